@@ -1,0 +1,38 @@
+# Locates the dependencies installed by scripts/setup-deps.
+set(ORV_DEPS_DIR "$ENV{ORVELAN_DEPS}" CACHE PATH "Dependency cache made by scripts/setup-deps")
+if(ORV_DEPS_DIR STREQUAL "")
+  set(ORV_DEPS_DIR /var/cache/orvelan-deps CACHE PATH "" FORCE)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(LibLZMA REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(cxxopts REQUIRED)
+find_package(absl REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(CURL REQUIRED)
+find_package(GTest REQUIRED)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind-generic)
+
+find_package(SDL3 REQUIRED CONFIG PATHS ${ORV_DEPS_DIR}/sdl3 NO_DEFAULT_PATH)
+
+# Dawn: a prebuilt library exporting the webgpu.h C API; our own declarations live in src/console/gpu.
+set(ORV_DAWN_LIB ${ORV_DEPS_DIR}/dawn/libwebgpu_wrapper.so)
+if(NOT EXISTS ${ORV_DAWN_LIB})
+  message(FATAL_ERROR "Dawn not found at ${ORV_DAWN_LIB}: run scripts/setup-deps")
+endif()
+add_library(orv_dawn SHARED IMPORTED GLOBAL)
+set_target_properties(orv_dawn PROPERTIES IMPORTED_LOCATION ${ORV_DAWN_LIB} IMPORTED_NO_SONAME ON)
+set(CMAKE_BUILD_RPATH ${ORV_DEPS_DIR}/dawn ${ORV_DEPS_DIR}/sdl3/lib)
+set(CMAKE_INSTALL_RPATH ${ORV_DEPS_DIR}/dawn ${ORV_DEPS_DIR}/sdl3/lib)
+
+set(ORV_IMGUI_DIR ${ORV_DEPS_DIR}/imgui)
+set(ORV_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared CACHE PATH "The shared folder beside the checkout")
