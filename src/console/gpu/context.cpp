@@ -204,7 +204,8 @@ WGPULimits required_limits(const WGPULimits& a) {
     r.maxStorageBuffersPerShaderStage = 2;
     r.minUniformBufferOffsetAlignment = std::max<uint32_t>(a.minUniformBufferOffsetAlignment, 64);
     r.minStorageBufferOffsetAlignment = std::max<uint32_t>(a.minStorageBufferOffsetAlignment, 16);
-    r.maxImmediateSize = 64;
+    // 64 bytes of immediate data, but never more than the adapter offers (lavapipe offers 16).
+    r.maxImmediateSize = a.maxImmediateSize == 0 ? WGPU_LIMIT_U32_UNDEFINED : std::min<uint32_t>(a.maxImmediateSize, 64);
     return r;
 }
 

@@ -518,8 +518,8 @@ void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo cal
 
 // Dawn's chained toggles and blob-cache descriptors (sType values checked by behaviour in the
 // layer's device tests).
-#define WGPUSType_DawnCacheDeviceDescriptor ((WGPUSType)0x00050004)
-#define WGPUSType_DawnTogglesDescriptor ((WGPUSType)0x00050007)
+#define WGPUSType_DawnCacheDeviceDescriptor ((WGPUSType)0x00050007)
+#define WGPUSType_DawnTogglesDescriptor ((WGPUSType)0x0005000A)
 typedef struct WGPUDawnTogglesDescriptor {
     WGPUChainedStruct chain; size_t enabledToggleCount; const char* const* enabledToggles;
     size_t disabledToggleCount; const char* const* disabledToggles;
