@@ -10,10 +10,7 @@ namespace vantor::gpu {
 
 namespace {
 
-constexpr const char* kCopyShader = R"(
-@group(0) @binding(0) var efb_sampler: sampler;
-@group(0) @binding(1) var efb_texture: texture_2d<f32>;
-
+#define FULL_SCREEN_TRIANGLE R"(
 struct VertexOutput {
     @builtin(position) position: vec4<f32>,
     @location(0) uv: vec2<f32>,
@@ -31,6 +28,14 @@ fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
     out.uv = uvs[index];
     return out;
 }
+)"
+
+// Both shaders draw one full-screen triangle.
+constexpr const char* kCopyShader = R"(
+@group(0) @binding(0) var efb_sampler: sampler;
+@group(0) @binding(1) var efb_texture: texture_2d<f32>;
+
+)" FULL_SCREEN_TRIANGLE R"(
 
 @fragment
 fn fs_opaque(in: VertexOutput) -> @location(0) vec4<f32> {
@@ -54,23 +59,7 @@ struct Uniforms {
 @group(0) @binding(1) var s: sampler;
 @group(0) @binding(2) var t: texture_2d<f32>;
 
-struct VertexOutput {
-    @builtin(position) position: vec4<f32>,
-    @location(0) uv: vec2<f32>,
-};
-
-var<private> positions: array<vec2<f32>, 3> = array<vec2<f32>, 3>(
-    vec2<f32>(-1.0, 1.0), vec2<f32>(-1.0, -3.0), vec2<f32>(3.0, 1.0));
-var<private> uvs: array<vec2<f32>, 3> = array<vec2<f32>, 3>(
-    vec2<f32>(0.0, 0.0), vec2<f32>(0.0, 2.0), vec2<f32>(2.0, 0.0));
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
-    var out: VertexOutput;
-    out.position = vec4<f32>(positions[index], 0.0, 1.0);
-    out.uv = uvs[index];
-    return out;
-}
+)" FULL_SCREEN_TRIANGLE R"(
 
 // region: area sampler
 fn sample_by_pixel(pixel: vec2<i32>) -> vec4<f32> {
