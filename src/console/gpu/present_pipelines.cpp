@@ -4,13 +4,14 @@
 
 #include <atomic>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace vantor::gpu {
 
 namespace {
 
-#define FULL_SCREEN_TRIANGLE R"(
+constexpr const char* kFullScreenTriangle = R"(
 struct VertexOutput {
     @builtin(position) position: vec4<f32>,
     @location(0) uv: vec2<f32>,
@@ -28,14 +29,14 @@ fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
     out.uv = uvs[index];
     return out;
 }
-)"
+)";
 
-// Both shaders draw one full-screen triangle.
+// Both shaders draw one full-screen triangle, spliced in at "// full-screen triangle".
 constexpr const char* kCopyShader = R"(
 @group(0) @binding(0) var efb_sampler: sampler;
 @group(0) @binding(1) var efb_texture: texture_2d<f32>;
 
-)" FULL_SCREEN_TRIANGLE R"(
+// full-screen triangle
 
 @fragment
 fn fs_opaque(in: VertexOutput) -> @location(0) vec4<f32> {
@@ -59,7 +60,7 @@ struct Uniforms {
 @group(0) @binding(1) var s: sampler;
 @group(0) @binding(2) var t: texture_2d<f32>;
 
-)" FULL_SCREEN_TRIANGLE R"(
+// full-screen triangle
 
 // region: area sampler
 fn sample_by_pixel(pixel: vec2<i32>) -> vec4<f32> {
@@ -118,9 +119,12 @@ Handle<WGPURenderPipeline> g_present_pipeline;
 std::atomic<uint32_t> g_sampler_mode{kSamplerFiltered};
 
 Handle<WGPUShaderModule> make_module(const char* label, const char* code) {
+    std::string text = code;
+    const std::string marker = "// full-screen triangle\n";
+    if (size_t at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), kFullScreenTriangle);
     WGPUShaderSourceWGSL source{};
     source.chain.sType = WGPUSType_ShaderSourceWGSL;
-    source.code = string_view(code);
+    source.code = WGPUStringView{text.data(), text.size()};
     WGPUShaderModuleDescriptor desc{};
     desc.nextInChain = &source.chain;
     desc.label = string_view(label);
