@@ -1,8 +1,10 @@
-// Collects the framework's log records while it lives.
+// Collects the framework's log records while it lives. The logger is initialised once
+// (console on, default levels) so that listeners receive records.
 #pragma once
 
-#include "framework/logseam/log_seam.h"
+#include "framework/log/log.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,23 +13,21 @@ namespace orv::test {
 
 class LogCapture {
 public:
-    struct Record {
-        nimbrel::logseam::Level level;
-        std::string category;
-        std::string text;
-    };
-
-    LogCapture() {
-        previous_ = nimbrel::logseam::set_hook([this](auto level, auto category, auto text) {
-            std::lock_guard lock(mutex_);
-            records_.push_back({level, std::string(category), std::string(text)});
-        });
+    LogCapture() : sink_(std::make_shared<Sink>()) {
+        static const bool initialised = [] {
+            nimbrel::log::init(nimbrel::log::Config{});
+            return true;
+        }();
+        (void)initialised;
+        nimbrel::log::add_listener(sink_);
     }
-    ~LogCapture() { nimbrel::logseam::set_hook(std::move(previous_)); }
+    ~LogCapture() { nimbrel::log::remove_listener(sink_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<Record> records() const {
-        std::lock_guard lock(mutex_);
-        return records_;
+    std::vector<nimbrel::log::OwnedMessage> records() const {
+        std::lock_guard lock(sink_->mutex);
+        return sink_->records;
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
@@ -41,9 +41,16 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Record> records_;
-    nimbrel::logseam::Hook previous_;
+    struct Sink : nimbrel::log::Listener {
+        void write(const nimbrel::log::Message& m) override {
+            std::lock_guard lock(mutex);
+            records.push_back({m.level, std::string(m.category), std::string(m.text)});
+        }
+        void flush() override {}
+        std::mutex mutex;
+        std::vector<nimbrel::log::OwnedMessage> records;
+    };
+    std::shared_ptr<Sink> sink_;
 };
 
 }  // namespace orv::test

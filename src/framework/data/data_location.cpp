@@ -1,8 +1,8 @@
 #include "framework/data/data_location.h"
 
 #include "framework/data/paths.h"
-#include "framework/fs/replace_seam.h"
-#include "framework/logseam/log_seam.h"
+#include "framework/files/replace_file.h"
+#include "framework/log/log.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
@@ -14,8 +14,7 @@
 #include <chrono>
 #include <fstream>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace nimbrel::data {
 
@@ -25,7 +24,7 @@ namespace {
 
 constexpr const char* kCategory = "nimbrel::data";
 constexpr const char* kDescriptorName = "data_location.json";
-using logseam::Level;
+using nimbrel::log::Level;
 
 std::string utf8(const stdfs::path& p) {
     auto s = p.u8string();
@@ -95,14 +94,6 @@ Status probe_writable(const stdfs::path& folder) {
     return status(StatusCode::ok);
 }
 
-bool sync_path(const stdfs::path& p, int flags) {
-    int fd = ::open(p.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
     std::error_code ec;
     stdfs::create_directories(file.parent_path(), ec);
@@ -120,15 +111,15 @@ Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
             return status(StatusCode::save_failed, file, std::make_error_code(std::io_errc::stream));
         }
     }
-    sync_path(temp, O_RDONLY);
     std::string error;
-    if (!fs::detail::replace_file_seam(temp, file, error)) {
-        std::error_code move_ec(errno, std::system_category());
+    errno = 0;
+    if (!fs::replace_file(temp, file, error)) {
+        std::error_code move_ec = errno ? std::error_code(errno, std::system_category())
+                                        : std::make_error_code(std::errc::io_error);
         std::error_code ignored;
         stdfs::remove(temp, ignored);
         return status(StatusCode::save_failed, file, move_ec);
     }
-    sync_path(file.parent_path().empty() ? stdfs::path(".") : file.parent_path(), O_RDONLY | O_DIRECTORY);
     return status(StatusCode::ok);
 }
 
@@ -174,15 +165,15 @@ SystemPaths query_system_paths(const AppIdentity& identity, const LocationOption
     SystemPaths p;
     p.preference = sdl_pref_path(identity);
     if (p.preference.empty())
-        logseam::log(kCategory, Level::error, "Unable to get the SDL preference path: {}", SDL_GetError());
+        nimbrel::log::log(kCategory, Level::error, "Unable to get the SDL preference path: {}", SDL_GetError());
     for (const auto& legacy : options.legacy_identities) {
         if (legacy.application.empty()) {
-            logseam::log(kCategory, Level::warning, "Ignoring a legacy SDL identity with an empty application name");
+            nimbrel::log::log(kCategory, Level::warning, "Ignoring a legacy SDL identity with an empty application name");
             continue;
         }
         stdfs::path folder = sdl_pref_path(legacy);
         if (folder.empty()) {
-            logseam::log(kCategory, Level::warning, "Unable to get the legacy SDL preference path for '{}': {}",
+            nimbrel::log::log(kCategory, Level::warning, "Unable to get the legacy SDL preference path for '{}': {}",
                          legacy.application, SDL_GetError());
             continue;
         }
@@ -217,7 +208,7 @@ struct DataLocation::Impl {
     stdfs::path default_root() const {
         if (options.executable_dir_default && !paths.executable.empty()) {
             if (probe_writable(paths.executable).ok()) return paths.executable;
-            logseam::log(kCategory, Level::warning, "Executable directory '{}' is not writable; using '{}'",
+            nimbrel::log::log(kCategory, Level::warning, "Executable directory '{}' is not writable; using '{}'",
                          utf8(paths.executable), utf8(paths.preference));
         }
         return paths.preference;
@@ -257,7 +248,7 @@ struct DataLocation::Impl {
             if (ec || !stdfs::exists(st) || stdfs::is_directory(st)) continue;
             std::ifstream in(file, std::ios::binary);
             if (!in) {
-                logseam::log(kCategory, Level::warning, "Ignoring unreadable data location descriptor '{}'",
+                nimbrel::log::log(kCategory, Level::warning, "Ignoring unreadable data location descriptor '{}'",
                              utf8(file));
                 continue;
             }
@@ -271,18 +262,18 @@ struct DataLocation::Impl {
                     if (auto m = j.find("mode"); m != j.end()) mode_text = m->get<std::string>();
                 }
             } catch (const std::exception& e) {
-                logseam::log(kCategory, Level::warning, "Ignoring data location descriptor '{}': {}", utf8(file),
+                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}': {}", utf8(file),
                              e.what());
                 continue;
             }
             if (!j.is_object() || version != 1) {
-                logseam::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unsupported format",
+                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unsupported format",
                              utf8(file));
                 continue;
             }
             auto mode = parse_mode(mode_text);
             if (!mode) {
-                logseam::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unknown mode '{}'",
+                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unknown mode '{}'",
                              utf8(file), mode_text);
                 continue;
             }
@@ -293,7 +284,7 @@ struct DataLocation::Impl {
             if (auto p = j.find("previousPath"); p != j.end() && p->is_string())
                 d.previous_path = from_utf8(p->get<std::string>());
             if (d.mode == DataMode::custom && d.custom_path.empty()) {
-                logseam::log(kCategory, Level::warning, "Ignoring custom data location descriptor '{}' without a path",
+                nimbrel::log::log(kCategory, Level::warning, "Ignoring custom data location descriptor '{}' without a path",
                              utf8(file));
                 continue;
             }
@@ -307,7 +298,7 @@ struct DataLocation::Impl {
         if (!d || d->mode == DataMode::default_root) return default_root();
         if (d->mode == DataMode::custom) return d->custom_path;
         if (portable_available()) return paths.executable / options.portable_dir;
-        logseam::log(kCategory, Level::warning, "Ignoring portable data mode because this application disables it");
+        nimbrel::log::log(kCategory, Level::warning, "Ignoring portable data mode because this application disables it");
         return default_root();
     }
 
@@ -421,7 +412,7 @@ Status DataLocation::open_folder(const stdfs::path& path) {
     stdfs::path normal = normalize(path);
     std::string error;
     if (!impl_->open_url(folder_url(normal), error)) {
-        logseam::log(kCategory, Level::warning, "Failed to open folder '{}': {}", utf8(normal), error);
+        nimbrel::log::log(kCategory, Level::warning, "Failed to open folder '{}': {}", utf8(normal), error);
         return status(StatusCode::open_failed, normal);
     }
     return status(StatusCode::ok);

@@ -1,7 +1,7 @@
 #include "framework/data/migration.h"
 
 #include "framework/data/paths.h"
-#include "framework/logseam/log_seam.h"
+#include "framework/log/log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +17,7 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr const char* kCategory = "nimbrel::data";
-using logseam::Level;
+using nimbrel::log::Level;
 
 std::string utf8(const stdfs::path& p) {
     auto s = p.u8string();
@@ -102,7 +102,7 @@ bool ensure_parent(const stdfs::path& target, MigrationStats& stats) {
     stdfs::create_directories(target.parent_path(), ec);
     if (!ec) return true;
     ++stats.failures;
-    logseam::log(kCategory, Level::warning, "Failed to create migration target parent '{}': {}",
+    nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target parent '{}': {}",
                  utf8(target.parent_path()), ec.message());
     return false;
 }
@@ -114,7 +114,7 @@ void remove_source(const stdfs::path& source, MigrationStats& stats) {
         return;
     }
     ++stats.failures;
-    logseam::log(kCategory, Level::warning, "Migrated '{}' but failed to remove the source: {}", utf8(source),
+    nimbrel::log::log(kCategory, Level::warning, "Migrated '{}' but failed to remove the source: {}", utf8(source),
                  ec ? ec.message() : std::string("source still exists"));
 }
 
@@ -145,7 +145,7 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         std::error_code ignored;
         stdfs::remove(staging, ignored);
         ++stats.failures;
-        logseam::log(kCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source), utf8(target),
+        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source), utf8(target),
                      ec.message());
         return;
     }
@@ -169,7 +169,7 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
     }
     if (ec) {
         ++stats.failures;
-        logseam::log(kCategory, Level::warning, "Failed to migrate symlink '{}' to '{}': {}", utf8(source),
+        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate symlink '{}' to '{}': {}", utf8(source),
                      utf8(target), ec.message());
         return;
     }
@@ -186,7 +186,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     auto root_status = stdfs::status(source_root, ec);
     if (ec && root_status.type() != stdfs::file_type::not_found) {
         ++stats.failures;
-        logseam::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(source_root),
+        nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(source_root),
                      ec.message());
         return stats;
     }
@@ -195,7 +195,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     stdfs::create_directories(target_root, ec);
     if (ec) {
         ++stats.failures;
-        logseam::log(kCategory, Level::warning, "Failed to create migration target '{}': {}", utf8(target_root),
+        nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target '{}': {}", utf8(target_root),
                      ec.message());
         return stats;
     }
@@ -203,7 +203,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     stdfs::recursive_directory_iterator it(source_root, stdfs::directory_options::skip_permission_denied, ec);
     if (ec) {
         ++stats.failures;
-        logseam::log(kCategory, Level::warning, "Failed to begin migration scan for '{}': {}", utf8(source_root),
+        nimbrel::log::log(kCategory, Level::warning, "Failed to begin migration scan for '{}': {}", utf8(source_root),
                      ec.message());
         return stats;
     }
@@ -218,7 +218,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         auto type = it->symlink_status(type_ec).type();
         if (type_ec) {
             ++stats.failures;
-            logseam::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(entry),
+            nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(entry),
                          type_ec.message());
         } else {
             const bool is_dir = type == stdfs::file_type::directory;
@@ -247,7 +247,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
                         stdfs::create_directories(target, mk);
                         if (mk) {
                             ++stats.failures;
-                            logseam::log(kCategory, Level::warning,
+                            nimbrel::log::log(kCategory, Level::warning,
                                          "Failed to create migration target directory '{}': {}", utf8(target),
                                          mk.message());
                             it.disable_recursion_pending();
@@ -264,7 +264,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         it.increment(ec);
         if (ec) {
             ++stats.failures;
-            logseam::log(kCategory, Level::warning, "Migration scan error under '{}': {}", utf8(source_root),
+            nimbrel::log::log(kCategory, Level::warning, "Migration scan error under '{}': {}", utf8(source_root),
                          ec.message());
             break;
         }
@@ -282,7 +282,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     }
 
     if (stats.files || stats.symlinks || stats.sources_removed || stats.existing_skipped || stats.failures)
-        logseam::log(kCategory, Level::info,
+        nimbrel::log::log(kCategory, Level::info,
                      "Finished data migration from '{}' to '{}': {} files, {} symlinks, {} sources removed, {} "
                      "existing targets skipped, {} failures",
                      utf8(source_root), utf8(target_root), stats.files, stats.symlinks, stats.sources_removed,

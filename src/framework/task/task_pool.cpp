@@ -1,6 +1,6 @@
 #include "framework/task/task_pool.h"
 
-#include "framework/logseam/log_seam.h"
+#include "framework/log/log.h"
 
 #include <exception>
 
@@ -9,7 +9,7 @@ namespace nimbrel::task {
 namespace {
 
 constexpr const char* kCategory = "nimbrel::task";
-using logseam::Level;
+using nimbrel::log::Level;
 
 struct PoolHolder {
     std::mutex mutex;
@@ -44,9 +44,9 @@ void log_failure(const char* where, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        logseam::log(kCategory, Level::error, "{}: {}", where, e.what());
+        nimbrel::log::log(kCategory, Level::error, "{}: {}", where, e.what());
     } catch (...) {
-        logseam::log(kCategory, Level::error, "{}: unknown exception", where);
+        nimbrel::log::log(kCategory, Level::error, "{}: unknown exception", where);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "framework/task/worker_pool.h"
 
-#include "framework/logseam/log_seam.h"
+#include "framework/log/log.h"
 
 #include <exception>
 #include <system_error>
@@ -9,7 +9,7 @@ namespace nimbrel::task {
 
 namespace {
 constexpr const char* kCategory = "nimbrel::task";
-using logseam::Level;
+using nimbrel::log::Level;
 }  // namespace
 
 WorkerPool::WorkerPool(PoolOptions options) : options_(std::move(options)) {}
@@ -80,9 +80,9 @@ bool WorkerPool::start_worker() {
         record->thread = options_.start_thread ? options_.start_thread(std::move(body)) : std::thread(std::move(body));
         return true;
     } catch (const std::exception& e) {
-        logseam::log(kCategory, Level::error, "Could not start task worker: {}", e.what());
+        nimbrel::log::log(kCategory, Level::error, "Could not start task worker: {}", e.what());
     } catch (...) {
-        logseam::log(kCategory, Level::error, "Could not start task worker: unknown exception");
+        nimbrel::log::log(kCategory, Level::error, "Could not start task worker: unknown exception");
     }
     --live_workers_;
     workers_.pop_back();
@@ -94,9 +94,9 @@ void WorkerPool::run(QueuedTask& task, const char* where) {
         if (!task.work) throw std::bad_function_call();
         task.work(task.signals.get());
     } catch (const std::exception& e) {
-        logseam::log(kCategory, Level::error, "{}: {}", where, e.what());
+        nimbrel::log::log(kCategory, Level::error, "{}: {}", where, e.what());
     } catch (...) {
-        logseam::log(kCategory, Level::error, "{}: unknown exception", where);
+        nimbrel::log::log(kCategory, Level::error, "{}: unknown exception", where);
     }
 }
 
@@ -150,9 +150,9 @@ void WorkerPool::stop() {
             run(task, "stop");
         }
     } catch (const std::exception& e) {
-        logseam::log(kCategory, Level::fatal, "{}: {}", "stop", e.what());
+        nimbrel::log::log(kCategory, Level::fatal, "{}: {}", "stop", e.what());
     } catch (...) {
-        logseam::log(kCategory, Level::fatal, "{}: unknown exception", "stop");
+        nimbrel::log::log(kCategory, Level::fatal, "{}: unknown exception", "stop");
     }
 }
 
