@@ -25,6 +25,16 @@ std::string sdl_error_or(const char* fallback) {
     return e && *e ? e : fallback;
 }
 
+// Folders named by a scheme are refused; true when `status` and `message` were set.
+bool refuse_scheme(std::string_view folder, Status& status, std::string& message) {
+    auto form = location_form(folder);
+    if (form == LocationForm::bookmark || form == LocationForm::imported) message = "Bookmarks are not supported";
+    else if (form == LocationForm::other_scheme) message = "Folder scheme is not supported";
+    else return false;
+    status = Status::unsupported;
+    return true;
+}
+
 }  // namespace
 
 LocationResult resolve_child(std::string_view folder, std::string_view child) {
@@ -33,17 +43,7 @@ LocationResult resolve_child(std::string_view folder, std::string_view child) {
         r.message = "Child path must be a safe relative path";
         return r;
     }
-    auto form = location_form(folder);
-    if (form == LocationForm::bookmark || form == LocationForm::imported) {
-        r.status = Status::unsupported;
-        r.message = "Bookmarks are not supported";
-        return r;
-    }
-    if (form == LocationForm::other_scheme) {
-        r.status = Status::unsupported;
-        r.message = "Folder scheme is not supported";
-        return r;
-    }
+    if (refuse_scheme(folder, r.status, r.message)) return r;
     std::string joined = to_utf8(from_utf8(folder) / from_utf8(child));
     Status st = path_status(joined);
     if (st != Status::ok) {
@@ -101,17 +101,7 @@ LocationResult create_child(std::string_view folder, std::string_view name) {
 
 ListResult list_folder(std::string_view folder) {
     ListResult r;
-    auto form = location_form(folder);
-    if (form == LocationForm::bookmark || form == LocationForm::imported) {
-        r.status = Status::unsupported;
-        r.message = "Bookmarks are not supported";
-        return r;
-    }
-    if (form == LocationForm::other_scheme) {
-        r.status = Status::unsupported;
-        r.message = "Folder scheme is not supported";
-        return r;
-    }
+    if (refuse_scheme(folder, r.status, r.message)) return r;
     std::error_code ec;
     stdfs::directory_iterator it(from_utf8(folder), ec);
     if (ec) {
