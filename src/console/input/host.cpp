@@ -1,12 +1,13 @@
 #include "console/input/host.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "console/log/log.h"
 
 namespace vantor::input::host {
 namespace {
 Hooks g_hooks;
-constexpr const char* kLevelNames[] = {"debug", "info", "warning", "error", "fatal"};
 }  // namespace
 
 void install(const Hooks& hooks) { g_hooks = hooks; }
@@ -19,16 +20,17 @@ void lock_mouse_cursor(bool lock) {
     if (g_hooks.lock_mouse_cursor) g_hooks.lock_mouse_cursor(lock);
 }
 
-bool log_enabled(std::int32_t level) { return level >= g_hooks.minimum_log_level; }
+bool log_enabled(std::int32_t level) {
+    return g_hooks.log ? level >= g_hooks.minimum_log_level : vantor::log_enabled(level);
+}
 
 void log(std::int32_t level, std::string_view module, std::string_view text) {
     if (g_hooks.log) {
         g_hooks.log(level, module, text);
         return;
     }
-    const char* name = level >= 0 && level <= 4 ? kLevelNames[level] : "?";
-    std::fprintf(stderr, "[%s] [%.*s] %.*s\n", name, static_cast<int>(module.size()), module.data(),
-                 static_cast<int>(text.size()), text.data());
+    const std::string name(module);
+    vantor::log(level, name.c_str(), text.data(), text.size());
 }
 
 void log_fatal(std::string_view module, std::string_view text) {

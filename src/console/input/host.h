@@ -1,7 +1,7 @@
 #pragma once
 // What input routing needs of the console-interface layer: its window, window geometry, log and
 // the Dear ImGui cursor lock. The layer installs these at start-up; without them the window is
-// absent, the geometry zero, the cursor lock a no-op and log lines go to standard error.
+// absent, the geometry zero, the cursor lock a no-op and log lines go to the layer's log.
 
 #include <cstdint>
 #include <string_view>
