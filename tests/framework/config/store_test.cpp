@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "framework/common/file_text.h"
 #include "framework/config/test_vars.h"
 #include "framework/log/log_fixture.h"
 #include "support/test_paths.h"
@@ -15,13 +13,8 @@ using nlohmann::json;
 using orv::test::Mode;
 using orv::test::TempDir;
 
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+void put(const fs::path& p, const std::string& text) { orv::test::write_text(p, text); }
+std::string get(const fs::path& p) { return orv::test::read_text(p); }
 json get_json(const fs::path& p) { return json::parse(get(p)); }
 
 // A store with a few variables, a temporary config path and a hand-driven clock.

@@ -14,6 +14,17 @@ using orv::test::Mode;
 using orv::test::Point;
 using orv::test::Small;
 
+// Runs `fn`, which must throw InvalidValueError with exactly `message`.
+template <typename F>
+void expect_invalid(F&& fn, const std::string& message, const std::string& input) {
+    try {
+        fn();
+        ADD_FAILURE() << "no error for " << input;
+    } catch (const InvalidValueError& e) {
+        EXPECT_EQ(e.what(), message) << input;
+    }
+}
+
 class VarTest : public orv::test::LogTest {
 protected:
     Store store;
@@ -210,25 +221,13 @@ TEST_F(VarTest, IntegerConversions) {
             ops.from_json(v, c.value, true);
             EXPECT_EQ(v.get(), *c.result) << c.value.dump();
         } else {
-            try {
-                ops.from_json(v, c.value, true);
-                ADD_FAILURE() << c.value.dump();
-            } catch (const InvalidValueError& e) {
-                EXPECT_STREQ(e.what(), c.error) << c.value.dump();
-            }
+            expect_invalid([&] { ops.from_json(v, c.value, true); }, c.error, c.value.dump());
         }
     }
     const std::pair<const char*, const char*> bad_text[] = {
         {"abc", "expected an integer"}, {"2147483648", "integer is out of range"}, {"-2147483649", "integer is out of range"},
         {"99999999999999999999", "expected an integer"}, {"", "expected an integer"}};
-    for (const auto& [text, error] : bad_text) {
-        try {
-            ops.from_text(v, nullptr, text);
-            ADD_FAILURE() << text;
-        } catch (const InvalidValueError& e) {
-            EXPECT_STREQ(e.what(), error) << text;
-        }
-    }
+    for (const auto& [text, error] : bad_text) expect_invalid([&] { ops.from_text(v, nullptr, text); }, error, text);
     ops.from_text(v, nullptr, " 0x10 ");
     EXPECT_EQ(v.get(), 16);
     EXPECT_EQ(ops.to_json(v, true), json(16));
@@ -245,12 +244,8 @@ TEST_F(VarTest, BoolStringAndStructuredConversions) {
     EXPECT_THROW(b.ops().from_json(b, json("true"), true), InvalidValueError);
     b.ops().from_text(b, nullptr, " On ");
     EXPECT_EQ(b.value_text(), "true");
-    try {
-        b.ops().from_text(b, nullptr, "maybe");
-        ADD_FAILURE();
-    } catch (const InvalidValueError& e) {
-        EXPECT_STREQ(e.what(), "expected true, false, 1, 0, on, off, yes or no");
-    }
+    expect_invalid([&] { b.ops().from_text(b, nullptr, "maybe"); }, "expected true, false, 1, 0, on, off, yes or no",
+                   "maybe");
 
     Var<std::string> s(store, "s", "");
     s.ops().from_text(s, nullptr, " a b ");
@@ -287,24 +282,10 @@ TEST_F(VarTest, EnumConversions) {
                                                      {json(3), "enum value is out of range"},
                                                      {json(true), "expected an enum name"},
                                                      {json::array(), "expected an enum name"}};
-    for (const auto& [value, error] : bad_json) {
-        try {
-            ops.from_json(m, value, true);
-            ADD_FAILURE() << value.dump();
-        } catch (const InvalidValueError& e) {
-            EXPECT_STREQ(e.what(), error) << value.dump();
-        }
-    }
+    for (const auto& [value, error] : bad_json) expect_invalid([&] { ops.from_json(m, value, true); }, error, value.dump());
     const std::pair<const char*, const char*> bad_text[] = {{"7", "enum value is out of range"},
                                                             {"slow", "unknown enum name 'slow'"}};
-    for (const auto& [text, error] : bad_text) {
-        try {
-            ops.from_text(m, nullptr, text);
-            ADD_FAILURE() << text;
-        } catch (const InvalidValueError& e) {
-            EXPECT_STREQ(e.what(), error) << text;
-        }
-    }
+    for (const auto& [text, error] : bad_text) expect_invalid([&] { ops.from_text(m, nullptr, text); }, error, text);
     Var<Small> small(store, "small", Small::zero);
     small.ops().from_text(small, nullptr, "0x1");
     EXPECT_EQ(small.get(), Small::one);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/common/child_process.h"
+#include "framework/common/file_text.h"
 #include "framework/crash/crash.h"
 #include "support/test_paths.h"
 
@@ -150,12 +151,7 @@ TEST(CrashReport, LayoutAddressDetailsAndBuildIds) {
 }
 
 std::string read_log(const fs::path& dir) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    for (const auto& e : fs::directory_iterator(dir)) return orv::test::read_text(e.path());
     return {};
 }
 
