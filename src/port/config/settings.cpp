@@ -99,8 +99,9 @@ std::vector<VantorBackend> available_renderers() {
 VantorBackend normalize_renderer(VantorBackend value) {
     auto offered = available_renderers();
     if (std::find(offered.begin(), offered.end(), value) != offered.end()) return value;
+    nlohmann::json name = nimbrel::config::VarCodec<VantorBackend>::to_json(value);
     nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Renderer '{}' is not available on this platform; using 'auto'",
-                      nimbrel::config::VarCodec<VantorBackend>::to_json(value).dump());
+                      name.is_string() ? name.get<std::string>() : name.dump());
     return VANTOR_BACKEND_AUTO;
 }
 
