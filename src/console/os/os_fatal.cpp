@@ -1,13 +1,9 @@
 #include "console/os/os_fatal.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "console/log/log.h"
 
 namespace vantor::os {
 
-void fatal(const char* message) {
-  std::fprintf(stderr, "[fatal] [vantor::os] %s\n", message);
-  std::abort();
-}
+void fatal(const char* message) { log_fatal(modules::os, "{}", message); }
 
 }  // namespace vantor::os

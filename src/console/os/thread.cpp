@@ -18,6 +18,8 @@ thread_local OSThreadObject* t_current = nullptr;
 
 // The state field is read without a common lock (termination queries).
 std::atomic_ref<uint16_t> state_of(OSThreadObject* t) { return std::atomic_ref<uint16_t>(t->state); }
+// Counted under the thread's native mutex, but the game may look at it from anywhere.
+std::atomic_ref<int32_t> count_of(OSThreadObject* t) { return std::atomic_ref<int32_t>(t->suspend_count); }
 std::atomic_ref<void*> exit_value_of(OSThreadObject* t) { return std::atomic_ref<void*>(t->exit_value); }
 
 void init_main_thread_record() {
@@ -75,7 +77,7 @@ int32_t os_create_thread(OSThreadObject* thread, OSThreadEntry entry, void* argu
     std::memset(static_cast<void*>(thread), 0, sizeof *thread);
     state_of(thread).store(OS_THREAD_STATE_READY);
     thread->attributes = attributes & OS_THREAD_ATTR_DETACH;
-    thread->suspend_count = 1;
+    count_of(thread).store(1);
     thread->priority = static_cast<int32_t>(priority);
     thread->base_priority = static_cast<int32_t>(priority);
     thread->stack_base = static_cast<uint8_t*>(stack_top);
@@ -96,16 +98,16 @@ int32_t os_resume_thread(OSThreadObject* thread) {
   int32_t before;
   {
     std::lock_guard lock(native.mutex);
-    before = thread->suspend_count;
+    before = count_of(thread).load();
     if (before > 0) {
-      thread->suspend_count = before - 1;
+      count_of(thread).store(before - 1);
       native.resume_pending = false;
     } else {
       // Not suspended (yet): remember the resume for the next self-suspension.
       native.resume_pending = true;
     }
     // Records that did not come from os_create_thread have no entry and are never started.
-    if (thread->suspend_count == 0 && native.started == 0 && native.entry != nullptr) {
+    if (count_of(thread).load() == 0 && native.started == 0 && native.entry != nullptr) {
       if (native.thread.joinable()) fatal("os_resume_thread: the record still holds an attached native thread");
       native.started = 1;
       native.thread = std::thread(thread_body, thread, &native, native.epoch, native.entry, native.argument);
@@ -121,9 +123,9 @@ int32_t os_suspend_thread(OSThreadObject* thread) {
   OSThreadObject* self = os_get_current_thread();
   NativeThreadState& native = thread_state(thread);
   std::unique_lock lock(native.mutex);
-  const int32_t before = thread->suspend_count;
+  const int32_t before = count_of(thread).load();
   if (thread != self) {
-    thread->suspend_count = before + 1;
+    count_of(thread).store(before + 1);
     native.resume_pending = false;
     return before;
   }
@@ -131,10 +133,10 @@ int32_t os_suspend_thread(OSThreadObject* thread) {
     native.resume_pending = false;
     return before;
   }
-  thread->suspend_count = before + 1;
+  count_of(thread).store(before + 1);
   const uint64_t epoch = native.epoch;
   state_of(thread).store(OS_THREAD_STATE_WAITING);
-  native.wake.wait(lock, [&] { return native.epoch != epoch || thread->suspend_count <= 0; });
+  native.wake.wait(lock, [&] { return native.epoch != epoch || count_of(thread).load() <= 0; });
   if (native.epoch != epoch) {
     // Cancelled or re-created while suspended: the record is no longer ours to touch, and a
     // cancelled console thread never runs again.

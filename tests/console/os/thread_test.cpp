@@ -30,6 +30,9 @@ void* gated_entry(void* arg) {
 
 void* noop_entry(void*) { return nullptr; }
 
+uint16_t state_of(OSThreadObject* t) { return std::atomic_ref<uint16_t>(t->state).load(); }
+int32_t count_of(OSThreadObject* t) { return std::atomic_ref<int32_t>(t->suspend_count).load(); }
+
 TEST(OsThread, CreateRefusalsAndPriorityBounds) {
   OSThreadObject t{};
   struct Case {
@@ -126,7 +129,7 @@ TEST(OsThread, SelfSuspensionWaitsForResume) {
   SelfSuspender s;
   ASSERT_EQ(os_create_thread(&s.record, self_suspending_entry, &s, nullptr, 0, 16, 0), 1);
   os_resume_thread(&s.record);
-  ASSERT_TRUE(eventually([&] { return s.record.state == OS_THREAD_STATE_WAITING; }));
+  ASSERT_TRUE(eventually([&] { return state_of(&s.record) == OS_THREAD_STATE_WAITING; }));
   EXPECT_EQ(s.phase.load(), 1);
   EXPECT_EQ(os_resume_thread(&s.record), 1);
   os_join_thread(&s.record, nullptr);
@@ -155,7 +158,7 @@ TEST(OsThread, HostThreadWithDefaultRecordIsWokenButNothingStarts) {
     os_suspend_thread(os_get_current_thread());  // the default record: no entry procedure
     step = 2;
   });
-  ASSERT_TRUE(eventually([&] { return step.load() == 1 && shared->suspend_count == 1; }));
+  ASSERT_TRUE(eventually([&] { return step.load() == 1 && count_of(shared) == 1; }));
   const int32_t live = os_count_active_threads();
   EXPECT_EQ(os_resume_thread(shared), 1);
   host.join();
@@ -171,13 +174,13 @@ TEST(OsThread, CancelSetsFinishedAndTheThreadRunsOn) {
   os_resume_thread(&t);
   ASSERT_TRUE(eventually([&] { return gate.calls.load() == 1; }));
   os_cancel_thread(&t);
-  EXPECT_EQ(t.state, OS_THREAD_STATE_FINISHED);
+  EXPECT_EQ(state_of(&t), OS_THREAD_STATE_FINISHED);
   EXPECT_EQ(os_is_thread_terminated(&t), 1);
   const int32_t live = os_count_active_threads();
   gate.open = true;
   ASSERT_TRUE(eventually([&] { return os_count_active_threads() == live - 1; }));
   EXPECT_TRUE(gate.finished.load());
-  EXPECT_EQ(t.exit_value, nullptr);  // a cancelled record is not written any more
+  EXPECT_EQ(std::atomic_ref<void*>(t.exit_value).load(), nullptr);  // a cancelled record is not written any more
 }
 
 // The engine's tear-down: not terminated, so detach and cancel, then free record and stack.
@@ -200,7 +203,7 @@ TEST(OsThread, CancelWhileSuspendedThenFree) {
   auto* s = new SelfSuspender;
   ASSERT_EQ(os_create_thread(&s->record, self_suspending_entry, s, nullptr, 0, 16, 1), 1);
   os_resume_thread(&s->record);
-  ASSERT_TRUE(eventually([&] { return std::atomic_ref<uint16_t>(s->record.state).load() == OS_THREAD_STATE_WAITING; }));
+  ASSERT_TRUE(eventually([&] { return state_of(&s->record) == OS_THREAD_STATE_WAITING; }));
   os_cancel_thread(&s->record);
   const int32_t phase = s->phase.load();
   delete s;  // the suspended native thread stays parked and never touches it again
@@ -213,11 +216,11 @@ TEST(OsThread, RecreatingAFinishedDetachedThreadStartsAgain) {
   OSThreadObject t{};
   ASSERT_EQ(os_create_thread(&t, gated_entry, &first, nullptr, 0, 16, 1), 1);
   os_resume_thread(&t);
-  ASSERT_TRUE(eventually([&] { return std::atomic_ref<uint16_t>(t.state).load() == OS_THREAD_STATE_FINISHED; }));
+  ASSERT_TRUE(eventually([&] { return state_of(&t) == OS_THREAD_STATE_FINISHED; }));
   ASSERT_EQ(os_create_thread(&t, gated_entry, &second, nullptr, 0, 16, 1), 1);
   EXPECT_EQ(t.state, OS_THREAD_STATE_READY);
   os_resume_thread(&t);
-  ASSERT_TRUE(eventually([&] { return std::atomic_ref<uint16_t>(t.state).load() == OS_THREAD_STATE_FINISHED; }));
+  ASSERT_TRUE(eventually([&] { return state_of(&t) == OS_THREAD_STATE_FINISHED; }));
   EXPECT_EQ(first.calls.load(), 1);
   EXPECT_EQ(second.calls.load(), 1);
 }
