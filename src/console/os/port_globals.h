@@ -1,0 +1,12 @@
+// Globals of the port and the game that console OS calls write. The port and the game own
+// them; the layer carries weak defaults so it links on its own (a strong definition wins).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+extern int32_t hmts_run_flag;     // non-zero while the program runs
+extern int32_t game_reset_state;  // the game's pending reset kind (0 none)
+
+}  // extern "C"
