@@ -65,7 +65,11 @@ class AlarmDispatcher {
     remove_locked(alarm);
   }
 
-  void wake() { wake_.notify_one(); }
+  // Taking the lock orders the wake after the dispatcher's clock read or before it.
+  void wake() {
+    std::lock_guard lock(mutex_);
+    wake_.notify_one();
+  }
 
  private:
   void remove_locked(OSAlarmObject* alarm) {

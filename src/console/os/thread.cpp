@@ -82,12 +82,13 @@ int32_t os_create_thread(OSThreadObject* thread, OSThreadEntry entry, void* argu
     thread->base_priority = static_cast<int32_t>(priority);
     thread->stack_base = static_cast<uint8_t*>(stack_top);
     thread->stack_end = static_cast<uint8_t*>(stack_top) - stack_size;
-    os_init_thread_queue(&thread->join_queue);
     native.entry = entry;
     native.argument = argument;
     native.started = 0;
     native.resume_pending = false;
   }
+  // Outside the thread's lock: the registry lock is never taken while holding a native one.
+  os_init_thread_queue(&thread->join_queue);
   g_live_threads.fetch_add(1);
   return 1;
 }
