@@ -75,6 +75,17 @@ size_t lzma(NodCompression method, std::span<const uint8_t> props, std::span<con
         if (rc == LZMA_OK && s.avail_in == before_in && s.avail_out == before_out) rc = LZMA_BUF_ERROR;
     }
     size_t produced = out.size() - s.avail_out;
+    if (rc == LZMA_OK && s.avail_out == 0) {
+        // Output is full: the stream must not hold more.
+        uint8_t spill = 0;
+        s.next_out = &spill;
+        s.avail_out = 1;
+        lzma_ret more = lzma_code(&s, LZMA_FINISH);
+        if ((more == LZMA_OK || more == LZMA_STREAM_END) && s.avail_out == 0) {
+            lzma_end(&s);
+            fail_format("LZMA data decompresses to more than {} bytes", out.size());
+        }
+    }
     lzma_end(&s);
     if (rc != LZMA_OK && rc != LZMA_STREAM_END) {
         if (rc == LZMA_BUF_ERROR) fail_format("LZMA data ended early after {} bytes", produced);

@@ -91,7 +91,12 @@ public:
         } else if (method_ == NOD_COMPRESSION_PURGE) {
             unpurge(in, out, what);
         } else {
-            size_t produced = decompress(method_, std::span(props_.data(), props_len_), in, out);
+            size_t produced = 0;
+            try {
+                produced = decompress(method_, std::span(props_.data(), props_len_), in, out);
+            } catch (const DiscError& e) {
+                throw DiscError(e.code(), fmt::format("{}: {}", what, e.what()));
+            }
             if (produced != size)
                 fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
         }
