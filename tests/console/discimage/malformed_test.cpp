@@ -225,4 +225,21 @@ TEST(Malformed, FailingStreamIsAnIoError) {
     EXPECT_EQ(closes.load(), 1);
 }
 
+TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
+    Bytes image = tsz_with({}, [](Bytes& b) { set_le(b, 32 + 95 * 8, 0, 4); });  // block 0's Adler-32
+    NodDiscStream s = orv::test::mem_stream(image);
+    NodDiscOptions options{0, 0};
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(nod_disc_open_stream(&s, &options, &disc), NOD_RESULT_OK) << nod_error_message();
+    Bytes buf(0x100);
+    EXPECT_EQ(nod_read(disc, buf.data(), buf.size()), 0x100);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), iso().begin()));
+    nod_free(disc);
+
+    // With checksums on, the open itself fails: it reads the boot header from block 0.
+    s = orv::test::mem_stream(image);
+    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_FORMAT);
+    EXPECT_NE(std::string(nod_error_message()).find("checksum"), std::string::npos);
+}
+
 }  // namespace

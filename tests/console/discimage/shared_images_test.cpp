@@ -4,6 +4,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <fstream>
 #include <iterator>
@@ -41,15 +42,23 @@ TEST_P(SharedImage, DecodesToThePlainImage) {
     EXPECT_EQ(meta.compression, uint32_t(GetParam().compression));
     ASSERT_EQ(nod_disc_size(disc), iso.size());
 
-    // Odd-sized sequential reads cross every block boundary at a different place.
+    // Odd-sized sequential reads cross every block boundary at a different place; the
+    // decoded disc hashes to the digest recorded for sample.iso.
     std::vector<uint8_t> got(iso.size() + 100);
     uint64_t done = 0;
+    XXH3_state_t* xxh = XXH3_createState();
+    XXH3_128bits_reset(xxh);
     while (true) {
         int64_t n = nod_read(disc, got.data() + done, 77777);
         ASSERT_GE(n, 0) << nod_error_message();
         if (n == 0) break;
+        XXH3_128bits_update(xxh, got.data() + done, size_t(n));
         done += uint64_t(n);
     }
+    XXH128_hash_t digest = XXH3_128bits_digest(xxh);
+    XXH3_freeState(xxh);
+    EXPECT_EQ(digest.high64, 0x0a24952e9178d98aull);
+    EXPECT_EQ(digest.low64, 0xbd0c2e8beaa2596eull);
     ASSERT_EQ(done, iso.size());
     got.resize(done);
     EXPECT_TRUE(got == iso);
