@@ -22,25 +22,17 @@ class CisoImage : public Image {
 public:
     CisoImage(std::shared_ptr<Stream> stream, uint32_t block_size, std::vector<int64_t> slots, uint64_t disc_size)
         : stream_(std::move(stream)), block_size_(block_size), slots_(std::move(slots)) {
-        meta_.format = NOD_FORMAT_CISO;
-        meta_.compression = NOD_COMPRESSION_NONE;
-        meta_.block_size = block_size;
-        meta_.disc_size = disc_size;
-        meta_.image_size = stream_->size();
+        describe(NOD_FORMAT_CISO, NOD_COMPRESSION_NONE, block_size, disc_size, stream_->size());
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
-        while (!out.empty()) {
-            uint64_t block = offset / block_size_, within = offset % block_size_;
-            size_t n = size_t(std::min<uint64_t>(out.size(), block_size_ - within));
+        for_each_block(offset, out, block_size_, [&](uint64_t block, uint64_t within, std::span<uint8_t> piece) {
             int64_t slot = block < slots_.size() ? slots_[block] : -1;
             if (slot < 0)
-                std::memset(out.data(), 0, n);
+                std::memset(piece.data(), 0, piece.size());
             else
-                stream_->read(kHeaderSize + uint64_t(slot) * block_size_ + within, out.first(n));
-            out = out.subspan(n);
-            offset += n;
-        }
+                stream_->read(kHeaderSize + uint64_t(slot) * block_size_ + within, piece);
+        });
     }
 
 private:

@@ -1,9 +1,12 @@
 // A decoded disc image: the container formats behind one interface of positioned reads.
 #pragma once
 
+#include "console/discimage/error.h"
 #include "console/discimage/nod.h"
 #include "console/discimage/stream.h"
 
+#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,8 +34,34 @@ public:
     virtual void read(uint64_t offset, std::span<uint8_t> out) = 0;
 
 protected:
+    void describe(NodFormat format, uint32_t compression, uint64_t block_size, uint64_t disc_size,
+                  uint64_t image_size) {
+        meta_ = {uint32_t(format), compression, uint32_t(block_size), 0, disc_size, image_size};
+    }
     NodDiscMeta meta_{};
 };
+
+// Splits a read into pieces that each lie within one block of `block_size` bytes and calls
+// piece(block index, offset within the block, destination).
+template <typename F>
+void for_each_block(uint64_t offset, std::span<uint8_t> out, uint64_t block_size, F&& piece) {
+    while (!out.empty()) {
+        uint64_t index = offset / block_size, within = offset % block_size;
+        size_t n = size_t(std::min<uint64_t>(out.size(), block_size - within));
+        piece(index, within, out.first(n));
+        out = out.subspan(n);
+        offset += n;
+    }
+}
+
+// The first N bytes of the stream: a container's fixed header.
+template <size_t N>
+std::array<uint8_t, N> read_header(Stream& stream, const char* kind) {
+    std::array<uint8_t, N> h{};
+    if (stream.size() < N) fail_format("{} header is truncated", kind);
+    stream.read(0, h);
+    return h;
+}
 
 // Detects the container by its content and opens it; throws DiscError.
 std::unique_ptr<Image> open_image(std::shared_ptr<Stream> stream, const OpenOptions& options);

@@ -19,10 +19,7 @@ class PlainImage : public Image {
 public:
     PlainImage(std::shared_ptr<Stream> stream, uint64_t base, uint64_t size, NodFormat format)
         : stream_(std::move(stream)), base_(base) {
-        meta_.format = format;
-        meta_.compression = NOD_COMPRESSION_NONE;
-        meta_.disc_size = size;
-        meta_.image_size = stream_->size();
+        describe(format, NOD_COMPRESSION_NONE, 0, size, stream_->size());
     }
     void read(uint64_t offset, std::span<uint8_t> out) override { stream_->read(base_ + offset, out); }
 
@@ -75,9 +72,7 @@ std::unique_ptr<Image> open_plain(std::shared_ptr<Stream> stream) {
 }
 
 std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
-    std::array<uint8_t, 0x38> h{};
-    if (stream->size() < h.size()) fail_format("TTS header is truncated");
-    stream->read(0, h);
+    auto h = read_header<0x38>(*stream, "TTS");
     uint32_t header_size = load_be32(&h[0x08]);
     uint32_t fst_real = load_be32(&h[0x10]);
     uint32_t fst_size = load_be32(&h[0x14]);

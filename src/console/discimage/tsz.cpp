@@ -25,22 +25,14 @@ class TszImage : public Image {
 public:
     TszImage(std::shared_ptr<Stream> stream, uint32_t block_size, uint64_t data_size, bool verify)
         : stream_(std::move(stream)), block_size_(block_size), verify_(verify), cache_(cache_capacity_for(block_size)) {
-        meta_.disc_size = data_size;
-        meta_.format = NOD_FORMAT_TSZ;
-        meta_.compression = NOD_COMPRESSION_DEFLATE;
-        meta_.block_size = block_size;
-        meta_.image_size = stream_->size();
+        describe(NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE, block_size, data_size, stream_->size());
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
-        while (!out.empty()) {
-            uint64_t index = offset / block_size_, within = offset % block_size_;
-            size_t n = size_t(std::min<uint64_t>(out.size(), block_size_ - within));
+        for_each_block(offset, out, block_size_, [&](uint64_t index, uint64_t within, std::span<uint8_t> piece) {
             Block block = cache_.get(index, [&] { return decode(index); });
-            std::memcpy(out.data(), block->data() + within, n);
-            out = out.subspan(n);
-            offset += n;
-        }
+            std::memcpy(piece.data(), block->data() + within, piece.size());
+        });
     }
 
     std::vector<uint64_t> pointers_;  // block start relative to data_offset_, plus the end
@@ -84,9 +76,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Image> open_tsz(std::shared_ptr<Stream> stream, const OpenOptions& options) {
-    std::array<uint8_t, kHeaderSize> h{};
-    if (stream->size() < h.size()) fail_format("TSZ header is truncated");
-    stream->read(0, h);
+    auto h = read_header<kHeaderSize>(*stream, "TSZ");
     uint32_t sub_type = load_le32(&h[4]);
     uint64_t compressed_size = load_le64(&h[8]);
     uint64_t data_size = load_le64(&h[16]);

@@ -45,9 +45,7 @@ class WiaImage : public Image {
 public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
         : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)) {
-        meta_.format = rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA;
-        meta_.block_size = chunk;
-        meta_.image_size = stream_->size();
+        describe(rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA, NOD_COMPRESSION_NONE, chunk, 0, stream_->size());
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
