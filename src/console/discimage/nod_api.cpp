@@ -8,11 +8,19 @@
 #include "console/discimage/stream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+
+// Record layouts callers read by byte position.
+static_assert(sizeof(NodDiscHeader) == 1024 && offsetof(NodDiscHeader, later_console_magic) == 24 &&
+              offsetof(NodDiscHeader, console_magic) == 28 && offsetof(NodDiscHeader, game_title) == 32);
+static_assert(sizeof(NodPartitionMeta) == 144 && offsetof(NodPartitionMeta, dol) == 48 &&
+              offsetof(NodPartitionMeta, dol.size) == 56);
+static_assert(sizeof(NodDiscOptions) == 8);
 
 namespace vantor::discimage {
 
