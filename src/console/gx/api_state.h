@@ -5,25 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "console/gx/gx_render_mode.h"
+
 struct GXFifoObject {
   uint8_t pad[128];
 };
 
-struct GXRenderMode {
-  uint32_t viTVmode;
-  uint16_t fbWidth;
-  uint16_t efbHeight;
-  uint16_t xfbHeight;
-  uint16_t viXOrigin;
-  uint16_t viYOrigin;
-  uint16_t viWidth;
-  uint16_t viHeight;
-  uint32_t xFBmode;
-  uint8_t field_rendering;
-  uint8_t aa;
-  uint8_t sample_pattern[12][2];
-  uint8_t vfilter[7];
-};
 
 struct GXColor {
   uint8_t r, g, b, a;

@@ -103,10 +103,10 @@ Mode mode_from_config(int32_t gx_fifo_mode) {
   return kModeThreaded;
 }
 
-void init(Mode mode) {
+void init(int mode) {
   State& s = state();
   stop_processor_thread();
-  s.mode = mode;
+  s.mode = mode == kModeFlush || mode == kModeInline ? static_cast<Mode>(mode) : kModeThreaded;
   std::free(s.fifo.data);
   s.fifo.data = static_cast<uint8_t*>(std::malloc(kInitialCapacity));
   if (s.fifo.data == nullptr) log_fatal(kModuleFifo, "fifo::init: failed to allocate {} bytes", kInitialCapacity);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/gx/layer_hooks.h"
+
 namespace vantor::gx::fifo {
 
 // Processing modes.
@@ -19,8 +21,7 @@ enum Mode : uint8_t {
 // The layer's start-up field gxFifoMode: 1 -> inline, 2 -> flush only, anything else -> threaded.
 Mode mode_from_config(int32_t gx_fifo_mode);
 
-void init(Mode mode);
-void shutdown();
+// init (mode 0, 1 or 2) and shutdown are declared with the layer's hooks.
 void start_processor_thread();
 void stop_processor_thread();
 bool processor_thread_running();

@@ -1,43 +1,37 @@
-// Logging of the GX front end. Lines go to a sink (the layer's log once it is wired in) or
-// to standard error; lines below the minimum level are neither formatted nor passed on.
+// Logging of the GX front end through the layer's log, under the module names of the front end.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <string_view>
 
-#include <fmt/format.h>
+#include "console/log/log.h"
 
 namespace vantor::gx {
 
-enum LogLevel : int32_t { kDebug = 0, kInfo = 1, kWarning = 2, kError = 3, kFatal = 4 };
+enum LogLevel : int32_t {
+  kDebug = VANTOR_LOG_DEBUG,
+  kInfo = VANTOR_LOG_INFO,
+  kWarning = VANTOR_LOG_WARNING,
+  kError = VANTOR_LOG_ERROR,
+  kFatal = VANTOR_LOG_FATAL,
+};
 
-inline constexpr const char* kModuleGx = "vantor::gx";
-inline constexpr const char* kModuleFifo = "vantor::gx::fifo";
-inline constexpr const char* kModuleReader = "vantor::reader";
+inline constexpr const Module& kModuleGx = modules::gx;
+inline constexpr const Module& kModuleFifo = modules::gx_fifo;
+inline constexpr const Module& kModuleReader = modules::reader;
 
-using LogSink = void (*)(int32_t level, const char* module, const char* message, uint32_t length);
+using LogSink = VantorLogSink;
 
-// Installs the sink (null = standard error) and returns the previous one.
-LogSink set_log_sink(LogSink sink);
-void set_minimum_log_level(int32_t level);
-int32_t minimum_log_level();
-
-inline bool log_enabled(int32_t level) { return level >= minimum_log_level(); }
-
-void log_line(int32_t level, const char* module, std::string_view message);
-[[noreturn]] void fatal_line(const char* module, std::string_view message);
-
-template <typename... Args>
-void log_at(const char* module, int32_t level, fmt::format_string<Args...> format, Args&&... args) {
-  if (!log_enabled(level)) return;
-  log_line(level, module, fmt::format(format, std::forward<Args>(args)...));
+// Installs the layer's sink and returns the previous one.
+inline LogSink set_log_sink(LogSink sink) {
+  LogSink previous = vantor::log_sink();
+  vantor::set_log_sink(sink);
+  return previous;
 }
 
-template <typename... Args>
-[[noreturn]] void log_fatal(const char* module, fmt::format_string<Args...> format, Args&&... args) {
-  fatal_line(module, fmt::format(format, std::forward<Args>(args)...));
-}
+using vantor::log_at;
+using vantor::log_enabled;
+using vantor::log_fatal;
+using vantor::minimum_log_level;
+using vantor::set_minimum_log_level;
 
 }  // namespace vantor::gx
