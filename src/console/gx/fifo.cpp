@@ -8,7 +8,7 @@
 
 #include "console/gx/command_processor.h"
 #include "console/gx/log.h"
-#include "console/gx/thread_setup.h"
+#include "console/thread/thread_setup.h"
 
 namespace vantor::gx::fifo {
 namespace {
@@ -42,7 +42,7 @@ State& state() {
 }
 
 void processor_main(std::stop_token token) {
-  set_current_thread("Vantor FIFO processor");
+  vantor::thread::setup_current({"Vantor FIFO processor", 1, 1});
   State& s = state();
   std::stop_callback wake_on_stop(token, [] { wake_processor(); });
   for (;;) {
