@@ -315,7 +315,9 @@ void process_to(uint64_t target) {
 
 }  // namespace vantor::gx::fifo
 
-void gx_write_bytes(const void* bytes, uint32_t n) { vantor::gx::fifo::write_raw(bytes, n); }
+void gx_write_bytes(const void* bytes, uint32_t n) {
+  if (n != 0) vantor::gx::fifo::write_raw(bytes, n);
+}
 
 void gx_write_debug_string(const char* text, size_t length) {
   if (length > 0xFFFF) {
