@@ -265,23 +265,17 @@ void gx_set_blend_mode(uint32_t type, uint32_t source_factor, uint32_t destinati
   write_bp_image(image);
 }
 
-void gx_set_color_update(bool enable) {
+namespace {
+void set_blend_flag(unsigned bit, bool enable) {
   uint32_t& image = api_state().blend_mode;
-  image = set_bits(image, 3, 1, enable);
+  image = set_bits(image, bit, 1, enable);
   write_bp_image(image);
 }
+}  // namespace
 
-void gx_set_alpha_update(bool enable) {
-  uint32_t& image = api_state().blend_mode;
-  image = set_bits(image, 4, 1, enable);
-  write_bp_image(image);
-}
-
-void gx_set_dither(bool enable) {
-  uint32_t& image = api_state().blend_mode;
-  image = set_bits(image, 2, 1, enable);
-  write_bp_image(image);
-}
+void gx_set_color_update(bool enable) { set_blend_flag(3, enable); }
+void gx_set_alpha_update(bool enable) { set_blend_flag(4, enable); }
+void gx_set_dither(bool enable) { set_blend_flag(2, enable); }
 
 void gx_set_dst_alpha(bool enable, uint8_t alpha) {
   uint32_t& image = api_state().const_alpha;

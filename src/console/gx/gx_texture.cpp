@@ -58,11 +58,10 @@ void tile_size(uint32_t format, uint32_t& tw, uint32_t& th) {
   }
 }
 
-uint32_t write_scale_pair(uint32_t coordinate) {
+void write_scale_pair(uint32_t coordinate) {
   ApiState& s = api_state();
   write_bp_image(s.s_scale[coordinate]);
   write_bp_image(s.t_scale[coordinate]);
-  return 0;
 }
 
 }  // namespace
@@ -362,21 +361,21 @@ void gx_set_tex_coord_scale_manually(uint32_t c, bool enable, uint16_t scale_s, 
   write_scale_pair(c);
 }
 
-void gx_set_tex_coord_bias(uint32_t c, bool s_bias, bool t_bias) {
+namespace {
+// Bit 16 (bias) or 17 (cylindrical wrap) of both scale images; sent only for manual scaling,
+// since automatic scaling derives these bits from the bound texture.
+void set_scale_flag(uint32_t c, unsigned bit, bool s_flag, bool t_flag) {
   ApiState& s = api_state();
   c &= 7;
-  s.s_scale[c] = set_bits(s.s_scale[c], 16, 1, s_bias);
-  s.t_scale[c] = set_bits(s.t_scale[c], 16, 1, t_bias);
+  s.s_scale[c] = set_bits(s.s_scale[c], bit, 1, s_flag);
+  s.t_scale[c] = set_bits(s.t_scale[c], bit, 1, t_flag);
   if (s.manual_scale_mask & (1u << c)) write_scale_pair(c);
 }
+}  // namespace
 
-void gx_set_tex_coord_cylindrical_wrap(uint32_t c, bool s_wrap, bool t_wrap) {
-  ApiState& s = api_state();
-  c &= 7;
-  s.s_scale[c] = set_bits(s.s_scale[c], 17, 1, s_wrap);
-  s.t_scale[c] = set_bits(s.t_scale[c], 17, 1, t_wrap);
-  if (s.manual_scale_mask & (1u << c)) write_scale_pair(c);
-}
+void gx_set_tex_coord_bias(uint32_t c, bool s_bias, bool t_bias) { set_scale_flag(c, 16, s_bias, t_bias); }
+
+void gx_set_tex_coord_cylindrical_wrap(uint32_t c, bool s_wrap, bool t_wrap) { set_scale_flag(c, 17, s_wrap, t_wrap); }
 
 void gx_enable_tex_offsets(uint32_t c, bool line, bool point) {
   ApiState& s = api_state();

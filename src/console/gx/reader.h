@@ -24,20 +24,8 @@ class Reader {
     offset_ += 2;
     return v;
   }
-  uint32_t read_u32() {
-    require(4);
-    uint32_t v;
-    std::memcpy(&v, data_ + offset_, 4);
-    offset_ += 4;
-    return __builtin_bswap32(v);
-  }
-  uint64_t read_u64() {
-    require(8);
-    uint64_t v;
-    std::memcpy(&v, data_ + offset_, 8);
-    offset_ += 8;
-    return __builtin_bswap64(v);
-  }
+  uint32_t read_u32() { return read_be<uint32_t>(); }
+  uint64_t read_u64() { return read_be<uint64_t>(); }
   float read_f32() { return std::bit_cast<float>(read_u32()); }
   std::string_view read_string() {
     uint16_t length = read_u16();
@@ -61,6 +49,18 @@ class Reader {
   const uint8_t* data() const { return data_; }
 
  private:
+  template <typename T>
+  T read_be() {
+    require(sizeof(T));
+    T v;
+    std::memcpy(&v, data_ + offset_, sizeof(T));
+    offset_ += sizeof(T);
+    if constexpr (sizeof(T) == 4) {
+      return __builtin_bswap32(v);
+    } else {
+      return __builtin_bswap64(v);
+    }
+  }
   void require(uint64_t need) const {
     if (offset_ > size_ || size_ - offset_ < need) overrun(need);
   }
