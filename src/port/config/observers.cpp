@@ -52,6 +52,7 @@ void apply_runtime_settings(bool after_change) {
     p.fast_text = s.gameplay.fastText.get() ? 1 : 0;
     p.travel_move_out_percent = travel_percent(s.gameplay.travelMoveOutChance.get());
     p.hud_at_edges = s.video.hudAtEdges.get() ? 1 : 0;
+    hmts_hud_at_edges = p.hud_at_edges;
 
     Services& svc = services();
     pc_wide_view = (p.borderless_acres == 1 && !svc.event_player_flag_b() && pc_wide_view_blocked == 0) ? 1 : 0;

@@ -16,11 +16,15 @@ int pc_override_year = -1;
 int pc_override_weather = -1;
 int pc_override_weather_level = 3;
 
-int pc_running = 1;
+extern "C" {
+std::int32_t hmts_run_flag = 1;
+std::int32_t hmts_render_size[2] = {640, 480};
+std::int32_t hmts_hud_at_edges = 0;
+std::int32_t hmts_widescreen_mode = 0;
+}
+
 bool pc_frame_begun = false;
 int pc_speed_mode = 0;
-int pc_render_width = 640;
-int pc_render_height = 480;
 int pc_fixed_60 = 0;
 
 int pc_wide_view = 0;
@@ -52,12 +56,14 @@ void reset_globals() {
     pc_wide_view = 0;
     pc_wide_view_blocked = 0;
     frame_counters = {};
+    hmts_widescreen_mode = 0;
+    hmts_hud_at_edges = 0;
     debug_overlay_visible = 0;
 }
 
 }  // namespace hmts
 
-extern "C" float pc_widescreen_factor() {
+float hmts::widescreen_factor() {
     if (pc_render_width <= 0 || pc_render_height <= 0) return 1.0f;
     float aspect = static_cast<float>(pc_render_width) / static_cast<float>(pc_render_height);
     if (aspect > 1.3433334f) return 1.3333334f / aspect;

@@ -25,12 +25,20 @@ extern int pc_override_year;
 extern int pc_override_weather;
 extern int pc_override_weather_level;
 
+// Shared with the console-interface layer, which carries weak defaults of these.
+extern "C" {
+extern std::int32_t hmts_run_flag;
+extern std::int32_t hmts_render_size[2];
+extern std::int32_t hmts_hud_at_edges;
+extern std::int32_t hmts_widescreen_mode;
+}
+
 // Frame loop.
-extern int pc_running;      // 0 ends the game's frame loop
-extern bool pc_frame_begun;  // the current frame was begun in the layer
-extern int pc_speed_mode;   // F2 speed toggle
-extern int pc_render_width;
-extern int pc_render_height;
+inline std::int32_t& pc_running = hmts_run_flag;  // 0 ends the game's frame loop
+extern bool pc_frame_begun;                       // the current frame was begun in the layer
+extern int pc_speed_mode;                         // F2 speed toggle
+inline std::int32_t& pc_render_width = hmts_render_size[0];
+inline std::int32_t& pc_render_height = hmts_render_size[1];
 extern int pc_fixed_60;  // the 8-bit console's game state paces at 60 fps while set
 
 // The wide view of the town and what holds it off.
@@ -41,7 +49,6 @@ namespace hmts {
 
 // Per-frame counters written while a frame's display lists run; cleared by the begin hook.
 struct FrameCounters {
-    std::int32_t widescreen_mode = 0;
     std::int32_t commands = 0;
     std::int32_t lookups = 0;
     std::int32_t triangles = 0;
@@ -60,6 +67,8 @@ void reset_globals();
 
 }  // namespace hmts
 
+namespace hmts {
 // 4:3 over the render size's aspect when the picture is wider than 4:3 (with a small
-// tolerance), else 1.
-extern "C" float pc_widescreen_factor();
+// tolerance), else 1; the same rule as the layer's widescreen squeeze.
+float widescreen_factor();
+}  // namespace hmts

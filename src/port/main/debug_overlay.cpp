@@ -51,8 +51,8 @@ void renderer_window() {
     if (ImGui::Begin("Renderer", &debug_show_renderer)) {
         const FrameCounters& c = frame_counters;
         ImGui::Text("Render size: %d x %d", pc_render_width, pc_render_height);
-        ImGui::Text("Aspect factor: %.4f", pc_widescreen_factor());
-        ImGui::Text("Widescreen mode: %d (%s)", c.widescreen_mode, widescreen_mode_name(c.widescreen_mode));
+        ImGui::Text("Aspect factor: %.4f", widescreen_factor());
+        ImGui::Text("Widescreen mode: %d (%s)", hmts_widescreen_mode, widescreen_mode_name(hmts_widescreen_mode));
         ImGui::Separator();
         RendererStats s = services().gx_frame_stats();
         ImGui::Text("Draw calls: %u", s.draw_calls);

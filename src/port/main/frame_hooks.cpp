@@ -24,7 +24,7 @@ void log_render_size() {
     pc_render_width = static_cast<int>(width);
     pc_render_height = static_cast<int>(height);
     nimbrel::log::log("hmts::video", nimbrel::log::Level::info, "Render size {}x{} (aspect factor {:.4f})", width, height,
-                      pc_widescreen_factor());
+                      widescreen_factor());
 }
 
 }  // namespace video
@@ -37,6 +37,7 @@ void toggle_speedhack() {
 bool begin_frame() {
     Services& svc = services();
     frame_counters = {};
+    hmts_widescreen_mode = 0;
     svc.pointer_update_viewport();
     const VantorEvent* events = svc.poll_events();
     video::log_render_size();

@@ -22,7 +22,7 @@ public:
         if (width) *width = pc_render_width;
         if (height) *height = pc_render_height;
     }
-    float widescreen_factor() override { return pc_widescreen_factor(); }
+    float widescreen_factor() override { return hmts::widescreen_factor(); }
 };
 
 // Until the pre-launch screen exists: the remembered disc from the settings, checked only when
