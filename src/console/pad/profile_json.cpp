@@ -80,6 +80,7 @@ std::int32_t scancode_from_json(const Json& value) {
 
 // A number as a 32-bit float; values beyond its range become infinite rather than undefined.
 float to_float(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0f : 0.0f;
     const double d = value.get<double>();
     if (std::isnan(d)) return NAN;
     if (d > 3.4028234663852886e38) return INFINITY;
@@ -167,9 +168,10 @@ std::uint16_t read_usb_id(const Json& object, const char* key) {
     } else if (value.is_number_integer()) {
         v = value.is_number_unsigned() ? static_cast<std::uint32_t>(value.get<std::uint64_t>())
                                        : static_cast<std::uint32_t>(value.get<std::int64_t>());
+    } else if (value.is_boolean()) {
+        v = value.get<bool>() ? 1 : 0;
     } else {
-        // Floating numbers truncate toward zero, booleans read 0 or 1; other types raise the
-        // library's number type error.
+        // Floating numbers truncate toward zero; other types raise the library's number type error.
         const double d = std::trunc(value.get<double>());
         v = std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::uint32_t>(static_cast<std::int64_t>(d)) : 0;
     }
