@@ -12,6 +12,7 @@
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
+#include "console/pad/virtual_pad.h"
 #include "support/test_paths.h"
 
 namespace vantor::pad {
@@ -43,23 +44,9 @@ protected:
         detail::reset_pad_for_testing();
         SDL_Quit();
     }
-    void pump() {
-        SDL_UpdateJoysticks();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) input::sdl::pump_event(e);
-        input::sdl::pump_finish();
-    }
+    void pump() { testing::pump(); }
     SDL_Joystick* attach(PadCalls* calls, Uint16 vendor = 0x1234, Uint16 product = 0x5678) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        desc.button_mask = (1u << SDL_GAMEPAD_BUTTON_COUNT) - 1;
-        desc.axis_mask = (1u << SDL_GAMEPAD_AXIS_COUNT) - 1;
-        desc.name = "Virtual Pad";
+        SDL_VirtualJoystickDesc desc{};
         desc.userdata = calls;
         desc.Rumble = [](void* u, Uint16 lo, Uint16 hi) {
             static_cast<PadCalls*>(u)->rumbles.push_back({lo, hi});
@@ -70,10 +57,9 @@ protected:
             return true;
         };
         desc.SetPlayerIndex = [](void* u, int index) { static_cast<PadCalls*>(u)->player_indices.push_back(index); };
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+        const SDL_JoystickID id = testing::attach_virtual_pad(vendor, product, desc);
         attached.push_back(id);
-        pump();
-        return SDL_GetJoystickFromID(id) ? SDL_GetJoystickFromID(id) : SDL_OpenJoystick(id);
+        return SDL_OpenJoystick(id);
     }
     std::uint64_t source_of(SDL_Joystick* joy) {
         return input::find_gamepad_source(static_cast<std::int32_t>(SDL_GetJoystickID(joy)));

@@ -17,6 +17,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "console/pad/virtual_pad.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -61,26 +62,11 @@ protected:
         pad::detail::reset_pad_for_testing();
         SDL_Quit();
     }
-    void pump() {
-        SDL_UpdateJoysticks();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) vantor::input::sdl::pump_event(e);
-        vantor::input::sdl::pump_finish();
-    }
+    void pump() { vantor::pad::testing::pump(); }
     SDL_Joystick* attach() {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = 0x1234;
-        desc.product_id = static_cast<Uint16>(0x100 + attached.size());
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        desc.button_mask = (1u << SDL_GAMEPAD_BUTTON_COUNT) - 1;
-        desc.axis_mask = (1u << SDL_GAMEPAD_AXIS_COUNT) - 1;
-        desc.name = "Virtual Pad";
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+        const SDL_JoystickID id =
+            vantor::pad::testing::attach_virtual_pad(0x1234, static_cast<Uint16>(0x100 + attached.size()));
         attached.push_back(id);
-        pump();
         return SDL_OpenJoystick(id);
     }
     void press(SDL_Joystick* joy, SDL_GamepadButton button = SDL_GAMEPAD_BUTTON_SOUTH) {
