@@ -32,6 +32,7 @@ def resource_bytes(size, seed):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True
     server_version = "loopback"
     sys_version = ""
 
@@ -59,8 +60,17 @@ class Handler(BaseHTTPRequestHandler):
         if "content-length" not in names:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command != "HEAD" and body:
+        if self.command == "HEAD" or not body:
+            return
+        pace = getattr(self, "query", {}).get("pace")
+        if pace is None:
             self.wfile.write(body)
+            return
+        # Paced: 4 KiB pieces with a pause of `pace` milliseconds after each.
+        for offset in range(0, len(body), 4096):
+            self.wfile.write(body[offset:offset + 4096])
+            self.wfile.flush()
+            time.sleep(int(pace) / 1000.0)
 
     def do_HEAD(self):
         self.dispatch()

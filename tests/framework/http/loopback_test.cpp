@@ -379,7 +379,7 @@ TEST_F(Loopback, CancellationStopsABodyInFlight) {
 }
 
 TEST_F(Loopback, DroppedDownloadTaskLeavesAResumableFile) {
-    Request r = get("/file/etag/cancel?size=3000000");
+    Request r = get("/file/etag/cancel?size=300000&pace=4");
     r.destination = dir / "cancel";
     auto task = start(r);
     auto state = task.state();
@@ -394,7 +394,7 @@ TEST_F(Loopback, DroppedDownloadTaskLeavesAResumableFile) {
 
     const Result resumed = perform(r);
     ASSERT_EQ(resumed.error, Error::None) << resumed.message;
-    EXPECT_EQ(read_text(r.destination), resource(3000000, std::string("cancel").size()));
+    EXPECT_EQ(read_text(r.destination), resource(300000, std::string("cancel").size()));
     const json log = server_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(sent_header(log[1], "Range"), "bytes=" + std::to_string(partial_size) + "-");
