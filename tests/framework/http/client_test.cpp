@@ -35,25 +35,29 @@ TEST(Start, RefusedRequestsAreReadyAtOnce) {
 }
 
 TEST(Start, TaskDroppedBeforeAWorkerRunsItIsCanceledWithoutTraffic) {
-    // Occupy every worker so that the request waits in the queue.
-    std::latch release(1);
-    std::atomic<int> running{0};
+    // Occupy every worker so that the request waits in the queue. The workers outlive the
+    // test body, so what they touch is shared with them.
+    struct Gate {
+        std::latch release{1};
+        std::atomic<int> running{0};
+    };
+    auto gate = std::make_shared<Gate>();
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(nimbrel::task::submit_task(
-            [&](TaskSignals*) {
-                running.fetch_add(1);
-                release.wait();
+            [gate](TaskSignals*) {
+                gate->running.fetch_add(1);
+                gate->release.wait();
             },
             nullptr));
     }
-    ASSERT_TRUE(orv::test::wait_for([&] { return running.load() == 8; }));
+    ASSERT_TRUE(orv::test::wait_for([&] { return gate->running.load() == 8; }));
 
     // Port 1 refuses connections: contacting it would fail with "Failed to connect".
     auto task = start(Request{.url = "https://127.0.0.1:1/"});
     auto state = task.state();
     EXPECT_FALSE(task.is_ready());
     task = {};
-    release.count_down();
+    gate->release.count_down();
     ASSERT_TRUE(orv::test::wait_for([&] { return state->status.load() != TaskStatus::Pending; }));
     EXPECT_EQ(state->value->error, Error::Canceled);
     EXPECT_EQ(state->value->message, "Request canceled");
