@@ -215,7 +215,9 @@ TEST_F(Loopback, RefusedInputs) {
         request.observer = &observer;
         const auto result = curl_perform(request);
         EXPECT_EQ(result.error, c.error);
-        if (!c.message.empty()) EXPECT_EQ(result.message, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(result.message, c.message);
+        }
     }
 }
 
@@ -341,7 +343,9 @@ TEST_F(Loopback, DownloadOutcomes) {
         EXPECT_TRUE(result.body.empty());
         const json log = server_log();
         EXPECT_EQ(log.size(), c.requests);
-        if (c.requests == 2) EXPECT_FALSE(sent_header(log[1], "Range").has_value());
+        if (c.requests == 2) {
+            EXPECT_FALSE(sent_header(log[1], "Range").has_value());
+        }
         if (c.installed) {
             EXPECT_EQ(read_text(r.destination), resource(size, name.size()));
             EXPECT_FALSE(fs::exists(partial));
@@ -349,7 +353,9 @@ TEST_F(Loopback, DownloadOutcomes) {
         } else {
             EXPECT_EQ(read_text(r.destination), "previous content");
         }
-        if (std::string_view(c.name).starts_with("weak")) EXPECT_FALSE(fs::exists(metadata));
+        if (std::string_view(c.name).starts_with("weak")) {
+            EXPECT_FALSE(fs::exists(metadata));
+        }
     }
 }
 
