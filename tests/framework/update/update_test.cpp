@@ -1,5 +1,7 @@
 #include "framework/update/update.h"
 
+#include "framework/update/feed_settings.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -139,6 +141,22 @@ TEST(UpdateCheck, EvaluatesTheReply) {
         << draft_text.message;
     const Result syntax = evaluate(reply(200, "{"), "v1.0.0", true);
     EXPECT_EQ(syntax.message.rfind("Failed to parse GitHub release JSON: [json.exception.parse_error", 0), 0u);
+}
+
+TEST(UpdateCheck, FeedSettingsReachTheRequest) {
+    nimbrel::config::Store store;
+    FeedSettings settings(store);
+    Options options;
+    settings.apply(options);
+    EXPECT_EQ(options.api_host, "api.github.com");
+    EXPECT_EQ(options.api_version, "2026-03-10");
+
+    ASSERT_TRUE(store.apply_override(api_host_key, "mirror.example.org:8443").ok());
+    settings.api_version.set("2030-01-01");
+    settings.apply(options);
+    const nimbrel::http::Request r = build_request(kApp, options);
+    EXPECT_EQ(r.url, "https://mirror.example.org:8443/repos/owner/repo/releases?per_page=10");
+    EXPECT_EQ(r.headers.back(), (std::pair<std::string, std::string>{"X-GitHub-Api-Version", "2030-01-01"}));
 }
 
 }  // namespace
