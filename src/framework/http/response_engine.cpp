@@ -14,11 +14,6 @@ namespace nimbrel::http::detail {
 
 namespace {
 
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 void publish_total(nimbrel::detail::TaskSignals* signals, std::optional<uint64_t> total) {
     if (!signals) return;
     signals->total.store(total.value_or(0));
@@ -112,7 +107,7 @@ bool ResponseEngine::open_destination() {
         }
     }
     fs::OpenResult opened =
-        fs::open_location(utf8(download_->partial_path), plan_ == PlanKind::Append ? fs::OpenMode::append : fs::OpenMode::write);
+        fs::open_location(path_text(download_->partial_path), plan_ == PlanKind::Append ? fs::OpenMode::append : fs::OpenMode::write);
     if (opened.status != fs::Status::ok) {
         message_ = "Failed to open download destination: " + opened.message;
         return false;

@@ -22,11 +22,6 @@ std::optional<std::string> string_member(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 }  // namespace
 
 std::filesystem::path resume_metadata_path(const std::filesystem::path& destination) {
@@ -37,7 +32,7 @@ std::filesystem::path resume_metadata_path(const std::filesystem::path& destinat
 
 std::optional<ResumeMetadata> read_resume_metadata(const std::filesystem::path& metadata_path, std::string_view url,
                                                    std::uint64_t partial_size) {
-    const fs::ReadResult read = fs::read_all(utf8(metadata_path));
+    const fs::ReadResult read = fs::read_all(path_text(metadata_path));
     if (read.status != fs::Status::ok) return std::nullopt;
     const json root = json::parse(read.bytes.begin(), read.bytes.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) return std::nullopt;
@@ -91,7 +86,7 @@ bool write_resume_metadata(const std::filesystem::path& metadata_path, std::stri
 
     std::filesystem::path temporary = metadata_path;
     temporary += ".tmp";
-    fs::OpenResult opened = fs::open_location(utf8(temporary), fs::OpenMode::write);
+    fs::OpenResult opened = fs::open_location(path_text(temporary), fs::OpenMode::write);
     if (opened.status != fs::Status::ok) {
         error = "Failed to create download resume metadata: " + opened.message;
         return false;
@@ -119,6 +114,11 @@ bool remove_resume_metadata(const std::filesystem::path& metadata_path, std::str
         return false;
     }
     return true;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void discard_file(const std::filesystem::path& path) {

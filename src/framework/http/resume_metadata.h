@@ -35,5 +35,7 @@ bool write_resume_metadata(const std::filesystem::path& metadata_path, std::stri
 bool remove_resume_metadata(const std::filesystem::path& metadata_path, std::string& error);
 // Removes the file, ignoring every failure.
 void discard_file(const std::filesystem::path& path);
+// The path as UTF-8 text, the form file locations take.
+std::string path_text(const std::filesystem::path& path);
 
 }  // namespace nimbrel::http::detail

@@ -6,6 +6,7 @@
 #include "framework/http/response_engine.h"
 #include "framework/update/update.h"
 #include "https_server/https_server.h"
+#include "file_text.h"
 #include "support/test_paths.h"
 #include "support/wait_for.h"
 
@@ -22,17 +23,12 @@ namespace {
 using namespace nimbrel::http;
 using nimbrel::detail::TaskSignals;
 namespace fs = std::filesystem;
+using orv::test::read_text;
+using orv::test::write_text;
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The server's resource for /file/<kind>/<name>.
 std::string resource(std::size_t size, std::size_t seed) {

@@ -2,6 +2,7 @@
 
 #include "framework/http/headers.h"
 #include "framework/http/resume_metadata.h"
+#include "file_text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ using namespace nimbrel::http;
 using namespace nimbrel::http::detail;
 using nimbrel::detail::TaskSignals;
 namespace fs = std::filesystem;
+using orv::test::read_text;
+using orv::test::write_text;
 
 const std::string kUrl = "https://example.com/f.bin";
 
@@ -25,14 +28,7 @@ std::string content(std::size_t n, std::size_t from = 0) {
     return out;
 }
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One scripted attempt: the response, the body chunks and the transport's own result.
 struct Attempt {

@@ -1,5 +1,6 @@
 #include "framework/http/resume_metadata.h"
 
+#include "file_text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,12 @@ namespace {
 
 using namespace nimbrel::http::detail;
 namespace fs = std::filesystem;
+using orv::test::read_text;
+using orv::test::write_text;
 
 const std::string kUrl = "https://example.com/file.bin";
 
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(ResumeMetadata, PathAppendsTheSuffix) {
     EXPECT_EQ(resume_metadata_path("/a/b/file.bin"), fs::path("/a/b/file.bin.nimbrel-resume.json"));
