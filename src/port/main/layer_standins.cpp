@@ -1,9 +1,8 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the graphics runtime, the GX front end, the Dear ImGui and RmlUi back ends and the GPU
-// blob cache. Without a graphics runtime no frame can begin, so nothing is drawn; the window,
-// device, event pump and input work as usual. Each group goes when its library lands.
+// yet: the graphics runtime, the GX front end and the Dear ImGui and RmlUi back ends. Without
+// a graphics runtime no frame can begin, so nothing is drawn; the window, device, event pump
+// and input work as usual. Each group goes when its library lands.
 #include "console/gfx/layer_hooks.h"
-#include "console/gpu/blob_cache.h"
 #include "console/gx/layer_hooks.h"
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
@@ -101,8 +100,3 @@ void handle_window_event(const SDL_Event&) {}
 void shutdown() {}
 }  // namespace vantor::rmlui
 
-namespace vantor::gpu::cache {
-size_t load(const void*, size_t, void*, size_t) { return 0; }
-void store(const void*, size_t, const void*, size_t) {}
-void shutdown() {}
-}  // namespace vantor::gpu::cache
