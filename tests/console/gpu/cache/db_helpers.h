@@ -31,6 +31,14 @@ public:
         sqlite3_finalize(s);
         return v;
     }
+    std::string text(const std::string& sql) {
+        sqlite3_stmt* s = nullptr;
+        std::string v;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            if (auto* t = sqlite3_column_text(s, 0)) v = reinterpret_cast<const char*>(t);
+        sqlite3_finalize(s);
+        return v;
+    }
     // Binds one blob parameter and runs the statement.
     void exec_blob(const std::string& sql, const std::vector<uint8_t>& blob) {
         sqlite3_stmt* s = nullptr;
