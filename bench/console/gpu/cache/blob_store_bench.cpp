@@ -1,0 +1,66 @@
+// Blob store latency: store and load of 4 KiB to 1 MiB values in a temporary database.
+#include "console/gpu/cache/blob_store.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+struct BenchDir {
+    std::filesystem::path path;
+    explicit BenchDir(const char* name) {
+        static int counter = 0;
+        path = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(counter++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~BenchDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path operator/(const std::string& rel) const { return path / rel; }
+};
+
+// Half random, half runs: compresses about two to one, like pipeline blobs.
+std::vector<uint8_t> value_of(size_t size) {
+    std::vector<uint8_t> v(size);
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < size; ++i) v[i] = (i / 64) % 2 ? uint8_t(rng()) : uint8_t(i / 256);
+    return v;
+}
+
+void BM_BlobStore(benchmark::State& state) {
+    BenchDir dir("blobbench");
+    vantor::gpu::cache::BlobStore store(dir / "dawn_cache.db");
+    auto value = value_of(size_t(state.range(0)));
+    uint64_t key = 0;
+    for (auto _ : state) {
+        ++key;
+        store.store(&key, sizeof key, value.data(), value.size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_BlobLoad(benchmark::State& state) {
+    BenchDir dir("blobbench");
+    vantor::gpu::cache::BlobStore store(dir / "dawn_cache.db");
+    auto value = value_of(size_t(state.range(0)));
+    for (uint64_t key = 0; key < 16; ++key) store.store(&key, sizeof key, value.data(), value.size());
+    std::vector<uint8_t> out(value.size());
+    uint64_t key = 0;
+    for (auto _ : state) {
+        key = (key + 1) % 16;
+        benchmark::DoNotOptimize(store.load(&key, sizeof key, out.data(), out.size()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(BM_BlobStore)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlobLoad)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
