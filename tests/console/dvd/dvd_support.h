@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/discimage/nod.h"
+#include "console/log/log_level.h"
 #include "console/dvd/dvd.h"
 #include "console/dvd/module.h"
 #include "fixtures/disc_builder.h"
