@@ -264,6 +264,29 @@ TEST_F(Interface, OpeningAnotherImageCancelsEverythingEvenWhenItFails) {
     EXPECT_EQ(lib.live_handles(), 2);  // only the two open files
 }
 
+TEST_F(Interface, ClosingTheDiscFromACallbackLetsTheLoopEnd) {
+    hold_b();
+    calls.hook = [&](DVDFileObject* file) {
+        if (file == &b) vantor_dvd_close_disc();
+    };
+    ASSERT_EQ(dvd_read_async(&a, a_out.data(), 100, 0, &Calls::on_file, 0), 1);
+    lib.release();
+    calls.wait(2);
+    auto done = calls.snapshot();
+    EXPECT_EQ(done[0].file, &a);  // withdrawn by the close inside b's callback, on the worker
+    EXPECT_EQ(done[0].result, -6);
+    EXPECT_EQ(done[1].file, &b);
+    EXPECT_EQ(done[1].result, 100);
+    EXPECT_EQ(done[0].thread, done[1].thread);
+    EXPECT_EQ(dvd_disc_ready(), 0);
+    calls.hook = nullptr;
+    EXPECT_EQ(dvd_read(&a, a_out.data(), 10, 0, 0), 10);  // inline now
+    ASSERT_TRUE(vantor_dvd_open_disc(dummy_image().c_str()));
+    EXPECT_EQ(dvd_read_async(&a, a_out.data(), 10, 0, &Calls::on_file, 0), 1);
+    calls.wait(3);
+    EXPECT_NE(calls.snapshot()[2].thread, std::this_thread::get_id());
+}
+
 TEST_F(Interface, StreamPreparationIsAnsweredAtOnce) {
     static std::atomic<int> count{0};
     static std::atomic<int32_t> result{0};
