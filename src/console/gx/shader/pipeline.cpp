@@ -321,7 +321,7 @@ WGPURenderPipeline create_pipeline(const PipelineConfig& c, const TargetLayout& 
                       (variant[2] ? WGPUColorWriteMask_Alpha : 0);
       targets[i].writeMask = cull_all ? 0 : mask;
     } else {
-      bool normals = layout.colors[i].role == 1 && c.depthCompare && variant[3] && !cull_all;
+      bool normals = layout.colors[i].role == 1 && c.depthCompare && variant[3] && !cull_all && variant[0] != 2;
       targets[i].writeMask = normals ? WGPUColorWriteMask_All : WGPUColorWriteMask_None;
     }
   }

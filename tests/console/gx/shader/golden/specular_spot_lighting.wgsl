@@ -1,0 +1,287 @@
+enable chromium_experimental_immediate;
+alias Words = ptr<storage, array<u32>, read>;
+
+fn bswap32(v: u32, le: bool) -> u32 {
+    if (le) { return v; }
+    return ((v & 0xFFu) << 24u) | ((v & 0xFF00u) << 8u) | ((v >> 8u) & 0xFF00u) | (v >> 24u);
+}
+
+fn bswap16(v: u32, le: bool) -> u32 {
+    if (le) { return v & 0xFFFFu; }
+    return ((v & 0xFFu) << 8u) | ((v >> 8u) & 0xFFu);
+}
+
+fn load_word(p: Words, word_idx: u32) -> u32 {
+    if (word_idx < arrayLength(p)) { return p[word_idx]; }
+    return 0u;
+}
+
+fn load_u8(p: Words, byte_off: u32) -> u32 {
+    return (load_word(p, byte_off >> 2u) >> ((byte_off & 3u) * 8u)) & 0xFFu;
+}
+
+fn load_u32_raw(p: Words, byte_off: u32) -> u32 {
+    let shift = (byte_off & 3u) * 8u;
+    let lo = load_word(p, byte_off >> 2u);
+    if (shift == 0u) { return lo; }
+    let hi = load_word(p, (byte_off >> 2u) + 1u);
+    return (lo >> shift) | (hi << (32u - shift));
+}
+
+fn load_u16(p: Words, byte_off: u32, le: bool) -> u32 {
+    return bswap16(load_u32_raw(p, byte_off) & 0xFFFFu, le);
+}
+
+fn load_u24(p: Words, byte_off: u32, le: bool) -> u32 {
+    let v = load_u32_raw(p, byte_off) & 0xFFFFFFu;
+    if (le) { return v; }
+    return ((v & 0xFFu) << 16u) | (v & 0xFF00u) | ((v >> 16u) & 0xFFu);
+}
+
+fn load_u32(p: Words, byte_off: u32, le: bool) -> u32 {
+    return bswap32(load_u32_raw(p, byte_off), le);
+}
+
+fn load_f32(p: Words, byte_off: u32, le: bool) -> f32 {
+    return bitcast<f32>(load_u32(p, byte_off, le));
+}
+
+fn raw_fetch_u8_1(p: Words, o: u32) -> u32 { return load_u8(p, o); }
+fn raw_fetch_u8_2(p: Words, o: u32) -> vec2u { return vec2u(load_u8(p, o), load_u8(p, o + 1u)); }
+fn raw_fetch_u8_3(p: Words, o: u32) -> vec3u { return vec3u(load_u8(p, o), load_u8(p, o + 1u), load_u8(p, o + 2u)); }
+fn raw_fetch_u8_4(p: Words, o: u32) -> vec4u {
+    return vec4u(load_u8(p, o), load_u8(p, o + 1u), load_u8(p, o + 2u), load_u8(p, o + 3u));
+}
+fn raw_fetch_u16_1(p: Words, o: u32, le: bool) -> u32 { return load_u16(p, o, le); }
+fn raw_fetch_u16_2(p: Words, o: u32, le: bool) -> vec2u { return vec2u(load_u16(p, o, le), load_u16(p, o + 2u, le)); }
+fn raw_fetch_u16_3(p: Words, o: u32, le: bool) -> vec3u {
+    return vec3u(load_u16(p, o, le), load_u16(p, o + 2u, le), load_u16(p, o + 4u, le));
+}
+fn raw_fetch_u16_4(p: Words, o: u32, le: bool) -> vec4u {
+    return vec4u(load_u16(p, o, le), load_u16(p, o + 2u, le), load_u16(p, o + 4u, le), load_u16(p, o + 6u, le));
+}
+fn raw_fetch_f32_1(p: Words, o: u32, le: bool) -> f32 { return load_f32(p, o, le); }
+fn raw_fetch_f32_2(p: Words, o: u32, le: bool) -> vec2f { return vec2f(load_f32(p, o, le), load_f32(p, o + 4u, le)); }
+fn raw_fetch_f32_3(p: Words, o: u32, le: bool) -> vec3f {
+    return vec3f(load_f32(p, o, le), load_f32(p, o + 4u, le), load_f32(p, o + 8u, le));
+}
+fn raw_fetch_f32_4(p: Words, o: u32, le: bool) -> vec4f {
+    return vec4f(load_f32(p, o, le), load_f32(p, o + 4u, le), load_f32(p, o + 8u, le), load_f32(p, o + 12u, le));
+}
+
+fn fetch_u8_1(p: Words, o: u32, frac: u32, le: bool) -> f32 { return f32(raw_fetch_u8_1(p, o)) / f32(1u << frac); }
+fn fetch_u8_2(p: Words, o: u32, frac: u32, le: bool) -> vec2f { return vec2f(raw_fetch_u8_2(p, o)) / f32(1u << frac); }
+fn fetch_u8_3(p: Words, o: u32, frac: u32, le: bool) -> vec3f { return vec3f(raw_fetch_u8_3(p, o)) / f32(1u << frac); }
+fn fetch_u8_4(p: Words, o: u32, frac: u32, le: bool) -> vec4f { return vec4f(raw_fetch_u8_4(p, o)) / f32(1u << frac); }
+fn fetch_s8_1(p: Words, o: u32, frac: u32, le: bool) -> f32 {
+    return f32(bitcast<i32>(raw_fetch_u8_1(p, o) << 24u) >> 24u) / f32(1u << frac);
+}
+fn fetch_s8_2(p: Words, o: u32, frac: u32, le: bool) -> vec2f {
+    return vec2f(bitcast<vec2i>(raw_fetch_u8_2(p, o) << vec2u(24u)) >> vec2u(24u)) / f32(1u << frac);
+}
+fn fetch_s8_3(p: Words, o: u32, frac: u32, le: bool) -> vec3f {
+    return vec3f(bitcast<vec3i>(raw_fetch_u8_3(p, o) << vec3u(24u)) >> vec3u(24u)) / f32(1u << frac);
+}
+fn fetch_s8_4(p: Words, o: u32, frac: u32, le: bool) -> vec4f {
+    return vec4f(bitcast<vec4i>(raw_fetch_u8_4(p, o) << vec4u(24u)) >> vec4u(24u)) / f32(1u << frac);
+}
+fn fetch_u16_1(p: Words, o: u32, frac: u32, le: bool) -> f32 { return f32(raw_fetch_u16_1(p, o, le)) / f32(1u << frac); }
+fn fetch_u16_2(p: Words, o: u32, frac: u32, le: bool) -> vec2f { return vec2f(raw_fetch_u16_2(p, o, le)) / f32(1u << frac); }
+fn fetch_u16_3(p: Words, o: u32, frac: u32, le: bool) -> vec3f { return vec3f(raw_fetch_u16_3(p, o, le)) / f32(1u << frac); }
+fn fetch_u16_4(p: Words, o: u32, frac: u32, le: bool) -> vec4f { return vec4f(raw_fetch_u16_4(p, o, le)) / f32(1u << frac); }
+fn fetch_s16_1(p: Words, o: u32, frac: u32, le: bool) -> f32 {
+    return f32(bitcast<i32>(raw_fetch_u16_1(p, o, le) << 16u) >> 16u) / f32(1u << frac);
+}
+fn fetch_s16_2(p: Words, o: u32, frac: u32, le: bool) -> vec2f {
+    return vec2f(bitcast<vec2i>(raw_fetch_u16_2(p, o, le) << vec2u(16u)) >> vec2u(16u)) / f32(1u << frac);
+}
+fn fetch_s16_3(p: Words, o: u32, frac: u32, le: bool) -> vec3f {
+    return vec3f(bitcast<vec3i>(raw_fetch_u16_3(p, o, le) << vec3u(16u)) >> vec3u(16u)) / f32(1u << frac);
+}
+fn fetch_s16_4(p: Words, o: u32, frac: u32, le: bool) -> vec4f {
+    return vec4f(bitcast<vec4i>(raw_fetch_u16_4(p, o, le) << vec4u(16u)) >> vec4u(16u)) / f32(1u << frac);
+}
+fn fetch_f32_1(p: Words, o: u32, le: bool) -> f32 { return raw_fetch_f32_1(p, o, le); }
+fn fetch_f32_2(p: Words, o: u32, le: bool) -> vec2f { return raw_fetch_f32_2(p, o, le); }
+fn fetch_f32_3(p: Words, o: u32, le: bool) -> vec3f { return raw_fetch_f32_3(p, o, le); }
+fn fetch_f32_4(p: Words, o: u32, le: bool) -> vec4f { return raw_fetch_f32_4(p, o, le); }
+
+fn fetch_rgb565(p: Words, o: u32, le: bool) -> vec4f {
+    let v = load_u16(p, o, le);
+    return vec4f(f32((v >> 11u) & 31u) / 31.0, f32((v >> 5u) & 63u) / 63.0, f32(v & 31u) / 31.0, 1.0);
+}
+fn fetch_rgb8(p: Words, o: u32, le: bool) -> vec4f { return vec4f(vec3f(raw_fetch_u8_3(p, o)) / 255.0, 1.0); }
+fn fetch_rgbx8(p: Words, o: u32, le: bool) -> vec4f { return vec4f(vec3f(raw_fetch_u8_3(p, o)) / 255.0, 1.0); }
+fn fetch_rgba4(p: Words, o: u32, le: bool) -> vec4f {
+    let v = load_u16(p, o, le);
+    return vec4f(f32((v >> 12u) & 15u), f32((v >> 8u) & 15u), f32((v >> 4u) & 15u), f32(v & 15u)) / 15.0;
+}
+fn fetch_rgba6(p: Words, o: u32, le: bool) -> vec4f {
+    let v = load_u24(p, o, le);
+    return vec4f(f32((v >> 18u) & 63u), f32((v >> 12u) & 63u), f32((v >> 6u) & 63u), f32(v & 63u)) / 63.0;
+}
+fn fetch_rgba8(p: Words, o: u32, le: bool) -> vec4f { return vec4f(raw_fetch_u8_4(p, o)) / 255.0; }
+
+fn tev_overflow_f32(x: f32) -> f32 {
+    let b = x * 255.0;
+    return (b - floor(b / 256.0) * 256.0) / 255.0;
+}
+fn tev_overflow_vec3f(x: vec3f) -> vec3f {
+    let b = x * 255.0;
+    return (b - floor(b / 256.0) * 256.0) / 255.0;
+}
+fn tev_overflow_vec4f(x: vec4f) -> vec4f {
+    let b = x * 255.0;
+    return (b - floor(b / 256.0) * 256.0) / 255.0;
+}
+
+struct Light {
+    pos: vec3f,
+    dir: vec3f,
+    color: vec4f,
+    cos_att: vec3f,
+    dist_att: vec3f,
+}
+
+struct Immediate {
+    vtx_start: u32,
+    current_pnmtx: u32,
+    fog_range_base: u32,
+    _pad: u32,
+    array_start0: vec4u,
+    array_start1: vec4u,
+    array_start2: vec4u,
+};
+var<immediate> imm: Immediate;
+
+struct Uniform {
+    render_viewport_size: vec2f,
+    logical_viewport_size: vec2f,
+    proj: mat4x4f,
+    postex_mtx: array<mat3x4f, 20>,
+    nrm_mtx: array<mat3x4f, 10>,
+    lights: array<Light, 8>,
+    lightState0: u32,
+    lightState1: u32,
+    lightState0a: u32,
+    lightState1a: u32,
+    cc0_amb: vec4f,
+    cc0_mat: vec4f,
+    cc1_amb: vec4f,
+    cc1_mat: vec4f,
+    cc1a_mat: vec4f,
+    texcoord_scale: array<vec4f, 8>,
+};
+
+@group(0) @binding(0)
+var<storage, read> vbuf: array<u32>;
+@group(0) @binding(1)
+var<storage, read> abuf: array<u32>;
+@group(1) @binding(0)
+var<uniform> ubuf: Uniform;
+
+struct VertexOutput {
+    @builtin(position) pos: vec4f,
+    @location(0) mv_nrm: vec3f,
+    @location(1) cc0: vec4f,
+    @location(2) cc1: vec4f,
+};
+
+@vertex
+fn vs_main(
+    @builtin(vertex_index) vidx: u32
+) -> VertexOutput {
+    var out: VertexOutput;
+    let in_pnmtxidx = imm.current_pnmtx;
+    let in_pos = fetch_f32_3(&vbuf, imm.vtx_start + vidx * 17u + 0u, false);
+    let in_nrm = vec3f(fetch_s16_1(&abuf, imm.array_start0.y + raw_fetch_u8_1(&vbuf, imm.vtx_start + vidx * 17u + 16u) * 6u + 0u + 0u, 14u, false), fetch_s16_1(&abuf, imm.array_start0.y + raw_fetch_u8_1(&vbuf, imm.vtx_start + vidx * 17u + 16u) * 6u + 0u + 2u, 14u, false), fetch_s16_1(&abuf, imm.array_start0.y + raw_fetch_u8_1(&vbuf, imm.vtx_start + vidx * 17u + 16u) * 6u + 0u + 4u, 14u, false));
+    let in_clr0 = fetch_rgba8(&vbuf, imm.vtx_start + vidx * 17u + 12u, false);
+    let mv_pos = vec4f(in_pos, 1.0) * ubuf.postex_mtx[in_pnmtxidx];
+    out.pos = vec4f(mv_pos, 1.0) * ubuf.proj;
+    let nrm_tmp = vec4f(in_nrm, 0.0) * ubuf.nrm_mtx[in_pnmtxidx];
+    let mv_nrm = select(nrm_tmp, normalize(nrm_tmp), dot(nrm_tmp, nrm_tmp) > 1e-10);
+    out.mv_nrm = mv_nrm;
+    {
+        var lighting = ubuf.cc0_amb;
+        for (var i = 0u; i < 8u; i++) {
+            if ((ubuf.lightState0 & (1u << i)) == 0u) { continue; }
+            var light = ubuf.lights[i];
+            var ldir = light.pos - mv_pos;
+            var dist2 = dot(ldir, ldir);
+            var dist = sqrt(dist2);
+            ldir = ldir / dist;
+            var attn: f32;
+            attn = select(0.0, max(0.0, dot(mv_nrm, light.dir)), dot(mv_nrm, ldir) >= 0.0);
+            var cos_attn = dot(light.cos_att, vec3f(1.0, attn, attn * attn));
+            var dist_attn = max(0.0, dot(normalize(light.dist_att), vec3f(1.0, attn, attn * attn)));;
+            attn = max(0.0, cos_attn / dist_attn);
+            var diff = max(0.0, dot(ldir, mv_nrm));
+            lighting = lighting + (attn * diff * light.color);
+        }
+        out.cc0 = (ubuf.cc0_mat * clamp(lighting, vec4f(0.0), vec4f(1.0)));
+    }
+    {
+        var lighting = in_clr0;
+        for (var i = 0u; i < 8u; i++) {
+            if ((ubuf.lightState0a & (1u << i)) == 0u) { continue; }
+            var light = ubuf.lights[i];
+            var ldir = light.pos - mv_pos;
+            var dist2 = dot(ldir, ldir);
+            var dist = sqrt(dist2);
+            ldir = ldir / dist;
+            var attn: f32;
+            attn = select(0.0, max(0.0, dot(mv_nrm, light.dir)), dot(mv_nrm, ldir) >= 0.0);
+            var cos_attn = dot(light.cos_att, vec3f(1.0, attn, attn * attn));
+            var dist_attn = max(0.0, dot(light.dist_att, vec3f(1.0, attn, attn * attn)));;
+            attn = max(0.0, cos_attn / dist_attn);
+            var diff = 1.0;
+            lighting = lighting + (attn * diff * light.color);
+        }
+        out.cc0.a = (in_clr0 * clamp(lighting, vec4f(0.0), vec4f(1.0))).a;
+    }
+    {
+        var lighting = ubuf.cc1_amb;
+        for (var i = 0u; i < 8u; i++) {
+            if ((ubuf.lightState1 & (1u << i)) == 0u) { continue; }
+            var light = ubuf.lights[i];
+            var ldir = light.pos - mv_pos;
+            var dist2 = dot(ldir, ldir);
+            var dist = sqrt(dist2);
+            ldir = ldir / dist;
+            var attn: f32;
+            var cosine = max(0.0, dot(ldir, light.dir));
+            var cos_attn = dot(light.cos_att, vec3f(1.0, cosine, cosine * cosine));
+            var dist_attn = dot(light.dist_att, vec3f(1.0, dist, dist2));
+            attn = max(0.0, cos_attn / dist_attn);
+            var diff = dot(ldir, mv_nrm);
+            lighting = lighting + (attn * diff * light.color);
+        }
+        out.cc1 = (ubuf.cc1_mat * clamp(lighting, vec4f(0.0), vec4f(1.0)));
+    }
+    out.cc1.a = ubuf.cc1a_mat.a;
+    return out;
+}
+
+struct FragmentOutput {
+    @location(0) color: vec4f,
+    @location(1) normal: vec4f,
+};
+
+@fragment
+fn fs_main(in: VertexOutput) -> FragmentOutput {
+    var prev: vec4f;
+    var rast0 = in.cc0;
+    var rast1 = in.cc1;
+    // TEV stage 0
+    prev = vec4f(clamp(((mix(vec3f(rast0.rgb), vec3f(vec3f(0.0)), vec3f(vec3f(0.0))) + vec3f(0.0))), vec3f(0.0), vec3f(1.0)), prev.a);
+    prev.a = clamp(((mix(0.0, 0.0, 0.0) + rast0.a)), 0.0, 1.0);
+    // TEV stage 1
+    prev = vec4f(clamp(((mix(vec3f(prev.rgb), vec3f(rast1.rgb), vec3f(vec3f(0.5))) + vec3f(0.0))), vec3f(0.0), vec3f(1.0)), prev.a);
+    prev.a = clamp(((mix(0.0, 0.0, 0.0) + prev.a)), 0.0, 1.0);
+    var out: FragmentOutput;
+    out.color = prev;
+    let nrm_len_sq = dot(in.mv_nrm, in.mv_nrm);
+    let unit_nrm = select(vec3f(0.0), normalize(in.mv_nrm), nrm_len_sq > 1e-10);
+    out.normal = vec4f(unit_nrm * 0.5 + 0.5, select(0.0, 1.0, nrm_len_sq > 1e-10));
+    return out;
+}
