@@ -40,7 +40,7 @@ std::string_view lookup(const std::array<const char*, N>& table, uint32_t value,
 constexpr WGPUFeatureName kFeatureCoreFeaturesAndLimits = 0x00000001;
 constexpr WGPUFeatureName kFeatureTextureCompressionBC = 0x00000004;
 constexpr WGPUFeatureName kFeatureTextureCompressionASTC = 0x00000007;
-constexpr WGPUFeatureName kFeatureDualSourceBlending = 0x00000011;
+constexpr WGPUFeatureName kFeatureDualSourceBlending = 0x00000010;  // 0x11 is not it: only 0x10 enables the WGSL extension
 constexpr WGPUFeatureName kFeatureTextureComponentSwizzle = 0x00000016;
 
 struct AdapterRequest {
