@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,9 +37,14 @@ TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
     SCOPED_TRACE(nc.name);
     std::string text = gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target);
     EXPECT_EQ(text, gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target));  // pure
+    // The goldens keep the fixed prelude out: it is the same in every module.
+    std::string golden = text;
+    size_t at = golden.find(gfx::gx::wgsl_prelude());
+    ASSERT_NE(at, std::string::npos);
+    golden.replace(at, std::strlen(gfx::gx::wgsl_prelude()), "// prelude\n");
     auto path = golden_dir() / (nc.name + ".wgsl");
-    if (update) std::ofstream(path, std::ios::binary) << text;
-    EXPECT_EQ(text, read_file(path)) << "golden differs: " << path;
+    if (update) std::ofstream(path, std::ios::binary) << golden;
+    EXPECT_EQ(golden, read_file(path)) << "golden differs: " << path;
 
     PipelineConfig pc;
     pc.shaderConfig = nc.config;
