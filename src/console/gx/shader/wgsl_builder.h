@@ -26,6 +26,18 @@ template <typename... Args>
 inline bool has_bit(uint32_t set, uint32_t bit) { return bit < 32 && ((set >> bit) & 1u) != 0; }
 inline bool is_bump(uint32_t type) { return type >= 2 && type <= 9; }
 
+// Whether a TEV stage samples its texture map (reads texture colour or alpha).
+inline bool stage_samples(const TevStageConfig& st) {
+  if (st.texMap == 255) return false;
+  for (uint32_t a : st.colorIn) {
+    if (a == 8 || a == 9) return true;
+  }
+  for (uint32_t a : st.alphaIn) {
+    if (a == 4) return true;
+  }
+  return false;
+}
+
 struct Builder {
   const ShaderConfig& c;
   ShaderInfo info;

@@ -23,17 +23,6 @@ uint32_t channel_number(uint32_t ch) {
   fail("unimplemented color channel {}", ch);
 }
 
-bool stage_samples(const TevStageConfig& st) {
-  if (st.texMap == 255) return false;
-  for (uint32_t a : st.colorIn) {
-    if (a == 8 || a == 9) return true;
-  }
-  for (uint32_t a : st.alphaIn) {
-    if (a == 4) return true;
-  }
-  return false;
-}
-
 struct Stage {
   const Builder& b;
   const TevStageConfig& st;

@@ -25,17 +25,6 @@ std::string wrap(uint32_t mode, const std::string& v) {
   }
 }
 
-bool samples(const TevStageConfig& st) {
-  if (st.texMap == 255) return false;
-  for (uint32_t a : st.colorIn) {
-    if (a == 8 || a == 9) return true;
-  }
-  for (uint32_t a : st.alphaIn) {
-    if (a == 4) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void build_indirect_sampling(Builder& b) {
@@ -118,7 +107,7 @@ std::string build_indirect_stage(Builder& b, uint32_t s) {
                                                          : (base.empty() ? offset : base);
   if (b.info.sampledIndStages == 0 || value.empty()) return {};
   Builder::line(o, "t_TexCoord {}= {};", st.indAddPrev ? "+" : "", value);
-  if (!samples(st)) return {};
+  if (!stage_samples(st)) return {};
   if (st.indMtx == 0 && !st.indAddPrev) {
     Builder::line(o, "var ind{0}_uv = t_TexCoord;", s);
   } else {
