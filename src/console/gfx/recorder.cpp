@@ -181,7 +181,7 @@ void begin_packet(FramePacket& packet, uint64_t slot) {
     std::copy(clear.begin(), clear.end(), pass.color[0].clear_color);
     pass.clear_depth = 1.0f - float(gx::runtime_hooks().copy_clear_depth() & 0xFFFFFF) / 16777215.0f;
 
-    r.current_pass = 0;
+    r.current_pass = static_cast<uint32_t>(packet.passes.size() - 1);  // 0 for the fresh packet
     r.last_viewport = to_viewport(gx::runtime_hooks().current_viewport());
     r.last_scissor = to_scissor(gx::runtime_hooks().current_scissor());
     append_viewport_scissor();
