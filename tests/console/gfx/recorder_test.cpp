@@ -279,7 +279,7 @@ TEST_F(RecorderTest, TextureRegionFillsExactlyAndBeyondGoesToOverflow) {
     end_current_pass();
     end_recording();
     begin_packet(big.packet, 1);
-    std::vector<uint8_t> rows(256 * 1024);
+    std::vector<uint8_t> rows(256 * 1024 * 24);
     push_texture_data(rows.data(), 256, 1024 * 24 - 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
     push_texture_data(rows.data(), 256, 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
     EXPECT_EQ(big.packet.texture_data.size(), kTextureSize);
