@@ -279,8 +279,8 @@ TEST_F(RecorderTest, TextureRegionFillsExactlyAndBeyondGoesToOverflow) {
     end_current_pass();
     end_recording();
     begin_packet(big.packet, 1);
-    std::vector<uint8_t> rows(256 * 1024 * 24);
-    push_texture_data(rows.data(), 256, 1024 * 24 - 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
+    std::vector<uint8_t> rows(kTextureSize);
+    push_texture_data(rows.data(), 256, uint32_t(kTextureSize / 256) - 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
     push_texture_data(rows.data(), 256, 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
     EXPECT_EQ(big.packet.texture_data.size(), kTextureSize);
     EXPECT_EQ(big.packet.texture_uploads.size(), 2u);
@@ -382,6 +382,7 @@ TEST_F(RecorderTest, BrokenRecordingOrderIsFatal) {
          }},
         {"Buffer mapping failed: Error lost", [] { on_staging_mapped_status(0, false, 3, "lost"); }},
     };
+    set_log_sink(nullptr);  // fatal lines go to standard error
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DEATH(c.run(), c.text);
@@ -391,6 +392,7 @@ TEST_F(RecorderTest, BrokenRecordingOrderIsFatal) {
 TEST_F(RecorderTest, SceneNormalAttachmentWithoutTextureIsFatal) {
     end_current_pass();
     end_recording();
+    set_log_sink(nullptr);
     orv::test::TestPacket odd;
     odd.packet.layout.efb_layout.color_count = 2;
     odd.packet.layout.efb_layout.colors[1].kind = 0;
