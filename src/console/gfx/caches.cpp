@@ -1,5 +1,6 @@
 #include "console/gfx/caches.h"
 
+#include "console/gfx/device_probe.h"
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
 #include "console/gpu/handle.h"
@@ -43,39 +44,14 @@ SamplerCache& samplers() {
     return c;
 }
 
-// Creates a bind group and reports whether the device accepted it.
+// Creates a bind group; null when the device refused it.
 gpu::Handle<WGPUBindGroup> create_checked(const WGPUBindGroupDescriptor& desc) {
-    WGPUDevice device = gpu::device.get();
-    if (!device) return {};
-    wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
-    gpu::Handle<WGPUBindGroup> group(wgpuDeviceCreateBindGroup(device, &desc));
-    // Shared with the callback, which may outlive this call when the wait gives up.
-    struct Result {
-        std::atomic<int> refs{2};
-        std::atomic<bool> failed{false};
-        void drop() {
-            if (refs.fetch_sub(1) == 1) delete this;
-        }
-    };
-    auto* result = new Result;
-    WGPUPopErrorScopeCallbackInfo info{};
-    info.mode = WGPUCallbackMode_WaitAnyOnly;
-    info.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView, void* user, void*) {
-        auto* r = static_cast<Result*>(user);
-        r->failed = status == WGPUPopErrorScopeStatus_Success && type != WGPUErrorType_NoError;
-        r->drop();
-    };
-    info.userdata1 = result;
-    WGPUFuture future = wgpuDevicePopErrorScope(device, info);
-    if (gpu::instance) {
-        WGPUFutureWaitInfo wait{future, 0};
-        wgpuInstanceWaitAny(gpu::instance.get(), 1, &wait, 1'000'000'000);
-    }
-    bool failed = result->failed.load();
-    result->drop();
-    if (failed) return {};
+    if (!gpu::device) return {};
+    gpu::Handle<WGPUBindGroup> group;
+    if (!accepted_by_device([&] { group.reset(wgpuDeviceCreateBindGroup(gpu::device.get(), &desc)); })) return {};
     return group;
 }
+
 }  // namespace
 
 uint64_t bind_group_key(const WGPUBindGroupDescriptor& desc) {

@@ -1,6 +1,7 @@
 #include "console/gfx/runtime.h"
 
 #include "console/gfx/caches.h"
+#include "console/gfx/device_probe.h"
 #include "console/gfx/encode.h"
 #include "console/gfx/output_layout.h"
 #include "console/gfx/present.h"
@@ -193,7 +194,12 @@ void create_bind_groups() {
 
 // Says once at start what the device lacks and what the runtime does instead.
 void log_fallbacks(const WGPULimits& limits) {
-    if (!gpu::capabilities.dualSourceBlending)
+    if (gpu::capabilities.dualSourceBlending && !probe_dual_source_blending()) {
+        gpu::capabilities.dualSourceBlending = false;
+        log_at(kLog, VANTOR_LOG_WARNING,
+               "Dual-source blending is offered but its shader extension is refused: blended destination-alpha "
+               "draws use a separate alpha pass");
+    } else if (!gpu::capabilities.dualSourceBlending)
         log_at(kLog, VANTOR_LOG_INFO,
                "Dual-source blending unavailable: blended destination-alpha draws use a separate alpha pass");
     if (limits.maxImmediateSize < 64)

@@ -522,6 +522,11 @@ void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo cal
 
 // Dawn's chained toggles and blob-cache descriptors (sType values checked by behaviour in the
 // layer's device tests).
+#define WGPUSType_CompatibilityModeLimits ((WGPUSType)0x00020000)
+typedef struct WGPUCompatibilityModeLimits {
+    WGPUChainedStruct chain; uint32_t maxStorageBuffersInVertexStage; uint32_t maxStorageTexturesInVertexStage;
+    uint32_t maxStorageBuffersInFragmentStage; uint32_t maxStorageTexturesInFragmentStage;
+} WGPUCompatibilityModeLimits;
 #define WGPUSType_DawnCacheDeviceDescriptor ((WGPUSType)0x00050007)
 #define WGPUSType_DawnTogglesDescriptor ((WGPUSType)0x0005000A)
 typedef struct WGPUDawnTogglesDescriptor {
