@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/gfx/render_worker.h"
+#include "console/gfx/runtime.h"
+#include "console/log/log.h"
+
+#include <string>
 
 #include <atomic>
 #include <condition_variable>
@@ -160,4 +164,70 @@ TEST(Worker, SyncDuringStopDoesNotHang) {
     stopper.join();
     syncer.join();  // its fence was either run before the stop job or released by the reset
     EXPECT_FALSE(rw::running());
+}
+
+namespace {
+std::mutex g_log_mutex;
+std::vector<std::string> g_log;
+void capture(int32_t, const char*, const char* message, uint32_t length) {
+    std::lock_guard lock(g_log_mutex);
+    g_log.emplace_back(message, length);
+}
+bool logged(const std::string& needle) {
+    std::lock_guard lock(g_log_mutex);
+    for (const auto& l : g_log)
+        if (l.find(needle) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+TEST(Worker, LongSyncLogsAWatchdogLine) {
+    vantor::set_log_sink(&capture);
+    rw::set_watchdog_threshold(std::chrono::nanoseconds(1));
+    rw::start();
+    Gate gate;
+    rw::submit_task([&] { gate.wait(); });
+    gate.wait_entered();
+    std::thread releaser([&] {
+        while (!logged("Render worker sync still waiting")) std::this_thread::yield();
+        gate.release();
+    });
+    rw::sync();
+    releaser.join();
+    rw::stop();
+    rw::set_watchdog_threshold(std::chrono::seconds(5));
+    vantor::set_log_sink(nullptr);
+    EXPECT_TRUE(logged("Render worker sync still waiting"));
+}
+
+TEST(Worker, EventProcessingIsQueuedOnceAndRunsAtOnceOnTheWorker) {
+    rw::start();
+    Gate gate;
+    rw::submit_task([&] { gate.wait(); });
+    gate.wait_entered();
+    size_t before = rw::queued();
+    vantor::gfx::enqueue_process_events();
+    vantor::gfx::enqueue_process_events();
+    EXPECT_EQ(rw::queued(), before + 1);
+    rw::submit_task([&] {
+        size_t q = rw::queued();
+        vantor::gfx::enqueue_process_events();  // on the worker: processed at once, nothing posted
+        EXPECT_EQ(rw::queued(), q);
+    });
+    gate.release();
+    rw::sync();
+    rw::stop();
+}
+
+TEST(Staging, CancelledMappingWarnsAndLeavesTheBufferUnmapped) {
+    vantor::set_log_sink(&capture);
+    vantor::set_minimum_log_level(VANTOR_LOG_DEBUG);
+    vantor::gfx::on_staging_mapped_status(3, false, 2, "cancelled here");
+    EXPECT_TRUE(logged("Buffer mapping CallbackCancelled: cancelled here"));
+    EXPECT_EQ(vantor::gfx::staging_state(3), vantor::gfx::StagingState::Unmapped);
+    vantor::gfx::on_staging_mapped_status(3, false, 1, "");
+    EXPECT_EQ(vantor::gfx::staging_state(3), vantor::gfx::StagingState::Mapped);
+    vantor::gfx::on_staging_mapped_status(3, false, 4, "aborted");
+    EXPECT_EQ(vantor::gfx::staging_state(3), vantor::gfx::StagingState::Unmapped);
+    vantor::set_log_sink(nullptr);
 }
