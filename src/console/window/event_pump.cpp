@@ -122,7 +122,7 @@ void translate_event(SDL_Event& event) {
         if (own) input::detail::focus_lost();
         break;
     case SDL_EVENT_GAMEPAD_ADDED: {
-        int32_t id = input::gamepad::added(event.gdevice.which);
+        int32_t id = input::gamepad::added(static_cast<int32_t>(event.gdevice.which));
         if (id != 0 && id != -1) input::sdl::gamepad_added(id);
         VantorEvent e = make_event(VANTOR_EVENT_CONTROLLER_ADDED);
         e.controller = id;
@@ -130,14 +130,17 @@ void translate_event(SDL_Event& event) {
         break;
     }
     case SDL_EVENT_GAMEPAD_REMOVED: {
-        input::sdl::gamepad_removed(event.gdevice.which);
-        input::gamepad::removed(event.gdevice.which);
+        input::sdl::gamepad_removed(static_cast<int32_t>(event.gdevice.which));
+        input::gamepad::removed(static_cast<int32_t>(event.gdevice.which));
         VantorEvent e = make_event(VANTOR_EVENT_CONTROLLER_REMOVED);
         e.controller = static_cast<int32_t>(event.gdevice.which);
         p.output.push_back(e);
         break;
     }
-    case SDL_EVENT_GAMEPAD_REMAPPED: input::sdl::gamepad_remapped(event.gdevice.which); break;
+    case SDL_EVENT_GAMEPAD_REMAPPED: input::sdl::gamepad_remapped(static_cast<int32_t>(event.gdevice.which)); break;
+    case SDL_EVENT_MOUSE_WHEEL:
+        if (own) input::set_frame_wheel(event.wheel.x, event.wheel.y);
+        break;
     default:
         if (p.framebuffer_event != 0 && event.type == p.framebuffer_event) {
             apply_display_scale();

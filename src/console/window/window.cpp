@@ -37,6 +37,18 @@ void set_hint(const char* name, const char* value) {
     if (!SDL_SetHint(name, value)) log_at(kLog, VANTOR_LOG_ERROR, "Error setting {}: {}", name, SDL_GetError());
 }
 
+// Input routing reaches the window and its geometry through these hooks; its log lines go
+// to the layer's log by default.
+void install_input_host() {
+    input::host::Hooks hooks;
+    hooks.window = [] { return state().window; };
+    hooks.window_size = [] {
+        VantorWindowSize s = get_window_size();
+        return input::host::WindowSize{s.width, s.height, s.fbWidth, s.fbHeight};
+    };
+    input::host::install(hooks);
+}
+
 }  // namespace
 
 bool initialize() {
@@ -122,6 +134,7 @@ bool create_window(VantorBackend backend) {
         log_at(kLog, VANTOR_LOG_ERROR, "Failed to create window: {}", SDL_GetError());
         return false;
     }
+    install_input_host();
     input::sdl::window_created();
     SDL_SetWindowMinimumSize(s.window, 640, 480);
     set_icon();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "framework/common/file_text.h"
 #include "framework/files/replace_file.h"
 #include "support/test_paths.h"
 
@@ -12,13 +10,8 @@ namespace fs = std::filesystem;
 using nimbrel::fs::replace_file;
 using orv::test::TempDir;
 
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-std::string get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+void put(const fs::path& p, const std::string& text) { orv::test::write_text(p, text); }
+std::string get(const fs::path& p) { return orv::test::read_text(p); }
 
 TEST(ReplaceFile, MovesOverAbsentOrPresentDestination) {
     TempDir dir("replace");

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "framework/common/file_text.h"
 #include "framework/log/log_file.h"
 #include "framework/log/log_fixture.h"
 #include "support/test_paths.h"
@@ -40,12 +41,7 @@ std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string read_file(const fs::path& p) { return orv::test::read_text(p); }
 
 // "hmts-20240101-0000SS.log" for second s, so larger s is newer.
 std::string stamped(const std::string& prefix, int s, const std::string& extra = "") {

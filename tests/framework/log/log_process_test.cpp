@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/common/child_process.h"
+#include "framework/common/file_text.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -19,10 +20,7 @@ std::string only_log_file(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
     EXPECT_EQ(files.size(), 1u);
     if (files.empty()) return {};
-    std::ifstream in(files[0], std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return orv::test::read_text(files[0]);
 }
 
 std::size_t count(const std::string& text, const std::string& needle) {
