@@ -61,6 +61,12 @@ bool start_runtime() {
     return started;
 }
 
+bool runtime_ready(benchmark::State& state) {
+    if (start_runtime()) return true;
+    state.SkipWithError("no Null adapter");
+    return false;
+}
+
 void submit(WGPUCommandEncoder encoder, CompletionCallbacks callbacks) {
     WGPUCommandBufferDescriptor desc{};
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, &desc);
@@ -95,10 +101,7 @@ uint64_t clear_key() {
 
 // Main-thread time per GX draw: recording only, the worker encodes in parallel.
 void BM_MainThreadPerGxDraw(benchmark::State& state) {
-    if (!start_runtime()) {
-        state.SkipWithError("no Null adapter");
-        return;
-    }
+    if (!runtime_ready(state)) return;
     const int draws = static_cast<int>(state.range(0));
     for (auto _ : state) {
         begin_frame();
@@ -114,10 +117,7 @@ BENCHMARK(BM_MainThreadPerGxDraw)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchm
 
 // Worker encoding throughput: draws with a compiled pipeline, timed until the worker is done.
 void BM_WorkerEncodeThroughput(benchmark::State& state) {
-    if (!start_runtime()) {
-        state.SkipWithError("no Null adapter");
-        return;
-    }
+    if (!runtime_ready(state)) return;
     const int draws = static_cast<int>(state.range(0));
     for (auto _ : state) {
         begin_frame();
@@ -136,10 +136,7 @@ BENCHMARK(BM_WorkerEncodeThroughput)->Arg(5000)->Unit(benchmark::kMillisecond)->
 
 // Main-thread time blocked in begin_frame while the worker still runs earlier frames.
 void BM_BeginFrameBlocked(benchmark::State& state) {
-    if (!start_runtime()) {
-        state.SkipWithError("no Null adapter");
-        return;
-    }
+    if (!runtime_ready(state)) return;
     double blocked_ns = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();

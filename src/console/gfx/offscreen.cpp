@@ -113,21 +113,7 @@ std::array<gpu::TextureWithView, 2> acquire_offscreen_targets(uint32_t width, ui
         return {found->second->color, found->second->depth};
     }
     auto make = [&](const char* label, uint32_t format, WGPUTextureUsage usage) {
-        gpu::TextureWithView t;
-        t.size = {width, height, 1};
-        t.format = static_cast<WGPUTextureFormat>(format);
-        if (!gpu::device) return t;
-        WGPUTextureDescriptor desc{};
-        desc.label = gpu::string_view(label);
-        desc.usage = usage;
-        desc.dimension = WGPUTextureDimension_2D;
-        desc.size = t.size;
-        desc.format = t.format;
-        desc.mipLevelCount = 1;
-        desc.sampleCount = 1;
-        t.texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
-        t.view.reset(wgpuTextureCreateView(t.texture.get(), nullptr));
-        return t;
+        return make_target_texture(label, width, height, static_cast<WGPUTextureFormat>(format), usage);
     };
     OffscreenEntry entry;
     entry.key = key;

@@ -17,11 +17,9 @@ namespace vantor::gfx {
 
 using namespace detail;
 
-namespace {
-constexpr const Module& kLog = modules::gfx;
-
-gpu::TextureWithView make_texture(const char* label, uint32_t width, uint32_t height, WGPUTextureFormat format,
-                                  WGPUTextureUsage usage) {
+namespace detail {
+gpu::TextureWithView make_target_texture(const char* label, uint32_t width, uint32_t height, WGPUTextureFormat format,
+                                         WGPUTextureUsage usage) {
     gpu::TextureWithView t;
     t.size = {width, height, 1};
     t.format = format;
@@ -38,6 +36,10 @@ gpu::TextureWithView make_texture(const char* label, uint32_t width, uint32_t he
     t.view.reset(wgpuTextureCreateView(t.texture.get(), nullptr));
     return t;
 }
+}  // namespace detail
+
+namespace {
+constexpr const Module& kLog = modules::gfx;
 
 bool needs_texture(const gpu::TextureWithView& t, uint32_t width, uint32_t height, uint32_t format) {
     return !t.view || t.size.width != width || t.size.height != height || uint32_t(t.format) != format;
@@ -50,14 +52,14 @@ SnapshotSet& acquire_snapshot_set(uint32_t width, uint32_t height, bool color, b
     SnapshotSet& set = pool.snapshots[pool.snapshots_used++];
     WGPUTextureFormat color_format = static_cast<WGPUTextureFormat>(surface_format());
     if (color && needs_texture(set.color, width, height, color_format))
-        set.color = make_texture("Pass Snapshot Color", width, height, color_format,
+        set.color = make_target_texture("Pass Snapshot Color", width, height, color_format,
                                  WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
     if (depth && needs_texture(set.depth, width, height, WGPUTextureFormat_R32Float))
-        set.depth = make_texture("Pass Snapshot Depth", width, height, WGPUTextureFormat_R32Float,
+        set.depth = make_target_texture("Pass Snapshot Depth", width, height, WGPUTextureFormat_R32Float,
                                  WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding |
                                      WGPUTextureUsage_RenderAttachment);
     if (normal && needs_texture(set.normal, width, height, WGPUTextureFormat_RGB10A2Unorm))
-        set.normal = make_texture("Pass Snapshot Normal", width, height, WGPUTextureFormat_RGB10A2Unorm,
+        set.normal = make_target_texture("Pass Snapshot Normal", width, height, WGPUTextureFormat_RGB10A2Unorm,
                                   WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
     return set;
 }

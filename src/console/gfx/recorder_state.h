@@ -55,5 +55,8 @@ void set_color_target(RenderPass& pass, uint8_t kind, uint32_t format, uint32_t 
 void append_viewport_scissor();
 void reset_offscreen_targets();
 void warn_overflow(const char* what);
+// A single-sample 2-D texture with its default view (size and format only without a device).
+gpu::TextureWithView make_target_texture(const char* label, uint32_t width, uint32_t height, WGPUTextureFormat format,
+                                         WGPUTextureUsage usage);
 
 }  // namespace vantor::gfx::detail

@@ -3,6 +3,7 @@
 #include "console/gfx/caches.h"
 #include "console/gfx/device_probe.h"
 #include "console/gfx/encode.h"
+#include "console/gfx/hook_slot.h"
 #include "console/gfx/output_layout.h"
 #include "console/gfx/present.h"
 #include "console/gfx/recorder.h"
@@ -54,13 +55,9 @@ SharedResources& resources() {
     return s;
 }
 
-Services& default_services() {
-    static Services s;
-    return s;
-}
-Services*& services_slot() {
-    static Services* s = &default_services();
-    return s;
+HookSlot<Services>& services_slot() {
+    static HookSlot<Services> slot;
+    return slot;
 }
 
 int64_t now_ns() {
@@ -211,12 +208,8 @@ void log_fallbacks(const WGPULimits& limits) {
 
 }  // namespace
 
-Services& services() { return *services_slot(); }
-Services* set_services(Services* s) {
-    Services* previous = services_slot();
-    services_slot() = s ? s : &default_services();
-    return previous;
-}
+Services& services() { return services_slot().get(); }
+Services* set_services(Services* s) { return services_slot().set(s); }
 
 SharedResources& shared_resources() { return resources(); }
 

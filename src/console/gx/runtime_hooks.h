@@ -2,6 +2,8 @@
 // implementation at start-up; the default one answers with the GX reset state.
 #pragma once
 
+#include "console/gfx/hook_slot.h"
+
 #include <webgpu/webgpu.h>
 
 #include <array>
@@ -64,18 +66,12 @@ public:
     }
 };
 
-inline RuntimeHooks*& runtime_hooks_slot() {
-    static RuntimeHooks fallback;
-    static RuntimeHooks* installed = &fallback;
-    return installed;
+inline gfx::HookSlot<RuntimeHooks>& runtime_hooks_slot() {
+    static gfx::HookSlot<RuntimeHooks> slot;
+    return slot;
 }
-inline RuntimeHooks& runtime_hooks() { return *runtime_hooks_slot(); }
+inline RuntimeHooks& runtime_hooks() { return runtime_hooks_slot().get(); }
 // Installs `hooks` (null restores the default) and returns the previous ones.
-inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) {
-    static RuntimeHooks fallback;
-    RuntimeHooks* previous = runtime_hooks_slot();
-    runtime_hooks_slot() = hooks ? hooks : &fallback;
-    return previous;
-}
+inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) { return runtime_hooks_slot().set(hooks); }
 
 }  // namespace vantor::gx

@@ -2,6 +2,8 @@
 // function of its draws. The backend installs its implementation at start-up.
 #pragma once
 
+#include "console/gfx/hook_slot.h"
+
 #include <webgpu/webgpu.h>
 
 namespace vantor::gfx::detail {
@@ -19,17 +21,12 @@ public:
     virtual void encode_draw(const void*, WGPURenderPassEncoder, const gfx::detail::RenderPass&) {}
 };
 
-inline RuntimeHooks*& runtime_hooks_slot() {
-    static RuntimeHooks fallback;
-    static RuntimeHooks* installed = &fallback;
-    return installed;
+inline gfx::HookSlot<RuntimeHooks>& runtime_hooks_slot() {
+    static gfx::HookSlot<RuntimeHooks> slot;
+    return slot;
 }
-inline RuntimeHooks& runtime_hooks() { return *runtime_hooks_slot(); }
-inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) {
-    static RuntimeHooks fallback;
-    RuntimeHooks* previous = runtime_hooks_slot();
-    runtime_hooks_slot() = hooks ? hooks : &fallback;
-    return previous;
-}
+inline RuntimeHooks& runtime_hooks() { return runtime_hooks_slot().get(); }
+// Installs `hooks` (null restores the default) and returns the previous ones.
+inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) { return runtime_hooks_slot().set(hooks); }
 
 }  // namespace vantor::rmlui
