@@ -187,7 +187,8 @@ bool resolve_pass(const ResolveRequest& request, ResolveResult& result) {
     }
     if (want.normal) {
         if (!pass->normal_texture) want.normal = 0;
-        if (!r.offscreen_active && !gpu::graphics_config.scene_normals && gpu::graphics_config.sample_count <= 1)
+        if (!r.offscreen_active && !gpu::graphics_config.scene_normals && gpu::capabilities.coreFeatures &&
+            gpu::graphics_config.sample_count <= 1)
             r.normal_target_requested = true;
     }
     if (want.color || want.depth || want.normal) {

@@ -8,12 +8,14 @@
 #include "console/gfx/frame_packet.h"
 #include "console/gfx/output_layout.h"
 #include "console/gfx/pipelines.h"
+#include "console/gfx/recorder.h"
 #include "console/gfx/present.h"
 #include "console/gfx/runtime.h"
 #include "console/gfx/slot_pool.h"
 #include "console/gfx/type_registry.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -389,4 +391,11 @@ TEST(TypeRegistry, IdsCarryGenerationAndReuseTheLastFreedSlot) {
     EXPECT_FALSE(find_encoder_task_type(t).found);
     EXPECT_EQ(register_encoder_task_type({"again", &noop_encode, nullptr, nullptr}), uint64_t(1) << 32);
     clear_type_registries();
+}
+
+TEST(GxDrawRecord, FitsTheDrawPayloadWithTheFrontEndsFieldOrder) {
+    static_assert(sizeof(GxDraw) == 120);
+    static_assert(offsetof(GxDraw, immediates) == 40);
+    static_assert(offsetof(GxDraw, dst_alpha) == 116);
+    EXPECT_LE(sizeof(GxDraw), kInlinePayload);
 }
