@@ -56,6 +56,12 @@ bool start_runtime() {
         if (!gpu::initialize(VANTOR_BACKEND_NULL, true)) return false;
         set_services(&g_services);
         initialize();
+        // Stop the runtime and the device before static destruction tears them down.
+        std::atexit([] {
+            vantor::gfx::shutdown();
+            g_services.compiled.clear();
+            gpu::shutdown();
+        });
         return true;
     }();
     return started;
