@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "console/os/save_files.h"
@@ -179,9 +181,10 @@ bool pc_save_prepare_paths(void) {
 
 void pc_save_make_dirs(void) {
     if (!pc_save_prepare_paths()) return;
-    ::mkdir(g_paths.root, 0777);
-    ::mkdir(g_paths.card_a, 0777);
-    ::mkdir(g_paths.card_b, 0777);
+    std::error_code ec;
+    std::filesystem::create_directories(g_paths.root, ec);
+    std::filesystem::create_directories(g_paths.card_a, ec);
+    std::filesystem::create_directories(g_paths.card_b, ec);
 }
 
 const char* pc_save_root_path(void) { return g_paths.root; }
