@@ -96,6 +96,10 @@ bool move_aside(const char* path) {
 // Makes a complete leftover that is newer than P (or stands where P cannot be loaded) the
 // current save: the backups rotate as for a save and the leftover takes P's name.
 bool promote(const char* path, const char* leftover) {
+    // A ".temp" left by an interrupted rotation holds the oldest backup, which a rotation
+    // drops anyway; it must not block this one.
+    char temp[kPathMax];
+    if (!pc_path_with_suffix(temp, path, ".temp") || !pc_remove_if_present(temp)) return false;
     if (!pc_save_rotate_backups(path)) return false;
     if (file_ops().move_noreplace(leftover, path) != 0) {
         pc_save_restore_backups(path, 1);
