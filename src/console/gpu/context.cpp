@@ -250,7 +250,9 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     adapter.reset();
 
     Handle<WGPUSurface> surface = create_surface(instance, surface_config, "Startup surface");
-    if (!surface && surface_config.surfaceKind != VANTOR_SURFACE_NONE) return false;
+    // The null backend presents through SDL's renderer and needs no surface (an offscreen
+    // window has none); every other backend does.
+    if (!surface && surface_config.surfaceKind != VANTOR_SURFACE_NONE && wb != WGPUBackendType_Null) return false;
 
     WGPURequestAdapterOptions options{};
     options.featureLevel = WGPUFeatureLevel_Compatibility;

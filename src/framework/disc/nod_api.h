@@ -32,7 +32,7 @@ struct NodApi {
     const char* (*error_message)() = nullptr;
 };
 
-// The table the public operations use.
+// The table the public operations use: the disc-image reader.
 const NodApi& nod_api();
 // The reader of plain images: the logical image is the stream itself.
 const NodApi& plain_image_api();

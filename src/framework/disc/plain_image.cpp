@@ -86,6 +86,4 @@ const NodApi& plain_image_api() {
     return api;
 }
 
-const NodApi& nod_api() { return plain_image_api(); }
-
 }  // namespace nimbrel::disc

@@ -151,11 +151,18 @@ TEST(DiscVerify, PlatformMagic) {
     EXPECT_EQ(none.status, VerifyStatus::invalid_image);
     EXPECT_EQ(none.message, "Disc header contains no recognized platform magic");
 
+    // The header check itself, over the plain reader that passes any header through.
     orv::fixtures::put_be32(image, 24, 0x5D1C9EA3);
-    VerifyResult later = identify_stream(SDL_IOFromConstMem(image.data(), image.size()), expected.images());
+    VerifyResult later =
+        identify_stream_with(plain_image_api(), SDL_IOFromConstMem(image.data(), image.size()), expected.images());
     EXPECT_EQ(later.disc.platform, Platform::later_console);
+    // The disc-image reader refuses the later family's discs outright, with its own message.
+    VerifyResult refused = identify_stream(SDL_IOFromConstMem(image.data(), image.size()), expected.images());
+    EXPECT_EQ(refused.status, VerifyStatus::invalid_image);
+    EXPECT_FALSE(refused.message.empty());
     orv::fixtures::put_be32(image, 28, 0xC2339F3D);
-    VerifyResult both = identify_stream(SDL_IOFromConstMem(image.data(), image.size()), expected.images());
+    VerifyResult both =
+        identify_stream_with(plain_image_api(), SDL_IOFromConstMem(image.data(), image.size()), expected.images());
     EXPECT_EQ(both.disc.platform, Platform::tessary);
 
     Bytes tiny(100, 0);
@@ -168,10 +175,16 @@ TEST(DiscVerify, TruncatedStreamAndOpenFailures) {
     Expected expected(image);
     MemoryStream m{image};
     m.reported_size = int64_t(image.size()) + 4096;
-    VerifyResult r = verify_stream(MemoryStream::open(&m), expected.images(), nullptr);
+    VerifyResult r = verify_stream_with(plain_image_api(), MemoryStream::open(&m), expected.images(), nullptr);
     EXPECT_EQ(r.status, VerifyStatus::io_error);
     EXPECT_EQ(r.message, "Disc image ended before its reported logical size");
     EXPECT_EQ(r.disc.game_id, "QHWE01");
+    // Through the disc-image reader the short stream is its read error.
+    MemoryStream m2{image};
+    m2.reported_size = int64_t(image.size()) + 4096;
+    VerifyResult real = verify_stream(MemoryStream::open(&m2), expected.images(), nullptr);
+    EXPECT_EQ(real.status, VerifyStatus::io_error);
+    EXPECT_FALSE(real.message.empty());
 
     orv::test::TempDir dir("disc");
     VerifyResult missing = verify_image((dir / "missing.iso").string(), expected.images(), nullptr);
