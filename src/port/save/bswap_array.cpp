@@ -74,32 +74,30 @@ void set_bswap_vector_path(bool enabled) { g_use_vector = enabled; }
 
 }  // namespace hmts::save
 
+namespace {
+
+// Vector blocks first where the processor has byte shuffles, the rest one element at a time.
+void swap_array(void* elements, int32_t count, int unit) {
+    if (elements == nullptr || count <= 0) return;
+    auto* p = static_cast<uint8_t*>(elements);
+#ifdef ORV_BSWAP_SHUFFLE
+    if (hmts::save::g_use_vector && count >= 8 / unit && hmts::save::cpu_has_shuffle()) {
+        const int done = hmts::save::swap_vector(p, count, unit);
+        p += done * unit;
+        count -= done;
+    }
+#endif
+    if (unit == 2)
+        hmts::save::swap16_scalar(p, count);
+    else
+        hmts::save::swap32_scalar(p, count);
+}
+
+}  // namespace
+
 extern "C" {
 
-void pc_bswap16_array(void* elements, int32_t count) {
-    if (elements == nullptr || count <= 0) return;
-    auto* p = static_cast<uint8_t*>(elements);
-#ifdef ORV_BSWAP_SHUFFLE
-    if (hmts::save::g_use_vector && count >= 4 && hmts::save::cpu_has_shuffle()) {
-        const int done = hmts::save::swap_vector(p, count, 2);
-        p += done * 2;
-        count -= done;
-    }
-#endif
-    hmts::save::swap16_scalar(p, count);
-}
-
-void pc_bswap32_array(void* elements, int32_t count) {
-    if (elements == nullptr || count <= 0) return;
-    auto* p = static_cast<uint8_t*>(elements);
-#ifdef ORV_BSWAP_SHUFFLE
-    if (hmts::save::g_use_vector && count >= 2 && hmts::save::cpu_has_shuffle()) {
-        const int done = hmts::save::swap_vector(p, count, 4);
-        p += done * 4;
-        count -= done;
-    }
-#endif
-    hmts::save::swap32_scalar(p, count);
-}
+void pc_bswap16_array(void* elements, int32_t count) { swap_array(elements, count, 2); }
+void pc_bswap32_array(void* elements, int32_t count) { swap_array(elements, count, 4); }
 
 }  // extern "C"
