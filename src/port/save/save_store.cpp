@@ -257,8 +257,13 @@ bool pc_save_restore_backups(const char* path, int32_t level) {
 int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result) {
     if (path == nullptr || result == nullptr) return kResultIo;
     char names[8][PC_SAVE_PATH_MAX];
-    for (int i = 0; i < 8; ++i)
-        if (!pc_path_with_suffix(names[i], path, kRecoverySuffix[i])) return kResultIo;
+    for (int i = 0; i < 8; ++i) {
+        if (pc_path_with_suffix(names[i], path, kRecoverySuffix[i])) continue;
+        // Companion names that do not fit end the search after P itself.
+        if (i == 0) return kResultIo;
+        const int32_t r = load_image(path, result, LoadOptions{}, nullptr);
+        return r == kResultOk ? r : kResultIo;
+    }
     // An unfinished save's complete ".write" (or its set-aside ".write.temp") that is newer
     // than P holds the player's latest town: such leftovers come first, newest first.
     const FileTime times[3] = {file_time(names[0]), file_time(names[1]), file_time(names[2])};
