@@ -127,6 +127,8 @@ std::uint64_t find_gamepad_source(std::int32_t instance_id);
 std::optional<SourceIdentity> find_source(std::uint64_t source);
 std::int32_t source_device_id(std::uint64_t source);
 std::vector<SourceIdentity> list_sources();
+// The same into the caller's list (cleared first), so that a per-frame caller reuses its buffer.
+void list_sources(std::vector<SourceIdentity>& out);
 float source_axis(std::uint64_t source, std::int32_t axis);
 bool source_button_down(std::uint64_t source, std::int32_t button);
 std::optional<SensorReading> source_sensor(std::uint64_t source, std::uint8_t slot);

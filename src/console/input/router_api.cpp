@@ -182,10 +182,15 @@ std::int32_t source_device_id(std::uint64_t id) {
 
 std::vector<SourceIdentity> list_sources() {
     std::vector<SourceIdentity> out;
+    list_sources(out);
+    return out;
+}
+
+void list_sources(std::vector<SourceIdentity>& out) {
+    out.clear();
     for (const auto& source : router().sources()) {
         if (source->active) out.push_back(source->identity);
     }
-    return out;
 }
 
 float source_axis(std::uint64_t id, std::int32_t axis) {

@@ -115,10 +115,11 @@ struct VarCodec<E> {
         return nullptr;
     }
     static E checked(std::int64_t n, bool huge) {
-        if (!huge) {
-            for (const auto& entry : EnumNames<E>::entries()) {
-                if (static_cast<std::int64_t>(static_cast<U>(entry.value)) == n) return entry.value;
-            }
+        if (huge || n < static_cast<std::int64_t>(std::numeric_limits<U>::min()) ||
+            (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<U>::max())))
+            throw InvalidValueError("integer is out of range");
+        for (const auto& entry : EnumNames<E>::entries()) {
+            if (static_cast<std::int64_t>(static_cast<U>(entry.value)) == n) return entry.value;
         }
         throw InvalidValueError("enum value is out of range");
     }

@@ -1,0 +1,44 @@
+// No-op stand-ins for the parts of the console-interface layer that are not in the program
+// yet: the GX front end, the Dear ImGui and RmlUi back ends and the GPU blob cache. Frames are
+// recorded and presented by the graphics runtime with nothing of the game's drawn into them.
+// Each group goes when its library lands.
+#include "console/gpu/blob_cache.h"
+#include "console/gx/layer_hooks.h"
+#include "console/imgui/layer_hooks.h"
+#include "console/rmlui/layer_hooks.h"
+
+namespace vantor::gx {
+namespace fifo {
+void init(int) {}
+void begin_frame() {}
+void flush() {}
+void end_frame() {}
+void shutdown() {}
+}  // namespace fifo
+void begin_frame() {}
+void resolve_textures() {}
+}  // namespace vantor::gx
+
+namespace vantor::imgui {
+bool is_initialized() { return false; }
+void initialize() {}
+void add_input_layer() {}
+void new_frame(const VantorWindowSize&) {}
+std::shared_ptr<ImDrawData> render() { return nullptr; }
+void process_event(const SDL_Event&) {}
+void shutdown() {}
+}  // namespace vantor::imgui
+
+namespace vantor::rmlui {
+bool is_initialized() { return false; }
+void initialize(const VantorWindowSize&) {}
+RenderResult render(const gpu::Viewport&, const gfx::RenderTargetRecord&) { return {}; }
+void handle_window_event(const SDL_Event&) {}
+void shutdown() {}
+}  // namespace vantor::rmlui
+
+namespace vantor::gpu::cache {
+size_t load(const void*, size_t, void*, size_t) { return 0; }
+void store(const void*, size_t, const void*, size_t) {}
+void shutdown() {}
+}  // namespace vantor::gpu::cache
