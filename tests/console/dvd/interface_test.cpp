@@ -6,6 +6,8 @@
 
 #include "support/wait_for.h"
 
+#include <SDL3/SDL_thread.h>
+
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -31,12 +33,15 @@ struct Calls {
     static void on_file(int32_t result, DVDFileObject* file) {
         bool had_backing = file->backing != nullptr;
         if (current->hook) current->hook(file);
+        record(file, result, had_backing);
+    }
+    static void on_block(int32_t result, DVDCommandObject* block) {
+        record(reinterpret_cast<DVDFileObject*>(block), result, false);
+    }
+    static void record(DVDFileObject* file, int32_t result, bool had_backing) {
         std::lock_guard lock(current->mutex);
         current->done.push_back({file, result, std::this_thread::get_id(), had_backing});
         current->changed.notify_all();
-    }
-    static void on_block(int32_t result, DVDCommandObject* block) {
-        on_file(result, reinterpret_cast<DVDFileObject*>(block));
     }
     void wait(size_t n) {
         std::unique_lock lock(mutex);
@@ -249,7 +254,10 @@ TEST_F(Interface, OpeningAnotherImageCancelsEverythingEvenWhenItFails) {
     hold_b();
     ASSERT_EQ(dvd_read_async(&a, a_out.data(), 100, 0, &Calls::on_file, 0), 1);
     std::atomic<bool> opened{true};
-    std::thread opener([&] { opened = vantor_dvd_open_disc((temp / "missing.iso").string().c_str()); });
+    std::thread opener([&] {
+        opened = vantor_dvd_open_disc((temp / "missing.iso").string().c_str());
+        SDL_CleanupTLS();  // SDL's error text lives in this thread's storage
+    });
     ASSERT_TRUE(wait_for([&] { return targeted(&b); }));
     lib.release();
     opener.join();
