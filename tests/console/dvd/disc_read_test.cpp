@@ -3,6 +3,8 @@
 // lookups, the program image and the disc identity.
 #include "dvd_support.h"
 
+#include "completion_log.h"
+
 #include "console/config/layer_config.h"
 #include "console/dvd/io_stream.h"
 
@@ -17,26 +19,20 @@
 namespace orv::test::dvd {
 namespace {
 
-// Collects completions of asynchronous reads.
-struct Completions {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::vector<std::pair<DVDFileObject*, int32_t>> results;
-    std::vector<std::thread::id> threads;
+struct Completed {
+    DVDFileObject* file;
+    int32_t result;
+    std::thread::id thread;
+};
 
+// Collects completions of asynchronous reads.
+struct Completions : CompletionLog<Completed> {
     static Completions* current;
     static void on_file(int32_t result, DVDFileObject* file) {
-        std::lock_guard lock(current->mutex);
-        current->results.emplace_back(file, result);
-        current->threads.push_back(std::this_thread::get_id());
-        current->done.notify_all();
+        current->add({file, result, std::this_thread::get_id()});
     }
     static void on_block(int32_t result, DVDCommandObject* block) {
-        on_file(result, reinterpret_cast<DVDFileObject*>(block));
-    }
-    void wait(size_t count) {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return results.size() >= count; });
+        current->add({reinterpret_cast<DVDFileObject*>(block), result, std::this_thread::get_id()});
     }
 };
 Completions* Completions::current = nullptr;
@@ -86,11 +82,12 @@ TEST_P(DiscRead, QueuedReadsCompleteInOrderOnTheWorker) {
                                  &Completions::on_file, 0),
                   1);
     completions.wait(files.size());
+    auto done = completions.snapshot();
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].path);
-        EXPECT_EQ(completions.results[i].first, &records[i]);
-        EXPECT_EQ(completions.results[i].second, int32_t(files[i].data.size()));
-        EXPECT_NE(completions.threads[i], std::this_thread::get_id());
+        EXPECT_EQ(done[i].file, &records[i]);
+        EXPECT_EQ(done[i].result, int32_t(files[i].data.size()));
+        EXPECT_NE(done[i].thread, std::this_thread::get_id());
         EXPECT_TRUE(std::equal(files[i].data.begin(), files[i].data.end(), buffers[i].begin()));
         EXPECT_EQ(dvd_get_file_status(&records[i]), DVD_STATE_END);
     }
@@ -244,7 +241,7 @@ TEST_P(DiscRead, AbsoluteAndLowLevelReadsSeeTheWholeDisc) {
                                       &Completions::on_block, 0),
               1);
     completions.wait(1);
-    EXPECT_EQ(completions.results[0].second, int32_t(it->size));
+    EXPECT_EQ(completions.snapshot()[0].result, int32_t(it->size));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), disc.iso.begin() + int64_t(it->offset)));
 
     static std::atomic<uint32_t> low_result;
@@ -308,6 +305,7 @@ TEST(DiscStream, ReadsLengthAndCloseOverSdlStreams) {
     EXPECT_EQ(std::string(out, 4), "3456");
     EXPECT_EQ(io_read_at(io, 8, out, 8), 2);
     EXPECT_EQ(io_read_at(io, 0, out, 0), 0);
+    EXPECT_EQ(io_read_at(io, 10, out, 4), 0);
     EXPECT_EQ(io_read_at(io, uint64_t(std::numeric_limits<int64_t>::max()) + 1, out, 1), -1);
     EXPECT_EQ(io_read_at(io, 0, nullptr, 1), -1);
     EXPECT_EQ(io_read_at(nullptr, 0, out, 1), -1);

@@ -4,6 +4,8 @@
 // at once.
 #include "dvd_support.h"
 
+#include "completion_log.h"
+
 #include "support/wait_for.h"
 
 #include <SDL3/SDL_thread.h>
@@ -23,33 +25,17 @@ struct Done {
 };
 
 // Completions of the files; a hook may run inside a callback.
-struct Calls {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Done> done;
+struct Calls : CompletionLog<Done> {
     std::function<void(DVDFileObject*)> hook;
 
     static Calls* current;
     static void on_file(int32_t result, DVDFileObject* file) {
         bool had_backing = file->backing != nullptr;
         if (current->hook) current->hook(file);
-        record(file, result, had_backing);
+        current->add({file, result, std::this_thread::get_id(), had_backing});
     }
     static void on_block(int32_t result, DVDCommandObject* block) {
-        record(reinterpret_cast<DVDFileObject*>(block), result, false);
-    }
-    static void record(DVDFileObject* file, int32_t result, bool had_backing) {
-        std::lock_guard lock(current->mutex);
-        current->done.push_back({file, result, std::this_thread::get_id(), had_backing});
-        current->changed.notify_all();
-    }
-    void wait(size_t n) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done.size() >= n; });
-    }
-    std::vector<Done> snapshot() {
-        std::lock_guard lock(mutex);
-        return done;
+        current->add({reinterpret_cast<DVDFileObject*>(block), result, std::this_thread::get_id(), false});
     }
 };
 Calls* Calls::current = nullptr;

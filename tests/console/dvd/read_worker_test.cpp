@@ -1,6 +1,7 @@
 // The read worker on its own: order, inline requests, cancelling queued and in-progress
 // requests, stopping (also from a callback), refused submissions and the read loop.
 #include "console/dvd/read_worker.h"
+#include "completion_log.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -86,27 +87,13 @@ struct Done {
 };
 
 // Records completions; a block's user_data may hold a hook run inside its callback.
-struct Recorder {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Done> done;
-
+struct Recorder : orv::test::dvd::CompletionLog<Done> {
     static Recorder* current;
     // The hook runs first: once recorded, the test may end and the block be gone.
     static void callback(int32_t result, DVDCommandObject* block) {
         uint32_t transferred = load_transferred(block);
         if (block->user_data) (*static_cast<std::function<void()>*>(block->user_data))();
-        std::lock_guard lock(current->mutex);
-        current->done.push_back({block, result, transferred, std::this_thread::get_id()});
-        current->changed.notify_all();
-    }
-    void wait(size_t count) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return done.size() >= count; });
-    }
-    std::vector<Done> snapshot() {
-        std::lock_guard lock(mutex);
-        return done;
+        current->add({block, result, transferred, std::this_thread::get_id()});
     }
 };
 Recorder* Recorder::current = nullptr;
@@ -161,18 +148,18 @@ TEST_F(Worker, RunsInlineWhileNotStarted) {
     DVDCommandObject block{};
     Bytes out(64);
     EXPECT_EQ(worker.submit(&block, &a, read_fields(out.data(), 64, 4090)), Submission::performed);
-    ASSERT_EQ(recorder.done.size(), 1u);
-    EXPECT_EQ(recorder.done[0].result, 6);
-    EXPECT_EQ(recorder.done[0].thread, std::this_thread::get_id());
+    ASSERT_EQ(recorder.snapshot().size(), 1u);
+    EXPECT_EQ(recorder.snapshot()[0].result, 6);
+    EXPECT_EQ(recorder.snapshot()[0].thread, std::this_thread::get_id());
     EXPECT_EQ(load_state(&block), DVD_STATE_END);
     EXPECT_EQ(load_transferred(&block), 6u);
     // No backing, failed seek: -1 with state -1.
     EXPECT_EQ(worker.submit(&block, nullptr, read_fields(out.data(), 64)), Submission::performed);
-    EXPECT_EQ(recorder.done[1].result, -1);
+    EXPECT_EQ(recorder.snapshot()[1].result, -1);
     EXPECT_EQ(load_state(&block), DVD_STATE_FAILED);
     EXPECT_EQ(worker.submit(&block, nullptr, {DVD_COMMAND_SEEK, 0, 0, nullptr, &Recorder::callback}),
               Submission::performed);
-    EXPECT_EQ(recorder.done[2].result, -1);
+    EXPECT_EQ(recorder.snapshot()[2].result, -1);
 }
 
 TEST_F(Worker, CancellingAQueuedRequestCompletesItAtOnce) {
@@ -186,9 +173,9 @@ TEST_F(Worker, CancellingAQueuedRequestCompletesItAtOnce) {
     worker.submit(&third, &c, read_fields(out.data(), 16));
     cancel_file_requests(worker, &second);
     ASSERT_EQ(recorder.snapshot().size(), 1u);
-    EXPECT_EQ(recorder.done[0].block, &second);
-    EXPECT_EQ(recorder.done[0].result, -6);
-    EXPECT_EQ(recorder.done[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(recorder.snapshot()[0].block, &second);
+    EXPECT_EQ(recorder.snapshot()[0].result, -6);
+    EXPECT_EQ(recorder.snapshot()[0].thread, std::this_thread::get_id());
     EXPECT_EQ(load_state(&second), DVD_STATE_CANCELED);
     a.open();
     recorder.wait(3);
@@ -214,8 +201,8 @@ TEST_F(Worker, CancellingTheRequestInProgressWaitsForIt) {
     a.open();
     canceller.join();
     EXPECT_EQ(seen_after_cancel, 1u);
-    EXPECT_EQ(recorder.done[0].result, -6);
-    EXPECT_EQ(recorder.done[0].transferred, 0u);
+    EXPECT_EQ(recorder.snapshot()[0].result, -6);
+    EXPECT_EQ(recorder.snapshot()[0].transferred, 0u);
     EXPECT_EQ(load_state(&block), DVD_STATE_CANCELED);
     Bytes expect = counting_bytes(4096);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), expect.begin() + 100));  // the data was read all the same
@@ -229,7 +216,7 @@ TEST_F(Worker, CancellingOrWithdrawingAnIdleBlock) {
     cancel_file_requests(worker, &block);
     EXPECT_EQ(load_state(&block), DVD_STATE_CANCELED);
     cancel_file_requests(worker, nullptr);
-    EXPECT_TRUE(recorder.done.empty());
+    EXPECT_TRUE(recorder.snapshot().empty());
 }
 
 TEST_F(Worker, CancelAllCompletesTheQueueAndWaitsForTheRequestInProgress) {
