@@ -69,10 +69,15 @@ namespace vantor::gfx {
 
 using namespace vantor::gx;
 
+// Sampling R8 and RG8 as (r, r, r, r) and (r, r, r, g) needs the texture view's component
+// swizzle chain, which this WebGPU build's declarations do not carry yet (no adapter here offers
+// the feature to verify it against): until then both are expanded to RGBA8 on the CPU.
+bool view_swizzle_available() { return false; }
+
 bool host_format_supported(uint32_t code) {
   switch (code) {
     case GX_TF_R8_PC:
-    case GX_TF_RG8_PC: return gpu::capabilities.textureComponentSwizzle;
+    case GX_TF_RG8_PC: return gpu::capabilities.textureComponentSwizzle && view_swizzle_available();
     case GX_TF_BC1_PC: return gpu::capabilities.textureCompressionBC;
     case GX_TF_RGBA8_PC: return true;
     default: return false;

@@ -22,6 +22,8 @@ namespace vantor::gfx {
 
 // Upload format (WebGPU texture format) of a console texture code.
 uint32_t host_texture_format(uint32_t code);
+// Whether texture views can swizzle components (R8 and RG8 uploaded as they are).
+bool view_swizzle_available();
 // Whether the device takes the host format of a code as it is.
 bool host_format_supported(uint32_t code);
 

@@ -257,10 +257,11 @@ TEST(TextureConvert, HostFormatsNativeOrDecodedByFeature) {
   std::vector<uint8_t> rgba(16, 7);
   {
     Features on(true, true);
+    // R8 and RG8 stay on the CPU path until views can swizzle, whatever the device offers.
+    EXPECT_EQ(host_format_supported(GX_TF_R8_PC), view_swizzle_available());
+    EXPECT_EQ(host_format_supported(GX_TF_RG8_PC), view_swizzle_available());
     for (auto [code, format, data] :
-         {std::tuple{GX_TF_R8_PC, WGPUTextureFormat_R8Unorm, ByteSpan(r8)},
-          std::tuple{GX_TF_RG8_PC, WGPUTextureFormat_RG8Unorm, ByteSpan(rg8)},
-          std::tuple{GX_TF_RGBA8_PC, WGPUTextureFormat_RGBA8Unorm, ByteSpan(rgba)},
+         {std::tuple{GX_TF_RGBA8_PC, WGPUTextureFormat_RGBA8Unorm, ByteSpan(rgba)},
           std::tuple{GX_TF_BC1_PC, WGPUTextureFormat_BC1RGBAUnorm, ByteSpan(bc1)}}) {
       ConvertedTexture t = convert_texture(code, code == GX_TF_BC1_PC ? 4 : 2, 2, 1, data);
       EXPECT_EQ(t.format, uint32_t(format)) << code;
