@@ -16,6 +16,9 @@ using namespace vantor::gx;
 
 namespace {
 
+// Every texture can also be copied from: readbacks of copy destinations and dumps read them.
+constexpr WGPUTextureUsage kCopyUsage = WGPUTextureUsage_CopyDst | WGPUTextureUsage_CopySrc;
+
 WGPUStringView text(const std::string& s) { return WGPUStringView{s.data(), s.size()}; }
 
 TextureHandle make_texture(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t format,
@@ -96,8 +99,8 @@ TextureHandle create_static_texture_2d(uint32_t width, uint32_t height, uint32_t
     format = WGPUTextureFormat_RGBA8Unorm;
   }
   mip_count = clamp_mip_count(width, height, mip_count);
-  TextureHandle ref = make_texture(width, height, mip_count, format,
-                                   WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding, label, false);
+  TextureHandle ref = make_texture(width, height, mip_count, format, kCopyUsage | WGPUTextureUsage_TextureBinding,
+                                   label, false);
   ref->gx_format = static_cast<int32_t>(code);
   return ref;
 }
@@ -167,7 +170,9 @@ void write_texture(const TextureHandle& texture, TextureSpan data) {
 
 TextureHandle new_render_texture_2d(uint32_t width, uint32_t height, uint32_t code, std::string_view label) {
   TextureHandle ref = make_texture(width, height, 1, host_texture_format(code),
-                                   WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
+                                   WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding |
+                                       WGPUTextureUsage_RenderAttachment,
+                                   label, true);
   ref->gx_format = static_cast<int32_t>(code);
   return ref;
 }
@@ -175,7 +180,7 @@ TextureHandle new_render_texture_2d(uint32_t width, uint32_t height, uint32_t co
 TextureHandle new_resolve_texture_2d(uint32_t width, uint32_t height, uint32_t code, std::string_view label) {
   TextureHandle ref = make_texture(
       width, height, 1, texture_runtime().efb_color_format(),
-      WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
+      kCopyUsage | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
   ref->gx_format = static_cast<int32_t>(code);
   return ref;
 }
