@@ -185,11 +185,14 @@ void set_devices(binding::PhysicalInput& input, std::uint64_t gamepad) {
 void pad_ensure_loaded() {
     detail::Store& s = store();
     if (s.loaded) return;
-    s.loaded = true;
     input::gamepad::change_hook = &pad_assign_gamepads;
     pad_action_ids();
+    // Set-up calls arrive before the layer has started (the default bindings): without a
+    // config folder yet, stay unloaded so that input.json is still read once one is known.
     const char* dir = layer_config().configDirectory;
-    if (dir && *dir) pad_load_profiles(std::filesystem::u8path(dir));
+    if (!dir || !*dir) return;
+    s.loaded = true;
+    pad_load_profiles(std::filesystem::u8path(dir));
 }
 
 ControllerProfile* pad_find_profile(const ProfileTarget& target) {

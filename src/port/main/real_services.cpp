@@ -1,9 +1,17 @@
 #include "port/main/real_services.h"
 
 #include "console/core/vantor.h"
+#include "console/pad/input_file.h"
+#include "console/pad/pad.h"
+#include "console/pad/profiles.h"
 #include "console/window/window.h"
+#include "port/config/observers.h"
 #include "port/config/settings.h"
 #include "port/core/globals.h"
+#include "port/input/controller_claim.h"
+#include "port/input/game_buttons.h"
+#include "port/input/input_settings_host.h"
+#include "port/input/legacy_keybindings.h"
 #include "port/input/game_editor_input.h"
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
@@ -24,6 +32,23 @@ public:
     }
     float widescreen_factor() override { return hmts::widescreen_factor(); }
 };
+
+// The controller code's view of the settings catalogue.
+class PortInputSettingsHost : public input::InputSettingsHost {
+public:
+    bool auto_assign_controller() override { return config::settings().input.autoAssignController.get(); }
+    void set_auto_assign_controller(bool on) override { config::settings().input.autoAssignController.set(on); }
+    bool single_port_migrated() override { return config::settings().input.singlePortMigrated.get(); }
+    void set_single_port_migrated(bool on) override { config::settings().input.singlePortMigrated.set(on); }
+    bool save_settings() override { return config::save_settings(); }
+    void apply_all_settings() override { config::apply_all_settings(true); }
+};
+
+// The profile that drives port 1: its controller's, else the port's keyboard profile.
+vantor::pad::ProfileTarget port1_target() {
+    std::uint64_t source = vantor::pad::pad_get_port_profile(0);
+    return source ? vantor::pad::ProfileTarget::controller(source) : vantor::pad::ProfileTarget::keyboard(0);
+}
 
 // Until the pre-launch screen exists: the remembered disc from the settings, checked only when
 // its last check succeeded.
@@ -47,10 +72,16 @@ PrelaunchState& remembered_disc_state() {
 Services program_services() {
     static PortInputServices input_services;
     set_game_input_services(&input_services);
+    static PortInputSettingsHost input_settings;
+    input::set_input_settings_host(&input_settings);
 
     Services s = standin_services();
     s.layer_start_up = [](const VantorConfig& config) { (void)vantor_start_up(0, nullptr, &config); };
-    s.layer_shut_down = [] { vantor_shut_down(); };
+    s.layer_shut_down = [] {
+        // A debounced profile save (rumble sliders) must not be lost at exit.
+        vantor::pad::pad_flush_pending_save();
+        vantor_shut_down();
+    };
     s.poll_events = [] { return vantor_poll_events(); };
     s.begin_frame = [] { return vantor_begin_frame(); };
     s.end_frame = [] { vantor_end_frame(); };
@@ -82,6 +113,34 @@ Services program_services() {
     s.pointer_reset = [] { GamePointer::instance().reset(); };
     s.pointer_begin_frame = [](bool active) { GamePointer::instance().set_active(active); };
     s.pointer_keyboard_used = [] { GamePointer::instance().note_keyboard_use(); };
+
+    s.pad_set_spec = [](int spec) { vantor::pad::pad_set_spec(static_cast<std::uint32_t>(spec)); };
+    s.pad_init = [] { PADInit(); };
+    s.default_bindings = [] { input::default_bindings(); };
+    s.import_legacy_keybindings = [](const std::filesystem::path& root, const std::vector<std::filesystem::path>& list) {
+        input::import_legacy_keybindings(root, list);
+    };
+    s.setup_controller_claim = [] { return input::setup_controller_claim(); };
+    s.migrate_legacy_keyboard = [] { return input::migrate_legacy_keyboard(); };
+    s.remove_controller_claim = [] { input::remove_controller_claim(); };
+    s.refresh_controllers = [] { input::refresh_controllers(); };
+    s.release_ports = [] { input::release_ports(); };
+    s.port1_deadzones = []() -> std::optional<PadDeadzones> {
+        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(port1_target());
+        if (!profile) return std::nullopt;
+        return PadDeadzones{profile->settings.useDeadzones, profile->settings.leftStickDeadZone,
+                            profile->settings.rightStickDeadZone};
+    };
+    s.set_port1_deadzones = [](const PadDeadzones& zones) {
+        vantor::pad::ProfileTarget target = port1_target();
+        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(target);
+        if (!profile) return;
+        vantor::pad::ProfileSettings settings = profile->settings;
+        settings.useDeadzones = zones.use;
+        settings.leftStickDeadZone = zones.left;
+        settings.rightStickDeadZone = zones.right;
+        vantor::pad::pad_set_profile_settings(target, settings);
+    };
 
     s.prelaunch_state = &remembered_disc_state;
     return s;

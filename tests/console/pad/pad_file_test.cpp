@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "console/config/layer_config.h"
 #include "console/input/gamepad.h"
 #include "console/pad/input_file.h"
 #include "console/pad/legacy_import.h"
@@ -353,6 +354,30 @@ TEST_F(PadFileTest, UnlistableFolderIsLoggedAndKeepsTheFiles) {
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(fs::exists(dir / "controller_ports.dat"));
+}
+
+}  // namespace
+}  // namespace vantor::pad
+
+namespace vantor::pad {
+namespace {
+
+// Start-up sets default bindings before the layer (and its config folder) exists; the file
+// must still be read once the folder is known.
+TEST_F(PadFileTest, EarlyDefaultsDoNotSkipTheFileLoad) {
+    write(file(), kFullFile);
+    VantorConfig none{};
+    install_config(none);
+    pad_set_port_bindings(0, {});
+    EXPECT_FALSE(detail::store().loaded);
+
+    const std::string folder = dir.path().string();
+    VantorConfig config{};
+    config.configDirectory = folder.c_str();
+    install_config(config);
+    EXPECT_EQ(pad_get_port(0).state, PortController);  // read from the file
+    EXPECT_TRUE(detail::store().loaded);
+    install_config(none);
 }
 
 }  // namespace
