@@ -153,7 +153,7 @@ uint32_t texture_format_info(uint32_t format) {
   log_fatal(modules::gfx, "unimplemented texture format {}", texture_format_name(format));
 }
 
-uint64_t texture_data_size(uint32_t format, uint32_t width, uint32_t height, uint32_t mip_count) {
+uint64_t texture_upload_size(uint32_t format, uint32_t width, uint32_t height, uint32_t mip_count) {
   uint32_t info = texture_format_info(format);
   mip_count = clamp_mip_count(width, height, mip_count);
   uint64_t total = 0;

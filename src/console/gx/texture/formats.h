@@ -36,7 +36,8 @@ inline uint32_t block_bytes(uint32_t info) { return (info >> 16) & 0xFF; }
 inline bool block_compressed(uint32_t info) { return (info >> 24) != 0; }
 
 std::string_view texture_format_name(uint32_t format);
-uint64_t texture_data_size(uint32_t format, uint32_t width, uint32_t height, uint32_t mip_count);
+// The runtime has its own texture_data_size (offscreen targets, other argument order).
+uint64_t texture_upload_size(uint32_t format, uint32_t width, uint32_t height, uint32_t mip_count);
 bool texture_size_is_block_aligned(uint32_t format, uint32_t width, uint32_t height);
 
 }  // namespace vantor::gfx

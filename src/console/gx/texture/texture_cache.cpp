@@ -245,7 +245,7 @@ MadeKey make_texture_key(const TextureMap& r, const Palette* slot, bool with_rep
 
 void cache_static(const TextureContentKey& key, const gfx::TextureHandle& texture) {
   Cache& c = cache();
-  uint64_t bytes = gfx::texture_data_size(texture->format, texture->width, texture->height, texture->mip_count);
+  uint64_t bytes = gfx::texture_upload_size(texture->format, texture->width, texture->height, texture->mip_count);
   ++c.stats.textures_created;
   c.stats.bytes_created += bytes;
   if (bytes == 0 || bytes > c.statics.budget()) return;  // used, not cached
@@ -578,7 +578,7 @@ CopyDestination copy_destination_texture(const CopyKey& key) {
         texture_runtime().has_copy_pipeline(key.format)
             ? texture_factory().new_render_texture_2d(key.width, key.height, key.format, "Copy Conv Texture")
             : texture_factory().new_resolve_texture_2d(key.width, key.height, GX_TF_RGBA8, "Resolved Texture");
-    uint64_t bytes = gfx::texture_data_size(texture->format, key.width, key.height, 1);
+    uint64_t bytes = gfx::texture_upload_size(texture->format, key.width, key.height, 1);
     cached = c.copies.insert(key, CopyDestination{texture, 0, key, 0, 0, 0}, bytes, true);
     ++c.stats.copies_created;
   } else {

@@ -63,7 +63,7 @@ TextureHandle make_texture(uint32_t width, uint32_t height, uint32_t mip_count, 
 // number of bytes used. Never reads past `available`: missing bytes upload as zero.
 uint64_t upload_levels(const TextureHandle& texture, const uint8_t* bytes, uint64_t available) {
   uint32_t info = texture_format_info(texture->format);
-  uint64_t needed = texture_data_size(texture->format, texture->width, texture->height, texture->mip_count);
+  uint64_t needed = texture_upload_size(texture->format, texture->width, texture->height, texture->mip_count);
   std::vector<uint8_t> padded;
   if (available < needed || bytes == nullptr) {
     padded.assign(needed, 0);

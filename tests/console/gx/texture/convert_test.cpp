@@ -185,7 +185,7 @@ TEST(TextureConvert, MipCountIsClampedToWhatTheSizeAllows) {
   ConvertedTexture t = convert_texture(GX_TF_I8, 4, 4, 16, exact);
   EXPECT_EQ(t.mipCount, 3u);
   EXPECT_EQ(t.data.size(), (16u + 4u + 1u) * 4);
-  EXPECT_EQ(texture_data_size(WGPUTextureFormat_RGBA8Unorm, 4, 4, 16), (16u + 4u + 1u) * 4);
+  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_RGBA8Unorm, 4, 4, 16), (16u + 4u + 1u) * 4);
 }
 
 TEST(TextureConvert, ShortSpanIsNeverReadPastItsEnd) {
@@ -335,8 +335,8 @@ TEST(TextureFormats, BlockGeometryNamesAndSizes) {
   EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_BC1RGBAUnorm, 8, 8));
   EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 6, 8));
   EXPECT_FALSE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 0, 8));
-  EXPECT_EQ(texture_data_size(WGPUTextureFormat_BC1RGBAUnorm, 6, 6, 1), 32u);
-  EXPECT_EQ(texture_data_size(WGPUTextureFormat_BC1RGBAUnorm, 8, 8, 4), 32u + 8 + 8 + 8);
+  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 6, 6, 1), 32u);
+  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 8, 8, 4), 32u + 8 + 8 + 8);
   Features off(false, false);
   EXPECT_EQ(host_texture_format(GX_TF_C8), uint32_t(WGPUTextureFormat_R16Sint));
   EXPECT_EQ(host_texture_format(GX_TF_BC1_PC), uint32_t(WGPUTextureFormat_RGBA8Unorm));
