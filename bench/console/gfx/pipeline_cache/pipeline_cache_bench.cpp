@@ -6,6 +6,8 @@
 #include "console/gpu/blob_cache.h"
 #include "fixtures/pipeline_cache_db.h"
 
+#include "support/bench_dir.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,19 +25,7 @@ using namespace vantor::gfx::pipeline_cache;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-struct BenchDir {
-    std::filesystem::path path;
-    explicit BenchDir(const char* name) {
-        static int counter = 0;
-        path = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(counter++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~BenchDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path operator/(const std::string& rel) const { return path / rel; }
-};
+using orv::bench::BenchDir;
 
 // Compiles by hashing the configuration a few times (a stand-in for pipeline creation).
 class HashingHost : public Host {

@@ -1,6 +1,8 @@
 // Blob store latency: store and load of 4 KiB to 1 MiB values in a temporary database.
 #include "console/gpu/cache/blob_store.h"
 
+#include "support/bench_dir.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,19 +14,7 @@
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-struct BenchDir {
-    std::filesystem::path path;
-    explicit BenchDir(const char* name) {
-        static int counter = 0;
-        path = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(counter++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~BenchDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path operator/(const std::string& rel) const { return path / rel; }
-};
+using orv::bench::BenchDir;
 
 // Half random, half runs: compresses about two to one, like pipeline blobs.
 std::vector<uint8_t> value_of(size_t size) {

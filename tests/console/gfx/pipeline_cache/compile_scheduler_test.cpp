@@ -141,15 +141,26 @@ TEST(CompileSchedulerTest, FailedCompilesStayAndAreReportedOnce) {
     EXPECT_EQ(counters.created.load(), 2u);
 }
 
-TEST(CompileSchedulerTest, CompileThreadServesHighQueueFirst) {
+// A scheduler with a compile thread that is busy with a gated job (key `busy`) until `open`.
+struct BusyThread {
     Jobs jobs;
-    std::promise<void> open;
-    jobs.gate = open.get_future().share();
+    std::promise<void> gate;
     Counters counters;
     Scheduler s;
-    s.start(true, counters.hooks());
-    s.lookup_or_compile(100, jobs.make(100, 1, true), RequestPriority::Normal);  // holds the thread
-    ASSERT_TRUE(orv::test::wait_for([&] { return jobs.gated_running.load() == 1; }));
+
+    bool start(uint64_t busy) {
+        jobs.gate = gate.get_future().share();
+        s.start(true, counters.hooks());
+        s.lookup_or_compile(busy, jobs.make(busy, 1, true), RequestPriority::Normal);
+        return orv::test::wait_for([&] { return jobs.gated_running.load() == 1; });
+    }
+    void open() { gate.set_value(); }
+};
+
+TEST(CompileSchedulerTest, CompileThreadServesHighQueueFirst) {
+    BusyThread b;
+    ASSERT_TRUE(b.start(100));
+    auto& [jobs, gate, counters, s] = b;
     s.lookup_or_compile(1, jobs.make(1), RequestPriority::Precompile);
     s.lookup_or_compile(2, jobs.make(2), RequestPriority::Precompile);
     s.lookup_or_compile(3, jobs.make(3), RequestPriority::Normal);
@@ -171,7 +182,7 @@ TEST(CompileSchedulerTest, CompileThreadServesHighQueueFirst) {
     ASSERT_TRUE(orv::test::wait_for([&] { return s.blocked_requests() == 2; }));
     EXPECT_EQ(counters.queued.load(), 6u);
     EXPECT_EQ(returned.load(), 0);
-    open.set_value();
+    b.open();
     b1.join();
     b2.join();
     ASSERT_TRUE(orv::test::wait_for([&] { return counters.queued.load() == 0u; }));
@@ -201,20 +212,15 @@ TEST(CompileSchedulerTest, PruneRunsOnceWhenArmedWorkDrains) {
 }
 
 TEST(CompileSchedulerTest, StopDiscardsQueuedWorkAndReleasesWaiters) {
-    Jobs jobs;
-    std::promise<void> open;
-    jobs.gate = open.get_future().share();
-    Counters counters;
-    Scheduler s;
-    s.start(true, counters.hooks());
-    s.lookup_or_compile(1, jobs.make(1, 1, true), RequestPriority::Normal);
-    ASSERT_TRUE(orv::test::wait_for([&] { return jobs.gated_running.load() == 1; }));
+    BusyThread b;
+    ASSERT_TRUE(b.start(1));
+    auto& [jobs, gate, counters, s] = b;
     for (uint64_t k = 2; k <= 6; ++k) s.lookup_or_compile(k, jobs.make(k), RequestPriority::Normal);
     std::thread waiter([&] { s.lookup_or_compile(9, jobs.make(9), RequestPriority::Blocking); });
     ASSERT_TRUE(orv::test::wait_for([&] { return counters.queued.load() == 7u; }));
     std::thread stopper([&] { s.stop(); });
     ASSERT_TRUE(orv::test::wait_for([&] { return s.stopping(); }));
-    open.set_value();
+    b.open();
     stopper.join();
     waiter.join();
     EXPECT_LE(jobs.compiled().size(), 1u);  // only the job that was running
