@@ -120,8 +120,9 @@ TEST(Szs, DistanceOf4096ReachesTheFirstByte) {
   for (const Bytes& block : {Yaz0Writer().literals(head).ref(4096, 10).finish(),
                              Yay0Writer().literals(head).ref(4096, 10).finish()}) {
     EXPECT_EQ(whole(block, expected.size()).bytes, expected);
-    if (szs::kind_of(block.data(), block.size()) == szs::Kind::yaz0)
+    if (szs::kind_of(block.data(), block.size()) == szs::Kind::yaz0) {
       EXPECT_EQ(streamed(block, 5, 100, 0, UINT32_MAX).bytes, expected);  // through the ring
+    }
   }
 }
 
