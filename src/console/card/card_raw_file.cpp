@@ -232,10 +232,10 @@ int32_t CardRawFile::read_file(FileHandle& handle, void* buffer, int32_t length)
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t offset = handle.position % kBlockSize;
     int32_t remaining = length;
-    // A chain never holds more blocks than the card: more steps mean it loops.
+    // A chain never holds more blocks than the card's data area: more steps mean it loops.
     for (uint32_t steps = 0; remaining > 0; ++steps) {
         if (block == kChainEnd) return kNoFile;
-        if (!is_data_block(block, block_count_) || steps > block_count_) return kBroken;
+        if (!is_data_block(block, block_count_) || steps + kSystemBlocks >= block_count_) return kBroken;
         int32_t piece = std::min(remaining, kBlockSize - offset);
         if (!ref_.read(static_cast<int64_t>(block) * kBlockSize + offset, out, static_cast<size_t>(piece)))
             return kFatalError;
