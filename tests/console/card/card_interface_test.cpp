@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "card_test_util.h"
+#include "console/card/card_console_calls.h"
 #include "console/card/card_interface.h"
 #include "console/card/card_raw_file.h"
 #include "console/card/outside_cards.h"
@@ -177,6 +178,17 @@ TEST_F(CardCalls, FileCallsRoundTrip) {
     EXPECT_EQ(card_get_encoding(0, &encoding), kReady);
     EXPECT_EQ(encoding, 0);
     EXPECT_EQ(card_format_async(0, record), kReady);
+
+    // The console's own names reach the same calls.
+    EXPECT_EQ(CARDMount(0, nullptr, nullptr), kReady);
+    EXPECT_EQ(CARDUnmount(0), kNoCard);
+    EXPECT_EQ(CARDCheck(2), kFatalError);
+    ASSERT_EQ(CARDCreate(0, "named", 8192, &file), kReady);
+    ASSERT_EQ(CARDWrite(&file, data.data(), 16, 0), kReady);
+    ASSERT_EQ(CARDOpen(0, "named", &opened), kReady);
+    ASSERT_EQ(CARDRead(&opened, back.data(), 16, 0), kReady);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 16, data.begin()));
+    EXPECT_EQ(CARDClose(&opened), kReady);
 }
 
 TEST_F(CardCalls, BadChannelsAndStubs) {
