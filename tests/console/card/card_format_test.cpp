@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "console/card/card_format.h"
@@ -32,6 +33,19 @@ TEST(CardFormat, FreshTablesCarryTheirGoldenChecksums) {
     EXPECT_TRUE(dir.checksums_valid());
     map.set_next(9, 0x1234);
     EXPECT_FALSE(map.checksums_valid());
+}
+
+int64_t source_value() { return 1234; }
+
+TEST(CardFormat, CardTimeIsLocalSecondsSince2000) {
+    // Local time lies within 14 hours of universal time.
+    int64_t utc_since_2000 = static_cast<int64_t>(std::time(nullptr)) - 946'684'800;
+    int64_t card_time = current_card_time();
+    EXPECT_LE(std::abs(card_time - utc_since_2000), 14 * 3600 + 60);
+    set_card_time_source(source_value);
+    EXPECT_EQ(current_card_time(), 1234);
+    set_card_time_source(nullptr);
+    EXPECT_NE(current_card_time(), 1234);
 }
 
 TEST(CardFormat, ChecksumPairOverBigEndianWords) {
