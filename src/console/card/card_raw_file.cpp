@@ -388,7 +388,9 @@ int32_t CardRawFile::format(uint16_t slot, uint16_t size_mbit, uint16_t encoding
     block_count_ = static_cast<uint16_t>(blocks);
     cur_dir_ = cur_map_ = 1;
     dirty_ = false;
-    fs::AtomicFileWriter writer = fs::AtomicFileWriter::open(image_path_, fs::CopyMode::None);
+    // Without a bound path there is nowhere to write (and no temporary to leave behind).
+    fs::AtomicFileWriter writer;
+    if (!image_path_.empty()) writer = fs::AtomicFileWriter::open(image_path_, fs::CopyMode::None);
     bool ok = writer.is_open() && write_system_blocks(writer.stream());
     std::vector<uint8_t> erased(static_cast<size_t>(kBlockSize) * 64, 0xFF);
     for (uint64_t block = kSystemBlocks; ok && block < blocks;) {

@@ -98,6 +98,9 @@ TEST_F(RawCard, Format128MbitMatchesTheGoldenBlocks) {
 }
 
 TEST_F(RawCard, UnsupportedFormatsAreRefused) {
+    CardRawFile unbound;
+    EXPECT_EQ(unbound.format(0, 4, 0), kIoError);
+    EXPECT_EQ(unbound.check(), kNoCard);
     CardRawFile card;
     card.load_image(path);
     EXPECT_EQ(card.format(0, 12, 0), kFatalError);
