@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,8 +32,15 @@ const fx::Bytes& base_image() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw");
+    static const std::filesystem::path path = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                        ("card_image_fuzz_" + std::to_string(getpid()) + ".raw"),
+                                    ec);
+        });
+        return std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw");
+    }();
     fx::Bytes image = base_image();
     uint8_t mode = size > 0 ? data[0] : 0;
     for (size_t at = 1; at + 4 <= size; at += 4) {
