@@ -1,0 +1,264 @@
+#include "console/rmlui/engine/paint.h"
+
+#include "console/rmlui/engine/context.h"
+#include "console/rmlui/engine/element_internal.h"
+#include "console/rmlui/engine/font_engine.h"
+
+namespace Rml::paint {
+
+namespace {
+
+using P = PropertyId;
+
+struct PaintState {
+  RenderManager& manager;
+  Rectanglef clip = Rectanglef::MakeInvalid();  // in context pixels, invalid = none
+  bool has_transform = false;
+  Matrix4f transform = Matrix4f::Identity();
+  Vector<ClipMaskGeometry> clip_masks;
+};
+
+Matrix4f ElementTransform(Element* e, Vector2f border_origin) {
+  const Property* p = e->GetProperty(P::Transform);
+  auto t = p ? p->value.Get<TransformPtr>() : nullptr;
+  if (!t || t->primitives.empty()) return Matrix4f::Identity();
+  const Vector2f size = e->GetBox().GetSize(BoxArea::Border);
+  auto origin_axis = [&](P id, float len) {
+    const Property* o = e->GetProperty(id);
+    if (o->unit == Unit::KEYWORD || o->unit == Unit::PERCENT) return o->Get<float>() * len / 100.f;
+    return e->ResolveLength(o->GetNumericValue());
+  };
+  const Vector2f origin = border_origin + Vector2f(origin_axis(P::TransformOriginX, size.x), origin_axis(P::TransformOriginY, size.y));
+  Matrix4f m = Matrix4f::Identity();
+  for (const auto& prim : t->primitives) {
+    auto len = [&](int i, float base) { return e->ResolveNumericValue(prim.values[i], base); };
+    switch (prim.kind) {
+      case TransformPrimitive::Translate:
+        m = m * Matrix4f::Translate(len(0, size.x), prim.count > 1 ? len(1, size.y) : 0.f, 0);
+        break;
+      case TransformPrimitive::TranslateX: m = m * Matrix4f::Translate(len(0, size.x), 0, 0); break;
+      case TransformPrimitive::TranslateY: m = m * Matrix4f::Translate(0, len(0, size.y), 0); break;
+      case TransformPrimitive::Scale: {
+        const float sx = prim.values[0].number, sy = prim.count > 1 ? prim.values[1].number : sx;
+        m = m * Matrix4f::Scale(sx, sy, 1);
+        break;
+      }
+      case TransformPrimitive::ScaleX: m = m * Matrix4f::Scale(prim.values[0].number, 1, 1); break;
+      case TransformPrimitive::ScaleY: m = m * Matrix4f::Scale(1, prim.values[0].number, 1); break;
+      case TransformPrimitive::Rotate: m = m * Matrix4f::RotateZ(e->ResolveNumericValue(prim.values[0], 1)); break;
+      case TransformPrimitive::Matrix: {
+        Matrix4f mm = Matrix4f::Identity();
+        mm(0, 0) = prim.values[0].number; mm(1, 0) = prim.values[1].number;
+        mm(0, 1) = prim.values[2].number; mm(1, 1) = prim.values[3].number;
+        mm(0, 3) = prim.values[4].number; mm(1, 3) = prim.values[5].number;
+        m = m * mm;
+        break;
+      }
+    }
+  }
+  return Matrix4f::Translate(origin.x, origin.y, 0) * m * Matrix4f::Translate(-origin.x, -origin.y, 0);
+}
+
+void GenerateGeometry(Element* e, RenderManager& manager) {
+  auto& in = e->internal();
+  in.geometry_dirty = false;
+  const auto& cv = e->GetComputedValues();
+  const float opacity = cv.opacity();
+  if (e->IsTextNode()) {
+    auto* t = static_cast<ElementText*>(e);
+    Element* src = t->GetParentNode() ? t->GetParentNode() : t;
+    const FontFaceHandle font = src->GetFontFaceHandle();
+    const ColourbPremultiplied colour = src->GetComputedValues().color().ToPremultiplied(opacity);
+    Vector<Mesh> meshes;
+    for (const auto& line : t->Lines()) font::GenerateString(font, line.text, line.position, colour, meshes);
+    in.text_geometry.clear();
+    in.text_pages.clear();
+    for (size_t page = 0; page < meshes.size(); ++page) {
+      if (meshes[page].indices.empty()) continue;
+      in.text_geometry.push_back(manager.MakeGeometry(std::move(meshes[page])));
+      in.text_pages.push_back(int(page));
+    }
+    return;
+  }
+  const Box& box = e->GetBox();
+  Mesh mesh;
+  float bw[4];
+  ColourbPremultiplied bc[4];
+  for (int i = 0; i < 4; ++i) {
+    bw[i] = box.GetEdge(BoxArea::Border, BoxEdge(i));
+    bc[i] = e->GetProperty(P(int(P::BorderTopColor) + i))->value.Get<Colourb>().ToPremultiplied(opacity);
+  }
+  MeshUtilities::GenerateBackgroundBorder(mesh, box.GetSize(BoxArea::Border), bw, cv.background_color().ToPremultiplied(opacity), bc);
+  in.background = manager.MakeGeometry(std::move(mesh));
+}
+
+void UpdateDecorators(Element* e, RenderManager& manager) {
+  auto& in = e->internal();
+  const Vector2f size = e->GetBox().GetSize(BoxArea::Border);
+  auto decl = e->GetProperty(P::Decorator)->value.Get<DecoratorsPtr>();
+  auto masks = e->GetProperty(P::MaskImage)->value.Get<DecoratorsPtr>();
+  if (decl == in.decorators_source && masks == in.masks_source && size == in.decorated_size && !in.geometry_dirty) return;
+  in.ReleaseDecorators();
+  in.decorators_source = decl;
+  in.masks_source = masks;
+  in.decorated_size = size;
+  const String path = e->GetOwnerDocument() ? e->GetOwnerDocument()->GetSourceURL() : String();
+  auto build = [&](const DecoratorsPtr& list, Vector<Element::Internal::DecoratorEntry>& out) {
+    if (!list) return;
+    for (const auto& d : list->list) {
+      if (!d.instancer) continue;
+      DecoratorInstancerInterface iface(manager, path);
+      auto dec = d.instancer->InstanceDecorator(d.type, d.properties, iface);
+      if (!dec) continue;
+      const BoxArea area = d.paint_area == BoxArea::Auto ? BoxArea::Padding : d.paint_area;
+      out.push_back({dec, dec->GenerateElementData(e, area), area});
+    }
+  };
+  build(decl, in.decorators);
+  build(masks, in.masks);
+  auto build_filters = [&](P id, FiltersPtr& source, Vector<SharedPtr<Filter>>& out) {
+    auto f = e->GetProperty(id)->value.Get<FiltersPtr>();
+    source = f;
+    out.clear();
+    if (!f) return;
+    for (const auto& d : f->list)
+      if (d.instancer)
+        if (auto filter = d.instancer->InstanceFilter(d.type, d.properties)) out.push_back(filter);
+  };
+  build_filters(P::Filter, in.filters_source, in.filters);
+  build_filters(P::BackdropFilter, in.backdrop_source, in.backdrop_filters);
+}
+
+void ApplyClip(PaintState& st) {
+  if (st.has_transform) {
+    st.manager.SetScissorRegion(Rectanglei::MakeInvalid());
+    st.manager.SetClipMask(st.clip_masks);
+    return;
+  }
+  st.manager.DisableClipMask();
+  if (!st.clip.Valid()) {
+    st.manager.SetScissorRegion(Rectanglei::MakeInvalid());
+  } else {
+    const Rectanglei r = {{int(std::floor(st.clip.p0.x)), int(std::floor(st.clip.p0.y))},
+                          {int(std::ceil(st.clip.p1.x)), int(std::ceil(st.clip.p1.y))}};
+    st.manager.SetScissorRegion(r);
+  }
+}
+
+void RenderElement(Element* e, PaintState st) {
+  if (!e->IsTextNode()) {
+    const auto& cv = e->GetComputedValues();
+    if (cv.display() == Style::Display::None) return;
+  }
+  auto& in = e->internal();
+  const bool visible = e->IsTextNode() ? (e->GetParentNode() ? e->GetParentNode()->GetComputedValues().visibility() == Style::Visibility::Visible : true)
+                                       : e->GetComputedValues().visibility() == Style::Visibility::Visible;
+  const Vector2f origin = e->GetAbsoluteOffset(BoxArea::Border);
+
+  if (!e->IsTextNode()) {
+    const Matrix4f local = ElementTransform(e, origin);
+    if (!(local == Matrix4f::Identity())) {
+      st.transform = st.transform * local;
+      st.has_transform = true;
+    }
+  }
+  st.manager.SetTransform(st.has_transform ? &st.transform : nullptr);
+  if (in.geometry_dirty) GenerateGeometry(e, st.manager);
+
+  bool layered = false;
+  Vector<CompiledFilter> compiled;
+  if (visible) {
+    ApplyClip(st);
+    if (!e->IsTextNode()) {
+      UpdateDecorators(e, st.manager);
+      if (!in.backdrop_filters.empty()) {
+        Rectanglef region = Rectanglef::FromPositionSize(origin, e->GetBox().GetSize(BoxArea::Border));
+        PaintState bs = st;
+        bs.clip = st.clip.Valid() ? st.clip.Intersect(region) : region;
+        ApplyClip(bs);
+        Vector<CompiledFilterHandle> handles;
+        Vector<CompiledFilter> backdrop;
+        for (auto& f : in.backdrop_filters) backdrop.push_back(f->CompileFilter(e));
+        for (auto& f : backdrop) f.AddHandleTo(handles);
+        const LayerHandle source = st.manager.GetTopLayer();
+        const LayerHandle dest = st.manager.PushLayer();
+        st.manager.CompositeLayers(source, dest, BlendMode::Replace, handles);
+        st.manager.CompositeLayers(dest, source, BlendMode::Replace, {});
+        st.manager.PopLayer();
+        ApplyClip(st);
+      }
+      if (!in.filters.empty() || !in.masks.empty()) {
+        Rectanglef ink = Rectanglef::FromPositionSize(origin, e->GetBox().GetSize(BoxArea::Border));
+        for (auto& f : in.filters) f->ExtendInkOverflow(e, ink);
+        PaintState fs = st;
+        fs.clip = st.clip.Valid() ? st.clip.Intersect(ink) : ink;
+        ApplyClip(fs);
+        for (auto& f : in.filters) compiled.push_back(f->CompileFilter(e));
+        st.manager.PushLayer();
+        layered = true;
+      }
+    }
+    if (in.background) in.background.Render(origin);
+    for (auto& d : in.decorators) d.decorator->RenderElement(e, d.data);
+    e->OnPaint(origin);
+    for (size_t i = 0; i < in.text_geometry.size(); ++i)
+      in.text_geometry[i].Render(origin, font::GetPageTexture(st.manager, in.text_pages[i]));
+  }
+
+  if (!e->IsTextNode() && !e->Children().empty()) {
+    const auto ox = e->GetComputedValues().overflow_x(), oy = e->GetComputedValues().overflow_y();
+    PaintState child = st;
+    if (ox != Style::Overflow::Visible || oy != Style::Overflow::Visible) {
+      const Rectanglef pad = Rectanglef::FromPositionSize(e->GetAbsoluteOffset(BoxArea::Padding), e->GetBox().GetSize(BoxArea::Padding));
+      if (st.has_transform) {
+        const Vector2f size = pad.Size();
+        if (!(in.clip_geometry_size == size)) {
+          Mesh m;
+          MeshUtilities::GenerateQuad(m, {0, 0}, size, ColourbPremultiplied(255, 255, 255, 255));
+          in.clip_geometry = st.manager.MakeGeometry(std::move(m));
+          in.clip_geometry_size = size;
+        }
+        child.clip_masks.push_back({child.clip_masks.empty() ? ClipMaskOperation::Set : ClipMaskOperation::Intersect,
+                                    &in.clip_geometry, pad.p0, nullptr});
+        child.clip_masks.back().transform = nullptr;
+      }
+      child.clip = st.clip.Valid() ? st.clip.Intersect(pad) : pad;
+    }
+    // Normal flow first, then positioned children by z-index.
+    Vector<Element*> flow, positioned;
+    for (auto& c : e->Children()) {
+      Element* ce = c.get();
+      if (!ce->IsTextNode() && (ce->GetComputedValues().position() != Style::Position::Static || ce->GetComputedValues().has_z_index()))
+        positioned.push_back(ce);
+      else flow.push_back(ce);
+    }
+    std::stable_sort(positioned.begin(), positioned.end(), [](Element* a, Element* b) { return a->GetZIndex() < b->GetZIndex(); });
+    for (Element* c : flow) RenderElement(c, child);
+    for (Element* c : positioned) RenderElement(c, child);
+  }
+
+  if (layered) {
+    Vector<CompiledFilterHandle> handles;
+    for (auto& f : compiled) f.AddHandleTo(handles);
+    CompiledFilter mask;
+    if (!in.masks.empty()) {
+      st.manager.PushLayer();
+      for (auto& d : in.masks) d.decorator->RenderElement(e, d.data);
+      mask = st.manager.SaveLayerAsMaskImage();
+      st.manager.PopLayer();
+      mask.AddHandleTo(handles);
+    }
+    ApplyClip(st);
+    st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend, handles);
+    st.manager.PopLayer();
+  }
+}
+
+}  // namespace
+
+void RenderElementTree(Element* root, RenderManager& manager) {
+  PaintState st{manager};
+  RenderElement(root, st);
+}
+
+}  // namespace Rml::paint

@@ -1,0 +1,162 @@
+// Owner of render state between the engine and the render interface: geometry, textures,
+// filters, shaders, scissor, clip masks, transforms and layers.
+#pragma once
+
+#include "console/rmlui/engine/interfaces.h"
+
+namespace Rml {
+
+class RenderManager;
+
+class Texture {
+ public:
+  Texture() = default;
+  Vector2i GetDimensions() const;
+  TextureHandle GetHandle() const;
+  explicit operator bool() const { return resource_ != nullptr; }
+  bool operator==(const Texture& o) const { return resource_ == o.resource_; }
+
+ private:
+  friend class RenderManager;
+  struct Resource;
+  explicit Texture(SharedPtr<Resource> r) : resource_(std::move(r)) {}
+  SharedPtr<Resource> resource_;
+};
+
+class CompiledShader {
+ public:
+  CompiledShader() = default;
+  CompiledShader(RenderManager* manager, CompiledShaderHandle handle) : manager_(manager), handle_(handle) {}
+  CompiledShader(CompiledShader&& o) noexcept { *this = std::move(o); }
+  CompiledShader& operator=(CompiledShader&& o) noexcept;
+  ~CompiledShader() { Release(); }
+  void Release();
+  explicit operator bool() const { return handle_ != 0; }
+  CompiledShaderHandle GetHandle() const { return handle_; }
+
+ private:
+  RenderManager* manager_ = nullptr;
+  CompiledShaderHandle handle_ = 0;
+};
+
+class CompiledFilter {
+ public:
+  CompiledFilter() = default;
+  CompiledFilter(RenderManager* manager, CompiledFilterHandle handle) : manager_(manager), handle_(handle) {}
+  CompiledFilter(CompiledFilter&& o) noexcept { *this = std::move(o); }
+  CompiledFilter& operator=(CompiledFilter&& o) noexcept;
+  ~CompiledFilter() { Release(); }
+  void Release();
+  void AddHandleTo(Vector<CompiledFilterHandle>& list) const {
+    if (handle_) list.push_back(handle_);
+  }
+  explicit operator bool() const { return handle_ != 0; }
+
+ private:
+  RenderManager* manager_ = nullptr;
+  CompiledFilterHandle handle_ = 0;
+};
+
+class Geometry {
+ public:
+  Geometry() = default;
+  Geometry(RenderManager* manager, CompiledGeometryHandle handle) : manager_(manager), handle_(handle) {}
+  Geometry(Geometry&& o) noexcept { *this = std::move(o); }
+  Geometry& operator=(Geometry&& o) noexcept;
+  ~Geometry() { Release(); }
+  void Render(Vector2f translation, Texture texture = {}, const CompiledShader& shader = {}) const;
+  void Release();
+  explicit operator bool() const { return handle_ != 0; }
+  CompiledGeometryHandle GetHandle() const { return handle_; }
+
+ private:
+  RenderManager* manager_ = nullptr;
+  CompiledGeometryHandle handle_ = 0;
+};
+
+struct ClipMaskGeometry {
+  ClipMaskOperation operation;
+  const Geometry* geometry;
+  Vector2f translation;
+  const Matrix4f* transform;
+};
+
+class RenderManager {
+ public:
+  explicit RenderManager(RenderInterface* render_interface);
+  ~RenderManager();
+  RenderInterface* GetRenderInterface() const { return interface_; }
+
+  Geometry MakeGeometry(Mesh&& mesh);
+  Texture LoadTexture(const String& source, const String& document_path = "");
+  // A texture made from pixel data (premultiplied RGBA); regenerated on demand after a release.
+  Texture MakeTexture(Span<const byte> data, Vector2i dimensions);
+  void UpdateTexture(Texture& texture, Span<const byte> data, Vector2i dimensions);
+  CompiledFilter CompileFilter(const String& name, const Dictionary& parameters);
+  CompiledShader CompileShader(const String& name, const Dictionary& parameters);
+
+  // State changes are forwarded only when they differ from the current state.
+  void SetScissorRegion(Rectanglei region);  // invalid rectangle disables
+  Rectanglei GetScissorRegion() const { return scissor_; }
+  void SetTransform(const Matrix4f* transform);
+  const Matrix4f* GetTransform() const { return has_transform_ ? &transform_ : nullptr; }
+  void DisableClipMask();
+  void SetClipMask(const Vector<ClipMaskGeometry>& masks);
+  LayerHandle PushLayer();
+  void CompositeLayers(LayerHandle source, LayerHandle destination, BlendMode blend_mode,
+                       Span<const CompiledFilterHandle> filters);
+  void PopLayer();
+  LayerHandle GetTopLayer() const { return layers_.back(); }
+  LayerHandle GetNextLayer() const;
+  CompiledFilter SaveLayerAsMaskImage();
+  Texture SaveLayerAsTexture();
+  void SetViewport(Vector2i dimensions) { viewport_ = dimensions; }
+  Vector2i GetViewport() const { return viewport_; }
+
+  void BeginRender();
+  void EndRender();
+  // Drops every texture and geometry the render interface holds (at shutdown).
+  void ReleaseResources();
+
+  // Used by the handle wrappers.
+  void ReleaseGeometry(CompiledGeometryHandle handle);
+  void ReleaseFilter(CompiledFilterHandle handle);
+  void ReleaseShader(CompiledShaderHandle handle);
+  void RenderGeometry(CompiledGeometryHandle handle, Vector2f translation, Texture texture, CompiledShaderHandle shader);
+  TextureHandle ResolveTexture(Texture::Resource& resource);
+
+ private:
+  RenderInterface* interface_;
+  Vector2i viewport_;
+  Rectanglei scissor_ = Rectanglei::MakeInvalid();
+  bool scissor_enabled_ = false;
+  Matrix4f transform_ = Matrix4f::Identity();
+  bool has_transform_ = false;
+  bool clip_enabled_ = false;
+  Vector<ClipMaskGeometry> clip_state_;
+  Vector<Matrix4f> clip_transforms_;
+  Vector<LayerHandle> layers_{0};
+  UnorderedMap<String, std::weak_ptr<Texture::Resource>> texture_cache_;
+  Vector<std::weak_ptr<Texture::Resource>> all_textures_;
+};
+
+struct Texture::Resource {
+  RenderManager* manager = nullptr;
+  String source;
+  Vector<byte> data;
+  Vector2i dimensions;
+  TextureHandle handle = 0;
+  bool loaded = false;
+  bool failed = false;
+  ~Resource();
+};
+
+namespace MeshUtilities {
+void GenerateQuad(Mesh& mesh, Vector2f origin, Vector2f dimensions, ColourbPremultiplied colour,
+                  Vector2f top_left_texcoord = {0, 0}, Vector2f bottom_right_texcoord = {1, 1});
+// Background and border of a box (square corners; radii are reported to filters only).
+void GenerateBackgroundBorder(Mesh& mesh, Vector2f size, const float border_widths[4], ColourbPremultiplied background,
+                              const ColourbPremultiplied border_colours[4]);
+}  // namespace MeshUtilities
+
+}  // namespace Rml
