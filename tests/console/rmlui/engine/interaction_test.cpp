@@ -1,0 +1,365 @@
+// Event phases, focus, hover, input processing, form controls, transitions and animations.
+#include "engine_fixture.h"
+
+namespace orv_test {
+namespace {
+
+using Rml::Input::KeyIdentifier;
+
+struct Recorder : Rml::EventListener {
+  std::vector<std::string>* log;
+  std::string name;
+  std::function<void(Rml::Event&)> action;
+  int attached = 0;
+  Recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  void ProcessEvent(Rml::Event& e) override {
+    static const char* const kPhase[] = {"none", "capture", "target", "?", "bubble"};
+    log->push_back(name + ":" + e.GetType() + ":" + kPhase[int(e.GetPhase())]);
+    if (action) action(e);
+  }
+  void OnAttach(Rml::Element*) override { ++attached; }
+  void OnDetach(Rml::Element*) override { --attached; }
+};
+
+class InteractionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(LoadTestFont());
+  }
+  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) {
+    return Load("<rml><head><style>body { display: block; width: 400px; height: 300px; font-family: 'DejaVu Sans'; font-size: 16px; }"
+                "div, p { display: block; } button { display: inline-block; tab-index: auto; } " + style + "</style></head><body>" + body + "</body></rml>");
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(InteractionTest, EventsRunCaptureTargetBubbleAndStop) {
+  auto* doc = Doc("", "<div id='outer'><div id='inner'><p id='leaf'>x</p></div></div>");
+  Rml::Element* outer = doc->GetElementById("outer");
+  Rml::Element* inner = doc->GetElementById("inner");
+  Rml::Element* leaf = doc->GetElementById("leaf");
+  Recorder root_cap(&log, "rootcap"), outer_cap(&log, "outercap"), outer_bub(&log, "outer"), leaf_l(&log, "leaf"),
+      inner_bub(&log, "inner");
+  context->AddEventListener("custom", &root_cap, true);
+  outer->AddEventListener("custom", &outer_cap, true);
+  outer->AddEventListener("custom", &outer_bub);
+  inner->AddEventListener("custom", &inner_bub);
+  leaf->AddEventListener("custom", &leaf_l);
+  EXPECT_TRUE(leaf->DispatchEvent("custom", {{"n", 1}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"rootcap:custom:capture", "outercap:custom:capture", "leaf:custom:target",
+                                           "inner:custom:bubble", "outer:custom:bubble"}));
+  log.clear();
+  inner_bub.action = [](Rml::Event& e) { e.StopPropagation(); };
+  EXPECT_FALSE(leaf->DispatchEvent("custom", {}));
+  EXPECT_EQ(log.back(), "inner:custom:bubble");
+  // Non-bubbling dispatch stops at the target.
+  log.clear();
+  leaf->DispatchEvent("custom", {}, true, false);
+  EXPECT_EQ(log.size(), 3u);
+  // Detaching during dispatch is safe and the detached listener is not called.
+  log.clear();
+  inner_bub.action = [&](Rml::Event&) { outer->RemoveEventListener("custom", &outer_bub); };
+  leaf->DispatchEvent("custom", {});
+  EXPECT_EQ(std::count(log.begin(), log.end(), "outer:custom:bubble"), 0);
+  EXPECT_EQ(outer_bub.attached, 0);
+  context->RemoveEventListener("custom", &root_cap, true);
+  outer->RemoveEventListener("custom", &outer_cap, true);
+  inner->RemoveEventListener("custom", &inner_bub);
+  leaf->RemoveEventListener("custom", &leaf_l);
+}
+
+TEST_F(InteractionTest, FocusDoesNotBubbleAndMovesPseudoClasses) {
+  auto* doc = Doc("", "<div id='group'><button id='a'>A</button><button id='b'>B</button></div>");
+  Rml::Element* group = doc->GetElementById("group");
+  Rml::Element* a = doc->GetElementById("a");
+  Rml::Element* b = doc->GetElementById("b");
+  Recorder group_l(&log, "group"), a_l(&log, "a"), b_l(&log, "b");
+  group->AddEventListener("focus", &group_l);
+  group->AddEventListener("blur", &group_l);
+  a->AddEventListener("blur", &a_l);
+  b->AddEventListener("focus", &b_l);
+  ASSERT_TRUE(a->Focus(true));
+  EXPECT_EQ(context->GetFocusElement(), a);
+  EXPECT_TRUE(a->IsPseudoClassSet("focus"));
+  EXPECT_TRUE(a->IsPseudoClassSet("focus-visible"));
+  EXPECT_TRUE(group->IsPseudoClassSet("focus"));
+  log.clear();
+  ASSERT_TRUE(b->Focus());
+  // Only the elements themselves see focus and blur; the shared ancestor sees nothing.
+  EXPECT_EQ(log, (std::vector<std::string>{"a:blur:target", "b:focus:target"}));
+  EXPECT_FALSE(a->IsPseudoClassSet("focus"));
+  EXPECT_FALSE(b->IsPseudoClassSet("focus-visible"));
+  b->Blur();
+  EXPECT_NE(context->GetFocusElement(), b);
+  // Tab moves between tabbable elements.
+  a->Focus();
+  context->ProcessKeyDown(Rml::Input::KI_TAB, 0);
+  EXPECT_EQ(context->GetFocusElement(), b);
+  context->ProcessKeyDown(Rml::Input::KI_TAB, Rml::Input::KM_SHIFT);
+  EXPECT_EQ(context->GetFocusElement(), a);
+  group->RemoveEventListener("focus", &group_l);
+  group->RemoveEventListener("blur", &group_l);
+  a->RemoveEventListener("blur", &a_l);
+  b->RemoveEventListener("focus", &b_l);
+}
+
+TEST_F(InteractionTest, RootCaptureListenersSeeEveryDocumentsInput) {
+  auto* one = Doc("#x { height: 50px; }", "<div id='x'></div>");
+  auto* two = context->LoadDocumentFromMemory("<body style='display:block; position:absolute; top: 400px; width:100px; height:100px'><div id='y' style='display:block;height:50px'></div></body>");
+  two->Show();
+  context->Update();
+  Recorder root(&log, "root");
+  context->AddEventListener("mousedown", &root, true);
+  context->AddEventListener("keydown", &root, true);
+  context->ProcessMouseMove(10, 10, 0);
+  EXPECT_FALSE(context->ProcessMouseButtonDown(0, 0));  // over a document: interacting
+  context->ProcessMouseButtonUp(0, 0);
+  context->ProcessMouseMove(10, 420, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  context->ProcessKeyDown(Rml::Input::KI_A, Rml::Input::KM_CTRL | Rml::Input::KM_SHIFT);
+  EXPECT_EQ(log, (std::vector<std::string>{"root:mousedown:capture", "root:mousedown:capture", "root:keydown:capture"}));
+  EXPECT_EQ(context->GetHoverElement(), two->GetElementById("y"));
+  (void)one;
+  // Outside every document the mouse is not interacting.
+  context->ProcessMouseMove(700, 500, 0);
+  EXPECT_TRUE(context->ProcessMouseButtonDown(0, 0));
+  context->ProcessMouseButtonUp(0, 0);
+  context->RemoveEventListener("mousedown", &root, true);
+  context->RemoveEventListener("keydown", &root, true);
+}
+
+TEST_F(InteractionTest, InputParametersAndClickAndReentrantProcessing) {
+  auto* doc = Doc("#t { height: 100px; } #t:hover { height: 101px; }", "<div id='t'></div>");
+  Rml::Element* t = doc->GetElementById("t");
+  {
+    Rml::Dictionary seen;
+    struct L : Rml::EventListener {
+      Rml::Dictionary* seen;
+      Rml::Context* ctx;
+      std::vector<std::string>* log;
+      void ProcessEvent(Rml::Event& e) override {
+        log->push_back(e.GetType());
+        if (e.GetType() == "keydown") *seen = e.GetParameters();
+        if (e.GetType() == "mousescroll") *seen = e.GetParameters();
+        if (e.GetType() == "click") ctx->ProcessKeyDown(Rml::Input::KI_ESCAPE, Rml::Input::KM_ALT);  // re-entrant
+      }
+    } l;
+    l.seen = &seen;
+    l.ctx = context;
+    l.log = &log;
+    for (const char* ev : {"mousedown", "mouseup", "click", "keydown", "mousescroll", "mouseover", "mousemove", "textinput"})
+      t->AddEventListener(ev, &l);
+    doc->AddEventListener("keydown", &l);  // a click on a plain element focuses its document
+    context->ProcessMouseMove(5, 5, 0);
+    EXPECT_TRUE(t->IsPseudoClassSet("hover"));
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(Rml::Get(seen, "key_identifier", 0), int(Rml::Input::KI_ESCAPE));
+    EXPECT_EQ(Rml::Get(seen, "alt_key", 0), 1);
+    EXPECT_EQ(Rml::Get(seen, "ctrl_key", 1), 0);
+    context->ProcessMouseWheel(Rml::Vector2f(0.5f, -2.f), 0);
+    EXPECT_FLOAT_EQ(Rml::Get(seen, "wheel_delta_x", 0.f), 0.5f);
+    EXPECT_FLOAT_EQ(Rml::Get(seen, "wheel_delta_y", 0.f), -2.f);
+    EXPECT_EQ(Rml::Get(seen, "mouse_x", -1), 5);
+    EXPECT_EQ((std::vector<std::string>(log.begin(), log.begin() + 6)),
+              (std::vector<std::string>{"mouseover", "mousemove", "mousedown", "mouseup", "click", "keydown"}));
+    context->ProcessMouseLeave();
+    EXPECT_FALSE(t->IsPseudoClassSet("hover"));
+    EXPECT_EQ(context->GetHoverElement(), nullptr);
+    for (const char* ev : {"mousedown", "mouseup", "click", "keydown", "mousescroll", "mouseover", "mousemove", "textinput"})
+      t->RemoveEventListener(ev, &l);
+    doc->RemoveEventListener("keydown", &l);
+  }
+}
+
+TEST_F(InteractionTest, TouchInputActsAsThePrimaryPointer) {
+  auto* doc = Doc("#t { height: 100px; }", "<div id='t'></div>");
+  Rml::Element* t = doc->GetElementById("t");
+  Recorder r(&log, "t");
+  t->AddEventListener("click", &r);
+  EXPECT_FALSE(context->ProcessTouchStart({{7, {10, 10}}}, 0));
+  context->ProcessTouchMove({{7, {12, 12}}}, 0);
+  context->ProcessTouchEnd({{7, {12, 12}}}, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"t:click:target"}));
+  log.clear();
+  context->ProcessTouchStart({{8, {10, 10}}}, 0);
+  context->ProcessTouchCancel({{8, {10, 10}}});
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(t->IsPseudoClassSet("active"));
+  t->RemoveEventListener("click", &r);
+}
+
+TEST_F(InteractionTest, ModalDocumentsKeepFocus) {
+  auto* base = Doc("", "<button id='a'>A</button>");
+  auto* modal = context->LoadDocumentFromMemory("<body><button id='m' style='tab-index: auto'>M</button></body>");
+  modal->Show(Rml::ModalFlag::Modal);
+  EXPECT_TRUE(modal->IsModal());
+  EXPECT_FALSE(base->GetElementById("a")->Focus());
+  EXPECT_TRUE(modal->GetElementById("m")->Focus());
+  modal->Hide();
+  EXPECT_TRUE(modal->IsModal());
+  modal->Close();
+  context->Update();
+  EXPECT_TRUE(base->GetElementById("a")->Focus());
+  EXPECT_EQ(context->GetNumDocuments(), 1);
+}
+
+TEST_F(InteractionTest, DocumentsOrderAndPullToFront) {
+  auto* a = Doc("", "");
+  auto* b = context->LoadDocumentFromMemory("<body/>");
+  EXPECT_EQ(context->GetDocument(1), b);
+  a->PullToFront();
+  EXPECT_EQ(context->GetDocument(1), a);
+  EXPECT_EQ(context->GetRootElement()->GetChild(0), b);
+  a->PushToBack();
+  EXPECT_EQ(context->GetDocument(0), a);
+}
+
+TEST_F(InteractionTest, TextInputEditsWithCaretSelectionAndLimits) {
+  auto* doc = Doc("", "<input id='i' type='text' maxlength='8' value='abc'/><input id='p' type='password'/>"
+                      "<textarea id='ta'></textarea><input id='n' type='number'/>");
+  auto* input = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("i"));
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->GetValue(), "abc");
+  ASSERT_TRUE(input->Focus());
+  EXPECT_EQ(system.keyboard_activations, 1);
+  Recorder change(&log, "i");
+  input->AddEventListener("change", &change);
+  context->ProcessTextInput("de");
+  EXPECT_EQ(input->GetValue(), "abcde");
+  context->ProcessKeyDown(Rml::Input::KI_LEFT, 0);
+  context->ProcessKeyDown(Rml::Input::KI_LEFT, Rml::Input::KM_SHIFT);
+  int s = -1, e = -1;
+  Rml::String sel;
+  input->GetSelection(&s, &e, &sel);
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(e, 4);
+  EXPECT_EQ(sel, "d");
+  context->ProcessTextInput("\xC3\xA9");  // replaces the selection
+  EXPECT_EQ(input->GetValue(), "abc\xC3\xA9" "e");
+  input->GetSelection(&s, &e, nullptr);
+  EXPECT_EQ(s, 4);  // characters, not bytes
+  context->ProcessKeyDown(Rml::Input::KI_BACK, 0);
+  EXPECT_EQ(input->GetValue(), "abce");
+  context->ProcessTextInput("1234567");  // maxlength 8
+  EXPECT_EQ(input->GetValue(), "abc1234e");
+  input->SetSelectionRange(0, 2);
+  context->ProcessKeyDown(Rml::Input::KI_C, Rml::Input::KM_CTRL);
+  EXPECT_EQ(system.clipboard, "ab");
+  context->ProcessKeyDown(Rml::Input::KI_END, 0);
+  context->ProcessKeyDown(Rml::Input::KI_DELETE, 0);
+  EXPECT_EQ(input->GetValue(), "abc1234e");
+  context->ProcessTextInput("\n");  // single line: ignored
+  EXPECT_EQ(input->GetValue(), "abc1234e");
+  EXPECT_GE(log.size(), 4u);
+  input->RemoveEventListener("change", &change);
+
+  auto* pw = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("p"));
+  pw->SetValue("secret");
+  EXPECT_EQ(pw->GetDisplayText(), "******");
+  auto* ta = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("ta"));
+  ta->Focus();
+  EXPECT_EQ(system.keyboard_deactivations, 1);
+  context->ProcessTextInput("one\ntwo");
+  EXPECT_EQ(ta->GetValue(), "one\ntwo");
+  auto* n = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("n"));
+  n->Focus();
+  context->ProcessTextInput("1a2.5");
+  EXPECT_EQ(n->GetValue(), "12.5");
+  // Rendering draws the value and caret without errors.
+  Frame();
+  EXPECT_EQ(system.Errors(), 0);
+}
+
+TEST_F(InteractionTest, SelectOptionsAndDisabledControls) {
+  auto* doc = Doc("", "<select id='s'><option value='a'>A</option><option value='b' selected>B</option></select>"
+                      "<input id='c' type='checkbox' disabled/>");
+  auto* select = dynamic_cast<Rml::ElementFormControlSelect*>(doc->GetElementById("s"));
+  ASSERT_NE(select, nullptr);
+  EXPECT_EQ(select->GetNumOptions(), 2);
+  EXPECT_EQ(select->GetSelection(), 1);
+  EXPECT_EQ(select->GetValue(), "b");
+  EXPECT_EQ(select->Add("C", "c"), 2);
+  select->SetValue("c");
+  EXPECT_EQ(select->GetSelection(), 2);
+  select->GetOption(0)->Click();
+  EXPECT_EQ(select->GetValue(), "a");
+  select->Remove(0);
+  EXPECT_EQ(select->GetNumOptions(), 2);
+  auto* check = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("c"));
+  EXPECT_TRUE(check->IsPseudoClassSet("disabled"));
+  check->Click();
+  EXPECT_FALSE(check->HasAttribute("checked"));
+  check->SetDisabled(false);
+  check->Click();
+  EXPECT_TRUE(check->HasAttribute("checked"));
+  EXPECT_TRUE(check->IsPseudoClassSet("checked"));
+}
+
+TEST_F(InteractionTest, TransitionsRunOnTheClockAndFireTransitionEnd) {
+  auto* doc = Doc("#f { opacity: 0; height: 10px; transition: opacity 1s linear, height 0.5s; } #f[open] { opacity: 1; height: 30px; }",
+                  "<div id='f'></div>");
+  Rml::Element* f = doc->GetElementById("f");
+  Recorder end(&log, "f");
+  f->AddEventListener("transitionend", &end);
+  f->SetAttribute("open", "");
+  system.now = 0;
+  context->Update();
+  EXPECT_FLOAT_EQ(f->GetComputedValues().opacity(), 0.f);
+  system.now = 0.5;
+  context->Update();
+  EXPECT_NEAR(f->GetComputedValues().opacity(), 0.5f, 1e-4);
+  system.now = 0.6;
+  context->Update();
+  EXPECT_FLOAT_EQ(f->GetBox().GetSize().y, 30.f);  // height finished and laid out
+  EXPECT_EQ(log.size(), 1u);
+  system.now = 1.2;
+  context->Update();
+  EXPECT_FLOAT_EQ(f->GetComputedValues().opacity(), 1.f);
+  EXPECT_EQ(log.size(), 2u);
+  f->RemoveEventListener("transitionend", &end);
+}
+
+TEST_F(InteractionTest, ClosingWithoutATransitionStillReportsTransitionEnd) {
+  auto* doc = Doc("#f { opacity: 0; } #f[open] { opacity: 1; }", "<div id='f' open=''></div>");
+  Rml::Element* f = doc->GetElementById("f");
+  Recorder end(&log, "f");
+  f->AddEventListener("transitionend", &end);
+  f->RemoveAttribute("open");
+  context->Update();
+  EXPECT_EQ(log, (std::vector<std::string>{"f:transitionend:target"}));
+  context->Update();
+  EXPECT_EQ(log.size(), 1u);
+  f->RemoveEventListener("transitionend", &end);
+}
+
+TEST_F(InteractionTest, KeyframeAnimationsAndAnimate) {
+  auto* doc = Doc("@keyframes grow { from { width: 10px; } 50% { width: 30px; } to { width: 20px; } }"
+                  "#a { animation: 2s linear grow; height: 5px; }",
+                  "<div id='a'></div><div id='b' style='height: 5px'></div>");
+  Rml::Element* a = doc->GetElementById("a");
+  Recorder end(&log, "a");
+  a->AddEventListener("animationend", &end);
+  system.now = 0.5;
+  context->Update();
+  EXPECT_NEAR(a->GetBox().GetSize().x, 20.f, 0.01);
+  system.now = 1.5;
+  context->Update();
+  EXPECT_NEAR(a->GetBox().GetSize().x, 25.f, 0.01);
+  system.now = 2.5;
+  context->Update();
+  EXPECT_NEAR(a->GetBox().GetSize().x, 20.f, 0.01);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:animationend:target"}));
+  Rml::Element* b = doc->GetElementById("b");
+  ASSERT_TRUE(b->Animate("opacity", Rml::Property(0.f, Rml::Unit::NUMBER), 1.f, Rml::Tween{}, 1, false, 0.f,
+                         new Rml::Property(1.f, Rml::Unit::NUMBER)));
+  system.now = 3.0;
+  context->Update();
+  EXPECT_NEAR(b->GetComputedValues().opacity(), 0.5f, 1e-3);
+  a->RemoveEventListener("animationend", &end);
+}
+
+}  // namespace
+}  // namespace orv_test

@@ -1,0 +1,199 @@
+// Box positions and sizes for block, inline, absolute and scrolling layouts, and text metrics
+// with a real font.
+#include "engine_fixture.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "console/rmlui/engine/font_engine.h"
+#include "console/rmlui/engine/string_utilities.h"
+
+namespace orv_test {
+namespace {
+
+using Rml::BoxArea;
+using Rml::Vector2f;
+
+class LayoutTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(LoadTestFont());
+  }
+  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) {
+    return Load("<rml><head><style>body { display: block; width: 400px; font-family: 'DejaVu Sans'; font-size: 16px; }"
+                "div, p { display: block; } " + style + "</style></head><body>" + body + "</body></rml>");
+  }
+  static Vector2f Pos(Rml::Element* e) { return e->GetAbsoluteOffset(BoxArea::Border); }
+  static Vector2f Size(Rml::Element* e) { return e->GetBox().GetSize(BoxArea::Border); }
+};
+
+TEST_F(LayoutTest, BlocksStackWithMarginsBordersAndPadding) {
+  auto* doc = Doc("#a { height: 50px; margin: 10px; padding: 5px; border: 2px #fff; }"
+                  "#b { width: 100px; height: 20px; margin: 0 auto; }"
+                  "#c { width: 50%; height: 10px; box-sizing: border-box; padding: 0 10px; }",
+                  "<div id='a'></div><div id='b'></div><div id='c'></div>");
+  Rml::Element* a = doc->GetElementById("a");
+  Rml::Element* b = doc->GetElementById("b");
+  Rml::Element* c = doc->GetElementById("c");
+  EXPECT_EQ(Pos(a), Vector2f(10, 10));
+  EXPECT_EQ(Size(a), Vector2f(380, 64));  // 400 - 20 margins; 50 + 2*5 + 2*2
+  EXPECT_EQ(a->GetBox().GetSize(BoxArea::Content), Vector2f(366, 50));
+  EXPECT_EQ(a->GetAbsoluteOffset(BoxArea::Content), Vector2f(17, 17));
+  EXPECT_EQ(Pos(b), Vector2f(150, 84));  // centred by auto margins, below a's bottom margin
+  EXPECT_EQ(Size(c), Vector2f(200, 10));
+  EXPECT_EQ(c->GetBox().GetSize(BoxArea::Content).x, 180.f);
+  EXPECT_EQ(Pos(c).y, 104.f);
+  EXPECT_EQ(doc->GetBox().GetSize().y, 114.f);
+}
+
+TEST_F(LayoutTest, InlineTextWrapsAndAligns) {
+  auto* doc = Doc("#t { width: 120px; line-height: 20px; } #r { text-align: right; width: 200px; line-height: 20px; }",
+                  "<div id='t'>alpha beta gamma delta epsilon</div><div id='r'>end</div>");
+  Rml::Element* t = doc->GetElementById("t");
+  auto* text = dynamic_cast<Rml::ElementText*>(t->GetFirstChild());
+  ASSERT_NE(text, nullptr);
+  const auto& lines = text->Lines();
+  ASSERT_GE(lines.size(), 2u);
+  const Rml::FontFaceHandle font = t->GetFontFaceHandle();
+  for (const auto& l : lines) {
+    EXPECT_LE(l.width, 120.f) << l.text;
+    EXPECT_FLOAT_EQ(l.width, Rml::font::GetStringWidth(font, l.text));
+  }
+  EXPECT_EQ(lines[0].text.rfind("alpha", 0), 0u);
+  EXPECT_FLOAT_EQ(lines[1].position.y - lines[0].position.y, 20.f);
+  EXPECT_FLOAT_EQ(Size(t).y, 20.f * float(lines.size()));
+  auto* right = dynamic_cast<Rml::ElementText*>(doc->GetElementById("r")->GetFirstChild());
+  ASSERT_EQ(right->Lines().size(), 1u);
+  EXPECT_NEAR(right->GetAbsoluteOffset(BoxArea::Border).x + right->Lines()[0].position.x + right->Lines()[0].width, 200.f, 0.01);
+}
+
+TEST_F(LayoutTest, InlineBlocksAndSpansShareLines) {
+  auto* doc = Doc("#row { line-height: 20px; } .ib { display: inline-block; width: 30px; height: 10px; }",
+                  "<div id='row'>ab <span id='s'>cd</span><div class='ib' id='i1'></div><div class='ib' id='i2'></div><br/>next</div>");
+  Rml::Element* row = doc->GetElementById("row");
+  Rml::Element* s = doc->GetElementById("s");
+  Rml::Element* i1 = doc->GetElementById("i1");
+  Rml::Element* i2 = doc->GetElementById("i2");
+  EXPECT_GT(Pos(s).x, 0.f);
+  EXPECT_EQ(Size(i1), Vector2f(30, 10));
+  EXPECT_FLOAT_EQ(Pos(i2).x, Pos(i1).x + 30.f);
+  EXPECT_FLOAT_EQ(Pos(i1).y, Pos(i2).y);
+  EXPECT_LT(Pos(i1).y, 20.f);  // first line
+  EXPECT_FLOAT_EQ(Size(row).y, 40.f);  // two lines after the <br/>
+}
+
+TEST_F(LayoutTest, AbsolutePositioningUsesThePositionedAncestor) {
+  auto* doc = Doc("#frame { position: relative; margin-left: 50px; width: 200px; height: 100px; padding: 10px; }"
+                  "#tl { position: absolute; left: 5px; top: 6px; width: 20px; height: 20px; }"
+                  "#br { position: absolute; right: 0; bottom: 0; width: 30px; height: 40px; }"
+                  "#fill { position: absolute; left: 10px; right: 10px; top: 0; height: 5px; }"
+                  "#fixed { position: fixed; right: 0; top: 0; width: 10px; height: 10px; }",
+                  "<div id='frame'><div><div id='tl'></div></div><div id='br'></div><div id='fill'></div></div><div id='fixed'></div>");
+  Rml::Element* frame = doc->GetElementById("frame");
+  EXPECT_EQ(Pos(frame), Vector2f(50, 0));
+  EXPECT_EQ(Pos(doc->GetElementById("tl")), Vector2f(55, 6));
+  EXPECT_EQ(Pos(doc->GetElementById("br")), Vector2f(50 + 220 - 30, 120 - 40));
+  EXPECT_EQ(Size(doc->GetElementById("fill")), Vector2f(200, 5));
+  EXPECT_EQ(Pos(doc->GetElementById("fill")), Vector2f(60, 0));
+  EXPECT_EQ(Pos(doc->GetElementById("fixed")), Vector2f(790, 0));
+  // Out-of-flow children take no space.
+  EXPECT_EQ(Size(frame), Vector2f(220, 120));
+}
+
+TEST_F(LayoutTest, OverflowScrollingMovesChildrenAndClamps) {
+  auto* doc = Doc("#view { height: 100px; overflow: auto; } .row { height: 30px; }",
+                  "<div id='view'><div class='row'></div><div class='row'></div><div class='row'></div>"
+                  "<div class='row'></div><div class='row' id='last'></div></div>");
+  Rml::Element* view = doc->GetElementById("view");
+  Rml::Element* last = doc->GetElementById("last");
+  EXPECT_EQ(view->GetScrollHeight(), 150.f);
+  EXPECT_EQ(view->GetClientHeight(), 100.f);
+  EXPECT_EQ(Pos(last).y, 120.f);
+  view->SetScrollTop(30);
+  EXPECT_EQ(Pos(last).y, 90.f);
+  view->SetScrollTop(500);
+  EXPECT_EQ(view->GetScrollTop(), 50.f);
+  view->SetScrollTop(0);
+  last->ScrollIntoView(false);
+  EXPECT_EQ(view->GetScrollTop(), 50.f);
+  doc->GetElementById("view")->GetFirstChild()->ScrollIntoView(true);
+  EXPECT_EQ(view->GetScrollTop(), 0.f);
+  // The mouse wheel scrolls the element under the pointer.
+  context->ProcessMouseMove(10, 50, 0);
+  context->ProcessMouseWheel(Vector2f(0, 1), 0);
+  EXPECT_GT(view->GetScrollTop(), 0.f);
+  // Rendering clips the rows to the view.
+  render.ClearLog();
+  Frame();
+  ASSERT_FALSE(render.scissors.empty());
+  EXPECT_EQ(render.scissors.back(), Rml::Rectanglei({0, 0}, {400, 100}));
+}
+
+TEST_F(LayoutTest, HiddenElementsAndDisplayNone) {
+  auto* doc = Doc("#n { display: none; height: 10px; } #h { visibility: hidden; height: 10px; } #after { height: 5px; }",
+                  "<div id='n'></div><div id='h'></div><div id='after'></div>");
+  EXPECT_EQ(Size(doc->GetElementById("n")), Vector2f(0, 0));
+  EXPECT_EQ(Pos(doc->GetElementById("after")).y, 10.f);
+  EXPECT_FALSE(doc->GetElementById("h")->IsVisible());
+}
+
+TEST_F(LayoutTest, TextMeasuresWithTheFontAndFallbackFaces) {
+  Rml::Element* probe = Doc("", "<div id='x'>x</div>")->GetElementById("x");
+  const Rml::FontFaceHandle font = probe->GetFontFaceHandle();
+  ASSERT_NE(font, 0u);
+  const auto& m = Rml::font::GetMetrics(font);
+  EXPECT_GT(m.ascent, 10.f);
+  EXPECT_GT(m.descent, 2.f);
+  const float w1 = Rml::font::GetStringWidth(font, "W");
+  EXPECT_GT(w1, 8.f);
+  EXPECT_FLOAT_EQ(Rml::font::GetStringWidth(font, "WW"), 2 * w1);
+  EXPECT_GT(Rml::font::GetStringWidth(font, "\xC3\xA9t\xC3\xA9"), 0.f);  // UTF-8
+}
+
+// A code point that the first font lacks and the second has.
+char32_t MissingFrom(const std::string& lacking, const std::string& having) {
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  FT_Face a, b;
+  FT_New_Face(lib, lacking.c_str(), 0, &a);
+  FT_New_Face(lib, having.c_str(), 0, &b);
+  char32_t found = 0;
+  for (char32_t c = 0x100; c < 0x3000 && !found; ++c)
+    if (FT_Get_Char_Index(a, c) == 0 && FT_Get_Char_Index(b, c) != 0) found = c;
+  FT_Done_Face(a);
+  FT_Done_Face(b);
+  FT_Done_FreeType(lib);
+  return found;
+}
+
+TEST_F(LayoutTest, GlyphsMissingFromAFaceComeFromFallbackFaces) {
+  const std::string mono = FontPath("DejaVuSansMono.ttf");
+  const char32_t c = MissingFrom(mono, FontPath("DejaVuSans.ttf"));
+  ASSERT_NE(c, 0u);
+  std::string text;
+  Rml::StringUtilities::AppendUTF8(text, c);
+  std::string data;
+  ASSERT_TRUE(files.LoadFile(mono, data));
+  ASSERT_TRUE(Rml::LoadFontFace(Rml::Span<const Rml::byte>(reinterpret_cast<const Rml::byte*>(data.data()), data.size()),
+                                "mono", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, false));
+  const Rml::FontFaceHandle sans = Rml::font::GetFontFaceHandle("DejaVu Sans", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 16);
+  const Rml::FontFaceHandle mono_font = Rml::font::GetFontFaceHandle("mono", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 16);
+  ASSERT_NE(sans, mono_font);
+  const float without = Rml::font::GetStringWidth(mono_font, text);
+  // The Sans face becomes a fallback face.
+  ASSERT_TRUE(Rml::LoadFontFace(FontPath("DejaVuSans.ttf"), true));
+  const Rml::FontFaceHandle mono_again = Rml::font::GetFontFaceHandle("mono", Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 16);
+  const float with = Rml::font::GetStringWidth(mono_again, text);
+  EXPECT_FLOAT_EQ(with, Rml::font::GetStringWidth(sans, text));
+  EXPECT_NE(with, without);
+  // Glyph quads are generated for it into an atlas page.
+  std::vector<Rml::Mesh> meshes;
+  Rml::font::GenerateString(mono_again, text, {0, 20}, Rml::ColourbPremultiplied(255, 255, 255, 255), meshes);
+  size_t quads = 0;
+  for (auto& m : meshes) quads += m.indices.size() / 6;
+  EXPECT_EQ(quads, 1u);
+}
+
+}  // namespace
+}  // namespace orv_test
