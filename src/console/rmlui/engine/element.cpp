@@ -233,14 +233,6 @@ Element* Element::Closest(const String& selectors) const {
   return nullptr;
 }
 
-static void Walk(Element* root, const std::function<bool(Element*)>& visit) {
-  for (int i = 0; i < root->GetNumChildren(); ++i) {
-    Element* c = root->GetChild(i);
-    if (visit(c)) return;
-    Walk(c, visit);
-  }
-}
-
 Element* Element::GetElementById(const String& id) {
   if (id == id_) return this;
   Element* found = nullptr;

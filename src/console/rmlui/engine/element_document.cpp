@@ -9,7 +9,13 @@
 namespace Rml {
 
 ElementDocument::ElementDocument(const String& tag) : Element(tag) { SetOwnerDocument(this); }
-ElementDocument::~ElementDocument() = default;
+ElementDocument::~ElementDocument() {
+  // The element base outlives this part of the object: detach the tree from it first.
+  if (context_) context_->OnElementDetach(this);
+  context_ = nullptr;
+  for (auto& c : Children()) c->SetOwnerDocument(nullptr);
+  owner_document_ = nullptr;
+}
 
 const StyleSheet* ElementDocument::GetDocumentStyleSheet() const {
   return style_sheet_container_ ? style_sheet_container_->GetCompiledStyleSheet() : nullptr;

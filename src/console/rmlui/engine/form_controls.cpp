@@ -263,7 +263,7 @@ void ElementFormControlInput::OnPaint(Vector2f origin) {
   const FontFaceHandle font = GetFontFaceHandle();
   const String text = GetDisplayText();
   const bool focused = GetContext() && GetContext()->GetFocusElement() == this;
-  if (text != painted_ || caret_ != painted_caret_ || anchor_ != painted_anchor_ || internal().geometry_dirty || page_geometry_.empty() && !text.empty()) {
+  if (text != painted_ || caret_ != painted_caret_ || anchor_ != painted_anchor_ || internal().geometry_dirty || (page_geometry_.empty() && !text.empty())) {
     painted_ = text;
     painted_caret_ = caret_;
     painted_anchor_ = anchor_;

@@ -94,35 +94,38 @@ bool Variant::GetInto(T& out) const {
   return std::visit(
       [&out](const auto& v) -> bool {
         using V = std::decay_t<decltype(v)>;
+        // Dependent on V so that discarded branches are not checked.
+        using R = std::conditional_t<sizeof(V) != 0, T, T>;
+        R& o = out;
         if constexpr (std::is_same_v<V, T>) {
-          out = v;
+          o = v;
           return true;
         } else if constexpr (std::is_arithmetic_v<V> && std::is_arithmetic_v<T>) {
-          if constexpr (std::is_same_v<T, bool>) out = v != V(0);
-          else out = static_cast<T>(v);
+          if constexpr (std::is_same_v<T, bool>) o = v != V(0);
+          else o = static_cast<R>(v);
           return true;
         } else if constexpr (std::is_same_v<V, String> && std::is_same_v<T, bool>) {
-          if (v == "true" || v == "1") { out = true; return true; }
-          if (v == "false" || v == "0") { out = false; return true; }
+          if (v == "true" || v == "1") { o = true; return true; }
+          if (v == "false" || v == "0") { o = false; return true; }
           return false;
         } else if constexpr (std::is_same_v<V, String> && std::is_arithmetic_v<T>) {
           double d;
           if (!detail::ParseNumber(v, d)) return false;
-          out = static_cast<T>(d);
+          o = static_cast<R>(d);
           return true;
         } else if constexpr (std::is_arithmetic_v<V> && std::is_same_v<T, String>) {
-          if constexpr (std::is_same_v<V, bool>) out = v ? "1" : "0";
-          else if constexpr (std::is_same_v<V, char>) out = String(1, v);
-          else out = detail::NumberToString(double(v));
+          if constexpr (std::is_same_v<V, bool>) o = v ? "1" : "0";
+          else if constexpr (std::is_same_v<V, char>) o = String(1, v);
+          else o = detail::NumberToString(double(v));
           return true;
         } else if constexpr (std::is_same_v<V, Colourb> && std::is_same_v<T, ColourbPremultiplied>) {
-          out = ColourbPremultiplied(v.red, v.green, v.blue, v.alpha);
+          o = ColourbPremultiplied(v.red, v.green, v.blue, v.alpha);
           return true;
         } else if constexpr (std::is_same_v<V, Vector2i> && std::is_same_v<T, Vector2f>) {
-          out = Vector2f(float(v.x), float(v.y));
+          o = Vector2f(float(v.x), float(v.y));
           return true;
         } else if constexpr (std::is_same_v<V, Vector2f> && std::is_same_v<T, Vector2i>) {
-          out = Vector2i(int(v.x), int(v.y));
+          o = Vector2i(int(v.x), int(v.y));
           return true;
         } else {
           return false;

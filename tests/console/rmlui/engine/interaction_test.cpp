@@ -353,8 +353,8 @@ TEST_F(InteractionTest, KeyframeAnimationsAndAnimate) {
   EXPECT_NEAR(a->GetBox().GetSize().x, 20.f, 0.01);
   EXPECT_EQ(log, (std::vector<std::string>{"a:animationend:target"}));
   Rml::Element* b = doc->GetElementById("b");
-  ASSERT_TRUE(b->Animate("opacity", Rml::Property(0.f, Rml::Unit::NUMBER), 1.f, Rml::Tween{}, 1, false, 0.f,
-                         new Rml::Property(1.f, Rml::Unit::NUMBER)));
+  const Rml::Property start(1.f, Rml::Unit::NUMBER);
+  ASSERT_TRUE(b->Animate("opacity", Rml::Property(0.f, Rml::Unit::NUMBER), 1.f, Rml::Tween{}, 1, false, 0.f, &start));
   system.now = 3.0;
   context->Update();
   EXPECT_NEAR(b->GetComputedValues().opacity(), 0.5f, 1e-3);
