@@ -60,6 +60,7 @@ struct Element::Internal {
   Vector2f decorated_size{-1, -1};
   Geometry clip_geometry;
   Vector2f clip_geometry_size{-1, -1};
+  Vector4f clip_geometry_radii{-1.f};
 
   void ReleaseDecorators();
 };

@@ -88,7 +88,8 @@ void GenerateGeometry(Element* e, RenderManager& manager) {
     bw[i] = box.GetEdge(BoxArea::Border, BoxEdge(i));
     bc[i] = e->GetProperty(P(int(P::BorderTopColor) + i))->value.Get<Colourb>().ToPremultiplied(opacity);
   }
-  MeshUtilities::GenerateBackgroundBorder(mesh, box.GetSize(BoxArea::Border), bw, cv.background_color().ToPremultiplied(opacity), bc);
+  MeshUtilities::GenerateBackgroundBorder(mesh, box.GetSize(BoxArea::Border), bw, cv.background_color().ToPremultiplied(opacity), bc,
+                                         cv.border_radius());
   in.background = manager.MakeGeometry(std::move(mesh));
 }
 
@@ -135,7 +136,8 @@ void ApplyClip(PaintState& st) {
     st.manager.SetClipMask(st.clip_masks);
     return;
   }
-  st.manager.DisableClipMask();
+  // Rounded clips use masks in addition to the scissor.
+  st.manager.SetClipMask(st.clip_masks);
   if (!st.clip.Valid()) {
     st.manager.SetScissorRegion(Rectanglei::MakeInvalid());
   } else {
@@ -210,17 +212,30 @@ void RenderElement(Element* e, PaintState st) {
     PaintState child = st;
     if (ox != Style::Overflow::Visible || oy != Style::Overflow::Visible) {
       const Rectanglef pad = Rectanglef::FromPositionSize(e->GetAbsoluteOffset(BoxArea::Padding), e->GetBox().GetSize(BoxArea::Padding));
-      if (st.has_transform) {
+      // Inner radii of the padding box follow the border radii less the border widths.
+      const Box& b = e->GetBox();
+      Vector4f radii = e->GetComputedValues().border_radius();
+      const float left = b.GetEdge(BoxArea::Border, BoxEdge::Left), right = b.GetEdge(BoxArea::Border, BoxEdge::Right);
+      const float top = b.GetEdge(BoxArea::Border, BoxEdge::Top), bottom = b.GetEdge(BoxArea::Border, BoxEdge::Bottom);
+      radii = {std::max(0.f, radii.x - std::max(left, top)), std::max(0.f, radii.y - std::max(right, top)),
+               std::max(0.f, radii.z - std::max(right, bottom)), std::max(0.f, radii.w - std::max(left, bottom))};
+      const bool rounded = !(radii == Vector4f(0.f));
+      if (st.has_transform || rounded) {
         const Vector2f size = pad.Size();
-        if (!(in.clip_geometry_size == size)) {
+        if (!(in.clip_geometry_size == size) || !(in.clip_geometry_radii == radii)) {
           Mesh m;
-          MeshUtilities::GenerateQuad(m, {0, 0}, size, ColourbPremultiplied(255, 255, 255, 255));
+          MeshUtilities::GenerateRoundedRectangle(m, {0, 0}, size, radii, ColourbPremultiplied(255, 255, 255, 255));
           in.clip_geometry = st.manager.MakeGeometry(std::move(m));
           in.clip_geometry_size = size;
+          in.clip_geometry_radii = radii;
         }
-        child.clip_masks.push_back({child.clip_masks.empty() ? ClipMaskOperation::Set : ClipMaskOperation::Intersect,
-                                    &in.clip_geometry, pad.p0, nullptr});
-        child.clip_masks.back().transform = nullptr;
+        ClipMaskGeometry mask;
+        mask.operation = child.clip_masks.empty() ? ClipMaskOperation::Set : ClipMaskOperation::Intersect;
+        mask.geometry = &in.clip_geometry;
+        mask.translation = pad.p0;
+        mask.has_transform = st.has_transform;
+        mask.transform = st.transform;
+        child.clip_masks.push_back(mask);
       }
       child.clip = st.clip.Valid() ? st.clip.Intersect(pad) : pad;
     }

@@ -198,11 +198,7 @@ void RenderManager::SetClipMask(const Vector<ClipMaskGeometry>& masks) {
     return;
   }
   // Unchanged masks (same geometry at the same place) are kept.
-  bool same = clip_enabled_ && masks.size() == clip_state_.size();
-  for (size_t i = 0; same && i < masks.size(); ++i)
-    same = masks[i].geometry == clip_state_[i].geometry && masks[i].translation == clip_state_[i].translation &&
-           masks[i].operation == clip_state_[i].operation;
-  if (same) return;
+  if (clip_enabled_ && masks == clip_state_) return;
   if (!clip_enabled_) {
     interface_->EnableClipMask(true);
     clip_enabled_ = true;
@@ -211,7 +207,7 @@ void RenderManager::SetClipMask(const Vector<ClipMaskGeometry>& masks) {
   const Matrix4f saved_value = saved ? *saved : Matrix4f::Identity();
   const bool had = saved != nullptr;
   for (const auto& m : masks) {
-    SetTransform(m.transform);
+    SetTransform(m.has_transform ? &m.transform : nullptr);
     interface_->RenderToClipMask(m.operation, m.geometry->GetHandle(), m.translation);
   }
   SetTransform(had ? &saved_value : nullptr);
@@ -280,15 +276,118 @@ void GenerateQuad(Mesh& mesh, Vector2f origin, Vector2f dimensions, ColourbPremu
   for (int i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(base + i);
 }
 
+namespace {
+
+// Clamps corner radii so that adjacent corners never overlap.
+Vector4f ClampRadii(Vector4f r, Vector2f size) {
+  for (int i = 0; i < 4; ++i) r[i] = std::max(0.f, r[i]);
+  float f = 1.f;
+  auto limit = [&](float a, float b, float len) {
+    if (a + b > len && a + b > 0) f = std::min(f, len / (a + b));
+  };
+  limit(r[0], r[1], size.x);
+  limit(r[1], r[2], size.y);
+  limit(r[2], r[3], size.x);
+  limit(r[3], r[0], size.y);
+  for (int i = 0; i < 4; ++i) r[i] *= f;
+  return r;
+}
+
+int ArcSegments(float radius) { return radius <= 0 ? 0 : std::clamp(int(std::ceil(radius / 2.f)), 2, 16); }
+
+// Contour of a rectangle with elliptical corners, clockwise from the top-left corner's left end.
+// Each corner contributes segments + 1 points (one when square); the counts are given so that
+// an inner and an outer contour line up point for point.
+void Contour(Vector<Vector2f>& out, Vector2f origin, Vector2f size, const Vector2f radii[4], const int segments[4]) {
+  constexpr float pi = 3.14159265f;
+  const Vector2f corners[4] = {origin, {origin.x + size.x, origin.y}, origin + size, {origin.x, origin.y + size.y}};
+  const Vector2f sign[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+  for (int c = 0; c < 4; ++c) {
+    const Vector2f r = radii[c];
+    const Vector2f centre = corners[c] + Vector2f(sign[c].x * r.x, sign[c].y * r.y);
+    const float start = pi + float(c) * pi / 2;
+    for (int k = 0; k <= segments[c]; ++k) {
+      const float a = segments[c] == 0 ? start : start + (pi / 2) * float(k) / float(segments[c]);
+      out.push_back(centre + Vector2f(std::cos(a) * r.x, std::sin(a) * r.y));
+    }
+  }
+}
+
+void FillConvex(Mesh& mesh, const Vector<Vector2f>& points, ColourbPremultiplied colour) {
+  if (points.size() < 3 || colour.alpha == 0) return;
+  const int base = int(mesh.vertices.size());
+  for (const auto& p : points) mesh.vertices.push_back({p, colour, {0, 0}});
+  for (int i = 1; i + 1 < int(points.size()); ++i) {
+    mesh.indices.push_back(base);
+    mesh.indices.push_back(base + i);
+    mesh.indices.push_back(base + i + 1);
+  }
+}
+
+}  // namespace
+
+void GenerateRoundedRectangle(Mesh& mesh, Vector2f origin, Vector2f size, Vector4f radii, ColourbPremultiplied colour) {
+  radii = ClampRadii(radii, size);
+  if (radii == Vector4f(0.f)) {
+    GenerateQuad(mesh, origin, size, colour);
+    return;
+  }
+  Vector2f r[4];
+  int seg[4];
+  for (int i = 0; i < 4; ++i) r[i] = {radii[i], radii[i]}, seg[i] = ArcSegments(radii[i]);
+  Vector<Vector2f> points;
+  Contour(points, origin, size, r, seg);
+  FillConvex(mesh, points, colour);
+}
+
 void GenerateBackgroundBorder(Mesh& mesh, Vector2f size, const float bw[4], ColourbPremultiplied background,
-                              const ColourbPremultiplied bc[4]) {
-  if (background.alpha > 0)
-    GenerateQuad(mesh, {bw[3], bw[0]}, {size.x - bw[1] - bw[3], size.y - bw[0] - bw[2]}, background);
-  // Top, right, bottom, left bands; top and bottom span the corners.
-  if (bw[0] > 0 && bc[0].alpha) GenerateQuad(mesh, {0, 0}, {size.x, bw[0]}, bc[0]);
-  if (bw[2] > 0 && bc[2].alpha) GenerateQuad(mesh, {0, size.y - bw[2]}, {size.x, bw[2]}, bc[2]);
-  if (bw[1] > 0 && bc[1].alpha) GenerateQuad(mesh, {size.x - bw[1], bw[0]}, {bw[1], size.y - bw[0] - bw[2]}, bc[1]);
-  if (bw[3] > 0 && bc[3].alpha) GenerateQuad(mesh, {0, bw[0]}, {bw[3], size.y - bw[0] - bw[2]}, bc[3]);
+                              const ColourbPremultiplied bc[4], Vector4f radii) {
+  radii = ClampRadii(radii, size);
+  if (radii == Vector4f(0.f)) {
+    if (background.alpha > 0)
+      GenerateQuad(mesh, {bw[3], bw[0]}, {size.x - bw[1] - bw[3], size.y - bw[0] - bw[2]}, background);
+    // Top, right, bottom, left bands; top and bottom span the corners.
+    if (bw[0] > 0 && bc[0].alpha) GenerateQuad(mesh, {0, 0}, {size.x, bw[0]}, bc[0]);
+    if (bw[2] > 0 && bc[2].alpha) GenerateQuad(mesh, {0, size.y - bw[2]}, {size.x, bw[2]}, bc[2]);
+    if (bw[1] > 0 && bc[1].alpha) GenerateQuad(mesh, {size.x - bw[1], bw[0]}, {bw[1], size.y - bw[0] - bw[2]}, bc[1]);
+    if (bw[3] > 0 && bc[3].alpha) GenerateQuad(mesh, {0, bw[0]}, {bw[3], size.y - bw[0] - bw[2]}, bc[3]);
+    return;
+  }
+  // Outer corners are circles; inner corners are ellipses shrunk by the adjacent border widths.
+  const int horizontal[4] = {3, 1, 1, 3};  // left/right border beside each corner
+  const int vertical[4] = {0, 0, 2, 2};    // top/bottom border beside each corner
+  Vector2f outer_r[4], inner_r[4];
+  int seg[4];
+  for (int c = 0; c < 4; ++c) {
+    outer_r[c] = {radii[c], radii[c]};
+    inner_r[c] = {std::max(0.f, radii[c] - bw[horizontal[c]]), std::max(0.f, radii[c] - bw[vertical[c]])};
+    seg[c] = ArcSegments(radii[c]);
+  }
+  Vector<Vector2f> outer, inner;
+  Contour(outer, {0, 0}, size, outer_r, seg);
+  Contour(inner, {bw[3], bw[0]}, {size.x - bw[1] - bw[3], size.y - bw[0] - bw[2]}, inner_r, seg);
+  FillConvex(mesh, inner, background);
+  if (bw[0] + bw[1] + bw[2] + bw[3] <= 0) return;
+  // Border ring: each corner's first half belongs to the edge before it, the second to the one after.
+  const int before[4] = {3, 0, 1, 2}, after[4] = {0, 1, 2, 3};
+  Vector<int> edge_of_segment;
+  for (int c = 0; c < 4; ++c) {
+    for (int k = 0; k < seg[c]; ++k) edge_of_segment.push_back(2 * k < seg[c] ? before[c] : after[c]);
+    edge_of_segment.push_back(after[c]);  // straight edge to the next corner
+  }
+  const size_t n = outer.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int edge = edge_of_segment[i];
+    const ColourbPremultiplied colour = bc[edge];
+    if (colour.alpha == 0 || bw[edge] <= 0) continue;
+    const size_t j = (i + 1) % n;
+    const int base = int(mesh.vertices.size());
+    mesh.vertices.push_back({outer[i], colour, {0, 0}});
+    mesh.vertices.push_back({outer[j], colour, {0, 0}});
+    mesh.vertices.push_back({inner[j], colour, {0, 0}});
+    mesh.vertices.push_back({inner[i], colour, {0, 0}});
+    for (int k : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(base + k);
+  }
 }
 
 }  // namespace MeshUtilities

@@ -75,10 +75,15 @@ class Geometry {
 };
 
 struct ClipMaskGeometry {
-  ClipMaskOperation operation;
-  const Geometry* geometry;
+  ClipMaskOperation operation = ClipMaskOperation::Set;
+  const Geometry* geometry = nullptr;
   Vector2f translation;
-  const Matrix4f* transform;
+  bool has_transform = false;
+  Matrix4f transform = Matrix4f::Identity();
+  bool operator==(const ClipMaskGeometry& o) const {
+    return operation == o.operation && geometry == o.geometry && translation == o.translation &&
+           has_transform == o.has_transform && (!has_transform || transform == o.transform);
+  }
 };
 
 class RenderManager {
@@ -134,7 +139,6 @@ class RenderManager {
   bool has_transform_ = false;
   bool clip_enabled_ = false;
   Vector<ClipMaskGeometry> clip_state_;
-  Vector<Matrix4f> clip_transforms_;
   Vector<LayerHandle> layers_{0};
   UnorderedMap<String, std::weak_ptr<Texture::Resource>> texture_cache_;
   Vector<std::weak_ptr<Texture::Resource>> all_textures_;
@@ -154,9 +158,12 @@ struct Texture::Resource {
 namespace MeshUtilities {
 void GenerateQuad(Mesh& mesh, Vector2f origin, Vector2f dimensions, ColourbPremultiplied colour,
                   Vector2f top_left_texcoord = {0, 0}, Vector2f bottom_right_texcoord = {1, 1});
-// Background and border of a box (square corners; radii are reported to filters only).
+// Background (inside the border) and border of a box with optional rounded corners; radii are
+// top-left, top-right, bottom-right, bottom-left of the outer edge.
 void GenerateBackgroundBorder(Mesh& mesh, Vector2f size, const float border_widths[4], ColourbPremultiplied background,
-                              const ColourbPremultiplied border_colours[4]);
+                              const ColourbPremultiplied border_colours[4], Vector4f radii = {});
+// Filled (rounded) rectangle: the shape of a clip mask.
+void GenerateRoundedRectangle(Mesh& mesh, Vector2f origin, Vector2f size, Vector4f radii, ColourbPremultiplied colour);
 }  // namespace MeshUtilities
 
 }  // namespace Rml

@@ -96,6 +96,33 @@ TEST_F(RenderTest, ScaleTransformsAroundTheOrigin) {
   EXPECT_EQ(render.transforms.back(), Rml::Matrix4f::Identity());
 }
 
+TEST_F(RenderTest, RoundedCornersShapeBackgroundsBordersAndClips) {
+  Doc("#r { width: 100px; height: 40px; background-color: #ff0000; border: 2px #0000ff; border-radius: 10px; overflow: hidden; }"
+      "#c { height: 80px; background-color: #00ff00; }",
+      "<div id='r'><div id='c'></div></div>");
+  render.ClearLog();
+  Frame();
+  ASSERT_FALSE(render.draws.empty());
+  const auto& g = render.geometries.at(render.draws[0].geometry);
+  float min_x_at_top = 1e9f;
+  bool blue = false;
+  for (const auto& v : g.vertices) {
+    if (v.position.y <= 0.01f) min_x_at_top = std::min(min_x_at_top, v.position.x);
+    blue |= v.colour == Rml::ColourbPremultiplied(0, 0, 255, 255);
+    // Every vertex lies inside the rounded outline of the 104 x 44 border box.
+    const float cx = std::clamp(v.position.x, 10.f, 94.f), cy = std::clamp(v.position.y, 10.f, 34.f);
+    EXPECT_LE(std::hypot(v.position.x - cx, v.position.y - cy), 10.01f);
+  }
+  EXPECT_GE(min_x_at_top, 9.99f);  // the corner is cut
+  EXPECT_TRUE(blue);
+  // The child is clipped to the rounded padding box with a mask.
+  EXPECT_EQ(render.Count("RenderToClipMask"), 1);
+  // Nothing is compiled again in a steady frame.
+  render.ClearLog();
+  Frame();
+  EXPECT_EQ(render.Count("CompileGeometry"), 0);
+}
+
 TEST_F(RenderTest, OverflowInsideATransformUsesClipMasks) {
   Doc("#t { width: 100px; height: 50px; overflow: hidden; transform: scale(1.5); } #c { height: 100px; background-color: #fff; }",
       "<div id='t'><div id='c'></div></div>");
