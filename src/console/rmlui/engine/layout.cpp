@@ -40,6 +40,7 @@ float Resolve(Element* e, P id, float base) {
 float Or0(float v) { return v == kAuto ? 0.f : v; }
 
 bool IsBlockLevel(Style::Display d) { return d == Style::Display::Block || d == Style::Display::FlowRoot || d == Style::Display::Flex; }
+bool IsWhitespaceText(Element* e);
 
 Style::Display DisplayOf(Element* e) {
   if (e->IsTextNode()) return Style::Display::Inline;
@@ -73,7 +74,9 @@ float Vertical(const Box& b, BoxArea outer) {
   return s;
 }
 
-void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width = kAuto);
+void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width = kAuto,
+                 float forced_height = kAuto);
+float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x);
 
 // ---- inline formatting ----------------------------------------------------------------------
 
@@ -274,7 +277,8 @@ struct InlineRun {
 
 // ---- block formatting -----------------------------------------------------------------------
 
-void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width) {
+void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width,
+                 float forced_height) {
   Box box;
   SetEdges(e, box, cb_width);
   const bool border_box = e->GetProperty(P::BoxSizing)->Get<int>() == int(Style::BoxSizing::BorderBox);
@@ -297,6 +301,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   float height = Resolve(e, P::Height, cb_height);
   if (height != kAuto && border_box) height = std::max(0.f, height - Vertical(box, BoxArea::Border));
   if (height == kAuto && has_intrinsic) height = auto_width || intrinsic.x <= 0 ? intrinsic.y : width * intrinsic.y / intrinsic.x;
+  if (forced_height != kAuto) height = forced_height;
 
   const Vector2f content_origin = {box.GetEdge(BoxArea::Border, BoxEdge::Left) + box.GetEdge(BoxArea::Padding, BoxEdge::Left),
                                    box.GetEdge(BoxArea::Border, BoxEdge::Top) + box.GetEdge(BoxArea::Padding, BoxEdge::Top)};
@@ -305,7 +310,10 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
 
   float y = 0;
   float content_max_x = 0;
-  if (!e->IsReplaced()) {
+  const auto own_display = e->IsTextNode() ? Style::Display::Inline : e->GetComputedValues().display();
+  if (!e->IsReplaced() && (own_display == Style::Display::Flex || own_display == Style::Display::InlineFlex)) {
+    y = LayoutFlex(st, e, width, height, content_origin, content_max_x);
+  } else if (!e->IsReplaced()) {
     UniquePtr<InlineRun> run;
     auto flush = [&]() {
       if (!run) return;
@@ -357,7 +365,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
     // Lay out again at the final width so that alignment uses it.
     if (!e->IsReplaced() && content_max_x < cb_width) {
       st.absolutes.resize(absolute_mark);
-      LayoutBlock(st, e, cb_width, cb_height, false, width);
+      LayoutBlock(st, e, cb_width, cb_height, false, width, forced_height);
       return;
     }
   }
@@ -428,6 +436,231 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   e->ScrollSize() = extent;
   e->ClampScroll();
   e->OnLayout();
+}
+
+// ---- flexible boxes ------------------------------------------------------------------------
+
+bool IsWhitespaceText(Element* e) {
+  if (!e->IsTextNode()) return false;
+  for (char c : static_cast<ElementText*>(e)->GetText())
+    if (!SU::IsWhitespace(c)) return false;
+  return true;
+}
+
+float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x) {
+  const auto dir = Style::FlexDirection(e->GetProperty(P::FlexDirection)->Get<int>());
+  const bool row = dir == Style::FlexDirection::Row || dir == Style::FlexDirection::RowReverse;
+  const bool reverse = dir == Style::FlexDirection::RowReverse || dir == Style::FlexDirection::ColumnReverse;
+  const bool wrap = e->GetProperty(P::FlexWrap)->Get<int>() != int(Style::FlexWrap::Nowrap);
+  const auto justify = Style::JustifyContent(e->GetProperty(P::JustifyContent)->Get<int>());
+  const auto align_items = Style::AlignItems(e->GetProperty(P::AlignItems)->Get<int>());
+  const float main_size = row ? width : height;  // may be auto for columns
+  const float main_gap = Or0(Resolve(e, row ? P::ColumnGap : P::RowGap, row ? width : (height == kAuto ? -1 : height)));
+  const float cross_gap = Or0(Resolve(e, row ? P::RowGap : P::ColumnGap, row ? (height == kAuto ? -1 : height) : width));
+
+  struct Item {
+    Element* el;
+    Box probe;
+    float margin_main0, margin_main1, margin_cross0, margin_cross1;
+    float pb_main, pb_cross;  // padding + border
+    float hypo;               // hypothetical border-box main size
+    float main;               // final border-box main size
+    float grow, shrink;
+    Style::AlignItems align;
+    bool auto_cross;
+    float cross = 0;  // border-box cross size
+  };
+  Vector<Item> items;
+  for (auto& child_ptr : e->Children()) {
+    Element* c = child_ptr.get();
+    if (IsWhitespaceText(c)) {
+      static_cast<ElementText*>(c)->Lines().clear();
+      c->SetBox(Box());
+      continue;
+    }
+    if (c->IsTextNode()) {
+      // Loose text is an anonymous item sized by its text.
+      Item it{c};
+      it.margin_main0 = it.margin_main1 = it.margin_cross0 = it.margin_cross1 = 0;
+      it.pb_main = it.pb_cross = 0;
+      it.grow = 0;
+      it.shrink = 1;
+      it.align = align_items == Style::AlignItems::Stretch ? Style::AlignItems::FlexStart : align_items;
+      it.auto_cross = false;
+      InlineRun run{st, e, row ? 1e6f : width, Style::TextAlign::Left};
+      run.Add(c);
+      const float h = run.Finish(origin);
+      it.hypo = row ? run.max_line_width : h;
+      items.push_back(it);
+      continue;
+    }
+    if (DisplayOf(c) == Style::Display::None) {
+      c->SetBox(Box());
+      continue;
+    }
+    if (IsOutOfFlow(c)) {
+      st.absolutes.push_back({c, nullptr});
+      st.absolute_positions[c] = Vector2f(0, 0);
+      continue;
+    }
+    Item it{c};
+    SetEdges(c, it.probe, width);
+    const Box& b = it.probe;
+    auto edge = [&](BoxArea a, BoxEdge ed) { return b.GetEdge(a, ed); };
+    const float ml = edge(BoxArea::Margin, BoxEdge::Left), mr = edge(BoxArea::Margin, BoxEdge::Right);
+    const float mt = edge(BoxArea::Margin, BoxEdge::Top), mb = edge(BoxArea::Margin, BoxEdge::Bottom);
+    const float pbh = Horizontal(b, BoxArea::Border), pbv = Vertical(b, BoxArea::Border);
+    it.margin_main0 = row ? ml : mt;
+    it.margin_main1 = row ? mr : mb;
+    it.margin_cross0 = row ? mt : ml;
+    it.margin_cross1 = row ? mb : mr;
+    it.pb_main = row ? pbh : pbv;
+    it.pb_cross = row ? pbv : pbh;
+    it.grow = std::max(0.f, c->GetProperty(P::FlexGrow)->Get<float>());
+    it.shrink = std::max(0.f, c->GetProperty(P::FlexShrink)->Get<float>());
+    const auto self = Style::AlignSelf(c->GetProperty(P::AlignSelf)->Get<int>());
+    it.align = self == Style::AlignSelf::Auto ? align_items : Style::AlignItems(int(self) - 1);
+    it.auto_cross = c->GetProperty(row ? P::Height : P::Width)->unit == Unit::KEYWORD;
+    const bool border_box = c->GetProperty(P::BoxSizing)->Get<int>() == int(Style::BoxSizing::BorderBox);
+    // Hypothetical main size: flex-basis, else the main size property, else the content.
+    float basis = Resolve(c, P::FlexBasis, main_size == kAuto ? -1 : main_size);
+    if (basis == kAuto) basis = Resolve(c, row ? P::Width : P::Height, main_size == kAuto ? -1 : main_size);
+    if (basis != kAuto) {
+      it.hypo = border_box ? std::max(basis, it.pb_main) : basis + it.pb_main;
+    } else {
+      const size_t mark = st.absolutes.size();
+      if (row) LayoutBlock(st, c, width, height == kAuto ? -1 : height, true);
+      else LayoutBlock(st, c, width, -1, it.align != Style::AlignItems::Stretch);
+      st.absolutes.resize(mark);
+      it.hypo = row ? c->GetBox().GetSize(BoxArea::Border).x : c->GetBox().GetSize(BoxArea::Border).y;
+    }
+    items.push_back(it);
+  }
+
+  // Break into lines.
+  Vector<std::pair<size_t, size_t>> lines;
+  {
+    size_t begin = 0;
+    float used = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const float outer = items[i].hypo + items[i].margin_main0 + items[i].margin_main1;
+      if (wrap && main_size != kAuto && i > begin && used + main_gap + outer > main_size + 0.01f) {
+        lines.push_back({begin, i});
+        begin = i;
+        used = 0;
+      }
+      used += (i > begin ? main_gap : 0) + outer;
+    }
+    if (begin < items.size() || lines.empty()) lines.push_back({begin, items.size()});
+  }
+
+  const float container_cross = row ? height : width;
+  float cross_cursor = 0;
+  float max_main_extent = 0;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const auto [b, end] = lines[li];
+    const size_t count = end - b;
+    // Resolve flexible lengths.
+    float sum = 0, grow = 0, shrink_weight = 0;
+    for (size_t i = b; i < end; ++i) {
+      auto& it = items[i];
+      sum += it.hypo + it.margin_main0 + it.margin_main1;
+      grow += it.grow;
+      shrink_weight += it.shrink * it.hypo;
+      it.main = it.hypo;
+    }
+    sum += main_gap * float(count > 0 ? count - 1 : 0);
+    const float free = main_size == kAuto ? 0.f : main_size - sum;
+    for (size_t i = b; i < end; ++i) {
+      auto& it = items[i];
+      if (free > 0 && grow > 0) it.main += free * it.grow / grow;
+      else if (free < 0 && shrink_weight > 0) it.main = std::max(it.pb_main, it.main + free * it.shrink * it.hypo / shrink_weight);
+    }
+    // Lay the items out at their main sizes.
+    float line_cross = 0;
+    for (size_t i = b; i < end; ++i) {
+      auto& it = items[i];
+      const float content_main = std::max(0.f, it.main - it.pb_main);
+      if (it.el->IsTextNode()) {
+        InlineRun run{st, e, row ? std::max(1.f, it.main + 0.01f) : width, Style::TextAlign::Left};
+        run.Add(it.el);
+        const float h = run.Finish(origin);
+        it.cross = row ? h : run.max_line_width;
+        line_cross = std::max(line_cross, it.cross);
+        continue;
+      }
+      if (row) {
+        LayoutBlock(st, it.el, width, height == kAuto ? -1 : height, false, content_main);
+      } else {
+        const bool stretch = it.align == Style::AlignItems::Stretch && it.auto_cross;
+        const float cross_w = stretch ? std::max(0.f, width - it.margin_cross0 - it.margin_cross1 - it.pb_cross) : kAuto;
+        LayoutBlock(st, it.el, width, -1, !stretch, cross_w, content_main);
+      }
+      const Vector2f size = it.el->GetBox().GetSize(BoxArea::Border);
+      it.cross = row ? size.y : size.x;
+      line_cross = std::max(line_cross, it.cross + it.margin_cross0 + it.margin_cross1);
+    }
+    if (lines.size() == 1 && container_cross != kAuto) line_cross = container_cross;
+    // Stretch items without a cross size to the line.
+    for (size_t i = b; i < end; ++i) {
+      auto& it = items[i];
+      if (it.el->IsTextNode() || it.align != Style::AlignItems::Stretch || !it.auto_cross) continue;
+      const float target = std::max(0.f, line_cross - it.margin_cross0 - it.margin_cross1 - it.pb_cross);
+      if (row) {
+        if (std::fabs(it.cross - it.pb_cross - target) < 0.01f) continue;
+        LayoutBlock(st, it.el, width, height == kAuto ? -1 : height, false, std::max(0.f, it.main - it.pb_main), target);
+      } else if (std::fabs(it.cross - it.pb_cross - target) >= 0.01f) {
+        LayoutBlock(st, it.el, width, -1, false, target, std::max(0.f, it.main - it.pb_main));
+      }
+      const Vector2f size = it.el->GetBox().GetSize(BoxArea::Border);
+      it.cross = row ? size.y : size.x;
+    }
+    // Main axis placement.
+    float used = 0;
+    for (size_t i = b; i < end; ++i) used += items[i].main + items[i].margin_main0 + items[i].margin_main1;
+    used += main_gap * float(count > 0 ? count - 1 : 0);
+    const float space = main_size == kAuto ? 0.f : std::max(0.f, main_size - used);
+    float lead = 0, between = main_gap;
+    switch (justify) {
+      case Style::JustifyContent::FlexEnd: lead = space; break;
+      case Style::JustifyContent::Center: lead = space / 2; break;
+      case Style::JustifyContent::SpaceBetween: between += count > 1 ? space / float(count - 1) : 0; break;
+      case Style::JustifyContent::SpaceAround: lead = count ? space / float(count) / 2 : 0; between += count ? space / float(count) : 0; break;
+      case Style::JustifyContent::SpaceEvenly: lead = space / float(count + 1); between += space / float(count + 1); break;
+      default: break;
+    }
+    const float line_main = main_size == kAuto ? used : main_size;
+    float cursor = lead;
+    for (size_t k = 0; k < count; ++k) {
+      auto& it = items[b + k];
+      const float outer = it.main + it.margin_main0 + it.margin_main1;
+      float main_pos = cursor + it.margin_main0;
+      if (reverse) main_pos = line_main - cursor - outer + it.margin_main0;
+      float cross_pos = it.margin_cross0;
+      const float free_cross = line_cross - it.cross - it.margin_cross0 - it.margin_cross1;
+      if (it.align == Style::AlignItems::FlexEnd) cross_pos += free_cross;
+      else if (it.align == Style::AlignItems::Center) cross_pos += free_cross / 2;
+      cross_pos += cross_cursor;
+      const Vector2f at = row ? Vector2f(main_pos, cross_pos) : Vector2f(cross_pos, main_pos);
+      if (it.el->IsTextNode()) {
+        InlineRun run{st, e, row ? std::max(1.f, it.main + 0.01f) : width, Style::TextAlign::Left};
+        run.Add(it.el);
+        run.Finish(origin + at);
+      } else {
+        it.el->SetRelativeOffsetRaw(origin + at);
+      }
+      cursor += outer + between;
+      max_main_extent = std::max(max_main_extent, main_pos + it.main + it.margin_main1);
+    }
+    if (main_size == kAuto) max_main_extent = std::max(max_main_extent, used);
+    cross_cursor += line_cross + (li + 1 < lines.size() ? cross_gap : 0);
+  }
+  if (row) {
+    content_max_x = max_main_extent;
+    return cross_cursor;
+  }
+  content_max_x = cross_cursor;
+  return main_size == kAuto ? max_main_extent : main_size;
 }
 
 // Converts the recorded positions of absolute elements into offsets from their parents.

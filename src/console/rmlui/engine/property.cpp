@@ -244,6 +244,19 @@ bool PropertySpecification::ParseShorthandDeclaration(PropertyDictionary& dictio
                                                       const String& value) const {
   const ShorthandDefinition* sh = GetShorthand(id);
   if (!sh) return false;
+  if (sh->name == "flex") {
+    // The keywords and the single-number form of the flex shorthand.
+    const String v = SU::ToLower(value);
+    if (v == "none") return ParseShorthandDeclaration(dictionary, id, "0 0 auto");
+    if (v == "auto") return ParseShorthandDeclaration(dictionary, id, "1 1 auto");
+    StringList words;
+    SU::SplitWhitespace(words, v);
+    NumericValue n;
+    if (words.size() == 1 && ParseNumericValue(words[0], n) && n.unit == Unit::NUMBER)
+      return ParseShorthandDeclaration(dictionary, id, words[0] + " 1 0%");
+    if (words.size() == 2 && ParseNumericValue(words[1], n) && n.unit == Unit::NUMBER)
+      return ParseShorthandDeclaration(dictionary, id, v + " 0%");
+  }
   auto parse_item = [&](const ShorthandItem& item, const String& text, PropertyDictionary& out) -> bool {
     if (item.kind == ShorthandItem::Shorthand) return ParseShorthandDeclaration(out, item.shorthand_id, text);
     const PropertyDefinition* def = GetProperty(item.property_id);

@@ -46,6 +46,7 @@ enum class PropertyId : uint16_t {
   Perspective, PerspectiveOriginX, PerspectiveOriginY,
   Transform, TransformOriginX, TransformOriginY, TransformOriginZ,
   Transition, Animation, Decorator, MaskImage, Filter, BackdropFilter,
+  FlexDirection, FlexWrap, JustifyContent, AlignItems, AlignSelf, FlexGrow, FlexShrink, FlexBasis, RowGap, ColumnGap,
   NumDefinedIds,
   MaxNumIds = 1024,
 };

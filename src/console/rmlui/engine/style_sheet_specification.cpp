@@ -87,6 +87,21 @@ void RegisterBuiltIns(PropertySpecification& s) {
   reg("filter", "", false, false, P::Filter).AddParser("filter");
   reg("backdrop-filter", "", false, false, P::BackdropFilter).AddParser("filter");
 
+  reg("flex-direction", "row", false, true, P::FlexDirection).AddParser("keyword", "row, row-reverse, column, column-reverse");
+  reg("flex-wrap", "nowrap", false, true, P::FlexWrap).AddParser("keyword", "nowrap, wrap, wrap-reverse");
+  reg("justify-content", "flex-start", false, true, P::JustifyContent)
+      .AddParser("keyword", "flex-start, flex-end, center, space-between, space-around, space-evenly, start=0, end=1, left=0, right=1");
+  reg("align-items", "stretch", false, true, P::AlignItems).AddParser("keyword", "stretch, flex-start, flex-end, center, baseline, start=1, end=2");
+  reg("align-self", "auto", false, true, P::AlignSelf).AddParser("keyword", "auto, stretch, flex-start, flex-end, center, baseline, start=2, end=3");
+  reg("flex-grow", "0", false, true, P::FlexGrow).AddParser("number");
+  reg("flex-shrink", "1", false, true, P::FlexShrink).AddParser("number");
+  reg("flex-basis", "auto", false, true, P::FlexBasis).AddParser("keyword", "auto").AddParser("length_percent");
+  reg("row-gap", "0px", false, true, P::RowGap).AddParser("length_percent");
+  reg("column-gap", "0px", false, true, P::ColumnGap).AddParser("length_percent");
+
+  s.RegisterShorthand("flex", "flex-grow, flex-shrink, flex-basis", ShorthandType::FallThrough);
+  s.RegisterShorthand("flex-flow", "flex-direction, flex-wrap", ShorthandType::FallThrough);
+  s.RegisterShorthand("gap", "row-gap, column-gap", ShorthandType::Replicate);
   s.RegisterShorthand("margin", "margin-top, margin-right, margin-bottom, margin-left", ShorthandType::Box);
   s.RegisterShorthand("padding", "padding-top, padding-right, padding-bottom, padding-left", ShorthandType::Box);
   s.RegisterShorthand("border-width", "border-top-width, border-right-width, border-bottom-width, border-left-width", ShorthandType::Box);

@@ -20,6 +20,11 @@ enum class Focus : uint8_t { None, Auto };
 enum class TabIndex : uint8_t { None, Auto };
 enum class TextDecoration : uint8_t { None, Underline, Overline, LineThrough };
 enum class TextTransform : uint8_t { None, Capitalize, Uppercase, Lowercase };
+enum class FlexDirection : uint8_t { Row, RowReverse, Column, ColumnReverse };
+enum class FlexWrap : uint8_t { Nowrap, Wrap, WrapReverse };
+enum class JustifyContent : uint8_t { FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class AlignItems : uint8_t { Stretch, FlexStart, FlexEnd, Center, Baseline };
+enum class AlignSelf : uint8_t { Auto, Stretch, FlexStart, FlexEnd, Center, Baseline };
 }  // namespace Style
 
 class PropertySpecification;

@@ -130,6 +130,54 @@ TEST_F(LayoutTest, OverflowScrollingMovesChildrenAndClamps) {
   EXPECT_EQ(render.scissors.back(), Rml::Rectanglei({0, 0}, {400, 100}));
 }
 
+TEST_F(LayoutTest, FlexRowsGrowShrinkJustifyAndAlign) {
+  auto* doc = Doc("#row { display: flex; width: 300px; height: 40px; gap: 10px; align-items: center; }"
+                  "#a { width: 50px; height: 10px; } #b { flex: 1; height: 20px; } #c { width: 40px; height: 30px; margin-left: 5px; }"
+                  "#even { display: flex; width: 300px; justify-content: space-between; }"
+                  ".i { width: 20px; height: 10px; }"
+                  "#stretch { display: flex; height: 50px; } #s { width: 10px; }"
+                  "#shrink { display: flex; width: 100px; } .w { width: 80px; height: 5px; }",
+                  "<div id='row'><div id='a'></div><div id='b'></div><div id='c'></div></div>"
+                  "<div id='even'><div class='i' id='e1'></div><div class='i' id='e2'></div><div class='i' id='e3'></div></div>"
+                  "<div id='stretch'><div id='s'></div></div>"
+                  "<div id='shrink'><div class='w' id='w1'></div><div class='w' id='w2'></div></div>");
+  Rml::Element* a = doc->GetElementById("a");
+  Rml::Element* b = doc->GetElementById("b");
+  Rml::Element* c = doc->GetElementById("c");
+  EXPECT_EQ(Pos(a), Vector2f(0, 15));
+  // b takes what is left: 300 - 50 - 45 - 2 gaps.
+  EXPECT_EQ(Size(b), Vector2f(185, 20));
+  EXPECT_EQ(Pos(b), Vector2f(60, 10));
+  EXPECT_EQ(Pos(c), Vector2f(260, 5));
+  EXPECT_EQ(Pos(doc->GetElementById("e2")).x, 140.f);
+  EXPECT_EQ(Pos(doc->GetElementById("e3")).x, 280.f);
+  EXPECT_EQ(Size(doc->GetElementById("s")), Vector2f(10, 50));  // stretched
+  EXPECT_EQ(Size(doc->GetElementById("w1")).x, 50.f);            // shrunk evenly
+  EXPECT_EQ(Pos(doc->GetElementById("w2")).x, 50.f);
+}
+
+TEST_F(LayoutTest, FlexColumnsWrapAndText) {
+  auto* doc = Doc("#col { display: flex; flex-direction: column; width: 200px; align-items: flex-end; }"
+                  ".k { width: 30px; height: 10px; margin-bottom: 2px; }"
+                  "#wrap { display: flex; flex-wrap: wrap; width: 100px; row-gap: 4px; } .t { width: 40px; height: 10px; }"
+                  "#label { display: flex; justify-content: center; width: 200px; line-height: 20px; }",
+                  "<div id='col'><div class='k' id='k1'></div><div class='k' id='k2'></div></div>"
+                  "<div id='wrap'><div class='t'></div><div class='t'></div><div class='t' id='t3'></div></div>"
+                  "<div id='label'>Hi</div>");
+  EXPECT_EQ(Pos(doc->GetElementById("k1")), Vector2f(170, 0));
+  EXPECT_EQ(Pos(doc->GetElementById("k2")), Vector2f(170, 12));
+  EXPECT_EQ(Size(doc->GetElementById("col")).y, 24.f);
+  Rml::Element* wrap = doc->GetElementById("wrap");
+  EXPECT_EQ(Pos(doc->GetElementById("t3")), Vector2f(0, Pos(wrap).y + 14));
+  EXPECT_EQ(Size(wrap).y, 24.f);
+  Rml::Element* label = doc->GetElementById("label");
+  auto* text = dynamic_cast<Rml::ElementText*>(label->GetFirstChild());
+  ASSERT_EQ(text->Lines().size(), 1u);
+  const float x = text->GetAbsoluteOffset(BoxArea::Border).x + text->Lines()[0].position.x;
+  EXPECT_NEAR(x + text->Lines()[0].width / 2, 100.f, 0.6);
+  EXPECT_EQ(Size(label).y, 20.f);
+}
+
 TEST_F(LayoutTest, HiddenElementsAndDisplayNone) {
   auto* doc = Doc("#n { display: none; height: 10px; } #h { visibility: hidden; height: 10px; } #after { height: 5px; }",
                   "<div id='n'></div><div id='h'></div><div id='after'></div>");
