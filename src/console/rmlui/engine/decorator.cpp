@@ -1,5 +1,7 @@
 #include "console/rmlui/engine/decorator.h"
 
+#include <limits>
+
 #include "console/rmlui/engine/core.h"
 #include "console/rmlui/engine/element.h"
 #include "console/rmlui/engine/property_parsers.h"
@@ -227,38 +229,70 @@ class BasicFilterInstancer : public FilterInstancer {
   Kind kind_;
 };
 
-// linear-gradient(angle-or-direction?, colour stops...), drawn by the render interface's shader.
+// Gradients drawn by the render interface's shaders: linear-gradient(angle or "to" side, stops),
+// radial-gradient([circle|ellipse] [at position], stops), conic-gradient([from angle] [at position], stops).
+enum class GradientShape { Linear, Radial, Conic };
+
+struct GradientSpec {
+  GradientShape shape = GradientShape::Linear;
+  float angle = 3.14159265f;         // linear: direction (0 = up); conic: start angle
+  bool circle = false;               // radial
+  Vector2f position = {0.5f, 0.5f};  // radial and conic centre, as fractions of the box
+  ColorStopList stops;
+  bool repeating = false;
+};
+
 class GradientDecorator : public Decorator {
  public:
-  GradientDecorator(String shader, float angle, ColorStopList stops, bool repeating)
-      : shader_(std::move(shader)), angle_(angle), stops_(std::move(stops)), repeating_(repeating) {}
+  explicit GradientDecorator(GradientSpec spec) : spec_(std::move(spec)) {}
   struct Data {
     Geometry geometry;
     CompiledShader shader;
-    Vector2f offset;
   };
   DecoratorDataHandle GenerateElementData(Element* element, BoxArea area) const override {
     RenderManager* rm = element->GetRenderManager();
     if (!rm) return 0;
     const RenderBox box = element->GetRenderBox(area);
     const Vector2f size = box.GetFillSize();
+    const Vector2f offset = box.GetFillOffset();
     auto* d = new Data;
-    d->offset = box.GetFillOffset();
     Mesh m;
-    MeshUtilities::GenerateQuad(m, d->offset, size, ColourbPremultiplied(255, 255, 255, 255));
+    MeshUtilities::GenerateQuad(m, offset, size, ColourbPremultiplied(255, 255, 255, 255));
     d->geometry = rm->MakeGeometry(std::move(m));
-    // Gradient line through the centre at the angle (0 = upwards), as long as the box needs.
-    const float s = std::sin(angle_), c = std::cos(angle_);
-    const float len = std::fabs(size.x * s) + std::fabs(size.y * c);
-    const Vector2f centre = d->offset + size / 2.f;
-    const Vector2f dir = {s, -c};
     Dictionary p;
-    p["p0"] = centre - dir * (len / 2);
-    p["p1"] = centre + dir * (len / 2);
-    p["length"] = len;
-    p["repeating"] = repeating_;
-    p["color_stop_list"] = stops_;
-    d->shader = rm->CompileShader(shader_, p);
+    const Vector2f centre = offset + size * spec_.position;
+    const char* name = "linear-gradient";
+    switch (spec_.shape) {
+      case GradientShape::Linear: {
+        // Gradient line through the centre at the angle, as long as the box needs.
+        const float s = std::sin(spec_.angle), c = std::cos(spec_.angle);
+        const float len = std::fabs(size.x * s) + std::fabs(size.y * c);
+        const Vector2f mid = offset + size / 2.f;
+        const Vector2f dir = {s, -c};
+        p["p0"] = mid - dir * (len / 2);
+        p["p1"] = mid + dir * (len / 2);
+        p["length"] = len;
+        break;
+      }
+      case GradientShape::Radial: {
+        name = "radial-gradient";
+        // Farthest corner, as CSS does by default.
+        const float dx = std::max(centre.x - offset.x, offset.x + size.x - centre.x);
+        const float dy = std::max(centre.y - offset.y, offset.y + size.y - centre.y);
+        Vector2f radius = spec_.circle ? Vector2f(std::hypot(dx, dy)) : Vector2f(dx * 1.41421356f, dy * 1.41421356f);
+        p["center"] = centre;
+        p["radius"] = radius;
+        break;
+      }
+      case GradientShape::Conic:
+        name = "conic-gradient";
+        p["center"] = centre;
+        p["angle"] = spec_.angle;
+        break;
+    }
+    p["repeating"] = spec_.repeating;
+    p["color_stop_list"] = spec_.stops;
+    d->shader = rm->CompileShader(name, p);
     return reinterpret_cast<DecoratorDataHandle>(d);
   }
   void ReleaseElementData(DecoratorDataHandle h) const override { delete reinterpret_cast<Data*>(h); }
@@ -269,15 +303,44 @@ class GradientDecorator : public Decorator {
   }
 
  private:
-  String shader_;
-  float angle_;
-  ColorStopList stops_;
-  bool repeating_;
+  GradientSpec spec_;
 };
+
+bool ParseAngle(const String& text, float& radians) {
+  NumericValue n;
+  if (!ParseNumericValue(text, n)) return false;
+  if (n.unit == Unit::DEG) radians = n.number * 3.14159265f / 180.f;
+  else if (n.unit == Unit::RAD) radians = n.number;
+  else if (n.unit == Unit::NUMBER && n.number == 0) radians = 0;
+  else return false;
+  return true;
+}
+
+// "at <x> <y>" with keywords or percentages.
+bool ParsePosition(const StringList& words, size_t from, Vector2f& out) {
+  out = {0.5f, 0.5f};
+  bool x_set = false;
+  for (size_t i = from; i < words.size(); ++i) {
+    const String& w = words[i];
+    if (w == "left") out.x = 0, x_set = true;
+    else if (w == "right") out.x = 1, x_set = true;
+    else if (w == "top") out.y = 0;
+    else if (w == "bottom") out.y = 1;
+    else if (w == "center") {
+      if (!x_set) x_set = true;
+    } else {
+      NumericValue n;
+      if (!ParseNumericValue(w, n) || n.unit != Unit::PERCENT) return false;
+      (x_set ? out.y : out.x) = n.number / 100.f;
+      x_set = true;
+    }
+  }
+  return true;
+}
 
 class GradientInstancer : public DecoratorInstancer {
  public:
-  explicit GradientInstancer(bool repeating) : repeating_(repeating) {
+  GradientInstancer(GradientShape shape, bool repeating) : shape_(shape), repeating_(repeating) {
     RegisterProperty("arguments", "").AddParser("string");
     RegisterShorthand("decorator", "arguments", ShorthandType::RecursiveCommaSeparated);
   }
@@ -287,26 +350,46 @@ class GradientInstancer : public DecoratorInstancer {
     if (!p) return nullptr;
     StringList parts;
     SU::ExpandString(parts, p->Get<String>(), ',');
-    float angle = 3.14159265f;  // to bottom
+    GradientSpec spec;
+    spec.shape = shape_;
+    spec.repeating = repeating_;
+    spec.angle = shape_ == GradientShape::Linear ? 3.14159265f : 0.f;
     size_t first = 0;
     if (!parts.empty()) {
-      NumericValue n;
       const String a = SU::ToLower(parts[0]);
-      if (ParseNumericValue(a, n) && (n.unit == Unit::DEG || n.unit == Unit::RAD)) {
-        angle = n.unit == Unit::DEG ? n.number * 3.14159265f / 180.f : n.number;
+      StringList words;
+      SU::SplitWhitespace(words, a);
+      Colourb probe;
+      if (!words.empty() && !ParseColour(words[0], probe)) {
         first = 1;
-      } else if (a.rfind("to ", 0) == 0) {
-        const String dir = SU::StripWhitespace(a.substr(3));
-        static const std::pair<const char*, float> kDirs[] = {{"top", 0.f}, {"right", 90.f}, {"bottom", 180.f}, {"left", 270.f},
-                                                               {"top right", 45.f}, {"bottom right", 135.f}, {"bottom left", 225.f}, {"top left", 315.f}};
-        bool found = false;
-        for (auto& [name, deg] : kDirs)
-          if (dir == name) angle = deg * 3.14159265f / 180.f, found = true;
-        if (!found) return nullptr;
-        first = 1;
+        if (shape_ == GradientShape::Linear) {
+          if (a.rfind("to ", 0) == 0) {
+            const String dir = SU::StripWhitespace(a.substr(3));
+            static const std::pair<const char*, float> kDirs[] = {
+                {"top", 0.f}, {"right", 90.f}, {"bottom", 180.f}, {"left", 270.f}, {"top right", 45.f}, {"right top", 45.f},
+                {"bottom right", 135.f}, {"right bottom", 135.f}, {"bottom left", 225.f}, {"left bottom", 225.f},
+                {"top left", 315.f}, {"left top", 315.f}};
+            bool found = false;
+            for (auto& [name, deg] : kDirs)
+              if (dir == name) spec.angle = deg * 3.14159265f / 180.f, found = true;
+            if (!found) return nullptr;
+          } else if (!ParseAngle(a, spec.angle)) {
+            return nullptr;
+          }
+        } else {
+          size_t i = 0;
+          if (shape_ == GradientShape::Radial && i < words.size() && (words[i] == "circle" || words[i] == "ellipse"))
+            spec.circle = words[i++] == "circle";
+          if (shape_ == GradientShape::Conic && i + 1 < words.size() && words[i] == "from") {
+            if (!ParseAngle(words[i + 1], spec.angle)) return nullptr;
+            i += 2;
+          }
+          if (i < words.size()) {
+            if (words[i] != "at" || !ParsePosition(words, i + 1, spec.position)) return nullptr;
+          }
+        }
       }
     }
-    ColorStopList stops;
     for (size_t i = first; i < parts.size(); ++i) {
       StringList words;
       SU::SplitWhitespace(words, parts[i]);
@@ -314,11 +397,16 @@ class GradientInstancer : public DecoratorInstancer {
       if (words.empty() || !ParseColour(words[0], c)) return nullptr;
       ColorStop stop{c.ToPremultiplied(), std::numeric_limits<float>::quiet_NaN()};
       NumericValue pos;
-      if (words.size() > 1 && ParseNumericValue(words[1], pos) && pos.unit == Unit::PERCENT) stop.position = pos.number / 100.f;
-      stops.push_back(stop);
+      if (words.size() > 1 && ParseNumericValue(words[1], pos)) {
+        if (pos.unit == Unit::PERCENT) stop.position = pos.number / 100.f;
+        else if (pos.unit == Unit::DEG && shape_ == GradientShape::Conic) stop.position = pos.number / 360.f;
+        else return nullptr;
+      }
+      spec.stops.push_back(stop);
     }
-    if (stops.empty()) return nullptr;
+    if (spec.stops.empty()) return nullptr;
     // Unplaced stops are spread evenly between their placed neighbours.
+    auto& stops = spec.stops;
     if (std::isnan(stops.front().position)) stops.front().position = 0;
     if (std::isnan(stops.back().position)) stops.back().position = 1;
     for (size_t i = 1; i < stops.size(); ++i) {
@@ -328,11 +416,70 @@ class GradientInstancer : public DecoratorInstancer {
       const float a = stops[i - 1].position, b = stops[j].position;
       for (size_t k = i; k < j; ++k) stops[k].position = a + (b - a) * float(k - i + 1) / float(j - i + 1);
     }
-    return MakeShared<GradientDecorator>("linear-gradient", angle, stops, repeating_);
+    return MakeShared<GradientDecorator>(std::move(spec));
   }
 
  private:
+  GradientShape shape_;
   bool repeating_;
+};
+
+// image(source [fill|contain|cover]): a texture stretched or fitted into the painting area.
+class ImageDecorator : public Decorator {
+ public:
+  ImageDecorator(Texture texture, int fit) : fit_(fit) { AddTexture(std::move(texture)); }
+  DecoratorDataHandle GenerateElementData(Element* element, BoxArea area) const override {
+    RenderManager* rm = element->GetRenderManager();
+    if (!rm) return 0;
+    const RenderBox box = element->GetRenderBox(area);
+    const Vector2f size = box.GetFillSize();
+    const Vector2i tex = GetTexture().GetDimensions();
+    Vector2f pos = box.GetFillOffset(), quad = size, uv0 = {0, 0}, uv1 = {1, 1};
+    if (fit_ != 0 && tex.x > 0 && tex.y > 0 && size.x > 0 && size.y > 0) {
+      const float sx = size.x / float(tex.x), sy = size.y / float(tex.y);
+      const float scale = fit_ == 1 ? std::min(sx, sy) : std::max(sx, sy);
+      const Vector2f drawn = Vector2f(float(tex.x), float(tex.y)) * scale;
+      const Vector2f o = {std::floor((size.x - drawn.x) / 2), std::floor((size.y - drawn.y) / 2)};
+      const Vector2f a = {std::max(0.f, o.x), std::max(0.f, o.y)};
+      const Vector2f b = {std::min(size.x, o.x + drawn.x), std::min(size.y, o.y + drawn.y)};
+      uv0 = (a - o) / drawn;
+      uv1 = (b - o) / drawn;
+      pos += a;
+      quad = b - a;
+    }
+    const auto& cv = element->GetComputedValues();
+    Mesh m;
+    MeshUtilities::GenerateQuad(m, pos, quad, cv.image_color().ToPremultiplied(cv.opacity()), uv0, uv1);
+    return reinterpret_cast<DecoratorDataHandle>(new Geometry(rm->MakeGeometry(std::move(m))));
+  }
+  void ReleaseElementData(DecoratorDataHandle h) const override { delete reinterpret_cast<Geometry*>(h); }
+  void RenderElement(Element* element, DecoratorDataHandle h) const override {
+    if (h) reinterpret_cast<Geometry*>(h)->Render(element->GetAbsoluteOffset(BoxArea::Border), GetTexture());
+  }
+
+ private:
+  int fit_;
+};
+
+class ImageInstancer : public DecoratorInstancer {
+ public:
+  ImageInstancer() {
+    source_ = RegisterProperty("image", "").AddParser("string").GetId();
+    fit_ = RegisterProperty("fit", "fill").AddParser("keyword", "fill, contain, cover").GetId();
+    RegisterShorthand("decorator", "image, fit", ShorthandType::FallThrough);
+  }
+  SharedPtr<Decorator> InstanceDecorator(const String&, const PropertyDictionary& props,
+                                         const DecoratorInstancerInterface& iface) override {
+    const Property* src = props.GetProperty(source_);
+    if (!src || src->Get<String>().empty()) return nullptr;
+    Texture t = iface.GetTexture(src->Get<String>());
+    if (!t) return nullptr;
+    const Property* fit = props.GetProperty(fit_);
+    return MakeShared<ImageDecorator>(t, fit ? fit->Get<int>() : 0);
+  }
+
+ private:
+  PropertyId source_, fit_;
 };
 
 }  // namespace
@@ -351,9 +498,17 @@ void RegisterBuiltInEffects() {
   Factory::RegisterFilterInstancer("hue-rotate", &angle);
   Factory::RegisterFilterInstancer("blur", &blur);
   Factory::RegisterFilterInstancer("drop-shadow", &shadow);
-  static GradientInstancer linear(false), repeating(true);
+  static GradientInstancer linear(GradientShape::Linear, false), repeating_linear(GradientShape::Linear, true),
+      radial(GradientShape::Radial, false), repeating_radial(GradientShape::Radial, true),
+      conic(GradientShape::Conic, false), repeating_conic(GradientShape::Conic, true);
   Factory::RegisterDecoratorInstancer("linear-gradient", &linear);
-  Factory::RegisterDecoratorInstancer("repeating-linear-gradient", &repeating);
+  Factory::RegisterDecoratorInstancer("repeating-linear-gradient", &repeating_linear);
+  Factory::RegisterDecoratorInstancer("radial-gradient", &radial);
+  Factory::RegisterDecoratorInstancer("repeating-radial-gradient", &repeating_radial);
+  Factory::RegisterDecoratorInstancer("conic-gradient", &conic);
+  Factory::RegisterDecoratorInstancer("repeating-conic-gradient", &repeating_conic);
+  static ImageInstancer image;
+  Factory::RegisterDecoratorInstancer("image", &image);
 }
 
 }  // namespace Rml

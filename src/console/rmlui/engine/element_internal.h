@@ -58,6 +58,12 @@ struct Element::Internal {
   DecoratorsPtr decorators_source, masks_source;
   FiltersPtr filters_source, backdrop_source;
   Vector2f decorated_size{-1, -1};
+  struct Shadow {
+    Geometry geometry;
+    CompiledFilter blur;
+    Rectanglef ink;  // relative to the border box
+  };
+  Vector<Shadow> shadows;
   Geometry clip_geometry;
   Vector2f clip_geometry_size{-1, -1};
   Vector4f clip_geometry_radii{-1.f};

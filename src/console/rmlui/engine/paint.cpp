@@ -3,6 +3,7 @@
 #include "console/rmlui/engine/context.h"
 #include "console/rmlui/engine/element_internal.h"
 #include "console/rmlui/engine/font_engine.h"
+#include "console/rmlui/engine/property_parsers.h"
 
 namespace Rml::paint {
 
@@ -91,6 +92,35 @@ void GenerateGeometry(Element* e, RenderManager& manager) {
   MeshUtilities::GenerateBackgroundBorder(mesh, box.GetSize(BoxArea::Border), bw, cv.background_color().ToPremultiplied(opacity), bc,
                                          cv.border_radius());
   in.background = manager.MakeGeometry(std::move(mesh));
+
+  // Outer box shadows: the border box moved, grown by the spread, and blurred through a layer.
+  in.shadows.clear();
+  Vector<BoxShadow> shadows;
+  const Property* sp = e->GetProperty(P::BoxShadow);
+  if (sp && sp->unit == Unit::BOXSHADOW && ParseBoxShadows(sp->Get<String>(), shadows)) {
+    const Vector2f size = box.GetSize(BoxArea::Border);
+    // Painted bottom first: the first shadow is on top.
+    for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
+      if (it->inset) continue;
+      const float ox = e->ResolveLength(it->offset_x), oy = e->ResolveLength(it->offset_y);
+      const float blur = std::max(0.f, e->ResolveLength(it->blur)), spread = e->ResolveLength(it->spread);
+      Vector4f radii = cv.border_radius();
+      for (int k = 0; k < 4; ++k) radii[k] = radii[k] > 0 ? std::max(0.f, radii[k] + spread) : 0.f;
+      const Vector2f pos = {ox - spread, oy - spread};
+      const Vector2f shadow_size = {std::max(0.f, size.x + 2 * spread), std::max(0.f, size.y + 2 * spread)};
+      Mesh m;
+      MeshUtilities::GenerateRoundedRectangle(m, pos, shadow_size, radii, it->colour.ToPremultiplied(opacity));
+      Element::Internal::Shadow shadow;
+      shadow.geometry = manager.MakeGeometry(std::move(m));
+      if (blur > 0) {
+        Dictionary params;
+        params["sigma"] = blur / 2;
+        shadow.blur = manager.CompileFilter("blur", params);
+      }
+      shadow.ink = Rectanglef::FromPositionSize(pos, shadow_size).Extend(blur * 1.5f + 1);
+      in.shadows.push_back(std::move(shadow));
+    }
+  }
 }
 
 void UpdateDecorators(Element* e, RenderManager& manager) {
@@ -199,6 +229,23 @@ void RenderElement(Element* e, PaintState st) {
         st.manager.PushLayer();
         layered = true;
       }
+    }
+    for (auto& shadow : in.shadows) {
+      if (!shadow.blur) {
+        shadow.geometry.Render(origin);
+        continue;
+      }
+      PaintState ss = st;
+      const Rectanglef ink = Rectanglef::FromCorners(shadow.ink.p0 + origin, shadow.ink.p1 + origin);
+      ss.clip = st.clip.Valid() ? st.clip.Intersect(ink) : ink;
+      ApplyClip(ss);
+      st.manager.PushLayer();
+      shadow.geometry.Render(origin);
+      Vector<CompiledFilterHandle> handles;
+      shadow.blur.AddHandleTo(handles);
+      st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend, handles);
+      st.manager.PopLayer();
+      ApplyClip(st);
     }
     if (in.background) in.background.Render(origin);
     for (auto& d : in.decorators) d.decorator->RenderElement(e, d.data);

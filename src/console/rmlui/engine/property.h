@@ -46,6 +46,7 @@ enum class PropertyId : uint16_t {
   Perspective, PerspectiveOriginX, PerspectiveOriginY,
   Transform, TransformOriginX, TransformOriginY, TransformOriginZ,
   Transition, Animation, Decorator, MaskImage, Filter, BackdropFilter,
+  BoxShadow,
   FlexDirection, FlexWrap, JustifyContent, AlignItems, AlignSelf, FlexGrow, FlexShrink, FlexBasis, RowGap, ColumnGap,
   NumDefinedIds,
   MaxNumIds = 1024,
@@ -224,6 +225,12 @@ struct TransitionList {
   bool none = true;
   bool all = false;
   Vector<Transition> transitions;
+};
+
+struct BoxShadow {
+  Colourb colour{0, 0, 0, 255};
+  NumericValue offset_x, offset_y, blur, spread;
+  bool inset = false;
 };
 
 struct Animation {

@@ -240,6 +240,17 @@ class AnimationParser : public PropertyParser {
   }
 };
 
+class BoxShadowParser : public PropertyParser {
+ public:
+  bool ParseValue(Property& property, const String& value, const Dictionary&) const override {
+    Vector<BoxShadow> shadows;
+    if (!ParseBoxShadows(value, shadows)) return false;
+    property.value = SU::StripWhitespace(value);
+    property.unit = Unit::BOXSHADOW;
+    return true;
+  }
+};
+
 struct ParserTable {
   std::mutex mutex;
   UnorderedMap<String, UniquePtr<PropertyParser>> parsers;
@@ -256,6 +267,7 @@ struct ParserTable {
     parsers["transform"] = MakeUnique<TransformParser>();
     parsers["transition"] = MakeUnique<TransitionParser>();
     parsers["animation"] = MakeUnique<AnimationParser>();
+    parsers["box_shadow"] = MakeUnique<BoxShadowParser>();
   }
 };
 ParserTable& Table() {
@@ -340,6 +352,35 @@ bool ParseColour(const String& text, Colourb& out) {
       return true;
     }
   return false;
+}
+
+bool ParseBoxShadows(const String& value, Vector<BoxShadow>& out) {
+  out.clear();
+  const String v = SU::ToLower(SU::StripWhitespace(value));
+  if (v.empty() || v == "none") return true;
+  StringList items;
+  SU::ExpandString(items, v, ',');
+  for (const String& item : items) {
+    StringList words;
+    SU::SplitWhitespace(words, item);
+    BoxShadow shadow;
+    NumericValue* lengths[] = {&shadow.offset_x, &shadow.offset_y, &shadow.blur, &shadow.spread};
+    int count = 0;
+    for (const String& w : words) {
+      NumericValue n;
+      if (w == "inset") shadow.inset = true;
+      else if (ParseNumericValue(w, n) && (Any(n.unit & Unit::LENGTH) || n.unit == Unit::NUMBER)) {
+        if (count >= 4) return false;
+        if (n.unit == Unit::NUMBER) n.unit = Unit::PX;
+        *lengths[count++] = n;
+      } else if (!ParseColour(w, shadow.colour)) {
+        return false;
+      }
+    }
+    if (count < 2) return false;
+    out.push_back(shadow);
+  }
+  return true;
 }
 
 bool ParseTime(const String& text, float& out) {

@@ -87,6 +87,7 @@ void RegisterBuiltIns(PropertySpecification& s) {
   reg("filter", "", false, false, P::Filter).AddParser("filter");
   reg("backdrop-filter", "", false, false, P::BackdropFilter).AddParser("filter");
 
+  reg("box-shadow", "none", false, false, P::BoxShadow).AddParser("box_shadow");
   reg("flex-direction", "row", false, true, P::FlexDirection).AddParser("keyword", "row, row-reverse, column, column-reverse");
   reg("flex-wrap", "nowrap", false, true, P::FlexWrap).AddParser("keyword", "nowrap, wrap, wrap-reverse");
   reg("justify-content", "flex-start", false, true, P::JustifyContent)

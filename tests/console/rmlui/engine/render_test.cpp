@@ -159,6 +159,66 @@ TEST_F(RenderTest, FiltersRenderThroughLayers) {
   EXPECT_EQ(render.live_filters, 0);
 }
 
+TEST_F(RenderTest, RadialConicAndImageDecorators) {
+  render.loadable["mem/img/icon.png"] = {100, 50};
+  Doc("#r { width: 100px; height: 40px; decorator: radial-gradient(circle at 25% 50%, #fff, #000); }"
+      "#c { width: 40px; height: 40px; decorator: repeating-conic-gradient(from 90deg, #f00, #00f 90deg); }"
+      "#i { width: 200px; height: 200px; decorator: image(img/icon.png contain); }"
+      "#bad { height: 5px; decorator: radial-gradient(sideways, #fff); }",
+      "<div id='r'></div><div id='c'></div><div id='i'></div><div id='bad'></div>");
+  render.shaders.clear();
+  render.ClearLog();
+  Frame();
+  ASSERT_EQ(render.shaders.size(), 2u);
+  EXPECT_EQ(render.shaders[0].first, "radial-gradient");
+  EXPECT_EQ(Rml::Get(render.shaders[0].second, "center", Rml::Vector2f()), Rml::Vector2f(25, 20));
+  const auto radius = Rml::Get(render.shaders[0].second, "radius", Rml::Vector2f());
+  EXPECT_NEAR(radius.x, std::hypot(75.f, 20.f), 1e-3);
+  EXPECT_EQ(radius.x, radius.y);
+  EXPECT_EQ(render.shaders[1].first, "conic-gradient");
+  EXPECT_NEAR(Rml::Get(render.shaders[1].second, "angle", 0.f), 3.14159265f / 2, 1e-5);
+  EXPECT_TRUE(Rml::Get(render.shaders[1].second, "repeating", false));
+  EXPECT_FLOAT_EQ(Rml::Get(render.shaders[1].second, "color_stop_list", Rml::ColorStopList())[1].position, 0.25f);
+  // A 100x50 image contained in a 200x200 box: 200x100 at (0, 50) with the whole texture.
+  bool image = false;
+  for (const auto& d : render.draws) {
+    if (!d.texture || render.textures.at(d.texture) != Rml::Vector2i(100, 50)) continue;
+    image = true;
+    const auto& v = render.geometries.at(d.geometry).vertices;
+    EXPECT_EQ(v[0].position, Rml::Vector2f(0, 50));
+    EXPECT_EQ(v[2].position, Rml::Vector2f(200, 150));
+    EXPECT_EQ(v[0].tex_coord, Rml::Vector2f(0, 0));
+    EXPECT_EQ(v[2].tex_coord, Rml::Vector2f(1, 1));
+  }
+  EXPECT_TRUE(image);
+}
+
+TEST_F(RenderTest, BoxShadowsDrawBehindTheBackground) {
+  Doc("#s { margin: 20px; width: 50px; height: 30px; background-color: #fff; box-shadow: #00000080 2px 4px 6px 1px, 1px 1px #f00; }"
+      "#bad { height: 5px; box-shadow: 1px; }",
+      "<div id='s'></div><div id='bad'></div>");
+  render.filters.clear();
+  render.ClearLog();
+  Frame();
+  ASSERT_EQ(render.filters.size(), 1u);
+  EXPECT_EQ(render.filters[0].first, "blur");
+  EXPECT_FLOAT_EQ(Rml::Get(render.filters[0].second, "sigma", 0.f), 3.f);
+  // The sharp red shadow is drawn first (it is last in the list), then the blurred one in a layer,
+  // then the background.
+  ASSERT_GE(render.draws.size(), 3u);
+  const auto& red = render.geometries.at(render.draws[0].geometry).vertices;
+  EXPECT_EQ(red[0].colour, Rml::ColourbPremultiplied(255, 0, 0, 255));
+  EXPECT_EQ(red[0].position, Rml::Vector2f(1, 1));
+  const auto& soft = render.geometries.at(render.draws[1].geometry).vertices;
+  EXPECT_EQ(soft[0].position, Rml::Vector2f(1, 3));  // offset less the spread
+  EXPECT_EQ(soft[2].position, Rml::Vector2f(53, 35));
+  EXPECT_EQ(soft[0].colour.alpha, 128);
+  const int push = Find("PushLayer");
+  EXPECT_GT(Find("CompositeLayers", push), push);
+  EXPECT_EQ(render.stack_depth, 0);
+  EXPECT_EQ(render.geometries.at(render.draws[2].geometry).vertices[0].colour, Rml::ColourbPremultiplied(255, 255, 255, 255));
+}
+
 TEST_F(RenderTest, GradientDecoratorsAndMaskImages) {
   Doc("#g { width: 100px; height: 40px; decorator: linear-gradient(to right, #ff0000, #0000ff 75%, #00ff00); }"
       "#m { height: 20px; background-color: #fff; mask-image: linear-gradient(#000, transparent); }",
