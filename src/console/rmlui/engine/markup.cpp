@@ -132,8 +132,11 @@ struct Parser {
       // Whitespace between tags only matters inside inline flow; keep one space.
       if (parent->GetNumChildren() == 0) return;
     }
+    // Text from markup passes through the application's translation.
+    String translated = text;
+    if (SystemInterface* system = GetSystemInterface()) system->TranslateString(translated, text);
     auto t = MakeUnique<ElementText>();
-    t->SetText(text);
+    t->SetText(translated);
     parent->AppendChild(std::move(t));
   }
 

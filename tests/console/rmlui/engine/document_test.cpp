@@ -42,6 +42,19 @@ TEST_F(DocumentTest, MalformedMarkupGivesAnErrorAndAnEmptyDocument) {
   EXPECT_EQ(context->GetNumDocuments(), 0);
 }
 
+TEST_F(DocumentTest, DocumentsLoadFromFilesWithTranslatedText) {
+  files.files["mem/ui/menu.rml"] = "<rml><head><link type='text/rcss' href='menu.rcss'/></head><body><p id='t'>menu.title</p></body></rml>";
+  files.files["mem/ui/menu.rcss"] = "p { height: 7px; }";
+  system.translations["menu.title"] = "Menu";
+  Rml::ElementDocument* doc = context->LoadDocument("mem/ui/menu.rml");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetSourceURL(), "mem/ui/menu.rml");
+  EXPECT_EQ(doc->GetElementById("t")->GetInnerRML(), "Menu");
+  EXPECT_EQ(doc->GetElementById("t")->GetProperty<float>("height"), 7.f);
+  EXPECT_EQ(context->LoadDocument("mem/ui/missing.rml"), nullptr);
+  EXPECT_GE(system.Errors(), 1);
+}
+
 TEST_F(DocumentTest, TreeOperationsAndInnerRml) {
   auto* doc = Load("<body><div id='list'><p>one</p></div></body>");
   Rml::Element* list = doc->GetElementById("list");

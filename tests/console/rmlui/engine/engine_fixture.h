@@ -85,6 +85,12 @@ class TestSystemInterface : public Rml::SystemInterface {
   }
   void DeactivateKeyboard() override { ++keyboard_deactivations; }
   void SetMouseCursor(const Rml::String& name) override { cursor = name; }
+  int TranslateString(Rml::String& out, const Rml::String& in) override {
+    auto it = translations.find(in);
+    out = it == translations.end() ? in : it->second;
+    return it == translations.end() ? 0 : 1;
+  }
+  std::map<std::string, std::string> translations;
 
   double now = 0;
   std::vector<std::pair<Rml::Log::Type, std::string>> log;
