@@ -74,7 +74,18 @@ bool Context::Update() {
   };
   for (size_t i = 0; i < root_->Children().size(); ++i) update(root_->Children()[i].get());
   for (auto& d : root_->Children()) static_cast<ElementDocument*>(d.get())->UpdateLayout();
+  // Smooth scrolls move after the layout so that they clamp to the current extents.
+  auto scrolls = smooth_scrolls_;
+  smooth_scrolls_.clear();
+  for (auto& s : scrolls)
+    if (Element* e = s.get(); e && e->StepSmoothScroll(now)) smooth_scrolls_.push_back(s);
   return true;
+}
+
+void Context::AddSmoothScroll(Element* element) {
+  for (auto& s : smooth_scrolls_)
+    if (s.get() == element) return;
+  smooth_scrolls_.push_back(element->GetObserverPtr());
 }
 
 bool Context::Render() {

@@ -59,6 +59,12 @@ class Context {
   bool ProcessTouchEnd(const TouchList& touches, int key_modifier_state);
   bool ProcessTouchCancel(const TouchList& touches);
   bool IsMouseInteracting() const;
+  void SetDefaultScrollBehavior(ScrollBehavior behavior, float speed_factor = 1.f) {
+    default_scroll_behavior_ = behavior == ScrollBehavior::Auto ? ScrollBehavior::Instant : behavior;
+    (void)speed_factor;
+  }
+  ScrollBehavior GetDefaultScrollBehavior() const { return default_scroll_behavior_; }
+  void AddSmoothScroll(Element* element);
   Vector2i GetMousePosition() const { return mouse_position_; }
 
   RenderManager& GetRenderManager() { return *render_manager_; }
@@ -90,6 +96,8 @@ class Context {
   Vector2f touch_last_;
   TouchId primary_touch_ = 0;
   bool touch_active_ = false;
+  ScrollBehavior default_scroll_behavior_ = ScrollBehavior::Instant;
+  Vector<ObserverPtr<Element>> smooth_scrolls_;
 };
 
 }  // namespace Rml

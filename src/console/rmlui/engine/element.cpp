@@ -391,13 +391,45 @@ void Element::ClampScroll() {
 void Element::SetScrollLeft(float v) { ScrollTo({v, scroll_offset_.y}); }
 void Element::SetScrollTop(float v) { ScrollTo({scroll_offset_.x, v}); }
 
-void Element::ScrollTo(Vector2f offset, ScrollBehavior) {
+void Element::ScrollTo(Vector2f offset, ScrollBehavior behavior) {
   if (ElementDocument* doc = GetOwnerDocument())
     if (doc->IsLayoutDirty()) doc->UpdateLayout();
+  Context* ctx = GetContext();
+  if (behavior == ScrollBehavior::Auto) behavior = ctx ? ctx->GetDefaultScrollBehavior() : ScrollBehavior::Instant;
+  if (behavior == ScrollBehavior::Smooth && ctx) {
+    // Moves over a short time from the current offset; the context's update steps it.
+    const Vector2f before = scroll_offset_;
+    scroll_offset_ = offset;
+    ClampScroll();
+    smooth_to_ = scroll_offset_;
+    scroll_offset_ = before;
+    if (smooth_to_ == before) {
+      smooth_start_ = -1;
+      return;
+    }
+    smooth_from_ = before;
+    smooth_start_ = ctx->GetTime();
+    ctx->AddSmoothScroll(this);
+    return;
+  }
+  smooth_start_ = -1;
   const Vector2f before = scroll_offset_;
   scroll_offset_ = offset;
   ClampScroll();
   if (!(before == scroll_offset_)) DispatchEvent(EventId::Scroll, Dictionary());
+}
+
+bool Element::StepSmoothScroll(double now) {
+  if (smooth_start_ < 0) return false;
+  constexpr double kDuration = 0.2;
+  const float t = float(std::clamp((now - smooth_start_) / kDuration, 0.0, 1.0));
+  const float eased = 1.f - (1.f - t) * (1.f - t) * (1.f - t);
+  const Vector2f before = scroll_offset_;
+  scroll_offset_ = smooth_from_ + (smooth_to_ - smooth_from_) * eased;
+  ClampScroll();
+  if (t >= 1.f) smooth_start_ = -1;
+  if (!(before == scroll_offset_)) DispatchEvent(EventId::Scroll, Dictionary());
+  return smooth_start_ >= 0;
 }
 
 void Element::ScrollIntoView(bool align_with_top) {
@@ -432,7 +464,8 @@ void Element::ScrollIntoView(ScrollIntoViewOptions options) {
     Vector2f target = p->scroll_offset_;
     if (oy != Style::Overflow::Visible) target.y = axis(options.vertical, rel.y, size.y, p->scroll_offset_.y, view.y);
     if (ox != Style::Overflow::Visible) target.x = axis(options.horizontal, rel.x, size.x, p->scroll_offset_.x, view.x);
-    p->ScrollTo(target);
+    p->ScrollTo(target, options.behavior);
+    if (options.parentage == ScrollParentage::Closest) break;
   }
 }
 
@@ -562,18 +595,34 @@ void Element::ProcessDefaultAction(Event& event) {
 bool Element::Focus(bool focus_visible) {
   Context* ctx = GetContext();
   if (!ctx) return false;
-  if (GetComputedValues().pointer_events() == Style::PointerEvents::None && false) return false;
   const Property* f = GetProperty(PropertyId::Focus);
   if (f && f->Get<int>() == int(Style::Focus::None)) return false;
-  if (!IsVisible(true)) return false;
-  return ctx->OnFocusChange(this, focus_visible);
+  if (!ctx->OnFocusChange(this, focus_visible)) return false;
+  // Every ancestor remembers the branch that holds focus.
+  focus_child_.reset();
+  for (Element* e = this; e->parent_; e = e->parent_) e->parent_->focus_child_ = e->GetObserverPtr();
+  return true;
 }
 
 void Element::Blur() {
+  if (!parent_) return;
   Context* ctx = GetContext();
-  if (!ctx || ctx->GetFocusElement() != this) return;
-  Element* target = owner_document_ && owner_document_ != this ? owner_document_ : ctx->GetRootElement();
-  ctx->OnFocusChange(target, false);
+  if (!ctx) return;
+  if (ctx->GetFocusElement() == this) {
+    // Focus moves to the parent; when that cannot take it, to the document.
+    if (!parent_->Focus() && owner_document_ && owner_document_ != this) ctx->OnFocusChange(owner_document_, false);
+  } else if (parent_->focus_child_.get() == this) {
+    parent_->focus_child_.reset();
+  }
+}
+
+Element* Element::GetFocusLeafNode() {
+  Element* e = this;
+  while (Element* next = e->focus_child_.get()) {
+    if (next->parent_ != e) break;
+    e = next;
+  }
+  return e;
 }
 
 void Element::Click() {

@@ -186,6 +186,8 @@ class Element : public EnableObserverPtr<Element> {
   float GetScrollWidth() { return std::max(scroll_size_.x, GetClientWidth()); }
   float GetScrollHeight() { return std::max(scroll_size_.y, GetClientHeight()); }
   void ScrollTo(Vector2f offset, ScrollBehavior behavior = ScrollBehavior::Instant);
+  // Advances a smooth scroll; false once it has arrived (called by the context).
+  bool StepSmoothScroll(double now);
   void ScrollIntoView(bool align_with_top = true);
   void ScrollIntoView(ScrollIntoViewOptions options);
   float GetBaseline() const { return baseline_; }
@@ -195,6 +197,9 @@ class Element : public EnableObserverPtr<Element> {
   // Interaction.
   bool Focus(bool focus_visible = false);
   void Blur();
+  // The deepest element of this element's focus chain (this element when nothing below has focus).
+  Element* GetFocusLeafNode();
+  void SetFocusChild(Element* child) { focus_child_ = child ? child->GetObserverPtr() : ObserverPtr<Element>(); }
   void Click();
   void AddEventListener(const String& event, EventListener* listener, bool in_capture_phase = false);
   void AddEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
@@ -260,6 +265,9 @@ class Element : public EnableObserverPtr<Element> {
   Box box_;
   Vector2f relative_offset_;
   Vector2f scroll_offset_;
+  Vector2f smooth_from_, smooth_to_;
+  double smooth_start_ = -1;
+  ObserverPtr<Element> focus_child_;
   Vector2f scroll_size_;
   float baseline_ = 0;
   UniquePtr<Internal> internal_;

@@ -42,18 +42,22 @@ void ElementDocument::Show(ModalFlag modal_flag, FocusFlag focus_flag, ScrollFla
   SetProperty(PropertyId::Visibility, Property(int(Style::Visibility::Visible), Unit::KEYWORD));
   PullToFront();
   UpdateDocument();
-  Element* focus_target = this;
-  if (focus_flag == FocusFlag::Auto || focus_flag == FocusFlag::Document) {
-    if (focus_flag == FocusFlag::Auto) {
-      ElementList autofocus;
-      QuerySelectorAll(autofocus, "[autofocus]");
-      for (Element* e : autofocus)
-        if (e->IsVisible(true)) {
-          focus_target = e;
-          break;
-        }
-    }
-    focus_target->Focus();
+  // Document: the document itself; Keep: the element focused last time, else the document;
+  // Auto: the first visible element with "autofocus", else as Keep.
+  Element* focus_target = nullptr;
+  if (focus_flag == FocusFlag::Document) focus_target = this;
+  if (focus_flag == FocusFlag::Auto) {
+    ElementList autofocus;
+    QuerySelectorAll(autofocus, "[autofocus]");
+    for (Element* e : autofocus)
+      if (e->IsVisible(true)) {
+        focus_target = e;
+        break;
+      }
+  }
+  if (!focus_target && (focus_flag == FocusFlag::Keep || focus_flag == FocusFlag::Auto)) focus_target = GetFocusLeafNode();
+  if (focus_target) {
+    if (!focus_target->Focus() && focus_target != this) Focus();
     if (scroll_flag == ScrollFlag::Auto && focus_target != this) focus_target->ScrollIntoView(false);
   }
   DispatchEvent(EventId::Show, Dictionary());

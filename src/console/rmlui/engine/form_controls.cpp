@@ -336,6 +336,7 @@ void ElementFormControlSelect::SetSelection(int selection) {
       o[i]->SetPseudoClass("checked", false);
     }
   }
+  SyncOptionDisplay();
   Dictionary p;
   p["value"] = GetValue();
   DispatchEvent(EventId::Change, p);
@@ -363,6 +364,7 @@ int ElementFormControlSelect::Add(const String& rml, const String& value, int be
 }
 void ElementFormControlSelect::Remove(int index) {
   if (Element* o = GetOption(index)) o->GetParentNode()->RemoveChild(o);
+  options_dirty_ = true;
 }
 void ElementFormControlSelect::RemoveAll() {
   for (Element* o : Options()) o->GetParentNode()->RemoveChild(o);
@@ -372,10 +374,48 @@ void ElementFormControlSelect::ProcessDefaultAction(Event& event) {
   if (event != EventId::Click || IsDisabled()) return;
   auto o = Options();
   for (Element* e = event.GetTargetElement(); e && e != this; e = e->GetParentNode())
-    if (e->GetTagName() == "option" && !e->HasAttribute("disabled")) {
-      SetSelection(int(std::find(o.begin(), o.end(), e) - o.begin()));
+    if (e->GetTagName() == "option") {
+      if (!box_visible_) {
+        ShowSelectBox();
+      } else if (!e->HasAttribute("disabled")) {
+        SetSelection(int(std::find(o.begin(), o.end(), e) - o.begin()));
+        HideSelectBox();
+      }
       return;
     }
+  if (box_visible_) HideSelectBox();
+  else ShowSelectBox();
+}
+
+void ElementFormControlSelect::ShowSelectBox() {
+  if (box_visible_) return;
+  box_visible_ = true;
+  SetPseudoClass("checked", true);
+  SyncOptionDisplay();
+}
+
+void ElementFormControlSelect::HideSelectBox() {
+  if (!box_visible_) return;
+  box_visible_ = false;
+  SetPseudoClass("checked", false);
+  SyncOptionDisplay();
+}
+
+void ElementFormControlSelect::OnChildAdd(Element*) { options_dirty_ = true; }
+
+void ElementFormControlSelect::OnUpdate() {
+  if (options_dirty_) SyncOptionDisplay();
+}
+
+void ElementFormControlSelect::SyncOptionDisplay() {
+  options_dirty_ = false;
+  const int selected = GetSelection();
+  auto o = Options();
+  for (size_t i = 0; i < o.size(); ++i) {
+    const bool shown = box_visible_ || int(i) == selected || (selected < 0 && i == 0);
+    if (shown) o[i]->RemoveProperty(PropertyId::Display);
+    else o[i]->SetProperty(PropertyId::Display, Property(int(Style::Display::None), Unit::KEYWORD));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

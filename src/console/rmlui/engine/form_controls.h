@@ -77,10 +77,19 @@ class ElementFormControlSelect : public ElementFormControl {
   int Add(const String& rml, const String& value, int before = -1, bool selectable = true);
   void Remove(int index);
   void RemoveAll();
+  // The option list: while hidden only the selected option is displayed.
+  void ShowSelectBox();
+  void HideSelectBox();
+  bool IsSelectBoxVisible() const { return box_visible_; }
   void ProcessDefaultAction(Event& event) override;
+  void OnChildAdd(Element* child) override;
+  void OnUpdate() override;
 
  private:
   Vector<Element*> Options() const;
+  void SyncOptionDisplay();
+  bool box_visible_ = false;
+  bool options_dirty_ = true;
 };
 
 class ElementProgress : public Element {

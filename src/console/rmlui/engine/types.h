@@ -256,10 +256,16 @@ enum class FocusFlag { None, Document, Keep, Auto };
 enum class ScrollFlag { None, Auto };
 enum class ScrollBehavior { Auto, Smooth, Instant };
 enum class ScrollAlignment { Start, Center, End, Nearest };
+enum class ScrollParentage { All, Closest };
 struct ScrollIntoViewOptions {
-  ScrollAlignment vertical = ScrollAlignment::Start;
-  ScrollAlignment horizontal = ScrollAlignment::Nearest;
-  ScrollBehavior behavior = ScrollBehavior::Instant;
+  ScrollIntoViewOptions(ScrollAlignment vertical = ScrollAlignment::Start,
+                        ScrollAlignment horizontal = ScrollAlignment::Nearest,
+                        ScrollBehavior behavior = ScrollBehavior::Instant, ScrollParentage parentage = ScrollParentage::All)
+      : vertical(vertical), horizontal(horizontal), behavior(behavior), parentage(parentage) {}
+  ScrollAlignment vertical;
+  ScrollAlignment horizontal;
+  ScrollBehavior behavior;
+  ScrollParentage parentage;
 };
 
 namespace Math {

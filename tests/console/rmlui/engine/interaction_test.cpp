@@ -191,6 +191,48 @@ TEST_F(InteractionTest, TouchInputActsAsThePrimaryPointer) {
   t->RemoveEventListener("click", &r);
 }
 
+TEST_F(InteractionTest, DocumentsRememberTheirFocusAndBlurMovesToTheParent) {
+  auto* doc = Doc("", "<div id='g'><button id='a'>A</button><button id='b' autofocus>B</button></div>");
+  auto* other = context->LoadDocumentFromMemory("<body><button id='o' style='tab-index: auto'>O</button></body>");
+  Rml::Element* a = doc->GetElementById("a");
+  Rml::Element* b = doc->GetElementById("b");
+  EXPECT_EQ(context->GetFocusElement(), b);  // autofocus on the first show
+  a->Focus();
+  other->Show();
+  other->GetElementById("o")->Focus();
+  EXPECT_EQ(doc->GetFocusLeafNode(), a);
+  doc->Show(Rml::ModalFlag::None, Rml::FocusFlag::Keep);
+  EXPECT_EQ(context->GetFocusElement(), a);
+  doc->Show(Rml::ModalFlag::None, Rml::FocusFlag::None);
+  EXPECT_EQ(context->GetFocusElement(), a);
+  doc->Show(Rml::ModalFlag::None, Rml::FocusFlag::Document);
+  EXPECT_EQ(context->GetFocusElement(), doc);
+  b->Focus();
+  b->Blur();
+  EXPECT_EQ(context->GetFocusElement(), doc->GetElementById("g"));
+}
+
+TEST_F(InteractionTest, SmoothScrollingFollowsTheClockAndStopsAtTheClosestAncestor) {
+  auto* doc = Doc("#outer { height: 100px; overflow: auto; } #inner { height: 100px; overflow: auto; } .r { height: 60px; }",
+                  "<div id='outer'><div class='r'></div><div id='inner'><div class='r'></div><div class='r'></div>"
+                  "<div class='r' id='t'></div></div><div class='r'></div></div>");
+  Rml::Element* outer = doc->GetElementById("outer");
+  Rml::Element* inner = doc->GetElementById("inner");
+  system.now = 10;
+  doc->GetElementById("t")->ScrollIntoView(Rml::ScrollIntoViewOptions(Rml::ScrollAlignment::Center, Rml::ScrollAlignment::Center,
+                                                                      Rml::ScrollBehavior::Smooth, Rml::ScrollParentage::Closest));
+  EXPECT_EQ(inner->GetScrollTop(), 0.f);  // nothing moves before the next update
+  system.now = 10.1;
+  context->Update();
+  const float half = inner->GetScrollTop();
+  EXPECT_GT(half, 0.f);
+  EXPECT_LT(half, 80.f);
+  system.now = 11;
+  context->Update();
+  EXPECT_EQ(inner->GetScrollTop(), 80.f);  // 120 + 30 - 50 = 100, clamped to 180 - 100
+  EXPECT_EQ(outer->GetScrollTop(), 0.f);   // only the closest scrolling ancestor moves
+}
+
 TEST_F(InteractionTest, ModalDocumentsKeepFocus) {
   auto* base = Doc("", "<button id='a'>A</button>");
   auto* modal = context->LoadDocumentFromMemory("<body><button id='m' style='tab-index: auto'>M</button></body>");
@@ -284,8 +326,17 @@ TEST_F(InteractionTest, SelectOptionsAndDisabledControls) {
   EXPECT_EQ(select->Add("C", "c"), 2);
   select->SetValue("c");
   EXPECT_EQ(select->GetSelection(), 2);
+  // Closed, only the selected option is displayed; a click opens the list, a click on an option picks it.
+  context->Update();
+  EXPECT_FALSE(select->GetOption(0)->IsVisible());
+  EXPECT_TRUE(select->GetOption(2)->IsVisible());
+  select->GetOption(2)->Click();
+  EXPECT_TRUE(select->IsSelectBoxVisible());
+  EXPECT_TRUE(select->GetOption(0)->IsVisible());
   select->GetOption(0)->Click();
   EXPECT_EQ(select->GetValue(), "a");
+  EXPECT_FALSE(select->IsSelectBoxVisible());
+  EXPECT_FALSE(select->GetOption(2)->IsVisible());
   select->Remove(0);
   EXPECT_EQ(select->GetNumOptions(), 2);
   auto* check = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("c"));
