@@ -510,6 +510,34 @@ void wgpuSurfaceGetCurrentTexture(WGPUSurface surface, WGPUSurfaceTexture* surfa
 void wgpuSurfacePresent(WGPUSurface surface);
 void wgpuSurfaceRelease(WGPUSurface surface);
 
+// ---- logging, Dawn chains and further references -------------------------------------------
+typedef enum WGPULoggingType { WGPULoggingType_Verbose = 1, WGPULoggingType_Info = 2, WGPULoggingType_Warning = 3, WGPULoggingType_Error = 4, WGPULoggingType_Force32 = 0x7FFFFFFF } WGPULoggingType;
+typedef void (*WGPULoggingCallback)(WGPULoggingType type, WGPUStringView message, void* userdata1, void* userdata2);
+typedef struct WGPULoggingCallbackInfo { WGPUChainedStruct* nextInChain; WGPULoggingCallback callback; void* userdata1; void* userdata2; } WGPULoggingCallbackInfo;
+void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo callbackInfo);
+
+// Dawn's chained toggles and blob-cache descriptors (sType values checked by behaviour in the
+// layer's device tests).
+#define WGPUSType_DawnCacheDeviceDescriptor ((WGPUSType)0x00050007)
+#define WGPUSType_DawnTogglesDescriptor ((WGPUSType)0x0005000A)
+typedef struct WGPUDawnTogglesDescriptor {
+    WGPUChainedStruct chain; size_t enabledToggleCount; const char* const* enabledToggles;
+    size_t disabledToggleCount; const char* const* disabledToggles;
+} WGPUDawnTogglesDescriptor;
+typedef size_t (*WGPUDawnLoadCacheDataFunction)(void const* key, size_t keySize, void* value, size_t valueSize, void* userdata);
+typedef void (*WGPUDawnStoreCacheDataFunction)(void const* key, size_t keySize, void const* value, size_t valueSize, void* userdata);
+typedef struct WGPUDawnCacheDeviceDescriptor {
+    WGPUChainedStruct chain; WGPUStringView isolationKey; WGPUDawnLoadCacheDataFunction loadDataFunction;
+    WGPUDawnStoreCacheDataFunction storeDataFunction; void* functionUserdata;
+} WGPUDawnCacheDeviceDescriptor;
+
+void wgpuSurfaceAddRef(WGPUSurface surface);
+void wgpuQueueAddRef(WGPUQueue queue);
+void wgpuShaderModuleAddRef(WGPUShaderModule shaderModule);
+void wgpuPipelineLayoutAddRef(WGPUPipelineLayout pipelineLayout);
+void wgpuCommandBufferAddRef(WGPUCommandBuffer commandBuffer);
+void wgpuCommandEncoderAddRef(WGPUCommandEncoder commandEncoder);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -1,0 +1,281 @@
+#include "console/core/vantor.h"
+
+#include "console/clock/clock.h"
+#include "console/config/layer_config.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/gpu/context.h"
+#include "console/gpu/present_pipelines.h"
+#include "console/gpu/viewport.h"
+#include "console/gx/layer_hooks.h"
+#include "console/imgui/layer_hooks.h"
+#include "console/input/layer_hooks.h"
+#include "console/log/log.h"
+#include "console/rmlui/layer_hooks.h"
+#include "console/system_info/system_info.h"
+#include "console/thread/thread_setup.h"
+#include "console/window/window.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstring>
+
+namespace vantor {
+
+namespace {
+
+constexpr const Module& kLog = modules::core;
+constexpr VantorBackend kFallbacks[] = {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
+                                        VANTOR_BACKEND_NULL};
+
+struct Core {
+    core::Platform platform = core::default_platform();
+    bool first_poll_pending = false;
+    bool gamepads_started = false;
+    bool imgui_frame_open = false;
+};
+
+Core& core_state() {
+    static Core c;
+    return c;
+}
+
+// A copy the layer owns for the rest of the run.
+const char* keep(const char* text) { return text ? SDL_strdup(text) : nullptr; }
+
+const char* pref_path(const char* app) {
+    char* path = SDL_GetPrefPath(nullptr, app);
+    return path ? path : SDL_strdup("");
+}
+
+bool try_backend(VantorBackend backend, bool sdl_managed) {
+    const core::Platform& p = core_state().platform;
+    if (sdl_managed && !p.create_window(backend)) return false;
+    if (p.gpu_initialize(backend, layer_config().allowSoftwareAdapter)) return true;
+    if (sdl_managed) p.destroy_window();
+    return false;
+}
+
+void bring_up_ui(const VantorWindowSize& size) {
+    if (!gfx::present::primary_target()) return;
+    if (!imgui::is_initialized() && (window::get_sdl_window() || layer_config().uiReadyHook)) {
+        imgui::initialize();
+        if (VantorUiReadyHook hook = layer_config().uiReadyHook) hook(&size);
+        imgui::add_input_layer();
+    }
+    if (!rmlui::is_initialized()) rmlui::initialize(size);
+}
+
+bool window_ready_for_frame() {
+    bool target_ready = gfx::present::primary_target_ready();
+    if (!target_ready) {
+        if (window::surface_kind() != VANTOR_SURFACE_SDL_WINDOW || !window::recreation_pending()) return true;
+    }
+    if (window::surface_kind() == VANTOR_SURFACE_SDL_WINDOW && !window::is_usable()) {
+        if (target_ready) window::set_recreation_pending(true);
+        gfx::present::refresh_window_targets();
+        return false;
+    }
+    if (window::is_paused()) return false;
+    if (!gfx::present::ensure_primary_target()) return false;
+    window::set_recreation_pending(false);
+    return true;
+}
+
+void submit_frame(WGPUCommandEncoder encoder, gfx::CompletionCallbacks callbacks) {
+    WGPUCommandBufferDescriptor desc{};
+    desc.label = gpu::string_view("Redraw command buffer");
+    gpu::Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder, &desc));
+    WGPUCommandBuffer list[] = {commands.get()};
+    wgpuQueueSubmit(gpu::queue.get(), 1, list);
+    for (auto& callback : callbacks)
+        if (callback) callback();
+}
+
+}  // namespace
+
+namespace core {
+
+Platform default_platform() {
+    return Platform{
+        &window::initialize,
+        &window::add_event_watch,
+        &window::create_window,
+        &window::destroy_window,
+        &window::create_renderer,
+        &window::show,
+        &gpu::initialize,
+        [] { return gpu::backend_type; },
+        &gpu::shutdown,
+        &window::shutdown,
+        &system_info::log_all,
+    };
+}
+
+void set_platform(const Platform& platform) { core_state().platform = platform; }
+bool first_poll_pending() { return core_state().first_poll_pending; }
+bool gamepads_started() { return core_state().gamepads_started; }
+bool imgui_frame_open() { return core_state().imgui_frame_open; }
+
+}  // namespace core
+
+void end_frame() {
+    Core& c = core_state();
+    gx::fifo::flush();
+    gx::fifo::end_frame();
+    gx::resolve_textures();
+    gfx::finish();
+    std::shared_ptr<ImDrawData> draw_data;
+    if (c.imgui_frame_open) {
+        draw_data = imgui::render();
+        c.imgui_frame_open = false;
+    }
+    gfx::OutputLayout layout = gfx::get_output_layout();
+    rmlui::RenderResult ui;
+    if (layout.has_render_target && layout.output_width != 0 && layout.output_height != 0 &&
+        rmlui::is_initialized()) {
+        const gfx::RenderTargetRecord& target = layout.current_target();
+        gpu::Viewport viewport =
+            gpu::fit_viewport(layout.output_width, layout.output_height, target.content_width, target.content_height);
+        ui = rmlui::render(viewport, target);
+    }
+    gfx::push_ui_draw_data(std::move(draw_data), ui.layer, ui.flag);
+    gfx::end_frame(&submit_frame);
+}
+
+}  // namespace vantor
+
+using namespace vantor;
+
+VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
+    Core& c = core_state();
+    VantorConfig config{};
+    if (caller) config = *caller;
+    install_config(config);
+    VantorConfig& cfg = layer_config();
+    if (log_enabled(VANTOR_LOG_INFO)) log_at(kLog, VANTOR_LOG_INFO, "Vantor initializing");
+    c.platform.system_report();
+
+    cfg.applicationName = cfg.applicationName ? keep(cfg.applicationName) : "Vantor";
+    cfg.configDirectory = cfg.configDirectory ? keep(cfg.configDirectory) : pref_path(cfg.applicationName);
+    cfg.cacheDirectory = cfg.cacheDirectory ? keep(cfg.cacheDirectory) : pref_path(cfg.applicationName);
+    cfg.resourceDirectory = cfg.resourceDirectory ? keep(cfg.resourceDirectory) : keep(SDL_GetBasePath());
+    if (!cfg.resourceDirectory) cfg.resourceDirectory = "";
+    if (cfg.sampleCount == 0) cfg.sampleCount = 1;
+    if (cfg.anisotropyLimit == 0) cfg.anisotropyLimit = 16;
+
+    bool sdl_managed = cfg.surface.surfaceKind == VANTOR_SURFACE_SDL_WINDOW;
+    gfx::reset_output_layout(cfg.surface);
+    if (!c.platform.window_initialize()) log_fatal(kLog, "Error initializing window");
+
+    window::set_framebuffer_event_type(0);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        Uint32 type = SDL_RegisterEvents(1);
+        if (type == 0) log_fatal(kLog, "Failed to allocate user events: {}", SDL_GetError());
+        window::set_framebuffer_event_type(type);
+    }
+    if (!c.platform.add_event_watch()) log_fatal(kLog, "Error initializing SDL event watch");
+
+    VantorBackend chosen = VANTOR_BACKEND_AUTO;
+    bool ok = false;
+    if (cfg.graphicsBackend != VANTOR_BACKEND_AUTO && try_backend(cfg.graphicsBackend, sdl_managed)) {
+        chosen = cfg.graphicsBackend;
+        ok = true;
+    }
+    for (size_t i = 0; !ok && i < std::size(kFallbacks); ++i) {
+        if (try_backend(kFallbacks[i], sdl_managed)) {
+            chosen = kFallbacks[i];
+            ok = true;
+        }
+    }
+    if (!ok) log_fatal(kLog, "Error initializing graphics for surface type {}", cfg.surface.surfaceKind);
+
+    if (sdl_managed && c.platform.gpu_backend_type() == WGPUBackendType_Null && !c.platform.create_renderer())
+        log_fatal(kLog, "Failed to initialize SDL renderer: {}", SDL_GetError());
+    c.platform.show_window();
+    thread::setup_current({"Main thread", 1, 1});
+    gfx::initialize();
+    gx::fifo::init(cfg.gxFifoMode == 1 ? 1 : cfg.gxFifoMode == 2 ? 0 : 2);
+
+    VantorWindowSize size = window::get_window_size();
+    if (log_enabled(VANTOR_LOG_INFO))
+        log_at(kLog, VANTOR_LOG_INFO, "Using framebuffer size {}x{} scale {}", size.fbWidth, size.fbHeight, size.scale);
+    bring_up_ui(size);
+    c.first_poll_pending = true;
+    cfg.graphicsBackend = chosen;
+
+    VantorInfo info{};
+    info.backend = chosen;
+    info.configDirectory = cfg.configDirectory;
+    info.cacheDirectory = cfg.cacheDirectory;
+    info.window = sdl_managed ? window::get_sdl_window() : nullptr;
+    info.windowSize = size;
+    return info;
+}
+
+const VantorEvent* vantor_poll_events() {
+    Core& c = core_state();
+    if (c.first_poll_pending) {
+        c.first_poll_pending = false;
+        if (window::surface_kind() != VANTOR_SURFACE_NONE) {
+            input::gamepad::init();
+            c.gamepads_started = true;
+        }
+    }
+    return window::poll_events();
+}
+
+bool vantor_begin_frame() {
+    Core& c = core_state();
+    if (!window_ready_for_frame()) return false;
+    gx::begin_frame();
+    if (!gfx::begin_frame()) return false;
+    VantorWindowSize size = window::get_window_size();
+    bring_up_ui(size);
+    {
+        gfx::OutputLayout layout = gfx::get_output_layout();
+        c.imgui_frame_open = layout.has_render_target && imgui::is_initialized();
+    }
+    if (c.imgui_frame_open) imgui::new_frame(size);
+    gx::fifo::begin_frame();
+    return true;
+}
+
+void vantor_end_frame() { vantor::end_frame(); }
+
+void vantor_shut_down() {
+    Core& c = core_state();
+    gx::fifo::shutdown();
+    gfx::render_worker::sync();
+    rmlui::shutdown();
+    imgui::shutdown();
+    gfx::shutdown();
+    c.platform.gpu_shutdown();
+    if (c.gamepads_started) input::gamepad::shutdown();
+    c.gamepads_started = false;
+    c.platform.window_shutdown();
+}
+
+const VantorBackend* vantor_get_backend_fallbacks(size_t* count) {
+    if (count) *count = std::size(kFallbacks);
+    return kFallbacks;
+}
+
+VantorBackend vantor_get_backend() { return layer_config().graphicsBackend; }
+SDL_Window* vantor_get_window() { return window::get_sdl_window(); }
+
+VantorWindowSize* vantor_get_window_size(VantorWindowSize* out) {
+    if (out) *out = window::get_window_size();
+    return out;
+}
+
+float vantor_get_clock_speed() { return clock::speed(); }
+void vantor_set_clock_speed(float speed) { clock::set_speed(speed); }
+
+bool vantor_set_background_joystick_events(bool enabled) {
+    layer_config().backgroundJoystickEvents = enabled;
+    return window::set_background_joystick_events(enabled);
+}
+
+void vantor_set_log_level(VantorLogLevel level) { set_config_log_level(level); }
+void vantor_set_pause_when_unfocused(bool pause) { layer_config().pauseWhenUnfocused = pause; }
+void vantor_set_sampler_mode(int32_t mode) { gpu::set_sampler_mode(mode == 1 ? 1u : 0u); }

@@ -1,0 +1,38 @@
+#include "console/discimage/block_cache.h"
+
+#include <algorithm>
+
+namespace vantor::discimage {
+
+BlockCache::BlockCache(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {}
+
+Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>& decode) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->key == key) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return it->block;
+            }
+        }
+    }
+    auto block = std::make_shared<const std::vector<uint8_t>>(decode());
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->key == key) {  // another reader decoded it meanwhile
+            entries_.splice(entries_.begin(), entries_, it);
+            return it->block;
+        }
+    }
+    entries_.push_front({key, block});
+    if (entries_.size() > capacity_) entries_.pop_back();
+    return block;
+}
+
+size_t cache_capacity_for(uint64_t block_size) {
+    constexpr uint64_t kBudget = 32ull << 20;
+    if (block_size == 0) return 16;
+    return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 16));
+}
+
+}  // namespace vantor::discimage

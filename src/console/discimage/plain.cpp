@@ -1,0 +1,111 @@
+// Plain images (ISO, TSM) and TTS, a plain layout behind a wrapper header whose file
+// offsets are shifted.
+#include "console/discimage/byte_order.h"
+#include "console/discimage/error.h"
+#include "console/discimage/image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace vantor::discimage {
+
+namespace {
+
+constexpr uint64_t kMaxFstSize = 64ull << 20;
+
+class PlainImage : public Image {
+public:
+    PlainImage(std::shared_ptr<Stream> stream, uint64_t base, uint64_t size, NodFormat format)
+        : stream_(std::move(stream)), base_(base) {
+        describe(format, NOD_COMPRESSION_NONE, 0, size, stream_->size());
+    }
+    void read(uint64_t offset, std::span<uint8_t> out) override { stream_->read(base_ + offset, out); }
+
+protected:
+    std::shared_ptr<Stream> stream_;
+    uint64_t base_;
+};
+
+void store_be32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// The disc behind a TTS header: the header's program-image and FST offsets and every FST
+// file offset are rewritten so the plain layout reads as it would on the disc.
+class TtsImage : public PlainImage {
+public:
+    using PlainImage::PlainImage;
+    void read(uint64_t offset, std::span<uint8_t> out) override {
+        PlainImage::read(offset, out);
+        overlay(offset, out, 0x420, offsets_);
+        overlay(offset, out, fst_offset_, fst_);
+    }
+
+    std::array<uint8_t, 8> offsets_{};
+    uint64_t fst_offset_ = 0;
+    std::vector<uint8_t> fst_;
+
+private:
+    static void overlay(uint64_t offset, std::span<uint8_t> out, uint64_t at, std::span<const uint8_t> patch) {
+        uint64_t lo = std::max(offset, at), hi = std::min(offset + out.size(), at + patch.size());
+        if (lo < hi) std::memcpy(out.data() + (lo - offset), patch.data() + (lo - at), hi - lo);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Image> open_plain(std::shared_ptr<Stream> stream) {
+    uint64_t size = stream->size();
+    if (size < kBootHeaderSize)
+        fail_format("Not a disc image: {} bytes is too small for a boot header", size);
+    if (size > kMaxDiscSize) fail_format("Disc image of {} bytes is larger than any disc", size);
+    std::array<uint8_t, 0x20> head{};
+    stream->read(0, head);
+    if (load_be32(&head[0x1C]) != kConsoleMagic && load_be32(&head[0x18]) == kLaterConsoleMagic)
+        refuse_later_console();
+    return std::make_unique<PlainImage>(std::move(stream), 0, size, NOD_FORMAT_ISO);
+}
+
+std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
+    auto h = read_header<0x38>(*stream, "TTS");
+    uint32_t header_size = load_be32(&h[0x08]);
+    uint32_t fst_real = load_be32(&h[0x10]);
+    uint32_t fst_size = load_be32(&h[0x14]);
+    uint32_t dol_real = load_be32(&h[0x1C]);
+    uint32_t file_real = load_be32(&h[0x24]);
+    uint32_t file_virtual = load_be32(&h[0x34]);
+    uint64_t file_size = stream->size();
+    if (header_size < h.size() || header_size > file_size || file_size - header_size < kBootHeaderSize)
+        fail_format("TTS header size {:#x} does not fit the image", header_size);
+    uint64_t disc_size = file_size - header_size;
+    if (disc_size > kMaxDiscSize) fail_format("TTS disc of {} bytes is larger than any disc", disc_size);
+    if (dol_real < header_size || dol_real > file_size)
+        fail_format("TTS program image offset {:#x} lies outside the image", dol_real);
+    if (fst_real < header_size || fst_size > kMaxFstSize || fst_size > file_size - fst_real || fst_real > file_size)
+        fail_format("TTS file-system table ({:#x} bytes at {:#x}) lies outside the image", fst_size, fst_real);
+
+    auto image = std::make_unique<TtsImage>(stream, header_size, disc_size, NOD_FORMAT_TTS);
+    store_be32(&image->offsets_[0], dol_real - header_size);
+    store_be32(&image->offsets_[4], fst_real - header_size);
+    image->fst_offset_ = fst_real - header_size;
+    image->fst_.resize(fst_size);
+    stream->read(fst_real, image->fst_);
+    // Shift every file entry's offset from the wrapper's file area to the disc's.
+    uint32_t shift = file_real - file_virtual - header_size;
+    auto& fst = image->fst_;
+    if (fst.size() >= 12) {
+        uint64_t count = std::min<uint64_t>(load_be32(&fst[8]), fst.size() / 12);
+        for (uint64_t i = 1; i < count; ++i) {
+            uint8_t* e = &fst[i * 12];
+            if (e[0] == 0) store_be32(e + 4, load_be32(e + 4) + shift);
+        }
+    }
+    return image;
+}
+
+}  // namespace vantor::discimage

@@ -1,0 +1,283 @@
+// WIA and RVZ: two headers, a raw-data table mapping disc ranges to runs of groups, and a
+// group table locating each group's (possibly compressed) data. RVZ groups may also be
+// packed: runs of data and of regenerated pseudo-random padding.
+#include "console/discimage/block_cache.h"
+#include "console/discimage/byte_order.h"
+#include "console/discimage/decompress.h"
+#include "console/discimage/error.h"
+#include "console/discimage/image.h"
+#include "console/discimage/junk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace vantor::discimage {
+
+namespace {
+
+constexpr uint64_t kHeader1Size = 0x48;
+constexpr uint64_t kHeader2MinSize = 0xDC;
+constexpr uint64_t kDiscHeadSize = 0x80;
+constexpr uint64_t kRawEntrySize = 0x18;
+constexpr uint64_t kSectorSize = 0x8000;
+constexpr uint64_t kMaxTableSize = 16ull << 20;
+constexpr uint64_t kPurgeHashSize = 20;
+
+struct RawData {
+    uint64_t offset;      // first disc byte of the range
+    uint64_t end;         // one past its last byte
+    uint64_t group_base;  // disc offset of its first group: offset rounded down to a sector
+    uint32_t group_index;
+    uint32_t group_count;
+};
+
+struct Group {
+    uint64_t file_offset;
+    uint32_t size;
+    bool compressed;
+    uint32_t packed_size;
+};
+
+class WiaImage : public Image {
+public:
+    WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
+        : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)) {
+        describe(rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA, NOD_COMPRESSION_NONE, chunk, 0, stream_->size());
+    }
+
+    void read(uint64_t offset, std::span<uint8_t> out) override {
+        while (!out.empty()) {
+            size_t n;
+            if (offset < kDiscHeadSize) {
+                n = size_t(std::min<uint64_t>(out.size(), kDiscHeadSize - offset));
+                std::memcpy(out.data(), dhead_.data() + offset, n);
+            } else {
+                auto it = std::upper_bound(raw_.begin(), raw_.end(), offset,
+                                           [](uint64_t o, const RawData& r) { return o < r.offset; });
+                const RawData* r = it == raw_.begin() ? nullptr : &*std::prev(it);
+                if (!r || offset >= r->end) {
+                    // Not covered by any range: zeros up to the next range.
+                    uint64_t next = it == raw_.end() ? size() : it->offset;
+                    n = size_t(std::min<uint64_t>(out.size(), next - offset));
+                    std::memset(out.data(), 0, n);
+                } else {
+                    uint64_t rel = offset - r->group_base;
+                    uint64_t g = rel / chunk_, within = rel % chunk_;
+                    uint64_t group_start = r->group_base + g * chunk_;
+                    uint64_t group_len = std::min<uint64_t>(chunk_, r->end - group_start);
+                    n = size_t(std::min<uint64_t>(out.size(), group_len - within));
+                    uint32_t index = r->group_index + uint32_t(g);
+                    Block block = cache_.get(index, [&] { return decode(index, group_start, group_len); });
+                    std::memcpy(out.data(), block->data() + within, n);
+                }
+            }
+            out = out.subspan(n);
+            offset += n;
+        }
+    }
+
+    // Decodes a table or group payload stored with the file's method into exactly `size` bytes.
+    std::vector<uint8_t> unpack_stored(std::span<const uint8_t> in, size_t size, bool compressed,
+                                       const char* what) const {
+        std::vector<uint8_t> out(size);
+        if (!compressed || method_ == NOD_COMPRESSION_NONE) {
+            if (in.size() < size) fail_format("{} holds {} bytes, expected {}", what, in.size(), size);
+            std::memcpy(out.data(), in.data(), size);
+        } else if (method_ == NOD_COMPRESSION_PURGE) {
+            unpurge(in, out, what);
+        } else {
+            size_t produced = 0;
+            try {
+                produced = decompress(method_, std::span(props_.data(), props_len_), in, out);
+            } catch (const DiscError& e) {
+                throw DiscError(e.code(), fmt::format("{}: {}", what, e.what()));
+            }
+            if (produced != size)
+                fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
+        }
+        return out;
+    }
+
+    void set_layout(uint32_t method, uint64_t disc_size) {
+        meta_.compression = method;
+        meta_.disc_size = disc_size;
+    }
+
+    std::array<uint8_t, kDiscHeadSize> dhead_{};
+    std::vector<RawData> raw_;
+    std::vector<Group> groups_;
+    NodCompression method_ = NOD_COMPRESSION_NONE;
+    std::array<uint8_t, 7> props_{};
+    size_t props_len_ = 0;
+
+private:
+    // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
+    static void unpurge(std::span<const uint8_t> in, std::span<uint8_t> out, const char* what) {
+        if (in.size() < kPurgeHashSize) fail_format("{}: purged data is truncated", what);
+        size_t end = in.size() - kPurgeHashSize, pos = 0;
+        while (pos < end) {
+            if (end - pos < 8) fail_format("{}: purged segment header is truncated", what);
+            uint32_t off = load_be32(&in[pos]), len = load_be32(&in[pos + 4]);
+            pos += 8;
+            if (len > end - pos || off > out.size() || len > out.size() - off)
+                fail_format("{}: purged segment ({:#x} bytes at {:#x}) is out of range", what, len, off);
+            std::memcpy(out.data() + off, in.data() + pos, len);
+            pos += len;
+        }
+    }
+
+    std::vector<uint8_t> decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
+        const Group& g = groups_[index];
+        if (g.size == 0) return std::vector<uint8_t>(len, 0);
+        std::vector<uint8_t> stored(g.size);
+        stream_->read(g.file_offset, stored);
+        char what[48];
+        std::snprintf(what, sizeof what, "Group %u", index);
+        if (!rvz_) return unpack_stored(stored, len, true, what);
+        uint64_t payload = g.packed_size ? g.packed_size : len;
+        std::vector<uint8_t> data = unpack_stored(stored, payload, g.compressed, what);
+        if (!g.packed_size) return data;
+        return unpack_rvz(data, disc_offset, len, what);
+    }
+
+    // RVZ packing: big-endian u32 sizes; bit 31 marks padding regenerated from the 68-byte
+    // seed that follows, otherwise that many bytes of data follow.
+    static std::vector<uint8_t> unpack_rvz(std::span<const uint8_t> in, uint64_t disc_offset, uint64_t len,
+                                           const char* what) {
+        std::vector<uint8_t> out(len);
+        size_t pos = 0;
+        uint64_t done = 0;
+        while (done < len) {
+            if (in.size() - pos < 4) fail_format("{}: packed data ends after {} of {} bytes", what, done, len);
+            uint32_t word = load_be32(&in[pos]);
+            pos += 4;
+            uint64_t n = word & 0x7FFFFFFFu;
+            if (n > len - done) fail_format("{}: packed run of {} bytes overruns the group", what, n);
+            if (word & 0x80000000u) {
+                if (in.size() - pos < JunkGenerator::kSeedBytes) fail_format("{}: padding seed is truncated", what);
+                JunkGenerator junk;
+                junk.seed(std::span<const uint8_t, JunkGenerator::kSeedBytes>(&in[pos], JunkGenerator::kSeedBytes));
+                pos += JunkGenerator::kSeedBytes;
+                junk.skip((disc_offset + done) % kSectorSize);
+                junk.generate(std::span(out.data() + done, size_t(n)));
+            } else {
+                if (in.size() - pos < n) fail_format("{}: packed data run is truncated", what);
+                std::memcpy(out.data() + done, &in[pos], size_t(n));
+                pos += size_t(n);
+            }
+            done += n;
+        }
+        if (pos != in.size()) fail_format("{}: {} bytes left over after unpacking", what, in.size() - pos);
+        return out;
+    }
+
+    std::shared_ptr<Stream> stream_;
+    bool rvz_;
+    uint64_t chunk_;
+    mutable BlockCache cache_;
+};
+
+std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t offset, uint64_t stored,
+                                uint64_t size, const char* what) {
+    if (size > kMaxTableSize) fail_format("{} of {} bytes is too large", what, size);
+    if (offset > stream.size() || stored > stream.size() - offset || stored > kMaxTableSize * 2)
+        fail_format("{} ({} bytes at {:#x}) lies outside the image", what, stored, offset);
+    std::vector<uint8_t> in(stored);
+    stream.read(offset, in);
+    return image.unpack_stored(in, size, true, what);
+}
+
+}  // namespace
+
+std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
+    const char* kind = rvz ? "RVZ" : "WIA";
+    uint64_t file_size = stream->size();
+    if (file_size < kHeader1Size + kHeader2MinSize) fail_format("{} headers are truncated", kind);
+    std::array<uint8_t, kHeader1Size> h1{};
+    stream->read(0, h1);
+    uint32_t h2_size = load_be32(&h1[0x0C]);
+    uint64_t disc_size = load_be64(&h1[0x24]);
+    if (h2_size < kHeader2MinSize || h2_size > 0x10000 || h2_size > file_size - kHeader1Size)
+        fail_format("{} disc header size {:#x} is out of range", kind, h2_size);
+    std::array<uint8_t, kHeader2MinSize> h2{};
+    stream->read(kHeader1Size, h2);
+
+    uint32_t disc_type = load_be32(&h2[0x00]);
+    uint32_t method = load_be32(&h2[0x04]);
+    uint32_t chunk = load_be32(&h2[0x0C]);
+    uint32_t n_part = load_be32(&h2[0x90]);
+    uint32_t n_raw = load_be32(&h2[0xB4]);
+    uint64_t raw_off = load_be64(&h2[0xB8]);
+    uint32_t raw_stored = load_be32(&h2[0xC0]);
+    uint32_t n_groups = load_be32(&h2[0xC4]);
+    uint64_t group_off = load_be64(&h2[0xC8]);
+    uint32_t group_stored = load_be32(&h2[0xD0]);
+    uint8_t props_len = h2[0xD4];
+
+    if (disc_type == 2) refuse_later_console();
+    if (disc_type != 1) fail_format("{} image has the unknown disc type {}", kind, disc_type);
+    if (n_part != 0) fail_format("{} image of an unpartitioned disc lists {} partitions", kind, n_part);
+    bool method_ok = rvz ? (method == 0 || (method >= 2 && method <= 5)) : method <= 4;
+    if (!method_ok) fail_format("{} image uses the unknown compression method {}", kind, method);
+    if (disc_size < kBootHeaderSize || disc_size > kMaxDiscSize)
+        fail_format("{} disc size {} is out of range", kind, disc_size);
+    if (chunk < kSectorSize || chunk > kMaxBlockSize || chunk % kSectorSize != 0)
+        fail_format("{} chunk size {:#x} is out of range", kind, chunk);
+    if (props_len > 7) fail_format("{} compressor data length {} is out of range", kind, props_len);
+    if (uint64_t(n_raw) * kRawEntrySize > kMaxTableSize) fail_format("{} lists too many raw-data ranges", kind);
+    uint64_t max_groups = (disc_size + chunk - 1) / chunk + uint64_t(n_raw);
+    if (n_groups > max_groups) fail_format("{} lists {} groups, more than the disc can hold", kind, n_groups);
+
+    auto image = std::make_unique<WiaImage>(stream, rvz, chunk);
+    image->set_layout(method, disc_size);
+    image->method_ = NodCompression(method);
+    std::memcpy(image->dhead_.data(), &h2[0x10], kDiscHeadSize);
+    std::memcpy(image->props_.data(), &h2[0xD5], 7);
+    image->props_len_ = props_len;
+
+    std::vector<uint8_t> raw = read_table(*stream, *image, raw_off, raw_stored, uint64_t(n_raw) * kRawEntrySize,
+                                          "Raw-data table");
+    for (uint32_t i = 0; i < n_raw; ++i) {
+        const uint8_t* e = &raw[i * kRawEntrySize];
+        uint64_t offset = load_be64(e), size = load_be64(e + 8);
+        uint32_t gi = load_be32(e + 16), gc = load_be32(e + 20);
+        if (offset > disc_size || size > disc_size - offset)
+            fail_format("{} raw-data range {} ({:#x} bytes at {:#x}) lies outside the disc", kind, i, size, offset);
+        if (size == 0) continue;
+        uint64_t base = offset - offset % kSectorSize;
+        uint64_t need = (offset + size - base + chunk - 1) / chunk;
+        if (gc != need || gi > n_groups || gc > n_groups - gi)
+            fail_format("{} raw-data range {} has groups {}+{} where it needs {} of {}", kind, i, gi, gc, need,
+                        n_groups);
+        image->raw_.push_back({offset, offset + size, base, gi, gc});
+    }
+    std::sort(image->raw_.begin(), image->raw_.end(),
+              [](const RawData& a, const RawData& b) { return a.offset < b.offset; });
+    for (size_t i = 1; i < image->raw_.size(); ++i)
+        if (image->raw_[i].offset < image->raw_[i - 1].end) fail_format("{} raw-data ranges overlap", kind);
+
+    uint64_t entry_size = rvz ? 12 : 8;
+    std::vector<uint8_t> groups =
+        read_table(*stream, *image, group_off, group_stored, uint64_t(n_groups) * entry_size, "Group table");
+    uint64_t max_stored = uint64_t(chunk) * 2 + 0x10000;
+    image->groups_.resize(n_groups);
+    for (uint32_t i = 0; i < n_groups; ++i) {
+        const uint8_t* e = &groups[i * entry_size];
+        Group& g = image->groups_[i];
+        g.file_offset = uint64_t(load_be32(e)) << 2;
+        uint32_t size = load_be32(e + 4);
+        g.compressed = rvz ? (size & 0x80000000u) != 0 : true;
+        g.size = rvz ? size & 0x7FFFFFFFu : size;
+        g.packed_size = rvz ? load_be32(e + 8) : 0;
+        if (g.size > max_stored || g.packed_size > max_stored)
+            fail_format("{} group {} declares {} bytes, more than a group can hold", kind, i, g.size);
+        if (g.size != 0 && (g.file_offset > file_size || g.size > file_size - g.file_offset))
+            fail_format("{} group {} ({} bytes at {:#x}) lies outside the image", kind, i, g.size, g.file_offset);
+    }
+    return image;
+}
+
+}  // namespace vantor::discimage

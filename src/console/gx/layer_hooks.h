@@ -1,0 +1,18 @@
+// What the console-interface layer calls of the GX front and back ends each frame.
+#pragma once
+
+namespace vantor::gx {
+
+namespace fifo {
+// Mode 2 runs the FIFO processor thread; modes 0 and 1 decode on the writing thread.
+void init(int mode);
+void begin_frame();
+void flush();
+void end_frame();
+void shutdown();
+}  // namespace fifo
+
+void begin_frame();
+void resolve_textures();
+
+}  // namespace vantor::gx

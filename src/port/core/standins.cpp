@@ -1,0 +1,107 @@
+// Stand-ins for the subsystems that are not part of the program yet. Each answers as the
+// absent subsystem would when it has nothing to do: no events, no frames, no pads, no
+// interface, no disc. The program's start-up installs the real calls that exist.
+#include "port/core/services.h"
+
+#include "framework/log/log.h"
+
+namespace hmts {
+
+namespace {
+
+const VantorEvent* standin_no_events() {
+    static const VantorEvent end{};
+    return &end;
+}
+
+PrelaunchState& standin_prelaunch_state() {
+    static PrelaunchState state;
+    return state;
+}
+
+bool standin_dvd_open_disc(const std::string&) {
+    nimbrel::log::log("hmts::dvd", nimbrel::log::Level::error, "The disc reader is not part of this build yet");
+    return false;
+}
+
+}  // namespace
+
+Services standin_services() {
+    Services s;
+    s.layer_start_up = [](const VantorConfig&) {};
+    s.layer_shut_down = [] {};
+    s.poll_events = &standin_no_events;
+    s.begin_frame = [] { return false; };
+    s.end_frame = [] {};
+    s.clock_speed = [] { return 1.0f; };
+    s.backend_fallbacks = [] { return std::vector<VantorBackend>{}; };
+    s.set_fullscreen = [](bool) {};
+    s.set_window_size = [](int, int) {};
+    s.set_vsync = [](bool) {};
+    s.set_background_input = [](bool) {};
+    s.wait_for_event = [](int) {};
+
+    s.gx_request_frame_mode = [](int) {};
+    s.gx_framebuffer_size = [](std::uint32_t* w, std::uint32_t* h) {
+        if (w) *w = 0;
+        if (h) *h = 0;
+    };
+    s.gx_set_copy_clear = [](std::uint32_t, std::uint32_t) {};
+    s.gx_frame_rate = [] { return 0.0f; };
+    s.gx_frame_stats = [] { return RendererStats{}; };
+    s.gfxemu_reset_frame_counter = [] {};
+
+    s.editor_init = [](std::function<void()>) {};
+    s.editor_shutdown = [] {};
+    s.pointer_init = [] {};
+    s.pointer_shutdown = [] {};
+    s.pointer_update_viewport = [] {};
+    s.pointer_event = [](const SDL_Event&) {};
+    s.pointer_reset = [] {};
+    s.pointer_begin_frame = [](bool) {};
+    s.pointer_keyboard_used = [] {};
+
+    s.pad_set_spec = [](int) {};
+    s.pad_init = [] {};
+    s.default_bindings = [] {};
+    s.import_legacy_keybindings = [](const std::filesystem::path&, const std::vector<std::filesystem::path>&) {};
+    s.setup_controller_claim = [] { return true; };
+    s.migrate_legacy_keyboard = [] { return true; };
+    s.remove_controller_claim = [] {};
+    s.refresh_controllers = [] {};
+    s.release_ports = [] {};
+    s.port1_deadzones = [] { return std::optional<PadDeadzones>{}; };
+    s.set_port1_deadzones = [](const PadDeadzones&) {};
+    s.pad_copy_status = [](PadStatus (&)[4]) {};
+
+    s.ui_init_host = [] { return true; };
+    s.ui_shutdown_host = [] {};
+    s.ui_handle_event = [](const SDL_Event&) {};
+    s.ui_update_host = [] {};
+    s.ui_theme_background = [] { return std::uint32_t{0x000000FF}; };
+    s.ui_set_scale_percent = [](int) {};
+    s.prelaunch_state = &standin_prelaunch_state;
+    s.prelaunch_show = [] { return false; };
+
+    s.dvd_open_disc = &standin_dvd_open_disc;
+    s.dvd_close_disc = [] {};
+    s.assets_load_all = [] { return 0; };
+    s.main2 = [] {};
+    s.boot_main = [](int, char**) { return 0; };
+    s.event_player_flag_b = [] { return false; };
+    s.block_spawner_request_rescan = [] {};
+
+    s.audio_output_shutdown = [] {};
+    s.audio_queue_shutdown = [] {};
+    s.audio_set_master_volume = [](int) {};
+    s.audio_buffered_samples = [] { return std::uint32_t{0}; };
+    s.audio_active = [] { return false; };
+
+    s.texture_load_pack = [](const std::filesystem::path&, std::vector<TextureReplacement>& entries) {
+        entries.clear();
+    };
+    s.texture_release = [](std::vector<TextureReplacement>& entries) { entries.clear(); };
+    return s;
+}
+
+}  // namespace hmts

@@ -1,0 +1,56 @@
+#include "framework/log/log.h"
+#include "port/config/observers.h"
+#include "port/core/services.h"
+#include "port/main/debug_overlay.h"
+#include "port/main/disc_status.h"
+#include "port/main/frame_hooks.h"
+#include "port/main/frame_limiter.h"
+
+namespace hmts {
+
+bool run_prelaunch() {
+    Services& svc = services();
+    if (!svc.prelaunch_show()) {
+        nimbrel::log::log("hmts::ui", nimbrel::log::Level::warning,
+                          "No verified disc image to start and this build has no pre-launch screen yet; "
+                          "start the program with a disc image (--disc PATH)");
+        return false;
+    }
+    PrelaunchState& state = svc.prelaunch_state();
+    if (state.disc_chosen) return true;
+    bool paused = false;
+    for (;;) {
+        if (state.quit_requested) return false;
+        const VantorEvent* events = svc.poll_events();
+        for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
+            switch (e->kind) {
+                case VANTOR_EVENT_EXIT: state.quit_requested = true; break;
+                case VANTOR_EVENT_SDL: svc.ui_handle_event(e->sdl); break;
+                case VANTOR_EVENT_CONTROLLER_ADDED:
+                    svc.release_ports();
+                    config::apply_all_settings(false);
+                    break;
+                case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
+                case VANTOR_EVENT_PAUSED: paused = true; break;
+                case VANTOR_EVENT_UNPAUSED: paused = false; break;
+                default: break;
+            }
+        }
+        svc.refresh_controllers();
+        config::apply_pending_window_size();
+        if (!paused && !state.quit_requested && svc.begin_frame()) {
+            video::log_render_size();
+            svc.gx_set_copy_clear(svc.ui_theme_background(), 0xFFFFFF);
+            svc.ui_update_host();
+            debug_overlay();
+            svc.end_frame();
+            limit_frame_rate();
+        } else if (!state.quit_requested) {
+            // Paused or refused: nothing to draw, so wait for the next event instead of spinning.
+            svc.wait_for_event(kRefusedFrameWaitMs);
+        }
+        if (state.disc_chosen) return true;
+    }
+}
+
+}  // namespace hmts

@@ -1,0 +1,149 @@
+#include "port/main/real_services.h"
+
+#include "console/core/vantor.h"
+#include "console/pad/input_file.h"
+#include "console/pad/pad.h"
+#include "console/pad/profiles.h"
+#include "console/window/window.h"
+#include "port/config/observers.h"
+#include "port/config/settings.h"
+#include "port/core/globals.h"
+#include "port/input/controller_claim.h"
+#include "port/input/game_buttons.h"
+#include "port/input/input_settings_host.h"
+#include "port/input/legacy_keybindings.h"
+#include "port/input/game_editor_input.h"
+#include "port/input/game_input_services.h"
+#include "port/input/game_pointer.h"
+#include "port/main/disc_status.h"
+
+#include <SDL3/SDL.h>
+
+namespace hmts {
+
+namespace {
+
+// What the game's input layers ask of the video side: the port's render size and factor.
+class PortInputServices : public GameInputServices {
+public:
+    void render_size(std::int32_t* width, std::int32_t* height) override {
+        if (width) *width = pc_render_width;
+        if (height) *height = pc_render_height;
+    }
+    float widescreen_factor() override { return hmts::widescreen_factor(); }
+};
+
+// The controller code's view of the settings catalogue.
+class PortInputSettingsHost : public input::InputSettingsHost {
+public:
+    bool auto_assign_controller() override { return config::settings().input.autoAssignController.get(); }
+    void set_auto_assign_controller(bool on) override { config::settings().input.autoAssignController.set(on); }
+    bool single_port_migrated() override { return config::settings().input.singlePortMigrated.get(); }
+    void set_single_port_migrated(bool on) override { config::settings().input.singlePortMigrated.set(on); }
+    bool save_settings() override { return config::save_settings(); }
+    void apply_all_settings() override { config::apply_all_settings(true); }
+};
+
+// The profile that drives port 1: its controller's, else the port's keyboard profile.
+vantor::pad::ProfileTarget port1_target() {
+    std::uint64_t source = vantor::pad::pad_get_port_profile(0);
+    return source ? vantor::pad::ProfileTarget::controller(source) : vantor::pad::ProfileTarget::keyboard(0);
+}
+
+// Until the pre-launch screen exists: the remembered disc from the settings, checked only when
+// its last check succeeded.
+PrelaunchState& remembered_disc_state() {
+    static PrelaunchState state;
+    static bool initialised = false;
+    if (!initialised) {
+        initialised = true;
+        auto& backend = config::settings().backend;
+        state.remembered_path = backend.discPath.get();
+        if (backend.discVerification.get() == DiscVerificationState::success && !state.remembered_path.empty()) {
+            disc::DiscDetails details;
+            state.remembered_verified = disc::verify(state.remembered_path, details) == disc::kVerified;
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+Services program_services() {
+    static PortInputServices input_services;
+    set_game_input_services(&input_services);
+    static PortInputSettingsHost input_settings;
+    input::set_input_settings_host(&input_settings);
+
+    Services s = standin_services();
+    s.layer_start_up = [](const VantorConfig& config) { (void)vantor_start_up(0, nullptr, &config); };
+    s.layer_shut_down = [] {
+        // A debounced profile save (rumble sliders) must not be lost at exit.
+        vantor::pad::pad_flush_pending_save();
+        vantor_shut_down();
+    };
+    s.poll_events = [] { return vantor_poll_events(); };
+    s.begin_frame = [] { return vantor_begin_frame(); };
+    s.end_frame = [] { vantor_end_frame(); };
+    s.clock_speed = [] { return vantor_get_clock_speed(); };
+    s.backend_fallbacks = [] {
+        size_t count = 0;
+        const VantorBackend* list = vantor_get_backend_fallbacks(&count);
+        return std::vector<VantorBackend>(list, list + count);
+    };
+    s.set_fullscreen = [](bool on) { vantor::window::set_fullscreen(on); };
+    s.set_window_size = [](int w, int h) { vantor::window::set_size(w, h); };
+    s.set_vsync = [](bool on) { vantor_set_vsync(on); };
+    s.set_background_input = [](bool on) { vantor_set_background_joystick_events(on); };
+    s.wait_for_event = [](int ms) { SDL_WaitEventTimeout(nullptr, ms); };
+    // Until the GX front end lands: the window's framebuffer size.
+    s.gx_framebuffer_size = [](std::uint32_t* w, std::uint32_t* h) {
+        VantorWindowSize size{};
+        vantor_get_window_size(&size);
+        if (w) *w = size.fbWidth;
+        if (h) *h = size.fbHeight;
+    };
+
+    s.editor_init = [](std::function<void()> cb) { GameEditorInput::instance().init(std::move(cb)); };
+    s.editor_shutdown = [] { GameEditorInput::instance().shutdown(); };
+    s.pointer_init = [] { GamePointer::instance().init(); };
+    s.pointer_shutdown = [] { GamePointer::instance().shutdown(); };
+    s.pointer_update_viewport = [] { pc_game_pointer_update_viewport(); };
+    s.pointer_event = [](const SDL_Event& e) { pc_game_pointer_window_event(&e); };
+    s.pointer_reset = [] { GamePointer::instance().reset(); };
+    s.pointer_begin_frame = [](bool active) { GamePointer::instance().set_active(active); };
+    s.pointer_keyboard_used = [] { GamePointer::instance().note_keyboard_use(); };
+
+    s.pad_set_spec = [](int spec) { vantor::pad::pad_set_spec(static_cast<std::uint32_t>(spec)); };
+    s.pad_init = [] { PADInit(); };
+    s.default_bindings = [] { input::default_bindings(); };
+    s.import_legacy_keybindings = [](const std::filesystem::path& root, const std::vector<std::filesystem::path>& list) {
+        input::import_legacy_keybindings(root, list);
+    };
+    s.setup_controller_claim = [] { return input::setup_controller_claim(); };
+    s.migrate_legacy_keyboard = [] { return input::migrate_legacy_keyboard(); };
+    s.remove_controller_claim = [] { input::remove_controller_claim(); };
+    s.refresh_controllers = [] { input::refresh_controllers(); };
+    s.release_ports = [] { input::release_ports(); };
+    s.port1_deadzones = []() -> std::optional<PadDeadzones> {
+        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(port1_target());
+        if (!profile) return std::nullopt;
+        return PadDeadzones{profile->settings.useDeadzones, profile->settings.leftStickDeadZone,
+                            profile->settings.rightStickDeadZone};
+    };
+    s.set_port1_deadzones = [](const PadDeadzones& zones) {
+        vantor::pad::ProfileTarget target = port1_target();
+        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(target);
+        if (!profile) return;
+        vantor::pad::ProfileSettings settings = profile->settings;
+        settings.useDeadzones = zones.use;
+        settings.leftStickDeadZone = zones.left;
+        settings.rightStickDeadZone = zones.right;
+        vantor::pad::pad_set_profile_settings(target, settings);
+    };
+
+    s.prelaunch_state = &remembered_disc_state;
+    return s;
+}
+
+}  // namespace hmts

@@ -1,0 +1,220 @@
+#include "port/main/startup.h"
+
+#include "framework/crash/crash.h"
+#include "framework/fs/location.h"
+#include "framework/log/entry.h"
+#include "framework/log/log.h"
+#include "port/config/observers.h"
+#include "port/config/settings.h"
+#include "port/core/globals.h"
+#include "port/core/services.h"
+#include "port/data/data_folders.h"
+#include "port/data/texture_pack.h"
+#include "port/main/command_line.h"
+#include "port/main/debug_overlay.h"
+#include "port/main/disc_status.h"
+#include "port/main/frame_hooks.h"
+#include "port/main/window_size.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using nimbrel::log::Level;
+
+std::string utf8(const stdfs::path& p) {
+    auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// The data root, the working folder and the executable's folder, each joined with `name`.
+std::vector<stdfs::path> legacy_candidates(const stdfs::path& root, const char* name) {
+    std::vector<stdfs::path> out{root / name};
+    std::error_code ec;
+    stdfs::path cwd = stdfs::current_path(ec);
+    if (!ec) out.push_back(cwd / name);
+    if (const char* base = SDL_GetBasePath()) {
+        std::string_view b(base);
+        out.push_back(stdfs::path(std::u8string(b.begin(), b.end())) / name);
+    }
+    return out;
+}
+
+void log_overrides() {
+    if (pc_override_hour >= 0)
+        nimbrel::log::log("hmts::clock", Level::info, "Override: hour={} minute={} second={}", pc_override_hour,
+                          pc_override_minute, pc_override_second);
+    if (pc_override_month > 0)
+        nimbrel::log::log("hmts::clock", Level::info, "Override: month={} day={} year={}", pc_override_month,
+                          pc_override_day, pc_override_year);
+    if (pc_override_weather >= 0)
+        nimbrel::log::log("hmts::weather", Level::info, "Override: weather={} intensity={}", pc_override_weather,
+                          pc_override_weather_level);
+}
+
+void choose_frame_limit() {
+    if (!pc_frame_limit_forced) pc_frame_limit = hmts::config::settings().video.maxFrameRate.get();
+    if (pc_frame_limit >= 0)
+        nimbrel::log::log("hmts::video", Level::info, "Software frame limit: {}{}", pc_frame_limit,
+                          pc_frame_limit == 0 ? " (uncapped)" : " FPS");
+}
+
+void choose_window_size() {
+    auto& video = hmts::config::settings().video;
+    if (video.windowWidth.is_set() || video.windowHeight.is_set()) return;
+    int size[2] = {1280, 960};
+    if (!hmts::video::default_window_size(size)) return;
+    video.windowWidth.set(size[0], false);
+    video.windowHeight.set(size[1], false);
+    nimbrel::log::log("hmts::video", Level::info, "Default window size {}x{} chosen for this display", size[0], size[1]);
+}
+
+// Picks the disc to run: the command line's when it verifies, else the remembered one when the
+// pre-launch screen may be skipped, else the pre-launch screen's choice. Empty: the player quit.
+std::string choose_disc(const hmts::LaunchOptions& launch) {
+    if (launch.disc_given) {
+        hmts::disc::DiscDetails details;
+        if (hmts::disc::verify(launch.disc_path, details) == hmts::disc::kVerified) return launch.disc_path;
+        nimbrel::log::log("hmts::dvd", Level::warning,
+                          "Command-line disc is not a supported Hollowmere image: {}; opening prelaunch menu",
+                          launch.disc_path);
+    }
+    hmts::PrelaunchState& state = hmts::services().prelaunch_state();
+    if (hmts::config::settings().backend.skipPrelaunch.get() && state.remembered_verified) return state.remembered_path;
+    if (!hmts::run_prelaunch()) return {};
+    return state.selected_path;
+}
+
+int run_game(int argc, char** argv) {
+    hmts::Services& svc = hmts::services();
+    svc.editor_init([] { hmts::services().pointer_keyboard_used(); });
+    svc.pointer_init();
+    svc.pointer_update_viewport();
+    hmts::textures::load_pack();
+    svc.main2();
+    int code = svc.boot_main(argc, argv);
+    svc.audio_output_shutdown();
+    svc.audio_queue_shutdown();
+    svc.editor_shutdown();
+    svc.remove_controller_claim();
+    svc.pointer_shutdown();
+    svc.dvd_close_disc();
+    hmts::textures::clear_pack();
+    return code;
+}
+
+}  // namespace
+
+int vantor_main(int argc, char** argv) {
+    hmts::LaunchOptions launch;
+    int parsed = hmts::parse_command_line(argc, argv, launch);
+    if (parsed == 1) return hmts::kExitOk;
+    if (parsed == 2) return hmts::kExitUsage;
+
+    auto [data_root, system_folder] = hmts::data::init_data_folders(pc_user_dir);
+
+    nimbrel::log::Config log_config;
+    log_config.level = pc_log_level;
+    log_config.flush_level = Level::warning;
+    log_config.console = true;
+    log_config.directory = pc_log_dir.empty() ? system_folder / "logs" : pc_log_dir;
+    log_config.app_name = "hmts";
+    log_config.max_files = 10;
+    log_config.max_total_bytes = 104857600;
+    log_config.memory_capacity = 1024;
+    nimbrel::log::init(log_config);
+    nimbrel::crash::install_handler();
+    if (const char* file = nimbrel::log::file_path()) {
+        nimbrel::log::log("hmts", Level::info, "Logging to {}", file);
+    } else {
+        nimbrel::log::log("hmts", Level::warning, "File logging is unavailable; continuing with console logging");
+    }
+    for (const auto& item : launch.cvars)
+        nimbrel::log::log("hmts::config", Level::warning,
+                          "Ignoring --cvar {}: session overrides of settings are not applied", item);
+
+    hmts::Services& svc = hmts::services();
+    auto loaded = hmts::config::load_settings(data_root, legacy_candidates(data_root, "settings.ini"));
+    if (loaded.imported_legacy)
+        nimbrel::log::log("hmts::config", Level::info, "Legacy settings migration completed");
+    svc.default_bindings();
+    svc.import_legacy_keybindings(data_root, legacy_candidates(data_root, "keybindings.ini"));
+
+    choose_window_size();
+    choose_frame_limit();
+    log_overrides();
+
+    hmts::config::Settings& settings = hmts::config::settings();
+    const std::string config_dir = utf8(data_root);
+    const std::string cache_dir = utf8(system_folder);
+    VantorConfig config{};
+    config.applicationName = "Orvelan";
+    config.configDirectory = config_dir.empty() ? nullptr : config_dir.c_str();
+    config.cacheDirectory = cache_dir.empty() ? nullptr : cache_dir.c_str();
+    config.resourceDirectory = nullptr;
+    config.graphicsBackend = settings.video.renderer.get();
+    config.verticalSync = pc_frame_limit_forced ? false : settings.video.vsync.get();
+    config.fullscreen = settings.video.windowMode.get() != 0;
+    config.backgroundJoystickEvents = settings.input.allowBackgroundInput.get();
+    config.initialX = -1;
+    config.initialY = -1;
+    config.initialWidth = settings.video.windowWidth.get();
+    config.initialHeight = settings.video.windowHeight.get();
+    config.logSink = nimbrel::log::vantor_log_callback_ptr();
+    config.minimumLogLevel =
+        static_cast<VantorLogLevel>(nimbrel::log::to_vantor_level(static_cast<std::int32_t>(pc_log_level)));
+    config.uiReadyHook = &hmts::imgui_ready;
+    config.gxFifoMode = 0;
+    config.mainMemorySize = 268435456u;
+    config.mem2Size = 16777216u;
+    svc.layer_start_up(config);
+
+    svc.gx_request_frame_mode(1);
+    pc_render_width = settings.video.windowWidth.get();
+    pc_render_height = settings.video.windowHeight.get();
+    hmts::video::log_render_size();
+
+    svc.pad_set_spec(5);
+    svc.pad_init();
+    svc.setup_controller_claim();
+    svc.migrate_legacy_keyboard();
+    hmts::observe_runtime_settings();
+
+    int code = hmts::kExitOk;
+    if (!svc.ui_init_host()) {
+        nimbrel::log::log("hmts::ui", Level::error, "Could not initialize the Vantor host menu");
+        svc.layer_shut_down();
+        hmts::config::shutdown_settings();
+        nimbrel::log::shutdown();
+        return hmts::kExitFailure;
+    }
+
+    std::string chosen = choose_disc(launch);
+    if (!chosen.empty()) {
+        stdfs::path path = nimbrel::fs::location_path(chosen);
+        std::string open_path = path.empty() ? chosen : utf8(path);
+        if (!svc.dvd_open_disc(open_path)) {
+            nimbrel::log::log("hmts::dvd", Level::error, "Could not open disc image: {}",
+                              nimbrel::fs::display_location(chosen));
+            code = hmts::kExitFailure;
+        } else if (svc.assets_load_all() == 0) {
+            nimbrel::log::log("hmts::assets", Level::error, "Could not load game assets from: {}",
+                              nimbrel::fs::display_location(chosen));
+            svc.dvd_close_disc();
+            code = hmts::kExitFailure;
+        } else {
+            code = run_game(argc, argv);
+        }
+    }
+
+    svc.ui_shutdown_host();
+    svc.layer_shut_down();
+    hmts::config::shutdown_settings();
+    nimbrel::log::shutdown();
+    return code;
+}

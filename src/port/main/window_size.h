@@ -1,0 +1,12 @@
+// The first start's window size, fitted to the primary display.
+#pragma once
+
+namespace hmts::video {
+
+// 90 % of the usable area at the desktop's aspect, at least 640x480, rounded down to
+// multiples of 8, snapped to the largest standard size of that aspect that fits.
+void fit_window_size(int mode_width, int mode_height, int usable_width, int usable_height, int size[2]);
+// Asks SDL for the primary display; false (size untouched) when it cannot tell.
+bool default_window_size(int size[2]);
+
+}  // namespace hmts::video

@@ -1,0 +1,197 @@
+// The same synthetic disc written in every container kind reads back byte-equal through
+// the disc, partition and file handles.
+#include "console/discimage/nod.h"
+#include "console/discimage/mem_stream.h"
+#include "fixtures/disc_builder.h"
+#include "fixtures/image_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+using orv::fixtures::Bytes;
+using orv::fixtures::Compression;
+namespace fx = orv::fixtures;
+
+struct Disc {
+    Bytes iso;
+    fx::DiscLayout layout;
+    std::vector<fx::JunkRun> junk;
+};
+
+// The edge-case disc with a stretch of generated padding that starts mid-sector.
+const Disc& disc() {
+    static const Disc d = [] {
+        Disc d;
+        d.iso = fx::build_disc_image(fx::edge_case_disc(), &d.layout);
+        d.junk = fx::fill_junk(d.iso, 0x220123, 0x2E0000 - 0x220123, 77);
+        return d;
+    }();
+    return d;
+}
+
+struct Case {
+    std::string name;
+    std::function<Bytes(const Disc&)> write;
+    NodFormat format;
+    NodCompression compression;
+};
+
+fx::WiaOptions rvz(Compression c, bool pack = true) {
+    fx::WiaOptions o;
+    o.compression = c;
+    o.pack = pack;
+    o.junk = disc().junk;
+    return o;
+}
+
+fx::WiaOptions wia(Compression c) {
+    fx::WiaOptions o;
+    o.rvz = false;
+    o.compression = c;
+    o.chunk_size = 0x200000;
+    return o;
+}
+
+std::vector<Case> cases() {
+    auto w = [](fx::WiaOptions o) { return [o](const Disc& d) { return fx::write_wia(d.iso, o); }; };
+    auto tsz = [](fx::TszOptions o) { return [o](const Disc& d) { return fx::write_tsz(d.iso, o); }; };
+    return {
+        {"iso", [](const Disc& d) { return d.iso; }, NOD_FORMAT_ISO, NOD_COMPRESSION_NONE},
+        {"rvz_zstd", w(rvz(Compression::zstd)), NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
+        {"rvz_lzma", w(rvz(Compression::lzma)), NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA},
+        {"rvz_lzma2", w(rvz(Compression::lzma2)), NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA2},
+        {"rvz_bzip2", w(rvz(Compression::bzip2)), NOD_FORMAT_RVZ, NOD_COMPRESSION_BZIP2},
+        {"rvz_none_packed", w(rvz(Compression::none)), NOD_FORMAT_RVZ, NOD_COMPRESSION_NONE},
+        {"rvz_zstd_unpacked", w(rvz(Compression::zstd, false)), NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
+        {"wia_none", w(wia(Compression::none)), NOD_FORMAT_WIA, NOD_COMPRESSION_NONE},
+        {"wia_purge", w(wia(Compression::purge)), NOD_FORMAT_WIA, NOD_COMPRESSION_PURGE},
+        {"wia_bzip2", w(wia(Compression::bzip2)), NOD_FORMAT_WIA, NOD_COMPRESSION_BZIP2},
+        {"wia_lzma", w(wia(Compression::lzma)), NOD_FORMAT_WIA, NOD_COMPRESSION_LZMA},
+        {"wia_lzma2", w(wia(Compression::lzma2)), NOD_FORMAT_WIA, NOD_COMPRESSION_LZMA2},
+        {"ciso_32k", [](const Disc& d) { return fx::write_ciso(d.iso, 0x8000); }, NOD_FORMAT_CISO,
+         NOD_COMPRESSION_NONE},
+        {"ciso_128k", [](const Disc& d) { return fx::write_ciso(d.iso, 0x20000); }, NOD_FORMAT_CISO,
+         NOD_COMPRESSION_NONE},
+        {"tsz_32k", tsz({}), NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE},
+        {"tsz_128k_padded", tsz({0x20000, true}), NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE},
+        {"tsz_stored", tsz({0x10000, false, true}), NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE},
+        {"tts", [](const Disc& d) { return fx::write_tts(d.iso); }, NOD_FORMAT_TTS, NOD_COMPRESSION_NONE},
+    };
+}
+
+class Formats : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        // Each container is written once and shared by the tests of its case.
+        static std::map<std::string, Bytes> written;
+        auto it = written.find(GetParam().name);
+        if (it == written.end()) it = written.emplace(GetParam().name, GetParam().write(disc())).first;
+        ASSERT_EQ(orv::test::open_bytes(it->second, &disc_), NOD_RESULT_OK) << nod_error_message();
+    }
+    void TearDown() override { nod_free(disc_); }
+    NodHandle* disc_ = nullptr;
+};
+
+TEST_P(Formats, DetectsTheContainer) {
+    NodDiscMeta meta{};
+    ASSERT_EQ(nod_disc_meta(disc_, &meta), NOD_RESULT_OK);
+    EXPECT_EQ(meta.format, uint32_t(GetParam().format));
+    EXPECT_EQ(meta.compression, uint32_t(GetParam().compression));
+    EXPECT_EQ(nod_disc_size(disc_), disc().iso.size());
+    NodDiscHeader header{};
+    ASSERT_EQ(nod_disc_header(disc_, &header), NOD_RESULT_OK);
+    EXPECT_EQ(std::string(header.game_id, 6), "QHWE01");
+    EXPECT_EQ(std::string(header.game_title), "Synthetic Disc Fixture");
+}
+
+TEST_P(Formats, WholeDiscAndRangesMatchThePlainImage) {
+    const Bytes& iso = disc().iso;
+    Bytes got;
+    std::vector<uint8_t> buf(0x3001);
+    for (int64_t n; (n = nod_read(disc_, buf.data(), buf.size())) > 0;) got.insert(got.end(), buf.begin(), buf.begin() + n);
+    ASSERT_EQ(got.size(), iso.size()) << nod_error_message();
+    EXPECT_TRUE(got == iso);
+
+    uint32_t rng = 12345;
+    auto next = [&] { return rng = rng * 1664525u + 1013904223u; };
+    for (int i = 0; i < 150; ++i) {
+        uint64_t off = next() % iso.size();
+        uint64_t len = 1 + next() % 0x30000;
+        Bytes part(len);
+        int64_t n = nod_read_at(disc_, off, part.data(), len);
+        uint64_t want = std::min<uint64_t>(len, iso.size() - off);
+        ASSERT_EQ(n, int64_t(want)) << off << " " << nod_error_message();
+        ASSERT_TRUE(std::equal(part.begin(), part.begin() + n, iso.begin() + off)) << "range at " << off;
+    }
+    // At and past the end.
+    Bytes tail(100);
+    EXPECT_EQ(nod_read_at(disc_, iso.size() - 10, tail.data(), 100), 10);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 10, iso.end() - 10));
+    EXPECT_EQ(nod_read_at(disc_, iso.size(), tail.data(), 100), 0);
+    EXPECT_EQ(nod_read_at(disc_, iso.size() + 5, tail.data(), 100), 0);
+    EXPECT_EQ(nod_seek(disc_, -4, 2), int64_t(iso.size() - 4));
+    EXPECT_EQ(nod_read(disc_, tail.data(), 100), 4);
+    EXPECT_EQ(nod_read(disc_, tail.data(), 100), 0);
+}
+
+struct Visit {
+    uint32_t kind;
+    std::string name;
+    uint32_t size;
+};
+
+uint32_t collect(uint32_t index, uint32_t kind, const char* name, uint32_t size, void* user) {
+    (*static_cast<std::map<uint32_t, Visit>*>(user))[index] = {kind, name, size};
+    return index + 1;
+}
+
+TEST_P(Formats, PartitionProgramImageAndFilesMatch) {
+    NodHandle* part = nullptr;
+    ASSERT_EQ(nod_disc_open_partition_kind(disc_, NOD_PARTITION_KIND_DATA, nullptr, &part), NOD_RESULT_OK)
+        << nod_error_message();
+    NodPartitionMeta meta{};
+    ASSERT_EQ(nod_partition_meta(part, &meta), NOD_RESULT_OK);
+    Bytes dol = fx::build_dol(fx::default_dol());
+    ASSERT_EQ(meta.dol.size, dol.size());
+    EXPECT_TRUE(std::equal(dol.begin(), dol.end(), meta.dol.data));
+    ASSERT_EQ(meta.boot.size, 0x440u);
+    EXPECT_TRUE(std::equal(meta.boot.data, meta.boot.data + 0x440, disc().iso.begin()));
+    EXPECT_EQ(meta.fst.size, disc().layout.fst_size);
+
+    std::map<uint32_t, Visit> seen;
+    nod_partition_iterate_fst(part, collect, &seen);
+    for (const auto& f : disc().layout.files) {
+        ASSERT_TRUE(seen.count(f.fst_index)) << f.path;
+        const Visit& v = seen[f.fst_index];
+        EXPECT_EQ(v.kind, uint32_t(NOD_NODE_KIND_FILE));
+        EXPECT_EQ(v.name, f.path.substr(f.path.rfind('/') + 1));
+        EXPECT_EQ(v.size, f.size);
+
+        NodHandle* file = nullptr;
+        ASSERT_EQ(nod_partition_open_file(part, f.fst_index, &file), NOD_RESULT_OK) << f.path;
+        Bytes got(f.size + 16);
+        EXPECT_EQ(nod_read(file, got.data(), got.size()), int64_t(f.size)) << f.path;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + f.size, disc().iso.begin() + f.offset)) << f.path;
+        EXPECT_EQ(nod_read(file, got.data(), got.size()), 0);
+        nod_free(file);
+    }
+    nod_free(part);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, Formats, testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Packing, PaddingAndZerosAreStoredAsSeeds) {
+    // The packed RVZ stores the 768 KiB of padding as seeds, so it is far smaller than the
+    // same image with packing turned off.
+    Bytes packed = fx::write_wia(disc().iso, rvz(Compression::none, true));
+    Bytes plain = fx::write_wia(disc().iso, rvz(Compression::none, false));
+    EXPECT_LT(packed.size() + 0xB0000, plain.size());
+}
+
+}  // namespace

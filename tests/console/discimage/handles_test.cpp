@@ -1,0 +1,206 @@
+// Handle contracts: the stream is closed exactly once, handles keep their disc alive,
+// each handle has its own position, and concurrent readers see the right bytes.
+#include "console/discimage/junk.h"
+#include "console/discimage/nod.h"
+#include "console/discimage/mem_stream.h"
+#include "console/discimage/sdl_stream.h"
+#include "fixtures/disc_builder.h"
+#include "fixtures/image_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using orv::fixtures::Bytes;
+namespace fx = orv::fixtures;
+
+struct Built {
+    Bytes iso;
+    fx::DiscLayout layout;
+};
+
+const Built& built() {
+    static const Built b = [] {
+        Built b;
+        b.iso = fx::build_disc_image(fx::edge_case_disc(), &b.layout);
+        return b;
+    }();
+    return b;
+}
+
+const fx::DiscLayout::Placed& file_named(const std::string& path) {
+    for (const auto& f : built().layout.files)
+        if (f.path == path) return f;
+    throw std::runtime_error("no file " + path);
+}
+
+TEST(Handles, StreamClosesOnceOnEveryPath) {
+    std::atomic<int> closes{0};
+    NodDiscStream s = orv::test::mem_stream(built().iso, &closes);
+    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, nullptr), NOD_RESULT_ERR_OTHER);
+    EXPECT_EQ(closes.load(), 1);
+
+    closes = 0;
+    NodHandle* disc = nullptr;
+    EXPECT_EQ(nod_disc_open_stream(nullptr, nullptr, &disc), NOD_RESULT_ERR_OTHER);
+    EXPECT_STREQ(nod_error_message(), "Disc stream is null");
+
+    ASSERT_EQ(orv::test::open_bytes(built().iso, &disc, &closes), NOD_RESULT_OK);
+    EXPECT_EQ(closes.load(), 0);
+    nod_free(disc);
+    EXPECT_EQ(closes.load(), 1);
+    nod_free(nullptr);
+}
+
+TEST(Handles, FileOutlivesItsDiscAndPartition) {
+    std::atomic<int> closes{0};
+    NodHandle *disc = nullptr, *part = nullptr, *file = nullptr;
+    ASSERT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, {}), &disc, &closes), NOD_RESULT_OK);
+    ASSERT_EQ(nod_disc_open_partition_kind(disc, 0, nullptr, &part), NOD_RESULT_OK);
+    const auto& f = file_named("/data/b.bin");
+    ASSERT_EQ(nod_partition_open_file(part, f.fst_index, &file), NOD_RESULT_OK);
+    nod_free(disc);
+    nod_free(part);
+    EXPECT_EQ(closes.load(), 0);
+    Bytes got(f.size);
+    EXPECT_EQ(nod_read(file, got.data(), got.size()), int64_t(f.size));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), built().iso.begin() + f.offset));
+    nod_free(file);
+    EXPECT_EQ(closes.load(), 1);
+}
+
+TEST(Handles, SeekAndPositionArePerHandle) {
+    NodHandle *disc = nullptr, *part = nullptr, *a = nullptr, *b = nullptr;
+    ASSERT_EQ(orv::test::open_bytes(built().iso, &disc), NOD_RESULT_OK);
+    ASSERT_EQ(nod_disc_open_partition_kind(disc, 0, nullptr, &part), NOD_RESULT_OK);
+    const auto& f = file_named("/data/a.bin");
+    ASSERT_EQ(nod_partition_open_file(part, f.fst_index, &a), NOD_RESULT_OK);
+    ASSERT_EQ(nod_partition_open_file(part, f.fst_index, &b), NOD_RESULT_OK);
+    const uint8_t* data = built().iso.data() + f.offset;
+
+    uint8_t x[4];
+    EXPECT_EQ(nod_seek(a, 100, 0), 100);
+    EXPECT_EQ(nod_read(a, x, 4), 4);
+    EXPECT_EQ(x[0], data[100]);
+    EXPECT_EQ(nod_read(b, x, 4), 4);  // b still at 0
+    EXPECT_EQ(x[0], data[0]);
+    EXPECT_EQ(nod_seek(a, -4, 1), 100);
+    EXPECT_EQ(nod_seek(a, -1, 2), int64_t(f.size - 1));
+    EXPECT_EQ(nod_seek(a, f.size + 10, 0), int64_t(f.size + 10));  // past the end reads nothing
+    EXPECT_EQ(nod_read(a, x, 4), 0);
+    EXPECT_EQ(nod_seek(a, -1, 0), -1);
+    EXPECT_EQ(nod_seek(a, 0, 7), -1);
+    EXPECT_EQ(nod_seek(a, INT64_MAX, 0), INT64_MAX);
+    EXPECT_EQ(nod_seek(a, 1, 1), -1);
+
+    // Directories, the root, unknown indices and other partition kinds are refused.
+    NodHandle* bad = nullptr;
+    EXPECT_EQ(nod_partition_open_file(part, 0, &bad), NOD_RESULT_ERR_OTHER);
+    EXPECT_EQ(nod_partition_open_file(part, 2, &bad), NOD_RESULT_ERR_OTHER);  // /data/
+    EXPECT_EQ(nod_partition_open_file(part, 1000, &bad), NOD_RESULT_ERR_OTHER);
+    EXPECT_EQ(nod_disc_open_partition_kind(disc, 1, nullptr, &bad), NOD_RESULT_ERR_OTHER);
+    EXPECT_EQ(bad, nullptr);
+    for (NodHandle* h : {a, b, part, disc}) nod_free(h);
+}
+
+uint32_t skip_directories(uint32_t index, uint32_t kind, const char*, uint32_t size, void* user) {
+    static_cast<std::vector<uint32_t>*>(user)->push_back(index);
+    return kind == NOD_NODE_KIND_DIRECTORY ? size : index + 1;
+}
+uint32_t stay(uint32_t index, uint32_t, const char*, uint32_t, void* user) {
+    ++*static_cast<int*>(user);
+    return index;
+}
+
+TEST(Handles, FstWalkFollowsTheCallback) {
+    NodHandle *disc = nullptr, *part = nullptr;
+    ASSERT_EQ(orv::test::open_bytes(built().iso, &disc), NOD_RESULT_OK);
+    ASSERT_EQ(nod_disc_open_partition_kind(disc, 0, nullptr, &part), NOD_RESULT_OK);
+    std::vector<uint32_t> seen;
+    nod_partition_iterate_fst(part, skip_directories, &seen);
+    // Top level only: /COPYDATE, /data/ (skipped whole), /empty.bin, /last.bin, /nothing/, /static.str.
+    EXPECT_EQ(seen.size(), 6u);
+    int calls = 0;
+    EXPECT_EQ(nod_partition_iterate_fst(part, stay, &calls), 1u);  // a callback that does not advance ends the walk
+    EXPECT_EQ(calls, 1);
+    nod_free(part);
+    nod_free(disc);
+}
+
+TEST(Handles, SdlStreamCallbacks) {
+    SDL_IOStream* io = SDL_IOFromConstMem(built().iso.data(), built().iso.size());
+    ASSERT_NE(io, nullptr);
+    NodDiscStream s = nod_sdl_stream(io);
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_OK) << nod_error_message();
+    EXPECT_EQ(nod_disc_size(disc), built().iso.size());
+    NodDiscHeader h{};
+    ASSERT_EQ(nod_disc_header(disc, &h), NOD_RESULT_OK);
+    EXPECT_EQ(h.console_magic[0], 0xC2);
+    uint8_t buf[16];
+    EXPECT_EQ(s.read_at(nullptr, 0, buf, 16), -1);
+    nod_free(disc);
+}
+
+TEST(Handles, ConcurrentReadersSeeTheirBytes) {
+    // A cache much smaller than the disc forces eviction while threads race on it.
+    fx::WiaOptions o;
+    o.chunk_size = 0x8000;
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, o), &disc), NOD_RESULT_OK);
+    const Bytes& iso = built().iso;
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            uint32_t rng = 99 + t;
+            Bytes buf(0x9000);
+            for (int i = 0; i < 60; ++i) {
+                rng = rng * 1664525u + 1013904223u;
+                uint64_t off = rng % (iso.size() - buf.size());
+                if (nod_read_at(disc, off, buf.data(), buf.size()) != int64_t(buf.size()) ||
+                    !std::equal(buf.begin(), buf.end(), iso.begin() + off))
+                    ++bad;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    nod_free(disc);
+}
+
+// The padding generator is a lagged Fibonacci sequence: every output word n >= 521 is
+// word n - 521 xor word n - 32.
+TEST(Junk, OutputFollowsTheLaggedRecurrence) {
+    std::array<uint8_t, 68> seed{};
+    for (size_t i = 0; i < seed.size(); ++i) seed[i] = uint8_t(i * 37 + 5);
+    vantor::discimage::JunkGenerator gen;
+    gen.seed(seed);
+    Bytes out(521 * 4 * 5);
+    gen.generate(out);
+    auto word = [&](size_t n) { return fx::get_be32(out, n * 4); };
+    for (size_t n = 521; n < out.size() / 4; ++n) ASSERT_EQ(word(n), word(n - 521) ^ word(n - 32)) << n;
+
+    // Skipping is the same as generating and dropping, from any position.
+    for (uint64_t skip : {1ull, 3ull, 2083ull, 2084ull, 2085ull, 0x7FFFull}) {
+        gen.seed(seed);
+        gen.skip(skip);
+        Bytes tail(64);
+        gen.generate(tail);
+        vantor::discimage::JunkGenerator ref;
+        ref.seed(seed);
+        Bytes all(skip + 64);
+        ref.generate(all);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + skip)) << skip;
+    }
+
+    gen.seed(std::array<uint8_t, 68>{});
+    Bytes zeros(5000, 1);
+    gen.generate(zeros);
+    EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](uint8_t v) { return v == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Malformed and foreign images fail with a result code and a message, at open, at the
+// first read of the damaged part, or when the partition is opened; never a crash.
+#include "console/discimage/nod.h"
+#include "console/discimage/mem_stream.h"
+#include "fixtures/disc_builder.h"
+#include "fixtures/image_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using orv::fixtures::Bytes;
+using orv::fixtures::Compression;
+namespace fx = orv::fixtures;
+
+const Bytes& iso() {
+    static const Bytes b = fx::build_disc_image(fx::edge_case_disc());
+    return b;
+}
+
+uint64_t be64(const Bytes& b, size_t at) { return uint64_t(fx::get_be32(b, at)) << 32 | fx::get_be32(b, at + 4); }
+void set_be64(Bytes& b, size_t at, uint64_t v) {
+    fx::put_be32(b, at, uint32_t(v >> 32));
+    fx::put_be32(b, at + 4, uint32_t(v));
+}
+void set_le(Bytes& b, size_t at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+fx::WiaOptions rvz(Compression c, fx::Tamper tamper = {}, bool pack = true) {
+    fx::WiaOptions o;
+    o.compression = c;
+    o.pack = pack;
+    o.tamper = std::move(tamper);
+    return o;
+}
+
+Bytes rvz_with(Compression c, const std::function<void(Bytes&)>& edit) {
+    Bytes b = fx::write_wia(iso(), rvz(c));
+    edit(b);
+    return b;
+}
+
+Bytes iso_with(const std::function<void(Bytes&)>& edit) {
+    Bytes b = iso();
+    edit(b);
+    return b;
+}
+
+Bytes tsz_with(fx::TszOptions o, const std::function<void(Bytes&)>& edit = {}) {
+    Bytes b = fx::write_tsz(iso(), o);
+    if (edit) edit(b);
+    return b;
+}
+
+fx::Tamper drop_last_byte(uint32_t group) {
+    return [group](uint32_t g, Bytes& p) {
+        if (g == group) p.pop_back();
+    };
+}
+
+enum class Phase { open, read, partition };
+
+struct Case {
+    std::string name;
+    std::function<Bytes()> make;
+    Phase phase;
+    NodResult code;
+    std::string message;
+};
+
+constexpr size_t kH2 = 0x48;
+
+std::vector<Case> cases() {
+    auto fmt = NOD_RESULT_ERR_FORMAT;
+    return {
+        {"empty", [] { return Bytes{}; }, Phase::open, fmt, "Not a disc image"},
+        {"tiny_plain", [] { return Bytes(100, 7); }, Phase::open, fmt, "too small"},
+        {"later_console_plain", [] { return iso_with([](Bytes& b) {
+             fx::put_be32(b, 0x18, 0x5D1C9EA3);
+             fx::put_be32(b, 0x1C, 0);
+         }); }, Phase::open, fmt, "later console"},
+        {"later_console_wia", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2, 2); }); },
+         Phase::open, fmt, "later console"},
+        {"later_console_tsz", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 4, 1, 4); }); }, Phase::open, fmt,
+         "later console"},
+        {"rvz_truncated_headers", [] { return rvz_with(Compression::zstd, [](Bytes& b) { b.resize(0x60); }); },
+         Phase::open, fmt, "truncated"},
+        {"rvz_chunk_size", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0x0C, 0x1234); }); },
+         Phase::open, fmt, "chunk size"},
+        {"rvz_disc_size", [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, 0x24, 1ull << 40); }); },
+         Phase::open, fmt, "disc size"},
+        {"rvz_unknown_method", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 4, 1); }); },
+         Phase::open, fmt, "compression method"},
+        {"rvz_raw_table_outside", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
+             set_be64(b, kH2 + 0xB8, b.size() - 2);
+         }); }, Phase::open, fmt, "Raw-data table"},
+        {"rvz_group_table_outside", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
+             fx::put_be32(b, kH2 + 0xD0, 0x7FFFFFFF);
+         }); }, Phase::open, fmt, "Group table"},
+        {"rvz_too_many_groups", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
+             fx::put_be32(b, kH2 + 0xC4, 0x10000000);
+         }); }, Phase::open, fmt, "groups"},
+        {"rvz_group_outside", [] { return rvz_with(Compression::none, [](Bytes& b) {
+             fx::put_be32(b, size_t(be64(b, kH2 + 0xC8)) + 12, 0x3FFFFFFF);
+         }); }, Phase::open, fmt, "lies outside the image"},
+        {"rvz_raw_range_outside", [] { return rvz_with(Compression::none, [](Bytes& b) {
+             set_be64(b, size_t(be64(b, kH2 + 0xB8)) + 8, 1ull << 33);
+         }); }, Phase::open, fmt, "raw-data range"},
+        {"rvz_corrupt_zstd", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
+             for (int i = 0; i < 16; ++i) b[0x124 + 8 + i] ^= 0x5A;
+         }); }, Phase::read, fmt, "Group 0"},
+        {"rvz_zstd_short_group", [] { return fx::write_wia(iso(), rvz(Compression::zstd, drop_last_byte(1), false)); },
+         Phase::read, fmt, "decompresses to"},
+        {"rvz_lzma_short_group", [] { return fx::write_wia(iso(), rvz(Compression::lzma, drop_last_byte(1), false)); },
+         Phase::read, fmt, "Group 1 decompresses to 131071 bytes"},
+        {"rvz_bzip2_short_group", [] { return fx::write_wia(iso(), rvz(Compression::bzip2, drop_last_byte(1), false)); },
+         Phase::read, fmt, "decompresses to"},
+        {"rvz_packed_short_group", [] { return fx::write_wia(iso(), rvz(Compression::none, drop_last_byte(1))); },
+         Phase::read, fmt, "packed"},
+        {"rvz_packed_run_overruns", [] { return fx::write_wia(iso(), rvz(Compression::zstd, [](uint32_t g, Bytes& p) {
+             if (g == 1) fx::put_be32(p, 0, 0x7FFFFFFF);
+         })); }, Phase::read, fmt, "overruns"},
+        {"wia_lzma2_long_group", [] {
+             fx::WiaOptions o = rvz(Compression::lzma2, [](uint32_t g, Bytes& p) { if (g == 0) p.push_back(1); });
+             o.rvz = false;
+             return fx::write_wia(iso(), o);
+         }, Phase::read, fmt, "Group 0"},
+        {"wia_purge_segment_outside", [] {
+             fx::WiaOptions o = rvz(Compression::purge);
+             o.rvz = false;
+             o.chunk_size = 0x200000;
+             Bytes b = fx::write_wia(iso(), o);
+             fx::put_be32(b, 0x124, 0x1FFFF0);  // first segment's offset
+             return b;
+         }, Phase::read, fmt, "purged segment"},
+        {"tsz_extent", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 32 + 8, 0x7FFFFFFF, 8); }); }, Phase::open,
+         fmt, "invalid extent"},
+        {"tsz_block_count", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 28, 3, 4); }); }, Phase::open, fmt,
+         "blocks where"},
+        {"tsz_tables_outside", [] { return tsz_with({}, [](Bytes& b) { b.resize(200); }); }, Phase::open, fmt,
+         "past the end"},
+        {"tsz_checksum", [] { return tsz_with({}, [](Bytes& b) { b.back() ^= 1; }); }, Phase::read, fmt,
+         "checksum"},
+        {"tsz_bad_zlib", [] {
+             return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) { if (i == 2) p[p.size() / 2] ^= 0xFF; }});
+         }, Phase::read, fmt, "zlib"},
+        {"tsz_short_block", [] {
+             return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) {
+                 if (i == 3) p = fx::zlib_compress(Bytes(100, 1));
+             }});
+         }, Phase::read, fmt, "holds 100 bytes"},
+        {"ciso_block_size", [] { Bytes b = fx::write_ciso(iso()); set_le(b, 4, 0, 4); return b; }, Phase::open, fmt,
+         "block size"},
+        {"ciso_map_value", [] { Bytes b = fx::write_ciso(iso()); b[9] = 2; return b; }, Phase::open, fmt,
+         "invalid value"},
+        {"ciso_truncated", [] { Bytes b = fx::write_ciso(iso()); b.resize(0x8000 + 0x10000); return b; },
+         Phase::open, fmt, "truncated"},
+        {"tts_header_size", [] { Bytes b = fx::write_tts(iso()); fx::put_be32(b, 8, 0x7FFFFFFF); return b; },
+         Phase::open, fmt, "header size"},
+        {"tts_fst_outside", [] { Bytes b = fx::write_tts(iso()); fx::put_be32(b, 0x14, 0x7FFFFFFF); return b; },
+         Phase::open, fmt, "file-system table"},
+        {"fst_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x424, 0xFFFFFF00); }); },
+         Phase::partition, fmt, "file-system table"},
+        {"fst_entry_count", [] { return iso_with([](Bytes& b) {
+             fx::put_be32(b, fx::get_be32(b, 0x424) + 8, 100000);
+         }); }, Phase::partition, fmt, "entries"},
+        {"fst_directory_end", [] { return iso_with([](Bytes& b) {
+             // Entry 2 is /data/; make it end past the root's range.
+             fx::put_be32(b, fx::get_be32(b, 0x424) + 2 * 12 + 8, 1000);
+         }); }, Phase::partition, fmt, "outside its parent"},
+        {"fst_name_outside", [] { return iso_with([](Bytes& b) {
+             fx::put_be32(b, fx::get_be32(b, 0x424) + 12, 0x00FFFFFF);
+         }); }, Phase::partition, fmt, "name outside"},
+        {"dol_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x420, 0xFFFFFFF0); }); },
+         Phase::partition, fmt, "main program image"},
+    };
+}
+
+class Malformed : public testing::TestWithParam<Case> {};
+
+TEST_P(Malformed, FailsWithAMessage) {
+    const Case& c = GetParam();
+    std::atomic<int> closes{0};
+    NodHandle* disc = nullptr;
+    NodResult rc = orv::test::open_bytes(c.make(), &disc, &closes);
+    if (c.phase == Phase::open) {
+        EXPECT_EQ(rc, c.code);
+        EXPECT_EQ(disc, nullptr);
+        EXPECT_NE(std::string(nod_error_message()).find(c.message), std::string::npos) << nod_error_message();
+        EXPECT_EQ(closes.load(), 1);
+        return;
+    }
+    ASSERT_EQ(rc, NOD_RESULT_OK) << nod_error_message();
+    if (c.phase == Phase::read) {
+        Bytes buf(0x40000);
+        int64_t n;
+        while ((n = nod_read(disc, buf.data(), buf.size())) > 0) {
+        }
+        EXPECT_EQ(n, -1);
+        EXPECT_NE(std::string(nod_error_message()).find(c.message), std::string::npos) << nod_error_message();
+    } else {
+        NodHandle* part = nullptr;
+        EXPECT_EQ(nod_disc_open_partition_kind(disc, 0, nullptr, &part), c.code);
+        EXPECT_EQ(part, nullptr);
+        EXPECT_NE(std::string(nod_error_message()).find(c.message), std::string::npos) << nod_error_message();
+    }
+    nod_free(disc);
+    EXPECT_EQ(closes.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, Malformed, testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Malformed, FailingStreamIsAnIoError) {
+    std::atomic<int> closes{0};
+    NodDiscStream s = orv::test::mem_stream(iso(), &closes);
+    static_cast<orv::test::MemStream*>(s.user_data)->fail_reads = true;
+    NodHandle* disc = nullptr;
+    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_IO);
+    EXPECT_NE(std::string(nod_error_message()).find("Failed to read"), std::string::npos);
+    EXPECT_EQ(closes.load(), 1);
+}
+
+TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
+    Bytes image = tsz_with({}, [](Bytes& b) { set_le(b, 32 + 95 * 8, 0, 4); });  // block 0's Adler-32
+    NodDiscStream s = orv::test::mem_stream(image);
+    NodDiscOptions options{0, 0};
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(nod_disc_open_stream(&s, &options, &disc), NOD_RESULT_OK) << nod_error_message();
+    Bytes buf(0x100);
+    EXPECT_EQ(nod_read(disc, buf.data(), buf.size()), 0x100);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), iso().begin()));
+    nod_free(disc);
+
+    // With checksums on, the open itself fails: it reads the boot header from block 0.
+    s = orv::test::mem_stream(image);
+    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_FORMAT);
+    EXPECT_NE(std::string(nod_error_message()).find("checksum"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// An in-memory stream for the disc-image reader that counts its close calls.
+#pragma once
+
+#include "console/discimage/nod.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace orv::test {
+
+struct MemStream {
+    std::shared_ptr<const std::vector<uint8_t>> data;
+    std::atomic<int>* closes = nullptr;
+    bool fail_reads = false;
+
+    static int64_t read_at(void* user, uint64_t offset, void* out, uint64_t length) {
+        auto* s = static_cast<MemStream*>(user);
+        if (s->fail_reads) return -1;
+        if (offset >= s->data->size()) return 0;
+        uint64_t n = std::min<uint64_t>(length, s->data->size() - offset);
+        std::memcpy(out, s->data->data() + offset, n);
+        return int64_t(n);
+    }
+    static int64_t length(void* user) { return int64_t(static_cast<MemStream*>(user)->data->size()); }
+    static void close(void* user) {
+        auto* s = static_cast<MemStream*>(user);
+        if (s->closes) ++*s->closes;
+        delete s;
+    }
+};
+
+// Callbacks over a copy of `bytes`; the stream object is freed by its close callback.
+inline NodDiscStream mem_stream(std::vector<uint8_t> bytes, std::atomic<int>* closes = nullptr) {
+    auto* s = new MemStream{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), closes};
+    return {s, &MemStream::read_at, &MemStream::length, &MemStream::close};
+}
+
+// Opens `bytes`; returns the result and fills `disc` on success.
+inline NodResult open_bytes(std::vector<uint8_t> bytes, NodHandle** disc, std::atomic<int>* closes = nullptr) {
+    NodDiscStream s = mem_stream(std::move(bytes), closes);
+    return nod_disc_open_stream(&s, nullptr, disc);
+}
+
+}  // namespace orv::test

@@ -1,0 +1,120 @@
+// Runs the real program on SDL's offscreen video driver and the null graphics backend, with
+// a temporary home and --user-dir, and checks exit codes, files and log lines.
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct Outcome {
+    int exit_code = -1;  // -1 when ended by a signal
+    bool signalled = false;
+    std::string out, err;
+};
+
+std::string read_file(const stdfs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Smoke : public testing::Test {
+protected:
+    Outcome run(const std::string& args) {
+        std::string cmd = "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
+                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
+                          (home / "out.txt").string() + "' 2>'" + (home / "err.txt").string() + "'";
+        int status = std::system(cmd.c_str());
+        Outcome o;
+        if (WIFEXITED(status)) {
+            o.exit_code = WEXITSTATUS(status);
+        } else {
+            o.signalled = true;
+        }
+        o.out = read_file(home / "out.txt");
+        o.err = read_file(home / "err.txt");
+        return o;
+    }
+    std::string user_dir() const { return "--user-dir '" + (home / "data").string() + "'"; }
+    void use_null_renderer() {
+        stdfs::create_directories(home / "data");
+        std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    }
+    static bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+    orv::test::TempDir home{"smoke"};
+};
+
+TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
+    use_null_renderer();
+    Outcome o = run(user_dir() + " --log-dir '" + (home / "logs").string() +
+                    "' --framelimit 0 --time 7 --date 12/24 --rain=light --cvar video.vsync=false");
+    ASSERT_FALSE(o.signalled) << o.err;
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    const std::string all = o.out + o.err;
+    for (const char* line :
+         {"Data directory: ", "Logging to ", "Software frame limit: 0 (uncapped)", "Override: hour=7 minute=-1 second=-1",
+          "Override: month=12 day=24 year=-1", "Override: weather=1 intensity=1",
+          "Ignoring --cvar video.vsync=false: session overrides of settings are not applied",
+          "this build has no pre-launch screen yet"})
+        EXPECT_TRUE(has(all, line)) << line;
+
+    auto config = nlohmann::json::parse(read_file(home / "data" / "config.json"));
+    EXPECT_EQ(config["$version"], 2);
+    EXPECT_EQ(config["video.renderer"], "null");
+    EXPECT_TRUE(config.contains("video.windowWidth"));
+    EXPECT_TRUE(config.contains("video.windowHeight"));
+    EXPECT_FALSE(config.contains("video.vsync"));
+    for (const char* folder : {"save/card_a", "save/card_b", "texture_pack", "qvn_roms"})
+        EXPECT_TRUE(stdfs::is_directory(home / "data" / folder)) << folder;
+
+    int files = 0;
+    for (const auto& e : stdfs::directory_iterator(home / "logs")) {
+        ++files;
+        std::string log = read_file(e.path());
+        EXPECT_TRUE(has(log, "Data directory: ")) << "the line logged before the log started";
+        EXPECT_TRUE(has(log, "Software frame limit: 0 (uncapped)"));
+    }
+    EXPECT_EQ(files, 1);
+
+    // A second start keeps the saved window size and tries the disc it was given.
+    o = run(user_dir() + " '" + (home / "missing.iso").string() + "'");
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_FALSE(has(o.out + o.err, "Default window size"));
+    EXPECT_TRUE(has(o.out + o.err, "Command-line disc is not a supported Hollowmere image: "));
+    EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 60 FPS"));
+    // Without --log-dir the log goes to the system data folder.
+    EXPECT_TRUE(stdfs::is_directory(home / "xdg" / "Orvelan" / "logs"));
+}
+
+TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {
+    Outcome o = run("--help");
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_TRUE(has(o.out, "PC port of Hollowmere"));
+    o = run(user_dir() + " --date 2/30");
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.err, "--date expects M/D[/Y] with year 2000 or later\n");
+    o = run(user_dir() + " --framelimit=-5");
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.err, "--framelimit expects a nonnegative integer\n");
+    EXPECT_FALSE(stdfs::exists(home / "data"));
+    EXPECT_FALSE(stdfs::exists(home / "xdg"));
+}
+
+TEST_F(Smoke, DataFolderFailureReachesStandardError) {
+    std::ofstream(home / "file") << "x";
+    Outcome o = run("--user-dir '" + (home / "file" / "data").string() + "'");
+    EXPECT_TRUE(o.signalled || o.exit_code != 0);
+    EXPECT_TRUE(has(o.err, "Failed to initialize data folders: ")) << o.out << o.err;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Collects the framework's log records while it lives. The logger is initialised once
+// (console on, default levels) so that listeners receive records.
+#pragma once
+
+#include "framework/log/log.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+class LogCapture {
+public:
+    LogCapture() : sink_(std::make_shared<Sink>()) {
+        static const bool initialised = [] {
+            nimbrel::log::init(nimbrel::log::Config{});
+            return true;
+        }();
+        (void)initialised;
+        nimbrel::log::add_listener(sink_);
+    }
+    ~LogCapture() { nimbrel::log::remove_listener(sink_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<nimbrel::log::OwnedMessage> records() const {
+        std::lock_guard lock(sink_->mutex);
+        return sink_->records;
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& r : records()) out.push_back(r.text);
+        return out;
+    }
+    bool contains(const std::string& needle) const {
+        for (const auto& r : records())
+            if (r.text.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    struct Sink : nimbrel::log::Listener {
+        void write(const nimbrel::log::Message& m) override {
+            std::lock_guard lock(mutex);
+            records.push_back({m.level, std::string(m.category), std::string(m.text)});
+        }
+        void flush() override {}
+        std::mutex mutex;
+        std::vector<nimbrel::log::OwnedMessage> records;
+    };
+    std::shared_ptr<Sink> sink_;
+};
+
+}  // namespace orv::test
