@@ -391,16 +391,20 @@ bool Context::ProcessMouseButtonDown(int button, int mods) {
   Element* target = hover_.get();
   Dictionary p;
   GenerateMouseEventParameters(p, button, mods);
-  if (button == 0) {
-    active_ = target ? target->GetObserverPtr() : ObserverPtr<Element>();
-    for (Element* e = target; e; e = e->GetParentNode()) e->SetPseudoClass("active", true);
-    // Focus the nearest element that takes focus by tabbing, else the document.
-    Element* focus_target = nullptr;
-    for (Element* e = target; e && !focus_target; e = e->GetParentNode()) {
-      const Property* ti = e->GetProperty(PropertyId::TabIndex);
-      if ((ti && ti->Get<int>() == int(Style::TabIndex::Auto)) || dynamic_cast<ElementDocument*>(e)) focus_target = e;
+  if (button == 0 && target) {
+    // The pressed element takes focus (or the element it last passed focus to); when focus is
+    // refused (a modal document is open elsewhere) the press goes no further.
+    Element* new_focus = target->GetFocusLeafNode();
+    if (new_focus != focus_.get() && !new_focus->Focus()) {
+      // Elements that refuse focus themselves pass the press to their focusable ancestors.
+      Element* e = new_focus->GetParentNode();
+      while (e && e != root_.get() && !e->Focus()) e = e->GetParentNode();
+      if (!e || e == root_.get()) {
+        if (ElementDocument* modal = TopModal(); modal && !modal->Contains(target)) return !IsMouseInteracting();
+      }
     }
-    if (focus_target && focus_target != root_.get()) focus_target->Focus();
+    active_ = target->GetObserverPtr();
+    for (Element* e = target; e; e = e->GetParentNode()) e->SetPseudoClass("active", true);
   }
   if (target) target->DispatchEvent(EventId::Mousedown, p);
   return !IsMouseInteracting();

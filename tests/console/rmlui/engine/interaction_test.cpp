@@ -233,6 +233,23 @@ TEST_F(InteractionTest, SmoothScrollingFollowsTheClockAndStopsAtTheClosestAncest
   EXPECT_EQ(outer->GetScrollTop(), 0.f);   // only the closest scrolling ancestor moves
 }
 
+TEST_F(InteractionTest, PressingAnElementFocusesIt) {
+  auto* doc = Doc("#row { height: 40px; } #icon { display: block; height: 20px; focus: none; }",
+                  "<div id='row'><span id='icon'>i</span></div><div id='other' style='height: 40px'></div>");
+  context->ProcessMouseMove(5, 5, 0);
+  ASSERT_EQ(context->GetHoverElement(), doc->GetElementById("icon"));
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  // The icon refuses focus, so its row takes it.
+  EXPECT_EQ(context->GetFocusElement(), doc->GetElementById("row"));
+  context->ProcessMouseMove(5, 50, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_EQ(context->GetFocusElement(), doc->GetElementById("other"));
+  EXPECT_TRUE(doc->GetElementById("other")->IsPseudoClassSet("active"));
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_FALSE(doc->GetElementById("other")->IsPseudoClassSet("active"));
+}
+
 TEST_F(InteractionTest, ModalDocumentsKeepFocus) {
   auto* base = Doc("", "<button id='a'>A</button>");
   auto* modal = context->LoadDocumentFromMemory("<body><button id='m' style='tab-index: auto'>M</button></body>");
@@ -240,6 +257,21 @@ TEST_F(InteractionTest, ModalDocumentsKeepFocus) {
   EXPECT_TRUE(modal->IsModal());
   EXPECT_FALSE(base->GetElementById("a")->Focus());
   EXPECT_TRUE(modal->GetElementById("m")->Focus());
+  // Presses outside the modal document neither focus nor reach elements below it.
+  Recorder down(&log, "a");
+  base->GetElementById("a")->AddEventListener("mousedown", &down);
+  base->GetElementById("a")->SetProperty("display", "block");
+  base->GetElementById("a")->SetProperty("height", "10px");
+  modal->SetProperty("display", "block");
+  modal->SetProperty("position", "absolute");
+  modal->SetProperty("top", "500px");
+  context->Update();
+  context->ProcessMouseMove(2, 2, 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(context->GetFocusElement(), modal->GetElementById("m"));
+  base->GetElementById("a")->RemoveEventListener("mousedown", &down);
   modal->Hide();
   EXPECT_TRUE(modal->IsModal());
   modal->Close();
