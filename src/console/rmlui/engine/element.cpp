@@ -142,7 +142,9 @@ Element* Element::GetLastChild() const { return children_.empty() ? nullptr : ch
 Element* Element::GetChild(int index) const {
   return index >= 0 && size_t(index) < children_.size() ? children_[size_t(index)].get() : nullptr;
 }
-int Element::GetNumChildren(bool) const { return int(children_.size()); }
+int Element::GetNumChildren(bool include_non_dom_elements) const {
+  return int(children_.size()) - (include_non_dom_elements ? 0 : num_non_dom_);
+}
 
 void Element::SetParent(Element* parent) {
   parent_ = parent;
@@ -155,10 +157,15 @@ void Element::SetOwnerDocument(ElementDocument* document) {
   for (auto& c : children_) c->SetOwnerDocument(document);
 }
 
-Element* Element::AppendChild(ElementPtr element, bool) {
+Element* Element::AppendChild(ElementPtr element, bool dom_element) {
   if (!element) return nullptr;
   Element* e = element.get();
-  children_.push_back(std::move(element));
+  if (dom_element) {
+    children_.insert(children_.end() - num_non_dom_, std::move(element));
+  } else {
+    children_.push_back(std::move(element));
+    ++num_non_dom_;
+  }
   e->SetParent(this);
   e->DirtyStyle();
   OnChildAdd(e);
@@ -168,7 +175,7 @@ Element* Element::AppendChild(ElementPtr element, bool) {
 
 Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
   if (!element) return nullptr;
-  auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == adjacent; });
+  auto it = std::find_if(children_.begin(), children_.end() - num_non_dom_, [&](auto& c) { return c.get() == adjacent; });
   Element* e = element.get();
   children_.insert(it, std::move(element));
   e->SetParent(this);
@@ -192,6 +199,7 @@ ElementPtr Element::RemoveChild(Element* element) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == element; });
   if (it == children_.end()) return nullptr;
   if (Context* ctx = GetContext()) ctx->OnElementDetach(element);
+  if (it - children_.begin() >= long(children_.size()) - num_non_dom_) --num_non_dom_;
   ElementPtr out = std::move(*it);
   children_.erase(it);
   OnChildRemove(out.get());
@@ -314,7 +322,8 @@ void Element::QuerySelectorAll(ElementList& out, const String& selectors) {
 // Markup
 
 void Element::GetInnerRML(String& content) const {
-  for (auto& c : children_) {
+  for (size_t i = 0; i + size_t(num_non_dom_) < children_.size(); ++i) {
+    const auto& c = children_[i];
     if (c->IsTextNode()) {
       String t;
       c->GetInnerRML(t);
@@ -338,7 +347,7 @@ String Element::GetInnerRML() const {
   return s;
 }
 void Element::SetInnerRML(const String& rml) {
-  while (!children_.empty()) RemoveChild(children_.back().get());
+  while (GetNumChildren() > 0) RemoveChild(children_[size_t(GetNumChildren() - 1)].get());
   if (!rml.empty()) markup::ParseInto(this, rml, GetOwnerDocument() ? GetOwnerDocument()->GetSourceURL() : String());
 }
 

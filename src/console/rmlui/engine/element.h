@@ -221,6 +221,8 @@ class Element : public EnableObserverPtr<Element> {
   virtual void OnChildRemove(Element*) {}
   // Replaced elements lay out their own content (inputs, images) and paint extra geometry.
   virtual bool IsReplaced() const { return false; }
+  // Whether absolutely positioned children are placed inside this element even when it is static.
+  virtual bool IsContainingBlock() const { return false; }
   virtual void OnPaint(Vector2f /*border_origin*/) {}
 
   // Engine internals (used by the layout, style and render passes).
@@ -258,7 +260,8 @@ class Element : public EnableObserverPtr<Element> {
   std::set<String> pseudo_classes_;
   ElementAttributes attributes_;
   Element* parent_ = nullptr;
-  Vector<ElementPtr> children_;
+  Vector<ElementPtr> children_;  // DOM children first, then num_non_dom_ engine-made ones
+  int num_non_dom_ = 0;
   ElementDocument* owner_document_ = nullptr;
 
   PropertyDictionary local_;

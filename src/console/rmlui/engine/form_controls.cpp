@@ -420,26 +420,40 @@ void ElementFormControlSelect::SyncOptionDisplay() {
 
 // ---------------------------------------------------------------------------------------------
 
-void ElementProgress::OnAttributeChange(const ElementAttributes& changed) {
-  Element::OnAttributeChange(changed);
-  if (changed.count("value") || changed.count("max")) DirtyGeometry();
+ElementProgress::ElementProgress(const String& tag) : Element(tag) {
+  fill_ = AppendChild(MakeUnique<Element>("fill"), false);
+  fill_->SetProperty("display", "block");
+  fill_->SetProperty("position", "absolute");
 }
 
-void ElementProgress::OnPaint(Vector2f origin) {
-  RenderManager* rm = GetRenderManager();
-  if (!rm) return;
+void ElementProgress::OnLayout() {
   const float max = GetMax();
   const float fraction = max > 0 ? std::clamp(GetValue() / max, 0.f, 1.f) : 0.f;
-  const Vector2f size = GetBox().GetSize(BoxArea::Content);
-  if (fraction != painted_ || !(size == painted_size_)) {
-    painted_ = fraction;
-    painted_size_ = size;
-    Mesh m;
-    MeshUtilities::GenerateQuad(m, GetBox().GetPosition(BoxArea::Content), {size.x * fraction, size.y},
-                                GetComputedValues().color().ToPremultiplied(GetComputedValues().opacity()));
-    fill_ = rm->MakeGeometry(std::move(m));
+  const Vector2f content = GetBox().GetSize(BoxArea::Content);
+  const Vector2f origin = GetBox().GetPosition(BoxArea::Content) - GetBox().GetPosition(BoxArea::Padding);
+  const String direction = GetAttribute<String>("direction", "right");
+  Vector2f pos = origin, size = content;
+  if (direction == "top" || direction == "bottom") {
+    size.y = content.y * fraction;
+    if (direction == "top") pos.y += content.y - size.y;
+  } else {
+    size.x = content.x * fraction;
+    if (direction == "left") pos.x += content.x - size.x;
   }
-  fill_.Render(origin);
+  // Only changed values are written, so a steady bar causes no further layout.
+  auto set = [&](const char* name, float px) {
+    const Property* p = fill_->GetLocalProperty(name);
+    if (!p || p->unit != Unit::PX || p->Get<float>() != px) fill_->SetProperty(StyleSheetSpecification::GetPropertyId(name), Property(px, Unit::PX));
+  };
+  set("left", pos.x);
+  set("top", pos.y);
+  set("width", size.x);
+  set("height", size.y);
+}
+
+void ElementProgress::OnAttributeChange(const ElementAttributes& changed) {
+  Element::OnAttributeChange(changed);
+  if (changed.count("value") || changed.count("max") || changed.count("direction")) DirtyLayout();
 }
 
 // ---------------------------------------------------------------------------------------------

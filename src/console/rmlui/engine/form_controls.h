@@ -92,20 +92,21 @@ class ElementFormControlSelect : public ElementFormControl {
   bool options_dirty_ = true;
 };
 
+// Progress bar: a "fill" child (styled as "progress fill") covers the part given by value / max,
+// growing in the direction of the "direction" attribute (right, left, top or bottom).
 class ElementProgress : public Element {
  public:
-  using Element::Element;
+  explicit ElementProgress(const String& tag);
   float GetValue() const { return GetAttribute<float>("value", 0.f); }
   void SetValue(float value) { SetAttribute("value", value); }
   float GetMax() const { return GetAttribute<float>("max", 1.f); }
   void SetMax(float max_value) { SetAttribute("max", max_value); }
-  void OnPaint(Vector2f border_origin) override;
+  void OnLayout() override;
   void OnAttributeChange(const ElementAttributes& changed) override;
+  bool IsContainingBlock() const override { return true; }
 
  private:
-  Geometry fill_;
-  float painted_ = -1;
-  Vector2f painted_size_;
+  Element* fill_ = nullptr;
 };
 
 class ElementImage : public Element {

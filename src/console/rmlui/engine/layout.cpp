@@ -376,6 +376,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   height = std::max(height, min_h);
   box.SetContent({width, height});
   e->SetBox(box);
+  e->OnLayout();
 
   // Relative positioning of in-flow children.
   for (auto& child_ptr : e->Children()) {
@@ -388,7 +389,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   }
 
   // Absolutely positioned descendants whose containing block this is.
-  if (positioned || e->GetParentNode() == nullptr || dynamic_cast<ElementDocument*>(e)) {
+  if (positioned || e->IsContainingBlock() || e->GetParentNode() == nullptr || dynamic_cast<ElementDocument*>(e)) {
     const Vector2f padding_size = box.GetSize(BoxArea::Padding);
     for (size_t i = absolute_mark; i < st.absolutes.size(); ++i) {
       auto& item = st.absolutes[i];
@@ -435,7 +436,6 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   extent.y = std::max(extent.y, y + box.GetEdge(BoxArea::Padding, BoxEdge::Top) + box.GetEdge(BoxArea::Padding, BoxEdge::Bottom));
   e->ScrollSize() = extent;
   e->ClampScroll();
-  e->OnLayout();
 }
 
 // ---- flexible boxes ------------------------------------------------------------------------

@@ -178,6 +178,32 @@ TEST_F(LayoutTest, FlexColumnsWrapAndText) {
   EXPECT_EQ(Size(label).y, 20.f);
 }
 
+TEST_F(LayoutTest, ProgressBarsSizeTheirFill) {
+  auto* doc = Doc("progress { display: block; width: 200px; height: 10px; padding: 2px; } progress fill { background-color: #0f0; }",
+                  "<progress id='p' value='0.25'/><progress id='v' direction='top' value='3' max='4'/>");
+  auto* p = dynamic_cast<Rml::ElementProgress*>(doc->GetElementById("p"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetNumChildren(), 0);
+  ASSERT_EQ(p->GetNumChildren(true), 1);
+  Rml::Element* fill = p->GetChild(0);
+  EXPECT_EQ(fill->GetTagName(), "fill");
+  EXPECT_EQ(Size(fill), Vector2f(50, 10));
+  EXPECT_EQ(Pos(fill), Pos(p) + Vector2f(2, 2));
+  p->SetValue(0.5f);
+  context->Update();
+  EXPECT_EQ(Size(fill), Vector2f(100, 10));
+  Rml::Element* v = doc->GetElementById("v");
+  EXPECT_EQ(Size(v->GetChild(0)), Vector2f(200, 7.5f));
+  EXPECT_EQ(Pos(v->GetChild(0)).y, Pos(v).y + 2 + 2.5f);
+  EXPECT_EQ(p->GetInnerRML(), "");
+  // A steady bar lays nothing out again.
+  Frame();
+  Frame();
+  render.ClearLog();
+  Frame();
+  EXPECT_EQ(render.Count("CompileGeometry"), 0);
+}
+
 TEST_F(LayoutTest, HiddenElementsAndDisplayNone) {
   auto* doc = Doc("#n { display: none; height: 10px; } #h { visibility: hidden; height: 10px; } #after { height: 5px; }",
                   "<div id='n'></div><div id='h'></div><div id='after'></div>");
