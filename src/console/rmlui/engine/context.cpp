@@ -377,6 +377,15 @@ bool Context::IsMouseInteracting() const {
 bool Context::ProcessMouseMove(int x, int y, int mods) {
   mouse_position_ = {x, y};
   mouse_inside_ = true;
+  if (Element* d = drag_.get(); d && (buttons_down_ & 1)) {
+    Dictionary p;
+    GenerateMouseEventParameters(p, 0, mods);
+    if (!drag_started_) {
+      drag_started_ = true;
+      d->DispatchEvent(EventId::Dragstart, p);
+    }
+    if (Element* still = drag_.get()) still->DispatchEvent(EventId::Drag, p);
+  }
   UpdateHover(mods);
   if (Element* h = hover_.get()) {
     Dictionary p;
@@ -405,6 +414,16 @@ bool Context::ProcessMouseButtonDown(int button, int mods) {
     }
     active_ = target->GetObserverPtr();
     for (Element* e = target; e; e = e->GetParentNode()) e->SetPseudoClass("active", true);
+    // The nearest element with a drag mode is dragged while the button stays down.
+    drag_.reset();
+    drag_started_ = false;
+    for (Element* e = target; e && e != root_.get(); e = e->GetParentNode()) {
+      const Property* d = e->GetProperty(PropertyId::Drag);
+      if (d && d->Get<int>() != 0) {
+        drag_ = e->GetObserverPtr();
+        break;
+      }
+    }
   }
   if (target) target->DispatchEvent(EventId::Mousedown, p);
   return !IsMouseInteracting();
@@ -417,6 +436,9 @@ bool Context::ProcessMouseButtonUp(int button, int mods) {
   GenerateMouseEventParameters(p, button, mods);
   if (target) target->DispatchEvent(EventId::Mouseup, p);
   if (button == 0) {
+    if (Element* d = drag_.get(); d && drag_started_) d->DispatchEvent(EventId::Dragend, p);
+    drag_.reset();
+    drag_started_ = false;
     Element* active = active_.get();
     for (Element* e = active; e; e = e->GetParentNode()) e->SetPseudoClass("active", false);
     if (active && target && (active == target || active->Contains(target))) {

@@ -87,6 +87,8 @@ class Context {
   ObserverPtr<Element> focus_;
   ObserverPtr<Element> hover_;
   ObserverPtr<Element> active_;
+  ObserverPtr<Element> drag_;
+  bool drag_started_ = false;
   Vector<ObserverPtr<Element>> hover_chain_;
   Vector<ElementPtr> unloaded_documents_;
   Vector2i mouse_position_;

@@ -5,6 +5,7 @@
 #include "console/rmlui/engine/element_internal.h"
 #include "console/rmlui/engine/font_engine.h"
 #include "console/rmlui/engine/markup.h"
+#include "console/rmlui/engine/scrollbar.h"
 #include "console/rmlui/engine/string_utilities.h"
 
 namespace Rml {
@@ -383,8 +384,10 @@ Vector2f Element::GetRelativeOffset(BoxArea area) { return relative_offset_ + bo
 
 Vector2f Element::GetAbsoluteOffset(BoxArea area) {
   Vector2f offset = relative_offset_;
-  for (Element* p = parent_; p; p = p->parent_) {
-    if (!(p->IsTextNode())) offset += p->relative_offset_ - p->scroll_offset_;
+  const Element* child = this;
+  for (Element* p = parent_; p; child = p, p = p->parent_) {
+    offset += p->relative_offset_;
+    if (!child->scroll_exempt_) offset -= p->scroll_offset_;
   }
   return offset + box_.GetPosition(area);
 }
@@ -425,7 +428,10 @@ void Element::ScrollTo(Vector2f offset, ScrollBehavior behavior) {
   const Vector2f before = scroll_offset_;
   scroll_offset_ = offset;
   ClampScroll();
-  if (!(before == scroll_offset_)) DispatchEvent(EventId::Scroll, Dictionary());
+  if (!(before == scroll_offset_)) {
+    scrollbar::PlaceSliders(this);
+    DispatchEvent(EventId::Scroll, Dictionary());
+  }
 }
 
 bool Element::StepSmoothScroll(double now) {
@@ -437,7 +443,10 @@ bool Element::StepSmoothScroll(double now) {
   scroll_offset_ = smooth_from_ + (smooth_to_ - smooth_from_) * eased;
   ClampScroll();
   if (t >= 1.f) smooth_start_ = -1;
-  if (!(before == scroll_offset_)) DispatchEvent(EventId::Scroll, Dictionary());
+  if (!(before == scroll_offset_)) {
+    scrollbar::PlaceSliders(this);
+    DispatchEvent(EventId::Scroll, Dictionary());
+  }
   return smooth_start_ >= 0;
 }
 

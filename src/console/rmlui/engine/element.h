@@ -223,6 +223,9 @@ class Element : public EnableObserverPtr<Element> {
   virtual bool IsReplaced() const { return false; }
   // Whether absolutely positioned children are placed inside this element even when it is static.
   virtual bool IsContainingBlock() const { return false; }
+  // Scrollbars stay in place while their element's content scrolls.
+  void SetScrollExempt(bool exempt) { scroll_exempt_ = exempt; }
+  bool IsScrollExempt() const { return scroll_exempt_; }
   virtual void OnPaint(Vector2f /*border_origin*/) {}
 
   // Engine internals (used by the layout, style and render passes).
@@ -262,6 +265,7 @@ class Element : public EnableObserverPtr<Element> {
   Element* parent_ = nullptr;
   Vector<ElementPtr> children_;  // DOM children first, then num_non_dom_ engine-made ones
   int num_non_dom_ = 0;
+  bool scroll_exempt_ = false;
   ElementDocument* owner_document_ = nullptr;
 
   PropertyDictionary local_;

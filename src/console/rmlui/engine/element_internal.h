@@ -39,6 +39,7 @@ struct Element::Internal {
   };
   Vector<Listener> listeners;
   Vector<ElementAnimation> animations;
+  Element* scrollbars[2] = {nullptr, nullptr};  // vertical, horizontal (non-DOM children)
   AnimationListPtr style_animations;
 
   Geometry background;

@@ -1,9 +1,11 @@
 #include "console/rmlui/engine/layout.h"
 
 #include <cmath>
+#include <set>
 
 #include "console/rmlui/engine/element_internal.h"
 #include "console/rmlui/engine/font_engine.h"
+#include "console/rmlui/engine/scrollbar.h"
 #include "console/rmlui/engine/string_utilities.h"
 
 namespace Rml::layout {
@@ -27,6 +29,7 @@ struct AbsoluteItem {
 
 struct State {
   Vector2f viewport;
+  std::set<Element*> bars[2];  // elements found to need a scrollbar on an axis (overflow: auto)
   Vector<AbsoluteItem> absolutes;
   UnorderedMap<Element*, Vector2f> absolute_positions;  // inside the containing block's padding box
 };
@@ -77,6 +80,7 @@ float Vertical(const Box& b, BoxArea outer) {
 void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width = kAuto,
                  float forced_height = kAuto);
 float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x);
+void LayoutScrollbar(State& st, Element* owner, int axis, Element* bar, bool on, float thickness, float other_thickness);
 
 // ---- inline formatting ----------------------------------------------------------------------
 
@@ -303,6 +307,33 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   if (height == kAuto && has_intrinsic) height = auto_width || intrinsic.x <= 0 ? intrinsic.y : width * intrinsic.y / intrinsic.x;
   if (forced_height != kAuto) height = forced_height;
 
+  // Scrollbars take their thickness from the content box; with overflow auto only once the
+  // content is found not to fit.
+  float bar_size[2] = {0, 0};
+  bool bar_on[2] = {false, false};
+  const bool can_scroll = !e->IsTextNode() && !e->IsReplaced() && !scrollbar::IsPart(e);
+  if (can_scroll) {
+    const Style::Overflow overflow[2] = {e->GetComputedValues().overflow_y(), e->GetComputedValues().overflow_x()};
+    for (int a = 0; a < 2; ++a) {
+      if (overflow[a] != Style::Overflow::Auto && overflow[a] != Style::Overflow::Scroll) continue;
+      Element* bar = scrollbar::Ensure(e, scrollbar::Axis(a));
+      Box bar_box;
+      SetEdges(bar, bar_box, width);
+      const float thickness = Resolve(bar, a == 0 ? P::Width : P::Height, -1);
+      if (thickness == kAuto) continue;
+      bar_size[a] = thickness + (a == 0 ? Horizontal(bar_box, BoxArea::Margin) : Vertical(bar_box, BoxArea::Margin));
+      bar_on[a] = bar_size[a] > 0 && (overflow[a] == Style::Overflow::Scroll || st.bars[a].count(e));
+    }
+    if (bar_on[0]) {
+      width = std::max(0.f, width - bar_size[0]);
+      box.SetEdge(BoxArea::Padding, BoxEdge::Right, box.GetEdge(BoxArea::Padding, BoxEdge::Right) + bar_size[0]);
+    }
+    if (bar_on[1]) {
+      if (height != kAuto) height = std::max(0.f, height - bar_size[1]);
+      box.SetEdge(BoxArea::Padding, BoxEdge::Bottom, box.GetEdge(BoxArea::Padding, BoxEdge::Bottom) + bar_size[1]);
+    }
+  }
+
   const Vector2f content_origin = {box.GetEdge(BoxArea::Border, BoxEdge::Left) + box.GetEdge(BoxArea::Padding, BoxEdge::Left),
                                    box.GetEdge(BoxArea::Border, BoxEdge::Top) + box.GetEdge(BoxArea::Padding, BoxEdge::Top)};
   const bool positioned = !e->IsTextNode() && e->GetComputedValues().position() != Style::Position::Static;
@@ -326,6 +357,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
     const auto align = Style::TextAlign(e->GetProperty(P::TextAlign)->Get<int>());
     for (auto& child_ptr : e->Children()) {
       Element* c = child_ptr.get();
+      if (scrollbar::IsPart(c)) continue;
       const auto d = DisplayOf(c);
       if (d == Style::Display::None) {
         c->SetBox(Box());
@@ -374,6 +406,20 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   const float max_h = Resolve(e, P::MaxHeight, cb_height);
   if (max_h != kAuto) height = std::min(height, max_h);
   height = std::max(height, min_h);
+  if (can_scroll) {
+    const bool overflows[2] = {y > height + 0.5f, content_max_x > width + 0.5f};
+    bool again = false;
+    for (int a = 0; a < 2; ++a)
+      if (!bar_on[a] && bar_size[a] > 0 && overflows[a] && !st.bars[a].count(e)) {
+        st.bars[a].insert(e);
+        again = true;
+      }
+    if (again) {
+      st.absolutes.resize(absolute_mark);
+      LayoutBlock(st, e, cb_width, cb_height, shrink_to_fit, forced_width, forced_height);
+      return;
+    }
+  }
   box.SetContent({width, height});
   e->SetBox(box);
   e->OnLayout();
@@ -426,7 +472,7 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   Vector2f extent = {0, 0};
   for (auto& child_ptr : e->Children()) {
     Element* c = child_ptr.get();
-    if (DisplayOf(c) == Style::Display::None) continue;
+    if (scrollbar::IsPart(c) || DisplayOf(c) == Style::Display::None) continue;
     const Vector2f rel = c->RelativeOffsetRaw() - Vector2f(box.GetEdge(BoxArea::Border, BoxEdge::Left), box.GetEdge(BoxArea::Border, BoxEdge::Top));
     const Vector2f far = rel + c->GetBox().GetSize(BoxArea::Border) +
                          Vector2f(c->GetBox().GetEdge(BoxArea::Margin, BoxEdge::Right), c->GetBox().GetEdge(BoxArea::Margin, BoxEdge::Bottom));
@@ -436,6 +482,85 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
   extent.y = std::max(extent.y, y + box.GetEdge(BoxArea::Padding, BoxEdge::Top) + box.GetEdge(BoxArea::Padding, BoxEdge::Bottom));
   e->ScrollSize() = extent;
   e->ClampScroll();
+  if (can_scroll)
+    for (int a = 0; a < 2; ++a)
+      if (Element* bar = scrollbar::Get(e, scrollbar::Axis(a))) LayoutScrollbar(st, e, a, bar, bar_on[a], bar_size[a], bar_on[1 - a] ? bar_size[1 - a] : 0.f);
+  scrollbar::PlaceSliders(e);
+}
+
+// ---- scrollbars ------------------------------------------------------------------------------
+
+void SetDisplay(Element* e, Style::Display d) {
+  const Property* p = e->GetLocalProperty(P::Display);
+  if (!p || p->Get<int>() != int(d)) e->SetProperty(P::Display, Property(int(d), Unit::KEYWORD));
+}
+
+void LayoutScrollbar(State& st, Element* owner, int axis, Element* bar, bool on, float thickness, float other_thickness) {
+  SetDisplay(bar, on ? Style::Display::Block : Style::Display::None);
+  if (!on) {
+    bar->SetBox(Box());
+    return;
+  }
+  const bool vertical = axis == 0;
+  const Box& ob = owner->GetBox();
+  const Vector2f padding = ob.GetSize(BoxArea::Padding);
+  const float length = (vertical ? padding.y : padding.x) - other_thickness;
+  Box probe;
+  SetEdges(bar, probe, padding.x);
+  const float across = std::max(0.f, thickness - (vertical ? Horizontal(probe, BoxArea::Margin) : Vertical(probe, BoxArea::Margin)));
+  const float along = std::max(0.f, length - (vertical ? Vertical(probe, BoxArea::Margin) : Horizontal(probe, BoxArea::Margin)));
+  const size_t mark = st.absolutes.size();
+  LayoutBlock(st, bar, padding.x, padding.y, false, vertical ? across : along, vertical ? along : across);
+  st.absolutes.resize(mark);
+  const Vector2f border = {ob.GetEdge(BoxArea::Border, BoxEdge::Left), ob.GetEdge(BoxArea::Border, BoxEdge::Top)};
+  Vector2f pos = vertical ? Vector2f(padding.x - thickness, 0) : Vector2f(0, padding.y - thickness);
+  pos += border + Vector2f(probe.GetEdge(BoxArea::Margin, BoxEdge::Left), probe.GetEdge(BoxArea::Margin, BoxEdge::Top));
+  bar->SetRelativeOffsetRaw(pos);
+  if (bar->GetNumChildren() < 3) return;
+  // Arrows at the ends, the track between them, the slider inside the track.
+  Element* dec = bar->GetChild(0);
+  Element* track = bar->GetChild(1);
+  Element* inc = bar->GetChild(2);
+  const Box& bb = bar->GetBox();
+  const Vector2f content = bb.GetSize();
+  const Vector2f origin = bb.GetPosition();
+  auto outer = [&](Element* el) { return vertical ? el->GetBox().GetSize(BoxArea::Margin).y : el->GetBox().GetSize(BoxArea::Margin).x; };
+  auto place = [&](Element* el, float at) {
+    const Box& b = el->GetBox();
+    Vector2f p = origin + Vector2f(b.GetEdge(BoxArea::Margin, BoxEdge::Left), b.GetEdge(BoxArea::Margin, BoxEdge::Top));
+    (vertical ? p.y : p.x) += at;
+    el->SetRelativeOffsetRaw(p);
+  };
+  for (Element* arrow : {dec, inc}) {
+    Box ab;
+    SetEdges(arrow, ab, content.x);
+    const float arrow_len = Or0(Resolve(arrow, vertical ? P::Height : P::Width, -1));
+    const float arrow_across = std::max(0.f, (vertical ? content.x - Horizontal(ab, BoxArea::Margin) : content.y - Vertical(ab, BoxArea::Margin)));
+    LayoutBlock(st, arrow, content.x, content.y, false, vertical ? arrow_across : arrow_len, vertical ? arrow_len : arrow_across);
+  }
+  Box tb;
+  SetEdges(track, tb, content.x);
+  const float track_outer = std::max(0.f, (vertical ? content.y : content.x) - outer(dec) - outer(inc));
+  const float track_len = std::max(0.f, track_outer - (vertical ? Vertical(tb, BoxArea::Margin) : Horizontal(tb, BoxArea::Margin)));
+  const float track_across = std::max(0.f, vertical ? content.x - Horizontal(tb, BoxArea::Margin) : content.y - Vertical(tb, BoxArea::Margin));
+  LayoutBlock(st, track, content.x, content.y, false, vertical ? track_across : track_len, vertical ? track_len : track_across);
+  place(dec, 0);
+  place(track, outer(dec));
+  place(inc, outer(dec) + track_outer);
+  // The slider's length shows the visible fraction of the content.
+  if (Element* slider = track->GetChild(0)) {
+    Box sb;
+    SetEdges(slider, sb, track_across);
+    const Vector2f track_content = track->GetBox().GetSize();
+    const float client = vertical ? owner->GetClientHeight() : owner->GetClientWidth();
+    const float scroll = std::max(client, vertical ? owner->ScrollSize().y : owner->ScrollSize().x);
+    const float edges = vertical ? Vertical(sb, BoxArea::Margin) : Horizontal(sb, BoxArea::Margin);
+    const float min_len = Or0(Resolve(slider, vertical ? P::MinHeight : P::MinWidth, -1));
+    const float full = vertical ? track_content.y : track_content.x;
+    const float len = std::clamp(full * (scroll > 0 ? client / scroll : 1.f) - edges, std::min(min_len, full), std::max(0.f, full - edges));
+    const float across_s = std::max(0.f, (vertical ? track_content.x - Horizontal(sb, BoxArea::Margin) : track_content.y - Vertical(sb, BoxArea::Margin)));
+    LayoutBlock(st, slider, track_content.x, track_content.y, false, vertical ? across_s : len, vertical ? len : across_s);
+  }
 }
 
 // ---- flexible boxes ------------------------------------------------------------------------
@@ -473,6 +598,7 @@ float LayoutFlex(State& st, Element* e, float width, float height, Vector2f orig
   Vector<Item> items;
   for (auto& child_ptr : e->Children()) {
     Element* c = child_ptr.get();
+    if (scrollbar::IsPart(c)) continue;
     if (IsWhitespaceText(c)) {
       static_cast<ElementText*>(c)->Lines().clear();
       c->SetBox(Box());

@@ -204,6 +204,55 @@ TEST_F(LayoutTest, ProgressBarsSizeTheirFill) {
   EXPECT_EQ(render.Count("CompileGeometry"), 0);
 }
 
+TEST_F(LayoutTest, ScrollbarsAppearWhenContentOverflowsAndMoveWithIt) {
+  auto* doc = Doc("#view { width: 200px; height: 100px; overflow-y: auto; } .row { height: 50px; }"
+                  "scrollbarvertical { width: 10px; } scrollbarvertical sliderarrowdec, scrollbarvertical sliderarrowinc { height: 5px; }"
+                  "scrollbarvertical sliderbar { min-height: 8px; background-color: #fff; }"
+                  "#fits { width: 200px; height: 100px; overflow-y: auto; }",
+                  "<div id='view'><div class='row'></div><div class='row'></div><div class='row'></div><div class='row'></div></div>"
+                  "<div id='fits'><div class='row'></div></div>");
+  Rml::Element* view = doc->GetElementById("view");
+  Rml::Element* row = view->GetFirstChild();
+  EXPECT_EQ(view->GetNumChildren(), 4);
+  ASSERT_EQ(view->GetNumChildren(true), 5);
+  Rml::Element* bar = view->GetChild(4);
+  EXPECT_EQ(bar->GetTagName(), "scrollbarvertical");
+  EXPECT_EQ(Size(row).x, 190.f);  // the bar takes its width from the content
+  EXPECT_EQ(Size(bar), Vector2f(10, 100));
+  EXPECT_EQ(Pos(bar), Pos(view) + Vector2f(190, 0));
+  Rml::Element* track = bar->GetChild(1);
+  Rml::Element* slider = track->GetChild(0);
+  EXPECT_EQ(Size(track).y, 90.f);
+  EXPECT_EQ(Size(slider).y, 45.f);  // 90 * 100 / 200
+  EXPECT_EQ(Pos(slider).y, Pos(view).y + 5);
+  view->SetScrollTop(100);  // the end
+  EXPECT_EQ(Pos(slider).y, Pos(view).y + 50);
+  EXPECT_EQ(Pos(bar), Pos(view) + Vector2f(190, 0));  // the bar does not scroll away
+  // Dragging the slider scrolls; a press on the track pages.
+  view->SetScrollTop(0);
+  context->ProcessMouseMove(int(Pos(slider).x + 2), int(Pos(slider).y + 2), 0);
+  EXPECT_EQ(context->GetHoverElement(), slider);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseMove(int(Pos(slider).x + 2), int(Pos(slider).y + 2 + 9), 0);  // 9 of 45 px of travel
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_NEAR(view->GetScrollTop(), 20.f, 0.01);
+  context->ProcessMouseMove(int(Pos(bar).x + 2), int(Pos(bar).y + 90), 0);
+  EXPECT_EQ(context->GetHoverElement(), track);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  EXPECT_EQ(view->GetScrollTop(), 100.f);
+  // Content that fits gets no bar.
+  Rml::Element* fits = doc->GetElementById("fits");
+  EXPECT_EQ(Size(fits->GetFirstChild()).x, 200.f);
+  EXPECT_FALSE(fits->GetChild(1)->IsVisible());
+  // Steady frames: the bar causes no new layout or geometry.
+  Frame();
+  Frame();
+  render.ClearLog();
+  Frame();
+  EXPECT_EQ(render.Count("CompileGeometry"), 0);
+}
+
 TEST_F(LayoutTest, HiddenElementsAndDisplayNone) {
   auto* doc = Doc("#n { display: none; height: 10px; } #h { visibility: hidden; height: 10px; } #after { height: 5px; }",
                   "<div id='n'></div><div id='h'></div><div id='after'></div>");
