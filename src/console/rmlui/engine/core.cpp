@@ -107,7 +107,7 @@ RenderInterface* GetRenderInterface() { return G().render; }
 void SetFileInterface(FileInterface* f) { G().file = f; }
 FileInterface* GetFileInterface() { return G().file; }
 
-Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface, void*) {
+Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface, TextInputHandler*) {
   auto& g = G();
   if (!g.initialised) {
     Log::Message(Log::LT_ERROR, "Cannot create a context before the library is initialised.");

@@ -19,8 +19,9 @@ RenderInterface* GetRenderInterface();
 void SetFileInterface(FileInterface* file_interface);
 FileInterface* GetFileInterface();
 
+class TextInputHandler;
 Context* CreateContext(const String& name, Vector2i dimensions, RenderInterface* render_interface = nullptr,
-                       void* text_input_handler = nullptr);
+                       TextInputHandler* text_input_handler = nullptr);
 bool RemoveContext(const String& name);
 Context* GetContext(const String& name);
 Context* GetContext(int index);

@@ -50,6 +50,7 @@ class ComputedValues {
   bool has_backdrop_filter() const;
   bool has_decorator() const;
   bool has_mask_image() const;
+  bool has_box_shadow() const;
 
  private:
   const Element* element_;

@@ -634,6 +634,10 @@ bool ComputedValues::has_decorator() const {
   auto d = CV(element_, PropertyId::Decorator).value.Get<DecoratorsPtr>();
   return d && !d->list.empty();
 }
+bool ComputedValues::has_box_shadow() const {
+  const Property& p = CV(element_, PropertyId::BoxShadow);
+  return p.unit == Unit::BOXSHADOW && p.Get<String>() != "none" && !p.Get<String>().empty();
+}
 bool ComputedValues::has_mask_image() const {
   auto d = CV(element_, PropertyId::MaskImage).value.Get<DecoratorsPtr>();
   return d && !d->list.empty();
