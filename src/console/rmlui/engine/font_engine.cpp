@@ -240,30 +240,12 @@ const FontMetrics& GetMetrics(FontFaceHandle handle) {
   return handle ? reinterpret_cast<SizedFace*>(handle)->metrics : kEmpty;
 }
 
-float GetStringWidth(FontFaceHandle handle, const String& text, float letter_spacing) {
-  std::lock_guard lock(Mutex());
-  if (!handle) return 0;
-  auto& s = *reinterpret_cast<SizedFace*>(handle);
-  float width = 0;
-  size_t i = 0;
-  bool first = true;
-  while (i < text.size()) {
-    const Character c = StringUtilities::DecodeUTF8(text, i);
-    const Glyph* g = FindGlyph(s, c);
-    if (!g) g = FindGlyph(s, Character(0xFFFD));
-    if (!first) width += letter_spacing;
-    first = false;
-    if (g) width += g->advance;
-  }
-  return width;
-}
-
-float GenerateString(FontFaceHandle handle, const String& text, Vector2f position, ColourbPremultiplied colour,
-                     Vector<Mesh>& meshes, float letter_spacing) {
-  std::lock_guard lock(Mutex());
-  if (!handle) return 0;
-  auto& s = *reinterpret_cast<SizedFace*>(handle);
-  float x = position.x;
+namespace {
+// Calls visit(glyph, pen x) for each character of the text (missing ones as U+FFFD when the
+// faces have it) and returns the advance.
+template <typename Visit>
+float WalkGlyphs(SizedFace& s, const String& text, float letter_spacing, Visit&& visit) {
+  float x = 0;
   size_t i = 0;
   bool first = true;
   while (i < text.size()) {
@@ -273,17 +255,32 @@ float GenerateString(FontFaceHandle handle, const String& text, Vector2f positio
     if (!first) x += letter_spacing;
     first = false;
     if (!g) continue;
-    if (g->page >= 0) {
-      if (meshes.size() <= size_t(g->page)) meshes.resize(size_t(g->page) + 1);
-      const float inv = 1.f / kPageSize;
-      MeshUtilities::GenerateQuad(meshes[size_t(g->page)], {std::round(x + g->bearing.x), std::round(position.y - g->bearing.y)},
-                                  Vector2f(float(g->size.x), float(g->size.y)), colour,
-                                  {g->atlas.x * inv, g->atlas.y * inv},
-                                  {(g->atlas.x + g->size.x) * inv, (g->atlas.y + g->size.y) * inv});
-    }
+    visit(*g, x);
     x += g->advance;
   }
-  return x - position.x;
+  return x;
+}
+}  // namespace
+
+float GetStringWidth(FontFaceHandle handle, const String& text, float letter_spacing) {
+  std::lock_guard lock(Mutex());
+  if (!handle) return 0;
+  return WalkGlyphs(*reinterpret_cast<SizedFace*>(handle), text, letter_spacing, [](const Glyph&, float) {});
+}
+
+float GenerateString(FontFaceHandle handle, const String& text, Vector2f position, ColourbPremultiplied colour,
+                     Vector<Mesh>& meshes, float letter_spacing) {
+  std::lock_guard lock(Mutex());
+  if (!handle) return 0;
+  return WalkGlyphs(*reinterpret_cast<SizedFace*>(handle), text, letter_spacing, [&](const Glyph& g, float pen) {
+    if (g.page < 0) return;
+    if (meshes.size() <= size_t(g.page)) meshes.resize(size_t(g.page) + 1);
+    const float inv = 1.f / kPageSize;
+    const float x = position.x + pen;
+    MeshUtilities::GenerateQuad(meshes[size_t(g.page)], {std::round(x + g.bearing.x), std::round(position.y - g.bearing.y)},
+                                Vector2f(float(g.size.x), float(g.size.y)), colour, {g.atlas.x * inv, g.atlas.y * inv},
+                                {(g.atlas.x + g.size.x) * inv, (g.atlas.y + g.size.y) * inv});
+  });
 }
 
 Texture GetPageTexture(RenderManager& manager, int page) {

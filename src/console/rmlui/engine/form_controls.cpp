@@ -22,6 +22,18 @@ void ElementFormControl::OnAttributeChange(const ElementAttributes& changed) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+void StripLineBreaks(String& text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }), text.end());
+}
+// Cuts the text after the given number of characters.
+void LimitCharacters(String& text, int characters) {
+  size_t i = 0;
+  for (int n = 0; n < characters && i < text.size(); ++n) i = SU::NextUTF8(text, i);
+  text.resize(i);
+}
+}  // namespace
+
 ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {
   SetProperty(PropertyId::TabIndex, Property(int(Style::TabIndex::Auto), Unit::KEYWORD));
 }
@@ -39,23 +51,13 @@ void ElementFormControlInput::SetValue(const String& value) {
     return;
   }
   String v = value;
-  if (!Multiline()) v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == '\n' || c == '\r'; }), v.end());
+  if (!Multiline()) StripLineBreaks(v);
   const int max = GetAttribute<int>("maxlength", -1);
-  if (max >= 0 && int(SU::LengthUTF8(v)) > max) {
-    size_t i = 0;
-    for (int n = 0; n < max; ++n) i = SU::NextUTF8(v, i);
-    v.resize(i);
-  }
+  if (max >= 0) LimitCharacters(v, max);
   if (v == value_) return;
   value_ = v;
   caret_ = anchor_ = int(value_.size());
-  attributes_value_sync_ = true;
-  SetAttribute("value", value_);
-  attributes_value_sync_ = false;
-  DirtyGeometry();
-  Dictionary p;
-  p["value"] = value_;
-  DispatchEvent(EventId::Change, p);
+  Commit();
 }
 
 void ElementFormControlInput::OnAttributeChange(const ElementAttributes& changed) {
@@ -120,7 +122,7 @@ void ElementFormControlInput::DeleteSelection() {
 
 void ElementFormControlInput::Insert(const String& text) {
   String t = text;
-  if (!Multiline()) t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r'; }), t.end());
+  if (!Multiline()) StripLineBreaks(t);
   if (Type() == "number")
     t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return !(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '+' || c == 'e'); }), t.end());
   DeleteSelection();
@@ -128,16 +130,14 @@ void ElementFormControlInput::Insert(const String& text) {
   if (max >= 0) {
     const int room = max - int(SU::LengthUTF8(value_));
     if (room <= 0) return;
-    size_t i = 0;
-    for (int n = 0; n < room && i < t.size(); ++n) i = SU::NextUTF8(t, i);
-    t.resize(i);
+    LimitCharacters(t, room);
   }
   value_.insert(size_t(caret_), t);
   caret_ += int(t.size());
   anchor_ = caret_;
 }
 
-void ElementFormControlInput::Commit(bool) {
+void ElementFormControlInput::Commit() {
   attributes_value_sync_ = true;
   SetAttribute("value", value_);
   attributes_value_sync_ = false;

@@ -41,7 +41,7 @@ class ElementFormControlInput : public ElementFormControl {
   String Type() const { return GetAttribute<String>("type", "text"); }
   void Insert(const String& text);
   void DeleteSelection();
-  void Commit(bool linebreak = false);
+  void Commit();
   bool TextType() const;
 
   String value_;

@@ -18,44 +18,14 @@ Texture::Resource::~Resource() {
   if (handle && manager && manager->GetRenderInterface()) manager->GetRenderInterface()->ReleaseTexture(handle);
 }
 
-CompiledShader& CompiledShader::operator=(CompiledShader&& o) noexcept {
-  if (this != &o) {
-    Release();
-    manager_ = o.manager_;
-    handle_ = std::exchange(o.handle_, 0);
+void detail::ReleaseHandle(RenderManager* manager, HandleKind kind, uintptr_t handle) {
+  switch (kind) {
+    case HandleKind::Geometry: manager->ReleaseGeometry(handle); break;
+    case HandleKind::Filter: manager->ReleaseFilter(handle); break;
+    case HandleKind::Shader: manager->ReleaseShader(handle); break;
   }
-  return *this;
-}
-void CompiledShader::Release() {
-  if (handle_ && manager_) manager_->ReleaseShader(handle_);
-  handle_ = 0;
 }
 
-CompiledFilter& CompiledFilter::operator=(CompiledFilter&& o) noexcept {
-  if (this != &o) {
-    Release();
-    manager_ = o.manager_;
-    handle_ = std::exchange(o.handle_, 0);
-  }
-  return *this;
-}
-void CompiledFilter::Release() {
-  if (handle_ && manager_) manager_->ReleaseFilter(handle_);
-  handle_ = 0;
-}
-
-Geometry& Geometry::operator=(Geometry&& o) noexcept {
-  if (this != &o) {
-    Release();
-    manager_ = o.manager_;
-    handle_ = std::exchange(o.handle_, 0);
-  }
-  return *this;
-}
-void Geometry::Release() {
-  if (handle_ && manager_) manager_->ReleaseGeometry(handle_);
-  handle_ = 0;
-}
 void Geometry::Render(Vector2f translation, Texture texture, const CompiledShader& shader) const {
   if (handle_ && manager_) manager_->RenderGeometry(handle_, translation, std::move(texture), shader.GetHandle());
 }

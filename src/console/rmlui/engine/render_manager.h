@@ -23,55 +23,57 @@ class Texture {
   SharedPtr<Resource> resource_;
 };
 
-class CompiledShader {
- public:
-  CompiledShader() = default;
-  CompiledShader(RenderManager* manager, CompiledShaderHandle handle) : manager_(manager), handle_(handle) {}
-  CompiledShader(CompiledShader&& o) noexcept { *this = std::move(o); }
-  CompiledShader& operator=(CompiledShader&& o) noexcept;
-  ~CompiledShader() { Release(); }
-  void Release();
-  explicit operator bool() const { return handle_ != 0; }
-  CompiledShaderHandle GetHandle() const { return handle_; }
+namespace detail {
+enum class HandleKind { Geometry, Filter, Shader };
+void ReleaseHandle(RenderManager* manager, HandleKind kind, uintptr_t handle);
 
- private:
-  RenderManager* manager_ = nullptr;
-  CompiledShaderHandle handle_ = 0;
-};
-
-class CompiledFilter {
+// Move-only owner of one render-interface handle, released through its render manager.
+template <HandleKind Kind>
+class UniqueRenderHandle {
  public:
-  CompiledFilter() = default;
-  CompiledFilter(RenderManager* manager, CompiledFilterHandle handle) : manager_(manager), handle_(handle) {}
-  CompiledFilter(CompiledFilter&& o) noexcept { *this = std::move(o); }
-  CompiledFilter& operator=(CompiledFilter&& o) noexcept;
-  ~CompiledFilter() { Release(); }
-  void Release();
-  void AddHandleTo(Vector<CompiledFilterHandle>& list) const {
-    if (handle_) list.push_back(handle_);
+  UniqueRenderHandle() = default;
+  UniqueRenderHandle(RenderManager* manager, uintptr_t handle) : manager_(manager), handle_(handle) {}
+  UniqueRenderHandle(UniqueRenderHandle&& o) noexcept { *this = std::move(o); }
+  UniqueRenderHandle& operator=(UniqueRenderHandle&& o) noexcept {
+    if (this != &o) {
+      Release();
+      manager_ = o.manager_;
+      handle_ = std::exchange(o.handle_, 0);
+    }
+    return *this;
+  }
+  ~UniqueRenderHandle() { Release(); }
+  void Release() {
+    if (handle_ && manager_) ReleaseHandle(manager_, Kind, handle_);
+    handle_ = 0;
   }
   explicit operator bool() const { return handle_ != 0; }
 
- private:
+ protected:
   RenderManager* manager_ = nullptr;
-  CompiledFilterHandle handle_ = 0;
+  uintptr_t handle_ = 0;
+};
+}  // namespace detail
+
+class CompiledShader : public detail::UniqueRenderHandle<detail::HandleKind::Shader> {
+ public:
+  using UniqueRenderHandle::UniqueRenderHandle;
+  CompiledShaderHandle GetHandle() const { return handle_; }
 };
 
-class Geometry {
+class CompiledFilter : public detail::UniqueRenderHandle<detail::HandleKind::Filter> {
  public:
-  Geometry() = default;
-  Geometry(RenderManager* manager, CompiledGeometryHandle handle) : manager_(manager), handle_(handle) {}
-  Geometry(Geometry&& o) noexcept { *this = std::move(o); }
-  Geometry& operator=(Geometry&& o) noexcept;
-  ~Geometry() { Release(); }
-  void Render(Vector2f translation, Texture texture = {}, const CompiledShader& shader = {}) const;
-  void Release();
-  explicit operator bool() const { return handle_ != 0; }
-  CompiledGeometryHandle GetHandle() const { return handle_; }
+  using UniqueRenderHandle::UniqueRenderHandle;
+  void AddHandleTo(Vector<CompiledFilterHandle>& list) const {
+    if (handle_) list.push_back(handle_);
+  }
+};
 
- private:
-  RenderManager* manager_ = nullptr;
-  CompiledGeometryHandle handle_ = 0;
+class Geometry : public detail::UniqueRenderHandle<detail::HandleKind::Geometry> {
+ public:
+  using UniqueRenderHandle::UniqueRenderHandle;
+  void Render(Vector2f translation, Texture texture = {}, const CompiledShader& shader = {}) const;
+  CompiledGeometryHandle GetHandle() const { return handle_; }
 };
 
 struct ClipMaskGeometry {

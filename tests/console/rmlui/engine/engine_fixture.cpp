@@ -178,6 +178,11 @@ Rml::ElementDocument* EngineTest::Load(const std::string& rml) {
   return doc;
 }
 
+Rml::ElementDocument* EngineTest::LoadStyled(const std::string& body_style, const std::string& rules, const std::string& body) {
+  return Load("<rml><head><style>body { display: block; font-family: 'DejaVu Sans'; font-size: 16px; " + body_style +
+              " } div, p { display: block; } " + rules + "</style></head><body>" + body + "</body></rml>");
+}
+
 void EngineTest::Frame() {
   context->Update();
   context->Render();

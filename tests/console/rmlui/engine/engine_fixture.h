@@ -124,6 +124,9 @@ class EngineTest : public ::testing::Test {
   // Loads the DejaVu font under the family "sans" (and real name "DejaVu Sans").
   static bool LoadTestFont(bool fallback = false);
   Rml::ElementDocument* Load(const std::string& rml);
+  // A document whose body is a block of the given style, in the test font at 16 px, with div and p
+  // as blocks and the given extra rules.
+  Rml::ElementDocument* LoadStyled(const std::string& body_style, const std::string& rules, const std::string& body);
   // Update + render one frame.
   void Frame();
   Rml::Element* Q(Rml::Element* root, const std::string& selector) { return root->QuerySelector(selector); }
@@ -132,6 +135,15 @@ class EngineTest : public ::testing::Test {
   TestSystemInterface system;
   MemoryFileInterface files;
   Rml::Context* context = nullptr;
+};
+
+// EngineTest with the test font loaded.
+class FontTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(LoadTestFont());
+  }
 };
 
 std::string FontPath(const char* name = "DejaVuSans.ttf");

@@ -21,15 +21,10 @@ struct Recorder : Rml::EventListener {
   void OnDetach(Rml::Element*) override { --attached; }
 };
 
-class InteractionTest : public EngineTest {
+class InteractionTest : public FontTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(LoadTestFont());
-  }
   Rml::ElementDocument* Doc(const std::string& style, const std::string& body) {
-    return Load("<rml><head><style>body { display: block; width: 400px; height: 300px; font-family: 'DejaVu Sans'; font-size: 16px; }"
-                "div, p { display: block; } button { display: inline-block; tab-index: auto; } " + style + "</style></head><body>" + body + "</body></rml>");
+    return LoadStyled("width: 400px; height: 300px;", "button { display: inline-block; tab-index: auto; } " + style, body);
   }
   std::vector<std::string> log;
 };

@@ -14,16 +14,9 @@ namespace {
 using Rml::BoxArea;
 using Rml::Vector2f;
 
-class LayoutTest : public EngineTest {
+class LayoutTest : public FontTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(LoadTestFont());
-  }
-  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) {
-    return Load("<rml><head><style>body { display: block; width: 400px; font-family: 'DejaVu Sans'; font-size: 16px; }"
-                "div, p { display: block; } " + style + "</style></head><body>" + body + "</body></rml>");
-  }
+  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) { return LoadStyled("width: 400px;", style, body); }
   static Vector2f Pos(Rml::Element* e) { return e->GetAbsoluteOffset(BoxArea::Border); }
   static Vector2f Size(Rml::Element* e) { return e->GetBox().GetSize(BoxArea::Border); }
 };

@@ -5,16 +5,9 @@
 namespace orv_test {
 namespace {
 
-class RenderTest : public EngineTest {
+class RenderTest : public FontTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(LoadTestFont());
-  }
-  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) {
-    return Load("<rml><head><style>body { display: block; width: 400px; height: 300px; font-family: 'DejaVu Sans'; font-size: 16px; }"
-                "div, p { display: block; } " + style + "</style></head><body>" + body + "</body></rml>");
-  }
+  Rml::ElementDocument* Doc(const std::string& style, const std::string& body) { return LoadStyled("width: 400px; height: 300px;", style, body); }
   // Index of the first call with the name at or after `from`, or -1.
   int Find(const std::string& name, int from = 0) const {
     for (size_t i = size_t(from); i < render.calls.size(); ++i)
