@@ -14,6 +14,16 @@ namespace {
 
 constexpr int kInlineSpecificity = 1 << 27;
 
+// What form controls need to behave as such before any style sheet says more.
+const StyleSheet& DefaultStyleSheet() {
+  static const StyleSheet sheet = [] {
+    StyleSheet s;
+    s.LoadStyleSheet("input, textarea, select { tab-index: auto; } input, textarea { drag: drag; }", "[defaults]");
+    return s;
+  }();
+  return sheet;
+}
+
 const PropertySpecification& Spec() { return StyleSheetSpecification::GetPropertySpecification(); }
 
 // Replaces var(--name[, fallback]) in the text with the element's custom property values.
@@ -225,8 +235,11 @@ void Element::ResolveStyle() {
   const bool first = !in.style_ever;
 
   PropertyDictionary dict;
-  if (!IsTextNode())
+  if (!IsTextNode()) {
+    // Built-in defaults first, so that any author rule of equal or higher specificity wins.
+    DefaultStyleSheet().GetElementDefinition(this, dict);
     if (const StyleSheet* sheet = GetStyleSheet()) sheet->GetElementDefinition(this, dict);
+  }
   dict.Import(local_);
 
   // Custom properties inherit from the parent.

@@ -34,9 +34,7 @@ void LimitCharacters(String& text, int characters) {
 }
 }  // namespace
 
-ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {
-  SetProperty(PropertyId::TabIndex, Property(int(Style::TabIndex::Auto), Unit::KEYWORD));
-}
+ElementFormControlInput::ElementFormControlInput(const String& tag) : ElementFormControl(tag) {}
 
 bool ElementFormControlInput::TextType() const {
   const String t = Type();
@@ -168,6 +166,19 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
   }
   if (event.GetTargetElement() != this) return;
   switch (event.GetId()) {
+    case EventId::Mousedown:
+    case EventId::Drag: {
+      if (event == EventId::Drag && !selecting_) break;
+      const Vector2f mouse = {event.GetParameter<float>("mouse_x", 0.f), event.GetParameter<float>("mouse_y", 0.f)};
+      caret_ = ByteAt(mouse - GetAbsoluteOffset(BoxArea::Content) + text_scroll_);
+      if (event == EventId::Mousedown) {
+        selecting_ = event.GetParameter<int>("button", 0) == 0;
+        if (!event.GetParameter<int>("shift_key", 0)) anchor_ = caret_;
+      }
+      DirtyGeometry();
+      break;
+    }
+    case EventId::Mouseup: selecting_ = false; break;
     case EventId::Focus:
       if (SystemInterface* s = GetSystemInterface()) {
         const Vector2f pos = GetAbsoluteOffset(BoxArea::Content);
@@ -257,23 +268,80 @@ void ElementFormControlInput::ProcessDefaultAction(Event& event) {
   }
 }
 
+Vector<std::pair<int, int>> ElementFormControlInput::LineRanges() const {
+  Vector<std::pair<int, int>> lines;
+  int begin = 0;
+  for (int k = 0; k < int(value_.size()); ++k)
+    if (value_[size_t(k)] == '\n' && Multiline()) {
+      lines.push_back({begin, k});
+      begin = k + 1;
+    }
+  lines.push_back({begin, int(value_.size())});
+  return lines;
+}
+
+String ElementFormControlInput::Shown(int begin, int end) const {
+  const String part = value_.substr(size_t(begin), size_t(end - begin));
+  return Type() == "password" ? String(SU::LengthUTF8(part), '*') : part;
+}
+
+std::pair<float, int> ElementFormControlInput::CaretAt(int byte) const {
+  const auto lines = LineRanges();
+  const FontFaceHandle font = const_cast<ElementFormControlInput*>(this)->GetFontFaceHandle();
+  for (int l = 0; l < int(lines.size()); ++l)
+    if (byte <= lines[size_t(l)].second || l + 1 == int(lines.size()))
+      return {font::GetStringWidth(font, Shown(lines[size_t(l)].first, std::min(byte, lines[size_t(l)].second))), l};
+  return {0.f, 0};
+}
+
+int ElementFormControlInput::ByteAt(Vector2f point) const {
+  const auto lines = LineRanges();
+  const float lh = const_cast<ElementFormControlInput*>(this)->GetLineHeight();
+  const int l = std::clamp(int(std::floor(point.y / std::max(lh, 1.f))), 0, int(lines.size()) - 1);
+  const FontFaceHandle font = const_cast<ElementFormControlInput*>(this)->GetFontFaceHandle();
+  const auto [begin, end] = lines[size_t(l)];
+  int best = begin;
+  float prev = 0;
+  for (int b = begin; b < end;) {
+    const int next = int(SU::NextUTF8(value_, size_t(b)));
+    const float w = font::GetStringWidth(font, Shown(begin, next));
+    if (point.x < (prev + w) / 2) return b;
+    prev = w;
+    best = b = next;
+  }
+  return std::max(best, end);
+}
+
 void ElementFormControlInput::OnPaint(Vector2f origin) {
   RenderManager* rm = GetRenderManager();
   if (!rm || !TextType()) return;
   const FontFaceHandle font = GetFontFaceHandle();
-  const String text = GetDisplayText();
   const bool focused = GetContext() && GetContext()->GetFocusElement() == this;
-  if (text != painted_ || caret_ != painted_caret_ || anchor_ != painted_anchor_ || internal().geometry_dirty || (page_geometry_.empty() && !text.empty())) {
+  const String text = GetDisplayText();
+  const Vector2f content = GetBox().GetPosition(BoxArea::Content);
+  const Vector2f size = GetBox().GetSize(BoxArea::Content);
+  const float lh = GetLineHeight();
+  // Scroll the text so that the caret stays inside the content box.
+  const auto [caret_x, caret_line] = CaretAt(caret_);
+  if (caret_x - text_scroll_.x > size.x - 1) text_scroll_.x = caret_x - size.x + 1;
+  if (caret_x < text_scroll_.x) text_scroll_.x = caret_x;
+  const float caret_y = float(caret_line) * lh;
+  if (caret_y + lh - text_scroll_.y > size.y) text_scroll_.y = caret_y + lh - size.y;
+  if (caret_y < text_scroll_.y) text_scroll_.y = caret_y;
+  if (text != painted_ || caret_ != painted_caret_ || anchor_ != painted_anchor_ || !(text_scroll_ == painted_scroll_) ||
+      internal().geometry_dirty || (page_geometry_.empty() && !text.empty())) {
     painted_ = text;
     painted_caret_ = caret_;
     painted_anchor_ = anchor_;
+    painted_scroll_ = text_scroll_;
     const auto& m = font::GetMetrics(font);
-    const Vector2f content = GetBox().GetPosition(BoxArea::Content);
-    const float lh = GetLineHeight();
-    const float baseline = content.y + (lh - (m.ascent + m.descent)) / 2 + m.ascent;
+    const Vector2f start = content - text_scroll_;
+    const float baseline = (lh - (m.ascent + m.descent)) / 2 + m.ascent;
     const ColourbPremultiplied colour = GetComputedValues().color().ToPremultiplied(GetComputedValues().opacity());
+    const auto lines = LineRanges();
     Vector<Mesh> meshes;
-    font::GenerateString(font, text, {content.x, baseline}, colour, meshes);
+    for (size_t l = 0; l < lines.size(); ++l)
+      font::GenerateString(font, Shown(lines[l].first, lines[l].second), {start.x, start.y + float(l) * lh + baseline}, colour, meshes);
     page_geometry_.clear();
     text_pages_.clear();
     for (size_t i = 0; i < meshes.size(); ++i)
@@ -281,17 +349,16 @@ void ElementFormControlInput::OnPaint(Vector2f origin) {
         page_geometry_.push_back(rm->MakeGeometry(std::move(meshes[i])));
         text_pages_.push_back(int(i));
       }
-    // Caret and selection.
+    // Selection boxes line by line, then the caret.
     Mesh overlay;
-    auto x_at = [&](int byte) {
-      const String shown = Type() == "password" ? String(SU::LengthUTF8(value_.substr(0, size_t(byte))), '*') : value_.substr(0, size_t(byte));
-      return content.x + font::GetStringWidth(font, shown);
-    };
-    if (caret_ != anchor_) {
-      const float a = x_at(std::min(caret_, anchor_)), b = x_at(std::max(caret_, anchor_));
-      MeshUtilities::GenerateQuad(overlay, {a, content.y}, {b - a, lh}, ColourbPremultiplied(64, 64, 96, 128));
+    const int a = std::min(caret_, anchor_), b = std::max(caret_, anchor_);
+    for (size_t l = 0; l < lines.size() && a != b; ++l) {
+      const int from = std::max(a, lines[l].first), to = std::min(b, lines[l].second);
+      if (from > to) continue;
+      const float x0 = CaretAt(from).first, x1 = CaretAt(to).first + (b > lines[l].second ? 4.f : 0.f);
+      MeshUtilities::GenerateQuad(overlay, {start.x + x0, start.y + float(l) * lh}, {x1 - x0, lh}, ColourbPremultiplied(64, 64, 96, 128));
     }
-    MeshUtilities::GenerateQuad(overlay, {x_at(caret_), content.y}, {1, lh}, colour);
+    MeshUtilities::GenerateQuad(overlay, {start.x + caret_x, start.y + caret_y}, {1, lh}, colour);
     caret_geometry_ = rm->MakeGeometry(std::move(overlay));
   }
   for (size_t i = 0; i < page_geometry_.size(); ++i) page_geometry_[i].Render(origin, font::GetPageTexture(*rm, text_pages_[i]));

@@ -41,6 +41,13 @@ class ElementFormControlInput : public ElementFormControl {
   String Type() const { return GetAttribute<String>("type", "text"); }
   void Insert(const String& text);
   void DeleteSelection();
+  // Byte ranges of the value's lines (one unless multiline).
+  Vector<std::pair<int, int>> LineRanges() const;
+  String Shown(int begin, int end) const;
+  // Position of a byte offset relative to the text's origin (x, line index).
+  std::pair<float, int> CaretAt(int byte) const;
+  // Byte offset nearest to a point relative to the text's origin.
+  int ByteAt(Vector2f point) const;
   void Commit();
   bool TextType() const;
 
@@ -52,6 +59,9 @@ class ElementFormControlInput : public ElementFormControl {
   Vector<Geometry> page_geometry_;
   Geometry caret_geometry_;
   bool attributes_value_sync_ = false;
+  bool selecting_ = false;
+  Vector2f text_scroll_;  // keeps the caret inside the content box
+  Vector2f painted_scroll_;
   String painted_;
   int painted_caret_ = -1;
   int painted_anchor_ = -1;

@@ -249,7 +249,17 @@ void RenderElement(Element* e, PaintState st) {
     }
     if (in.background) in.background.Render(origin);
     for (auto& d : in.decorators) d.decorator->RenderElement(e, d.data);
-    e->OnPaint(origin);
+    if (e->IsReplaced()) {
+      // Replaced content stays inside the element's padding box.
+      PaintState rs = st;
+      const Rectanglef pad = Rectanglef::FromPositionSize(e->GetAbsoluteOffset(BoxArea::Padding), e->GetBox().GetSize(BoxArea::Padding));
+      rs.clip = st.clip.Valid() ? st.clip.Intersect(pad) : pad;
+      ApplyClip(rs);
+      e->OnPaint(origin);
+      ApplyClip(st);
+    } else {
+      e->OnPaint(origin);
+    }
     for (size_t i = 0; i < in.text_geometry.size(); ++i)
       in.text_geometry[i].Render(origin, font::GetPageTexture(st.manager, in.text_pages[i]));
   }

@@ -1,6 +1,8 @@
 // Event phases, focus, hover, input processing, form controls, transitions and animations.
 #include "engine_fixture.h"
 
+#include "console/rmlui/engine/font_engine.h"
+
 namespace orv_test {
 namespace {
 
@@ -340,6 +342,50 @@ TEST_F(InteractionTest, TextInputEditsWithCaretSelectionAndLimits) {
   // Rendering draws the value and caret without errors.
   Frame();
   EXPECT_EQ(system.Errors(), 0);
+}
+
+TEST_F(InteractionTest, PointerPlacesTheCaretAndSelectsAndLongTextScrolls) {
+  auto* doc = Doc("input { display: inline-block; width: 100px; line-height: 20px; } textarea { display: block; width: 200px; height: 60px; line-height: 20px; }",
+                  "<input id='i' type='text' value='hello world'/><textarea id='t'></textarea>");
+  auto* input = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("i"));
+  const Rml::Vector2f origin = input->GetAbsoluteOffset(Rml::BoxArea::Content);
+  const Rml::FontFaceHandle font = input->GetFontFaceHandle();
+  const float hello = Rml::font::GetStringWidth(font, "hello");
+  context->ProcessMouseMove(int(origin.x + hello + 1), int(origin.y + 5), 0);
+  context->ProcessMouseButtonDown(0, 0);
+  EXPECT_EQ(context->GetFocusElement(), input);
+  int s = -1, e = -1;
+  input->GetSelection(&s, &e, nullptr);
+  EXPECT_EQ(s, 5);
+  EXPECT_EQ(e, 5);
+  context->ProcessMouseMove(int(origin.x + 1), int(origin.y + 5), 0);  // drag to the start selects "hello"
+  context->ProcessMouseButtonUp(0, 0);
+  Rml::String selected;
+  input->GetSelection(&s, &e, &selected);
+  EXPECT_EQ(selected, "hello");
+  // Typing past the box keeps the caret visible: the glyphs move left, clipped by the padding box.
+  context->ProcessKeyDown(Rml::Input::KI_END, 0);
+  context->ProcessTextInput(" and a much longer tail");
+  render.ClearLog();
+  Frame();
+  float max_x = -1e9f;
+  for (const auto& d : render.draws)
+    if (d.texture)
+      for (const auto& v : render.geometries.at(d.geometry).vertices) max_x = std::max(max_x, v.position.x + d.translation.x);
+  EXPECT_GT(max_x, origin.x + 95);
+  EXPECT_LT(max_x, origin.x + 110);
+  bool clipped = false;
+  for (const auto& r : render.scissors) clipped |= r.Right() == int(std::ceil(origin.x + 100));
+  EXPECT_TRUE(clipped);
+  // A textarea keeps lines: the caret follows the line pressed.
+  auto* ta = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("t"));
+  ta->SetValue("one\ntwo\nthree");
+  const Rml::Vector2f ta_origin = ta->GetAbsoluteOffset(Rml::BoxArea::Content);
+  context->ProcessMouseMove(int(ta_origin.x + 190), int(ta_origin.y + 25), 0);
+  context->ProcessMouseButtonDown(0, 0);
+  context->ProcessMouseButtonUp(0, 0);
+  ta->GetSelection(&s, &e, nullptr);
+  EXPECT_EQ(s, 7);  // end of "two"
 }
 
 TEST_F(InteractionTest, SelectOptionsAndDisabledControls) {
