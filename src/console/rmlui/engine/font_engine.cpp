@@ -32,7 +32,12 @@ struct Glyph {
 };
 
 struct Page {
-  Vector<byte> pixels = Vector<byte>(size_t(kPageSize) * kPageSize * 4, 0);
+  // Texel (0, 0) is opaque white; glyphs start at (1, 1).
+  Vector<byte> pixels = [] {
+    Vector<byte> p(size_t(kPageSize) * kPageSize * 4, 0);
+    p[0] = p[1] = p[2] = p[3] = 255;
+    return p;
+  }();
   int shelf_y = 0, shelf_h = 0, cursor_x = 0;
   int version = 0;
   Texture texture;
@@ -297,6 +302,8 @@ Texture GetPageTexture(RenderManager& manager, int page) {
   }
   return p.texture;
 }
+
+Vector2f WhiteTexel() { return {0.5f / kPageSize, 0.5f / kPageSize}; }
 
 int GetNumPages() {
   std::lock_guard lock(Mutex());

@@ -29,6 +29,8 @@ float GenerateString(FontFaceHandle handle, const String& text, Vector2f positio
 // Texture of an atlas page, created or refreshed through the given render manager.
 Texture GetPageTexture(RenderManager& manager, int page);
 int GetNumPages();
+// Texture coordinate of an opaque white texel on every atlas page (for underlines and the like).
+Vector2f WhiteTexel();
 // Drops every face, size and atlas (at shutdown).
 void ReleaseAll();
 // Drops the textures of the atlas pages (their pixels stay and are uploaded again on use).

@@ -119,10 +119,12 @@ struct InlineRun {
     const auto ws = Style::WhiteSpace(style_source->GetProperty(P::WhiteSpace)->Get<int>());
     const bool collapse = ws == Style::WhiteSpace::Normal || ws == Style::WhiteSpace::Nowrap || ws == Style::WhiteSpace::Preline;
     const bool wrap = ws != Style::WhiteSpace::Nowrap && ws != Style::WhiteSpace::Pre;
-    const float space = font::GetStringWidth(font, " ");
+    const Property* ls_prop = style_source->GetProperty(P::LetterSpacing);
+    const float ls = ls_prop->unit == Unit::KEYWORD ? 0.f : style_source->ResolveLength(ls_prop->GetNumericValue());
+    const float space = font::GetStringWidth(font, " ") + ls;
     if (order.empty() || order.back() != t) order.push_back(t);
     auto place = [&](const String& word, bool leading_space) {
-      float w = font::GetStringWidth(font, word);
+      float w = font::GetStringWidth(font, word, ls);
       float sp = leading_space && !lines.back().empty() ? space : 0;
       if (wrap && cursor > 0 && cursor + sp + w > width + 0.01f) {
         NewLine();
@@ -137,7 +139,7 @@ struct InlineRun {
       }
       cursor += sp + w;
     };
-    const String& text = t->GetText();
+    const String text = SU::TransformCase(t->GetText(), style_source->GetProperty(P::TextTransform)->Get<int>());
     if (collapse) {
       bool pending_space = false;
       String word;

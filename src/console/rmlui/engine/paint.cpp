@@ -70,8 +70,24 @@ void GenerateGeometry(Element* e, RenderManager& manager) {
     Element* src = t->GetParentNode() ? t->GetParentNode() : t;
     const FontFaceHandle font = src->GetFontFaceHandle();
     const ColourbPremultiplied colour = src->GetComputedValues().color().ToPremultiplied(opacity);
+    const Property* ls_prop = src->GetProperty(P::LetterSpacing);
+    const float ls = ls_prop->unit == Unit::KEYWORD ? 0.f : src->ResolveLength(ls_prop->GetNumericValue());
+    const auto decoration = Style::TextDecoration(src->GetProperty(P::TextDecoration)->Get<int>());
+    const auto& metrics = font::GetMetrics(font);
     Vector<Mesh> meshes;
-    for (const auto& line : t->Lines()) font::GenerateString(font, line.text, line.position, colour, meshes);
+    for (const auto& line : t->Lines()) {
+      font::GenerateString(font, line.text, line.position, colour, meshes, ls);
+      if (decoration == Style::TextDecoration::None || line.width <= 0) continue;
+      // Lines under, over or through the text, drawn with the atlas's white texel.
+      float y = line.position.y + metrics.underline_position;
+      if (decoration == Style::TextDecoration::Overline) y = line.position.y - metrics.ascent;
+      else if (decoration == Style::TextDecoration::LineThrough) y = line.position.y - metrics.x_height / 2;
+      if (meshes.empty()) meshes.resize(1);
+      const Vector2f uv = font::WhiteTexel();
+      MeshUtilities::GenerateQuad(meshes[0], {line.position.x, std::round(y)}, {line.width, std::max(1.f, std::round(metrics.underline_thickness))},
+                                  colour, uv, uv);
+    }
+    if (!meshes.empty() && font::GetNumPages() == 0) meshes.clear();
     in.text_geometry.clear();
     in.text_pages.clear();
     for (size_t page = 0; page < meshes.size(); ++page) {

@@ -109,4 +109,41 @@ size_t NextUTF8(const String& s, size_t i) {
   return i;
 }
 
+namespace {
+Character ToUpper(Character c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
+  if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) return c - 1;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+  if (c >= 0x430 && c <= 0x44F) return c - 32;
+  if (c >= 0x450 && c <= 0x45F) return c - 80;
+  return c;
+}
+Character ToLowerChar(Character c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  if (c >= 0x100 && c <= 0x17F && !(c & 1) && c != 0x130 && c != 0x138) return c + 1;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+}  // namespace
+
+String TransformCase(const String& s, int mode) {
+  if (mode <= 0) return s;
+  String out;
+  out.reserve(s.size());
+  bool word_start = true;
+  size_t i = 0;
+  while (i < s.size()) {
+    Character c = DecodeUTF8(s, i);
+    if (mode == 2 || (mode == 1 && word_start)) c = ToUpper(c);
+    else if (mode == 3) c = ToLowerChar(c);
+    word_start = c == ' ' || c == '\t' || c == '\n' || c == '-';
+    AppendUTF8(out, c);
+  }
+  return out;
+}
+
 }  // namespace Rml::StringUtilities

@@ -23,6 +23,8 @@ size_t LengthUTF8(const String& s);
 // Byte offset of the code point boundary before/after the given byte offset.
 size_t PrevUTF8(const String& s, size_t i);
 size_t NextUTF8(const String& s, size_t i);
+// Case change for text-transform: 1 capitalize, 2 upper case, 3 lower case (Latin, Greek, Cyrillic).
+String TransformCase(const String& s, int mode);
 
 }  // namespace StringUtilities
 }  // namespace Rml

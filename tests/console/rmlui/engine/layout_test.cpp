@@ -246,6 +246,29 @@ TEST_F(LayoutTest, ScrollbarsAppearWhenContentOverflowsAndMoveWithIt) {
   EXPECT_EQ(render.Count("CompileGeometry"), 0);
 }
 
+TEST_F(LayoutTest, TextTransformLetterSpacingAndDecorations) {
+  auto* doc = Doc("#u { text-transform: uppercase; } #c { text-transform: capitalize; } #s { letter-spacing: 2px; }"
+                  "#d { text-decoration: underline; color: #ff0000; }",
+                  "<div id='u'>stra\u00dfe \u00e9t\u00e9 \u0436</div><div id='c'>hello big world</div><div id='s'>abc</div><div id='d'>under</div>");
+  auto line = [&](const char* id) { return dynamic_cast<Rml::ElementText*>(doc->GetElementById(id)->GetFirstChild())->Lines()[0]; };
+  EXPECT_EQ(line("u").text, "STRA\xC3\x9F" "E \xC3\x89T\xC3\x89 \xD0\x96");  // no single capital for sharp s
+  EXPECT_EQ(dynamic_cast<Rml::ElementText*>(doc->GetElementById("c")->GetFirstChild())->Lines()[0].text, "Hello Big World");
+  Rml::Element* s = doc->GetElementById("s");
+  const float plain = Rml::font::GetStringWidth(s->GetFontFaceHandle(), "abc");
+  EXPECT_FLOAT_EQ(dynamic_cast<Rml::ElementText*>(s->GetFirstChild())->Lines()[0].width, plain + 4.f);
+  render.ClearLog();
+  Frame();
+  // The underline is one more quad, textured with the atlas's white texel.
+  bool underline = false;
+  for (const auto& d : render.draws) {
+    const auto& g = render.geometries.at(d.geometry);
+    for (size_t q = 0; q + 3 < g.vertices.size(); q += 4)
+      if (g.vertices[q].tex_coord == Rml::font::WhiteTexel() && g.vertices[q].colour == Rml::ColourbPremultiplied(255, 0, 0, 255))
+        underline = true;
+  }
+  EXPECT_TRUE(underline);
+}
+
 TEST_F(LayoutTest, HiddenElementsAndDisplayNone) {
   auto* doc = Doc("#n { display: none; height: 10px; } #h { visibility: hidden; height: 10px; } #after { height: 5px; }",
                   "<div id='n'></div><div id='h'></div><div id='after'></div>");
