@@ -425,7 +425,23 @@ bool Context::ProcessMouseButtonDown(int button, int mods) {
       }
     }
   }
-  if (target) target->DispatchEvent(EventId::Mousedown, p);
+  if (target) {
+    auto pressed = target->GetObserverPtr();
+    const bool propagated = target->DispatchEvent(EventId::Mousedown, p);
+    // A second press on the same element, soon and close by, is a double click.
+    if (button == 0 && pressed) {
+      const double now = GetTime();
+      const Vector2i d = mouse_position_ - last_press_position_;
+      if (propagated && last_press_.get() == pressed.get() && now - last_press_time_ < 0.5 && std::abs(d.x) <= 3 && std::abs(d.y) <= 3) {
+        pressed->DispatchEvent(EventId::Dblclick, p);
+        last_press_.reset();
+      } else {
+        last_press_ = pressed;
+        last_press_time_ = now;
+        last_press_position_ = mouse_position_;
+      }
+    }
+  }
   return !IsMouseInteracting();
 }
 

@@ -89,6 +89,9 @@ class Context {
   ObserverPtr<Element> active_;
   ObserverPtr<Element> drag_;
   bool drag_started_ = false;
+  ObserverPtr<Element> last_press_;
+  double last_press_time_ = -1;
+  Vector2i last_press_position_;
   Vector<ObserverPtr<Element>> hover_chain_;
   Vector<ElementPtr> unloaded_documents_;
   Vector2i mouse_position_;

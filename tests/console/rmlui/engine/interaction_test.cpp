@@ -171,6 +171,29 @@ TEST_F(InteractionTest, InputParametersAndClickAndReentrantProcessing) {
   }
 }
 
+TEST_F(InteractionTest, QuickSecondPressesAreDoubleClicks) {
+  auto* doc = Doc("#t { height: 100px; }", "<div id='t'></div>");
+  Rml::Element* t = doc->GetElementById("t");
+  Recorder r(&log, "t");
+  t->AddEventListener("dblclick", &r);
+  context->ProcessMouseMove(10, 10, 0);
+  auto press = [&] {
+    context->ProcessMouseButtonDown(0, 0);
+    context->ProcessMouseButtonUp(0, 0);
+  };
+  system.now = 1.0;
+  press();
+  system.now = 1.3;
+  press();
+  EXPECT_EQ(log.size(), 1u);
+  system.now = 2.0;
+  press();
+  system.now = 2.6;  // too slow
+  press();
+  EXPECT_EQ(log.size(), 1u);
+  t->RemoveEventListener("dblclick", &r);
+}
+
 TEST_F(InteractionTest, TouchInputActsAsThePrimaryPointer) {
   auto* doc = Doc("#t { height: 100px; }", "<div id='t'></div>");
   Rml::Element* t = doc->GetElementById("t");
