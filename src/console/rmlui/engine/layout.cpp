@@ -89,6 +89,7 @@ struct Fragment {
   float x = 0, width = 0, ascent = 0, descent = 0;
   String text;
   bool atomic = false;
+  int valign = 0;  // 0 baseline, 1 middle, 2 top, 3 bottom (atomic boxes)
 };
 
 struct InlineRun {
@@ -186,7 +187,14 @@ struct InlineRun {
     const Box& b = e->GetBox();
     const float w = b.GetSize(BoxArea::Margin).x;
     if (cursor > 0 && cursor + w > width + 0.01f) NewLine();
-    lines.back().push_back({e, cursor, w, b.GetSize(BoxArea::Margin).y, 0, {}, true});
+    // vertical-align keywords: baseline, middle, sub, super, text-top, text-bottom, top, center, bottom.
+    const Property* va = e->GetProperty(P::VerticalAlign);
+    int valign = 0;
+    if (va && va->unit == Unit::KEYWORD) {
+      const int k = va->Get<int>();
+      valign = (k == 1 || k == 7) ? 1 : (k == 6 || k == 4) ? 2 : (k == 8 || k == 5) ? 3 : 0;
+    }
+    lines.back().push_back({e, cursor, w, b.GetSize(BoxArea::Margin).y, 0, {}, true, valign});
     cursor += w;
     order.push_back(e);
   }
@@ -220,12 +228,17 @@ struct InlineRun {
     float top = 0;
     for (auto& line : lines) {
       if (line.empty()) continue;
-      float asc = 0, desc = 0, line_width = 0;
+      float asc = 0, desc = 0, line_width = 0, aligned = 0;
       for (auto& f : line) {
-        asc = std::max(asc, f.ascent);
-        desc = std::max(desc, f.descent);
+        if (f.valign != 0) aligned = std::max(aligned, f.ascent);
+        else {
+          asc = std::max(asc, f.ascent);
+          desc = std::max(desc, f.descent);
+        }
         line_width = std::max(line_width, f.x + f.width);
       }
+      // Boxes aligned to the line box make it at least as tall as they are.
+      if (aligned > asc + desc) desc = aligned - asc;
       max_line_width = std::max(max_line_width, line_width);
       float shift = 0;
       if (align == Style::TextAlign::Center) shift = std::floor((width - line_width) / 2);
@@ -235,9 +248,13 @@ struct InlineRun {
         const float x = f.x + shift;
         Rectanglef r;
         if (f.atomic) {
-          r = Rectanglef::FromPositionSize({x, baseline - f.ascent}, {f.width, f.ascent});
+          float box_top = baseline - f.ascent;
+          if (f.valign == 1) box_top = top + (asc + desc - f.ascent) / 2;
+          else if (f.valign == 2) box_top = top;
+          else if (f.valign == 3) box_top = top + asc + desc - f.ascent;
+          r = Rectanglef::FromPositionSize({x, box_top}, {f.width, f.ascent});
           const Box& b = f.owner->GetBox();
-          f.owner->SetRelativeOffsetRaw(Vector2f(x + b.GetEdge(BoxArea::Margin, BoxEdge::Left), baseline - f.ascent + b.GetEdge(BoxArea::Margin, BoxEdge::Top)) + content_origin);
+          f.owner->SetRelativeOffsetRaw(Vector2f(x + b.GetEdge(BoxArea::Margin, BoxEdge::Left), box_top + b.GetEdge(BoxArea::Margin, BoxEdge::Top)) + content_origin);
         } else {
           r = Rectanglef::FromPositionSize({x, baseline - f.ascent}, {f.width, f.ascent + f.descent});
           if (f.owner->IsTextNode()) static_cast<ElementText*>(f.owner)->Lines().push_back({f.text, {x, baseline}, f.width});

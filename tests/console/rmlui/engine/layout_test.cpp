@@ -76,6 +76,18 @@ TEST_F(LayoutTest, InlineBlocksAndSpansShareLines) {
   EXPECT_FLOAT_EQ(Size(row).y, 40.f);  // two lines after the <br/>
 }
 
+TEST_F(LayoutTest, VerticalAlignPlacesInlineBlocksInTheLine) {
+  auto* doc = Doc(".ib { display: inline-block; width: 10px; } #tall { height: 40px; } #m { height: 10px; vertical-align: middle; }"
+                  "#t { height: 10px; vertical-align: top; } #b { height: 10px; vertical-align: bottom; } #row { line-height: 20px; }",
+                  "<div id='row'><div class='ib' id='tall'></div><div class='ib' id='m'></div><div class='ib' id='t'></div>"
+                  "<div class='ib' id='b'></div></div>");
+  const float top = Pos(doc->GetElementById("row")).y;
+  EXPECT_EQ(Pos(doc->GetElementById("tall")).y, top);
+  EXPECT_EQ(Pos(doc->GetElementById("m")).y, top + 15);
+  EXPECT_EQ(Pos(doc->GetElementById("t")).y, top);
+  EXPECT_EQ(Pos(doc->GetElementById("b")).y, top + 30);
+}
+
 TEST_F(LayoutTest, AbsolutePositioningUsesThePositionedAncestor) {
   auto* doc = Doc("#frame { position: relative; margin-left: 50px; width: 200px; height: 100px; padding: 10px; }"
                   "#tl { position: absolute; left: 5px; top: 6px; width: 20px; height: 20px; }"
