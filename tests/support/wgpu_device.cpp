@@ -1,5 +1,6 @@
 #include "support/wgpu_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -13,8 +14,18 @@ std::string to_string(WGPUStringView v) {
 std::mutex g_messages_mutex;
 }  // namespace
 
-TestDevice::TestDevice(WGPUBackendType want, WGPUSurface compatible) {
+TestDevice::TestDevice(WGPUBackendType want, WGPUSurface compatible) : TestDevice(want, DeviceRequest{}, compatible) {}
+
+TestDevice::TestDevice(WGPUBackendType want, const DeviceRequest& request) : TestDevice(want, request, nullptr) {}
+
+TestDevice::TestDevice(WGPUBackendType want, const DeviceRequest& request, WGPUSurface compatible) {
+    static const char* const kUnsafe[] = {"allow_unsafe_apis"};
+    WGPUDawnTogglesDescriptor toggles{};
+    toggles.chain.sType = WGPUSType_DawnTogglesDescriptor;
+    toggles.enabledToggleCount = 1;
+    toggles.enabledToggles = kUnsafe;
     WGPUInstanceDescriptor idesc{};
+    if (request.allow_unsafe_apis) idesc.nextInChain = &toggles.chain;
     idesc.capabilities.timedWaitAnyEnable = 1;
     instance = wgpuCreateInstance(&idesc);
     if (!instance) {
@@ -46,8 +57,20 @@ TestDevice::TestDevice(WGPUBackendType want, WGPUSurface compatible) {
         wgpuAdapterInfoFreeMembers(info);
     }
 
+    for (WGPUFeatureName f : request.features) {
+        if (wgpuAdapterHasFeature(adapter, f)) features.push_back(f);
+    }
+    WGPULimits limits;
+    std::memset(&limits, 0xFF, sizeof(limits));
+    limits.nextInChain = nullptr;
+    WGPULimits adapter_limits{};
+    wgpuAdapterGetLimits(adapter, &adapter_limits);
+    limits.maxImmediateSize = std::min(request.max_immediate_size, adapter_limits.maxImmediateSize);
     WGPUDeviceDescriptor ddesc{};
     ddesc.label = sv("test device");
+    ddesc.requiredFeatures = features.data();
+    ddesc.requiredFeatureCount = features.size();
+    if (limits.maxImmediateSize != 0) ddesc.requiredLimits = &limits;
     ddesc.uncapturedErrorCallbackInfo.callback = [](WGPUDevice const*, WGPUErrorType type, WGPUStringView msg, void* u1,
                                                     void*) {
         auto* self = static_cast<TestDevice*>(u1);
@@ -68,7 +91,12 @@ TestDevice::TestDevice(WGPUBackendType want, WGPUSurface compatible) {
     dcb.userdata1 = this;
     WGPUFutureWaitInfo dwait{wgpuAdapterRequestDevice(adapter, &ddesc, dcb), 0};
     wgpuInstanceWaitAny(instance, 1, &dwait, UINT64_MAX);
-    if (device) queue = wgpuDeviceGetQueue(device);
+    if (device) {
+        queue = wgpuDeviceGetQueue(device);
+        WGPULimits got{};
+        wgpuDeviceGetLimits(device, &got);
+        max_immediate_size = got.maxImmediateSize;
+    }
 }
 
 TestDevice::~TestDevice() {

@@ -40,8 +40,11 @@ std::string_view lookup(const std::array<const char*, N>& table, uint32_t value,
 constexpr WGPUFeatureName kFeatureCoreFeaturesAndLimits = 0x00000001;
 constexpr WGPUFeatureName kFeatureTextureCompressionBC = 0x00000004;
 constexpr WGPUFeatureName kFeatureTextureCompressionASTC = 0x00000007;
-constexpr WGPUFeatureName kFeatureDualSourceBlending = 0x00000011;
+constexpr WGPUFeatureName kFeatureDualSourceBlending = 0x00000010;  // 0x11 is not it: only 0x10 enables the WGSL extension
 constexpr WGPUFeatureName kFeatureTextureComponentSwizzle = 0x00000016;
+// Dawn's implicit device synchronisation: the main thread, the render worker and the compile
+// thread all use the device.
+constexpr WGPUFeatureName kFeatureImplicitDeviceSynchronization = 0x00050004;
 
 struct AdapterRequest {
     bool completed = false;
@@ -314,6 +317,15 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     WGPULimits adapter_limits{};
     wgpuAdapterGetLimits(adapter.get(), &adapter_limits);
     WGPULimits limits = required_limits(adapter_limits);
+    // The graphics runtime binds two read-only storage buffers to the vertex stage and one to
+    // the fragment stage; compatibility mode allows none unless asked.
+    WGPUCompatibilityModeLimits compat_limits{};
+    compat_limits.chain.sType = WGPUSType_CompatibilityModeLimits;
+    compat_limits.maxStorageBuffersInVertexStage = 2;
+    compat_limits.maxStorageTexturesInVertexStage = WGPU_LIMIT_U32_UNDEFINED;
+    compat_limits.maxStorageBuffersInFragmentStage = 2;
+    compat_limits.maxStorageTexturesInFragmentStage = WGPU_LIMIT_U32_UNDEFINED;
+    limits.nextInChain = &compat_limits.chain;
     log_at(kLog, VANTOR_LOG_INFO,
            "Using limits:\n  maxTextureDimension1D: {}\n  maxTextureDimension2D: {}\n  maxTextureDimension3D: {}\n"
            "  maxTextureArrayLayers: {}\n  maxStorageBuffersPerShaderStage: {}\n  minUniformBufferOffsetAlignment: {}\n"
@@ -342,11 +354,15 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
         features.push_back(f);
     }
     wgpuSupportedFeaturesFreeMembers(supported);
+    if (wgpuAdapterHasFeature(adapter.get(), kFeatureImplicitDeviceSynchronization))
+        features.push_back(kFeatureImplicitDeviceSynchronization);
+    else
+        log_at(kLog, VANTOR_LOG_WARNING, "Adapter lacks implicit device synchronization: device calls are not locked");
     if (log_enabled(VANTOR_LOG_INFO)) {
         std::string list;
         for (WGPUFeatureName f : features) {
             list += "\n  ";
-            list += feature_name(f);
+            list += f == kFeatureImplicitDeviceSynchronization ? "ImplicitDeviceSynchronization" : feature_name(f);
         }
         log_at(kLog, VANTOR_LOG_INFO, "Enabling features: {}", list);
     }

@@ -62,7 +62,8 @@ TextureWithView create_render_texture(uint32_t width, uint32_t height, bool mult
 }
 
 TextureWithView create_depth_texture(uint32_t width, uint32_t height) {
-    return make_target("Depth texture", WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment,
+    return make_target("Depth texture",
+                       WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc,
                        graphics_config.depth_format, width, height, graphics_config.sample_count, "Depth texture view",
                        "Depth sampler");
 }

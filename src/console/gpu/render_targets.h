@@ -14,11 +14,12 @@ struct TextureWithView {
     WGPUTextureFormat format = WGPUTextureFormat_Undefined;
     Handle<WGPUSampler> sampler;
 
+    // Copies share the handles (each copy holds its own references).
     TextureWithView() = default;
     TextureWithView(TextureWithView&&) noexcept = default;
     TextureWithView& operator=(TextureWithView&&) noexcept = default;
-    TextureWithView(const TextureWithView&) = delete;
-    TextureWithView& operator=(const TextureWithView&) = delete;
+    TextureWithView(const TextureWithView&) = default;
+    TextureWithView& operator=(const TextureWithView&) = default;
 };
 
 struct RenderTargets {

@@ -525,6 +525,12 @@ void submit_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
       c.texture_generation.reset();
     }
   }
+  if (c.build.skip) {
+    // Keep the pipeline dirty so the next draw is neither merged into an earlier one nor
+    // drawn with this configuration.
+    s.dirty |= kDirtyPipeline;
+    return;
+  }
 
   uint64_t generation = backend().texture_generation();
   if ((s.dirty & kDirtyTextures) || c.texture_generation != generation) {

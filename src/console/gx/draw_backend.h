@@ -22,6 +22,7 @@ struct PipelineBuild {
   uint32_t sampled_textures = 0;   // bit n: texture map n is sampled
   uint32_t indirect_textures = 0;  // bit n: texture map n is read by an indirect stage
   bool range_fog = false;
+  bool skip = false;  // the draw has no visible effect (both faces culled) and is dropped
 };
 
 class DrawBackend {

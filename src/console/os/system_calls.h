@@ -21,10 +21,11 @@ void OSReport(const char* format, ...);
 __attribute__((format(printf, 1, 2)))
 #endif
 void os_compat_report(const char* format, ...);
+[[noreturn]]
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-[[noreturn]] void OSPanic(const char* file, int32_t line, const char* format, ...);
+void OSPanic(const char* file, int32_t line, const char* format, ...);
 void dvd_report_fatal_error(void);
 
 void os_request_reset(int32_t kind);

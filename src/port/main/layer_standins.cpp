@@ -1,75 +1,11 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the graphics runtime, the GX front end, the Dear ImGui and RmlUi back ends and the GPU
-// blob cache. Without a graphics runtime no frame can begin, so nothing is drawn; the window,
-// device, event pump and input work as usual. Each group goes when its library lands.
-#include "console/gfx/layer_hooks.h"
+// yet: the GX front end, the Dear ImGui and RmlUi back ends and the GPU blob cache. Frames are
+// recorded and presented by the graphics runtime with nothing of the game's drawn into them.
+// Each group goes when its library lands.
 #include "console/gpu/blob_cache.h"
 #include "console/gx/layer_hooks.h"
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
-
-namespace vantor::gfx {
-
-void initialize() {}
-bool begin_frame() { return false; }
-void finish() {}
-void push_ui_draw_data(std::shared_ptr<ImDrawData>, WGPUBindGroup layer, bool) {
-    if (layer) wgpuBindGroupRelease(layer);
-}
-void end_frame(SubmitCallback) {}
-void shutdown() {}
-namespace render_worker {
-void sync() {}
-}  // namespace render_worker
-
-namespace {
-VantorWindowSize g_metrics{};
-}  // namespace
-
-OutputLayout get_output_layout() { return {}; }
-VantorWindowSize get_layout_metrics() { return g_metrics; }
-VantorWindowSize current_layout_metrics() { return g_metrics; }
-VantorWindowSize compute_layout_for_window(const VantorWindowSize& metrics) {
-    g_metrics = metrics;
-    return metrics;
-}
-void reset_output_layout(const VantorSurfaceConfig&) { g_metrics = {}; }
-bool set_aspect_flag(bool) { return false; }
-bool set_resolution_scale(float) { return false; }
-void set_window_size(uint32_t width, uint32_t height, float scale) {
-    g_metrics.width = width;
-    g_metrics.height = height;
-    g_metrics.scale = scale;
-}
-void update_output_layout(OutputLayout& out, bool) { out = {}; }
-void release_render_targets() {}
-
-namespace present {
-namespace {
-// The window's surface, kept so that the device set-up succeeds; nothing presents to it yet.
-WGPUSurface g_surface = nullptr;
-}  // namespace
-Target* primary_target() { return nullptr; }
-bool primary_target_ready() { return false; }
-bool ensure_primary_target() { return false; }
-void refresh_window_targets() {}
-void set_target_window_metrics(Target*, uint32_t, uint32_t, uint32_t, uint32_t, float) {}
-bool create_primary_target(const VantorSurfaceConfig&) { return false; }
-void set_target_size(Target*, uint32_t, uint32_t, float) {}
-bool replace_primary_target(WGPUSurface& surface, const VantorSurfaceConfig&) {
-    if (g_surface) wgpuSurfaceRelease(g_surface);
-    g_surface = surface;
-    surface = nullptr;
-    return true;
-}
-void destroy_all_targets() {
-    if (g_surface) wgpuSurfaceRelease(g_surface);
-    g_surface = nullptr;
-}
-void set_primary_vsync(bool) {}
-}  // namespace present
-
-}  // namespace vantor::gfx
 
 namespace vantor::gx {
 namespace fifo {

@@ -54,18 +54,16 @@ namespace present {
 namespace {
 WGPUSurface g_surface = nullptr;
 }
-Target* primary_target() {
-    return orv::fakes::gfx().primary_target ? reinterpret_cast<Target*>(&orv::fakes::gfx()) : nullptr;
-}
+TargetId primary_target() { return orv::fakes::gfx().primary_target ? 1 : 0; }
 bool primary_target_ready() { return orv::fakes::gfx().primary_target_ready; }
 bool ensure_primary_target() { return orv::fakes::gfx().ensure_result; }
 void refresh_window_targets() { record("gfx::present::refresh_window_targets"); }
-void set_target_window_metrics(Target*, uint32_t, uint32_t, uint32_t, uint32_t, float) {}
+void set_target_window_metrics(TargetId, uint32_t, uint32_t, uint32_t, uint32_t, float) {}
 bool create_primary_target(const VantorSurfaceConfig&) {
     record("gfx::present::create_primary_target");
     return true;
 }
-void set_target_size(Target*, uint32_t, uint32_t, float) { record("gfx::present::set_target_size"); }
+void set_target_size(TargetId, uint32_t, uint32_t, float) { record("gfx::present::set_target_size"); }
 bool replace_primary_target(WGPUSurface& surface, const VantorSurfaceConfig&) {
     record("gfx::present::replace_primary_target");
     if (!orv::fakes::gfx().take_surfaces) return false;

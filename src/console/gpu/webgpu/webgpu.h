@@ -87,6 +87,7 @@ typedef enum WGPURequestAdapterStatus { WGPURequestAdapterStatus_Success = 1, WG
 typedef enum WGPURequestDeviceStatus { WGPURequestDeviceStatus_Success = 1, WGPURequestDeviceStatus_CallbackCancelled = 2, WGPURequestDeviceStatus_Error = 3, WGPURequestDeviceStatus_Force32 = 0x7FFFFFFF } WGPURequestDeviceStatus;
 typedef enum WGPUWaitStatus { WGPUWaitStatus_Success = 1, WGPUWaitStatus_TimedOut = 2, WGPUWaitStatus_Error = 3, WGPUWaitStatus_Force32 = 0x7FFFFFFF } WGPUWaitStatus;
 typedef enum WGPUMapAsyncStatus { WGPUMapAsyncStatus_Success = 1, WGPUMapAsyncStatus_CallbackCancelled = 2, WGPUMapAsyncStatus_Error = 3, WGPUMapAsyncStatus_Aborted = 4, WGPUMapAsyncStatus_Force32 = 0x7FFFFFFF } WGPUMapAsyncStatus;
+typedef enum WGPUQueueWorkDoneStatus { WGPUQueueWorkDoneStatus_Success = 1, WGPUQueueWorkDoneStatus_CallbackCancelled = 2, WGPUQueueWorkDoneStatus_Error = 3, WGPUQueueWorkDoneStatus_Force32 = 0x7FFFFFFF } WGPUQueueWorkDoneStatus;
 typedef enum WGPUPopErrorScopeStatus { WGPUPopErrorScopeStatus_Success = 1, WGPUPopErrorScopeStatus_CallbackCancelled = 2, WGPUPopErrorScopeStatus_Error = 3, WGPUPopErrorScopeStatus_Force32 = 0x7FFFFFFF } WGPUPopErrorScopeStatus;
 typedef enum WGPUErrorType { WGPUErrorType_NoError = 1, WGPUErrorType_Validation = 2, WGPUErrorType_OutOfMemory = 3, WGPUErrorType_Internal = 4, WGPUErrorType_Unknown = 5, WGPUErrorType_Force32 = 0x7FFFFFFF } WGPUErrorType;
 typedef enum WGPUErrorFilter { WGPUErrorFilter_Validation = 1, WGPUErrorFilter_OutOfMemory = 2, WGPUErrorFilter_Internal = 3, WGPUErrorFilter_Force32 = 0x7FFFFFFF } WGPUErrorFilter;
@@ -227,6 +228,8 @@ typedef struct WGPURequestDeviceCallbackInfo { WGPUChainedStruct* nextInChain; W
 typedef struct WGPUBufferMapCallbackInfo { WGPUChainedStruct* nextInChain; WGPUCallbackMode mode; WGPUBufferMapCallback callback; void* userdata1; void* userdata2; } WGPUBufferMapCallbackInfo;
 typedef struct WGPUDeviceLostCallbackInfo { WGPUChainedStruct* nextInChain; WGPUCallbackMode mode; WGPUDeviceLostCallback callback; void* userdata1; void* userdata2; } WGPUDeviceLostCallbackInfo;
 typedef struct WGPUPopErrorScopeCallbackInfo { WGPUChainedStruct* nextInChain; WGPUCallbackMode mode; WGPUPopErrorScopeCallback callback; void* userdata1; void* userdata2; } WGPUPopErrorScopeCallbackInfo;
+typedef void (*WGPUQueueWorkDoneCallback)(WGPUQueueWorkDoneStatus status, WGPUStringView message, void* userdata1, void* userdata2);
+typedef struct WGPUQueueWorkDoneCallbackInfo { WGPUChainedStruct* nextInChain; WGPUCallbackMode mode; WGPUQueueWorkDoneCallback callback; void* userdata1; void* userdata2; } WGPUQueueWorkDoneCallbackInfo;
 typedef struct WGPUUncapturedErrorCallbackInfo { WGPUChainedStruct* nextInChain; WGPUUncapturedErrorCallback callback; void* userdata1; void* userdata2; } WGPUUncapturedErrorCallbackInfo;
 
 // ---- instance, adapter, device -----------------------------------------------------------
@@ -431,6 +434,7 @@ void wgpuDeviceRelease(WGPUDevice device);
 
 void wgpuQueueSubmit(WGPUQueue queue, size_t commandCount, WGPUCommandBuffer const* commands);
 void wgpuQueueWriteBuffer(WGPUQueue queue, WGPUBuffer buffer, uint64_t bufferOffset, void const* data, size_t size);
+WGPUFuture wgpuQueueOnSubmittedWorkDone(WGPUQueue queue, WGPUQueueWorkDoneCallbackInfo callbackInfo);
 void wgpuQueueWriteTexture(WGPUQueue queue, WGPUTexelCopyTextureInfo const* destination, void const* data, size_t dataSize, WGPUTexelCopyBufferLayout const* dataLayout, WGPUExtent3D const* writeSize);
 void wgpuQueueRelease(WGPUQueue queue);
 
@@ -518,6 +522,11 @@ void wgpuDeviceSetLoggingCallback(WGPUDevice device, WGPULoggingCallbackInfo cal
 
 // Dawn's chained toggles and blob-cache descriptors (sType values checked by behaviour in the
 // layer's device tests).
+#define WGPUSType_CompatibilityModeLimits ((WGPUSType)0x00020000)
+typedef struct WGPUCompatibilityModeLimits {
+    WGPUChainedStruct chain; uint32_t maxStorageBuffersInVertexStage; uint32_t maxStorageTexturesInVertexStage;
+    uint32_t maxStorageBuffersInFragmentStage; uint32_t maxStorageTexturesInFragmentStage;
+} WGPUCompatibilityModeLimits;
 #define WGPUSType_DawnCacheDeviceDescriptor ((WGPUSType)0x00050007)
 #define WGPUSType_DawnTogglesDescriptor ((WGPUSType)0x0005000A)
 typedef struct WGPUDawnTogglesDescriptor {

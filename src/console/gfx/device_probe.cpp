@@ -1,0 +1,62 @@
+#include "console/gfx/device_probe.h"
+
+#include "console/gpu/context.h"
+#include "console/gpu/handle.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace vantor::gfx {
+
+bool accepted_by_device(const std::function<void()>& create) {
+    WGPUDevice device = gpu::device.get();
+    if (!device) {
+        create();
+        return true;
+    }
+    wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
+    create();
+    // Shared with the callback, which may outlive this call when the wait gives up.
+    struct Result {
+        std::atomic<int> refs{2};
+        std::atomic<bool> failed{false};
+        void drop() {
+            if (refs.fetch_sub(1) == 1) delete this;
+        }
+    };
+    auto* result = new Result;
+    WGPUPopErrorScopeCallbackInfo info{};
+    info.mode = WGPUCallbackMode_WaitAnyOnly;
+    info.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView, void* user, void*) {
+        auto* r = static_cast<Result*>(user);
+        r->failed = status == WGPUPopErrorScopeStatus_Success && type != WGPUErrorType_NoError;
+        r->drop();
+    };
+    info.userdata1 = result;
+    WGPUFuture future = wgpuDevicePopErrorScope(device, info);
+    if (gpu::instance) {
+        WGPUFutureWaitInfo wait{future, 0};
+        wgpuInstanceWaitAny(gpu::instance.get(), 1, &wait, 1'000'000'000);
+    }
+    bool failed = result->failed.load();
+    result->drop();
+    return !failed;
+}
+
+bool probe_dual_source_blending() {
+    if (!gpu::device) return false;
+    static constexpr const char* kSource =
+        "enable dual_source_blending;\nstruct Out {\n  @location(0) @blend_src(0) a: vec4f,\n  @location(0) "
+        "@blend_src(1) b: vec4f,\n};\n@fragment\nfn fs_main() -> Out {\n  return Out(vec4f(1.0), vec4f(1.0));\n}\n";
+    return accepted_by_device([] {
+        WGPUShaderSourceWGSL wgsl{};
+        wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+        wgsl.code = {kSource, std::strlen(kSource)};
+        WGPUShaderModuleDescriptor desc{};
+        desc.nextInChain = &wgsl.chain;
+        desc.label = gpu::string_view("Dual-source blending probe");
+        gpu::Handle<WGPUShaderModule> module(wgpuDeviceCreateShaderModule(gpu::device.get(), &desc));
+    });
+}
+
+}  // namespace vantor::gfx

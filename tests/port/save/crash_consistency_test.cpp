@@ -1,0 +1,254 @@
+// Stops the process (or fails the call) at every single file operation of a save, a promotion
+// of a leftover, and an import, and checks what recovery finds afterwards.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_game.h"
+#include "port/save/file_ops.h"
+#include "save_test_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orv::test;
+using hmts::save::FileOps;
+
+enum class Mode { count, fail, stop, power_cut };
+
+// The real operations without the disk commits: the shim below models what a commit
+// protects, so the tests need not wait for the disk.
+class NoSyncOps : public FileOps {
+public:
+    bool commit(std::FILE* f) override { return std::fflush(f) == 0; }
+    bool sync_folder(const char*) override { return true; }
+};
+
+// Counts every operation; at the chosen one it fails the call, stops the process, or stops
+// it as a power cut would: data written since the file's last commit is lost, and moves
+// since the folder's last commit are undone.
+class StepShim : public NoSyncOps {
+public:
+    Mode mode = Mode::count;
+    int target = -1;
+    int steps = 0;
+    std::vector<std::string> names;
+
+    std::FILE* open(const char* path, const char* m) override {
+        if (hit("open")) return nullptr;
+        std::FILE* f = NoSyncOps::open(path, m);
+        if (f != nullptr) open_files_[f] = path;
+        return f;
+    }
+    std::size_t write(std::FILE* f, const void* data, std::size_t size) override {
+        if (hit("write")) return 0;
+        dirty_[open_files_[f]] = true;
+        return NoSyncOps::write(f, data, size);
+    }
+    bool commit(std::FILE* f) override {
+        if (hit("commit")) return false;
+        const bool ok = NoSyncOps::commit(f);
+        if (ok) dirty_.erase(open_files_[f]);
+        return ok;
+    }
+    int close(std::FILE* f) override {
+        if (hit("close")) {
+            std::fclose(f);
+            return EOF;
+        }
+        open_files_.erase(f);
+        return NoSyncOps::close(f);
+    }
+    int remove(const char* path) override {
+        if (hit("remove")) return EIO;
+        return NoSyncOps::remove(path);
+    }
+    int move_noreplace(const char* from, const char* to) override {
+        if (hit("move")) return EIO;
+        const int r = NoSyncOps::move_noreplace(from, to);
+        if (r == 0) {
+            pending_moves_.emplace_back(from, to);
+            if (dirty_.erase(from) > 0) dirty_[to] = true;
+        }
+        return r;
+    }
+    bool sync_folder(const char* folder) override {
+        if (hit("sync_folder")) return false;
+        pending_moves_.clear();
+        return NoSyncOps::sync_folder(folder);
+    }
+
+private:
+    bool hit(const char* name) {
+        ++steps;
+        if (mode == Mode::count) names.push_back(name);
+        if (steps != target) return false;
+        if (mode == Mode::stop) ::_exit(0);
+        if (mode == Mode::power_cut) {
+            for (const auto& [path, dirty] : dirty_)
+                if (dirty) ::truncate(path.c_str(), 0);
+            for (auto it = pending_moves_.rbegin(); it != pending_moves_.rend(); ++it)
+                ::rename(it->second.c_str(), it->first.c_str());
+            ::_exit(0);
+        }
+        return mode == Mode::fail;
+    }
+    std::map<std::FILE*, std::string> open_files_;
+    std::map<std::string, bool> dirty_;
+    std::vector<std::pair<std::string, std::string>> pending_moves_;
+};
+
+// Runs `op` with the shim in a child process; the parent waits for it.
+void run_in_child(StepShim& shim, const std::function<void()>& op) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        hmts::save::set_file_ops(&shim);
+        op();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+class CrashConsistency : public ::testing::Test {
+protected:
+    void TearDown() override { hmts::save::set_file_ops(nullptr); }
+
+    TempDir dir{"crash"};
+    FakeHost host{(dir / "data").string()};
+    std::string P;
+
+    NoSyncOps no_sync;
+
+    void SetUp() override {
+        hmts::save::set_file_ops(&no_sync);
+        ASSERT_TRUE(pc_save_prepare_paths());
+        pc_save_make_dirs();
+        P = pc_save_main_path();
+    }
+    void clear_folder() {
+        for (const auto& e : fs::directory_iterator(fs::path(P).parent_path())) fs::remove_all(e.path());
+    }
+    // P and three backups: generations last, last-1, last-2, last-3.
+    void four_saves(uint64_t last) {
+        for (uint64_t g = last - 3; g <= last; ++g) ASSERT_TRUE(Generation(dir.path(), g).write_to(P));
+    }
+
+    // Stops at every step of `op` after `setup`; after each, recovery finds at least
+    // `newest` and every generation of `kept` still exists; then a plain save succeeds.
+    void every_step(Mode mode, const std::function<void()>& setup, const std::function<bool()>& op,
+                    uint64_t newest, const std::set<uint64_t>& kept, uint64_t attempted) {
+        StepShim counter;
+        setup();
+        hmts::save::set_file_ops(&counter);
+        ASSERT_TRUE(op());
+        hmts::save::set_file_ops(&no_sync);
+        const int total = counter.steps;
+        ASSERT_GT(total, 3);
+        for (int k = 1; k <= total; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k) + " (" + counter.names[k - 1] + ") of " + std::to_string(total));
+            setup();
+            StepShim shim;
+            shim.mode = mode;
+            shim.target = k;
+            bool result = false;
+            if (mode == Mode::fail) {
+                hmts::save::set_file_ops(&shim);
+                result = op();
+                hmts::save::set_file_ops(&no_sync);
+            } else {
+                run_in_child(shim, [&] { op(); });
+            }
+            const uint64_t recovered = recovered_generation(P);
+            EXPECT_GE(recovered, newest);
+            if (mode == Mode::fail && result) {
+                EXPECT_EQ(recovered, attempted);
+            }
+            const auto present = generations_present(P);
+            for (uint64_t g : kept) EXPECT_TRUE(present.count(g)) << "generation " << g << " lost";
+            // Nothing is left that blocks the next save, and it lands.
+            ASSERT_TRUE(Generation(dir.path(), 100).write_to(P));
+            EXPECT_EQ(recovered_generation(P), 100u);
+            EXPECT_EQ(generation_of(P + ".bak1"), std::max(recovered, newest));
+        }
+    }
+};
+
+TEST_F(CrashConsistency, SaveOverThreeBackups) {
+    Generation next(dir.path(), 5);
+    for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        every_step(
+            mode, [&] { clear_folder(), four_saves(4); }, [&] { return next.write_to(P); }, 4, {2, 3, 4}, 5);
+    }
+}
+
+TEST_F(CrashConsistency, FirstSave) {
+    Generation first(dir.path(), 1);
+    for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        every_step(mode, [&] { clear_folder(); }, [&] { return first.write_to(P); }, 0, {}, 1);
+    }
+}
+
+// A complete, newer ".write" left by an interrupted save is promoted before the next save.
+TEST_F(CrashConsistency, SaveThatPromotesANewerLeftover) {
+    Generation next(dir.path(), 6);
+    auto setup = [&] {
+        clear_folder();
+        four_saves(4);
+        place_generation(P + ".write", 5);
+    };
+    for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        every_step(mode, setup, [&] { return next.write_to(P); }, 5, {3, 4, 5}, 6);
+    }
+}
+
+TEST_F(CrashConsistency, ImportIsAllOrNothing) {
+    const std::string src = (dir / "old/Hollowmeresave_RIZA.tsi").string();
+    place_generation(src, 7);
+    const auto source_bytes = read_bytes(src);
+    StepShim counter;
+    hmts::save::set_file_ops(&counter);
+    ASSERT_TRUE(pc_import_legacy_save(src.c_str(), P.c_str()));
+    hmts::save::set_file_ops(&no_sync);
+    for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
+        for (int k = 1; k <= counter.steps; ++k) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " step " + std::to_string(k));
+            clear_folder();
+            StepShim shim;
+            shim.mode = mode;
+            shim.target = k;
+            if (mode == Mode::fail) {
+                hmts::save::set_file_ops(&shim);
+                pc_import_legacy_save(src.c_str(), P.c_str());
+                hmts::save::set_file_ops(&no_sync);
+            } else {
+                run_in_child(shim, [&] { pc_import_legacy_save(src.c_str(), P.c_str()); });
+            }
+            EXPECT_EQ(read_bytes(src), source_bytes);
+            // The target is either absent or the whole source.
+            if (fs::exists(P)) {
+                EXPECT_EQ(read_bytes(P), source_bytes);
+            } else {
+                // Importing again completes it (a stale ".import" is no obstacle).
+                EXPECT_TRUE(pc_import_legacy_save(src.c_str(), P.c_str()));
+            }
+            EXPECT_EQ(generation_of(P), 7u);
+        }
+    }
+}
+
+}  // namespace
