@@ -284,6 +284,7 @@ void Element::ResolveStyle() {
   in.computed = std::move(computed);
 
   // Font size resolves against the parent's font size.
+  const float old_font_size = in.font_size;
   {
     const float parent_size = parent_ ? parent_->internal_->font_size : 12.f;
     const Property& fs = in.computed[size_t(PropertyId::FontSize)];
@@ -296,6 +297,12 @@ void Element::ResolveStyle() {
     } else in.font_size = ResolveLength(v);
   }
   in.font = 0;
+  // The same declared size can resolve differently (dp ratio, parent size): text must follow.
+  const bool font_resized = !first && old_font_size != in.font_size;
+  if (font_resized) {
+    in.geometry_dirty = true;
+    DirtyLayout();
+  }
 
 
   if (!first && !old.empty()) StartTransitions(old);
@@ -312,6 +319,8 @@ void Element::ResolveStyle() {
     changed.insert(PropertyId(i));
     if (def->IsLayoutForced()) layout = true;
   }
+  if (font_resized)
+    for (auto& c : children_) c->DirtyStyle(false);
   if (!changed.empty()) {
     in.geometry_dirty = true;
     if (changed.count(PropertyId::Decorator) || changed.count(PropertyId::MaskImage) || changed.count(PropertyId::Filter) ||

@@ -7,6 +7,7 @@ namespace {
 
 class RenderTest : public FontTest {
  protected:
+  static Rml::Element* doc_text(Rml::Context* c) { return c->GetDocument(0)->GetElementById("t")->GetFirstChild(); }
   Rml::ElementDocument* Doc(const std::string& style, const std::string& body) { return LoadStyled("width: 400px; height: 300px;", style, body); }
   // Index of the first call with the name at or after `from`, or -1.
   int Find(const std::string& name, int from = 0) const {
@@ -59,6 +60,18 @@ TEST_F(RenderTest, SteadyFramesCompileNothingNew) {
     EXPECT_EQ(render.draws[i].geometry, first_draws[i].geometry);
     EXPECT_EQ(render.draws[i].translation, first_draws[i].translation);
   }
+}
+
+TEST_F(RenderTest, ChangingTheDpRatioRebuildsText) {
+  Doc("#t { font-size: 10dp; }", "<div id='t'>Wide text</div>");
+  Rml::Element* t = doc_text(context);
+  const float before = dynamic_cast<Rml::ElementText*>(t)->Lines()[0].width;
+  Frame();
+  render.ClearLog();
+  context->SetDensityIndependentPixelRatio(2.f);
+  Frame();
+  EXPECT_GT(render.Count("CompileGeometry"), 0);
+  EXPECT_NEAR(dynamic_cast<Rml::ElementText*>(t)->Lines()[0].width, 2 * before, 2.f);
 }
 
 TEST_F(RenderTest, OpacityAndHiddenElements) {
