@@ -202,31 +202,34 @@ bool CompoundSelector::Matches(const Element* e) const {
   return true;
 }
 
-bool ComplexSelector::Matches(const Element* element) const {
-  if (compounds.empty()) return false;
-  // Backtracking match from the rightmost compound.
-  std::function<bool(int, const Element*)> match = [&](int index, const Element* e) -> bool {
-    if (!compounds[size_t(index)].Matches(e)) return false;
-    if (index == 0) return true;
-    switch (combinators[size_t(index - 1)]) {
-      case Child: return e->GetParentNode() && match(index - 1, e->GetParentNode());
-      case Descendant:
-        for (const Element* p = e->GetParentNode(); p; p = p->GetParentNode())
-          if (match(index - 1, p)) return true;
-        return false;
-      case NextSibling: {
-        const Element* p = e->GetPreviousSibling();
-        while (p && p->IsTextNode()) p = p->GetPreviousSibling();
-        return p && match(index - 1, p);
-      }
-      case SubsequentSibling:
-        for (const Element* p = e->GetPreviousSibling(); p; p = p->GetPreviousSibling())
-          if (!p->IsTextNode() && match(index - 1, p)) return true;
-        return false;
+namespace {
+// Matches compounds[0..index] against the element and its relatives, backtracking over
+// descendant and sibling combinators.
+bool MatchFrom(const ComplexSelector& sel, int index, const Element* e) {
+  if (!sel.compounds[size_t(index)].Matches(e)) return false;
+  if (index == 0) return true;
+  switch (sel.combinators[size_t(index - 1)]) {
+    case ComplexSelector::Child: return e->GetParentNode() && MatchFrom(sel, index - 1, e->GetParentNode());
+    case ComplexSelector::Descendant:
+      for (const Element* p = e->GetParentNode(); p; p = p->GetParentNode())
+        if (MatchFrom(sel, index - 1, p)) return true;
+      return false;
+    case ComplexSelector::NextSibling: {
+      const Element* p = e->GetPreviousSibling();
+      while (p && p->IsTextNode()) p = p->GetPreviousSibling();
+      return p && MatchFrom(sel, index - 1, p);
     }
-    return false;
-  };
-  return match(int(compounds.size()) - 1, element);
+    case ComplexSelector::SubsequentSibling:
+      for (const Element* p = e->GetPreviousSibling(); p; p = p->GetPreviousSibling())
+        if (!p->IsTextNode() && MatchFrom(sel, index - 1, p)) return true;
+      return false;
+  }
+  return false;
+}
+}  // namespace
+
+bool ComplexSelector::Matches(const Element* element) const {
+  return !compounds.empty() && MatchFrom(*this, int(compounds.size()) - 1, element);
 }
 
 bool ParseSelectorList(const String& text, Vector<ComplexSelector>& out) {
