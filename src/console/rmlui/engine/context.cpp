@@ -158,7 +158,10 @@ void Context::UnloadDocument(ElementDocument* document) {
   UnfocusDocument(document);
   // Removed now, destroyed at the next update so that handlers on the stack stay valid.
   ElementPtr owned = root_->RemoveChild(document);
-  if (owned) unloaded_documents_.push_back(std::move(owned));
+  if (!owned) return;
+  // An unloaded document belongs to no context any more: its events stop at its own root.
+  document->SetDocumentContext(nullptr);
+  unloaded_documents_.push_back(std::move(owned));
 }
 
 void Context::UnloadAllDocuments() {
