@@ -1,8 +1,7 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the GX front end, the Dear ImGui and RmlUi back ends and the GPU blob cache. Frames are
+// yet: the GX front end and the Dear ImGui and RmlUi back ends. Frames are
 // recorded and presented by the graphics runtime with nothing of the game's drawn into them.
 // Each group goes when its library lands.
-#include "console/gpu/blob_cache.h"
 #include "console/gx/layer_hooks.h"
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
@@ -36,9 +35,3 @@ RenderResult render(const gpu::Viewport&, const gfx::RenderTargetRecord&) { retu
 void handle_window_event(const SDL_Event&) {}
 void shutdown() {}
 }  // namespace vantor::rmlui
-
-namespace vantor::gpu::cache {
-size_t load(const void*, size_t, void*, size_t) { return 0; }
-void store(const void*, size_t, const void*, size_t) {}
-void shutdown() {}
-}  // namespace vantor::gpu::cache
