@@ -1,5 +1,6 @@
 #include "framework/task/worker_pool.h"
 
+#include "framework/crash/crash.h"
 #include "framework/log/log.h"
 
 #include <exception>
@@ -101,6 +102,8 @@ void WorkerPool::run(QueuedTask& task, const char* where) {
 }
 
 void WorkerPool::worker_main(WorkerThread* record) {
+    // An alternate signal stack, so that a task overflowing this thread's stack is reported.
+    nimbrel::crash::prepare_thread();
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_workers_;

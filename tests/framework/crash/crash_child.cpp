@@ -11,6 +11,7 @@
 
 #include "framework/crash/crash.h"
 #include "framework/log/log.h"
+#include "framework/task/task_pool.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
         std::thread b(fault);
         a.join();
         b.join();
+    }
+    if (scenario == "worker_recursion") {
+        // A task worker overflows its stack: its alternate signal stack carries the report.
+        std::atomic<bool> done{false};
+        nimbrel::task::submit_task([&done](nimbrel::detail::TaskSignals*) { done = recurse(0) != 0; }, nullptr);
+        while (!done.load()) {
+        }
     }
     std::fprintf(stderr, "no fault\n");
     return 0;
