@@ -9,7 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +48,28 @@ struct Env {
 };
 
 nlohmann::json read_json(const stdfs::path& p) { return nlohmann::json::parse(get(p)); }
+
+// Marks a folder append-only for its lifetime: files can be created in it but not removed.
+// Needs a filesystem with the attribute and the right to set it; `ok` tells.
+class AppendOnlyFolder {
+public:
+    explicit AppendOnlyFolder(const stdfs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+        int append = flags_ | FS_APPEND_FL;
+        ok = ::ioctl(fd_, FS_IOC_SETFLAGS, &append) == 0;
+    }
+    ~AppendOnlyFolder() {
+        if (ok) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+    bool ok = false;
+
+private:
+    int fd_;
+    int flags_ = 0;
+};
 
 TEST(DataLocation, DefaultRootIsTheWritableExecutableFolderElseThePreferenceFolder) {
     Env env;
@@ -337,6 +366,63 @@ TEST(DataLocation, OpeningFoldersAndDisplayText) {
     EXPECT_EQ(loc.executable_path("portable"), env.exe / "portable");
     EXPECT_EQ(DataLocation(SystemPaths{}, {}).executable_path("p"), "p");
     EXPECT_STREQ(mode_name(static_cast<DataMode>(7)), "default");
+}
+
+TEST(DataLocation, ProbeThatCannotBeRemovedFailsValidation) {
+    Env env;
+    stdfs::path folder = env.dir / "append_only";
+    stdfs::create_directories(folder);
+    DataLocation loc(env.paths(), Env::options(false));
+    ASSERT_TRUE(loc.initialize().ok());
+    Status s;
+    {
+        AppendOnlyFolder append_only(folder);
+        if (!append_only.ok) GTEST_SKIP() << "append-only folders are not available here";
+        s = loc.choose(folder);
+    }
+    EXPECT_EQ(s.code, StatusCode::validation_failed);
+    EXPECT_EQ(s.path.parent_path(), folder);
+    EXPECT_TRUE(s.path.filename().string().starts_with(".nimbrel-write-probe-")) << s.path;
+    EXPECT_EQ(s.error, std::errc::operation_not_permitted);
+    EXPECT_EQ(get(s.path), "nimbrel");  // written, then kept by the folder
+    EXPECT_FALSE(loc.restart_pending());  // nothing was configured
+    EXPECT_FALSE(stdfs::exists(env.pref / "data_location.json"));
+}
+
+// A root that stops being a folder between its creation and the check after it: another
+// thread keeps swapping the name between a link to a folder and a link to a file. Whatever
+// the moment, the root is a folder or the answer is a failure naming it.
+TEST(DataLocation, RootThatStopsBeingAFolderIsNotADirectory) {
+    Env env;
+    const stdfs::path folder = env.dir / "folder", file = env.dir / "file", root = env.dir / "root";
+    stdfs::create_directories(folder);
+    put(file, "x");
+    stdfs::create_directory_symlink(folder, root);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const stdfs::path staged = env.dir / "staged";
+        for (bool to_file = true; !stop.load(); to_file = !to_file) {
+            ::unlink(staged.c_str());
+            if (::symlink((to_file ? file : folder).c_str(), staged.c_str()) == 0) ::rename(staged.c_str(), root.c_str());
+        }
+    });
+    int not_directory = 0, other = 0;
+    for (int attempt = 0; attempt < 200000 && not_directory == 0; ++attempt) {
+        DataLocation loc(env.paths(), Env::options(false));
+        Status s = loc.initialize(root);
+        if (s.code == StatusCode::not_directory) {
+            ++not_directory;
+            EXPECT_EQ(s.path, root);
+            EXPECT_FALSE(s.error);
+            EXPECT_FALSE(loc.override_active());  // not initialised
+        } else if (s.code != StatusCode::ok && s.code != StatusCode::create_failed) {
+            ++other;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(not_directory, 1);
+    EXPECT_EQ(other, 0);
 }
 
 }  // namespace
