@@ -6,9 +6,11 @@
 #include <SDL3/SDL_iostream.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -224,6 +226,31 @@ TEST(DiscVerify, CancelBeforeAndDuring) {
     EXPECT_EQ(r.disc.game_id, "QHWE01");
     EXPECT_LE(during.bytes_done - done_at_cancel, kVerifyChunk);
     EXPECT_LT(during.bytes_done.load(), image.size());
+}
+
+// As the product runs it: the verification on a worker thread, progress read and the cancel
+// request made on another. The worker is held at the second chunk until the request is made.
+TEST(DiscVerify, CancelFromAnotherThread) {
+    Bytes image = make_image();
+    Expected expected(image);
+    VerifyProgress progress;
+    std::atomic<bool> requested{false};
+    MemoryStream m{image};
+    m.on_read = [&](int64_t position) {
+        if (position < int64_t(kVerifyChunk)) return;
+        while (!requested.load()) std::this_thread::yield();
+    };
+    VerifyResult r;
+    std::thread worker([&] { r = verify_stream(MemoryStream::open(&m), expected.images(), &progress); });
+    while (progress.bytes_done.load() < kVerifyChunk) std::this_thread::yield();
+    EXPECT_EQ(progress.bytes_total.load(), image.size());
+    const uint64_t done_at_cancel = progress.bytes_done.load();
+    progress.cancel_requested = true;
+    requested = true;
+    worker.join();
+    EXPECT_EQ(r.status, VerifyStatus::canceled);
+    EXPECT_LE(progress.bytes_done.load() - done_at_cancel, kVerifyChunk);
+    EXPECT_LT(progress.bytes_done.load(), image.size());
 }
 
 // A reader table that hands out scripted answers.
