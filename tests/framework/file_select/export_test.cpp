@@ -99,7 +99,7 @@ private:
                 if (event->mask & FAN_ACCESS_PERM) {
                     bool allow = seen_++ < allowed_;
                     if (!allow) refused_.fetch_add(1);
-                    fanotify_response answer{event->fd, allow ? FAN_ALLOW : FAN_DENY};
+                    fanotify_response answer{event->fd, allow ? __u32{FAN_ALLOW} : __u32{FAN_DENY}};
                     EXPECT_EQ(::write(fd_, &answer, sizeof answer), ssize_t(sizeof answer));
                 }
                 ::close(event->fd);
