@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace nimbrel::data {
 
@@ -35,10 +36,30 @@ std::error_code rename_no_replace(const stdfs::path& from, const stdfs::path& to
     return ec;
 }
 
+// Writes a file's data, or a folder's entries, through to the disk.
+std::error_code commit(const stdfs::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return {errno, std::system_category()};
+    std::error_code ec;
+    if (::fsync(fd) != 0) ec = {errno, std::system_category()};
+    ::close(fd);
+    return ec;
+}
+
+// The copy is on the disk before it returns: it is about to stand in for a source that
+// will be removed.
 std::error_code copy_contents(const stdfs::path& from, const stdfs::path& to) {
     std::error_code ec;
     stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
+    if (!ec) ec = commit(to, O_RDONLY);
     return ec;
+}
+
+// The new name is on the disk before the source goes: else a power cut after the removal
+// could leave neither.
+std::error_code commit_folder_of(const stdfs::path& target) {
+    stdfs::path folder = target.parent_path();
+    return commit(folder.empty() ? stdfs::path(".") : folder, O_RDONLY | O_DIRECTORY);
 }
 
 // The copy goes to a hidden sibling first, so a copy cut short never stands under the
@@ -150,6 +171,14 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         return;
     }
     ++stats.files;
+    if (std::error_code sync = commit_folder_of(target)) {
+        // The copy stands, but not yet surely: the source stays and the next launch skips
+        // the existing target, so nothing is lost.
+        ++stats.failures;
+        nimbrel::log::log(kCategory, Level::warning, "Failed to commit migrated file '{}': {}", utf8(target),
+                          sync.message());
+        return;
+    }
     remove_source(source, stats);
 }
 
@@ -174,6 +203,12 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
         return;
     }
     ++stats.symlinks;
+    if (std::error_code sync = commit_folder_of(target)) {
+        ++stats.failures;
+        nimbrel::log::log(kCategory, Level::warning, "Failed to commit migrated symlink '{}': {}", utf8(target),
+                          sync.message());
+        return;
+    }
     remove_source(source, stats);
 }
 

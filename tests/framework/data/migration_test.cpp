@@ -1,12 +1,18 @@
 #include "framework/data/migration.h"
 
+#include "framework/common/child_process.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 #include "tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +195,79 @@ TEST(Migration, FailedCopyLeavesNoPartialTargetAndTheNextRunResumes) {
     EXPECT_EQ(second.files, 1u);
     EXPECT_FALSE(stdfs::exists(r.source));
     EXPECT_EQ(tree(r.target).size(), 5u);
+}
+
+// Renames fail as they do across volumes, so every file is copied (staging renames pass).
+MigrationIo cross_volume_io() {
+    MigrationIo io = default_migration_io();
+    io.rename = [](const stdfs::path& from, const stdfs::path& to) -> std::error_code {
+        if (from.filename().string().find(".nimbrel-migrate.tmp") != std::string::npos)
+            return default_migration_io().rename(from, to);
+        return std::make_error_code(std::errc::cross_device_link);
+    };
+    return io;
+}
+
+// Run by the test below in a child process traced by strace; not run on its own.
+TEST(Migration, DISABLED_CrossVolumeChild) {
+    const char* source = std::getenv("ORV_MIGRATION_SOURCE");
+    const char* target = std::getenv("ORV_MIGRATION_TARGET");
+    ASSERT_TRUE(source && target);
+    EXPECT_TRUE(migrate(source, target, {}, policy(), cross_volume_io()).complete());
+}
+
+// A copy that a power cut could still undo must not cost the source: the copy's data is
+// committed before it takes the target's name, and the target's folder before the source
+// is removed. Seen through the system calls of a child process.
+TEST(Migration, CopyIsCommittedBeforeItsSourceIsRemoved) {
+    if (orv::test::run_child({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exit_code != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    Roots r;
+    put(r.source / "save/card/town.dat", "town");
+    stdfs::create_directories(r.target / "save/card");  // the folder exists: its files are copied one by one
+    const stdfs::path trace = r.dir / "trace.txt";
+    const auto child = orv::test::run_child(
+        {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
+         "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "/usr/bin/env",
+         "ORV_MIGRATION_SOURCE=" + r.source.string(), "ORV_MIGRATION_TARGET=" + r.target.string(),
+         stdfs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+         "--gtest_filter=Migration.DISABLED_CrossVolumeChild"});
+    ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_EQ(get(r.target / "save/card/town.dat"), "town");
+    EXPECT_FALSE(stdfs::exists(r.source / "save/card/town.dat"));
+
+    const stdfs::path target_file = r.target / "save/card/town.dat";
+    const std::string staging = (r.target / "save/card/.town.dat.nimbrel-migrate.tmp").string();
+    std::vector<std::string> calls;
+    std::istringstream lines(orv::test::get(trace));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    auto first = [&](const std::function<bool(const std::string&)>& match) {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (match(calls[i])) return i;
+        return calls.size();
+    };
+    auto is_sync = [](const std::string& line) {
+        return line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos;
+    };
+    const std::size_t synced =
+        first([&](const std::string& l) { return is_sync(l) && l.find("<" + staging + ">") != std::string::npos; });
+    const std::size_t renamed = first([&](const std::string& l) {
+        return l.find("rename") != std::string::npos && l.find(staging) != std::string::npos &&
+               l.find(target_file.string() + "\"") != std::string::npos;
+    });
+    const std::size_t folder_synced = first([&](const std::string& l) {
+        return is_sync(l) && l.find("<" + target_file.parent_path().string() + ">") != std::string::npos;
+    });
+    const std::size_t removed = first([&](const std::string& l) {
+        return l.find("unlink") != std::string::npos &&
+               l.find((r.source / "save/card/town.dat").string()) != std::string::npos;
+    });
+    std::string all;
+    for (const auto& c : calls) all += c + "\n";
+    ASSERT_LT(removed, calls.size()) << all;
+    EXPECT_LT(synced, renamed) << all;
+    EXPECT_LT(renamed, folder_synced) << all;
+    EXPECT_LT(folder_synced, removed) << all;
 }
 
 TEST(Migration, CrossVolumeMoveCopiesThenRemoves) {
