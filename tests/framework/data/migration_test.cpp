@@ -186,7 +186,9 @@ TEST(Migration, FailedCopyLeavesNoPartialTargetAndTheNextRunResumes) {
     // Nothing half-written stands in the target, under its name or as a staging file.
     for (const auto& entry : tree(r.target)) {
         EXPECT_EQ(entry.find(".nimbrel-migrate"), std::string::npos) << entry;
-        if (!entry.ends_with("/")) EXPECT_EQ(get(r.target / entry).size(), 100000u) << entry;
+        if (!entry.ends_with("/")) {
+            EXPECT_EQ(get(r.target / entry).size(), 100000u) << entry;
+        }
     }
     EXPECT_EQ(tree(r.source).size(), 2u);  // the failed file and its folder
 
@@ -229,6 +231,7 @@ TEST(Migration, CopyIsCommittedBeforeItsSourceIsRemoved) {
     const auto child = orv::test::run_child(
         {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
          "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "/usr/bin/env",
+         "ASAN_OPTIONS=detect_leaks=0",  // the leak checker refuses to run under a tracer
          "ORV_MIGRATION_SOURCE=" + r.source.string(), "ORV_MIGRATION_TARGET=" + r.target.string(),
          stdfs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
          "--gtest_filter=Migration.DISABLED_CrossVolumeChild"});
