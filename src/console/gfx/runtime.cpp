@@ -189,6 +189,24 @@ void create_bind_groups() {
     s.uniform_group.reset(wgpuDeviceCreateBindGroup(device, &uniform_group));
 }
 
+// The group-3 bind group of GX draws whose shaders take their per-draw record from the shared
+// uniform buffer; only made when the GX back end asks for it.
+void create_immediate_group() {
+    SharedResources& s = resources();
+    WGPUBindGroupLayout layout = gx::runtime_hooks().immediate_bind_group_layout();
+    if (!layout || !s.uniform_buffer) return;
+    WGPUBindGroupEntry entry{};
+    entry.binding = 0;
+    entry.buffer = s.uniform_buffer.get();
+    entry.size = kImmediateRecordSize;
+    WGPUBindGroupDescriptor desc{};
+    desc.label = gpu::string_view("GX Immediate Bind Group");
+    desc.layout = layout;
+    desc.entryCount = 1;
+    desc.entries = &entry;
+    s.immediate_group.reset(wgpuDeviceCreateBindGroup(gpu::device.get(), &desc));
+}
+
 // Says once at start what the device lacks and what the runtime does instead.
 void log_fallbacks(const WGPULimits& limits) {
     if (gpu::capabilities.dualSourceBlending && !probe_dual_source_blending()) {
@@ -289,6 +307,7 @@ void initialize() {
     for (uint32_t i = 0; i < kStagingCount; ++i) map_staging_buffer(i, false);
     if (gpu::device) create_bind_groups();
     gx::runtime_hooks().initialize();
+    if (gpu::device) create_immediate_group();
     rmlui::runtime_hooks().initialize_pipeline();
     services().pipeline_cache_initialize();
 }
@@ -424,6 +443,7 @@ void shutdown() {
     svc.tex_copy_conv_shutdown();
     svc.tex_palette_conv_shutdown();
     svc.texture_replacement_shutdown();
+    resources().immediate_group.reset();
     gx::runtime_hooks().release_layouts();
     rmlui::runtime_hooks().release_pipeline();
     clear_caches();
