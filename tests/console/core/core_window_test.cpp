@@ -13,8 +13,6 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace orv::test::gx_frame;
 
 namespace {
@@ -25,20 +23,21 @@ constexpr uint32_t kWidth = 640, kHeight = 480;
 class CoreWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "x11", SDL_HINT_OVERRIDE);
+        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
+        holding_video_ = true;
         layer_log().clear();
         vantor::gfx::set_services(&pipelines_);
     }
     void TearDown() override {
         if (started_) vantor_shut_down();
         vantor::gfx::set_services(nullptr);
-        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+        if (holding_video_) release_x11_video();
     }
 
     orv::test::TempDir folder_{"core-window"};
     InlinePipelines pipelines_;
     bool started_ = false;
+    bool holding_video_ = false;
 };
 
 TEST_F(CoreWindowTest, StartUpOnLavapipePresentsGxFramesToTheWindow) {

@@ -9,6 +9,7 @@
 #include "console/gx/shader/config.h"
 #include "console/mtx/mtx.h"
 
+#include <SDL3/SDL.h>
 #include <fmt/format.h>
 #include <xxhash.h>
 
@@ -108,7 +109,8 @@ std::vector<std::string>& layer_log() {
 }
 
 void capture_layer_log(int32_t level, const char* module, const char* message, uint32_t length) {
-    if (std::getenv("ORV_SHOW_LOG")) fprintf(stderr, "[%d %s] %.*s\n", level, module, int(length), message);
+    if (level >= VANTOR_LOG_FATAL || std::getenv("ORV_SHOW_LOG"))
+        fprintf(stderr, "[%d %s] %.*s\n", level, module, int(length), message);
     if (level < VANTOR_LOG_WARNING) return;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
@@ -144,6 +146,20 @@ VantorConfig layer_config(VantorBackend backend, int32_t surface_kind, uint32_t 
     config.logSink = &capture_layer_log;
     config.minimumLogLevel = VANTOR_LOG_DEBUG;
     return config;
+}
+
+bool hold_x11_video() {
+    if (!std::getenv("DISPLAY")) return false;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "x11", SDL_HINT_OVERRIDE);
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return true;
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    return false;
+}
+
+void release_x11_video() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
 }
 
 void init_gx() {

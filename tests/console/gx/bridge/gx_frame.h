@@ -52,6 +52,12 @@ using Rgb = std::array<uint8_t, 3>;
 inline constexpr Rgb kClearColor{0x10, 0x20, 0xC0};
 inline constexpr Rgb kSolidColor{0xF0, 0x20, 0x20};
 
+// Starts SDL's video on the X11 driver and keeps it until `release_x11_video`, so that the layer's
+// start-ups share one display connection: Xvfb refuses a fresh connection now and then, and the
+// first try is retried here. False when no X display could be opened.
+bool hold_x11_video();
+void release_x11_video();
+
 // gx_init with a FIFO of the program's size.
 void init_gx();
 // One frame's GX calls: copy clear values, an EFB copy that clears the whole EFB, then an
