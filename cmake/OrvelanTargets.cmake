@@ -75,6 +75,10 @@ function(orv_test name)
   if(A_TIMEOUT)
     set(timeout ${A_TIMEOUT})
   endif()
+  if(A_WINDOW)
+    # Window tests share one X server; run them one at a time.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xserver)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}"
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_SHARED_DIR=${ORV_SHARED_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -5,6 +5,9 @@
 
 namespace vantor {
 
+// The open disc's 4-character game code; the disc module writes it, the card layer reads it.
+inline char current_game_code[4]{};
+
 // The copy taken by start-up; modules read it on the main thread.
 VantorConfig& layer_config();
 

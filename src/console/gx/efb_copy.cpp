@@ -33,11 +33,11 @@ void gx_execute_efb_copy(uint64_t destination, bool clear) {
   uint32_t width = s.copy_width, height = s.copy_height;
   gx_scale_copy_size(width, height);
   copy.texture = backend().copy_destination_texture(destination, width, height, s.copy_format);
-  CopyTexture& entry = s.copy_textures[destination];
+  CopyDestination& entry = s.copy_textures[destination];
   entry.width = s.copy_width;
   entry.height = s.copy_height;
   entry.pixel_format = s.pixel_format;
-  entry.texture = copy.texture;
+  entry.texture = std::static_pointer_cast<gfx::TextureRef>(copy.texture);
   copy.clear_color = clear && s.color_update;
   copy.clear_alpha = clear && s.alpha_update && s.pixel_format == 1;
   copy.clear_depth = clear && s.z_update;

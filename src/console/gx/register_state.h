@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+
+namespace vantor::gfx {
+struct TextureRef;
+}
 
 namespace vantor::gx {
 
@@ -109,11 +114,34 @@ struct VertexArray {
   StorageRange storage;
 };
 
-// Texture made by an EFB copy, keyed by its destination address. The texture back end keeps
-// its GPU texture in `texture`.
-struct CopyTexture {
+// Destination of EFB copies: the copy key names the copy texture (address, its size scaled to
+// the render target, copy format).
+struct CopyKey {
+  uint64_t address = 0;
+  uint32_t width = 0, height = 0, format = 0;
+  bool operator==(const CopyKey&) const = default;
+  template <typename H>
+  friend H AbslHashValue(H h, const CopyKey& k) {
+    return H::combine(std::move(h), k.address, k.width, k.height, k.format);
+  }
+};
+
+// Texture made by an EFB copy, keyed by its destination address; `sequence` counts the copies
+// into the texture. The EFB-copy command writes the copy's console size and pixel format.
+struct CopyDestination {
+  std::shared_ptr<gfx::TextureRef> texture;
+  uint32_t sequence = 0;
+  CopyKey key;
   uint32_t width = 0, height = 0, pixel_format = 0;
-  std::shared_ptr<void> texture;
+};
+using CopyTexture = CopyDestination;
+
+// The texture bound to a texture map: its handle (may be empty), the map's record as bound
+// (format = the code of the texture actually bound) and the texture-cache generation then.
+struct BoundTexture {
+  std::shared_ptr<gfx::TextureRef> texture;
+  TextureMap record;
+  uint64_t generation = 0;
 };
 
 struct VertexSizeCache {
@@ -177,7 +205,8 @@ struct RegisterState {
   uint32_t copy_format = 0, copy_width = 0, copy_height = 0;
   uint8_t copy_destination_set = 0;
   uint64_t copy_destination = 0;
-  std::unordered_map<uint64_t, CopyTexture> copy_textures;
+  std::unordered_map<uint64_t, CopyDestination> copy_textures;
+  std::array<BoundTexture, 8> bound_textures{};
   uint8_t pipeline_priority = 0;
   VertexSizeCache vertex_size_cache;
   uint8_t dirty = 15;

@@ -1,14 +1,7 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the GX texture cache's end-of-frame resolution, the Dear ImGui and RmlUi back ends and
-// the GPU blob cache. Each group goes when its library lands.
-#include "console/gpu/blob_cache.h"
-#include "console/gx/layer_hooks.h"
+// yet: the Dear ImGui and RmlUi back ends. Each group goes when its library lands.
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
-
-namespace vantor::gx {
-void resolve_textures() {}
-}  // namespace vantor::gx
 
 namespace vantor::imgui {
 bool is_initialized() { return false; }
@@ -27,9 +20,3 @@ RenderResult render(const gpu::Viewport&, const gfx::RenderTargetRecord&) { retu
 void handle_window_event(const SDL_Event&) {}
 void shutdown() {}
 }  // namespace vantor::rmlui
-
-namespace vantor::gpu::cache {
-size_t load(const void*, size_t, void*, size_t) { return 0; }
-void store(const void*, size_t, const void*, size_t) {}
-void shutdown() {}
-}  // namespace vantor::gpu::cache

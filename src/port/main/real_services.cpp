@@ -12,6 +12,8 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "port/data/data_folders.h"
+#include "port/save/save_host.h"
 #include "port/input/game_editor_input.h"
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
@@ -44,6 +46,27 @@ public:
     void apply_all_settings() override { config::apply_all_settings(true); }
 };
 
+// The save layer's view of the data folders, the two gameplay settings and the command line.
+class PortSaveHost : public save::SaveHost {
+public:
+    bool resolve_data_path(const char* relative, char* buffer, std::size_t capacity) override {
+        return data::resolve_data_path(relative, buffer, capacity) != 0;
+    }
+    bool resolve_executable_path(const char* relative, char* buffer, std::size_t capacity) override {
+        return data::resolve_executable_path(relative, buffer, capacity) != 0;
+    }
+    int32_t travel_move_out_percent() override {
+        switch (config::settings().gameplay.travelMoveOutChance.get()) {
+        case TravelMoveOutChance::ten: return 10;
+        case TravelMoveOutChance::fifty: return 50;
+        case TravelMoveOutChance::standard: break;
+        }
+        return 100;
+    }
+    bool disable_gorbel() override { return config::settings().gameplay.disableGorbel.get(); }
+    bool verbose() override { return pc_verbose != 0; }
+};
+
 // The profile that drives port 1: its controller's, else the port's keyboard profile.
 vantor::pad::ProfileTarget port1_target() {
     std::uint64_t source = vantor::pad::pad_get_port_profile(0);
@@ -74,6 +97,8 @@ Services program_services() {
     set_game_input_services(&input_services);
     static PortInputSettingsHost input_settings;
     input::set_input_settings_host(&input_settings);
+    static PortSaveHost save_host;
+    save::set_save_host(&save_host);
 
     Services s = standin_services();
     s.layer_start_up = [](const VantorConfig& config) { (void)vantor_start_up(0, nullptr, &config); };

@@ -112,6 +112,20 @@ typedef enum WGPUTextureFormat {
     WGPUTextureFormat_RGBA32Sint = 0x25, WGPUTextureFormat_Stencil8 = 0x26, WGPUTextureFormat_Depth16Unorm = 0x27,
     WGPUTextureFormat_Depth24Plus = 0x28, WGPUTextureFormat_Depth24PlusStencil8 = 0x29, WGPUTextureFormat_Depth32Float = 0x2A,
     WGPUTextureFormat_Depth32FloatStencil8 = 0x2B,
+    // Compressed formats follow in the same numbering (BC1 verified by upload sizes on lavapipe).
+    WGPUTextureFormat_BC1RGBAUnorm = 0x2C, WGPUTextureFormat_BC1RGBAUnormSrgb = 0x2D, WGPUTextureFormat_BC2RGBAUnorm = 0x2E, WGPUTextureFormat_BC2RGBAUnormSrgb = 0x2F,
+    WGPUTextureFormat_BC3RGBAUnorm = 0x30, WGPUTextureFormat_BC3RGBAUnormSrgb = 0x31, WGPUTextureFormat_BC4RUnorm = 0x32, WGPUTextureFormat_BC4RSnorm = 0x33,
+    WGPUTextureFormat_BC5RGUnorm = 0x34, WGPUTextureFormat_BC5RGSnorm = 0x35, WGPUTextureFormat_BC6HRGBUfloat = 0x36, WGPUTextureFormat_BC6HRGBFloat = 0x37,
+    WGPUTextureFormat_BC7RGBAUnorm = 0x38, WGPUTextureFormat_BC7RGBAUnormSrgb = 0x39, WGPUTextureFormat_ETC2RGB8Unorm = 0x3A, WGPUTextureFormat_ETC2RGB8UnormSrgb = 0x3B,
+    WGPUTextureFormat_ETC2RGB8A1Unorm = 0x3C, WGPUTextureFormat_ETC2RGB8A1UnormSrgb = 0x3D, WGPUTextureFormat_ETC2RGBA8Unorm = 0x3E, WGPUTextureFormat_ETC2RGBA8UnormSrgb = 0x3F,
+    WGPUTextureFormat_EACR11Unorm = 0x40, WGPUTextureFormat_EACR11Snorm = 0x41, WGPUTextureFormat_EACRG11Unorm = 0x42, WGPUTextureFormat_EACRG11Snorm = 0x43,
+    WGPUTextureFormat_ASTC4x4Unorm = 0x44, WGPUTextureFormat_ASTC4x4UnormSrgb = 0x45, WGPUTextureFormat_ASTC5x4Unorm = 0x46, WGPUTextureFormat_ASTC5x4UnormSrgb = 0x47,
+    WGPUTextureFormat_ASTC5x5Unorm = 0x48, WGPUTextureFormat_ASTC5x5UnormSrgb = 0x49, WGPUTextureFormat_ASTC6x5Unorm = 0x4A, WGPUTextureFormat_ASTC6x5UnormSrgb = 0x4B,
+    WGPUTextureFormat_ASTC6x6Unorm = 0x4C, WGPUTextureFormat_ASTC6x6UnormSrgb = 0x4D, WGPUTextureFormat_ASTC8x5Unorm = 0x4E, WGPUTextureFormat_ASTC8x5UnormSrgb = 0x4F,
+    WGPUTextureFormat_ASTC8x6Unorm = 0x50, WGPUTextureFormat_ASTC8x6UnormSrgb = 0x51, WGPUTextureFormat_ASTC8x8Unorm = 0x52, WGPUTextureFormat_ASTC8x8UnormSrgb = 0x53,
+    WGPUTextureFormat_ASTC10x5Unorm = 0x54, WGPUTextureFormat_ASTC10x5UnormSrgb = 0x55, WGPUTextureFormat_ASTC10x6Unorm = 0x56, WGPUTextureFormat_ASTC10x6UnormSrgb = 0x57,
+    WGPUTextureFormat_ASTC10x8Unorm = 0x58, WGPUTextureFormat_ASTC10x8UnormSrgb = 0x59, WGPUTextureFormat_ASTC10x10Unorm = 0x5A, WGPUTextureFormat_ASTC10x10UnormSrgb = 0x5B,
+    WGPUTextureFormat_ASTC12x10Unorm = 0x5C, WGPUTextureFormat_ASTC12x10UnormSrgb = 0x5D, WGPUTextureFormat_ASTC12x12Unorm = 0x5E, WGPUTextureFormat_ASTC12x12UnormSrgb = 0x5F,
     WGPUTextureFormat_Force32 = 0x7FFFFFFF
 } WGPUTextureFormat;
 

@@ -4,6 +4,8 @@
 #include "console/gfx/recorder.h"
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
+#include "console/gx/register_state.h"
+#include "console/gx/texture/texture_objects.h"
 #include "console/vi/vi.h"
 #include "console/window/window.h"
 
@@ -43,6 +45,32 @@ void RuntimeBackend::render_size(uint32_t& width, uint32_t& height) {
 void RuntimeBackend::set_aspect_flag(bool flag) { window::set_aspect_flag(flag); }
 
 uint64_t RuntimeBackend::resolve_gx_pipeline(const PipelineConfig& config) { return gfx::resolve_gx_pipeline(config); }
+
+BoundTextureInfo RuntimeBackend::bound_texture(uint32_t map) {
+  BoundTextureInfo info;
+  if (map >= 8) return info;
+  const BoundTexture& bound = register_state().bound_textures[map];
+  if (!bound.texture) return info;
+  info.bound = true;
+  info.arbitrary_mips = bound.texture->has_arbitrary_mips;
+  info.width = bound.texture->width;
+  info.bind_width = bound.record.width;
+  info.bind_height = bound.record.height;
+  return info;
+}
+
+WGPUTextureView RuntimeBackend::bound_texture_view(uint32_t map) {
+  if (map >= 8) return nullptr;
+  const BoundTexture& bound = register_state().bound_textures[map];
+  return bound.texture ? bound.texture->view.get() : nullptr;
+}
+
+WGPUSampler RuntimeBackend::bound_sampler(uint32_t map) {
+  if (map >= 8) return nullptr;
+  const BoundTexture& bound = register_state().bound_textures[map];
+  if (!bound.texture) return nullptr;
+  return gfx::sampler_cache_get(sampler_descriptor(bound.texture.get(), bound.record.mode0, bound.record.mode1));
+}
 
 WGPUDevice RuntimeBackend::device() { return gpu::device.get(); }
 bool RuntimeBackend::core_features() { return gpu::capabilities.coreFeatures; }

@@ -18,6 +18,10 @@ class RuntimeBackend : public BackendRuntime {
   void render_size(uint32_t& width, uint32_t& height) override;
   void set_aspect_flag(bool flag) override;
   uint64_t resolve_gx_pipeline(const PipelineConfig& config) override;
+  // The textures the texture cache bound for the draw (RegisterState::bound_textures).
+  BoundTextureInfo bound_texture(uint32_t map) override;
+  WGPUTextureView bound_texture_view(uint32_t map) override;
+  WGPUSampler bound_sampler(uint32_t map) override;
   WGPUDevice device() override;
   bool core_features() override;
   uint32_t max_immediate_size() override;

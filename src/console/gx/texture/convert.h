@@ -1,0 +1,67 @@
+// Conversion of console texture data into texels a WebGPU device takes: the tiled console
+// formats, palettes, colour-index textures resolved through a palette, the host formats and
+// the test for mip levels that are not plain down-samples. Pure functions of their inputs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace vantor::gfx {
+
+// An owning, zero-filled byte buffer of exact size; empty when nothing was converted.
+class TexelBuffer {
+ public:
+  TexelBuffer() = default;
+  explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
+  uint8_t* data() const { return bytes_.get(); }
+  uint64_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t size_ = 0;
+};
+
+struct ConvertedTexture {
+  uint32_t format = 0;  // upload format; 0 (Undefined) in an empty result
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t mipCount = 1;
+  TexelBuffer data;  // empty: upload the source bytes unchanged
+  bool hasArbitraryMips = false;
+};
+
+using ByteSpan = std::span<const uint8_t>;
+
+// Texels over all levels: sum of max(w >> i, 1) x max(h >> i, 1).
+uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count);
+
+ConvertedTexture convert_texture(uint32_t code, uint32_t width, uint32_t height, uint32_t mip_count, ByteSpan data);
+ConvertedTexture convert_tlut(uint32_t entry_format, uint32_t entry_count, ByteSpan data);
+uint32_t tlut_texture_format(uint32_t palette_format);
+ConvertedTexture convert_indexed_texture(uint32_t code, uint32_t width, uint32_t height, uint32_t mip_count,
+                                         ByteSpan data, uint32_t palette_format, uint32_t entry_count,
+                                         ByteSpan palette);
+bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* rgba8);
+
+// Box-filters an RGBA8 level of sw x sh into dw x dh (edge texels repeated).
+void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh);
+
+// Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
+TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_ia8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_rgb565(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_rgb5a3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_rgba8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_c4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_c8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_c14x2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_bc1(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_r8_pc(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+TexelBuffer decode_rg8_pc(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+
+}  // namespace vantor::gfx
