@@ -5,6 +5,7 @@
 #include "console/gx/register_state.h"
 #include "console/gx/shader/pipeline.h"
 #include "console/gx/shader/viewport.h"
+#include "console/gx/texture/texture_cache.h"
 
 namespace vantor::gx::bridge {
 
@@ -27,7 +28,12 @@ std::array<float, 6> GxRuntimeHooks::current_viewport() { return viewport_to_tar
 std::array<uint32_t, 4> GxRuntimeHooks::current_scissor() { return scissor_to_target(register_state().gx_scissor); }
 
 void GxRuntimeHooks::initialize() { gx::initialize(); }
-void GxRuntimeHooks::release_layouts() { gx::release_layouts(); }
+// The shared objects go with the texture cache: its textures belong to the ending device.
+void GxRuntimeHooks::release_layouts() {
+  gx::release_layouts();
+  for (BoundTexture& bound : register_state().bound_textures) bound = {};
+  reset_texture_cache();
+}
 WGPUBindGroup GxRuntimeHooks::empty_texture_bind_group() { return gx::empty_texture_bind_group(); }
 
 WGPUBindGroupLayout GxRuntimeHooks::immediate_bind_group_layout() {

@@ -37,6 +37,11 @@ constexpr uint32_t kBlendNone = 0, kFactorOne = 1, kFactorZero = 0, kLogicCopy =
 constexpr uint32_t kCompareAlways = 7;
 constexpr uint32_t kTextureRgba8 = 6;
 constexpr uint32_t kDepthFar = 0xFFFFFF;
+constexpr uint8_t kVertexFormat1 = 1;
+constexpr uint32_t kTexCoord0 = 0, kTexMap0 = 0;
+constexpr uint32_t kTexGenMatrix2x4 = 1, kTexGenSourceTex0 = 4, kIdentityMatrix = 60;
+constexpr uint32_t kReplace = 3;
+constexpr uint32_t kTextureRgb565 = 4, kClamp = 0;
 
 // Keys of the two kinds never meet: clear keys are odd, GX keys even.
 uint64_t clear_key(const gfx::clear::PipelineConfig& config, const gfx::RenderTargetLayout& layout) {
@@ -209,6 +214,30 @@ void draw_scene() {
     vertex(600, 440, {0, 0xFF, 0});
     vertex(360, 440, {0, 0, 0xFF});
     GXEnd();
+
+    // A triangle sampling a 4 x 4 RGB565 texture of one colour (big-endian texels).
+    static uint16_t texels[16];
+    uint16_t rgb565 = uint16_t((kTextureColor[0] >> 3) << 11 | (kTextureColor[1] >> 2) << 5 | kTextureColor[2] >> 3);
+    for (uint16_t& t : texels) t = __builtin_bswap16(rgb565);
+    static GXTextureObject texture;
+    gx_init_texture_object(&texture, texels, 4, 4, kTextureRgb565, kClamp, kClamp, false);
+    gx_load_texture_object(&texture, kTexMap0);
+    gx_set_tex_gen_count(1);
+    gx_set_tex_coord_gen(kTexCoord0, kTexGenMatrix2x4, kTexGenSourceTex0, kIdentityMatrix);
+    gx_set_tev_stage_sources(0, kTexCoord0, kTexMap0, kColor0Alpha0);
+    gx_set_tev_preset_mode(0, kReplace);
+    gx_clear_vertex_descriptors();
+    gx_set_vertex_descriptor(gx::GX_VA_POS, gx::GX_DIRECT);
+    gx_set_vertex_descriptor(gx::GX_VA_TEX0, gx::GX_DIRECT);
+    gx_set_vertex_attr_format(kVertexFormat1, gx::GX_VA_POS, gx::GX_POS_XYZ, gx::GX_F32, 0);
+    gx_set_vertex_attr_format(kVertexFormat1, gx::GX_VA_TEX0, gx::GX_TEX_ST, gx::GX_F32, 0);
+    GXBegin(gx::GX_TRIANGLES, kVertexFormat1, 3);
+    const float corners[3][4] = {{200, 280, 0, 0}, {400, 280, 1, 0}, {300, 360, 0.5f, 1}};
+    for (const auto& c : corners) {
+        gx_position_3f32(c[0], c[1], -0.5f);
+        gx_tex_coord_2f32(c[2], c[3]);
+    }
+    GXEnd();
 }
 
 const std::vector<Probe>& scene_probes() {
@@ -220,6 +249,7 @@ const std::vector<Probe>& scene_probes() {
         // Barycentric weights (0.95, 0.008, 0.042) of the red, green and blue corners.
         {"vertex colours near the red corner", 590, 60, {242, 2, 11}},
         {"vertex colours at the centroid", 520, 306.67f, {85, 85, 85}},
+        {"textured triangle", 300, 300, kTextureColor},
     };
     return probes;
 }

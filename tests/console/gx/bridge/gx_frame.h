@@ -51,6 +51,7 @@ VantorConfig layer_config(VantorBackend backend, int32_t surface_kind, uint32_t 
 using Rgb = std::array<uint8_t, 3>;
 inline constexpr Rgb kClearColor{0x10, 0x20, 0xC0};
 inline constexpr Rgb kSolidColor{0xF0, 0x20, 0x20};
+inline constexpr Rgb kTextureColor{0xF8, 0xFC, 0x00};  // exact in RGB565
 
 // Starts SDL's video on the X11 driver and keeps it until `release_x11_video`, so that the layer's
 // start-ups share one display connection: Xvfb refuses a fresh connection now and then, and the
@@ -62,7 +63,8 @@ void release_x11_video();
 void init_gx();
 // One frame's GX calls: copy clear values, an EFB copy that clears the whole EFB, then an
 // orthographic 640 x 480 projection, TEV pass-through of vertex colour 0, and two triangles:
-// a solid one over the left and one with red, green and blue corners over the right.
+// a solid one over the left and one with red, green and blue corners over the right; then a
+// triangle between them whose one TEV stage replaces the colour with a sampled texture.
 void draw_scene();
 
 // Probe points of the scene, in console pixels, with the colour each must show.

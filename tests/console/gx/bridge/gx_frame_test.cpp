@@ -1,5 +1,5 @@
-// One GX frame through the whole layer: the console GX calls of a copy-cleared EFB and two
-// coloured triangles are decoded, resolved to pipelines, recorded into the frame packet, encoded
+// One GX frame through the whole layer: the console GX calls of a copy-cleared EFB, two
+// coloured triangles and a textured one are decoded, resolved to pipelines, recorded into the frame packet, encoded
 // by the render worker and submitted; on lavapipe the EFB shows them, on the Null backend the
 // same frames run without a validation error.
 #include "gx_frame.h"
@@ -43,15 +43,15 @@ protected:
             vantor_end_frame();
             vantor::gfx::render_worker::sync();
             const auto& decoded = vantor::gx::fifo::decoder_stats();
-            EXPECT_EQ(decoded.draws.load(), 2u);
+            EXPECT_EQ(decoded.draws.load(), 3u);
             EXPECT_EQ(decoded.merged.load(), 1u) << "the second triangle extends the first draw";
             const vantor::gfx::FrameStats* stats = gx_get_frame_stats();
             ASSERT_NE(stats, nullptr);
-            EXPECT_EQ(stats->draw_calls.load(), 2u) << "the copy's clear and the merged triangles";
+            EXPECT_EQ(stats->draw_calls.load(), 3u) << "the copy's clear, the merged triangles, the textured one";
             EXPECT_EQ(stats->merged_draws.load(), 1u);
         }
         EXPECT_EQ(pipelines_.failed_count(), 0u);
-        EXPECT_GE(pipelines_.compiled_count(), 2u) << "one clear and one GX pipeline";
+        EXPECT_GE(pipelines_.compiled_count(), 3u) << "one clear and two GX pipelines";
         EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
     }
 
