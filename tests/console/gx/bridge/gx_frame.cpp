@@ -8,6 +8,7 @@
 #include "console/gx/gx.h"
 #include "console/gx/shader/config.h"
 #include "console/mtx/mtx.h"
+#include "support/layer_texture.h"
 
 #include <SDL3/SDL.h>
 #include <fmt/format.h>
@@ -49,11 +50,6 @@ uint64_t clear_key(const gfx::clear::PipelineConfig& config, const gfx::RenderTa
 }
 uint64_t gx_key(const gx::PipelineConfig& config, const gfx::RenderTargetLayout& layout) {
     return XXH3_64bits_withSeed(&config, sizeof(config), layout.hash) & ~uint64_t(1);
-}
-
-void wait(WGPUFuture future) {
-    WGPUFutureWaitInfo info{future, 0};
-    wgpuInstanceWaitAny(gpu::instance.get(), 1, &info, UINT64_MAX);
 }
 
 void vertex(float x, float y, Rgb c) {
@@ -268,32 +264,7 @@ Image read_efb() {
     if (!target.texture) return image;
     image.width = target.size.width;
     image.height = target.size.height;
-    uint32_t row = (image.width * 4 + 255) / 256 * 256;
-    WGPUBufferDescriptor bd{};
-    bd.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-    bd.size = uint64_t(row) * image.height;
-    gpu::Handle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu::device.get(), &bd));
-    gpu::Handle<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(gpu::device.get(), nullptr));
-    WGPUTexelCopyTextureInfo source{target.texture.get(), 0, {0, 0, 0}, WGPUTextureAspect_All};
-    WGPUTexelCopyBufferInfo destination{};
-    destination.buffer = buffer.get();
-    destination.layout.bytesPerRow = row;
-    destination.layout.rowsPerImage = image.height;
-    WGPUExtent3D extent{image.width, image.height, 1};
-    wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &source, &destination, &extent);
-    gpu::Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer list[] = {commands.get()};
-    wgpuQueueSubmit(gpu::queue.get(), 1, list);
-    WGPUBufferMapCallbackInfo info{};
-    info.mode = WGPUCallbackMode_WaitAnyOnly;
-    info.callback = [](WGPUMapAsyncStatus, WGPUStringView, void*, void*) {};
-    wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info));
-    const auto* bytes = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, bd.size));
-    if (!bytes) return image;
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(&image.rgba[size_t(y) * image.width * 4], bytes + size_t(y) * row, size_t(image.width) * 4);
-    wgpuBufferUnmap(buffer.get());
+    image.rgba = read_layer_texture(target.texture.get(), image.width, image.height, 4);
     if (target.format == WGPUTextureFormat_BGRA8Unorm)
         for (size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
     return image;
