@@ -359,9 +359,8 @@ uint32_t QKRAramStream::stream_to_aram(QSURandomInputStream* stream, uint32_t ad
   QKRHeap* heap = g_trans_heap != nullptr ? g_trans_heap : QKRHeap::current_heap;
   const bool temporary = buffer == nullptr;
   if (temporary) {
-    buffer = static_cast<uint8_t*>(qkr_heap_new(size, -32, heap));
-    if (buffer == nullptr || QKRHeap::find_from_root(buffer) == nullptr) {
-      qkr_heap_delete(buffer);
+    buffer = heap != nullptr ? static_cast<uint8_t*>(heap->alloc(size, -32)) : nullptr;
+    if (buffer == nullptr) {
       if (heap != nullptr) heap->list_blocks();
       OSPanic(__FILE__, __LINE__, "abort\n");
     }
