@@ -192,8 +192,10 @@ bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint3
       uint64_t{entry_offset} + uint64_t{entry_count} * 20 > available ||
       uint64_t{string_offset} + string_size > available)
     return false;
-  const uint64_t nodes_at = sizeof(QKRArcInfo);
-  const uint64_t entries_at = nodes_at + uint64_t{node_count} * sizeof(QKRArcNode);
+  // Each table starts 8-byte aligned: entries hold host pointers.
+  const auto align8 = [](uint64_t v) { return (v + 7) & ~uint64_t{7}; };
+  const uint64_t nodes_at = align8(sizeof(QKRArcInfo));
+  const uint64_t entries_at = align8(nodes_at + uint64_t{node_count} * sizeof(QKRArcNode));
   const uint64_t strings_at = entries_at + uint64_t{entry_count} * sizeof(QKRArcEntry);
   const uint64_t partition_at = round32(strings_at + string_size);
   const uint64_t total = round32(partition_at + partition_length);
