@@ -27,7 +27,8 @@ uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} <
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // The block list and each transfer are guarded by one recursive OS mutex each.
-OSMutexObject* list_mutex() {
+template <int Which>
+OSMutexObject* shared_mutex() {
   static OSMutexObject* mutex = [] {
     static OSMutexObject m;
     os_init_mutex(&m);
@@ -35,14 +36,8 @@ OSMutexObject* list_mutex() {
   }();
   return mutex;
 }
-OSMutexObject* transfer_mutex() {
-  static OSMutexObject* mutex = [] {
-    static OSMutexObject m;
-    os_init_mutex(&m);
-    return &m;
-  }();
-  return mutex;
-}
+OSMutexObject* list_mutex() { return shared_mutex<0>(); }
+OSMutexObject* transfer_mutex() { return shared_mutex<1>(); }
 
 struct Locked {
   explicit Locked(OSMutexObject* m) : mutex(m) { os_lock_mutex(mutex); }

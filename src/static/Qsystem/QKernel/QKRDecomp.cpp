@@ -131,15 +131,20 @@ int32_t read_disc(void* context, uint8_t* buffer, uint32_t length, uint32_t posi
 
 }  // namespace
 
-int32_t szs_disc_to_main(QKRDvdFile* file, uint8_t* destination, uint32_t input_length, uint32_t max_output,
-                         uint32_t decoded_offset, uint32_t file_offset) {
-  DiscSource source{file, file_offset};
+static SzsStreamJob disc_job(DiscSource* source, uint32_t input_length, uint32_t max_output, uint32_t decoded_offset) {
   SzsStreamJob job{};
   job.read = read_disc;
-  job.read_context = &source;
+  job.read_context = source;
   job.input_length = input_length;
   job.max_output = max_output;
   job.decoded_offset = decoded_offset;
+  return job;
+}
+
+int32_t szs_disc_to_main(QKRDvdFile* file, uint8_t* destination, uint32_t input_length, uint32_t max_output,
+                         uint32_t decoded_offset, uint32_t file_offset) {
+  DiscSource source{file, file_offset};
+  SzsStreamJob job = disc_job(&source, input_length, max_output, decoded_offset);
   job.destination = destination;
   return szs_stream_decode(job);
 }
@@ -175,12 +180,7 @@ int32_t szs_disc_to_aram(QKRDvdFile* file, uint32_t address, uint32_t input_leng
                          uint32_t decoded_offset, uint32_t file_offset) {
   DiscSource source{file, file_offset};
   AramSink sink{address};
-  SzsStreamJob job{};
-  job.read = read_disc;
-  job.read_context = &source;
-  job.input_length = input_length;
-  job.max_output = max_output;
-  job.decoded_offset = decoded_offset;
+  SzsStreamJob job = disc_job(&source, input_length, max_output, decoded_offset);
   job.write = write_aram;
   job.write_context = &sink;
   job.piece_size = 256;
