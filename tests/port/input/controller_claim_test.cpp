@@ -175,7 +175,7 @@ TEST_F(ClaimTest, LegacyKeybindingsIni) {
     default_bindings();
     const auto ini = dir / "keybindings.ini";
     write(ini,
-          "\xEF\xBB\xBF" "A=space\r\n"
+          "\xEF\xBB\xBF" "A=k\r\n"
           "# comment\r\n[Keys]\r\n"
           "Start = mouse2\r\n"
           "Z=MOUSE3\r\n"
@@ -200,8 +200,8 @@ TEST_F(ClaimTest, LegacyKeybindingsIni) {
         const auto list = pad::pad_bindings_for_action(kb, vantor::input::find_action(action));
         return list.empty() ? vantor::binding::Control{} : list[0].input.control;
     };
-    // The byte-order mark hides the first key, so A keeps its default (space is 44 anyway).
-    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.a")).scancode, 44);
+    // The byte-order mark before the first key is skipped.
+    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.a")).scancode, SDL_SCANCODE_K);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.start")).button, 3);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.z")).button, 2);
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.y")).scancode, 28);  // default
