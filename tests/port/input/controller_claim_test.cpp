@@ -122,6 +122,18 @@ TEST_F(ClaimTest, FirstPressClaimsPortOne) {
     EXPECT_EQ(pad::pad_get_port_device(0), 0u);
 }
 
+// A press from a gamepad the pad layer cannot identify (gone between the event and the claim)
+// claims nothing, and the log does not say otherwise.
+TEST_F(ClaimTest, ClaimThatFailsIsNotLoggedAsAssigned) {
+    ASSERT_TRUE(setup_controller_claim());
+    vantor::input::Event press;
+    press.source = {0x7777000000000001ull, vantor::input::InputSourceKind::Gamepad, 0};
+    press.payload = vantor::input::GamepadButtonEvent{0, true};
+    claim_on_button_press(&press);
+    EXPECT_EQ(pad::pad_get_port_device(0), 0u);
+    EXPECT_FALSE(log.contains("Assigned controller to player 1"));
+}
+
 TEST_F(ClaimTest, KeyboardPresenceArmsTheClaim) {
     host.set_auto_assign_controller(false);
     ASSERT_TRUE(setup_controller_claim());
