@@ -17,6 +17,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "port/input/port1_deadzones.h"
 #include "console/pad/virtual_pad.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -132,6 +133,31 @@ TEST_F(ClaimTest, ClaimThatFailsIsNotLoggedAsAssigned) {
     claim_on_button_press(&press);
     EXPECT_EQ(pad::pad_get_port_device(0), 0u);
     EXPECT_FALSE(log.contains("Assigned controller to player 1"));
+}
+
+// The settings' dead zones reach the profile that drives port 1: the keyboard's until a
+// controller is claimed, then that controller's; values the pad layer refuses change nothing.
+TEST_F(ClaimTest, Port1DeadzonesFollowTheProfileInUse) {
+    ASSERT_TRUE(setup_controller_claim());
+    EXPECT_EQ(port1_target().kind, pad::TargetKeyboard);
+    ASSERT_TRUE(set_port1_deadzones({true, 0.25f, 0.1f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{true, 0.25f, 0.1f}));
+    EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::keyboard(0))->settings.leftStickDeadZone, 0.25f);
+
+    SDL_Joystick* joy = attach();
+    refresh_controllers();
+    press(joy);
+    ASSERT_EQ(port1_target().kind, pad::TargetController);
+    EXPECT_EQ(port1_target().value, source_of(joy));
+    const auto before = port1_deadzones();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_NE(*before, (PadDeadzones{true, 0.25f, 0.1f}));  // the controller has its own
+    ASSERT_TRUE(set_port1_deadzones({false, 0.0f, 0.3f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{false, 0.0f, 0.3f}));
+    EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::keyboard(0))->settings.leftStickDeadZone, 0.25f);
+
+    EXPECT_FALSE(set_port1_deadzones({true, 1.0f, 0.0f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{false, 0.0f, 0.3f}));
 }
 
 TEST_F(ClaimTest, KeyboardPresenceArmsTheClaim) {
