@@ -38,7 +38,11 @@ int32_t run_request_save() {
     HomeState& h = home_state();
     stamp_live_save();
     h.save_step = 2;
-    if (!pc_save_home_town()) return 2;
+    // A visitor saves the visited town to its card-B file, as the background save does.
+    const char* destination = pc_card_b_destination_path();
+    const bool saved =
+        pc_is_travel_arrival() ? destination[0] != '\0' && pc_save_town_to(destination) : pc_save_home_town();
+    if (!saved) return 2;
     h.save_step = 3;
     return 0;
 }
