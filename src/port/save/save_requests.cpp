@@ -77,7 +77,8 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
     HomeState& h = home_state();
     GameServices& g = game();
     if (result != nullptr) *result = 0;
-    if (h.home_state == kResultInvalid || h.home_state == kResultIo || kind > 4 || mode > 4 || kind < 0)
+    // The game's mode picks a player slot further on: a negative one is as out of range as 5.
+    if (h.home_state == kResultInvalid || h.home_state == kResultIo || kind > 4 || mode > 4 || kind < 0 || mode < 0)
         return refuse(result);
     if (h.save_step == 1) return 2;
     if (h.save_step == 2) return run_request_save();
