@@ -81,15 +81,16 @@ bool move_aside(const char* path) {
     for (int n = 1; n <= 9; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, n == 1 ? ".bad" : ".bad%d", n);
-        if (!pc_path_with_suffix(target, path, suffix)) return false;
+        if (!pc_path_with_suffix(target, path, suffix)) break;
         const int err = file_ops().move_noreplace(path, target);
         if (err == 0) {
             sync_folder_of(path);
             OSReport("[PC] TSI save: leftover '%s' is not a usable save; moved aside to '%s'\n", path, target);
             return true;
         }
-        if (err != EEXIST) return false;
+        if (err != EEXIST) break;
     }
+    OSReport("[PC] TSI save: leftover '%s' is not a usable save and could not be moved aside; save refused\n", path);
     return false;
 }
 

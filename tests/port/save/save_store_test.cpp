@@ -160,6 +160,7 @@ TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
     for (int n = 2; n <= 9; ++n) fs::create_directory(P + ".write.bad" + std::to_string(n));
     EXPECT_FALSE(Generation(dir.path(), 2).write_to(P));
     EXPECT_EQ(generation_of(P), 1u);
+    EXPECT_TRUE(log.contains("[PC] TSI save: leftover '" + P + ".write' is not a usable save and could not be moved aside; save refused"));
 
     for (int n = 2; n <= 9; ++n) fs::remove(P + ".write.bad" + std::to_string(n));
     fs::remove(P + ".write.bad");
