@@ -59,4 +59,26 @@ bool probe_dual_source_blending() {
     });
 }
 
+bool probe_depth_texture_loads() {
+    if (!gpu::device) return false;
+    // Compatibility restrictions are checked when a pipeline is made, not the module.
+    static constexpr const char* kSource =
+        "@group(0) @binding(0) var src: texture_depth_2d;\n@group(0) @binding(1) var<storage, read_write> out: "
+        "array<f32>;\n@compute @workgroup_size(1)\nfn cs_main() {\n  out[0] = textureLoad(src, vec2i(0), 0);\n}\n";
+    return accepted_by_device([] {
+        WGPUShaderSourceWGSL wgsl{};
+        wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+        wgsl.code = {kSource, std::strlen(kSource)};
+        WGPUShaderModuleDescriptor desc{};
+        desc.nextInChain = &wgsl.chain;
+        desc.label = gpu::string_view("Depth load probe");
+        gpu::Handle<WGPUShaderModule> module(wgpuDeviceCreateShaderModule(gpu::device.get(), &desc));
+        WGPUComputePipelineDescriptor pipeline{};
+        pipeline.label = gpu::string_view("Depth load probe");
+        pipeline.compute.module = module.get();
+        pipeline.compute.entryPoint = gpu::string_view("cs_main");
+        gpu::Handle<WGPUComputePipeline> created(wgpuDeviceCreateComputePipeline(gpu::device.get(), &pipeline));
+    });
+}
+
 }  // namespace vantor::gfx

@@ -3,6 +3,7 @@
 // pipelines draw one full-screen triangle, and read-back helpers.
 #pragma once
 
+#include "console/gfx/readback/readback.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/runtime.h"
 #include "console/gfx/services.h"
@@ -60,7 +61,7 @@ struct TestServices : vantor::gfx::Services {
     void encode_copy_blit(WGPUCommandEncoder, const vantor::gfx::EfbCopyRequest&) override { ++blits; }
     void encode_copy_for_format(WGPUCommandEncoder, const vantor::gfx::EfbCopyRequest&) override { ++conversions; }
     void readback_encode_job(WGPUCommandEncoder, vantor::gfx::detail::FramePacket&,
-                             vantor::gfx::readback::Job&) override {
+                             const std::shared_ptr<vantor::gfx::readback::Job>&) override {
         ++readbacks;
     }
 };
