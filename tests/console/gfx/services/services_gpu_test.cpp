@@ -4,6 +4,7 @@
 #include "efb_pattern.h"
 
 #include "console/gfx/readback/gpu/readback_gpu.h"
+#include "console/gfx/runtime.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/tex_copy_conv/tex_copy_conv.h"
 #include "console/gpu/context.h"
@@ -306,6 +307,24 @@ TEST_F(MultisampledReadbackTest, EfbPointsResolveInsteadOfFailingTheFrame) {
         EXPECT_NEAR(double((got >> 8) & 0xFF), double(want[1]), 4.0);
         EXPECT_NEAR(double(got & 0xFF), double(want[2]), 4.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CopyConversionTest, GxDrawsResolveThroughThePipelineCacheAndCountIntoTheFrameStats) {
+    frame([&] { draw_quadrants(); });
+    EXPECT_GE(gfx::pipeline_cache::registry_size(), 4u);
+    EXPECT_GE(gfx::shared_resources().stats.pipelines_created.load(), 4u);
+    EXPECT_EQ(gfx::pipeline_cache::created_pipelines(), gfx::shared_resources().stats.pipelines_created.load());
+    // The layout a key is made of survives the trip into the cache's form and back.
+    gfx::RenderTargetLayout efb = gfx::efb_render_target_layout();
+    gfx::pipeline_cache::TargetLayout cached = gfx::to_cache_layout(efb);
+    EXPECT_EQ(cached.hash, efb.hash);
+    EXPECT_EQ(gfx::to_runtime_layout(cached).hash, efb.hash);
+    std::vector<uint8_t> efb_pixels = read_rgba8(gpu::render_targets.color.texture.get(), kSize, kSize);
+    expect_near(texel(efb_pixels, 1, 1, kSize), {255, 128, 64, 191}, 1, "top-left quadrant drawn");
 }
 
 }  // namespace
