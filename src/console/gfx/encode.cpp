@@ -306,13 +306,17 @@ void set_pipeline_cached(WGPURenderPipeline pipeline, WGPURenderPassEncoder pass
 }
 
 void encode_gx_draw(const void* data, WGPURenderPassEncoder pass, const RenderPass&) {
-    GxDraw draw;
-    std::memcpy(&draw, data, sizeof(draw));
+    GxDrawRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    const GxDraw& draw = record.draw;
     CompiledPipeline compiled;
     if (!services().find_compiled(draw.pipeline, compiled) || !compiled.main) return;
-    uint32_t immediate = std::min<uint32_t>(64, shared_resources().limits.maxImmediateSize);
-    if (immediate) wgpuRenderPassEncoderSetImmediateData(pass, 0, draw.immediates, immediate);
     SharedResources& s = shared_resources();
+    if (s.immediate_group) {
+        wgpuRenderPassEncoderSetBindGroup(pass, 3, s.immediate_group.get(), 1, &record.immediate_offset);
+    } else if (uint32_t immediate = std::min<uint32_t>(kImmediateRecordSize, s.limits.maxImmediateSize)) {
+        wgpuRenderPassEncoderSetImmediateData(pass, 0, draw.immediates, immediate);
+    }
     uint32_t offset = draw.uniform_range.offset;
     if (s.uniform_group) wgpuRenderPassEncoderSetBindGroup(pass, 1, s.uniform_group.get(), 1, &offset);
     if (draw.bind_group)

@@ -9,6 +9,7 @@
 #include "console/gpu/render_targets.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -58,6 +59,14 @@ struct GxDraw {
     uint32_t dst_alpha = 0xFFFFFFFF;
 };
 static_assert(sizeof(GxDraw) <= kInlinePayload);
+
+// A GX draw as the pass keeps it: the front end's record, then the uniform offset of its
+// per-draw record when GX shaders read it at group 3 instead of from immediate data.
+struct GxDrawRecord {
+    GxDraw draw;
+    uint32_t immediate_offset = 0;
+};
+static_assert(sizeof(GxDrawRecord) <= kInlinePayload && offsetof(GxDrawRecord, draw) == 0);
 
 struct PassInfo {
     uint8_t valid = 0;

@@ -1,13 +1,7 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the GX texture cache's end-of-frame resolution and the Dear ImGui and RmlUi back ends.
-// Each group goes when its library lands.
-#include "console/gx/layer_hooks.h"
+// yet: the Dear ImGui and RmlUi back ends. Each group goes when its library lands.
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
-
-namespace vantor::gx {
-void resolve_textures() {}
-}  // namespace vantor::gx
 
 namespace vantor::imgui {
 bool is_initialized() { return false; }

@@ -4,6 +4,7 @@
 #include "efb_pattern.h"
 
 #include "console/gfx/readback/gpu/readback_gpu.h"
+#include "console/gfx/layer_hooks.h"
 #include "console/gfx/runtime.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/tex_copy_conv/tex_copy_conv.h"
@@ -325,6 +326,24 @@ TEST_F(CopyConversionTest, GxDrawsResolveThroughThePipelineCacheAndCountIntoTheF
     EXPECT_EQ(gfx::to_runtime_layout(cached).hash, efb.hash);
     std::vector<uint8_t> efb_pixels = read_rgba8(gpu::render_targets.color.texture.get(), kSize, kSize);
     expect_near(texel(efb_pixels, 1, 1, kSize), {255, 128, 64, 191}, 1, "top-left quadrant drawn");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectServices, InstallsTheRealServicesUnlessOthersWereInstalled) {
+    gfx::set_services(nullptr);
+    gx::readback::set_runtime(nullptr);
+    gfx::connect_services();
+    EXPECT_NE(dynamic_cast<gfx::RuntimeServices*>(&gfx::services()), nullptr);
+    EXPECT_NE(dynamic_cast<gfx::GxReadbackRuntime*>(&gx::readback::runtime()), nullptr);
+    orv::test::TestServices own;
+    gfx::set_services(&own);
+    gfx::connect_services();
+    EXPECT_EQ(&gfx::services(), &own);
+    gfx::set_services(nullptr);
+    gx::readback::set_runtime(nullptr);
 }
 
 }  // namespace

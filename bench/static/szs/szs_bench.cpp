@@ -1,0 +1,50 @@
+// Yaz0 / Yay0 decoding speed in memory, and Yaz0 streamed from a fake disc in 1 KiB refills.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine_test_support.h"
+#include "fake_disc.h"
+#include "fixtures/szs_encoders.h"
+#include "static/Qsystem/QKernel/QKRDecomp.h"
+#include "static/Qsystem/QKernel/QKRDvdFile.h"
+#include "static/szs/szs.h"
+
+namespace {
+
+const orv::fixtures::Bytes& input() {
+  static const auto bytes = orv::fixtures::compressible_bytes(7, 4 << 20);
+  return bytes;
+}
+
+void decode_in_memory(benchmark::State& state, bool yaz0) {
+  const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
+  std::vector<uint8_t> out(input().size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+void BM_Yaz0InMemory(benchmark::State& state) { decode_in_memory(state, true); }
+void BM_Yay0InMemory(benchmark::State& state) { decode_in_memory(state, false); }
+
+void BM_Yaz0StreamedFromDisc(benchmark::State& state) {
+  engine_test::root(256u << 20);
+  engine_test::ScopedHeap heap(16u << 20);
+  QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
+  engine_test::ScopedDisc disc(engine_test::disc_with({{"/big.szs", orv::fixtures::yaz0_encode(input()), std::nullopt}}));
+  QKRDvdFile file("/big.szs");
+  std::vector<uint8_t> out(input().size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
+                                              static_cast<uint32_t>(out.size()), 0, 0));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+  QKRHeap::become_system_heap(previous);
+}
+
+BENCHMARK(BM_Yaz0InMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yay0InMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yaz0StreamedFromDisc)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "console/card/card_file_ref.h"
+
+#include <system_error>
+
+#include "console/fs/file_access.h"
+
+namespace vantor::card {
+
+void CardFileRef::open(const std::filesystem::path& path, bool create) {
+    path_ = path;
+    usable_ = false;
+    if (path.empty()) return;
+    usable_ = fs::open_io(path, create ? "w+b" : "r+b") != nullptr;
+}
+
+void CardFileRef::take(CardFileRef& other) {
+    path_ = other.path_;
+    usable_ = other.usable_;
+    other.usable_ = false;
+}
+
+void CardFileRef::reset() {
+    path_.clear();
+    usable_ = false;
+}
+
+bool CardFileRef::read(int64_t offset, void* buffer, size_t size) const {
+    if (!usable() || offset < 0) return false;
+    fs::Stream stream = fs::open_io(path_, "rb");
+    return stream && fs::read_at(stream.get(), static_cast<uint64_t>(offset), buffer, size);
+}
+
+bool CardFileRef::write(int64_t offset, const void* data, size_t size) const {
+    if (!usable() || offset < 0) return false;
+    fs::AtomicFileWriter writer = fs::AtomicFileWriter::open(path_, fs::CopyMode::Required);
+    return writer.is_open() && fs::write_at(writer.stream(), static_cast<uint64_t>(offset), data, size) &&
+           writer.commit();
+}
+
+bool CardFileRef::remove() {
+    std::error_code ec;
+    bool removed = !path_.empty() && std::filesystem::remove(path_, ec);
+    reset();
+    return removed;
+}
+
+uint64_t CardFileRef::size_of(const std::filesystem::path& path) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+}  // namespace vantor::card
