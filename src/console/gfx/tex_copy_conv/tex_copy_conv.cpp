@@ -1,5 +1,6 @@
 #include "console/gfx/tex_copy_conv/tex_copy_conv.h"
 
+#include "console/gfx/device_objects.h"
 #include "console/gfx/device_probe.h"
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
@@ -37,14 +38,6 @@ Objects& objects() {
 
 WGPUStringView sv(const char* text) { return WGPUStringView{text, WGPU_STRLEN}; }
 
-gpu::Handle<WGPUBindGroupLayout> make_layout(const char* label, std::span<const WGPUBindGroupLayoutEntry> entries) {
-    WGPUBindGroupLayoutDescriptor desc{};
-    desc.label = sv(label);
-    desc.entryCount = entries.size();
-    desc.entries = entries.data();
-    return gpu::Handle<WGPUBindGroupLayout>(wgpuDeviceCreateBindGroupLayout(gpu::device.get(), &desc));
-}
-
 WGPUBindGroupLayoutEntry depth_texture_entry(bool multisampled) {
     WGPUBindGroupLayoutEntry e{};
     e.binding = 0;
@@ -73,25 +66,19 @@ gpu::Handle<WGPUBindGroupLayout> make_colour_layout() {
     e[1].texture.sampleType = WGPUTextureSampleType_Float;
     e[1].texture.viewDimension = WGPUTextureViewDimension_2D;
     e[2] = uniform_entry(2, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment);
-    return make_layout("TexCopyConv Bind Group Layout", e);
+    return create_bind_group_layout("TexCopyConv Bind Group Layout", e);
 }
 
 gpu::Handle<WGPUBindGroupLayout> make_depth_layout(bool multisampled) {
     std::array<WGPUBindGroupLayoutEntry, 2> e{depth_texture_entry(multisampled), uniform_entry(1, WGPUShaderStage_Vertex)};
-    return make_layout(multisampled ? "TexCopyConv Depth MS Bind Group Layout" : "TexCopyConv Depth Bind Group Layout",
+    return create_bind_group_layout(multisampled ? "TexCopyConv Depth MS Bind Group Layout" : "TexCopyConv Depth Bind Group Layout",
                        e);
 }
 
 gpu::Handle<WGPURenderPipeline> make_pipeline(const std::string& code, WGPUBindGroupLayout layout, const char* label,
                                               WGPUTextureFormat output) {
     WGPUDevice device = gpu::device.get();
-    WGPUShaderSourceWGSL wgsl{};
-    wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
-    wgsl.code = {code.data(), code.size()};
-    WGPUShaderModuleDescriptor module_desc{};
-    module_desc.nextInChain = &wgsl.chain;
-    module_desc.label = sv(label);
-    gpu::Handle<WGPUShaderModule> module(wgpuDeviceCreateShaderModule(device, &module_desc));
+    gpu::Handle<WGPUShaderModule> module = create_wgsl_module(code, label);
     WGPUPipelineLayoutDescriptor layout_desc{};
     layout_desc.bindGroupLayoutCount = 1;
     layout_desc.bindGroupLayouts = &layout;
@@ -176,14 +163,6 @@ void begin_draw(WGPUCommandEncoder encoder, WGPUTextureView target, const char* 
     wgpuRenderPassEncoderRelease(pass);
 }
 
-gpu::Handle<WGPUBindGroup> make_group(WGPUBindGroupLayout layout, std::span<const WGPUBindGroupEntry> entries) {
-    WGPUBindGroupDescriptor desc{};
-    desc.layout = layout;
-    desc.entryCount = entries.size();
-    desc.entries = entries.data();
-    return gpu::Handle<WGPUBindGroup>(wgpuDeviceCreateBindGroup(gpu::device.get(), &desc));
-}
-
 // Core features, and a device that really takes depth texel loads.
 bool depth_loads_available() {
     if (!gpu::capabilities.coreFeatures) return false;
@@ -212,8 +191,8 @@ void initialize() {
                 log_fatal(kLog, "Output format mismatch for {}", gx::tex_fmt_name(row.copy_format));
         }
         std::array<WGPUBindGroupLayoutEntry, 1> single{depth_texture_entry(false)}, multi{depth_texture_entry(true)};
-        o.snapshot_layout = make_layout("Depth Snapshot Bind Group Layout", single);
-        o.snapshot_ms_layout = make_layout("Depth Snapshot MS Bind Group Layout", multi);
+        o.snapshot_layout = create_bind_group_layout("Depth Snapshot Bind Group Layout", single);
+        o.snapshot_ms_layout = create_bind_group_layout("Depth Snapshot MS Bind Group Layout", multi);
         o.snapshot = make_pipeline(depth_snapshot_source(false), o.snapshot_layout.get(), "Depth Snapshot",
                                    WGPUTextureFormat_R32Float);
         o.snapshot_ms = make_pipeline(depth_snapshot_source(true), o.snapshot_ms_layout.get(), "Depth Snapshot MS",
@@ -272,7 +251,7 @@ void encode(WGPUCommandEncoder encoder, const CopyRequest& request, WGPURenderPi
         e[1].buffer = uniforms;
         e[1].offset = request.uniform.offset;
         e[1].size = request.uniform.size;
-        group = make_group(layout, e);
+        group = create_bind_group(layout, e);
     } else {
         std::array<WGPUBindGroupEntry, 3> e{};
         e[0].binding = 0;
@@ -283,7 +262,7 @@ void encode(WGPUCommandEncoder encoder, const CopyRequest& request, WGPURenderPi
         e[2].buffer = uniforms;
         e[2].offset = request.uniform.offset;
         e[2].size = request.uniform.size;
-        group = make_group(o.colour_layout.get(), e);
+        group = create_bind_group(o.colour_layout.get(), e);
     }
     begin_draw(encoder, target, "TexCopyConv Pass", pipeline, group.get());
 }
@@ -297,7 +276,7 @@ void encode_depth_snapshot(WGPUCommandEncoder encoder, WGPUTextureView source, u
     std::array<WGPUBindGroupEntry, 1> e{};
     e[0].binding = 0;
     e[0].textureView = source;
-    gpu::Handle<WGPUBindGroup> group = make_group(multi ? o.snapshot_ms_layout.get() : o.snapshot_layout.get(), e);
+    gpu::Handle<WGPUBindGroup> group = create_bind_group(multi ? o.snapshot_ms_layout.get() : o.snapshot_layout.get(), e);
     begin_draw(encoder, destination, "Depth Snapshot Pass", pipeline, group.get());
 }
 

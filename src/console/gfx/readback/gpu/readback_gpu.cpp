@@ -1,5 +1,6 @@
 #include "console/gfx/readback/gpu/readback_gpu.h"
 
+#include "console/gfx/device_objects.h"
 #include "console/gfx/device_probe.h"
 #include "console/gfx/frame_packet.h"
 #include "console/gfx/runtime.h"
@@ -64,23 +65,9 @@ WGPUBindGroupLayoutEntry buffer_entry(uint32_t binding, WGPUBufferBindingType ty
     return e;
 }
 
-vantor::gpu::Handle<WGPUBindGroupLayout> make_layout(const char* label, std::span<const WGPUBindGroupLayoutEntry> entries) {
-    WGPUBindGroupLayoutDescriptor desc{};
-    desc.label = sv(label);
-    desc.entryCount = entries.size();
-    desc.entries = entries.data();
-    return vantor::gpu::Handle<WGPUBindGroupLayout>(wgpuDeviceCreateBindGroupLayout(vantor::gpu::device.get(), &desc));
-}
-
 vantor::gpu::Handle<WGPUComputePipeline> make_pipeline(const std::string& code, WGPUBindGroupLayout layout, const char* label) {
     WGPUDevice device = vantor::gpu::device.get();
-    WGPUShaderSourceWGSL wgsl{};
-    wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
-    wgsl.code = {code.data(), code.size()};
-    WGPUShaderModuleDescriptor module_desc{};
-    module_desc.nextInChain = &wgsl.chain;
-    module_desc.label = sv(label);
-    vantor::gpu::Handle<WGPUShaderModule> module(wgpuDeviceCreateShaderModule(device, &module_desc));
+    vantor::gpu::Handle<WGPUShaderModule> module = create_wgsl_module(code, label);
     WGPUPipelineLayoutDescriptor layout_desc{};
     layout_desc.bindGroupLayoutCount = 1;
     layout_desc.bindGroupLayouts = &layout;
@@ -102,7 +89,7 @@ void create_gather(bool multisampled) {
         buffer_entry(3, WGPUBufferBindingType_Uniform),
         buffer_entry(4, WGPUBufferBindingType_Storage),
     };
-    s.gather_layout[multisampled] = make_layout(
+    s.gather_layout[multisampled] = create_bind_group_layout(
         multisampled ? "Readback EFB Gather MS Bind Group Layout" : "Readback EFB Gather Bind Group Layout", e);
     s.gather[multisampled] = make_pipeline(gather_source(multisampled), s.gather_layout[multisampled].get(),
                                            multisampled ? "Readback EFB Gather MS" : "Readback EFB Gather");
@@ -115,18 +102,8 @@ void create_pack() {
         buffer_entry(1, WGPUBufferBindingType_Uniform),
         buffer_entry(2, WGPUBufferBindingType_Storage),
     };
-    s.pack_layout = make_layout("Readback Copy Pack Bind Group Layout", e);
+    s.pack_layout = create_bind_group_layout("Readback Copy Pack Bind Group Layout", e);
     s.pack = make_pipeline(pack_source(), s.pack_layout.get(), "Readback Copy Pack");
-}
-
-vantor::gpu::Handle<WGPUBindGroup> make_group(WGPUBindGroupLayout layout, std::span<const WGPUBindGroupEntry> entries,
-                                      const char* label) {
-    WGPUBindGroupDescriptor desc{};
-    desc.label = sv(label);
-    desc.layout = layout;
-    desc.entryCount = entries.size();
-    desc.entries = entries.data();
-    return vantor::gpu::Handle<WGPUBindGroup>(wgpuDeviceCreateBindGroup(vantor::gpu::device.get(), &desc));
 }
 
 WGPUBindGroupEntry buffer_binding(uint32_t binding, WGPUBuffer buffer, uint64_t offset, uint64_t size) {
@@ -270,7 +247,7 @@ void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) 
         buffer_binding(3, shared.uniform_buffer.get(), job.params.offset, 48),
         buffer_binding(4, pack, 0, job.size),
     };
-    vantor::gpu::Handle<WGPUBindGroup> group = make_group(s.gather_layout[multi].get(), e, "Readback EFB Gather Bind Group");
+    vantor::gpu::Handle<WGPUBindGroup> group = create_bind_group(s.gather_layout[multi].get(), e, "Readback EFB Gather Bind Group");
     WGPUComputePassDescriptor desc{};
     desc.label = sv("Readback EFB Gather");
     WGPUComputePassEncoder pass = wgpuCommandEncoderBeginComputePass(encoder, &desc);
@@ -295,7 +272,7 @@ void encode_pack(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) {
             buffer_binding(1, uniforms, source.params.offset, 64),
             buffer_binding(2, pack, 0, job.size),
         };
-        vantor::gpu::Handle<WGPUBindGroup> group = make_group(s.pack_layout.get(), e, "Readback Copy Pack Bind Group");
+        vantor::gpu::Handle<WGPUBindGroup> group = create_bind_group(s.pack_layout.get(), e, "Readback Copy Pack Bind Group");
         wgpuComputePassEncoderSetBindGroup(pass, 0, group.get(), 0, nullptr);
         Dispatch d = dispatch_size(source.word_count);
         wgpuComputePassEncoderDispatchWorkgroups(pass, d.x, d.y, 1);
