@@ -62,6 +62,7 @@ void encode_efb_copy(WGPUCommandEncoder encoder, RenderPass& pass) {
     req.params = pass.efb_copy.params;
     req.destination = pass.efb_copy.destination;
     req.size_differs = plan.size_differs;
+    req.source_samples = pass.sample_count;
     switch (plan.path) {
     case EfbCopyPath::Convert: services().encode_copy_for_format(encoder, req); break;
     case EfbCopyPath::Blit: services().encode_copy_blit(encoder, req); break;
@@ -108,12 +109,15 @@ EfbCopyPlan plan_efb_copy(const RenderPass& pass, bool has_pipeline) {
     const EfbCopy& copy = pass.efb_copy;
     if (!copy.destination) return plan;
     plan.depth = is_depth_copy_format(copy.format);
-    if (plan.depth && pass.sample_count > 1)
-        log_fatal(kLog, "Depth tex copies from multisampled EFB targets are not supported");
     const TextureRef& dst = *copy.destination;
     plan.size_differs = int64_t(dst.width) != copy.source.width || int64_t(dst.height) != copy.source.height;
     if (has_pipeline) {
+        // Depth conversions of a multisampled EFB read sample 0 of each texel.
         plan.path = EfbCopyPath::Convert;
+    } else if (plan.depth) {
+        // No depth conversion on this device: the destination keeps its contents (a blit or a
+        // texel copy would read the depth texture as colour).
+        plan.path = EfbCopyPath::None;
     } else if (plan.size_differs || (!plan.depth && copy.pixel_format != 1) || dst.format != pass.color[0].format) {
         plan.path = EfbCopyPath::Blit;
     } else {
@@ -194,7 +198,7 @@ void encode_op(WGPUCommandEncoder encoder, FramePacket& packet, const Operation&
         if (op.encoder_task) execute_encoder_task(encoder, packet, *op.encoder_task);
         break;
     case OperationKind::Readback:
-        if (op.readback && *op.readback) services().readback_encode_job(encoder, packet, **op.readback);
+        if (op.readback && *op.readback) services().readback_encode_job(encoder, packet, *op.readback);
         break;
     case OperationKind::PresentResample:
         if (op.present_resample && op.present_resample->target.view)

@@ -144,7 +144,7 @@ void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y
 bool resolve_pass(const ResolveRequest& request, ResolveResult& result);
 void copy_texture(TexelCopyTexture source, TexelCopyTexture destination, WGPUExtent3D extent);
 bool prepare_capture(std::shared_ptr<readback::Job> job, bool close);
-bool capture_current_pass(uint64_t key, uint64_t value, uint32_t* width, uint32_t* height);
+bool capture_current_pass(uint64_t handle, uint64_t key, uint32_t* width, uint32_t* height);
 bool present_to(present::TargetId target);
 void queue_primary_present(std::shared_ptr<ImDrawData> draw_data, gpu::Handle<WGPUBindGroup> ui_bind_group,
                            uint8_t ui_flag);

@@ -160,7 +160,8 @@ bool GpuRuntimeTest::start(int32_t backend, uint32_t width, uint32_t height) {
     config.surface.surfaceWidth = width;
     config.surface.surfaceHeight = height;
     config.surface.surfaceScale = 1;
-    config.sampleCount = 1;
+    config.sampleCount = samples_;
+    config.cacheDirectory = cache_dir_.empty() ? nullptr : cache_dir_.c_str();
     config.anisotropyLimit = 16;
     config.logSink = &capture;
     config.minimumLogLevel = VANTOR_LOG_DEBUG;
@@ -168,7 +169,7 @@ bool GpuRuntimeTest::start(int32_t backend, uint32_t width, uint32_t height) {
     reset_output_layout(config.surface);
     if (!gpu::initialize(static_cast<VantorBackend>(backend), true)) return false;
     gx::set_runtime_hooks(&gx_);
-    set_services(&services_);
+    set_services(installed_services_ ? installed_services_ : &services_);
     vantor::gfx::initialize();
     started_ = true;
     return true;
