@@ -205,12 +205,12 @@ int32_t CardRawFile::rename_file(std::string_view old_name, std::string_view new
     return kReady;
 }
 
-int32_t CardRawFile::seek_chain(uint16_t first, int32_t position, uint32_t& block) const {
+int32_t CardRawFile::seek_chain(uint16_t first, int32_t position, uint32_t& block, ChainWalk& walk) const {
     const CardBlockMap& map = maps_[cur_map_];
     block = first;
     for (int32_t skip = position / kBlockSize; skip > 0; --skip) {
         if (block == kChainEnd) return kReady;
-        if (!is_data_block(block, block_count_)) return kBroken;
+        if (!is_data_block(block, block_count_) || !walk.enter(block)) return kBroken;
         block = map.next_block(block);
     }
     return kReady;
@@ -226,16 +226,18 @@ int32_t CardRawFile::read_file(FileHandle& handle, void* buffer, int32_t length)
     if (handle.position < 0 || length < 0) return kLimit;
     const CardBlockMap& map = maps_[cur_map_];
     uint32_t block = 0;
-    if (int32_t code = seek_chain(dirs_[cur_dir_].entry(handle.index).first_block, handle.position, block);
+    ChainWalk walk;
+    if (int32_t code = seek_chain(dirs_[cur_dir_].entry(handle.index).first_block, handle.position, block, walk);
         code != kReady)
         return code;
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t offset = handle.position % kBlockSize;
     int32_t remaining = length;
-    // A chain never holds more blocks than the card's data area: more steps mean it loops.
+    // A chain that comes back to a block it passed loops: its data would be served twice.
     for (uint32_t steps = 0; remaining > 0; ++steps) {
         if (block == kChainEnd) return kNoFile;
-        if (!is_data_block(block, block_count_) || steps + kSystemBlocks >= block_count_) return kBroken;
+        if (!is_data_block(block, block_count_) || steps + kSystemBlocks >= block_count_ || !walk.enter(block))
+            return kBroken;
         int32_t piece = std::min(remaining, kBlockSize - offset);
         if (!ref_.read(static_cast<int64_t>(block) * kBlockSize + offset, out, static_cast<size_t>(piece)))
             return kFatalError;
@@ -267,12 +269,13 @@ int32_t CardRawFile::write_file(FileHandle& handle, const void* data, int32_t le
     if (!writer.is_open()) return fail(kIoError);
     const CardBlockMap& map = maps_[cur_map_];
     uint32_t block = 0;
-    if (seek_chain(entry.first_block, handle.position, block) != kReady) return fail(kBroken);
+    ChainWalk walk;
+    if (seek_chain(entry.first_block, handle.position, block, walk) != kReady) return fail(kBroken);
     auto* in = static_cast<const uint8_t*>(data);
     int32_t offset = handle.position % kBlockSize;
     int32_t remaining = length;
     while (remaining > 0) {
-        if (!is_data_block(block, block_count_)) return fail(kBroken);
+        if (!is_data_block(block, block_count_) || !walk.enter(block)) return fail(kBroken);
         int32_t piece = std::min(remaining, kBlockSize - offset);
         if (!fs::write_at(writer.stream(), static_cast<uint64_t>(block) * kBlockSize + offset, in,
                           static_cast<size_t>(piece)))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -91,8 +92,18 @@ private:
     // Prepared and naming a used entry.
     int32_t used_entry(int32_t index);
     int32_t remove_entry(int32_t index);
+    // The blocks a chain walk has passed: a chain that comes back to one of them loops.
+    struct ChainWalk {
+        std::bitset<kLastChainBlock + 1> seen;
+        // False when the data block was passed before.
+        bool enter(uint32_t block) {
+            if (seen[block]) return false;
+            seen[block] = true;
+            return true;
+        }
+    };
     // Walks position ÷ 8192 blocks along a chain; the block reached (maybe the end mark).
-    int32_t seek_chain(uint16_t first, int32_t position, uint32_t& block) const;
+    int32_t seek_chain(uint16_t first, int32_t position, uint32_t& block, ChainWalk& walk) const;
     int32_t permission_entry(const FileHandle& handle);
     void change_permission(const FileHandle& handle, uint8_t bit, bool set);
 

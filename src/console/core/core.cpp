@@ -193,6 +193,8 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
         log_fatal(kLog, "Failed to initialize SDL renderer: {}", SDL_GetError());
     c.platform.show_window();
     thread::setup_current({"Main thread", 1, 1});
+    gx::connect_runtime();
+    gfx::connect_services();
     gfx::initialize();
     gx::fifo::init(cfg.gxFifoMode == 1 ? 1 : cfg.gxFifoMode == 2 ? 0 : 2);
 

@@ -18,7 +18,7 @@ namespace {
 // Frees the partition and the disc and forgets the table; the overlay state survives.
 // Files still open keep their own library handles.
 void release_image(DiscModule& m) {
-    std::unique_ptr<CommandDataNod> backing;
+    std::shared_ptr<CommandDataNod> backing;
     {
         std::lock_guard lock(m.table_mutex);
         if (m.partition) nod().free(m.partition);
@@ -52,10 +52,10 @@ int32_t fst_entry_count() {
     return m.fst_count;
 }
 
-CommandDataBase* disc_backing() {
+std::shared_ptr<CommandDataBase> disc_backing() {
     auto& m = module();
     std::lock_guard lock(m.table_mutex);
-    return m.disc_backing.get();
+    return m.disc_backing;
 }
 
 void adopt_backing(DVDFileObject* file, CommandDataBase* backing) {
@@ -154,7 +154,7 @@ bool vantor_dvd_open_disc(const char* path) {
     }
     {
         std::lock_guard lock(m.table_mutex);
-        m.disc_backing = std::make_unique<CommandDataNod>(disc);
+        m.disc_backing = std::make_shared<CommandDataNod>(disc);
     }
     NodHandle* partition = nullptr;
     if (nod().disc_open_partition_kind(disc, NOD_PARTITION_KIND_DATA, nullptr, &partition) != NOD_RESULT_OK ||

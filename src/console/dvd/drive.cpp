@@ -168,12 +168,12 @@ int32_t dvd_set_auto_invalidation(int32_t value) { return module().auto_invalida
 int32_t dvd_set_auto_fatal_messaging(int32_t value) { return module().auto_fatal_messaging.exchange(value); }
 
 int32_t dvd_low_read(void* buffer, uint32_t length, uint32_t offset, DVDLowCallback callback) {
-    int32_t result = read_at(disc_backing(), buffer, int32_t(length), int32_t(offset), nullptr);
+    int32_t result = read_at(disc_backing().get(), buffer, int32_t(length), int32_t(offset), nullptr);
     return low_answer(callback, result < 0 ? kLowFailure : 0);
 }
 
 int32_t dvd_low_seek(uint32_t offset, DVDLowCallback callback) {
-    CommandDataBase* backing = disc_backing();
+    std::shared_ptr<CommandDataBase> backing = disc_backing();
     bool ok = false;
     if (backing) {
         std::lock_guard position(backing->position_mutex());

@@ -8,10 +8,11 @@ using namespace vantor::dvd;
 
 namespace {
 
-// Submits and reports refusals; 1 when accepted.
-int32_t submit_async(DVDCommandObject* block, CommandDataBase* backing, const RequestFields& fields) {
+// Submits and reports refusals; 1 when accepted. `keep` holds the backing until the request ends.
+int32_t submit_async(DVDCommandObject* block, CommandDataBase* backing, const RequestFields& fields,
+                     std::shared_ptr<CommandDataBase> keep = nullptr) {
     if (!block) return 0;
-    Submission s = module().worker.submit(block, backing, fields);
+    Submission s = module().worker.submit(block, backing, fields, false, std::move(keep));
     if (s == Submission::refused_busy) {
         vantor::log_at(vantor::modules::dvd, VANTOR_LOG_WARNING,
                        "DVD command block {} is still queued or busy; request refused", static_cast<void*>(block));
@@ -143,16 +144,19 @@ int32_t dvd_seek(DVDFileObject* file, uint32_t offset, int32_t) {
 
 int32_t dvd_read_absolute_async(DVDCommandObject* block, void* buffer, uint32_t length, uint32_t offset,
                                 DVDCommandCallback callback, int32_t) {
-    return submit_async(block, disc_backing(), {DVD_COMMAND_READ, offset, length, buffer, callback});
+    auto backing = disc_backing();
+    return submit_async(block, backing.get(), {DVD_COMMAND_READ, offset, length, buffer, callback}, backing);
 }
 
 int32_t dvd_read_absolute_async_for_bs(DVDCommandObject* block, void* buffer, uint32_t length, uint32_t offset,
                                        DVDCommandCallback callback) {
-    return submit_async(block, disc_backing(), {DVD_COMMAND_BS_READ, offset, length, buffer, callback});
+    auto backing = disc_backing();
+    return submit_async(block, backing.get(), {DVD_COMMAND_BS_READ, offset, length, buffer, callback}, backing);
 }
 
 int32_t dvd_seek_absolute_async(DVDCommandObject* block, uint32_t offset, DVDCommandCallback callback) {
-    return submit_async(block, disc_backing(), {DVD_COMMAND_SEEK, offset, 0, nullptr, callback});
+    auto backing = disc_backing();
+    return submit_async(block, backing.get(), {DVD_COMMAND_SEEK, offset, 0, nullptr, callback}, backing);
 }
 
 int32_t dvd_get_command_status(const DVDCommandObject* block) { return block ? load_state(block) : 0; }

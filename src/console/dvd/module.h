@@ -18,7 +18,9 @@ namespace vantor::dvd {
 
 struct DiscModule {
     std::mutex table_mutex;  // guards everything up to `worker` unless noted
-    std::unique_ptr<CommandDataNod> disc_backing;
+    // Shared with the absolute and low-level reads in flight, so closing the disc on one
+    // thread never frees it under a read on another.
+    std::shared_ptr<CommandDataNod> disc_backing;
     NodHandle* partition = nullptr;
     DVDDiscId disc_id{};  // written only while the image is replaced
     std::atomic<bool> disc_open{false};
@@ -49,8 +51,8 @@ bool build_file_table();
 // Stops the worker, releases the image and forgets the overlay state (tests).
 void reset_for_testing();
 
-// The disc backing for absolute and low-level reads, or null.
-CommandDataBase* disc_backing();
+// The disc backing for absolute and low-level reads, or null; it lives while it is held.
+std::shared_ptr<CommandDataBase> disc_backing();
 
 // Takes ownership of a file's new backing / destroys the backing the file owns.
 void adopt_backing(DVDFileObject* file, CommandDataBase* backing);

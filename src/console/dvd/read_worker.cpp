@@ -44,13 +44,16 @@ bool caller_is_worker(const ReadWorker& w) {
     return me == w.worker_id || (w.current && me == w.current_thread);
 }
 
-// Takes every queued request out of the queue and marks it cancelled. Holds the mutex.
-void drain_queue(ReadWorker& w, std::vector<DVDCommandObject*>& blocks, std::vector<Completion>& callbacks) {
-    for (const auto& r : w.queue) {
+// Takes every queued request out of the queue and marks it cancelled. Holds the mutex; the
+// backings the requests held are let go by the caller after unlocking.
+void drain_queue(ReadWorker& w, std::vector<DVDCommandObject*>& blocks, std::vector<Completion>& callbacks,
+                 std::vector<std::shared_ptr<CommandDataBase>>& keeps) {
+    for (auto& r : w.queue) {
         w.busy.erase(r.block);
         mark_cancelled(r.block);
         blocks.push_back(r.block);
         callbacks.push_back(Completion::of(r.block));
+        if (r.keep) keeps.push_back(std::move(r.keep));
     }
     w.queue.clear();
 }
@@ -60,12 +63,14 @@ void cancel_one(ReadWorker& w, DVDCommandObject* block, bool mark_idle) {
     std::unique_lock lock(w.mutex);
     auto it = std::find_if(w.queue.begin(), w.queue.end(), [&](const DiscRequest& r) { return r.block == block; });
     if (it != w.queue.end()) {
+        std::shared_ptr<CommandDataBase> keep = std::move(it->keep);
         w.queue.erase(it);
         w.busy.erase(block);
         mark_cancelled(block);
         Completion completion = Completion::of(block);
         lock.unlock();
         completion.call(DVD_RESULT_CANCELED, block);
+        keep.reset();
         w.request_done.notify_all();
         return;
     }
@@ -166,7 +171,7 @@ void ReadWorker::release(DVDCommandObject* block) {
 }
 
 Submission ReadWorker::submit(DVDCommandObject* block, CommandDataBase* backing, const RequestFields& fields,
-                              bool synchronous) {
+                              bool synchronous, std::shared_ptr<CommandDataBase> keep) {
     std::unique_lock lock(mutex);
     if (busy.contains(block)) return Submission::refused_busy;
     bool queue_it = running && !stop;
@@ -175,7 +180,7 @@ Submission ReadWorker::submit(DVDCommandObject* block, CommandDataBase* backing,
     busy.insert(block);
     if (queue_it) {
         store_state(block, DVD_STATE_WAITING);
-        queue.push_back({block, backing});
+        queue.push_back({block, backing, std::move(keep)});
         lock.unlock();
         work_available.notify_one();
         return Submission::queued;
@@ -185,7 +190,8 @@ Submission ReadWorker::submit(DVDCommandObject* block, CommandDataBase* backing,
     inline_requests.push_back({block, me});
     lock.unlock();
 
-    execute({block, backing});
+    execute({block, backing, nullptr});
+    keep.reset();
 
     lock.lock();
     for (auto it = inline_requests.rbegin(); it != inline_requests.rend(); ++it) {
@@ -240,7 +246,7 @@ void read_worker_main(ReadWorker& w, uint64_t generation) {
             w.work_available.wait(lock);
             continue;
         }
-        DiscRequest request = w.queue.front();
+        DiscRequest request = std::move(w.queue.front());
         w.queue.pop_front();
         w.current = request.block;
         w.current_thread = me;
@@ -248,6 +254,7 @@ void read_worker_main(ReadWorker& w, uint64_t generation) {
         lock.unlock();
 
         w.execute(request);
+        request.keep.reset();
 
         lock.lock();
         if (w.current == request.block && w.current_thread == me) {
@@ -272,7 +279,8 @@ void stop_worker(ReadWorker& w) {
     w.stop = true;
     std::vector<DVDCommandObject*> blocks;
     std::vector<Completion> callbacks;
-    drain_queue(w, blocks, callbacks);
+    std::vector<std::shared_ptr<CommandDataBase>> keeps;
+    drain_queue(w, blocks, callbacks, keeps);
     bool detached = std::this_thread::get_id() == w.worker_id;
     if (detached) {
         w.running = false;
@@ -284,6 +292,7 @@ void stop_worker(ReadWorker& w) {
     }
     lock.unlock();
     call_cancelled(blocks, callbacks);
+    keeps.clear();
     w.request_done.notify_all();
     if (detached) return;
     w.work_available.notify_all();
@@ -303,7 +312,8 @@ void cancel_all_requests(ReadWorker& w) {
     std::unique_lock lock(w.mutex);
     std::vector<DVDCommandObject*> blocks;
     std::vector<Completion> callbacks;
-    drain_queue(w, blocks, callbacks);
+    std::vector<std::shared_ptr<CommandDataBase>> keeps;
+    drain_queue(w, blocks, callbacks, keeps);
     std::vector<DVDCommandObject*> waits;
     if (!caller_is_worker(w)) {
         auto me = std::this_thread::get_id();
@@ -316,6 +326,7 @@ void cancel_all_requests(ReadWorker& w) {
     }
     lock.unlock();
     call_cancelled(blocks, callbacks);
+    keeps.clear();
     w.request_done.notify_all();
     if (waits.empty()) return;
     lock.lock();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -19,6 +20,7 @@ namespace vantor::dvd {
 struct DiscRequest {
     DVDCommandObject* block;
     CommandDataBase* backing;  // may be null
+    std::shared_ptr<CommandDataBase> keep;  // holds a shared backing until the request ends
 };
 
 // Calls a file record's own callback for its block; the block callback of every file call.
@@ -60,9 +62,10 @@ public:
 
     // Starts the thread unless one runs; throws std::system_error when it cannot be created.
     void start();
-    // `synchronous`: the caller will wait for the block.
+    // `synchronous`: the caller will wait for the block. `keep` (a shared backing) is held
+    // until the request has been performed or withdrawn.
     Submission submit(DVDCommandObject* block, CommandDataBase* backing, const RequestFields& fields,
-                      bool synchronous = false);
+                      bool synchronous = false, std::shared_ptr<CommandDataBase> keep = nullptr);
     bool is_running();
     // True when the block is queued or being performed.
     bool is_busy(const DVDCommandObject* block);

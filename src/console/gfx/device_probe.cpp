@@ -1,5 +1,7 @@
 #include "console/gfx/device_probe.h"
 
+#include "console/gfx/device_objects.h"
+
 #include "console/gpu/context.h"
 #include "console/gpu/handle.h"
 
@@ -48,14 +50,22 @@ bool probe_dual_source_blending() {
     static constexpr const char* kSource =
         "enable dual_source_blending;\nstruct Out {\n  @location(0) @blend_src(0) a: vec4f,\n  @location(0) "
         "@blend_src(1) b: vec4f,\n};\n@fragment\nfn fs_main() -> Out {\n  return Out(vec4f(1.0), vec4f(1.0));\n}\n";
+    return accepted_by_device([] { create_wgsl_module(kSource, "Dual-source blending probe"); });
+}
+
+bool probe_depth_texture_loads() {
+    if (!gpu::device) return false;
+    // Compatibility restrictions are checked when a pipeline is made, not the module.
+    static constexpr const char* kSource =
+        "@group(0) @binding(0) var src: texture_depth_2d;\n@group(0) @binding(1) var<storage, read_write> out: "
+        "array<f32>;\n@compute @workgroup_size(1)\nfn cs_main() {\n  out[0] = textureLoad(src, vec2i(0), 0);\n}\n";
     return accepted_by_device([] {
-        WGPUShaderSourceWGSL wgsl{};
-        wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
-        wgsl.code = {kSource, std::strlen(kSource)};
-        WGPUShaderModuleDescriptor desc{};
-        desc.nextInChain = &wgsl.chain;
-        desc.label = gpu::string_view("Dual-source blending probe");
-        gpu::Handle<WGPUShaderModule> module(wgpuDeviceCreateShaderModule(gpu::device.get(), &desc));
+        gpu::Handle<WGPUShaderModule> module = create_wgsl_module(kSource, "Depth load probe");
+        WGPUComputePipelineDescriptor pipeline{};
+        pipeline.label = gpu::string_view("Depth load probe");
+        pipeline.compute.module = module.get();
+        pipeline.compute.entryPoint = gpu::string_view("cs_main");
+        gpu::Handle<WGPUComputePipeline> created(wgpuDeviceCreateComputePipeline(gpu::device.get(), &pipeline));
     });
 }
 

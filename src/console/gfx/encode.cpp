@@ -62,6 +62,7 @@ void encode_efb_copy(WGPUCommandEncoder encoder, RenderPass& pass) {
     req.params = pass.efb_copy.params;
     req.destination = pass.efb_copy.destination;
     req.size_differs = plan.size_differs;
+    req.source_samples = pass.sample_count;
     switch (plan.path) {
     case EfbCopyPath::Convert: services().encode_copy_for_format(encoder, req); break;
     case EfbCopyPath::Blit: services().encode_copy_blit(encoder, req); break;
@@ -108,12 +109,15 @@ EfbCopyPlan plan_efb_copy(const RenderPass& pass, bool has_pipeline) {
     const EfbCopy& copy = pass.efb_copy;
     if (!copy.destination) return plan;
     plan.depth = is_depth_copy_format(copy.format);
-    if (plan.depth && pass.sample_count > 1)
-        log_fatal(kLog, "Depth tex copies from multisampled EFB targets are not supported");
     const TextureRef& dst = *copy.destination;
     plan.size_differs = int64_t(dst.width) != copy.source.width || int64_t(dst.height) != copy.source.height;
     if (has_pipeline) {
+        // Depth conversions of a multisampled EFB read sample 0 of each texel.
         plan.path = EfbCopyPath::Convert;
+    } else if (plan.depth) {
+        // No depth conversion on this device: the destination keeps its contents (a blit or a
+        // texel copy would read the depth texture as colour).
+        plan.path = EfbCopyPath::None;
     } else if (plan.size_differs || (!plan.depth && copy.pixel_format != 1) || dst.format != pass.color[0].format) {
         plan.path = EfbCopyPath::Blit;
     } else {
@@ -194,7 +198,7 @@ void encode_op(WGPUCommandEncoder encoder, FramePacket& packet, const Operation&
         if (op.encoder_task) execute_encoder_task(encoder, packet, *op.encoder_task);
         break;
     case OperationKind::Readback:
-        if (op.readback && *op.readback) services().readback_encode_job(encoder, packet, **op.readback);
+        if (op.readback && *op.readback) services().readback_encode_job(encoder, packet, *op.readback);
         break;
     case OperationKind::PresentResample:
         if (op.present_resample && op.present_resample->target.view)
@@ -302,13 +306,17 @@ void set_pipeline_cached(WGPURenderPipeline pipeline, WGPURenderPassEncoder pass
 }
 
 void encode_gx_draw(const void* data, WGPURenderPassEncoder pass, const RenderPass&) {
-    GxDraw draw;
-    std::memcpy(&draw, data, sizeof(draw));
+    GxDrawRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    const GxDraw& draw = record.draw;
     CompiledPipeline compiled;
     if (!services().find_compiled(draw.pipeline, compiled) || !compiled.main) return;
-    uint32_t immediate = std::min<uint32_t>(64, shared_resources().limits.maxImmediateSize);
-    if (immediate) wgpuRenderPassEncoderSetImmediateData(pass, 0, draw.immediates, immediate);
     SharedResources& s = shared_resources();
+    if (s.immediate_group) {
+        wgpuRenderPassEncoderSetBindGroup(pass, 3, s.immediate_group.get(), 1, &record.immediate_offset);
+    } else if (uint32_t immediate = std::min<uint32_t>(kImmediateRecordSize, s.limits.maxImmediateSize)) {
+        wgpuRenderPassEncoderSetImmediateData(pass, 0, draw.immediates, immediate);
+    }
     uint32_t offset = draw.uniform_range.offset;
     if (s.uniform_group) wgpuRenderPassEncoderSetBindGroup(pass, 1, s.uniform_group.get(), 1, &offset);
     if (draw.bind_group)

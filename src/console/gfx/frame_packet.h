@@ -38,6 +38,8 @@ inline constexpr uint64_t kTextureOffset = 0x2700000, kTextureSize = 0x1800000;
 // Binding size of the uniform bind group: the largest uniform block of a GX draw.
 inline constexpr uint32_t kUniformBindingSize = 3840;
 inline constexpr size_t kInlinePayload = 128;
+// Size of a GX draw's per-draw record (immediate data, or a uniform at group 3).
+inline constexpr uint32_t kImmediateRecordSize = 64;
 
 // A texel-copy texture description that owns its texture reference.
 struct TexelCopyTexture {

@@ -21,6 +21,9 @@ using CompletionCallbacks = std::vector<std::function<void()>>;
 // Finishes the frame's encoder, submits it and runs the completion callbacks in order.
 using SubmitCallback = std::function<void(WGPUCommandEncoder encoder, CompletionCallbacks callbacks)>;
 
+// Installs the graphics services (pipeline cache, conversions, readback) unless others were
+// installed already; called before initialize.
+void connect_services();
 void initialize();
 bool begin_frame();
 void finish();

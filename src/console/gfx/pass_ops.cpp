@@ -1,4 +1,5 @@
 #include "console/gfx/present.h"
+#include "console/gfx/readback/readback.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/recorder_state.h"
 #include "console/gfx/runtime.h"
@@ -244,6 +245,7 @@ bool prepare_capture(std::shared_ptr<readback::Job> job, bool close) {
     if (close) {
         if (r.offscreen_active) return false;
         job->depth_view = pass->depth_source_view;
+        job->depth_samples = pass->sample_count;
         job->color_view = pass->color_view;
         if (pass->has_work()) {
             close_pass(*r.packet, r.current_pass);
@@ -255,25 +257,26 @@ bool prepare_capture(std::shared_ptr<readback::Job> job, bool close) {
     return true;
 }
 
-bool capture_current_pass(uint64_t key, uint64_t value, uint32_t* width, uint32_t* height) {
+bool capture_current_pass(uint64_t handle, uint64_t key, uint32_t* width, uint32_t* height) {
     gx::runtime_hooks().fifo_flush();
     Recorder& r = recorder();
     RenderPass* pass = current();
-    if (!pass || !services().readback_find_job(key) || !pass->color_texture) return false;
+    if (!pass || !readback::handle_valid(handle) || !pass->color_texture) return false;
     uint32_t w = pass->width(), h = pass->height(), format = pass->color[0].format;
     if (w == 0 || h == 0) return false;
     if (format != WGPUTextureFormat_RGBA8Unorm && format != WGPUTextureFormat_BGRA8Unorm) return false;
     uint64_t bytes = uint64_t(w) * h * 4;
     if (bytes > 0xFFFFFFFEull) return false;
-    std::shared_ptr<readback::Job> job = services().readback_submit_job(key, 2, value, static_cast<uint32_t>(bytes));
-    if (!job) return false;
-    job->source = pass->color_texture;
+    uint32_t size = static_cast<uint32_t>(bytes);
+    std::shared_ptr<readback::Job> job = readback::make_job(handle, readback::next_sequence(handle),
+                                                            readback::JobKind::TextureCopy, {{key, 0, size}}, size);
+    job->texture = pass->color_texture;
     job->width = w;
     job->height = h;
     job->format = format;
-    job->row_pitch = static_cast<uint32_t>(align_up(uint64_t(w) * 4, 256));
-    job->result_width = w;
-    job->result_height = h;
+    job->bytes_per_row = static_cast<uint32_t>(align_up(uint64_t(w) * 4, 256));
+    job->packet->width = w;
+    job->packet->height = h;
     if (width) *width = w;
     if (height) *height = h;
     pass->consumed = 1;

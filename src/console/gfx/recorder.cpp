@@ -169,6 +169,7 @@ void begin_packet(FramePacket& packet, uint64_t slot) {
     r.merged_draws = 0;
     r.staging_failed = false;
     r.overflow_warned = false;
+    r.last_immediate_range = {};
     r.pools[r.slot].snapshots_used = 0;
     r.pools[r.slot].resamples_used = 0;
     r.suspended_efb.reset();
@@ -322,7 +323,20 @@ void push_record(DrawFn fn, const T& record) {
 }  // namespace
 
 void push_clear_draw(const ClearDraw& draw) { push_record(&encode_clear_draw, draw); }
-void push_gx_draw(const GxDraw& draw) { push_record(&encode_gx_draw, draw); }
+void push_gx_draw(const GxDraw& draw) {
+    GxDrawRecord record{draw, 0};
+    if (shared_resources().immediate_group && current()) {
+        // Consecutive draws often share their record: stage it once.
+        Recorder& r = recorder();
+        if (r.last_immediate_range.size == 0 ||
+            std::memcmp(r.last_immediates.data(), draw.immediates, kImmediateRecordSize) != 0) {
+            r.last_immediate_range = push_uniform(draw.immediates, kImmediateRecordSize);
+            std::memcpy(r.last_immediates.data(), draw.immediates, kImmediateRecordSize);
+        }
+        record.immediate_offset = r.last_immediate_range.offset;
+    }
+    push_record(&encode_gx_draw, record);
+}
 
 void push_rmlui_draw(const void* record, size_t size) {
     DrawCommand draw;

@@ -9,6 +9,7 @@
 #include "console/gpu/render_targets.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -58,6 +59,14 @@ struct GxDraw {
     uint32_t dst_alpha = 0xFFFFFFFF;
 };
 static_assert(sizeof(GxDraw) <= kInlinePayload);
+
+// A GX draw as the pass keeps it: the front end's record, then the uniform offset of its
+// per-draw record when GX shaders read it at group 3 instead of from immediate data.
+struct GxDrawRecord {
+    GxDraw draw;
+    uint32_t immediate_offset = 0;
+};
+static_assert(sizeof(GxDrawRecord) <= kInlinePayload && offsetof(GxDrawRecord, draw) == 0);
 
 struct PassInfo {
     uint8_t valid = 0;
@@ -135,7 +144,7 @@ void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y
 bool resolve_pass(const ResolveRequest& request, ResolveResult& result);
 void copy_texture(TexelCopyTexture source, TexelCopyTexture destination, WGPUExtent3D extent);
 bool prepare_capture(std::shared_ptr<readback::Job> job, bool close);
-bool capture_current_pass(uint64_t key, uint64_t value, uint32_t* width, uint32_t* height);
+bool capture_current_pass(uint64_t handle, uint64_t key, uint32_t* width, uint32_t* height);
 bool present_to(present::TargetId target);
 void queue_primary_present(std::shared_ptr<ImDrawData> draw_data, gpu::Handle<WGPUBindGroup> ui_bind_group,
                            uint8_t ui_flag);

@@ -4,6 +4,7 @@
 #include "console/gfx/frame_packet.h"
 #include "console/gfx/recorder.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct Recorder {
     // A staging push failed since the last draw: the next draw is dropped.
     bool staging_failed = false;
     bool overflow_warned = false;
+    // The last GX per-draw record staged as a uniform this frame (reused while unchanged).
+    std::array<uint8_t, kImmediateRecordSize> last_immediates{};
+    Range last_immediate_range;
 };
 
 Recorder& recorder();

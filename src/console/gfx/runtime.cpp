@@ -138,6 +138,20 @@ gpu::Handle<WGPUBuffer> make_buffer(const char* label, uint64_t size, WGPUBuffer
     return gpu::Handle<WGPUBuffer>(wgpuDeviceCreateBuffer(gpu::device.get(), &desc));
 }
 
+// A bind group of a `size`-byte window of the shared uniform buffer (binding 0, dynamic offset).
+gpu::Handle<WGPUBindGroup> uniform_window_group(const char* label, WGPUBindGroupLayout layout, uint64_t size) {
+    WGPUBindGroupEntry entry{};
+    entry.binding = 0;
+    entry.buffer = resources().uniform_buffer.get();
+    entry.size = size;
+    WGPUBindGroupDescriptor desc{};
+    desc.label = gpu::string_view(label);
+    desc.layout = layout;
+    desc.entryCount = 1;
+    desc.entries = &entry;
+    return gpu::Handle<WGPUBindGroup>(wgpuDeviceCreateBindGroup(gpu::device.get(), &desc));
+}
+
 void create_bind_groups() {
     SharedResources& s = resources();
     WGPUDevice device = gpu::device.get();
@@ -177,16 +191,16 @@ void create_bind_groups() {
     uniform_layout.entryCount = 1;
     uniform_layout.entries = &uniform_entry;
     s.uniform_layout.reset(wgpuDeviceCreateBindGroupLayout(device, &uniform_layout));
-    WGPUBindGroupEntry uniform_group_entry{};
-    uniform_group_entry.binding = 0;
-    uniform_group_entry.buffer = s.uniform_buffer.get();
-    uniform_group_entry.size = kUniformBindingSize;
-    WGPUBindGroupDescriptor uniform_group{};
-    uniform_group.label = gpu::string_view("Uniform bind group");
-    uniform_group.layout = s.uniform_layout.get();
-    uniform_group.entryCount = 1;
-    uniform_group.entries = &uniform_group_entry;
-    s.uniform_group.reset(wgpuDeviceCreateBindGroup(device, &uniform_group));
+    s.uniform_group = uniform_window_group("Uniform bind group", s.uniform_layout.get(), kUniformBindingSize);
+}
+
+// The group-3 bind group of GX draws whose shaders take their per-draw record from the shared
+// uniform buffer; only made when the GX back end asks for it.
+void create_immediate_group() {
+    SharedResources& s = resources();
+    WGPUBindGroupLayout layout = gx::runtime_hooks().immediate_bind_group_layout();
+    if (!layout || !s.uniform_buffer) return;
+    s.immediate_group = uniform_window_group("GX Immediate Bind Group", layout, kImmediateRecordSize);
 }
 
 // Says once at start what the device lacks and what the runtime does instead.
@@ -289,6 +303,7 @@ void initialize() {
     for (uint32_t i = 0; i < kStagingCount; ++i) map_staging_buffer(i, false);
     if (gpu::device) create_bind_groups();
     gx::runtime_hooks().initialize();
+    if (gpu::device) create_immediate_group();
     rmlui::runtime_hooks().initialize_pipeline();
     services().pipeline_cache_initialize();
 }
@@ -424,6 +439,7 @@ void shutdown() {
     svc.tex_copy_conv_shutdown();
     svc.tex_palette_conv_shutdown();
     svc.texture_replacement_shutdown();
+    resources().immediate_group.reset();
     gx::runtime_hooks().release_layouts();
     rmlui::runtime_hooks().release_pipeline();
     clear_caches();

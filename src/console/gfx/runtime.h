@@ -22,6 +22,8 @@ struct SharedResources {
     gpu::Handle<WGPUBindGroup> static_group;
     gpu::Handle<WGPUBindGroupLayout> uniform_layout;
     gpu::Handle<WGPUBindGroup> uniform_group;
+    // GX per-draw records as uniforms (group 3), on devices with fewer than 64 immediate bytes.
+    gpu::Handle<WGPUBindGroup> immediate_group;
     WGPULimits limits{};
     FrameStats stats;
 };

@@ -45,13 +45,7 @@ struct CompiledPipeline {
 };
 
 namespace readback {
-struct Job {
-    gpu::Handle<WGPUTextureView> color_view;
-    gpu::Handle<WGPUTextureView> depth_view;
-    gpu::Handle<WGPUTexture> source;
-    uint32_t width = 0, height = 0, row_pitch = 0, format = 0;
-    uint32_t result_width = 0, result_height = 0;
-};
+struct Job;
 }  // namespace readback
 
 // An EFB-to-texture copy handed to the copy conversion.
@@ -62,6 +56,7 @@ struct EfbCopyRequest {
     Range params;
     std::shared_ptr<TextureRef> destination;
     bool size_differs = false;
+    uint32_t source_samples = 1;  // sample count of the pass copied from
 };
 
 class Services {
@@ -83,11 +78,8 @@ public:
     // Readback.
     virtual void readback_initialize() {}
     virtual void readback_shutdown() {}
-    virtual bool readback_find_job(uint64_t) { return false; }
-    virtual std::shared_ptr<readback::Job> readback_submit_job(uint64_t, uint32_t, uint64_t, uint32_t) {
-        return nullptr;
-    }
-    virtual void readback_encode_job(WGPUCommandEncoder, detail::FramePacket&, readback::Job&) {}
+    // Records a job's GPU work; its completion goes into the packet's after-submit callbacks.
+    virtual void readback_encode_job(WGPUCommandEncoder, detail::FramePacket&, const std::shared_ptr<readback::Job>&) {}
 
     // EFB copy conversion.
     virtual void tex_copy_conv_initialize() {}

@@ -257,8 +257,10 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     // window has none); every other backend does.
     if (!surface && surface_config.surfaceKind != VANTOR_SURFACE_NONE && wb != WGPUBackendType_Null) return false;
 
+    // A core adapter where the backend has one: a compatibility adapter refuses depth texel
+    // loads (depth copies, depth snapshots, EFB reads) even when it lists core features.
     WGPURequestAdapterOptions options{};
-    options.featureLevel = WGPUFeatureLevel_Compatibility;
+    options.featureLevel = WGPUFeatureLevel_Core;
     options.powerPreference = WGPUPowerPreference_HighPerformance;
     options.forceFallbackAdapter = 0;
     options.backendType = wb;
@@ -274,6 +276,12 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     adapter_cb.callback = &on_adapter_request;
     adapter_cb.userdata1 = &request;
     WGPUWaitStatus wait = wait_for(wgpuInstanceRequestAdapter(instance.get(), &options, adapter_cb));
+    if (wait == WGPUWaitStatus_Success && !adapter) {
+        options.featureLevel = WGPUFeatureLevel_Compatibility;
+        log_at(kLog, VANTOR_LOG_INFO, "No core adapter; requesting a {} one", feature_level_name(options.featureLevel));
+        request = AdapterRequest{};
+        wait = wait_for(wgpuInstanceRequestAdapter(instance.get(), &options, adapter_cb));
+    }
     if (wait != WGPUWaitStatus_Success) {
         if (request.completed)
             log_at(kLog, VANTOR_LOG_ERROR, "Failed to create adapter: wait status {}, request status {}, message: {}",

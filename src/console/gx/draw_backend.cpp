@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/gx/reader.h"
+#include "console/gx/readback.h"
 #include "console/gx/register_state.h"
 
 namespace vantor::gx {
@@ -95,16 +96,7 @@ void DrawBackend::release_palette_object(uint32_t) {}
 void DrawBackend::invalidate_textures_from(uint64_t) {}
 std::shared_ptr<void> DrawBackend::copy_destination_texture(uint64_t, uint32_t, uint32_t, uint32_t) { return {}; }
 
-// Without a readback back end the requests are consumed and dropped.
-void DrawBackend::capture_efb(Reader& reader) {
-  reader.skip(16);
-  uint32_t count = reader.read_u32();
-  reader.skip(1 + uint64_t{count} * 13);
-}
-void DrawBackend::copy_readback(Reader& reader) {
-  reader.skip(16);
-  uint32_t count = reader.read_u32();
-  reader.skip(uint64_t{count} * 16);
-}
+void DrawBackend::capture_efb(Reader& reader) { readback::capture_efb(reader); }
+void DrawBackend::copy_readback(Reader& reader) { readback::copy_readback(reader); }
 
 }  // namespace vantor::gx

@@ -50,7 +50,8 @@ class DrawBackend {
   virtual std::shared_ptr<void> copy_destination_texture(uint64_t destination, uint32_t width, uint32_t height,
                                                          uint32_t format);
 
-  // Readback requests; each reads its own payload from the reader.
+  // Readback requests; each reads its own payload from the reader (by default executed by the
+  // readback interface on its installed runtime).
   virtual void capture_efb(Reader& reader);
   virtual void copy_readback(Reader& reader);
 };

@@ -37,6 +37,7 @@ void gx_execute_efb_copy(uint64_t destination, bool clear) {
   entry.width = s.copy_width;
   entry.height = s.copy_height;
   entry.pixel_format = s.pixel_format;
+  entry.key.format = s.copy_format;  // what a readback of the copy packs
   entry.texture = std::static_pointer_cast<gfx::TextureRef>(copy.texture);
   copy.clear_color = clear && s.color_update;
   copy.clear_alpha = clear && s.alpha_update && s.pixel_format == 1;

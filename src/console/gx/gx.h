@@ -295,6 +295,16 @@ void gx_load_projection_matrix(const float matrix[16]);
 void gx_set_depth_bias(float constant_a, float slope_a, float constant_b, float slope_b, float clamp);
 void gx_set_pipeline_priority(uint8_t flag);
 bool gx_readback_capture_color(uint64_t handle, uint64_t key, uint32_t* out_width, uint32_t* out_height);
+namespace vantor::gx::readback {
+struct PeekItem;
+struct CopyItem;
+struct ReadItem;
+}  // namespace vantor::gx::readback
+uint64_t gx_readback_create_handle();
+void gx_readback_release_handle(uint64_t handle);
+bool gx_readback_peek(uint64_t handle, const vantor::gx::readback::PeekItem* items, uint32_t count);
+bool gx_readback_copy(uint64_t handle, const vantor::gx::readback::CopyItem* items, uint32_t count);
+bool gx_readback_read(uint64_t handle, vantor::gx::readback::ReadItem* items, uint32_t count);
 
 namespace vantor::gx {
 // Framebuffer size source for gx_get_framebuffer_size until the window layer is wired in.

@@ -6,6 +6,7 @@
 #include "console/gx/command_stream.h"
 #include "console/gx/gfx_recorder.h"
 #include "console/gx/gx.h"
+#include "console/gx/readback.h"
 
 namespace vantor::gx {
 namespace {
@@ -92,4 +93,19 @@ bool gx_readback_capture_color(uint64_t handle, uint64_t key, uint32_t* out_widt
     if (out_height) *out_height = height;
   }
   return ok;
+}
+
+uint64_t gx_readback_create_handle() { return vantor::gfx::readback::create_handle(); }
+void gx_readback_release_handle(uint64_t handle) { vantor::gfx::readback::release_handle(handle); }
+
+bool gx_readback_peek(uint64_t handle, const vantor::gx::readback::PeekItem* items, uint32_t count) {
+  return readback::peek_efb(handle, items, count, api_state().alpha_read_mode);
+}
+
+bool gx_readback_copy(uint64_t handle, const vantor::gx::readback::CopyItem* items, uint32_t count) {
+  return readback::request_copy_readback(handle, items, count);
+}
+
+bool gx_readback_read(uint64_t handle, vantor::gx::readback::ReadItem* items, uint32_t count) {
+  return readback::read_result(handle, items, count);
 }

@@ -4,6 +4,7 @@
 #include "console/gx/command_stream.h"
 #include "console/gx/gx.h"
 #include "console/gx/log.h"
+#include "console/gx/readback.h"
 
 namespace vantor::gx {
 namespace {
@@ -345,6 +346,6 @@ GXFifoObject* gx_init(void* fifo_memory, uint32_t size) {
   gx_set_copy_filter(rm.aa, rm.sample_pattern, true, rm.vfilter);
   gx_set_display_copy_frame_to_field(0);
 
-  s.alpha_read_mode = 1;  // GX_READ_FF
+  readback::set_alpha_read_mode(1);  // GX_READ_FF
   return &g_fifo_object;
 }

@@ -12,6 +12,8 @@ void end_frame();
 void shutdown();
 }  // namespace fifo
 
+// Connects the GX front and back ends to the graphics runtime; called before the runtime starts.
+void connect_runtime();
 void begin_frame();
 void resolve_textures();
 

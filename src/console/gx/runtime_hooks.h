@@ -55,6 +55,9 @@ public:
     virtual void release_layouts() {}
     // Borrowed; bound as group 2 at the start of every render pass.
     virtual WGPUBindGroup empty_texture_bind_group() { return nullptr; }
+    // Borrowed; set when GX shaders read their 64-byte per-draw record from a uniform buffer at
+    // group 3 (binding 0, dynamic offset) because the device offers too few immediate bytes.
+    virtual WGPUBindGroupLayout immediate_bind_group_layout() { return nullptr; }
     virtual BlendInputs blend_inputs(const PipelineConfig&) { return {}; }
     // Owned results (null on failure).
     virtual WGPUShaderModule create_shader_module(const PipelineConfig&, const gfx::RenderTargetLayout&, uint8_t) {

@@ -12,11 +12,15 @@ struct RenderPass;
 
 namespace vantor::rmlui {
 
+struct PipelineConfig;
+
 class RuntimeHooks {
 public:
     virtual ~RuntimeHooks() = default;
     virtual void initialize_pipeline() {}
     virtual void release_pipeline() {}
+    // "RmlUi Pipeline {}" for a configuration (owned; null on failure); runs on the compiling thread.
+    virtual WGPURenderPipeline create_pipeline(const PipelineConfig&) { return nullptr; }
     // Replays one recorded draw record.
     virtual void encode_draw(const void*, WGPURenderPassEncoder, const gfx::detail::RenderPass&) {}
 };

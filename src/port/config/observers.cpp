@@ -10,17 +10,14 @@ namespace hmts {
 
 namespace config {
 
-namespace {
-
-int travel_percent(TravelMoveOutChance chance) {
+int travel_move_out_percent(TravelMoveOutChance chance) {
     switch (chance) {
         case TravelMoveOutChance::ten: return 10;
         case TravelMoveOutChance::fifty: return 50;
-        default: return 100;
+        case TravelMoveOutChance::standard: break;
     }
+    return 100;
 }
-
-}  // namespace
 
 std::vector<nimbrel::config::Connection>& observer_connections() {
     static std::vector<nimbrel::config::Connection> list;
@@ -50,7 +47,7 @@ void apply_runtime_settings(bool after_change) {
     p.stick_deadzone = s.input.stickDeadzone.get();
     p.cstick_deadzone = s.input.cstickDeadzone.get();
     p.fast_text = s.gameplay.fastText.get() ? 1 : 0;
-    p.travel_move_out_percent = travel_percent(s.gameplay.travelMoveOutChance.get());
+    p.travel_move_out_percent = travel_move_out_percent(s.gameplay.travelMoveOutChance.get());
     p.hud_at_edges = s.video.hudAtEdges.get() ? 1 : 0;
     hmts_hud_at_edges = p.hud_at_edges;
 

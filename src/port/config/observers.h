@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/config/var_base.h"
+#include "port/config/setting_types.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,9 @@ namespace hmts {
 void observe_runtime_settings();
 
 namespace config {
+
+// "gameplay.travelMoveOutChance" as the percentage the travel code draws against.
+int travel_move_out_percent(TravelMoveOutChance chance);
 
 std::vector<nimbrel::config::Connection>& observer_connections();
 bool& window_size_pending();

@@ -64,17 +64,19 @@ std::int32_t claim_on_button_press(const vantor::input::Event* event, void*) {
     if (!std::get<vantor::input::GamepadButtonEvent>(event->payload).down) return 0;
     if (event->source.kind != vantor::input::InputSourceKind::Gamepad || event->source.custom != 0) return 0;
     if (!auto_assign_active() || vantor::pad::pad_get_port_device(0) != 0) return 0;
-    assign_port1(event->source.id);
-    nimbrel::log::log("hmts::input", nimbrel::log::Level::info, "Assigned controller to player 1 after a button press");
+    if (assign_port1(event->source.id))
+        nimbrel::log::log("hmts::input", nimbrel::log::Level::info,
+                          "Assigned controller to player 1 after a button press");
     return 0;
 }
 
-void assign_port1(std::uint64_t device) {
-    if (!vantor::pad::pad_assign_controller(0, device)) return;
+bool assign_port1(std::uint64_t device) {
+    if (!vantor::pad::pad_assign_controller(0, device)) return false;
     apply_legacy_controller_bindings(device);
     input_settings_host().apply_all_settings();
     save_profiles();
     port1_device = device;
+    return true;
 }
 
 bool auto_assign_active() {

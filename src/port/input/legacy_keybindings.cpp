@@ -96,8 +96,13 @@ std::map<std::string, std::string> parse_legacy_keybindings(const fs::path& path
     std::map<std::string, std::string> out;
     std::ifstream in(path, std::ios::binary);
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
-        const std::string_view text = trim(line);
+        std::string_view text(line);
+        // Editors on some systems start the file with a UTF-8 byte-order mark.
+        if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        first = false;
+        text = trim(text);
         if (text.empty() || text.front() == '#' || text.front() == ';' || text.front() == '[') continue;
         const auto eq = text.find('=');
         if (eq == std::string_view::npos) continue;

@@ -1,22 +1,7 @@
 // No-op stand-ins for the parts of the console-interface layer that are not in the program
-// yet: the GX front end and the Dear ImGui and RmlUi back ends. Frames are
-// recorded and presented by the graphics runtime with nothing of the game's drawn into them.
-// Each group goes when its library lands.
-#include "console/gx/layer_hooks.h"
+// yet: the Dear ImGui and RmlUi back ends. Each group goes when its library lands.
 #include "console/imgui/layer_hooks.h"
 #include "console/rmlui/layer_hooks.h"
-
-namespace vantor::gx {
-namespace fifo {
-void init(int) {}
-void begin_frame() {}
-void flush() {}
-void end_frame() {}
-void shutdown() {}
-}  // namespace fifo
-void begin_frame() {}
-void resolve_textures() {}
-}  // namespace vantor::gx
 
 namespace vantor::imgui {
 bool is_initialized() { return false; }

@@ -12,6 +12,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "port/input/port1_deadzones.h"
 #include "port/data/data_folders.h"
 #include "port/save/save_host.h"
 #include "port/input/game_editor_input.h"
@@ -56,22 +57,11 @@ public:
         return data::resolve_executable_path(relative, buffer, capacity) != 0;
     }
     int32_t travel_move_out_percent() override {
-        switch (config::settings().gameplay.travelMoveOutChance.get()) {
-        case TravelMoveOutChance::ten: return 10;
-        case TravelMoveOutChance::fifty: return 50;
-        case TravelMoveOutChance::standard: break;
-        }
-        return 100;
+        return config::travel_move_out_percent(config::settings().gameplay.travelMoveOutChance.get());
     }
     bool disable_gorbel() override { return config::settings().gameplay.disableGorbel.get(); }
     bool verbose() override { return pc_verbose != 0; }
 };
-
-// The profile that drives port 1: its controller's, else the port's keyboard profile.
-vantor::pad::ProfileTarget port1_target() {
-    std::uint64_t source = vantor::pad::pad_get_port_profile(0);
-    return source ? vantor::pad::ProfileTarget::controller(source) : vantor::pad::ProfileTarget::keyboard(0);
-}
 
 // Until the pre-launch screen exists: the remembered disc from the settings, checked only when
 // its last check succeeded.
@@ -150,22 +140,8 @@ Services program_services() {
     s.remove_controller_claim = [] { input::remove_controller_claim(); };
     s.refresh_controllers = [] { input::refresh_controllers(); };
     s.release_ports = [] { input::release_ports(); };
-    s.port1_deadzones = []() -> std::optional<PadDeadzones> {
-        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(port1_target());
-        if (!profile) return std::nullopt;
-        return PadDeadzones{profile->settings.useDeadzones, profile->settings.leftStickDeadZone,
-                            profile->settings.rightStickDeadZone};
-    };
-    s.set_port1_deadzones = [](const PadDeadzones& zones) {
-        vantor::pad::ProfileTarget target = port1_target();
-        const vantor::pad::ControllerProfile* profile = vantor::pad::pad_find_profile(target);
-        if (!profile) return;
-        vantor::pad::ProfileSettings settings = profile->settings;
-        settings.useDeadzones = zones.use;
-        settings.leftStickDeadZone = zones.left;
-        settings.rightStickDeadZone = zones.right;
-        vantor::pad::pad_set_profile_settings(target, settings);
-    };
+    s.port1_deadzones = [] { return input::port1_deadzones(); };
+    s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
 
     s.prelaunch_state = &remembered_disc_state;
     return s;

@@ -239,6 +239,11 @@ bool pc_save_town_to(const char* path) {
 
 bool pc_save_home_town(void) {
     if (!pc_save_prepare_paths()) return false;
+    // A visitor's live town is the other town: written here it would replace the home town.
+    if (pc_is_travel_arrival()) {
+        OSReport("[PC] TSI save: the live town is a visited town; the home town is not overwritten\n");
+        return false;
+    }
     return pc_save_town_to(pc_save_main_path());
 }
 

@@ -38,7 +38,11 @@ int32_t run_request_save() {
     HomeState& h = home_state();
     stamp_live_save();
     h.save_step = 2;
-    if (!pc_save_home_town()) return 2;
+    // A visitor saves the visited town to its card-B file, as the background save does.
+    const char* destination = pc_card_b_destination_path();
+    const bool saved =
+        pc_is_travel_arrival() ? destination[0] != '\0' && pc_save_town_to(destination) : pc_save_home_town();
+    if (!saved) return 2;
     h.save_step = 3;
     return 0;
 }
@@ -73,7 +77,8 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
     HomeState& h = home_state();
     GameServices& g = game();
     if (result != nullptr) *result = 0;
-    if (h.home_state == kResultInvalid || h.home_state == kResultIo || kind > 4 || mode > 4 || kind < 0)
+    // The game's mode picks a player slot further on: a negative one is as out of range as 5.
+    if (h.home_state == kResultInvalid || h.home_state == kResultIo || kind > 4 || mode > 4 || kind < 0 || mode < 0)
         return refuse(result);
     if (h.save_step == 1) return 2;
     if (h.save_step == 2) return run_request_save();

@@ -81,15 +81,16 @@ bool move_aside(const char* path) {
     for (int n = 1; n <= 9; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, n == 1 ? ".bad" : ".bad%d", n);
-        if (!pc_path_with_suffix(target, path, suffix)) return false;
+        if (!pc_path_with_suffix(target, path, suffix)) break;
         const int err = file_ops().move_noreplace(path, target);
         if (err == 0) {
             sync_folder_of(path);
             OSReport("[PC] TSI save: leftover '%s' is not a usable save; moved aside to '%s'\n", path, target);
             return true;
         }
-        if (err != EEXIST) return false;
+        if (err != EEXIST) break;
     }
+    OSReport("[PC] TSI save: leftover '%s' is not a usable save and could not be moved aside; save refused\n", path);
     return false;
 }
 
@@ -117,11 +118,15 @@ bool main_loads(const char* path) {
     return true;
 }
 
-bool main_loads_with_recovery(const char* path) {
+// `loaded_from` (null, or room for PC_SAVE_PATH_MAX bytes) receives the name that loaded.
+int32_t load_with_recovery(const char* path, LoadedTownSave* result, char* loaded_from);
+
+// Where recovery of P finds the town: kResultOk with the name it loads from in `source`.
+int32_t recovery_source(const char* path, char* source) {
     LoadedTownSave probe{};
-    if (pc_save_load_with_recovery(path, &probe) != kResultOk) return false;
-    pc_save_release_loaded(&probe);
-    return true;
+    const int32_t r = load_with_recovery(path, &probe, source);
+    if (r == kResultOk) pc_save_release_loaded(&probe);
+    return r;
 }
 
 // Settles one leftover (".write" or ".write.temp") before a save.
@@ -137,10 +142,16 @@ bool settle_leftover(const char* path, const char* leftover) {
         if (removed) sync_folder_of(path);
         return removed;
     }
-    if (r == kResultInvalid && main_loads_with_recovery(path)) {
-        const bool removed = pc_remove_if_present(leftover);
-        if (removed) sync_folder_of(path);
-        return removed;
+    if (r == kResultInvalid) {
+        char source[kPathMax];
+        if (recovery_source(path, source) == kResultOk) {
+            // Recovery's last resort (an all-zero letter or design block) may pick the
+            // leftover itself: then it is the town the player has, and it is kept.
+            if (std::strcmp(source, leftover) == 0) return promote(path, leftover);
+            const bool removed = pc_remove_if_present(leftover);
+            if (removed) sync_folder_of(path);
+            return removed;
+        }
     }
     // Unreadable, or damaged while P cannot be loaded either: keep it, out of the way.
     return move_aside(leftover);
@@ -255,6 +266,15 @@ bool pc_save_restore_backups(const char* path, int32_t level) {
 }
 
 int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result) {
+    return load_with_recovery(path, result, nullptr);
+}
+
+}  // extern "C"
+
+namespace hmts::save {
+namespace {
+
+int32_t load_with_recovery(const char* path, LoadedTownSave* result, char* loaded_from) {
     if (path == nullptr || result == nullptr) return kResultIo;
     char names[8][PC_SAVE_PATH_MAX];
     for (int i = 0; i < 8; ++i) {
@@ -262,6 +282,7 @@ int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result) {
         // Companion names that do not fit end the search after P itself.
         if (i == 0) return kResultIo;
         const int32_t r = load_image(path, result, LoadOptions{}, nullptr);
+        if (r == kResultOk && loaded_from != nullptr) copy_path(loaded_from, path);
         return r == kResultOk ? r : kResultIo;
     }
     // An unfinished save's complete ".write" (or its set-aside ".write.temp") that is newer
@@ -290,8 +311,14 @@ int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result) {
                      order[index]);
     }
     if (r == kResultOk && order[index] != names[0]) OSReport("[PC] TSI: recovered from '%s'\n", order[index]);
+    if (r == kResultOk && loaded_from != nullptr) copy_path(loaded_from, order[index]);
     return r;
 }
+
+}  // namespace
+}  // namespace hmts::save
+
+extern "C" {
 
 bool pc_save_clear_stale_write(const char* path) {
     char write_path[PC_SAVE_PATH_MAX];

@@ -390,7 +390,18 @@ TEST_F(RawCard, DamagedChainsFailWithoutLooping) {
     FileHandle handle;
 
     ASSERT_EQ(card.open_file("loop", handle), kReady);
-    EXPECT_EQ(card.read_file(handle, data.data(), 4 * 8192), kReady);  // wraps around a looped chain, within its size
+    EXPECT_EQ(card.read_file(handle, data.data(), 2 * 8192), kReady);  // the blocks before the loop closes
+    // Within the entry's size, but the chain comes back to block 5: reading or writing on
+    // would serve or overwrite the first block again.
+    handle.position = 0;
+    EXPECT_EQ(card.read_file(handle, data.data(), 4 * 8192), kBroken);
+    EXPECT_EQ(handle.position, 0);
+    handle.position = 2 * 8192;
+    EXPECT_EQ(card.read_file(handle, data.data(), 10), kBroken);
+    handle.position = 0;
+    EXPECT_EQ(card.write_file(handle, data.data(), 4 * 8192), kBroken);
+    handle.position = 3 * 8192;
+    EXPECT_EQ(card.write_file(handle, data.data(), 8192), kBroken);
     handle.position = 0;
     std::vector<uint8_t> big(60 * 8192);  // more blocks than the card's data area
     EXPECT_EQ(card.read_file(handle, big.data(), static_cast<int32_t>(big.size())), kBroken);

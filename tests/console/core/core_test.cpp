@@ -91,8 +91,8 @@ TEST_F(CoreTest, StartUpRunsInOrderAndSettlesTheRecord) {
     VantorInfo info = vantor_start_up(0, nullptr, &config);
     EXPECT_EQ(calls(), (std::vector<std::string>{
                            "system_info::log_all", "gfx::reset_output_layout", "window::initialize",
-                           "window::add_event_watch", "gpu::initialize 2", "window::show", "gfx::initialize",
-                           "gx::fifo::init 2", "rmlui::initialize"}));
+                           "window::add_event_watch", "gpu::initialize 2", "window::show", "gx::connect_runtime",
+                           "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
     EXPECT_EQ(info.backend, VANTOR_BACKEND_D3D12);
     EXPECT_EQ(vantor_get_backend(), VANTOR_BACKEND_D3D12);
     EXPECT_EQ(info.window, nullptr);

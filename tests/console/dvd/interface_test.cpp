@@ -281,6 +281,50 @@ TEST_F(Interface, ClosingTheDiscFromACallbackLetsTheLoopEnd) {
     EXPECT_NE(calls.snapshot()[2].thread, std::this_thread::get_id());
 }
 
+// Low-level and absolute reads run on the caller's thread; closing the disc meanwhile on
+// another thread must leave the disc backing alive until they finish.
+TEST_F(Interface, ClosingTheDiscWhileAnotherThreadReadsItKeepsTheBackingAlive) {
+    static std::atomic<uint32_t> low_result;
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t*)> read;
+        std::function<uint32_t()> result;
+    };
+    DVDCommandObject block{};
+    const Case cases[] = {
+        {"low read",
+         [](uint8_t* out) { dvd_low_read(out, 16, 0x20, [](uint32_t v) { low_result = v; }); },
+         [] { return low_result.load(); }},
+        {"absolute read (inline while the worker is stopped)",
+         [&](uint8_t* out) {
+             vantor::dvd::stop_worker(vantor::dvd::module().worker);
+             dvd_read_absolute_async(&block, out, 16, 0x20, &Calls::on_block, 0);
+         },
+         [&] { return calls.snapshot().back().result == 16 ? 0u : 1u; }},
+    };
+    int blocked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (dvd_disc_ready() == 0) {
+            ASSERT_TRUE(vantor_dvd_open_disc(dummy_image().c_str()));
+        }
+        int live = lib.live_handles();
+        low_result = 7;
+        lib.gate(FakeNod::kDisc);
+        Bytes out(16);
+        std::thread reader([&] { c.read(out.data()); });
+        lib.wait_blocked(++blocked);
+        vantor_dvd_close_disc();
+        EXPECT_EQ(dvd_disc_ready(), 0);
+        EXPECT_EQ(lib.live_handles(), live - 1);  // the partition is gone, the disc still read
+        lib.release();
+        reader.join();
+        EXPECT_EQ(c.result(), 0u);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), lib.disc().disc.begin() + 0x20));
+        EXPECT_EQ(lib.live_handles(), live - 2);  // the last reader let go of the disc
+    }
+}
+
 TEST_F(Interface, StreamPreparationIsAnsweredAtOnce) {
     static std::atomic<int> count{0};
     static std::atomic<int32_t> result{0};

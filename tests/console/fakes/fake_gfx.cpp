@@ -9,6 +9,7 @@ using orv::fakes::record;
 
 namespace vantor::gfx {
 
+void connect_services() {}
 void initialize() { record("gfx::initialize"); }
 bool begin_frame() {
     record("gfx::begin_frame");

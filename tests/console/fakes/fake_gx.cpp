@@ -13,6 +13,7 @@ void flush() { record("gx::fifo::flush"); }
 void end_frame() { record("gx::fifo::end_frame"); }
 void shutdown() { record("gx::fifo::shutdown"); }
 }  // namespace fifo
+void connect_runtime() { record("gx::connect_runtime"); }
 void begin_frame() { record("gx::begin_frame"); }
 void resolve_textures() { record("gx::resolve_textures"); }
 }  // namespace vantor::gx

@@ -7,6 +7,7 @@
 #include "console/gfx/render_worker.h"
 #include "console/gpu/context.h"
 #include "console/log/log.h"
+#include "support/layer_texture.h"
 
 #include <fmt/format.h>
 #include <xxhash.h>
@@ -159,7 +160,8 @@ bool GpuRuntimeTest::start(int32_t backend, uint32_t width, uint32_t height) {
     config.surface.surfaceWidth = width;
     config.surface.surfaceHeight = height;
     config.surface.surfaceScale = 1;
-    config.sampleCount = 1;
+    config.sampleCount = samples_;
+    config.cacheDirectory = cache_dir_.empty() ? nullptr : cache_dir_.c_str();
     config.anisotropyLimit = 16;
     config.logSink = &capture;
     config.minimumLogLevel = VANTOR_LOG_DEBUG;
@@ -167,7 +169,7 @@ bool GpuRuntimeTest::start(int32_t backend, uint32_t width, uint32_t height) {
     reset_output_layout(config.surface);
     if (!gpu::initialize(static_cast<VantorBackend>(backend), true)) return false;
     gx::set_runtime_hooks(&gx_);
-    set_services(&services_);
+    set_services(installed_services_ ? installed_services_ : &services_);
     vantor::gfx::initialize();
     started_ = true;
     return true;
@@ -200,44 +202,12 @@ void GpuRuntimeTest::wait_idle() {
     wait(wgpuQueueOnSubmittedWorkDone(gpu::queue.get(), info));
 }
 
-namespace {
-std::vector<uint8_t> read_texture(WGPUTexture texture, uint32_t width, uint32_t height, uint32_t bpp,
-                                  WGPUTextureAspect aspect) {
-    uint32_t pitch = (width * bpp + 255) / 256 * 256;
-    WGPUBufferDescriptor bd{};
-    bd.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-    bd.size = uint64_t(pitch) * height;
-    gpu::Handle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu::device.get(), &bd));
-    gpu::Handle<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(gpu::device.get(), nullptr));
-    WGPUTexelCopyTextureInfo src{texture, 0, {0, 0, 0}, aspect};
-    WGPUTexelCopyBufferInfo dst{};
-    dst.buffer = buffer.get();
-    dst.layout.bytesPerRow = pitch;
-    dst.layout.rowsPerImage = height;
-    WGPUExtent3D extent{width, height, 1};
-    wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &src, &dst, &extent);
-    gpu::Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer list[] = {commands.get()};
-    wgpuQueueSubmit(gpu::queue.get(), 1, list);
-    WGPUBufferMapCallbackInfo cb{};
-    cb.mode = WGPUCallbackMode_WaitAnyOnly;
-    cb.callback = [](WGPUMapAsyncStatus, WGPUStringView, void*, void*) {};
-    wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, cb));
-    const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, bd.size));
-    std::vector<uint8_t> out(size_t(width) * height * bpp);
-    if (mapped)
-        for (uint32_t y = 0; y < height; ++y) std::memcpy(out.data() + y * width * bpp, mapped + y * pitch, width * bpp);
-    wgpuBufferUnmap(buffer.get());
-    return out;
-}
-}  // namespace
-
 std::vector<uint8_t> GpuRuntimeTest::read_rgba8(WGPUTexture texture, uint32_t width, uint32_t height) {
-    return read_texture(texture, width, height, 4, WGPUTextureAspect_All);
+    return read_layer_texture(texture, width, height, 4, WGPUTextureAspect_All);
 }
 
 std::vector<float> GpuRuntimeTest::read_depth(WGPUTexture texture, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> bytes = read_texture(texture, width, height, 4, WGPUTextureAspect_DepthOnly);
+    std::vector<uint8_t> bytes = read_layer_texture(texture, width, height, 4, WGPUTextureAspect_DepthOnly);
     std::vector<float> out(size_t(width) * height);
     std::memcpy(out.data(), bytes.data(), out.size() * 4);
     return out;

@@ -3,6 +3,7 @@
 // pipelines draw one full-screen triangle, and read-back helpers.
 #pragma once
 
+#include "console/gfx/readback/readback.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/runtime.h"
 #include "console/gfx/services.h"
@@ -37,6 +38,8 @@ struct TestGx : vantor::gx::RuntimeHooks {
     std::array<float, 6> viewport{0, 0, 32, 32, 0, 1};
     std::array<uint32_t, 4> scissor{0, 0, 32, 32};
     std::vector<uint8_t> modes;  // shader modes built
+    uint8_t priority = 0;        // pipeline priority of the draws (1: compile before returning)
+    uint8_t pipeline_priority() override { return priority; }
     std::array<float, 4> copy_clear_color() override { return clear_color; }
     uint32_t copy_clear_depth() override { return 0; }
     std::array<float, 6> current_viewport() override { return viewport; }
@@ -60,7 +63,7 @@ struct TestServices : vantor::gfx::Services {
     void encode_copy_blit(WGPUCommandEncoder, const vantor::gfx::EfbCopyRequest&) override { ++blits; }
     void encode_copy_for_format(WGPUCommandEncoder, const vantor::gfx::EfbCopyRequest&) override { ++conversions; }
     void readback_encode_job(WGPUCommandEncoder, vantor::gfx::detail::FramePacket&,
-                             vantor::gfx::readback::Job&) override {
+                             const std::shared_ptr<vantor::gfx::readback::Job>&) override {
         ++readbacks;
     }
 };
@@ -88,6 +91,11 @@ protected:
 
     TestGx gx_;
     TestServices services_;
+    // Set before start(): the EFB sample count, the services the runtime starts with (the
+    // recording TestServices when null) and the layer's cache folder.
+    uint32_t samples_ = 1;
+    vantor::gfx::Services* installed_services_ = nullptr;
+    std::string cache_dir_;
     bool started_ = false;
     int errors_ = 0;
 };

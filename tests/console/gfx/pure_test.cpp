@@ -258,13 +258,22 @@ TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
     EXPECT_FALSE(is_depth_copy_format(6));
 }
 
-TEST(EfbCopyPlanDeath, DepthCopyFromMultisampledEfbIsFatal) {
+TEST(EfbCopyPlan, DepthCopiesConvertFromAnyEfbOrLeaveTheDestination) {
     auto dst = std::make_shared<TextureRef>();
+    dst->width = dst->height = 64;
+    dst->format = WGPUTextureFormat_RGBA8Unorm;
     detail::RenderPass pass = efb_pass(64, 64, WGPUTextureFormat_RGBA8Unorm);
-    pass.sample_count = 4;
     pass.efb_copy.destination = dst;
+    pass.efb_copy.source = {0, 0, 64, 64};
     pass.efb_copy.format = 0x16;
-    EXPECT_DEATH(plan_efb_copy(pass, false), "Depth tex copies from multisampled EFB targets are not supported");
+    for (uint32_t samples : {1u, 4u}) {
+        pass.sample_count = samples;
+        EfbCopyPlan plan = plan_efb_copy(pass, true);  // never fatal, multisampled or not
+        EXPECT_EQ(plan.path, EfbCopyPath::Convert);
+        EXPECT_TRUE(plan.depth);
+        // Without a depth conversion nothing reads the depth texture as colour.
+        EXPECT_EQ(plan_efb_copy(pass, false).path, EfbCopyPath::None);
+    }
 }
 
 TEST(GxVariants, ChoosesMainPrepassOrDualSource) {

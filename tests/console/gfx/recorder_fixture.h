@@ -31,10 +31,6 @@ struct RecordingServices : vantor::gfx::Services {
         clears.push_back(c);
         return 0xC1EA0000u + clears.size();
     }
-    bool readback_find_job(uint64_t key) override { return key == 77; }
-    std::shared_ptr<vantor::gfx::readback::Job> readback_submit_job(uint64_t, uint32_t, uint64_t, uint32_t) override {
-        return std::make_shared<vantor::gfx::readback::Job>();
-    }
 };
 
 // Captures the layer's log lines.

@@ -3,6 +3,7 @@
 // custom draws, captures and the fatal recording errors.
 #include <gtest/gtest.h>
 
+#include "console/gfx/readback/readback.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/recorder_state.h"
 #include "console/gfx/render_worker.h"
@@ -292,7 +293,7 @@ TEST_F(RecorderTest, TextureRegionFillsExactlyAndBeyondGoesToOverflow) {
 
 TEST_F(RecorderTest, CaptureMarksThePassConsumedAndQueuesTheReadback) {
     tp_.packet.passes[0].color_texture.reset();
-    EXPECT_FALSE(capture_current_pass(77, 1, nullptr, nullptr));  // no colour texture
+    EXPECT_FALSE(capture_current_pass(readback::create_handle(), 1, nullptr, nullptr));  // no colour texture
     auto job = std::make_shared<readback::Job>();
     EXPECT_TRUE(prepare_capture(job, true));
     // A pass with work is closed and continued; the readback follows it.

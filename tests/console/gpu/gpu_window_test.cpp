@@ -12,7 +12,10 @@ using orv::test::TestDevice;
 TEST(GpuWindow, PresentsToX11Window) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "x11", SDL_HINT_OVERRIDE);
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    // Xvfb refuses a fresh connection now and then: retry the start a few times.
+    bool video = false;
+    for (int attempt = 0; attempt < 10 && !video; ++attempt) video = SDL_Init(SDL_INIT_VIDEO);
+    ASSERT_TRUE(video) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("orvelan window test", 320, 240, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
 

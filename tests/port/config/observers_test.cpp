@@ -153,3 +153,20 @@ TEST_F(ObserversTest, GameSideCopyAndWideView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The percentage the travel code draws against, for every value of the setting; the save
+// layer's host and the game-side copy use the same mapping.
+TEST(TravelMoveOut, PercentForEveryChoice) {
+    const std::pair<hmts::TravelMoveOutChance, int> rows[] = {
+        {hmts::TravelMoveOutChance::ten, 10},
+        {hmts::TravelMoveOutChance::fifty, 50},
+        {hmts::TravelMoveOutChance::standard, 100},
+        {static_cast<hmts::TravelMoveOutChance>(7), 100},  // a value no file should hold
+    };
+    for (const auto& [chance, percent] : rows)
+        EXPECT_EQ(hmts::config::travel_move_out_percent(chance), percent) << static_cast<int>(chance);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "port/input/port1_deadzones.h"
 #include "console/pad/virtual_pad.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -122,6 +123,43 @@ TEST_F(ClaimTest, FirstPressClaimsPortOne) {
     EXPECT_EQ(pad::pad_get_port_device(0), 0u);
 }
 
+// A press from a gamepad the pad layer cannot identify (gone between the event and the claim)
+// claims nothing, and the log does not say otherwise.
+TEST_F(ClaimTest, ClaimThatFailsIsNotLoggedAsAssigned) {
+    ASSERT_TRUE(setup_controller_claim());
+    vantor::input::Event press;
+    press.source = {0x7777000000000001ull, vantor::input::InputSourceKind::Gamepad, 0};
+    press.payload = vantor::input::GamepadButtonEvent{0, true};
+    claim_on_button_press(&press);
+    EXPECT_EQ(pad::pad_get_port_device(0), 0u);
+    EXPECT_FALSE(log.contains("Assigned controller to player 1"));
+}
+
+// The settings' dead zones reach the profile that drives port 1: the keyboard's until a
+// controller is claimed, then that controller's; values the pad layer refuses change nothing.
+TEST_F(ClaimTest, Port1DeadzonesFollowTheProfileInUse) {
+    ASSERT_TRUE(setup_controller_claim());
+    EXPECT_EQ(port1_target().kind, pad::TargetKeyboard);
+    ASSERT_TRUE(set_port1_deadzones({true, 0.25f, 0.1f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{true, 0.25f, 0.1f}));
+    EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::keyboard(0))->settings.leftStickDeadZone, 0.25f);
+
+    SDL_Joystick* joy = attach();
+    refresh_controllers();
+    press(joy);
+    ASSERT_EQ(port1_target().kind, pad::TargetController);
+    EXPECT_EQ(port1_target().value, source_of(joy));
+    const auto before = port1_deadzones();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_NE(*before, (PadDeadzones{true, 0.25f, 0.1f}));  // the controller has its own
+    ASSERT_TRUE(set_port1_deadzones({false, 0.0f, 0.3f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{false, 0.0f, 0.3f}));
+    EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::keyboard(0))->settings.leftStickDeadZone, 0.25f);
+
+    EXPECT_FALSE(set_port1_deadzones({true, 1.0f, 0.0f}));
+    EXPECT_EQ(port1_deadzones(), (PadDeadzones{false, 0.0f, 0.3f}));
+}
+
 TEST_F(ClaimTest, KeyboardPresenceArmsTheClaim) {
     host.set_auto_assign_controller(false);
     ASSERT_TRUE(setup_controller_claim());
@@ -175,7 +213,7 @@ TEST_F(ClaimTest, LegacyKeybindingsIni) {
     default_bindings();
     const auto ini = dir / "keybindings.ini";
     write(ini,
-          "\xEF\xBB\xBF" "A=space\r\n"
+          "\xEF\xBB\xBF" "A=k\r\n"
           "# comment\r\n[Keys]\r\n"
           "Start = mouse2\r\n"
           "Z=MOUSE3\r\n"
@@ -200,8 +238,8 @@ TEST_F(ClaimTest, LegacyKeybindingsIni) {
         const auto list = pad::pad_bindings_for_action(kb, vantor::input::find_action(action));
         return list.empty() ? vantor::binding::Control{} : list[0].input.control;
     };
-    // The byte-order mark hides the first key, so A keeps its default (space is 44 anyway).
-    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.a")).scancode, 44);
+    // The byte-order mark before the first key is skipped.
+    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.a")).scancode, SDL_SCANCODE_K);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.start")).button, 3);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.z")).button, 2);
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.y")).scancode, 28);  // default

@@ -35,7 +35,7 @@ TEST_F(SaveRequests, RefusedRequestsEndWithAResult) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(game.called("start_data_setup 0 0"));
 
-    for (auto [mode, kind] : {std::pair{5, 0}, std::pair{0, 5}}) {
+    for (auto [mode, kind] : {std::pair{5, 0}, std::pair{0, 5}, std::pair{-1, 0}, std::pair{0, -1}}) {
         pc_save_reset_state();
         EXPECT_EQ(pc_card_save_step(mode, 0, kind, &result), 0);
         EXPECT_EQ(result, kRequestRefused);

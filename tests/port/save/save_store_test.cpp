@@ -160,6 +160,7 @@ TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
     for (int n = 2; n <= 9; ++n) fs::create_directory(P + ".write.bad" + std::to_string(n));
     EXPECT_FALSE(Generation(dir.path(), 2).write_to(P));
     EXPECT_EQ(generation_of(P), 1u);
+    EXPECT_TRUE(log.contains("[PC] TSI save: leftover '" + P + ".write' is not a usable save and could not be moved aside; save refused"));
 
     for (int n = 2; n <= 9; ++n) fs::remove(P + ".write.bad" + std::to_string(n));
     fs::remove(P + ".write.bad");
@@ -252,6 +253,39 @@ TEST_F(SaveStore, CardWalkImportsSavesFoundOnlyBesideTheExecutable) {
     pc_card_enumerate_saves(1, 1, first_only, &seen);
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_FALSE(fs::exists(card_b + "QHW-town3.tsi"));
+}
+
+}  // namespace
+
+namespace {
+
+// A leftover whose only damage is an all-zero letter or design block is refused by the plain
+// load, yet recovery takes it as a last resort when nothing else loads. It is then the
+// player's town: settling it before a save must keep it, so that a save that fails
+// afterwards still leaves it for recovery.
+TEST_F(SaveStore, ZeroBlockLeftoverThatIsTheOnlyLoadableCopySurvivesAFailedSave) {
+    orv::fixtures::TownSaveSpec spec;
+    spec.generation = 7;
+    spec.seed = 7;
+    auto zeroed = orv::fixtures::build_town_save(spec);
+    const auto layout = orv::fixtures::town_save_layout(spec);
+    std::memset(&zeroed[layout.mail], 0, orv::fixtures::TownSaveLayout::kMailSize);
+    write_bytes(P + ".write", zeroed);
+    write_bytes(P, orv::fixtures::Bytes(5000, 'P'));
+    ASSERT_EQ(recovered_generation(P), 7u);
+
+    struct FailingWrite : hmts::save::FileOps {
+        std::size_t write(std::FILE*, const void*, std::size_t) override { return 0; }
+    } ops;
+    hmts::save::set_file_ops(&ops);
+    EXPECT_FALSE(Generation(dir.path(), 8).write_to(P));
+    hmts::save::set_file_ops(nullptr);
+    EXPECT_EQ(recovered_generation(P), 7u);
+
+    // The next save lands and keeps that copy as its backup.
+    ASSERT_TRUE(Generation(dir.path(), 9).write_to(P));
+    EXPECT_EQ(recovered_generation(P), 9u);
+    EXPECT_EQ(read_bytes(P + ".bak1"), zeroed);
 }
 
 }  // namespace

@@ -183,6 +183,37 @@ TEST_F(Travel, OutAndBack) {
         EXPECT_TRUE(game.called(call)) << call;
 }
 
+// While visiting, the live town is the other town: a save request must never write it over
+// the home town's file. It goes to the visited town's card-B file, as the background save does.
+TEST_F(Travel, VisitorsSaveRequestNeverOverwritesTheHomeTown) {
+    place_card_b("QHW-fern.tsi", 0x3052, "Ferncl", 20);
+    const std::string fern = data("save/card_b/QHW-fern.tsi");
+    int32_t out = -1;
+    ASSERT_EQ(CheckStation(&out), 1);
+    ASSERT_EQ(SaveStation_NextLand(&out), 0);
+    toNextLand();
+    ASSERT_EQ(game.player_no, 4);
+    ASSERT_EQ(live_land_id(), 0x3052);
+    const auto home_before = read_bytes(home_path());
+
+    home_state().save_step = 0;
+    game.time_value = 777;
+    int32_t result = -1;
+    EXPECT_EQ(pc_card_save_step(0, 0, 1, &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(read_bytes(home_path()) == home_before);
+    EXPECT_EQ(generation_of(fern), 777u);
+
+    // Without a card-B path there is nowhere to save it: the request fails, home stays.
+    LogCapture log;
+    pc_save_reset_state();
+    home_state().save_allowed = true;
+    game.player_no = 4;
+    EXPECT_FALSE(pc_save_home_town());
+    EXPECT_TRUE(read_bytes(home_path()) == home_before);
+    EXPECT_TRUE(log.contains("[PC] TSI save: the live town is a visited town; the home town is not overwritten"));
+}
+
 TEST_F(Travel, LeavingHomeWhenTheHomeSaveFailsPutsThePlayerBack) {
     place_card_b("QHW-fern.tsi", 0x3052, "Ferncl");
     player()[kPlayerTravelByte] = 0x66;

@@ -102,7 +102,7 @@ TEST(QKRDvdRipper, LoadsPlainAndCompressedFiles) {
   EXPECT_EQ(std::memcmp(inner, expected.data(), 5000), 0);
   // A limit cuts the decoded size; broken data gives null.
   auto* cut = QKRDvdRipper::load_path_to_main("/data/packed.szs", nullptr, 1, 100, heap.get(), 1, 0, nullptr);
-  EXPECT_EQ(heap->block_size(cut), 100);
+  EXPECT_EQ(heap->block_size(cut), 104);  // 100 on the heap's 8-byte grain
   EXPECT_EQ(QKRDvdRipper::load_path_to_main("/broken.szs", nullptr, 1, 0, heap.get(), 1, 0, nullptr), nullptr);
 }
 

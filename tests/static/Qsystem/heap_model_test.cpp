@@ -59,7 +59,7 @@ TEST(QKRExpHeapModel, RandomSequencesKeepTheHeapSound) {
     engine_test::ScopedHeap heap(0x20000);
     std::mt19937 rng(seed);
     std::map<uint8_t*, Live> live;
-    const int32_t alignments[] = {0, 4, 8, 16, 32, 64, 128, -4, -8, -32, -256};
+    const int32_t alignments[] = {0, 4, 8, 16, 32, 64, 128, -4, -8, -16, -32, -256};
     for (int step = 0; step < 400; ++step) {
       const uint32_t op = rng() % 10;
       if (op < 5 || live.empty()) {
@@ -71,7 +71,8 @@ TEST(QKRExpHeapModel, RandomSequencesKeepTheHeapSound) {
         if (a > 4) {
           ASSERT_EQ(addr(p) % a, 0u) << "alignment " << alignment;
         }
-        ASSERT_EQ(addr(p) % 4, 0u);
+        ASSERT_EQ(addr(p) % 8, 0u);  // host pointers stored in blocks stay aligned
+        ASSERT_EQ(addr(p - kHeader) % 8, 0u);
         const uint8_t fill = static_cast<uint8_t>(rng());
         std::memset(p, fill, size);
         live[p] = {size, fill};

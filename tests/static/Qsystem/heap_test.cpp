@@ -27,15 +27,31 @@ struct Tracked : QKRDisposer {
   int* counter_;
 };
 
-TEST(QKRExpHeap, RequestSizesRoundUpToFourBytes) {
+TEST(QKRExpHeap, RequestSizesRoundUpToEightBytesAndBlocksStayAligned) {
   ScopedHeap heap(0x10000);
-  const std::vector<std::pair<uint32_t, uint32_t>> cases = {{0, 4}, {3, 4}, {5, 8}, {100, 100}};
-  for (auto [request, expected] : cases) {
-    void* p = heap->allocate(request, 0);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(heap->block_size(p), static_cast<int32_t>(expected)) << request;
+  const std::vector<std::pair<uint32_t, uint32_t>> cases = {{0, 8}, {3, 8}, {5, 8}, {9, 16}, {100, 104}};
+  for (int32_t alignment : {0, 4, -4}) {
+    for (auto [request, expected] : cases) {
+      void* p = heap->allocate(request, alignment);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(heap->block_size(p), static_cast<int32_t>(expected)) << request;
+      EXPECT_EQ(low32(p) % 8, 0u);
+    }
   }
   EXPECT_TRUE(heap->verify());
+}
+
+TEST(QKRExpHeap, HeapsInUnalignedMemoryStartAligned) {
+  ScopedHeap parent(0x4000);
+  auto* memory = static_cast<uint8_t*>(parent->allocate(0x1000, 0)) + 4;
+  QKRExpHeap* inner = QKRExpHeap::create_in_place(memory, 0x1000 - 4, parent.get(), 0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(low32(inner) % 16, 0u);
+  EXPECT_EQ(low32(inner->start()) % 16, 0u);
+  EXPECT_LE(inner->end(), memory + 0x1000 - 4);
+  void* p = inner->allocate(3, 0);
+  EXPECT_EQ(low32(p) % 8, 0u);
+  inner->~QKRExpHeap();
 }
 
 TEST(QKRExpHeap, SmallSlackIsHandedOutWhole) {
@@ -94,7 +110,7 @@ TEST(QKRExpHeap, TemporaryBlocksAreFreedTogetherAfterTheirObjectsAreDestroyed) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(heap->block_size(memory), -1);
   EXPECT_EQ(heap->block_size(aligned_temp), -1);
-  EXPECT_EQ(heap->block_size(keep), 100);
+  EXPECT_EQ(heap->block_size(keep), 104);
   EXPECT_TRUE(heap->verify());
 }
 
@@ -117,11 +133,12 @@ TEST(QKRExpHeap, ResizeInPlace) {
   ScopedHeap heap(0x1000);
   void* a = heap->allocate(64, 0);
   void* b = heap->allocate(64, 0);
-  EXPECT_EQ(heap->resize_block(a, 62), 64);    // rounds to the current size
+  EXPECT_EQ(heap->resize_block(a, 58), 64);    // rounds to the current size
   EXPECT_EQ(heap->resize_block(a, 128), -1);   // b is right behind
   EXPECT_EQ(heap->block_size(a), 64);
   EXPECT_EQ(heap->resize_block(a, 40), 64);    // 24 bytes less: kept
-  EXPECT_EQ(heap->resize_block(a, 36), 36);    // 28 bytes less: split off and freed
+  EXPECT_EQ(heap->resize_block(a, 36), 64);    // rounds to 40: 24 bytes less, kept
+  EXPECT_EQ(heap->resize_block(a, 32), 32);    // 32 bytes less: split off and freed
   EXPECT_EQ(heap->resize_block(b, 200), 200);  // grows into the free space behind
   heap->release(a);
   EXPECT_TRUE(heap->verify());
@@ -150,10 +167,10 @@ TEST(QKRExpHeap, GroupsSizesAndStates) {
   heap->allocate(20, -4);
   EXPECT_EQ(heap->set_group(9), 7);
   heap->allocate(40, 0);
-  EXPECT_EQ(heap->group_used_size(7), 100u + 20u + 2 * kHeader);
+  EXPECT_EQ(heap->group_used_size(7), 104u + 24u + 2 * kHeader);
   QKRHeapState before, after;
   heap->save_state(&before, 7);
-  EXPECT_EQ(before.used_size, 100u + 20u + 2 * kHeader);
+  EXPECT_EQ(before.used_size, 104u + 24u + 2 * kHeader);
   heap->allocate(8, 0);  // group 9: group 7's state is unchanged
   heap->save_state(&after, 7);
   EXPECT_TRUE(heap->state_equal(before, after));

@@ -37,18 +37,55 @@ TEST(QKRThread, StackRoundsDownAndObjectsJoinTheThreadList) {
   QKRHeap::become_current_heap(previous);
 }
 
-TEST(QKRThread, DestroyingARunningThreadKeepsTheMemoryItWaitsOn) {
+// A worker that serves its queue until it is stopped.
+struct Server : QKRThread {
+  Server() : QKRThread(0x2000, 2, 20) {}
+  ~Server() override { stop(); }
+  void* thread_body() override {
+    OSMessage m;
+    while (receive_message(&m, OS_MESSAGE_BLOCK)) served.fetch_add(1);
+    left.store(true);
+    return nullptr;
+  }
+  std::atomic<int> served{0};
+  std::atomic<bool> left{false};
+};
+
+TEST(QKRThread, DestroyingARunningThreadStopsItBeforeItsMemoryGoesBack) {
   ScopedHeap heap(0x40000);
   QKRHeap* previous = QKRHeap::become_current_heap(heap.get());
+  const uint32_t free_before = heap->free_total();
   auto* t = new Waiter;
   t->resume();
   while (!t->started) {
   }
   uint8_t* stack = t->stack();
-  const uint32_t parked = QKRThread::parked_count();
-  delete t;
-  EXPECT_EQ(QKRThread::parked_count(), parked + 1);
-  EXPECT_EQ(heap->block_size(stack), 0x4000);  // still allocated
+  delete t;  // wakes the blocked receive and waits for the body to return
+  EXPECT_EQ(heap->block_size(stack), -1);
+  EXPECT_EQ(heap->free_total(), free_before);
+  QKRHeap::become_current_heap(previous);
+}
+
+TEST(QKRThread, ThreadsStopWhetherIdleBusyOrNeverStarted) {
+  ScopedHeap heap(0x40000);
+  QKRHeap* previous = QKRHeap::become_current_heap(heap.get());
+  const uint32_t free_before = heap->free_total();
+  auto* never = new Server;  // never resumed: destroyed without running
+  delete never;
+  auto* busy = new Server;
+  EXPECT_TRUE(busy->send_message(nullptr, OS_MESSAGE_NOBLOCK));
+  EXPECT_TRUE(busy->send_message(nullptr, OS_MESSAGE_NOBLOCK));  // queue full
+  busy->resume();
+  delete busy;
+  EXPECT_EQ(heap->free_total(), free_before);
+  // Threads living in a heap are stopped when the heap is released.
+  auto* idle = new Server;
+  idle->resume();
+  EXPECT_TRUE(idle->send_message(nullptr, OS_MESSAGE_BLOCK));
+  while (idle->served.load() == 0) {
+  }
+  heap->release_all();
+  EXPECT_EQ(QKRThread::thread_list.count(), 0u);
   QKRHeap::become_current_heap(previous);
 }
 
@@ -76,6 +113,7 @@ TEST(QKRTask, RequestsRunInOrderAndReportResults) {
   os_receive_message(&results, &m, OS_MESSAGE_BLOCK);
   EXPECT_EQ(reinterpret_cast<intptr_t>(m), 40);
   EXPECT_EQ(g_calls.load(), 7);
+  qkr_delete_object(task);  // stops the worker before its slots go
   QKRHeap::become_current_heap(previous);
 }
 

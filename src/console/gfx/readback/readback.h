@@ -59,6 +59,7 @@ struct Job {
     uint32_t bytes_per_row = 0;
     uint32_t format = 0;
     gpu::Handle<WGPUTextureView> depth_view;
+    uint32_t depth_samples = 1;  // sample count of the depth view's texture
     gpu::Handle<WGPUTextureView> color_view;
     StorageRange items;
     StorageRange params;

@@ -482,6 +482,7 @@ void wgpuPipelineLayoutRelease(WGPUPipelineLayout pipelineLayout);
 void wgpuRenderPipelineAddRef(WGPURenderPipeline renderPipeline);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
 WGPUBindGroupLayout wgpuRenderPipelineGetBindGroupLayout(WGPURenderPipeline renderPipeline, uint32_t groupIndex);
+void wgpuComputePipelineAddRef(WGPUComputePipeline computePipeline);
 void wgpuComputePipelineRelease(WGPUComputePipeline computePipeline);
 WGPUBindGroupLayout wgpuComputePipelineGetBindGroupLayout(WGPUComputePipeline computePipeline, uint32_t groupIndex);
 

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "console/os/retrace.h"
+#include "console/aram/aram.h"
+#include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/QKRDvdRipper.h"
 #include "static/Qsystem/QKernel/QKRHeap.h"
@@ -129,15 +131,87 @@ int32_t read_disc(void* context, uint8_t* buffer, uint32_t length, uint32_t posi
 
 }  // namespace
 
-int32_t szs_disc_to_main(QKRDvdFile* file, uint8_t* destination, uint32_t input_length, uint32_t max_output,
-                         uint32_t decoded_offset, uint32_t file_offset) {
-  DiscSource source{file, file_offset};
+static SzsStreamJob disc_job(DiscSource* source, uint32_t input_length, uint32_t max_output, uint32_t decoded_offset) {
   SzsStreamJob job{};
   job.read = read_disc;
-  job.read_context = &source;
+  job.read_context = source;
   job.input_length = input_length;
   job.max_output = max_output;
   job.decoded_offset = decoded_offset;
+  return job;
+}
+
+int32_t szs_disc_to_main(QKRDvdFile* file, uint8_t* destination, uint32_t input_length, uint32_t max_output,
+                         uint32_t decoded_offset, uint32_t file_offset) {
+  DiscSource source{file, file_offset};
+  SzsStreamJob job = disc_job(&source, input_length, max_output, decoded_offset);
   job.destination = destination;
+  return szs_stream_decode(job);
+}
+
+namespace {
+
+struct AramSink {
+  uint32_t address;
+};
+
+bool write_aram(void* context, const uint8_t* data, uint32_t length) {
+  auto* sink = static_cast<AramSink*>(context);
+  if (!QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, reinterpret_cast<uintptr_t>(data), sink->address,
+                                   length))
+    return false;
+  sink->address += length;
+  return true;
+}
+
+int32_t read_aram(void* context, uint8_t* buffer, uint32_t length, uint32_t position) {
+  const uint32_t at = *static_cast<uint32_t*>(context) + position;
+  const uint32_t size = ar_get_size();
+  if (at >= size) return 0;
+  length = std::min(length, size - at);
+  return QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, at, reinterpret_cast<uintptr_t>(buffer), length)
+             ? static_cast<int32_t>(length)
+             : -1;
+}
+
+}  // namespace
+
+int32_t szs_disc_to_aram(QKRDvdFile* file, uint32_t address, uint32_t input_length, uint32_t max_output,
+                         uint32_t decoded_offset, uint32_t file_offset) {
+  DiscSource source{file, file_offset};
+  AramSink sink{address};
+  SzsStreamJob job = disc_job(&source, input_length, max_output, decoded_offset);
+  job.write = write_aram;
+  job.write_context = &sink;
+  job.piece_size = 256;
+  return szs_stream_decode(job);
+}
+
+int32_t szs_aram_to_main(uint32_t address, uint32_t input_length, uint8_t* destination, uint32_t max_output,
+                         uint32_t decoded_offset) {
+  SzsStreamJob job{};
+  job.read = read_aram;
+  job.read_context = &address;
+  job.input_length = input_length;
+  job.max_output = max_output;
+  job.decoded_offset = decoded_offset;
+  if (decoded_offset == 0) {
+    job.destination = destination;
+    return szs_stream_decode(job);
+  }
+  // With a decoded offset the output goes through pieces copied to the destination.
+  struct Main {
+    uint8_t* at;
+    uint8_t* end;
+  } main{destination, destination + max_output};
+  job.write = [](void* context, const uint8_t* data, uint32_t length) {
+    auto* m = static_cast<Main*>(context);
+    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(m->end - m->at));
+    std::memcpy(m->at, data, n);
+    m->at += n;
+    return true;
+  };
+  job.write_context = &main;
+  job.piece_size = 256;
   return szs_stream_decode(job);
 }

@@ -44,3 +44,11 @@ int32_t szs_stream_decode(const SzsStreamJob& job);
 // The disc member: input from a disc file at `file_offset`.
 int32_t szs_disc_to_main(QKRDvdFile* file, uint8_t* destination, uint32_t input_length, uint32_t max_output,
                          uint32_t decoded_offset, uint32_t file_offset);
+
+// The disc-to-ARAM member: output written to successive ARAM addresses from `address` in
+// 256-byte pieces rounded to 32; `max_output` bounds the bytes written.
+int32_t szs_disc_to_aram(QKRDvdFile* file, uint32_t address, uint32_t input_length, uint32_t max_output,
+                         uint32_t decoded_offset, uint32_t file_offset);
+// The ARAM member: compressed input read from ARAM at `address`.
+int32_t szs_aram_to_main(uint32_t address, uint32_t input_length, uint8_t* destination, uint32_t max_output,
+                         uint32_t decoded_offset);

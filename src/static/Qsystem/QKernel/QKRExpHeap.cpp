@@ -10,7 +10,9 @@ namespace {
 
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 uint32_t low32(const void* p) { return static_cast<uint32_t>(addr(p)); }
-uint32_t round4(uint32_t size) { return size > 0xFFFFFFFCu ? 0xFFFFFFFCu : (size + 3) & ~3u; }
+// Headers and data stay 8-byte aligned: records placed in engine heaps hold host pointers.
+constexpr uint32_t kGrain = 8;
+uint32_t round8(uint32_t size) { return size > 0xFFFFFFF8u ? 0xFFFFFFF8u : (size + kGrain - 1) & ~(kGrain - 1); }
 QKRHeapBlock* header_at(void* p) { return static_cast<QKRHeapBlock*>(p); }
 
 }  // namespace
@@ -67,10 +69,12 @@ QKRExpHeap* QKRExpHeap::create_in_place(void* memory, uint32_t size, QKRHeap* pa
   if (memory == nullptr) return nullptr;
   if (parent == nullptr) parent = find_from_root(memory);
   if (parent == nullptr) return nullptr;
-  if (size < record_size() + kHeader) return nullptr;
-  const uint32_t range = (size - record_size()) & ~15u;
+  // The record and the range start 16-byte aligned whatever the memory's alignment.
+  const uint32_t lead = static_cast<uint32_t>((16 - (addr(memory) & 15)) & 15);
+  if (size < lead + record_size() + kHeader) return nullptr;
+  const uint32_t range = (size - lead - record_size()) & ~15u;
   if (range < kHeader) return nullptr;
-  auto* bytes = static_cast<uint8_t*>(memory);
+  auto* bytes = static_cast<uint8_t*>(memory) + lead;
   return ::new (bytes) QKRExpHeap(bytes + record_size(), range, parent, error_flag);
 }
 
@@ -141,12 +145,13 @@ QKRHeapBlock* QKRExpHeap::split_back(QKRHeapBlock* block, uint32_t size, uint8_t
 void* QKRExpHeap::allocate(uint32_t size, int32_t alignment) {
   Lock lock(this);
   if (size < 4) size = 4;
+  // Alignments up to 8 use the heap's 8-byte grain; larger ones align the data further.
   void* p;
-  if (alignment >= 0 && alignment <= 4) {
+  if (alignment >= 0 && alignment <= static_cast<int32_t>(kGrain)) {
     p = alloc_head(size);
-  } else if (alignment > 4) {
+  } else if (alignment > static_cast<int32_t>(kGrain)) {
     p = alloc_head_aligned(size, static_cast<uint32_t>(alignment));
-  } else if (alignment >= -4) {
+  } else if (alignment >= -static_cast<int32_t>(kGrain)) {
     p = alloc_tail(size);
   } else {
     p = alloc_tail_aligned(size, static_cast<uint32_t>(-static_cast<int64_t>(alignment)));
@@ -156,7 +161,7 @@ void* QKRExpHeap::allocate(uint32_t size, int32_t alignment) {
 }
 
 void* QKRExpHeap::alloc_head(uint32_t size) {
-  size = round4(size);
+  size = round8(size);
   QKRHeapBlock* best = nullptr;
   uint32_t best_size = 0xFFFFFFFFu;
   for (QKRHeapBlock* b = free_head_; b != nullptr; b = b->next) {
@@ -180,7 +185,7 @@ void* QKRExpHeap::alloc_head(uint32_t size) {
 
 void* QKRExpHeap::alloc_head_aligned(uint32_t size, uint32_t alignment) {
   if ((alignment & (alignment - 1)) != 0) return nullptr;
-  size = round4(size);
+  size = round8(size);
   QKRHeapBlock* best = nullptr;
   uint32_t best_size = 0xFFFFFFFFu;
   uint32_t best_gap = 0;
@@ -226,7 +231,7 @@ void* QKRExpHeap::alloc_head_aligned(uint32_t size, uint32_t alignment) {
 }
 
 void* QKRExpHeap::alloc_tail(uint32_t size) {
-  size = round4(size);
+  size = round8(size);
   for (QKRHeapBlock* b = free_tail_; b != nullptr; b = b->prev) {
     if (b->size < size) continue;
     QKRHeapBlock* used = split_back(b, size, 0, 0, group_, 0);
@@ -269,7 +274,7 @@ void* QKRExpHeap::alloc_tail_aligned(uint32_t size, uint32_t alignment) {
 // ---- release ----
 
 QKRHeapBlock* QKRExpHeap::used_block_of(const void* pointer) const {
-  if (addr(pointer) < addr(start_) + kHeader || addr(pointer) > addr(end_) || (addr(pointer) & 3) != 0) return nullptr;
+  if (addr(pointer) < addr(start_) + kHeader || addr(pointer) > addr(end_) || (addr(pointer) & (kGrain - 1)) != 0) return nullptr;
   QKRHeapBlock* block = header_at(const_cast<uint8_t*>(static_cast<const uint8_t*>(pointer)) - kHeader);
   return block->signature == QKRHeapBlock::kSignature ? block : nullptr;
 }
@@ -368,7 +373,7 @@ int32_t QKRExpHeap::resize_block(void* pointer, uint32_t size) {
   Lock lock(this);
   QKRHeapBlock* block = used_block_of(pointer);
   if (block == nullptr) return -1;
-  size = round4(size);
+  size = round8(size);
   if (size == block->size) return static_cast<int32_t>(size);
   if (size > block->size) {
     QKRHeapBlock* follower = nullptr;

@@ -1,6 +1,8 @@
 #include "static/Qsystem/QKernel/QKRThread.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <new>
 
 #include "console/os/message_queue.h"
@@ -9,13 +11,37 @@
 
 QSUPtrList QKRThread::thread_list;
 
+// The hand-over between a thread object and its native thread. It lives outside the engine
+// heaps (the heap holding the object may go right after the object) and is freed by the
+// side that lets go of it last.
+struct QKRThread::Control {
+  QKRThread* object;
+  std::mutex mutex;
+  std::condition_variable finished_cv;
+  std::atomic<bool> stopping{false};
+  bool resumed = false;    // the native thread may start: it holds a reference
+  bool started = false;
+  bool abandoned = false;  // destroyed before the native thread began: never run
+  bool finished = false;
+  int references = 1;      // the object, plus the native thread once resumed
+  OSThreadObject* native = nullptr;
+
+  void release() {
+    bool last;
+    {
+      std::lock_guard lock(mutex);
+      last = --references == 0;
+    }
+    if (last) delete this;
+  }
+};
+
 namespace {
 
-std::atomic<uint32_t> g_parked{0};
+// Wakes a receiver blocked on the thread's queue; never handed to thread_body.
+char g_stop_token;
 
 }  // namespace
-
-uint32_t QKRThread::parked_count() { return g_parked.load(); }
 
 bool QKRThread::make_mailbox(QKRHeap* heap, int32_t count) {
   if (count < 1) count = 1;
@@ -35,8 +61,11 @@ QKRThread::QKRThread(uint32_t stack_size, int32_t message_count, int32_t priorit
   stack_ = static_cast<uint8_t*>(qkr_heap_new(stack_size_, 32, owner_heap_));
   void* record = qkr_heap_new(sizeof(OSThreadObject), 32, owner_heap_);
   if (record != nullptr) thread_ = ::new (record) OSThreadObject{};
+  control_ = new Control{this};
+  control_->native = thread_;
   if (stack_ == nullptr || thread_ == nullptr || !make_mailbox(owner_heap_, message_count) ||
-      os_create_thread(thread_, entry, this, stack_ + stack_size_, stack_size_, static_cast<uint32_t>(priority), 1) == 0) {
+      os_create_thread(thread_, entry, control_, stack_ + stack_size_, stack_size_, static_cast<uint32_t>(priority),
+                       1) == 0) {
     qsu_report(":::cannot create a thread (stack 0x%x, priority %d)\n", stack_size_, priority);
     qkr_heap_delete(stack_);
     qkr_heap_delete(thread_);
@@ -44,6 +73,8 @@ QKRThread::QKRThread(uint32_t stack_size, int32_t message_count, int32_t priorit
     stack_ = nullptr;
     thread_ = nullptr;
     mailbox_ = nullptr;
+    delete control_;
+    control_ = nullptr;
   }
   thread_list.append(&list_link_);
 }
@@ -64,28 +95,78 @@ QKRThread::~QKRThread() {
     return;
   }
   if (thread_ == nullptr) return;
-  if (!os_is_thread_terminated(thread_)) {
-    os_detach_thread(thread_);
-    os_cancel_thread(thread_);
-    // The native thread may still wait on the queue; its memory stays allocated for good.
-    ++g_parked;
-    return;
-  }
+  stop();
+  // The OS layer leaves a cancelled record alone, so it can go back with the stack.
+  os_detach_thread(thread_);
+  os_cancel_thread(thread_);
+  control_->release();
+  control_ = nullptr;
   qkr_heap_delete(stack_);
   qkr_heap_delete(thread_);
   qkr_heap_delete(mailbox_);
 }
 
-void* QKRThread::entry(void* argument) { return static_cast<QKRThread*>(argument)->thread_body(); }
+void QKRThread::stop() {
+  if (control_ == nullptr) return;
+  Control& c = *control_;
+  c.stopping.store(true);
+  std::unique_lock lock(c.mutex);
+  if (!c.started) {
+    c.abandoned = true;
+    return;
+  }
+  if (c.finished || os_get_current_thread() == thread_) return;
+  lock.unlock();
+  // A receiver blocked on an empty queue wakes on the token; with a full queue it is busy
+  // and sees the request at its next receive.
+  os_jam_message(&mailbox_->queue, &g_stop_token, OS_MESSAGE_NOBLOCK);
+  lock.lock();
+  c.finished_cv.wait(lock, [&] { return c.finished; });
+}
 
-int32_t QKRThread::resume() { return thread_ != nullptr ? os_resume_thread(thread_) : 0; }
+bool QKRThread::stop_requested() const { return control_ != nullptr && control_->stopping.load(); }
+
+void* QKRThread::entry(void* argument) {
+  auto* control = static_cast<Control*>(argument);
+  bool run;
+  {
+    std::lock_guard lock(control->mutex);
+    run = !control->abandoned;
+    control->started = run;
+  }
+  void* result = run ? control->object->thread_body() : nullptr;
+  {
+    std::lock_guard lock(control->mutex);
+    control->finished = true;
+  }
+  control->finished_cv.notify_all();
+  control->release();
+  return result;
+}
+
+int32_t QKRThread::resume() {
+  if (thread_ == nullptr) return 0;
+  if (control_ != nullptr) {
+    std::lock_guard lock(control_->mutex);
+    if (!control_->resumed) {
+      control_->resumed = true;
+      ++control_->references;
+    }
+  }
+  return os_resume_thread(thread_);
+}
 
 bool QKRThread::send_message(OSMessage message, int32_t flags) {
   return mailbox_ != nullptr && os_send_message(&mailbox_->queue, message, flags) == 1;
 }
 
 bool QKRThread::receive_message(OSMessage* message, int32_t flags) {
-  return mailbox_ != nullptr && os_receive_message(&mailbox_->queue, message, flags) == 1;
+  if (mailbox_ == nullptr || stop_requested()) return false;
+  OSMessage received = nullptr;
+  if (os_receive_message(&mailbox_->queue, &received, flags) != 1) return false;
+  if (received == &g_stop_token || stop_requested()) return false;
+  if (message != nullptr) *message = received;
+  return true;
 }
 
 // ---- tasks ----
@@ -102,8 +183,8 @@ QKRTask::QKRTask(int32_t slot_count, OSMessageQueueObject* result_queue)
       result_queue_(result_queue) {}
 
 QKRTask::~QKRTask() {
-  // The request slots stay while the native thread may still read them.
-  if (os_is_thread_terminated(os_thread())) qkr_delete_array(slots_, static_cast<size_t>(slot_count_));
+  stop();  // the native thread reads the slots until it has left thread_body
+  qkr_delete_array(slots_, static_cast<size_t>(slot_count_));
 }
 
 QKRTaskRequest* QKRTask::free_slot() {

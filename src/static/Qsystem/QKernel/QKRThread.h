@@ -1,5 +1,10 @@
 // Engine threads: an OS thread with its own message queue, created suspended, running
 // thread_body once resumed. Every thread object is a member of QKRThread::thread_list.
+//
+// Lifetime: destroying a thread object first stops its native thread. receive_message then
+// returns false, thread_body must return, and the destructor waits for that before any
+// memory goes back; a thread that never started is kept from ever starting. A class whose
+// thread_body uses its own members calls stop() first in its destructor.
 #pragma once
 
 #include <atomic>
@@ -17,11 +22,17 @@ class QKRThread : public QKRDisposer {
   ~QKRThread() override;
 
   virtual void* thread_body() { return nullptr; }
+  // The OS thread's entry; its argument is the thread's control record.
   static void* entry(void* argument);
 
   int32_t resume();
   bool send_message(OSMessage message, int32_t flags);
+  // False once a stop was requested (the body should then return) or when nothing came.
   bool receive_message(OSMessage* message, int32_t flags);
+  // Asks the native thread to finish and waits until it left thread_body; a thread that
+  // has not started never will. Called from the thread itself it only marks the request.
+  void stop();
+  bool stop_requested() const;
 
   // False when construction could not get its stack, record or message array.
   bool valid() const { return thread_ != nullptr && mailbox_ != nullptr; }
@@ -33,10 +44,9 @@ class QKRThread : public QKRDisposer {
   int32_t message_count() const { return message_count_; }
 
   static QSUPtrList thread_list;
-  // Threads destroyed while their native thread still ran: their memory stays allocated.
-  static uint32_t parked_count();
 
  private:
+  struct Control;
   struct Mailbox {
     OSMessageQueueObject queue;
     OSMessage messages[1];  // message_count entries
@@ -50,6 +60,7 @@ class QKRThread : public QKRDisposer {
   int32_t message_count_ = 0;
   uint8_t* stack_ = nullptr;
   uint32_t stack_size_ = 0;
+  Control* control_ = nullptr;  // shared with the native thread; outlives whichever ends last
 };
 
 // A worker that runs requested callbacks one at a time.

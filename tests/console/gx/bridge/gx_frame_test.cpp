@@ -1,0 +1,87 @@
+// One GX frame through the whole layer: the console GX calls of a copy-cleared EFB, two
+// coloured triangles and a textured one are decoded, resolved to pipelines, recorded into the frame packet, encoded
+// by the render worker and submitted; on lavapipe the EFB shows them, on the Null backend the
+// same frames run without a validation error.
+#include "gx_frame.h"
+
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/gfx/runtime.h"
+#include "console/gx/command_processor.h"
+#include "console/gx/gx.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv::test::gx_frame;
+
+namespace {
+
+class GxFrameTest : public testing::Test {
+protected:
+    // Starts the layer on `backend`; false when the layer had to fall back to another one.
+    bool start(VantorBackend backend, int32_t fifo_mode) {
+        layer_log().clear();
+        vantor::gfx::set_services(&pipelines_);
+        VantorConfig config = layer_config(backend, VANTOR_SURFACE_NONE, 320, 240, fifo_mode, folder_.path().c_str());
+        VantorInfo info = vantor_start_up(0, nullptr, &config);
+        started_ = true;
+        init_gx();
+        return info.backend == backend;
+    }
+    void TearDown() override {
+        if (started_) vantor_shut_down();
+        vantor::gfx::set_services(nullptr);
+    }
+    // Runs `count` frames of the scene and checks what each decoded and recorded.
+    void run_frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            vantor::gx::fifo::reset_decoder_stats();
+            vantor_poll_events();
+            ASSERT_TRUE(vantor_begin_frame());
+            draw_scene();
+            vantor_end_frame();
+            vantor::gfx::render_worker::sync();
+            const auto& decoded = vantor::gx::fifo::decoder_stats();
+            EXPECT_EQ(decoded.draws.load(), 3u);
+            EXPECT_EQ(decoded.merged.load(), 1u) << "the second triangle extends the first draw";
+            const vantor::gfx::FrameStats* stats = gx_get_frame_stats();
+            ASSERT_NE(stats, nullptr);
+            EXPECT_EQ(stats->draw_calls.load(), 3u) << "the copy's clear, the merged triangles, the textured one";
+            EXPECT_EQ(stats->merged_draws.load(), 1u);
+        }
+        EXPECT_EQ(pipelines_.failed_count(), 0u);
+        EXPECT_GE(pipelines_.compiled_count(), 3u) << "one clear and two GX pipelines";
+        EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+    }
+
+    orv::test::TempDir folder_{"gx-frame"};
+    InlinePipelines pipelines_;
+    bool started_ = false;
+};
+
+TEST_F(GxFrameTest, LavapipeShowsTheClearedEfbAndBothTriangles) {
+    // gxFifoMode: 0 decodes on the FIFO processor thread, 1 at every draw, 2 at a flush.
+    for (int32_t fifo_mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "FIFO mode " << fifo_mode);
+        if (!start(VANTOR_BACKEND_VULKAN, fifo_mode)) GTEST_SKIP() << "no Vulkan adapter";
+        run_frames(2);
+        Image efb = read_efb();
+        ASSERT_GT(efb.width, 0u);
+        ASSERT_EQ(efb.rgba.size(), size_t(efb.width) * efb.height * 4);
+        for (const Probe& probe : scene_probes()) {
+            Rgb got = efb.at(probe.x, probe.y);
+            EXPECT_TRUE(near(got, probe.color, 8))
+                << probe.what << ": " << to_string(got) << ", expected " << to_string(probe.color);
+        }
+        vantor_shut_down();
+        started_ = false;
+    }
+}
+
+TEST_F(GxFrameTest, NullBackendRunsTheSameFramesWithoutErrors) {
+    if (!start(VANTOR_BACKEND_NULL, 0)) GTEST_SKIP() << "no Null adapter";
+    run_frames(3);
+}
+
+}  // namespace
