@@ -231,6 +231,7 @@ bool vantor_begin_frame() {
     if (!window_ready_for_frame()) return false;
     gx::begin_frame();
     if (!gfx::begin_frame()) return false;
+    gx::remap_viewport_on_resize();
     VantorWindowSize size = window::get_window_size();
     bring_up_ui(size);
     {

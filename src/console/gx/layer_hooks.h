@@ -15,6 +15,8 @@ void shutdown();
 // Connects the GX front and back ends to the graphics runtime; called before the runtime starts.
 void connect_runtime();
 void begin_frame();
+// Once per frame after the EFB pass is open (see texture/texture_draw_backend.h).
+bool remap_viewport_on_resize();
 void resolve_textures();
 
 }  // namespace vantor::gx

@@ -224,7 +224,7 @@ TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     orv::fakes::gfx().primary_target = true;
     calls().clear();
     ASSERT_TRUE(vantor_begin_frame());
-    std::vector<std::string> expected{"gx::begin_frame", "gfx::begin_frame", "imgui::initialize", "uiReadyHook",
+    std::vector<std::string> expected{"gx::begin_frame", "gfx::begin_frame", "gx::remap_viewport_on_resize", "imgui::initialize", "uiReadyHook",
                                       "imgui::add_input_layer", "rmlui::initialize", "gx::fifo::begin_frame"};
     EXPECT_EQ(calls(), expected);
     EXPECT_FALSE(vantor::core::imgui_frame_open());  // the layout has no render target
@@ -250,7 +250,7 @@ TEST_F(CoreTest, FrameOrderWithImGuiAndRmlUi) {
     EXPECT_TRUE(vantor::core::imgui_frame_open());
     vantor_end_frame();
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "gx::begin_frame", "gfx::begin_frame", "imgui::new_frame", "gx::fifo::begin_frame",
+                           "gx::begin_frame", "gfx::begin_frame", "gx::remap_viewport_on_resize", "imgui::new_frame", "gx::fifo::begin_frame",
                            "gx::fifo::flush", "gx::fifo::end_frame", "gx::resolve_textures", "gfx::finish",
                            "imgui::render", "rmlui::render 240,0 1440x1080", "gfx::push_ui_draw_data",
                            "gfx::end_frame"}));

@@ -15,5 +15,6 @@ void shutdown() { record("gx::fifo::shutdown"); }
 }  // namespace fifo
 void connect_runtime() { record("gx::connect_runtime"); }
 void begin_frame() { record("gx::begin_frame"); }
+bool remap_viewport_on_resize() { record("gx::remap_viewport_on_resize"); return false; }
 void resolve_textures() { record("gx::resolve_textures"); }
 }  // namespace vantor::gx

@@ -9,6 +9,9 @@
 #include "console/gfx/runtime.h"
 #include "console/gx/command_processor.h"
 #include "console/gx/gx.h"
+#include "console/gx/register_state.h"
+#include "console/gpu/render_targets.h"
+#include "console/vi/vi.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +80,35 @@ TEST_F(GxFrameTest, LavapipeShowsTheClearedEfbAndBothTriangles) {
         vantor_shut_down();
         started_ = false;
     }
+}
+
+// A new render resolution between two frames maps the stored GX viewport again when the EFB
+// pass opens, before the game sets it: the uniform block's target viewport follows the EFB.
+TEST_F(GxFrameTest, RenderScaleChangeRemapsTheViewportForTheNextFrame) {
+    if (!start(VANTOR_BACKEND_VULKAN, 0)) GTEST_SKIP() << "no Vulkan adapter";
+    run_frames(1);
+    const vantor::gx::RegisterState& state = vantor::gx::register_state();
+    uint32_t width = vantor::gpu::render_targets.color.size.width;
+    ASSERT_GT(width, 0u);
+    EXPECT_FLOAT_EQ(state.target_viewport[2], float(width));
+
+    vi_set_render_scale(2.0f);
+    vantor_poll_events();
+    ASSERT_TRUE(vantor_begin_frame());
+    uint32_t scaled_width = vantor::gpu::render_targets.color.size.width;
+    uint32_t scaled_height = vantor::gpu::render_targets.color.size.height;
+    EXPECT_NE(scaled_width, width);
+    EXPECT_FLOAT_EQ(state.target_viewport[2], float(scaled_width)) << "mapped before any GX call of the frame";
+    EXPECT_FLOAT_EQ(state.target_viewport[3], float(scaled_height));
+    EXPECT_FLOAT_EQ(state.gx_viewport[2], 640.0f);
+    EXPECT_TRUE(state.dirty & 4) << "the uniform block is built again";
+    draw_scene();
+    vantor_end_frame();
+    Image efb = read_efb();
+    vi_set_render_scale(0.0f);
+    ASSERT_EQ(efb.width, scaled_width);
+    for (const Probe& probe : scene_probes())
+        EXPECT_TRUE(near(efb.at(probe.x, probe.y), probe.color, 8)) << probe.what;
 }
 
 TEST_F(GxFrameTest, NullBackendRunsTheSameFramesWithoutErrors) {
