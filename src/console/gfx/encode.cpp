@@ -158,7 +158,9 @@ void encode_staging_copies(WGPUCommandEncoder encoder, FramePacket& packet, cons
         if (encoder && staging)
             wgpuCommandEncoderCopyBufferToBuffer(encoder, staging, kRegionOffset[c.region] + c.offset,
                                                  region_buffer(c.region), c.offset, c.length);
-    const TextureUpload* upload = progress.next_upload ? progress.next_upload : packet.first_upload;
+    // Resumes after the last upload performed: its `next` is set by now, but may not have been
+    // when the earlier operation was encoded.
+    const TextureUpload* upload = progress.last_upload ? progress.last_upload->next : packet.first_upload;
     while (progress.uploads_done < op.upload_count && upload) {
         if (encoder && upload->destination.texture) {
             WGPUTexelCopyBufferInfo src{};
@@ -175,7 +177,8 @@ void encode_staging_copies(WGPUCommandEncoder encoder, FramePacket& packet, cons
             if (src.buffer) wgpuCommandEncoderCopyBufferToTexture(encoder, &src, &dst, &upload->extent);
         }
         ++progress.uploads_done;
-        progress.next_upload = upload->next;
+        progress.last_upload = upload;
+        if (progress.uploads_done == op.upload_count) break;
         upload = upload->next;
     }
     progress.texture_bytes = op.staged[4];

@@ -216,7 +216,7 @@ struct CopyProgress {
     uint32_t copied[4] = {0, 0, 0, 0};
     uint32_t texture_bytes = 0;
     uint64_t uploads_done = 0;
-    const TextureUpload* next_upload = nullptr;
+    const TextureUpload* last_upload = nullptr;  // the last upload performed
 };
 
 struct FramePacket {

@@ -275,6 +275,22 @@ TEST_F(RecorderTest, TextureUploadsBetweenDrawsAreCountedIntoTheNextOperation) {
     EXPECT_EQ(packet().progress.uploads_done, 1u);  // the inline job performed it
 }
 
+TEST_F(RecorderTest, UploadsAfterAnEncodedOperationAreNotLostToTheFirstOneAgain) {
+    // The copy's pass is encoded (inline here) before the second upload exists.
+    uint8_t rows[256] = {};
+    push_texture_data(rows, 256, 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
+    draw();
+    push_efb_copy(nullptr, 0, 0, 8, 8, false, false, false, {}, 0, 6, 1);
+    ASSERT_EQ(packet().progress.uploads_done, 1u);
+    push_texture_data(rows, 256, 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
+    draw();
+    finish();
+    ASSERT_EQ(packet().texture_uploads.size(), 2u);
+    EXPECT_EQ(packet().progress.uploads_done, 2u);
+    EXPECT_EQ(packet().progress.last_upload, &packet().texture_uploads[1]) << "the second upload was performed";
+    end_recording();
+}
+
 TEST_F(RecorderTest, TextureRegionFillsExactlyAndBeyondGoesToOverflow) {
     orv::test::TestPacket big(4096, 1 << 20, kTextureSize);
     end_current_pass();
