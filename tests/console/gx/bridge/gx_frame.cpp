@@ -43,6 +43,9 @@ constexpr uint32_t kTexCoord0 = 0, kTexMap0 = 0;
 constexpr uint32_t kTexGenMatrix2x4 = 1, kTexGenSourceTex0 = 4, kIdentityMatrix = 60;
 constexpr uint32_t kReplace = 3;
 constexpr uint32_t kTextureRgb565 = 4, kClamp = 0;
+constexpr uint32_t kTextureC8 = 9, kCopyR8 = 0x28, kTlutRgb565 = 1, kTlut0 = 0;
+// Where the copies of the EFB corner are drawn, in console pixels.
+constexpr float kCopyQuadX = 400, kCopyQuadY = 60, kPaletteQuadY = 150;
 
 // Keys of the two kinds never meet: clear keys are odd, GX keys even.
 uint64_t clear_key(const gfx::clear::PipelineConfig& config, const gfx::RenderTargetLayout& layout) {
@@ -55,6 +58,21 @@ uint64_t gx_key(const gx::PipelineConfig& config, const gfx::RenderTargetLayout&
 void vertex(float x, float y, Rgb c) {
     gx_position_3f32(x, y, -0.5f);
     gx_color_4u8(c[0], c[1], c[2], 0xFF);
+}
+
+uint16_t rgb565_be(const Rgb& c) {
+    return __builtin_bswap16(uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3));
+}
+
+// A 64 x 64 quad at (x, y) showing the whole of texture map 0.
+void textured_quad(float x, float y) {
+    GXBegin(gx::GX_QUADS, kVertexFormat1, 4);
+    const float corners[4][4] = {{x, y, 0, 0}, {x + 64, y, 1, 0}, {x + 64, y + 64, 1, 1}, {x, y + 64, 0, 1}};
+    for (const auto& c : corners) {
+        gx_position_3f32(c[0], c[1], -0.5f);
+        gx_tex_coord_2f32(c[2], c[3]);
+    }
+    GXEnd();
 }
 
 }  // namespace
@@ -170,6 +188,7 @@ void init_gx() {
 
 void draw_scene() {
     static uint8_t copy_destination[64];
+    gx_set_pipeline_priority(1);
     gx_set_copy_clear_values({kClearColor[0], kClearColor[1], kClearColor[2], 0xFF}, kDepthFar);
     gx_set_texture_copy_source(0, 0, 640, 480);
     gx_set_texture_copy_destination(640, 480, kTextureRgba8, false);
@@ -213,8 +232,7 @@ void draw_scene() {
 
     // A triangle sampling a 4 x 4 RGB565 texture of one colour (big-endian texels).
     static uint16_t texels[16];
-    uint16_t rgb565 = uint16_t((kTextureColor[0] >> 3) << 11 | (kTextureColor[1] >> 2) << 5 | kTextureColor[2] >> 3);
-    for (uint16_t& t : texels) t = __builtin_bswap16(rgb565);
+    for (uint16_t& t : texels) t = rgb565_be(kTextureColor);
     static GXTextureObject texture;
     gx_init_texture_object(&texture, texels, 4, 4, kTextureRgb565, kClamp, kClamp, false);
     gx_load_texture_object(&texture, kTexMap0);
@@ -236,6 +254,32 @@ void draw_scene() {
     GXEnd();
 }
 
+void draw_copies() {
+    // Copies of the corner, each 64 x 64 console pixels; the EFB stays as it is.
+    alignas(32) static uint8_t rgb565_copy[64 * 64 * 2];
+    alignas(32) static uint8_t r8_copy[64 * 64];
+    gx_set_texture_copy_source(0, 0, 64, 64);
+    gx_set_texture_copy_destination(64, 64, kTextureRgb565, false);
+    gx_copy_efb_to_texture(rgb565_copy, false);
+    gx_set_texture_copy_destination(64, 64, kCopyR8, false);
+    gx_copy_efb_to_texture(r8_copy, false);
+
+    static GXTextureObject copy;
+    gx_init_texture_object(&copy, rgb565_copy, 64, 64, kTextureRgb565, kClamp, kClamp, false);
+    gx_load_texture_object(&copy, kTexMap0);
+    textured_quad(kCopyQuadX, kCopyQuadY);
+
+    alignas(32) static uint16_t palette[256];
+    for (size_t i = 0; i < 256; ++i) palette[i] = rgb565_be(i < 0x80 ? kPaletteLow : kPaletteHigh);
+    static GXPaletteObject tlut;
+    gx_init_palette_object(&tlut, palette, kTlutRgb565, 256);
+    gx_load_palette_object(&tlut, kTlut0);
+    static GXTextureObject indexed;
+    gx_init_indexed_texture_object(&indexed, r8_copy, 64, 64, kTextureC8, kClamp, kClamp, false, kTlut0);
+    gx_load_texture_object(&indexed, kTexMap0);
+    textured_quad(kCopyQuadX, kPaletteQuadY);
+}
+
 const std::vector<Probe>& scene_probes() {
     static const std::vector<Probe> probes{
         {"clear, top middle", 320, 20, kClearColor},
@@ -246,6 +290,13 @@ const std::vector<Probe>& scene_probes() {
         {"vertex colours near the red corner", 590, 60, {242, 2, 11}},
         {"vertex colours at the centroid", 520, 306.67f, {85, 85, 85}},
         {"textured triangle", 300, 300, kTextureColor},
+        // Quad positions (10, 50), (50, 50) and (50, 10) show the corner's clear, solid and clear texels.
+        {"RGB565 copy, clear left of x = 40", kCopyQuadX + 10, kCopyQuadY + 50, kClearColor},
+        {"RGB565 copy, solid triangle", kCopyQuadX + 50, kCopyQuadY + 50, kSolidColor},
+        {"RGB565 copy, clear above y = 40", kCopyQuadX + 50, kCopyQuadY + 10, kClearColor},
+        {"C8 copy through the palette, clear", kCopyQuadX + 10, kPaletteQuadY + 50, kPaletteLow},
+        {"C8 copy through the palette, solid", kCopyQuadX + 50, kPaletteQuadY + 50, kPaletteHigh},
+        {"C8 copy through the palette, clear above", kCopyQuadX + 50, kPaletteQuadY + 10, kPaletteLow},
     };
     return probes;
 }

@@ -52,6 +52,9 @@ using Rgb = std::array<uint8_t, 3>;
 inline constexpr Rgb kClearColor{0x10, 0x20, 0xC0};
 inline constexpr Rgb kSolidColor{0xF0, 0x20, 0x20};
 inline constexpr Rgb kTextureColor{0xF8, 0xFC, 0x00};  // exact in RGB565
+// The palette of the indexed copy: EFB red below 0x80 selects the low colour, above it the high one.
+inline constexpr Rgb kPaletteLow{0x00, 0xFC, 0x00};
+inline constexpr Rgb kPaletteHigh{0xF8, 0x00, 0xF8};
 
 // Starts SDL's video on the X11 driver and keeps it until `release_x11_video`, so that the layer's
 // start-ups share one display connection: Xvfb refuses a fresh connection now and then, and the
@@ -65,9 +68,14 @@ void init_gx();
 // orthographic 640 x 480 projection, TEV pass-through of vertex colour 0, and two triangles:
 // a solid one over the left and one with red, green and blue corners over the right; then a
 // triangle between them whose one TEV stage replaces the colour with a sampled texture.
+// Pipelines compile at once (blocking priority).
 void draw_scene();
+// After draw_scene: two copies of the EFB's top-left 64 x 64 corner (clear colour left of and
+// above x, y = 40, the solid triangle beyond), one RGB565 and one R8, drawn in the next pass as
+// two 64 x 64 quads: the RGB565 copy as it is, the R8 copy as a C8 texture through a palette.
+void draw_copies();
 
-// Probe points of the scene, in console pixels, with the colour each must show.
+// Probe points of the scene and its copies, in console pixels, with the colour each must show.
 struct Probe {
     const char* what;
     float x, y;
