@@ -290,6 +290,12 @@ const std::vector<Probe>& scene_probes() {
         {"vertex colours near the red corner", 590, 60, {242, 2, 11}},
         {"vertex colours at the centroid", 520, 306.67f, {85, 85, 85}},
         {"textured triangle", 300, 300, kTextureColor},
+    };
+    return probes;
+}
+
+const std::vector<Probe>& copy_probes() {
+    static const std::vector<Probe> probes{
         // Quad positions (10, 50), (50, 50) and (50, 10) show the corner's clear, solid and clear texels.
         {"RGB565 copy, clear left of x = 40", kCopyQuadX + 10, kCopyQuadY + 50, kClearColor},
         {"RGB565 copy, solid triangle", kCopyQuadX + 50, kCopyQuadY + 50, kSolidColor},

@@ -75,13 +75,14 @@ void draw_scene();
 // two 64 x 64 quads: the RGB565 copy as it is, the R8 copy as a C8 texture through a palette.
 void draw_copies();
 
-// Probe points of the scene and its copies, in console pixels, with the colour each must show.
+// Probe points of the scene (and of the copies' quads), in console pixels, with the colour each must show.
 struct Probe {
     const char* what;
     float x, y;
     Rgb color;
 };
 const std::vector<Probe>& scene_probes();
+const std::vector<Probe>& copy_probes();
 
 // RGBA8 texels of the EFB colour target after the render worker and the queue are idle.
 struct Image {

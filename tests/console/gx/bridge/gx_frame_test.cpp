@@ -80,11 +80,12 @@ TEST_F(GxFrameTest, LavapipeShowsTheSceneAndItsCopiesInEveryFifoMode) {
             Image efb = read_efb();
             ASSERT_GT(efb.width, 0u);
             ASSERT_EQ(efb.rgba.size(), size_t(efb.width) * efb.height * 4);
-            for (const Probe& probe : scene_probes()) {
-                Rgb got = efb.at(probe.x, probe.y);
-                EXPECT_TRUE(near(got, probe.color, 8))
-                    << probe.what << ": " << to_string(got) << ", expected " << to_string(probe.color);
-            }
+            for (const auto* probes : {&scene_probes(), &copy_probes()})
+                for (const Probe& probe : *probes) {
+                    Rgb got = efb.at(probe.x, probe.y);
+                    EXPECT_TRUE(near(got, probe.color, 8))
+                        << probe.what << ": " << to_string(got) << ", expected " << to_string(probe.color);
+                }
         }
         vantor_shut_down();
         started_ = false;
@@ -117,8 +118,8 @@ TEST_F(GxFrameTest, RenderScaleChangeRemapsTheViewportForTheNextFrame) {
     Image efb = read_efb();
     vi_set_render_scale(0.0f);
     ASSERT_EQ(efb.width, scaled_width);
-    for (const Probe& probe : scene_probes())
-        EXPECT_TRUE(near(efb.at(probe.x, probe.y), probe.color, 8)) << probe.what;
+    for (const auto* probes : {&scene_probes(), &copy_probes()})
+        for (const Probe& probe : *probes) EXPECT_TRUE(near(efb.at(probe.x, probe.y), probe.color, 8)) << probe.what;
 }
 
 // Texture uploads and palette conversions go into the frame through the runtime, whose start-up
