@@ -13,19 +13,7 @@
 #include "console/input/router.h"
 #include "console/input/sdl_backend.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocs{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -154,9 +142,9 @@ void BM_MixedEvents(benchmark::State& state) {
     for (const SDL_Event& ev : script) sdl::translate_event(ev);
     for (auto _ : state) {
         for (const SDL_Event& ev : script) {
-            const std::uint64_t before = g_allocs.load(std::memory_order_relaxed);
+            const std::uint64_t before = orv::bench::allocations();
             sdl::translate_event(ev);
-            const std::uint64_t used = g_allocs.load(std::memory_order_relaxed) - before;
+            const std::uint64_t used = orv::bench::allocations() - before;
             (ev.type == SDL_EVENT_TEXT_INPUT ? text_allocs : non_text_allocs) += used;
         }
         events += script.size();

@@ -17,17 +17,7 @@
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
 
-namespace {
-std::atomic<std::uint64_t> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -87,14 +77,14 @@ void BM_PADRead(benchmark::State& state) {
     pump();
     PADStatusRecord status[4];
     for (int i = 0; i < 3; ++i) PADRead(status);  // builds the binding sets and profiles
-    const std::uint64_t before = g_allocs.load();
+    const std::uint64_t before = orv::bench::allocations();
     std::uint64_t calls = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(PADRead(status));
         ++calls;
     }
     state.counters["allocs_per_call"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(calls ? calls : 1);
+        static_cast<double>(orv::bench::allocations() - before) / static_cast<double>(calls ? calls : 1);
     state.counters["connected_ports"] = (status[0].error == 0) + (status[1].error == 0) + (status[2].error == 0) +
                                         (status[3].error == 0);
     for (SDL_JoystickID id : ids) SDL_DetachVirtualJoystick(id);

@@ -1,4 +1,5 @@
-// Yaz0 / Yay0 decoding speed in memory, and Yaz0 streamed from a fake disc in 1 KiB refills.
+// Yaz0 / Yay0 decoding speed in memory, Yaz0 streamed from a fake disc in 1 KiB refills, and
+// both loaded from the fake disc through the ripper (Yay0 is read whole, then decoded).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "fixtures/szs_encoders.h"
 #include "static/Qsystem/QKernel/QKRDecomp.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
+#include "static/Qsystem/QKernel/QKRDvdRipper.h"
 #include "static/szs/szs.h"
 
 namespace {
@@ -43,8 +45,27 @@ void BM_Yaz0StreamedFromDisc(benchmark::State& state) {
   QKRHeap::become_system_heap(previous);
 }
 
+void load_through_ripper(benchmark::State& state, bool yaz0) {
+  engine_test::root(256u << 20);
+  engine_test::ScopedHeap heap(16u << 20);
+  QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
+  const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
+  engine_test::ScopedDisc disc(engine_test::disc_with({{"/big.bin", block, std::nullopt}}));
+  std::vector<uint8_t> out(input().size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QKRDvdRipper::load_path_to_main("/big.bin", out.data(), QKRDvdRipper::kExpand, 0,
+                                                             heap.get(), 1, 0, nullptr));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+  QKRHeap::become_system_heap(previous);
+}
+void BM_Yaz0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, true); }
+void BM_Yay0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, false); }
+
 BENCHMARK(BM_Yaz0InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yay0InMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Yaz0StreamedFromDisc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Yaz0StreamedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Yaz0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Yay0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -80,11 +80,6 @@ std::int32_t port_holding(std::uint64_t source) {
     return -1;
 }
 
-std::string action_id_text(ActionId action) {
-    const input::ActionDesc* desc = input::get_action(action);
-    return desc ? desc->id : std::string();
-}
-
 bool same_input(const binding::PhysicalInput& a, const binding::PhysicalInput& b) {
     if (a.control.index() != b.control.index()) return false;
     using namespace binding;

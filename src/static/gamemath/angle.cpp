@@ -75,6 +75,8 @@ uint16_t angle_atan2_s16(float x, float y) {
 
 float angle_atan2_radians(float x, float y) { return static_cast<int16_t>(angle_atan2_s16(x, y)) * kAngleToRadians; }
 float math_atan2f(float y, float x) { return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))); }
+float math_acosf(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
+float math_sqrtf(float x) { return std::sqrt(x); }
 
 namespace {
 int16_t atan_angle(float y, float x) { return angle_from_units(math_atan2f(y, x) * kAtanScale); }

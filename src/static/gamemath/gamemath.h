@@ -30,12 +30,15 @@ uint16_t angle_atan_ratio(float p, float q);
 uint16_t angle_atan2_s16(float x, float y);
 float angle_atan2_radians(float x, float y);
 float math_atan2f(float y, float x);
+float math_acosf(float x);
+float math_sqrtf(float x);
 
 // A float angle value (already in 16-bit units) to s16 through int32: values of 32768 and
 // beyond wrap like the console's conversion instead of being undefined.
 int16_t angle_from_units(float units);
 
-void mtxf_to_fixed(const Matrix4f* in, Q64Mtx* out);
+// Element f becomes s15.16 (f x 65536 truncated; saturated outside the range).
+Q64Mtx* mtxf_to_fixed(const Matrix4f* in, Q64Mtx* out);
 void mtx_fixed_to_float(const Q64Mtx* in, Matrix4f* out);
 int16_t mtx_to_angles_zyx(const Matrix4f* m, RotAngles* out, int32_t scaled);
 int16_t mtx_to_angles_yxz(const Matrix4f* m, RotAngles* out, int32_t scaled);

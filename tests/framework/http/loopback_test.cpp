@@ -6,7 +6,7 @@
 #include "framework/http/response_engine.h"
 #include "framework/update/update.h"
 #include "https_server/https_server.h"
-#include "file_text.h"
+#include "framework/common/file_text.h"
 #include "support/test_paths.h"
 #include "support/wait_for.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/http/headers.h"
 #include "framework/http/resume_metadata.h"
-#include "file_text.h"
+#include "framework/common/file_text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "framework/http/resume_metadata.h"
 
-#include "file_text.h"
+#include "framework/common/file_text.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>

@@ -89,7 +89,10 @@ TEST(CompileSchedulerTest, InlineBudgetRows) {
         Scheduler s;
         s.start(false, counters.hooks());
         uint64_t key = 1;
-        for (auto [count, priority] : row.requests) s.lookup_or_compile(key++, jobs.make(key, count), priority);
+        for (auto [count, priority] : row.requests) {
+            const uint64_t k = key++;
+            s.lookup_or_compile(k, jobs.make(k, count), priority);
+        }
         EXPECT_EQ(jobs.compiled().size(), row.compiled_inline) << row.name;
         s.end_frame();  // the budget is spent: nothing more this frame
         EXPECT_EQ(jobs.compiled().size(), row.compiled_after_end_frame) << row.name;

@@ -15,7 +15,6 @@
 namespace vantor::gx {
 namespace {
 
-WGPUStringView sv(const char* s) { return WGPUStringView{s, WGPU_STRLEN}; }
 
 class LavapipeTest : public ::testing::Test {
  protected:

@@ -1,0 +1,13 @@
+// The parts of the matrix stack that take their memory from the game core.
+#include "static/gamemath/game_core_services.h"
+#include "static/gamemath/matrix.h"
+
+void mtxstk_init(GameState* state) {
+  void* slots = two_end_arena_alloc_tail(game_state_heap(state), kMatrixStackDepth * sizeof(Matrix4f));
+  mtxstk_init_at(static_cast<Matrix4f*>(slots));
+}
+
+Q64Mtx* mtxstk_alloc_fixed(GraphContext* graph) {
+  auto* out = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_context_matrix_list(graph), sizeof(Q64Mtx)));
+  return mtxstk_to_fixed(out);
+}
