@@ -1,4 +1,4 @@
-// Style property values, units, ids and the specification that parses declarations.
+// Style property values, units, ids and the property registry that parses declarations.
 #pragma once
 
 #include "console/rmlui/engine/variant.h"
