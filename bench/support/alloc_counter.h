@@ -10,7 +10,7 @@
 namespace orv::bench {
 inline std::atomic<std::uint64_t> g_allocations{0};
 inline std::uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
-}  // namespace orv::bench
+} // namespace orv::bench
 
 void* operator new(std::size_t n) {
     orv::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);

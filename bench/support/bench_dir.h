@@ -23,4 +23,4 @@ struct BenchDir {
     std::filesystem::path operator/(const std::string& rel) const { return path / rel; }
 };
 
-}  // namespace orv::bench
+} // namespace orv::bench

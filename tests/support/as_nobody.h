@@ -23,4 +23,4 @@ inline int run_unprivileged(const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
-}  // namespace orv::test
+} // namespace orv::test

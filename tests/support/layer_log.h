@@ -67,4 +67,4 @@ private:
     std::vector<LayerLine> lines_;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -41,4 +41,4 @@ std::vector<uint8_t> read_layer_texture(WGPUTexture texture, uint32_t width, uin
     return out;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

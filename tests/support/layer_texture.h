@@ -12,4 +12,4 @@ namespace orv::test {
 std::vector<uint8_t> read_layer_texture(WGPUTexture texture, uint32_t width, uint32_t height, uint32_t bytes_per_texel,
                                         WGPUTextureAspect aspect = WGPUTextureAspect_All);
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -53,4 +53,4 @@ private:
     std::shared_ptr<Sink> sink_;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

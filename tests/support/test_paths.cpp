@@ -40,4 +40,4 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-}  // namespace orv::test
+} // namespace orv::test

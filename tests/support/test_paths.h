@@ -26,4 +26,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

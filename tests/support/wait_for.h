@@ -16,4 +16,4 @@ bool wait_for(Pred pred) {
     return pred();
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -12,7 +12,7 @@ std::string to_string(WGPUStringView v) {
     return v.length == WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
 }
 std::mutex g_messages_mutex;
-}  // namespace
+} // namespace
 
 TestDevice::TestDevice(WGPUBackendType want, WGPUSurface compatible) : TestDevice(want, DeviceRequest{}, compatible) {}
 
@@ -40,8 +40,10 @@ TestDevice::TestDevice(WGPUBackendType want, const DeviceRequest& request, WGPUS
     acb.mode = WGPUCallbackMode_WaitAnyOnly;
     acb.callback = [](WGPURequestAdapterStatus status, WGPUAdapter a, WGPUStringView msg, void* u1, void*) {
         auto* self = static_cast<TestDevice*>(u1);
-        if (status == WGPURequestAdapterStatus_Success) self->adapter = a;
-        else self->error = "adapter: " + to_string(msg);
+        if (status == WGPURequestAdapterStatus_Success)
+            self->adapter = a;
+        else
+            self->error = "adapter: " + to_string(msg);
     };
     acb.userdata1 = this;
     WGPUFutureWaitInfo wait{wgpuInstanceRequestAdapter(instance, &opts, acb), 0};
@@ -80,13 +82,16 @@ TestDevice::TestDevice(WGPUBackendType want, const DeviceRequest& request, WGPUS
     };
     ddesc.uncapturedErrorCallbackInfo.userdata1 = this;
     ddesc.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
-    ddesc.deviceLostCallbackInfo.callback = [](WGPUDevice const*, WGPUDeviceLostReason, WGPUStringView, void*, void*) {};
+    ddesc.deviceLostCallbackInfo.callback = [](WGPUDevice const*, WGPUDeviceLostReason, WGPUStringView, void*, void*) {
+    };
     WGPURequestDeviceCallbackInfo dcb{};
     dcb.mode = WGPUCallbackMode_WaitAnyOnly;
     dcb.callback = [](WGPURequestDeviceStatus status, WGPUDevice d, WGPUStringView msg, void* u1, void*) {
         auto* self = static_cast<TestDevice*>(u1);
-        if (status == WGPURequestDeviceStatus_Success) self->device = d;
-        else self->error = "device: " + to_string(msg);
+        if (status == WGPURequestDeviceStatus_Success)
+            self->device = d;
+        else
+            self->error = "device: " + to_string(msg);
     };
     dcb.userdata1 = this;
     WGPUFutureWaitInfo dwait{wgpuAdapterRequestDevice(adapter, &ddesc, dcb), 0};
@@ -136,4 +141,4 @@ const void* TestDevice::map_read(WGPUBuffer buffer, size_t size) {
     return ok ? wgpuBufferGetConstMappedRange(buffer, 0, size) : nullptr;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -14,7 +14,7 @@ namespace orv::test {
 // device features and the immediate-data size (capped to what the adapter offers).
 struct DeviceRequest {
     bool allow_unsafe_apis = false;
-    std::vector<WGPUFeatureName> features;  // requested when the adapter has them
+    std::vector<WGPUFeatureName> features; // requested when the adapter has them
     uint32_t max_immediate_size = 0;
 };
 
@@ -25,11 +25,11 @@ struct TestDevice {
     WGPUQueue queue = nullptr;
     WGPUAdapterType adapter_type = WGPUAdapterType_Unknown;
     WGPUBackendType backend = WGPUBackendType_Undefined;
-    std::string error;  // why creation failed
+    std::string error; // why creation failed
     std::atomic<int> validation_errors{0};
     std::vector<std::string> messages;
-    uint32_t max_immediate_size = 0;  // of the created device
-    std::vector<WGPUFeatureName> features;  // enabled from the request
+    uint32_t max_immediate_size = 0;       // of the created device
+    std::vector<WGPUFeatureName> features; // enabled from the request
 
     explicit TestDevice(WGPUBackendType backend, WGPUSurface compatible = nullptr);
     TestDevice(WGPUBackendType backend, const DeviceRequest& request);
@@ -48,4 +48,4 @@ struct TestDevice {
 
 inline WGPUStringView sv(const char* s) { return WGPUStringView{s, WGPU_STRLEN}; }
 
-}  // namespace orv::test
+} // namespace orv::test

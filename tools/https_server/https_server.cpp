@@ -41,13 +41,13 @@ bool run(const std::vector<std::string>& args, const std::filesystem::path& stde
 
 std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
-}  // namespace
+} // namespace
 
 HttpsServer::HttpsServer(const std::filesystem::path& folder, HttpsServerOptions options)
     : cert_(folder / "cert.pem"), key_(folder / "key.pem") {
     const auto log = folder / "server.log";
-    if (!run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-              key_.string(), "-out", cert_.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+    if (!run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", key_.string(), "-out", cert_.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
               "subjectAltName=IP:127.0.0.1"},
              log)) {
         error_ = "openssl could not make a certificate (see " + log.string() + ")";
@@ -97,4 +97,4 @@ std::string HttpsServer::url(std::string_view path) const { return "https://" + 
 
 std::string HttpsServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-}  // namespace orv::fixtures
+} // namespace orv::fixtures

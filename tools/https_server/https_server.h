@@ -42,4 +42,4 @@ private:
     std::string error_;
 };
 
-}  // namespace orv::fixtures
+} // namespace orv::fixtures

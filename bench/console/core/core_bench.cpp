@@ -62,7 +62,11 @@ void BM_StartUpToFirstPresentedFrame(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-BENCHMARK(BM_StartUpToFirstPresentedFrame)->ArgName("gx_scene")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StartUpToFirstPresentedFrame)
+    ->ArgName("gx_scene")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-}  // namespace
+} // namespace

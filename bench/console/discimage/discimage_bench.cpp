@@ -80,8 +80,7 @@ void BM_Sequential(benchmark::State& state) {
     Bytes buf(1 << 20);
     for (auto _ : state) {
         NodHandle* disc = open_disc(kind);
-        while (nod_read(disc, buf.data(), buf.size()) > 0) {
-        }
+        while (nod_read(disc, buf.data(), buf.size()) > 0) {}
         nod_free(disc);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * kDiscSize));
@@ -111,4 +110,4 @@ void BM_Random4KWarm(benchmark::State& state) { random_reads(state, true); }
 BENCHMARK(BM_Random4KCold)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Random4KWarm)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -44,7 +44,8 @@ std::string image_path(const std::string& kind) {
     Bytes image = iso;
     if (kind == "rvz") image = fx::write_wia(iso, {});
     auto path = (std::filesystem::temp_directory_path() / ("orv-dvd-bench." + kind)).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return paths[kind] = path;
 }
 
@@ -172,4 +173,4 @@ void BM_TableBuildAndLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_TableBuildAndLookups)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

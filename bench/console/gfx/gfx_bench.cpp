@@ -111,7 +111,7 @@ void BM_MainThreadPerGxDraw(benchmark::State& state) {
     const int draws = static_cast<int>(state.range(0));
     for (auto _ : state) {
         begin_frame();
-        record_frame(draws, 0);  // not compiled: the worker drops it cheaply
+        record_frame(draws, 0); // not compiled: the worker drops it cheaply
         finish();
         end_frame(&submit);
     }
@@ -130,7 +130,7 @@ void BM_WorkerEncodeThroughput(benchmark::State& state) {
         uint64_t key = clear_key();
         for (int pass = 0; pass < 8; ++pass) {
             record_frame(draws / 8, key);
-            push_efb_copy(nullptr, 0, 0, 0, 0, false, false, false, {0, 0, 0, 0}, 0, 6, 1);  // closes the pass
+            push_efb_copy(nullptr, 0, 0, 0, 0, false, false, false, {0, 0, 0, 0}, 0, 6, 1); // closes the pass
         }
         finish();
         end_frame(&submit);
@@ -157,4 +157,4 @@ void BM_BeginFrameBlocked(benchmark::State& state) {
 }
 BENCHMARK(BM_BeginFrameBlocked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

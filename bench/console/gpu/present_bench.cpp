@@ -65,4 +65,4 @@ BENCHMARK(BM_PresentResample)
     ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

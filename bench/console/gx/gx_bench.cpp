@@ -17,120 +17,120 @@ using namespace vantor::gx;
 
 // Keeps the recorded bytes in reserved vectors, as the runtime's staging areas would.
 class BenchRecorder final : public GfxRecorder {
- public:
-  std::vector<uint8_t> verts, indices;
-  std::vector<GxDrawCommand> draws;
-  void reset() {
-    verts.clear();
-    indices.clear();
-    draws.clear();
-  }
-  BufferRange push_verts(const void* b, uint32_t n, uint32_t a) override { return append(verts, b, n, a); }
-  BufferRange push_indices(const void* b, uint32_t n, uint32_t a) override { return append(indices, b, n, a); }
-  BufferRange push_storage(const void*, uint32_t n) override { return {0, n}; }
-  void push_gx_draw(const GxDrawCommand& d) override { draws.push_back(d); }
-  GxDrawCommand* last_gx_draw() override { return draws.empty() ? nullptr : &draws.back(); }
-  void note_draw_call() override {}
-  uint64_t current_render_target_layout_hash() override { return 1; }
-  void push_debug_group(std::string_view) override {}
-  void insert_debug_marker(std::string_view) override {}
-  void pop_debug_group() override {}
-  void begin_offscreen(uint32_t, uint32_t) override {}
-  void end_offscreen() override {}
-  void current_pass_size(uint32_t& w, uint32_t& h) override { w = 640, h = 480; }
-  void record_efb_copy(const EfbCopyRecord&) override {}
-  float frame_rate() override { return 60; }
-  vantor::gfx::FrameStats* frame_stats() override { return nullptr; }
-  bool capture_color_target(uint64_t, uint64_t, uint32_t&, uint32_t&) override { return false; }
+public:
+    std::vector<uint8_t> verts, indices;
+    std::vector<GxDrawCommand> draws;
+    void reset() {
+        verts.clear();
+        indices.clear();
+        draws.clear();
+    }
+    BufferRange push_verts(const void* b, uint32_t n, uint32_t a) override { return append(verts, b, n, a); }
+    BufferRange push_indices(const void* b, uint32_t n, uint32_t a) override { return append(indices, b, n, a); }
+    BufferRange push_storage(const void*, uint32_t n) override { return {0, n}; }
+    void push_gx_draw(const GxDrawCommand& d) override { draws.push_back(d); }
+    GxDrawCommand* last_gx_draw() override { return draws.empty() ? nullptr : &draws.back(); }
+    void note_draw_call() override {}
+    uint64_t current_render_target_layout_hash() override { return 1; }
+    void push_debug_group(std::string_view) override {}
+    void insert_debug_marker(std::string_view) override {}
+    void pop_debug_group() override {}
+    void begin_offscreen(uint32_t, uint32_t) override {}
+    void end_offscreen() override {}
+    void current_pass_size(uint32_t& w, uint32_t& h) override { w = 640, h = 480; }
+    void record_efb_copy(const EfbCopyRecord&) override {}
+    float frame_rate() override { return 60; }
+    vantor::gfx::FrameStats* frame_stats() override { return nullptr; }
+    bool capture_color_target(uint64_t, uint64_t, uint32_t&, uint32_t&) override { return false; }
 
- private:
-  static BufferRange append(std::vector<uint8_t>& v, const void* b, uint32_t n, uint32_t a) {
-    if (a == 4) v.resize((v.size() + 3) & ~size_t{3});
-    BufferRange r{static_cast<uint32_t>(v.size()), n};
-    v.insert(v.end(), static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(b) + n);
-    return r;
-  }
+private:
+    static BufferRange append(std::vector<uint8_t>& v, const void* b, uint32_t n, uint32_t a) {
+        if (a == 4) v.resize((v.size() + 3) & ~size_t{3});
+        BufferRange r{static_cast<uint32_t>(v.size()), n};
+        v.insert(v.end(), static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(b) + n);
+        return r;
+    }
 };
 
 void setup_formats() {
-  gx_init(nullptr, 0);
-  gx_clear_vertex_descriptors();
-  gx_set_vertex_descriptor(GX_VA_CLR0, GX_DIRECT);
-  gx_set_vertex_descriptor(GX_VA_TEX0, GX_DIRECT);
-  gx_set_vertex_attr_format(0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  gx_set_vertex_attr_format(0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  gx_set_vertex_attr_format(0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    gx_init(nullptr, 0);
+    gx_clear_vertex_descriptors();
+    gx_set_vertex_descriptor(GX_VA_CLR0, GX_DIRECT);
+    gx_set_vertex_descriptor(GX_VA_TEX0, GX_DIRECT);
+    gx_set_vertex_attr_format(0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    gx_set_vertex_attr_format(0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    gx_set_vertex_attr_format(0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
 }
 
 void BM_ImmediateVertex(benchmark::State& state) {
-  fifo::init(fifo::kModeFlush);
-  setup_formats();
-  fifo::clear_buffer();
-  int64_t vertices = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 1024; ++i) {
-      gx_position_3f32(float(i), 1.f, 2.f);
-      gx_color_4u8(255, 128, 64, 255);
-      gx_tex_coord_2f32(0.5f, 0.25f);
+    fifo::init(fifo::kModeFlush);
+    setup_formats();
+    fifo::clear_buffer();
+    int64_t vertices = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i) {
+            gx_position_3f32(float(i), 1.f, 2.f);
+            gx_color_4u8(255, 128, 64, 255);
+            gx_tex_coord_2f32(0.5f, 0.25f);
+        }
+        vertices += 1024;
+        fifo::clear_buffer(); // nothing is published in the flush-only mode
     }
-    vertices += 1024;
-    fifo::clear_buffer();  // nothing is published in the flush-only mode
-  }
-  state.counters["ns_per_vertex"] =
-      benchmark::Counter(double(vertices), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetItemsProcessed(vertices * 3);  // writer calls
+    state.counters["ns_per_vertex"] =
+        benchmark::Counter(double(vertices), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(vertices * 3); // writer calls
 }
 BENCHMARK(BM_ImmediateVertex);
 
 // ~5,000 quads; before each, a state write that repeats the current value (every other draw)
 // or changes it (the others).
 std::vector<uint8_t> build_frame() {
-  fifo::init(fifo::kModeFlush);
-  setup_formats();
-  std::vector<uint8_t> list(8 << 20);
-  gx_begin_display_list(list.data(), static_cast<uint32_t>(list.size()));
-  for (int d = 0; d < 5000; ++d) {
-    if (d % 2 == 0) {
-      gx_set_blend_mode(1, 4, 5, 0);  // redundant
-      gx_set_z_mode(true, 3, true);   // redundant
-    } else {
-      gx_set_tev_konst_color(0, {uint8_t(d), 0, 0, 255});  // a real change (uniforms)
+    fifo::init(fifo::kModeFlush);
+    setup_formats();
+    std::vector<uint8_t> list(8 << 20);
+    gx_begin_display_list(list.data(), static_cast<uint32_t>(list.size()));
+    for (int d = 0; d < 5000; ++d) {
+        if (d % 2 == 0) {
+            gx_set_blend_mode(1, 4, 5, 0); // redundant
+            gx_set_z_mode(true, 3, true);  // redundant
+        } else {
+            gx_set_tev_konst_color(0, {uint8_t(d), 0, 0, 255}); // a real change (uniforms)
+        }
+        GXBegin(GX_QUADS, 0, 4);
+        for (int v = 0; v < 4; ++v) {
+            gx_position_3f32(float(d), float(v), 0.f);
+            gx_color_4u8(255, 255, 255, 255);
+            gx_tex_coord_2f32(0.f, 1.f);
+        }
+        GXEnd();
     }
-    GXBegin(GX_QUADS, 0, 4);
-    for (int v = 0; v < 4; ++v) {
-      gx_position_3f32(float(d), float(v), 0.f);
-      gx_color_4u8(255, 255, 255, 255);
-      gx_tex_coord_2f32(0.f, 1.f);
-    }
-    GXEnd();
-  }
-  list.resize(gx_end_display_list());
-  fifo::flush();
-  return list;
+    list.resize(gx_end_display_list());
+    fifo::flush();
+    return list;
 }
 
 void BM_DecodeFrame(benchmark::State& state) {
-  std::vector<uint8_t> frame = build_frame();
-  BenchRecorder recorder;
-  set_gfx_recorder(&recorder);
-  uint64_t draws = 0, submitted = 0, merged = 0;
-  for (auto _ : state) {
-    recorder.reset();
-    fifo::reset_decoder_stats();
-    fifo::end_frame_state();
-    fifo::command_processor(frame.data(), static_cast<uint32_t>(frame.size()));
-    draws += fifo::decoder_stats().draws.load();
-    submitted += fifo::decoder_stats().submitted.load();
-    merged += fifo::decoder_stats().merged.load();
-  }
-  set_gfx_recorder(nullptr);
-  state.SetBytesProcessed(int64_t(frame.size()) * state.iterations());
-  state.SetItemsProcessed(int64_t(draws));
-  state.counters["draws_per_frame"] = double(draws) / double(state.iterations());
-  state.counters["gpu_draws_per_frame"] = double(submitted) / double(state.iterations());
-  state.counters["merge_ratio"] = draws ? double(merged) / double(draws) : 0;
-  state.counters["frame_bytes"] = double(frame.size());
+    std::vector<uint8_t> frame = build_frame();
+    BenchRecorder recorder;
+    set_gfx_recorder(&recorder);
+    uint64_t draws = 0, submitted = 0, merged = 0;
+    for (auto _ : state) {
+        recorder.reset();
+        fifo::reset_decoder_stats();
+        fifo::end_frame_state();
+        fifo::command_processor(frame.data(), static_cast<uint32_t>(frame.size()));
+        draws += fifo::decoder_stats().draws.load();
+        submitted += fifo::decoder_stats().submitted.load();
+        merged += fifo::decoder_stats().merged.load();
+    }
+    set_gfx_recorder(nullptr);
+    state.SetBytesProcessed(int64_t(frame.size()) * state.iterations());
+    state.SetItemsProcessed(int64_t(draws));
+    state.counters["draws_per_frame"] = double(draws) / double(state.iterations());
+    state.counters["gpu_draws_per_frame"] = double(submitted) / double(state.iterations());
+    state.counters["merge_ratio"] = draws ? double(merged) / double(draws) : 0;
+    state.counters["frame_bytes"] = double(frame.size());
 }
 BENCHMARK(BM_DecodeFrame);
 
-}  // namespace
+} // namespace

@@ -38,7 +38,7 @@ std::int32_t pass(const Event*, void*) { return 0; }
 
 std::shared_ptr<vantor::binding::BindingSet> pad_bindings(std::uint64_t pad, std::uint64_t keyboard) {
     auto set = std::make_shared<vantor::binding::BindingSet>();
-    const char* buttons[] = {"vantor.pad.a", "vantor.pad.b", "vantor.pad.x", "vantor.pad.y",
+    const char* buttons[] = {"vantor.pad.a",     "vantor.pad.b", "vantor.pad.x", "vantor.pad.y",
                              "vantor.pad.start", "vantor.pad.l", "vantor.pad.r", "vantor.pad.z"};
     for (int i = 0; i < 8; ++i) {
         vantor::binding::Binding b;
@@ -48,8 +48,7 @@ std::shared_ptr<vantor::binding::BindingSet> pad_bindings(std::uint64_t pad, std
         b.input = {keyboard, vantor::binding::KeyInput{4 + i}};
         set->bindings.push_back(b);
     }
-    const char* axes[] = {"vantor.pad.left_x", "vantor.pad.left_y", "vantor.pad.right_x",
-                          "vantor.pad.right_y"};
+    const char* axes[] = {"vantor.pad.left_x", "vantor.pad.left_y", "vantor.pad.right_x", "vantor.pad.right_y"};
     for (int a = 0; a < 4; ++a) {
         vantor::binding::Binding b;
         b.input = {pad, vantor::binding::GamepadAxisInput{a, vantor::binding::AxisDirection::full}};
@@ -66,8 +65,7 @@ void BM_MixedEvents(benchmark::State& state) {
     gamepad::init();
     reset_router();
     std::vector<SDL_JoystickID> pads;
-    static const SDL_VirtualJoystickSensorDesc sensors[] = {{SDL_SENSOR_GYRO, 500.0f},
-                                                            {SDL_SENSOR_ACCEL, 500.0f}};
+    static const SDL_VirtualJoystickSensorDesc sensors[] = {{SDL_SENSOR_GYRO, 500.0f}, {SDL_SENSOR_ACCEL, 500.0f}};
     for (int i = 0; i < 4; ++i) {
         SDL_VirtualJoystickDesc desc;
         SDL_INIT_INTERFACE(&desc);
@@ -85,8 +83,10 @@ void BM_MixedEvents(benchmark::State& state) {
     // Layers as the program stacks them; the UI and pad layers read action maps.
     LayerDesc desc;
     desc.on_event = &pass;
-    const std::pair<const char*, int> plain[] = {{"vantor.imgui", 200}, {"hmts.touch-controls", 102},
-                                                 {"hmts.menu", 101}, {"hmts.game-editor", 50},
+    const std::pair<const char*, int> plain[] = {{"vantor.imgui", 200},
+                                                 {"hmts.touch-controls", 102},
+                                                 {"hmts.menu", 101},
+                                                 {"hmts.game-editor", 50},
                                                  {"vantor.input.block", 1}};
     for (const auto& [name, priority] : plain) {
         desc.name = name;
@@ -149,12 +149,10 @@ void BM_MixedEvents(benchmark::State& state) {
         }
         events += script.size();
     }
-    state.counters["ns_per_event"] = benchmark::Counter(
-        static_cast<double>(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["non_text_allocs_per_event"] =
-        static_cast<double>(non_text_allocs) / static_cast<double>(events);
-    state.counters["text_allocs_per_event"] =
-        static_cast<double>(text_allocs) / static_cast<double>(events);
+    state.counters["ns_per_event"] =
+        benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["non_text_allocs_per_event"] = static_cast<double>(non_text_allocs) / static_cast<double>(events);
+    state.counters["text_allocs_per_event"] = static_cast<double>(text_allocs) / static_cast<double>(events);
     for (SDL_JoystickID id : pads) SDL_DetachVirtualJoystick(id);
     gamepad::shutdown();
     reset_router();
@@ -162,4 +160,4 @@ void BM_MixedEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedEvents)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

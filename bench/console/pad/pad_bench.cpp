@@ -76,7 +76,7 @@ void BM_PADRead(benchmark::State& state) {
     }
     pump();
     PADStatusRecord status[4];
-    for (int i = 0; i < 3; ++i) PADRead(status);  // builds the binding sets and profiles
+    for (int i = 0; i < 3; ++i) PADRead(status); // builds the binding sets and profiles
     const std::uint64_t before = orv::bench::allocations();
     std::uint64_t calls = 0;
     for (auto _ : state) {
@@ -85,12 +85,12 @@ void BM_PADRead(benchmark::State& state) {
     }
     state.counters["allocs_per_call"] =
         static_cast<double>(orv::bench::allocations() - before) / static_cast<double>(calls ? calls : 1);
-    state.counters["connected_ports"] = (status[0].error == 0) + (status[1].error == 0) + (status[2].error == 0) +
-                                        (status[3].error == 0);
+    state.counters["connected_ports"] =
+        (status[0].error == 0) + (status[1].error == 0) + (status[2].error == 0) + (status[3].error == 0);
     for (SDL_JoystickID id : ids) SDL_DetachVirtualJoystick(id);
     input::gamepad::shutdown();
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PADRead);
 
-}  // namespace
+} // namespace

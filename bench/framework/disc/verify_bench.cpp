@@ -18,14 +18,15 @@ namespace {
 
 using namespace nimbrel::disc;
 
-constexpr uint64_t kImageSize = 1459978240;  // a full console disc
+constexpr uint64_t kImageSize = 1459978240; // a full console disc
 
 struct Image {
     std::filesystem::path path;
     Digest digest{};
     Image() {
         const char* tmp = std::getenv("TMPDIR");
-        path = std::filesystem::path(tmp ? tmp : "/var/tmp") / ("orv-verify-bench-" + std::to_string(::getpid()) + ".iso");
+        path =
+            std::filesystem::path(tmp ? tmp : "/var/tmp") / ("orv-verify-bench-" + std::to_string(::getpid()) + ".iso");
         orv::fixtures::DiscSpec spec;
         orv::fixtures::Bytes head = orv::fixtures::build_disc_image(spec);
         std::ofstream out(path, std::ios::binary);
@@ -33,7 +34,7 @@ struct Image {
         orv::fixtures::Bytes chunk = orv::fixtures::pattern_bytes(3, 1 << 20);
         for (uint64_t at = head.size(); at < kImageSize;) {
             uint64_t n = std::min<uint64_t>(chunk.size(), kImageSize - at);
-            chunk[0] = uint8_t(at >> 20);  // no two chunks alike
+            chunk[0] = uint8_t(at >> 20); // no two chunks alike
             out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(n));
             at += n;
         }
@@ -90,4 +91,4 @@ void BM_CancelLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
-}  // namespace
+} // namespace

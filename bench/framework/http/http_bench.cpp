@@ -90,7 +90,8 @@ void BM_DownloadToMemory(benchmark::State& state) {
     const Request r = request("/bytes?size=" + std::to_string(size));
     for (auto _ : state) {
         const Result result = detail::perform(r, nullptr);
-        if (result.error != Error::None || int64_t(result.body.size()) != size) state.SkipWithError(result.message.c_str());
+        if (result.error != Error::None || int64_t(result.body.size()) != size)
+            state.SkipWithError(result.message.c_str());
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
@@ -109,4 +110,4 @@ void BM_DownloadToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadToFile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -49,4 +49,4 @@ void BM_AcceptedRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_AcceptedRecords)->Threads(1)->Threads(8)->UseRealTime();
 
-}  // namespace
+} // namespace

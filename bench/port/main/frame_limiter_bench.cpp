@@ -19,8 +19,7 @@ void work_for(std::chrono::microseconds amount) {
     // Half sleeping, half spinning, like a frame that waits on the GPU and then computes.
     auto end = Clock::now() + amount;
     std::this_thread::sleep_for(amount / 2);
-    while (Clock::now() < end) {
-    }
+    while (Clock::now() < end) {}
 }
 
 void BM_FrameLimiterCadence(benchmark::State& state) {
@@ -50,6 +49,12 @@ void BM_FrameLimiterCadence(benchmark::State& state) {
     state.counters["p99_err_us"] = errors_us[p99];
 }
 
-BENCHMARK(BM_FrameLimiterCadence)->Arg(5)->Arg(10)->Arg(20)->Iterations(180)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameLimiterCadence)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Iterations(180)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-}  // namespace
+} // namespace

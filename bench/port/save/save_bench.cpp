@@ -28,8 +28,8 @@ std::string folder_for(int64_t kind) {
 
 void write_file(const std::string& path, const orv::fixtures::Bytes& bytes) {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Folder {
@@ -90,4 +90,4 @@ void BM_ListCardB64(benchmark::State& state) {
 }
 BENCHMARK(BM_ListCardB64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -15,49 +15,50 @@
 namespace {
 
 const orv::fixtures::Bytes& input() {
-  static const auto bytes = orv::fixtures::compressible_bytes(7, 4 << 20);
-  return bytes;
+    static const auto bytes = orv::fixtures::compressible_bytes(7, 4 << 20);
+    return bytes;
 }
 
 void decode_in_memory(benchmark::State& state, bool yaz0) {
-  const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
-  std::vector<uint8_t> out(input().size());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
+    std::vector<uint8_t> out(input().size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 void BM_Yaz0InMemory(benchmark::State& state) { decode_in_memory(state, true); }
 void BM_Yay0InMemory(benchmark::State& state) { decode_in_memory(state, false); }
 
 void BM_Yaz0StreamedFromDisc(benchmark::State& state) {
-  engine_test::root(256u << 20);
-  engine_test::ScopedHeap heap(16u << 20);
-  QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
-  engine_test::ScopedDisc disc(engine_test::disc_with({{"/big.szs", orv::fixtures::yaz0_encode(input()), std::nullopt}}));
-  QKRDvdFile file("/big.szs");
-  std::vector<uint8_t> out(input().size());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
-                                              static_cast<uint32_t>(out.size()), 0, 0));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-  QKRHeap::become_system_heap(previous);
+    engine_test::root(256u << 20);
+    engine_test::ScopedHeap heap(16u << 20);
+    QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
+    engine_test::ScopedDisc disc(
+        engine_test::disc_with({{"/big.szs", orv::fixtures::yaz0_encode(input()), std::nullopt}}));
+    QKRDvdFile file("/big.szs");
+    std::vector<uint8_t> out(input().size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
+                                                  static_cast<uint32_t>(out.size()), 0, 0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    QKRHeap::become_system_heap(previous);
 }
 
 void load_through_ripper(benchmark::State& state, bool yaz0) {
-  engine_test::root(256u << 20);
-  engine_test::ScopedHeap heap(16u << 20);
-  QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
-  const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
-  engine_test::ScopedDisc disc(engine_test::disc_with({{"/big.bin", block, std::nullopt}}));
-  std::vector<uint8_t> out(input().size());
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(QKRDvdRipper::load_path_to_main("/big.bin", out.data(), QKRDvdRipper::kExpand, 0,
-                                                             heap.get(), 1, 0, nullptr));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-  QKRHeap::become_system_heap(previous);
+    engine_test::root(256u << 20);
+    engine_test::ScopedHeap heap(16u << 20);
+    QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
+    const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
+    engine_test::ScopedDisc disc(engine_test::disc_with({{"/big.bin", block, std::nullopt}}));
+    std::vector<uint8_t> out(input().size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QKRDvdRipper::load_path_to_main("/big.bin", out.data(), QKRDvdRipper::kExpand, 0,
+                                                                 heap.get(), 1, 0, nullptr));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    QKRHeap::become_system_heap(previous);
 }
 void BM_Yaz0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, true); }
 void BM_Yay0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, false); }
@@ -68,4 +69,4 @@ BENCHMARK(BM_Yaz0StreamedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Yaz0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Yay0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -26,4 +26,4 @@ uint8_t* ar_host_address(uint32_t address);
 void ar_dma_request(void* request, uint32_t owner, uint32_t type, uint32_t priority, uintptr_t source,
                     uintptr_t destination, uint32_t length, ARQCallback callback);
 
-}  // extern "C"
+} // extern "C"

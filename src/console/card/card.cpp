@@ -11,4 +11,4 @@ std::optional<std::string> code_if_width(const char* code, size_t width) {
     return std::string(code, width);
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

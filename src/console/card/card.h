@@ -51,4 +51,4 @@ public:
 // A fixed-width code field: the text when it has exactly `width` characters.
 std::optional<std::string> code_if_width(const char* code, size_t width);
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -76,4 +76,4 @@ int32_t CARDSetStatusAsync(int32_t channel, int32_t index, const CardStatusRecor
     return card_set_status_async(channel, index, status, callback);
 }
 
-}  // extern "C"
+} // extern "C"

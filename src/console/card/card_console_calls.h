@@ -41,4 +41,4 @@ int32_t CARDGetStatus(int32_t channel, int32_t index, CardStatusRecord* status);
 int32_t CARDSetStatus(int32_t channel, int32_t index, const CardStatusRecord* status);
 int32_t CARDSetStatusAsync(int32_t channel, int32_t index, const CardStatusRecord* status, CARDCallback callback);
 
-}  // extern "C"
+} // extern "C"

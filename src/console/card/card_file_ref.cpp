@@ -50,4 +50,4 @@ uint64_t CardFileRef::size_of(const std::filesystem::path& path) {
     return ec ? 0 : static_cast<uint64_t>(size);
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -33,4 +33,4 @@ private:
     bool usable_ = false;
 };
 
-}  // namespace vantor::card
+} // namespace vantor::card

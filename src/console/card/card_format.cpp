@@ -26,11 +26,12 @@ bool matches_code(const char* stored, std::string_view code, size_t length) {
     return code.size() != length || std::memcmp(stored, code.data(), length) == 0;
 }
 
-}  // namespace
+} // namespace
 
 uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t get_be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 void put_be16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -56,8 +57,13 @@ Checksums compute_checksums(const uint8_t* bytes, size_t words) {
 
 bool is_valid_card_size(uint32_t size_mbit) {
     switch (size_mbit) {
-        case 4: case 8: case 16: case 32: case 64: case 128: return true;
-        default: return false;
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64:
+    case 128: return true;
+    default: return false;
     }
 }
 
@@ -125,26 +131,26 @@ void fill_status(const CardDirEntry& e, CardStatusRecord& out) {
     uint32_t running = e.image_offset;
     out.banner_offset = running;
     switch (e.banner_flags & 3) {
-        case 1:
-            out.banner_palette_offset = running + 3072;
-            running += 3584;
-            break;
-        case 2:
-            out.banner_palette_offset = running + 6144;
-            running += 6144;
-            break;
-        default: out.banner_palette_offset = running; break;
+    case 1:
+        out.banner_palette_offset = running + 3072;
+        running += 3584;
+        break;
+    case 2:
+        out.banner_palette_offset = running + 6144;
+        running += 6144;
+        break;
+    default: out.banner_palette_offset = running; break;
     }
     bool shared_palette = false;
     for (int i = 0; i < 8; ++i) {
         out.icon_offsets[i] = running;
         switch ((e.icon_format >> (2 * i)) & 3) {
-            case 1:
-                running += 1024;
-                shared_palette = true;
-                break;
-            case 2: running += 2048; break;
-            default: break;
+        case 1:
+            running += 1024;
+            shared_palette = true;
+            break;
+        case 2: running += 2048; break;
+        default: break;
         }
     }
     if (shared_palette) {
@@ -337,4 +343,4 @@ void CardBlockMap::free_chain(uint16_t first, uint32_t block_count) {
     }
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -120,4 +120,4 @@ inline bool is_data_block(uint32_t block, uint32_t block_count) {
     return block >= kSystemBlocks && block < block_count && block <= kLastChainBlock;
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

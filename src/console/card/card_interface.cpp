@@ -110,14 +110,14 @@ void copy_handle(int32_t channel, const FileHandle& handle, CardFileHandle* file
 
 std::string_view text(const char* value) { return value ? std::string_view(value) : std::string_view(); }
 
-}  // namespace
+} // namespace
 
 std::string region_of(std::string_view game_code) {
     if (game_code.size() != 4) return {};
     switch (game_code[3]) {
-        case 'J': return "JAP";
-        case 'P': return "EUR";
-        default: return "USA";
+    case 'J': return "JAP";
+    case 'P': return "EUR";
+    default: return "USA";
     }
 }
 
@@ -132,11 +132,13 @@ stdfs::path slot_path(const stdfs::path& base, std::string_view game_code, int32
 
 ICard* slot_card(int32_t slot) { return bad_channel(slot) ? nullptr : state().slots[static_cast<size_t>(slot)].get(); }
 
-stdfs::path slot_card_path(int32_t slot) { return bad_channel(slot) ? stdfs::path() : state().paths[static_cast<size_t>(slot)]; }
+stdfs::path slot_card_path(int32_t slot) {
+    return bad_channel(slot) ? stdfs::path() : state().paths[static_cast<size_t>(slot)];
+}
 
 void reset_card_interface() { state() = Interface(); }
 
-}  // namespace vantor::card
+} // namespace vantor::card
 
 using namespace vantor::card;
 
@@ -170,7 +172,8 @@ void CARDDetectOutside(int32_t slot) {
     for (int32_t s = 0; s < 2; ++s) {
         if (one && s != slot) continue;
         try {
-            found[static_cast<size_t>(s)] = detect_outside_emulator_cards(static_cast<uint16_t>(s), region, folder_mode());
+            found[static_cast<size_t>(s)] =
+                detect_outside_emulator_cards(static_cast<uint16_t>(s), region, folder_mode());
         } catch (const std::exception&) {
             found[static_cast<size_t>(s)].clear();
         }
@@ -178,12 +181,15 @@ void CARDDetectOutside(int32_t slot) {
     }
     if (one) {
         const std::string& path = found[static_cast<size_t>(slot)];
-        if (path.empty()) vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to detect Outside Card!");
-        else vantor::log_at(vantor::modules::card, VANTOR_LOG_INFO, "Detected Outside Card at: {}", path);
+        if (path.empty())
+            vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to detect Outside Card!");
+        else
+            vantor::log_at(vantor::modules::card, VANTOR_LOG_INFO, "Detected Outside Card at: {}", path);
     } else if (found[0].empty() && found[1].empty()) {
         vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to detect Outside Card!");
     } else {
-        vantor::log_at(vantor::modules::card, VANTOR_LOG_INFO, "Detected Outside Card at: {} and {}", found[0], found[1]);
+        vantor::log_at(vantor::modules::card, VANTOR_LOG_INFO, "Detected Outside Card at: {} and {}", found[0],
+                       found[1]);
     }
 }
 
@@ -193,9 +199,12 @@ void CARDInit(const char* game_code, const char* maker_code) {
     s.initialised = true;
     vantor::log_at(vantor::modules::card, VANTOR_LOG_INFO, "CARD API Initialized BUILT <{} {}>", __DATE__, __TIME__);
     for (auto& slot : s.slots) {
-        if (s.storage_mode == kCardStorageRaw) slot = std::make_unique<CardRawFile>();
-        else if (s.storage_mode == kCardStorageFolders) slot = std::make_unique<CardTsiFolder>();
-        else slot.reset();
+        if (s.storage_mode == kCardStorageRaw)
+            slot = std::make_unique<CardRawFile>();
+        else if (s.storage_mode == kCardStorageFolders)
+            slot = std::make_unique<CardTsiFolder>();
+        else
+            slot.reset();
         if (slot) slot->init(game_code, maker_code);
     }
     stdfs::path base = base_directory();
@@ -417,7 +426,8 @@ int32_t card_create(int32_t channel, const char* name, uint32_t size, CardFileHa
     });
 }
 
-int32_t card_create_async(int32_t channel, const char* name, uint32_t size, CardFileHandle* file, CARDCallback callback) {
+int32_t card_create_async(int32_t channel, const char* name, uint32_t size, CardFileHandle* file,
+                          CARDCallback callback) {
     return async_form(channel, callback, [&] { return card_create(channel, name, size, file); });
 }
 
@@ -437,7 +447,9 @@ int32_t card_fast_delete(int32_t channel, int32_t index) {
     return with_card(channel, true, [&](ICard& card) {
         return committed(
             card, [&] { return card.delete_file_index(index); },
-            [&] { vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to delete file at idx: {}", index); });
+            [&] {
+                vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to delete file at idx: {}", index);
+            });
     });
 }
 
@@ -447,7 +459,8 @@ int32_t card_fast_delete_async(int32_t channel, int32_t index, CARDCallback call
 
 int32_t card_rename(int32_t channel, const char* old_name, const char* new_name) {
     return with_card(channel, true, [&](ICard& card) {
-        return committed(card, [&] { return card.rename_file(text(old_name), text(new_name)); }, [] {});
+        return committed(
+            card, [&] { return card.rename_file(text(old_name), text(new_name)); }, [] {});
     });
 }
 
@@ -478,7 +491,9 @@ int32_t card_write(CardFileHandle* file, const void* data, int32_t length, int32
         card.seek_file(handle, offset, 0);
         return committed(
             card, [&] { return card.write_file(handle, data, length); },
-            [&] { vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to write {} bytes to card", length); });
+            [&] {
+                vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to write {} bytes to card", length);
+            });
     });
 }
 
@@ -518,7 +533,8 @@ int32_t card_set_status(int32_t channel, int32_t index, const CardStatusRecord* 
         return committed(
             card, [&] { return card.set_status_index(index, record); },
             [&] {
-                vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to set status of file at idx: {}", index);
+                vantor::log_at(vantor::modules::card, VANTOR_LOG_ERROR, "Failed to set status of file at idx: {}",
+                               index);
             });
     });
 }
@@ -549,8 +565,8 @@ bool card_image_delete_file(const char* path, const char* game_code, const char*
     }
 }
 
-uint64_t card_image_export_file(const char* path, const char* game_code, const char* maker_code,
-                                const char* file_name, uint8_t* buffer, uint64_t buffer_size) {
+uint64_t card_image_export_file(const char* path, const char* game_code, const char* maker_code, const char* file_name,
+                                uint8_t* buffer, uint64_t buffer_size) {
     if (!path || !game_code || !maker_code || !file_name) return 0;
     try {
         CardRawFile card;
@@ -583,8 +599,8 @@ bool card_image_import_file(const char* path, const uint8_t* image, uint64_t siz
     }
 }
 
-bool card_image_list_files(const char* path, const char* game_code, const char* maker_code,
-                           CardListCallback callback, void* user) {
+bool card_image_list_files(const char* path, const char* game_code, const char* maker_code, CardListCallback callback,
+                           void* user) {
     if (!path || !game_code || !maker_code || !callback) return false;
     if (std::strlen(game_code) != 4 || std::strlen(maker_code) != 2) return false;
     try {
@@ -602,4 +618,4 @@ bool card_image_list_files(const char* path, const char* game_code, const char* 
     }
 }
 
-}  // extern "C"
+} // extern "C"

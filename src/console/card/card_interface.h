@@ -58,7 +58,8 @@ int32_t card_get_encoding(int32_t channel, uint16_t* encoding);
 int32_t card_open(int32_t channel, const char* name, CardFileHandle* file);
 int32_t card_fast_open(int32_t channel, int32_t index, CardFileHandle* file);
 int32_t card_create(int32_t channel, const char* name, uint32_t size, CardFileHandle* file);
-int32_t card_create_async(int32_t channel, const char* name, uint32_t size, CardFileHandle* file, CARDCallback callback);
+int32_t card_create_async(int32_t channel, const char* name, uint32_t size, CardFileHandle* file,
+                          CARDCallback callback);
 int32_t card_delete(int32_t channel, const char* name);
 int32_t card_delete_async(int32_t channel, const char* name, CARDCallback callback);
 int32_t card_fast_delete(int32_t channel, int32_t index);
@@ -68,8 +69,7 @@ int32_t card_rename_async(int32_t channel, const char* old_name, const char* new
 int32_t card_read(CardFileHandle* file, void* buffer, int32_t length, int32_t offset);
 int32_t card_read_async(CardFileHandle* file, void* buffer, int32_t length, int32_t offset, CARDCallback callback);
 int32_t card_write(CardFileHandle* file, const void* data, int32_t length, int32_t offset);
-int32_t card_write_async(CardFileHandle* file, const void* data, int32_t length, int32_t offset,
-                         CARDCallback callback);
+int32_t card_write_async(CardFileHandle* file, const void* data, int32_t length, int32_t offset, CARDCallback callback);
 int32_t card_close(CardFileHandle* file);
 int32_t card_get_status(int32_t channel, int32_t index, CardStatusRecord* status);
 int32_t card_set_status(int32_t channel, int32_t index, const CardStatusRecord* status);
@@ -86,13 +86,13 @@ int32_t CARDGetXferredBytes(int32_t channel);
 
 // A raw card image named by a UTF-8 path; these need no CARDInit and leave the slots alone.
 bool card_image_delete_file(const char* path, const char* game_code, const char* maker_code, const char* file_name);
-uint64_t card_image_export_file(const char* path, const char* game_code, const char* maker_code,
-                                const char* file_name, uint8_t* buffer, uint64_t buffer_size);
+uint64_t card_image_export_file(const char* path, const char* game_code, const char* maker_code, const char* file_name,
+                                uint8_t* buffer, uint64_t buffer_size);
 bool card_image_import_file(const char* path, const uint8_t* image, uint64_t size, bool replace);
-bool card_image_list_files(const char* path, const char* game_code, const char* maker_code,
-                           CardListCallback callback, void* user);
+bool card_image_list_files(const char* path, const char* game_code, const char* maker_code, CardListCallback callback,
+                           void* user);
 
-}  // extern "C"
+} // extern "C"
 
 namespace vantor::card {
 
@@ -109,4 +109,4 @@ std::filesystem::path slot_card_path(int32_t slot);
 // Back to the start state: not initialised, folder mode, no slots, no paths.
 void reset_card_interface();
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -20,21 +20,14 @@ constexpr uint64_t kMapOffset = 0x6000;
 
 size_t name_length(const char* field) { return strnlen(field, kNameLength); }
 
-}  // namespace
+} // namespace
 
 void report_null_handle() { std::fputs("Attempted to access null file\n", stderr); }
 
 CardRawFile::CardRawFile(CardRawFile&& other) noexcept
-    : header_(other.header_),
-      image_path_(std::move(other.image_path_)),
-      dirs_(other.dirs_),
-      maps_(other.maps_),
-      cur_dir_(other.cur_dir_),
-      cur_map_(other.cur_map_),
-      block_count_(other.block_count_),
-      game_code_(other.game_code_),
-      maker_code_(other.maker_code_),
-      dirty_(std::exchange(other.dirty_, false)),
+    : header_(other.header_), image_path_(std::move(other.image_path_)), dirs_(other.dirs_), maps_(other.maps_),
+      cur_dir_(other.cur_dir_), cur_map_(other.cur_map_), block_count_(other.block_count_),
+      game_code_(other.game_code_), maker_code_(other.maker_code_), dirty_(std::exchange(other.dirty_, false)),
       prepared_(other.prepared_) {
     ref_.take(other.ref_);
 }
@@ -72,8 +65,10 @@ int32_t CardRawFile::prepare() {
     auto repair = [](auto& copies) {
         bool valid0 = copies[0].checksums_valid();
         bool valid1 = copies[1].checksums_valid();
-        if (!valid0 && valid1) copies[0] = copies[1];
-        else if (!valid1 && valid0) copies[1] = copies[0];
+        if (!valid0 && valid1)
+            copies[0] = copies[1];
+        else if (!valid1 && valid0)
+            copies[1] = copies[0];
     };
     repair(dirs_);
     repair(maps_);
@@ -259,8 +254,7 @@ int32_t CardRawFile::write_file(FileHandle& handle, const void* data, int32_t le
     if (int32_t code = used_entry(handle.index); code != kReady) return code;
     CardDirEntry entry = dirs_[cur_dir_].entry(handle.index);
     int64_t size = static_cast<int64_t>(entry.block_count) * kBlockSize;
-    if (handle.position < 0 || handle.position > size || length < 0 || length > size - handle.position)
-        return kLimit;
+    if (handle.position < 0 || handle.position > size || length < 0 || length > size - handle.position) return kLimit;
     auto fail = [this](int32_t code) {
         if (dirty_) load_image(image_path_);
         return code;
@@ -297,15 +291,15 @@ void CardRawFile::seek_file(FileHandle& handle, int32_t offset, int32_t origin) 
     if (!valid_index(handle.index)) return;
     auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
     switch (origin) {
-        case 0: handle.position = offset; break;
-        case 1: handle.position = wrap(static_cast<int64_t>(handle.position) + offset); break;
-        case 2: {
-            if (prepare() != kReady) return;
-            int64_t size = static_cast<int64_t>(dirs_[cur_dir_].entry(handle.index).block_count) * kBlockSize;
-            handle.position = wrap(size - offset);
-            break;
-        }
-        default: break;
+    case 0: handle.position = offset; break;
+    case 1: handle.position = wrap(static_cast<int64_t>(handle.position) + offset); break;
+    case 2: {
+        if (prepare() != kReady) return;
+        int64_t size = static_cast<int64_t>(dirs_[cur_dir_].entry(handle.index).block_count) * kBlockSize;
+        handle.position = wrap(size - offset);
+        break;
+    }
+    default: break;
     }
 }
 
@@ -342,8 +336,10 @@ int32_t CardRawFile::set_status_file(FileHandle& handle, const CardStatusRecord&
 }
 
 void CardRawFile::set_game_code(const char* code) {
-    if (!code) game_code_.clear();
-    else if (auto value = code_if_width(code, 4)) game_code_ = *value;
+    if (!code)
+        game_code_.clear();
+    else if (auto value = code_if_width(code, 4))
+        game_code_ = *value;
 }
 
 std::optional<std::string> CardRawFile::get_game_code() const {
@@ -351,17 +347,17 @@ std::optional<std::string> CardRawFile::get_game_code() const {
 }
 
 void CardRawFile::set_maker_code(const char* code) {
-    if (!code) maker_code_.clear();
-    else if (auto value = code_if_width(code, 2)) maker_code_ = *value;
+    if (!code)
+        maker_code_.clear();
+    else if (auto value = code_if_width(code, 2))
+        maker_code_ = *value;
 }
 
 std::optional<std::string> CardRawFile::get_maker_code() const {
     return maker_code_.size() == 2 ? std::optional(maker_code_) : std::nullopt;
 }
 
-void CardRawFile::get_serial_number(uint64_t& serial) {
-    serial = prepare() == kReady ? header_.serial_number() : 0;
-}
+void CardRawFile::get_serial_number(uint64_t& serial) { serial = prepare() == kReady ? header_.serial_number() : 0; }
 
 void CardRawFile::get_header_checksums(uint16_t& sum, uint16_t& inverse) {
     Checksums stored = prepare() == kReady ? header_.stored_checksums() : Checksums{};
@@ -448,7 +444,8 @@ void CardRawFile::repair_legacy_image() {
     if (CardFileRef::size_of(image_path_) + kLegacyShortfall != full) return;
     std::string path = fs::path_to_utf8(image_path_);
     if (prepare() != kReady || check() != kReady) {
-        log_at(modules::card, VANTOR_LOG_WARNING, "Not repairing legacy raw card image with invalid metadata: {}", path);
+        log_at(modules::card, VANTOR_LOG_WARNING, "Not repairing legacy raw card image with invalid metadata: {}",
+               path);
         return;
     }
     for (uint32_t block = block_count_ - 4u; block < block_count_; ++block) {
@@ -579,8 +576,12 @@ void CardRawFile::change_permission(const FileHandle& handle, uint8_t bit, bool 
     dirty_ = true;
 }
 
-void CardRawFile::set_copy_allowed(const FileHandle& handle, bool allowed) { change_permission(handle, 0x08, !allowed); }
-void CardRawFile::set_move_allowed(const FileHandle& handle, bool allowed) { change_permission(handle, 0x10, !allowed); }
+void CardRawFile::set_copy_allowed(const FileHandle& handle, bool allowed) {
+    change_permission(handle, 0x08, !allowed);
+}
+void CardRawFile::set_move_allowed(const FileHandle& handle, bool allowed) {
+    change_permission(handle, 0x10, !allowed);
+}
 void CardRawFile::set_public(const FileHandle& handle, bool on) { change_permission(handle, 0x04, on); }
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -124,4 +124,4 @@ private:
 // Reports a null file handle on standard error.
 void report_null_handle();
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -22,9 +22,7 @@ constexpr char kDeletedFolder[] = "_deleted";
 
 std::string utf8(const stdfs::path& path) { return fs::path_to_utf8(path); }
 
-std::string_view head_name(const CardDirEntry& head) {
-    return {head.file_name, strnlen(head.file_name, kNameLength)};
-}
+std::string_view head_name(const CardDirEntry& head) { return {head.file_name, strnlen(head.file_name, kNameLength)}; }
 
 // A code field as stored: the code's bytes, zero padded.
 template <size_t N>
@@ -42,7 +40,7 @@ bool read_head(const stdfs::path& path, CardDirEntry& head) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int32_t path_occupied(const stdfs::path& path) {
     std::error_code ec;
@@ -52,12 +50,8 @@ int32_t path_occupied(const stdfs::path& path) {
 }
 
 CardTsiFolder::CardTsiFolder(CardTsiFolder&& other) noexcept
-    : entries_(std::move(other.entries_)),
-      folder_(other.folder_),
-      state_(other.state_),
-      encoding_(other.encoding_),
-      game_code_(other.game_code_),
-      maker_code_(other.maker_code_) {}
+    : entries_(std::move(other.entries_)), folder_(other.folder_), state_(other.state_), encoding_(other.encoding_),
+      game_code_(other.game_code_), maker_code_(other.maker_code_) {}
 
 CardTsiFolder& CardTsiFolder::operator=(CardTsiFolder&& other) noexcept {
     if (this != &other) {
@@ -176,8 +170,10 @@ int32_t CardTsiFolder::create_file(std::string_view name, uint32_t size, FileHan
 
     TsiFolderEntry entry{head, bytes.size(), canonical, true, false, false};
     auto slot = std::find_if(entries_.begin(), entries_.end(), [](const TsiFolderEntry& e) { return e.deleted; });
-    if (slot == entries_.end()) slot = entries_.insert(entries_.end(), std::move(entry));
-    else *slot = std::move(entry);
+    if (slot == entries_.end())
+        slot = entries_.insert(entries_.end(), std::move(entry));
+    else
+        *slot = std::move(entry);
     handle = {static_cast<int32_t>(slot - entries_.begin()), 0};
     return kReady;
 }
@@ -260,7 +256,7 @@ int32_t CardTsiFolder::read_file(FileHandle& handle, void* buffer, int32_t lengt
     CardFileRef ref(entry_path(*entry), false);
     if (!ref.usable()) return kNoFile;
     return ref.read(static_cast<int64_t>(handle.position) + 64, buffer, static_cast<size_t>(length)) ? kReady
-                                                                                                    : kIoError;
+                                                                                                     : kIoError;
 }
 
 int32_t CardTsiFolder::write_file(FileHandle& handle, const void* data, int32_t length) {
@@ -269,8 +265,7 @@ int32_t CardTsiFolder::write_file(FileHandle& handle, const void* data, int32_t 
     if (!data_range_ok(*entry, handle.position, length)) return kLimit;
     CardFileRef ref(entry_path(*entry), false);
     if (!ref.usable()) return kNoFile;
-    return ref.write(static_cast<int64_t>(handle.position) + 64, data, static_cast<size_t>(length)) ? kReady
-                                                                                                   : kIoError;
+    return ref.write(static_cast<int64_t>(handle.position) + 64, data, static_cast<size_t>(length)) ? kReady : kIoError;
 }
 
 void CardTsiFolder::seek_file(FileHandle& handle, int32_t offset, int32_t origin) {
@@ -278,10 +273,10 @@ void CardTsiFolder::seek_file(FileHandle& handle, int32_t offset, int32_t origin
     if (!entry) return;
     auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
     switch (origin) {
-        case 0: handle.position = offset; break;
-        case 1: handle.position = wrap(static_cast<int64_t>(handle.position) + offset); break;
-        case 2: handle.position = wrap(static_cast<int64_t>(entry->file_size) - 64 - offset); break;
-        default: break;
+    case 0: handle.position = offset; break;
+    case 1: handle.position = wrap(static_cast<int64_t>(handle.position) + offset); break;
+    case 2: handle.position = wrap(static_cast<int64_t>(entry->file_size) - 64 - offset); break;
+    default: break;
     }
 }
 
@@ -342,8 +337,10 @@ int32_t CardTsiFolder::commit() {
             continue;
         }
         // Keep memory in step with the file: drop the change, or give up on the card.
-        if (read_head(entry_path(entry), entry.head)) entry.dirty = false;
-        else state_ = kIoError;
+        if (read_head(entry_path(entry), entry.head))
+            entry.dirty = false;
+        else
+            state_ = kIoError;
         return kIoError;
     }
     return kReady;
@@ -409,8 +406,8 @@ bool CardTsiFolder::load_image(const stdfs::path& path) {
         }
         stream.reset();
         head = load_dir_entry(stored);
-        std::string identity = tsi_file_name(std::string_view(head.maker_code, 2), std::string_view(head.game_code, 4),
-                                             head_name(head));
+        std::string identity =
+            tsi_file_name(std::string_view(head.maker_code, 2), std::string_view(head.game_code, 4), head_name(head));
         if (identity != name) {
             log_at(modules::card, VANTOR_LOG_DEBUG,
                    "Ignoring TSI file whose filename does not match its CARD identity: '{}'", utf8(file));
@@ -444,4 +441,4 @@ ProbeResult CardTsiFolder::probe(const stdfs::path& path) {
     return {kNoCard, 0, 0};
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

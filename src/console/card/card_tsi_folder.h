@@ -12,7 +12,7 @@
 namespace vantor::card {
 
 struct TsiFolderEntry {
-    CardDirEntry head;  // host order
+    CardDirEntry head; // host order
     uint64_t file_size = 0;
     std::string disk_name;
     bool open = false;
@@ -82,4 +82,4 @@ private:
     std::string maker_code_;
 };
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -68,7 +68,7 @@ CardDirEntry make_dir_entry();
 CardDirEntry load_dir_entry(const uint8_t* stored);
 void store_dir_entry(const CardDirEntry& entry, uint8_t* stored);
 
-}  // namespace vantor::card
+} // namespace vantor::card
 
 // The status of one card file as the game's code sees it.
 struct CardStatusRecord {
@@ -105,4 +105,4 @@ void fill_status(const CardDirEntry& entry, CardStatusRecord& out);
 // Takes the changeable fields (banner format, icon address, formats, speeds, comment address).
 void apply_status(const CardStatusRecord& in, CardDirEntry& entry);
 
-}  // namespace vantor::card
+} // namespace vantor::card

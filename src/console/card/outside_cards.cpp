@@ -26,7 +26,7 @@ std::optional<std::string> user_folder() {
     return provider ? provider() : platform_outside_user_folder();
 }
 
-}  // namespace
+} // namespace
 
 void set_outside_user_folder_provider(UserFolderProvider provider) {
     std::lock_guard lock(g_provider_mutex);
@@ -51,4 +51,4 @@ std::string detect_outside_emulator_cards(uint16_t slot, std::string_view region
     return {};
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

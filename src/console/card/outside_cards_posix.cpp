@@ -33,4 +33,4 @@ std::string to_ansi(std::u16string_view text) {
     return out;
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

@@ -24,7 +24,7 @@ std::optional<std::u16string> registry_folder() {
     return std::u16string(reinterpret_cast<const char16_t*>(value), length);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> platform_outside_user_folder() {
     if (auto folder = registry_folder()) return to_ansi(*folder);
@@ -50,4 +50,4 @@ std::string to_ansi(std::u16string_view text) {
     return out;
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card

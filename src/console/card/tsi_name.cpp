@@ -8,11 +8,9 @@ namespace {
 
 bool has_zero(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-bool is_refused(unsigned char c) {
-    return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr;
-}
+bool is_refused(unsigned char c) { return c < 0x20 || std::strchr("<>:\"/\\|?*", c) != nullptr; }
 
-}  // namespace
+} // namespace
 
 std::string tsi_file_name(std::string_view maker_code, std::string_view game_code, std::string_view save_name) {
     if (game_code.size() != 4 || maker_code.size() != 2 || save_name.size() > 32) return {};
@@ -33,7 +31,7 @@ bool is_canonical_tsi_name(std::string_view name) {
     return tsi_file_name(name.substr(0, 2), name.substr(3, 4), name.substr(8, length - 12)) == name;
 }
 
-}  // namespace vantor::card
+} // namespace vantor::card
 
 extern "C" uint64_t card_format_tsi_name(const char* game_code, const char* maker_code, const char* save_name,
                                          char* buffer, uint64_t capacity) {

@@ -14,7 +14,7 @@ std::string tsi_file_name(std::string_view maker_code, std::string_view game_cod
 // True for a UTF-8 file name that tsi_file_name gives back unchanged from its own parts.
 bool is_canonical_tsi_name(std::string_view name);
 
-}  // namespace vantor::card
+} // namespace vantor::card
 
 extern "C" {
 

@@ -12,8 +12,7 @@ namespace vantor::clock {
 namespace {
 
 int64_t steady_now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -45,7 +44,7 @@ Clock& instance() {
     return clock;
 }
 
-}  // namespace
+} // namespace
 
 int64_t now() {
     Clock& c = instance();
@@ -76,8 +75,10 @@ void set_pause_bit(uint32_t bits, bool on) {
     std::unique_lock lock(c.lock);
     if (((c.pause & bits) != 0) == on) return;
     c.rebase(read_source());
-    if (on) c.pause |= bits;
-    else c.pause &= ~bits;
+    if (on)
+        c.pause |= bits;
+    else
+        c.pause &= ~bits;
 }
 
 uint32_t pause_reasons() {
@@ -100,4 +101,4 @@ void reset() {
     c.speed = 1.0;
 }
 
-}  // namespace vantor::clock
+} // namespace vantor::clock

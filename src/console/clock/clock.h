@@ -7,8 +7,8 @@
 namespace vantor::clock {
 
 // Pause reasons.
-inline constexpr uint32_t kPauseWindow = 1;         // the window is paused
-inline constexpr uint32_t kPauseSurfaceHidden = 2;  // the application's surface is not visible
+inline constexpr uint32_t kPauseWindow = 1;        // the window is paused
+inline constexpr uint32_t kPauseSurfaceHidden = 2; // the application's surface is not visible
 
 inline constexpr double kMaxSpeed = 16.0;
 
@@ -27,4 +27,4 @@ void set_time_source(TimeSource source);
 // Origin at the source's reading, time 0, no pause reasons, speed 1.
 void reset();
 
-}  // namespace vantor::clock
+} // namespace vantor::clock

@@ -20,4 +20,4 @@ void set_config_log_level(int32_t level) {
     set_minimum_log_level(level);
 }
 
-}  // namespace vantor
+} // namespace vantor

@@ -17,4 +17,4 @@ void install_config(const VantorConfig& config);
 // Replaces the minimum log level in the copy and in the log.
 void set_config_log_level(int32_t level);
 
-}  // namespace vantor
+} // namespace vantor

@@ -91,22 +91,17 @@ void submit_frame(WGPUCommandEncoder encoder, gfx::CompletionCallbacks callbacks
         if (callback) callback();
 }
 
-}  // namespace
+} // namespace
 
 namespace core {
 
 Platform default_platform() {
     return Platform{
-        &window::initialize,
-        &window::add_event_watch,
-        &window::create_window,
-        &window::destroy_window,
-        &window::create_renderer,
-        &window::show,
-        &gpu::initialize,
-        [] { return gpu::backend_type; },
-        &gpu::shutdown,
-        &window::shutdown,
+        &window::initialize,      &window::add_event_watch,
+        &window::create_window,   &window::destroy_window,
+        &window::create_renderer, &window::show,
+        &gpu::initialize,         [] { return gpu::backend_type; },
+        &gpu::shutdown,           &window::shutdown,
         &system_info::log_all,
     };
 }
@@ -116,7 +111,7 @@ bool first_poll_pending() { return core_state().first_poll_pending; }
 bool gamepads_started() { return core_state().gamepads_started; }
 bool imgui_frame_open() { return core_state().imgui_frame_open; }
 
-}  // namespace core
+} // namespace core
 
 void end_frame() {
     Core& c = core_state();
@@ -131,8 +126,7 @@ void end_frame() {
     }
     gfx::OutputLayout layout = gfx::get_output_layout();
     rmlui::RenderResult ui;
-    if (layout.has_render_target && layout.output_width != 0 && layout.output_height != 0 &&
-        rmlui::is_initialized()) {
+    if (layout.has_render_target && layout.output_width != 0 && layout.output_height != 0 && rmlui::is_initialized()) {
         const gfx::RenderTargetRecord& target = layout.current_target();
         gpu::Viewport viewport =
             gpu::fit_viewport(layout.output_width, layout.output_height, target.content_width, target.content_height);
@@ -142,7 +136,7 @@ void end_frame() {
     gfx::end_frame(&submit_frame);
 }
 
-}  // namespace vantor
+} // namespace vantor
 
 using namespace vantor;
 

@@ -61,5 +61,5 @@ bool first_poll_pending();
 bool gamepads_started();
 bool imgui_frame_open();
 
-}  // namespace core
-}  // namespace vantor
+} // namespace core
+} // namespace vantor

@@ -19,7 +19,7 @@ Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>&
     auto block = std::make_shared<const std::vector<uint8_t>>(decode());
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key == key) {  // another reader decoded it meanwhile
+        if (it->key == key) { // another reader decoded it meanwhile
             entries_.splice(entries_.begin(), entries_, it);
             return it->block;
         }
@@ -35,4 +35,4 @@ size_t cache_capacity_for(uint64_t block_size) {
     return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 16));
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -31,7 +31,7 @@ private:
         Block block;
     };
     std::mutex mutex_;
-    std::list<Entry> entries_;  // most recent first
+    std::list<Entry> entries_; // most recent first
     size_t capacity_;
 };
 
@@ -39,4 +39,4 @@ private:
 // between 2 and 16 blocks).
 size_t cache_capacity_for(uint64_t block_size);
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -14,4 +14,4 @@ inline uint32_t load_le32(const uint8_t* p) {
 }
 inline uint64_t load_le64(const uint8_t* p) { return uint64_t(load_le32(p + 4)) << 32 | load_le32(p); }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -38,10 +38,10 @@ public:
 private:
     std::shared_ptr<Stream> stream_;
     uint64_t block_size_;
-    std::vector<int64_t> slots_;  // per block: index among stored blocks, or -1
+    std::vector<int64_t> slots_; // per block: index among stored blocks, or -1
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Image> open_ciso(std::shared_ptr<Stream> stream) {
     if (stream->size() < kHeaderSize) fail_format("CISO header is truncated");
@@ -65,8 +65,7 @@ std::unique_ptr<Image> open_ciso(std::shared_ptr<Stream> stream) {
     // The last stored block may be cut short at the end of the file; the disc ends there.
     uint64_t data = stream->size() - kHeaderSize;
     uint64_t full = uint64_t(stored - 1) * block_size;
-    if (data <= full)
-        fail_format("CISO image is truncated: {} blocks stored, room for {}", stored, data / block_size);
+    if (data <= full) fail_format("CISO image is truncated: {} blocks stored, room for {}", stored, data / block_size);
     slots.resize(last);
     uint64_t disc_size = (last - 1) * block_size + std::min<uint64_t>(block_size, data - full);
     if (disc_size > kStandardDiscSize && disc_size - block_size < kStandardDiscSize) disc_size = kStandardDiscSize;
@@ -74,4 +73,4 @@ std::unique_ptr<Image> open_ciso(std::shared_ptr<Stream> stream) {
     return std::make_unique<CisoImage>(std::move(stream), block_size, std::move(slots), disc_size);
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -20,7 +20,7 @@ size_t bzip2(std::span<const uint8_t> in, std::span<uint8_t> out) {
     bz_stream s{};
     if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) fail_other("bzip2: out of memory");
     size_t in_done = 0, out_done = 0;
-    char spill = 0;  // one byte past the end, to tell "exactly full" from "too much"
+    char spill = 0; // one byte past the end, to tell "exactly full" from "too much"
     int rc = BZ_OK;
     while (rc == BZ_OK) {
         unsigned in_chunk = unsigned(std::min<size_t>(in.size() - in_done, UINT_MAX));
@@ -38,7 +38,7 @@ size_t bzip2(std::span<const uint8_t> in, std::span<uint8_t> out) {
             fail_format("bzip2 data decompresses to more than {} bytes", out.size());
         }
         out_done += produced;
-        if (rc == BZ_OK && in_chunk == s.avail_in && produced == 0) break;  // no progress: input ended
+        if (rc == BZ_OK && in_chunk == s.avail_in && produced == 0) break; // no progress: input ended
     }
     BZ2_bzDecompressEnd(&s);
     if (rc != BZ_STREAM_END) fail_format("Corrupt bzip2 data (code {})", rc);
@@ -56,7 +56,7 @@ size_t lzma(NodCompression method, std::span<const uint8_t> props, std::span<con
     if (lzma_properties_decode(&filters[0], nullptr, props.data(), want_props) != LZMA_OK)
         fail_format("Invalid LZMA properties");
     std::unique_ptr<lzma_options_lzma, decltype(&free)> opts(static_cast<lzma_options_lzma*>(filters[0].options),
-                                                              &free);
+                                                             &free);
     // A dictionary larger than the whole output is never used: cap what the decoder allocates.
     uint32_t cap = uint32_t(std::max<size_t>(4096, std::min<size_t>(out.size(), 1u << 30)));
     opts->dict_size = std::min(opts->dict_size, cap);
@@ -129,18 +129,18 @@ size_t deflate(std::span<const uint8_t> in, std::span<uint8_t> out) {
     return out.size() - out_left;
 }
 
-}  // namespace
+} // namespace
 
 size_t decompress(NodCompression method, std::span<const uint8_t> props, std::span<const uint8_t> in,
                   std::span<uint8_t> out) {
     switch (method) {
-        case NOD_COMPRESSION_BZIP2: return bzip2(in, out);
-        case NOD_COMPRESSION_LZMA:
-        case NOD_COMPRESSION_LZMA2: return lzma(method, props, in, out);
-        case NOD_COMPRESSION_ZSTD: return zstd(in, out);
-        case NOD_COMPRESSION_DEFLATE: return deflate(in, out);
-        default: fail_format("Unsupported compression method {}", int(method));
+    case NOD_COMPRESSION_BZIP2: return bzip2(in, out);
+    case NOD_COMPRESSION_LZMA:
+    case NOD_COMPRESSION_LZMA2: return lzma(method, props, in, out);
+    case NOD_COMPRESSION_ZSTD: return zstd(in, out);
+    case NOD_COMPRESSION_DEFLATE: return deflate(in, out);
+    default: fail_format("Unsupported compression method {}", int(method));
     }
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

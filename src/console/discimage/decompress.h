@@ -16,4 +16,4 @@ namespace vantor::discimage {
 size_t decompress(NodCompression method, std::span<const uint8_t> props, std::span<const uint8_t> in,
                   std::span<uint8_t> out);
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -7,9 +7,8 @@
 namespace vantor::discimage {
 
 void refuse_later_console() {
-    fail_format(
-        "This is a partitioned, encrypted disc image of the later console family; only Tessary discs are "
-        "supported");
+    fail_format("This is a partitioned, encrypted disc image of the later console family; only Tessary discs are "
+                "supported");
 }
 
 std::unique_ptr<Image> open_image(std::shared_ptr<Stream> stream, const OpenOptions& options) {
@@ -18,11 +17,11 @@ std::unique_ptr<Image> open_image(std::shared_ptr<Stream> stream, const OpenOpti
     stream->read(0, magic);
     uint32_t be = load_be32(magic.data());
     std::unique_ptr<Image> image;
-    if (be == 0x57494101)  // "WIA\1"
+    if (be == 0x57494101) // "WIA\1"
         image = open_wia(stream, false);
-    else if (be == 0x52565A01)  // "RVZ\1"
+    else if (be == 0x52565A01) // "RVZ\1"
         image = open_wia(stream, true);
-    else if (be == 0x4349534F)  // "CISO"
+    else if (be == 0x4349534F) // "CISO"
         image = open_ciso(stream);
     else if (load_le32(magic.data()) == 0xB10BC001)
         image = open_tsz(stream, options);
@@ -35,9 +34,8 @@ std::unique_ptr<Image> open_image(std::shared_ptr<Stream> stream, const OpenOpti
         fail_format("Disc image is too small to hold a boot header ({} bytes)", image->size());
     std::array<uint8_t, 0x20> head{};
     image->read(0, head);
-    if (load_be32(&head[0x18]) == kLaterConsoleMagic && load_be32(&head[0x1C]) != kConsoleMagic)
-        refuse_later_console();
+    if (load_be32(&head[0x18]) == kLaterConsoleMagic && load_be32(&head[0x1C]) != kConsoleMagic) refuse_later_console();
     return image;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

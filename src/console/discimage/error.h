@@ -35,4 +35,4 @@ template <typename... Args>
     throw DiscError(NOD_RESULT_ERR_OTHER, fmt::format(f, std::forward<Args>(args)...));
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -19,7 +19,7 @@ constexpr uint64_t kMaxDiscSize = 8ull << 30;
 constexpr uint64_t kMaxBlockSize = 64ull << 20;
 constexpr uint64_t kBootHeaderSize = 0x440;
 constexpr uint32_t kConsoleMagic = 0xC2339F3D;      // at 0x1C
-constexpr uint32_t kLaterConsoleMagic = 0x5D1C9EA3;  // at 0x18
+constexpr uint32_t kLaterConsoleMagic = 0x5D1C9EA3; // at 0x18
 
 struct OpenOptions {
     bool verify_checksums = true;
@@ -75,4 +75,4 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz);
 
 [[noreturn]] void refuse_later_console();
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -47,4 +47,4 @@ void JunkGenerator::generate(std::span<uint8_t> out) {
     }
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

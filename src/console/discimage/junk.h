@@ -28,7 +28,7 @@ private:
     void step();
 
     std::array<uint32_t, kLong> words_{};
-    size_t pos_ = 0;  // byte position in words_
+    size_t pos_ = 0; // byte position in words_
 };
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -68,8 +68,8 @@ typedef struct NodDiscMeta {
     uint32_t compression; /* NodCompression */
     uint32_t block_size;  /* group/block size of the container; 0 for plain images */
     uint32_t reserved;
-    uint64_t disc_size;   /* decoded size, as nod_disc_size */
-    uint64_t image_size;  /* size of the stream */
+    uint64_t disc_size;  /* decoded size, as nod_disc_size */
+    uint64_t image_size; /* size of the stream */
 } NodDiscMeta;
 
 /* The first 1,024 bytes of the disc's boot header, by byte position. */
@@ -93,12 +93,12 @@ typedef struct NodBytes {
 
 /* Raw areas of a partition; each stays valid while the partition handle lives. */
 typedef struct NodPartitionMeta {
-    NodBytes boot;        /* boot header, 0x440 bytes */
-    NodBytes bi2;         /* 0x2000 bytes */
-    NodBytes apploader;   /* header and body */
-    NodBytes dol;         /* main program image (offset 48) */
-    NodBytes fst;         /* file-system table with its string table */
-    NodBytes ticket;      /* empty for unencrypted discs */
+    NodBytes boot;      /* boot header, 0x440 bytes */
+    NodBytes bi2;       /* 0x2000 bytes */
+    NodBytes apploader; /* header and body */
+    NodBytes dol;       /* main program image (offset 48) */
+    NodBytes fst;       /* file-system table with its string table */
+    NodBytes ticket;    /* empty for unencrypted discs */
     NodBytes tmd;
     NodBytes cert_chain;
     NodBytes h3_table;
@@ -117,8 +117,7 @@ typedef enum NodNodeKind {
 
 /* Called for each FST entry after the root; returns the next index to visit. For a
  * directory, size is the index one past its last descendant. */
-typedef uint32_t (*NodFstCallback)(uint32_t index, uint32_t kind, const char* name, uint32_t size,
-                                   void* user_data);
+typedef uint32_t (*NodFstCallback)(uint32_t index, uint32_t kind, const char* name, uint32_t size, void* user_data);
 
 NodResult nod_disc_open_stream(const NodDiscStream* stream, const NodDiscOptions* options, NodHandle** out_disc);
 NodResult nod_disc_header(const NodHandle* disc, NodDiscHeader* out);

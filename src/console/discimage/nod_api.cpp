@@ -29,7 +29,7 @@ namespace {
 thread_local std::string last_error;
 
 struct DiscCore {
-    std::unique_ptr<Image> image;  // owns the stream: closing happens when the last handle goes
+    std::unique_ptr<Image> image; // owns the stream: closing happens when the last handle goes
 };
 
 struct PartitionCore {
@@ -37,9 +37,9 @@ struct PartitionCore {
     Partition partition;
 };
 
-}  // namespace
+} // namespace
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage
 
 using namespace vantor::discimage;
 
@@ -47,9 +47,9 @@ struct NodHandle {
     enum class Kind { disc, partition, file } kind;
     std::shared_ptr<DiscCore> disc;
     std::shared_ptr<PartitionCore> partition;
-    uint64_t base = 0;  // the handle's window of the decoded disc
+    uint64_t base = 0; // the handle's window of the decoded disc
     uint64_t size = 0;
-    std::mutex mutex;   // guards pos
+    std::mutex mutex; // guards pos
     uint64_t pos = 0;
 };
 
@@ -92,7 +92,7 @@ NodHandle* new_handle(NodHandle::Kind kind, std::shared_ptr<DiscCore> disc, std:
     return h;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -163,8 +163,8 @@ uint32_t nod_partition_iterate_fst(const NodHandle* partition, NodFstCallback ca
     // The callback chooses the next index; only forward steps are taken, so the walk ends.
     for (uint32_t i = 1; i < p.entry_count();) {
         const Partition::Entry& e = p.entry(i);
-        uint32_t next = callback(i, e.directory ? NOD_NODE_KIND_DIRECTORY : NOD_NODE_KIND_FILE, e.name, e.size,
-                                 user_data);
+        uint32_t next =
+            callback(i, e.directory ? NOD_NODE_KIND_DIRECTORY : NOD_NODE_KIND_FILE, e.name, e.size, user_data);
         ++visited;
         if (next <= i) break;
         i = next;
@@ -214,10 +214,10 @@ int64_t nod_seek(NodHandle* handle, int64_t offset, int32_t whence) {
     std::lock_guard lock(handle->mutex);
     int64_t base;
     switch (whence) {
-        case 0: base = 0; break;
-        case 1: base = int64_t(handle->pos); break;
-        case 2: base = int64_t(handle->size); break;
-        default: bad_argument("Invalid seek origin"); return -1;
+    case 0: base = 0; break;
+    case 1: base = int64_t(handle->pos); break;
+    case 2: base = int64_t(handle->size); break;
+    default: bad_argument("Invalid seek origin"); return -1;
     }
     if ((offset < 0 && base < -offset) || (offset > 0 && offset > INT64_MAX - base)) {
         bad_argument("Seek to a negative or unrepresentable position");
@@ -231,4 +231,4 @@ const char* nod_error_message(void) { return last_error.c_str(); }
 
 void nod_free(NodHandle* handle) { delete handle; }
 
-}  // extern "C"
+} // extern "C"

@@ -25,7 +25,7 @@ std::vector<uint8_t> read_area(Image& image, uint64_t offset, uint64_t size, con
 
 NodBytes bytes_of(const std::vector<uint8_t>& v, uint64_t size) { return {v.empty() ? nullptr : v.data(), size}; }
 
-}  // namespace
+} // namespace
 
 uint64_t program_image_size(const uint8_t* header) {
     uint64_t end = kDolHeaderSize;
@@ -51,7 +51,7 @@ Partition::Partition(Image& image) {
     if (fst_size < 12) fail_format("The file-system table is too small ({} bytes)", fst_size);
     fst_ = read_area(image, fst_offset, fst_size, "file-system table");
     fst_size_ = fst_size;
-    fst_.push_back(0);  // every name ends by this zero at the latest
+    fst_.push_back(0); // every name ends by this zero at the latest
 
     if (fst_[0] != 1) fail_format("The file-system table's root is not a directory");
     uint32_t count = load_be32(&fst_[8]);
@@ -60,7 +60,7 @@ Partition::Partition(Image& image) {
     uint64_t strings = uint64_t(count) * 12;
     entries_.resize(count);
     entries_[0] = {true, reinterpret_cast<const char*>(&fst_[fst_size]), 0, count};
-    std::vector<uint32_t> open_dirs{count};  // end indices of the directories around the entry
+    std::vector<uint32_t> open_dirs{count}; // end indices of the directories around the entry
     for (uint32_t i = 1; i < count; ++i) {
         const uint8_t* e = &fst_[uint64_t(i) * 12];
         uint32_t word0 = load_be32(e);
@@ -89,4 +89,4 @@ NodPartitionMeta Partition::meta() const {
     return m;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

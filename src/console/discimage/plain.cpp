@@ -57,17 +57,15 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Image> open_plain(std::shared_ptr<Stream> stream) {
     uint64_t size = stream->size();
-    if (size < kBootHeaderSize)
-        fail_format("Not a disc image: {} bytes is too small for a boot header", size);
+    if (size < kBootHeaderSize) fail_format("Not a disc image: {} bytes is too small for a boot header", size);
     if (size > kMaxDiscSize) fail_format("Disc image of {} bytes is larger than any disc", size);
     std::array<uint8_t, 0x20> head{};
     stream->read(0, head);
-    if (load_be32(&head[0x1C]) != kConsoleMagic && load_be32(&head[0x18]) == kLaterConsoleMagic)
-        refuse_later_console();
+    if (load_be32(&head[0x1C]) != kConsoleMagic && load_be32(&head[0x18]) == kLaterConsoleMagic) refuse_later_console();
     return std::make_unique<PlainImage>(std::move(stream), 0, size, NOD_FORMAT_ISO);
 }
 
@@ -108,4 +106,4 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     return image;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

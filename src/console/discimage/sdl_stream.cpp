@@ -32,6 +32,6 @@ void sdl_close(void* user) {
     if (user) SDL_CloseIO(static_cast<SDL_IOStream*>(user));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" NodDiscStream nod_sdl_stream(SDL_IOStream* io) { return {io, sdl_read_at, sdl_length, sdl_close}; }

@@ -33,4 +33,4 @@ void Stream::read(uint64_t offset, std::span<uint8_t> out) {
     }
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

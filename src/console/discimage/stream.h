@@ -32,4 +32,4 @@ private:
     uint64_t size_ = 0;
 };
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

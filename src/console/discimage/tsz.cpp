@@ -35,7 +35,7 @@ public:
         });
     }
 
-    std::vector<uint64_t> pointers_;  // block start relative to data_offset_, plus the end
+    std::vector<uint64_t> pointers_; // block start relative to data_offset_, plus the end
     std::vector<uint32_t> hashes_;
     std::vector<bool> stored_;
     uint64_t data_offset_ = 0;
@@ -61,8 +61,7 @@ private:
             produced = decompress(NOD_COMPRESSION_DEFLATE, {}, in, out);
         }
         // Writers may pad the last block past the end of the data; less than the data is an error.
-        if (produced < want)
-            fail_format("TSZ block {} holds {} bytes, expected {}", index, produced, want);
+        if (produced < want) fail_format("TSZ block {} holds {} bytes, expected {}", index, produced, want);
         out.resize(want);
         return out;
     }
@@ -73,7 +72,7 @@ private:
     mutable BlockCache cache_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Image> open_tsz(std::shared_ptr<Stream> stream, const OpenOptions& options) {
     auto h = read_header<kHeaderSize>(*stream, "TSZ");
@@ -111,10 +110,9 @@ std::unique_ptr<Image> open_tsz(std::shared_ptr<Stream> stream, const OpenOption
     image->pointers_[count] = compressed_size;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t a = image->pointers_[i], b = image->pointers_[i + 1];
-        if (a > b || b - a > max_packed)
-            fail_format("TSZ block {} has an invalid extent ({:#x} to {:#x})", i, a, b);
+        if (a > b || b - a > max_packed) fail_format("TSZ block {} has an invalid extent ({:#x} to {:#x})", i, a, b);
     }
     return image;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -18,7 +18,9 @@ inline const nimbrel::disc::NodApi& verification_api() {
                                         reinterpret_cast<::NodHandle**>(out));
         },
         [](VHandle* h) { nod_free(reinterpret_cast<::NodHandle*>(h)); },
-        [](VHandle* h, void* buffer, uint64_t length) { return nod_read(reinterpret_cast<::NodHandle*>(h), buffer, length); },
+        [](VHandle* h, void* buffer, uint64_t length) {
+            return nod_read(reinterpret_cast<::NodHandle*>(h), buffer, length);
+        },
         [](VHandle* h, uint8_t* header) -> int {
             return nod_disc_header(reinterpret_cast<::NodHandle*>(h), reinterpret_cast<NodDiscHeader*>(header));
         },
@@ -28,4 +30,4 @@ inline const nimbrel::disc::NodApi& verification_api() {
     return api;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

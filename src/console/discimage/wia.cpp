@@ -27,9 +27,9 @@ constexpr uint64_t kMaxTableSize = 16ull << 20;
 constexpr uint64_t kPurgeHashSize = 20;
 
 struct RawData {
-    uint64_t offset;      // first disc byte of the range
-    uint64_t end;         // one past its last byte
-    uint64_t group_base;  // disc offset of its first group: offset rounded down to a sector
+    uint64_t offset;     // first disc byte of the range
+    uint64_t end;        // one past its last byte
+    uint64_t group_base; // disc offset of its first group: offset rounded down to a sector
     uint32_t group_index;
     uint32_t group_count;
 };
@@ -95,8 +95,7 @@ public:
             } catch (const DiscError& e) {
                 throw DiscError(e.code(), fmt::format("{}: {}", what, e.what()));
             }
-            if (produced != size)
-                fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
+            if (produced != size) fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
         }
         return out;
     }
@@ -180,8 +179,8 @@ private:
     mutable BlockCache cache_;
 };
 
-std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t offset, uint64_t stored,
-                                uint64_t size, const char* what) {
+std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t offset, uint64_t stored, uint64_t size,
+                                const char* what) {
     if (size > kMaxTableSize) fail_format("{} of {} bytes is too large", what, size);
     if (offset > stream.size() || stored > stream.size() - offset || stored > kMaxTableSize * 2)
         fail_format("{} ({} bytes at {:#x}) lies outside the image", what, stored, offset);
@@ -190,7 +189,7 @@ std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t 
     return image.unpack_stored(in, size, true, what);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
     const char* kind = rvz ? "RVZ" : "WIA";
@@ -238,8 +237,8 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
     std::memcpy(image->props_.data(), &h2[0xD5], 7);
     image->props_len_ = props_len;
 
-    std::vector<uint8_t> raw = read_table(*stream, *image, raw_off, raw_stored, uint64_t(n_raw) * kRawEntrySize,
-                                          "Raw-data table");
+    std::vector<uint8_t> raw =
+        read_table(*stream, *image, raw_off, raw_stored, uint64_t(n_raw) * kRawEntrySize, "Raw-data table");
     for (uint32_t i = 0; i < n_raw; ++i) {
         const uint8_t* e = &raw[i * kRawEntrySize];
         uint64_t offset = load_be64(e), size = load_be64(e + 8);
@@ -280,4 +279,4 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
     return image;
 }
 
-}  // namespace vantor::discimage
+} // namespace vantor::discimage

@@ -12,4 +12,4 @@ int64_t CommandDataNod::read(void* buffer, uint64_t length) { return nod().read(
 
 int64_t CommandDataNod::seek(int64_t offset, int32_t whence) { return nod().seek(handle_, offset, whence); }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

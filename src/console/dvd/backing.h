@@ -41,4 +41,4 @@ private:
     NodHandle* handle_;
 };
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

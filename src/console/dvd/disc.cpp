@@ -34,7 +34,7 @@ void release_image(DiscModule& m) {
     backing.reset();
 }
 
-}  // namespace
+} // namespace
 
 DiscModule::~DiscModule() {
     stop_worker(worker);
@@ -77,7 +77,7 @@ void destroy_backing(DVDFileObject* file) {
         }
         file->backing = nullptr;
     }
-    delete owned;  // an overlay backing calls the host's close: never under the table lock
+    delete owned; // an overlay backing calls the host's close: never under the table lock
 }
 
 bool build_file_table() {
@@ -130,7 +130,7 @@ void reset_for_testing() {
     m.auto_fatal_messaging = 0;
 }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd
 
 using namespace vantor::dvd;
 
@@ -207,7 +207,8 @@ void vantor_dvd_overlay_files(const VantorOverlayFile* files, size_t count, int3
     {
         std::lock_guard lock(m.table_mutex);
         if (!m.overlay.callbacks_set)
-            vantor::log_fatal(vantor::modules::dvd, "vantor_dvd_overlay_callbacks not called before vantor_dvd_overlay_files!");
+            vantor::log_fatal(vantor::modules::dvd,
+                              "vantor_dvd_overlay_callbacks not called before vantor_dvd_overlay_files!");
         m.overlay.list.clear();
     }
     if (!files) count = 0;
@@ -254,4 +255,4 @@ void* dvd_get_program_image(uint32_t* size) {
     return const_cast<uint8_t*>(meta.dol.data);
 }
 
-}  // extern "C"
+} // extern "C"

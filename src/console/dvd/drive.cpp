@@ -39,7 +39,7 @@ int32_t low_answer(DVDLowCallback callback, uint32_t value = 0) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -59,13 +59,14 @@ int32_t DVDPrepareStreamAsync(DVDFileObject* file, uint32_t length, uint32_t off
     if (length == 0) length = file->file_length - offset;
     if (offset >= file->file_length || uint64_t(offset) + length > file->file_length) {
         // The console stops here; a bad area from the game is refused instead.
-        vantor::log_at(vantor::modules::dvd, VANTOR_LOG_ERROR,
-                       "DVDPrepareStreamAsync(): The area specified (offset(0x{:x}), length(0x{:x})) is out of the file",
-                       offset, length);
+        vantor::log_at(
+            vantor::modules::dvd, VANTOR_LOG_ERROR,
+            "DVDPrepareStreamAsync(): The area specified (offset(0x{:x}), length(0x{:x})) is out of the file", offset,
+            length);
         return 0;
     }
     auto& worker = module().worker;
-    if (!worker.claim(&file->block)) return 0;  // busy: its callback stays as it is
+    if (!worker.claim(&file->block)) return 0; // busy: its callback stays as it is
     file->file_callback = callback;
     file->block.command = DVD_COMMAND_INITSTREAM;
     file->block.length = length;
@@ -213,4 +214,4 @@ int32_t dvd_low_get_cover_status(void) { return module().disc_open ? 0 : 1; }
 
 int32_t dvd_low_break(void) { return 1; }
 
-}  // extern "C"
+} // extern "C"

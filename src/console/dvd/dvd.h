@@ -108,4 +108,4 @@ void dvd_low_reset(void);
 int32_t dvd_low_get_cover_status(void);
 int32_t dvd_low_break(void);
 
-}  // extern "C"
+} // extern "C"

@@ -63,12 +63,12 @@ struct DVDCommandObject {
     DVDCommandObject* next;
     DVDCommandObject* prev;
     uint32_t command;
-    int32_t state;  // atomic in place
+    int32_t state; // atomic in place
     uint32_t offset;
     uint32_t length;
     void* buffer;
     uint32_t current_transfer_size;
-    uint32_t transferred;  // atomic in place
+    uint32_t transferred; // atomic in place
     DVDDiscId* disc_id;
     DVDCommandCallback callback;
     void* user_data;
@@ -83,7 +83,7 @@ struct DVDFileObject {
     uint32_t start;
     uint32_t file_length;
     DVDFileCallback file_callback;
-    vantor::dvd::CommandDataBase* backing;  // owned; null while closed
+    vantor::dvd::CommandDataBase* backing; // owned; null while closed
 };
 static_assert(sizeof(DVDFileObject) == 96);
 static_assert(offsetof(DVDFileObject, start) == 72);
@@ -128,4 +128,4 @@ constexpr int32_t state_for_result(int32_t result) {
     return result < 0 ? DVD_STATE_FAILED : DVD_STATE_END;
 }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -20,17 +20,17 @@ IterateNode::~IterateNode() {
     }
 }
 
-}  // namespace impl
+} // namespace impl
 
 namespace {
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool name_less(const impl::IterateNode* a, const impl::IterateNode* b) {
-    return std::string_view(a->name) < std::string_view(b->name);  // unsigned byte order
+    return std::string_view(a->name) < std::string_view(b->name); // unsigned byte order
 }
 
-}  // namespace
+} // namespace
 
 bool names_equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -184,4 +184,4 @@ uint32_t fst_visit(uint32_t index, uint32_t kind, const char* name, uint32_t siz
     return index + 1;
 }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -11,10 +11,10 @@
 namespace vantor::dvd {
 
 struct FileTableEntry {
-    std::string name;  // own name; empty for the root
+    std::string name; // own name; empty for the root
     bool is_directory = false;
-    int32_t parent = 0;  // table index; the root is its own parent
-    uint32_t size = 0;   // file: length; directory: index one past its last descendant
+    int32_t parent = 0; // table index; the root is its own parent
+    uint32_t size = 0;  // file: length; directory: index one past its last descendant
     void* overlay_handle = nullptr;
     bool overlay = false;
     int32_t entry_number = -1;
@@ -38,12 +38,12 @@ struct IterateNode {
     ~IterateNode();
 };
 
-}  // namespace impl
+} // namespace impl
 
 // The table and the entry-number map it is searched with.
 struct FileTable {
     std::vector<FileTableEntry> entries;
-    std::vector<int32_t> entry_map;  // entry number -> table index, -1 where none
+    std::vector<int32_t> entry_map; // entry number -> table index, -1 where none
 
     // Table index of an entry number, or -1.
     int32_t index_of(int32_t entry_number) const;
@@ -66,9 +66,9 @@ std::string entry_path(const FileTable& table, int32_t index);
 
 // Visit callback state for walking the library's FST into a tree.
 struct FstWalk {
-    std::vector<std::pair<impl::IterateNode*, uint32_t>> stack;  // folder and its end index
-    uint32_t nodes = 1;                                          // the root included
+    std::vector<std::pair<impl::IterateNode*, uint32_t>> stack; // folder and its end index
+    uint32_t nodes = 1;                                         // the root included
 };
 uint32_t fst_visit(uint32_t index, uint32_t kind, const char* name, uint32_t size, void* context);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

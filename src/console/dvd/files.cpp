@@ -34,11 +34,8 @@ int32_t submit_and_wait(DVDFileObject* file, const RequestFields& fields, const 
         vantor::log_at(vantor::modules::dvd, VANTOR_LOG_WARNING,
                        "DVD command block {} is still queued or busy; request refused", static_cast<void*>(file));
         return DVD_STATE_FAILED;
-    case Submission::queued:
-        wait_for_block(worker, &file->block);
-        break;
-    case Submission::performed:
-        break;
+    case Submission::queued: wait_for_block(worker, &file->block); break;
+    case Submission::performed: break;
     }
     return load_state(&file->block);
 }
@@ -48,7 +45,7 @@ RequestFields file_fields(DVDFileObject* file, uint32_t command, uint32_t offset
     return {command, offset, length, buffer, &file_callback_trampoline, file, callback};
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -124,8 +121,8 @@ int32_t dvd_read_async(DVDFileObject* file, void* buffer, uint32_t length, uint3
 
 int32_t dvd_read(DVDFileObject* file, void* buffer, uint32_t length, uint32_t offset, int32_t) {
     if (!file) return DVD_RESULT_FATAL;
-    int32_t state = submit_and_wait(file, file_fields(file, DVD_COMMAND_READ, offset, length, buffer, nullptr),
-                                    "dvd_read");
+    int32_t state =
+        submit_and_wait(file, file_fields(file, DVD_COMMAND_READ, offset, length, buffer, nullptr), "dvd_read");
     if (state == DVD_STATE_END) return int32_t(load_transferred(&file->block));
     return state == DVD_STATE_CANCELED ? DVD_RESULT_CANCELED : DVD_RESULT_FATAL;
 }
@@ -187,4 +184,4 @@ int32_t dvd_cancel_all_async(DVDCommandCallback callback) {
     return 1;
 }
 
-}  // extern "C"
+} // extern "C"

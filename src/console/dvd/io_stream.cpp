@@ -10,7 +10,7 @@ const NodDiscStream& sdl_callbacks() {
     static const NodDiscStream callbacks = nod_sdl_stream(nullptr);
     return callbacks;
 }
-}  // namespace
+} // namespace
 
 int64_t io_read_at(void* user, uint64_t offset, void* buffer, uint64_t length) {
     return sdl_callbacks().read_at(user, offset, buffer, length);
@@ -20,4 +20,4 @@ int64_t io_length(void* user) { return sdl_callbacks().stream_len(user); }
 
 void io_close(void* user) { sdl_callbacks().close(user); }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -13,4 +13,4 @@ int64_t io_read_at(void* user, uint64_t offset, void* buffer, uint64_t length);
 int64_t io_length(void* user);
 void io_close(void* user);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

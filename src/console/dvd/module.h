@@ -17,12 +17,12 @@
 namespace vantor::dvd {
 
 struct DiscModule {
-    std::mutex table_mutex;  // guards everything up to `worker` unless noted
+    std::mutex table_mutex; // guards everything up to `worker` unless noted
     // Shared with the absolute and low-level reads in flight, so closing the disc on one
     // thread never frees it under a read on another.
     std::shared_ptr<CommandDataNod> disc_backing;
     NodHandle* partition = nullptr;
-    DVDDiscId disc_id{};  // written only while the image is replaced
+    DVDDiscId disc_id{}; // written only while the image is replaced
     std::atomic<bool> disc_open{false};
     FileTable table;
     int32_t fst_count = 0;
@@ -37,7 +37,7 @@ struct DiscModule {
     std::atomic<int32_t> auto_invalidation{0};
     std::atomic<int32_t> auto_fatal_messaging{0};
 
-    ReadWorker worker;  // last: stopped first when the module is destroyed
+    ReadWorker worker; // last: stopped first when the module is destroyed
 
     ~DiscModule();
 };
@@ -58,4 +58,4 @@ std::shared_ptr<CommandDataBase> disc_backing();
 void adopt_backing(DVDFileObject* file, CommandDataBase* backing);
 void destroy_backing(DVDFileObject* file);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -28,4 +28,4 @@ const NodCalls& nod();
 // Replaces the calls; only while no disc is open and no file reads.
 void set_nod_calls(const NodCalls& calls);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

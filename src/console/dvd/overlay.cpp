@@ -77,7 +77,7 @@ bool validate_overlay_entry(const VantorOverlayFile& file) {
 void merge_overlay_file(impl::IterateNode& root, OverlayRecord& record, OverlayNumbers& numbers,
                         int32_t fst_entry_count) {
     std::string_view path(record.path);
-    size_t pos = 1;  // after the leading slash
+    size_t pos = 1; // after the leading slash
     std::string built;
     impl::IterateNode* dir = &root;
     auto find_child = [](impl::IterateNode& parent, std::string_view name) -> impl::IterateNode* {
@@ -142,4 +142,4 @@ void merge_overlays(impl::IterateNode& root, std::vector<OverlayRecord>& list, O
     }
 }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -15,16 +15,16 @@
 extern "C" {
 
 struct VantorOverlayFile {
-    const char* path;  // absolute disc path
+    const char* path; // absolute disc path
     void* user_handle;
-    uint64_t size;  // at most 4,294,967,295
+    uint64_t size; // at most 4,294,967,295
 };
 
 struct VantorOverlayCallbacks {
-    void* (*open)(void* user_handle);  // stream, null on failure
+    void* (*open)(void* user_handle); // stream, null on failure
     void (*close)(void* stream);
-    int64_t (*read)(void* stream, void* buffer, uint64_t length);       // 0 at the end, negative on error
-    int64_t (*seek)(void* stream, int64_t offset, int32_t whence);      // new position, negative on error
+    int64_t (*read)(void* stream, void* buffer, uint64_t length);  // 0 at the end, negative on error
+    int64_t (*seek)(void* stream, int64_t offset, int32_t whence); // new position, negative on error
 };
 
 // Must precede vantor_dvd_overlay_files; kept for the life of the process.
@@ -33,7 +33,7 @@ void vantor_dvd_overlay_callbacks(const VantorOverlayCallbacks* callbacks);
 // file's entry number (-1 when refused or not merged) into `out_entries` when given.
 void vantor_dvd_overlay_files(const VantorOverlayFile* files, size_t count, int32_t* out_entries);
 
-}  // extern "C"
+} // extern "C"
 
 namespace vantor::dvd {
 
@@ -61,13 +61,14 @@ struct OverlayState {
     VantorOverlayCallbacks callbacks{};
     bool callbacks_set = false;
     std::vector<OverlayRecord> list;
-    OverlayNumbers numbers;  // guarded by the file-table mutex
+    OverlayNumbers numbers; // guarded by the file-table mutex
 };
 
 // Owns one host stream; closes it when destroyed.
 class CommandDataOverlay final : public CommandDataBase {
 public:
-    CommandDataOverlay(const VantorOverlayCallbacks& callbacks, void* stream) : callbacks_(callbacks), stream_(stream) {}
+    CommandDataOverlay(const VantorOverlayCallbacks& callbacks, void* stream)
+        : callbacks_(callbacks), stream_(stream) {}
     ~CommandDataOverlay() override;
     CommandDataOverlay(const CommandDataOverlay&) = delete;
     CommandDataOverlay& operator=(const CommandDataOverlay&) = delete;
@@ -94,4 +95,4 @@ void merge_overlay_file(impl::IterateNode& root, OverlayRecord& record, OverlayN
 void merge_overlays(impl::IterateNode& root, std::vector<OverlayRecord>& list, OverlayNumbers& numbers,
                     int32_t fst_entry_count);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -27,7 +27,7 @@ bool open_dir_locked(const DiscModule& m, int32_t entry_number, DVDDirObject* di
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -104,4 +104,4 @@ void dvd_rewind_dir(DVDDirObject* dir) {
 
 int32_t dvd_close_dir(DVDDirObject*) { return 1; }
 
-}  // extern "C"
+} // extern "C"

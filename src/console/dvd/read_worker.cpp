@@ -86,7 +86,7 @@ void cancel_one(ReadWorker& w, DVDCommandObject* block, bool mark_idle) {
     w.request_done.notify_all();
 }
 
-}  // namespace
+} // namespace
 
 void file_callback_trampoline(int32_t result, DVDCommandObject* block) {
     auto* file = reinterpret_cast<DVDFileObject*>(block);
@@ -95,7 +95,8 @@ void file_callback_trampoline(int32_t result, DVDCommandObject* block) {
 
 Completion Completion::of(DVDCommandObject* block) {
     Completion c{block->callback, nullptr};
-    if (c.callback == &file_callback_trampoline) c.file_callback = reinterpret_cast<DVDFileObject*>(block)->file_callback;
+    if (c.callback == &file_callback_trampoline)
+        c.file_callback = reinterpret_cast<DVDFileObject*>(block)->file_callback;
     return c;
 }
 
@@ -286,8 +287,8 @@ void stop_worker(ReadWorker& w) {
         w.running = false;
         w.worker_id = {};
         w.thread.detach();
-    } else if (w.current && std::find(w.cancel_targets.begin(), w.cancel_targets.end(), w.current) ==
-                                w.cancel_targets.end()) {
+    } else if (w.current &&
+               std::find(w.cancel_targets.begin(), w.cancel_targets.end(), w.current) == w.cancel_targets.end()) {
         w.cancel_targets.push_back(w.current);
     }
     lock.unlock();
@@ -341,4 +342,4 @@ void wait_for_block(ReadWorker& w, DVDCommandObject* block) {
     w.request_done.wait(lock, [&] { return !w.running || !(w.busy.contains(block) || w.current == block); });
 }
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

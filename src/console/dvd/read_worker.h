@@ -19,8 +19,8 @@ namespace vantor::dvd {
 
 struct DiscRequest {
     DVDCommandObject* block;
-    CommandDataBase* backing;  // may be null
-    std::shared_ptr<CommandDataBase> keep;  // holds a shared backing until the request ends
+    CommandDataBase* backing;              // may be null
+    std::shared_ptr<CommandDataBase> keep; // holds a shared backing until the request ends
 };
 
 // Calls a file record's own callback for its block; the block callback of every file call.
@@ -33,7 +33,7 @@ struct RequestFields {
     uint32_t length;
     void* buffer;
     DVDCommandCallback callback;
-    DVDFileObject* file = nullptr;  // file calls also store their file callback
+    DVDFileObject* file = nullptr; // file calls also store their file callback
     DVDFileCallback file_callback = nullptr;
 };
 
@@ -48,9 +48,9 @@ struct Completion {
 
 enum class Submission {
     queued,
-    performed,          // inline: the callback has run
-    refused_busy,       // the block is still queued or being performed; left untouched
-    refused_on_worker,  // a waiting request issued on the worker thread could never be served
+    performed,         // inline: the callback has run
+    refused_busy,      // the block is still queued or being performed; left untouched
+    refused_on_worker, // a waiting request issued on the worker thread could never be served
 };
 
 class ReadWorker {
@@ -81,9 +81,9 @@ public:
     std::condition_variable work_available;
     std::condition_variable request_done;
     std::deque<DiscRequest> queue;
-    DVDCommandObject* current = nullptr;             // the worker's request in progress
-    std::thread::id current_thread;                  // the thread performing `current`
-    std::vector<DVDCommandObject*> cancel_targets;   // in-progress blocks whose result becomes -6
+    DVDCommandObject* current = nullptr;           // the worker's request in progress
+    std::thread::id current_thread;                // the thread performing `current`
+    std::vector<DVDCommandObject*> cancel_targets; // in-progress blocks whose result becomes -6
     bool running = false;
     bool stop = false;
 
@@ -92,10 +92,10 @@ public:
         DVDCommandObject* block;
         std::thread::id thread;
     };
-    std::vector<InlineRequest> inline_requests;      // requests performed inline right now
-    std::unordered_set<const DVDCommandObject*> busy;  // queued, or performed and not yet completed
+    std::vector<InlineRequest> inline_requests;       // requests performed inline right now
+    std::unordered_set<const DVDCommandObject*> busy; // queued, or performed and not yet completed
     std::thread::id worker_id;
-    uint64_t generation = 0;  // a thread left behind by an earlier stop ends instead of serving
+    uint64_t generation = 0; // a thread left behind by an earlier stop ends instead of serving
     int live_threads = 0;
     std::condition_variable thread_exit;
 };
@@ -120,4 +120,4 @@ int32_t read_at(CommandDataBase* backing, void* buffer, int32_t length, int32_t 
 // Writes the block's byte count and final state for a result and calls its callback.
 void complete_block(DVDCommandObject* block, int32_t result, uint32_t transferred);
 
-}  // namespace vantor::dvd
+} // namespace vantor::dvd

@@ -36,7 +36,7 @@ std::string temp_name(const std::string& dest) {
     return dest + ".tmp-" + std::to_string(value);
 }
 
-}  // namespace
+} // namespace
 
 std::string path_to_utf8(const std::filesystem::path& path) {
     auto text = path.u8string();
@@ -141,8 +141,7 @@ bool write_file_atomic(const std::filesystem::path& path, std::span<const uint8_
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      temp_path_(std::move(other.temp_path_)),
+    : stream_(std::exchange(other.stream_, nullptr)), temp_path_(std::move(other.temp_path_)),
       dest_path_(std::move(other.dest_path_)) {
     other.temp_path_.clear();
     other.dest_path_.clear();
@@ -180,7 +179,7 @@ AtomicFileWriter AtomicFileWriter::open(const std::filesystem::path& destination
         error.restore();
     };
     if (mode != CopyMode::None) {
-        struct stat st{};
+        struct stat st {};
         bool exists = ::stat(dest.c_str(), &st) == 0;
         if (!exists && errno != ENOENT) {
             int err = errno;
@@ -241,4 +240,4 @@ void AtomicFileWriter::abort() {
     dest_path_.clear();
 }
 
-}  // namespace vantor::fs
+} // namespace vantor::fs

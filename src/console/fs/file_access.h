@@ -63,4 +63,4 @@ Stream open_io(const std::filesystem::path& path, const char* mode);
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path utf8_to_path(std::string_view text);
 
-}  // namespace vantor::fs
+} // namespace vantor::fs

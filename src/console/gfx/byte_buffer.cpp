@@ -30,7 +30,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& o) noexcept {
 
 bool ByteBuffer::grow_to(uint64_t needed, bool zero_tail) {
     if (needed <= capacity_) return true;
-    if (data_ && !owns_) return false;  // a window never grows
+    if (data_ && !owns_) return false; // a window never grows
     uint64_t new_capacity = data_ ? std::max(needed, capacity_ * 2) : needed;
     auto* grown = static_cast<uint8_t*>(std::realloc(data_, new_capacity));
     if (!grown) std::abort();
@@ -106,4 +106,4 @@ void RenderTargetLayout::compute_hash() {
     hash = XXH3_64bits(bytes, n);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -52,7 +52,7 @@ gpu::Handle<WGPUBindGroup> create_checked(const WGPUBindGroupDescriptor& desc) {
     return group;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t bind_group_key(const WGPUBindGroupDescriptor& desc) {
     struct {
@@ -143,4 +143,4 @@ size_t sampler_cache_size() {
     return c.map.size();
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -26,4 +26,4 @@ size_t sampler_cache_size();
 // Pruning rule for one entry at frame `frame` (inspection).
 bool bind_group_expired(uint32_t frame, uint32_t last_used);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -33,4 +33,4 @@ gpu::Handle<WGPUBindGroup> create_bind_group(WGPUBindGroupLayout layout, std::sp
     return gpu::Handle<WGPUBindGroup>(wgpuDeviceCreateBindGroup(gpu::device.get(), &desc));
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -16,4 +16,4 @@ gpu::Handle<WGPUBindGroupLayout> create_bind_group_layout(const char* label,
 gpu::Handle<WGPUBindGroup> create_bind_group(WGPUBindGroupLayout layout, std::span<const WGPUBindGroupEntry> entries,
                                              const char* label = nullptr);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

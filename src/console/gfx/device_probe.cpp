@@ -69,4 +69,4 @@ bool probe_depth_texture_loads() {
     });
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -16,4 +16,4 @@ bool probe_dual_source_blending();
 // list core features.
 bool probe_depth_texture_loads();
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

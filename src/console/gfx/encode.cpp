@@ -96,7 +96,7 @@ void fill_buffers(Ctx& ctx) {
     ctx.storage_buffer = s.storage_buffer.get();
 }
 
-}  // namespace
+} // namespace
 
 std::pair<float, float> reversed_depth_range(float near, float far) { return {1.0f - far, 1.0f - near}; }
 
@@ -222,7 +222,8 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
         colors[i].view = a.view.get();
         colors[i].depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
         colors[i].resolveTarget = a.resolve_view.get();
-        colors[i].loadOp = static_cast<WGPULoadOp>(a.load_op ? a.load_op : (a.clear ? WGPULoadOp_Clear : WGPULoadOp_Load));
+        colors[i].loadOp =
+            static_cast<WGPULoadOp>(a.load_op ? a.load_op : (a.clear ? WGPULoadOp_Clear : WGPULoadOp_Load));
         colors[i].storeOp = static_cast<WGPUStoreOp>(a.store_op);
         colors[i].clearValue = {a.clear_color[0], a.clear_color[1], a.clear_color[2], a.clear_color[3]};
     }
@@ -241,7 +242,8 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
         }
         depth.stencilClearValue = pass.stencil_clear;
     }
-    std::string label = pass.name.empty() ? fmt::format("Render pass {}", index) : fmt::format("{} {}", pass.name, index);
+    std::string label =
+        pass.name.empty() ? fmt::format("Render pass {}", index) : fmt::format("{} {}", pass.name, index);
     WGPURenderPassDescriptor desc{};
     desc.label = gpu::string_view(label.c_str());
     desc.colorAttachmentCount = count;
@@ -254,9 +256,11 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
 
     encode_efb_copy(encoder, pass);
     uint32_t w = pass.width(), h = pass.height();
-    if (pass.color_snapshot && pass.color_texture) copy_whole(encoder, pass.color_texture.get(), pass.color_snapshot.get(), w, h);
+    if (pass.color_snapshot && pass.color_texture)
+        copy_whole(encoder, pass.color_texture.get(), pass.color_snapshot.get(), w, h);
     if (pass.depth_snapshot)
-        services().encode_depth_snapshot(encoder, pass.depth_source_view.get(), pass.sample_count, pass.depth_snapshot.get());
+        services().encode_depth_snapshot(encoder, pass.depth_source_view.get(), pass.sample_count,
+                                         pass.depth_snapshot.get());
     if (pass.normal_snapshot && pass.normal_texture)
         copy_whole(encoder, pass.normal_texture.get(), pass.normal_snapshot.get(), w, h);
 }
@@ -382,4 +386,4 @@ void execute_encoder_task(WGPUCommandEncoder encoder, FramePacket& packet, const
     });
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

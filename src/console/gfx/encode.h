@@ -46,4 +46,4 @@ void encode_rmlui_draw(const void* data, WGPURenderPassEncoder pass, const detai
 void execute_encoder_task(WGPUCommandEncoder encoder, detail::FramePacket& packet, const detail::EncoderTask& task);
 void set_pipeline_cached(WGPURenderPipeline pipeline, WGPURenderPassEncoder pass);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -22,7 +22,7 @@ bool RenderPass::has_results() const {
     return efb_copy.destination || color_snapshot || depth_snapshot || normal_snapshot || consumed;
 }
 
-}  // namespace detail
+} // namespace detail
 
 using namespace detail;
 
@@ -87,4 +87,4 @@ TextureUpload& append_upload(FramePacket& packet, TextureUpload&& upload) {
     return added;
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -60,7 +60,7 @@ struct PresentRequest {
     uint8_t primary = 0;
     std::shared_ptr<ImDrawData> imgui_draw_data;
 };
-}  // namespace present
+} // namespace present
 
 using CompletionCallbacks = std::vector<std::function<void()>>;
 
@@ -192,7 +192,7 @@ struct TextureUpload {
     TexelCopyTexture destination;
     WGPUExtent3D extent{0, 1, 1};
     gpu::Handle<WGPUBuffer> overflow;
-    TextureUpload* next = nullptr;  // set before any operation that counts the next one is posted
+    TextureUpload* next = nullptr; // set before any operation that counts the next one is posted
 };
 
 enum class OperationKind : uint8_t { Pass = 0, TextureCopy = 1, EncoderTask = 2, Readback = 3, PresentResample = 4 };
@@ -205,8 +205,8 @@ struct Operation {
     EncoderTask* encoder_task = nullptr;
     std::shared_ptr<readback::Job>* readback = nullptr;
     PresentResample* present_resample = nullptr;
-    uint32_t staged[5] = {0, 0, 0, 0, 0};  // vertices, uniforms, indices, storage, texture data
-    uint64_t upload_count = 0;  // texture uploads recorded so far in the packet
+    uint32_t staged[5] = {0, 0, 0, 0, 0}; // vertices, uniforms, indices, storage, texture data
+    uint64_t upload_count = 0;            // texture uploads recorded so far in the packet
 
     bool has_item() const { return pass || texture_copy || encoder_task || readback || present_resample; }
 };
@@ -216,7 +216,7 @@ struct CopyProgress {
     uint32_t copied[4] = {0, 0, 0, 0};
     uint32_t texture_bytes = 0;
     uint64_t uploads_done = 0;
-    const TextureUpload* last_upload = nullptr;  // the last upload performed
+    const TextureUpload* last_upload = nullptr; // the last upload performed
 };
 
 struct FramePacket {
@@ -235,15 +235,15 @@ struct FramePacket {
     // Worker side.
     gpu::Handle<WGPUCommandEncoder> encoder;
     CompletionCallbacks after_submit;
-    uint64_t serial = 0;       // packet serial: identifies the frame to the render worker
-    uint32_t frame_index = 0;  // the frame counter when the frame began
+    uint64_t serial = 0;      // packet serial: identifies the frame to the render worker
+    uint32_t frame_index = 0; // the frame counter when the frame began
     uint32_t staging_index = 0;
     CopyProgress progress;
 
     PacketStats stats;
 };
 
-}  // namespace detail
+} // namespace detail
 
 // Record helpers.
 detail::RenderPass& new_pass(detail::FramePacket& packet);
@@ -253,4 +253,4 @@ void seal_pass(detail::FramePacket& packet, uint32_t index);
 // Appends an upload, linking it after the previous one.
 detail::TextureUpload& append_upload(detail::FramePacket& packet, detail::TextureUpload&& upload);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

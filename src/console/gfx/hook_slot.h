@@ -20,4 +20,4 @@ private:
     Hooks* installed_ = &fallback_;
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -49,6 +49,6 @@ void set_target_size(TargetId target, uint32_t width, uint32_t height, float sca
 bool replace_primary_target(WGPUSurface& surface, const VantorSurfaceConfig& surface_config);
 void destroy_all_targets();
 void set_primary_vsync(bool vsync);
-}  // namespace present
+} // namespace present
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -34,7 +34,7 @@ struct OffscreenEntry {
     bool pinned = false;
 };
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -88,7 +88,7 @@ void reset_offscreen_targets() {
     r.offscreen_depth = gpu::TextureWithView{};
 }
 
-}  // namespace detail
+} // namespace detail
 
 uint64_t texture_data_size(uint32_t width, uint32_t height, uint32_t format, uint32_t mips) {
     uint32_t bpp = 4;
@@ -120,9 +120,10 @@ std::array<gpu::TextureWithView, 2> acquire_offscreen_targets(uint32_t width, ui
     entry.color = make("Offscreen Color", key.color_format,
                        WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst |
                            WGPUTextureUsage_CopySrc);
-    entry.depth = make("Offscreen Depth", key.depth_format,
-                       WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding);
-    entry.bytes = texture_data_size(width, height, key.color_format, 1) + texture_data_size(width, height, key.depth_format, 1);
+    entry.depth =
+        make("Offscreen Depth", key.depth_format, WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding);
+    entry.bytes =
+        texture_data_size(width, height, key.color_format, 1) + texture_data_size(width, height, key.depth_format, 1);
     entry.last_use = cache.frame;
     std::array<gpu::TextureWithView, 2> result{entry.color, entry.depth};
     if (!cache.enabled) return result;
@@ -193,7 +194,8 @@ void begin_offscreen(uint32_t width, uint32_t height) {
 
 void start_offscreen(uint32_t width, uint32_t height) {
     Recorder& r = recorder();
-    if (width == 0 || height == 0) log_fatal(kLog, "start_offscreen requires nonzero dimensions ({}x{})", width, height);
+    if (width == 0 || height == 0)
+        log_fatal(kLog, "start_offscreen requires nonzero dimensions ({}x{})", width, height);
     if (!r.packet) log_fatal(kLog, "start_offscreen called outside of an active recording frame");
     uint32_t limit = max_texture_dimension();
     if (limit) {
@@ -286,4 +288,4 @@ void restore_efb() {
     append_viewport_scissor();
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -74,7 +74,7 @@ void fill_layer_fields(OutputLayout& layout) {
     layout.current = 0;
 }
 
-}  // namespace
+} // namespace
 
 VantorWindowSize metrics_from_pixels(uint32_t w, uint32_t h, float s) {
     if (!std::isfinite(s) || !(s > 0)) s = 1.0f;
@@ -212,4 +212,4 @@ void release_render_targets() {
 
 void set_max_texture_dimension(uint32_t limit) { layout_state().max_dimension = limit; }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

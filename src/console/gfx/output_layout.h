@@ -55,4 +55,4 @@ void release_render_targets();
 // Largest render size the device accepts (0 = unknown: no clamp).
 void set_max_texture_dimension(uint32_t limit);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

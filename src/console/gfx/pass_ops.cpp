@@ -37,7 +37,7 @@ gpu::TextureWithView make_target_texture(const char* label, uint32_t width, uint
     t.view.reset(wgpuTextureCreateView(t.texture.get(), nullptr));
     return t;
 }
-}  // namespace detail
+} // namespace detail
 
 namespace {
 constexpr const Module& kLog = modules::gfx;
@@ -53,15 +53,17 @@ SnapshotSet& acquire_snapshot_set(uint32_t width, uint32_t height, bool color, b
     SnapshotSet& set = pool.snapshots[pool.snapshots_used++];
     WGPUTextureFormat color_format = static_cast<WGPUTextureFormat>(surface_format());
     if (color && needs_texture(set.color, width, height, color_format))
-        set.color = make_target_texture("Pass Snapshot Color", width, height, color_format,
-                                 WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
+        set.color =
+            make_target_texture("Pass Snapshot Color", width, height, color_format,
+                                WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
     if (depth && needs_texture(set.depth, width, height, WGPUTextureFormat_R32Float))
         set.depth = make_target_texture("Pass Snapshot Depth", width, height, WGPUTextureFormat_R32Float,
-                                 WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding |
-                                     WGPUTextureUsage_RenderAttachment);
+                                        WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding |
+                                            WGPUTextureUsage_RenderAttachment);
     if (normal && needs_texture(set.normal, width, height, WGPUTextureFormat_RGB10A2Unorm))
-        set.normal = make_target_texture("Pass Snapshot Normal", width, height, WGPUTextureFormat_RGB10A2Unorm,
-                                  WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
+        set.normal =
+            make_target_texture("Pass Snapshot Normal", width, height, WGPUTextureFormat_RGB10A2Unorm,
+                                WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding);
     return set;
 }
 
@@ -110,11 +112,11 @@ gpu::TextureWithView pass_image(const RenderPass& pass) {
     image.format = static_cast<WGPUTextureFormat>(pass.color[0].format);
     return image;
 }
-}  // namespace
+} // namespace
 
 void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y, int32_t width, int32_t height,
-                   bool clear_color, bool clear_alpha, bool clear_depth, const std::array<float, 4>& color,
-                   float depth, uint32_t copy_format, uint32_t pixel_format) {
+                   bool clear_color, bool clear_alpha, bool clear_depth, const std::array<float, 4>& color, float depth,
+                   uint32_t copy_format, uint32_t pixel_format) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
@@ -130,8 +132,8 @@ void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y
         float x, y, w, h;
         uint32_t no_alpha;
         uint32_t pad[3];
-    } params{W ? float(x) / W : 0, H ? float(y) / H : 0, W ? float(width) / W : 0, H ? float(height) / H : 0,
-             pixel_format != 1 ? 1u : 0u, {0, 0, 0}};
+    } params{W ? float(x) / W : 0,      H ? float(y) / H : 0,        W ? float(width) / W : 0,
+             H ? float(height) / H : 0, pixel_format != 1 ? 1u : 0u, {0, 0, 0}};
     static_assert(sizeof(params) == 32);
     pass->efb_copy.params = push_uniform(&params, sizeof(params));
     close_pass(*r.packet, r.current_pass);
@@ -333,4 +335,4 @@ void queue_primary_present(std::shared_ptr<ImDrawData> draw_data, gpu::Handle<WG
     r.packet->presents.push_back(std::move(req));
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

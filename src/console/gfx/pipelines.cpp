@@ -23,7 +23,7 @@ fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
     return out;
 }
 )";
-}  // namespace
+} // namespace
 
 WGPUColorWriteMask write_mask(bool color, bool alpha) {
     if (color && alpha) return WGPUColorWriteMask_All;
@@ -130,8 +130,8 @@ GxVariantPlan plan_gx_variants(const gx::BlendInputs& in, uint32_t color_count, 
 }
 
 gpu::Handle<WGPURenderPipeline> create_gx_pipeline_variant(const gx::PipelineConfig& config,
-                                                            const RenderTargetLayout& layout, uint64_t label_hash,
-                                                            const gx::PipelineVariant& variant, const char* name) {
+                                                           const RenderTargetLayout& layout, uint64_t label_hash,
+                                                           const gx::PipelineVariant& variant, const char* name) {
     gx::RuntimeHooks& hooks = gx::runtime_hooks();
     gpu::Handle<WGPUShaderModule> module(hooks.create_shader_module(config, layout, variant.mode));
     std::string label = fmt::format("GX Pipeline {:x} {}", label_hash, name);
@@ -141,8 +141,8 @@ gpu::Handle<WGPURenderPipeline> create_gx_pipeline_variant(const gx::PipelineCon
 CompiledPipeline create_gx_pipeline(const gx::PipelineConfig& config, const RenderTargetLayout& layout) {
     uint64_t seed = services().hash_gx_config(config, 1);
     uint64_t label_hash = XXH3_64bits_withSeed(&layout.hash, sizeof(layout.hash), seed);
-    GxVariantPlan plan =
-        plan_gx_variants(gx::runtime_hooks().blend_inputs(config), layout.color_count, gpu::capabilities.dualSourceBlending);
+    GxVariantPlan plan = plan_gx_variants(gx::runtime_hooks().blend_inputs(config), layout.color_count,
+                                          gpu::capabilities.dualSourceBlending);
     CompiledPipeline result;
     if (plan.split) {
         result.prepass = create_gx_pipeline_variant(config, layout, label_hash, plan.prepass, "alpha");
@@ -153,4 +153,4 @@ CompiledPipeline create_gx_pipeline(const gx::PipelineConfig& config, const Rend
     return result;
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

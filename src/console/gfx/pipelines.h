@@ -26,7 +26,7 @@ struct GxVariantPlan {
 GxVariantPlan plan_gx_variants(const gx::BlendInputs& inputs, uint32_t color_count, bool dual_source);
 CompiledPipeline create_gx_pipeline(const gx::PipelineConfig& config, const RenderTargetLayout& layout);
 gpu::Handle<WGPURenderPipeline> create_gx_pipeline_variant(const gx::PipelineConfig& config,
-                                                            const RenderTargetLayout& layout, uint64_t label_hash,
-                                                            const gx::PipelineVariant& variant, const char* name);
+                                                           const RenderTargetLayout& layout, uint64_t label_hash,
+                                                           const gx::PipelineVariant& variant, const char* name);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -67,15 +67,15 @@ VantorWindowSize window_metrics_now() {
         int width = 0, height = 0, pw = 0, ph = 0;
         SDL_GetWindowSize(w, &width, &height);
         SDL_GetWindowSizeInPixels(w, &pw, &ph);
-        VantorWindowSize m{uint32_t(width), uint32_t(height), 0, 0, uint32_t(pw), uint32_t(ph),
-                           SDL_GetWindowDisplayScale(w)};
+        VantorWindowSize m{
+            uint32_t(width), uint32_t(height), 0, 0, uint32_t(pw), uint32_t(ph), SDL_GetWindowDisplayScale(w)};
         if (!(m.scale > 0) || !std::isfinite(m.scale)) m.scale = 1.0f;
         return m;
     }
     return current_layout_metrics();
 }
 
-}  // namespace
+} // namespace
 
 bool TargetState::supports_format(uint32_t f) const {
     return std::find(formats.begin(), formats.end(), f) != formats.end();
@@ -261,7 +261,7 @@ bool replace_primary_target(WGPUSurface& surface, const VantorSurfaceConfig& con
         desc.format = surface_format();
         desc.vsync = vantor_get_vsync();
         id = create_present_target(desc);
-        if (desc.surface == nullptr) surface = nullptr;  // taken over
+        if (desc.surface == nullptr) surface = nullptr; // taken over
         if (id == 0) return false;
         auto state = find_target(id);
         if (!state->supports_format(surface_format())) {
@@ -304,7 +304,8 @@ bool ensure_primary_target() {
         destroy_target(id);
     }
     VantorWindowSize m = window_metrics_now();
-    VantorSurfaceConfig config{VANTOR_SURFACE_SDL_WINDOW, m.nativeFbWidth, m.nativeFbHeight, m.scale, {nullptr, nullptr}};
+    VantorSurfaceConfig config{
+        VANTOR_SURFACE_SDL_WINDOW, m.nativeFbWidth, m.nativeFbHeight, m.scale, {nullptr, nullptr}};
     return create_primary_target(config);
 }
 
@@ -351,7 +352,8 @@ TargetSnapshot snapshot_target(TargetId id, bool use_efb_format) {
     std::lock_guard lock(state->settings_mutex);
     if (state->closing.load()) return {};
     TargetSnapshot s;
-    s.present_mode = choose_present_mode(state->present_modes, state->vsync, gpu::backend_type == WGPUBackendType_Metal);
+    s.present_mode =
+        choose_present_mode(state->present_modes, state->vsync, gpu::backend_type == WGPUBackendType_Metal);
     s.state = state;
     s.id = id;
     s.epoch = state->epoch.load();
@@ -437,8 +439,10 @@ void present_target(const PresentRequest& request) {
     WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_desc);
     const gpu::Viewport& rect = request.rect;
     wgpuRenderPassEncoderSetViewport(pass, rect.x, rect.y, rect.width, rect.height, 0.0f, 1.0f);
-    uint32_t left = clamp_to_extent(std::floor(rect.x), pw), right = clamp_to_extent(std::ceil(rect.x + rect.width), pw);
-    uint32_t top = clamp_to_extent(std::floor(rect.y), ph), bottom = clamp_to_extent(std::ceil(rect.y + rect.height), ph);
+    uint32_t left = clamp_to_extent(std::floor(rect.x), pw),
+             right = clamp_to_extent(std::ceil(rect.x + rect.width), pw);
+    uint32_t top = clamp_to_extent(std::floor(rect.y), ph),
+             bottom = clamp_to_extent(std::ceil(rect.y + rect.height), ph);
     wgpuRenderPassEncoderSetScissorRect(pass, left, top, right - std::min(left, right), bottom - std::min(top, bottom));
     auto format = static_cast<WGPUTextureFormat>(snap.format);
     gpu::Handle<WGPURenderPipeline> opaque = gpu::get_copy_pipeline(format, false);
@@ -487,4 +491,4 @@ void present_target(const PresentRequest& request) {
     state.last_submit_future = submit_work_done_future();
 }
 
-}  // namespace vantor::gfx::present
+} // namespace vantor::gfx::present

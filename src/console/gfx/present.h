@@ -50,7 +50,7 @@ struct TargetState {
 
 struct TargetDesc {
     const char* label = nullptr;
-    WGPUSurface surface = nullptr;  // taken over on success
+    WGPUSurface surface = nullptr; // taken over on success
     uint32_t width = 0, height = 0;
     float scale = 1.0f;
     uint64_t usage = WGPUTextureUsage_RenderAttachment;
@@ -85,4 +85,4 @@ uint32_t choose_present_mode(std::span<const uint32_t> modes, bool vsync, bool m
 // A scissor edge clamped to [0, limit] (non-finite values become 0).
 uint32_t clamp_to_extent(double value, uint32_t limit);
 
-}  // namespace vantor::gfx::present
+} // namespace vantor::gfx::present

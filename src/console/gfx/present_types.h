@@ -20,12 +20,12 @@ struct TargetSnapshot {
     TargetId id = 0;
     uint64_t epoch = 0;
     uint64_t generation = 0;
-    VantorWindowSize metrics{};  // logical, render (0), pixel size and scale
+    VantorWindowSize metrics{}; // logical, render (0), pixel size and scale
     uint32_t format = 0;
-    uint32_t present_mode = 1;  // Fifo
+    uint32_t present_mode = 1; // Fifo
     uint32_t alpha_mode = 0;
-    uint64_t usage = 16;  // RenderAttachment
+    uint64_t usage = 16; // RenderAttachment
     bool window_bound = false;
 };
 
-}  // namespace vantor::gfx::present
+} // namespace vantor::gfx::present

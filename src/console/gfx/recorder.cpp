@@ -23,7 +23,7 @@ constexpr const Module& kLog = modules::gfx;
 
 Viewport to_viewport(const std::array<float, 6>& v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
 Scissor to_scissor(const std::array<uint32_t, 4>& s) { return {s[0], s[1], s[2], s[3]}; }
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -59,8 +59,8 @@ void append_viewport_scissor() {
     append_command(CommandType::SetScissor, &r.last_scissor, sizeof(Scissor));
 }
 
-void set_color_target(RenderPass& pass, uint8_t kind, uint32_t format, uint32_t width, uint32_t height,
-                      uint32_t layers, WGPUTextureView view, WGPUTextureView resolve) {
+void set_color_target(RenderPass& pass, uint8_t kind, uint32_t format, uint32_t width, uint32_t height, uint32_t layers,
+                      WGPUTextureView view, WGPUTextureView resolve) {
     ColorAttachment& a = pass.color[0];
     a.kind = kind;
     a.format = format;
@@ -149,7 +149,7 @@ void warn_overflow(const char* what) {
            what);
 }
 
-}  // namespace detail
+} // namespace detail
 
 void serve_normal_target_request() {
     Recorder& r = recorder();
@@ -182,7 +182,7 @@ void begin_packet(FramePacket& packet, uint64_t slot) {
     std::copy(clear.begin(), clear.end(), pass.color[0].clear_color);
     pass.clear_depth = 1.0f - float(gx::runtime_hooks().copy_clear_depth() & 0xFFFFFF) / 16777215.0f;
 
-    r.current_pass = static_cast<uint32_t>(packet.passes.size() - 1);  // 0 for the fresh packet
+    r.current_pass = static_cast<uint32_t>(packet.passes.size() - 1); // 0 for the fresh packet
     r.last_viewport = to_viewport(gx::runtime_hooks().current_viewport());
     r.last_scissor = to_scissor(gx::runtime_hooks().current_scissor());
     append_viewport_scissor();
@@ -193,7 +193,8 @@ void finish() {
     if (!r.packet) return;
     if (r.offscreen_active) {
         // A frame may not end inside an offscreen pass: close it and go back to the EFB.
-        log_at(kLog, VANTOR_LOG_WARNING, "finish called while offscreen rendering is active; closing the offscreen pass");
+        log_at(kLog, VANTOR_LOG_WARNING,
+               "finish called while offscreen rendering is active; closing the offscreen pass");
         end_offscreen();
     }
     if (!current()) return;
@@ -320,7 +321,7 @@ void push_record(DrawFn fn, const T& record) {
     std::memcpy(draw.data, &record, std::min(sizeof(T), kInlinePayload));
     push_draw(draw);
 }
-}  // namespace
+} // namespace
 
 void push_clear_draw(const ClearDraw& draw) { push_record(&encode_clear_draw, draw); }
 void push_gx_draw(const GxDraw& draw) {
@@ -348,8 +349,8 @@ void push_rmlui_draw(const void* record, size_t size) {
 namespace {
 // The four argument checks shared by custom draws and encoder tasks; true when they pass.
 template <typename Found>
-bool check_inline(const char* prefix, const char* invalid, const char* unregistered, uint64_t type,
-                  const void* payload, uint64_t size, Found found) {
+bool check_inline(const char* prefix, const char* invalid, const char* unregistered, uint64_t type, const void* payload,
+                  uint64_t size, Found found) {
     if (type == 0) {
         log_at(kLog, VANTOR_LOG_WARNING, "{}{}", prefix, invalid);
         return false;
@@ -369,7 +370,7 @@ bool check_inline(const char* prefix, const char* invalid, const char* unregiste
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool push_custom_draw(uint64_t type, const void* payload, uint64_t size) {
     if (!check_inline("push_custom_draw: ", "invalid draw type", "unregistered draw type", type, payload, size,
@@ -479,11 +480,16 @@ uint64_t resolve_rmlui_pipeline(const rmlui::PipelineConfig& config) { return se
 
 RecorderView recorder_view() {
     Recorder& r = recorder();
-    return {r.packet,       r.slot,
-            r.current_pass, r.draw_calls,
-            r.merged_draws, r.offscreen_active,
-            r.suspended_efb.has_value(), r.normal_target_requested,
-            r.last_viewport, r.last_scissor};
+    return {r.packet,
+            r.slot,
+            r.current_pass,
+            r.draw_calls,
+            r.merged_draws,
+            r.offscreen_active,
+            r.suspended_efb.has_value(),
+            r.normal_target_requested,
+            r.last_viewport,
+            r.last_scissor};
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

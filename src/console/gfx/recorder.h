@@ -48,13 +48,13 @@ static_assert(sizeof(ClearDraw) <= 64);
 // The GX draw record; the GX front end builds it and may extend the last one in place.
 struct GxDraw {
     uint64_t pipeline = 0;
-    uint64_t bind_group = 0;  // texture bind-group key, 0 = none
+    uint64_t bind_group = 0; // texture bind-group key, 0 = none
     Range vertex_range;
     Range index_range;
     Range uniform_range;
     uint8_t immediates[64]{};
     uint32_t vertex_count = 0;
-    uint32_t index_count = 0;  // 0 = not indexed
+    uint32_t index_count = 0; // 0 = not indexed
     uint32_t instance_count = 1;
     uint32_t dst_alpha = 0xFFFFFFFF;
 };
@@ -139,8 +139,8 @@ void push_palette_conversion(detail::PaletteConversion conversion);
 
 // Copies, snapshots, captures and presents.
 void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y, int32_t width, int32_t height,
-                   bool clear_color, bool clear_alpha, bool clear_depth, const std::array<float, 4>& color,
-                   float depth, uint32_t copy_format, uint32_t pixel_format);
+                   bool clear_color, bool clear_alpha, bool clear_depth, const std::array<float, 4>& color, float depth,
+                   uint32_t copy_format, uint32_t pixel_format);
 bool resolve_pass(const ResolveRequest& request, ResolveResult& result);
 void copy_texture(TexelCopyTexture source, TexelCopyTexture destination, WGPUExtent3D extent);
 bool prepare_capture(std::shared_ptr<readback::Job> job, bool close);
@@ -185,4 +185,4 @@ OffscreenCacheStats offscreen_cache_stats();
 // Byte size of a texture's data (one mip level per `mips`).
 uint64_t texture_data_size(uint32_t width, uint32_t height, uint32_t format, uint32_t mips);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -54,8 +54,8 @@ void post_operation(FramePacket& packet, OperationKind kind, uint32_t index);
 // `open_with_state` the caller appends the viewport and scissor itself.
 RenderPass& continue_pass(const RenderPass& previous, bool open_with_state = true);
 void attach_efb_targets(RenderPass& pass);
-void set_color_target(RenderPass& pass, uint8_t kind, uint32_t format, uint32_t width, uint32_t height,
-                      uint32_t layers, WGPUTextureView view, WGPUTextureView resolve);
+void set_color_target(RenderPass& pass, uint8_t kind, uint32_t format, uint32_t width, uint32_t height, uint32_t layers,
+                      WGPUTextureView view, WGPUTextureView resolve);
 void append_viewport_scissor();
 void reset_offscreen_targets();
 void warn_overflow(const char* what);
@@ -63,4 +63,4 @@ void warn_overflow(const char* what);
 gpu::TextureWithView make_target_texture(const char* label, uint32_t width, uint32_t height, WGPUTextureFormat format,
                                          WGPUTextureUsage usage);
 
-}  // namespace vantor::gfx::detail
+} // namespace vantor::gfx::detail

@@ -48,7 +48,7 @@ void thread_main(std::stop_token stop) {
     w.thread_id = std::thread::id{};
 }
 
-}  // namespace
+} // namespace
 
 void signal(const std::shared_ptr<SyncState>& state) {
     if (!state) return;
@@ -189,4 +189,4 @@ size_t queued() { return worker().queue.size(); }
 void set_watchdog_threshold(std::chrono::nanoseconds threshold) { worker().watchdog_ns = threshold.count(); }
 std::chrono::nanoseconds watchdog_threshold() { return std::chrono::nanoseconds(worker().watchdog_ns.load()); }
 
-}  // namespace vantor::gfx::render_worker
+} // namespace vantor::gfx::render_worker

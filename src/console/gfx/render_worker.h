@@ -24,7 +24,7 @@ void signal(const std::shared_ptr<SyncState>& state);
 
 struct Job {
     JobKind kind = JobKind::Task;
-    uint64_t frame = 0;  // packet serial of the frame whose work this is
+    uint64_t frame = 0; // packet serial of the frame whose work this is
     uint32_t op_index = 0;
     std::function<void()> task;
     std::shared_ptr<SyncState> fence;
@@ -71,4 +71,4 @@ size_t queued();
 void set_watchdog_threshold(std::chrono::nanoseconds threshold);
 std::chrono::nanoseconds watchdog_threshold();
 
-}  // namespace vantor::gfx::render_worker
+} // namespace vantor::gfx::render_worker

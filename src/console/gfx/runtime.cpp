@@ -220,7 +220,7 @@ void log_fallbacks(const WGPULimits& limits) {
         log_at(kLog, VANTOR_LOG_INFO, "Core features unavailable: the scene-normal target stays disabled");
 }
 
-}  // namespace
+} // namespace
 
 Services& services() { return services_slot().get(); }
 Services* set_services(Services* s) { return services_slot().set(s); }
@@ -288,14 +288,18 @@ void initialize() {
     if (gpu::device) wgpuDeviceGetLimits(gpu::device.get(), &s.limits);
     set_max_texture_dimension(s.limits.maxTextureDimension2D);
     if (gpu::device) {
-        s.uniform_buffer = make_buffer("Shared Uniform Buffer", kUniformSize, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+        s.uniform_buffer =
+            make_buffer("Shared Uniform Buffer", kUniformSize, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
         s.vertex_buffer = make_buffer("Shared Vertex Buffer", kVertexSize,
                                       WGPUBufferUsage_Vertex | WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
-        s.index_buffer = make_buffer("Shared Index Buffer", kIndexSize, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
-        s.storage_buffer = make_buffer("Shared Storage Buffer", kStorageSize, WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
+        s.index_buffer =
+            make_buffer("Shared Index Buffer", kIndexSize, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+        s.storage_buffer =
+            make_buffer("Shared Storage Buffer", kStorageSize, WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst);
         for (uint32_t i = 0; i < kStagingCount; ++i) {
             std::string label = fmt::format("Staging Buffer {}", i);
-            r.staging_buffers[i] = make_buffer(label.c_str(), kStagingSize, WGPUBufferUsage_MapWrite | WGPUBufferUsage_CopySrc);
+            r.staging_buffers[i] =
+                make_buffer(label.c_str(), kStagingSize, WGPUBufferUsage_MapWrite | WGPUBufferUsage_CopySrc);
         }
         log_fallbacks(s.limits);
     }
@@ -469,4 +473,4 @@ void push_ui_draw_data(std::shared_ptr<ImDrawData> draw_data, WGPUBindGroup ui_l
     queue_primary_present(std::move(draw_data), gpu::Handle<WGPUBindGroup>(ui_layer), ui_flag ? 1 : 0);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -61,4 +61,4 @@ void on_staging_mapped_status(uint32_t index, bool release, uint32_t status, con
 // Texture-limit probe: device limit when a device exists, else 0.
 uint32_t max_texture_dimension();
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

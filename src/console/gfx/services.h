@@ -24,7 +24,7 @@ namespace vantor::gfx {
 namespace detail {
 struct FramePacket;
 struct PaletteConversion;
-}  // namespace detail
+} // namespace detail
 
 namespace clear {
 // The EFB clear pipeline's key: all eight bytes are hashed.
@@ -36,7 +36,7 @@ struct PipelineConfig {
     uint8_t reserved = 0;
 };
 static_assert(sizeof(PipelineConfig) == 8);
-}  // namespace clear
+} // namespace clear
 
 // A compiled pipeline and, for split GX draws, the alpha prepass drawn before it.
 struct CompiledPipeline {
@@ -46,7 +46,7 @@ struct CompiledPipeline {
 
 namespace readback {
 struct Job;
-}  // namespace readback
+} // namespace readback
 
 // An EFB-to-texture copy handed to the copy conversion.
 struct EfbCopyRequest {
@@ -56,7 +56,7 @@ struct EfbCopyRequest {
     Range params;
     std::shared_ptr<TextureRef> destination;
     bool size_differs = false;
-    uint32_t source_samples = 1;  // sample count of the pass copied from
+    uint32_t source_samples = 1; // sample count of the pass copied from
 };
 
 class Services {
@@ -104,4 +104,4 @@ Services& services();
 // Installs `s` (null restores the default) and returns the previous one.
 Services* set_services(Services* s);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

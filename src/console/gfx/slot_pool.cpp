@@ -6,7 +6,7 @@ namespace vantor::gfx {
 
 namespace {
 uint64_t all_bits(uint32_t count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
-}  // namespace
+} // namespace
 
 SlotPool::SlotPool(uint32_t count) : count_(count), free_bits_(all_bits(count)) {}
 
@@ -39,4 +39,4 @@ uint32_t SlotPool::free_count() const {
     return static_cast<uint32_t>(std::popcount(free_bits_));
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

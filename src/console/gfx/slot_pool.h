@@ -22,7 +22,7 @@ private:
     const uint32_t count_;
     mutable std::mutex mutex_;
     std::condition_variable slot_freed_;
-    uint64_t free_bits_;  // bit set = free
+    uint64_t free_bits_; // bit set = free
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

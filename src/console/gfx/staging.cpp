@@ -23,8 +23,8 @@ uint32_t storage_alignment() {
     return a == 0 ? 256 : a;
 }
 
-Range push_to(ByteBuffer FramePacket::*buffer, const char* name, const void* data, uint64_t length,
-              uint64_t alignment, uint64_t reserve_after = 0) {
+Range push_to(ByteBuffer FramePacket::*buffer, const char* name, const void* data, uint64_t length, uint64_t alignment,
+              uint64_t reserve_after = 0) {
     Recorder& r = recorder();
     if (!r.packet) {
         log_at(kLog, VANTOR_LOG_WARNING, "{}: called outside an active frame", name);
@@ -39,7 +39,7 @@ Range push_to(ByteBuffer FramePacket::*buffer, const char* name, const void* dat
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 Range push_verts(const void* data, uint64_t length, uint64_t alignment) {
     return push_to(&FramePacket::vertices, "push_verts", data, length, alignment);
@@ -63,7 +63,7 @@ void push_texture_upload(TextureUpload&& upload) {
         log_fatal(kLog, "Attempted to append texture upload to sealed render pass {}", r.current_pass);
     append_upload(*r.packet, std::move(upload));
 }
-}  // namespace
+} // namespace
 
 void push_texture_data(const void* rows, uint32_t bytes_per_row, uint32_t row_count, TexelCopyTexture destination,
                        WGPUExtent3D extent) {
@@ -94,7 +94,8 @@ void push_texture_data(const void* rows, uint32_t bytes_per_row, uint32_t row_co
         gpu::Handle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu::device.get(), &desc));
         auto* mapped = static_cast<uint8_t*>(wgpuBufferGetMappedRange(buffer.get(), 0, desc.size));
         if (mapped)
-            for (uint32_t i = 0; i < row_count; ++i) std::memcpy(mapped + i * pitch, src + uint64_t(i) * bytes_per_row, bytes_per_row);
+            for (uint32_t i = 0; i < row_count; ++i)
+                std::memcpy(mapped + i * pitch, src + uint64_t(i) * bytes_per_row, bytes_per_row);
         wgpuBufferUnmap(buffer.get());
         upload.offset = 0;
         upload.overflow = std::move(buffer);
@@ -116,8 +117,9 @@ void push_palette_conversion(PaletteConversion conversion) {
         log_at(kLog, VANTOR_LOG_WARNING, "push_palette_conversion: called outside an active render pass");
         return;
     }
-    if (pass->sealed) log_fatal(kLog, "Attempted to append palette conversion to sealed render pass {}", r.current_pass);
+    if (pass->sealed)
+        log_fatal(kLog, "Attempted to append palette conversion to sealed render pass {}", r.current_pass);
     pass->palette_conversions.push_back(std::move(conversion));
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

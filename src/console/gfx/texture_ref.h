@@ -14,12 +14,12 @@ struct TextureRef {
     uint32_t height = 0;
     uint32_t format = 0;
     // Filled by the GX texture back end.
-    gpu::Handle<WGPUTextureView> render_view;  // none for sampled-only textures
+    gpu::Handle<WGPUTextureView> render_view; // none for sampled-only textures
     uint32_t depth = 1;
     uint32_t mip_count = 1;
-    int32_t gx_format = -1;  // console texture code, -1 for none
-    bool has_arbitrary_mips = false;  // the mip levels are not plain down-samples
-    bool is_replacement = false;  // a texture-pack texture
+    int32_t gx_format = -1;          // console texture code, -1 for none
+    bool has_arbitrary_mips = false; // the mip levels are not plain down-samples
+    bool is_replacement = false;     // a texture-pack texture
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

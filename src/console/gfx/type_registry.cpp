@@ -79,7 +79,7 @@ Registry& registry() {
 constexpr auto kDrawLive = [](const DrawTypeDesc& d) { return d.draw != nullptr; };
 constexpr auto kTaskLive = [](const EncoderTaskTypeDesc& d) { return d.encode != nullptr; };
 
-}  // namespace
+} // namespace
 
 DrawTypeId register_draw_type(const DrawTypeDesc& desc) {
     if (!desc.draw) {
@@ -136,4 +136,4 @@ void clear_type_registries() {
     r.tasks.clear();
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -30,12 +30,11 @@ struct CompletionContext {
     WGPUQueue queue;
 };
 
-using DrawCallback = void (*)(const DrawContext& ctx, WGPURenderPassEncoder pass, const void* payload,
-                              uint64_t size, void* user_data);
+using DrawCallback = void (*)(const DrawContext& ctx, WGPURenderPassEncoder pass, const void* payload, uint64_t size,
+                              void* user_data);
 using EncodeCallback = void (*)(const EncoderTaskContext& ctx, WGPUCommandEncoder encoder, const void* payload,
                                 uint64_t size, void* user_data);
-using CompletionCallback = void (*)(const CompletionContext& ctx, const void* payload, uint64_t size,
-                                    void* user_data);
+using CompletionCallback = void (*)(const CompletionContext& ctx, const void* payload, uint64_t size, void* user_data);
 
 struct DrawTypeDesc {
     const char* name = nullptr;
@@ -72,4 +71,4 @@ void unregister_encoder_task_type(EncoderTaskTypeId id);
 // Drops every entry of both tables (the runtime's shutdown).
 void clear_type_registries();
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -78,7 +78,7 @@ struct Scissor {
 Scissor clamp_scissor(const Scissor& s, uint32_t w, uint32_t h);
 
 struct ColorTarget {
-    uint8_t kind = 2;  // 0 EFB colour (or a pass's only target), 1 scene normals, 2 none
+    uint8_t kind = 2; // 0 EFB colour (or a pass's only target), 1 scene normals, 2 none
     uint32_t format = 0;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -122,4 +122,4 @@ struct PacketStats {
     uint32_t texture_bytes = 0;
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

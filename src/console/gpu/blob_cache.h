@@ -12,4 +12,4 @@ void store(const void* key, size_t key_size, const void* value, size_t value_siz
 void prune();
 void shutdown();
 
-}  // namespace vantor::gpu::cache
+} // namespace vantor::gpu::cache

@@ -40,7 +40,8 @@ std::string_view lookup(const std::array<const char*, N>& table, uint32_t value,
 constexpr WGPUFeatureName kFeatureCoreFeaturesAndLimits = 0x00000001;
 constexpr WGPUFeatureName kFeatureTextureCompressionBC = 0x00000004;
 constexpr WGPUFeatureName kFeatureTextureCompressionASTC = 0x00000007;
-constexpr WGPUFeatureName kFeatureDualSourceBlending = 0x00000010;  // 0x11 is not it: only 0x10 enables the WGSL extension
+constexpr WGPUFeatureName kFeatureDualSourceBlending =
+    0x00000010; // 0x11 is not it: only 0x10 enables the WGSL extension
 constexpr WGPUFeatureName kFeatureTextureComponentSwizzle = 0x00000016;
 // Dawn's implicit device synchronisation: the main thread, the render worker and the compile
 // thread all use the device.
@@ -126,7 +127,7 @@ bool choose_surface_format(WGPUSurface surface) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string to_string(WGPUStringView view) {
     if (!view.data) return {};
@@ -160,15 +161,29 @@ std::string_view adapter_type_name(uint32_t v) {
     return lookup(kNames, v, 1);
 }
 std::string_view feature_name(uint32_t v) {
-    static constexpr std::array<const char*, 23> kNames{
-        "CoreFeaturesAndLimits", "DepthClipControl",     "Depth32FloatStencil8",
-        "TextureCompressionBC",  "TextureCompressionBCSliced3D", "TextureCompressionETC2",
-        "TextureCompressionASTC", "TextureCompressionASTCSliced3D", "TimestampQuery",
-        "IndirectFirstInstance", "ShaderF16",            "RG11B10UfloatRenderable",
-        "BGRA8UnormStorage",     "Float32Filterable",    "Float32Blendable",
-        "ClipDistances",         "DualSourceBlending",   "Subgroups",
-        "TextureFormatsTier1",   "TextureFormatsTier2",  "PrimitiveIndex",
-        "TextureComponentSwizzle", "SubgroupSizeControl"};
+    static constexpr std::array<const char*, 23> kNames{"CoreFeaturesAndLimits",
+                                                        "DepthClipControl",
+                                                        "Depth32FloatStencil8",
+                                                        "TextureCompressionBC",
+                                                        "TextureCompressionBCSliced3D",
+                                                        "TextureCompressionETC2",
+                                                        "TextureCompressionASTC",
+                                                        "TextureCompressionASTCSliced3D",
+                                                        "TimestampQuery",
+                                                        "IndirectFirstInstance",
+                                                        "ShaderF16",
+                                                        "RG11B10UfloatRenderable",
+                                                        "BGRA8UnormStorage",
+                                                        "Float32Filterable",
+                                                        "Float32Blendable",
+                                                        "ClipDistances",
+                                                        "DualSourceBlending",
+                                                        "Subgroups",
+                                                        "TextureFormatsTier1",
+                                                        "TextureFormatsTier2",
+                                                        "PrimitiveIndex",
+                                                        "TextureComponentSwizzle",
+                                                        "SubgroupSizeControl"};
     return lookup(kNames, v, 1);
 }
 
@@ -197,7 +212,7 @@ VantorLogLevel to_log_level(uint32_t type) {
 
 WGPULimits required_limits(const WGPULimits& a) {
     WGPULimits r;
-    std::memset(&r, 0xFF, sizeof(r));  // every limit undefined (all bits set)
+    std::memset(&r, 0xFF, sizeof(r)); // every limit undefined (all bits set)
     r.nextInChain = nullptr;
     auto own_or_undefined = [](uint32_t v) { return v == 0 ? WGPU_LIMIT_U32_UNDEFINED : v; };
     r.maxTextureDimension1D = own_or_undefined(a.maxTextureDimension1D);
@@ -208,7 +223,8 @@ WGPULimits required_limits(const WGPULimits& a) {
     r.minUniformBufferOffsetAlignment = std::max<uint32_t>(a.minUniformBufferOffsetAlignment, 64);
     r.minStorageBufferOffsetAlignment = std::max<uint32_t>(a.minStorageBufferOffsetAlignment, 16);
     // 64 bytes of immediate data, but never more than the adapter offers (lavapipe offers 16).
-    r.maxImmediateSize = a.maxImmediateSize == 0 ? WGPU_LIMIT_U32_UNDEFINED : std::min<uint32_t>(a.maxImmediateSize, 64);
+    r.maxImmediateSize =
+        a.maxImmediateSize == 0 ? WGPU_LIMIT_U32_UNDEFINED : std::min<uint32_t>(a.maxImmediateSize, 64);
     return r;
 }
 
@@ -287,7 +303,8 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
             log_at(kLog, VANTOR_LOG_ERROR, "Failed to create adapter: wait status {}, request status {}, message: {}",
                    wait_status_name(wait), request_status_name(request.status), request.message);
         else
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to create adapter: wait status {}, request callback did not complete",
+            log_at(kLog, VANTOR_LOG_ERROR,
+                   "Failed to create adapter: wait status {}, request callback did not complete",
                    wait_status_name(wait));
         return false;
     }
@@ -339,8 +356,8 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
            "  maxTextureArrayLayers: {}\n  maxStorageBuffersPerShaderStage: {}\n  minUniformBufferOffsetAlignment: {}\n"
            "  minStorageBufferOffsetAlignment: {}\n  maxImmediateSize: {}",
            limits.maxTextureDimension1D, limits.maxTextureDimension2D, limits.maxTextureDimension3D,
-           limits.maxTextureArrayLayers, limits.maxStorageBuffersPerShaderStage,
-           limits.minUniformBufferOffsetAlignment, limits.minStorageBufferOffsetAlignment, limits.maxImmediateSize);
+           limits.maxTextureArrayLayers, limits.maxStorageBuffersPerShaderStage, limits.minUniformBufferOffsetAlignment,
+           limits.minStorageBufferOffsetAlignment, limits.maxImmediateSize);
 
     capabilities = Capabilities{};
     std::vector<WGPUFeatureName> features;
@@ -426,7 +443,7 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     if (surface) {
         WGPUSurface handed = surface.release();
         bool replaced = gfx::present::replace_primary_target(handed, surface_config);
-        if (handed) wgpuSurfaceRelease(handed);  // not taken over
+        if (handed) wgpuSurfaceRelease(handed); // not taken over
         if (!replaced) return false;
     }
 
@@ -456,4 +473,4 @@ void shutdown() {
     cache::shutdown();
 }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

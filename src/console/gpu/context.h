@@ -81,4 +81,4 @@ void on_uncaptured_error(WGPUDevice const* device, WGPUErrorType type, WGPUStrin
 void on_device_lost(WGPUDevice const* device, WGPUDeviceLostReason reason, WGPUStringView message, void* userdata1,
                     void* userdata2);
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

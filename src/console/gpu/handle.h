@@ -11,11 +11,11 @@ namespace vantor::gpu {
 template <typename T>
 struct HandleTraits;
 
-#define VANTOR_GPU_HANDLE(Type, Name)                          \
-    template <>                                                \
-    struct HandleTraits<Type> {                                \
-        static void add_ref(Type h) { wgpu##Name##AddRef(h); } \
-        static void release(Type h) { wgpu##Name##Release(h); } \
+#define VANTOR_GPU_HANDLE(Type, Name)                                                                                  \
+    template <>                                                                                                        \
+    struct HandleTraits<Type> {                                                                                        \
+        static void add_ref(Type h) { wgpu##Name##AddRef(h); }                                                         \
+        static void release(Type h) { wgpu##Name##Release(h); }                                                        \
     };
 VANTOR_GPU_HANDLE(WGPUInstance, Instance)
 VANTOR_GPU_HANDLE(WGPUAdapter, Adapter)
@@ -75,4 +75,4 @@ private:
 
 inline WGPUStringView string_view(const char* text) { return WGPUStringView{text, WGPU_STRLEN}; }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

@@ -190,7 +190,7 @@ Handle<WGPURenderPipeline> make_pipeline(const char* label, const Handle<WGPUPip
     return Handle<WGPURenderPipeline>(wgpuDeviceCreateRenderPipeline(device.get(), &desc));
 }
 
-}  // namespace
+} // namespace
 
 Handle<WGPURenderPipeline> get_copy_pipeline(WGPUTextureFormat format, bool premultiplied) {
     auto it = g_copy_pipelines.find(format);
@@ -231,8 +231,8 @@ void create_present_pipeline() {
     uniform.buffer.type = WGPUBufferBindingType_Uniform;
     g_present_layout = make_group_layout({uniform, sampler_entry(1), texture_entry(2)});
     Handle<WGPUPipelineLayout> layout = make_pipeline_layout(g_present_layout);
-    g_present_pipeline = make_pipeline("Present Resample Pipeline", layout, module, "fs_main",
-                                       graphics_config.color_format, nullptr);
+    g_present_pipeline =
+        make_pipeline("Present Resample Pipeline", layout, module, "fs_main", graphics_config.color_format, nullptr);
 }
 
 PresentUniforms present_uniforms(uint32_t width, uint32_t height) {
@@ -277,7 +277,9 @@ void encode_present_resample(WGPUCommandEncoder encoder, const TextureWithView& 
     wgpuRenderPassEncoderRelease(pass);
 }
 
-void set_sampler_mode(uint32_t mode) { g_sampler_mode.exchange(mode == kSamplerArea ? kSamplerArea : kSamplerFiltered); }
+void set_sampler_mode(uint32_t mode) {
+    g_sampler_mode.exchange(mode == kSamplerArea ? kSamplerArea : kSamplerFiltered);
+}
 uint32_t get_sampler_mode() { return g_sampler_mode.load(); }
 
 size_t copy_pipeline_count() { return g_copy_pipelines.size(); }
@@ -289,4 +291,4 @@ void release_present_pipelines() {
     g_present_pipeline.reset();
 }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

@@ -36,4 +36,4 @@ uint32_t get_sampler_mode();
 size_t copy_pipeline_count();
 void release_present_pipelines();
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

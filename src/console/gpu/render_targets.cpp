@@ -48,7 +48,7 @@ TextureWithView make_target(const char* label, WGPUTextureUsage usage, WGPUTextu
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TextureWithView create_render_texture(uint32_t width, uint32_t height, bool multisampled) {
     if (width == 0 || height == 0)
@@ -96,4 +96,4 @@ bool enable_scene_normals() {
 
 void release_render_targets() { render_targets = RenderTargets{}; }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

@@ -9,7 +9,7 @@ namespace vantor::gpu {
 
 struct TextureWithView {
     Handle<WGPUTexture> texture;
-    Handle<WGPUTextureView> view;  // null: the target does not exist yet
+    Handle<WGPUTextureView> view; // null: the target does not exist yet
     WGPUExtent3D size{0, 1, 1};
     WGPUTextureFormat format = WGPUTextureFormat_Undefined;
     Handle<WGPUSampler> sampler;
@@ -39,4 +39,4 @@ void resize_render_targets(uint32_t width, uint32_t height);
 bool enable_scene_normals();
 void release_render_targets();
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

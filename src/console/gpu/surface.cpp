@@ -20,7 +20,7 @@ Handle<WGPUSurface> make_surface(const Handle<WGPUInstance>& instance, WGPUChain
     desc.label = label ? string_view(label) : WGPUStringView{nullptr, 0};
     return Handle<WGPUSurface>(wgpuInstanceCreateSurface(instance.get(), &desc));
 }
-}  // namespace
+} // namespace
 
 Handle<WGPUSurface> create_surface(const Handle<WGPUInstance>& instance, const VantorSurfaceConfig& config,
                                    const char* label) {
@@ -39,8 +39,7 @@ Handle<WGPUSurface> create_surface(const Handle<WGPUInstance>& instance, const V
     return {};
 }
 
-Handle<WGPUSurface> create_window_surface(const Handle<WGPUInstance>& instance, SDL_Window* window,
-                                          const char* label) {
+Handle<WGPUSurface> create_window_surface(const Handle<WGPUInstance>& instance, SDL_Window* window, const char* label) {
     if (!instance || !window) return {};
     SDL_PropertiesID props = SDL_GetWindowProperties(window);
     void* x11_display = SDL_GetPointerProperty(props, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr);
@@ -81,7 +80,7 @@ WGPUPresentMode choose_present_mode(std::span<const WGPUPresentMode> modes, bool
 void set_vsync_flag(bool vsync) { g_vsync.exchange(vsync); }
 bool vsync_flag() { return g_vsync.load(); }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu
 
 void vantor_set_vsync(bool vsync) {
     vantor::gpu::set_vsync_flag(vsync);

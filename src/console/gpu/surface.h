@@ -23,7 +23,7 @@ WGPUPresentMode choose_present_mode(std::span<const WGPUPresentMode> modes, bool
 void set_vsync_flag(bool vsync);
 bool vsync_flag();
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu
 
 extern "C" {
 void vantor_set_vsync(bool vsync);

@@ -11,8 +11,12 @@ Viewport fit_viewport(uint32_t w, uint32_t h, uint32_t cw, uint32_t ch) {
     fit_h = std::clamp<long>(fit_h, 1, h);
     long fit_w = w;
     if (fit_h == static_cast<long>(h)) fit_w = std::clamp<long>(std::lround(static_cast<double>(h) * cw / ch), 1, w);
-    return Viewport{static_cast<float>((w - fit_w) / 2), static_cast<float>((h - fit_h) / 2), static_cast<float>(fit_w),
-                    static_cast<float>(fit_h), 0.0f, 1.0f};
+    return Viewport{static_cast<float>((w - fit_w) / 2),
+                    static_cast<float>((h - fit_h) / 2),
+                    static_cast<float>(fit_w),
+                    static_cast<float>(fit_h),
+                    0.0f,
+                    1.0f};
 }
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

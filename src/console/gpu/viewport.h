@@ -11,7 +11,6 @@ struct Viewport {
 };
 
 // Centres the content's aspect inside the output; all zeros when any size is 0.
-Viewport fit_viewport(uint32_t output_width, uint32_t output_height, uint32_t content_width,
-                      uint32_t content_height);
+Viewport fit_viewport(uint32_t output_width, uint32_t output_height, uint32_t content_width, uint32_t content_height);
 
-}  // namespace vantor::gpu
+} // namespace vantor::gpu

@@ -15,8 +15,8 @@ class Reader;
 namespace vantor::gx::fifo {
 
 struct ProcessResult {
-  uint32_t consumed = 0;
-  bool stop = false;
+    uint32_t consumed = 0;
+    bool stop = false;
 };
 
 // Decodes until the range is used up or right after a draw-done BP load.
@@ -37,13 +37,13 @@ void end_frame_state();
 void reset_draw_cache();
 
 struct FogRangeKey {
-  std::array<uint16_t, 10> values{};
-  float center = 0;
-  float width = 1;
-  uint32_t count = 0;
-  bool operator==(const FogRangeKey& o) const {
-    return values == o.values && center == o.center && width == o.width && count == o.count;
-  }
+    std::array<uint16_t, 10> values{};
+    float center = 0;
+    float width = 1;
+    uint32_t count = 0;
+    bool operator==(const FogRangeKey& o) const {
+        return values == o.values && center == o.center && width == o.width && count == o.count;
+    }
 };
 FogRangeKey fog_range_params();
 BufferRange push_fog_range_table(const FogRangeKey& key);
@@ -52,13 +52,13 @@ std::vector<float> compute_fog_range_table(const FogRangeKey& key);
 
 // Decoder counters, read from other threads (statistics overlay, benchmarks).
 struct DecoderStats {
-  std::atomic<uint64_t> bytes{0};
-  std::atomic<uint64_t> draws{0};         // draw commands decoded
-  std::atomic<uint64_t> submitted{0};     // draws recorded as their own GPU draw
-  std::atomic<uint64_t> merged{0};        // draws merged into the previous one
-  std::atomic<uint64_t> rejected{0};      // draws dropped because their data was invalid
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<uint64_t> draws{0};     // draw commands decoded
+    std::atomic<uint64_t> submitted{0}; // draws recorded as their own GPU draw
+    std::atomic<uint64_t> merged{0};    // draws merged into the previous one
+    std::atomic<uint64_t> rejected{0};  // draws dropped because their data was invalid
 };
 DecoderStats& decoder_stats();
 void reset_decoder_stats();
 
-}  // namespace vantor::gx::fifo
+} // namespace vantor::gx::fifo

@@ -13,9 +13,9 @@ namespace vantor::gx::fifo {
 
 // Processing modes.
 enum Mode : uint8_t {
-  kModeFlush = 0,     // decode only at a flush
-  kModeInline = 1,    // decode at every publish on the calling thread
-  kModeThreaded = 2,  // decode on the processor thread
+    kModeFlush = 0,    // decode only at a flush
+    kModeInline = 1,   // decode at every publish on the calling thread
+    kModeThreaded = 2, // decode on the processor thread
 };
 
 // The layer's start-up field gxFifoMode: 1 -> inline, 2 -> flush only, anything else -> threaded.
@@ -59,28 +59,28 @@ void wake_processor();
 
 // Current output of the stream writers: the FIFO buffer or the display-list buffer.
 struct Output {
-  uint8_t* data = nullptr;
-  std::atomic<uint32_t> length{0};  // read by the decoding thread for range checks
-  uint32_t capacity = 0;
+    uint8_t* data = nullptr;
+    std::atomic<uint32_t> length{0}; // read by the decoding thread for range checks
+    uint32_t capacity = 0;
 };
 
 namespace detail {
 extern Output* g_out;
 void write_slow(const void* bytes, uint32_t n);
-}  // namespace detail
+} // namespace detail
 
 inline void write_raw(const void* bytes, uint32_t n) {
-  Output* out = detail::g_out;
-  uint32_t length = out->length.load(std::memory_order_relaxed);
-  if (out->capacity - length >= n) {
-    std::memcpy(out->data + length, bytes, n);
-    out->length.store(length + n, std::memory_order_relaxed);
-  } else {
-    detail::write_slow(bytes, n);
-  }
+    Output* out = detail::g_out;
+    uint32_t length = out->length.load(std::memory_order_relaxed);
+    if (out->capacity - length >= n) {
+        std::memcpy(out->data + length, bytes, n);
+        out->length.store(length + n, std::memory_order_relaxed);
+    } else {
+        detail::write_slow(bytes, n);
+    }
 }
 
-}  // namespace vantor::gx::fifo
+} // namespace vantor::gx::fifo
 
 // Stream writers: one field each, big-endian.
 void gx_write_bytes(const void* bytes, uint32_t n);
@@ -88,19 +88,19 @@ void gx_write_debug_string(const char* text, size_t length);
 
 inline void gx_write_u8(uint8_t v) { vantor::gx::fifo::write_raw(&v, 1); }
 inline void gx_write_u16(uint16_t v) {
-  uint16_t be = __builtin_bswap16(v);
-  vantor::gx::fifo::write_raw(&be, 2);
+    uint16_t be = __builtin_bswap16(v);
+    vantor::gx::fifo::write_raw(&be, 2);
 }
 inline void gx_write_u32(uint32_t v) {
-  uint32_t be = __builtin_bswap32(v);
-  vantor::gx::fifo::write_raw(&be, 4);
+    uint32_t be = __builtin_bswap32(v);
+    vantor::gx::fifo::write_raw(&be, 4);
 }
 inline void gx_write_f32(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  gx_write_u32(bits);
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    gx_write_u32(bits);
 }
 inline void gx_write_u64(uint64_t v) {
-  uint64_t be = __builtin_bswap64(v);
-  vantor::gx::fifo::write_raw(&be, 8);
+    uint64_t be = __builtin_bswap64(v);
+    vantor::gx::fifo::write_raw(&be, 8);
 }

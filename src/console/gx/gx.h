@@ -12,19 +12,19 @@ namespace vantor::gfx {
 struct FrameStats;
 }
 
-using GXMtx34 = const float (*)[4];  // 3 x 4, row by row
-using GXMtx44 = const float (*)[4];  // 4 x 4, row by row
+using GXMtx34 = const float (*)[4]; // 3 x 4, row by row
+using GXMtx44 = const float (*)[4]; // 4 x 4, row by row
 using GXDrawDoneCallback = void (*)();
 
 struct GXVtxDescList {
-  uint32_t attr;
-  uint32_t type;
+    uint32_t attr;
+    uint32_t type;
 };
 struct GXVtxAttrFmtList {
-  uint32_t attr;
-  uint32_t cnt;
-  uint32_t type;
-  uint32_t frac;
+    uint32_t attr;
+    uint32_t cnt;
+    uint32_t type;
+    uint32_t frac;
 };
 
 // --- State, initialisation and flushing ---
@@ -75,38 +75,38 @@ void GXEnd();
 
 // Immediate vertex writers.
 inline void gx_position_3f32(float x, float y, float z) {
-  gx_write_f32(x);
-  gx_write_f32(y);
-  gx_write_f32(z);
+    gx_write_f32(x);
+    gx_write_f32(y);
+    gx_write_f32(z);
 }
 inline void gx_position_2f32(float x, float y) {
-  gx_write_f32(x);
-  gx_write_f32(y);
+    gx_write_f32(x);
+    gx_write_f32(y);
 }
 inline void gx_position_3s8(int32_t x, int32_t y, int32_t z) {
-  uint8_t b[3] = {uint8_t(x), uint8_t(y), uint8_t(z)};
-  gx_write_bytes(b, 3);
+    uint8_t b[3] = {uint8_t(x), uint8_t(y), uint8_t(z)};
+    gx_write_bytes(b, 3);
 }
 inline void gx_position_2s16(int32_t x, int32_t y) {
-  gx_write_u16(uint16_t(x));
-  gx_write_u16(uint16_t(y));
+    gx_write_u16(uint16_t(x));
+    gx_write_u16(uint16_t(y));
 }
 inline void gx_position_2u16(uint32_t x, uint32_t y) {
-  gx_write_u16(uint16_t(x));
-  gx_write_u16(uint16_t(y));
+    gx_write_u16(uint16_t(x));
+    gx_write_u16(uint16_t(y));
 }
 inline void gx_normal_3f32(float x, float y, float z) { gx_position_3f32(x, y, z); }
 inline void gx_color_4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  uint8_t c[4] = {r, g, b, a};
-  gx_write_bytes(c, 4);
+    uint8_t c[4] = {r, g, b, a};
+    gx_write_bytes(c, 4);
 }
 inline void gx_color_1u32(uint32_t rgba) { gx_write_u32(rgba); }
 inline void gx_tex_coord_2f32(float s, float t) { gx_position_2f32(s, t); }
 inline void gx_tex_coord_2s16(int32_t s, int32_t t) { gx_position_2s16(s, t); }
 inline void gx_tex_coord_2u16(uint32_t s, uint32_t t) { gx_position_2u16(s, t); }
 inline void gx_tex_coord_2s8(int32_t s, int32_t t) {
-  uint8_t b[2] = {uint8_t(s), uint8_t(t)};
-  gx_write_bytes(b, 2);
+    uint8_t b[2] = {uint8_t(s), uint8_t(t)};
+    gx_write_bytes(b, 2);
 }
 inline void gx_tex_coord_2u8(uint32_t s, uint32_t t) { gx_tex_coord_2s8(int32_t(s), int32_t(t)); }
 // The rest of the family, for the remaining attribute and component combinations.
@@ -116,22 +116,22 @@ inline void gx_vertex_3x8(uint32_t a, uint32_t b, uint32_t c) { gx_position_3s8(
 inline void gx_vertex_1x16(uint32_t a) { gx_write_u16(uint16_t(a)); }
 inline void gx_vertex_2x16(uint32_t a, uint32_t b) { gx_position_2u16(a, b); }
 inline void gx_vertex_3x16(uint32_t a, uint32_t b, uint32_t c) {
-  gx_write_u16(uint16_t(a));
-  gx_write_u16(uint16_t(b));
-  gx_write_u16(uint16_t(c));
+    gx_write_u16(uint16_t(a));
+    gx_write_u16(uint16_t(b));
+    gx_write_u16(uint16_t(c));
 }
 inline void gx_vertex_1f32(float a) { gx_write_f32(a); }
 inline void gx_vertex_2f32(float a, float b) { gx_position_2f32(a, b); }
 inline void gx_vertex_3f32(float a, float b, float c) { gx_position_3f32(a, b, c); }
 inline void gx_vertex_4f32(float a, float b, float c, float d) {
-  gx_position_2f32(a, b);
-  gx_position_2f32(c, d);
+    gx_position_2f32(a, b);
+    gx_position_2f32(c, d);
 }
 inline void gx_vertex_1u32(uint32_t a) { gx_write_u32(a); }
 inline void gx_vertex_pointer(const void* p) { gx_write_u64(reinterpret_cast<uintptr_t>(p)); }
 inline void gx_color_4f32(float r, float g, float b, float a) {
-  auto to_byte = [](float v) { return uint8_t(static_cast<int64_t>(double(v) * 255.0)); };
-  gx_color_4u8(to_byte(r), to_byte(g), to_byte(b), to_byte(a));
+    auto to_byte = [](float v) { return uint8_t(static_cast<int64_t>(double(v) * 255.0)); };
+    gx_color_4u8(to_byte(r), to_byte(g), to_byte(b), to_byte(a));
 }
 
 // --- Transform, projection, viewport, culling and lighting ---
@@ -173,8 +173,8 @@ void gx_init_light_specular_direction_half_angle(GXLightObject* light, float nx,
 void gx_load_light_object(const GXLightObject* light, uint32_t light_id);
 
 // --- Textures, palettes and copies ---
-void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height,
-                            uint32_t format, uint32_t wrap_s, uint32_t wrap_t, bool mipmap);
+void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height, uint32_t format,
+                            uint32_t wrap_s, uint32_t wrap_t, bool mipmap);
 void gx_init_indexed_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height,
                                     uint32_t format, uint32_t wrap_s, uint32_t wrap_t, bool mipmap,
                                     uint32_t palette_name);
@@ -299,7 +299,7 @@ namespace vantor::gx::readback {
 struct PeekItem;
 struct CopyItem;
 struct ReadItem;
-}  // namespace vantor::gx::readback
+} // namespace vantor::gx::readback
 uint64_t gx_readback_create_handle();
 void gx_readback_release_handle(uint64_t handle);
 bool gx_readback_peek(uint64_t handle, const vantor::gx::readback::PeekItem* items, uint32_t count);
@@ -310,4 +310,4 @@ namespace vantor::gx {
 // Framebuffer size source for gx_get_framebuffer_size until the window layer is wired in.
 using FramebufferSizeSource = void (*)(uint32_t* width, uint32_t* height);
 void set_framebuffer_size_source(FramebufferSizeSource source);
-}  // namespace vantor::gx
+} // namespace vantor::gx

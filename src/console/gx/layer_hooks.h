@@ -10,7 +10,7 @@ void begin_frame();
 void flush();
 void end_frame();
 void shutdown();
-}  // namespace fifo
+} // namespace fifo
 
 // Connects the GX front and back ends to the graphics runtime; called before the runtime starts.
 void connect_runtime();
@@ -19,4 +19,4 @@ void begin_frame();
 bool remap_viewport_on_resize();
 void resolve_textures();
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -8,11 +8,11 @@
 namespace vantor::gx {
 
 enum LogLevel : int32_t {
-  kDebug = VANTOR_LOG_DEBUG,
-  kInfo = VANTOR_LOG_INFO,
-  kWarning = VANTOR_LOG_WARNING,
-  kError = VANTOR_LOG_ERROR,
-  kFatal = VANTOR_LOG_FATAL,
+    kDebug = VANTOR_LOG_DEBUG,
+    kInfo = VANTOR_LOG_INFO,
+    kWarning = VANTOR_LOG_WARNING,
+    kError = VANTOR_LOG_ERROR,
+    kFatal = VANTOR_LOG_FATAL,
 };
 
 inline constexpr const Module& kModuleGx = modules::gx;
@@ -23,9 +23,9 @@ using LogSink = VantorLogSink;
 
 // Installs the layer's sink and returns the previous one.
 inline LogSink set_log_sink(LogSink sink) {
-  LogSink previous = vantor::log_sink();
-  vantor::set_log_sink(sink);
-  return previous;
+    LogSink previous = vantor::log_sink();
+    vantor::set_log_sink(sink);
+    return previous;
 }
 
 using vantor::log_at;
@@ -34,4 +34,4 @@ using vantor::log_fatal;
 using vantor::minimum_log_level;
 using vantor::set_minimum_log_level;
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -8,14 +8,14 @@
 namespace vantor::gx::fifo {
 
 struct RegisterHandler {
-  void (*handler)(uint8_t reg, uint32_t value) = nullptr;
-  uint8_t dirty_mask = 0;
-  uint8_t always_call = 0;
+    void (*handler)(uint8_t reg, uint32_t value) = nullptr;
+    uint8_t dirty_mask = 0;
+    uint8_t always_call = 0;
 };
 
 const RegisterHandler& bp_handler(uint8_t reg);
 const RegisterHandler& cp_handler(uint8_t reg);
-const RegisterHandler& xf_handler(uint8_t reg);  // XF register 0x1000 + reg, reg < 88
+const RegisterHandler& xf_handler(uint8_t reg); // XF register 0x1000 + reg, reg < 88
 
 void write_bp(uint32_t value);
 void write_cp(uint8_t reg, uint32_t value);
@@ -28,4 +28,4 @@ bool write_xf_block(uint32_t address, const uint8_t* words, uint32_t count, bool
 void gx_scale_copy_size(uint32_t& width, uint32_t& height);
 void gx_execute_efb_copy(uint64_t destination, bool clear);
 
-}  // namespace vantor::gx::fifo
+} // namespace vantor::gx::fifo

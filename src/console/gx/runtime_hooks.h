@@ -29,10 +29,10 @@ static_assert(sizeof(PipelineVariant) == 4);
 
 // The fields of a pipeline configuration that decide how its blending is built.
 struct BlendInputs {
-    uint32_t blend_mode = 0;  // GX_BM_*
-    uint32_t src_factor = 0;  // GX_BL_*
+    uint32_t blend_mode = 0; // GX_BM_*
+    uint32_t src_factor = 0; // GX_BL_*
     uint32_t dst_factor = 0;
-    uint32_t dst_alpha = 0xFFFFFFFF;  // 0xFFFFFFFF = destination alpha off
+    uint32_t dst_alpha = 0xFFFFFFFF; // 0xFFFFFFFF = destination alpha off
     bool color_update = true;
     bool alpha_update = true;
     bool depth_update = true;
@@ -77,4 +77,4 @@ inline RuntimeHooks& runtime_hooks() { return runtime_hooks_slot().get(); }
 // Installs `hooks` (null restores the default) and returns the previous ones.
 inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) { return runtime_hooks_slot().set(hooks); }
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

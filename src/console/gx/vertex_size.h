@@ -19,4 +19,4 @@ std::string gx_channel_id_name(uint32_t value);
 std::string gx_comp_cnt_name(uint32_t value);
 std::string gx_comp_type_name(uint32_t value);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -19,4 +19,4 @@ std::shared_ptr<ImDrawData> render();
 void process_event(const SDL_Event& event);
 void shutdown();
 
-}  // namespace vantor::imgui
+} // namespace vantor::imgui

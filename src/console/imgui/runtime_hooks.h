@@ -26,4 +26,4 @@ inline RuntimeHooks& runtime_hooks() { return runtime_hooks_slot().get(); }
 // Installs `hooks` (null restores the default) and returns the previous ones.
 inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) { return runtime_hooks_slot().set(hooks); }
 
-}  // namespace vantor::imgui
+} // namespace vantor::imgui

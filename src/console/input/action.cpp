@@ -38,4 +38,4 @@ ActionKind action_kind(ActionId action) {
     return desc ? desc->kind : ActionKind::axis;
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -32,4 +32,4 @@ const ActionDesc* get_action(ActionId action);
 std::uint64_t action_count();
 ActionKind action_kind(ActionId action);
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -15,7 +15,7 @@ struct ActionMap::State {
     absl::flat_hash_map<ActionId, float> values;
     std::map<std::uint64_t, absl::flat_hash_map<ActionId, float>> contexts;
     std::uint64_t next_context = 1;
-    std::vector<ActionId> touched;  // scratch list, reused between events
+    std::vector<ActionId> touched; // scratch list, reused between events
 
     const std::vector<binding::Binding>& list() const {
         static const std::vector<binding::Binding> empty;
@@ -55,8 +55,7 @@ struct ActionMap::State {
         return 0.0f;
     }
 
-    void refresh_actions(const std::vector<ActionId>& actions, std::uint32_t reset,
-                         std::vector<ActionChange>& out) {
+    void refresh_actions(const std::vector<ActionId>& actions, std::uint32_t reset, std::vector<ActionChange>& out) {
         for (ActionId action : actions) {
             auto it = values.find(action);
             const float previous = it == values.end() ? 0.0f : it->second;
@@ -105,17 +104,14 @@ struct ActionMap::State {
     }
 };
 
-ActionMap::ActionMap(std::shared_ptr<const binding::BindingSet> bindings)
-    : state_(std::make_unique<State>()) {
+ActionMap::ActionMap(std::shared_ptr<const binding::BindingSet> bindings) : state_(std::make_unique<State>()) {
     state_->set_bindings(std::move(bindings));
 }
 ActionMap::~ActionMap() = default;
 ActionMap::ActionMap(ActionMap&&) noexcept = default;
 ActionMap& ActionMap::operator=(ActionMap&&) noexcept = default;
 
-const std::shared_ptr<const binding::BindingSet>& ActionMap::bindings() const {
-    return state_->bindings;
-}
+const std::shared_ptr<const binding::BindingSet>& ActionMap::bindings() const { return state_->bindings; }
 
 ActionMatch ActionMap::match_event(const Event& event) {
     ActionMatch out;
@@ -128,8 +124,7 @@ void ActionMap::match_event(const Event& event, ActionMatch& out) {
     out.changes.clear();
     State& s = *state_;
     const std::uint8_t kind = event.kind();
-    const bool removal = kind == KindSourceStatus &&
-                         std::get<SourceStatusEvent>(event.payload).status == Removed;
+    const bool removal = kind == KindSourceStatus && std::get<SourceStatusEvent>(event.payload).status == Removed;
     const bool reset_like = removal || kind == KindReset;
     const binding::InputCode code = binding::event_code(event);
     if (!reset_like && code.kind == 0) return;
@@ -219,4 +214,4 @@ bool ActionMap::any_active() const {
     return false;
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

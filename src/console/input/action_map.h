@@ -52,4 +52,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -47,7 +47,7 @@ bool input_matches(const PhysicalInput& input, std::uint64_t device, InputCode c
     if (input.device != device) return false;
     return code.kind == 0 || code_of(input) == code;
 }
-}  // namespace
+} // namespace
 
 bool Binding::matches(std::uint64_t device, InputCode code) const {
     if (input_matches(input, device, code)) return true;
@@ -78,13 +78,11 @@ bool same_control(const PhysicalInput& a, const PhysicalInput& b) {
             const T& cb = std::get<T>(b.control);
             if constexpr (std::is_same_v<T, KeyInput>) {
                 return ca.scancode == cb.scancode;
-            } else if constexpr (std::is_same_v<T, MouseButtonInput> ||
-                                 std::is_same_v<T, GamepadButtonInput>) {
+            } else if constexpr (std::is_same_v<T, MouseButtonInput> || std::is_same_v<T, GamepadButtonInput>) {
                 return ca.button == cb.button;
             } else {
-                return ca.axis == cb.axis &&
-                       (ca.direction == cb.direction || ca.direction == AxisDirection::full ||
-                        cb.direction == AxisDirection::full);
+                return ca.axis == cb.axis && (ca.direction == cb.direction || ca.direction == AxisDirection::full ||
+                                              cb.direction == AxisDirection::full);
             }
         },
         a.control);
@@ -92,12 +90,9 @@ bool same_control(const PhysicalInput& a, const PhysicalInput& b) {
 
 float apply_direction(float value, AxisDirection direction) {
     switch (direction) {
-        case AxisDirection::positive:
-            return value > 0 ? value : 0.0f;
-        case AxisDirection::negative:
-            return value < 0 ? -value : 0.0f;
-        default:
-            return value;
+    case AxisDirection::positive: return value > 0 ? value : 0.0f;
+    case AxisDirection::negative: return value < 0 ? -value : 0.0f;
+    default: return value;
     }
 }
 
@@ -123,4 +118,4 @@ float read_input(const input::InputState& state, const PhysicalInput& input) {
         input.control);
 }
 
-}  // namespace vantor::binding
+} // namespace vantor::binding

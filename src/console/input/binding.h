@@ -36,7 +36,7 @@ struct PhysicalInput {
 };
 
 struct InputCode {
-    std::uint32_t kind = 0;  // 0 none, 1 key, 2 mouse button, 3 gamepad button, 4 gamepad axis
+    std::uint32_t kind = 0; // 0 none, 1 key, 2 mouse button, 3 gamepad button, 4 gamepad axis
     std::uint32_t code = 0;
     friend bool operator==(const InputCode&, const InputCode&) = default;
 };
@@ -85,4 +85,4 @@ float binding_value(const Binding& binding, Read&& read) {
     return (v >= binding.threshold && v != 0.0f) ? 1.0f : 0.0f;
 }
 
-}  // namespace vantor::binding
+} // namespace vantor::binding

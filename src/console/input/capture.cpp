@@ -22,7 +22,7 @@ void end_layer() {
     if (layer != 0) resync_axes();
 }
 
-}  // namespace
+} // namespace
 
 void start(Callback callback) {
     if (!callback) {
@@ -76,9 +76,9 @@ std::optional<binding::PhysicalInput> to_physical_input(const Event& event) {
                 return true;
             } else if constexpr (std::is_same_v<T, GamepadAxisEvent>) {
                 if (!(std::fabs(p.value) >= 0.5f)) return false;
-                input.control = binding::GamepadAxisInput{
-                    static_cast<std::int32_t>(p.axis),
-                    p.value > 0 ? binding::AxisDirection::positive : binding::AxisDirection::negative};
+                input.control = binding::GamepadAxisInput{static_cast<std::int32_t>(p.axis),
+                                                          p.value > 0 ? binding::AxisDirection::positive
+                                                                      : binding::AxisDirection::negative};
                 return true;
             } else if constexpr (std::is_same_v<T, PointerEvent>) {
                 if (event.source.kind != InputSourceKind::Mouse || p.action != Down || p.button == 0) {
@@ -95,4 +95,4 @@ std::optional<binding::PhysicalInput> to_physical_input(const Event& event) {
     return input;
 }
 
-}  // namespace vantor::input::capture
+} // namespace vantor::input::capture

@@ -23,4 +23,4 @@ bool is_active();
 std::int32_t handle_event(const Event* event, void* user_data);
 std::optional<binding::PhysicalInput> to_physical_input(const Event& event);
 
-}  // namespace vantor::input::capture
+} // namespace vantor::input::capture

@@ -103,9 +103,8 @@ struct TextSessionEvent {
 
 // Alternative indices are fixed: 0 key ... 10 text session; valueless_by_exception() is the
 // no-value state (index 255 in the stored form).
-using EventPayload = std::variant<KeyEvent, GamepadButtonEvent, GamepadAxisEvent, PointerEvent,
-                                  WheelEvent, TextEvent, TextEditingEvent, ResetEvent,
-                                  SourceStatusEvent, SensorEvent, TextSessionEvent>;
+using EventPayload = std::variant<KeyEvent, GamepadButtonEvent, GamepadAxisEvent, PointerEvent, WheelEvent, TextEvent,
+                                  TextEditingEvent, ResetEvent, SourceStatusEvent, SensorEvent, TextSessionEvent>;
 
 enum PayloadKind : std::uint8_t {
     KindKey = 0,
@@ -129,12 +128,11 @@ struct Event {
 
     // Kind index of the payload; KindNone for a payload without a value.
     std::uint8_t kind() const {
-        return payload.valueless_by_exception() ? std::uint8_t{KindNone}
-                                                : static_cast<std::uint8_t>(payload.index());
+        return payload.valueless_by_exception() ? std::uint8_t{KindNone} : static_cast<std::uint8_t>(payload.index());
     }
 };
 
 // Copy of an event; the copy owns its own text.
 Event copy_event(const Event& event);
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -11,8 +11,7 @@ namespace vantor::input::gamepad {
 namespace {
 
 constexpr std::string_view kModule = "vantor::gamepad";
-constexpr SDL_InitFlags kSubsystems =
-    SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMEPAD | SDL_INIT_SENSOR;
+constexpr SDL_InitFlags kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMEPAD | SDL_INIT_SENSOR;
 
 absl::flat_hash_map<std::int32_t, GamepadRecord>& table() {
     static auto* records = new absl::flat_hash_map<std::int32_t, GamepadRecord>();
@@ -26,7 +25,7 @@ void call_hook() {
     if (change_hook) change_hook();
 }
 
-}  // namespace
+} // namespace
 
 void (*change_hook)() = nullptr;
 
@@ -71,8 +70,7 @@ std::int32_t added(std::int32_t instance_id) {
     rec.instance_id = key;
     if (host::log_enabled(host::Info)) {
         const char* name = SDL_GetGamepadName(handle);
-        host::log_at(host::Info, kModule,
-                     "Added controller '{}' (instance {}, vid {:04x}, pid {:04x}, type {})",
+        host::log_at(host::Info, kModule, "Added controller '{}' (instance {}, vid {:04x}, pid {:04x}, type {})",
                      name ? name : "unknown", static_cast<std::uint32_t>(key), vendor, product,
                      static_cast<int>(SDL_GetGamepadType(handle)));
     }
@@ -89,8 +87,8 @@ void removed(std::int32_t instance_id) {
     if (it == table().end()) return;
     if (host::log_enabled(host::Info)) {
         const char* name = SDL_GetGamepadName(it->second.handle);
-        host::log_at(host::Info, kModule, "Removed controller '{}' (instance {})",
-                     name ? name : "unknown", instance_id);
+        host::log_at(host::Info, kModule, "Removed controller '{}' (instance {})", name ? name : "unknown",
+                     instance_id);
     }
     SDL_CloseGamepad(it->second.handle);
     table().erase(it);
@@ -107,7 +105,7 @@ GamepadRecord* first_for_port(std::int32_t port, std::int32_t* key) {
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 GamepadRecord* find(std::int32_t port) {
     call_hook();
@@ -135,8 +133,7 @@ void set_player_index(std::int32_t instance_id, std::int32_t index) {
     if (const GamepadRecord* rec = record(instance_id)) SDL_SetGamepadPlayerIndex(rec->handle, index);
 }
 
-void rumble(std::int32_t instance_id, std::uint16_t low, std::uint16_t high,
-            std::uint16_t duration_ms) {
+void rumble(std::int32_t instance_id, std::uint16_t low, std::uint16_t high, std::uint16_t duration_ms) {
     if (const GamepadRecord* rec = record(instance_id)) {
         SDL_RumbleGamepad(rec->handle, low, high, duration_ms);
     }
@@ -172,7 +169,7 @@ void device_rumble_intensity(std::uint16_t* low, std::uint16_t* high) {
     if (high) *high = g_device_rumble_high;
 }
 
-}  // namespace vantor::input::gamepad
+} // namespace vantor::input::gamepad
 
 namespace vantor::input::sensors {
 namespace {
@@ -200,16 +197,11 @@ SDL_Sensor* open_sensor(SDL_SensorType type, SDL_Sensor*& slot) {
 
 int quarter_turns(SDL_DisplayOrientation orientation) {
     switch (orientation) {
-        case SDL_ORIENTATION_PORTRAIT:
-            return 0;
-        case SDL_ORIENTATION_LANDSCAPE:
-            return 1;
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
-            return 2;
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
-            return 3;
-        default:
-            return -1;
+    case SDL_ORIENTATION_PORTRAIT: return 0;
+    case SDL_ORIENTATION_LANDSCAPE: return 1;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return 2;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return 3;
+    default: return -1;
     }
 }
 
@@ -223,7 +215,7 @@ bool read(SDL_SensorType type, SDL_Sensor*& slot, float* out, std::int32_t count
     return true;
 }
 
-}  // namespace
+} // namespace
 
 SDL_Sensor* available(std::int32_t sdl_type) {
     if (sdl_type == SDL_SENSOR_ACCEL) return open_sensor(SDL_SENSOR_ACCEL, g_accelerometer);
@@ -231,12 +223,8 @@ SDL_Sensor* available(std::int32_t sdl_type) {
     return nullptr;
 }
 
-bool read_accelerometer(float* out, std::int32_t count) {
-    return read(SDL_SENSOR_ACCEL, g_accelerometer, out, count);
-}
-bool read_gyroscope(float* out, std::int32_t count) {
-    return read(SDL_SENSOR_GYRO, g_gyroscope, out, count);
-}
+bool read_accelerometer(float* out, std::int32_t count) { return read(SDL_SENSOR_ACCEL, g_accelerometer, out, count); }
+bool read_gyroscope(float* out, std::int32_t count) { return read(SDL_SENSOR_GYRO, g_gyroscope, out, count); }
 bool has_accelerometer() { return available(SDL_SENSOR_ACCEL) != nullptr; }
 bool has_gyroscope() { return available(SDL_SENSOR_GYRO) != nullptr; }
 
@@ -245,20 +233,19 @@ void rotate_quarters(float* v, std::int32_t count, int d) {
     const float x = v[0];
     const float y = v[1];
     switch (d) {
-        case 1:
-            v[0] = -y;
-            v[1] = x;
-            break;
-        case 2:
-            v[0] = -x;
-            v[1] = -y;
-            break;
-        case 3:
-            v[0] = y;
-            v[1] = -x;
-            break;
-        default:
-            break;
+    case 1:
+        v[0] = -y;
+        v[1] = x;
+        break;
+    case 2:
+        v[0] = -x;
+        v[1] = -y;
+        break;
+    case 3:
+        v[0] = y;
+        v[1] = -x;
+        break;
+    default: break;
     }
 }
 
@@ -279,4 +266,4 @@ void close_all() {
     g_accelerometer = nullptr;
 }
 
-}  // namespace vantor::input::sensors
+} // namespace vantor::input::sensors

@@ -44,8 +44,7 @@ GamepadRecord* find(std::int32_t port);
 std::int32_t instance_for_port(std::int32_t port);
 std::int32_t player_index(std::int32_t instance_id);
 void set_player_index(std::int32_t instance_id, std::int32_t index);
-void rumble(std::int32_t instance_id, std::uint16_t low, std::uint16_t high,
-            std::uint16_t duration_ms);
+void rumble(std::int32_t instance_id, std::uint16_t low, std::uint16_t high, std::uint16_t duration_ms);
 bool has_rumble(std::int32_t instance_id);
 std::string name(std::int32_t instance_id);
 bool is_console_adapter(std::int32_t instance_id);
@@ -57,7 +56,7 @@ bool has_device_rumble();
 void set_device_rumble_intensity(std::uint16_t low, std::uint16_t high);
 void device_rumble_intensity(std::uint16_t* low, std::uint16_t* high);
 
-}  // namespace vantor::input::gamepad
+} // namespace vantor::input::gamepad
 
 namespace vantor::input::sensors {
 
@@ -71,4 +70,4 @@ void rotate_to_display(float* values, std::int32_t count);
 void rotate_quarters(float* values, std::int32_t count, int quarters);
 void close_all();
 
-}  // namespace vantor::input::sensors
+} // namespace vantor::input::sensors

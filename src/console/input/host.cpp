@@ -8,7 +8,7 @@
 namespace vantor::input::host {
 namespace {
 Hooks g_hooks;
-}  // namespace
+} // namespace
 
 void install(const Hooks& hooks) { g_hooks = hooks; }
 const Hooks& hooks() { return g_hooks; }
@@ -38,4 +38,4 @@ void log_fatal(std::string_view module, std::string_view text) {
     std::abort();
 }
 
-}  // namespace vantor::input::host
+} // namespace vantor::input::host

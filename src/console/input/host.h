@@ -39,12 +39,11 @@ void log(std::int32_t level, std::string_view module, std::string_view text);
 bool log_enabled(std::int32_t level);
 
 template <typename... Args>
-void log_at(std::int32_t level, std::string_view module, fmt::format_string<Args...> format,
-            Args&&... args) {
+void log_at(std::int32_t level, std::string_view module, fmt::format_string<Args...> format, Args&&... args) {
     if (!log_enabled(level)) return;
     log(level, module, fmt::format(format, std::forward<Args>(args)...));
 }
 
 [[noreturn]] void log_fatal(std::string_view module, std::string_view text);
 
-}  // namespace vantor::input::host
+} // namespace vantor::input::host

@@ -40,8 +40,7 @@ void apply_event(InputState& state, const Event& event) {
             } else if constexpr (std::is_same_v<T, GamepadAxisEvent>) {
                 state.set_axis(p.axis, p.value);
             } else if constexpr (std::is_same_v<T, PointerEvent>) {
-                if (event.source.kind == InputSourceKind::Mouse &&
-                    (p.action == Down || p.action == Up)) {
+                if (event.source.kind == InputSourceKind::Mouse && (p.action == Down || p.action == Up)) {
                     state.set_mouse_button(p.button, p.action == Down);
                 }
             } else if constexpr (std::is_same_v<T, ResetEvent>) {
@@ -60,4 +59,4 @@ void apply_event(InputState& state, const Event& event) {
 
 Event copy_event(const Event& event) { return event; }
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -38,4 +38,4 @@ struct InputState {
 // Applies one event to a state (reset events clear it).
 void apply_event(InputState& state, const Event& event);
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -17,7 +17,7 @@ void init();
 std::int32_t added(std::int32_t instance_id);
 void removed(std::int32_t instance_id);
 void shutdown();
-}  // namespace gamepad
+} // namespace gamepad
 
 namespace sdl {
 bool is_input_event(const SDL_Event& event);
@@ -26,16 +26,16 @@ SourceIdentity gamepad_added(std::int32_t instance_id);
 void gamepad_removed(std::int32_t instance_id);
 void gamepad_remapped(std::int32_t instance_id);
 void window_created();
-}  // namespace sdl
+} // namespace sdl
 
 namespace detail {
 void focus_gained();
 void focus_lost();
 void text_window_destroyed();
-}  // namespace detail
+} // namespace detail
 
 void set_frame_wheel(float x, float y);
 void refresh();
 void apply_cursor();
 
-}  // namespace vantor::input
+} // namespace vantor::input

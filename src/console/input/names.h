@@ -21,4 +21,4 @@ std::int32_t gamepad_type(SDL_Gamepad* gamepad);
 std::string_view gamepad_button_for(std::int32_t type, std::int32_t label, std::int32_t button);
 std::string_view axis_for(std::int32_t type, std::int32_t axis);
 
-}  // namespace vantor::input::names
+} // namespace vantor::input::names

@@ -14,14 +14,13 @@ constexpr int kMaxRefreshPasses = 32;
 std::uint64_t sdl_clock() { return SDL_GetTicksNS(); }
 std::uint64_t (*g_clock)() = &sdl_clock;
 
-}  // namespace
+} // namespace
 
 std::uint64_t now_ns() { return g_clock(); }
 void set_clock_for_testing(std::uint64_t (*clock)()) { g_clock = clock ? clock : &sdl_clock; }
 
 Router::Router(RouterCounters counters)
-    : next_session_id_(counters.next_session),
-      next_layer_id_(counters.next_layer),
+    : next_session_id_(counters.next_session), next_layer_id_(counters.next_layer),
       next_source_id_(counters.next_source) {
     builtin_ids_[0] = create_source(InputSourceKind::DeviceSensors, 0, "Device Sensors").identity.id;
     builtin_ids_[1] = create_source(InputSourceKind::Keyboard, 0, "Keyboard").identity.id;
@@ -61,8 +60,8 @@ std::uint64_t Router::add_layer(Layer layer) {
     layer.removed = false;
     live_layers_.insert(id);
     run_or_defer([this, layer = std::move(layer)]() mutable {
-        auto pos = std::find_if(layers_.begin(), layers_.end(),
-                                [&](const Layer& l) { return l.priority < layer.priority; });
+        auto pos =
+            std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return l.priority < layer.priority; });
         layers_.insert(pos, std::move(layer));
     });
     return id;
@@ -146,8 +145,7 @@ void Router::post_event(Event event, const void* platform_event) {
     refresh();
 }
 
-HeldInput* Router::find_held(std::uint64_t source, std::uint8_t kind, std::uint64_t code,
-                             std::size_t* index) {
+HeldInput* Router::find_held(std::uint64_t source, std::uint8_t kind, std::uint64_t code, std::size_t* index) {
     for (std::size_t i = 0; i < held_.size(); ++i) {
         HeldInput& h = held_[i];
         if (h.source_id == source && h.input_kind == kind && h.code == code) {
@@ -192,8 +190,7 @@ void Router::route(InputSource& source, const Event& event) {
                 const bool engaged = std::fabs(p.value) > 0.25f;
                 const std::uint32_t bit = 1u << p.axis;
                 const bool was_engaged = (source.engaged_axes & bit) != 0;
-                source.engaged_axes = engaged ? (source.engaged_axes | bit)
-                                              : (source.engaged_axes & ~bit);
+                source.engaged_axes = engaged ? (source.engaged_axes | bit) : (source.engaged_axes & ~bit);
                 if (HeldInput* held = find_held(sid, 2, p.axis, &index)) {
                     if (engaged) {
                         deliver_to_holders(LayerIds(held->holders), event);
@@ -212,41 +209,39 @@ void Router::route(InputSource& source, const Event& event) {
                 if (mouse && p.button >= 1 && p.button <= 32) mask = 1u << (p.button - 1);
                 HeldInput* held = find_held(sid, 3, code, &index);
                 switch (p.action) {
-                    case Motion:
-                        if (held) {
-                            deliver_to_holders(LayerIds(held->holders), event);
-                        } else if (mouse) {
-                            deliver_chain(source, event);
-                        }
-                        break;
-                    case Down:
-                        if (!held) {
-                            deliver_press(source, event, 3, code, mask);
+                case Motion:
+                    if (held) {
+                        deliver_to_holders(LayerIds(held->holders), event);
+                    } else if (mouse) {
+                        deliver_chain(source, event);
+                    }
+                    break;
+                case Down:
+                    if (!held) {
+                        deliver_press(source, event, 3, code, mask);
+                    } else {
+                        held->buttons |= mask;
+                        deliver_to_holders(LayerIds(held->holders), event);
+                    }
+                    break;
+                case Up:
+                    if (held) {
+                        held->buttons &= ~mask;
+                        if (held->buttons == 0) {
+                            deliver_release(index, event);
                         } else {
-                            held->buttons |= mask;
                             deliver_to_holders(LayerIds(held->holders), event);
                         }
-                        break;
-                    case Up:
-                        if (held) {
-                            held->buttons &= ~mask;
-                            if (held->buttons == 0) {
-                                deliver_release(index, event);
-                            } else {
-                                deliver_to_holders(LayerIds(held->holders), event);
-                            }
-                        }
-                        break;
-                    case Cancel:
-                        if (held) deliver_release(index, event);
-                        break;
-                    default:
-                        break;
+                    }
+                    break;
+                case Cancel:
+                    if (held) deliver_release(index, event);
+                    break;
+                default: break;
                 }
             } else if constexpr (std::is_same_v<T, WheelEvent> || std::is_same_v<T, SensorEvent>) {
                 deliver_chain(source, event);
-            } else if constexpr (std::is_same_v<T, TextEvent> ||
-                                 std::is_same_v<T, TextEditingEvent>) {
+            } else if constexpr (std::is_same_v<T, TextEvent> || std::is_same_v<T, TextEditingEvent>) {
                 queue_text(event);
             }
         },
@@ -265,8 +260,8 @@ LayerIds Router::deliver_chain(InputSource& source, const Event& event) {
     return receivers;
 }
 
-void Router::deliver_press(InputSource& source, const Event& event, std::uint8_t kind,
-                           std::uint64_t code, std::uint32_t buttons) {
+void Router::deliver_press(InputSource& source, const Event& event, std::uint8_t kind, std::uint64_t code,
+                           std::uint32_t buttons) {
     LayerIds receivers = deliver_chain(source, event);
     if (receivers.empty()) return;
     HeldInput held;
@@ -292,8 +287,7 @@ void Router::deliver_release(std::size_t held_index, const Event& event) {
     deliver_to_holders(holders, event);
 }
 
-void Router::queue_event(const InputSource& source, std::uint64_t target, EventPayload payload,
-                         bool conditional) {
+void Router::queue_event(const InputSource& source, std::uint64_t target, EventPayload payload, bool conditional) {
     QueuedEvent queued;
     queued.target = target;
     queued.event.source = source.identity;
@@ -317,15 +311,13 @@ void Router::flush_events(bool text_delivery) {
                 continue;
             }
             auto it = sessions_.find(queued.text_session);
-            const bool deliverable = queued.text_session == active_session_ &&
-                                     it != sessions_.end() && it->second.state == TextActive &&
-                                     layer->enabled &&
+            const bool deliverable = queued.text_session == active_session_ && it != sessions_.end() &&
+                                     it->second.state == TextActive && layer->enabled &&
                                      queued.event.timestamp >= activation_time_;
             if (deliverable) call_layer(*layer, queued.event);
             continue;
         }
-        if (queued.conditional &&
-            (!layer->enabled || !source->active || source->blocked_for(layer->id))) {
+        if (queued.conditional && (!layer->enabled || !source->active || source->blocked_for(layer->id))) {
             continue;
         }
         call_layer(*layer, queued.event);
@@ -346,4 +338,4 @@ void Router::queue_text(const Event& event) {
     events_.push_back(std::move(queued));
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -57,7 +57,7 @@ struct TextInputArea {
 };
 
 struct TextInputOptions {
-    std::int32_t kind = 0;  // 0 text, 1 number
+    std::int32_t kind = 0; // 0 text, 1 number
     bool multiline = false;
     std::optional<TextInputArea> area;
     friend bool operator==(const TextInputOptions&, const TextInputOptions&) = default;
@@ -88,7 +88,7 @@ void focus_lost();
 void set_text_input_backend(TextInputBackend* backend);
 void text_window_destroyed();
 
-}  // namespace detail
+} // namespace detail
 
 // Layers and dispatch.
 std::uint64_t add_layer(const LayerDesc* desc);
@@ -106,8 +106,7 @@ std::int32_t text_state(std::uint64_t session);
 std::int32_t cursor_wish();
 
 // Sources.
-SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name,
-                                  const InputState& polled);
+SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name, const InputState& polled);
 void gamepad_source_changed(std::int32_t instance_id);
 void remove_gamepad_source(std::int32_t instance_id);
 SourceIdentity add_custom_source(std::int32_t kind, const std::string& name);
@@ -134,4 +133,4 @@ bool source_button_down(std::uint64_t source, std::int32_t button);
 std::optional<SensorReading> source_sensor(std::uint64_t source, std::uint8_t slot);
 std::string source_name(std::uint64_t source);
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -17,7 +17,7 @@ void finish() {
     if (g_rebuild_pending && !router().busy()) rebuild_router();
 }
 
-}  // namespace
+} // namespace
 
 Router& router() { return *router_slot(); }
 
@@ -108,10 +108,9 @@ void text_window_destroyed() {
     router().text_window_destroyed();
     finish();
 }
-}  // namespace detail
+} // namespace detail
 
-SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name,
-                                  const InputState& polled) {
+SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name, const InputState& polled) {
     const SourceIdentity identity = router().add_gamepad_source(instance_id, name, polled);
     finish();
     return identity;
@@ -216,4 +215,4 @@ std::string source_name(std::uint64_t id) {
     return source ? source->name : std::string();
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

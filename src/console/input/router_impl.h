@@ -39,7 +39,7 @@ using LayerIds = absl::InlinedVector<std::uint64_t, 12>;
 
 struct HeldInput {
     std::uint64_t source_id = 0;
-    std::uint8_t input_kind = 0;  // 0 key, 1 gamepad button, 2 axis, 3 pointer
+    std::uint8_t input_kind = 0; // 0 key, 1 gamepad button, 2 axis, 3 pointer
     std::uint64_t code = 0;
     LayerIds holders;
     std::uint32_t buttons = 0;
@@ -88,8 +88,7 @@ public:
     std::int32_t cursor_wish();
     void stop_text_backend();
 
-    SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name,
-                                      const InputState& polled);
+    SourceIdentity add_gamepad_source(std::int32_t instance_id, const std::string& name, const InputState& polled);
     void gamepad_source_changed(std::int32_t instance_id);
     void remove_source(std::uint64_t id);
     SourceIdentity add_custom_source(std::int32_t kind, const std::string& name);
@@ -114,15 +113,13 @@ private:
     std::int32_t call_layer(const Layer& layer, const Event& event);
     void route(InputSource& source, const Event& event);
     LayerIds deliver_chain(InputSource& source, const Event& event);
-    void deliver_press(InputSource& source, const Event& event, std::uint8_t kind,
-                       std::uint64_t code, std::uint32_t buttons);
+    void deliver_press(InputSource& source, const Event& event, std::uint8_t kind, std::uint64_t code,
+                       std::uint32_t buttons);
     void deliver_to_holders(const LayerIds& holders, const Event& event);
     void deliver_release(std::size_t held_index, const Event& event);
     void flush_events(bool text_delivery);
-    HeldInput* find_held(std::uint64_t source, std::uint8_t kind, std::uint64_t code,
-                         std::size_t* index = nullptr);
-    void queue_event(const InputSource& source, std::uint64_t target, EventPayload payload,
-                     bool conditional);
+    HeldInput* find_held(std::uint64_t source, std::uint8_t kind, std::uint64_t code, std::size_t* index = nullptr);
+    void queue_event(const InputSource& source, std::uint64_t target, EventPayload payload, bool conditional);
     void queue_text(const Event& event);
 
     InputSource& create_source(InputSourceKind kind, std::int32_t custom, std::string name);
@@ -159,7 +156,7 @@ private:
     std::int32_t depth_ = 0;
     bool refreshing_ = false;
     const void* platform_event_ = nullptr;
-    std::uint64_t builtin_ids_[4] = {0, 0, 0, 0};  // device sensors, keyboard, mouse, touch
+    std::uint64_t builtin_ids_[4] = {0, 0, 0, 0}; // device sensors, keyboard, mouse, touch
 };
 
 // The one router of the process. It is never destroyed, so layers owned by static objects may
@@ -172,4 +169,4 @@ void rebuild_router();
 std::uint64_t now_ns();
 void set_clock_for_testing(std::uint64_t (*clock)());
 
-}  // namespace vantor::input
+} // namespace vantor::input

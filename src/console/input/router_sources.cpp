@@ -16,8 +16,8 @@ InputSource* Router::find_source(std::uint64_t id) const {
 
 InputSource* Router::find_active_gamepad(std::int32_t instance_id) const {
     for (const auto& source : sources_) {
-        if (source->active && source->identity.kind == InputSourceKind::Gamepad &&
-            source->identity.custom == 0 && source->device_id == instance_id) {
+        if (source->active && source->identity.kind == InputSourceKind::Gamepad && source->identity.custom == 0 &&
+            source->device_id == instance_id) {
             return source.get();
         }
     }
@@ -41,8 +41,7 @@ void Router::announce_source(const InputSource& source, SourceStatus status) {
     }
 }
 
-SourceIdentity Router::add_gamepad_source(std::int32_t instance_id, const std::string& name,
-                                          const InputState& polled) {
+SourceIdentity Router::add_gamepad_source(std::int32_t instance_id, const std::string& name, const InputState& polled) {
     if (InputSource* existing = find_active_gamepad(instance_id)) return existing->identity;
     InputSource& source = create_source(InputSourceKind::Gamepad, 0, name);
     source.device_id = instance_id;
@@ -94,11 +93,9 @@ void Router::drop_holder(InputSource& source, std::uint64_t layer) {
     const std::uint64_t sid = source.identity.id;
     for (HeldInput& held : held_) {
         if (held.source_id != sid) continue;
-        held.holders.erase(std::remove(held.holders.begin(), held.holders.end(), layer),
-                           held.holders.end());
+        held.holders.erase(std::remove(held.holders.begin(), held.holders.end(), layer), held.holders.end());
     }
-    std::erase_if(held_,
-                  [sid](const HeldInput& h) { return h.source_id == sid && h.holders.empty(); });
+    std::erase_if(held_, [sid](const HeldInput& h) { return h.source_id == sid && h.holders.empty(); });
 }
 
 void Router::block_layer(InputSource& source, std::uint64_t layer) {
@@ -145,8 +142,7 @@ void Router::update_blocking(InputSource& source) {
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const Layer& layer = layers_[i];
         if (!layer.enabled || layer.removed) continue;
-        const bool blocks =
-            layer.blocks_source && layer.blocks_source(&source.identity, layer.user_data);
+        const bool blocks = layer.blocks_source && layer.blocks_source(&source.identity, layer.user_data);
         auto it = source.blocking.find(layer.id);
         if (it == source.blocking.end()) {
             source.blocking.emplace(layer.id, LayerSourceState{blocked_above, false});
@@ -159,8 +155,8 @@ void Router::update_blocking(InputSource& source) {
             } else if (!blocked_above && !entry.blocked && blocks && !entry.blocks) {
                 const std::uint64_t sid = source.identity.id;
                 const bool holds = std::any_of(held_.begin(), held_.end(), [&](const HeldInput& h) {
-                    return h.source_id == sid && std::find(h.holders.begin(), h.holders.end(),
-                                                           layer.id) != h.holders.end();
+                    return h.source_id == sid &&
+                           std::find(h.holders.begin(), h.holders.end(), layer.id) != h.holders.end();
                 });
                 if (holds) {
                     queue_event(source, layer.id, ResetEvent{}, false);
@@ -192,12 +188,11 @@ void Router::resync_axes() {
                 if (!layer.enabled || layer.removed || source->blocked_for(layer.id)) continue;
                 for (std::uint32_t axis = 0; axis < 6; ++axis) {
                     if (source->engaged_axes & (1u << axis)) hold_axis(*source, layer.id, axis);
-                    queue_event(*source, layer.id,
-                                GamepadAxisEvent{axis, source->state.axes[axis]}, true);
+                    queue_event(*source, layer.id, GamepadAxisEvent{axis, source->state.axes[axis]}, true);
                 }
             }
         }
     });
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -85,8 +85,7 @@ void Router::update_text_input() {
                 selected = newest;
                 break;
             }
-            if (layer.blocks_source && keyboard &&
-                layer.blocks_source(&keyboard->identity, layer.user_data)) {
+            if (layer.blocks_source && keyboard && layer.blocks_source(&keyboard->identity, layer.user_data)) {
                 break;
             }
         }
@@ -112,8 +111,8 @@ void Router::update_text_input() {
     session.dirty = false;
 
     bool ok = true;
-    const bool keep = text_started_ && applied_.kind == session.options.kind &&
-                      applied_.multiline == session.options.multiline;
+    const bool keep =
+        text_started_ && applied_.kind == session.options.kind && applied_.multiline == session.options.multiline;
     if (!keep) ok = backend_ != nullptr && backend_->start(&session.options);
     if (!ok) {
         stop_text_backend();
@@ -176,4 +175,4 @@ std::int32_t Router::cursor_wish() {
     return CursorVisible;
 }
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -47,7 +47,7 @@ public:
     void set_area(const std::optional<TextInputArea>* area) override;
 };
 
-}  // namespace vantor::input::sdl
+} // namespace vantor::input::sdl
 
 namespace vantor::input {
 
@@ -58,4 +58,4 @@ void frame_wheel(float* x, float* y);
 void apply_cursor();
 void set_cursor_mode(std::int32_t mode, std::uint64_t timestamp);
 
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -33,7 +33,7 @@ void apply_at(std::uint64_t now) {
 
 sdl::SdlTextInputBackend g_text_backend;
 
-}  // namespace
+} // namespace
 
 void apply_cursor() {
     const std::uint64_t now = now_ns();
@@ -78,8 +78,7 @@ bool SdlTextInputBackend::start(const TextInputOptions* options) {
     if (props == 0) return false;
     const Sint64 type = options->kind == 1 ? SDL_TEXTINPUT_TYPE_NUMBER : SDL_TEXTINPUT_TYPE_TEXT;
     const bool ok = SDL_SetNumberProperty(props, SDL_PROP_TEXTINPUT_TYPE_NUMBER, type) &&
-                    SDL_SetBooleanProperty(props, SDL_PROP_TEXTINPUT_MULTILINE_BOOLEAN,
-                                           options->multiline) &&
+                    SDL_SetBooleanProperty(props, SDL_PROP_TEXTINPUT_MULTILINE_BOOLEAN, options->multiline) &&
                     SDL_StartTextInputWithProperties(window, props);
     SDL_DestroyProperties(props);
     return ok;
@@ -99,5 +98,5 @@ void SdlTextInputBackend::set_area(const std::optional<TextInputArea>* area) {
     }
 }
 
-}  // namespace sdl
-}  // namespace vantor::input
+} // namespace sdl
+} // namespace vantor::input

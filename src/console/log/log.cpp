@@ -11,7 +11,7 @@ namespace vantor {
 namespace {
 std::atomic<VantorLogSink> g_sink{nullptr};
 std::atomic<int32_t> g_minimum{VANTOR_LOG_DEBUG};
-}  // namespace
+} // namespace
 
 std::string_view level_name(int32_t level) {
     switch (level) {
@@ -42,4 +42,4 @@ int32_t minimum_log_level() { return g_minimum.load(std::memory_order_relaxed); 
 
 void abort_after_fatal() { std::abort(); }
 
-}  // namespace vantor
+} // namespace vantor

@@ -44,7 +44,7 @@ inline constexpr Module texture{"vantor::texture"};
 inline constexpr Module rmlui{"vantor::rmlui"};
 inline constexpr Module rmlui_file{"vantor::rmlui::FileInterface"};
 inline constexpr Module rmlui_render{"vantor::rmlui::RenderInterface"};
-}  // namespace modules
+} // namespace modules
 
 // Name of a level: "debug" ... "fatal", "unknown" for any other value.
 std::string_view level_name(int32_t level);
@@ -77,7 +77,7 @@ template <typename... Args>
     abort_after_fatal();
 }
 
-}  // namespace vantor
+} // namespace vantor
 
 template <>
 struct fmt::formatter<VantorLogLevel> : fmt::formatter<fmt::string_view> {

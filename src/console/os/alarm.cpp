@@ -18,101 +18,104 @@ namespace {
 constexpr double kTicksPerSecond = 40'500'000.0;
 
 int64_t steady_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::atomic<alarm::TimeSource> g_time_source{nullptr};
 
 int64_t monotonic_now() {
-  const alarm::TimeSource source = g_time_source.load();
-  return source != nullptr ? source() : steady_now();
+    const alarm::TimeSource source = g_time_source.load();
+    return source != nullptr ? source() : steady_now();
 }
 
 // now + ticks in nanoseconds, saturated instead of overflowing for absurd delays.
 int64_t due_time(int64_t now, int64_t ticks) {
-  const double due = static_cast<double>(now) + std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond);
-  if (due >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (due <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  return now + static_cast<int64_t>(std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond));
+    const double due =
+        static_cast<double>(now) + std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond);
+    if (due >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (due <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return now + static_cast<int64_t>(std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond));
 }
 
 // Longest single wait of the dispatcher; it simply looks again afterwards.
 constexpr int64_t kMaxWaitNs = int64_t{3600} * 1'000'000'000;
 
 struct Entry {
-  OSAlarmObject* alarm;
-  OSAlarmHandler handler;
-  std::atomic<uint64_t>* generation;
-  uint64_t armed_generation;
+    OSAlarmObject* alarm;
+    OSAlarmHandler handler;
+    std::atomic<uint64_t>* generation;
+    uint64_t armed_generation;
 };
 
 class AlarmDispatcher {
- public:
-  AlarmDispatcher() { std::thread([this] { run(); }).detach(); }
-
-  void arm(OSAlarmObject* alarm, int64_t due, const Entry& entry) {
-    {
-      std::lock_guard lock(mutex_);
-      remove_locked(alarm);
-      schedule_.emplace(due, entry);  // after entries with the same due time
+public:
+    AlarmDispatcher() {
+        std::thread([this] { run(); }).detach();
     }
-    wake_.notify_one();
-  }
 
-  void cancel(OSAlarmObject* alarm) {
-    std::lock_guard lock(mutex_);
-    remove_locked(alarm);
-  }
-
-  // Taking the lock orders the wake after the dispatcher's clock read or before it.
-  void wake() {
-    std::lock_guard lock(mutex_);
-    wake_.notify_one();
-  }
-
- private:
-  void remove_locked(OSAlarmObject* alarm) {
-    for (auto it = schedule_.begin(); it != schedule_.end();) {
-      it = it->second.alarm == alarm ? schedule_.erase(it) : std::next(it);
+    void arm(OSAlarmObject* alarm, int64_t due, const Entry& entry) {
+        {
+            std::lock_guard lock(mutex_);
+            remove_locked(alarm);
+            schedule_.emplace(due, entry); // after entries with the same due time
+        }
+        wake_.notify_one();
     }
-  }
 
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (schedule_.empty()) {
-        wake_.wait(lock);
-        continue;
-      }
-      auto first = schedule_.begin();
-      const int64_t now = monotonic_now();
-      if (first->first > now) {
-        const int64_t remaining = first->first - now;
-        wake_.wait_for(lock, std::chrono::nanoseconds(remaining < kMaxWaitNs ? remaining : kMaxWaitNs));
-        continue;
-      }
-      const Entry entry = first->second;
-      schedule_.erase(first);
-      lock.unlock();
-      if (entry.generation->load() == entry.armed_generation && entry.handler != nullptr) {
-        entry.handler(entry.alarm, nullptr);
-      }
-      lock.lock();
+    void cancel(OSAlarmObject* alarm) {
+        std::lock_guard lock(mutex_);
+        remove_locked(alarm);
     }
-  }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::multimap<int64_t, Entry> schedule_;
+    // Taking the lock orders the wake after the dispatcher's clock read or before it.
+    void wake() {
+        std::lock_guard lock(mutex_);
+        wake_.notify_one();
+    }
+
+private:
+    void remove_locked(OSAlarmObject* alarm) {
+        for (auto it = schedule_.begin(); it != schedule_.end();) {
+            it = it->second.alarm == alarm ? schedule_.erase(it) : std::next(it);
+        }
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (schedule_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            auto first = schedule_.begin();
+            const int64_t now = monotonic_now();
+            if (first->first > now) {
+                const int64_t remaining = first->first - now;
+                wake_.wait_for(lock, std::chrono::nanoseconds(remaining < kMaxWaitNs ? remaining : kMaxWaitNs));
+                continue;
+            }
+            const Entry entry = first->second;
+            schedule_.erase(first);
+            lock.unlock();
+            if (entry.generation->load() == entry.armed_generation && entry.handler != nullptr) {
+                entry.handler(entry.alarm, nullptr);
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::multimap<int64_t, Entry> schedule_;
 };
 
 AlarmDispatcher& dispatcher() {
-  static AlarmDispatcher* instance = new AlarmDispatcher;  // never destroyed: its thread runs to exit
-  return *instance;
+    static AlarmDispatcher* instance = new AlarmDispatcher; // never destroyed: its thread runs to exit
+    return *instance;
 }
 
-}  // namespace
+} // namespace
 
 namespace alarm {
 
@@ -120,33 +123,33 @@ void set_time_source(TimeSource source) { g_time_source.store(source); }
 
 void wake() { dispatcher().wake(); }
 
-}  // namespace alarm
-}  // namespace vantor::os
+} // namespace alarm
+} // namespace vantor::os
 
 using namespace vantor::os;
 
 extern "C" {
 
 void os_create_alarm(OSAlarmObject* alarm) {
-  if (alarm == nullptr) return;
-  NativeAlarmState& native = alarm_state(alarm);
-  std::memset(static_cast<void*>(alarm), 0, sizeof *alarm);
-  native.generation.fetch_add(1);
+    if (alarm == nullptr) return;
+    NativeAlarmState& native = alarm_state(alarm);
+    std::memset(static_cast<void*>(alarm), 0, sizeof *alarm);
+    native.generation.fetch_add(1);
 }
 
 void os_set_alarm(OSAlarmObject* alarm, int64_t ticks, OSAlarmHandler handler) {
-  if (alarm == nullptr) return;
-  alarm->handler = handler;
-  NativeAlarmState& native = alarm_state(alarm);
-  const uint64_t generation = native.generation.fetch_add(1) + 1;
-  const int64_t now = monotonic_now();
-  dispatcher().arm(alarm, due_time(now, ticks), Entry{alarm, handler, &native.generation, generation});
+    if (alarm == nullptr) return;
+    alarm->handler = handler;
+    NativeAlarmState& native = alarm_state(alarm);
+    const uint64_t generation = native.generation.fetch_add(1) + 1;
+    const int64_t now = monotonic_now();
+    dispatcher().arm(alarm, due_time(now, ticks), Entry{alarm, handler, &native.generation, generation});
 }
 
 void os_cancel_alarm(OSAlarmObject* alarm) {
-  if (alarm == nullptr) return;
-  alarm_state(alarm).generation.fetch_add(1);
-  dispatcher().cancel(alarm);
+    if (alarm == nullptr) return;
+    alarm_state(alarm).generation.fetch_add(1);
+    dispatcher().cancel(alarm);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -13,7 +13,7 @@ void os_create_alarm(OSAlarmObject* alarm);
 void os_set_alarm(OSAlarmObject* alarm, int64_t ticks, OSAlarmHandler handler);
 void os_cancel_alarm(OSAlarmObject* alarm);
 
-}  // extern "C"
+} // extern "C"
 
 namespace vantor::os::alarm {
 
@@ -23,4 +23,4 @@ using TimeSource = int64_t (*)();
 void set_time_source(TimeSource source);
 void wake();
 
-}  // namespace vantor::os::alarm
+} // namespace vantor::os::alarm

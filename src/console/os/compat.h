@@ -7,10 +7,10 @@
 
 extern "C" {
 
-void compat_bcopy(const void* source, void* destination, uint32_t length);  // overlap allowed
+void compat_bcopy(const void* source, void* destination, uint32_t length); // overlap allowed
 void compat_bzero(void* buffer, uint32_t length);
 int32_t compat_bcmp(const void* a, const void* b, uint32_t length);
-int32_t compat_abs(int32_t value);  // the most negative value comes back unchanged
+int32_t compat_abs(int32_t value); // the most negative value comes back unchanged
 
 void os_compat_create_message_queue(OSMessageQueueObject* queue, OSMessage* messages, int32_t capacity);
 int32_t os_compat_send_message(OSMessageQueueObject* queue, OSMessage message, int32_t flags);
@@ -28,4 +28,4 @@ void malloc_arena_init(void* buffer, uint64_t size);
 void malloc_arena_get_free(uint64_t* maximum, uint64_t* free, uint64_t* allocated);
 void malloc_arena_cleanup(void);
 
-}  // extern "C"
+} // extern "C"

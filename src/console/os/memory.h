@@ -5,7 +5,7 @@
 
 extern "C" {
 
-void os_init(void);  // once per process; later calls do nothing
+void os_init(void); // once per process; later calls do nothing
 void* os_get_arena_lo(void);
 void* os_get_arena_hi(void);
 void os_set_arena_lo(void* lo);
@@ -21,7 +21,7 @@ void* os_cached_to_uncached(void* p);
 void* os_uncached_to_cached(void* p);
 uint32_t os_get_physical_memory_size(void);
 
-}  // extern "C"
+} // extern "C"
 
 namespace vantor::os {
 
@@ -34,4 +34,4 @@ inline constexpr uint32_t kLowMemoryReserve = 0x4000;
 uint8_t* main_memory_start();
 uint8_t* main_memory_end();
 
-}  // namespace vantor::os
+} // namespace vantor::os

@@ -13,4 +13,4 @@ int32_t os_send_message(OSMessageQueueObject* queue, OSMessage message, int32_t 
 int32_t os_jam_message(OSMessageQueueObject* queue, OSMessage message, int32_t flags);
 int32_t os_receive_message(OSMessageQueueObject* queue, OSMessage* message, int32_t flags);
 
-}  // extern "C"
+} // extern "C"

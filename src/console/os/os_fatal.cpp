@@ -6,4 +6,4 @@ namespace vantor::os {
 
 void fatal(const char* message) { log_fatal(modules::os, "{}", message); }
 
-}  // namespace vantor::os
+} // namespace vantor::os

@@ -5,4 +5,4 @@ namespace vantor::os {
 
 [[noreturn]] void fatal(const char* message);
 
-}  // namespace vantor::os
+} // namespace vantor::os

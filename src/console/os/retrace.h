@@ -18,4 +18,4 @@ void vi_set_black(int32_t black);
 void vi_set_next_frame_buffer(void* frame_buffer);
 uint32_t vi_get_dtv_status(void);
 
-}  // extern "C"
+} // extern "C"

@@ -14,4 +14,4 @@ int32_t pc_flush_file(FILE* file);
 int32_t pc_find_save_image(const char* folder, char* buffer, int32_t capacity);
 FILE* pc_open_file(const char* path, const char* mode);
 
-}  // extern "C"
+} // extern "C"

@@ -24,7 +24,7 @@ OSErrorHandler g_error_handlers[16] = {};
 std::atomic<uint32_t> g_sound_mode{0};
 std::atomic<uint32_t> g_progressive_mode{0};
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -33,34 +33,34 @@ int32_t os_enable_interrupts(void) { return g_interrupts.exchange(true) ? 1 : 0;
 int32_t os_restore_interrupts(int32_t level) { return g_interrupts.exchange(level != 0) ? 1 : 0; }
 
 OSErrorHandler os_set_error_handler(uint16_t error, OSErrorHandler handler) {
-  if (error >= 16) return nullptr;
-  OSErrorHandler previous = g_error_handlers[error];
-  g_error_handlers[error] = handler;
-  return previous;
+    if (error >= 16) return nullptr;
+    OSErrorHandler previous = g_error_handlers[error];
+    g_error_handlers[error] = handler;
+    return previous;
 }
 
 void OSReport(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  nimbrel::log::vlogf(kInfo, kGame, format, args);
-  va_end(args);
+    va_list args;
+    va_start(args, format);
+    nimbrel::log::vlogf(kInfo, kGame, format, args);
+    va_end(args);
 }
 
 void os_compat_report(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  nimbrel::log::vlogf(kInfo, kGame, format, args);
-  va_end(args);
+    va_list args;
+    va_start(args, format);
+    nimbrel::log::vlogf(kInfo, kGame, format, args);
+    va_end(args);
 }
 
 void OSPanic(const char* file, int32_t line, const char* format, ...) {
-  nimbrel::log::logf(kError, kGame, "Hollowmere panic at %s:%d", file != nullptr ? file : "", line);
-  va_list args;
-  va_start(args, format);
-  nimbrel::log::vlogf(kError, kGame, format, args);
-  va_end(args);
-  nimbrel::log::logf(kFatal, kGame, "Aborting after OSPanic");
-  std::abort();
+    nimbrel::log::logf(kError, kGame, "Hollowmere panic at %s:%d", file != nullptr ? file : "", line);
+    va_list args;
+    va_start(args, format);
+    nimbrel::log::vlogf(kError, kGame, format, args);
+    va_end(args);
+    nimbrel::log::logf(kFatal, kGame, "Aborting after OSPanic");
+    std::abort();
 }
 
 void dvd_report_fatal_error(void) { std::fputs("Fatal DVD read error\n", stderr); }
@@ -71,8 +71,8 @@ uint32_t os_get_reset_switch_state(void) { return 0; }
 uint32_t os_get_reset_code(void) { return 0; }
 
 void os_get_save_region(void** start, void** end) {
-  if (start != nullptr) *start = nullptr;
-  if (end != nullptr) *end = nullptr;
+    if (start != nullptr) *start = nullptr;
+    if (end != nullptr) *end = nullptr;
 }
 
 uint32_t os_get_console_type(void) { return 0x10000004; }
@@ -96,7 +96,7 @@ void os_dcache_store_range_no_sync(void*, uint32_t) {}
 void os_dcache_range_noop(void*, uint32_t) {}
 void os_compat_writeback_dcache(void*, uint32_t) {}
 void os_dcache_zero_range(void* address, uint32_t length) {
-  if (address != nullptr) std::memset(address, 0, length);
+    if (address != nullptr) std::memset(address, 0, length);
 }
 void os_sync(void) {}
 uint32_t ppc_read_msr(void) { return 0; }
@@ -115,8 +115,8 @@ int32_t xlk_reset(int32_t, uint8_t*) { return -1; }
 int32_t xlk_write(int32_t, const uint8_t*, uint8_t*) { return -1; }
 
 void gx_read_xf_ras_metrics(uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d) {
-  for (uint32_t* p : {a, b, c, d})
-    if (p != nullptr) *p = 0;
+    for (uint32_t* p : {a, b, c, d})
+        if (p != nullptr) *p = 0;
 }
 void gx_reset_after_hang(void) {}
 uint32_t ar_audio_base(void) { return 0; }
@@ -128,4 +128,4 @@ void debug_hook_a(void) {}
 void debug_hook_b(void) {}
 float float_passthrough(float value) { return value; }
 
-}  // extern "C"
+} // extern "C"

@@ -80,4 +80,4 @@ void debug_hook_a(void);
 void debug_hook_b(void);
 float float_passthrough(float value);
 
-}  // extern "C"
+} // extern "C"

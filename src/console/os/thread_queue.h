@@ -10,4 +10,4 @@ void os_init_thread_queue(OSThreadQueueObject* queue);
 void os_sleep_thread(OSThreadQueueObject* queue);
 void os_wakeup_thread(OSThreadQueueObject* queue);
 
-}  // extern "C"
+} // extern "C"

@@ -17,7 +17,7 @@ int64_t os_calendar_to_ticks(const OSCalendarTimeObject* in);
 int64_t system_time_to_local_time(int64_t system_time);
 int64_t local_time_to_system_time(int64_t local_time);
 
-}  // extern "C"
+} // extern "C"
 
 namespace vantor::os {
 
@@ -35,4 +35,4 @@ void civil_from_days(int64_t days, int64_t* year, int32_t* month, int32_t* day);
 // Sets the time-base offset once; os_get_time and os_init call it.
 void ensure_time_base();
 
-}  // namespace vantor::os
+} // namespace vantor::os

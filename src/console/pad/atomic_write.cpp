@@ -41,4 +41,4 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view t
     return false;
 }
 
-}  // namespace vantor::pad::detail
+} // namespace vantor::pad::detail

@@ -10,4 +10,4 @@ namespace vantor::pad::detail {
 // On failure the temporary is removed and the old file stays as it was.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace vantor::pad::detail
+} // namespace vantor::pad::detail

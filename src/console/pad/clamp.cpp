@@ -8,7 +8,7 @@ namespace {
 std::int8_t with_sign(std::int32_t magnitude, std::int8_t original) {
     return static_cast<std::int8_t>(original < 0 ? -magnitude : magnitude);
 }
-}  // namespace
+} // namespace
 
 void clamp_stick(std::int8_t* px, std::int8_t* py, std::int32_t max, std::int32_t xy, std::int32_t min) {
     const std::int32_t ax = std::abs(static_cast<std::int32_t>(*px));
@@ -88,4 +88,4 @@ std::uint8_t pad_trigger_from_value(float value) {
     return static_cast<std::uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

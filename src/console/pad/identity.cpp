@@ -40,7 +40,7 @@ bool same_normalized_serial(std::string_view a, std::string_view b) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t pad_identity_score(const ControllerIdentity& stored, const ControllerIdentity& candidate) {
     return pad_identity_score_at(stored, candidate, candidate.port);
@@ -52,10 +52,8 @@ std::int32_t pad_identity_score_at(const ControllerIdentity& stored, const Contr
     if (stored.on_adapter() && stored.port != candidate_port) return 0;
     const bool serial_match = !stored.serial.empty() && same_normalized_serial(stored.serial, candidate.serial);
     if (stored.guid != candidate.guid) {
-        return serial_match && stored.vendor_id == candidate.vendor_id &&
-                       stored.product_id == candidate.product_id
-                   ? 1
-                   : 0;
+        return serial_match && stored.vendor_id == candidate.vendor_id && stored.product_id == candidate.product_id ? 1
+                                                                                                                    : 0;
     }
     return stored.serial.empty() || serial_match ? 2 : 0;
 }
@@ -130,7 +128,7 @@ ControllerIdentity read_identity(SDL_Gamepad* pad) {
     return id;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -151,7 +149,7 @@ const ControllerIdentity* cached_identity(std::uint64_t source) {
 
 void forget_identities() { cache().clear(); }
 
-}  // namespace detail
+} // namespace detail
 
 std::optional<ControllerIdentity> pad_controller_identity(std::uint64_t source) {
     const ControllerIdentity* id = detail::cached_identity(source);
@@ -159,4 +157,4 @@ std::optional<ControllerIdentity> pad_controller_identity(std::uint64_t source) 
     return *id;
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

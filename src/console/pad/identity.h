@@ -40,6 +40,6 @@ namespace detail {
 // The same, kept per source for the run of the connection (no allocation once read).
 const ControllerIdentity* cached_identity(std::uint64_t source);
 void forget_identities();
-}  // namespace detail
+} // namespace detail
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -36,8 +36,8 @@ void move_aside(const fs::path& path, const std::string& reason) {
         return;
     }
     log_at(modules::pad, VANTOR_LOG_ERROR,
-           "Could not load '{}' ({}) or move it aside ({}); input settings will not be saved this run",
-           path.string(), reason, error);
+           "Could not load '{}' ({}) or move it aside ({}); input settings will not be saved this run", path.string(),
+           reason, error);
     store().save_blocked = true;
 }
 
@@ -134,7 +134,7 @@ bool import_legacy(const fs::path& dir) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool pad_load_profiles(const fs::path& dir) {
     detail::Store& s = store();
@@ -151,8 +151,7 @@ bool pad_load_profiles(const fs::path& dir) {
     const fs::file_status status = fs::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
         log_at(modules::pad, VANTOR_LOG_WARNING,
-               "Could not check for '{}' ({}); input settings will not be saved this run", path.string(),
-               ec.message());
+               "Could not check for '{}' ({}); input settings will not be saved this run", path.string(), ec.message());
         s.save_blocked = true;
         return false;
     }
@@ -160,14 +159,9 @@ bool pad_load_profiles(const fs::path& dir) {
 
     std::string text;
     switch (read_whole(path, text)) {
-        case ReadStatus::unreadable:
-            move_aside(path, "the file could not be read");
-            return false;
-        case ReadStatus::too_large:
-            move_aside(path, "the file is larger than 16 MiB");
-            return false;
-        case ReadStatus::ok:
-            break;
+    case ReadStatus::unreadable: move_aside(path, "the file could not be read"); return false;
+    case ReadStatus::too_large: move_aside(path, "the file is larger than 16 MiB"); return false;
+    case ReadStatus::ok: break;
     }
     try {
         const std::string refused = install_content(text);
@@ -232,4 +226,4 @@ bool pad_flush_pending_save() {
     return pad_save_profiles();
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -23,4 +23,4 @@ void pad_request_save();
 void pad_save_tick();
 bool pad_flush_pending_save();
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

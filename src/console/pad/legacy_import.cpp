@@ -214,7 +214,7 @@ bool import_controller_file(const fs::path& path) {
     return listed;
 }
 
-}  // namespace
+} // namespace
 
 LegacyButtons legacy_default_buttons() {
     constexpr std::int32_t sdl[12] = {0, 1, 2, 3, 6, 10, -1, -1, 11, 12, 13, 14};
@@ -275,8 +275,8 @@ void pad_convert_legacy_mapping(ControllerProfile& profile, const LegacyButtons&
         std::optional<binding::PhysicalInput> input;
         if (e.sdl_axis >= 0 && e.sdl_axis <= 5) {
             binding::PhysicalInput in;
-            in.control = binding::GamepadAxisInput{
-                e.sdl_axis, e.direction == -1 ? binding::AxisDirection::negative : binding::AxisDirection::positive};
+            in.control = binding::GamepadAxisInput{e.sdl_axis, e.direction == -1 ? binding::AxisDirection::negative
+                                                                                 : binding::AxisDirection::positive};
             input = in;
         } else {
             input = button_input(e.sdl_button);
@@ -300,4 +300,4 @@ void pad_import_legacy_bindings(const fs::path& dir, std::vector<fs::path>& impo
     }
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -19,7 +19,7 @@ struct LegacyButtonEntry {
 
 struct LegacyAxisEntry {
     std::int32_t sdl_axis = -1;
-    std::int32_t direction = 1;  // -1 negative, anything else positive
+    std::int32_t direction = 1; // -1 negative, anything else positive
     std::int32_t sdl_button = -1;
     std::uint16_t index = 0;
 };
@@ -44,4 +44,4 @@ void pad_profile_add_binding(ControllerProfile& profile, input::ActionId action,
                              const std::optional<binding::PhysicalInput>& input, float scale);
 std::optional<binding::PhysicalInput> pad_legacy_key_binding(std::int32_t code);
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -120,7 +120,8 @@ void write_virtual(PadPortState& st) {
         map.set_value(st.virtual_context, ids.button(i), (v.buttons & kPadButtons[i].bit) ? 1.0f : 0.0f);
     }
     for (std::size_t i = 0; i < kExtensionCount; ++i) {
-        map.set_value(st.virtual_context, ids.extension(i), (v.extension_buttons & kPadExtensions[i].bit) ? 1.0f : 0.0f);
+        map.set_value(st.virtual_context, ids.extension(i),
+                      (v.extension_buttons & kPadExtensions[i].bit) ? 1.0f : 0.0f);
     }
     map.set_value(st.virtual_context, ids[AxisLeftX], v.stick_x / 127.0f);
     map.set_value(st.virtual_context, ids[AxisLeftY], v.stick_y / 127.0f);
@@ -268,11 +269,11 @@ std::uint64_t sensor_source(std::uint32_t port, std::int32_t kind) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 void reset_pad_for_testing() { layer_state() = PadState{}; }
-}  // namespace detail
+} // namespace detail
 
 void pad_control_motor(std::uint32_t port, std::uint32_t command) {
     input::gamepad::GamepadRecord* rec = port_record(port);
@@ -545,9 +546,7 @@ bool pad_assign_connected_gamepad(std::uint32_t n, std::uint32_t port) {
     return assigned;
 }
 
-const char* pad_axis_name(std::int32_t axis) {
-    return SDL_GetGamepadStringForAxis(static_cast<SDL_GamepadAxis>(axis));
-}
+const char* pad_axis_name(std::int32_t axis) { return SDL_GetGamepadStringForAxis(static_cast<SDL_GamepadAxis>(axis)); }
 
 const char* pad_button_name(std::int32_t button) {
     return SDL_GetGamepadStringForButton(static_cast<SDL_GamepadButton>(button));
@@ -598,7 +597,7 @@ bool pad_clear_port_and_save(std::uint32_t port) {
     return pad_save_profiles();
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad
 
 std::uint32_t PADInit() {
     using namespace vantor::pad;

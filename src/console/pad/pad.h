@@ -82,6 +82,6 @@ bool pad_clear_port_and_save(std::uint32_t port);
 namespace detail {
 // Ports, layers and the initialised flag back to program start (tests).
 void reset_pad_for_testing();
-}  // namespace detail
+} // namespace detail
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

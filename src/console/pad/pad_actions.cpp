@@ -56,7 +56,7 @@ PadActionIds register_pad_actions() {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 const PadActionIds& pad_action_ids() {
     static const PadActionIds ids = register_pad_actions();
@@ -92,15 +92,14 @@ const char* pad_button_label(std::uint16_t bit) {
 }
 
 const char* pad_axis_label(std::int32_t index) {
-    static const char* const labels[10] = {"Left X+",  "Left X-",  "Left Y+",  "Left Y-",  "Right X+",
+    static const char* const labels[10] = {"Left X+",  "Left X-",  "Left Y+",  "Left Y-",   "Right X+",
                                            "Right X-", "Right Y+", "Right Y-", "Trigger L", "Trigger R"};
     return index >= 0 && index < 10 ? labels[index] : nullptr;
 }
 
 const char* pad_axis_direction_word(std::int32_t index) {
-    static const char* const words[10] = {"Right", "Left", "Up",   "Down", "Right",
-                                          "Left",  "Up",   "Down", "N/A",  "N/A"};
+    static const char* const words[10] = {"Right", "Left", "Up", "Down", "Right", "Left", "Up", "Down", "N/A", "N/A"};
     return index >= 0 && index < 10 ? words[index] : nullptr;
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

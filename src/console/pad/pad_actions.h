@@ -63,4 +63,4 @@ const char* pad_button_label(std::uint16_t bit);
 const char* pad_axis_label(std::int32_t index);
 const char* pad_axis_direction_word(std::int32_t index);
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -34,7 +34,7 @@ static_assert(offsetof(PADStatusRecord, extension_buttons) == 12);
 
 namespace vantor::binding {
 using ActionBinding = Binding;
-}  // namespace vantor::binding
+} // namespace vantor::binding
 
 namespace vantor::pad {
 
@@ -84,7 +84,7 @@ enum TargetKind : std::int32_t { TargetKeyboard = 0, TargetController = 1 };
 
 struct ProfileTarget {
     std::int32_t kind = TargetKeyboard;
-    std::uint64_t value = 0;  // keyboard: port 0..3; controller: router source id
+    std::uint64_t value = 0; // keyboard: port 0..3; controller: router source id
 
     static ProfileTarget keyboard(std::uint32_t port) { return {TargetKeyboard, port}; }
     static ProfileTarget controller(std::uint64_t source) { return {TargetController, source}; }
@@ -111,4 +111,4 @@ struct LegacyPortState {
     std::array<std::optional<ControllerIdentity>, 4> device{};
 };
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -15,11 +15,11 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kMouseNames = {"", "left", "middle", "right", "x1", "x2"};
 constexpr std::array<std::string_view, 26> kButtonNames = {
-    "south", "east",     "west",     "north",    "back",     "guide",    "start",    "lstick",  "rstick",
-    "lshoulder", "rshoulder", "up",  "down",     "left",     "right",    "misc1",    "rpaddle1", "lpaddle1",
-    "rpaddle2", "lpaddle2", "touchpad", "misc2", "misc3",    "misc4",    "misc5",    "misc6"};
-constexpr std::array<std::string_view, 6> kAxisNames = {"leftx", "lefty", "rightx", "righty", "lefttrigger",
-                                                        "righttrigger"};
+    "south",     "east",      "west",     "north", "back",  "guide", "start", "lstick",   "rstick",
+    "lshoulder", "rshoulder", "up",       "down",  "left",  "right", "misc1", "rpaddle1", "lpaddle1",
+    "rpaddle2",  "lpaddle2",  "touchpad", "misc2", "misc3", "misc4", "misc5", "misc6"};
+constexpr std::array<std::string_view, 6> kAxisNames = {"leftx",  "lefty",       "rightx",
+                                                        "righty", "lefttrigger", "righttrigger"};
 constexpr std::array<std::string_view, 3> kDirectionNames = {"full", "positive", "negative"};
 constexpr std::array<std::string_view, 3> kExtensionNames = {"core", "freestyle", "classic"};
 
@@ -89,7 +89,7 @@ float to_float(const Json& value) {
 }
 
 float read_float(const Json& object, const char* key, float fallback) {
-    if (!object.is_object()) return object.value(key, fallback);  // raises the library's error
+    if (!object.is_object()) return object.value(key, fallback); // raises the library's error
     auto it = object.find(key);
     return it == object.end() ? fallback : to_float(*it);
 }
@@ -178,7 +178,7 @@ std::uint16_t read_usb_id(const Json& object, const char* key) {
     return static_cast<std::uint16_t>(v);
 }
 
-}  // namespace
+} // namespace
 
 Json scancode_to_json(std::uint32_t scancode) {
     if (const char* text = scancode_text(scancode)) return text;
@@ -333,4 +333,4 @@ Json profile_to_json(const ControllerProfile& p) {
     return out;
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -24,4 +24,4 @@ Json profile_to_json(const ControllerProfile& profile);
 // adapter and the console-style controller.
 ControllerProfile default_profile_for(const ControllerIdentity& identity);
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

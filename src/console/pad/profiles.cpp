@@ -38,7 +38,7 @@ void reset_profiles(Store& s) {
 namespace {
 std::uint64_t sdl_ms() { return SDL_GetTicks(); }
 std::uint64_t (*g_clock)() = &sdl_ms;
-}  // namespace
+} // namespace
 
 std::uint64_t now_ms() { return g_clock(); }
 void set_clock_for_testing(std::uint64_t (*clock)()) { g_clock = clock ? clock : &sdl_ms; }
@@ -53,7 +53,7 @@ void reset_store_for_testing() {
     if (input::gamepad::change_hook == &pad_assign_gamepads) input::gamepad::change_hook = nullptr;
 }
 
-}  // namespace detail
+} // namespace detail
 
 namespace {
 
@@ -87,9 +87,12 @@ bool same_input(const binding::PhysicalInput& a, const binding::PhysicalInput& b
         [&](const auto& ca) {
             using T = std::decay_t<decltype(ca)>;
             const T& cb = std::get<T>(b.control);
-            if constexpr (std::is_same_v<T, KeyInput>) return ca.scancode == cb.scancode;
-            else if constexpr (std::is_same_v<T, GamepadAxisInput>) return ca.axis == cb.axis && ca.direction == cb.direction;
-            else return ca.button == cb.button;
+            if constexpr (std::is_same_v<T, KeyInput>)
+                return ca.scancode == cb.scancode;
+            else if constexpr (std::is_same_v<T, GamepadAxisInput>)
+                return ca.axis == cb.axis && ca.direction == cb.direction;
+            else
+                return ca.button == cb.button;
         },
         a.control);
 }
@@ -175,7 +178,7 @@ void set_devices(binding::PhysicalInput& input, std::uint64_t gamepad) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void pad_ensure_loaded() {
     detail::Store& s = store();
@@ -236,7 +239,7 @@ void set_port_state(std::uint32_t port, std::int32_t state) {
     pad_assign_gamepads();
     ++store().changes;
 }
-}  // namespace
+} // namespace
 
 void pad_clear_port(std::uint32_t port) { set_port_state(port, PortNone); }
 void pad_set_port_auto(std::uint32_t port) { set_port_state(port, PortAuto); }
@@ -308,7 +311,8 @@ bool pad_bind_input(const ProfileTarget& target, ActionId action, Binding bindin
             if (id == own || trigger_pair(id, own)) continue;
             const ActionId other = input::find_action(id);
             if (other == 0 || pad_action_group(other) != group) continue;
-            if (std::none_of(list.begin(), list.end(), [&](const Binding& b) { return same_input(b.input, binding.input); }))
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const Binding& b) { return same_input(b.input, binding.input); }))
                 continue;
             std::vector<Binding> rest;
             for (const Binding& b : list) {
@@ -414,15 +418,11 @@ std::array<std::int32_t, 12> pad_default_button_table(std::int32_t sdl_type, std
     static constexpr std::array<std::int32_t, 12> c = {0, 2, 1, 3, 6, 10, 22, 23, 11, 12, 13, 14};
     static constexpr std::array<std::int32_t, 12> p = {0, 2, 1, 3, 6, 4, 9, 10, 11, 12, 13, 14};
     switch (sdl_type) {
-        case 2:
-        case 3:
-            return x;
-        case 7:
-            return product == kConsoleStyleProduct ? p : d;
-        case 11:
-            return c;
-        default:
-            return d;
+    case 2:
+    case 3: return x;
+    case 7: return product == kConsoleStyleProduct ? p : d;
+    case 11: return c;
+    default: return d;
     }
 }
 
@@ -592,4 +592,4 @@ std::shared_ptr<binding::BindingSet> pad_gamepad_bindings(std::uint64_t source) 
     return pad_profile_binding_set(source);
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

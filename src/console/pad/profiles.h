@@ -59,4 +59,4 @@ std::shared_ptr<binding::BindingSet> pad_profile_binding_set(std::uint64_t sourc
 std::shared_ptr<binding::BindingSet> pad_port_binding_set(std::uint32_t port);
 std::shared_ptr<binding::BindingSet> pad_gamepad_bindings(std::uint64_t source);
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

@@ -44,4 +44,4 @@ void reset_store_for_testing();
 std::uint64_t now_ms();
 void set_clock_for_testing(std::uint64_t (*clock)());
 
-}  // namespace vantor::pad::detail
+} // namespace vantor::pad::detail

@@ -7,7 +7,7 @@ namespace vantor::pad {
 namespace {
 bool unit(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
 bool below_one(float v) { return std::isfinite(v) && v >= 0.0f && v < 1.0f; }
-}  // namespace
+} // namespace
 
 bool pad_input_valid(const ProfileTarget& target, const binding::PhysicalInput& input) {
     using namespace binding;
@@ -45,4 +45,4 @@ bool pad_settings_valid(const ProfileSettings& s) {
            unit(s.rumbleIntensityLow) && unit(s.rumbleIntensityHigh);
 }
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

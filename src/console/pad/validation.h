@@ -10,4 +10,4 @@ bool pad_binding_input_valid(const ProfileTarget& target, const Binding& binding
 bool pad_binding_valid(const ProfileTarget& target, const Binding& binding);
 bool pad_settings_valid(const ProfileSettings& settings);
 
-}  // namespace vantor::pad
+} // namespace vantor::pad

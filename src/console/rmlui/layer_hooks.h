@@ -11,7 +11,7 @@
 namespace vantor::rmlui {
 
 struct RenderResult {
-    WGPUBindGroup layer = nullptr;  // null when nothing was drawn
+    WGPUBindGroup layer = nullptr; // null when nothing was drawn
     bool flag = false;
 };
 
@@ -21,4 +21,4 @@ RenderResult render(const gpu::Viewport& viewport, const gfx::RenderTargetRecord
 void handle_window_event(const SDL_Event& event);
 void shutdown();
 
-}  // namespace vantor::rmlui
+} // namespace vantor::rmlui

@@ -33,4 +33,4 @@ inline RuntimeHooks& runtime_hooks() { return runtime_hooks_slot().get(); }
 // Installs `hooks` (null restores the default) and returns the previous ones.
 inline RuntimeHooks* set_runtime_hooks(RuntimeHooks* hooks) { return runtime_hooks_slot().set(hooks); }
 
-}  // namespace vantor::rmlui
+} // namespace vantor::rmlui

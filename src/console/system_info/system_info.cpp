@@ -19,7 +19,7 @@ std::string trim(std::string text) {
     size_t e = text.find_last_not_of(" \t\r\n");
     return b == std::string::npos ? std::string{} : text.substr(b, e - b + 1);
 }
-}  // namespace
+} // namespace
 
 std::string cpu_model_from(const std::filesystem::path& cpuinfo) {
     std::ifstream in(cpuinfo);
@@ -42,13 +42,13 @@ std::string cpu_model() {
 }
 
 uint64_t total_memory() {
-    struct sysinfo info{};
+    struct sysinfo info {};
     if (sysinfo(&info) != 0) return 0;
     return static_cast<uint64_t>(info.totalram) * info.mem_unit;
 }
 
 std::string os_version() {
-    struct utsname name{};
+    struct utsname name {};
     if (uname(&name) != 0) {
         log_at(kLog, VANTOR_LOG_ERROR, "uname failed");
         return "Unknown";
@@ -72,8 +72,10 @@ std::vector<std::string> adapter_names() {
     WGPURequestAdapterCallbackInfo cb{};
     cb.mode = WGPUCallbackMode_WaitAnyOnly;
     cb.callback = [](WGPURequestAdapterStatus status, WGPUAdapter a, WGPUStringView, void* u1, void*) {
-        if (status == WGPURequestAdapterStatus_Success) *static_cast<WGPUAdapter*>(u1) = a;
-        else if (a) wgpuAdapterRelease(a);
+        if (status == WGPURequestAdapterStatus_Success)
+            *static_cast<WGPUAdapter*>(u1) = a;
+        else if (a)
+            wgpuAdapterRelease(a);
     };
     cb.userdata1 = &adapter;
     WGPUFutureWaitInfo wait{wgpuInstanceRequestAdapter(instance, &options, cb), 0};
@@ -82,8 +84,9 @@ std::vector<std::string> adapter_names() {
         WGPUAdapterInfo info{};
         if (wgpuAdapterGetInfo(adapter, &info) == WGPUStatus_Success) {
             if (info.device.data)
-                names.emplace_back(info.device.length == WGPU_STRLEN ? std::string(info.device.data)
-                                                                     : std::string(info.device.data, info.device.length));
+                names.emplace_back(info.device.length == WGPU_STRLEN
+                                       ? std::string(info.device.data)
+                                       : std::string(info.device.data, info.device.length));
             wgpuAdapterInfoFreeMembers(info);
         }
         wgpuAdapterRelease(adapter);
@@ -108,4 +111,4 @@ void log_all() {
     gpus();
 }
 
-}  // namespace vantor::system_info
+} // namespace vantor::system_info

@@ -19,4 +19,4 @@ std::vector<std::string> adapter_names();
 // The processor name of a cpuinfo text ("model name"; the last one wins); empty when none.
 std::string cpu_model_from(const std::filesystem::path& cpuinfo);
 
-}  // namespace vantor::system_info
+} // namespace vantor::system_info

@@ -53,7 +53,7 @@ std::vector<uint32_t> allowed_cpus_of_thread() {
     return cpus;
 }
 
-}  // namespace
+} // namespace
 
 std::string truncate_name(std::string_view name) {
     if (name.size() <= kMaxNameBytes) return std::string(name);
@@ -160,7 +160,7 @@ void pin_current() {
     auto found = find_cache_group(root, static_cast<uint32_t>(cpu), allowed_cpus_of_thread());
     if (found && apply_affinity(found->processors)) set.group = std::move(found);
 }
-}  // namespace
+} // namespace
 
 void setup_current(const ThreadSetup& setup) {
     if (!setup.name.empty()) {
@@ -168,8 +168,10 @@ void setup_current(const ThreadSetup& setup) {
         if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
     }
     SDL_ThreadPriority priority = SDL_THREAD_PRIORITY_NORMAL;
-    if (setup.priority == 0) priority = SDL_THREAD_PRIORITY_LOW;
-    else if (setup.priority == 2) priority = SDL_THREAD_PRIORITY_HIGH;
+    if (setup.priority == 0)
+        priority = SDL_THREAD_PRIORITY_LOW;
+    else if (setup.priority == 2)
+        priority = SDL_THREAD_PRIORITY_HIGH;
     SDL_SetCurrentThreadPriority(priority);
     if (setup.affinity == 1) pin_current();
 }
@@ -182,4 +184,4 @@ void reset_cache_group_for_testing(std::optional<std::filesystem::path> cpu_root
     set.cpu_root = cpu_root.value_or("/sys/devices/system/cpu");
 }
 
-}  // namespace vantor::thread
+} // namespace vantor::thread

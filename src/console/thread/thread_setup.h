@@ -12,16 +12,16 @@
 namespace vantor {
 
 struct ThreadSetup {
-    std::string name;  // empty: leave the name
-    int32_t priority = 1;  // 0 low, 1 normal, 2 high; anything else normal
-    int32_t affinity = 0;  // 1: pin to the shared-cache processor set
+    std::string name;     // empty: leave the name
+    int32_t priority = 1; // 0 low, 1 normal, 2 high; anything else normal
+    int32_t affinity = 0; // 1: pin to the shared-cache processor set
 };
 
 namespace thread {
 
 struct Processor {
-    uint16_t group;   // processors are grouped by 64
-    uint32_t number;  // within the group, 0 to 63
+    uint16_t group;  // processors are grouped by 64
+    uint32_t number; // within the group, 0 to 63
 
     bool operator==(const Processor&) const = default;
 };
@@ -55,5 +55,5 @@ std::vector<uint32_t> parse_cpu_list(std::string_view text);
 // Forgets the kept processor set, so the next pinning computes it again (tests).
 void reset_cache_group_for_testing(std::optional<std::filesystem::path> cpu_root = std::nullopt);
 
-}  // namespace thread
-}  // namespace vantor
+} // namespace thread
+} // namespace vantor

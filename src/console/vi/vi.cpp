@@ -20,7 +20,7 @@ void render_size(uint32_t& width, uint32_t& height) {
         height = 480;
     }
 }
-}  // namespace
+} // namespace
 
 void vi_configure(const GXRenderMode* mode) { vi_set_render_mode_override(mode); }
 
@@ -55,4 +55,4 @@ void vi_set_render_scale(float scale) { vantor::window::set_resolution_scale(sca
 
 namespace vantor::vi {
 void reset() { g_override = Override{}; }
-}
+} // namespace vantor::vi

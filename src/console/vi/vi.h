@@ -25,4 +25,4 @@ void vi_set_render_scale(float scale);
 namespace vantor::vi {
 // Clears the override (tests).
 void reset();
-}
+} // namespace vantor::vi

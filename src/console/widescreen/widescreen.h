@@ -12,9 +12,9 @@ extern "C" {
 void gx_set_projection(const float projection[4][4], uint32_t type);
 void gx_set_viewport(float left, float top, float width, float height, float near_z, float far_z);
 
-float pc_widescreen_factor(void);      // 1 when no squeeze applies, else below 1
-float pc_widescreen_hud_offset(void);  // horizontal HUD offset in console pixels
-void pc_widescreen_projection(const Mtx44f projection, int32_t type);  // type 0 perspective, 1 orthographic
+float pc_widescreen_factor(void);                                     // 1 when no squeeze applies, else below 1
+float pc_widescreen_hud_offset(void);                                 // horizontal HUD offset in console pixels
+void pc_widescreen_projection(const Mtx44f projection, int32_t type); // type 0 perspective, 1 orthographic
 void pc_widescreen_viewport(float left, float top, float width, float height, float near_z, float far_z);
 
-}  // extern "C"
+} // extern "C"

@@ -27,7 +27,7 @@ struct Pump {
     std::mutex pending_lock;
     std::vector<VantorEvent> pending;
     std::vector<VantorEvent> output;
-    std::deque<std::string> drop_strings;  // elements never move while more are added
+    std::deque<std::string> drop_strings; // elements never move while more are added
     bool last_paused = false;
     bool focus_latch = false;
     uint32_t framebuffer_event = 0;
@@ -76,7 +76,7 @@ bool is_drop_event(uint32_t type) {
            type == SDL_EVENT_DROP_COMPLETE || type == SDL_EVENT_DROP_POSITION;
 }
 
-}  // namespace
+} // namespace
 
 void set_framebuffer_event_type(uint32_t type) { pump().framebuffer_event = type; }
 uint32_t framebuffer_event_type() { return pump().framebuffer_event; }
@@ -230,7 +230,7 @@ void reset_pump_state() {
     p.pending.clear();
 }
 
-}  // namespace vantor::window
+} // namespace vantor::window
 
 namespace {
 std::mutex g_surface_lock;

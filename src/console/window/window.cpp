@@ -49,7 +49,7 @@ void install_input_host() {
     input::host::install(hooks);
 }
 
-}  // namespace
+} // namespace
 
 bool initialize() {
     State& s = state();
@@ -57,8 +57,10 @@ bool initialize() {
     s.surface_kind = config.surface.surfaceKind;
     set_hint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_InitFlags flags = 0;
-    if (config.surface.surfaceKind == VANTOR_SURFACE_SDL_WINDOW) flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-    else if (config.surface.surfaceKind != VANTOR_SURFACE_NONE) flags = SDL_INIT_EVENTS;
+    if (config.surface.surfaceKind == VANTOR_SURFACE_SDL_WINDOW)
+        flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    else if (config.surface.surfaceKind != VANTOR_SURFACE_NONE)
+        flags = SDL_INIT_EVENTS;
     s.init_flags = flags;
     if (flags != 0 && !SDL_InitSubSystem(flags)) {
         log_at(kLog, VANTOR_LOG_ERROR, "Error initializing SDL: {}", SDL_GetError());
@@ -89,10 +91,10 @@ bool add_event_watch() {
 }
 
 CreateSize creation_size(const VantorConfig& config) {
-    int32_t width = config.surface.surfaceWidth != 0 ? static_cast<int32_t>(config.surface.surfaceWidth)
-                                                     : config.initialWidth;
-    int32_t height = config.surface.surfaceHeight != 0 ? static_cast<int32_t>(config.surface.surfaceHeight)
-                                                       : config.initialHeight;
+    int32_t width =
+        config.surface.surfaceWidth != 0 ? static_cast<int32_t>(config.surface.surfaceWidth) : config.initialWidth;
+    int32_t height =
+        config.surface.surfaceHeight != 0 ? static_cast<int32_t>(config.surface.surfaceHeight) : config.initialHeight;
     if (width == 0 || height == 0) return {1280, 960};
     return {std::max(width, 640), std::max(height, 480)};
 }
@@ -146,7 +148,8 @@ bool create_renderer() {
     if (!s.window) return false;
     SDL_PropertiesID props = SDL_CreateProperties();
     bool ok = SDL_SetPointerProperty(props, SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, s.window);
-    if (!ok) log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, SDL_GetError());
+    if (!ok)
+        log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, SDL_GetError());
     if (ok && !(ok = SDL_SetNumberProperty(props, SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER, -1)))
         log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER,
                SDL_GetError());
@@ -264,7 +267,7 @@ VantorWindowSize fetch_window_metrics() {
     if (gfx::present::primary_target_ready())
         gfx::present::set_target_window_metrics(gfx::present::primary_target(), width, height, pixel_width,
                                                 pixel_height, scale);
-    VantorWindowSize metrics{static_cast<uint32_t>(width),       static_cast<uint32_t>(height), 0, 0,
+    VantorWindowSize metrics{static_cast<uint32_t>(width),       static_cast<uint32_t>(height),       0,    0,
                              static_cast<uint32_t>(pixel_width), static_cast<uint32_t>(pixel_height), scale};
     return gfx::compute_layout_for_window(metrics);
 }
@@ -326,4 +329,4 @@ void shutdown() {
     reset_pump_state();
 }
 
-}  // namespace vantor::window
+} // namespace vantor::window

@@ -56,7 +56,7 @@ void queue_size_change(const VantorWindowSize& before, const VantorWindowSize& a
 // Resets the pause state and focus latch and drops pending records (shut-down).
 void reset_pump_state();
 
-}  // namespace vantor::window
+} // namespace vantor::window
 
 extern "C" {
 bool vantor_set_surface(const VantorSurfaceConfig* surface);

@@ -14,7 +14,7 @@ std::filesystem::path path_option(const cxxopts::ParseResult& result, const std:
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-}  // namespace
+} // namespace
 
 void add_standard_options(cxxopts::Options& options, const StandardOptionFlags& flags) {
     auto group = options.add_options("Standard");
@@ -51,4 +51,4 @@ void apply_log_options(const StandardOptions& options, log::Config& config) {
     if (!options.log_dir.empty()) config.directory = options.log_dir;
 }
 
-}  // namespace nimbrel::cli
+} // namespace nimbrel::cli

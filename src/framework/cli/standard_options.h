@@ -29,8 +29,8 @@ struct StandardOptions {
     std::optional<log::Level> log_level;
     std::filesystem::path log_dir;
     std::filesystem::path user_dir;
-    bool console = false;  // accepted everywhere; only Windows shows a console window
-    std::vector<std::string> cvars;  // KEY=VALUE, in command-line order
+    bool console = false;           // accepted everywhere; only Windows shows a console window
+    std::vector<std::string> cvars; // KEY=VALUE, in command-line order
 };
 
 void add_standard_options(cxxopts::Options& options, const StandardOptionFlags& flags);
@@ -38,4 +38,4 @@ void add_standard_options(cxxopts::Options& options, const StandardOptionFlags& 
 StandardOptions apply_standard_options(const cxxopts::ParseResult& result);
 void apply_log_options(const StandardOptions& options, log::Config& config);
 
-}  // namespace nimbrel::cli
+} // namespace nimbrel::cli

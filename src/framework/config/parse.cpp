@@ -38,7 +38,7 @@ std::optional<std::uint64_t> parse_digits(std::string_view text) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -101,7 +101,8 @@ std::optional<double> parse_double(std::string_view text) {
 }
 
 nlohmann::json parse_json_text(std::string_view text) {
-    return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
+                                 /*ignore_comments=*/false);
 }
 
 double float_to_double(float value) {
@@ -124,4 +125,4 @@ std::string replace_placeholders(std::string_view templ, std::uint64_t number) {
     return out;
 }
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

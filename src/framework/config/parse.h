@@ -37,4 +37,4 @@ double float_to_double(float value);
 // Every "{}" replaced by the decimal text of `number`.
 std::string replace_placeholders(std::string_view templ, std::uint64_t number);
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

@@ -52,7 +52,7 @@ bool write_atomically(const fs::path& path, std::string_view bytes, std::string&
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct Store::State {
     std::map<std::string, VarBase*, std::less<>> vars;
@@ -86,8 +86,8 @@ struct Store::State {
             log_at(log::Level::info, "Kept a copy of config '{}' as '{}'", utf8(path), utf8(copy));
         } else {
             saving_disabled = true;
-            log_at(log::Level::error, "Could not keep a copy of config '{}' as '{}': {}; saving is disabled", utf8(path),
-                   utf8(copy), error);
+            log_at(log::Level::error, "Could not keep a copy of config '{}' as '{}': {}; saving is disabled",
+                   utf8(path), utf8(copy), error);
         }
     }
 };
@@ -150,8 +150,8 @@ Result Store::load(LoadOptions options) {
                    parse_error, utf8(bad));
         } else {
             s.saving_disabled = true;
-            log_at(log::Level::error, "Could not parse config '{}' ({}) or move it aside ({}); saving is disabled", shown,
-                   parse_error, move_error);
+            log_at(log::Level::error, "Could not parse config '{}' ({}) or move it aside ({}); saving is disabled",
+                   shown, parse_error, move_error);
         }
         return {ResultCode::parse_failed, parse_error};
     }
@@ -214,7 +214,7 @@ Result Store::load(LoadOptions options) {
             } else if (auto alias = alias_owner.find(key); alias != alias_owner.end()) {
                 VarBase& var = *alias->second;
                 if (root.contains(var.name())) {
-                    changed = true;  // the own key wins; the former one disappears at the next save
+                    changed = true; // the own key wins; the former one disappears at the next save
                 } else {
                     var.ops().from_json(var, value, true);
                     changed = true;
@@ -244,8 +244,10 @@ Result Store::save() {
         // held in memory only, and the user is told so once.
         if (s.dirty && !s.disabled_warned) {
             s.disabled_warned = true;
-            log_at(log::Level::warning, "Could not save config '{}': saving is disabled because it could not be read; "
-                   "changes are kept for this session only", shown);
+            log_at(log::Level::warning,
+                   "Could not save config '{}': saving is disabled because it could not be read; "
+                   "changes are kept for this session only",
+                   shown);
         }
         return {ResultCode::write_failed, fmt::format("Saving is disabled because '{}' could not be read", shown)};
     }
@@ -413,4 +415,4 @@ void for_each(const std::function<void(VarBase&)>& fn) { global_store().for_each
 Result apply_overrides(const std::vector<std::string>& items) { return global_store().apply_overrides(items); }
 OverrideSource& cli_source() { return global_store().cli_source(); }
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

@@ -92,4 +92,4 @@ void for_each(const std::function<void(VarBase&)>& fn);
 Result apply_overrides(const std::vector<std::string>& items);
 OverrideSource& cli_source();
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

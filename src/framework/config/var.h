@@ -60,7 +60,8 @@ public:
     // A session override of `source`; never marks the store dirty.
     void override_from(OverrideSource& source, T value) {
         T valid = validate(std::move(value));
-        auto existing = std::find_if(overrides_.begin(), overrides_.end(), [&](const auto& e) { return e.first == &source; });
+        auto existing =
+            std::find_if(overrides_.begin(), overrides_.end(), [&](const auto& e) { return e.first == &source; });
         if (existing != overrides_.end()) {
             existing->second = std::move(valid);
         } else {
@@ -163,4 +164,4 @@ private:
     T value_;
 };
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

@@ -16,7 +16,9 @@ OverrideSource::~OverrideSource() {
     for (VarBase* var : listed) var->unlink(*this);
 }
 
-bool OverrideSource::contains(const VarBase* var) const { return std::find(vars.begin(), vars.end(), var) != vars.end(); }
+bool OverrideSource::contains(const VarBase* var) const {
+    return std::find(vars.begin(), vars.end(), var) != vars.end();
+}
 
 void OverrideSource::add(VarBase* var) {
     if (!contains(var)) vars.push_back(var);
@@ -127,4 +129,4 @@ std::string VarBase::value_text() const {
     return value.dump();
 }
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

@@ -64,7 +64,7 @@ struct Signal {
     bool notifying = false;
 };
 
-}  // namespace detail
+} // namespace detail
 
 // One subscription; disconnects when destroyed. Safe to outlive its variable.
 class Connection {
@@ -136,4 +136,4 @@ private:
     std::shared_ptr<detail::Signal> signal_;
 };
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

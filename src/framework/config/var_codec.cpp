@@ -18,4 +18,4 @@ JsonInteger json_integer(const nlohmann::json& value) {
     return {};
 }
 
-}  // namespace nimbrel::config::detail
+} // namespace nimbrel::config::detail

@@ -42,7 +42,7 @@ struct JsonInteger {
 };
 JsonInteger json_integer(const nlohmann::json& value);
 
-}  // namespace detail
+} // namespace detail
 
 template <typename T>
 struct VarCodec {
@@ -81,8 +81,9 @@ struct VarCodec<bool> {
     static bool from_json(const nlohmann::json& value) {
         if (value.is_boolean()) return value.get<bool>();
         if (value.is_number_integer()) {
-            auto n = value.is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), 2))
-                                                : value.get<std::int64_t>();
+            auto n = value.is_number_unsigned()
+                         ? static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), 2))
+                         : value.get<std::int64_t>();
             if (n == 0 || n == 1) return n == 1;
         }
         throw InvalidValueError("expected a boolean");
@@ -155,4 +156,4 @@ struct VarCodec<E> {
     }
 };
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config

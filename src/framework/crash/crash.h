@@ -42,7 +42,7 @@ inline constexpr std::uint32_t int_divide_by_zero = 0xC0000094;
 inline constexpr std::uint32_t int_overflow = 0xC0000095;
 inline constexpr std::uint32_t illegal_instruction = 0xC000001D;
 inline constexpr std::uint32_t stack_overflow = 0xC00000FD;
-}  // namespace code
+} // namespace code
 
 const char* exception_name(std::uint32_t code);
 
@@ -76,4 +76,4 @@ std::uint32_t capture_backtrace(const void* context, std::uint64_t* out, std::ui
 // The program's own module as `install_handler` found it.
 const ModuleInfo& own_module();
 
-}  // namespace nimbrel::crash
+} // namespace nimbrel::crash

@@ -46,8 +46,7 @@ bool readable(std::uint64_t address, std::size_t size) {
     } while (n < 0 && errno == EINTR);
     if (n < 0) return false;
     char drain[64];
-    while (::read(g_probe[0], drain, sizeof drain) > 0) {
-    }
+    while (::read(g_probe[0], drain, sizeof drain) > 0) {}
     return static_cast<std::size_t>(n) == size;
 }
 
@@ -184,7 +183,7 @@ void restore_previous(int index, int signal, const siginfo_t* info) {
 }
 
 void handle_fault(int signal, siginfo_t* info, void* context) {
-    if (t_guard != nullptr) siglongjmp(*t_guard, 1);  // a fault while probing for the report
+    if (t_guard != nullptr) siglongjmp(*t_guard, 1); // a fault while probing for the report
     int index = 0;
     while (index < kSignalCount && kSignals[index] != signal) ++index;
     if (index == kSignalCount) return;
@@ -234,7 +233,7 @@ struct AltStack {
 };
 thread_local AltStack t_alt_stack;
 
-}  // namespace
+} // namespace
 
 const ModuleInfo& own_module() { return g_own; }
 
@@ -315,11 +314,11 @@ void install_handler() {
     // No unwind cache: no locks or allocation inside the handler.
     unw_set_caching_policy(unw_local_addr_space, UNW_CACHE_NONE);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = &handle_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
 }
 
-}  // namespace nimbrel::crash
+} // namespace nimbrel::crash

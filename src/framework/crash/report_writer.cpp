@@ -39,7 +39,8 @@ SignalFault classify_signal(int signal, int detail, std::uint64_t address, std::
     constexpr std::uint64_t stack_window = 64 * 1024;
     switch (signal) {
     case SIGSEGV:
-        if (address != 0 && address + stack_window >= sp && address <= sp + stack_window) return {code::stack_overflow, 0};
+        if (address != 0 && address + stack_window >= sp && address <= sp + stack_window)
+            return {code::stack_overflow, 0};
         return {code::access_violation, address};
     case SIGBUS:
         if (detail == BUS_ADRALN) return {code::datatype_misalignment, 0};
@@ -113,7 +114,7 @@ public:
         std::size_t left = used_;
         while (left > 0 && fd_ >= 0) {
             ssize_t n = ::write(fd_, p, left);
-            if (n <= 0) break;  // write errors are ignored
+            if (n <= 0) break; // write errors are ignored
             p += n;
             left -= static_cast<std::size_t>(n);
         }
@@ -195,9 +196,10 @@ void write_detail(Line& line, std::uint64_t address, const ModuleInfo& own, Modu
     write_build_id(line, m);
 }
 
-}  // namespace
+} // namespace
 
-void write_report(int fd, const ModuleInfo& own, const CrashInfo& info, ModuleResolver modules, SymbolResolver symbols) {
+void write_report(int fd, const ModuleInfo& own, const CrashInfo& info, ModuleResolver modules,
+                  SymbolResolver symbols) {
     if (fd < 0) return;
     Line(fd).text("\n==================== APPLICATION CRASHED ====================\n");
     Line(fd).label("Build:").text(ORV_BUILD_VERSION " (" ORV_BUILD_BRANCH ")\n");
@@ -256,4 +258,4 @@ void write_report(int fd, const ModuleInfo& own, const CrashInfo& info, ModuleRe
     Line(fd).text("========================================================\n");
 }
 
-}  // namespace nimbrel::crash
+} // namespace nimbrel::crash

@@ -48,9 +48,9 @@ stdfs::path sdl_pref_path(const AppIdentity& id) {
 }
 
 uint64_t monotonic_ns() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 Status status(StatusCode code, stdfs::path path = {}, std::error_code error = {}) {
@@ -114,8 +114,8 @@ Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
     std::string error;
     errno = 0;
     if (!fs::replace_file(temp, file, error)) {
-        std::error_code move_ec = errno ? std::error_code(errno, std::system_category())
-                                        : std::make_error_code(std::errc::io_error);
+        std::error_code move_ec =
+            errno ? std::error_code(errno, std::system_category()) : std::make_error_code(std::errc::io_error);
         std::error_code ignored;
         stdfs::remove(temp, ignored);
         return status(StatusCode::save_failed, file, move_ec);
@@ -123,7 +123,7 @@ Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
     return status(StatusCode::ok);
 }
 
-}  // namespace
+} // namespace
 
 const char* mode_name(DataMode mode) {
     switch (mode) {
@@ -150,8 +150,10 @@ std::string folder_url(const stdfs::path& path) {
     if (text.empty() || text[0] != '/') url += '/';
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : text) {
-        if (std::isalnum(c) && c < 0x80) url += char(c);
-        else if (c == '-' || c == '.' || c == '/' || c == ':' || c == '_' || c == '~') url += char(c);
+        if (std::isalnum(c) && c < 0x80)
+            url += char(c);
+        else if (c == '-' || c == '.' || c == '/' || c == ':' || c == '_' || c == '~')
+            url += char(c);
         else {
             url += '%';
             url += hex[c >> 4];
@@ -168,13 +170,14 @@ SystemPaths query_system_paths(const AppIdentity& identity, const LocationOption
         nimbrel::log::log(kCategory, Level::error, "Unable to get the SDL preference path: {}", SDL_GetError());
     for (const auto& legacy : options.legacy_identities) {
         if (legacy.application.empty()) {
-            nimbrel::log::log(kCategory, Level::warning, "Ignoring a legacy SDL identity with an empty application name");
+            nimbrel::log::log(kCategory, Level::warning,
+                              "Ignoring a legacy SDL identity with an empty application name");
             continue;
         }
         stdfs::path folder = sdl_pref_path(legacy);
         if (folder.empty()) {
             nimbrel::log::log(kCategory, Level::warning, "Unable to get the legacy SDL preference path for '{}': {}",
-                         legacy.application, SDL_GetError());
+                              legacy.application, SDL_GetError());
             continue;
         }
         bool duplicate = !p.preference.empty() && paths_equal(folder, p.preference);
@@ -209,7 +212,7 @@ struct DataLocation::Impl {
         if (options.executable_dir_default && !paths.executable.empty()) {
             if (probe_writable(paths.executable).ok()) return paths.executable;
             nimbrel::log::log(kCategory, Level::warning, "Executable directory '{}' is not writable; using '{}'",
-                         utf8(paths.executable), utf8(paths.preference));
+                              utf8(paths.executable), utf8(paths.preference));
         }
         return paths.preference;
     }
@@ -249,7 +252,7 @@ struct DataLocation::Impl {
             std::ifstream in(file, std::ios::binary);
             if (!in) {
                 nimbrel::log::log(kCategory, Level::warning, "Ignoring unreadable data location descriptor '{}'",
-                             utf8(file));
+                                  utf8(file));
                 continue;
             }
             nlohmann::json j;
@@ -263,18 +266,19 @@ struct DataLocation::Impl {
                 }
             } catch (const std::exception& e) {
                 nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}': {}", utf8(file),
-                             e.what());
+                                  e.what());
                 continue;
             }
             if (!j.is_object() || version != 1) {
-                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unsupported format",
-                             utf8(file));
+                nimbrel::log::log(kCategory, Level::warning,
+                                  "Ignoring data location descriptor '{}' with unsupported format", utf8(file));
                 continue;
             }
             auto mode = parse_mode(mode_text);
             if (!mode) {
-                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}' with unknown mode '{}'",
-                             utf8(file), mode_text);
+                nimbrel::log::log(kCategory, Level::warning,
+                                  "Ignoring data location descriptor '{}' with unknown mode '{}'", utf8(file),
+                                  mode_text);
                 continue;
             }
             LocationDescriptor d;
@@ -284,8 +288,8 @@ struct DataLocation::Impl {
             if (auto p = j.find("previousPath"); p != j.end() && p->is_string())
                 d.previous_path = from_utf8(p->get<std::string>());
             if (d.mode == DataMode::custom && d.custom_path.empty()) {
-                nimbrel::log::log(kCategory, Level::warning, "Ignoring custom data location descriptor '{}' without a path",
-                             utf8(file));
+                nimbrel::log::log(kCategory, Level::warning,
+                                  "Ignoring custom data location descriptor '{}' without a path", utf8(file));
                 continue;
             }
             d.source = file;
@@ -298,7 +302,8 @@ struct DataLocation::Impl {
         if (!d || d->mode == DataMode::default_root) return default_root();
         if (d->mode == DataMode::custom) return d->custom_path;
         if (portable_available()) return paths.executable / options.portable_dir;
-        nimbrel::log::log(kCategory, Level::warning, "Ignoring portable data mode because this application disables it");
+        nimbrel::log::log(kCategory, Level::warning,
+                          "Ignoring portable data mode because this application disables it");
         return default_root();
     }
 
@@ -439,8 +444,7 @@ std::string DataLocation::home_relative(const stdfs::path& path) const {
     stdfs::path h = normalize(home);
     if (p == h) return "~";
     stdfs::path rel = relative_path(p, h);
-    if (!rel.empty() && !rel.is_absolute() && *rel.begin() != ".." && rel != ".")
-        return utf8(stdfs::path("~") / rel);
+    if (!rel.empty() && !rel.is_absolute() && *rel.begin() != ".." && rel != ".") return utf8(stdfs::path("~") / rel);
     return utf8(path);
 }
 
@@ -456,4 +460,4 @@ void DataLocation::set_url_opener(std::function<bool(const std::string&, std::st
     impl_->open_url = std::move(opener);
 }
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

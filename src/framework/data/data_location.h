@@ -51,7 +51,7 @@ struct AppIdentity {
 
 struct LocationOptions {
     bool executable_dir_default = false;
-    std::filesystem::path portable_dir;  // relative; empty: no portable mode
+    std::filesystem::path portable_dir; // relative; empty: no portable mode
     std::vector<AppIdentity> legacy_identities;
     MigrationPolicy migration;
 };
@@ -60,7 +60,7 @@ struct SystemPaths {
     std::filesystem::path preference;
     std::filesystem::path executable;
     std::filesystem::path home;
-    std::vector<std::filesystem::path> legacy;  // preference folders of the legacy identities
+    std::vector<std::filesystem::path> legacy; // preference folders of the legacy identities
 };
 
 struct LocationDescriptor {
@@ -99,7 +99,7 @@ public:
     std::string home_relative(const std::filesystem::path& path) const;
 
     const std::filesystem::path& active_root() const;
-    std::pair<std::filesystem::path, std::filesystem::path> roots() const;  // active, system
+    std::pair<std::filesystem::path, std::filesystem::path> roots() const; // active, system
     const std::filesystem::path& configured_root() const;
     DataMode mode() const;
     bool override_active() const;
@@ -114,4 +114,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

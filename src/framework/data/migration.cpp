@@ -79,7 +79,7 @@ bool name_selected(const std::string& name, const stdfs::path& file_name, const 
     return false;
 }
 
-}  // namespace
+} // namespace
 
 const MigrationIo& default_migration_io() {
     static const MigrationIo io{rename_no_replace, copy_contents};
@@ -124,7 +124,7 @@ bool ensure_parent(const stdfs::path& target, MigrationStats& stats) {
     if (!ec) return true;
     ++stats.failures;
     nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target parent '{}': {}",
-                 utf8(target.parent_path()), ec.message());
+                      utf8(target.parent_path()), ec.message());
     return false;
 }
 
@@ -136,7 +136,7 @@ void remove_source(const stdfs::path& source, MigrationStats& stats) {
     }
     ++stats.failures;
     nimbrel::log::log(kCategory, Level::warning, "Migrated '{}' but failed to remove the source: {}", utf8(source),
-                 ec ? ec.message() : std::string("source still exists"));
+                      ec ? ec.message() : std::string("source still exists"));
 }
 
 void migrate_file(const stdfs::path& source, const stdfs::path& target, MigrationStats& stats, const MigrationIo& io) {
@@ -155,7 +155,7 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
     std::error_code ec = io.copy(source, staging);
     if (!ec) {
         ec = io.rename(staging, target);
-        if (ec == std::errc::file_exists) {  // something appeared at the target meanwhile
+        if (ec == std::errc::file_exists) { // something appeared at the target meanwhile
             std::error_code ignored;
             stdfs::remove(staging, ignored);
             ++stats.existing_skipped;
@@ -166,8 +166,8 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         std::error_code ignored;
         stdfs::remove(staging, ignored);
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source), utf8(target),
-                     ec.message());
+        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source),
+                          utf8(target), ec.message());
         return;
     }
     ++stats.files;
@@ -199,7 +199,7 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
     if (ec) {
         ++stats.failures;
         nimbrel::log::log(kCategory, Level::warning, "Failed to migrate symlink '{}' to '{}': {}", utf8(source),
-                     utf8(target), ec.message());
+                          utf8(target), ec.message());
         return;
     }
     ++stats.symlinks;
@@ -212,8 +212,8 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
     remove_source(source, stats);
 }
 
-MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target_root,
-                       const stdfs::path& system_root, const MigrationPolicy& policy, const MigrationIo& io) {
+MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target_root, const stdfs::path& system_root,
+                       const MigrationPolicy& policy, const MigrationIo& io) {
     MigrationStats stats;
     if (source_root.empty() || target_root.empty() || paths_equal(source_root, target_root)) return stats;
 
@@ -222,7 +222,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     if (ec && root_status.type() != stdfs::file_type::not_found) {
         ++stats.failures;
         nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(source_root),
-                     ec.message());
+                          ec.message());
         return stats;
     }
     if (!stdfs::exists(root_status)) return stats;
@@ -231,7 +231,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     if (ec) {
         ++stats.failures;
         nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target '{}': {}", utf8(target_root),
-                     ec.message());
+                          ec.message());
         return stats;
     }
 
@@ -239,7 +239,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     if (ec) {
         ++stats.failures;
         nimbrel::log::log(kCategory, Level::warning, "Failed to begin migration scan for '{}': {}", utf8(source_root),
-                     ec.message());
+                          ec.message());
         return stats;
     }
 
@@ -254,7 +254,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         if (type_ec) {
             ++stats.failures;
             nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(entry),
-                         type_ec.message());
+                              type_ec.message());
         } else {
             const bool is_dir = type == stdfs::file_type::directory;
             const stdfs::path rel = relative_path(entry, source_root);
@@ -283,8 +283,8 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
                         if (mk) {
                             ++stats.failures;
                             nimbrel::log::log(kCategory, Level::warning,
-                                         "Failed to create migration target directory '{}': {}", utf8(target),
-                                         mk.message());
+                                              "Failed to create migration target directory '{}': {}", utf8(target),
+                                              mk.message());
                             it.disable_recursion_pending();
                         } else {
                             ++stats.directories;
@@ -300,7 +300,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         if (ec) {
             ++stats.failures;
             nimbrel::log::log(kCategory, Level::warning, "Migration scan error under '{}': {}", utf8(source_root),
-                         ec.message());
+                              ec.message());
             break;
         }
     }
@@ -318,11 +318,11 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
 
     if (stats.files || stats.symlinks || stats.sources_removed || stats.existing_skipped || stats.failures)
         nimbrel::log::log(kCategory, Level::info,
-                     "Finished data migration from '{}' to '{}': {} files, {} symlinks, {} sources removed, {} "
-                     "existing targets skipped, {} failures",
-                     utf8(source_root), utf8(target_root), stats.files, stats.symlinks, stats.sources_removed,
-                     stats.existing_skipped, stats.failures);
+                          "Finished data migration from '{}' to '{}': {} files, {} symlinks, {} sources removed, {} "
+                          "existing targets skipped, {} failures",
+                          utf8(source_root), utf8(target_root), stats.files, stats.symlinks, stats.sources_removed,
+                          stats.existing_skipped, stats.failures);
     return stats;
 }
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

@@ -13,10 +13,10 @@ namespace nimbrel::data {
 
 // What in a root belongs to the application (exact, case-sensitive UTF-8 comparisons).
 struct MigrationPolicy {
-    std::vector<std::string> dir_names;   // top-level folders, taken whole
-    std::vector<std::string> file_names;  // top-level files
-    std::vector<std::string> extensions;  // of top-level files, with the dot
-    std::vector<std::pair<std::string, std::string>> name_patterns;  // prefix, suffix
+    std::vector<std::string> dir_names;                             // top-level folders, taken whole
+    std::vector<std::string> file_names;                            // top-level files
+    std::vector<std::string> extensions;                            // of top-level files, with the dot
+    std::vector<std::pair<std::string, std::string>> name_patterns; // prefix, suffix
 };
 
 struct MigrationStats {
@@ -53,8 +53,7 @@ bool is_selected(const std::filesystem::path& entry, const std::filesystem::path
 
 void migrate_file(const std::filesystem::path& source, const std::filesystem::path& target, MigrationStats& stats,
                   const MigrationIo& io = default_migration_io());
-void migrate_symlink(const std::filesystem::path& source, const std::filesystem::path& target,
-                     MigrationStats& stats);
+void migrate_symlink(const std::filesystem::path& source, const std::filesystem::path& target, MigrationStats& stats);
 bool move_entry(const std::filesystem::path& source, const std::filesystem::path& target,
                 const MigrationIo& io = default_migration_io());
 bool ensure_parent(const std::filesystem::path& target, MigrationStats& stats);
@@ -62,4 +61,4 @@ void remove_source(const std::filesystem::path& source, MigrationStats& stats);
 bool target_exists(const std::filesystem::path& path);
 bool is_empty(const std::filesystem::path& path, std::error_code& error);
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

@@ -13,7 +13,7 @@ stdfs::path without_trailing_separator(stdfs::path p) {
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
     return p;
 }
-}  // namespace
+} // namespace
 
 stdfs::path normalize(const stdfs::path& path) {
     std::error_code ec;
@@ -37,7 +37,7 @@ bool has_long_drive_prefix(const stdfs::path::string_type& s) {
     return s.size() >= 6 && s[0] == '\\' && s[1] == '\\' && s[2] == '?' && s[3] == '\\' &&
            std::isalpha(static_cast<unsigned char>(s[4])) && s[5] == ':';
 }
-}  // namespace
+} // namespace
 
 stdfs::path relative_path(const stdfs::path& path, const stdfs::path& base) {
     const auto& p = path.native();
@@ -56,4 +56,4 @@ bool is_within(const stdfs::path& root, const stdfs::path& path) {
     return *rel.begin() != "..";
 }
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

@@ -16,4 +16,4 @@ std::filesystem::path relative_path(const std::filesystem::path& path, const std
 // True when `path` is `root` or lies below it (both normalised).
 bool is_within(const std::filesystem::path& root, const std::filesystem::path& path);
 
-}  // namespace nimbrel::data
+} // namespace nimbrel::data

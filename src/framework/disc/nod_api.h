@@ -37,4 +37,4 @@ const NodApi& nod_api();
 // The reader of plain images: the logical image is the stream itself.
 const NodApi& plain_image_api();
 
-}  // namespace nimbrel::disc
+} // namespace nimbrel::disc

@@ -7,4 +7,4 @@ namespace nimbrel::disc {
 
 const NodApi& nod_api() { return vantor::discimage::verification_api(); }
 
-}  // namespace nimbrel::disc
+} // namespace nimbrel::disc

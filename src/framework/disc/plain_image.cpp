@@ -79,11 +79,11 @@ uint64_t disc_size(NodHandle* handle) { return handle ? handle->size : 0; }
 
 const char* error_message() { return last_error.c_str(); }
 
-}  // namespace
+} // namespace
 
 const NodApi& plain_image_api() {
     static const NodApi api{open_stream, free_handle, read, disc_header, disc_size, error_message};
     return api;
 }
 
-}  // namespace nimbrel::disc
+} // namespace nimbrel::disc

@@ -119,8 +119,10 @@ VerifyResult open_and_identify(const NodApi& api, std::unique_ptr<StreamHolder> 
 
 std::unique_ptr<StreamHolder> bare_holder(SDL_IOStream* stream) {
     auto h = std::unique_ptr<StreamHolder>(new (std::nothrow) StreamHolder);
-    if (h) h->bare = stream;
-    else if (stream) SDL_CloseIO(stream);
+    if (h)
+        h->bare = stream;
+    else if (stream)
+        SDL_CloseIO(stream);
     return h;
 }
 
@@ -182,8 +184,8 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
             Digest digest;
             std::memcpy(digest.data(), &value.low64, 8);
             std::memcpy(digest.data() + 8, &value.high64, 8);
-            r.status = digest == expected.accepted[*r.matched_entry].digest ? VerifyStatus::ok
-                                                                            : VerifyStatus::hash_mismatch;
+            r.status =
+                digest == expected.accepted[*r.matched_entry].digest ? VerifyStatus::ok : VerifyStatus::hash_mismatch;
             return r;
         }
         if (uint64_t(n) > kVerifyChunk) {
@@ -210,7 +212,7 @@ bool start_progress(VerifyProgress* progress, VerifyResult& r) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 Digest digest_of(const void* data, std::size_t size) {
     XXH128_hash_t value = XXH3_128bits(data, size);
@@ -259,4 +261,4 @@ VerifyResult verify_image(const fs::Location& image, const ExpectedImages& expec
     return hash_image(nod_api(), std::move(holder), expected, progress);
 }
 
-}  // namespace nimbrel::disc
+} // namespace nimbrel::disc

@@ -31,12 +31,12 @@ enum class VerifyStatus : int32_t {
 enum class Platform : int32_t { none = 0, tessary = 1, later_console = 2 };
 
 struct DiscIdentity {
-    std::string game_id;  // header bytes 0..5
-    std::string title;    // header bytes 32..95, up to the first zero
+    std::string game_id; // header bytes 0..5
+    std::string title;   // header bytes 32..95, up to the first zero
     Platform platform = Platform::none;
     uint8_t disc_number = 0;
     uint8_t version = 0;
-    uint64_t size = 0;  // logical size reported by the reader
+    uint64_t size = 0; // logical size reported by the reader
 };
 
 struct VerifyResult {
@@ -58,7 +58,7 @@ struct AcceptedImage {
 
 struct ExpectedImages {
     std::span<const AcceptedImage> accepted;
-    std::span<const std::string_view> other_game_ids;  // other releases, not accepted
+    std::span<const std::string_view> other_game_ids; // other releases, not accepted
 };
 
 // Written by the verifier; read by any thread, which may also request cancellation.
@@ -68,7 +68,7 @@ struct VerifyProgress {
     std::atomic<bool> cancel_requested{false};
 };
 
-inline constexpr uint64_t kVerifyChunk = 0x100000;  // 1 MiB per read; the cancel check's granularity
+inline constexpr uint64_t kVerifyChunk = 0x100000; // 1 MiB per read; the cancel check's granularity
 
 VerifyResult identify_image(const fs::Location& image, const ExpectedImages& expected);
 // Takes ownership of the stream.
@@ -85,4 +85,4 @@ VerifyResult verify_stream_with(const NodApi& api, SDL_IOStream* stream, const E
 // The digest of a byte range as the verifier computes it.
 Digest digest_of(const void* data, std::size_t size);
 
-}  // namespace nimbrel::disc
+} // namespace nimbrel::disc

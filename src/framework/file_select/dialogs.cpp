@@ -92,7 +92,7 @@ std::unique_ptr<Context> make_context(Kind kind, Callback callback, std::vector<
     return c;
 }
 
-}  // namespace
+} // namespace
 
 const Backend& sdl_backend() {
     static const Backend b{
@@ -129,11 +129,10 @@ void open_file(OpenFileRequest request, Callback callback) {
     auto c = make_context(Kind::open_file, std::move(callback), std::move(request.filters));
     c->default_location = std::move(request.default_location);
     Context* raw = c.release();
-    backend_slot().show_open_file(complete, raw, request.window,
-                                  raw->dialog_filters.empty() ? nullptr : raw->dialog_filters.data(),
-                                  int(raw->dialog_filters.size()),
-                                  raw->default_location.empty() ? nullptr : raw->default_location.c_str(),
-                                  request.allow_many);
+    backend_slot().show_open_file(
+        complete, raw, request.window, raw->dialog_filters.empty() ? nullptr : raw->dialog_filters.data(),
+        int(raw->dialog_filters.size()), raw->default_location.empty() ? nullptr : raw->default_location.c_str(),
+        request.allow_many);
 }
 
 void open_folder(OpenFolderRequest request, Callback callback) {
@@ -167,4 +166,4 @@ void save_file(ExportRequest request, Callback callback) {
                                   int(raw->dialog_filters.size()), raw->export_request.suggested_name.c_str());
 }
 
-}  // namespace nimbrel::file_select
+} // namespace nimbrel::file_select

@@ -25,7 +25,8 @@ Result selected(const fs::Location& destination) { return Result{Status::selecte
 
 // Two names of one file (relative and absolute forms, links, hard links).
 bool same_file(const fs::Location& a, const fs::Location& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     std::string pa(a), pb(b);
     if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -36,12 +37,11 @@ std::string utf8(const std::filesystem::path& p) {
     return std::string(s.begin(), s.end());
 }
 
-}  // namespace
+} // namespace
 
 Result copy_file(const fs::Location& source, const fs::Location& destination) {
     fs::OpenResult in = fs::open_location(source, fs::OpenMode::read);
-    if (in.status != fs::Status::ok)
-        return failed(in.message.empty() ? "Unable to open export source" : in.message);
+    if (in.status != fs::Status::ok) return failed(in.message.empty() ? "Unable to open export source" : in.message);
     fs::OpenResult out = fs::open_location(destination, fs::OpenMode::write);
     if (out.status != fs::Status::ok)
         return failed(out.message.empty() ? "Unable to open export destination" : out.message);
@@ -94,4 +94,4 @@ Result export_file(const fs::Location& source, const fs::Location& destination, 
     }
 }
 
-}  // namespace nimbrel::files
+} // namespace nimbrel::files

@@ -14,7 +14,7 @@ namespace nimbrel::file_select {
 
 struct Filter {
     std::string name;
-    std::string pattern;  // extensions separated by ';'
+    std::string pattern; // extensions separated by ';'
 };
 
 enum class Status : int32_t { selected = 0, canceled = 1, unsupported = 2, busy = 3, failed = 4 };
@@ -80,7 +80,7 @@ void open_folder(OpenFolderRequest request, Callback callback);
 void save_file(ExportRequest request, Callback callback);
 bool is_dialog_open();
 
-}  // namespace nimbrel::file_select
+} // namespace nimbrel::file_select
 
 namespace nimbrel::files {
 
@@ -89,4 +89,4 @@ namespace nimbrel::files {
 file_select::Result export_file(const fs::Location& source, const fs::Location& destination, bool staged);
 file_select::Result copy_file(const fs::Location& source, const fs::Location& destination);
 
-}  // namespace nimbrel::files
+} // namespace nimbrel::files

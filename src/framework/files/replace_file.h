@@ -12,4 +12,4 @@ namespace nimbrel::fs {
 // The source is committed to disk before the rename and the destination's folder after it.
 bool replace_file(const std::filesystem::path& source, const std::filesystem::path& destination, std::string& error);
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -21,7 +21,7 @@ void sync_path(const std::filesystem::path& path, int flags) {
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 bool replace_file(const std::filesystem::path& source, const std::filesystem::path& destination, std::string& error) {
     std::error_code ec;
@@ -32,7 +32,7 @@ bool replace_file(const std::filesystem::path& source, const std::filesystem::pa
     }
     // The source is opened as itself (no link following) so that a missing one is reported
     // as such; a regular file is committed before it takes the destination's name.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) {
         error = "Failed to open replacement file: " + system_text(errno);
         return false;
@@ -47,4 +47,4 @@ bool replace_file(const std::filesystem::path& source, const std::filesystem::pa
     return true;
 }
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

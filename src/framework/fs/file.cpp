@@ -14,8 +14,7 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      writable_(std::exchange(other.writable_, false)),
+    : stream_(std::exchange(other.stream_, nullptr)), writable_(std::exchange(other.writable_, false)),
       error_(std::move(other.error_)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -177,4 +176,4 @@ ReadResult read_all(std::string_view location) {
     return r;
 }
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

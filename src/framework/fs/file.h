@@ -26,7 +26,7 @@ public:
     // Bytes read; a short count at end of file is not an error.
     uint64_t read(void* buffer, uint64_t length);
     bool write(const void* bytes, uint64_t length);
-    bool seek(uint64_t offset);  // absolute
+    bool seek(uint64_t offset); // absolute
     bool flush();
     // Flushes a writable file, then closes; true when both succeeded.
     bool close();
@@ -58,4 +58,4 @@ struct ReadResult {
 OpenResult open_location(std::string_view location, OpenMode mode);
 ReadResult read_all(std::string_view location);
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -28,14 +28,17 @@ std::string sdl_error_or(const char* fallback) {
 // Folders named by a scheme are refused; true when `status` and `message` were set.
 bool refuse_scheme(std::string_view folder, Status& status, std::string& message) {
     auto form = location_form(folder);
-    if (form == LocationForm::bookmark || form == LocationForm::imported) message = "Bookmarks are not supported";
-    else if (form == LocationForm::other_scheme) message = "Folder scheme is not supported";
-    else return false;
+    if (form == LocationForm::bookmark || form == LocationForm::imported)
+        message = "Bookmarks are not supported";
+    else if (form == LocationForm::other_scheme)
+        message = "Folder scheme is not supported";
+    else
+        return false;
     status = Status::unsupported;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 LocationResult resolve_child(std::string_view folder, std::string_view child) {
     LocationResult r;
@@ -113,7 +116,7 @@ ListResult list_folder(std::string_view folder) {
     for (; it != stdfs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::error_code status_ec;
-        auto st = it->status(status_ec);  // follows links
+        auto st = it->status(status_ec); // follows links
         FolderEntry e;
         e.name = to_utf8(it->path().filename());
         e.location = to_utf8(it->path());
@@ -130,4 +133,4 @@ ListResult list_folder(std::string_view folder) {
     return r;
 }
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -33,4 +33,4 @@ LocationResult create_child(std::string_view folder, std::string_view name);
 // dangling link, for example) is listed as a non-folder rather than failing the listing.
 ListResult list_folder(std::string_view folder);
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -6,7 +6,7 @@ namespace nimbrel::fs {
 
 namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-}  // namespace
+} // namespace
 
 LocationForm location_form(std::string_view l) {
     if (l.empty()) return LocationForm::empty;
@@ -31,7 +31,7 @@ bool is_safe_relative_path(std::string_view s) {
         while (end < s.size() && !is_separator(s[end])) ++end;
         std::string_view part = s.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return false;
-        if (end == s.size() || end + 1 == s.size()) return true;  // end, or one trailing separator
+        if (end == s.size() || end + 1 == s.size()) return true; // end, or one trailing separator
         start = end + 1;
     }
     return true;
@@ -73,4 +73,4 @@ std::string display_location(std::string_view l) {
     return std::string(l.substr(pos + 1));
 }
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -39,4 +39,4 @@ std::filesystem::path location_path(std::string_view location);
 // The last name of a location for display; empty for bookmark and imported locations.
 std::string display_location(std::string_view location);
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -41,4 +41,4 @@ struct NativeOpenResult {
 // error, a permission error included.
 NativeOpenResult open_native(const std::filesystem::path& path);
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -35,7 +35,7 @@ uint64_t NativeFile::read_at(uint64_t offset, void* buffer, uint64_t length, std
         error = std::make_error_code(std::errc::bad_file_descriptor);
         return 0;
     }
-    constexpr uint64_t kMaxChunk = 0x7FFFF000;  // the most one pread transfers on Linux
+    constexpr uint64_t kMaxChunk = 0x7FFFF000; // the most one pread transfers on Linux
     auto* out = static_cast<char*>(buffer);
     uint64_t total = 0;
     while (total < length) {
@@ -86,4 +86,4 @@ NativeOpenResult open_native(const std::filesystem::path& path) {
     return r;
 }
 
-}  // namespace nimbrel::fs
+} // namespace nimbrel::fs

@@ -10,7 +10,8 @@ namespace nimbrel::http {
 bool has_backend() { return true; }
 
 Task<Result> start(Request request) {
-    if (!has_backend()) return nimbrel::detail::make_ready_task(failure(Error::NoBackend, "No HTTP backend is available"));
+    if (!has_backend())
+        return nimbrel::detail::make_ready_task(failure(Error::NoBackend, "No HTTP backend is available"));
     if (Result checked = validate_url(request); checked.error != Error::None)
         return nimbrel::detail::make_ready_task(std::move(checked));
 
@@ -37,4 +38,4 @@ Task<Result> start(Request request) {
     return task;
 }
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

@@ -12,4 +12,4 @@ bool has_backend();
 
 Task<Result> start(Request request);
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

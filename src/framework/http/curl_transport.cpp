@@ -79,9 +79,9 @@ std::string url_part(CURLU* url, CURLUPart part) {
 }
 
 struct ParsedUrl {
-    std::string url;     // normalised
-    std::string scheme;  // lower case
-    std::string origin;  // scheme, host and port: where credentials may go
+    std::string url;    // normalised
+    std::string scheme; // lower case
+    std::string origin; // scheme, host and port: where credentials may go
 };
 
 // `base` empty: `text` must be absolute. Otherwise a relative `text` resolves against it.
@@ -145,12 +145,12 @@ struct Exchange {
     ParsedUrl url;
     int redirects = 0;
 
-    Headers headers;  // of the response being read
+    Headers headers; // of the response being read
     bool final_seen = false;
-    bool skip_body = false;  // a followed redirect: its body is dropped
+    bool skip_body = false; // a followed redirect: its body is dropped
     std::optional<ParsedUrl> redirect_to;
 
-    bool done = false;  // the outcome is fixed
+    bool done = false; // the outcome is fixed
     Error error = Error::None;
     std::string message;
     char detail[CURL_ERROR_SIZE] = {};
@@ -179,7 +179,7 @@ bool end_of_headers(Exchange& ex) {
     curl_easy_getinfo(ex.easy, CURLINFO_RESPONSE_CODE, &status);
     const auto now = Clock::now();
     ex.progress.touch(now);
-    if (status >= 100 && status < 200) {  // interim response; the real one follows
+    if (status >= 100 && status < 200) { // interim response; the real one follows
         ex.headers.clear();
         return true;
     }
@@ -215,14 +215,14 @@ size_t header_callback(char* buffer, size_t size, size_t count, void* user) {
     const size_t length = size * count;
     try {
         if (ex.done) return 0;
-        if (ex.final_seen) return length;  // trailers
+        if (ex.final_seen) return length; // trailers
         const std::string_view line(buffer, length);
-        if (line.starts_with("HTTP/")) {  // a new response begins
+        if (line.starts_with("HTTP/")) { // a new response begins
             ex.headers.clear();
             return length;
         }
         if (trim(line).empty()) return end_of_headers(ex) ? length : 0;
-        if (line.front() == ' ' || line.front() == '\t') return length;  // folded line: dropped
+        if (line.front() == ' ' || line.front() == '\t') return length; // folded line: dropped
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) return length;
         ex.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
@@ -338,7 +338,7 @@ void run_transfer(Exchange& ex, CURLM* multi) {
     curl_multi_remove_handle(multi, ex.easy);
 }
 
-}  // namespace
+} // namespace
 
 void set_test_ca_file(const std::filesystem::path& pem_file) {
     auto& s = ca_setting();
@@ -373,15 +373,15 @@ bool is_valid_utf8(std::string_view text) {
             if ((d & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (d & 0x3F);
         }
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += extra + 1;
     }
     return true;
 }
 
-}  // namespace detail
+} // namespace detail
 
 std::string_view backend_name() { return "libcurl"; }
 
@@ -404,7 +404,8 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
 
     // Headers: valid UTF-8 and nothing that would break the header block.
     for (const auto& [name, value] : request.headers) {
-        if (!is_valid_utf8(name) || !is_valid_utf8(value)) return {Error::InvalidUrl, "Request header is not valid UTF-8"};
+        if (!is_valid_utf8(name) || !is_valid_utf8(value))
+            return {Error::InvalidUrl, "Request header is not valid UTF-8"};
         if (!header_is_sendable(name, value)) return {Error::InvalidUrl, "Request header is not valid"};
     }
 
@@ -427,7 +428,7 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
     curl_easy_setopt(h, CURLOPT_USERAGENT, "nimbrel");
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, so only the final response is observed
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L); // followed here, so only the final response is observed
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -437,8 +438,8 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, long(max_chunk_bytes));
     curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, request.decompress ? 1L : 0L);
     if (request.decompress) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-    const auto connect_ms = std::clamp<int64_t>(request.timeouts->effective_ms(request.timeouts->connect_ms, started), 1,
-                                                2147483647);
+    const auto connect_ms =
+        std::clamp<int64_t>(request.timeouts->effective_ms(request.timeouts->connect_ms, started), 1, 2147483647);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connect_ms));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, header_callback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
@@ -466,7 +467,8 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
             curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &s);
             return s;
         }();
-        if ((status == 303 && ex.method != Method::Head) || ((status == 301 || status == 302) && ex.method == Method::Post)) {
+        if ((status == 303 && ex.method != Method::Head) ||
+            ((status == 301 || status == 302) && ex.method == Method::Post)) {
             if (ex.method != Method::Get) {
                 ex.method = Method::Get;
                 curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
@@ -482,4 +484,4 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
     return {ex.error, std::move(ex.message)};
 }
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

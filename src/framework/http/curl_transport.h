@@ -28,6 +28,6 @@ void set_test_ca_file(const std::filesystem::path& pem_file);
 
 bool is_valid_utf8(std::string_view text);
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

@@ -51,7 +51,7 @@ DownloadPlan plan_resumed_206(const Download& download, const Headers& headers) 
 
 bool is_success(int32_t status) { return status >= 200 && status <= 299; }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path partial_file_path(const std::filesystem::path& destination) {
     std::filesystem::path path = destination;
@@ -77,9 +77,9 @@ Download prepare_download(const Request& request) {
     download.metadata_path = resume_metadata_path(request.destination);
     // A HEAD reply has no body: it never touches the destination.
     download.writes_file = request.method != Method::Head;
-    download.resume_eligible = request.method == Method::Get && !has_header(request, "Range") &&
-                               !has_header(request, "If-Range") &&
-                               (!has_header(request, "Accept-Encoding") || has_header(request, "Accept-Encoding", "identity"));
+    download.resume_eligible =
+        request.method == Method::Get && !has_header(request, "Range") && !has_header(request, "If-Range") &&
+        (!has_header(request, "Accept-Encoding") || has_header(request, "Accept-Encoding", "identity"));
     if (!download.resume_eligible) return download;
 
     std::string error;
@@ -128,4 +128,4 @@ DownloadPlan plan_download(const Download& download, int32_t status, const Heade
     return is_success(status) ? fresh : failed;
 }
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

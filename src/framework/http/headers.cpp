@@ -15,7 +15,7 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -119,4 +119,4 @@ std::optional<Validator> select_validator(const Headers& headers) {
     return std::nullopt;
 }
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

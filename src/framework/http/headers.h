@@ -40,11 +40,11 @@ ContentRange parse_content_range(std::string_view value);
 bool is_strong_etag(std::string_view value);
 
 struct Validator {
-    std::string header;  // "ETag" or "Last-Modified"
-    std::string value;   // trimmed
+    std::string header; // "ETag" or "Last-Modified"
+    std::string value;  // trimmed
 };
 
 // A strong "ETag", else a non-empty "Last-Modified", else nothing.
 std::optional<Validator> select_validator(const Headers& headers);
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

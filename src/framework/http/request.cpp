@@ -41,4 +41,4 @@ Result validate_url(const Request& request) {
     return {};
 }
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

@@ -32,22 +32,22 @@ struct Request {
     Method method = Method::Get;
     std::string url;  // absolute, "https://" only
     Headers headers;  // sent in this order
-    std::string body;  // sent only for Post
+    std::string body; // sent only for Post
     // Empty: the body stays in memory. Otherwise the body is downloaded (resumably) into a
     // partial file beside it and moved into place only when the reply succeeded.
     std::filesystem::path destination;
-    std::chrono::milliseconds connect_timeout{30000};   // until the response headers
-    std::chrono::milliseconds transfer_timeout{30000};  // idle time once the response began
-    std::optional<std::chrono::milliseconds> total_timeout;  // whole request, all attempts
-    std::uint64_t max_body_bytes = 1048576;  // in-memory body limit
+    std::chrono::milliseconds connect_timeout{30000};       // until the response headers
+    std::chrono::milliseconds transfer_timeout{30000};      // idle time once the response began
+    std::optional<std::chrono::milliseconds> total_timeout; // whole request, all attempts
+    std::uint64_t max_body_bytes = 1048576;                 // in-memory body limit
 };
 
 struct Result {
     Error error = Error::None;
-    std::string message;  // empty when `error` is None
-    int32_t status = 0;   // final HTTP status; 0 when no response arrived
+    std::string message; // empty when `error` is None
+    int32_t status = 0;  // final HTTP status; 0 when no response arrived
     Headers headers;
-    std::string body;  // in-memory body (no destination)
+    std::string body; // in-memory body (no destination)
 };
 
 std::string_view method_verb(Method method);
@@ -59,4 +59,4 @@ Result validate_url(const Request& request);
 
 Result failure(Error error, std::string message);
 
-}  // namespace nimbrel::http
+} // namespace nimbrel::http

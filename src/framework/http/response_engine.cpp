@@ -20,7 +20,7 @@ void publish_total(nimbrel::detail::TaskSignals* signals, std::optional<uint64_t
     signals->total_known.store(total.has_value());
 }
 
-}  // namespace
+} // namespace
 
 TransportTimeouts make_timeouts(const Request& request, Clock::time_point now) {
     TransportTimeouts timeouts;
@@ -35,11 +35,8 @@ TransportTimeouts make_timeouts(const Request& request, Clock::time_point now) {
 
 ResponseEngine::ResponseEngine(const Request& request, Download& download, bool resume,
                                nimbrel::detail::TaskSignals* signals)
-    : download_(&download),
-      max_body_bytes_(request.max_body_bytes),
-      resume_(resume),
-      head_(request.method == Method::Head),
-      signals_(signals) {}
+    : download_(&download), max_body_bytes_(request.max_body_bytes), resume_(resume),
+      head_(request.method == Method::Head), signals_(signals) {}
 
 void ResponseEngine::set_error(Error kind, std::string text) {
     if (error_ != Error::None) return;
@@ -106,8 +103,8 @@ bool ResponseEngine::open_destination() {
             return false;
         }
     }
-    fs::OpenResult opened =
-        fs::open_location(path_text(download_->partial_path), plan_ == PlanKind::Append ? fs::OpenMode::append : fs::OpenMode::write);
+    fs::OpenResult opened = fs::open_location(path_text(download_->partial_path),
+                                              plan_ == PlanKind::Append ? fs::OpenMode::append : fs::OpenMode::write);
     if (opened.status != fs::Status::ok) {
         message_ = "Failed to open download destination: " + opened.message;
         return false;
@@ -120,7 +117,8 @@ bool ResponseEngine::open_destination() {
         std::optional<Validator> validator = select_validator(headers_);
         if (!validator && plan_ == PlanKind::Append && !download_->validator_value.empty())
             validator = Validator{download_->validator_header, download_->validator_value};
-        if ((status_ == 200 || status_ == 206) && is_identity_encoding(headers_) && validator && !validator->value.empty())
+        if ((status_ == 200 || status_ == 206) && is_identity_encoding(headers_) && validator &&
+            !validator->value.empty())
             ok = write_resume_metadata(download_->metadata_path, download_->url, validator->header, validator->value,
                                        expected_size_, failure);
         else
@@ -147,8 +145,9 @@ TransportAction ResponseEngine::on_data(const char* data, uint64_t size) {
         if (download_->writes_file) {
             if (!file_.is_open() || !file_.write(data, size)) {
                 const std::string& why = file_.error();
-                set_error(Error::FileError, why.empty() || !file_.is_open() ? std::string("Failed to write download destination")
-                                                                           : "Failed to write download destination: " + why);
+                set_error(Error::FileError, why.empty() || !file_.is_open()
+                                                ? std::string("Failed to write download destination")
+                                                : "Failed to write download destination: " + why);
                 return TransportAction::Stop;
             }
         } else {
@@ -227,7 +226,8 @@ AttemptOutcome ResponseEngine::finish(const TransportResult& transport) {
     return outcome;
 }
 
-Result perform_with_transport(const Request& request, nimbrel::detail::TaskSignals* signals, const Transport& transport) {
+Result perform_with_transport(const Request& request, nimbrel::detail::TaskSignals* signals,
+                              const Transport& transport) {
     Download download = prepare_download(request);
     if (!download.error.empty()) return failure(Error::FileError, download.error);
     const TransportTimeouts timeouts = make_timeouts(request);
@@ -268,4 +268,4 @@ Result perform(const Request& request, nimbrel::detail::TaskSignals* signals) {
     return perform_with_transport(request, signals, curl_perform);
 }
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

@@ -12,7 +12,7 @@ TransportTimeouts make_timeouts(const Request& request, Clock::time_point now = 
 
 struct AttemptOutcome {
     Result result;
-    bool retry = false;  // a response did not fit the request
+    bool retry = false; // a response did not fit the request
 };
 
 // The observer of one attempt.
@@ -51,8 +51,9 @@ private:
     bool already_complete_ = false;
 };
 
-Result perform_with_transport(const Request& request, nimbrel::detail::TaskSignals* signals, const Transport& transport);
+Result perform_with_transport(const Request& request, nimbrel::detail::TaskSignals* signals,
+                              const Transport& transport);
 // perform_with_transport with the built-in transport.
 Result perform(const Request& request, nimbrel::detail::TaskSignals* signals);
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

@@ -22,7 +22,7 @@ std::optional<std::string> string_member(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path resume_metadata_path(const std::filesystem::path& destination) {
     std::filesystem::path path = destination;
@@ -40,7 +40,7 @@ std::optional<ResumeMetadata> read_resume_metadata(const std::filesystem::path& 
     if (const auto it = root.find("version"); it != root.end()) {
         if (!it->is_number_integer() || it->get<std::int64_t>() != 1) return std::nullopt;
     } else {
-        return std::nullopt;  // absent counts as version 0
+        return std::nullopt; // absent counts as version 0
     }
     const auto stored_url = string_member(root, "url");
     if (!stored_url || *stored_url != url) return std::nullopt;
@@ -126,4 +126,4 @@ void discard_file(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

@@ -13,7 +13,7 @@ namespace nimbrel::http::detail {
 inline constexpr std::string_view resume_metadata_suffix = ".nimbrel-resume.json";
 
 struct ResumeMetadata {
-    std::string validator_header;  // "ETag" or "Last-Modified"
+    std::string validator_header; // "ETag" or "Last-Modified"
     std::string validator_value;
     std::optional<std::uint64_t> expected_size;
 };
@@ -38,4 +38,4 @@ void discard_file(const std::filesystem::path& path);
 // The path as UTF-8 text, the form file locations take.
 std::string path_text(const std::filesystem::path& path);
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

@@ -21,8 +21,9 @@ bool TransportTimeouts::expired(Clock::time_point now) const { return has_deadli
 
 bool timed_out(const TransportTimeouts& timeouts, const TransportProgress& progress, Clock::time_point now) {
     if (timeouts.expired(now)) return true;
-    if (progress.response_started) return now - progress.last_activity >= std::chrono::milliseconds(timeouts.transfer_ms);
+    if (progress.response_started)
+        return now - progress.last_activity >= std::chrono::milliseconds(timeouts.transfer_ms);
     return now - progress.started_at >= std::chrono::milliseconds(timeouts.connect_ms);
 }
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

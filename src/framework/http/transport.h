@@ -18,8 +18,8 @@ namespace nimbrel::http::detail {
 using Clock = std::chrono::steady_clock;
 
 struct TransportTimeouts {
-    int64_t connect_ms = 1;   // start of the exchange until the response headers, at least 1
-    int64_t transfer_ms = 1;  // silence between steps once the headers arrived, at least 1
+    int64_t connect_ms = 1;  // start of the exchange until the response headers, at least 1
+    int64_t transfer_ms = 1; // silence between steps once the headers arrived, at least 1
     Clock::time_point deadline{};
     bool has_deadline = false;
 
@@ -62,12 +62,12 @@ public:
 struct TransportRequest {
     Method method = Method::Get;
     std::string_view url;
-    std::string_view body;  // sent only for Post
+    std::string_view body; // sent only for Post
     Headers headers;
-    bool decompress = false;  // decode gzip and deflate response bodies
+    bool decompress = false; // decode gzip and deflate response bodies
     const TransportTimeouts* timeouts = nullptr;
     TransportObserver* observer = nullptr;
-    nimbrel::detail::TaskSignals* signals = nullptr;  // only cancel_requested is read
+    nimbrel::detail::TaskSignals* signals = nullptr; // only cancel_requested is read
 };
 
 struct TransportResult {
@@ -79,4 +79,4 @@ using Transport = std::function<TransportResult(const TransportRequest&)>;
 
 inline constexpr uint64_t max_chunk_bytes = 65536;
 
-}  // namespace nimbrel::http::detail
+} // namespace nimbrel::http::detail

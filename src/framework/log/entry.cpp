@@ -71,7 +71,8 @@ void logf(std::int32_t level, const char* category, const char* format, ...) {
 }
 
 void write_cstr(std::int32_t level, const char* category, const char* text) {
-    write_c(static_cast<Level>(level_from_int(level)), category, text != nullptr ? std::string_view(text) : std::string_view());
+    write_c(static_cast<Level>(level_from_int(level)), category,
+            text != nullptr ? std::string_view(text) : std::string_view());
 }
 
 void vantor_log_callback(std::int32_t level, const char* module, const char* message, std::uint32_t length) {
@@ -84,4 +85,4 @@ void vantor_log_callback(std::int32_t level, const char* module, const char* mes
 
 VantorLogSink vantor_log_callback_ptr() { return &vantor_log_callback; }
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

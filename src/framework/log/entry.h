@@ -31,4 +31,4 @@ using VantorLogSink = void (*)(std::int32_t level, const char* module, const cha
 void vantor_log_callback(std::int32_t level, const char* module, const char* message, std::uint32_t length);
 VantorLogSink vantor_log_callback_ptr();
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

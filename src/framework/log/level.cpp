@@ -41,4 +41,4 @@ std::string_view level_color(Level level) {
     return "\x1b[0m";
 }
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

@@ -27,7 +27,7 @@ std::optional<Level> parse_level(std::string_view text);
 // The console colour sequence of a level.
 std::string_view level_color(Level level);
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log
 
 template <>
 struct fmt::formatter<nimbrel::log::Level> : fmt::formatter<std::string_view> {

@@ -56,8 +56,8 @@ struct Config {
     std::uint32_t max_files = 10;
     std::uint64_t max_total_bytes = 104857600;
     std::uint64_t memory_capacity = 1024;
-    Interceptor interceptor;  // true: the record is consumed before any sink sees it
-    FatalHook fatal_hook;     // runs after a fatal record is flushed, before the abort
+    Interceptor interceptor; // true: the record is consumed before any sink sees it
+    FatalHook fatal_hook;    // runs after a fatal record is flushed, before the abort
 };
 
 // Records kept before the first `init`.
@@ -103,4 +103,4 @@ template <typename... Args>
     fatal(category, fmt::format(format, std::forward<Args>(args)...));
 }
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

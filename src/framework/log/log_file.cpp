@@ -19,7 +19,7 @@ std::time_t now() {
     TimeSource source = g_time_source.load(std::memory_order_acquire);
     return source != nullptr ? source() : std::time(nullptr);
 }
-}  // namespace
+} // namespace
 
 void set_time_source(TimeSource source) { g_time_source.store(source, std::memory_order_release); }
 
@@ -59,7 +59,7 @@ void open_file_locked(Logger& lg) {
     std::fprintf(stderr, "[WARNING | nimbrel::log] Failed to open log file '%s'\n", path.string().c_str());
 }
 
-}  // namespace detail
+} // namespace detail
 
 std::string make_file_name(std::string_view prefix, int attempt) {
     std::time_t t = detail::now();
@@ -80,7 +80,7 @@ std::string make_file_name(std::string_view prefix, int attempt) {
 
 namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+} // namespace
 
 std::optional<LogStamp> log_name_stamp(std::string_view name, std::string_view prefix) {
     if (name.size() < prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '-') {
@@ -108,7 +108,9 @@ std::optional<LogStamp> log_name_stamp(std::string_view name, std::string_view p
     return result;
 }
 
-bool matches_log_name(std::string_view name, std::string_view prefix) { return log_name_stamp(name, prefix).has_value(); }
+bool matches_log_name(std::string_view name, std::string_view prefix) {
+    return log_name_stamp(name, prefix).has_value();
+}
 
 namespace {
 
@@ -133,7 +135,7 @@ std::optional<LogStamp> own_stamp(std::string_view name, const std::vector<std::
     return best;
 }
 
-}  // namespace
+} // namespace
 
 bool is_own_log_file(const fs::path& path) {
     std::string name = path.filename().string();
@@ -144,8 +146,8 @@ bool is_own_log_file(const fs::path& path) {
 }
 
 std::vector<std::size_t> select_removed_files(const std::vector<OldLogFile>& candidates,
-                                             const std::vector<std::string>& prefixes, std::uint32_t max_files,
-                                             std::uint64_t max_bytes) {
+                                              const std::vector<std::string>& prefixes, std::uint32_t max_files,
+                                              std::uint64_t max_bytes) {
     struct Entry {
         std::size_t index;
         LogStamp stamp;
@@ -205,7 +207,8 @@ void remove_old_files(const fs::path& directory) {
         return;
     }
 
-    for (std::size_t i : select_removed_files(candidates, own_prefixes(config), config.max_files, config.max_total_bytes)) {
+    for (std::size_t i :
+         select_removed_files(candidates, own_prefixes(config), config.max_files, config.max_total_bytes)) {
         std::error_code rec;
         fs::remove(candidates[i].path, rec);
         if (rec) report_fs_error("remove old log file", candidates[i].path, rec);
@@ -217,4 +220,4 @@ void report_fs_error(std::string_view operation, const fs::path& path, const std
                  operation.data(), path.string().c_str(), error.message().c_str());
 }
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

@@ -37,8 +37,8 @@ bool is_own_log_file(const std::filesystem::path& path);
 // (whatever their prefix), at most `max_files - 1` of them, dropping the oldest kept while
 // their total size exceeds `max_bytes`.
 std::vector<std::size_t> select_removed_files(const std::vector<OldLogFile>& candidates,
-                                             const std::vector<std::string>& prefixes, std::uint32_t max_files,
-                                             std::uint64_t max_bytes);
+                                              const std::vector<std::string>& prefixes, std::uint32_t max_files,
+                                              std::uint64_t max_bytes);
 
 // Removes old own log files from `directory` beyond the configured count and total size.
 void remove_old_files(const std::filesystem::path& directory);
@@ -46,4 +46,4 @@ void remove_old_files(const std::filesystem::path& directory);
 // Prints "[WARNING | nimbrel::log] Failed to <operation> '<path>': <message>" on stderr.
 void report_fs_error(std::string_view operation, const std::filesystem::path& path, const std::error_code& error);
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

@@ -127,10 +127,10 @@ void flush_listeners(const std::shared_ptr<const ListenerList>& listeners) {
     for (const auto& listener : *listeners) listener->flush();
 }
 
-}  // namespace
+} // namespace
 
 Logger& logger() {
-    static Logger* instance = new Logger();  // never destroyed: logging works until exit
+    static Logger* instance = new Logger(); // never destroyed: logging works until exit
     return *instance;
 }
 
@@ -172,7 +172,7 @@ void write(Level level, std::string_view category, std::string_view text) {
 
 void fatal(std::string_view category, std::string_view text) {
     static thread_local bool in_fatal = false;
-    if (in_fatal) std::abort();  // the fatal hook or a listener failed fatally itself
+    if (in_fatal) std::abort(); // the fatal hook or a listener failed fatally itself
     in_fatal = true;
 
     Message msg{Level::fatal, category, text};
@@ -338,4 +338,4 @@ const char* file_path() {
 
 int file_descriptor() { return detail::file_fd.load(std::memory_order_acquire); }
 
-}  // namespace nimbrel::log
+} // namespace nimbrel::log

@@ -49,5 +49,5 @@ void close_file_locked(Logger& lg);
 using TimeSource = std::time_t (*)();
 void set_time_source(TimeSource source);
 
-}  // namespace detail
-}  // namespace nimbrel::log
+} // namespace detail
+} // namespace nimbrel::log

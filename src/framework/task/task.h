@@ -58,7 +58,7 @@ private:
     }
 };
 
-}  // namespace detail
+} // namespace detail
 
 template <typename T>
 class Task {
@@ -69,9 +69,7 @@ public:
     Task(std::shared_ptr<State> state, std::shared_ptr<detail::TaskSignals> signals)
         : state_(std::move(state)), signals_(std::move(signals)) {}
     // A pending task with a fresh state and fresh signals.
-    static Task create() {
-        return Task(std::make_shared<State>(), std::make_shared<detail::TaskSignals>());
-    }
+    static Task create() { return Task(std::make_shared<State>(), std::make_shared<detail::TaskSignals>()); }
 
     Task(Task&& other) noexcept : state_(std::move(other.state_)), signals_(std::move(other.signals_)) {}
     Task& operator=(Task&& other) noexcept {
@@ -125,7 +123,8 @@ public:
         std::shared_ptr<detail::TaskSignals> signals = std::move(signals_);
         auto next = std::make_shared<detail::TaskState<U>>();
         auto fn = std::make_shared<std::decay_t<F>>(std::forward<F>(f));
-        typename State::Continuation continuation = [next, signals, fn](std::optional<T> result, std::exception_ptr failure) {
+        typename State::Continuation continuation = [next, signals, fn](std::optional<T> result,
+                                                                        std::exception_ptr failure) {
             if (failure) {
                 next->set_exception(std::move(failure));
                 return;
@@ -144,9 +143,7 @@ public:
         {
             std::lock_guard lock(source->mutex);
             switch (source->status.load(std::memory_order_relaxed)) {
-            case detail::TaskStatus::Pending:
-                source->continuation = continuation;
-                break;
+            case detail::TaskStatus::Pending: source->continuation = continuation; break;
             case detail::TaskStatus::Ready:
                 value = std::move(source->value);
                 source->value.reset();
@@ -185,6 +182,6 @@ Task<T> make_ready_task(T value) {
     return task;
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace nimbrel
+} // namespace nimbrel

@@ -30,7 +30,7 @@ PoolHolder& holder() {
 }
 
 HookRegistry& registry() {
-    holder();  // constructed first, so destroyed after the registry at exit
+    holder(); // constructed first, so destroyed after the registry at exit
     static HookRegistry r;
     return r;
 }
@@ -50,7 +50,7 @@ void log_failure(const char* where, std::exception_ptr error) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool submit_task(Work work, std::shared_ptr<detail::TaskSignals> signals) {
     auto& h = holder();
@@ -120,4 +120,4 @@ std::size_t live_workers() {
     return h.pool ? h.pool->live_workers() : 0;
 }
 
-}  // namespace nimbrel::task
+} // namespace nimbrel::task

@@ -19,4 +19,4 @@ void shutdown_pool();
 // Workers of the current pool that have started and not ended (0 without a pool).
 std::size_t live_workers();
 
-}  // namespace nimbrel::task
+} // namespace nimbrel::task

@@ -18,4 +18,4 @@ struct TaskSignals {
     std::atomic<bool> cancel_requested{false};
 };
 
-}  // namespace nimbrel::detail
+} // namespace nimbrel::detail

@@ -11,7 +11,7 @@ namespace nimbrel::task {
 namespace {
 constexpr const char* kCategory = "nimbrel::task";
 using nimbrel::log::Level;
-}  // namespace
+} // namespace
 
 WorkerPool::WorkerPool(PoolOptions options) : options_(std::move(options)) {}
 
@@ -41,7 +41,7 @@ bool WorkerPool::enqueue(QueuedTask task) {
     std::unique_lock lock(mutex_);
     if (stopping_) {
         lock.unlock();
-        return false;  // `task` is released on return, outside the lock
+        return false; // `task` is released on return, outside the lock
     }
     reap_finished();
 
@@ -115,7 +115,7 @@ void WorkerPool::worker_main(WorkerThread* record) {
             work_available_.wait_until(lock, now + options_.idle_timeout, ready);
         }
         --idle_workers_;
-        if (queue_.empty()) break;  // stopped, or idle for the whole timeout
+        if (queue_.empty()) break; // stopped, or idle for the whole timeout
 
         QueuedTask task = std::move(queue_.front());
         queue_.pop_front();
@@ -159,4 +159,4 @@ void WorkerPool::stop() {
     }
 }
 
-}  // namespace nimbrel::task
+} // namespace nimbrel::task

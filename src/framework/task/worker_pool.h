@@ -22,7 +22,7 @@ using Work = std::function<void(detail::TaskSignals*)>;
 
 struct QueuedTask {
     Work work;
-    std::shared_ptr<detail::TaskSignals> signals;  // may be empty: the work then gets null
+    std::shared_ptr<detail::TaskSignals> signals; // may be empty: the work then gets null
 };
 
 struct PoolOptions {
@@ -47,7 +47,7 @@ public:
 
     std::size_t live_workers() const;
     std::size_t idle_workers() const;
-    std::size_t worker_records() const;  // started and not yet joined
+    std::size_t worker_records() const; // started and not yet joined
     std::size_t queued() const;
 
 private:
@@ -57,7 +57,7 @@ private:
     };
 
     bool start_worker();  // pool mutex held
-    void reap_finished();  // pool mutex held
+    void reap_finished(); // pool mutex held
     void worker_main(WorkerThread* record);
     static void run(QueuedTask& task, const char* where);
 
@@ -73,4 +73,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace nimbrel::task
+} // namespace nimbrel::task

@@ -26,4 +26,4 @@ struct FeedSettings {
     config::Var<std::string> api_version;
 };
 
-}  // namespace nimbrel::update
+} // namespace nimbrel::update

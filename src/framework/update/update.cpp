@@ -33,7 +33,7 @@ bool is_port(std::string_view text) {
     return value >= 1 && value <= 65535;
 }
 
-}  // namespace
+} // namespace
 
 bool is_valid_api_host(std::string_view host) {
     std::string_view name = host;
@@ -62,8 +62,8 @@ std::string escape_path_segment(std::string_view segment) {
     const bool dots_only = segment == "." || segment == "..";
     std::string out;
     for (unsigned char c : segment) {
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                                c == '_' || c == '~' || (c == '.' && !dots_only);
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '_' || c == '~' || (c == '.' && !dots_only);
         if (unreserved)
             out.push_back(char(c));
         else
@@ -147,13 +147,16 @@ Result evaluate(const http::Result& reply, std::string_view current_version, boo
     }
     const auto current = parse_version(current_version);
     if (!current)
-        return outcome(Status::Failed, fmt::format("Failed to parse current version '{}'", current_version), std::move(release));
-    if (compare_versions(*latest, *current) > 0) return outcome(Status::UpdateAvailable, "Update available", std::move(release));
+        return outcome(Status::Failed, fmt::format("Failed to parse current version '{}'", current_version),
+                       std::move(release));
+    if (compare_versions(*latest, *current) > 0)
+        return outcome(Status::UpdateAvailable, "Update available", std::move(release));
     return outcome(Status::UpToDate, "Up to date", std::move(release));
 }
 
 Task<Result> check_latest_github_release(const AppInfo& app, const Options& options) {
-    if (!http::has_backend()) return nimbrel::detail::make_ready_task(outcome(Status::Unavailable, "No HTTP backend is available"));
+    if (!http::has_backend())
+        return nimbrel::detail::make_ready_task(outcome(Status::Unavailable, "No HTTP backend is available"));
     if (app.appName.empty() || app.githubOwner.empty() || app.githubRepo.empty())
         return nimbrel::detail::make_ready_task(
             outcome(Status::Failed, "AppInfo is missing appName, githubOwner, or githubRepo"));
@@ -163,15 +166,16 @@ Task<Result> check_latest_github_release(const AppInfo& app, const Options& opti
 
     std::string current(options.current_version);
     const bool list_releases = options.list_releases;
-    return http::start(build_request(app, options)).map([current = std::move(current), list_releases](http::Result reply) {
-        try {
-            return evaluate(reply, current, list_releases);
-        } catch (const std::exception& e) {
-            return outcome(Status::Failed, fmt::format("Update check failed with exception: {}", e.what()));
-        } catch (...) {
-            return outcome(Status::Failed, "Update check failed with an unknown exception");
-        }
-    });
+    return http::start(build_request(app, options))
+        .map([current = std::move(current), list_releases](http::Result reply) {
+            try {
+                return evaluate(reply, current, list_releases);
+            } catch (const std::exception& e) {
+                return outcome(Status::Failed, fmt::format("Update check failed with exception: {}", e.what()));
+            } catch (...) {
+                return outcome(Status::Failed, "Update check failed with an unknown exception");
+            }
+        });
 }
 
-}  // namespace nimbrel::update
+} // namespace nimbrel::update

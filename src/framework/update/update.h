@@ -21,8 +21,8 @@ inline constexpr std::string_view default_api_version = "2026-03-10";
 
 struct Options {
     std::string_view current_version;
-    bool list_releases = true;  // true: first non-draft of the release list; false: the latest record
-    std::chrono::milliseconds timeout{10000};  // all three time limits of the request
+    bool list_releases = true;                // true: first non-draft of the release list; false: the latest record
+    std::chrono::milliseconds timeout{10000}; // all three time limits of the request
     // The release feed's API host, optionally with ":port" (a setting).
     std::string api_host{default_api_host};
     // Value of the "X-GitHub-Api-Version" header (a setting); empty sends no such header.
@@ -70,4 +70,4 @@ Release parse_releases(std::string_view body, bool list_releases);
 Release parse_release(const nlohmann::json& value);
 std::string string_field(const nlohmann::json& value, const char* key);
 
-}  // namespace nimbrel::update
+} // namespace nimbrel::update

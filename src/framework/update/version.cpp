@@ -10,9 +10,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), is_digit); }
 
-bool is_identifier_char(char c) {
-    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 // Reads a number of at least one digit, at most 2,147,483,647.
 std::optional<int32_t> read_number(std::string_view& text) {
@@ -34,7 +32,7 @@ bool consume(std::string_view& text, char c) {
 
 int sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
-}  // namespace
+} // namespace
 
 bool is_identifier_list(std::string_view text) {
     if (text.empty()) return false;
@@ -144,4 +142,4 @@ int compare_versions(const Version& a, const Version& b) {
     return sign(compare_identifiers(a.revision.empty() ? "0" : a.revision, b.revision.empty() ? "0" : b.revision));
 }
 
-}  // namespace nimbrel::update
+} // namespace nimbrel::update

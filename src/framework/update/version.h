@@ -15,7 +15,7 @@ struct Version {
     int32_t minor = 0;
     int32_t patch = 0;
     std::vector<std::string> prerelease;
-    std::string revision;  // decimal digits or empty
+    std::string revision; // decimal digits or empty
 
     bool operator==(const Version&) const = default;
 };
@@ -34,4 +34,4 @@ struct PrereleaseTail {
 };
 PrereleaseTail split_prerelease_tail(std::string_view pre);
 
-}  // namespace nimbrel::update
+} // namespace nimbrel::update

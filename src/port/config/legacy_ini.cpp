@@ -38,7 +38,7 @@ std::string utf8(const std::filesystem::path& p) {
     return std::string(u.begin(), u.end());
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int> parse_legacy_int(std::string_view text) {
     text = trim_ini(text);
@@ -95,9 +95,9 @@ bool import_legacy_ini(const std::filesystem::path& path) {
                           utf8(path));
         return true;
     }
-    nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Legacy settings file '{}' contained no recognized values",
-                      utf8(path));
+    nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
+                      "Legacy settings file '{}' contained no recognized values", utf8(path));
     return false;
 }
 
-}  // namespace hmts::config
+} // namespace hmts::config

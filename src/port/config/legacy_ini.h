@@ -14,4 +14,4 @@ bool apply_legacy_ini_key(std::string_view key, int value);
 // A whole signed decimal 32-bit integer after trimming (no plus sign, no other forms).
 std::optional<int> parse_legacy_int(std::string_view text);
 
-}  // namespace hmts::config
+} // namespace hmts::config

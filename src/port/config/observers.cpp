@@ -12,9 +12,9 @@ namespace config {
 
 int travel_move_out_percent(TravelMoveOutChance chance) {
     switch (chance) {
-        case TravelMoveOutChance::ten: return 10;
-        case TravelMoveOutChance::fifty: return 50;
-        case TravelMoveOutChance::standard: break;
+    case TravelMoveOutChance::ten: return 10;
+    case TravelMoveOutChance::fifty: return 50;
+    case TravelMoveOutChance::standard: break;
     }
     return 100;
 }
@@ -94,16 +94,15 @@ void apply_pending_window_size() {
     s.autosave_tick();
 }
 
-}  // namespace config
+} // namespace config
 
 void observe_runtime_settings() {
     using namespace config;
     auto& list = observer_connections();
     list.clear();
     Settings& s = settings();
-    s.for_each([&](nimbrel::config::VarBase& var) {
-        list.push_back(var.on_change([] { apply_runtime_settings(true); }));
-    });
+    s.for_each(
+        [&](nimbrel::config::VarBase& var) { list.push_back(var.on_change([] { apply_runtime_settings(true); })); });
     list.push_back(s.video.windowMode.on_change([](const int& mode) { services().set_fullscreen(mode != 0); }));
     list.push_back(s.video.windowWidth.on_change([] { window_size_pending() = true; }));
     list.push_back(s.video.windowHeight.on_change([] { window_size_pending() = true; }));
@@ -116,4 +115,4 @@ void observe_runtime_settings() {
     apply_all_settings(false);
 }
 
-}  // namespace hmts
+} // namespace hmts

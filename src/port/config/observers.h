@@ -51,5 +51,5 @@ void set_window_size(int width, int height);
 // Once per frame: a pending resize, then the settings autosave.
 void apply_pending_window_size();
 
-}  // namespace config
-}  // namespace hmts
+} // namespace config
+} // namespace hmts

@@ -7,4 +7,4 @@ namespace hmts::config {
 
 bool renderer_supported_here(VantorBackend backend);
 
-}  // namespace hmts::config
+} // namespace hmts::config

@@ -7,4 +7,4 @@ bool renderer_supported_here(VantorBackend backend) {
     return backend == VANTOR_BACKEND_VULKAN || backend == VANTOR_BACKEND_NULL;
 }
 
-}  // namespace hmts::config
+} // namespace hmts::config

@@ -20,7 +20,7 @@ enum class DiscVerificationState : std::uint8_t { unknown = 0, success = 1, hash
 enum class InterfaceTheme : std::uint8_t { dynamic = 0, day = 1, night = 2 };
 enum class TravelMoveOutChance : std::uint8_t { ten = 0, fifty = 1, standard = 2 };
 
-}  // namespace hmts
+} // namespace hmts
 
 namespace nimbrel::config {
 
@@ -46,8 +46,8 @@ template <>
 struct EnumNames<hmts::DiscVerificationState> {
     static std::span<const EnumEntry<hmts::DiscVerificationState>> entries() {
         using E = hmts::DiscVerificationState;
-        static constexpr std::array<EnumEntry<E>, 3> table{{
-            {E::unknown, "unknown"}, {E::success, "success"}, {E::hash_mismatch, "hash_mismatch"}}};
+        static constexpr std::array<EnumEntry<E>, 3> table{
+            {{E::unknown, "unknown"}, {E::success, "success"}, {E::hash_mismatch, "hash_mismatch"}}};
         return table;
     }
 };
@@ -56,7 +56,8 @@ template <>
 struct EnumNames<hmts::InterfaceTheme> {
     static std::span<const EnumEntry<hmts::InterfaceTheme>> entries() {
         using E = hmts::InterfaceTheme;
-        static constexpr std::array<EnumEntry<E>, 3> table{{{E::dynamic, "dynamic"}, {E::day, "day"}, {E::night, "night"}}};
+        static constexpr std::array<EnumEntry<E>, 3> table{
+            {{E::dynamic, "dynamic"}, {E::day, "day"}, {E::night, "night"}}};
         return table;
     }
 };
@@ -65,7 +66,8 @@ template <>
 struct EnumNames<hmts::TravelMoveOutChance> {
     static std::span<const EnumEntry<hmts::TravelMoveOutChance>> entries() {
         using E = hmts::TravelMoveOutChance;
-        static constexpr std::array<EnumEntry<E>, 3> table{{{E::ten, "10"}, {E::fifty, "50"}, {E::standard, "default"}}};
+        static constexpr std::array<EnumEntry<E>, 3> table{
+            {{E::ten, "10"}, {E::fifty, "50"}, {E::standard, "default"}}};
         return table;
     }
 };
@@ -88,7 +90,7 @@ struct VarCodec<hmts::ui::TouchLayout> {
     }
 };
 
-}  // namespace nimbrel::config
+} // namespace nimbrel::config
 
 namespace hmts::config {
 
@@ -101,8 +103,7 @@ void migrate_enum_to_name(nlohmann::json& document, const std::string& key) {
     if (it == document.end() || !it->is_number()) return;
     try {
         *it = nimbrel::config::VarCodec<E>::to_json(nimbrel::config::VarCodec<E>::from_json(*it));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
-}  // namespace hmts::config
+} // namespace hmts::config

@@ -37,13 +37,12 @@ std::unique_ptr<Settings>& instance() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 BackendSettings::BackendSettings(nimbrel::config::Store& s)
     : discPath(s, "backend.discPath", "game.rvz"),
       discVerification(s, "backend.discVerification", DiscVerificationState::unknown),
-      skipPrelaunch(s, "backend.skipPrelaunch", false),
-      checkForUpdates(s, "backend.checkForUpdates", true) {}
+      skipPrelaunch(s, "backend.skipPrelaunch", false), checkForUpdates(s, "backend.checkForUpdates", true) {}
 
 VideoSettings::VideoSettings(nimbrel::config::Store& s)
     : renderer(s, "video.renderer", VANTOR_BACKEND_AUTO, normalized<VantorBackend>(&normalize_renderer)),
@@ -51,17 +50,14 @@ VideoSettings::VideoSettings(nimbrel::config::Store& s)
       windowHeight(s, "video.windowHeight", 960, limits(240, 16384)),
       windowMode(s, "video.windowMode", 0, limits(0, 2)),
       uiScale(s, "video.uiScale", 0, normalized<int>(&normalize_ui_scale)),
-      theme(s, "video.theme", InterfaceTheme::dynamic),
-      vsync(s, "video.vsync", true),
-      maxFrameRate(s, "video.maxFrameRate", 60, limits(0, 1000)),
-      hudAtEdges(s, "video.hudAtEdges", false) {}
+      theme(s, "video.theme", InterfaceTheme::dynamic), vsync(s, "video.vsync", true),
+      maxFrameRate(s, "video.maxFrameRate", 60, limits(0, 1000)), hudAtEdges(s, "video.hudAtEdges", false) {}
 
 GameplaySettings::GameplaySettings(nimbrel::config::Store& s)
     : preloadTextures(s, "enhancements.preloadTextures", 0, limits(0, 2)),
       disableGorbel(s, "gameplay.disableGorbel", false),
       disableShopVisitorRequirement(s, "gameplay.disableShopVisitorRequirement", false),
-      borderlessAcres(s, "gameplay.borderlessAcres", true),
-      pillarboxQvn(s, "gameplay.pillarboxQvn", true),
+      borderlessAcres(s, "gameplay.borderlessAcres", true), pillarboxQvn(s, "gameplay.pillarboxQvn", true),
       fastText(s, "gameplay.fastText", true),
       travelMoveOutChance(s, "gameplay.travelMoveOutChance", TravelMoveOutChance::standard) {}
 
@@ -72,10 +68,8 @@ InputSettings::InputSettings(nimbrel::config::Store& s)
       cstickDeadzone(s, "input.cstickDeadzone", 12, limits(0, 40)),
       autoAssignController(s, "input.autoAssignController", true),
       singlePortMigrated(s, "input.singlePortMigrated", false),
-      allowBackgroundInput(s, "input.allowBackgroundInput", true),
-      touchControls(s, "input.touchControls", false),
-      touchHaptics(s, "input.touchHaptics", true),
-      keyboardTyping(s, "input.keyboardTyping", false),
+      allowBackgroundInput(s, "input.allowBackgroundInput", true), touchControls(s, "input.touchControls", false),
+      touchHaptics(s, "input.touchHaptics", true), keyboardTyping(s, "input.keyboardTyping", false),
       touchLayout(s, "input.touchLayout", ui::TouchLayout{}) {}
 
 Settings::Settings() : backend(*this), video(*this), gameplay(*this), audio(*this), input(*this) {}
@@ -100,7 +94,8 @@ VantorBackend normalize_renderer(VantorBackend value) {
     auto offered = available_renderers();
     if (std::find(offered.begin(), offered.end(), value) != offered.end()) return value;
     nlohmann::json name = nimbrel::config::VarCodec<VantorBackend>::to_json(value);
-    nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Renderer '{}' is not available on this platform; using 'auto'",
+    nimbrel::log::log(kCategory, nimbrel::log::Level::info,
+                      "Renderer '{}' is not available on this platform; using 'auto'",
                       name.is_string() ? name.get<std::string>() : name.dump());
     return VANTOR_BACKEND_AUTO;
 }
@@ -177,4 +172,4 @@ void shutdown_settings() {
     instance().reset();
 }
 
-}  // namespace hmts::config
+} // namespace hmts::config

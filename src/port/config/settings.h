@@ -37,7 +37,7 @@ struct VideoSettings {
 
 struct GameplaySettings {
     explicit GameplaySettings(nimbrel::config::Store& store);
-    Var<int> preloadTextures;  // "enhancements.preloadTextures"
+    Var<int> preloadTextures; // "enhancements.preloadTextures"
     Var<bool> disableGorbel;
     Var<bool> disableShopVisitorRequirement;
     Var<bool> borderlessAcres;
@@ -103,4 +103,4 @@ bool save_settings();
 // Disconnects the observers, saves and destroys the instance.
 void shutdown_settings();
 
-}  // namespace hmts::config
+} // namespace hmts::config

@@ -61,7 +61,7 @@ void reset_globals() {
     debug_overlay_visible = 0;
 }
 
-}  // namespace hmts
+} // namespace hmts
 
 float hmts::widescreen_factor() {
     if (pc_render_width <= 0 || pc_render_height <= 0) return 1.0f;

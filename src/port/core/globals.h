@@ -14,7 +14,7 @@ extern std::filesystem::path pc_user_dir;
 extern int pc_verbose;
 extern bool pc_speedhack_enabled;
 extern int pc_frame_limit;         // frames per second; 0 uncapped, negative: not paced
-extern bool pc_frame_limit_forced;  // --framelimit was given
+extern bool pc_frame_limit_forced; // --framelimit was given
 // Clock, date and weather overrides; -1 means none.
 extern int pc_override_hour;
 extern int pc_override_minute;
@@ -34,12 +34,12 @@ extern std::int32_t hmts_widescreen_mode;
 }
 
 // Frame loop.
-inline std::int32_t& pc_running = hmts_run_flag;  // 0 ends the game's frame loop
-extern bool pc_frame_begun;                       // the current frame was begun in the layer
-extern int pc_speed_mode;                         // F2 speed toggle
+inline std::int32_t& pc_running = hmts_run_flag; // 0 ends the game's frame loop
+extern bool pc_frame_begun;                      // the current frame was begun in the layer
+extern int pc_speed_mode;                        // F2 speed toggle
 inline std::int32_t& pc_render_width = hmts_render_size[0];
 inline std::int32_t& pc_render_height = hmts_render_size[1];
-extern int pc_fixed_60;  // the 8-bit console's game state paces at 60 fps while set
+extern int pc_fixed_60; // the 8-bit console's game state paces at 60 fps while set
 
 // The wide view of the town and what holds it off.
 extern int pc_wide_view;
@@ -65,10 +65,10 @@ extern int debug_overlay_visible;
 // Back to the initial values (tests).
 void reset_globals();
 
-}  // namespace hmts
+} // namespace hmts
 
 namespace hmts {
 // 4:3 over the render size's aspect when the picture is wider than 4:3 (with a small
 // tolerance), else 1; the same rule as the layer's widescreen squeeze.
 float widescreen_factor();
-}  // namespace hmts
+} // namespace hmts

@@ -9,10 +9,10 @@ Services& table() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 Services& services() { return table(); }
 
 void install_services(Services replacement) { table() = std::move(replacement); }
 
-}  // namespace hmts
+} // namespace hmts

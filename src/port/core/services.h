@@ -150,4 +150,4 @@ Services standin_services();
 // Replaces the table (tests, and the program's start-up).
 void install_services(Services table);
 
-}  // namespace hmts
+} // namespace hmts

@@ -24,7 +24,7 @@ bool standin_dvd_open_disc(const std::string&) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 Services standin_services() {
     Services s;
@@ -72,7 +72,7 @@ Services standin_services() {
     s.release_ports = [] {};
     s.port1_deadzones = [] { return std::optional<PadDeadzones>{}; };
     s.set_port1_deadzones = [](const PadDeadzones&) {};
-    s.pad_copy_status = [](PadStatus (&)[4]) {};
+    s.pad_copy_status = [](PadStatus(&)[4]) {};
 
     s.ui_init_host = [] { return true; };
     s.ui_shutdown_host = [] {};
@@ -104,4 +104,4 @@ Services standin_services() {
     return s;
 }
 
-}  // namespace hmts
+} // namespace hmts

@@ -33,14 +33,14 @@ int copy_out(const stdfs::path& path, char* buffer, std::size_t size) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 nimbrel::data::MigrationPolicy migration_entries() {
     nimbrel::data::MigrationPolicy p;
     p.dir_names = {"save", "texture_pack", "qvn_roms"};
-    p.file_names = {"config.json",          "config.json.bad",       "settings.ini",
-                    "keybindings.ini",      "controller_ports.dat",  "gamecontrollerdb.txt",
-                    "imgui.ini",            "keyboard_bindings.dat", "input.json"};
+    p.file_names = {"config.json",     "config.json.bad",       "settings.ini",
+                    "keybindings.ini", "controller_ports.dat",  "gamecontrollerdb.txt",
+                    "imgui.ini",       "keyboard_bindings.dat", "input.json"};
     p.extensions = {".controller", ".tsi"};
     return p;
 }
@@ -123,19 +123,19 @@ std::string status_message(const Status& status) {
     if (status.ok()) return {};
     std::string text;
     switch (status.code) {
-        case StatusCode::not_initialized: text = "Data folders have not been initialized."; break;
-        case StatusCode::system_path_unavailable: text = "The system data folder is unavailable."; break;
-        case StatusCode::empty_path: text = "Choose a folder."; break;
-        case StatusCode::create_failed: text = "The selected folder could not be created."; break;
-        case StatusCode::not_directory: text = "The selected path is not a folder."; break;
-        case StatusCode::not_writable: text = "The selected folder is not writable."; break;
-        case StatusCode::validation_failed: text = "The selected folder could not be validated."; break;
-        case StatusCode::save_failed: text = "The data folder setting could not be saved."; break;
-        case StatusCode::migration_incomplete: text = "Data migration could not be completed."; break;
-        case StatusCode::override_active: text = "The data folder is fixed by --user-dir for this session."; break;
-        case StatusCode::unsupported: text = "Changing the data folder is not supported on this platform."; break;
-        case StatusCode::open_failed: text = "The data folder could not be opened."; break;
-        default: break;
+    case StatusCode::not_initialized: text = "Data folders have not been initialized."; break;
+    case StatusCode::system_path_unavailable: text = "The system data folder is unavailable."; break;
+    case StatusCode::empty_path: text = "Choose a folder."; break;
+    case StatusCode::create_failed: text = "The selected folder could not be created."; break;
+    case StatusCode::not_directory: text = "The selected path is not a folder."; break;
+    case StatusCode::not_writable: text = "The selected folder is not writable."; break;
+    case StatusCode::validation_failed: text = "The selected folder could not be validated."; break;
+    case StatusCode::save_failed: text = "The data folder setting could not be saved."; break;
+    case StatusCode::migration_incomplete: text = "Data migration could not be completed."; break;
+    case StatusCode::override_active: text = "The data folder is fixed by --user-dir for this session."; break;
+    case StatusCode::unsupported: text = "Changing the data folder is not supported on this platform."; break;
+    case StatusCode::open_failed: text = "The data folder could not be opened."; break;
+    default: break;
     }
     if (!status.path.empty()) text += " (" + utf8(status.path) + ")";
     if (status.error) text += ": " + status.error.message();
@@ -177,4 +177,4 @@ int resolve_executable_path(const char* name, char* buffer, std::size_t size) {
     return copy_out(full, buffer, size);
 }
 
-}  // namespace hmts::data
+} // namespace hmts::data

@@ -44,4 +44,4 @@ int resolve_data_path(const char* name, char* buffer, std::size_t size);
 // The executable's folder joined with `name`, only when that is an absolute path.
 int resolve_executable_path(const char* name, char* buffer, std::size_t size);
 
-}  // namespace hmts::data
+} // namespace hmts::data

@@ -24,7 +24,7 @@ std::string utf8(const stdfs::path& p) {
     return std::string(u.begin(), u.end());
 }
 
-}  // namespace
+} // namespace
 
 stdfs::path resolve_pack_folder(const stdfs::path& data_root) {
     std::vector<stdfs::path> candidates{data_root / kFolderName};
@@ -54,7 +54,8 @@ void load_pack_from(const stdfs::path& folder) {
             nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Could not inspect {}: {}", utf8(folder),
                               ec.message());
         } else {
-            nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Texture pack directory not found: {}", utf8(folder));
+            nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Texture pack directory not found: {}",
+                              utf8(folder));
         }
         return;
     }
@@ -71,4 +72,4 @@ void clear_pack() {
     replacements().shrink_to_fit();
 }
 
-}  // namespace hmts::textures
+} // namespace hmts::textures

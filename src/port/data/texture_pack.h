@@ -21,4 +21,4 @@ void load_pack_from(const std::filesystem::path& folder);
 std::size_t replacement_count();
 void clear_pack();
 
-}  // namespace hmts::textures
+} // namespace hmts::textures

@@ -107,4 +107,4 @@ bool disable_auto_assign() {
     return save_profiles();
 }
 
-}  // namespace hmts::input
+} // namespace hmts::input

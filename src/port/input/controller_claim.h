@@ -23,4 +23,4 @@ bool enable_auto_assign();
 bool assign_and_enable_auto(std::uint64_t device);
 bool disable_auto_assign();
 
-}  // namespace hmts::input
+} // namespace hmts::input

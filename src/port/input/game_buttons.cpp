@@ -102,4 +102,4 @@ bool save_profiles() {
     return false;
 }
 
-}  // namespace hmts::input
+} // namespace hmts::input

@@ -30,4 +30,4 @@ bool bind_game_button(const vantor::pad::ProfileTarget& target, vantor::input::A
 // Saves the profiles; logs the failure.
 bool save_profiles();
 
-}  // namespace hmts::input
+} // namespace hmts::input

@@ -5,9 +5,8 @@
 namespace {
 
 constexpr int kAsciiOverrides[][2] = {
-    {0x23, 209}, {0x24, -1}, {0x2A, -1},  {0x2B, 180}, {0x2F, 174}, {0x3B, 208},
-    {0x5B, -1},  {0x5C, 222}, {0x5D, -1}, {0x5E, -1},  {0x60, -1},  {0x7B, -1},
-    {0x7C, -1},  {0x7D, -1}, {0x7E, 42},
+    {0x23, 209}, {0x24, -1}, {0x2A, -1}, {0x2B, 180}, {0x2F, 174}, {0x3B, 208}, {0x5B, -1}, {0x5C, 222},
+    {0x5D, -1},  {0x5E, -1}, {0x60, -1}, {0x7B, -1},  {0x7C, -1},  {0x7D, -1},  {0x7E, 42},
 };
 
 struct AsciiTable {
@@ -21,10 +20,9 @@ constexpr AsciiTable kAscii;
 
 // U+00C0..U+00FF.
 constexpr int kLatin1[64] = {
-    3,   4,   5,   6,   2,   7,   162, 8,   9,   10,  11,  12,  13,  14,  15,  16,
-    17,  18,  19,  20,  21,  22,  23,  -1,  24,  25,  26,  27,  28,  150, 30,  29,
-    31,  35,  36,  91,  93,  94,  163, 96,  123, 124, 125, 126, 129, 130, 131, 132,
-    134, 135, 136, 137, 138, 139, 140, -1,  141, 142, 143, 145, 146, 147, 149, 148,
+    3,   4,   5,   6,   2,   7,   162, 8,   9,   10,  11,  12, 13,  14,  15,  16,  17,  18,  19,  20,  21,  22,
+    23,  -1,  24,  25,  26,  27,  28,  150, 30,  29,  31,  35, 36,  91,  93,  94,  163, 96,  123, 124, 125, 126,
+    129, 130, 131, 132, 134, 135, 136, 137, 138, 139, 140, -1, 141, 142, 143, 145, 146, 147, 149, 148,
 };
 
 struct Utf8Table {
@@ -55,7 +53,7 @@ const Utf8Table& utf8_table() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 int pc_game_char_from_utf8(std::string_view text, int* bytes_used) {
     int used_local = 0;
@@ -89,6 +87,4 @@ std::string_view pc_game_text_to_utf8(std::uint8_t code) {
     return std::string_view(slot, strnlen(slot, 3));
 }
 
-void pc_game_char_utf8_table(char (&out)[768]) {
-    std::memcpy(out, utf8_table().slots, sizeof(out));
-}
+void pc_game_char_utf8_table(char (&out)[768]) { std::memcpy(out, utf8_table().slots, sizeof(out)); }

@@ -152,27 +152,14 @@ std::int32_t GameEditorInput::handle(const Event& event) {
         keyboard_used();
         if (!composition_text_.empty()) return 1;
         switch (key->keycode) {
-            case SDLK_BACKSPACE:
-                queue_.push_back({EditorBackspace, 0});
-                break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-                queue_.push_back({EditorEnter, 0});
-                break;
-            case SDLK_RIGHT:
-                queue_.push_back({EditorMoveCursor, 1});
-                break;
-            case SDLK_LEFT:
-                queue_.push_back({EditorMoveCursor, 0});
-                break;
-            case SDLK_DOWN:
-                queue_.push_back({EditorMoveCursor, 3});
-                break;
-            case SDLK_UP:
-                queue_.push_back({EditorMoveCursor, 2});
-                break;
-            default:
-                break;
+        case SDLK_BACKSPACE: queue_.push_back({EditorBackspace, 0}); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: queue_.push_back({EditorEnter, 0}); break;
+        case SDLK_RIGHT: queue_.push_back({EditorMoveCursor, 1}); break;
+        case SDLK_LEFT: queue_.push_back({EditorMoveCursor, 0}); break;
+        case SDLK_DOWN: queue_.push_back({EditorMoveCursor, 3}); break;
+        case SDLK_UP: queue_.push_back({EditorMoveCursor, 2}); break;
+        default: break;
         }
         return 1;
     }
@@ -199,7 +186,7 @@ std::int32_t GameEditorInput::handle(const Event& event) {
     return 0;
 }
 
-}  // namespace hmts
+} // namespace hmts
 
 void pc_game_editor_notify(int open, int multiline) {
     hmts::GameEditorInput::instance().notify_editor(open != 0, multiline != 0);
@@ -220,8 +207,8 @@ void pc_game_editor_set_cursor(float x, float y, float h) {
     services.render_size(&rw, &rh);
     const float f = services.widescreen_factor();
     auto& editor = hmts::GameEditorInput::instance();
-    if (size.window_width == 0 || size.window_height == 0 || size.fb_width == 0 ||
-        size.fb_height == 0 || rw <= 0 || rh <= 0 || !(f > 0.0f)) {
+    if (size.window_width == 0 || size.window_height == 0 || size.fb_width == 0 || size.fb_height == 0 || rw <= 0 ||
+        rh <= 0 || !(f > 0.0f)) {
         editor.set_area(std::nullopt);
         return;
     }
@@ -232,8 +219,8 @@ void pc_game_editor_set_cursor(float x, float y, float h) {
     const float s = std::min(fbh / static_cast<float>(rh), fbw / static_cast<float>(rw));
     const float cw = s * static_cast<float>(rw);
     const float ch = s * static_cast<float>(rh);
-    const long wx = std::lroundf((((2.0f * f) * x + (1.0f - f) * 320.0f) / 640.0f * cw +
-                                  (fbw - cw) * 0.5f) * (ww / fbw));
+    const long wx =
+        std::lroundf((((2.0f * f) * x + (1.0f - f) * 320.0f) / 640.0f * cw + (fbw - cw) * 0.5f) * (ww / fbw));
     const long wy = std::lroundf(((fbh - ch) * 0.5f + y / 240.0f * ch) * (wh / fbh));
     const long height = std::max(1L, std::lroundf(h / 240.0f * ch * (wh / fbh)));
     vantor::input::TextInputArea area;

@@ -73,7 +73,7 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace hmts
+} // namespace hmts
 
 void pc_game_editor_notify(int open, int multiline);
 int pc_game_editor_take_events(hmts::GameEditorEvent* buffer, int count);

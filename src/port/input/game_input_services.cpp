@@ -10,16 +10,13 @@ GameInputServices* g_services = nullptr;
 vantor::input::ActionId axis_action(const char* id) {
     return vantor::input::register_action({id, vantor::input::ActionKind::axis, ""});
 }
-}  // namespace
+} // namespace
 
-std::shared_ptr<const vantor::binding::BindingSet> GameInputServices::port_bindings(int) {
-    return nullptr;
-}
+std::shared_ptr<const vantor::binding::BindingSet> GameInputServices::port_bindings(int) { return nullptr; }
 
 PadAxisActions GameInputServices::pad_axis_actions() {
     static const PadAxisActions ids{axis_action("vantor.pad.left_x"), axis_action("vantor.pad.left_y"),
-                                    axis_action("vantor.pad.right_x"),
-                                    axis_action("vantor.pad.right_y")};
+                                    axis_action("vantor.pad.right_x"), axis_action("vantor.pad.right_y")};
     return ids;
 }
 
@@ -43,4 +40,4 @@ void GameInputServices::copy_textures_invalidate() {}
 GameInputServices& game_input_services() { return g_services ? *g_services : g_defaults; }
 void set_game_input_services(GameInputServices* services) { g_services = services; }
 
-}  // namespace hmts
+} // namespace hmts

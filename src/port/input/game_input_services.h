@@ -56,4 +56,4 @@ GameInputServices& game_input_services();
 // Installs the services (not owned); null returns to the defaults.
 void set_game_input_services(GameInputServices* services);
 
-}  // namespace hmts
+} // namespace hmts

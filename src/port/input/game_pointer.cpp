@@ -10,9 +10,7 @@
 namespace hmts {
 namespace {
 
-std::uint32_t button_bit(std::uint8_t button) {
-    return button >= 1 && button <= 5 ? 1u << (button - 1) : 0u;
-}
+std::uint32_t button_bit(std::uint8_t button) { return button >= 1 && button <= 5 ? 1u << (button - 1) : 0u; }
 
 std::uint32_t mouse_mask_of(const vantor::binding::PhysicalInput& input) {
     if (const auto* m = std::get_if<vantor::binding::MouseButtonInput>(&input.control)) {
@@ -22,13 +20,12 @@ std::uint32_t mouse_mask_of(const vantor::binding::PhysicalInput& input) {
 }
 
 bool same_viewport(const GamePointerViewport& a, const GamePointerViewport& b) {
-    return a.window_width == b.window_width && a.window_height == b.window_height &&
-           a.pixel_width == b.pixel_width && a.pixel_height == b.pixel_height &&
-           a.render_width == b.render_width && a.render_height == b.render_height &&
+    return a.window_width == b.window_width && a.window_height == b.window_height && a.pixel_width == b.pixel_width &&
+           a.pixel_height == b.pixel_height && a.render_width == b.render_width && a.render_height == b.render_height &&
            a.widescreen_factor == b.widescreen_factor;
 }
 
-}  // namespace
+} // namespace
 
 GamePointer& GamePointer::instance() {
     static GamePointer pointer;
@@ -137,11 +134,10 @@ void GamePointer::map_position(float window_x, float window_y) {
     const float px = static_cast<float>(v.pixel_width) * window_x / static_cast<float>(v.window_width);
     const float py = static_cast<float>(v.pixel_height) * window_y / static_cast<float>(v.window_height);
     const float f = v.widescreen_factor;
-    x_ = ((px - static_cast<float>(x0)) * 640.0f / static_cast<float>(w) - (1.0f - f) * 320.0f) /
-         (2.0f * f);
+    x_ = ((px - static_cast<float>(x0)) * 640.0f / static_cast<float>(w) - (1.0f - f) * 320.0f) / (2.0f * f);
     y_ = (py - static_cast<float>(y0)) * 480.0f / static_cast<float>(h) * 0.5f;
-    if (px >= static_cast<float>(x0) && px < static_cast<float>(x0 + w) &&
-        py >= static_cast<float>(y0) && py < static_cast<float>(y0 + h)) {
+    if (px >= static_cast<float>(x0) && px < static_cast<float>(x0 + w) && py >= static_cast<float>(y0) &&
+        py < static_cast<float>(y0 + h)) {
         inside_ = true;
         return;
     }
@@ -158,8 +154,7 @@ std::int32_t GamePointer::on_event(const vantor::input::Event* event, void* user
 }
 
 std::int32_t GamePointer::cursor_wish(void* user_data) {
-    return static_cast<GamePointer*>(user_data)->active_ ? vantor::input::CursorHidden
-                                                         : vantor::input::CursorNoWish;
+    return static_cast<GamePointer*>(user_data)->active_ ? vantor::input::CursorHidden : vantor::input::CursorNoWish;
 }
 
 void GamePointer::handle(const vantor::input::Event& event) {
@@ -180,8 +175,8 @@ void GamePointer::handle(const vantor::input::Event& event) {
     if (kind == InputSourceKind::Keyboard || kind == InputSourceKind::Gamepad) {
         actions_.match_event(event, match_);
         for (const ActionChange& change : match_.changes) {
-            if (change.reset == 0 && action_kind(change.action) == ActionKind::button &&
-                change.previous < 0.5f && change.value >= 0.5f) {
+            if (change.reset == 0 && action_kind(change.action) == ActionKind::button && change.previous < 0.5f &&
+                change.value >= 0.5f) {
                 pad_pressed_ = true;
             }
         }
@@ -198,27 +193,26 @@ void GamePointer::handle(const vantor::input::Event& event) {
         map_position(p->x, p->y);
         const std::uint32_t bit = button_bit(p->button);
         switch (p->action) {
-            case Motion:
-                if (inside_ && (x_ != old_x || y_ != old_y || p->dx != 0.0f || p->dy != 0.0f)) {
-                    motion_pending_ = activity_pending_ = true;
-                }
-                break;
-            case Down:
-                held_buttons_ |= bit;
-                if (inside_ && !(bit & bound_buttons_)) {
-                    suppressed_buttons_ &= ~bit;
-                    clicked_buttons_ |= bit;
-                    activity_pending_ = true;
-                } else {
-                    suppressed_buttons_ |= bit;
-                }
-                break;
-            case Up:
-                held_buttons_ &= ~bit;
+        case Motion:
+            if (inside_ && (x_ != old_x || y_ != old_y || p->dx != 0.0f || p->dy != 0.0f)) {
+                motion_pending_ = activity_pending_ = true;
+            }
+            break;
+        case Down:
+            held_buttons_ |= bit;
+            if (inside_ && !(bit & bound_buttons_)) {
                 suppressed_buttons_ &= ~bit;
-                break;
-            default:
-                break;
+                clicked_buttons_ |= bit;
+                activity_pending_ = true;
+            } else {
+                suppressed_buttons_ |= bit;
+            }
+            break;
+        case Up:
+            held_buttons_ &= ~bit;
+            suppressed_buttons_ &= ~bit;
+            break;
+        default: break;
         }
     } else if (const auto* w = std::get_if<WheelEvent>(&event.payload)) {
         map_position(w->x, w->y);
@@ -275,11 +269,9 @@ void GamePointer::update(std::uint32_t frame, std::uint64_t now) {
         mode_ = PointerModeMouse;
         activity = true;
     }
-    const std::uint32_t held =
-        inside_ ? held_buttons_ & ~suppressed_buttons_ & ~bound_buttons_ : 0u;
+    const std::uint32_t held = inside_ ? held_buttons_ & ~suppressed_buttons_ & ~bound_buttons_ : 0u;
     if (activity || (mode_ == PointerModeMouse && held != 0)) last_activity_ns_ = now;
-    const bool recent = active_ && inside_ && mode_ == PointerModeMouse &&
-                        now - last_activity_ns_ < 5'000'000'000ull;
+    const bool recent = active_ && inside_ && mode_ == PointerModeMouse && now - last_activity_ns_ < 5'000'000'000ull;
     const float t = wheel_y_ + wheel_remainder_;
     const float steps = std::trunc(t);
     wheel_remainder_ = t - steps;
@@ -305,11 +297,9 @@ void GamePointer::update(std::uint32_t frame, std::uint64_t now) {
     motion_pending_ = activity_pending_ = keyboard_used_ = pad_pressed_ = was_reset_ = false;
 }
 
-}  // namespace hmts
+} // namespace hmts
 
-void pc_game_pointer_update(std::uint32_t frame) {
-    hmts::GamePointer::instance().update(frame, SDL_GetTicksNS());
-}
+void pc_game_pointer_update(std::uint32_t frame) { hmts::GamePointer::instance().update(frame, SDL_GetTicksNS()); }
 
 void pc_game_pointer_update_viewport() {
     hmts::GameInputServices& services = hmts::game_input_services();
@@ -329,18 +319,15 @@ void pc_game_pointer_window_event(const SDL_Event* event) {
     SDL_Window* named = SDL_GetWindowFromEvent(event);
     if (named && named != hmts::game_input_services().window()) return;
     switch (event->type) {
-        case SDL_EVENT_WILL_ENTER_BACKGROUND:
-        case SDL_EVENT_WINDOW_HIDDEN:
-        case SDL_EVENT_WINDOW_MINIMIZED:
-        case SDL_EVENT_WINDOW_MOUSE_LEAVE:
-            hmts::GamePointer::instance().reset();
-            break;
-        case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
-        case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
-            hmts::game_input_services().copy_textures_invalidate();
-            pc_game_pointer_update_viewport();
-            break;
-        default:
-            break;
+    case SDL_EVENT_WILL_ENTER_BACKGROUND:
+    case SDL_EVENT_WINDOW_HIDDEN:
+    case SDL_EVENT_WINDOW_MINIMIZED:
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE: hmts::GamePointer::instance().reset(); break;
+    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+    case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
+        hmts::game_input_services().copy_textures_invalidate();
+        pc_game_pointer_update_viewport();
+        break;
+    default: break;
     }
 }

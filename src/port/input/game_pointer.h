@@ -22,7 +22,12 @@ struct GamePointerViewport {
     float widescreen_factor = 1.0f;
 };
 
-enum GamePointerMode : std::uint32_t { PointerModeNone = 0, PointerModeMouse = 1, PointerModePad = 2, PointerModeKeyboard = 3 };
+enum GamePointerMode : std::uint32_t {
+    PointerModeNone = 0,
+    PointerModeMouse = 1,
+    PointerModePad = 2,
+    PointerModeKeyboard = 3
+};
 
 // Read by the game by address: fourteen 32-bit words in this order.
 struct GamePointerState {
@@ -100,10 +105,10 @@ private:
     bool was_reset_ = false;
     bool updated_once_ = false;
     bool initialised_ = false;
-    vantor::input::ActionMatch match_;  // reused between events
+    vantor::input::ActionMatch match_; // reused between events
 };
 
-}  // namespace hmts
+} // namespace hmts
 
 void pc_game_pointer_update(std::uint32_t frame);
 void pc_game_pointer_update_viewport();

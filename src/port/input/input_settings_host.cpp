@@ -8,7 +8,7 @@ InputSettingsHost*& installed() {
     static InputSettingsHost* host = nullptr;
     return host;
 }
-}  // namespace
+} // namespace
 
 bool InputSettingsHost::keyboard_present() { return SDL_HasKeyboard(); }
 
@@ -20,4 +20,4 @@ InputSettingsHost& input_settings_host() {
 
 void set_input_settings_host(InputSettingsHost* host) { installed() = host; }
 
-}  // namespace hmts::input
+} // namespace hmts::input

@@ -28,4 +28,4 @@ InputSettingsHost& input_settings_host();
 // Installs the host (not owned); null returns to the built-in one.
 void set_input_settings_host(InputSettingsHost* host);
 
-}  // namespace hmts::input
+} // namespace hmts::input

@@ -36,9 +36,9 @@ struct ControllerRow {
     std::uint16_t bit;
 };
 constexpr ControllerRow kControllerRows[12] = {
-    {"Pad_A", 0x100},       {"Pad_B", 0x200},         {"Pad_X", 0x400},         {"Pad_Y", 0x800},
-    {"Pad_Start", 0x1000},  {"Pad_Z", 0x10},          {"Pad_L", 0x40},          {"Pad_R", 0x20},
-    {"Pad_DPad_Up", 0x8},   {"Pad_DPad_Down", 0x4},   {"Pad_DPad_Left", 0x1},   {"Pad_DPad_Right", 0x2},
+    {"Pad_A", 0x100},      {"Pad_B", 0x200},       {"Pad_X", 0x400},       {"Pad_Y", 0x800},
+    {"Pad_Start", 0x1000}, {"Pad_Z", 0x10},        {"Pad_L", 0x40},        {"Pad_R", 0x20},
+    {"Pad_DPad_Up", 0x8},  {"Pad_DPad_Down", 0x4}, {"Pad_DPad_Left", 0x1}, {"Pad_DPad_Right", 0x2},
 };
 
 std::string_view trim(std::string_view s) {
@@ -90,7 +90,7 @@ Binding make_binding(vantor::binding::Control control, vantor::input::ActionId a
     return b;
 }
 
-}  // namespace
+} // namespace
 
 std::map<std::string, std::string> parse_legacy_keybindings(const fs::path& path) {
     std::map<std::string, std::string> out;
@@ -131,9 +131,21 @@ std::optional<vantor::binding::PhysicalInput> parse_legacy_key(std::string_view 
 }
 
 LegacyControllerInput parse_legacy_controller_input(std::string_view value) {
-    static constexpr std::string_view buttons[15] = {
-        "a",         "b",          "x",            "y",             "back", "guide",  "start",  "leftstick",
-        "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"};
+    static constexpr std::string_view buttons[15] = {"a",
+                                                     "b",
+                                                     "x",
+                                                     "y",
+                                                     "back",
+                                                     "guide",
+                                                     "start",
+                                                     "leftstick",
+                                                     "rightstick",
+                                                     "leftshoulder",
+                                                     "rightshoulder",
+                                                     "dpup",
+                                                     "dpdown",
+                                                     "dpleft",
+                                                     "dpright"};
     const std::string v = lower(value);
     if (v == "none") return {LegacyControllerKind::none, -1};
     for (std::int32_t i = 0; i < 15; ++i) {
@@ -148,15 +160,13 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
     LegacyState& s = state();
     s = LegacyState{};
     LegacyImportResult result;
-    const bool profiles_exist =
-        present(data_folder / "input.json") || present(data_folder / "keyboard_bindings.dat");
+    const bool profiles_exist = present(data_folder / "input.json") || present(data_folder / "keyboard_bindings.dat");
     const auto found = std::find_if(candidates.begin(), candidates.end(), regular_file);
     if (found == candidates.end()) return result;
     result.path = *found;
     const auto pairs = parse_legacy_keybindings(*found);
     if (pairs.empty()) {
-        nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Legacy input file is empty: {}",
-                          found->string());
+        nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Legacy input file is empty: {}", found->string());
         return result;
     }
     if (!profiles_exist) {
@@ -171,8 +181,8 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
                 if (lower(it->second) == "none") continue;
                 input = parse_legacy_key(it->second);
                 if (!input) {
-                    nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Ignoring unknown legacy key '{}' for {}",
-                                      it->second, row.name);
+                    nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
+                                      "Ignoring unknown legacy key '{}' for {}", it->second, row.name);
                 }
             }
             list.push_back(input ? Binding{*input, row.action, {}, 0.0f, row.scale, 0.5f}
@@ -198,9 +208,9 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
         if (parsed.kind == LegacyControllerKind::button) {
             list.push_back(make_binding(vantor::binding::GamepadButtonInput{parsed.number}, action, 1.0f));
         } else if (parsed.kind == LegacyControllerKind::axis) {
-            list.push_back(make_binding(
-                vantor::binding::GamepadAxisInput{parsed.number, vantor::binding::AxisDirection::positive}, action,
-                1.0f));
+            list.push_back(
+                make_binding(vantor::binding::GamepadAxisInput{parsed.number, vantor::binding::AxisDirection::positive},
+                             action, 1.0f));
         }
         if (row.bit == 0x40 || row.bit == 0x20) {
             const vantor::input::ActionId trigger =
@@ -252,4 +262,4 @@ void apply_legacy_controller_bindings(std::uint64_t device) {
     s.done.insert(device);
 }
 
-}  // namespace hmts::input
+} // namespace hmts::input

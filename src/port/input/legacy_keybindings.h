@@ -39,4 +39,4 @@ std::map<std::string, std::string> parse_legacy_keybindings(const std::filesyste
 std::optional<vantor::binding::PhysicalInput> parse_legacy_key(std::string_view value);
 LegacyControllerInput parse_legacy_controller_input(std::string_view value);
 
-}  // namespace hmts::input
+} // namespace hmts::input

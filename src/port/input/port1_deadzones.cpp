@@ -27,4 +27,4 @@ bool set_port1_deadzones(const PadDeadzones& zones) {
     return vantor::pad::pad_set_profile_settings(target, settings);
 }
 
-}  // namespace hmts::input
+} // namespace hmts::input

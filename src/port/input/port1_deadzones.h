@@ -15,4 +15,4 @@ std::optional<PadDeadzones> port1_deadzones();
 // False when there is no profile or the pad layer refuses the values.
 bool set_port1_deadzones(const PadDeadzones& zones);
 
-}  // namespace hmts::input
+} // namespace hmts::input

@@ -53,7 +53,7 @@ bool valid_date(int month, int day, int year) {
     return day <= limit;
 }
 
-}  // namespace
+} // namespace
 
 bool parse_frame_limit(const char* text, int* out) {
     if (text == nullptr || out == nullptr) return false;
@@ -78,18 +78,18 @@ void attach_console() {}
 int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
     cxxopts::Options options("Orvelan", "PC port of Hollowmere");
     nimbrel::cli::add_standard_options(options, nimbrel::cli::StandardOptionFlags{});
-    options.add_options()                                                                    //
-        ("h,help", "Show this help")                                                         //
+    options.add_options()            //
+        ("h,help", "Show this help") //
         ("v,verbose", "Enable additional game diagnostics",
-         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))             //
-        ("disc", "Open an RVZ, ISO, or TSM image without the prelaunch menu", cxxopts::value<std::string>())  //
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))                             //
+        ("disc", "Open an RVZ, ISO, or TSM image without the prelaunch menu", cxxopts::value<std::string>()) //
         ("profile", "Show performance diagnostics (optional =N interval, ignored)",
-         cxxopts::value<std::string>()->implicit_value(""))                                  //
+         cxxopts::value<std::string>()->implicit_value("")) //
         ("speedhack", "Enable the F2 key that toggles 5x game speed",
-         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))             //
-        ("framelimit", "Set a software frame limit (0 = uncapped)", cxxopts::value<std::string>())  //
-        ("time", "Override the in-game clock, H[:M[:S]]", cxxopts::value<std::string>())       //
-        ("date", "Override the in-game date, M/D[/Y]", cxxopts::value<std::string>())          //
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))                   //
+        ("framelimit", "Set a software frame limit (0 = uncapped)", cxxopts::value<std::string>()) //
+        ("time", "Override the in-game clock, H[:M[:S]]", cxxopts::value<std::string>())           //
+        ("date", "Override the in-game date, M/D[/Y]", cxxopts::value<std::string>())              //
         ("rain", "Force rain, optionally =light, =normal or =heavy",
          cxxopts::value<std::string>()->implicit_value("heavy"));
     options.parse_positional({"disc"});
@@ -165,4 +165,4 @@ int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
     return 0;
 }
 
-}  // namespace hmts
+} // namespace hmts

@@ -7,7 +7,7 @@
 namespace hmts {
 
 struct LaunchOptions {
-    std::string disc_path;  // UTF-8
+    std::string disc_path; // UTF-8
     bool disc_given = false;
     // KEY=VALUE texts of --cvar; accepted but not applied (start-up warns about each).
     std::vector<std::string> cvars;
@@ -21,4 +21,4 @@ int parse_rain(const char* text);
 // Shows a console window where the platform has one; nothing on this platform.
 void attach_console();
 
-}  // namespace hmts
+} // namespace hmts

@@ -88,7 +88,7 @@ void input_window() {
     ImGui::End();
 }
 
-}  // namespace
+} // namespace
 
 float axis_fraction(int value) {
     float v = value < 0 ? static_cast<float>(value) / 128.0f : static_cast<float>(value) / 127.0f;
@@ -97,10 +97,10 @@ float axis_fraction(int value) {
 
 const char* widescreen_mode_name(int mode) {
     switch (mode) {
-        case 0: return "hor+";
-        case 1: return "fullscreen stretch";
-        case 2: return "4:3 UI";
-        default: return "unknown";
+    case 0: return "hor+";
+    case 1: return "fullscreen stretch";
+    case 2: return "4:3 UI";
+    default: return "unknown";
     }
 }
 
@@ -129,4 +129,4 @@ void debug_overlay() {
     if (debug_show_input) input_window();
 }
 
-}  // namespace hmts
+} // namespace hmts

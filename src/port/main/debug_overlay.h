@@ -23,4 +23,4 @@ const char* widescreen_mode_name(int mode);
 // The bar fraction of a signed stick value: -128 gives 0, 0 gives 0.5, 127 gives 1.
 float axis_fraction(int value);
 
-}  // namespace hmts
+} // namespace hmts

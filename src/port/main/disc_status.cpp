@@ -21,11 +21,12 @@ std::uint8_t finish(const nimbrel::disc::VerifyResult& r, DiscDetails& details) 
     details.game_id = r.disc.game_id;
     details.title = r.disc.title;
     details.matched = r.matched_entry.has_value();
-    details.hashed = r.status == nimbrel::disc::VerifyStatus::ok || r.status == nimbrel::disc::VerifyStatus::hash_mismatch;
+    details.hashed =
+        r.status == nimbrel::disc::VerifyStatus::ok || r.status == nimbrel::disc::VerifyStatus::hash_mismatch;
     return map_status(r.status);
 }
 
-}  // namespace
+} // namespace
 
 const nimbrel::disc::ExpectedImages& expected_images() { return *g_expected; }
 void set_expected_images(const nimbrel::disc::ExpectedImages* images) { g_expected = images ? images : &kBuiltIn; }
@@ -54,4 +55,4 @@ void log_status(const std::string& path, DiscVerificationState state) {
                       path.empty() ? std::string("<none>") : path);
 }
 
-}  // namespace hmts::disc
+} // namespace hmts::disc

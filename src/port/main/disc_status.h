@@ -35,10 +35,11 @@ void set_expected_images(const nimbrel::disc::ExpectedImages* images);
 
 std::uint8_t map_status(nimbrel::disc::VerifyStatus status);
 std::uint8_t verify(const std::string& path, DiscDetails& details);
-std::uint8_t verify_with_progress(const std::string& path, nimbrel::disc::VerifyProgress& progress, DiscDetails& details);
+std::uint8_t verify_with_progress(const std::string& path, nimbrel::disc::VerifyProgress& progress,
+                                  DiscDetails& details);
 void log_status(const std::string& path, DiscVerificationState state);
 
-}  // namespace hmts::disc
+} // namespace hmts::disc
 
 namespace hmts {
 
@@ -46,4 +47,4 @@ namespace hmts {
 // Without a pre-launch screen in this build it says so and returns false.
 bool run_prelaunch();
 
-}  // namespace hmts
+} // namespace hmts

@@ -12,6 +12,6 @@ int run(int argc, char** argv) {
     return vantor_main(argc, argv);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) { return SDL_RunApp(argc, argv, &run, nullptr); }

@@ -23,11 +23,11 @@ void log_render_size() {
     if (static_cast<int>(width) == pc_render_width && static_cast<int>(height) == pc_render_height) return;
     pc_render_width = static_cast<int>(width);
     pc_render_height = static_cast<int>(height);
-    nimbrel::log::log("hmts::video", nimbrel::log::Level::info, "Render size {}x{} (aspect factor {:.4f})", width, height,
-                      widescreen_factor());
+    nimbrel::log::log("hmts::video", nimbrel::log::Level::info, "Render size {}x{} (aspect factor {:.4f})", width,
+                      height, widescreen_factor());
 }
 
-}  // namespace video
+} // namespace video
 
 void toggle_speedhack() {
     pc_speed_mode = pc_speed_mode == 0 ? 1 : 0;
@@ -43,22 +43,22 @@ bool begin_frame() {
     video::log_render_size();
     for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
         switch (e->kind) {
-            case VANTOR_EVENT_EXIT: pc_running = 0; break;
-            case VANTOR_EVENT_SDL:
-                if (pc_speedhack_enabled && e->sdl.type == SDL_EVENT_KEY_DOWN && e->sdl.key.key == SDLK_F2 &&
-                    !e->sdl.key.repeat)
-                    toggle_speedhack();
-                svc.ui_handle_event(e->sdl);
-                svc.pointer_event(e->sdl);
-                break;
-            case VANTOR_EVENT_CONTROLLER_ADDED:
-                svc.release_ports();
-                config::apply_all_settings(false);
-                break;
-            case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
-            case VANTOR_EVENT_PAUSED:
-            case VANTOR_EVENT_UNPAUSED: svc.pointer_reset(); break;
-            default: break;
+        case VANTOR_EVENT_EXIT: pc_running = 0; break;
+        case VANTOR_EVENT_SDL:
+            if (pc_speedhack_enabled && e->sdl.type == SDL_EVENT_KEY_DOWN && e->sdl.key.key == SDLK_F2 &&
+                !e->sdl.key.repeat)
+                toggle_speedhack();
+            svc.ui_handle_event(e->sdl);
+            svc.pointer_event(e->sdl);
+            break;
+        case VANTOR_EVENT_CONTROLLER_ADDED:
+            svc.release_ports();
+            config::apply_all_settings(false);
+            break;
+        case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
+        case VANTOR_EVENT_PAUSED:
+        case VANTOR_EVENT_UNPAUSED: svc.pointer_reset(); break;
+        default: break;
         }
     }
     if (pc_running == 0) return false;
@@ -83,4 +83,4 @@ void end_frame() {
     limit_frame_rate();
 }
 
-}  // namespace hmts
+} // namespace hmts

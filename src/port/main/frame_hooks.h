@@ -14,6 +14,6 @@ void toggle_speedhack();
 namespace video {
 // Takes the framebuffer size into pc_render_width/height, logging each new size once.
 void log_render_size();
-}  // namespace video
+} // namespace video
 
-}  // namespace hmts
+} // namespace hmts

@@ -20,11 +20,12 @@ void steady_sleep_until(std::int64_t deadline) {
     std::this_thread::sleep_until(SteadyNs(std::chrono::nanoseconds(deadline)));
 }
 
-}  // namespace
+} // namespace
 
 FrameLimiter::FrameLimiter() : FrameLimiter(&steady_now, &steady_sleep_until) {}
 
-FrameLimiter::FrameLimiter(Now now, SleepUntil sleep_until) : now_(std::move(now)), sleep_until_(std::move(sleep_until)) {}
+FrameLimiter::FrameLimiter(Now now, SleepUntil sleep_until)
+    : now_(std::move(now)), sleep_until_(std::move(sleep_until)) {}
 
 void FrameLimiter::pace(int limit) {
     if (limit <= 0) {
@@ -48,4 +49,4 @@ FrameLimiter& frame_limiter() {
 
 void limit_frame_rate() { frame_limiter().pace(pc_fixed_60 != 0 ? 60 : pc_frame_limit); }
 
-}  // namespace hmts
+} // namespace hmts

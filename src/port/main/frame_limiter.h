@@ -9,8 +9,8 @@ namespace hmts {
 
 class FrameLimiter {
 public:
-    using Now = std::function<std::int64_t()>;                 // steady clock, nanoseconds
-    using SleepUntil = std::function<void(std::int64_t deadline)>;  // returns at once when passed
+    using Now = std::function<std::int64_t()>;                     // steady clock, nanoseconds
+    using SleepUntil = std::function<void(std::int64_t deadline)>; // returns at once when passed
 
     FrameLimiter();
     FrameLimiter(Now now, SleepUntil sleep_until);
@@ -33,4 +33,4 @@ FrameLimiter& frame_limiter();
 // Paces at 60 while the 8-bit console's game state runs, else at pc_frame_limit.
 void limit_frame_rate();
 
-}  // namespace hmts
+} // namespace hmts

@@ -11,7 +11,7 @@ void new_frame(const VantorWindowSize&) {}
 std::shared_ptr<ImDrawData> render() { return nullptr; }
 void process_event(const SDL_Event&) {}
 void shutdown() {}
-}  // namespace vantor::imgui
+} // namespace vantor::imgui
 
 namespace vantor::rmlui {
 bool is_initialized() { return false; }
@@ -19,4 +19,4 @@ void initialize(const VantorWindowSize&) {}
 RenderResult render(const gpu::Viewport&, const gfx::RenderTargetRecord&) { return {}; }
 void handle_window_event(const SDL_Event&) {}
 void shutdown() {}
-}  // namespace vantor::rmlui
+} // namespace vantor::rmlui

@@ -24,16 +24,16 @@ bool run_prelaunch() {
         const VantorEvent* events = svc.poll_events();
         for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
             switch (e->kind) {
-                case VANTOR_EVENT_EXIT: state.quit_requested = true; break;
-                case VANTOR_EVENT_SDL: svc.ui_handle_event(e->sdl); break;
-                case VANTOR_EVENT_CONTROLLER_ADDED:
-                    svc.release_ports();
-                    config::apply_all_settings(false);
-                    break;
-                case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
-                case VANTOR_EVENT_PAUSED: paused = true; break;
-                case VANTOR_EVENT_UNPAUSED: paused = false; break;
-                default: break;
+            case VANTOR_EVENT_EXIT: state.quit_requested = true; break;
+            case VANTOR_EVENT_SDL: svc.ui_handle_event(e->sdl); break;
+            case VANTOR_EVENT_CONTROLLER_ADDED:
+                svc.release_ports();
+                config::apply_all_settings(false);
+                break;
+            case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
+            case VANTOR_EVENT_PAUSED: paused = true; break;
+            case VANTOR_EVENT_UNPAUSED: paused = false; break;
+            default: break;
             }
         }
         svc.refresh_controllers();
@@ -53,4 +53,4 @@ bool run_prelaunch() {
     }
 }
 
-}  // namespace hmts
+} // namespace hmts

@@ -80,7 +80,7 @@ PrelaunchState& remembered_disc_state() {
     return state;
 }
 
-}  // namespace
+} // namespace
 
 Services program_services() {
     static PortInputServices input_services;
@@ -132,7 +132,8 @@ Services program_services() {
     s.pad_set_spec = [](int spec) { vantor::pad::pad_set_spec(static_cast<std::uint32_t>(spec)); };
     s.pad_init = [] { PADInit(); };
     s.default_bindings = [] { input::default_bindings(); };
-    s.import_legacy_keybindings = [](const std::filesystem::path& root, const std::vector<std::filesystem::path>& list) {
+    s.import_legacy_keybindings = [](const std::filesystem::path& root,
+                                     const std::vector<std::filesystem::path>& list) {
         input::import_legacy_keybindings(root, list);
     };
     s.setup_controller_claim = [] { return input::setup_controller_claim(); };
@@ -147,4 +148,4 @@ Services program_services() {
     return s;
 }
 
-}  // namespace hmts
+} // namespace hmts

@@ -8,4 +8,4 @@ namespace hmts {
 
 Services program_services();
 
-}  // namespace hmts
+} // namespace hmts

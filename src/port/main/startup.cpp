@@ -71,7 +71,8 @@ void choose_window_size() {
     if (!hmts::video::default_window_size(size)) return;
     video.windowWidth.set(size[0], false);
     video.windowHeight.set(size[1], false);
-    nimbrel::log::log("hmts::video", Level::info, "Default window size {}x{} chosen for this display", size[0], size[1]);
+    nimbrel::log::log("hmts::video", Level::info, "Default window size {}x{} chosen for this display", size[0],
+                      size[1]);
 }
 
 // Picks the disc to run: the command line's when it verifies, else the remembered one when the
@@ -108,7 +109,7 @@ int run_game(int argc, char** argv) {
     return code;
 }
 
-}  // namespace
+} // namespace
 
 int vantor_main(int argc, char** argv) {
     hmts::LaunchOptions launch;
@@ -140,8 +141,7 @@ int vantor_main(int argc, char** argv) {
 
     hmts::Services& svc = hmts::services();
     auto loaded = hmts::config::load_settings(data_root, legacy_candidates(data_root, "settings.ini"));
-    if (loaded.imported_legacy)
-        nimbrel::log::log("hmts::config", Level::info, "Legacy settings migration completed");
+    if (loaded.imported_legacy) nimbrel::log::log("hmts::config", Level::info, "Legacy settings migration completed");
     svc.default_bindings();
     svc.import_legacy_keybindings(data_root, legacy_candidates(data_root, "keybindings.ini"));
 

@@ -7,6 +7,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-}  // namespace hmts
+} // namespace hmts
 
 int vantor_main(int argc, char** argv);

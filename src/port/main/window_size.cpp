@@ -16,11 +16,11 @@ struct Size {
     int width, height;
 };
 constexpr Size kStandardSizes[] = {
-    {640, 480},   {800, 600},   {960, 720},   {1024, 768},  {1152, 864},  {1280, 960},  {1400, 1050},
-    {1600, 1200}, {1280, 720},  {1366, 768},  {1600, 900},  {1920, 1080}, {2560, 1440}, {3840, 2160},
+    {640, 480},   {800, 600},  {960, 720},  {1024, 768}, {1152, 864},  {1280, 960},  {1400, 1050},
+    {1600, 1200}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160},
 };
 
-}  // namespace
+} // namespace
 
 void fit_window_size(int mode_width, int mode_height, int usable_width, int usable_height, int size[2]) {
     const double aspect = static_cast<double>(mode_width) / static_cast<double>(mode_height);
@@ -38,7 +38,8 @@ void fit_window_size(int mode_width, int mode_height, int usable_width, int usab
     for (const Size& s : kStandardSizes) {
         if (std::abs(static_cast<double>(s.width) / s.height - aspect) >= 0.01) continue;
         if (s.width > max_w || s.height > max_h) continue;
-        if (!best || static_cast<std::int64_t>(s.width) * s.height > static_cast<std::int64_t>(best->width) * best->height)
+        if (!best ||
+            static_cast<std::int64_t>(s.width) * s.height > static_cast<std::int64_t>(best->width) * best->height)
             best = &s;
     }
     if (best) {
@@ -67,4 +68,4 @@ bool default_window_size(int size[2]) {
     return ok;
 }
 
-}  // namespace hmts::video
+} // namespace hmts::video

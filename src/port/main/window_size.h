@@ -9,4 +9,4 @@ void fit_window_size(int mode_width, int mode_height, int usable_width, int usab
 // Asks SDL for the primary display; false (size untouched) when it cannot tell.
 bool default_window_size(int size[2]);
 
-}  // namespace hmts::video
+} // namespace hmts::video

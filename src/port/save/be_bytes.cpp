@@ -27,4 +27,4 @@ void pc_be32_store(void* p, uint32_t value) {
     b[3] = static_cast<uint8_t>(value);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -10,4 +10,4 @@ uint32_t pc_be32_load(const void* p);
 void pc_be16_store(void* p, uint16_t value);
 void pc_be32_store(void* p, uint32_t value);
 
-}  // extern "C"
+} // extern "C"

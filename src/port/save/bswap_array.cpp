@@ -40,9 +40,8 @@ bool cpu_has_shuffle() {
 // Reverses `unit`-byte elements: blocks of 64 bytes with four 16-byte shuffles, then 8-byte
 // groups, then what remains one element at a time.
 __attribute__((target("sse4.2"))) int swap_vector(uint8_t* p, int count, int unit) {
-    const __m128i mask = unit == 2
-        ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
-        : _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m128i mask = unit == 2 ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                                   : _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     const int per_block = 64 / unit;
     const int per_group = 8 / unit;
     int done = 0;
@@ -60,7 +59,7 @@ __attribute__((target("sse4.2"))) int swap_vector(uint8_t* p, int count, int uni
 }
 #endif
 
-}  // namespace
+} // namespace
 
 bool bswap_vector_path_available() {
 #ifdef ORV_BSWAP_SHUFFLE
@@ -72,7 +71,7 @@ bool bswap_vector_path_available() {
 
 void set_bswap_vector_path(bool enabled) { g_use_vector = enabled; }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 namespace {
 
@@ -93,11 +92,11 @@ void swap_array(void* elements, int32_t count, int unit) {
         hmts::save::swap32_scalar(p, count);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 void pc_bswap16_array(void* elements, int32_t count) { swap_array(elements, count, 2); }
 void pc_bswap32_array(void* elements, int32_t count) { swap_array(elements, count, 4); }
 
-}  // extern "C"
+} // extern "C"

@@ -8,7 +8,7 @@
 namespace {
 // Seconds between 1970-01-01 and the card's epoch, 2000-01-01.
 constexpr int64_t kCardEpoch = 946684800;
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -93,4 +93,4 @@ bool pc_save_is_town_file(const char* path) {
     return pc_save_read_entry(path, &entry) && pc_card_entry_is_game_file(&entry, hmts::save::kTownFileName);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -19,7 +19,7 @@ FileOps* g_ops = nullptr;
 
 bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
 
-}  // namespace
+} // namespace
 
 std::FILE* FileOps::open(const char* path, const char* mode) { return std::fopen(path, mode); }
 
@@ -61,7 +61,7 @@ int move_noreplace_posix(const char* from, const char* to) {
     const int link_err = errno;
     if (link_err == EEXIST || link_err == ENOENT) return link_err;
     // No hard links either (some removable-media file systems): check, then rename.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(to, &st) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
     return ::rename(from, to) == 0 ? 0 : errno;
@@ -74,4 +74,4 @@ bool sync_parent_folder(const char* path) {
     return file_ops().sync_folder(folder.c_str());
 }
 
-}  // namespace hmts::save
+} // namespace hmts::save

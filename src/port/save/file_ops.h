@@ -36,4 +36,4 @@ int move_noreplace_posix(const char* from, const char* to);
 // Commits the folder that holds `path`.
 bool sync_parent_folder(const char* path);
 
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -10,7 +10,7 @@ uint8_t g_default_spare[kVillagerRecordSize];
 GameServices g_defaults;
 GameServices* g_services = nullptr;
 
-}  // namespace
+} // namespace
 
 uint8_t* GameServices::live_save() { return g_default_live; }
 uint8_t GameServices::current_player_no() { return 0; }
@@ -92,9 +92,7 @@ void GameServices::npc_visit_state_reset() {}
 void GameServices::npc_visit_list_reset() {}
 void GameServices::event_flags_reset() {}
 void GameServices::event_manager_clear() {}
-void GameServices::mail_clear(uint8_t* letter) {
-    std::memset(letter, ' ', 298);
-}
+void GameServices::mail_clear(uint8_t* letter) { std::memset(letter, ' ', 298); }
 void GameServices::design_blank(uint8_t* design) { std::memset(design, 0, 544); }
 void GameServices::diary_entry_clear(uint8_t* entry) { std::memset(entry, 0, 992); }
 
@@ -104,4 +102,4 @@ int32_t GameServices::zazivuve_flag() { return 0; }
 GameServices& game() { return g_services != nullptr ? *g_services : g_defaults; }
 void set_game_services(GameServices* services) { g_services = services; }
 
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -105,4 +105,4 @@ GameServices& game();
 // Installs the game's services (not owned); null returns to the defaults.
 void set_game_services(GameServices* services);
 
-}  // namespace hmts::save
+} // namespace hmts::save

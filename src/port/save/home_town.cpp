@@ -35,7 +35,7 @@ void seal_native_block(uint8_t* block, uint32_t size, uint16_t land_id) {
 
 int32_t clamp_index(int32_t index) { return index >= 3 || index < 0 ? 0 : index; }
 
-}  // namespace
+} // namespace
 
 HomeState& home_state() { return g_home; }
 uint8_t* keep_block(int32_t index) { return g_keep[clamp_index(index)]; }
@@ -51,7 +51,7 @@ void reset_save_layer() {
     reset_save_paths();
 }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 using namespace hmts::save;
 
@@ -162,8 +162,7 @@ bool pc_import_home_town_legacy(void) {
     pc_save_make_dirs();
     const char* main = pc_save_main_path();
     static const char* const kNames[] = {"save/card_a/Hollowmeresave_RIZA.tsi",
-                                         "save/card_a/8Z-ERAR-Hollowmeresave_RIZA.tsi",
-                                         "save/Hollowmeresave_RIZA.tsi"};
+                                         "save/card_a/8Z-ERAR-Hollowmeresave_RIZA.tsi", "save/Hollowmeresave_RIZA.tsi"};
     if (pc_import_legacy_save_set(pc_save_legacy_path(), main)) return true;
     for (const char* name : kNames)
         if (pc_import_legacy_save_set(name, main)) return true;
@@ -247,4 +246,4 @@ bool pc_save_home_town(void) {
     return pc_save_town_to(pc_save_main_path());
 }
 
-}  // extern "C"
+} // extern "C"

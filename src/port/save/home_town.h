@@ -28,16 +28,16 @@ void pc_keep_diary_blank(struct keep_diary* block);
 bool pc_keep_block_read(void* destination, uint32_t length, int32_t index);
 bool pc_keep_block_write(const void* source, uint32_t length, int32_t index);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 
 // State of the home town and of the game's save request.
 struct HomeState {
-    int32_t home_state = 1;    // result of the last home-town load
-    bool home_loaded = false;  // loaded, or saved to the main path
+    int32_t home_state = 1;   // result of the last home-town load
+    bool home_loaded = false; // loaded, or saved to the main path
     bool save_allowed = false;
-    int32_t save_step = 0;     // 0 idle, 1 started, 2 save to retry, 3 done
+    int32_t save_step = 0; // 0 idle, 1 started, 2 save to retry, 3 done
     int32_t start_cond = 0;
     uint8_t damage_mark = 0;
 };
@@ -49,4 +49,4 @@ uint32_t keep_block_size(int32_t index);
 // Returns the whole save layer to its start: home state, kept blocks, travel state, paths.
 void reset_save_layer();
 
-}  // namespace hmts::save
+} // namespace hmts::save

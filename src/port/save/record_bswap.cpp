@@ -21,8 +21,8 @@ void mark(const uint8_t* p, std::size_t n) {
 
 // One conversion pass over a record.
 struct Conv {
-    bool load;    // stored -> native
-    bool legacy;  // earlier Save_t layout
+    bool load;   // stored -> native
+    bool legacy; // earlier Save_t layout
 
     void u16(uint8_t* p) const {
         mark(p, 2);
@@ -294,11 +294,8 @@ struct Conv {
             u32(p + 0x0C);
             u16(p + 0x10);
             break;
-        case 5:
-            a32(p + 0x0C, 5);
-            break;
-        default:
-            break;
+        case 5: a32(p + 0x0C, 5); break;
+        default: break;
         }
         for (int i = 0; i < 5; ++i) pid(p + 0x54 + i * 20);
         u32(p + 0xB8);
@@ -425,11 +422,11 @@ int32_t verify_with(const void* stored, uint32_t size, const char* name, void (*
 
 void convert_save_current(void* record, int32_t direction) { pc_bswap_save(record, direction, 0); }
 
-}  // namespace
+} // namespace
 
 void set_bswap_touch_counter(uint8_t* counts) { g_touch = counts; }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 using hmts::save::Conv;
 
@@ -518,4 +515,4 @@ void pc_repair_shifted_dates(void* stored_save) {
     repair(s + 0x22540 + 0xF00 + 0x8A8);
 }
 
-}  // extern "C"
+} // extern "C"

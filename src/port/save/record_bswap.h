@@ -32,7 +32,7 @@ int32_t pc_validate_rtc_date(const uint8_t* stored);
 // Moves dates that an earlier version stored two bytes late back into place.
 void pc_repair_shifted_dates(void* stored_save);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 
@@ -44,4 +44,4 @@ bool bswap_vector_path_available();
 // that no byte is converted twice). Null turns counting off.
 void set_bswap_touch_counter(uint8_t* counts);
 
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -11,7 +11,7 @@ namespace hmts::save {
 namespace {
 SaveHost g_defaults;
 SaveHost* g_host = nullptr;
-}  // namespace
+} // namespace
 
 bool join_path(const char* folder, const char* relative, char* buffer, std::size_t capacity) {
     if (buffer == nullptr || capacity == 0) return false;
@@ -46,4 +46,4 @@ int64_t SaveHost::now_unix_seconds() { return static_cast<int64_t>(std::time(nul
 SaveHost& save_host() { return g_host != nullptr ? *g_host : g_defaults; }
 void set_save_host(SaveHost* host) { g_host = host; }
 
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -32,4 +32,4 @@ void set_save_host(SaveHost* host);
 // Joins a folder and a relative path into the buffer; false when it does not fit.
 bool join_path(const char* folder, const char* relative, char* buffer, std::size_t capacity);
 
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -63,17 +63,17 @@ struct PlayerRecord {
 
 // The saved town record (148,128 bytes). Native order in memory, big-endian in the image.
 struct Save_t {
-    uint32_t version;        // 5 or 6; written as 6
-    uint32_t game_code;      // "QHWE" as bytes
+    uint32_t version;   // 5 or 6; written as 6
+    uint32_t game_code; // "QHWE" as bytes
     uint16_t land_id;
     RtcDateTime save_date;
     uint16_t checksum;
-    uint32_t word_14;        // kept across town changes and reloads
+    uint32_t word_14; // kept across town changes and reloads
     uint8_t b18[2];
     uint16_t random_word;
     uint8_t b1c[4];
     PlayerRecord players[4];
-    uint8_t land_record[12];  // LandInfo; 8-byte town name first
+    uint8_t land_record[12]; // LandInfo; 8-byte town name first
     uint8_t town_villager_info[15][200];
     uint8_t b9CE4[4];
     uint8_t houses[4][9904];
@@ -82,10 +82,10 @@ struct Save_t {
     uint8_t b17434[4];
     uint8_t villagers[15][2440];
     uint8_t b20330[0x20F1A - 0x20330];
-    uint8_t saved_flag;       // set to 1 before every save
+    uint8_t saved_flag; // set to 1 before every save
     uint8_t b20F1B[0x24198 - 0x20F1B];
-    uint64_t time_stamp;      // time value of the last save
-    RtcDateTime date_v6;      // absent in version-5 records
+    uint64_t time_stamp; // time value of the last save
+    RtcDateTime date_v6; // absent in version-5 records
     uint8_t tail[0x242A0 - 0x241A8];
 };
 static_assert(sizeof(Save_t) == 148128);
@@ -193,7 +193,7 @@ inline constexpr char kTownFileName[] = "Hollowmeresave_RIZA";
 inline constexpr char kCommentTitle[] = "Hollowmeresave (HM PC Port v1.0.0)";
 inline constexpr char kLegacyCommentTitle[] = "Hollowmeresave (HM PC Port)";
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 // The town-save file: the directory entry and the 57-block body.
 struct TownSaveImage {

@@ -56,8 +56,8 @@ int32_t refuse(int32_t* result) {
     return 0;
 }
 
-}  // namespace
-}  // namespace hmts::save
+} // namespace
+} // namespace hmts::save
 
 using namespace hmts::save;
 
@@ -125,9 +125,7 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
         h.save_step = 3;
         return 0;
     }
-    default:
-        h.save_step = 3;
-        return 0;
+    default: h.save_step = 3; return 0;
     }
 }
 
@@ -244,4 +242,4 @@ int32_t pc_travel_record_clear(void) {
 void pc_card_stub_nop(void) {}
 void pc_card_stub_nop_b(void) {}
 
-}  // extern "C"
+} // extern "C"

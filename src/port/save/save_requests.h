@@ -31,9 +31,9 @@ int32_t pc_travel_record_clear(void);
 void pc_card_stub_nop(void);
 void pc_card_stub_nop_b(void);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 // The outcome a refused save request reports in its result.
 inline constexpr int32_t kRequestRefused = 2;
-}  // namespace hmts::save
+} // namespace hmts::save

@@ -42,7 +42,7 @@ struct FileTime {
 };
 
 FileTime file_time(const char* path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path, &st) != 0) return {};
     return {true, static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
@@ -52,7 +52,7 @@ bool newer(const FileTime& a, const FileTime& b) {
 }
 
 bool path_exists(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path, &st) == 0;
 }
 
@@ -170,11 +170,11 @@ bool copy_path(char* buffer, const char* path) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void reset_save_paths() { g_paths = Paths{}; }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 using namespace hmts::save;
 
@@ -233,7 +233,7 @@ bool pc_remove_if_present(const char* path) {
 }
 
 bool pc_move_if_vacant(const char* source, const char* target) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(source, &st) != 0) return errno == ENOENT;
     return file_ops().move_noreplace(source, target) == 0;
 }
@@ -269,7 +269,7 @@ int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result) {
     return load_with_recovery(path, result, nullptr);
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 namespace {
@@ -315,8 +315,8 @@ int32_t load_with_recovery(const char* path, LoadedTownSave* result, char* loade
     return r;
 }
 
-}  // namespace
-}  // namespace hmts::save
+} // namespace
+} // namespace hmts::save
 
 extern "C" {
 
@@ -386,7 +386,7 @@ bool pc_save_write_image(const char* path, const Save_t* save, const struct keep
 }
 
 bool pc_is_legacy_save(const char* source) {
-    struct stat st{};
+    struct stat st {};
     if (source == nullptr || ::stat(source, &st) != 0) return false;
     if (st.st_size < static_cast<off_t>(kImageSize)) return false;
     CardDirEntry entry;
@@ -482,4 +482,4 @@ int32_t pc_card_enumerate_saves(int32_t card, int32_t with_legacy, PcSaveEnumera
     return accepted;
 }
 
-}  // extern "C"
+} // extern "C"

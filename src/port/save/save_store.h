@@ -44,11 +44,11 @@ bool pc_save_rotate_backups(const char* path);
 bool pc_save_restore_backups(const char* path, int32_t level);
 bool pc_save_clear_stale_write(const char* path);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 
 // Forgets the resolved paths (the next use resolves them again).
 void reset_save_paths();
 
-}  // namespace hmts::save
+} // namespace hmts::save

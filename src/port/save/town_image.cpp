@@ -99,7 +99,7 @@ void seal_block(uint8_t* block, uint32_t size) {
     pc_be16_store(block, pc_save_checksum(block, size, 0));
 }
 
-}  // namespace
+} // namespace
 
 int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info) {
     if (info != nullptr) *info = LoadInfo{};
@@ -175,7 +175,7 @@ int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& 
     return kResultOk;
 }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 using namespace hmts::save;
 
@@ -243,4 +243,4 @@ uint8_t* pc_save_assemble_image(CardDirEntry* entry, const Save_t* save, const s
     return body;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -33,7 +33,7 @@ void pc_save_release_loaded(LoadedTownSave* loaded);
 uint8_t* pc_save_assemble_image(CardDirEntry* entry, const Save_t* save, const struct keep_mail* mail,
                                 const struct keep_original* original, const struct keep_diary* diary);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 
@@ -52,4 +52,4 @@ struct LoadInfo {
 
 int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info);
 
-}  // namespace hmts::save
+} // namespace hmts::save

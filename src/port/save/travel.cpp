@@ -74,7 +74,7 @@ void record_station_identities() {
 
 bool is_visitor() { return game().mLd_player_is_visitor(); }
 
-}  // namespace
+} // namespace
 
 uint8_t* travel_record() { return trip().travel; }
 uint8_t* keep_save() { return trip().keep_save; }
@@ -101,7 +101,7 @@ void clear_trip_for_reset() {
     std::memset(t.travel, 0, sizeof t.travel);
 }
 
-}  // namespace hmts::save
+} // namespace hmts::save
 
 using namespace hmts::save;
 
@@ -424,4 +424,4 @@ void pc_restore_travel_player(int32_t mode) {
     g.npc_work_record_settle(g.npc_work_record());
 }
 
-}  // extern "C"
+} // extern "C"

@@ -31,7 +31,7 @@ bool pc_is_travel_arrival(void);
 bool pc_load_visit_town(const char* path);
 void pc_restore_travel_player(int32_t mode);
 
-}  // extern "C"
+} // extern "C"
 
 namespace hmts::save {
 
@@ -46,4 +46,4 @@ void reset_travel_state();
 // What the title state's reset clears of the travel state.
 void clear_trip_for_reset();
 
-}  // namespace hmts::save
+} // namespace hmts::save

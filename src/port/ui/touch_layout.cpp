@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 9> kAnchors = {
     "top_left", "top", "top_right", "left", "center", "right", "bottom_left", "bottom", "bottom_right",
 };
 
-}  // namespace
+} // namespace
 
 bool operator==(const TouchLayout& a, const TouchLayout& b) {
     if (a.controls.size() != b.controls.size()) return false;
@@ -62,4 +62,4 @@ nlohmann::json touch_layout_to_json(const TouchLayout& layout) {
     return {{"version", kTouchLayoutVersion}, {"controls", controls}};
 }
 
-}  // namespace hmts::ui
+} // namespace hmts::ui

@@ -10,7 +10,7 @@
 namespace hmts::ui {
 
 struct TouchPlacement {
-    float x = 0.0f;  // top-left corner
+    float x = 0.0f; // top-left corner
     float y = 0.0f;
     float scale = 1.0f;
     std::int32_t anchor = 0;
@@ -36,4 +36,4 @@ std::int32_t touch_anchor_from_name(const std::string& name);
 void touch_layout_from_json(const nlohmann::json& value, TouchLayout& out);
 nlohmann::json touch_layout_to_json(const TouchLayout& layout);
 
-}  // namespace hmts::ui
+} // namespace hmts::ui

@@ -16,7 +16,7 @@ uint32_t QW_DataResourceSize(int32_t n);
 }
 
 inline constexpr int32_t kDataResourceCount = 76;
-inline constexpr uint32_t kDataResourceType = 0x44415441;  // "DATA"
+inline constexpr uint32_t kDataResourceType = 0x44415441; // "DATA"
 const char* qw_data_resource_name(int32_t n);
-QKRAramArchive* qw_archive(int which);  // 0 first, 1 second
+QKRAramArchive* qw_archive(int which); // 0 first, 1 second
 void* qw_malloc_arena(uint32_t* size);

@@ -16,46 +16,46 @@ bool accepts(const QUTConsoleOutput* console) { return (console->output_flags() 
 
 // Errors begin with three colons; everything else is informational.
 void mirror_to_log(const char* text) {
-  std::string_view line(text);
-  while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (line.empty()) return;
-  const auto level = line.starts_with(":::") ? nimbrel::log::Level::warning : nimbrel::log::Level::info;
-  if (nimbrel::log::enabled(level, "game")) nimbrel::log::write(level, "game", line);
+    std::string_view line(text);
+    while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (line.empty()) return;
+    const auto level = line.starts_with(":::") ? nimbrel::log::Level::warning : nimbrel::log::Level::info;
+    if (nimbrel::log::enabled(level, "game")) nimbrel::log::write(level, "game", line);
 }
 
 void deliver_report(const char* text) {
-  mirror_to_log(text);
-  if (g_report_console != nullptr && accepts(g_report_console)) g_report_console->print_text(text);
+    mirror_to_log(text);
+    if (g_report_console != nullptr && accepts(g_report_console)) g_report_console->print_text(text);
 }
 
-}  // namespace
+} // namespace
 
 void qsu_vreport(const char* format, va_list args) {
-  char buffer[kReportBufferSize];
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  deliver_report(buffer);
+    char buffer[kReportBufferSize];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    deliver_report(buffer);
 }
 
 void qsu_report(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  qsu_vreport(format, args);
-  va_end(args);
+    va_list args;
+    va_start(args, format);
+    qsu_vreport(format, args);
+    va_end(args);
 }
 
 void qsu_report_text(const char* text) { qsu_report("%s", text); }
 
 void qsu_print(const char* format, ...) {
-  char buffer[kReportBufferSize];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (g_print_console == nullptr) {
-    OSReport("%s", buffer);
-  } else if (accepts(g_print_console)) {
-    g_print_console->print_text(buffer);
-  }
+    char buffer[kReportBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (g_print_console == nullptr) {
+        OSReport("%s", buffer);
+    } else if (accepts(g_print_console)) {
+        g_print_console->print_text(buffer);
+    }
 }
 
 void qsu_set_report_console(QUTConsoleOutput* console) { g_report_console = console; }

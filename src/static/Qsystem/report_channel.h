@@ -9,15 +9,15 @@
 
 // What the channels need of an on-screen console.
 class QUTConsoleOutput {
- public:
-  virtual int32_t output_flags() const = 0;  // bit 0 or 1: accepts channel output
-  virtual void print_text(const char* text) = 0;
+public:
+    virtual int32_t output_flags() const = 0; // bit 0 or 1: accepts channel output
+    virtual void print_text(const char* text) = 0;
 
- protected:
-  ~QUTConsoleOutput() = default;
+protected:
+    ~QUTConsoleOutput() = default;
 };
 
-inline constexpr int kReportBufferSize = 256;  // texts are cut to 255 characters
+inline constexpr int kReportBufferSize = 256; // texts are cut to 255 characters
 
 #if defined(__GNUC__)
 #define QSU_PRINTF(a, b) __attribute__((format(printf, a, b)))

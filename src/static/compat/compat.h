@@ -7,20 +7,20 @@
 #include "console/os/os_types.h"
 
 struct CompatTimer {
-  OSAlarmObject alarm;
-  CompatTimer* next;
-  CompatTimer* prev;
-  uint64_t interval;   // ticks between firings; 0 for a one-shot timer
-  uint64_t countdown;  // ticks until the first firing
-  OSMessageQueueObject* queue;
-  uint64_t message;
+    OSAlarmObject alarm;
+    CompatTimer* next;
+    CompatTimer* prev;
+    uint64_t interval;  // ticks between firings; 0 for a one-shot timer
+    uint64_t countdown; // ticks until the first firing
+    OSMessageQueueObject* queue;
+    uint64_t message;
 };
 
 // Writers of callback_vformat: the first field is the procedure; null means failure.
 struct CompatWriter;
 typedef void* (*CompatWriteProc)(CompatWriter* writer, const char* text, uint32_t length);
 struct CompatWriter {
-  CompatWriteProc write;
+    CompatWriteProc write;
 };
 
 void timer_list_init(void);

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 struct Matrix4f {
-  float m[4][4];
+    float m[4][4];
 };
 struct Q64Mtx {
-  uint8_t bytes[64];
+    uint8_t bytes[64];
 };
 struct RotAngles {
-  int16_t x, y, z;
+    int16_t x, y, z;
 };
 
 float random_float01(void);

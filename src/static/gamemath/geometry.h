@@ -10,21 +10,21 @@
 constexpr float kGeomSmall = 0.008f;
 
 struct GeomPoint16 {
-  int16_t x, y, z;
+    int16_t x, y, z;
 };
 // Upright cylinder: bottom face at centre.y + y_offset, top face at bottom + height.
 struct GeomCylinder {
-  int16_t radius, height, y_offset;
-  GeomPoint16 centre;
+    int16_t radius, height, y_offset;
+    GeomPoint16 centre;
 };
 struct GeomSphere {
-  GeomPoint16 centre;
-  int16_t radius;
+    GeomPoint16 centre;
+    int16_t radius;
 };
 // The vertices and the plane a x + b y + c z + d = 0 with its unit normal (a, b, c).
 struct GeomTriangle {
-  Vec3f vertices[3];
-  float a, b, c, d;
+    Vec3f vertices[3];
+    float a, b, c, d;
 };
 
 float vec3_length(const Vec3f* v);
@@ -45,8 +45,7 @@ float vec3_rotate_y_radians(Vec3f* v, float radians);
 float vec3_rotate_z_radians(Vec3f* v, float radians);
 
 void geom_triangle_normal_raw(const Vec3f* p0, const Vec3f* p1, const Vec3f* p2, Vec3f* out);
-void geom_plane_from_points(const Vec3f* p0, const Vec3f* p1, const Vec3f* p2, float* a, float* b, float* c,
-                            float* d);
+void geom_plane_from_points(const Vec3f* p0, const Vec3f* p1, const Vec3f* p2, float* a, float* b, float* c, float* d);
 float geom_plane_eval(float a, float b, float c, float d, const Vec3f* p);
 float geom_point_plane_distance(float a, float b, float c, float d, const Vec3f* p);
 float geom_point_plane_distance_abs(float a, float b, float c, float d, const Vec3f* p);
@@ -57,8 +56,7 @@ int32_t geom_cylinder_cylinder_overlap_dist(const GeomCylinder* c1, const GeomCy
 int32_t geom_sphere_sphere_overlap(const GeomSphere* s1, const GeomSphere* s2, float* depth);
 int32_t geom_sphere_sphere_overlap_dist(const GeomSphere* s1, const GeomSphere* s2, float* depth, float* distance);
 int32_t geom_sphere_cylinder_overlap(const GeomSphere* s, const GeomCylinder* c, float* depth);
-int32_t geom_sphere_cylinder_overlap_dist(const GeomSphere* s, const GeomCylinder* c, float* depth,
-                                          float* distance);
+int32_t geom_sphere_cylinder_overlap_dist(const GeomSphere* s, const GeomCylinder* c, float* depth, float* distance);
 int32_t geom_point_in_cylinder(const GeomCylinder* c, const Vec3f* p);
 int32_t geom_point_in_sphere(const GeomSphere* s, const Vec3f* p);
 float geom_sphere_point_distance(const GeomSphere* s, const Vec3f* p);

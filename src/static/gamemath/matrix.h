@@ -12,19 +12,19 @@ struct GameState;
 struct GraphContext;
 
 constexpr int kMatrixStackDepth = 20;
-constexpr uint8_t kMtxCompose = 1;  // any other mode sets
+constexpr uint8_t kMtxCompose = 1; // any other mode sets
 
 // Two light records for the look-at builder: the view's right and up axes as s8.
 struct LookAtLights {
-  uint8_t bytes[32];
+    uint8_t bytes[32];
 };
 struct HighlightRect {
-  int32_t x1, y1, x2, y2;
+    int32_t x1, y1, x2, y2;
 };
 
 // The stack. It has no depth check: callers keep pushes and pops balanced within 20.
 void mtxstk_init(GameState* state);
-void mtxstk_init_at(Matrix4f* slots);  // over caller-given storage of kMatrixStackDepth slots
+void mtxstk_init_at(Matrix4f* slots); // over caller-given storage of kMatrixStackDepth slots
 Matrix4f* mtxstk_current(void);
 Matrix4f* mtxstk_swap_current(Matrix4f* m);
 void mtxstk_push(void);
@@ -63,24 +63,23 @@ void fmtx_translate(Q64Mtx* out, float x, float y, float z);
 void fmtx_scale_translate(Q64Mtx* out, float sx, float sy, float sz, float tx, float ty, float tz);
 void fmtx_scale_rotate_translate(Q64Mtx* out, float sx, float sy, float sz, int16_t ax, int16_t ay, int16_t az,
                                  float tx, float ty, float tz);
-void fmtx_scale_rotate_translate_alt(Q64Mtx* out, float sx, float sy, float sz, int16_t ax, int16_t ay,
-                                     int16_t az, float tx, float ty, float tz);
+void fmtx_scale_rotate_translate_alt(Q64Mtx* out, float sx, float sy, float sz, int16_t ax, int16_t ay, int16_t az,
+                                     float tx, float ty, float tz);
 void fmtx_rotate_axis_degrees(Q64Mtx* out, float degrees, float x, float y, float z);
-void fmtx_look_at(Q64Mtx* out, float eye_x, float eye_y, float eye_z, float target_x, float target_y,
-                  float target_z, float up_x, float up_y, float up_z);
+void fmtx_look_at(Q64Mtx* out, float eye_x, float eye_y, float eye_z, float target_x, float target_y, float target_z,
+                  float up_x, float up_y, float up_z);
 void fmtx_look_at_lights(Q64Mtx* out, LookAtLights* lights, HighlightRect* highlights, float eye_x, float eye_y,
                          float eye_z, float target_x, float target_y, float target_z, float up_x, float up_y,
-                         float up_z, float light1_x, float light1_y, float light1_z, float light2_x,
-                         float light2_y, float light2_z, int32_t width, int32_t height);
-void fmtx_ortho(Q64Mtx* out, float left, float right, float bottom, float top, float near_z, float far_z,
-                float scale);
-void fmtx_perspective(Q64Mtx* out, uint16_t* normalisation, float fovy_degrees, float aspect, float near_z,
-                      float far_z, float scale);
+                         float up_z, float light1_x, float light1_y, float light1_z, float light2_x, float light2_y,
+                         float light2_z, int32_t width, int32_t height);
+void fmtx_ortho(Q64Mtx* out, float left, float right, float bottom, float top, float near_z, float far_z, float scale);
+void fmtx_perspective(Q64Mtx* out, uint16_t* normalisation, float fovy_degrees, float aspect, float near_z, float far_z,
+                      float scale);
 
 // The float matrices the builders produce, for callers that need them before conversion.
 void mtxf_rotate_axis_degrees(Matrix4f* out, float degrees, float x, float y, float z);
-void mtxf_look_at(Matrix4f* out, float eye_x, float eye_y, float eye_z, float target_x, float target_y,
-                  float target_z, float up_x, float up_y, float up_z);
+void mtxf_look_at(Matrix4f* out, float eye_x, float eye_y, float eye_z, float target_x, float target_y, float target_z,
+                  float up_x, float up_y, float up_z);
 void mtxf_ortho(Matrix4f* out, float left, float right, float bottom, float top, float near_z, float far_z,
                 float scale);
 void mtxf_perspective(Matrix4f* out, uint16_t* normalisation, float fovy_degrees, float aspect, float near_z,

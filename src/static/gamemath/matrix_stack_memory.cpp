@@ -3,11 +3,11 @@
 #include "static/gamemath/matrix.h"
 
 void mtxstk_init(GameState* state) {
-  void* slots = two_end_arena_alloc_tail(game_state_heap(state), kMatrixStackDepth * sizeof(Matrix4f));
-  mtxstk_init_at(static_cast<Matrix4f*>(slots));
+    void* slots = two_end_arena_alloc_tail(game_state_heap(state), kMatrixStackDepth * sizeof(Matrix4f));
+    mtxstk_init_at(static_cast<Matrix4f*>(slots));
 }
 
 Q64Mtx* mtxstk_alloc_fixed(GraphContext* graph) {
-  auto* out = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_context_matrix_list(graph), sizeof(Q64Mtx)));
-  return mtxstk_to_fixed(out);
+    auto* out = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_context_matrix_list(graph), sizeof(Q64Mtx)));
+    return mtxstk_to_fixed(out);
 }

@@ -10,36 +10,36 @@
 struct Arena;
 
 struct ArenaBlock {
-  static constexpr uint16_t kMagic = 0x7373;
-  uint16_t magic;
-  uint16_t free;  // 1 free, 0 allocated
-  int32_t size;   // payload bytes
-  ArenaBlock* next;
-  ArenaBlock* prev;
-  const char* source_file;
-  int32_t line;
-  int32_t thread_id;
-  Arena* arena;
-  uint64_t time;
-  uint8_t reserved[8];
+    static constexpr uint16_t kMagic = 0x7373;
+    uint16_t magic;
+    uint16_t free; // 1 free, 0 allocated
+    int32_t size;  // payload bytes
+    ArenaBlock* next;
+    ArenaBlock* prev;
+    const char* source_file;
+    int32_t line;
+    int32_t thread_id;
+    Arena* arena;
+    uint64_t time;
+    uint8_t reserved[8];
 
-  uint8_t* payload() { return reinterpret_cast<uint8_t*>(this) + sizeof(ArenaBlock); }
+    uint8_t* payload() { return reinterpret_cast<uint8_t*>(this) + sizeof(ArenaBlock); }
 };
 static_assert(sizeof(ArenaBlock) == 64);
 
 struct Arena {
-  ArenaBlock* head;
-  void* region_start;
-  OSMessageQueueObject lock;
-  OSMessage lock_slot;
-  uint8_t initialised;
-  uint8_t debug_flags;  // bit 0 fill allocations, bit 1 fill releases, bit 2 check free fill
+    ArenaBlock* head;
+    void* region_start;
+    OSMessageQueueObject lock;
+    OSMessage lock_slot;
+    uint8_t initialised;
+    uint8_t debug_flags; // bit 0 fill allocations, bit 1 fill releases, bit 2 check free fill
 };
 
 enum : uint8_t {
-  ARENA_FILL_ALLOC = 1,
-  ARENA_FILL_FREE = 2,
-  ARENA_CHECK_FILL = 4,
+    ARENA_FILL_ALLOC = 1,
+    ARENA_FILL_FREE = 2,
+    ARENA_CHECK_FILL = 4,
 };
 
 inline constexpr uint8_t kArenaFillNew = 0xAB;

@@ -16,4 +16,4 @@ void dump_unlocked(Arena* arena);
 [[noreturn]] void fail(int32_t line, const char* format, ...);
 inline uint32_t low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-}  // namespace libc64
+} // namespace libc64

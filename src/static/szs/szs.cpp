@@ -5,7 +5,7 @@
 namespace szs {
 
 const char* status_text(Status status) {
-  switch (status) {
+    switch (status) {
     case Status::ok: return "ok";
     case Status::need_input: return "more input needed";
     case Status::output_full: return "output buffer full";
@@ -13,32 +13,32 @@ const char* status_text(Status status) {
     case Status::reference_before_start: return "back-reference before the start of the output";
     case Status::source_overrun: return "compressed data ends early";
     case Status::count_past_end: return "back-reference runs past the decoded size";
-  }
-  return "unknown";
+    }
+    return "unknown";
 }
 
 Kind kind_of(const void* data, size_t size) {
-  if (data == nullptr || size < 4) return Kind::none;
-  const auto* p = static_cast<const uint8_t*>(data);
-  if (p[0] != 'Y' || p[1] != 'a' || p[3] != '0') return Kind::none;
-  if (p[2] == 'y') return Kind::yay0;
-  if (p[2] == 'z') return Kind::yaz0;
-  return Kind::none;
+    if (data == nullptr || size < 4) return Kind::none;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (p[0] != 'Y' || p[1] != 'a' || p[3] != '0') return Kind::none;
+    if (p[2] == 'y') return Kind::yay0;
+    if (p[2] == 'z') return Kind::yaz0;
+    return Kind::none;
 }
 
 uint32_t decoded_size_of(const void* data, size_t size) {
-  if (data == nullptr || size < 8) return 0;
-  const auto* p = static_cast<const uint8_t*>(data) + 4;
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    if (data == nullptr || size < 8) return 0;
+    const auto* p = static_cast<const uint8_t*>(data) + 4;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
 Result decode(const void* src, size_t src_size, void* out, size_t out_size, uint32_t skip) {
-  switch (kind_of(src, src_size)) {
+    switch (kind_of(src, src_size)) {
     case Kind::yaz0: return decode_yaz0(src, src_size, out, out_size, skip);
     case Kind::yay0: return decode_yay0(src, src_size, out, out_size, skip);
     case Kind::none: break;
-  }
-  return {Status::bad_header, 0};
+    }
+    return {Status::bad_header, 0};
 }
 
-}  // namespace szs
+} // namespace szs

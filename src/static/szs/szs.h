@@ -14,13 +14,13 @@ namespace szs {
 enum class Kind : int32_t { none = 0, yay0 = 1, yaz0 = 2 };
 
 enum class Status : int32_t {
-  ok = 0,
-  need_input,       // streaming only: more compressed bytes are needed
-  output_full,      // streaming only: the output buffer is full, hand a new one
-  bad_header,       // fewer than 16 bytes, wrong magic, or Yay0 tables outside the data
-  reference_before_start,
-  source_overrun,   // the compressed data ends before the decoded size is reached
-  count_past_end,   // a back-reference runs past the decoded size
+    ok = 0,
+    need_input,  // streaming only: more compressed bytes are needed
+    output_full, // streaming only: the output buffer is full, hand a new one
+    bad_header,  // fewer than 16 bytes, wrong magic, or Yay0 tables outside the data
+    reference_before_start,
+    source_overrun, // the compressed data ends before the decoded size is reached
+    count_past_end, // a back-reference runs past the decoded size
 };
 
 inline constexpr size_t kHeaderSize = 16;
@@ -36,8 +36,8 @@ Kind kind_of(const void* data, size_t size);
 uint32_t decoded_size_of(const void* data, size_t size);
 
 struct Result {
-  Status status = Status::ok;
-  size_t written = 0;  // bytes stored into the output
+    Status status = Status::ok;
+    size_t written = 0; // bytes stored into the output
 };
 
 // Decodes a whole block held in memory: the decoded bytes [skip, skip + out_size) (cut at the
@@ -51,27 +51,27 @@ Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size,
 // private history ring so the output can be skipped (a decoded offset) or handed over in
 // small buffers.
 class Yaz0Decoder {
- public:
-  // header: the block's first 16 bytes. skip: decoded bytes not delivered; limit: most bytes
-  // delivered. Returns ok or bad_header.
-  Status start(const void* header, size_t size, uint32_t skip, uint32_t limit, bool windowed);
-  // Direct mode: the whole destination (at least total() bytes). Windowed mode: the next piece.
-  void set_output(uint8_t* out, size_t capacity);
-  // Consumes items from [in, in_end); final means no input follows. Returns ok once total()
-  // bytes were delivered, need_input, output_full, or an error.
-  Status run(const uint8_t*& in, const uint8_t* in_end, bool final);
+public:
+    // header: the block's first 16 bytes. skip: decoded bytes not delivered; limit: most bytes
+    // delivered. Returns ok or bad_header.
+    Status start(const void* header, size_t size, uint32_t skip, uint32_t limit, bool windowed);
+    // Direct mode: the whole destination (at least total() bytes). Windowed mode: the next piece.
+    void set_output(uint8_t* out, size_t capacity);
+    // Consumes items from [in, in_end); final means no input follows. Returns ok once total()
+    // bytes were delivered, need_input, output_full, or an error.
+    Status run(const uint8_t*& in, const uint8_t* in_end, bool final);
 
-  uint32_t decoded_size() const { return out_.decoded_size(); }
-  uint32_t total() const { return out_.total(); }          // bytes to deliver
-  uint32_t delivered() const { return out_.delivered(); }
-  size_t output_used() const { return out_.out_used(); }   // bytes of the current output piece
+    uint32_t decoded_size() const { return out_.decoded_size(); }
+    uint32_t total() const { return out_.total(); } // bytes to deliver
+    uint32_t delivered() const { return out_.delivered(); }
+    size_t output_used() const { return out_.out_used(); } // bytes of the current output piece
 
- private:
-  detail::Output out_;
-  uint32_t code_ = 0;      // current code byte
-  uint32_t bits_ = 0;      // items left in the current group
-  uint32_t pending_ = 0;   // bytes left of an interrupted back-reference
-  uint32_t distance_ = 0;
+private:
+    detail::Output out_;
+    uint32_t code_ = 0;    // current code byte
+    uint32_t bits_ = 0;    // items left in the current group
+    uint32_t pending_ = 0; // bytes left of an interrupted back-reference
+    uint32_t distance_ = 0;
 };
 
-}  // namespace szs
+} // namespace szs

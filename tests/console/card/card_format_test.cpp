@@ -14,7 +14,7 @@ TEST(CardFormat, FreshTablesCarryTheirGoldenChecksums) {
     CardDirectory dir;
     EXPECT_EQ(dir.counter(), 0);
     EXPECT_EQ(get_be16(&dir.bytes[8188]), 0xF003);
-    EXPECT_EQ(get_be16(&dir.bytes[8190]), 0x0000);  // 0xFFFF is stored as 0
+    EXPECT_EQ(get_be16(&dir.bytes[8190]), 0x0000); // 0xFFFF is stored as 0
     EXPECT_TRUE(dir.checksums_valid());
     EXPECT_EQ(dir.unused_count(), 127);
 
@@ -54,7 +54,7 @@ TEST(CardFormat, ChecksumPairOverBigEndianWords) {
     EXPECT_EQ(c.sum, static_cast<uint16_t>(0x1234 + 0xABCD));
     EXPECT_EQ(c.inverse, static_cast<uint16_t>((0xFFFF - 0x1234) + (0xFFFF - 0xABCD)));
     const uint8_t ones[] = {0xFF, 0xFF, 0x00, 0x00};
-    EXPECT_EQ(compute_checksums(ones, 2), (Checksums{0, 0}));  // both sums 0xFFFF
+    EXPECT_EQ(compute_checksums(ones, 2), (Checksums{0, 0})); // both sums 0xFFFF
 }
 
 TEST(CardFormat, FormattedHeader) {
@@ -85,9 +85,9 @@ TEST(CardFormat, SerialNumberIsTheXorOfTheFirstFourWords) {
     CardHeader header;
     std::memset(header.bytes.data(), 0, 32);
     EXPECT_EQ(header.serial_number(), 0u);
-    header.bytes[7] = 0x01;   // word 0
-    header.bytes[15] = 0x03;  // word 1
-    header.bytes[24] = 0x80;  // word 3
+    header.bytes[7] = 0x01;  // word 0
+    header.bytes[15] = 0x03; // word 1
+    header.bytes[24] = 0x80; // word 3
     EXPECT_EQ(header.serial_number(), 0x8000'0000'0000'0002ull);
 }
 
@@ -96,12 +96,12 @@ TEST(CardFormat, CurrentCopyIsDecidedAcrossTheCounterWrap) {
         uint16_t counter0, counter1;
         uint8_t current;
     } cases[] = {
-        {0, 0, 1}, {3, 2, 0}, {2, 3, 1}, {7, 7, 1},
-        {65535, 0, 1},  // copy 1 was written after the wrap
-        {0, 65535, 0},  // copy 0 was written after the wrap
+        {0, 0, 1},         {3, 2, 0}, {2, 3, 1}, {7, 7, 1}, {65535, 0, 1}, // copy 1 was written after the wrap
+        {0, 65535, 0},                                                     // copy 0 was written after the wrap
         {65534, 65535, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(newer_copy(c.counter0, c.counter1), c.current) << c.counter0 << "," << c.counter1;
+    for (const Case& c : cases)
+        EXPECT_EQ(newer_copy(c.counter0, c.counter1), c.current) << c.counter0 << "," << c.counter1;
 }
 
 TEST(CardFormat, AllocationTakesBlocksUpwardAndWraps) {
@@ -123,7 +123,7 @@ TEST(CardFormat, AllocationTakesBlocksUpwardAndWraps) {
     EXPECT_EQ(small.free_count(), 0);
     EXPECT_FALSE(small.allocate(1, 64));
     small.free_chain(5, 64);
-    EXPECT_EQ(small.free_count(), 59);  // the whole chain came back
+    EXPECT_EQ(small.free_count(), 59); // the whole chain came back
     for (uint32_t b = 5; b < 64; ++b) EXPECT_EQ(small.next_block(b), 0) << b;
     small.set_next(5, kChainEnd);
     small.set_next(6, kChainEnd);
@@ -190,7 +190,7 @@ TEST(CardFormat, DirectoryNamesAndCodes) {
     EXPECT_FALSE(dir.find(name32 + "x", "QHWE", "01"));
     EXPECT_FALSE(dir.find(name32.substr(0, 31), "QHWE", "01"));
     EXPECT_EQ(dir.find("short", "QHWJ", "01"), b);
-    EXPECT_EQ(dir.find("short", "", ""), b);  // no codes set: the first by name
+    EXPECT_EQ(dir.find("short", "", ""), b); // no codes set: the first by name
     EXPECT_FALSE(dir.find("shor", "", ""));
     EXPECT_EQ(dir.find("short", std::string(4, '\0'), std::string(2, '\0')), c);
     EXPECT_EQ(dir.next_matching(0, "QHWE", "01"), a);
@@ -220,8 +220,10 @@ TEST(CardFormat, StatusOffsets) {
         CardDirEntry entry;
         uint32_t banner, banner_palette, icon0, icon1, icon7, icon_palette, data;
     } cases[] = {
-        {entry_with(0xFFFFFFFF, 1, 0x5555, 0), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 64},
-        {entry_with(0xFFFFFFFF, 0, 0, 100), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 164},
+        {entry_with(0xFFFFFFFF, 1, 0x5555, 0), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         64},
+        {entry_with(0xFFFFFFFF, 0, 0, 100), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+         164},
         {entry_with(0, 1, 0x0001, 0), 0, 3072, 3584, 4608, 4608, 4608, 5120},
         {entry_with(0, 2, 0x000A, 0), 0, 6144, 6144, 8192, 10240, 0xFFFFFFFF, 10240},
         {entry_with(64, 3, 0x0003, 0), 64, 64, 64, 64, 64, 0xFFFFFFFF, 64},
@@ -257,4 +259,4 @@ TEST(CardFormat, EntryByteOrder) {
     EXPECT_EQ(std::memcmp(stored, back, 64), 0);
 }
 
-}  // namespace
+} // namespace

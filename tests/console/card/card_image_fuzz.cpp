@@ -23,21 +23,21 @@ using namespace vantor::card;
 const fx::Bytes& base_image() {
     static const fx::Bytes image = [] {
         fx::RawCardSpec spec;
-        spec.files = {{"one", "QHWE", "01", {5, 6, 7}, 1}, {"two", "QHWE", "01", {9}, 2}, {"x", "QHWJ", "01", {8, 10}, 3}};
+        spec.files = {
+            {"one", "QHWE", "01", {5, 6, 7}, 1}, {"two", "QHWE", "01", {9}, 2}, {"x", "QHWJ", "01", {8, 10}, 3}};
         return fx::build_raw_card(spec);
     }();
     return image;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path path = [] {
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove(std::filesystem::temp_directory_path() /
-                                        ("card_image_fuzz_" + std::to_string(getpid()) + ".raw"),
-                                    ec);
+            std::filesystem::remove(
+                std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw"), ec);
         });
         return std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw");
     }();

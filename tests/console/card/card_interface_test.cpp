@@ -52,10 +52,14 @@ TEST(CardSlotPaths, RegionsAndKinds) {
         int32_t kind, slot;
         const char* path;
     } cases[] = {
-        {"QHWE", kCardKindRaw, 0, "/b/MemoryCardA.USA.raw"}, {"QHWJ", kCardKindRaw, 0, "/b/MemoryCardA.JAP.raw"},
-        {"QHWP", kCardKindRaw, 1, "/b/MemoryCardB.EUR.raw"}, {"QHWK", kCardKindRaw, 0, "/b/MemoryCardA.USA.raw"},
-        {"QHWE", kCardKindFolder, 0, "/b/USA/Card A"},       {"QHWP", kCardKindFolder, 1, "/b/EUR/Card B"},
-        {"QHW", kCardKindRaw, 0, ""},                         {"QHWEX", kCardKindFolder, 0, ""},
+        {"QHWE", kCardKindRaw, 0, "/b/MemoryCardA.USA.raw"},
+        {"QHWJ", kCardKindRaw, 0, "/b/MemoryCardA.JAP.raw"},
+        {"QHWP", kCardKindRaw, 1, "/b/MemoryCardB.EUR.raw"},
+        {"QHWK", kCardKindRaw, 0, "/b/MemoryCardA.USA.raw"},
+        {"QHWE", kCardKindFolder, 0, "/b/USA/Card A"},
+        {"QHWP", kCardKindFolder, 1, "/b/EUR/Card B"},
+        {"QHW", kCardKindRaw, 0, ""},
+        {"QHWEX", kCardKindFolder, 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(slot_path("/b", c.code, c.kind, c.slot), stdfs::path(c.path)) << c.code;
     EXPECT_EQ(slot_path("", "QHWE", kCardKindRaw, 0), stdfs::path());
@@ -197,14 +201,25 @@ TEST_F(CardCalls, BadChannelsAndStubs) {
     CardFileHandle file{7, 0, 0};
     int32_t out = 0;
     const int32_t results[] = {
-        card_check(2), card_check(-1), card_format(7), card_open(-1, "a", &file), card_probe(5),
-        card_mount(2, nullptr, nullptr), card_unmount(-3), card_free_blocks(2, &out, &out), card_close(&file),
-        card_create_async(2, "a", 8192, &file, record), card_rename_async(9, "a", "b", record),
-        card_fast_delete_async(-1, 0, record), card_get_current_mode(4), CARDGetMemSize(2, nullptr),
-        __CARDGetStatusEx(2, 0, nullptr), CARDGetXferredBytes(3),
+        card_check(2),
+        card_check(-1),
+        card_format(7),
+        card_open(-1, "a", &file),
+        card_probe(5),
+        card_mount(2, nullptr, nullptr),
+        card_unmount(-3),
+        card_free_blocks(2, &out, &out),
+        card_close(&file),
+        card_create_async(2, "a", 8192, &file, record),
+        card_rename_async(9, "a", "b", record),
+        card_fast_delete_async(-1, 0, record),
+        card_get_current_mode(4),
+        CARDGetMemSize(2, nullptr),
+        __CARDGetStatusEx(2, 0, nullptr),
+        CARDGetXferredBytes(3),
     };
     for (int32_t result : results) EXPECT_EQ(result, kFatalError);
-    EXPECT_TRUE(g_calls.empty());  // the asynchronous forms do not call back for a bad channel
+    EXPECT_TRUE(g_calls.empty()); // the asynchronous forms do not call back for a bad channel
     EXPECT_EQ(card_write_async(&file, &out, 4, 0, record), kFatalError);
     EXPECT_EQ(g_calls, (std::vector<std::pair<int32_t, int32_t>>{{7, kFatalError}}));
 
@@ -212,9 +227,9 @@ TEST_F(CardCalls, BadChannelsAndStubs) {
     EXPECT_TRUE(log.has(VANTOR_LOG_DEBUG, "CARDGetMemSize is stubbed."));
     EXPECT_EQ(CARDSetAttributesAsync(1, 0, 0, record), kReady);
     EXPECT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(CARDGetXferredBytes(1), kNoCard);  // the image test applies to this one
+    EXPECT_EQ(CARDGetXferredBytes(1), kNoCard); // the image test applies to this one
     EXPECT_EQ(CARDGetXferredBytes(0), kReady);
-    card_set_codes(5, "XXXX", "99");  // ignored
+    card_set_codes(5, "XXXX", "99"); // ignored
     EXPECT_EQ(card_set_fast_mode(1), 0);
     EXPECT_EQ(card_set_fast_mode(0), 1);
     EXPECT_EQ(card_get_fast_mode(), 0);
@@ -272,7 +287,7 @@ TEST_F(CardCalls, BasePathBeforeInit) {
     CARDInit("QHWE", "01");
     EXPECT_TRUE(stdfs::exists(stdfs::path(other) / "MemoryCardA.USA.raw"));
     EXPECT_EQ(card_check(0), kReady);
-    vantor::set_log_sink(nullptr);  // fatal lines then go to standard error
+    vantor::set_log_sink(nullptr); // fatal lines then go to standard error
     EXPECT_DEATH(CARDSetBasePath("x", 0), "CARDSetBasePath\\(\\) called after CARDInit\\(\\)!");
     EXPECT_DEATH(CARDDetectOutside(0), "CARDDetectOutside\\(\\) called after CARDInit\\(\\)!");
 }
@@ -286,7 +301,8 @@ TEST_F(CardCalls, UninspectablePathsAreNoCard) {
     std::string card = vantor::fs::path_to_utf8(slot_card_path(0));
     bool warned = false;
     for (const LogLine& line : log.all())
-        warned |= line.level == VANTOR_LOG_WARNING && line.text.rfind("Failed to inspect TS Card path '" + card + "'", 0) == 0;
+        warned |= line.level == VANTOR_LOG_WARNING &&
+                  line.text.rfind("Failed to inspect TS Card path '" + card + "'", 0) == 0;
     EXPECT_TRUE(warned);
     EXPECT_EQ(card_check(0), kNoCard);
     EXPECT_EQ(card_format(0), kNoCard);
@@ -323,7 +339,7 @@ TEST_F(CardCalls, ImageOperationsByPath) {
     std::string path = base + "/image.raw";
     fx::Bytes tsi = fx::build_tsi_file("01", "QHWE", "Hollowmeresave_RIZA", 2, 6);
     EXPECT_FALSE(card_image_import_file(nullptr, tsi.data(), tsi.size(), false));
-    ASSERT_TRUE(card_image_import_file(path.c_str(), tsi.data(), tsi.size(), false));  // creates the card
+    ASSERT_TRUE(card_image_import_file(path.c_str(), tsi.data(), tsi.size(), false)); // creates the card
     EXPECT_EQ(stdfs::file_size(path), 16u * 1024 * 1024);
     fx::Bytes other = fx::build_tsi_file("01", "QHWJ", "japan", 1, 1);
     ASSERT_TRUE(card_image_import_file(path.c_str(), other.data(), other.size(), false));
@@ -337,8 +353,9 @@ TEST_F(CardCalls, ImageOperationsByPath) {
 
     EXPECT_EQ(card_image_export_file(path.c_str(), "QHWE", "01", "Hollowmeresave_RIZA", nullptr, 0), tsi.size());
     std::vector<uint8_t> exported(tsi.size());
-    ASSERT_EQ(card_image_export_file(path.c_str(), "QHWE", "01", "Hollowmeresave_RIZA", exported.data(), exported.size()),
-              tsi.size());
+    ASSERT_EQ(
+        card_image_export_file(path.c_str(), "QHWE", "01", "Hollowmeresave_RIZA", exported.data(), exported.size()),
+        tsi.size());
     EXPECT_TRUE(std::equal(tsi.begin() + 64, tsi.end(), exported.begin() + 64));
     EXPECT_EQ(std::memcmp(tsi.data(), exported.data(), 0x36), 0);
 
@@ -352,4 +369,4 @@ TEST_F(CardCalls, ImageOperationsByPath) {
     EXPECT_EQ(stdfs::file_size(junk), 3u);
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ TEST_F(RawCard, Format128MbitMatchesTheGoldenBlocks) {
     card.init("QHWE", "01");
     EXPECT_FALSE(card.load_image(path));
     ASSERT_EQ(card.format(0, 128, 0), kReady);
-    EXPECT_EQ(card.check(), kReady);  // no reload needed
+    EXPECT_EQ(card.check(), kReady); // no reload needed
     int32_t free_bytes = 0, free_entries = 0;
     card.get_free_space(free_bytes, free_entries);
     EXPECT_EQ(free_bytes, 2043 * 8192);
@@ -61,7 +61,8 @@ TEST_F(RawCard, Format128MbitMatchesTheGoldenBlocks) {
     std::vector<uint8_t> image = read_all(path);
     ASSERT_EQ(image.size(), 16u * 1024 * 1024);
     EXPECT_EQ(be16(image, 34), 128);
-    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 20, image.begin() + 24), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x40}));
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 20, image.begin() + 24),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x40}));
     EXPECT_EQ(be16(image, 506), 0xFFFF);
     for (size_t copy = 0; copy < 2; ++copy) {
         size_t d = 0x2000 + copy * 0x2000;
@@ -283,7 +284,7 @@ TEST_F(RawCard, StatusChangesAndPermissions) {
     status.icon_formats = 1;
     status.icon_speeds = 3;
     status.comment_address = 0x40;
-    status.time = 1;  // ignored
+    status.time = 1; // ignored
     ASSERT_EQ(card.set_status_file(handle, status), kReady);
     ASSERT_EQ(card.commit(), kReady);
     CardRawFile reloaded;
@@ -296,13 +297,13 @@ TEST_F(RawCard, StatusChangesAndPermissions) {
     EXPECT_EQ(back.icon_speeds, 3);
     EXPECT_EQ(back.time, static_cast<uint32_t>(kFixedCardTime));
 
-    EXPECT_FALSE(reloaded.is_public(handle));  // a new file's permissions are 0
+    EXPECT_FALSE(reloaded.is_public(handle)); // a new file's permissions are 0
     EXPECT_TRUE(reloaded.is_copy_allowed(handle));
     reloaded.set_copy_allowed(handle, false);
     reloaded.set_public(handle, true);
     EXPECT_FALSE(reloaded.is_copy_allowed(handle));
     EXPECT_TRUE(reloaded.is_move_allowed(handle));
-    EXPECT_EQ(reloaded.check(), kReady);  // the copy's checksums stay right
+    EXPECT_EQ(reloaded.check(), kReady); // the copy's checksums stay right
     ASSERT_EQ(reloaded.commit(), kReady);
     CardRawFile third;
     third.init("QHWE", "01");
@@ -317,8 +318,8 @@ TEST_F(RawCard, DamagedCopyIsRepairedFromItsTwin) {
     fx::RawCardSpec spec;
     spec.files = {{"kept", "QHWE", "01", {5, 6}, 9}};
     fx::Bytes image = fx::build_raw_card(spec);
-    image[0x2000 + 100] ^= 0x55;  // directory copy 0
-    image[0x8000 + 40] ^= 0x55;   // block map copy 1
+    image[0x2000 + 100] ^= 0x55; // directory copy 0
+    image[0x8000 + 40] ^= 0x55;  // block map copy 1
     CardRawFile card;
     load(card, image);
     EXPECT_EQ(card.check(), kReady);
@@ -374,13 +375,14 @@ TEST_F(RawCard, DamagedCardsAnswerBrokenAndNeverCrash) {
 
 TEST_F(RawCard, DamagedChainsFailWithoutLooping) {
     fx::RawCardSpec spec;
-    spec.files = {{"loop", "QHWE", "01", {5, 6}, 1}, {"past", "QHWE", "01", {7, 300}, 2}, {"short", "QHWE", "01", {8}, 3}};
+    spec.files = {
+        {"loop", "QHWE", "01", {5, 6}, 1}, {"past", "QHWE", "01", {7, 300}, 2}, {"short", "QHWE", "01", {8}, 3}};
     fx::Bytes image = fx::build_raw_card(spec);
     // "loop": block 6 leads back to 5, and the entry claims 4 blocks.
     for (size_t copy = 0; copy < 2; ++copy) {
         fx::put_be16(image, 0x6000 + copy * 8192 + 6 * 2, 5);
         fx::put_be16(image, 0x2000 + copy * 8192 + 0 * 64 + 0x38, 4);
-        fx::put_be16(image, 0x2000 + copy * 8192 + 2 * 64 + 0x38, 2);  // "short" claims 2 blocks, has 1
+        fx::put_be16(image, 0x2000 + copy * 8192 + 2 * 64 + 0x38, 2); // "short" claims 2 blocks, has 1
     }
     fx::seal_raw_card(image);
     CardRawFile card;
@@ -390,7 +392,7 @@ TEST_F(RawCard, DamagedChainsFailWithoutLooping) {
     FileHandle handle;
 
     ASSERT_EQ(card.open_file("loop", handle), kReady);
-    EXPECT_EQ(card.read_file(handle, data.data(), 2 * 8192), kReady);  // the blocks before the loop closes
+    EXPECT_EQ(card.read_file(handle, data.data(), 2 * 8192), kReady); // the blocks before the loop closes
     // Within the entry's size, but the chain comes back to block 5: reading or writing on
     // would serve or overwrite the first block again.
     handle.position = 0;
@@ -403,7 +405,7 @@ TEST_F(RawCard, DamagedChainsFailWithoutLooping) {
     handle.position = 3 * 8192;
     EXPECT_EQ(card.write_file(handle, data.data(), 8192), kBroken);
     handle.position = 0;
-    std::vector<uint8_t> big(60 * 8192);  // more blocks than the card's data area
+    std::vector<uint8_t> big(60 * 8192); // more blocks than the card's data area
     EXPECT_EQ(card.read_file(handle, big.data(), static_cast<int32_t>(big.size())), kBroken);
 
     ASSERT_EQ(card.open_file("past", handle), kReady);
@@ -444,7 +446,7 @@ TEST_F(RawCard, ShortAndMissingImagesAreNoCard) {
     card.get_free_space(free_bytes, free_entries);
     EXPECT_EQ(free_bytes, 0);
     EXPECT_EQ(free_entries, 0);
-    EXPECT_EQ(card.image_path(), path);  // the path stays bound for a format
+    EXPECT_EQ(card.image_path(), path); // the path stays bound for a format
     EXPECT_EQ(card.format(1, 4, 0), kReady);
     EXPECT_EQ(card.check(), kReady);
 }
@@ -505,7 +507,7 @@ TEST_F(RawCard, ExportAndImportTsiImages) {
     ASSERT_EQ(card.export_file("Hollowmeresave_RIZA", tsi.data(), tsi.size()), tsi.size());
     fx::Bytes expected = fx::build_tsi_file("01", "QHWE", "Hollowmeresave_RIZA", 3, 4);
     EXPECT_TRUE(std::equal(expected.begin() + 64, expected.end(), tsi.begin() + 64));
-    EXPECT_EQ(be16(tsi, 0x36), 9);  // the entry as stored on the card
+    EXPECT_EQ(be16(tsi, 0x36), 9); // the entry as stored on the card
     EXPECT_EQ(be16(tsi, 0x38), 3);
 
     // Into a fresh card, which takes the image's codes.
@@ -530,7 +532,7 @@ TEST_F(RawCard, ExportAndImportTsiImages) {
     std::vector<uint8_t> round(64 + 8192);
     ASSERT_EQ(check.export_file("Hollowmeresave_RIZA", round.data(), round.size()), round.size());
     EXPECT_TRUE(std::equal(smaller.begin() + 64, smaller.end(), round.begin() + 64));
-    EXPECT_EQ(std::memcmp(round.data(), smaller.data(), 0x36), 0);  // entry kept but for the block fields
+    EXPECT_EQ(std::memcmp(round.data(), smaller.data(), 0x36), 0); // entry kept but for the block fields
 
     // Refused images change nothing.
     std::vector<uint8_t> before = read_all(other);
@@ -549,7 +551,8 @@ TEST_F(RawCard, ExportAndImportTsiImages) {
     CardRawFile lister;
     lister.init("QHWE", "01");
     ASSERT_TRUE(lister.load_image(path));
-    for (FileHandle h = lister.first_file(); h.index != -1; h = lister.next_file(h)) names.push_back(lister.file_name(h));
+    for (FileHandle h = lister.first_file(); h.index != -1; h = lister.next_file(h))
+        names.push_back(lister.file_name(h));
     EXPECT_EQ(names, std::vector<std::string>{"Hollowmeresave_RIZA"});
 }
 
@@ -569,7 +572,7 @@ TEST_F(RawCard, FailedWritesLeaveTheImageAndReloadIt) {
         FileHandle h;
         if (child.create_file("lost", 8192, h) != kReady) return 11;
         if (child.commit() != kIoError) return 12;
-        if (child.open_file("lost", h) != kNoFile) return 13;  // reloaded from the file
+        if (child.open_file("lost", h) != kNoFile) return 13; // reloaded from the file
         if (child.open_file("kept", h) != kReady) return 14;
         if (child.create_file("lost", 8192, h) != kReady) return 15;
         std::vector<uint8_t> data(8192, 7);
@@ -599,14 +602,14 @@ TEST_F(RawCard, MovingTakesTheImageOver) {
     CardRawFile moved(std::move(card));
     EXPECT_EQ(moved.check(), kReady);
     EXPECT_EQ(moved.image_path(), path);
-    EXPECT_EQ(card.check(), kNoCard);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(card.check(), kNoCard); // NOLINT(bugprone-use-after-move)
     CardRawFile assigned;
     assigned = std::move(moved);
-    assigned.unload_image();  // commits the pending change
+    assigned.unload_image(); // commits the pending change
     CardRawFile reloaded;
     reloaded.init("QHWE", "01");
     ASSERT_TRUE(reloaded.load_image(path));
     EXPECT_EQ(reloaded.open_file("pending", handle), kReady);
 }
 
-}  // namespace
+} // namespace

@@ -51,7 +51,9 @@ inline constexpr int64_t kFixedCardTime = 0x2345'6789;
 // Pins the card clock for the test's lifetime.
 class FixedCardTime {
 public:
-    FixedCardTime() { vantor::card::set_card_time_source([] { return kFixedCardTime; }); }
+    FixedCardTime() {
+        vantor::card::set_card_time_source([] { return kFixedCardTime; });
+    }
     ~FixedCardTime() { vantor::card::set_card_time_source(nullptr); }
 };
 
@@ -67,4 +69,4 @@ inline void write_all(const std::filesystem::path& path, const std::vector<uint8
 
 inline uint16_t be16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); }
 
-}  // namespace card_test
+} // namespace card_test

@@ -36,8 +36,8 @@ TEST(TsiName, NamesAndCanonicalForms) {
         const char* name;
         bool canonical;
     } cases[] = {
-        {"01-QHWE-A.tsi", true},   {"01-QHWE-a_b.tsi", true}, {"1-QHWE-A.tsi", false}, {"01-QHWE-A.TSI", false},
-        {"01-QHWE-.tsi", false},   {"01-QHWE-a:b.tsi", false}, {"01_QHWE-A.tsi", false},
+        {"01-QHWE-A.tsi", true}, {"01-QHWE-a_b.tsi", true},  {"1-QHWE-A.tsi", false},  {"01-QHWE-A.TSI", false},
+        {"01-QHWE-.tsi", false}, {"01-QHWE-a:b.tsi", false}, {"01_QHWE-A.tsi", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_canonical_tsi_name(c.name), c.canonical) << c.name;
     EXPECT_TRUE(is_canonical_tsi_name("01-QHWE-" + std::string(32, 'a') + ".tsi"));
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(FolderCard, LoadAcceptsOnlyFilesCarryingTheirOwnIdentity) {
     put("01-QHWE-A.tsi", fx::build_tsi_file("01", "QHWE", "A", 1));
-    put("01-QHWE-B.tsi", fx::build_tsi_file("01", "QHWE", "A", 1));  // names another save
+    put("01-QHWE-B.tsi", fx::build_tsi_file("01", "QHWE", "A", 1)); // names another save
     put("01-QHWE-A.TSI", fx::build_tsi_file("01", "QHWE", "A", 1));
     put("01-QHWE-A.dat", fx::build_tsi_file("01", "QHWE", "A", 1));
     put("1-QHWE-A.tsi", fx::build_tsi_file("01", "QHWE", "A", 1));
@@ -85,10 +85,11 @@ TEST_F(FolderCard, LoadAcceptsOnlyFilesCarryingTheirOwnIdentity) {
     card.get_free_space(free_bytes, free_entries);
     EXPECT_EQ(free_bytes, 16728064);
     EXPECT_EQ(free_entries, 126);
-    EXPECT_TRUE(log.has(VANTOR_LOG_DEBUG,
-                        "Ignoring TSI file whose filename does not match its CARD identity: '" + full("01-QHWE-B.tsi") + "'"));
-    EXPECT_TRUE(log.has(VANTOR_LOG_DEBUG, "Ignoring TSI file with a noncanonical filename: '" + full("1-QHWE-A.tsi") + "'"));
-    EXPECT_EQ(log.all().size(), 2u);  // the other extensions are skipped silently
+    EXPECT_TRUE(log.has(VANTOR_LOG_DEBUG, "Ignoring TSI file whose filename does not match its CARD identity: '" +
+                                              full("01-QHWE-B.tsi") + "'"));
+    EXPECT_TRUE(
+        log.has(VANTOR_LOG_DEBUG, "Ignoring TSI file with a noncanonical filename: '" + full("1-QHWE-A.tsi") + "'"));
+    EXPECT_EQ(log.all().size(), 2u); // the other extensions are skipped silently
     EXPECT_TRUE(card.image_path().empty());
     uint64_t serial = 1;
     card.get_serial_number(serial);
@@ -115,7 +116,7 @@ TEST_F(FolderCard, DamagedOrTooManyFilesFailTheLoad) {
     EXPECT_FALSE(card.load_image(folder));
     EXPECT_EQ(card.check(), kIoError);
     EXPECT_TRUE(log.has(VANTOR_LOG_WARNING, "Invalid TSI file size: '" + full("01-QHWE-A.tsi") + "'"));
-    put("01-QHWE-A.tsi", fx::Bytes(30, 'x'));  // shorter than a head: its name check reads nothing
+    put("01-QHWE-A.tsi", fx::Bytes(30, 'x')); // shorter than a head: its name check reads nothing
     EXPECT_FALSE(card.load_image(folder));
     EXPECT_TRUE(log.has(VANTOR_LOG_WARNING, "Failed to read TSI file '" + full("01-QHWE-A.tsi") + "'"));
     fx::Bytes zero_blocks = fx::build_tsi_file("01", "QHWE", "A", 1);
@@ -160,7 +161,7 @@ TEST_F(FolderCard, CreateWriteReadRenameDelete) {
     EXPECT_EQ(head.reserved_ff, 0);
     EXPECT_TRUE(std::all_of(file.begin() + 64, file.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(card.create_file("a/b", 8192, handle), kExist);
-    EXPECT_EQ(card.create_file("a_b", 8192, handle), kExist);  // canonical path taken
+    EXPECT_EQ(card.create_file("a_b", 8192, handle), kExist); // canonical path taken
     EXPECT_EQ(card.create_file("x", 8000, handle), kFatalError);
     EXPECT_EQ(card.create_file(std::string(33, 'x'), 8192, handle), kNameTooLong);
     EXPECT_EQ(card.create_file("huge", 2043 * 8192, handle), kInsufficientSpace);
@@ -170,7 +171,7 @@ TEST_F(FolderCard, CreateWriteReadRenameDelete) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3);
     handle.position = 8150;
     ASSERT_EQ(card.write_file(handle, data.data(), 100), kReady);
-    EXPECT_EQ(handle.position, 8150);  // not advanced
+    EXPECT_EQ(handle.position, 8150); // not advanced
     std::vector<uint8_t> back(100);
     ASSERT_EQ(card.read_file(handle, back.data(), 100), kReady);
     EXPECT_EQ(back, data);
@@ -202,7 +203,7 @@ TEST_F(FolderCard, CreateWriteReadRenameDelete) {
     ASSERT_EQ(again.entries().size(), 2u);
     ASSERT_EQ(again.create_file("e", 8192, handle), kReady);
     EXPECT_EQ(handle.index, 2);
-    ASSERT_EQ(again.entries()[0].disk_name, "01-QHWE-c.tsi");  // the listing is taken in name order
+    ASSERT_EQ(again.entries()[0].disk_name, "01-QHWE-c.tsi"); // the listing is taken in name order
     ASSERT_EQ(again.delete_file_index(0), kReady);
     EXPECT_TRUE(stdfs::exists(folder / "_deleted" / "01-QHWE-c.tsi"));
     EXPECT_FALSE(stdfs::exists(folder / "01-QHWE-c.tsi"));
@@ -235,7 +236,7 @@ TEST_F(FolderCard, StatusWaitsForCommit) {
     card.unload_image();
     ready(card);
     card.get_status_index(0, changed);
-    EXPECT_EQ(changed.icon_address, 0xFFFFFFFFu);  // the change was dropped
+    EXPECT_EQ(changed.icon_address, 0xFFFFFFFFu); // the change was dropped
     ASSERT_EQ(card.set_status_index(0, status), kReady);
     ASSERT_EQ(card.commit(), kReady);
     CardDirEntry head = load_dir_entry(read_all(folder / "01-QHWE-A.tsi").data());
@@ -253,7 +254,8 @@ TEST_F(FolderCard, OccupiedCanonicalPathDisablesTheCard) {
     EXPECT_EQ(card.open_file("nothing", handle), kNoFile);
     EXPECT_EQ(card.open_file("", handle), kFatalError);
     EXPECT_EQ(card.open_file("C", handle), kIoError);
-    EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, "TSI path '01-QHWE-C.tsi' is occupied by a file that does not match its CARD identity"));
+    EXPECT_TRUE(log.has(VANTOR_LOG_ERROR,
+                        "TSI path '01-QHWE-C.tsi' is occupied by a file that does not match its CARD identity"));
     EXPECT_EQ(card.check(), kIoError);
     EXPECT_EQ(card.open_file("A", handle), kIoError);
     ASSERT_TRUE(card.load_image(folder));
@@ -264,7 +266,7 @@ TEST_F(FolderCard, FormatKeepsSavesAndNeedsAFolder) {
     put("01-QHWE-A.tsi", fx::build_tsi_file("01", "QHWE", "A", 1));
     CardTsiFolder card;
     card.init("QHWE", "01");
-    EXPECT_EQ(card.format(0, 128, 0), kIoError);  // no folder bound yet
+    EXPECT_EQ(card.format(0, 128, 0), kIoError); // no folder bound yet
     stdfs::path fresh = dir / "USA" / "Card B";
     EXPECT_FALSE(card.load_image(fresh));
     ASSERT_EQ(card.format(1, 128, 1), kReady);
@@ -289,7 +291,7 @@ TEST_F(FolderCard, FailedCommitDropsTheChange) {
     card.set_status_index(0, status);
     stdfs::remove(folder / "01-QHWE-A.tsi");
     EXPECT_EQ(card.commit(), kIoError);
-    EXPECT_EQ(card.check(), kIoError);  // nothing to read back: the card gives up
+    EXPECT_EQ(card.check(), kIoError); // nothing to read back: the card gives up
 }
 
-}  // namespace
+} // namespace

@@ -29,18 +29,19 @@ TEST_F(OutsideCards, FindsRawImagesAndFoldersByRegionAndSlot) {
     card_test::write_all(dir.path() / "Outside Emulator/TS/MemoryCardA.USA.raw", {1, 2, 3});
     EXPECT_EQ(detect_outside_emulator_cards(0, "USA", false), user + "/TS/MemoryCardA.USA.raw");
     EXPECT_EQ(detect_outside_emulator_cards(1, "EUR", true), user + "/TS/EUR/Card B");
-    EXPECT_EQ(detect_outside_emulator_cards(7, "EUR", true), user + "/TS/EUR/Card B");  // any slot but 0 is B
+    EXPECT_EQ(detect_outside_emulator_cards(7, "EUR", true), user + "/TS/EUR/Card B"); // any slot but 0 is B
     EXPECT_TRUE(log.all().empty());
 
     EXPECT_EQ(detect_outside_emulator_cards(1, "USA", false), "");
-    EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, "Unable to find Outside Card file! Search Path: " + user + "/TS/MemoryCardB.USA.raw"));
+    EXPECT_TRUE(log.has(VANTOR_LOG_ERROR,
+                        "Unable to find Outside Card file! Search Path: " + user + "/TS/MemoryCardB.USA.raw"));
     EXPECT_EQ(detect_outside_emulator_cards(0, "JAP", true), "");
     EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, "Unable to find Outside Card file! Search Path: " + user + "/TS/JAP/Card A"));
 
     // Whatever stands at the path counts; the caller finds out when it loads it.
     std::filesystem::create_directories(dir.path() / "Outside Emulator/TS/MemoryCardA.EUR.raw");
     EXPECT_EQ(detect_outside_emulator_cards(0, "EUR", false), user + "/TS/MemoryCardA.EUR.raw");
-    EXPECT_EQ(detect_outside_emulator_cards(0, "", false), "");  // no region, no card name
+    EXPECT_EQ(detect_outside_emulator_cards(0, "", false), ""); // no region, no card name
 }
 
 TEST_F(OutsideCards, WithoutAUserFolderNothingIsFound) {
@@ -65,8 +66,8 @@ TEST(OutsideCardsText, NarrowTextFromUtf16) {
 #ifndef _WIN32
     EXPECT_EQ(to_ansi(u"\u00e9\u20ac"), "\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(to_ansi(u"\U0001F600"), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(to_ansi(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+    EXPECT_EQ(to_ansi(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD"); // lone surrogate
 #endif
 }
 
-}  // namespace
+} // namespace

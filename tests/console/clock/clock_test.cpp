@@ -24,7 +24,7 @@ protected:
     static void advance(int64_t ns) { g_fake += ns; }
 };
 
-}  // namespace
+} // namespace
 
 using namespace vantor;
 

@@ -85,14 +85,14 @@ protected:
     VantorConfig config{};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CoreTest, StartUpRunsInOrderAndSettlesTheRecord) {
     VantorInfo info = vantor_start_up(0, nullptr, &config);
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "system_info::log_all", "gfx::reset_output_layout", "window::initialize",
-                           "window::add_event_watch", "gpu::initialize 2", "window::show", "gx::connect_runtime",
-                           "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"system_info::log_all", "gfx::reset_output_layout",
+                                                 "window::initialize", "window::add_event_watch", "gpu::initialize 2",
+                                                 "window::show", "gx::connect_runtime", "gfx::initialize",
+                                                 "gx::fifo::init 2", "rmlui::initialize"}));
     EXPECT_EQ(info.backend, VANTOR_BACKEND_D3D12);
     EXPECT_EQ(vantor_get_backend(), VANTOR_BACKEND_D3D12);
     EXPECT_EQ(info.window, nullptr);
@@ -212,7 +212,7 @@ void ui_ready(const VantorWindowSize* size) {
     g_hook_seen.push_back("uiReadyHook " + std::to_string(size->fbWidth));
     record("uiReadyHook");
 }
-}  // namespace
+} // namespace
 
 TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     orv::fakes::gfx().primary_target = false;
@@ -224,10 +224,11 @@ TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     orv::fakes::gfx().primary_target = true;
     calls().clear();
     ASSERT_TRUE(vantor_begin_frame());
-    std::vector<std::string> expected{"gx::begin_frame", "gfx::begin_frame", "gx::remap_viewport_on_resize", "imgui::initialize", "uiReadyHook",
-                                      "imgui::add_input_layer", "rmlui::initialize", "gx::fifo::begin_frame"};
+    std::vector<std::string> expected{"gx::begin_frame",   "gfx::begin_frame",     "gx::remap_viewport_on_resize",
+                                      "imgui::initialize", "uiReadyHook",          "imgui::add_input_layer",
+                                      "rmlui::initialize", "gx::fifo::begin_frame"};
     EXPECT_EQ(calls(), expected);
-    EXPECT_FALSE(vantor::core::imgui_frame_open());  // the layout has no render target
+    EXPECT_FALSE(vantor::core::imgui_frame_open()); // the layout has no render target
     vantor_end_frame();
     EXPECT_FALSE(orv::fakes::gfx().pushed_draw_data);
 
@@ -249,11 +250,11 @@ TEST_F(CoreTest, FrameOrderWithImGuiAndRmlUi) {
     ASSERT_TRUE(vantor_begin_frame());
     EXPECT_TRUE(vantor::core::imgui_frame_open());
     vantor_end_frame();
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "gx::begin_frame", "gfx::begin_frame", "gx::remap_viewport_on_resize", "imgui::new_frame", "gx::fifo::begin_frame",
-                           "gx::fifo::flush", "gx::fifo::end_frame", "gx::resolve_textures", "gfx::finish",
-                           "imgui::render", "rmlui::render 240,0 1440x1080", "gfx::push_ui_draw_data",
-                           "gfx::end_frame"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"gx::begin_frame", "gfx::begin_frame", "gx::remap_viewport_on_resize",
+                                        "imgui::new_frame", "gx::fifo::begin_frame", "gx::fifo::flush",
+                                        "gx::fifo::end_frame", "gx::resolve_textures", "gfx::finish", "imgui::render",
+                                        "rmlui::render 240,0 1440x1080", "gfx::push_ui_draw_data", "gfx::end_frame"}));
     EXPECT_TRUE(orv::fakes::gfx().pushed_draw_data);
     EXPECT_FALSE(vantor::core::imgui_frame_open());
 }

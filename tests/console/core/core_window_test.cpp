@@ -41,8 +41,8 @@ protected:
 };
 
 TEST_F(CoreWindowTest, StartUpOnLavapipePresentsGxFramesToTheWindow) {
-    VantorConfig config = layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_SDL_WINDOW, kWidth, kHeight, 0,
-                                       folder_.path().c_str());
+    VantorConfig config =
+        layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_SDL_WINDOW, kWidth, kHeight, 0, folder_.path().c_str());
     VantorInfo info = vantor_start_up(0, nullptr, &config);
     started_ = true;
     if (info.backend != VANTOR_BACKEND_VULKAN) GTEST_SKIP() << "no Vulkan adapter";
@@ -73,4 +73,4 @@ TEST_F(CoreWindowTest, StartUpOnLavapipePresentsGxFramesToTheWindow) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
     int shift = __builtin_ctzl(mask);
     return uint8_t(((pixel & mask) >> shift) * 255 / (mask >> shift));
 }
-}  // namespace
+} // namespace
 
 WindowPixels read_x11_window(SDL_Window* window) {
     WindowPixels out;
@@ -22,8 +22,8 @@ WindowPixels read_x11_window(SDL_Window* window) {
     XSync(display, False);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, id, &attributes) || attributes.width <= 0 || attributes.height <= 0) return out;
-    XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     if (!image) return out;
     out.width = uint32_t(attributes.width);
     out.height = uint32_t(attributes.height);
@@ -39,4 +39,4 @@ WindowPixels read_x11_window(SDL_Window* window) {
     return out;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

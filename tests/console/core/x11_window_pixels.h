@@ -10,11 +10,11 @@ namespace orv::test {
 
 struct WindowPixels {
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // row by row
+    std::vector<uint8_t> rgb; // row by row
 };
 
 // Reads the window's contents through its own display connection; empty when it is not an X11
 // window or the server refused.
 WindowPixels read_x11_window(SDL_Window* window);
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -113,7 +113,8 @@ TEST_P(Formats, WholeDiscAndRangesMatchThePlainImage) {
     const Bytes& iso = disc().iso;
     Bytes got;
     std::vector<uint8_t> buf(0x3001);
-    for (int64_t n; (n = nod_read(disc_, buf.data(), buf.size())) > 0;) got.insert(got.end(), buf.begin(), buf.begin() + n);
+    for (int64_t n; (n = nod_read(disc_, buf.data(), buf.size())) > 0;)
+        got.insert(got.end(), buf.begin(), buf.begin() + n);
     ASSERT_EQ(got.size(), iso.size()) << nod_error_message();
     EXPECT_TRUE(got == iso);
 
@@ -194,4 +195,4 @@ TEST(Packing, PaddingAndZerosAreStoredAsSeeds) {
     EXPECT_LT(packed.size() + 0xB0000, plain.size());
 }
 
-}  // namespace
+} // namespace

@@ -85,11 +85,11 @@ TEST(Handles, SeekAndPositionArePerHandle) {
     EXPECT_EQ(nod_seek(a, 100, 0), 100);
     EXPECT_EQ(nod_read(a, x, 4), 4);
     EXPECT_EQ(x[0], data[100]);
-    EXPECT_EQ(nod_read(b, x, 4), 4);  // b still at 0
+    EXPECT_EQ(nod_read(b, x, 4), 4); // b still at 0
     EXPECT_EQ(x[0], data[0]);
     EXPECT_EQ(nod_seek(a, -4, 1), 100);
     EXPECT_EQ(nod_seek(a, -1, 2), int64_t(f.size - 1));
-    EXPECT_EQ(nod_seek(a, f.size + 10, 0), int64_t(f.size + 10));  // past the end reads nothing
+    EXPECT_EQ(nod_seek(a, f.size + 10, 0), int64_t(f.size + 10)); // past the end reads nothing
     EXPECT_EQ(nod_read(a, x, 4), 0);
     EXPECT_EQ(nod_seek(a, -1, 0), -1);
     EXPECT_EQ(nod_seek(a, 0, 7), -1);
@@ -99,7 +99,7 @@ TEST(Handles, SeekAndPositionArePerHandle) {
     // Directories, the root, unknown indices and other partition kinds are refused.
     NodHandle* bad = nullptr;
     EXPECT_EQ(nod_partition_open_file(part, 0, &bad), NOD_RESULT_ERR_OTHER);
-    EXPECT_EQ(nod_partition_open_file(part, 2, &bad), NOD_RESULT_ERR_OTHER);  // /data/
+    EXPECT_EQ(nod_partition_open_file(part, 2, &bad), NOD_RESULT_ERR_OTHER); // /data/
     EXPECT_EQ(nod_partition_open_file(part, 1000, &bad), NOD_RESULT_ERR_OTHER);
     EXPECT_EQ(nod_disc_open_partition_kind(disc, 1, nullptr, &bad), NOD_RESULT_ERR_OTHER);
     EXPECT_EQ(bad, nullptr);
@@ -124,7 +124,7 @@ TEST(Handles, FstWalkFollowsTheCallback) {
     // Top level only: /COPYDATE, /data/ (skipped whole), /empty.bin, /last.bin, /nothing/, /static.str.
     EXPECT_EQ(seen.size(), 6u);
     int calls = 0;
-    EXPECT_EQ(nod_partition_iterate_fst(part, stay, &calls), 1u);  // a callback that does not advance ends the walk
+    EXPECT_EQ(nod_partition_iterate_fst(part, stay, &calls), 1u); // a callback that does not advance ends the walk
     EXPECT_EQ(calls, 1);
     nod_free(part);
     nod_free(disc);
@@ -203,4 +203,4 @@ TEST(Junk, OutputFollowsTheLaggedRecurrence) {
     EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](uint8_t v) { return v == 0; }));
 }
 
-}  // namespace
+} // namespace

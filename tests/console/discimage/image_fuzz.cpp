@@ -68,7 +68,7 @@ const std::vector<Bytes>& templates() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

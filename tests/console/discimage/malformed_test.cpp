@@ -79,102 +79,163 @@ std::vector<Case> cases() {
     return {
         {"empty", [] { return Bytes{}; }, Phase::open, fmt, "Not a disc image"},
         {"tiny_plain", [] { return Bytes(100, 7); }, Phase::open, fmt, "too small"},
-        {"later_console_plain", [] { return iso_with([](Bytes& b) {
-             fx::put_be32(b, 0x18, 0x5D1C9EA3);
-             fx::put_be32(b, 0x1C, 0);
-         }); }, Phase::open, fmt, "later console"},
+        {"later_console_plain",
+         [] {
+             return iso_with([](Bytes& b) {
+                 fx::put_be32(b, 0x18, 0x5D1C9EA3);
+                 fx::put_be32(b, 0x1C, 0);
+             });
+         },
+         Phase::open, fmt, "later console"},
         {"later_console_wia", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2, 2); }); },
          Phase::open, fmt, "later console"},
         {"later_console_tsz", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 4, 1, 4); }); }, Phase::open, fmt,
          "later console"},
         {"rvz_truncated_headers", [] { return rvz_with(Compression::zstd, [](Bytes& b) { b.resize(0x60); }); },
          Phase::open, fmt, "truncated"},
-        {"rvz_chunk_size", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0x0C, 0x1234); }); },
-         Phase::open, fmt, "chunk size"},
+        {"rvz_chunk_size",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0x0C, 0x1234); }); }, Phase::open,
+         fmt, "chunk size"},
         {"rvz_disc_size", [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, 0x24, 1ull << 40); }); },
          Phase::open, fmt, "disc size"},
-        {"rvz_unknown_method", [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 4, 1); }); },
-         Phase::open, fmt, "compression method"},
-        {"rvz_raw_table_outside", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
-             set_be64(b, kH2 + 0xB8, b.size() - 2);
-         }); }, Phase::open, fmt, "Raw-data table"},
-        {"rvz_group_table_outside", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
-             fx::put_be32(b, kH2 + 0xD0, 0x7FFFFFFF);
-         }); }, Phase::open, fmt, "Group table"},
-        {"rvz_too_many_groups", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
-             fx::put_be32(b, kH2 + 0xC4, 0x10000000);
-         }); }, Phase::open, fmt, "groups"},
-        {"rvz_group_outside", [] { return rvz_with(Compression::none, [](Bytes& b) {
-             fx::put_be32(b, size_t(be64(b, kH2 + 0xC8)) + 12, 0x3FFFFFFF);
-         }); }, Phase::open, fmt, "lies outside the image"},
-        {"rvz_raw_range_outside", [] { return rvz_with(Compression::none, [](Bytes& b) {
-             set_be64(b, size_t(be64(b, kH2 + 0xB8)) + 8, 1ull << 33);
-         }); }, Phase::open, fmt, "raw-data range"},
-        {"rvz_corrupt_zstd", [] { return rvz_with(Compression::zstd, [](Bytes& b) {
-             for (int i = 0; i < 16; ++i) b[0x124 + 8 + i] ^= 0x5A;
-         }); }, Phase::read, fmt, "Group 0"},
+        {"rvz_unknown_method",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 4, 1); }); }, Phase::open, fmt,
+         "compression method"},
+        {"rvz_raw_table_outside",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, kH2 + 0xB8, b.size() - 2); }); },
+         Phase::open, fmt, "Raw-data table"},
+        {"rvz_group_table_outside",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0xD0, 0x7FFFFFFF); }); },
+         Phase::open, fmt, "Group table"},
+        {"rvz_too_many_groups",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0xC4, 0x10000000); }); },
+         Phase::open, fmt, "groups"},
+        {"rvz_group_outside",
+         [] {
+             return rvz_with(Compression::none,
+                             [](Bytes& b) { fx::put_be32(b, size_t(be64(b, kH2 + 0xC8)) + 12, 0x3FFFFFFF); });
+         },
+         Phase::open, fmt, "lies outside the image"},
+        {"rvz_raw_range_outside",
+         [] {
+             return rvz_with(Compression::none,
+                             [](Bytes& b) { set_be64(b, size_t(be64(b, kH2 + 0xB8)) + 8, 1ull << 33); });
+         },
+         Phase::open, fmt, "raw-data range"},
+        {"rvz_corrupt_zstd",
+         [] {
+             return rvz_with(Compression::zstd, [](Bytes& b) {
+                 for (int i = 0; i < 16; ++i) b[0x124 + 8 + i] ^= 0x5A;
+             });
+         },
+         Phase::read, fmt, "Group 0"},
         {"rvz_zstd_short_group", [] { return fx::write_wia(iso(), rvz(Compression::zstd, drop_last_byte(1), false)); },
          Phase::read, fmt, "decompresses to"},
         {"rvz_lzma_short_group", [] { return fx::write_wia(iso(), rvz(Compression::lzma, drop_last_byte(1), false)); },
          Phase::read, fmt, "Group 1 decompresses to 131071 bytes"},
-        {"rvz_bzip2_short_group", [] { return fx::write_wia(iso(), rvz(Compression::bzip2, drop_last_byte(1), false)); },
-         Phase::read, fmt, "decompresses to"},
+        {"rvz_bzip2_short_group",
+         [] { return fx::write_wia(iso(), rvz(Compression::bzip2, drop_last_byte(1), false)); }, Phase::read, fmt,
+         "decompresses to"},
         {"rvz_packed_short_group", [] { return fx::write_wia(iso(), rvz(Compression::none, drop_last_byte(1))); },
          Phase::read, fmt, "packed"},
-        {"rvz_packed_run_overruns", [] { return fx::write_wia(iso(), rvz(Compression::zstd, [](uint32_t g, Bytes& p) {
-             if (g == 1) fx::put_be32(p, 0, 0x7FFFFFFF);
-         })); }, Phase::read, fmt, "overruns"},
-        {"wia_lzma2_long_group", [] {
-             fx::WiaOptions o = rvz(Compression::lzma2, [](uint32_t g, Bytes& p) { if (g == 0) p.push_back(1); });
+        {"rvz_packed_run_overruns",
+         [] {
+             return fx::write_wia(iso(), rvz(Compression::zstd, [](uint32_t g, Bytes& p) {
+                                      if (g == 1) fx::put_be32(p, 0, 0x7FFFFFFF);
+                                  }));
+         },
+         Phase::read, fmt, "overruns"},
+        {"wia_lzma2_long_group",
+         [] {
+             fx::WiaOptions o = rvz(Compression::lzma2, [](uint32_t g, Bytes& p) {
+                 if (g == 0) p.push_back(1);
+             });
              o.rvz = false;
              return fx::write_wia(iso(), o);
-         }, Phase::read, fmt, "Group 0"},
-        {"wia_purge_segment_outside", [] {
+         },
+         Phase::read, fmt, "Group 0"},
+        {"wia_purge_segment_outside",
+         [] {
              fx::WiaOptions o = rvz(Compression::purge);
              o.rvz = false;
              o.chunk_size = 0x200000;
              Bytes b = fx::write_wia(iso(), o);
-             fx::put_be32(b, 0x124, 0x1FFFF0);  // first segment's offset
+             fx::put_be32(b, 0x124, 0x1FFFF0); // first segment's offset
              return b;
-         }, Phase::read, fmt, "purged segment"},
+         },
+         Phase::read, fmt, "purged segment"},
         {"tsz_extent", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 32 + 8, 0x7FFFFFFF, 8); }); }, Phase::open,
          fmt, "invalid extent"},
         {"tsz_block_count", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 28, 3, 4); }); }, Phase::open, fmt,
          "blocks where"},
         {"tsz_tables_outside", [] { return tsz_with({}, [](Bytes& b) { b.resize(200); }); }, Phase::open, fmt,
          "past the end"},
-        {"tsz_checksum", [] { return tsz_with({}, [](Bytes& b) { b.back() ^= 1; }); }, Phase::read, fmt,
-         "checksum"},
-        {"tsz_bad_zlib", [] {
-             return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) { if (i == 2) p[p.size() / 2] ^= 0xFF; }});
-         }, Phase::read, fmt, "zlib"},
-        {"tsz_short_block", [] {
+        {"tsz_checksum", [] { return tsz_with({}, [](Bytes& b) { b.back() ^= 1; }); }, Phase::read, fmt, "checksum"},
+        {"tsz_bad_zlib",
+         [] {
              return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) {
-                 if (i == 3) p = fx::zlib_compress(Bytes(100, 1));
-             }});
-         }, Phase::read, fmt, "holds 100 bytes"},
-        {"ciso_block_size", [] { Bytes b = fx::write_ciso(iso()); set_le(b, 4, 0, 4); return b; }, Phase::open, fmt,
-         "block size"},
-        {"ciso_map_value", [] { Bytes b = fx::write_ciso(iso()); b[9] = 2; return b; }, Phase::open, fmt,
-         "invalid value"},
-        {"ciso_truncated", [] { Bytes b = fx::write_ciso(iso()); b.resize(0x8000 + 0x10000); return b; },
+                                  if (i == 2) p[p.size() / 2] ^= 0xFF;
+                              }});
+         },
+         Phase::read, fmt, "zlib"},
+        {"tsz_short_block",
+         [] {
+             return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) {
+                                  if (i == 3) p = fx::zlib_compress(Bytes(100, 1));
+                              }});
+         },
+         Phase::read, fmt, "holds 100 bytes"},
+        {"ciso_block_size",
+         [] {
+             Bytes b = fx::write_ciso(iso());
+             set_le(b, 4, 0, 4);
+             return b;
+         },
+         Phase::open, fmt, "block size"},
+        {"ciso_map_value",
+         [] {
+             Bytes b = fx::write_ciso(iso());
+             b[9] = 2;
+             return b;
+         },
+         Phase::open, fmt, "invalid value"},
+        {"ciso_truncated",
+         [] {
+             Bytes b = fx::write_ciso(iso());
+             b.resize(0x8000 + 0x10000);
+             return b;
+         },
          Phase::open, fmt, "truncated"},
-        {"tts_header_size", [] { Bytes b = fx::write_tts(iso()); fx::put_be32(b, 8, 0x7FFFFFFF); return b; },
+        {"tts_header_size",
+         [] {
+             Bytes b = fx::write_tts(iso());
+             fx::put_be32(b, 8, 0x7FFFFFFF);
+             return b;
+         },
          Phase::open, fmt, "header size"},
-        {"tts_fst_outside", [] { Bytes b = fx::write_tts(iso()); fx::put_be32(b, 0x14, 0x7FFFFFFF); return b; },
+        {"tts_fst_outside",
+         [] {
+             Bytes b = fx::write_tts(iso());
+             fx::put_be32(b, 0x14, 0x7FFFFFFF);
+             return b;
+         },
          Phase::open, fmt, "file-system table"},
         {"fst_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x424, 0xFFFFFF00); }); },
          Phase::partition, fmt, "file-system table"},
-        {"fst_entry_count", [] { return iso_with([](Bytes& b) {
-             fx::put_be32(b, fx::get_be32(b, 0x424) + 8, 100000);
-         }); }, Phase::partition, fmt, "entries"},
-        {"fst_directory_end", [] { return iso_with([](Bytes& b) {
-             // Entry 2 is /data/; make it end past the root's range.
-             fx::put_be32(b, fx::get_be32(b, 0x424) + 2 * 12 + 8, 1000);
-         }); }, Phase::partition, fmt, "outside its parent"},
-        {"fst_name_outside", [] { return iso_with([](Bytes& b) {
-             fx::put_be32(b, fx::get_be32(b, 0x424) + 12, 0x00FFFFFF);
-         }); }, Phase::partition, fmt, "name outside"},
+        {"fst_entry_count",
+         [] { return iso_with([](Bytes& b) { fx::put_be32(b, fx::get_be32(b, 0x424) + 8, 100000); }); },
+         Phase::partition, fmt, "entries"},
+        {"fst_directory_end",
+         [] {
+             return iso_with([](Bytes& b) {
+                 // Entry 2 is /data/; make it end past the root's range.
+                 fx::put_be32(b, fx::get_be32(b, 0x424) + 2 * 12 + 8, 1000);
+             });
+         },
+         Phase::partition, fmt, "outside its parent"},
+        {"fst_name_outside",
+         [] { return iso_with([](Bytes& b) { fx::put_be32(b, fx::get_be32(b, 0x424) + 12, 0x00FFFFFF); }); },
+         Phase::partition, fmt, "name outside"},
         {"dol_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x420, 0xFFFFFFF0); }); },
          Phase::partition, fmt, "main program image"},
     };
@@ -198,8 +259,7 @@ TEST_P(Malformed, FailsWithAMessage) {
     if (c.phase == Phase::read) {
         Bytes buf(0x40000);
         int64_t n;
-        while ((n = nod_read(disc, buf.data(), buf.size())) > 0) {
-        }
+        while ((n = nod_read(disc, buf.data(), buf.size())) > 0) {}
         EXPECT_EQ(n, -1);
         EXPECT_NE(std::string(nod_error_message()).find(c.message), std::string::npos) << nod_error_message();
     } else {
@@ -226,7 +286,7 @@ TEST(Malformed, FailingStreamIsAnIoError) {
 }
 
 TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
-    Bytes image = tsz_with({}, [](Bytes& b) { set_le(b, 32 + 95 * 8, 0, 4); });  // block 0's Adler-32
+    Bytes image = tsz_with({}, [](Bytes& b) { set_le(b, 32 + 95 * 8, 0, 4); }); // block 0's Adler-32
     NodDiscStream s = orv::test::mem_stream(image);
     NodDiscOptions options{0, 0};
     NodHandle* disc = nullptr;
@@ -242,4 +302,4 @@ TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
     EXPECT_NE(std::string(nod_error_message()).find("checksum"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

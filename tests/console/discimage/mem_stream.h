@@ -43,4 +43,4 @@ inline NodResult open_bytes(std::vector<uint8_t> bytes, NodHandle** disc, std::a
     return nod_disc_open_stream(&s, nullptr, disc);
 }
 
-}  // namespace orv::test
+} // namespace orv::test

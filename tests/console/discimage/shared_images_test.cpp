@@ -65,23 +65,22 @@ TEST_P(SharedImage, DecodesToThePlainImage) {
     nod_free(disc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Discs, SharedImage,
-    testing::Values(Case{"sample.iso", NOD_FORMAT_ISO, NOD_COMPRESSION_NONE},
-                    Case{"sample-zstd.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
-                    Case{"sample-lzma.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA},
-                    Case{"sample-lzma2.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA2},
-                    Case{"sample-bzip2.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_BZIP2},
-                    Case{"sample-none.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_NONE},
-                    Case{"sample.wia", NOD_FORMAT_WIA, NOD_COMPRESSION_LZMA},
-                    Case{"sample-bzip2.wia", NOD_FORMAT_WIA, NOD_COMPRESSION_BZIP2},
-                    Case{"sample.tsz", NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE},
-                    Case{"sample-128k.tsz", NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE}),
-    [](const auto& info) {
-        std::string n = info.param.file;
-        for (char& c : n)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Discs, SharedImage,
+                         testing::Values(Case{"sample.iso", NOD_FORMAT_ISO, NOD_COMPRESSION_NONE},
+                                         Case{"sample-zstd.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
+                                         Case{"sample-lzma.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA},
+                                         Case{"sample-lzma2.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_LZMA2},
+                                         Case{"sample-bzip2.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_BZIP2},
+                                         Case{"sample-none.rvz", NOD_FORMAT_RVZ, NOD_COMPRESSION_NONE},
+                                         Case{"sample.wia", NOD_FORMAT_WIA, NOD_COMPRESSION_LZMA},
+                                         Case{"sample-bzip2.wia", NOD_FORMAT_WIA, NOD_COMPRESSION_BZIP2},
+                                         Case{"sample.tsz", NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE},
+                                         Case{"sample-128k.tsz", NOD_FORMAT_TSZ, NOD_COMPRESSION_DEFLATE}),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
-}  // namespace
+} // namespace

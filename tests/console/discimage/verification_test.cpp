@@ -48,4 +48,4 @@ TEST(Verification, ForeignDiscIsRefusedWithTheReadersMessage) {
     EXPECT_NE(r.message.find("later console"), std::string::npos) << r.message;
 }
 
-}  // namespace
+} // namespace

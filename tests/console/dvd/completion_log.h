@@ -31,4 +31,4 @@ private:
     std::vector<Record> done_;
 };
 
-}  // namespace orv::test::dvd
+} // namespace orv::test::dvd

@@ -78,9 +78,9 @@ TEST_P(DiscRead, QueuedReadsCompleteInOrderOnTheWorker) {
         buffers.emplace_back(files[i].data.size() + 1);
     }
     for (size_t i = 0; i < files.size(); ++i)
-        ASSERT_EQ(dvd_read_async(&records[i], buffers[i].data(), uint32_t(files[i].data.size()), 0,
-                                 &Completions::on_file, 0),
-                  1);
+        ASSERT_EQ(
+            dvd_read_async(&records[i], buffers[i].data(), uint32_t(files[i].data.size()), 0, &Completions::on_file, 0),
+            1);
     completions.wait(files.size());
     auto done = completions.snapshot();
     for (size_t i = 0; i < files.size(); ++i) {
@@ -115,7 +115,7 @@ TEST_P(DiscRead, PartialAndOutOfRangeReads) {
     EXPECT_EQ(dvd_read(&file, nullptr, 10, 0, 0), -1);
     EXPECT_EQ(dvd_seek(&file, 10, 0), 0);
     dvd_close(&file);
-    EXPECT_EQ(dvd_read(&file, buffer.data(), 10, 0, 0), -1);  // closed
+    EXPECT_EQ(dvd_read(&file, buffer.data(), 10, 0, 0), -1); // closed
     EXPECT_EQ(dvd_seek(&file, 0, 0), -1);
 }
 
@@ -136,13 +136,14 @@ TEST_P(DiscRead, LookupsFollowTheFileTable) {
     EXPECT_EQ(entry("/../.."), 0);
     EXPECT_EQ(entry(""), 0);
     EXPECT_EQ(entry("."), 0);
-    for (const char* bad : std::vector<const char*>{"/nope", "/data/a.bin/x", "/data/deep/y.bin", "nothing/x", nullptr}) {
+    for (const char* bad :
+         std::vector<const char*>{"/nope", "/data/a.bin/x", "/data/deep/y.bin", "nothing/x", nullptr}) {
         SCOPED_TRACE(bad ? bad : "null");
         EXPECT_EQ(entry(bad), -1);
     }
     DVDFileObject file = blank_file();
     EXPECT_EQ(dvd_open("/nope", &file), 0);
-    EXPECT_EQ(dvd_open("/data", &file), 0);  // a folder
+    EXPECT_EQ(dvd_open("/data", &file), 0); // a folder
     EXPECT_EQ(dvd_fast_open(12345, &file), 0);
     EXPECT_EQ(file.backing, nullptr);
 
@@ -156,7 +157,7 @@ TEST_P(DiscRead, LookupsFollowTheFileTable) {
     EXPECT_FALSE(dvd_change_dir("/data/a.bin"));
     EXPECT_FALSE(dvd_change_dir("/nope"));
     ASSERT_TRUE(dvd_get_current_dir(text, 4));
-    EXPECT_STREQ(text, "/da");  // cut, still true
+    EXPECT_STREQ(text, "/da"); // cut, still true
     EXPECT_FALSE(dvd_get_current_dir(nullptr, 4));
 }
 
@@ -169,7 +170,7 @@ TEST_P(DiscRead, EntryPathsAndDirectoryListings) {
     EXPECT_STREQ(text, "/data/deep/");
     ASSERT_TRUE(dvd_entry_to_path(0, text, sizeof text));
     EXPECT_STREQ(text, "/");
-    EXPECT_FALSE(dvd_entry_to_path(x, text, 16));  // "/data/deep/x.bin" needs 17
+    EXPECT_FALSE(dvd_entry_to_path(x, text, 16)); // "/data/deep/x.bin" needs 17
     EXPECT_STREQ(text, "/data/deep/x.bi");
     EXPECT_FALSE(dvd_entry_to_path(99999, text, sizeof text));
     EXPECT_STREQ(text, "");
@@ -185,8 +186,8 @@ TEST_P(DiscRead, EntryPathsAndDirectoryListings) {
         return names;
     };
     EXPECT_EQ(list("/data"), (std::vector<std::string>{"B.bin", "a.bin", "b.bin", "deep/"}));
-    EXPECT_EQ(list("/"), (std::vector<std::string>{"COPYDATE", "data/", "empty.bin", "last.bin", "nothing/",
-                                                   "static.str"}));
+    EXPECT_EQ(list("/"),
+              (std::vector<std::string>{"COPYDATE", "data/", "empty.bin", "last.bin", "nothing/", "static.str"}));
     EXPECT_TRUE(list("/nothing").empty());
     DVDDirObject dir{};
     EXPECT_FALSE(dvd_open_dir("/data/a.bin", &dir));
@@ -257,7 +258,7 @@ TEST_P(DiscRead, AbsoluteAndLowLevelReadsSeeTheWholeDisc) {
     EXPECT_EQ(dvd_low_read(got.data(), 16, 0, [](uint32_t v) { low_result = v; }), 1);
     EXPECT_EQ(low_result.load(), 0xFFFFFFFFu);
     EXPECT_EQ(dvd_low_seek(0, [](uint32_t v) { low_result = v + 1; }), 1);
-    EXPECT_EQ(low_result.load(), 0u);  // all bits set, plus one
+    EXPECT_EQ(low_result.load(), 0u); // all bits set, plus one
 }
 
 // The disc backing is shared by the worker's absolute reads and low-level reads on the
@@ -314,5 +315,5 @@ TEST(DiscStream, ReadsLengthAndCloseOverSdlStreams) {
     io_close(io);
 }
 
-}  // namespace
-}  // namespace orv::test::dvd
+} // namespace
+} // namespace orv::test::dvd

@@ -64,7 +64,7 @@ NodResult fake_header(const NodHandle*, NodDiscHeader* out) {
     out->disc_version = 2;
     out->audio_streaming = 3;
     out->audio_stream_buf_size = 4;
-    out->pad_0a[0] = 0xEE;  // bytes past the identity never reach the disc id
+    out->pad_0a[0] = 0xEE; // bytes past the identity never reach the disc id
     return NOD_RESULT_OK;
 }
 
@@ -145,7 +145,7 @@ void capture(int32_t level, const char* module, const char* message, uint32_t le
     log_lines.push_back({level, module, std::string(message, length)});
 }
 
-}  // namespace
+} // namespace
 
 FakeDisc FakeDisc::from_paths(const std::vector<std::pair<std::string, Bytes>>& files) {
     struct Node {
@@ -322,8 +322,9 @@ std::string write_image(const std::filesystem::path& dir, const std::string& kin
         throw std::runtime_error("unknown image kind " + kind);
     }
     auto path = dir / ("disc." + kind);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return path.string();
 }
 
-}  // namespace orv::test::dvd
+} // namespace orv::test::dvd

@@ -27,9 +27,9 @@ using Bytes = std::vector<uint8_t>;
 
 struct FakeVisit {
     uint32_t index;
-    uint32_t kind;  // 1 directory
+    uint32_t kind; // 1 directory
     std::string name;
-    uint32_t size;  // file length or a directory's end index
+    uint32_t size; // file length or a directory's end index
 };
 
 struct FakeDisc {
@@ -39,15 +39,15 @@ struct FakeDisc {
     bool fail_header = false;
     bool fail_meta = false;
     bool fail_seek = false;
-    std::vector<FakeVisit> visits;         // the FST after the root, visited in this order
-    std::map<uint32_t, Bytes> files;       // contents by FST index
-    std::set<uint32_t> fail_open_file;     // FST indices whose open fails
-    Bytes disc;                            // the whole disc, for absolute reads
+    std::vector<FakeVisit> visits;     // the FST after the root, visited in this order
+    std::map<uint32_t, Bytes> files;   // contents by FST index
+    std::set<uint32_t> fail_open_file; // FST indices whose open fails
+    Bytes disc;                        // the whole disc, for absolute reads
     Bytes dol;
 
     // A table from absolute paths ("/a/b.bin"), folders made on the way, in the given order.
     static FakeDisc from_paths(const std::vector<std::pair<std::string, Bytes>>& files);
-    uint32_t index_of(const std::string& name) const;  // first visit with that name
+    uint32_t index_of(const std::string& name) const; // first visit with that name
 };
 
 // Installs itself as the module's library while it lives.
@@ -115,4 +115,4 @@ std::string write_image(const std::filesystem::path& dir, const std::string& kin
 // A file record with every field cleared.
 inline DVDFileObject blank_file() { return DVDFileObject{}; }
 
-}  // namespace orv::test::dvd
+} // namespace orv::test::dvd

@@ -96,11 +96,11 @@ TEST_F(Interface, ReopeningWithdrawsQueuedRequestsBeforeReplacingTheBacking) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].file, &a);
     EXPECT_EQ(done[0].result, -6);
-    EXPECT_TRUE(done[0].had_backing);  // completed before the old backing went away
+    EXPECT_TRUE(done[0].had_backing); // completed before the old backing went away
     EXPECT_EQ(done[0].thread, std::this_thread::get_id());
     EXPECT_NE(a.backing, nullptr);
     (void)old;
-    EXPECT_EQ(lib.live_handles(), live);  // the old handle was freed, the new one opened
+    EXPECT_EQ(lib.live_handles(), live); // the old handle was freed, the new one opened
     EXPECT_EQ(dvd_get_file_status(&a), DVD_STATE_END);
     lib.release();
     calls.wait(2);
@@ -144,7 +144,7 @@ TEST_F(Interface, ClosingCompletesQueuedRequestsFirst) {
 
 TEST_F(Interface, UnopenedRecordsNeverFreeWhatTheirBytesPointAt) {
     DVDFileObject junk;
-    std::memset(&junk, 0xCD, sizeof junk);  // stale bytes of a record that was never opened
+    std::memset(&junk, 0xCD, sizeof junk); // stale bytes of a record that was never opened
     EXPECT_EQ(dvd_fast_open(a_index, &junk), 1);
     EXPECT_EQ(dvd_read(&junk, a_out.data(), 3000, 0, 0), 3000);
     EXPECT_EQ(dvd_close(&junk), 1);
@@ -156,7 +156,9 @@ TEST_F(Interface, UnopenedRecordsNeverFreeWhatTheirBytesPointAt) {
 TEST_F(Interface, BusyBlocksAreRefusedUntouched) {
     hold_b();
     DVDFileCallback first = b.file_callback;
-    EXPECT_EQ(dvd_read_async(&b, a_out.data(), 10, 5, [](int32_t, DVDFileObject*) {}, 0), 0);
+    EXPECT_EQ(dvd_read_async(
+                  &b, a_out.data(), 10, 5, [](int32_t, DVDFileObject*) {}, 0),
+              0);
     EXPECT_EQ(dvd_seek_async(&b, 5, nullptr, 0), 0);
     EXPECT_EQ(dvd_read(&b, a_out.data(), 10, 5, 0), -1);
     EXPECT_EQ(dvd_seek(&b, 5, 0), -1);
@@ -185,7 +187,7 @@ TEST_F(Interface, SynchronousReadsFromAWorkerCallbackFailInsteadOfHanging) {
     EXPECT_EQ(seek_result.load(), -1);
     EXPECT_TRUE(log.contains(VANTOR_LOG_WARNING, "dvd_read called from a completion callback"));
     calls.hook = nullptr;
-    EXPECT_EQ(dvd_read(&b, b_out.data(), 10, 0, 0), 10);  // outside a callback it works
+    EXPECT_EQ(dvd_read(&b, b_out.data(), 10, 0, 0), 10); // outside a callback it works
 }
 
 TEST_F(Interface, CancelCalls) {
@@ -227,12 +229,12 @@ TEST_F(Interface, RequestsRunInlineAfterTheClose) {
     EXPECT_EQ(dvd_read_async(&a, a_out.data(), 100, 2950, &Calls::on_file, 0), 1);
     auto done = calls.snapshot();
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].result, 50);  // the file keeps its own handle
+    EXPECT_EQ(done[0].result, 50); // the file keeps its own handle
     EXPECT_EQ(done[0].thread, std::this_thread::get_id());
     EXPECT_EQ(dvd_get_file_status(&a), DVD_STATE_END);
     DVDCommandObject block{};
     EXPECT_EQ(dvd_read_absolute_async(&block, a_out.data(), 16, 0, &Calls::on_block, 0), 1);
-    EXPECT_EQ(calls.snapshot()[1].result, -1);  // no disc backing
+    EXPECT_EQ(calls.snapshot()[1].result, -1); // no disc backing
     EXPECT_EQ(dvd_fast_open(a_index, &a), 0);
 }
 
@@ -242,7 +244,7 @@ TEST_F(Interface, OpeningAnotherImageCancelsEverythingEvenWhenItFails) {
     std::atomic<bool> opened{true};
     std::thread opener([&] {
         opened = vantor_dvd_open_disc((temp / "missing.iso").string().c_str());
-        SDL_CleanupTLS();  // SDL's error text lives in this thread's storage
+        SDL_CleanupTLS(); // SDL's error text lives in this thread's storage
     });
     ASSERT_TRUE(wait_for([&] { return targeted(&b); }));
     lib.release();
@@ -255,7 +257,7 @@ TEST_F(Interface, OpeningAnotherImageCancelsEverythingEvenWhenItFails) {
     EXPECT_EQ(done[1].file, &b);
     EXPECT_EQ(done[1].result, -6);
     EXPECT_EQ(dvd_disc_ready(), 0);
-    EXPECT_EQ(lib.live_handles(), 2);  // only the two open files
+    EXPECT_EQ(lib.live_handles(), 2); // only the two open files
 }
 
 TEST_F(Interface, ClosingTheDiscFromACallbackLetsTheLoopEnd) {
@@ -267,14 +269,14 @@ TEST_F(Interface, ClosingTheDiscFromACallbackLetsTheLoopEnd) {
     lib.release();
     calls.wait(2);
     auto done = calls.snapshot();
-    EXPECT_EQ(done[0].file, &a);  // withdrawn by the close inside b's callback, on the worker
+    EXPECT_EQ(done[0].file, &a); // withdrawn by the close inside b's callback, on the worker
     EXPECT_EQ(done[0].result, -6);
     EXPECT_EQ(done[1].file, &b);
     EXPECT_EQ(done[1].result, 100);
     EXPECT_EQ(done[0].thread, done[1].thread);
     EXPECT_EQ(dvd_disc_ready(), 0);
     calls.hook = nullptr;
-    EXPECT_EQ(dvd_read(&a, a_out.data(), 10, 0, 0), 10);  // inline now
+    EXPECT_EQ(dvd_read(&a, a_out.data(), 10, 0, 0), 10); // inline now
     ASSERT_TRUE(vantor_dvd_open_disc(dummy_image().c_str()));
     EXPECT_EQ(dvd_read_async(&a, a_out.data(), 10, 0, &Calls::on_file, 0), 1);
     calls.wait(3);
@@ -292,8 +294,7 @@ TEST_F(Interface, ClosingTheDiscWhileAnotherThreadReadsItKeepsTheBackingAlive) {
     };
     DVDCommandObject block{};
     const Case cases[] = {
-        {"low read",
-         [](uint8_t* out) { dvd_low_read(out, 16, 0x20, [](uint32_t v) { low_result = v; }); },
+        {"low read", [](uint8_t* out) { dvd_low_read(out, 16, 0x20, [](uint32_t v) { low_result = v; }); },
          [] { return low_result.load(); }},
         {"absolute read (inline while the worker is stopped)",
          [&](uint8_t* out) {
@@ -316,12 +317,12 @@ TEST_F(Interface, ClosingTheDiscWhileAnotherThreadReadsItKeepsTheBackingAlive) {
         lib.wait_blocked(++blocked);
         vantor_dvd_close_disc();
         EXPECT_EQ(dvd_disc_ready(), 0);
-        EXPECT_EQ(lib.live_handles(), live - 1);  // the partition is gone, the disc still read
+        EXPECT_EQ(lib.live_handles(), live - 1); // the partition is gone, the disc still read
         lib.release();
         reader.join();
         EXPECT_EQ(c.result(), 0u);
         EXPECT_TRUE(std::equal(out.begin(), out.end(), lib.disc().disc.begin() + 0x20));
-        EXPECT_EQ(lib.live_handles(), live - 2);  // the last reader let go of the disc
+        EXPECT_EQ(lib.live_handles(), live - 2); // the last reader let go of the disc
     }
 }
 
@@ -503,8 +504,8 @@ TEST_F(Opening, DriveAndDiscIdentityCalls) {
                    Case{"QHWE", "02", 0, 1, 0}, Case{"QHWE", nullptr, 0, 1, 0}, Case{"QHWE", "01", 1, 1, 0},
                    Case{"QHWE", "01", 0xFF, 0xFF, 1}, Case{"QHWE", "01", 0, 2, 0}}) {
         dvd_generate_disc_id(&y, c.game, c.maker, c.disc, c.version);
-        EXPECT_EQ(dvd_compare_disc_id(&x, &y), c.match) << (c.game ? c.game : "-") << (c.maker ? c.maker : "-")
-                                                        << int(c.disc) << int(c.version);
+        EXPECT_EQ(dvd_compare_disc_id(&x, &y), c.match)
+            << (c.game ? c.game : "-") << (c.maker ? c.maker : "-") << int(c.disc) << int(c.version);
     }
     EXPECT_EQ(dvd_compare_disc_id(&x, nullptr), 0);
 
@@ -561,5 +562,5 @@ TEST_F(Opening, DriveAndDiscIdentityCalls) {
     dvd_reset();
 }
 
-}  // namespace
-}  // namespace orv::test::dvd
+} // namespace
+} // namespace orv::test::dvd

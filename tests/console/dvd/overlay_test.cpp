@@ -40,7 +40,7 @@ void host_close(void* stream) {
 int64_t host_read(void* stream, void* buffer, uint64_t length) {
     auto* s = static_cast<HostStream*>(stream);
     if (s->pos >= s->file->size) return 0;
-    uint64_t n = std::min<uint64_t>({length, s->file->size - s->pos, 1000});  // short reads on purpose
+    uint64_t n = std::min<uint64_t>({length, s->file->size - s->pos, 1000}); // short reads on purpose
     auto* out = static_cast<uint8_t*>(buffer);
     for (uint64_t i = 0; i < n; ++i) out[i] = s->file->at(s->pos + i);
     s->pos += n;
@@ -111,7 +111,7 @@ TEST_F(Overlay, MergesReplacesAndNumbersFiles) {
     std::vector<std::string> names;
     DVDDirEntryObject item{};
     while (dvd_read_dir(&dir, &item)) names.push_back(item.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "new.bin", "sub", "x"}));  // the overlay's spelling
+    EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "new.bin", "sub", "x"})); // the overlay's spelling
 
     // The same list, or the same paths in other letter case, keep their numbers.
     EXPECT_EQ(set(files), numbers);
@@ -121,7 +121,7 @@ TEST_F(Overlay, MergesReplacesAndNumbersFiles) {
     vantor_dvd_close_disc();
     open_disc();
     EXPECT_EQ(dvd_path_to_entry("/new.bin"), kFst);
-    EXPECT_EQ(dvd_path_to_entry("/a.bin"), 1);  // replaced before, a disc file again
+    EXPECT_EQ(dvd_path_to_entry("/a.bin"), 1); // replaced before, a disc file again
 }
 
 TEST_F(Overlay, RefusesBadPathsSizesAndClashes) {
@@ -194,13 +194,14 @@ TEST_F(Overlay, FailedOpensAndAsyncReads) {
     static std::condition_variable cv;
     result = 0;
     Bytes got(3000);
-    ASSERT_EQ(dvd_read_async(&file, got.data(), 3000, 0,
-                             [](int32_t r, DVDFileObject*) {
-                                 std::lock_guard lock(mutex);
-                                 result = r;
-                                 cv.notify_all();
-                             },
-                             0),
+    ASSERT_EQ(dvd_read_async(
+                  &file, got.data(), 3000, 0,
+                  [](int32_t r, DVDFileObject*) {
+                      std::lock_guard lock(mutex);
+                      result = r;
+                      cv.notify_all();
+                  },
+                  0),
               1);
     {
         std::unique_lock lock(mutex);
@@ -220,7 +221,7 @@ TEST_F(Overlay, CurrentDirectorySurvivesRebuildsWhileItExists) {
     std::vector<VantorOverlayFile> files = {{"/x/y/z.bin", &nested, nested.size}};
     set(files);
     ASSERT_TRUE(dvd_change_dir("/x/y"));
-    set(files);  // rebuilt: still there
+    set(files); // rebuilt: still there
     char text[32];
     ASSERT_TRUE(dvd_get_current_dir(text, sizeof text));
     EXPECT_STREQ(text, "/x/y/");
@@ -246,7 +247,7 @@ TEST(OverlayPaths, NormaliseForNumbering) {
     EXPECT_EQ(normalize_overlay_path("\\\\a//b\\"), "/a/b");
     EXPECT_EQ(normalize_overlay_path("/"), "/");
     EXPECT_EQ(normalize_overlay_path("//"), "/");
-    EXPECT_EQ(normalize_overlay_path("/Ä/x"), "/Ä/x");  // only ASCII letters fold
+    EXPECT_EQ(normalize_overlay_path("/Ä/x"), "/Ä/x"); // only ASCII letters fold
 }
 
 TEST(OverlayDeathTest, FilesBeforeCallbacksAreFatal) {
@@ -259,5 +260,5 @@ TEST(OverlayDeathTest, FilesBeforeCallbacksAreFatal) {
         "vantor_dvd_overlay_callbacks not called before vantor_dvd_overlay_files!");
 }
 
-}  // namespace
-}  // namespace orv::test::dvd
+} // namespace
+} // namespace orv::test::dvd

@@ -125,7 +125,8 @@ TEST_F(Worker, PerformsQueuedRequestsInOrderOnItsThread) {
     ASSERT_EQ(worker.submit(&blocks[0], &a, read_fields(out[0].data(), 100, 10)), Submission::queued);
     a.wait_blocked(1);
     ASSERT_EQ(worker.submit(&blocks[1], &b, read_fields(out[1].data(), 100, 20)), Submission::queued);
-    ASSERT_EQ(worker.submit(&blocks[2], &c, {DVD_COMMAND_SEEK, 50, 0, nullptr, &Recorder::callback}), Submission::queued);
+    ASSERT_EQ(worker.submit(&blocks[2], &c, {DVD_COMMAND_SEEK, 50, 0, nullptr, &Recorder::callback}),
+              Submission::queued);
     ASSERT_EQ(worker.submit(&blocks[3], &c, read_fields(out[2].data(), 100, 30)), Submission::queued);
     EXPECT_EQ(load_state(&blocks[0]), DVD_STATE_BUSY);
     EXPECT_EQ(load_state(&blocks[1]), DVD_STATE_WAITING);
@@ -205,7 +206,7 @@ TEST_F(Worker, CancellingTheRequestInProgressWaitsForIt) {
     EXPECT_EQ(recorder.snapshot()[0].transferred, 0u);
     EXPECT_EQ(load_state(&block), DVD_STATE_CANCELED);
     Bytes expect = counting_bytes(4096);
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), expect.begin() + 100));  // the data was read all the same
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), expect.begin() + 100)); // the data was read all the same
 }
 
 TEST_F(Worker, CancellingOrWithdrawingAnIdleBlock) {
@@ -235,7 +236,7 @@ TEST_F(Worker, CancelAllCompletesTheQueueAndWaitsForTheRequestInProgress) {
     auto done = recorder.snapshot();
     ASSERT_EQ(done.size(), 4u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(done[i].block, &blocks[i + 1]);  // the queue, in order, on the cancelling thread
+        EXPECT_EQ(done[i].block, &blocks[i + 1]); // the queue, in order, on the cancelling thread
         EXPECT_EQ(done[i].result, -6);
     }
     EXPECT_EQ(done[3].block, &blocks[0]);
@@ -281,7 +282,7 @@ TEST_F(Worker, StoppingFromACallbackDetachesTheThread) {
     a.open();
     recorder.wait(2);
     auto done = recorder.snapshot();
-    EXPECT_EQ(done[0].block, &second);  // cancelled inside the first callback, on the worker thread
+    EXPECT_EQ(done[0].block, &second); // cancelled inside the first callback, on the worker thread
     EXPECT_EQ(done[0].result, -6);
     EXPECT_EQ(done[1].block, &first);
     EXPECT_EQ(done[1].result, 16);
@@ -379,7 +380,7 @@ TEST(ReadAt, RefusesBadArgumentsAndBrokenBackings) {
     EXPECT_EQ(read_at(&backing, out.data(), -1, 0, &n), -1);
     EXPECT_EQ(read_at(&backing, out.data(), 10, -5, &n), -1);
     EXPECT_EQ(read_at(&backing, out.data(), 0, 0, &n), 0);
-    EXPECT_EQ(backing.seeks(), 0);  // a zero length never touches the backing
+    EXPECT_EQ(backing.seeks(), 0); // a zero length never touches the backing
     EXPECT_EQ(read_at(&backing, out.data(), 200, 60, &n), 40);
     EXPECT_EQ(n, 40u);
     backing.overreport(5);
@@ -390,5 +391,5 @@ TEST(ReadAt, RefusesBadArgumentsAndBrokenBackings) {
     EXPECT_EQ(read_at(&backing, out.data(), 10, 0, &n), -1);
 }
 
-}  // namespace
-}  // namespace vantor::dvd
+} // namespace
+} // namespace vantor::dvd

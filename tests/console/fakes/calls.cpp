@@ -38,4 +38,4 @@ void reset() {
     input() = InputState{};
 }
 
-}  // namespace orv::fakes
+} // namespace orv::fakes

@@ -17,15 +17,15 @@ void reset();
 // Answers of the graphics-runtime fake.
 struct GfxState {
     bool begin_frame_result = true;
-    bool primary_target = true;        // a primary present target exists
+    bool primary_target = true; // a primary present target exists
     bool primary_target_ready = true;
     bool ensure_result = true;
-    bool take_surfaces = true;         // replace_primary_target takes the surface over
-    uint32_t render_width = 640;       // size passed to resize_render_targets by update_output_layout
+    bool take_surfaces = true;   // replace_primary_target takes the surface over
+    uint32_t render_width = 640; // size passed to resize_render_targets by update_output_layout
     uint32_t render_height = 480;
     vantor::gfx::OutputLayout layout;
     VantorWindowSize metrics{1280, 960, 640, 480, 1280, 960, 1.0f};
-    bool pushed_draw_data = false;     // last push_ui_draw_data carried Dear ImGui data
+    bool pushed_draw_data = false; // last push_ui_draw_data carried Dear ImGui data
 };
 GfxState& gfx();
 
@@ -40,4 +40,4 @@ struct InputState {
 };
 InputState& input();
 
-}  // namespace orv::fakes
+} // namespace orv::fakes

@@ -25,7 +25,7 @@ void end_frame(SubmitCallback) { record("gfx::end_frame"); }
 void shutdown() { record("gfx::shutdown"); }
 namespace render_worker {
 void sync() { record("gfx::render_worker::sync"); }
-}
+} // namespace render_worker
 
 OutputLayout get_output_layout() { return orv::fakes::gfx().layout; }
 VantorWindowSize get_layout_metrics() { return orv::fakes::gfx().metrics; }
@@ -79,6 +79,6 @@ void destroy_all_targets() {
     g_surface = nullptr;
 }
 void set_primary_vsync(bool) { record("gfx::present::set_primary_vsync"); }
-}  // namespace present
+} // namespace present
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -22,7 +22,7 @@ void shutdown() {
     record("input::gamepad::shutdown");
     SDL_QuitSubSystem(SDL_INIT_GAMEPAD | SDL_INIT_JOYSTICK);
 }
-}  // namespace gamepad
+} // namespace gamepad
 namespace sdl {
 bool is_input_event(const SDL_Event& e) {
     return e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_KEY_UP || e.type == SDL_EVENT_MOUSE_MOTION;
@@ -35,12 +35,12 @@ SourceIdentity gamepad_added(int32_t id) {
 void gamepad_removed(int32_t id) { record("input::sdl::gamepad_removed " + std::to_string(id)); }
 void gamepad_remapped(int32_t) {}
 void window_created() { record("input::sdl::window_created"); }
-}  // namespace sdl
+} // namespace sdl
 namespace detail {
 void focus_gained() { record("input::focus_gained"); }
 void focus_lost() { record("input::focus_lost"); }
 void text_window_destroyed() { record("input::text_window_destroyed"); }
-}  // namespace detail
+} // namespace detail
 namespace host {
 namespace {
 Hooks g_hooks;
@@ -50,8 +50,8 @@ void install(const Hooks& hooks) {
     g_hooks = hooks;
 }
 const Hooks& hooks() { return g_hooks; }
-}  // namespace host
+} // namespace host
 void set_frame_wheel(float, float) {}
 void refresh() {}
 void apply_cursor() {}
-}  // namespace vantor::input
+} // namespace vantor::input

@@ -20,7 +20,7 @@ std::shared_ptr<ImDrawData> render() {
 }
 void process_event(const SDL_Event&) {}
 void shutdown() { record("imgui::shutdown"); }
-}  // namespace vantor::imgui
+} // namespace vantor::imgui
 
 namespace vantor::rmlui {
 bool is_initialized() { return ui().rmlui_initialized; }
@@ -35,4 +35,4 @@ RenderResult render(const gpu::Viewport& v, const gfx::RenderTargetRecord&) {
 }
 void handle_window_event(const SDL_Event&) {}
 void shutdown() { record("rmlui::shutdown"); }
-}  // namespace vantor::rmlui
+} // namespace vantor::rmlui

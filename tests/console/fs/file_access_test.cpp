@@ -16,7 +16,7 @@ size_t count_files(const std::filesystem::path& dir) {
     for (auto& e : std::filesystem::directory_iterator(dir)) n += e.is_regular_file();
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(FileAccess, AtomicWriterCopyModesAndCommit) {
     orv::test::TempDir dir("fs");
@@ -62,7 +62,7 @@ TEST(FileAccess, DestroyedOrMovedOverWritersRemoveTheirTemporary) {
     AtomicFileWriter a = AtomicFileWriter::open(dest, CopyMode::None);
     AtomicFileWriter b = AtomicFileWriter::open(dest, CopyMode::None);
     std::string b_temp = b.temp_path();
-    a = std::move(b);  // a's temporary is discarded
+    a = std::move(b); // a's temporary is discarded
     EXPECT_FALSE(b.is_open());
     EXPECT_EQ(a.temp_path(), b_temp);
     EXPECT_EQ(count_files(dir.path()), 2u);
@@ -87,7 +87,7 @@ TEST(FileAccess, ArgumentAndOffsetChecks) {
     EXPECT_EQ(SDL_TellIO(mem), 0);
     EXPECT_FALSE(write_at(mem, uint64_t(1) << 63, buf, 1));
     EXPECT_STREQ(SDL_GetError(), "Write offset is too large");
-    EXPECT_FALSE(read_at(mem, 2, buf, 4));  // runs past the end
+    EXPECT_FALSE(read_at(mem, 2, buf, 4)); // runs past the end
     SDL_CloseIO(mem);
 }
 

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(NullFrameTest, FullFrameCyclesRecordEncodeSubmitAndRecycle) {
     EXPECT_EQ(current_frame(), 0u);
@@ -54,7 +54,7 @@ TEST_F(NullFrameTest, FullFrameCyclesRecordEncodeSubmitAndRecycle) {
     auto copy_full = make_texture(64, 48, WGPUTextureFormat_RGBA8Unorm);
     auto copy_part = make_texture(16, 16, WGPUTextureFormat_RGBA8Unorm);
     auto copy_small = make_texture(8, 8, WGPUTextureFormat_RGBA8Unorm);
-    auto large = make_texture(4096, 1600, WGPUTextureFormat_RGBA8Unorm);  // 25 MiB of rows: overflow buffer
+    auto large = make_texture(4096, 1600, WGPUTextureFormat_RGBA8Unorm); // 25 MiB of rows: overflow buffer
     std::vector<uint8_t> rows(size_t(4096) * 4 * 1600, 0x5A);
     for (int f = 0; f < 4; ++f) {
         frame([&] {
@@ -86,12 +86,13 @@ TEST_F(NullFrameTest, FullFrameCyclesRecordEncodeSubmitAndRecycle) {
     EXPECT_EQ(current_frame(), 4u);
     EXPECT_EQ(next_packet_serial(), serial + 4);
     EXPECT_EQ(services_.readbacks, 4);
-    EXPECT_EQ(services_.blits, 4);  // the alpha-less copy of every frame; the others copy directly
+    EXPECT_EQ(services_.blits, 4); // the alpha-less copy of every frame; the others copy directly
     FrameStats& stats = shared_resources().stats;
-    EXPECT_EQ(stats.draw_calls.load(), 6u + 2u);  // the two partial clears are draws too
-    EXPECT_EQ(stats.texture_bytes.load(), 0u);      // the upload went through its own buffer
+    EXPECT_EQ(stats.draw_calls.load(), 6u + 2u); // the two partial clears are draws too
+    EXPECT_EQ(stats.texture_bytes.load(), 0u);   // the upload went through its own buffer
     EXPECT_GT(stats.uniform_bytes.load(), kUniformBindingSize);
-    for (const std::string& line : orv::test::gpu_log()) EXPECT_EQ(line.find("WebGPU error"), std::string::npos) << line;
+    for (const std::string& line : orv::test::gpu_log())
+        EXPECT_EQ(line.find("WebGPU error"), std::string::npos) << line;
     EXPECT_EQ(staging_state(0), StagingState::Mapped);
 }
 
@@ -147,5 +148,5 @@ TEST_F(NullFrameTest, ShutdownResetsCountersAndASecondStartWorks) {
     vantor::gfx::initialize();
     EXPECT_EQ(current_frame(), 0u);
     frame([] {});
-    EXPECT_EQ(next_packet_serial(), serial + 1);  // the packet serial keeps counting
+    EXPECT_EQ(next_packet_serial(), serial + 1); // the packet serial keeps counting
 }

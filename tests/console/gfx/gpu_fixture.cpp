@@ -46,7 +46,7 @@ void wait(WGPUFuture future) {
     wgpuInstanceWaitAny(gpu::instance.get(), 1, &info, 5'000'000'000ull);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string>& gpu_log() {
     static std::vector<std::string> lines;
@@ -70,11 +70,13 @@ WGPUShaderModule TestGx::create_shader_module(const gx::PipelineConfig& c, const
             "FragmentOutput;\n  out.color = vec4f(prev.rgb, 1.0);\n  out.blend = prev;\n  return out;\n}}\n",
             color);
     } else {
-        fragment = fmt::format("@fragment\nfn fs_main() -> @location(0) vec4f {{\n  var prev = {};\n{}  return prev;\n}}\n",
-                               color, mode == 1 ? "    prev.a = 1.0;\n" : "");
+        fragment =
+            fmt::format("@fragment\nfn fs_main() -> @location(0) vec4f {{\n  var prev = {};\n{}  return prev;\n}}\n",
+                        color, mode == 1 ? "    prev.a = 1.0;\n" : "");
     }
     std::string source = fmt::format(
-        "{}struct VertexOutput {{ @builtin(position) position: vec4f }};\n@vertex\nfn vs_main(@builtin(vertex_index) i: "
+        "{}struct VertexOutput {{ @builtin(position) position: vec4f }};\n@vertex\nfn vs_main(@builtin(vertex_index) "
+        "i: "
         "u32) -> VertexOutput {{\n  var p = array<vec2f, 3>(vec2f(-1.0, 1.0), vec2f(-1.0, -3.0), vec2f(3.0, 1.0));\n  "
         "var out: VertexOutput;\n  out.position = vec4f(p[i], {}, 1.0);\n  return out;\n}}\n{}",
         mode == 2 ? "enable dual_source_blending;\n" : "", t.z, fragment);
@@ -99,9 +101,11 @@ WGPURenderPipeline TestGx::create_pipeline(const gx::PipelineConfig& c, const Re
     gpu::Handle<WGPUPipelineLayout> pipeline_layout(wgpuDeviceCreatePipelineLayout(gpu::device.get(), &layout_desc));
     bool dual = variant.mode == 2;
     WGPUBlendComponent color_blend{WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
-    if (t.blend_mode == 1) color_blend = {WGPUBlendOperation_Add, factor(t.src_factor, dual), factor(t.dst_factor, dual)};
+    if (t.blend_mode == 1)
+        color_blend = {WGPUBlendOperation_Add, factor(t.src_factor, dual), factor(t.dst_factor, dual)};
     WGPUBlendState blend{color_blend, color_blend};
-    if (t.dst_alpha != 0xFFFFFFFF) blend.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Constant, WGPUBlendFactor_Zero};
+    if (t.dst_alpha != 0xFFFFFFFF)
+        blend.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Constant, WGPUBlendFactor_Zero};
     WGPUColorTargetState target{};
     target.format = static_cast<WGPUTextureFormat>(layout.colors[0].format);
     target.blend = &blend;
@@ -231,4 +235,4 @@ std::shared_ptr<TextureRef> GpuRuntimeTest::make_texture(uint32_t width, uint32_
     return ref;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -24,7 +24,7 @@ namespace orv::test {
 struct TestGxConfig {
     float color[4] = {1, 1, 1, 1};
     float z = 0.5f;
-    uint32_t blend_mode = 0;  // GX_BM_NONE / GX_BM_BLEND
+    uint32_t blend_mode = 0; // GX_BM_NONE / GX_BM_BLEND
     uint32_t src_factor = 1, dst_factor = 0;
     uint32_t dst_alpha = 0xFFFFFFFF;
     bool color_update = true, alpha_update = true, depth_update = true;
@@ -37,8 +37,8 @@ struct TestGx : vantor::gx::RuntimeHooks {
     std::array<float, 4> clear_color{0.25f, 0.5f, 0.75f, 1.0f};
     std::array<float, 6> viewport{0, 0, 32, 32, 0, 1};
     std::array<uint32_t, 4> scissor{0, 0, 32, 32};
-    std::vector<uint8_t> modes;  // shader modes built
-    uint8_t priority = 0;        // pipeline priority of the draws (1: compile before returning)
+    std::vector<uint8_t> modes; // shader modes built
+    uint8_t priority = 0;       // pipeline priority of the draws (1: compile before returning)
     uint8_t pipeline_priority() override { return priority; }
     std::array<float, 4> copy_clear_color() override { return clear_color; }
     uint32_t copy_clear_depth() override { return 0; }
@@ -102,4 +102,4 @@ protected:
 
 std::vector<std::string>& gpu_log();
 
-}  // namespace orv::test
+} // namespace orv::test

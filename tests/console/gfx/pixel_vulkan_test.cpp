@@ -42,9 +42,9 @@ protected:
     }
 };
 
-const std::array<int, 4> kClear{64, 128, 191, 255};  // (0.25, 0.5, 0.75, 1.0)
+const std::array<int, 4> kClear{64, 128, 191, 255}; // (0.25, 0.5, 0.75, 1.0)
 
-}  // namespace
+} // namespace
 
 TEST_F(PixelTest, EfbClearsToTheCopyClearColour) {
     frame([] {});
@@ -57,7 +57,7 @@ TEST_F(PixelTest, PartialClearTouchesOnlyItsRectangleAndKeepsAlpha) {
     auto dst = make_texture(16, 16, WGPUTextureFormat_RGBA8Unorm);
     frame([&] { push_efb_copy(dst, 8, 8, 16, 16, true, false, false, {1, 0, 0, 0}, 0, 6, 1); });
     auto px = efb();
-    expect_near(at(px, 8, 8), {255, 0, 0, 255});  // colour cleared, alpha kept
+    expect_near(at(px, 8, 8), {255, 0, 0, 255}); // colour cleared, alpha kept
     expect_near(at(px, 23, 23), {255, 0, 0, 255});
     expect_near(at(px, 7, 8), kClear);
     expect_near(at(px, 24, 24), kClear);
@@ -72,10 +72,10 @@ TEST_F(PixelTest, DirectCopyReadsTheRectangleAndBlitIsLeftToTheConversion) {
     green.color[0] = 0;
     green.color[2] = 0;
     frame([&] {
-        set_scissor(Scissor{0, 0, 16, 32});  // green on the left half only
+        set_scissor(Scissor{0, 0, 16, 32}); // green on the left half only
         draw(green);
         push_efb_copy(direct, 8, 0, 16, 16, false, false, false, {0, 0, 0, 0}, 0, 6, 1);
-        push_efb_copy(blit, 8, 0, 16, 16, false, false, false, {0, 0, 0, 0}, 0, 6, 0);  // no alpha: blit
+        push_efb_copy(blit, 8, 0, 16, 16, false, false, false, {0, 0, 0, 0}, 0, 6, 0); // no alpha: blit
     });
     auto px = read_rgba8(direct->texture.get(), 16, 16);
     expect_near(at(px, 0, 0, 16), {0, 255, 0, 255});
@@ -93,7 +93,7 @@ TEST_F(PixelTest, DepthRangeIsReversed) {
         draw(near_draw);
     });
     auto depth = read_depth(gpu::render_targets.depth.texture.get(), kSize, kSize);
-    EXPECT_NEAR(depth[0], 0.5f, 1e-6);  // min depth 1 − far
+    EXPECT_NEAR(depth[0], 0.5f, 1e-6); // min depth 1 − far
     TestGxConfig far_draw;
     far_draw.z = 1.0f;
     frame([&] {
@@ -101,9 +101,9 @@ TEST_F(PixelTest, DepthRangeIsReversed) {
         draw(far_draw);
     });
     depth = read_depth(gpu::render_targets.depth.texture.get(), kSize, kSize);
-    EXPECT_NEAR(depth[5 * kSize + 5], 0.75f, 1e-6);  // max depth 1 − near
+    EXPECT_NEAR(depth[5 * kSize + 5], 0.75f, 1e-6); // max depth 1 − near
     frame([] {});
-    EXPECT_NEAR(read_depth(gpu::render_targets.depth.texture.get(), kSize, kSize)[0], 1.0f, 1e-6);  // clear: near
+    EXPECT_NEAR(read_depth(gpu::render_targets.depth.texture.get(), kSize, kSize)[0], 1.0f, 1e-6); // clear: near
 }
 
 TEST_F(PixelTest, SplitAlphaPassMatchesDualSourceBlending) {
@@ -122,7 +122,7 @@ TEST_F(PixelTest, SplitAlphaPassMatchesDualSourceBlending) {
     gpu::capabilities.dualSourceBlending = false;
     frame([&] { draw(blended); });
     expect_near(at(efb(), 16, 16), expected);
-    EXPECT_EQ(gx_.modes, (std::vector<uint8_t>{1, 0}));  // prepass (alpha only), then main
+    EXPECT_EQ(gx_.modes, (std::vector<uint8_t>{1, 0})); // prepass (alpha only), then main
     gpu::capabilities.dualSourceBlending = dual;
     if (!dual) GTEST_SKIP() << "dual-source blending is not usable on this device (probed at start)";
     services_.compiled.clear();

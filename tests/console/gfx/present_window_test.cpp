@@ -51,9 +51,7 @@ protected:
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
     }
-    WGPUSurface make_surface() {
-        return gpu::create_window_surface(gpu::instance, window_, "Primary XFB").release();
-    }
+    WGPUSurface make_surface() { return gpu::create_window_surface(gpu::instance, window_, "Primary XFB").release(); }
     void present_frame() {
         ASSERT_TRUE(begin_frame());
         finish();
@@ -65,14 +63,14 @@ protected:
     SDL_Window* window_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PresentWindowTest, ConfiguresOnceAndReconfiguresOnResizeAndVsyncChange) {
     WGPUSurface surface = make_surface();
     ASSERT_NE(surface, nullptr);
     VantorSurfaceConfig config{VANTOR_SURFACE_NATIVE_WINDOW, 320, 240, 1.0f, {nullptr, nullptr}};
     ASSERT_TRUE(present::replace_primary_target(surface, config));
-    EXPECT_EQ(surface, nullptr);  // taken over
+    EXPECT_EQ(surface, nullptr); // taken over
     present::TargetId id = present::primary_target();
     ASSERT_NE(id, 0u);
     auto state = present::find_target(id);
@@ -96,7 +94,7 @@ TEST_F(PresentWindowTest, ConfiguresOnceAndReconfiguresOnResizeAndVsyncChange) {
     present::set_primary_vsync(!vsync);
     present_frame();
     EXPECT_EQ(state->configure_count.load(), 3u);
-    present::set_primary_vsync(!vsync);  // unchanged: no new configuration
+    present::set_primary_vsync(!vsync); // unchanged: no new configuration
     present_frame();
     EXPECT_EQ(state->configure_count.load(), 3u);
     EXPECT_EQ(present::target_status(id), present::PresentStatus::Presented);
@@ -117,7 +115,7 @@ TEST_F(PresentWindowTest, ZeroSizedTargetsAreSkippedAndNoSurfaceLeavesNoTarget) 
     WGPUSurface null_surface = nullptr;
     EXPECT_TRUE(present::replace_primary_target(null_surface, none));
     EXPECT_EQ(present::primary_target(), 0u);
-    EXPECT_EQ(current_layout_metrics().nativeFbWidth, 100u);  // the size still reaches the layout
+    EXPECT_EQ(current_layout_metrics().nativeFbWidth, 100u); // the size still reaches the layout
 
     surface = make_surface();
     VantorSurfaceConfig config{VANTOR_SURFACE_NATIVE_WINDOW, 320, 240, 1.0f, {nullptr, nullptr}};

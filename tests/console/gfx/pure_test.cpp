@@ -121,7 +121,7 @@ TEST(OutputLayout, ComputesLogicalAndRenderSizes) {
         EXPECT_EQ(out.height, c.lh);
         EXPECT_EQ(out.fbWidth, c.rw);
         EXPECT_EQ(out.fbHeight, c.rh);
-        EXPECT_EQ(out.nativeFbWidth, c.pw);  // pixel sizes are left as given
+        EXPECT_EQ(out.nativeFbWidth, c.pw); // pixel sizes are left as given
         EXPECT_GT(out.scale, 0.0f);
         EXPECT_TRUE(std::isfinite(out.scale));
     }
@@ -132,7 +132,7 @@ TEST(OutputLayout, MetricsFromPixelsAndSettings) {
     EXPECT_EQ(m.width, 1280u);
     EXPECT_EQ(m.height, 720u);
     EXPECT_EQ(metrics_from_pixels(0, 7, 2).width, 0u);
-    EXPECT_EQ(metrics_from_pixels(3, 3, 2).width, 2u);  // 1.5 rounds away from zero
+    EXPECT_EQ(metrics_from_pixels(3, 3, 2).width, 2u); // 1.5 rounds away from zero
     EXPECT_EQ(metrics_from_pixels(10, 10, -1).scale, 1.0f);
 
     set_resolution_scale(0);
@@ -206,7 +206,7 @@ TEST(StagingCopies, CopyOnlyNewBytesOnFourByteBoundaries) {
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0], (StagingCopy{0, 0, 8}));
     EXPECT_EQ(first[1], (StagingCopy{1, 0, 256}));
-    EXPECT_TRUE(plan_staging_copies(op, progress).empty());  // same sizes again: nothing
+    EXPECT_TRUE(plan_staging_copies(op, progress).empty()); // same sizes again: nothing
     op.staged[0] = 13;
     auto second = plan_staging_copies(op, progress);
     ASSERT_EQ(second.size(), 1u);
@@ -223,7 +223,7 @@ detail::RenderPass efb_pass(uint32_t w, uint32_t h, uint32_t format) {
     pass.color_count = 1;
     return pass;
 }
-}  // namespace
+} // namespace
 
 TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
     auto dst = std::make_shared<TextureRef>();
@@ -237,7 +237,7 @@ TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
     EfbCopyPlan direct = plan_efb_copy(pass, false);
     EXPECT_EQ(direct.path, EfbCopyPath::Direct);
     EXPECT_EQ(direct.x, 50u);
-    EXPECT_EQ(direct.width, 50u);  // clamped to the pass
+    EXPECT_EQ(direct.width, 50u); // clamped to the pass
     EXPECT_EQ(direct.height, 20u);
     pass.efb_copy.source = {-10, -5, 64, 32};
     EfbCopyPlan negative = plan_efb_copy(pass, false);
@@ -245,9 +245,9 @@ TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
     EXPECT_EQ(negative.width, 54u);
     EXPECT_EQ(negative.height, 27u);
     pass.efb_copy.source = {200, 200, 64, 32};
-    EXPECT_EQ(plan_efb_copy(pass, false).width, 0u);  // nothing left: no copy is recorded
+    EXPECT_EQ(plan_efb_copy(pass, false).width, 0u); // nothing left: no copy is recorded
     pass.efb_copy.source = {0, 0, 64, 32};
-    pass.efb_copy.pixel_format = 0;  // no alpha channel
+    pass.efb_copy.pixel_format = 0; // no alpha channel
     EXPECT_EQ(plan_efb_copy(pass, false).path, EfbCopyPath::Blit);
     pass.efb_copy.pixel_format = 1;
     pass.efb_copy.source = {0, 0, 32, 32};
@@ -268,7 +268,7 @@ TEST(EfbCopyPlan, DepthCopiesConvertFromAnyEfbOrLeaveTheDestination) {
     pass.efb_copy.format = 0x16;
     for (uint32_t samples : {1u, 4u}) {
         pass.sample_count = samples;
-        EfbCopyPlan plan = plan_efb_copy(pass, true);  // never fatal, multisampled or not
+        EfbCopyPlan plan = plan_efb_copy(pass, true); // never fatal, multisampled or not
         EXPECT_EQ(plan.path, EfbCopyPath::Convert);
         EXPECT_TRUE(plan.depth);
         // Without a depth conversion nothing reads the depth texture as colour.
@@ -326,7 +326,7 @@ TEST(ClearPipeline, ShaderTextAndWriteMasks) {
 TEST(BindGroupCache, PruneAgesAndKeys) {
     EXPECT_TRUE(bind_group_expired(64, 31));
     EXPECT_FALSE(bind_group_expired(64, 32));
-    EXPECT_TRUE(bind_group_expired(16, 0xFFFFFFF0u + 1000));  // wrapped counter: huge difference
+    EXPECT_TRUE(bind_group_expired(16, 0xFFFFFFF0u + 1000)); // wrapped counter: huge difference
     WGPUBindGroupEntry entries[2]{};
     entries[0].binding = 0;
     entries[1].binding = 1;
@@ -373,12 +373,12 @@ TEST(FrameRate, CountsPresentsOfTheLastSecond) {
 namespace {
 void noop_draw(const DrawContext&, WGPURenderPassEncoder, const void*, uint64_t, void*) {}
 void noop_encode(const EncoderTaskContext&, WGPUCommandEncoder, const void*, uint64_t, void*) {}
-}  // namespace
+} // namespace
 
 TEST(TypeRegistry, IdsCarryGenerationAndReuseTheLastFreedSlot) {
     clear_type_registries();
     DrawTypeId a = register_draw_type({"a", &noop_draw, nullptr});
-    DrawTypeId b = register_draw_type({nullptr, &noop_draw, nullptr});  // null name is fine
+    DrawTypeId b = register_draw_type({nullptr, &noop_draw, nullptr}); // null name is fine
     EXPECT_EQ(a, uint64_t(1) << 32);
     EXPECT_EQ(b, (uint64_t(1) << 32) | 1);
     EXPECT_EQ(register_draw_type({"null", nullptr, nullptr}), 0u);
@@ -386,14 +386,14 @@ TEST(TypeRegistry, IdsCarryGenerationAndReuseTheLastFreedSlot) {
     EXPECT_FALSE(find_draw_type(a).found);
     unregister_draw_type(b);
     DrawTypeId reused = register_draw_type({"c", &noop_draw, nullptr});
-    EXPECT_EQ(reused, (uint64_t(2) << 32) | 1);  // the most recently freed index first
+    EXPECT_EQ(reused, (uint64_t(2) << 32) | 1); // the most recently freed index first
     EXPECT_EQ(register_draw_type({"d", &noop_draw, nullptr}), uint64_t(1) << 33);
     EXPECT_FALSE(find_draw_type(0).found);
     EXPECT_FALSE(find_draw_type((uint64_t(1) << 32) | 9).found);
     EXPECT_FALSE(find_draw_type((uint64_t(7) << 32) | 1).found);
 
     EncoderTaskTypeId t = register_encoder_task_type({"t", &noop_encode, nullptr, nullptr});
-    EXPECT_EQ(t, uint64_t(1) << 32);  // its own table
+    EXPECT_EQ(t, uint64_t(1) << 32); // its own table
     EXPECT_TRUE(find_encoder_task_type(t).found);
     EXPECT_EQ(register_encoder_task_type({"n", nullptr, nullptr, nullptr}), 0u);
     clear_type_registries();

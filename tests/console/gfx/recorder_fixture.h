@@ -77,4 +77,4 @@ struct TestPacket {
     }
 };
 
-}  // namespace orv::test
+} // namespace orv::test

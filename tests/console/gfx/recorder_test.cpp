@@ -62,13 +62,13 @@ protected:
     Services* previous_services_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RecorderTest, FrameWithOnlyFinishClearsEverythingOnce) {
     detail::RenderPass& efb = pass(0);
     EXPECT_EQ(efb.name, "EFB");
     EXPECT_FLOAT_EQ(efb.color[0].clear_color[2], 0.75f);
-    EXPECT_FLOAT_EQ(efb.clear_depth, 1.0f);  // copy-clear depth 0: far, stored reversed
+    EXPECT_FLOAT_EQ(efb.clear_depth, 1.0f); // copy-clear depth 0: far, stored reversed
     finish();
     ASSERT_EQ(packet().passes.size(), 1u);
     EXPECT_TRUE(efb.sealed);
@@ -99,7 +99,7 @@ TEST_F(RecorderTest, ViewportAndScissorAreRecordedOnlyWhenChanged) {
     set_scissor(Scissor{1, 2, 3, 4});
     EXPECT_EQ(count_lines("Dropping command SetScissor"), 1);
     set_scissor(Scissor{1, 2, 3, 4});
-    EXPECT_EQ(count_lines("Dropping command SetScissor"), 1);  // last_scissor took the value
+    EXPECT_EQ(count_lines("Dropping command SetScissor"), 1); // last_scissor took the value
     EXPECT_EQ(recorder_view().current_pass, kNoPass);
 }
 
@@ -145,7 +145,7 @@ TEST_F(RecorderTest, PartialEfbCopyDrawsAClampedClearFirst) {
     EXPECT_FLOAT_EQ(params[0], -16.0f / 640);
 
     push_efb_copy(dst, 700, 500, 10, 10, true, true, true, {0, 0, 0, 0}, 0, 6, 1);
-    EXPECT_EQ(pass(2).commands.size(), 2u);  // outside the pass: no clear draw
+    EXPECT_EQ(pass(2).commands.size(), 2u); // outside the pass: no clear draw
 }
 
 TEST_F(RecorderTest, SuspendedEfbResumesAfterOffscreenPassesWithItsDraws) {
@@ -153,25 +153,25 @@ TEST_F(RecorderTest, SuspendedEfbResumesAfterOffscreenPassesWithItsDraws) {
     begin_offscreen(64, 32);
     EXPECT_TRUE(offscreen_active());
     EXPECT_TRUE(recorder_view().efb_suspended);
-    ASSERT_EQ(packet().passes.size(), 1u);  // the EFB pass left the list; the offscreen one is at 0
+    ASSERT_EQ(packet().passes.size(), 1u); // the EFB pass left the list; the offscreen one is at 0
     EXPECT_EQ(pass(0).name, "Offscreen");
     EXPECT_FLOAT_EQ(pass(0).clear_depth, 0.0f);
     EXPECT_TRUE(pass(0).color[0].clear);
     EXPECT_EQ(current_pass_info().width, 64u);
     draw();
-    begin_offscreen(16, 16);  // a second offscreen pass follows directly
+    begin_offscreen(16, 16); // a second offscreen pass follows directly
     auto dst = std::make_shared<TextureRef>();
     push_efb_copy(dst, 0, 0, 16, 16, false, false, false, {0, 0, 0, 0}, 0, 6, 1);
     EXPECT_EQ(pass(2).name, "Offscreen");
     end_offscreen();
     ASSERT_EQ(packet().passes.size(), 4u);
-    EXPECT_TRUE(pass(0).skip);   // drew, but nobody reads it
-    EXPECT_FALSE(pass(1).skip);  // copied
-    EXPECT_TRUE(pass(2).skip);   // the continuation after the copy has no results
+    EXPECT_TRUE(pass(0).skip);  // drew, but nobody reads it
+    EXPECT_FALSE(pass(1).skip); // copied
+    EXPECT_TRUE(pass(2).skip);  // the continuation after the copy has no results
     detail::RenderPass& efb = pass(3);
     EXPECT_EQ(efb.name, "EFB");
     EXPECT_TRUE(efb.has_draws);
-    EXPECT_TRUE(efb.color[0].clear);  // clears once, at its single encoding
+    EXPECT_TRUE(efb.color[0].clear); // clears once, at its single encoding
     EXPECT_FALSE(efb.sealed);
     finish();
     EXPECT_EQ(op_kinds().size(), 4u);
@@ -183,7 +183,7 @@ TEST_F(RecorderTest, EfbPassWithResultsIsClosedAndReloadedAroundOffscreen) {
     (void)none;
     ResolveRequest request{1, 0, 0};
     ResolveResult result;
-    ASSERT_TRUE(resolve_pass(request, result));  // pass 0 gets a colour snapshot
+    ASSERT_TRUE(resolve_pass(request, result)); // pass 0 gets a colour snapshot
     draw();
     auto dst = std::make_shared<TextureRef>();
     push_efb_copy(dst, 0, 0, 10, 10, false, false, false, {0, 0, 0, 0}, 0, 6, 1);
@@ -227,12 +227,12 @@ TEST_F(RecorderTest, StagingOverflowDropsTheDrawAndWarnsOncePerFrame) {
     begin_packet(small.packet, 1);
     std::vector<uint8_t> vertices(48, 1);
     EXPECT_EQ(push_verts(vertices.data(), 48, 4).size, 48u);
-    EXPECT_EQ(push_verts(vertices.data(), 17, 4), (Range{0, 0}));  // 48 + 17 > 64
-    draw();                                                        // dropped
-    EXPECT_EQ(push_verts(vertices.data(), 16, 4), (Range{48, 16}));  // exactly to the end still fits
+    EXPECT_EQ(push_verts(vertices.data(), 17, 4), (Range{0, 0}));   // 48 + 17 > 64
+    draw();                                                         // dropped
+    EXPECT_EQ(push_verts(vertices.data(), 16, 4), (Range{48, 16})); // exactly to the end still fits
     draw();
     EXPECT_EQ(push_verts(vertices.data(), 1, 0), (Range{0, 0}));
-    draw();  // dropped again, no second warning
+    draw(); // dropped again, no second warning
     size_t draws = 0;
     for (auto& c : small.packet.passes[0].commands) draws += c.type == CommandType::Draw;
     EXPECT_EQ(draws, 1u);
@@ -253,7 +253,7 @@ TEST_F(RecorderTest, CommandStreamMisuseOfOffscreenPassesIsRefusedNotFatal) {
     ASSERT_TRUE(create_pass(32, 32));
     EXPECT_FALSE(create_pass(8, 8));
     draw();
-    finish();  // the frame ended inside the offscreen pass: it is closed and the EFB restored
+    finish(); // the frame ended inside the offscreen pass: it is closed and the EFB restored
     EXPECT_FALSE(offscreen_active());
     EXPECT_EQ(count_lines("finish called while offscreen rendering is active"), 1);
     EXPECT_EQ(recorder_view().current_pass, kNoPass);
@@ -266,13 +266,13 @@ TEST_F(RecorderTest, TextureUploadsBetweenDrawsAreCountedIntoTheNextOperation) {
     draw();
     uint8_t rows[100 * 2] = {};
     push_texture_data(rows, 100, 2, TexelCopyTexture{}, WGPUExtent3D{25, 2, 1});
-    EXPECT_EQ(packet().texture_data.size(), 512u);  // two rows at a pitch of 256
+    EXPECT_EQ(packet().texture_data.size(), 512u); // two rows at a pitch of 256
     draw();
     finish();
     ASSERT_EQ(packet().operations.size(), 1u);
     EXPECT_EQ(packet().operations[0].upload_count, 1u);
     EXPECT_EQ(packet().operations[0].staged[4], 512u);
-    EXPECT_EQ(packet().progress.uploads_done, 1u);  // the inline job performed it
+    EXPECT_EQ(packet().progress.uploads_done, 1u); // the inline job performed it
 }
 
 TEST_F(RecorderTest, UploadsAfterAnEncodedOperationAreNotLostToTheFirstOneAgain) {
@@ -302,21 +302,21 @@ TEST_F(RecorderTest, TextureRegionFillsExactlyAndBeyondGoesToOverflow) {
     EXPECT_EQ(big.packet.texture_data.size(), kTextureSize);
     EXPECT_EQ(big.packet.texture_uploads.size(), 2u);
     push_texture_data(rows.data(), 256, 1, TexelCopyTexture{}, WGPUExtent3D{64, 1, 1});
-    EXPECT_EQ(big.packet.texture_data.size(), kTextureSize);  // not in the region
+    EXPECT_EQ(big.packet.texture_data.size(), kTextureSize); // not in the region
     finish();
     end_recording();
 }
 
 TEST_F(RecorderTest, CaptureMarksThePassConsumedAndQueuesTheReadback) {
     tp_.packet.passes[0].color_texture.reset();
-    EXPECT_FALSE(capture_current_pass(readback::create_handle(), 1, nullptr, nullptr));  // no colour texture
+    EXPECT_FALSE(capture_current_pass(readback::create_handle(), 1, nullptr, nullptr)); // no colour texture
     auto job = std::make_shared<readback::Job>();
     EXPECT_TRUE(prepare_capture(job, true));
     // A pass with work is closed and continued; the readback follows it.
     EXPECT_EQ(op_kinds(), (std::vector<OperationKind>{OperationKind::Pass, OperationKind::Readback}));
     EXPECT_FALSE(prepare_capture(nullptr, true));
     size_t passes = packet().passes.size();
-    EXPECT_TRUE(prepare_capture(std::make_shared<readback::Job>(), true));  // no work: stays open
+    EXPECT_TRUE(prepare_capture(std::make_shared<readback::Job>(), true)); // no work: stays open
     EXPECT_EQ(packet().passes.size(), passes);
 }
 
@@ -399,7 +399,7 @@ TEST_F(RecorderTest, BrokenRecordingOrderIsFatal) {
          }},
         {"Buffer mapping failed: Error lost", [] { on_staging_mapped_status(0, false, 3, "lost"); }},
     };
-    set_log_sink(nullptr);  // fatal lines go to standard error
+    set_log_sink(nullptr); // fatal lines go to standard error
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DEATH(c.run(), c.text);

@@ -57,7 +57,7 @@ protected:
     void TearDown() override { rw::stop(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WorkerTest, JobsRunInOrderAndNestedPostsRunInline) {
     std::vector<int> order;
@@ -69,8 +69,8 @@ TEST_F(WorkerTest, JobsRunInOrderAndNestedPostsRunInline) {
     rw::submit_task([&] {
         note(1);
         EXPECT_TRUE(rw::is_worker_thread());
-        rw::submit_task([&] { note(2); });  // ahead of everything still queued
-        rw::sync();                          // on the worker: returns at once
+        rw::submit_task([&] { note(2); }); // ahead of everything still queued
+        rw::sync();                        // on the worker: returns at once
         note(3);
     });
     rw::submit_task([&] { note(4); });
@@ -115,7 +115,7 @@ TEST_F(WorkerTest, FullQueueBlocksProducerUntilWorkerTakesAJob) {
 }
 
 TEST(Worker, StoppedWorkerRunsJobsInlineAndRestartsClean) {
-    rw::stop();  // stopping a stopped worker does nothing
+    rw::stop(); // stopping a stopped worker does nothing
     bool ran = false;
     rw::submit_task([&] { ran = true; });
     EXPECT_TRUE(ran);
@@ -124,7 +124,7 @@ TEST(Worker, StoppedWorkerRunsJobsInlineAndRestartsClean) {
     rw::start();
     std::atomic<int> count{0};
     rw::submit_task([&] { ++count; });
-    rw::stop();  // runs everything ahead of the stop job
+    rw::stop(); // runs everything ahead of the stop job
     EXPECT_EQ(count.load(), 1);
     EXPECT_TRUE(becomes_idle());
     rw::start();
@@ -162,7 +162,7 @@ TEST(Worker, SyncDuringStopDoesNotHang) {
     std::thread syncer([] { rw::sync(); });
     gate.release();
     stopper.join();
-    syncer.join();  // its fence was either run before the stop job or released by the reset
+    syncer.join(); // its fence was either run before the stop job or released by the reset
     EXPECT_FALSE(rw::running());
 }
 
@@ -179,7 +179,7 @@ bool logged(const std::string& needle) {
         if (l.find(needle) != std::string::npos) return true;
     return false;
 }
-}  // namespace
+} // namespace
 
 TEST(Worker, LongSyncLogsAWatchdogLine) {
     vantor::set_log_sink(&capture);
@@ -211,7 +211,7 @@ TEST(Worker, EventProcessingIsQueuedOnceAndRunsAtOnceOnTheWorker) {
     EXPECT_EQ(rw::queued(), before + 1);
     rw::submit_task([&] {
         size_t q = rw::queued();
-        vantor::gfx::enqueue_process_events();  // on the worker: processed at once, nothing posted
+        vantor::gfx::enqueue_process_events(); // on the worker: processed at once, nothing posted
         EXPECT_EQ(rw::queued(), q);
     });
     gate.release();

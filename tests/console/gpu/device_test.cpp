@@ -92,7 +92,7 @@ void upload(const gpu::TextureWithView& target, const std::vector<uint8_t>& rgba
     wgpuQueueWriteTexture(gpu::queue.get(), &dst, rgba.data(), rgba.size(), &layout, &size);
 }
 
-}  // namespace
+} // namespace
 
 TEST(GpuNames, TablesAndMappings) {
     EXPECT_EQ(gpu::to_wgpu_backend(VANTOR_BACKEND_AUTO), WGPUBackendType_Null);
@@ -179,7 +179,8 @@ TEST(GpuViewport, FitViewportTable) {
         {1, 1, 4000, 1, {0, 0, 1, 1, 0, 1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(gpu::fit_viewport(c.w, c.h, c.cw, c.ch), c.expected) << c.w << "x" << c.h << " " << c.cw << "x" << c.ch;
+        EXPECT_EQ(gpu::fit_viewport(c.w, c.h, c.cw, c.ch), c.expected)
+            << c.w << "x" << c.h << " " << c.cw << "x" << c.ch;
 }
 
 TEST(GpuSamplerMode, OnlyOneAndZeroAreStored) {
@@ -205,9 +206,8 @@ TEST_F(DeviceTest, NullBackendWithoutSurface) {
     EXPECT_EQ(gpu::render_targets.color.size.width, 640u);
     EXPECT_EQ(gpu::copy_pipeline_count(), 1u);
     // No surface: no present target was asked for.
-    EXPECT_EQ(std::count(orv::fakes::calls().begin(), orv::fakes::calls().end(),
-                         "gfx::present::replace_primary_target"),
-              0);
+    EXPECT_EQ(
+        std::count(orv::fakes::calls().begin(), orv::fakes::calls().end(), "gfx::present::replace_primary_target"), 0);
 }
 
 TEST_F(DeviceTest, LavapipeNeedsSoftwareAdaptersAllowed) {
@@ -215,7 +215,7 @@ TEST_F(DeviceTest, LavapipeNeedsSoftwareAdaptersAllowed) {
     EXPECT_TRUE(has_line("2 Ignoring CPU adapter: "));
     g_lines.clear();
     ASSERT_TRUE(gpu::initialize(VANTOR_BACKEND_VULKAN, true));
-    EXPECT_FALSE(has_line("1 Creating WebGPU instance"));  // the instance is kept across attempts
+    EXPECT_FALSE(has_line("1 Creating WebGPU instance")); // the instance is kept across attempts
     EXPECT_EQ(gpu::backend_type, WGPUBackendType_Vulkan);
     EXPECT_TRUE(gpu::capabilities.coreFeatures);
 }
@@ -260,7 +260,7 @@ TEST_F(DeviceTest, RenderTargetsFollowSizeAndSampleCount) {
     gpu::resize_render_targets(320, 200);
     EXPECT_EQ(t.resolved_color.size.width, 320u);
     EXPECT_EQ(t.depth.format, WGPUTextureFormat_Depth32Float);
-    EXPECT_FALSE(gpu::enable_scene_normals());  // multisampled
+    EXPECT_FALSE(gpu::enable_scene_normals()); // multisampled
 }
 
 TEST_F(DeviceTest, SceneNormalsFollowResizes) {
@@ -293,7 +293,7 @@ TEST_F(DeviceTest, CopyPipelineGoldenImage) {
         pixels[i * 4 + 0] = uint8_t(i * 16);
         pixels[i * 4 + 1] = uint8_t(255 - i * 16);
         pixels[i * 4 + 2] = 77;
-        pixels[i * 4 + 3] = 10;  // the opaque copy forces alpha to 1
+        pixels[i * 4 + 3] = 10; // the opaque copy forces alpha to 1
     }
     upload(src, pixels);
     auto pipeline = gpu::get_copy_pipeline(WGPUTextureFormat_RGBA8Unorm, false);
@@ -348,7 +348,7 @@ std::vector<uint8_t> resample(uint32_t mode, const std::vector<uint8_t>& pixels,
     gpu::set_sampler_mode(0);
     return read_back(dst);
 }
-}  // namespace
+} // namespace
 
 TEST_F(DeviceTest, PresentResampleGoldenImagesForBothSamplerModes) {
     ASSERT_TRUE(gpu::initialize(VANTOR_BACKEND_VULKAN, true));

@@ -11,7 +11,7 @@ using orv::test::TestDevice;
 namespace {
 
 constexpr uint32_t kSize = 64;
-constexpr uint32_t kRowBytes = 256;  // kSize * 4 is already a multiple of 256
+constexpr uint32_t kRowBytes = 256; // kSize * 4 is already a multiple of 256
 
 const char* kShader = R"(
 @vertex fn vs(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
@@ -123,11 +123,14 @@ TEST(GpuSmoke, LavapipeTriangleReadsBack) {
 
     Rendered r = render_triangle(d);
     ASSERT_EQ(r.pixels.size(), size_t{kRowBytes} * kSize);
-    struct Case { uint32_t x, y; uint8_t rgba[4]; };
+    struct Case {
+        uint32_t x, y;
+        uint8_t rgba[4];
+    };
     const Case cases[] = {
-        {4, 4, {255, 128, 0, 255}},    // inside the triangle (left half)
+        {4, 4, {255, 128, 0, 255}}, // inside the triangle (left half)
         {28, 60, {255, 128, 0, 255}},
-        {40, 4, {0, 0, 255, 255}},     // right half keeps the clear colour
+        {40, 4, {0, 0, 255, 255}}, // right half keeps the clear colour
         {63, 63, {0, 0, 255, 255}},
     };
     for (const Case& c : cases) {
@@ -156,10 +159,10 @@ TEST(GpuSmoke, ValidationErrorsAreReported) {
     bd.size = 16;
     WGPUBuffer b = wgpuDeviceCreateBuffer(d.device, &bd);
     uint8_t data[3] = {1, 2, 3};
-    wgpuQueueWriteBuffer(d.queue, b, 0, data, 3);  // size not a multiple of 4
+    wgpuQueueWriteBuffer(d.queue, b, 0, data, 3); // size not a multiple of 4
     d.wait_idle();
     EXPECT_GE(d.validation_errors.load(), 1);
     wgpuBufferRelease(b);
 }
 
-}  // namespace
+} // namespace

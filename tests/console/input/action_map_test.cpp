@@ -29,12 +29,8 @@ Event ev(std::uint64_t src, InputSourceKind kind, EventPayload p) {
 Event key(std::int32_t sc, bool down, bool repeat = false) {
     return ev(kKeyboard, InputSourceKind::Keyboard, KeyEvent{sc, 0, 0, down, repeat});
 }
-Event pad_axis(std::uint32_t a, float v) {
-    return ev(kPad, InputSourceKind::Gamepad, GamepadAxisEvent{a, v});
-}
-Event pad_button(std::uint32_t b, bool down) {
-    return ev(kPad, InputSourceKind::Gamepad, GamepadButtonEvent{b, down});
-}
+Event pad_axis(std::uint32_t a, float v) { return ev(kPad, InputSourceKind::Gamepad, GamepadAxisEvent{a, v}); }
+Event pad_button(std::uint32_t b, bool down) { return ev(kPad, InputSourceKind::Gamepad, GamepadButtonEvent{b, down}); }
 Binding bind(PhysicalInput in, ActionId a) {
     Binding b;
     b.input = std::move(in);
@@ -85,8 +81,7 @@ TEST(Bindings, CodesMatchingAndReadings) {
     EXPECT_EQ(binding::event_code(ev(kMouse, InputSourceKind::Touch, down)).kind, 0u);
 
     EXPECT_TRUE(binding::same_control(axis_in(1), axis_in(1, AxisDirection::negative)));
-    EXPECT_FALSE(binding::same_control(axis_in(1, AxisDirection::positive),
-                                       axis_in(1, AxisDirection::negative)));
+    EXPECT_FALSE(binding::same_control(axis_in(1, AxisDirection::positive), axis_in(1, AxisDirection::negative)));
     EXPECT_TRUE(binding::same_control(key_in(4), {77, binding::KeyInput{4}}));
 
     // Dead zone, scale and threshold table over one axis reading.
@@ -96,11 +91,9 @@ TEST(Bindings, CodesMatchingAndReadings) {
         float expected;
     };
     const Row rows[] = {
-        {0.2f, 0.2f, 1, 0.5f, stick, 0.0f},  {0.21f, 0.2f, 2, 0.5f, stick, 0.42f},
-        {0.8f, 0, 2, 0.5f, stick, 1.0f},     {-0.8f, 0, 2, 0.5f, stick, -1.0f},
-        {0.5f, 0, 1, 0.5f, jump, 1.0f},      {0.49f, 0, 1, 0.5f, jump, 0.0f},
-        {-0.9f, 0, 1, 0.0f, jump, 0.0f},     {0.0f, 0, 1, -1.0f, jump, 0.0f},
-        {0.9f, 0, 1, 0.5f, 0, 0.0f},
+        {0.2f, 0.2f, 1, 0.5f, stick, 0.0f}, {0.21f, 0.2f, 2, 0.5f, stick, 0.42f}, {0.8f, 0, 2, 0.5f, stick, 1.0f},
+        {-0.8f, 0, 2, 0.5f, stick, -1.0f},  {0.5f, 0, 1, 0.5f, jump, 1.0f},       {0.49f, 0, 1, 0.5f, jump, 0.0f},
+        {-0.9f, 0, 1, 0.0f, jump, 0.0f},    {0.0f, 0, 1, -1.0f, jump, 0.0f},      {0.9f, 0, 1, 0.5f, 0, 0.0f},
     };
     for (const Row& r : rows) {
         Binding b = bind(axis_in(0), r.action);
@@ -109,9 +102,8 @@ TEST(Bindings, CodesMatchingAndReadings) {
         b.threshold = r.threshold;
         InputState state;
         state.set_axis(0, r.reading);
-        const float v = binding::binding_value(b, [&](const PhysicalInput& in) {
-            return binding::read_input(state, in);
-        });
+        const float v =
+            binding::binding_value(b, [&](const PhysicalInput& in) { return binding::read_input(state, in); });
         EXPECT_NEAR(v, r.expected, 1e-6) << r.reading << " " << r.dead_zone;
     }
     InputState s;
@@ -131,9 +123,9 @@ TEST(Bindings, CodesMatchingAndReadings) {
 TEST(ActionMap, KeysAxesAndResets) {
     const ActionId jump = button("test.map.jump");
     const ActionId stick = axis_action("test.map.stick");
-    ActionMap map(set_of({bind(key_in(4), jump), bind(key_in(5), jump),
-                          bind(axis_in(0, AxisDirection::positive), stick),
-                          bind(axis_in(2, AxisDirection::positive), stick)}));
+    ActionMap map(
+        set_of({bind(key_in(4), jump), bind(key_in(5), jump), bind(axis_in(0, AxisDirection::positive), stick),
+                bind(axis_in(2, AxisDirection::positive), stick)}));
     auto m = map.match_event(key(4, true));
     EXPECT_EQ(m.actions, std::vector<ActionId>{jump});
     ASSERT_EQ(m.changes.size(), 1u);
@@ -217,5 +209,5 @@ TEST(ActionMap, ContextsAndNonFiniteValues) {
     EXPECT_FALSE(map.any_active());
 }
 
-}  // namespace
-}  // namespace vantor::input
+} // namespace
+} // namespace vantor::input

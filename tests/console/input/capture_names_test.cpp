@@ -53,7 +53,7 @@ TEST_F(CaptureTest, CapturesFirstPressAndPassesTheRest) {
     EXPECT_EQ(std::get<binding::KeyInput>(captured[0].control).scancode, 30);
     EXPECT_EQ(captured[0].device, keyboard_source().id);
     EXPECT_FALSE(capture::is_active());
-    key(30, false);  // the release belongs to nobody
+    key(30, false); // the release belongs to nobody
     EXPECT_EQ(rec.take(), Log{});
     capture::start(keep());
     mouse(Down, 3);
@@ -105,17 +105,25 @@ TEST(InputNames, Tables) {
         const char* name;
     };
     const Row buttons[] = {
-        {5, 5, 0, "Cross"},      {11, 0, 6, "Start/Pause"}, {11, 0, 4, "Back"},
-        {11, 0, 9, "Left Shoulder"}, {11, 0, 10, "Z"},      {2, 0, 9, "LB"},
-        {8, 0, 9, "L"},          {0, 0, 9, "Left Shoulder"}, {0, 0, 26, "Unbound"},
-        {6, 0, 4, "Create"},     {4, 0, 7, "L3"},           {11, 0, 22, "L"},
-        {3, 0, 6, "Menu"},       {0, 0, 16, "Right Paddle 1"}, {0, 0, -1, "Unbound"},
+        {5, 5, 0, "Cross"},    {11, 0, 6, "Start/Pause"},
+        {11, 0, 4, "Back"},    {11, 0, 9, "Left Shoulder"},
+        {11, 0, 10, "Z"},      {2, 0, 9, "LB"},
+        {8, 0, 9, "L"},        {0, 0, 9, "Left Shoulder"},
+        {0, 0, 26, "Unbound"}, {6, 0, 4, "Create"},
+        {4, 0, 7, "L3"},       {11, 0, 22, "L"},
+        {3, 0, 6, "Menu"},     {0, 0, 16, "Right Paddle 1"},
+        {0, 0, -1, "Unbound"},
     };
     for (const Row& r : buttons) {
         EXPECT_EQ(names::gamepad_button_for(r.type, r.label, r.button), r.name) << r.type << " " << r.button;
     }
-    const Row axes[] = {{0, 0, 4, "Left Trigger"}, {4, 0, 4, "L2"}, {2, 0, 5, "RT"}, {9, 0, 4, "ZL"},
-                        {11, 0, 5, "R"},           {11, 0, 0, "Control Stick X"}, {0, 0, 6, "Unknown Control"}};
+    const Row axes[] = {{0, 0, 4, "Left Trigger"},
+                        {4, 0, 4, "L2"},
+                        {2, 0, 5, "RT"},
+                        {9, 0, 4, "ZL"},
+                        {11, 0, 5, "R"},
+                        {11, 0, 0, "Control Stick X"},
+                        {0, 0, 6, "Unknown Control"}};
     for (const Row& r : axes) EXPECT_EQ(names::axis_for(r.type, r.button), r.name);
 
     EXPECT_EQ(names::mouse_button(0), "Unbound");
@@ -132,5 +140,5 @@ TEST(InputNames, Tables) {
     EXPECT_EQ(names::gamepad_type(nullptr), 0);
 }
 
-}  // namespace
-}  // namespace vantor::input
+} // namespace
+} // namespace vantor::input

@@ -55,11 +55,11 @@ struct FakeLayer {
     std::string name;
     std::int32_t priority = 0;
     Recorder* recorder = nullptr;
-    std::int32_t result = 0;                                   // what on_event answers
-    std::function<bool(const SourceIdentity&)> blocks;         // blocking wish, may be empty
-    std::int32_t cursor = 0;                                    // cursor wish
-    std::function<void(const Event&)> action;                   // run inside on_event
-    bool record_sources = false;                                // prefix source id
+    std::int32_t result = 0;                           // what on_event answers
+    std::function<bool(const SourceIdentity&)> blocks; // blocking wish, may be empty
+    std::int32_t cursor = 0;                           // cursor wish
+    std::function<void(const Event&)> action;          // run inside on_event
+    bool record_sources = false;                       // prefix source id
     std::uint64_t id = 0;
 
     static std::int32_t on_event(const Event* e, void* user) {
@@ -102,9 +102,7 @@ inline void key(std::int32_t scancode, bool down, bool repeat = false) {
     post_event(make(keyboard_source().id, KeyEvent{scancode, 0, 0, down, repeat}));
 }
 
-inline void axis(std::uint64_t pad, std::uint32_t a, float v) {
-    post_event(make(pad, GamepadAxisEvent{a, v}));
-}
+inline void axis(std::uint64_t pad, std::uint32_t a, float v) { post_event(make(pad, GamepadAxisEvent{a, v})); }
 
 inline void mouse(std::int32_t action, std::uint8_t button = 0, float x = 0, float y = 0) {
     PointerEvent p;
@@ -115,4 +113,4 @@ inline void mouse(std::int32_t action, std::uint8_t button = 0, float x = 0, flo
     post_event(make(mouse_source().id, p));
 }
 
-}  // namespace vantor::input::testing
+} // namespace vantor::input::testing

@@ -37,9 +37,7 @@ public:
         l.recorder = &rec;
         return l;
     }
-    std::uint64_t pad(std::int32_t instance = 7) {
-        return add_gamepad_source(instance, "Pad", InputState{}).id;
-    }
+    std::uint64_t pad(std::int32_t instance = 7) { return add_gamepad_source(instance, "Pad", InputState{}).id; }
     Recorder rec;
     std::vector<std::unique_ptr<FakeLayer>> layers;
 };
@@ -66,8 +64,7 @@ TEST_F(RouterTest, EventScriptsFollowPrioritiesConsumptionAndHolders) {
           {[](RouterTest&) { key(4, false); }, {}}}},
         {"consumed press has one holder",
          1,
-         {{[](RouterTest&) { key(5, true); }, {"top:key5+"}},
-          {[](RouterTest&) { key(5, false); }, {"top:key5-"}}}},
+         {{[](RouterTest&) { key(5, true); }, {"top:key5+"}}, {[](RouterTest&) { key(5, false); }, {"top:key5-"}}}},
         {"repeat without press and out-of-range codes are dropped",
          0,
          {{[](RouterTest&) { key(6, true, true); }, {}},
@@ -76,8 +73,7 @@ TEST_F(RouterTest, EventScriptsFollowPrioritiesConsumptionAndHolders) {
         {"axis press, holder motion and release",
          0,
          {{[](RouterTest& t) { axis(t.pad(), 0, 0.1f); },
-           {"top:added", "mid:added", "low:added", "top:axis0=0.10", "mid:axis0=0.10",
-            "low:axis0=0.10"}},
+           {"top:added", "mid:added", "low:added", "top:axis0=0.10", "mid:axis0=0.10", "low:axis0=0.10"}},
           {[](RouterTest&) { axis(find_gamepad_source(7), 0, 0.3f); },
            {"top:axis0=0.30", "mid:axis0=0.30", "low:axis0=0.30"}},
           {[](RouterTest&) { axis(find_gamepad_source(7), 0, 0.2f); },
@@ -132,7 +128,7 @@ TEST_F(RouterTest, EqualPrioritiesKeepInsertionOrderAndReleaseReachesOriginalHol
     layer("b", 102).add();
     key(4, true);
     EXPECT_EQ(rec.take(), (Log{"a:key4+", "b:key4+"}));
-    layer("c", 300).add();  // added between press and release
+    layer("c", 300).add(); // added between press and release
     key(4, false);
     EXPECT_EQ(rec.take(), (Log{"a:key4-", "b:key4-"}));
 }
@@ -225,12 +221,11 @@ TEST_F(RouterTest, UnblockResendsStickAxesAndMakesHolders) {
     axis(id, 1, 0.1f);
     axis(id, 4, 0.9f);
     axis(id, 2, 0.0f);
-    EXPECT_EQ(rec.take(), (Log{"low:reset", "top:axis0=0.80", "top:axis1=0.10", "top:axis4=0.90",
-                               "top:axis2=0.00"}));
+    EXPECT_EQ(rec.take(), (Log{"low:reset", "top:axis0=0.80", "top:axis1=0.10", "top:axis4=0.90", "top:axis2=0.00"}));
     block = false;
     refresh();
     EXPECT_EQ(rec.take(), (Log{"low:axis0=0.80", "low:axis1=0.10"}));
-    axis(id, 0, 0.0f);  // release reaches both holders
+    axis(id, 0, 0.0f); // release reaches both holders
     EXPECT_EQ(rec.take(), (Log{"top:axis0=0.00", "low:axis0=0.00"}));
 }
 
@@ -245,7 +240,7 @@ TEST_F(RouterTest, RemovingAGamepadResetsThenAnnouncesAndForgetsState) {
     const SourceIdentity first = add_gamepad_source(7, "Pad", polled);
     EXPECT_EQ(first.kind, InputSourceKind::Gamepad);
     EXPECT_FLOAT_EQ(source_axis(first.id, 0), 0.9f);
-    EXPECT_EQ(add_gamepad_source(7, "Pad", {}).id, first.id);  // reported twice: same source
+    EXPECT_EQ(add_gamepad_source(7, "Pad", {}).id, first.id); // reported twice: same source
     block = true;
     refresh();
     rec.take();
@@ -255,7 +250,7 @@ TEST_F(RouterTest, RemovingAGamepadResetsThenAnnouncesAndForgetsState) {
     EXPECT_EQ(source_axis(first.id, 0), 0.0f);
     EXPECT_FALSE(source_sensor(first.id, 0).has_value());
     EXPECT_EQ(source_name(first.id), "Pad");
-    EXPECT_NE(add_gamepad_source(7, "Pad", {}).id, first.id);  // reconnect: new id
+    EXPECT_NE(add_gamepad_source(7, "Pad", {}).id, first.id); // reconnect: new id
 }
 
 TEST_F(RouterTest, GamepadEventWithOnlyIdGetsFullIdentityAndTimestamp) {
@@ -288,7 +283,7 @@ TEST_F(RouterTest, SourcesAndCustomSources) {
     const SourceIdentity custom = add_custom_source(1, "Pen");
     EXPECT_EQ(custom.custom, 1);
     EXPECT_EQ(rec.take(), Log{"low:added"});
-    post_custom_event(make(keyboard_source().id, WheelEvent{}));  // not custom: ignored
+    post_custom_event(make(keyboard_source().id, WheelEvent{})); // not custom: ignored
     post_custom_event(make(custom.id, WheelEvent{}));
     EXPECT_EQ(rec.take(), Log{"low:wheel"});
     remove_custom_source(keyboard_source().id);
@@ -311,16 +306,16 @@ TEST_F(RouterTest, ResyncTellsLayersWhereAxesStandAndMakesThemHolders) {
     top.add();
     layer("low", 0).add();
     const std::uint64_t id = pad();
-    axis(id, 0, 0.9f);  // consumed by top: low never sees it
+    axis(id, 0, 0.9f); // consumed by top: low never sees it
     rec.take();
     remove_layer(top.id);
     resync_axes();
-    EXPECT_EQ(rec.take(), (Log{"low:axis0=0.90", "low:axis1=0.00", "low:axis2=0.00",
-                               "low:axis3=0.00", "low:axis4=0.00", "low:axis5=0.00"}));
-    axis(id, 0, 0.7f);  // still engaged: reaches the new holder
+    EXPECT_EQ(rec.take(), (Log{"low:axis0=0.90", "low:axis1=0.00", "low:axis2=0.00", "low:axis3=0.00", "low:axis4=0.00",
+                               "low:axis5=0.00"}));
+    axis(id, 0, 0.7f); // still engaged: reaches the new holder
     axis(id, 0, 0.0f);
     EXPECT_EQ(rec.take(), (Log{"low:axis0=0.70", "low:axis0=0.00"}));
 }
 
-}  // namespace
-}  // namespace vantor::input
+} // namespace
+} // namespace vantor::input

@@ -60,10 +60,8 @@ protected:
         while (SDL_PollEvent(&e)) sdl::pump_event(e);
         sdl::pump_finish();
     }
-    SDL_JoystickID attach(PadCalls* calls, Uint16 vendor = 0x1234, Uint16 product = 0x5678,
-                          bool callbacks = true) {
-        static const SDL_VirtualJoystickSensorDesc sensors[] = {{SDL_SENSOR_GYRO, 200.0f},
-                                                                {SDL_SENSOR_ACCEL, 200.0f}};
+    SDL_JoystickID attach(PadCalls* calls, Uint16 vendor = 0x1234, Uint16 product = 0x5678, bool callbacks = true) {
+        static const SDL_VirtualJoystickSensorDesc sensors[] = {{SDL_SENSOR_GYRO, 200.0f}, {SDL_SENSOR_ACCEL, 200.0f}};
         SDL_VirtualJoystickDesc desc;
         SDL_INIT_INTERFACE(&desc);
         desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
@@ -118,8 +116,8 @@ TEST_F(SdlBackendTest, TranslatesHandBuiltEvents) {
     e.key.repeat = false;
     post(e);
     const std::uint64_t kb = keyboard_source().id;
-    EXPECT_EQ(rec.take(), (Log{fmt::format("low:key4+@{}", kb), fmt::format("low:key4r@{}", kb),
-                               fmt::format("low:key4-@{}", kb)}));
+    EXPECT_EQ(rec.take(),
+              (Log{fmt::format("low:key4+@{}", kb), fmt::format("low:key4r@{}", kb), fmt::format("low:key4-@{}", kb)}));
 
     low.record_sources = false;
     Event seen;
@@ -135,7 +133,7 @@ TEST_F(SdlBackendTest, TranslatesHandBuiltEvents) {
     EXPECT_EQ(click.pointer_id, 0u);
     EXPECT_EQ(click.dx, 0.0f);
     EXPECT_EQ(seen.timestamp, 42u);
-    e.button.which = SDL_TOUCH_MOUSEID;  // synthesised from touch: dropped
+    e.button.which = SDL_TOUCH_MOUSEID; // synthesised from touch: dropped
     e.button.button = 3;
     post(e);
     EXPECT_EQ(rec.take(), Log{"low:ptr-down1"});
@@ -143,7 +141,7 @@ TEST_F(SdlBackendTest, TranslatesHandBuiltEvents) {
     for (SDL_MouseWheelDirection dir : {SDL_MOUSEWHEEL_NORMAL, SDL_MOUSEWHEEL_FLIPPED}) {
         e = {};
         e.type = SDL_EVENT_MOUSE_WHEEL;
-        e.wheel.y = dir == SDL_MOUSEWHEEL_NORMAL ? -1.0f : 1.0f;  // toward the user
+        e.wheel.y = dir == SDL_MOUSEWHEEL_NORMAL ? -1.0f : 1.0f; // toward the user
         e.wheel.direction = dir;
         post(e);
         EXPECT_GT(std::get<WheelEvent>(seen.payload).dy, 0.0f);
@@ -169,10 +167,10 @@ TEST_F(SdlBackendTest, TranslatesHandBuiltEvents) {
     e = {};
     e.type = SDL_EVENT_TEXT_INPUT;
     e.text.text = nullptr;
-    post(e);  // no text session: dropped
+    post(e); // no text session: dropped
     rec.take();
     e = {};
-    e.type = SDL_EVENT_SENSOR_UPDATE;  // unknown device sensor: dropped
+    e.type = SDL_EVENT_SENSOR_UPDATE; // unknown device sensor: dropped
     post(e);
     EXPECT_EQ(rec.take(), Log{});
 }
@@ -274,12 +272,12 @@ TEST_F(SdlBackendTest, VirtualGamepadLifecycle) {
 
     SDL_DetachVirtualJoystick(id);
     pump();
-    const Log gone = rec.take();  // SDL may first centre the controls
+    const Log gone = rec.take(); // SDL may first centre the controls
     ASSERT_GE(gone.size(), 2u);
     EXPECT_EQ(Log(gone.end() - 2, gone.end()), (Log{"low:reset", "low:removed"}));
     EXPECT_EQ(find_gamepad_source(instance), 0u);
     EXPECT_EQ(gamepad::record(instance), nullptr);
-    EXPECT_EQ(SDL_GetGamepadFromID(id), nullptr);  // no reference left open
+    EXPECT_EQ(SDL_GetGamepadFromID(id), nullptr); // no reference left open
 }
 
 TEST_F(SdlBackendTest, RefusedDeviceAndDefaults) {
@@ -359,5 +357,5 @@ TEST_F(SdlBackendTest, TextBackendStartsWithWindow) {
     EXPECT_FALSE(backend.start(&number));
 }
 
-}  // namespace
-}  // namespace vantor::input
+} // namespace
+} // namespace vantor::input

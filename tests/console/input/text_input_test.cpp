@@ -75,7 +75,7 @@ TEST_F(TextInputTest, ArbitrationPicksTopSessionAndSwitchesWithoutRestart) {
     const std::uint64_t high = begin_text(ui.id, with_area(9));
     EXPECT_EQ(text_state(high), TextActive);
     EXPECT_EQ(text_state(low), TextInactive);
-    EXPECT_EQ(calls.take(), (Log{"clear", "area9"}));  // same kind: no restart
+    EXPECT_EQ(calls.take(), (Log{"clear", "area9"})); // same kind: no restart
     set_layer_enabled(ui.id, false);
     EXPECT_EQ(text_state(low), TextActive);
     rec.take();
@@ -85,8 +85,8 @@ TEST_F(TextInputTest, ArbitrationPicksTopSessionAndSwitchesWithoutRestart) {
     EXPECT_EQ(rec.take(), Log{"game:text:a"});
     set_layer_enabled(ui.id, true);
     type("c", g_now);
-    EXPECT_EQ(rec.take(), (Log{"game:session" + std::to_string(low) + "=2", "ui:session" +
-                                   std::to_string(high) + "=3", "ui:text:c"}));
+    EXPECT_EQ(rec.take(), (Log{"game:session" + std::to_string(low) + "=2", "ui:session" + std::to_string(high) + "=3",
+                               "ui:text:c"}));
 }
 
 TEST_F(TextInputTest, NewerSessionEndsOlderAndEqualUpdateChangesNothing) {
@@ -97,15 +97,14 @@ TEST_F(TextInputTest, NewerSessionEndsOlderAndEqualUpdateChangesNothing) {
     EXPECT_EQ(text_state(first), TextNone);
     EXPECT_EQ(text_state(second), TextActive);
     const Log log = rec.take();
-    EXPECT_NE(std::find(log.begin(), log.end(), "game:session" + std::to_string(first) + "=0"),
-              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "game:session" + std::to_string(first) + "=0"), log.end());
     calls.take();
     EXPECT_TRUE(update_text(second, {}));
     EXPECT_EQ(calls.take(), Log{});
     TextInputOptions multi;
     multi.multiline = true;
     EXPECT_TRUE(update_text(second, multi));
-    EXPECT_EQ(calls.take(), Log{"start kind0 ml1"});  // same area: not set again
+    EXPECT_EQ(calls.take(), Log{"start kind0 ml1"}); // same area: not set again
     EXPECT_FALSE(update_text(12345, {}));
     EXPECT_EQ(begin_text(99999, {}), 0u);
     end_text(second);
@@ -121,7 +120,7 @@ TEST_F(TextInputTest, FailedStartAndBackendInstallRetry) {
     detail::set_text_input_backend(&backend);
     EXPECT_EQ(text_state(s), TextFailed);
     backend.accept = true;
-    EXPECT_TRUE(update_text(s, {}));  // a failed session retries even with equal options
+    EXPECT_TRUE(update_text(s, {})); // a failed session retries even with equal options
     EXPECT_EQ(text_state(s), TextActive);
 }
 
@@ -165,5 +164,5 @@ TEST_F(TextInputTest, CursorWish) {
     EXPECT_EQ(cursor_wish(), CursorRelative);
 }
 
-}  // namespace
-}  // namespace vantor::input
+} // namespace
+} // namespace vantor::input

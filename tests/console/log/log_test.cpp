@@ -36,7 +36,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 template <>
 struct fmt::formatter<Counted> : fmt::formatter<int> {

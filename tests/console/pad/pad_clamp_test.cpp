@@ -12,9 +12,9 @@ struct StickRow {
 };
 
 TEST(PadClamp, OctagonMainStick) {
-    const StickRow rows[] = {{127, 0, 72, 0},     {0, 127, 0, 72},     {-127, 0, -72, 0},  {15, -15, 0, 0},
-                             {-128, -128, -40, -40}, {127, 127, 40, 40}, {16, 0, 0, 0},      {30, 0, 9, 0},
-                             {0, 0, 0, 0},        {100, 50, 54, 22},   {-60, 90, -28, 48}};
+    const StickRow rows[] = {{127, 0, 72, 0},        {0, 127, 0, 72},    {-127, 0, -72, 0}, {15, -15, 0, 0},
+                             {-128, -128, -40, -40}, {127, 127, 40, 40}, {16, 0, 0, 0},     {30, 0, 9, 0},
+                             {0, 0, 0, 0},           {100, 50, 54, 22},  {-60, 90, -28, 48}};
     for (const StickRow& r : rows) {
         std::int8_t x = r.x, y = r.y;
         clamp_stick(&x, &y, 72, 40, 15);
@@ -29,7 +29,7 @@ TEST(PadClamp, OctagonMainStick) {
 }
 
 TEST(PadClamp, CircleStick) {
-    const StickRow rows[] = {{127, 0, 56, 0}, {0, -127, 0, -56}, {14, -14, 0, 0}, {15, 15, 0, 0},
+    const StickRow rows[] = {{127, 0, 56, 0}, {0, -127, 0, -56},  {14, -14, 0, 0},  {15, 15, 0, 0},
                              {40, 0, 25, 0},  {127, 127, 39, 39}, {-128, 0, -56, 0}};
     for (const StickRow& r : rows) {
         std::int8_t x = r.x, y = r.y;
@@ -73,8 +73,8 @@ TEST(PadClamp, RecordsWithErrorsAreLeftAlone) {
 }
 
 TEST(PadClamp, ValueConversion) {
-    const std::pair<float, int> sticks[] = {{0.5f, 64}, {-0.5f, -64}, {1.0f, 127}, {1.5f, 127},
-                                            {-1.0f, -127}, {-7.0f, -127}, {0.0f, 0}, {NAN, 0}};
+    const std::pair<float, int> sticks[] = {{0.5f, 64},    {-0.5f, -64},  {1.0f, 127}, {1.5f, 127},
+                                            {-1.0f, -127}, {-7.0f, -127}, {0.0f, 0},   {NAN, 0}};
     for (const auto& [v, want] : sticks) EXPECT_EQ(pad_stick_from_value(v), want) << v;
     const std::pair<float, int> triggers[] = {{1.0f, 255}, {0.5f, 128}, {-0.5f, 0}, {3.0f, 255}, {0.0f, 0}};
     for (const auto& [v, want] : triggers) EXPECT_EQ(pad_trigger_from_value(v), want) << v;
@@ -92,12 +92,19 @@ TEST(PadDefaults, ButtonTables) {
         std::uint16_t product;
         T table;
     };
-    const Row rows[] = {{0, 0, d}, {1, 0x1234, d}, {2, 0, x}, {3, 0, x}, {5, 0, d},
-                        {7, 0x2009, d}, {7, kConsoleStyleProduct, p}, {11, 0, c}, {3, kConsoleStyleProduct, x}};
+    const Row rows[] = {{0, 0, d},
+                        {1, 0x1234, d},
+                        {2, 0, x},
+                        {3, 0, x},
+                        {5, 0, d},
+                        {7, 0x2009, d},
+                        {7, kConsoleStyleProduct, p},
+                        {11, 0, c},
+                        {3, kConsoleStyleProduct, x}};
     for (const Row& r : rows) {
         EXPECT_EQ(pad_default_button_table(r.type, r.product), r.table) << r.type << "/" << r.product;
     }
 }
 
-}  // namespace
-}  // namespace vantor::pad
+} // namespace
+} // namespace vantor::pad

@@ -33,12 +33,12 @@ TEST(PadCodec, KeyEncodingTable) {
         std::uint32_t scancode;
         Json json;
     };
-    const Row rows[] = {{4, "a"},       {29, "z"},         {30, "1"},     {38, "9"},      {39, "0"},
-                        {58, "f1"},     {69, "f12"},       {40, "return"}, {41, "escape"}, {42, "backspace"},
-                        {43, "tab"},    {44, "space"},     {79, "right"}, {80, "left"},   {81, "down"},
-                        {82, "up"},     {224, "lctrl"},    {225, "lshift"}, {226, "lalt"}, {228, "rctrl"},
-                        {229, "rshift"}, {230, "ralt"},    {1, 1},        {3, 3},         {100, 100},
-                        {227, 227},     {511, 511},        {57, 57},      {70, 70}};
+    const Row rows[] = {{4, "a"},        {29, "z"},      {30, "1"},       {38, "9"},      {39, "0"},
+                        {58, "f1"},      {69, "f12"},    {40, "return"},  {41, "escape"}, {42, "backspace"},
+                        {43, "tab"},     {44, "space"},  {79, "right"},   {80, "left"},   {81, "down"},
+                        {82, "up"},      {224, "lctrl"}, {225, "lshift"}, {226, "lalt"},  {228, "rctrl"},
+                        {229, "rshift"}, {230, "ralt"},  {1, 1},          {3, 3},         {100, 100},
+                        {227, 227},      {511, 511},     {57, 57},        {70, 70}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.scancode);
         EXPECT_EQ(scancode_to_json(r.scancode), r.json);
@@ -53,7 +53,7 @@ TEST(PadCodec, KeyEncodingTable) {
 TEST(PadCodec, DecoderErrorTable) {
     struct Row {
         const char* json;
-        const char* message;  // a part of the error text
+        const char* message; // a part of the error text
     };
     const Row rows[] = {
         {R"({"type":"pad"})", "invalid input type"},
@@ -113,14 +113,16 @@ TEST(PadCodec, BindingRoundTrips) {
     EXPECT_EQ(b.input.device, 0u);
     EXPECT_EQ(b.action, 0u);
     // Of a held element only the input and threshold count; its scale is still checked.
-    const Binding held = binding_from_json(j(R"({"type":"key","key":"a","held":[{"type":"key","key":"lshift","scale":3}]})"));
+    const Binding held =
+        binding_from_json(j(R"({"type":"key","key":"a","held":[{"type":"key","key":"lshift","scale":3}]})"));
     ASSERT_EQ(held.held.size(), 1u);
     EXPECT_EQ(std::get<KeyInput>(held.held[0].input.control).scancode, 225);
     EXPECT_EQ(held.held[0].threshold, 0.5f);
     EXPECT_TRUE(binding_from_json(j(R"({"type":"key","key":"a","held":null})")).held.empty());
     // An object is walked by its member values, which are no binding objects.
-    EXPECT_NE(error_of([] { binding_from_json(j(R"({"type":"key","key":"a","held":{"type":"key","key":"b"}})")); })
-                  .find("cannot use at() with string"),
+    EXPECT_NE(error_of([] {
+                  binding_from_json(j(R"({"type":"key","key":"a","held":{"type":"key","key":"b"}})"));
+              }).find("cannot use at() with string"),
               std::string::npos);
     EXPECT_EQ(binding_from_json(j(R"({"type":"key","key":"a","scale":-1})")).scale, -1.0f);
 }
@@ -130,9 +132,9 @@ TEST(PadCodec, HexIdParser) {
         const char* text;
         std::uint32_t value;
     };
-    const Row ok[] = {{"abcd", 0xABCD},  {"0x12", 0x12},         {"  +1f", 0x1F}, {"12345", 0x12345},
-                      {"0xg", 0},        {"ffffffff", 0xFFFFFFFF}, {"-1", 0xFFFFFFFF}, {"12zz", 0x12},
-                      {"0X0010", 0x10},  {"00000000000000012", 0x12}};
+    const Row ok[] = {
+        {"abcd", 0xABCD},         {"0x12", 0x12},     {"  +1f", 0x1F}, {"12345", 0x12345}, {"0xg", 0},
+        {"ffffffff", 0xFFFFFFFF}, {"-1", 0xFFFFFFFF}, {"12zz", 0x12},  {"0X0010", 0x10},   {"00000000000000012", 0x12}};
     for (const Row& r : ok) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(parse_hex_u32(r.text), r.value);
@@ -146,8 +148,8 @@ TEST(PadCodec, HexIdParser) {
 }
 
 TEST(PadCodec, SerialNormalisation) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"AB:CD-EF", "abcdef"}, {"abcdef", "abcdef"}, {"", ""}, {"A-B:c_D", "abc_d"}, {"::--", ""}, {"Z9", "z9"}};
+    const std::pair<const char*, const char*> rows[] = {{"AB:CD-EF", "abcdef"}, {"abcdef", "abcdef"}, {"", ""},
+                                                        {"A-B:c_D", "abc_d"},   {"::--", ""},         {"Z9", "z9"}};
     for (const auto& [in, out] : rows) EXPECT_EQ(pad_normalize_serial(in), out) << in;
 }
 
@@ -193,15 +195,17 @@ TEST(PadCodec, Identities) {
     EXPECT_EQ(*identity_from_json(j(R"({"port":2.7})")).port, 2);
     EXPECT_EQ(identity_to_json(identity_from_json(j(R"({"port":3})")))["port"], 3);
     // A GUID with USB ids fills the ids it was not given.
-    const std::string guid = "03000000" "7e050000" "37030000" "00000000";
+    const std::string guid = "03000000"
+                             "7e050000"
+                             "37030000"
+                             "00000000";
     const ControllerIdentity g = identity_from_json(Json{{"guid", guid}});
     EXPECT_EQ(g.vendor_id, 0x057E);
     EXPECT_EQ(g.product_id, 0x0337);
     EXPECT_TRUE(g.on_adapter());
     EXPECT_NE(error_of([] { identity_from_json(j(R"({"port":null})")); }).find("type must be number"),
               std::string::npos);
-    EXPECT_NE(error_of([] { identity_from_json(j(R"({"vid":[1]})")); }).find("type must be number"),
-              std::string::npos);
+    EXPECT_NE(error_of([] { identity_from_json(j(R"({"vid":[1]})")); }).find("type must be number"), std::string::npos);
     EXPECT_EQ(error_of([] { identity_from_json(j(R"({"vid":"zz"})")); }), "invalid stoul argument");
     EXPECT_NE(error_of([] { identity_from_json(j("[]")); }).find("cannot use value() with array"), std::string::npos);
 }
@@ -213,11 +217,14 @@ TEST(PadCodec, SettingsRanges) {
         bool accepted;
     };
     const Row rows[] = {
-        {"leftStickDeadZone", 0.0, true},   {"leftStickDeadZone", 0.99, true},   {"leftStickDeadZone", 1.0, false},
-        {"rightStickDeadZone", -0.01, false}, {"leftTriggerThreshold", 1.0, true}, {"rightTriggerThreshold", 1.01, false},
-        {"rumbleIntensityLow", 0.0, true},  {"rumbleIntensityHigh", 1.0, true},  {"rumbleIntensityHigh", 1.5, false},
-        {"leftTriggerThreshold", 1e300, false}, {"wpadExtension", "core", true}, {"wpadExtension", "classic", true},
-        {"useDeadzones", false, true},      {"leftStickDeadZone", true, false}, {"rightStickDeadZone", false, true},
+        {"leftStickDeadZone", 0.0, true},    {"leftStickDeadZone", 0.99, true},
+        {"leftStickDeadZone", 1.0, false},   {"rightStickDeadZone", -0.01, false},
+        {"leftTriggerThreshold", 1.0, true}, {"rightTriggerThreshold", 1.01, false},
+        {"rumbleIntensityLow", 0.0, true},   {"rumbleIntensityHigh", 1.0, true},
+        {"rumbleIntensityHigh", 1.5, false}, {"leftTriggerThreshold", 1e300, false},
+        {"wpadExtension", "core", true},     {"wpadExtension", "classic", true},
+        {"useDeadzones", false, true},       {"leftStickDeadZone", true, false},
+        {"rightStickDeadZone", false, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.key) + "=" + r.value.dump());
@@ -230,9 +237,9 @@ TEST(PadCodec, SettingsRanges) {
     }
     EXPECT_EQ(error_of([] { profile_from_json(j(R"({"settings":{"wpadExtension":"Classic"}})"), {}); }),
               "invalid extension");
-    EXPECT_NE(error_of([] { profile_from_json(j(R"({"settings":{"useDeadzones":1}})"), {}); })
-                  .find("type must be boolean"),
-              std::string::npos);
+    EXPECT_NE(
+        error_of([] { profile_from_json(j(R"({"settings":{"useDeadzones":1}})"), {}); }).find("type must be boolean"),
+        std::string::npos);
     // The direct check covers the same ranges, a NaN and the extension number.
     ProfileSettings s;
     EXPECT_TRUE(pad_settings_valid(s));
@@ -279,15 +286,18 @@ TEST(PadCodec, Profiles) {
                   "input does not belong to profile")
             << r;
     }
-    EXPECT_EQ(error_of([] { profile_from_json(j(R"({"bindings":{"a":{"type":"key","key":"a"}}})"),
-                                              ProfileTarget::controller(1)); }),
+    EXPECT_EQ(error_of([] {
+                  profile_from_json(j(R"({"bindings":{"a":{"type":"key","key":"a"}}})"), ProfileTarget::controller(1));
+              }),
               "input does not belong to profile");
-    EXPECT_TRUE(error_of([] { profile_from_json(j(R"({"bindings":{"a":{"type":"key","key":"a","threshold":1.0}}})"),
-                                                ProfileTarget::keyboard(0)); })
-                    .empty());
+    EXPECT_TRUE(error_of([] {
+                    profile_from_json(j(R"({"bindings":{"a":{"type":"key","key":"a","threshold":1.0}}})"),
+                                      ProfileTarget::keyboard(0));
+                }).empty());
     // Trigger emulation defaults off for the console's adapter and the console-style product.
     auto emulates = [](const char* identity) {
-        return profile_from_json(Json{{"identity", j(identity)}}, ProfileTarget::controller(1)).settings.emulateTriggers;
+        return profile_from_json(Json{{"identity", j(identity)}}, ProfileTarget::controller(1))
+            .settings.emulateTriggers;
     };
     EXPECT_FALSE(emulates(R"({"vid":"057E","pid":"0337"})"));
     EXPECT_FALSE(emulates(R"({"vid":"1234","pid":"0337"})"));
@@ -316,5 +326,5 @@ TEST(PadCodec, BindingChecks) {
     EXPECT_FALSE(pad_binding_valid(ProfileTarget::controller(1), b));
 }
 
-}  // namespace
-}  // namespace vantor::pad
+} // namespace
+} // namespace vantor::pad

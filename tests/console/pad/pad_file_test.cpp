@@ -22,12 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using orv::test::TempDir;
 
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,7 +84,7 @@ TEST_F(PadFileTest, RoundTripKeepsTheDocument) {
     ASSERT_TRUE(pad_save_profiles());
     const std::string saved = read(file());
     EXPECT_EQ(saved.back(), '\n');
-    EXPECT_EQ(saved.find("\"$version\""), saved.find('"'));  // keys in byte order, version first
+    EXPECT_EQ(saved.find("\"$version\""), saved.find('"')); // keys in byte order, version first
     const Json before = Json::parse(kFullFile);
     const Json after = Json::parse(saved);
     EXPECT_EQ(after["ports"][0]["serial"], "abcd");
@@ -118,7 +116,9 @@ TEST_F(PadFileTest, PartialAndEdgeContent) {
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 32767);
     // Six ports read the first four; two leave ports 2 and 3 at "none".
-    write(file(), R"({"$version": 1, "ports": [{"state":"none"},{"state":"auto"},{"state":"auto"},{"state":"auto"},{"state":"x"},{"state":"x"}]})");
+    write(
+        file(),
+        R"({"$version": 1, "ports": [{"state":"none"},{"state":"auto"},{"state":"auto"},{"state":"auto"},{"state":"x"},{"state":"x"}]})");
     ASSERT_TRUE(pad_load_profiles(dir.path()));
     EXPECT_EQ(detail::store().ports[3].state, PortAuto);
     write(file(), R"({"$version": 1, "ports": [{"state":"none"},{"state":"controller"}]})");
@@ -162,7 +162,7 @@ TEST_F(PadFileTest, BrokenFilesAreMovedAsideBeforeAnySave) {
 
 TEST_F(PadFileTest, UnmovableBrokenFileTurnsSavingOff) {
     write(file(), "not json");
-    fs::create_directory(dir / "input.json.bad");  // a folder cannot be replaced by a file
+    fs::create_directory(dir / "input.json.bad"); // a folder cannot be replaced by a file
     write(dir / "input.json.bad" / "keep", "x");
     EXPECT_FALSE(pad_load_profiles(dir.path()));
     EXPECT_FALSE(pad_save_profiles());
@@ -188,11 +188,11 @@ TEST_F(PadFileTest, SaveIntoReadOnlyFolderKeepsTheOldFile) {
 TEST_F(PadFileTest, DebouncedSaveWaitsForThePause) {
     static std::uint64_t now = 1000;
     detail::set_clock_for_testing([] { return now; });
-    ASSERT_TRUE(pad_load_profiles(dir.path()));  // no file: writes a fresh one
+    ASSERT_TRUE(pad_load_profiles(dir.path())); // no file: writes a fresh one
     fs::remove(file());
     pad_request_save();
     now += kSaveDebounceMs - 1;
-    pad_request_save();  // another slider tick moves the deadline
+    pad_request_save(); // another slider tick moves the deadline
     now += kSaveDebounceMs - 1;
     pad_save_tick();
     EXPECT_FALSE(fs::exists(file()));
@@ -201,7 +201,7 @@ TEST_F(PadFileTest, DebouncedSaveWaitsForThePause) {
     EXPECT_TRUE(fs::exists(file()));
     fs::remove(file());
     pad_save_tick();
-    EXPECT_FALSE(fs::exists(file()));  // written once only
+    EXPECT_FALSE(fs::exists(file())); // written once only
     pad_request_save();
     EXPECT_TRUE(pad_flush_pending_save());
     EXPECT_TRUE(fs::exists(file()));
@@ -210,8 +210,14 @@ TEST_F(PadFileTest, DebouncedSaveWaitsForThePause) {
 
 // Older files made by the fixture builders.
 using namespace orv::fixtures;
-const std::string kAdapterGuid = "03000000" "7e050000" "37030000" "00000000";
-const std::string kOtherGuid = "03000000" "5e040000" "8e020000" "00000000";
+const std::string kAdapterGuid = "03000000"
+                                 "7e050000"
+                                 "37030000"
+                                 "00000000";
+const std::string kOtherGuid = "03000000"
+                               "5e040000"
+                               "8e020000"
+                               "00000000";
 
 TEST_F(PadFileTest, LegacyPortsFile) {
     write(dir / "controller_ports.dat",
@@ -235,28 +241,30 @@ TEST_F(PadFileTest, LegacyPortsFile) {
     // Version 3 carries intensities; a kind of 3 spoils the whole file, which then stays.
     detail::reset_store_for_testing();
     fs::remove(file());
-    write(dir / "controller_ports.dat", legacy_controller_ports(3, {{{0, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}}, 1, 2));
+    write(dir / "controller_ports.dat",
+          legacy_controller_ports(3, {{{0, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}}, 1, 2));
     ASSERT_TRUE(pad_load_profiles(dir.path()));
     input::gamepad::device_rumble_intensity(&low, &high);
     EXPECT_EQ(low, 1);
     EXPECT_EQ(high, 2);
     detail::reset_store_for_testing();
     fs::remove(file());
-    write(dir / "controller_ports.dat", legacy_controller_ports(3, {{{3, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}}));
+    write(dir / "controller_ports.dat",
+          legacy_controller_ports(3, {{{3, "", ""}, {0, "", ""}, {0, "", ""}, {0, "", ""}}}));
     ASSERT_TRUE(pad_load_profiles(dir.path()));
     EXPECT_TRUE(fs::exists(dir / "controller_ports.dat"));
     EXPECT_EQ(pad_legacy_port_assignments(), nullptr);
 }
 
 TEST_F(PadFileTest, LegacyKeyboardFile) {
-    auto port0 = legacy_keyboard_port(0);  // port 0 is used even when not enabled
-    port0.buttons[0].code = 4;             // A -> key a
-    port0.buttons[4].code = -2;            // Start -> mouse button 1
-    port0.buttons[5].code = 512;           // Z -> unbound
-    port0.axes[1].code = 80;               // Left X- -> left arrow
+    auto port0 = legacy_keyboard_port(0); // port 0 is used even when not enabled
+    port0.buttons[0].code = 4;            // A -> key a
+    port0.buttons[4].code = -2;           // Start -> mouse button 1
+    port0.buttons[5].code = 512;          // Z -> unbound
+    port0.axes[1].code = 80;              // Left X- -> left arrow
     auto port1 = legacy_keyboard_port(1);
-    std::swap(port1.buttons[4], port1.buttons[5]);  // console order (Z before Start): ignored
-    auto port2 = legacy_keyboard_port(0);           // not enabled: ignored
+    std::swap(port1.buttons[4], port1.buttons[5]); // console order (Z before Start): ignored
+    auto port2 = legacy_keyboard_port(0);          // not enabled: ignored
     port2.buttons[0].code = 5;
     auto port3 = legacy_keyboard_port(1);
     port3.buttons[1].code = -6;
@@ -298,8 +306,8 @@ TEST_F(PadFileTest, LegacyControllerFiles) {
     auto adapter_unset = legacy_controller_record();
     for (auto& b : adapter_unset.buttons) b.bit = 0;
     auto adapter_used = legacy_controller_record();
-    adapter_used.buttons[1].bit = 0;  // one unset entry: the whole table becomes the default one
-    adapter_used.axes[0].index = 5;   // out of order: the default axis table
+    adapter_used.buttons[1].bit = 0; // one unset entry: the whole table becomes the default one
+    adapter_used.axes[0].index = 5;  // out of order: the default axis table
     write(dir / "Adapter_57e_337.controller",
           legacy_controller_file(3, true, {adapter_unset, adapter_used, adapter_unset, adapter_unset}));
     write(dir / "bad_zz_1.controller", legacy_controller_file(3, false, {rec}));
@@ -330,7 +338,7 @@ TEST_F(PadFileTest, LegacyControllerFiles) {
     EXPECT_EQ(*adapter->identity.port, 1);
     EXPECT_EQ(adapter->settings.rumbleIntensityLow, 32767.0f / 65535.0f);
     EXPECT_EQ(std::get<binding::GamepadButtonInput>(adapter->bindings.at("vantor.pad.b")[0].input.control).button, 1);
-    EXPECT_EQ(adapter->bindings.count("vantor.pad.l"), 0u);  // emulating triggers: no list at all
+    EXPECT_EQ(adapter->bindings.count("vantor.pad.l"), 0u); // emulating triggers: no list at all
     const auto& left_x = adapter->bindings.at("vantor.pad.left_x");
     ASSERT_EQ(left_x.size(), 2u);
     EXPECT_EQ(std::get<binding::GamepadAxisInput>(left_x[1].input.control).direction, binding::AxisDirection::negative);
@@ -345,7 +353,7 @@ TEST_F(PadFileTest, LegacyControllerFiles) {
 TEST_F(PadFileTest, UnlistableFolderIsLoggedAndKeepsTheFiles) {
     // A folder that cannot be listed: the import stops, nothing is written or deleted.
     write(dir / "controller_ports.dat", legacy_controller_ports(2, {}));
-    ::chmod(dir.path().c_str(), 0733);  // others may enter and write, not list
+    ::chmod(dir.path().c_str(), 0733); // others may enter and write, not list
     const int result = orv::test::run_unprivileged([&] {
         const bool loaded = pad_load_profiles(dir.path());
         std::error_code ec;
@@ -356,8 +364,8 @@ TEST_F(PadFileTest, UnlistableFolderIsLoggedAndKeepsTheFiles) {
     EXPECT_TRUE(fs::exists(dir / "controller_ports.dat"));
 }
 
-}  // namespace
-}  // namespace vantor::pad
+} // namespace
+} // namespace vantor::pad
 
 namespace vantor::pad {
 namespace {
@@ -375,10 +383,10 @@ TEST_F(PadFileTest, EarlyDefaultsDoNotSkipTheFileLoad) {
     VantorConfig config{};
     config.configDirectory = folder.c_str();
     install_config(config);
-    EXPECT_EQ(pad_get_port(0).state, PortController);  // read from the file
+    EXPECT_EQ(pad_get_port(0).state, PortController); // read from the file
     EXPECT_TRUE(detail::store().loaded);
     install_config(none);
 }
 
-}  // namespace
-}  // namespace vantor::pad
+} // namespace
+} // namespace vantor::pad

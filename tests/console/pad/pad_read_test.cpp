@@ -112,7 +112,7 @@ TEST_F(PadReadTest, KeyboardOnlyPort) {
     s = read();
     EXPECT_EQ(s[0].buttons, 0x0100 | 0x0040);
     EXPECT_EQ(s[0].stick_x, -127);
-    EXPECT_EQ(s[0].trigger_l, 180);  // a digital L reads as the trigger's clamp maximum
+    EXPECT_EQ(s[0].trigger_l, 180); // a digital L reads as the trigger's clamp maximum
     pad_clamp(s.data());
     EXPECT_EQ(s[0].trigger_l, 150);
     EXPECT_EQ(s[0].stick_x, -72);
@@ -129,12 +129,12 @@ TEST_F(PadReadTest, GamepadStatusRumbleLightAndPlayerIndex) {
     ASSERT_NE(joy, nullptr);
     const std::uint64_t source = source_of(joy);
     ASSERT_NE(source, 0u);
-    EXPECT_EQ(pad_get_port_device(0), source);  // port 0 is "auto"
+    EXPECT_EQ(pad_get_port_device(0), source); // port 0 is "auto"
     ASSERT_FALSE(calls.player_indices.empty());
     EXPECT_EQ(calls.player_indices.back(), 0);
 
     SDL_SetJoystickVirtualAxis(joy, SDL_GAMEPAD_AXIS_LEFTX, 32767);
-    SDL_SetJoystickVirtualAxis(joy, SDL_GAMEPAD_AXIS_LEFTY, 16384);  // down on the pad: stick y negative
+    SDL_SetJoystickVirtualAxis(joy, SDL_GAMEPAD_AXIS_LEFTY, 16384); // down on the pad: stick y negative
     SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_SOUTH, true);
     SDL_SetJoystickVirtualButton(joy, SDL_GAMEPAD_BUTTON_BACK, true);
     pump();
@@ -145,11 +145,11 @@ TEST_F(PadReadTest, GamepadStatusRumbleLightAndPlayerIndex) {
     EXPECT_EQ(s[0].buttons, 0x0100);
     EXPECT_EQ(s[0].extension_buttons, 0x2000u);
     EXPECT_EQ(s[0].stick_x, 127);
-    EXPECT_LT(s[0].stick_y, 0);  // beyond the dead zone
+    EXPECT_LT(s[0].stick_y, 0); // beyond the dead zone
     ASSERT_EQ(calls.leds.size(), 1u);
     EXPECT_EQ(calls.leds[0], (std::array<Uint8, 3>{255, 255, 255}));
     read();
-    EXPECT_EQ(calls.leds.size(), 1u);  // sent once until changed
+    EXPECT_EQ(calls.leds.size(), 1u); // sent once until changed
     pad_set_led_color(0, 1, 2, 3);
     read();
     EXPECT_EQ(calls.leds.back(), (std::array<Uint8, 3>{1, 2, 3}));
@@ -169,7 +169,7 @@ TEST_F(PadReadTest, GamepadStatusRumbleLightAndPlayerIndex) {
     // Motors: the profile's intensities, stops with a duration of 1 ms.
     calls.rumbles.clear();
     for (std::uint32_t command : {1u, 0u, 1u, 2u, 7u}) pad_control_motor(0, command);
-    pad_control_motor(1, 1);  // no gamepad there
+    pad_control_motor(1, 1); // no gamepad there
     using R = std::vector<std::array<Uint16, 2>>;
     EXPECT_EQ(calls.rumbles, (R{{32767, 32767}, {0, 0}, {32767, 32767}, {0, 0}}));
     ASSERT_EQ(pad_set_rumble_intensity(0, 65535, 0), 1u);
@@ -225,7 +225,7 @@ TEST_F(PadReadTest, VirtualStatusOnEmptyPortAndBlocking) {
     EXPECT_EQ(s[2].buttons, 0x1000);
     EXPECT_EQ(s[2].trigger_r, 255);
     EXPECT_EQ(s[2].extension_buttons, 0x8000000u);
-    pad_set_virtual_status(7, &v);  // ignored
+    pad_set_virtual_status(7, &v); // ignored
     // A layer above the pad that blocks the keyboard releases the port.
     keyboard_defaults();
     key(SDL_SCANCODE_SPACE, true);
@@ -249,7 +249,7 @@ TEST_F(PadReadTest, VirtualStatusOnEmptyPortAndBlocking) {
     pad_set_input_block(true);
     s = read();
     EXPECT_EQ(s[0].buttons, 0);
-    EXPECT_EQ(s[2].error, -1);  // the virtual status was dropped
+    EXPECT_EQ(s[2].error, -1); // the virtual status was dropped
     pad_set_input_block(false);
 }
 
@@ -267,7 +267,7 @@ TEST_F(PadReadTest, AssignmentAndProfiles) {
     EXPECT_EQ(pad_get_port(1).state, PortController);
     EXPECT_EQ(pad_get_port_device(1), sb);
     EXPECT_EQ(pad_get_port_device(0), sa);
-    ASSERT_TRUE(pad_assign_controller(2, sb));  // moving it leaves port 1 "none"
+    ASSERT_TRUE(pad_assign_controller(2, sb)); // moving it leaves port 1 "none"
     EXPECT_EQ(pad_get_port(1).state, PortNone);
     EXPECT_EQ(pad_get_port_device(2), sb);
     EXPECT_FALSE(pad_assign_controller(4, sb));
@@ -297,9 +297,10 @@ TEST_F(PadReadTest, AssignmentAndProfiles) {
     pad_unbind_all(target);
     EXPECT_TRUE(pad_bindings_for_action(target, pad_action_ids()[5]).empty());
     pad_restore_default_bindings(target);
-    EXPECT_EQ(pad_bindings_for_action(target, pad_action_ids()[5]).size(), 1u);  // start
+    EXPECT_EQ(pad_bindings_for_action(target, pad_action_ids()[5]).size(), 1u); // start
     // Binding the left trigger axis to L leaves it on trigger_l.
-    ASSERT_TRUE(pad_bind_input_default(target, pad_action_ids()[6], {0, binding::GamepadAxisInput{4, binding::AxisDirection::positive}}, false));
+    ASSERT_TRUE(pad_bind_input_default(target, pad_action_ids()[6],
+                                       {0, binding::GamepadAxisInput{4, binding::AxisDirection::positive}}, false));
     EXPECT_EQ(pad_bindings_for_action(target, pad_action_ids()[AxisTriggerL]).size(), 1u);
     // A list with one keyboard binding is refused whole on a controller.
     std::vector<Binding> mixed(2);
@@ -308,5 +309,5 @@ TEST_F(PadReadTest, AssignmentAndProfiles) {
     EXPECT_FALSE(pad_set_action_bindings(target, pad_action_ids()[2], mixed));
 }
 
-}  // namespace
-}  // namespace vantor::pad
+} // namespace
+} // namespace vantor::pad

@@ -31,4 +31,4 @@ inline SDL_JoystickID attach_virtual_pad(Uint16 vendor, Uint16 product, SDL_Virt
     return id;
 }
 
-}  // namespace vantor::pad::testing
+} // namespace vantor::pad::testing

@@ -24,9 +24,9 @@ TEST(SystemInfo, CpuModelFromCpuinfoText) {
     };
     const Case cases[] = {
         {"processor\t: 0\nmodel name\t: Example CPU 3000\nflags\t\t: fpu\n", "Example CPU 3000"},
-        {"model name : first\nmodel name :   second core  \r\n", "second core"},  // last wins, trimmed
-        {"processor : 0\nvendor_id : x\n", ""},                                // no model line
-        {"model name\n", ""},                                                  // no colon
+        {"model name : first\nmodel name :   second core  \r\n", "second core"}, // last wins, trimmed
+        {"processor : 0\nvendor_id : x\n", ""},                                  // no model line
+        {"model name\n", ""},                                                    // no colon
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -58,4 +58,4 @@ TEST(SystemInfo, ReportLinesDescribeThisHost) {
     EXPECT_GT(vantor::system_info::total_memory(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -41,7 +41,7 @@ std::vector<Processor> procs(std::initializer_list<uint32_t> numbers) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ThreadSetup, CpuListParsing) {
     EXPECT_EQ(thread::parse_cpu_list("0-3,8,10-11"), (std::vector<uint32_t>{0, 1, 2, 3, 8, 10, 11}));
@@ -72,15 +72,15 @@ TEST(ThreadSetup, SkipsCachesThatDoNotCountOrAreEmptied) {
     orv::test::TempDir dir("sysfs");
     auto root = dir.path();
     add_cache(root, 0, 0, "Unified", 2, "0-1");
-    add_cache(root, 0, 1, "Instruction", 4, "0-15");  // instruction caches never count
-    add_cache(root, 0, 2, "Unified", 3, "4-7");       // does not contain the current processor
-    add_cache(root, 0, 3, "Unified", 5, "0,2-3");     // all excluded by the affinity below
+    add_cache(root, 0, 1, "Instruction", 4, "0-15"); // instruction caches never count
+    add_cache(root, 0, 2, "Unified", 3, "4-7");      // does not contain the current processor
+    add_cache(root, 0, 3, "Unified", 5, "0,2-3");    // all excluded by the affinity below
     auto group = thread::find_cache_group(root, 0, {1});
     ASSERT_TRUE(group);
     EXPECT_EQ(group->level, 2);
     EXPECT_EQ(group->processors, procs({1}));
 
-    EXPECT_FALSE(thread::find_cache_group(root, 9, {}));  // no such processor
+    EXPECT_FALSE(thread::find_cache_group(root, 9, {})); // no such processor
 }
 
 TEST(ThreadSetup, ProcessorsBeyondTheCurrentGroupAreLeftOut) {
@@ -106,7 +106,7 @@ TEST(ThreadSetup, NamesTheCallingThreadAsProcSeesIt) {
     std::thread([&] {
         thread::setup_current({"Vantor render worker", 7, 0});
         seen_named = comm_of_current_thread();
-        thread::setup_current({"", 0, 0});  // an empty name leaves it
+        thread::setup_current({"", 0, 0}); // an empty name leaves it
         seen_unnamed = comm_of_current_thread();
     }).join();
     EXPECT_EQ(seen_named, "Vantor render w");

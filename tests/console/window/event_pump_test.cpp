@@ -51,7 +51,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PumpTest, EmptyPumpAndQuitAndCloseRequests) {
     EXPECT_EQ(kinds(window::poll_events()), (std::vector<uint32_t>{0}));
@@ -101,7 +101,7 @@ TEST_F(PumpTest, MovesAndGeometryChanges) {
     vi_get_render_size(&size);
     EXPECT_EQ(size[1], 528u);
     EXPECT_EQ(kinds(window::poll_events()), (std::vector<uint32_t>{4, 2, 0}));
-    vi_configure(&mode);  // same size: nothing announced
+    vi_configure(&mode); // same size: nothing announced
     EXPECT_EQ(kinds(window::poll_events()), (std::vector<uint32_t>{0}));
     vi::reset();
 }
@@ -169,8 +169,8 @@ TEST(WindowSize, CreationSizeRules) {
         uint32_t sw;
         int32_t w, h;
     };
-    const Case cases[] = {{0, 700, 0, 1280, 960},   {300, 200, 0, 640, 480},    {800, 0, 0, 1280, 960},
-                          {100, 100, 0, 640, 480},  {1920, 1080, 0, 1920, 1080}, {800, 600, 1024, 1024, 600}};
+    const Case cases[] = {{0, 700, 0, 1280, 960},  {300, 200, 0, 640, 480},     {800, 0, 0, 1280, 960},
+                          {100, 100, 0, 640, 480}, {1920, 1080, 0, 1920, 1080}, {800, 600, 1024, 1024, 600}};
     for (const Case& c : cases) {
         VantorConfig config{};
         config.initialWidth = c.iw;

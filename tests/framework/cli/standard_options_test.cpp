@@ -59,7 +59,7 @@ TEST(StandardOptions, Errors) {
 
 TEST(StandardOptions, FlagsSelectOptionsAndLogConfigTakesThem) {
     StandardOptionFlags only_console{false, false, false, true, false};
-    EXPECT_EQ(failure({"--cvar", "a=1"}), "");  // accepted with all flags
+    EXPECT_EQ(failure({"--cvar", "a=1"}), ""); // accepted with all flags
     cxxopts::Options options("orvelan");
     add_standard_options(options, only_console);
     EXPECT_EQ(options.groups(), (std::vector<std::string>{"Standard"}));
@@ -75,4 +75,4 @@ TEST(StandardOptions, FlagsSelectOptionsAndLogConfigTakesThem) {
     EXPECT_EQ(config.directory, std::filesystem::path("d"));
 }
 
-}  // namespace
+} // namespace

@@ -71,11 +71,10 @@ ChildResult run_child(const std::vector<std::string>& argv, bool stdout_terminal
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -7,8 +7,8 @@
 namespace orv::test {
 
 struct ChildResult {
-    int exit_code = -1;  // -1 when the child ended by a signal
-    int signal = 0;      // the terminating signal, 0 for a normal exit
+    int exit_code = -1; // -1 when the child ended by a signal
+    int signal = 0;     // the terminating signal, 0 for a normal exit
     std::string out;
     std::string err;
 };
@@ -17,4 +17,4 @@ struct ChildResult {
 // With `stdout_terminal`, standard output is a raw pseudo-terminal instead of a pipe.
 ChildResult run_child(const std::vector<std::string>& argv, bool stdout_terminal = false);
 
-}  // namespace orv::test
+} // namespace orv::test

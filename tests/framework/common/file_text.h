@@ -19,4 +19,4 @@ inline std::string read_text(const std::filesystem::path& path) {
     return ss.str();
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -14,15 +14,15 @@ TEST(ConfigParse, TrimAndIequals) {
     EXPECT_EQ(trim(" \t "), "");
     EXPECT_TRUE(iequals("ABC", "abc"));
     EXPECT_FALSE(iequals("abc", "abcd"));
-    EXPECT_FALSE(iequals("\xC3\x89", "\xC3\xA9"));  // É and é: only ASCII letters fold
+    EXPECT_FALSE(iequals("\xC3\x89", "\xC3\xA9")); // É and é: only ASCII letters fold
     EXPECT_FALSE(iequals("[", "{"));
 }
 
 TEST(ConfigParse, Bool) {
     const std::pair<const char*, std::optional<bool>> cases[] = {
-        {" \tYES \t", true}, {"On", true}, {"1", true},  {"TRUE", true}, {"0", false},      {"off", false},
-        {"No", false},       {"false", false}, {"y", std::nullopt}, {"2", std::nullopt}, {"truee", std::nullopt},
-        {"", std::nullopt},  {"o n", std::nullopt}};
+        {" \tYES \t", true},     {"On", true},       {"1", true},          {"TRUE", true},      {"0", false},
+        {"off", false},          {"No", false},      {"false", false},     {"y", std::nullopt}, {"2", std::nullopt},
+        {"truee", std::nullopt}, {"", std::nullopt}, {"o n", std::nullopt}};
     for (const auto& [text, expected] : cases) EXPECT_EQ(parse_bool(text), expected) << "'" << text << "'";
 }
 
@@ -86,4 +86,4 @@ TEST(ConfigParse, JsonTextFloatsAndPlaceholders) {
     EXPECT_EQ(replace_placeholders("{}{}", 12), "1212");
 }
 
-}  // namespace
+} // namespace

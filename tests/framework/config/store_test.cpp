@@ -79,7 +79,7 @@ TEST_F(StoreTest, RoundTripFormatCommentsAndUnknownKeys) {
     EXPECT_EQ(width.get(), 1600);
     EXPECT_EQ(mode.get(), Mode::fast);
     EXPECT_EQ(name.get(), "Zoë");
-    EXPECT_EQ(session.get(), 0);  // not persisted: its entry stays raw
+    EXPECT_EQ(session.get(), 0); // not persisted: its entry stays raw
     EXPECT_FALSE(store.dirty());
     vsync.set(false);
     ASSERT_TRUE(store.save().ok());
@@ -127,8 +127,9 @@ TEST_F(StoreTest, UnreadableConfigDisablesSavingAndSaysSoOnce) {
     EXPECT_EQ(r.message, "not a regular file");
     EXPECT_TRUE(logged("Could not read config '" + path.string() + "': not a regular file; saving is disabled"));
     const std::string refused = "Saving is disabled because '" + path.string() + "' could not be read";
-    const std::string warning = "Could not save config '" + path.string() +
-                                "': saving is disabled because it could not be read; changes are kept for this session only";
+    const std::string warning =
+        "Could not save config '" + path.string() +
+        "': saving is disabled because it could not be read; changes are kept for this session only";
     // Nothing changed yet: refused quietly.
     EXPECT_EQ(store.save().message, refused);
     EXPECT_EQ(count_logged(warning), 0);
@@ -162,10 +163,10 @@ TEST_F(StoreTest, MigrationRunsOnceAndMarksDirty) {
                     doc.erase("old.flag");
                 }).ok());
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(width.get(), 900);  // through its former name
+    EXPECT_EQ(width.get(), 900); // through its former name
     EXPECT_FALSE(vsync.get());
     EXPECT_TRUE(store.dirty());
-    store.autosave_tick();  // the delay has not passed yet
+    store.autosave_tick(); // the delay has not passed yet
     EXPECT_EQ(get_json(path)["$version"], 1);
     now += std::chrono::milliseconds(1000);
     store.autosave_tick();
@@ -181,12 +182,12 @@ TEST_F(StoreTest, ThrowingMigrationKeepsDocumentAsReadAndACopy) {
     const std::string original = R"({"$version": 1, "video.windowWidth": 700, "old.key": 3})";
     put(path, original);
     ASSERT_TRUE(load(2, [](json& doc, std::int32_t) {
-                    doc.erase("video.windowWidth");  // half done...
+                    doc.erase("video.windowWidth"); // half done...
                     doc["new.key"] = 1;
                     throw std::runtime_error("broken step");
                 }).ok());
     EXPECT_TRUE(logged("Config migration from version 1 failed: broken step"));
-    EXPECT_EQ(width.get(), 700);  // nothing of the half-done migration survives
+    EXPECT_EQ(width.get(), 700); // nothing of the half-done migration survives
     EXPECT_FALSE(store.document().contains("new.key"));
     EXPECT_TRUE(store.document().contains("old.key"));
     EXPECT_FALSE(store.dirty());
@@ -271,7 +272,8 @@ TEST_F(StoreTest, LateRegistrationAndUnregistrationKeepValues) {
 }
 
 TEST_F(StoreTest, ApplyOverridesReportsFirstFailureAndDefersUnknownKeys) {
-    Result r = store.apply_overrides({"novalue", " =3", "video.vsync=perhaps", "later.var=12", " video.windowWidth = 640"});
+    Result r =
+        store.apply_overrides({"novalue", " =3", "video.vsync=perhaps", "later.var=12", " video.windowWidth = 640"});
     EXPECT_EQ(r.code, ResultCode::invalid);
     EXPECT_EQ(r.message, "Config override 'novalue' is not KEY=VALUE");
     EXPECT_EQ(store.apply_override("", "1").message, "Config override has an empty key");
@@ -297,7 +299,7 @@ TEST_F(StoreTest, OverrideSitsAboveFileAndUserChangeRemovesIt) {
     ASSERT_TRUE(load().ok());
     EXPECT_EQ(width.get(), 640);
     ASSERT_TRUE(store.save().ok());
-    EXPECT_EQ(get_json(path)["video.windowWidth"], 1000);  // overrides are never written
+    EXPECT_EQ(get_json(path)["video.windowWidth"], 1000); // overrides are never written
     width.set(1111);
     EXPECT_EQ(width.get(), 1111);
     ASSERT_TRUE(store.save().ok());
@@ -321,12 +323,12 @@ TEST_F(StoreTest, AutosaveDebouncesABurstOfChanges) {
         store.autosave_tick();
         ++ticks_until_save;
     }
-    EXPECT_EQ(ticks_until_save, 60);  // the first tick at least 1000 ms after the last change (after 960 it is 1012)
+    EXPECT_EQ(ticks_until_save, 60); // the first tick at least 1000 ms after the last change (after 960 it is 1012)
     EXPECT_EQ(get_json(path)["video.windowWidth"], 1009);
     EXPECT_FALSE(store.dirty());
     std::string before = get(path);
     now += std::chrono::seconds(5);
-    store.autosave_tick();  // nothing pending
+    store.autosave_tick(); // nothing pending
     EXPECT_EQ(get(path), before);
     EXPECT_TRUE(store.save_if_dirty().ok());
 }
@@ -334,7 +336,7 @@ TEST_F(StoreTest, AutosaveDebouncesABurstOfChanges) {
 TEST_F(StoreTest, FailedWriteLeavesOldFileAndRemovesTemporary) {
     put(path, R"({"$version": 2, "video.windowWidth": 1000})");
     ASSERT_TRUE(load().ok());
-    fs::create_directory(dir / "config.json.tmp");  // the temporary cannot be opened as a file
+    fs::create_directory(dir / "config.json.tmp"); // the temporary cannot be opened as a file
     width.set(5);
     Result r = store.save();
     EXPECT_EQ(r.code, ResultCode::write_failed);
@@ -355,8 +357,8 @@ TEST_F(StoreTest, ForEachFindAndDestructionOrder) {
     outlives.override_from(temp->cli_source(), 3);
     temp.reset();
     EXPECT_FALSE(outlives.registered());
-    EXPECT_EQ(outlives.get(), 1);  // the store's source unlinked its override
-    outlives.set(2);               // no store: nothing to mark
+    EXPECT_EQ(outlives.get(), 1); // the store's source unlinked its override
+    outlives.set(2);              // no store: nothing to mark
 }
 
 TEST(StoreDeathTest, DuplicateRegistrationIsFatal) {
@@ -370,4 +372,4 @@ TEST(StoreDeathTest, DuplicateRegistrationIsFatal) {
         "Config var 'same' is registered twice");
 }
 
-}  // namespace
+} // namespace

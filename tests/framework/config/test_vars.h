@@ -25,13 +25,13 @@ inline void from_json(const nlohmann::json& j, Point& p) {
     j.at("y").get_to(p.y);
 }
 
-}  // namespace orv::test
+} // namespace orv::test
 
 template <>
 struct nimbrel::config::EnumNames<orv::test::Mode> {
     static std::span<const EnumEntry<orv::test::Mode>> entries() {
-        static constexpr std::array<EnumEntry<orv::test::Mode>, 3> names{{
-            {orv::test::Mode::off, "off"}, {orv::test::Mode::fast, "fast"}, {orv::test::Mode::nice, "Nice"}}};
+        static constexpr std::array<EnumEntry<orv::test::Mode>, 3> names{
+            {{orv::test::Mode::off, "off"}, {orv::test::Mode::fast, "fast"}, {orv::test::Mode::nice, "Nice"}}};
         return names;
     }
 };
@@ -39,8 +39,8 @@ struct nimbrel::config::EnumNames<orv::test::Mode> {
 template <>
 struct nimbrel::config::EnumNames<orv::test::Small> {
     static std::span<const EnumEntry<orv::test::Small>> entries() {
-        static constexpr std::array<EnumEntry<orv::test::Small>, 2> names{{
-            {orv::test::Small::zero, "zero"}, {orv::test::Small::one, "one"}}};
+        static constexpr std::array<EnumEntry<orv::test::Small>, 2> names{
+            {{orv::test::Small::zero, "zero"}, {orv::test::Small::one, "one"}}};
         return names;
     }
 };

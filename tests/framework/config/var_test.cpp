@@ -66,7 +66,7 @@ TEST_F(VarTest, NestedChangeIsAppliedButNotNotified) {
     v.set(1);
     EXPECT_EQ(v.get(), 2);
     EXPECT_EQ(previous_seen, 0);
-    EXPECT_EQ(seen_by_second, std::vector<int>{2});  // reads the newest value through the pointer
+    EXPECT_EQ(seen_by_second, std::vector<int>{2}); // reads the newest value through the pointer
     auto texts = records->texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skipped nested change notification for 'nested'"), 1);
 }
@@ -93,7 +93,7 @@ TEST_F(VarTest, ConnectionLifetime) {
         Connection a = v.on_change([] {});
         Connection b = v.on_change([] {});
         std::uint64_t b_id = b.id();
-        a = std::move(b);  // disconnects a's own slot first
+        a = std::move(b); // disconnects a's own slot first
         EXPECT_EQ(a.id(), b_id);
         EXPECT_FALSE(b.connected());
         EXPECT_TRUE(a.connected());
@@ -102,14 +102,14 @@ TEST_F(VarTest, ConnectionLifetime) {
         EXPECT_FALSE(a.connected());
     }
     EXPECT_FALSE(outlives.connected());
-    outlives.disconnect();  // the variable is gone: nothing happens
+    outlives.disconnect(); // the variable is gone: nothing happens
 }
 
 TEST_F(VarTest, SetMarksDirtyOnlyWhenStoredValueChanges) {
     Var<std::int32_t> v(store, "d", 3);
     int notifications = 0;
     auto c = v.on_change([&] { ++notifications; });
-    v.set(3);  // never set: now stored, dirty, but the effective value did not change
+    v.set(3); // never set: now stored, dirty, but the effective value did not change
     EXPECT_TRUE(store.dirty());
     EXPECT_EQ(notifications, 0);
     EXPECT_TRUE(v.is_set());
@@ -118,7 +118,7 @@ TEST_F(VarTest, SetMarksDirtyOnlyWhenStoredValueChanges) {
     w.set(4, /*quiet=*/true);
     EXPECT_FALSE(other.dirty());
     w.set(4);
-    EXPECT_FALSE(other.dirty());  // same stored value
+    EXPECT_FALSE(other.dirty()); // same stored value
     w.reset();
     EXPECT_TRUE(other.dirty());
     EXPECT_FALSE(w.is_set());
@@ -147,7 +147,7 @@ TEST_F(VarTest, OverridesFollowPriorityAndClearOnSet) {
     v.override_from(a, 10);
     v.override_from(b, 20);
     v.override_from(low, 30);
-    EXPECT_EQ(v.get(), 20);  // equal priority: the newest wins
+    EXPECT_EQ(v.get(), 20); // equal priority: the newest wins
     EXPECT_TRUE(v.locked());
     EXPECT_EQ(v.override_source(), &b);
     int notifications = 0;
@@ -156,7 +156,7 @@ TEST_F(VarTest, OverridesFollowPriorityAndClearOnSet) {
     EXPECT_EQ(v.get(), 10);
     EXPECT_EQ(notifications, 1);
     EXPECT_FALSE(b.contains(&v));
-    v.set(7);  // sources that do not clear on set keep their overrides
+    v.set(7); // sources that do not clear on set keep their overrides
     EXPECT_EQ(v.get(), 10);
     v.reset();
     EXPECT_FALSE(v.is_set());
@@ -224,9 +224,11 @@ TEST_F(VarTest, IntegerConversions) {
             expect_invalid([&] { ops.from_json(v, c.value, true); }, c.error, c.value.dump());
         }
     }
-    const std::pair<const char*, const char*> bad_text[] = {
-        {"abc", "expected an integer"}, {"2147483648", "integer is out of range"}, {"-2147483649", "integer is out of range"},
-        {"99999999999999999999", "expected an integer"}, {"", "expected an integer"}};
+    const std::pair<const char*, const char*> bad_text[] = {{"abc", "expected an integer"},
+                                                            {"2147483648", "integer is out of range"},
+                                                            {"-2147483649", "integer is out of range"},
+                                                            {"99999999999999999999", "expected an integer"},
+                                                            {"", "expected an integer"}};
     for (const auto& [text, error] : bad_text) expect_invalid([&] { ops.from_text(v, nullptr, text); }, error, text);
     ops.from_text(v, nullptr, " 0x10 ");
     EXPECT_EQ(v.get(), 16);
@@ -249,12 +251,12 @@ TEST_F(VarTest, BoolStringAndStructuredConversions) {
 
     Var<std::string> s(store, "s", "");
     s.ops().from_text(s, nullptr, " a b ");
-    EXPECT_EQ(s.get(), " a b ");  // untrimmed
+    EXPECT_EQ(s.get(), " a b "); // untrimmed
     s.set("a b");
     EXPECT_EQ(s.value_text(), "a b");
     EXPECT_THROW(s.ops().from_json(s, json(1), true), InvalidValueError);
     s.set("raw \xff");
-    EXPECT_EQ(s.value_text(), "raw \xff");  // a string is its own text, not json
+    EXPECT_EQ(s.value_text(), "raw \xff"); // a string is its own text, not json
 
     Var<Point> p(store, "p", Point{1, 2});
     EXPECT_EQ(p.value_text(), R"({"x":1,"y":2})");
@@ -277,12 +279,13 @@ TEST_F(VarTest, EnumConversions) {
     ops.from_text(m, nullptr, "1");
     EXPECT_EQ(m.get(), Mode::fast);
     m.set(static_cast<Mode>(3));
-    EXPECT_EQ(ops.to_json(m, false), json(3));  // a value without a name is written as a number
+    EXPECT_EQ(ops.to_json(m, false), json(3)); // a value without a name is written as a number
     const std::pair<json, const char*> bad_json[] = {{json("nice"), "unknown enum name 'nice'"},
                                                      {json(3), "enum value is out of range"},
                                                      {json(true), "expected an enum name"},
                                                      {json::array(), "expected an enum name"}};
-    for (const auto& [value, error] : bad_json) expect_invalid([&] { ops.from_json(m, value, true); }, error, value.dump());
+    for (const auto& [value, error] : bad_json)
+        expect_invalid([&] { ops.from_json(m, value, true); }, error, value.dump());
     const std::pair<const char*, const char*> bad_text[] = {{"7", "enum value is out of range"},
                                                             {"slow", "unknown enum name 'slow'"}};
     for (const auto& [text, error] : bad_text) expect_invalid([&] { ops.from_text(m, nullptr, text); }, error, text);
@@ -293,4 +296,4 @@ TEST_F(VarTest, EnumConversions) {
     EXPECT_THROW(small.ops().from_json(small, json(256), true), InvalidValueError);
 }
 
-}  // namespace
+} // namespace

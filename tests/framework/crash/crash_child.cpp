@@ -33,7 +33,7 @@ void previous_handler(int) {
     _exit(3);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     rlimit no_core{0, 0};
@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
         auto fault = [&ready] {
             nimbrel::crash::prepare_thread();
             ready.fetch_add(1);
-            while (ready.load() < 2) {
-            }
+            while (ready.load() < 2) {}
             read_at(0x20);
         };
         std::thread a(fault);
@@ -73,8 +72,7 @@ int main(int argc, char** argv) {
         // A task worker overflows its stack: its alternate signal stack carries the report.
         std::atomic<bool> done{false};
         nimbrel::task::submit_task([&done](nimbrel::detail::TaskSignals*) { done = recurse(0) != 0; }, nullptr);
-        while (!done.load()) {
-        }
+        while (!done.load()) {}
     }
     std::fprintf(stderr, "no fault\n");
     return 0;

@@ -20,7 +20,8 @@ using namespace nimbrel::crash;
 using orv::test::run_child;
 using orv::test::TempDir;
 
-std::string report_text(const ModuleInfo& own, const CrashInfo& info, ModuleResolver modules, SymbolResolver symbols = nullptr) {
+std::string report_text(const ModuleInfo& own, const CrashInfo& info, ModuleResolver modules,
+                        SymbolResolver symbols = nullptr) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     write_report(fds[1], own, info, modules, symbols);
@@ -52,7 +53,7 @@ bool fake_modules(std::uint64_t address, ModuleInfo& out) {
         return true;
     }
     if (address >= 0x9000 && address < 0xA000) {
-        out.base = reinterpret_cast<const void*>(0x9000);  // mapped, but no module
+        out.base = reinterpret_cast<const void*>(0x9000); // mapped, but no module
         return true;
     }
     return false;
@@ -111,8 +112,8 @@ TEST(CrashReport, LayoutAddressDetailsAndBuildIds) {
     info.has_pc = true;
     info.backtrace_count = 13;
     for (std::uint32_t i = 0; i < 13; ++i) info.backtrace[i] = 0x1234;
-    info.backtrace[1] = 0x9100;   // no module: own file name, no image size
-    info.backtrace[2] = 0x500;    // unmapped: the program's own description, below its base
+    info.backtrace[1] = 0x9100; // no module: own file name, no image size
+    info.backtrace[2] = 0x500;  // unmapped: the program's own description, below its base
     info.backtrace[3] = 0x400010;
     auto lines = lines_of(report_text(own, info, &fake_modules, &fake_symbols));
     ASSERT_EQ(lines.size(), 26u);
@@ -132,8 +133,10 @@ TEST(CrashReport, LayoutAddressDetailsAndBuildIds) {
     EXPECT_EQ(lines[11], "Backtrace:");
     EXPECT_EQ(lines[12], "#00 abs=0x1234 " + lib + " do_work+0x34");
     EXPECT_EQ(lines[13], "#01 abs=0x9100 module_base=0x9000 rva=0x100 module=\"orvelan\" build_id=(unavailable)");
-    EXPECT_EQ(lines[14], "#02 abs=0x500 module_base=0x400000 rva=0x0 module=\"/opt/orvelan/bin/orvelan\" build_id=deadbeef01");
-    EXPECT_EQ(lines[15], "#03 abs=0x400010 module_base=0x400000 rva=0x10 module=\"/opt/orvelan/bin/orvelan\" build_id=deadbeef01");
+    EXPECT_EQ(lines[14],
+              "#02 abs=0x500 module_base=0x400000 rva=0x0 module=\"/opt/orvelan/bin/orvelan\" build_id=deadbeef01");
+    EXPECT_EQ(lines[15],
+              "#03 abs=0x400010 module_base=0x400000 rva=0x10 module=\"/opt/orvelan/bin/orvelan\" build_id=deadbeef01");
     EXPECT_EQ(lines[19].substr(0, 8), "#07 abs=");
     EXPECT_EQ(lines[24].substr(0, 8), "#12 abs=");
     EXPECT_EQ(lines[25], std::string(56, '='));
@@ -191,7 +194,8 @@ TEST(CrashReportProcess, FaultsAreReportedToStandardErrorAndLogFile) {
         EXPECT_NE(r.err.find("#00 abs=0x"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string(56, '=') + "\n"), std::string::npos);
         // The program's own frames carry its GNU build id (20 bytes, 40 hex digits).
-        EXPECT_TRUE(std::regex_search(r.err, std::regex("module=\"[^\"]*crash_child\" build_id=[0-9a-f]{40}"))) << r.err;
+        EXPECT_TRUE(std::regex_search(r.err, std::regex("module=\"[^\"]*crash_child\" build_id=[0-9a-f]{40}")))
+            << r.err;
 
         std::string log = read_log(dir.path());
         EXPECT_NE(log.find("[WARNING | child] about to fail: " + std::string(c.scenario)), std::string::npos) << log;
@@ -232,4 +236,4 @@ TEST(CrashReportProcess, OneReportForSimultaneousFaultsAndPreviousHandlerDecides
     EXPECT_LT(r.err.find("APPLICATION CRASHED"), r.err.find("previous handler ran"));
 }
 
-}  // namespace
+} // namespace

@@ -53,7 +53,8 @@ nlohmann::json read_json(const stdfs::path& p) { return nlohmann::json::parse(ge
 // Needs a filesystem with the attribute and the right to set it; `ok` tells.
 class AppendOnlyFolder {
 public:
-    explicit AppendOnlyFolder(const stdfs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit AppendOnlyFolder(const stdfs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
         int append = flags_ | FS_APPEND_FL;
         ok = ::ioctl(fd_, FS_IOC_SETFLAGS, &append) == 0;
@@ -83,7 +84,7 @@ TEST(DataLocation, DefaultRootIsTheWritableExecutableFolderElseThePreferenceFold
     EXPECT_TRUE(loc.uses_default());
     EXPECT_FALSE(stdfs::exists(env.exe / "data_location.json"));
     EXPECT_FALSE(stdfs::exists(env.pref / "data_location.json"));
-    EXPECT_EQ(orv::test::tree(env.exe).size(), 0u);  // the write probe leaves nothing
+    EXPECT_EQ(orv::test::tree(env.exe).size(), 0u); // the write probe leaves nothing
 
     DataLocation pref_only(env.paths(), Env::options(false));
     ASSERT_TRUE(pref_only.initialize().ok());
@@ -96,10 +97,10 @@ TEST(DataLocation, DefaultRootIsTheWritableExecutableFolderElseThePreferenceFold
         orv::test::LogCapture log;
         DataLocation ro(env.paths(), Env::options());
         if (!ro.initialize().ok() || ro.active_root() != env.pref) return 1;
-        std::string warning = "Executable directory '" + env.exe.string() + "' is not writable; using '" +
-                              env.pref.string() + "'";
+        std::string warning =
+            "Executable directory '" + env.exe.string() + "' is not writable; using '" + env.pref.string() + "'";
         if (log.texts() != std::vector<std::string>{warning}) return 2;
-        ro.uses_default();  // evaluated afresh, so warned again
+        ro.uses_default(); // evaluated afresh, so warned again
         return log.texts().size() == 2 ? 0 : 3;
     });
     EXPECT_EQ(rc, 0);
@@ -109,7 +110,7 @@ TEST(DataLocation, DescriptorVariants) {
     struct Case {
         const char* name;
         std::string text;
-        const char* warning;  // expected start of the warning, or null for a usable one
+        const char* warning; // expected start of the warning, or null for a usable one
     };
     const Case cases[] = {
         {"custom", R"({"version":1,"mode":"custom","customPath":"CUSTOM"})", nullptr},
@@ -128,7 +129,8 @@ TEST(DataLocation, DescriptorVariants) {
         SCOPED_TRACE(c.name);
         Env env;
         std::string text = c.text;
-        if (auto pos = text.find("CUSTOM"); pos != std::string::npos) text.replace(pos, 6, (env.dir / "custom").string());
+        if (auto pos = text.find("CUSTOM"); pos != std::string::npos)
+            text.replace(pos, 6, (env.dir / "custom").string());
         put(env.exe / "data_location.json", text);
         orv::test::LogCapture log;
         DataLocation loc(env.paths(), Env::options());
@@ -156,7 +158,7 @@ TEST(DataLocation, SearchOrderAndPortableMode) {
         nlohmann::json{{"version", 1}, {"mode", "custom"}, {"customPath", (env.dir / "c2").string()}}.dump());
     DataLocation loc(env.paths(), Env::options());
     ASSERT_TRUE(loc.initialize().ok());
-    EXPECT_EQ(loc.active_root(), env.dir / "c1");  // the unusable one is skipped, the next wins
+    EXPECT_EQ(loc.active_root(), env.dir / "c1"); // the unusable one is skipped, the next wins
 
     Env p;
     put(p.exe / "data_location.json", R"({"version":1,"mode":"portable"})");
@@ -185,8 +187,8 @@ TEST(DataLocation, ChooseResetAndPendingRestart) {
     // Choosing the active root itself: a custom descriptor without "previousPath".
     ASSERT_TRUE(loc.choose(env.pref).ok());
     EXPECT_FALSE(loc.restart_pending());
-    EXPECT_EQ(get(env.pref / "data_location.json"),
-              "{\n    \"customPath\": \"" + env.pref.string() + "\",\n    \"mode\": \"custom\",\n    \"version\": 1\n}\n");
+    EXPECT_EQ(get(env.pref / "data_location.json"), "{\n    \"customPath\": \"" + env.pref.string() +
+                                                        "\",\n    \"mode\": \"custom\",\n    \"version\": 1\n}\n");
 
     stdfs::path custom = env.dir / "Données" / "My Data";
     ASSERT_TRUE(loc.choose(custom / "sub/..").ok());
@@ -196,7 +198,7 @@ TEST(DataLocation, ChooseResetAndPendingRestart) {
     auto j = read_json(env.pref / "data_location.json");
     EXPECT_EQ(j["customPath"], custom.string());
     EXPECT_EQ(j["previousPath"], env.pref.string());
-    EXPECT_NE(get(env.pref / "data_location.json").find("Données"), std::string::npos);  // not escaped
+    EXPECT_NE(get(env.pref / "data_location.json").find("Données"), std::string::npos); // not escaped
 
     ASSERT_TRUE(loc.reset_to_default().ok());
     EXPECT_FALSE(loc.restart_pending());
@@ -210,7 +212,7 @@ TEST(DataLocation, ChooseResetAndPendingRestart) {
     EXPECT_EQ(on_file.path, env.dir / "file");
     EXPECT_TRUE(on_file.error);
     EXPECT_EQ(loc.choose("").code, StatusCode::empty_path);
-    EXPECT_EQ(loc.configured_root(), env.pref);  // failed configurations change nothing
+    EXPECT_EQ(loc.configured_root(), env.pref); // failed configurations change nothing
 
     // The descriptor cannot be written (a folder stands at its name).
     stdfs::remove(env.pref / "data_location.json");
@@ -254,8 +256,8 @@ TEST(DataLocation, OverrideFixesTheRootForTheRun) {
     EXPECT_FALSE(loc.restart_pending());
     EXPECT_EQ(loc.choose(env.dir / "y").code, StatusCode::override_active);
     EXPECT_EQ(loc.reset_to_default().code, StatusCode::override_active);
-    EXPECT_EQ(loc.choose_portable().code, StatusCode::unsupported);  // portable mode is off
-    EXPECT_TRUE(stdfs::exists(env.legacy / "config.json"));           // nothing migrated
+    EXPECT_EQ(loc.choose_portable().code, StatusCode::unsupported); // portable mode is off
+    EXPECT_TRUE(stdfs::exists(env.legacy / "config.json"));         // nothing migrated
 
     DataLocation on_file(env.paths(), Env::options());
     EXPECT_EQ(on_file.initialize(env.exe / "data_location.json").code, StatusCode::create_failed);
@@ -279,7 +281,8 @@ TEST(DataLocation, PendingMigrationResumesUntilComplete) {
         DataLocation loc(env.paths(), Env::options(false));
         MigrationIo io = default_migration_io();
         io.rename = [](const stdfs::path& from, const stdfs::path& to) {
-            if (from.filename().string().ends_with(".nimbrel-migrate.tmp")) return default_migration_io().rename(from, to);
+            if (from.filename().string().ends_with(".nimbrel-migrate.tmp"))
+                return default_migration_io().rename(from, to);
             return std::make_error_code(std::errc::cross_device_link);
         };
         io.copy = [](const stdfs::path&, const stdfs::path& to) {
@@ -384,8 +387,8 @@ TEST(DataLocation, ProbeThatCannotBeRemovedFailsValidation) {
     EXPECT_EQ(s.path.parent_path(), folder);
     EXPECT_TRUE(s.path.filename().string().starts_with(".nimbrel-write-probe-")) << s.path;
     EXPECT_EQ(s.error, std::errc::operation_not_permitted);
-    EXPECT_EQ(get(s.path), "nimbrel");  // written, then kept by the folder
-    EXPECT_FALSE(loc.restart_pending());  // nothing was configured
+    EXPECT_EQ(get(s.path), "nimbrel");   // written, then kept by the folder
+    EXPECT_FALSE(loc.restart_pending()); // nothing was configured
     EXPECT_FALSE(stdfs::exists(env.pref / "data_location.json"));
 }
 
@@ -403,7 +406,8 @@ TEST(DataLocation, RootThatStopsBeingAFolderIsNotADirectory) {
         const stdfs::path staged = env.dir / "staged";
         for (bool to_file = true; !stop.load(); to_file = !to_file) {
             ::unlink(staged.c_str());
-            if (::symlink((to_file ? file : folder).c_str(), staged.c_str()) == 0) ::rename(staged.c_str(), root.c_str());
+            if (::symlink((to_file ? file : folder).c_str(), staged.c_str()) == 0)
+                ::rename(staged.c_str(), root.c_str());
         }
     });
     int not_directory = 0, other = 0;
@@ -414,7 +418,7 @@ TEST(DataLocation, RootThatStopsBeingAFolderIsNotADirectory) {
             ++not_directory;
             EXPECT_EQ(s.path, root);
             EXPECT_FALSE(s.error);
-            EXPECT_FALSE(loc.override_active());  // not initialised
+            EXPECT_FALSE(loc.override_active()); // not initialised
         } else if (s.code != StatusCode::ok && s.code != StatusCode::create_failed) {
             ++other;
         }
@@ -425,4 +429,4 @@ TEST(DataLocation, RootThatStopsBeingAFolderIsNotADirectory) {
     EXPECT_EQ(other, 0);
 }
 
-}  // namespace
+} // namespace

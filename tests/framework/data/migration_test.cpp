@@ -52,7 +52,7 @@ TEST(Migration, MovesSelectedEntriesAndLeavesEverythingElse) {
     put(r.source / "save/card_a/town.dat", "town");
     stdfs::create_directories(r.source / "save/card_b");
     put(r.source / "texture_pack/hd/a.png", "png");
-    stdfs::create_directories(r.source / "Music/empty");  // the user's own empty folders
+    stdfs::create_directories(r.source / "Music/empty"); // the user's own empty folders
     stdfs::create_directories(r.source / "qvn_rom");
     put(r.elsewhere / "shared/x", "x");
     stdfs::create_symlink(r.elsewhere / "settings.ini", r.source / "settings.ini");
@@ -61,22 +61,22 @@ TEST(Migration, MovesSelectedEntriesAndLeavesEverythingElse) {
     orv::test::LogCapture log;
     MigrationStats s = migrate(r.source, r.target, r.dir / "system", policy());
     EXPECT_TRUE(s.complete());
-    EXPECT_EQ(s.files, 3u);     // config.json, pad.controller, crash-1.txt
-    EXPECT_EQ(s.symlinks, 1u);  // settings.ini
-    EXPECT_EQ(s.directories, 2u);  // save and texture_pack, each renamed whole
+    EXPECT_EQ(s.files, 3u);       // config.json, pad.controller, crash-1.txt
+    EXPECT_EQ(s.symlinks, 1u);    // settings.ini
+    EXPECT_EQ(s.directories, 2u); // save and texture_pack, each renamed whole
     EXPECT_EQ(s.sources_removed, 6u);
     EXPECT_EQ(s.descriptor_skipped, 1u);
     EXPECT_EQ(s.empty_dirs_removed, 0u);
     EXPECT_EQ(s.failures, 0u);
 
-    EXPECT_EQ(tree(r.source), (Tree{"Config.json", "PAD.CONTROLLER", ".controller", "notes.txt",
-                                    "data_location.json", "Music/", "Music/empty/", "qvn_rom/"}));
+    EXPECT_EQ(tree(r.source), (Tree{"Config.json", "PAD.CONTROLLER", ".controller", "notes.txt", "data_location.json",
+                                    "Music/", "Music/empty/", "qvn_rom/"}));
     EXPECT_EQ(tree(r.target),
-              (Tree{"config.json", "pad.controller", "crash-1.txt", "settings.ini -> " + (r.elsewhere / "settings.ini").string(),
-                    "save/", "save/card_a/", "save/card_a/town.dat", "save/card_b/",
-                    "save/linked -> " + (r.elsewhere / "shared").string(), "texture_pack/", "texture_pack/hd/",
-                    "texture_pack/hd/a.png"}));
-    EXPECT_EQ(get(r.elsewhere / "shared/x"), "x");  // a link's target is never touched
+              (Tree{"config.json", "pad.controller", "crash-1.txt",
+                    "settings.ini -> " + (r.elsewhere / "settings.ini").string(), "save/", "save/card_a/",
+                    "save/card_a/town.dat", "save/card_b/", "save/linked -> " + (r.elsewhere / "shared").string(),
+                    "texture_pack/", "texture_pack/hd/", "texture_pack/hd/a.png"}));
+    EXPECT_EQ(get(r.elsewhere / "shared/x"), "x"); // a link's target is never touched
     EXPECT_TRUE(log.contains("Finished data migration from"));
 }
 
@@ -108,11 +108,11 @@ TEST(Migration, EmptiedFoldersAndTheEmptiedRootAreRemoved) {
     Roots r;
     put(r.source / "save/card_a/town.dat", "town");
     stdfs::create_directories(r.source / "save/card_b");
-    stdfs::create_directories(r.target / "save/card_a");  // forces a file-by-file move
+    stdfs::create_directories(r.target / "save/card_a"); // forces a file-by-file move
     MigrationStats s = migrate(r.source, r.target, r.dir / "system", policy());
     EXPECT_TRUE(s.complete());
     EXPECT_EQ(s.files, 1u);
-    EXPECT_EQ(s.empty_dirs_removed, 3u);  // save/card_a, save, and the source root
+    EXPECT_EQ(s.empty_dirs_removed, 3u); // save/card_a, save, and the source root
     EXPECT_FALSE(stdfs::exists(r.source));
     EXPECT_EQ(tree(r.target), (Tree{"save/", "save/card_a/", "save/card_a/town.dat", "save/card_b/"}));
 
@@ -190,7 +190,7 @@ TEST(Migration, FailedCopyLeavesNoPartialTargetAndTheNextRunResumes) {
             EXPECT_EQ(get(r.target / entry).size(), 100000u) << entry;
         }
     }
-    EXPECT_EQ(tree(r.source).size(), 2u);  // the failed file and its folder
+    EXPECT_EQ(tree(r.source).size(), 2u); // the failed file and its folder
 
     MigrationStats second = migrate(r.source, r.target, r.dir / "system", policy());
     EXPECT_TRUE(second.complete());
@@ -226,15 +226,15 @@ TEST(Migration, CopyIsCommittedBeforeItsSourceIsRemoved) {
         GTEST_SKIP() << "strace cannot trace here";
     Roots r;
     put(r.source / "save/card/town.dat", "town");
-    stdfs::create_directories(r.target / "save/card");  // the folder exists: its files are copied one by one
+    stdfs::create_directories(r.target / "save/card"); // the folder exists: its files are copied one by one
     const stdfs::path trace = r.dir / "trace.txt";
-    const auto child = orv::test::run_child(
-        {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
-         "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "/usr/bin/env",
-         "ASAN_OPTIONS=detect_leaks=0",  // the leak checker refuses to run under a tracer
-         "ORV_MIGRATION_SOURCE=" + r.source.string(), "ORV_MIGRATION_TARGET=" + r.target.string(),
-         stdfs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-         "--gtest_filter=Migration.DISABLED_CrossVolumeChild"});
+    const auto child =
+        orv::test::run_child({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
+                              "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", "/usr/bin/env",
+                              "ASAN_OPTIONS=detect_leaks=0", // the leak checker refuses to run under a tracer
+                              "ORV_MIGRATION_SOURCE=" + r.source.string(), "ORV_MIGRATION_TARGET=" + r.target.string(),
+                              stdfs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                              "--gtest_filter=Migration.DISABLED_CrossVolumeChild"});
     ASSERT_EQ(child.exit_code, 0) << child.out << child.err;
     EXPECT_EQ(get(r.target / "save/card/town.dat"), "town");
     EXPECT_FALSE(stdfs::exists(r.source / "save/card/town.dat"));
@@ -278,7 +278,8 @@ TEST(Migration, CrossVolumeMoveCopiesThenRemoves) {
     orv::test::TempDir disk("xvol");
     stdfs::path shm = stdfs::path("/dev/shm") / ("orv-xvol-" + std::to_string(::getpid()));
     stdfs::remove_all(shm);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     stdfs::create_directories(shm);
     if (::stat(shm.c_str(), &a) != 0 || ::stat(disk.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
         stdfs::remove_all(shm);
@@ -314,13 +315,20 @@ TEST(Migration, SelectionRules) {
         bool selected;
     };
     const Case cases[] = {
-        {"/r/save", true, true},          {"/r/save/x/y.bin", false, true},  {"/r/other", true, false},
-        {"/r/other/config.json", false, false}, {"/r/config.json", false, true}, {"/r/a.tsi", false, true},
-        {"/r/a.TSI", false, false},       {"/r/crash-.txt", false, true},    {"/r/crash.txt", false, false},
-        {"/r", true, false},              {"/elsewhere/config.json", false, false},
+        {"/r/save", true, true},
+        {"/r/save/x/y.bin", false, true},
+        {"/r/other", true, false},
+        {"/r/other/config.json", false, false},
+        {"/r/config.json", false, true},
+        {"/r/a.tsi", false, true},
+        {"/r/a.TSI", false, false},
+        {"/r/crash-.txt", false, true},
+        {"/r/crash.txt", false, false},
+        {"/r", true, false},
+        {"/elsewhere/config.json", false, false},
         {"/r/config.json", true, false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_selected(c.entry, root, policy(), c.dir), c.selected) << c.entry;
 }
 
-}  // namespace
+} // namespace

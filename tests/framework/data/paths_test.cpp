@@ -33,8 +33,8 @@ TEST(DataPaths, EqualityNestingAndRelation) {
         const char* rel;
     };
     const Case cases[] = {
-        {"/x/y/z", "/x", "y/z"}, {"/x", "/x", "."},      {"/x", "/x/y", ".."},
-        {"x/y", "/x", ""},       {"/x/y", "/q/r", "../../x/y"},
+        {"/x/y/z", "/x", "y/z"},       {"/x", "/x", "."}, {"/x", "/x/y", ".."}, {"x/y", "/x", ""},
+        {"/x/y", "/q/r", "../../x/y"},
     };
     for (const auto& c : cases) EXPECT_EQ(relative_path(c.path, c.base).string(), c.rel) << c.path << " " << c.base;
 
@@ -42,4 +42,4 @@ TEST(DataPaths, EqualityNestingAndRelation) {
     EXPECT_EQ(normalize(root / "a/./b"), stdfs::canonical(root / "a/b"));
 }
 
-}  // namespace
+} // namespace

@@ -25,11 +25,14 @@ inline std::set<std::string> tree(const std::filesystem::path& root) {
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         std::string rel = it->path().lexically_relative(root).string();
-        if (it->is_symlink()) out.insert(rel + " -> " + std::filesystem::read_symlink(it->path()).string());
-        else if (it->is_directory()) out.insert(rel + "/");
-        else out.insert(rel);
+        if (it->is_symlink())
+            out.insert(rel + " -> " + std::filesystem::read_symlink(it->path()).string());
+        else if (it->is_directory())
+            out.insert(rel + "/");
+        else
+            out.insert(rel);
     }
     return out;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

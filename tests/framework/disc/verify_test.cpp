@@ -33,9 +33,12 @@ struct MemoryStream {
         };
         iface.seek = [](void* u, Sint64 offset, SDL_IOWhence whence) -> Sint64 {
             auto* m = static_cast<MemoryStream*>(u);
-            if (whence == SDL_IO_SEEK_SET) m->position = offset;
-            else if (whence == SDL_IO_SEEK_CUR) m->position += offset;
-            else m->position = Sint64(m->data.size()) + offset;
+            if (whence == SDL_IO_SEEK_SET)
+                m->position = offset;
+            else if (whence == SDL_IO_SEEK_CUR)
+                m->position += offset;
+            else
+                m->position = Sint64(m->data.size()) + offset;
             return m->position;
         };
         iface.read = [](void* u, void* ptr, size_t size, SDL_IOStatus* status) -> size_t {
@@ -54,7 +57,7 @@ struct MemoryStream {
 };
 
 Bytes make_image(orv::fixtures::DiscSpec spec = {}) {
-    spec.image_size = 3 * kVerifyChunk + 12345;  // several chunks and a partial one
+    spec.image_size = 3 * kVerifyChunk + 12345; // several chunks and a partial one
     spec.files = {{"/data/a.bin", orv::fixtures::pattern_bytes(7, 500000), std::nullopt}};
     return orv::fixtures::build_disc_image(spec);
 }
@@ -63,7 +66,9 @@ struct Expected {
     AcceptedImage accepted[1];
     std::string_view others[2] = {"QHWP01", "QHWJ01"};
     ExpectedImages images() const { return {accepted, others}; }
-    explicit Expected(const Bytes& genuine) { accepted[0] = {"QHWE01", 0, 0, digest_of(genuine.data(), genuine.size())}; }
+    explicit Expected(const Bytes& genuine) {
+        accepted[0] = {"QHWE01", 0, 0, digest_of(genuine.data(), genuine.size())};
+    }
 };
 
 struct ImageFile {
@@ -288,8 +293,8 @@ TEST(DiscVerify, ReaderFailuresMapToStatuses) {
     Bytes image = make_image();
     Expected expected(image);
     auto run = [&] {
-        return verify_stream_with(FakeReader::api(), SDL_IOFromConstMem(image.data(), image.size()),
-                                  expected.images(), nullptr);
+        return verify_stream_with(FakeReader::api(), SDL_IOFromConstMem(image.data(), image.size()), expected.images(),
+                                  nullptr);
     };
     struct Case {
         int open, header;
@@ -316,11 +321,11 @@ TEST(DiscVerify, ReaderFailuresMapToStatuses) {
         VerifyResult r = run();
         EXPECT_EQ(r.status, c.status) << c.text;
         EXPECT_EQ(r.message, c.text);
-        EXPECT_EQ(FakeReader::frees, c.open == 0 ? 1 : 0);  // every opened disc is freed
+        EXPECT_EQ(FakeReader::frees, c.open == 0 ? 1 : 0); // every opened disc is freed
     }
     FakeReader::open_code = FakeReader::header_code = 0;
     FakeReader::read_answer = 0;
     FakeReader::message = "";
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,9 @@ struct FakeDialogs {
             shown.push_back({"open_folder", done, ctx, {}, loc ? loc : ""});
         };
         b.show_save_file = [this](Completion done, void* ctx, SDL_Window*, const DialogFilter*, int n,
-                                  const char* name) { shown.push_back({"save_file", done, ctx, {}, name}); };
+                                  const char* name) {
+            shown.push_back({"save_file", done, ctx, {}, name});
+        };
         b.run_on_main_thread = [this](void (*fn)(void*), void* data) {
             if (refuse_main_thread_calls) return false;
             main_queue.emplace_back(fn, data);
@@ -84,7 +86,7 @@ TEST(FileDialogs, SelectedCancelledAndFailedDialogs) {
     EXPECT_TRUE(is_dialog_open());
     fake.answer(0, {"/games/b.iso", "/games/a.iso"});
     EXPECT_FALSE(is_dialog_open());
-    EXPECT_TRUE(out.results.empty());  // delivered on the main thread, not in the completion
+    EXPECT_TRUE(out.results.empty()); // delivered on the main thread, not in the completion
     fake.pump();
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].status, Status::selected);
@@ -98,7 +100,7 @@ TEST(FileDialogs, SelectedCancelledAndFailedDialogs) {
     fake.answer(2, {}, true);
     open_file({}, out.callback());
     fake.error.clear();
-    fake.refuse_main_thread_calls = true;  // delivery then runs at once
+    fake.refuse_main_thread_calls = true; // delivery then runs at once
     fake.answer(3, {}, true);
     EXPECT_EQ(out.results.size(), 2u);
     EXPECT_EQ(out.results[1].status, Status::failed);
@@ -117,7 +119,7 @@ TEST(FileDialogs, SelectedCancelledAndFailedDialogs) {
 TEST(FileDialogs, BusyWhileADialogIsOpenAndRefusals) {
     FakeDialogs fake;
     Outcomes out;
-    open_file({}, nullptr);  // an empty callback shows nothing and takes no flag
+    open_file({}, nullptr); // an empty callback shows nothing and takes no flag
     EXPECT_TRUE(fake.shown.empty());
     EXPECT_FALSE(is_dialog_open());
 
@@ -133,7 +135,7 @@ TEST(FileDialogs, BusyWhileADialogIsOpenAndRefusals) {
     EXPECT_EQ(fake.shown.size(), 1u);
     fake.answer(0, {});
     open_file({}, out.callback());
-    EXPECT_EQ(fake.shown.size(), 2u);  // accepted again after the first one completed
+    EXPECT_EQ(fake.shown.size(), 2u); // accepted again after the first one completed
     fake.answer(1, {});
 
     fake.main_thread = false;
@@ -182,4 +184,4 @@ TEST(FileDialogs, SaveDialogExportsTheSource) {
     EXPECT_TRUE(caps.open_file && caps.open_folder && caps.export_file);
 }
 
-}  // namespace
+} // namespace

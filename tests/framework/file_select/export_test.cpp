@@ -163,7 +163,7 @@ TEST(Export, Failures) {
     EXPECT_FALSE(stdfs::exists(dir / "d"));
     int entries = 0;
     for ([[maybe_unused]] auto& e : stdfs::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 1);  // the staging file was removed
+    EXPECT_EQ(entries, 1); // the staging file was removed
 
     auto no_folder = nimbrel::files::export_file((dir / "src").string(), (dir / "no/such/d").string(), true);
     EXPECT_EQ(no_folder.status, Status::failed);
@@ -220,7 +220,7 @@ TEST(Export, ReadErrorPartWayLeavesTheDestinationAndNoStagingFile) {
     nimbrel::file_select::Result staged, unstaged;
     int refused = 0;
     {
-        ReadRefuser refuser(source, 2);  // two reads pass: the copy is under way when one fails
+        ReadRefuser refuser(source, 2); // two reads pass: the copy is under way when one fails
         if (!refuser.ok) GTEST_SKIP() << "fanotify permission events are not available here";
         staged = nimbrel::files::export_file(source.string(), dest.string(), true);
         refused = refuser.refused();
@@ -237,10 +237,10 @@ TEST(Export, ReadErrorPartWayLeavesTheDestinationAndNoStagingFile) {
         ASSERT_TRUE(refuser.ok);
         unstaged = nimbrel::files::export_file(source.string(), plain.string(), false);
     }
-    EXPECT_EQ(unstaged.status, Status::failed);  // never reported as a finished copy
+    EXPECT_EQ(unstaged.status, Status::failed); // never reported as a finished copy
     EXPECT_TRUE(unstaged.error.starts_with("Failed to read file")) << unstaged.error;
-    EXPECT_GT(stdfs::file_size(plain), 0u);  // the failure came part way through
+    EXPECT_GT(stdfs::file_size(plain), 0u); // the failure came part way through
     EXPECT_LT(stdfs::file_size(plain), stdfs::file_size(source));
 }
 
-}  // namespace
+} // namespace

@@ -62,4 +62,4 @@ TEST(ReplaceFile, SamePathAndRelativeDestination) {
     EXPECT_EQ(get(dir / "rel.json"), "rel");
 }
 
-}  // namespace
+} // namespace

@@ -36,8 +36,10 @@ TEST(File, OpenRefusalsAndMissingFiles) {
         OpenResult r = open_location(c.location, OpenMode::read);
         EXPECT_EQ(r.status, c.status) << c.location;
         EXPECT_FALSE(r.file.is_open());
-        if (c.message) EXPECT_EQ(r.message, c.message);
-        else EXPECT_FALSE(r.message.empty());
+        if (c.message)
+            EXPECT_EQ(r.message, c.message);
+        else
+            EXPECT_FALSE(r.message.empty());
     }
     // A folder exists but cannot be opened as a file.
     EXPECT_EQ(open_location((dir / "nope/").string(), OpenMode::write).status, Status::not_found);
@@ -51,13 +53,13 @@ TEST(File, WriteReadSeekAppendAndClose) {
         ASSERT_EQ(w.status, Status::ok) << w.message;
         EXPECT_TRUE(w.file.write("hello world", 11));
         EXPECT_TRUE(w.file.close());
-        EXPECT_TRUE(w.file.close());  // closing twice is fine
+        EXPECT_TRUE(w.file.close()); // closing twice is fine
     }
     {
         OpenResult a = open_location(path, OpenMode::append);
         ASSERT_EQ(a.status, Status::ok);
         EXPECT_TRUE(a.file.write("!", 1));
-    }  // destruction closes
+    } // destruction closes
     EXPECT_EQ(slurp(path), "hello world!");
 
     OpenResult r = open_location(path, OpenMode::read);
@@ -67,7 +69,7 @@ TEST(File, WriteReadSeekAppendAndClose) {
     EXPECT_EQ(r.file.error(), "File is not writable");
     ASSERT_TRUE(r.file.seek(6));
     char buf[16] = {};
-    EXPECT_EQ(r.file.read(buf, sizeof buf), 6u);  // short count at the end is no error
+    EXPECT_EQ(r.file.read(buf, sizeof buf), 6u); // short count at the end is no error
     EXPECT_EQ(std::string(buf, 6), "world!");
     EXPECT_TRUE(r.file.error().empty());
     EXPECT_FALSE(r.file.seek(uint64_t(1) << 63));
@@ -120,4 +122,4 @@ TEST(File, UnreadableFileFailsRatherThanMissing) {
     EXPECT_EQ(rc, 0);
 }
 
-}  // namespace
+} // namespace

@@ -99,4 +99,4 @@ TEST(Folder, ListingIsSortedAndSurvivesUnreadableEntries) {
     EXPECT_EQ(list_folder("x://y").message, "Folder scheme is not supported");
 }
 
-}  // namespace
+} // namespace

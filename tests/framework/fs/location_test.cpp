@@ -17,14 +17,12 @@ TEST(Location, SafeNameTable) {
         bool file_name;
     };
     const Case cases[] = {
-        {"", false, false},         {"/a", false, false},       {"\\a", false, false},
-        {"C:x", false, false},      {"ab:c", true, true},       {"a/b", true, false},
-        {"a\\b", true, false},      {"a/", true, false},        {"a//b", false, false},
-        {".", false, false},        {"..", false, false},       {"a/./b", false, false},
-        {"...", true, true},        {"a/../b", false, false},   {"./a", false, false},
-        {"save.dat", true, true},   {"a/b/", true, false},      {"a//", false, false},
-        {"con", true, true},        {"a*?<>|\"", true, true},   {"x\x01y", true, true},
-        {"a/..", false, false},     {"../a", false, false},     {"\\\\server", false, false},
+        {"", false, false},     {"/a", false, false},     {"\\a", false, false},  {"C:x", false, false},
+        {"ab:c", true, true},   {"a/b", true, false},     {"a\\b", true, false},  {"a/", true, false},
+        {"a//b", false, false}, {".", false, false},      {"..", false, false},   {"a/./b", false, false},
+        {"...", true, true},    {"a/../b", false, false}, {"./a", false, false},  {"save.dat", true, true},
+        {"a/b/", true, false},  {"a//", false, false},    {"con", true, true},    {"a*?<>|\"", true, true},
+        {"x\x01y", true, true}, {"a/..", false, false},   {"../a", false, false}, {"\\\\server", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_safe_relative_path(c.text), c.relative) << '"' << c.text << '"';
@@ -73,4 +71,4 @@ TEST(Location, StatusOfPathsAndSchemes) {
     EXPECT_EQ(location_status((dir / "f").string()), Status::ok);
 }
 
-}  // namespace
+} // namespace

@@ -69,4 +69,4 @@ TEST(NativeFile, OpenFailures) {
     EXPECT_EQ(rc, 0);
 }
 
-}  // namespace
+} // namespace

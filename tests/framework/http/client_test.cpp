@@ -86,4 +86,4 @@ TEST(Start, PoolShuttingDownRefusesTheRequest) {
     stopper.join();
 }
 
-}  // namespace
+} // namespace

@@ -134,7 +134,8 @@ TEST(Headers, ValidatorSelection) {
     };
     const Case cases[] = {
         {"strong etag", {{"ETag", " \"v1\" "}, {"Last-Modified", "date"}}, std::pair{"ETag", "\"v1\""}},
-        {"weak etag falls back to the date", {{"ETag", "W/\"v1\""}, {"Last-Modified", " date "}},
+        {"weak etag falls back to the date",
+         {{"ETag", "W/\"v1\""}, {"Last-Modified", " date "}},
          std::pair{"Last-Modified", "date"}},
         {"empty date", {{"ETag", "W/\"v1\""}, {"Last-Modified", "  "}}, std::nullopt},
         {"nothing", {{"Content-Length", "1"}}, std::nullopt},
@@ -150,4 +151,4 @@ TEST(Headers, ValidatorSelection) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,12 +23,10 @@ namespace {
 using namespace nimbrel::http;
 using nimbrel::detail::TaskSignals;
 namespace fs = std::filesystem;
+using nlohmann::json;
 using orv::test::read_text;
 using orv::test::write_text;
-using nlohmann::json;
 using std::chrono::milliseconds;
-
-
 
 // The server's resource for /file/<kind>/<name>.
 std::string resource(std::size_t size, std::size_t seed) {
@@ -46,7 +44,8 @@ protected:
         setenv("no_proxy", "127.0.0.1", 1);
         setenv("NO_PROXY", "127.0.0.1", 1);
         folder_ = std::make_unique<orv::test::TempDir>("https");
-        server_ = std::make_unique<orv::fixtures::HttpsServer>(folder_->path(), orv::fixtures::HttpsServerOptions{400, 30});
+        server_ =
+            std::make_unique<orv::fixtures::HttpsServer>(folder_->path(), orv::fixtures::HttpsServerOptions{400, 30});
         if (server_->running()) detail::set_test_ca_file(server_->ca_file());
     }
     static void TearDownTestSuite() {
@@ -112,7 +111,8 @@ TEST_F(Loopback, InMemoryReplies) {
         {"over 1 MiB", "/bytes?size=1048577", 1048576, Error::TooLarge, 200, "",
          "Response body exceeded the configured limit"},
         {"relative redirect followed", "/redirect?to=/ok", 1048576, Error::None, 200, "hello", ""},
-        {"absolute redirect followed", "/redirect?code=308&to=" + server_->url("/ok"), 1048576, Error::None, 200, "hello", ""},
+        {"absolute redirect followed", "/redirect?code=308&to=" + server_->url("/ok"), 1048576, Error::None, 200,
+         "hello", ""},
         {"https to http redirect refused", "/redirect-http", 1048576, Error::None, 302, "moved", ""},
         {"redirect loop", "/redirect-loop", 1048576, Error::TransportFailed, 0, "", "Too many redirects"},
         {"dropped mid-body", "/file/none/drop?drop_once=1000", 1048576, Error::TransportFailed, 200, "",
@@ -193,9 +193,21 @@ TEST_F(Loopback, RefusedInputs) {
         {"other scheme", "ftp://127.0.0.1/", {}, Error::InvalidUrl, "Failed to parse URL (5)"},
         {"no host", "https://", {}, Error::InvalidUrl, ""},
         {"invalid utf-8", "https://127.0.0.1/\xff", {}, Error::InvalidUrl, "URL is not valid UTF-8"},
-        {"header injection", server_->url("/ok"), {{"X-A", "1\r\nX-B: 2"}}, Error::InvalidUrl, "Request header is not valid"},
-        {"header name with colon", server_->url("/ok"), {{"X:A", "1"}}, Error::InvalidUrl, "Request header is not valid"},
-        {"header not utf-8", server_->url("/ok"), {{"X-A", "\xc3"}}, Error::InvalidUrl, "Request header is not valid UTF-8"},
+        {"header injection",
+         server_->url("/ok"),
+         {{"X-A", "1\r\nX-B: 2"}},
+         Error::InvalidUrl,
+         "Request header is not valid"},
+        {"header name with colon",
+         server_->url("/ok"),
+         {{"X:A", "1"}},
+         Error::InvalidUrl,
+         "Request header is not valid"},
+        {"header not utf-8",
+         server_->url("/ok"),
+         {{"X-A", "\xc3"}},
+         Error::InvalidUrl,
+         "Request header is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +308,7 @@ TEST_F(Loopback, DownloadOutcomes) {
     struct Case {
         const char* name;
         std::string path;
-        std::size_t partial;  // bytes of a partial file made beforehand, with metadata
+        std::size_t partial; // bytes of a partial file made beforehand, with metadata
         Error error;
         int status;
         std::size_t requests;
@@ -312,7 +324,8 @@ TEST_F(Loopback, DownloadOutcomes) {
         {"206 length disagreeing restarts", "/file/etag/len?badlength=1", 1000, Error::None, 200, 2, true, ""},
         {"416 for the whole file completes", "/file/etag/whole", size, Error::None, 200, 1, true, ""},
         {"416 with another size restarts", "/file/lastmod/bad416?bad416=1", 1000, Error::None, 200, 2, true, ""},
-        {"error reply", "/file/etag/err?status=500", 0, Error::TransportFailed, 500, 1, false, "Server returned HTTP 500"},
+        {"error reply", "/file/etag/err?status=500", 0, Error::TransportFailed, 500, 1, false,
+         "Server returned HTTP 500"},
         {"resumed error reply", "/file/etag/err2?status=503", 1000, Error::TransportFailed, 503, 1, false,
          "Server returned HTTP 503"},
         {"refused redirect", "/redirect-http", 0, Error::TransportFailed, 302, 1, false, "Server returned HTTP 302"},
@@ -387,7 +400,7 @@ TEST_F(Loopback, DroppedDownloadTaskLeavesAResumableFile) {
     auto state = task.state();
     auto signals = task.signals();
     ASSERT_TRUE(orv::test::wait_for([&] { return signals->received.load() > 0; }));
-    task = {};  // dropping the pending task cancels it
+    task = {}; // dropping the pending task cancels it
     ASSERT_TRUE(orv::test::wait_for([&] { return state->status.load() != nimbrel::detail::TaskStatus::Pending; }));
     EXPECT_EQ(state->value->error, Error::Canceled);
     EXPECT_FALSE(fs::exists(r.destination));
@@ -434,4 +447,4 @@ TEST_F(Loopback, UpdateCheckAgainstTheFeedHost) {
     EXPECT_EQ(sent_header(log[0], "X-GitHub-Api-Version"), "2030-01-01");
 }
 
-}  // namespace
+} // namespace

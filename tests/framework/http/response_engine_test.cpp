@@ -28,8 +28,6 @@ std::string content(std::size_t n, std::size_t from = 0) {
     return out;
 }
 
-
-
 // One scripted attempt: the response, the body chunks and the transport's own result.
 struct Attempt {
     std::optional<uint32_t> status;
@@ -137,12 +135,26 @@ TEST(ResponseEngine, TransportAndCallbackFailures) {
     };
     const Case cases[] = {
         {"404 is not an error", {Attempt{404, {{"X", "y"}}, {"nope"}}}, Error::None, "", 404},
-        {"transport error keeps the status", {Attempt{200, {}, {"ab"}, {Error::TimedOut, "Request timed out"}}},
-         Error::TimedOut, "Request timed out", 200},
-        {"no response", {Attempt{std::nullopt, {}, {}, {}}}, Error::TransportFailed, "HTTP transport completed without a response", 0},
-        {"data before a response", {Attempt{std::nullopt, {}, {"x"}, {}}}, Error::TransportFailed,
-         "HTTP transport delivered data before a response", 0},
-        {"thrown exception", {Attempt{std::nullopt, {}, {}, {}, true}}, Error::TransportFailed, "transport exploded", 0},
+        {"transport error keeps the status",
+         {Attempt{200, {}, {"ab"}, {Error::TimedOut, "Request timed out"}}},
+         Error::TimedOut,
+         "Request timed out",
+         200},
+        {"no response",
+         {Attempt{std::nullopt, {}, {}, {}}},
+         Error::TransportFailed,
+         "HTTP transport completed without a response",
+         0},
+        {"data before a response",
+         {Attempt{std::nullopt, {}, {"x"}, {}}},
+         Error::TransportFailed,
+         "HTTP transport delivered data before a response",
+         0},
+        {"thrown exception",
+         {Attempt{std::nullopt, {}, {}, {}, true}},
+         Error::TransportFailed,
+         "transport exploded",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,12 +245,14 @@ TEST_F(Downloads, ErrorReplyNeverReachesTheDestination) {
 
 TEST_F(Downloads, ResumesWithRangeAndAppends) {
     make_partial(100);
-    FakeTransport fake{{Attempt{206, {{"Content-Range", "bytes 100-199/200"}, {"Content-Length", "100"}}, {content(100, 100)}}}};
+    FakeTransport fake{
+        {Attempt{206, {{"Content-Range", "bytes 100-199/200"}, {"Content-Length", "100"}}, {content(100, 100)}}}};
     TaskSignals signals;
     const Result result = run(request(), fake, &signals);
     ASSERT_EQ(result.error, Error::None) << result.message;
     EXPECT_EQ(result.status, 206);
-    EXPECT_EQ(fake.sent.at(0), (Headers{{"Accept-Encoding", "identity"}, {"Range", "bytes=100-"}, {"If-Range", "\"v\""}}));
+    EXPECT_EQ(fake.sent.at(0),
+              (Headers{{"Accept-Encoding", "identity"}, {"Range", "bytes=100-"}, {"If-Range", "\"v\""}}));
     EXPECT_FALSE(fake.decompress.at(0));
     EXPECT_EQ(read_text(destination), content(200));
     EXPECT_EQ(signals.received.load(), 200u);
@@ -289,7 +303,9 @@ TEST_F(Downloads, AlreadyCompletePartialIsInstalled) {
 }
 
 TEST_F(Downloads, InterruptedDownloadKeepsPartialAndMetadata) {
-    FakeTransport fake{{Attempt{200, {{"Last-Modified", "Tue"}, {"Content-Length", "200"}}, {content(50)},
+    FakeTransport fake{{Attempt{200,
+                                {{"Last-Modified", "Tue"}, {"Content-Length", "200"}},
+                                {content(50)},
                                 {Error::Canceled, "Request canceled"}}}};
     const Result result = run(request(), fake);
     EXPECT_EQ(result.error, Error::Canceled);
@@ -377,8 +393,9 @@ TEST_F(Downloads, FileErrors) {
     FakeTransport ok{{Attempt{200, {}, {"x"}}}};
     const Result install_failed = run(request(), ok);
     EXPECT_EQ(install_failed.error, Error::FileError);
-    EXPECT_EQ(install_failed.message.rfind("Failed to install download destination: ", 0), 0u) << install_failed.message;
-    EXPECT_EQ(read_text(partial), "x");  // kept for the next attempt
+    EXPECT_EQ(install_failed.message.rfind("Failed to install download destination: ", 0), 0u)
+        << install_failed.message;
+    EXPECT_EQ(read_text(partial), "x"); // kept for the next attempt
 }
 
 TEST(TransportTimeouts, LimitsAndDeadline) {
@@ -424,4 +441,4 @@ TEST(TransportTimeouts, LimitsAndDeadline) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,6 @@ using orv::test::write_text;
 
 const std::string kUrl = "https://example.com/file.bin";
 
-
-
 TEST(ResumeMetadata, PathAppendsTheSuffix) {
     EXPECT_EQ(resume_metadata_path("/a/b/file.bin"), fs::path("/a/b/file.bin.nimbrel-resume.json"));
 }
@@ -28,17 +26,16 @@ TEST(ResumeMetadata, WritesTheFixedLayoutAndReadsItBack) {
     const auto path = dir / "f.nimbrel-resume.json";
     std::string error;
     ASSERT_TRUE(write_resume_metadata(path, kUrl, "ETag", "\"v1\"", 200, error)) << error;
-    EXPECT_EQ(read_text(path),
-              "{\n"
-              "  \"encoding\": \"identity\",\n"
-              "  \"expectedSize\": 200,\n"
-              "  \"url\": \"https://example.com/file.bin\",\n"
-              "  \"validator\": {\n"
-              "    \"type\": \"etag\",\n"
-              "    \"value\": \"\\\"v1\\\"\"\n"
-              "  },\n"
-              "  \"version\": 1\n"
-              "}\n");
+    EXPECT_EQ(read_text(path), "{\n"
+                               "  \"encoding\": \"identity\",\n"
+                               "  \"expectedSize\": 200,\n"
+                               "  \"url\": \"https://example.com/file.bin\",\n"
+                               "  \"validator\": {\n"
+                               "    \"type\": \"etag\",\n"
+                               "    \"value\": \"\\\"v1\\\"\"\n"
+                               "  },\n"
+                               "  \"version\": 1\n"
+                               "}\n");
     EXPECT_FALSE(fs::exists(dir / "f.nimbrel-resume.json.tmp"));
     const auto read = read_resume_metadata(path, kUrl, 100);
     ASSERT_TRUE(read.has_value());
@@ -49,7 +46,7 @@ TEST(ResumeMetadata, WritesTheFixedLayoutAndReadsItBack) {
     // Last-Modified without a size; a stale temporary file is simply overwritten.
     write_text(dir / "f.nimbrel-resume.json.tmp", "garbage from an earlier crash");
     ASSERT_TRUE(write_resume_metadata(path, "https://x/é", "Last-Modified", "Wed, 21 Oct 2015", std::nullopt, error));
-    EXPECT_NE(read_text(path).find("https://x/é"), std::string::npos);  // written as is
+    EXPECT_NE(read_text(path).find("https://x/é"), std::string::npos); // written as is
     const auto date = read_resume_metadata(path, "https://x/é", 5);
     ASSERT_TRUE(date.has_value());
     EXPECT_EQ(date->validator_header, "Last-Modified");
@@ -134,4 +131,4 @@ TEST(ResumeMetadata, RemoveAndWriteFailures) {
     EXPECT_FALSE(fs::exists(dir / "dir.json.tmp"));
 }
 
-}  // namespace
+} // namespace

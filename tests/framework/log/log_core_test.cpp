@@ -16,7 +16,7 @@ using orv::test::LogTest;
 int g_formatted = 0;
 struct FormatProbe {};
 
-}  // namespace
+} // namespace
 
 template <>
 struct fmt::formatter<FormatProbe> : fmt::formatter<std::string_view> {
@@ -34,9 +34,9 @@ TEST(LogLevel, NamesColoursAndParsing) {
         const char* name;
         const char* color;
     };
-    const Row rows[] = {{Level::trace, "TRACE", "\x1b[90m"},  {Level::debug, "DEBUG", "\x1b[36m"},
-                        {Level::info, "INFO", "\x1b[0m"},     {Level::warning, "WARNING", "\x1b[33m"},
-                        {Level::error, "ERROR", "\x1b[31m"},  {Level::fatal, "FATAL", "\x1b[1;31m"}};
+    const Row rows[] = {{Level::trace, "TRACE", "\x1b[90m"}, {Level::debug, "DEBUG", "\x1b[36m"},
+                        {Level::info, "INFO", "\x1b[0m"},    {Level::warning, "WARNING", "\x1b[33m"},
+                        {Level::error, "ERROR", "\x1b[31m"}, {Level::fatal, "FATAL", "\x1b[1;31m"}};
     for (const Row& row : rows) {
         EXPECT_EQ(level_name(row.level), row.name);
         EXPECT_EQ(level_color(row.level), row.color);
@@ -161,11 +161,11 @@ TEST_F(LogTest, CallbacksMayLogWithoutDeadlock) {
         if (m.category == "a") nimbrel::log::log("b", Level::info, "seen {}", m.text);
     });
     remove_listener(echo);
-    EXPECT_EQ(echo->writes.load(), 2);  // "first" and "seen first"; the echoes are not echoed again
+    EXPECT_EQ(echo->writes.load(), 2); // "first" and "seen first"; the echoes are not echoed again
     std::vector<std::string> recent;
     for_each_recent([&](const Message& m) { recent.push_back(fmt::format("{}:{}", m.category, m.text)); });
     EXPECT_EQ(recent, (std::vector<std::string>{"echo:intercepted", "a:first", "echo:echo of first", "echo:intercepted",
-                                        "b:seen first", "echo:echo of seen first"}));
+                                                "b:seen first", "echo:echo of seen first"}));
 }
 
 TEST_F(LogTest, ManyThreadsLogConcurrently) {
@@ -183,4 +183,4 @@ TEST_F(LogTest, ManyThreadsLogConcurrently) {
     EXPECT_EQ(l->records().size(), 800u);
 }
 
-}  // namespace
+} // namespace

@@ -21,9 +21,9 @@ TEST(LogEntryLevels, MappingTables) {
 
 TEST_F(LogTest, PrintfEntriesFormatAndFilter) {
     auto l = listen();
-    logf(7, nullptr, "value %d of %s", 3, "three");  // unknown level → info, no category → "app"
-    logf(1, "game", "hidden %d", 1);                  // debug below info: nothing
-    logf(2, "game", nullptr);                         // null format: empty info text
+    logf(7, nullptr, "value %d of %s", 3, "three"); // unknown level → info, no category → "app"
+    logf(1, "game", "hidden %d", 1);                // debug below info: nothing
+    logf(2, "game", nullptr);                       // null format: empty info text
     logf(3, "game", "%s|%5.2f|%c|%lld", "long argument list", 2.5, 'z', 1234567890123LL);
     write_cstr(4, "game", nullptr);
     write_cstr(2, nullptr, "plain");
@@ -56,7 +56,7 @@ TEST_F(LogTest, LayerBridgeMapsLevelsAndUsesExactLength) {
     set_category_level("vantor", Level::debug);
     VantorLogSink sink = vantor_log_callback_ptr();
     ASSERT_EQ(sink, &vantor_log_callback);
-    const char raw[] = {'a', 'b', 'c', 'X', 'Y'};  // no terminating NUL
+    const char raw[] = {'a', 'b', 'c', 'X', 'Y'}; // no terminating NUL
     sink(3, "vantor::gpu", raw, 3);
     sink(9, "vantor::window", "odd", 3);
     sink(0, nullptr, "dbg", 3);
@@ -75,4 +75,4 @@ TEST_F(LogTest, LayerBridgeMapsLevelsAndUsesExactLength) {
     EXPECT_EQ(l->records().size(), 4u);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ std::time_t fixed_time() {
     t.tm_min = 59;
     t.tm_sec = 59;
     t.tm_isdst = -1;
-    return std::mktime(&t);  // local time, as the names are
+    return std::mktime(&t); // local time, as the names are
 }
 
 void make_file(const fs::path& p, std::size_t size) {
@@ -54,12 +54,12 @@ TEST(LogFileName, RecognisesOwnNamesOnly) {
         bool own;
     };
     const Case cases[] = {
-        {"hmts-20240131-235959.log", true},      {"hmts-20240131-235959-1.log", true},
-        {"hmts-20240131-235959-12.log", true},   {"hmts-20240131-235959-.log", false},
-        {"hmts-20240131.log", false},            {"hmts-20240131-235959.log.bak", false},
-        {"Hmts-20240131-235959.log", false},     {"hmts-2024013a-235959.log", false},
-        {"hmts-20240131_235959.log", false},     {"hmts20240131-235959.log", false},
-        {"hmts-20240131-235959.LOG", false},     {"hmts-20240131-235959-1x.log", false},
+        {"hmts-20240131-235959.log", true},    {"hmts-20240131-235959-1.log", true},
+        {"hmts-20240131-235959-12.log", true}, {"hmts-20240131-235959-.log", false},
+        {"hmts-20240131.log", false},          {"hmts-20240131-235959.log.bak", false},
+        {"Hmts-20240131-235959.log", false},   {"hmts-2024013a-235959.log", false},
+        {"hmts-20240131_235959.log", false},   {"hmts20240131-235959.log", false},
+        {"hmts-20240131-235959.LOG", false},   {"hmts-20240131-235959-1x.log", false},
     };
     for (const Case& c : cases) EXPECT_EQ(matches_log_name(c.name, "hmts"), c.own) << c.name;
     auto stamp = log_name_stamp("hmts-20240131-235959-12.log", "hmts");
@@ -89,14 +89,18 @@ TEST(LogFilePrune, SelectsNewestByStartTimeAcrossPrefixes) {
         return out;
     };
     // Name order would keep every "nimbrel-" file over newer "hmts-" ones; start time must win.
-    auto c = files({{stamped("nimbrel", 1), 1}, {stamped("hmts", 5), 1}, {stamped("nimbrel", 3), 1},
-                    {stamped("hmts", 4), 1}, {stamped("hmts", 4, "-1"), 1}});
+    auto c = files({{stamped("nimbrel", 1), 1},
+                    {stamped("hmts", 5), 1},
+                    {stamped("nimbrel", 3), 1},
+                    {stamped("hmts", 4), 1},
+                    {stamped("hmts", 4, "-1"), 1}});
     EXPECT_EQ(removed_names(c, select_removed_files(c, prefixes, 4, 100)),
               (std::vector<std::string>{stamped("nimbrel", 3), stamped("nimbrel", 1)}));
     // Bytes: 3 MiB newest plus 4 MiB exceed 5 MiB, so only the newest stays; equal to the limit is fine.
     const std::uint64_t mib = 1024 * 1024;
     c = files({{stamped("hmts", 1), 4 * mib}, {stamped("hmts", 2), 3 * mib}});
-    EXPECT_EQ(removed_names(c, select_removed_files(c, prefixes, 10, 5 * mib)), std::vector<std::string>{stamped("hmts", 1)});
+    EXPECT_EQ(removed_names(c, select_removed_files(c, prefixes, 10, 5 * mib)),
+              std::vector<std::string>{stamped("hmts", 1)});
     EXPECT_TRUE(select_removed_files(c, prefixes, 10, 7 * mib).empty());
     // max_files 0 or 1 keeps nothing.
     EXPECT_EQ(select_removed_files(c, prefixes, 1, 100 * mib).size(), 2u);
@@ -108,7 +112,7 @@ TEST_F(LogTest, InitPrunesBeyondTenFilesAndOpensNamedFile) {
     for (int s = 0; s < 12; ++s) make_file(dir / stamped("hmts", s), 1024);
     make_file(dir / "other-20240101-000000.log", 10);
     make_file(dir / "hmts-20240101-000000.log.bak", 10);
-    fs::create_directory(dir / stamped("hmts", 0, "-7"));  // a folder named like a log file stays
+    fs::create_directory(dir / stamped("hmts", 0, "-7")); // a folder named like a log file stays
     detail::set_time_source(&fixed_time);
 
     Config config;
@@ -151,7 +155,7 @@ TEST_F(LogTest, InitPrunesByTotalSize) {
     auto names = names_in(dir.path());
     EXPECT_FALSE(names.count(stamped("hmts", 1)));
     EXPECT_TRUE(names.count(stamped("hmts", 2)));
-    EXPECT_EQ(names.size(), 2u);  // the kept one and the new file
+    EXPECT_EQ(names.size(), 2u); // the kept one and the new file
 }
 
 TEST_F(LogTest, NoFileWhenAllNamesTakenOrDirectoryUnusable) {
@@ -166,7 +170,8 @@ TEST_F(LogTest, NoFileWhenAllNamesTakenOrDirectoryUnusable) {
     reinit(config);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(file_path(), nullptr);
-    EXPECT_NE(err.find("[WARNING | nimbrel::log] Failed to open log file '" + (dir / "hmts-20240131-235959-9.log").string() + "'"),
+    EXPECT_NE(err.find("[WARNING | nimbrel::log] Failed to open log file '" +
+                       (dir / "hmts-20240131-235959-9.log").string() + "'"),
               std::string::npos)
         << err;
 
@@ -177,7 +182,7 @@ TEST_F(LogTest, NoFileWhenAllNamesTakenOrDirectoryUnusable) {
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(file_path(), nullptr);
     EXPECT_NE(err.find("Failed to create log directory"), std::string::npos) << err;
-    log("x", Level::info, "still logging");  // other sinks go on
+    log("x", Level::info, "still logging"); // other sinks go on
 
     config.directory.clear();
     testing::internal::CaptureStderr();
@@ -186,4 +191,4 @@ TEST_F(LogTest, NoFileWhenAllNamesTakenOrDirectoryUnusable) {
     EXPECT_EQ(file_path(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -38,4 +38,4 @@ private:
     std::vector<std::shared_ptr<RecordingListener>> listeners_;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

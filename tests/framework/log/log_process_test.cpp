@@ -41,8 +41,8 @@ TEST(LogProcess, EarlyBufferKeepsNewest1024AndReplaysBeforeInitLine) {
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 
     std::string file = only_log_file(dir.path());
-    EXPECT_EQ(file.find("early 0\n"), std::string::npos);  // the oldest fell out of the buffer
-    EXPECT_EQ(file.find("trace before init"), std::string::npos);  // below info at init
+    EXPECT_EQ(file.find("early 0\n"), std::string::npos);         // the oldest fell out of the buffer
+    EXPECT_EQ(file.find("trace before init"), std::string::npos); // below info at init
     EXPECT_EQ(count(file, "[INFO | early] early "), 1024u);
     std::size_t last_early = file.find("[INFO | early] early 1024\n");
     std::size_t init_line = file.find("[INFO | nimbrel::log] File logging initialized\n");
@@ -83,4 +83,4 @@ TEST(LogProcess, ColouredPrefixOnTerminal) {
     EXPECT_EQ(r.err, "\x1b[31m[ERROR | hmts]\x1b[0m bad\n");
 }
 
-}  // namespace
+} // namespace

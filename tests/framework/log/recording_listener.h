@@ -40,4 +40,4 @@ private:
     int flushes_ = 0;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

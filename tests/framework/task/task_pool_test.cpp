@@ -18,16 +18,17 @@ TEST(TaskPool, FirstSubmissionCreatesThePoolAndShutdownDiscardsIt) {
     EXPECT_EQ(live_workers(), 0u);
     std::latch done(1);
     auto signals = std::make_shared<TaskSignals>();
-    ASSERT_TRUE(submit_task([&](TaskSignals* s) {
-        EXPECT_FALSE(s->cancel_requested);
-        done.count_down();
-    },
-                            signals));
+    ASSERT_TRUE(submit_task(
+        [&](TaskSignals* s) {
+            EXPECT_FALSE(s->cancel_requested);
+            done.count_down();
+        },
+        signals));
     done.wait();
     EXPECT_EQ(live_workers(), 1u);
     shutdown_pool();
     EXPECT_EQ(live_workers(), 0u);
-    EXPECT_TRUE(signals->cancel_requested);  // stop raised the flag of the still-alive block
+    EXPECT_TRUE(signals->cancel_requested); // stop raised the flag of the still-alive block
 
     std::latch again(1);
     ASSERT_TRUE(submit_task([&](TaskSignals*) { again.count_down(); }, nullptr));
@@ -39,7 +40,7 @@ TEST(TaskPool, ShutdownRunsHooksInOrderEveryTimeThenStopsThePool) {
     orv::test::LogCapture log;
     // Hooks stay registered for the whole process, so what they touch must outlive the test.
     static std::vector<std::string> calls;
-    run_shutdown_hooks();  // nothing registered by this test yet: nothing of ours runs
+    run_shutdown_hooks(); // nothing registered by this test yet: nothing of ours runs
     add_shutdown_hook([] { calls.push_back("first"); });
     add_shutdown_hook([] { throw std::runtime_error("hook failed"); });
     add_shutdown_hook(nullptr);
@@ -59,4 +60,4 @@ TEST(TaskPool, ShutdownRunsHooksInOrderEveryTimeThenStopsThePool) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "last", "late"}));
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ TEST(Task, TakeYieldsTheValueOnceAndRethrowsFailuresOnce) {
     Task<std::string> ready = make_ready_task(std::string("done"));
     EXPECT_TRUE(ready.is_ready());
     EXPECT_EQ(ready.take().value(), "done");
-    EXPECT_TRUE(ready.is_ready());  // consumed still counts as not pending
+    EXPECT_TRUE(ready.is_ready()); // consumed still counts as not pending
     EXPECT_FALSE(ready.take().has_value());
 
     Produced p;
@@ -183,4 +183,4 @@ TEST(Task, CompletionRacingWithMapDeliversExactlyOnce) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -158,7 +158,11 @@ TEST(WorkerPool, TaskWaitsForALiveWorkerWhenAnotherCannotStart) {
     };
     WorkerPool pool(o);
     std::latch busy(1), release(1), done(1);
-    ASSERT_TRUE(pool.enqueue({[&](TaskSignals*) { busy.count_down(); release.wait(); }, nullptr}));
+    ASSERT_TRUE(pool.enqueue({[&](TaskSignals*) {
+                                  busy.count_down();
+                                  release.wait();
+                              },
+                              nullptr}));
     busy.wait();
     {
         orv::test::LogCapture log;
@@ -200,7 +204,7 @@ TEST(WorkerPool, StopCancelsAndDrainsQueuedWorkThenRefuses) {
     EXPECT_EQ(pool.live_workers(), 0u);
     EXPECT_EQ(pool.worker_records(), 0u);
     for (auto& s : signals) EXPECT_TRUE(s->cancel_requested);
-    pool.stop();  // a second stop returns at once
+    pool.stop(); // a second stop returns at once
     EXPECT_FALSE(pool.enqueue({[](TaskSignals*) {}, nullptr}));
 }
 
@@ -227,4 +231,4 @@ TEST(WorkerPool, TaskMaySubmitMoreWork) {
     done.wait();
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ TEST(UpdateCheck, RequestUsesTheSettingsAndEscapesThePath) {
     options.api_version = "";
     const http::Request latest = build_request({"Orvelan", "a b/c", ".."}, options);
     EXPECT_EQ(latest.url, "https://ghe.example.com:8443/repos/a%20b%2Fc/%2E%2E/releases/latest");
-    EXPECT_EQ(latest.headers.size(), 2u);  // no API version header when the setting is empty
+    EXPECT_EQ(latest.headers.size(), 2u); // no API version header when the setting is empty
 
     EXPECT_EQ(escape_path_segment("My-Repo_1.x~"), "My-Repo_1.x~");
     EXPECT_EQ(escape_path_segment("?#%\xc3\xa9"), "%3F%23%25%C3%A9");
@@ -54,8 +54,8 @@ TEST(UpdateCheck, HostSetting) {
     for (const char* ok : {"api.github.com", "127.0.0.1:8443", "[::1]:443", "[::1]", "localhost"}) {
         EXPECT_TRUE(is_valid_api_host(ok)) << ok;
     }
-    for (const char* bad : {"", "a/b", "user@host", "host:", "host:0", "host:99999", "host:1x", "evil.com#", "a b", "[::1",
-                            "[]", ".x", "host?x=1"}) {
+    for (const char* bad : {"", "a/b", "user@host", "host:", "host:0", "host:99999", "host:1x", "evil.com#", "a b",
+                            "[::1", "[]", ".x", "host?x=1"}) {
         EXPECT_FALSE(is_valid_api_host(bad)) << bad;
     }
     Options options;
@@ -79,7 +79,8 @@ TEST(UpdateCheck, MissingIdentityFailsAtOnce) {
 }
 
 TEST(UpdateCheck, EvaluatesTheReply) {
-    const std::string published = R"([{"tag_name":"v2.0.0","draft":true},{"tag_name":"v1.1.0","name":"N","html_url":"u","body":"b",
+    const std::string published =
+        R"([{"tag_name":"v2.0.0","draft":true},{"tag_name":"v1.1.0","name":"N","html_url":"u","body":"b",
         "assets":[{"name":"a.zip","browser_download_url":"d","digest":"sha256:1"},7,{"name":5}]}])";
     struct Case {
         const char* name;
@@ -96,12 +97,12 @@ TEST(UpdateCheck, EvaluatesTheReply) {
     const Case cases[] = {
         {"transport failure", timed_out, true, "v1.0.0", Status::Failed, "Request timed out", ""},
         {"not 200", reply(404, "{}"), false, "v1.0.0", Status::Failed, "GitHub returned HTTP 404", ""},
-        {"second release after a draft", reply(200, published), true, "v1.0.0", Status::UpdateAvailable, "Update available",
-         "v1.1.0"},
+        {"second release after a draft", reply(200, published), true, "v1.0.0", Status::UpdateAvailable,
+         "Update available", "v1.1.0"},
         {"same version", reply(200, published), true, "v1.1.0", Status::UpToDate, "Up to date", "v1.1.0"},
         {"running a newer build", reply(200, published), true, "v3.0.0", Status::UpToDate, "Up to date", "v1.1.0"},
-        {"candidate of the next version", reply(200, R"([{"tag_name":"v1.1.0-rc.1","prerelease":true}])"), true, "v1.0.0",
-         Status::UpdateAvailable, "Update available", "v1.1.0-rc.1"},
+        {"candidate of the next version", reply(200, R"([{"tag_name":"v1.1.0-rc.1","prerelease":true}])"), true,
+         "v1.0.0", Status::UpdateAvailable, "Update available", "v1.1.0-rc.1"},
         {"only drafts", reply(200, R"([{"tag_name":"v2.0.0","draft":true}])"), true, "v1.0.0", Status::Failed,
          "Failed to parse GitHub release JSON: GitHub returned no published releases", ""},
         {"empty list", reply(200, "[]"), true, "v1.0.0", Status::Failed,
@@ -110,8 +111,10 @@ TEST(UpdateCheck, EvaluatesTheReply) {
          "Update available", "v1.0.1"},
         {"error record in list mode", reply(200, R"({"message":"Not Found"})"), true, "v1.0.0", Status::Failed,
          "Failed to parse GitHub release JSON: expected a GitHub releases array", ""},
-        {"latest record", reply(200, R"({"tag_name":"v1.0.0"})"), false, "v1.0.0", Status::UpToDate, "Up to date", "v1.0.0"},
-        {"tag missing", reply(200, R"({"name":"x"})"), false, "v1.0.0", Status::Failed, "Failed to parse release tag ''", ""},
+        {"latest record", reply(200, R"({"tag_name":"v1.0.0"})"), false, "v1.0.0", Status::UpToDate, "Up to date",
+         "v1.0.0"},
+        {"tag missing", reply(200, R"({"name":"x"})"), false, "v1.0.0", Status::Failed,
+         "Failed to parse release tag ''", ""},
         {"tag of another type", reply(200, R"({"tag_name":5})"), false, "v1.0.0", Status::Failed,
          "Failed to parse release tag ''", ""},
         {"current not a version", reply(200, R"({"tag_name":"v1.0.0"})"), false, "dev", Status::Failed,
@@ -159,4 +162,4 @@ TEST(UpdateCheck, FeedSettingsReachTheRequest) {
     EXPECT_EQ(r.headers.back(), (std::pair<std::string, std::string>{"X-GitHub-Api-Version", "2030-01-01"}));
 }
 
-}  // namespace
+} // namespace

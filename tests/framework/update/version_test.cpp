@@ -78,9 +78,9 @@ TEST(Version, Ordering) {
         {"1.0.0-rc.1", "1.0.0", -1},
         {"1.0.0-rc.2", "1.0.0-rc.10", -1},
         {"1.0.0-alpha", "1.0.0-alpha.1", -1},
-        {"1.0.0-1.x", "1.0.0-a.x", -1},  // a numeric identifier ranks below an alphanumeric one
+        {"1.0.0-1.x", "1.0.0-a.x", -1}, // a numeric identifier ranks below an alphanumeric one
         {"1.0.0-alpha.beta", "1.0.0-beta", -1},
-        {"1.0.0-Beta", "1.0.0-alpha", -1},  // byte order: capitals first
+        {"1.0.0-Beta", "1.0.0-alpha", -1}, // byte order: capitals first
         {"1.0.0+5", "1.0.0", 0},
         {"1.0.0-dirty", "1.0.0", 0},
         {"1.0.0-DIRTY", "1.0.0", -1},
@@ -118,7 +118,7 @@ TEST(Version, Identifiers) {
         {"ab", "abc", -1},
         {"", "", 0},
         {"", "a", -1},
-        {"\xc3\xa9", "z", 1},  // bytes compare unsigned
+        {"\xc3\xa9", "z", 1}, // bytes compare unsigned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.x) + " vs " + c.y);
@@ -131,4 +131,4 @@ TEST(Version, Identifiers) {
     EXPECT_FALSE(is_identifier_list("a b"));
 }
 
-}  // namespace
+} // namespace

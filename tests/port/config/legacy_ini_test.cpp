@@ -23,8 +23,15 @@ protected:
 
 TEST_F(LegacyIniTest, ValueParser) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"42", 42},   {" -5\r", -5},      {"2147483647", 2147483647}, {"+1", std::nullopt}, {"1.0", std::nullopt},
-        {"0x1", std::nullopt}, {"true", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt},
+        {"42", 42},
+        {" -5\r", -5},
+        {"2147483647", 2147483647},
+        {"+1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"0x1", std::nullopt},
+        {"true", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
         {"2147483648", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(hmts::config::parse_legacy_int(text), expected) << text;
@@ -37,15 +44,29 @@ TEST_F(LegacyIniTest, KeyTableRanges) {
         bool accepted;
     };
     const Case cases[] = {
-        {"window_width", 600, false}, {"window_width", 640, true},  {"window_height", 479, false},
-        {"fullscreen", 3, false},     {"fullscreen", 2, true},      {"vsync", 2, false},
-        {"vsync", 0, true},           {"max_fps", 1001, false},     {"max_fps", 0, true},
-        {"preload_textures", 3, false}, {"disable_gorbel", 1, true}, {"disable_shop_visitor_req", 1, true},
-        {"borderless_acres", 0, true}, {"qvn_aspect", 0, true},     {"master_volume", 101, false},
-        {"master_volume", -5, false}, {"stick_deadzone", 41, false}, {"cstick_deadzone", 40, true},
-        {"VSYNC", 1, false},          {"", 1, false},
+        {"window_width", 600, false},
+        {"window_width", 640, true},
+        {"window_height", 479, false},
+        {"fullscreen", 3, false},
+        {"fullscreen", 2, true},
+        {"vsync", 2, false},
+        {"vsync", 0, true},
+        {"max_fps", 1001, false},
+        {"max_fps", 0, true},
+        {"preload_textures", 3, false},
+        {"disable_gorbel", 1, true},
+        {"disable_shop_visitor_req", 1, true},
+        {"borderless_acres", 0, true},
+        {"qvn_aspect", 0, true},
+        {"master_volume", 101, false},
+        {"master_volume", -5, false},
+        {"stick_deadzone", 41, false},
+        {"cstick_deadzone", 40, true},
+        {"VSYNC", 1, false},
+        {"", 1, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(hmts::config::apply_legacy_ini_key(c.key, c.value), c.accepted) << c.key << "=" << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(hmts::config::apply_legacy_ini_key(c.key, c.value), c.accepted) << c.key << "=" << c.value;
     auto& s = settings();
     EXPECT_EQ(s.video.windowMode.get(), 2);
     EXPECT_FALSE(s.video.vsync.get());
@@ -61,11 +82,10 @@ TEST_F(LegacyIniTest, KeyTableRanges) {
 
 TEST_F(LegacyIniTest, FileLines) {
     orv::test::TempDir dir("ini");
-    orv::test::write_text(dir / "a.ini",
-                          "\xEF\xBB\xBFwindow_width=1920\r\n"
-                          "  window_height = 1080 \r\n"
-                          "# vsync=0\n; vsync=0\n[video]\nno equals sign\n=5\nvsync=true\nmax_fps=1.0\n"
-                          "master_volume=30\nmaster_volume=35\n");
+    orv::test::write_text(dir / "a.ini", "\xEF\xBB\xBFwindow_width=1920\r\n"
+                                         "  window_height = 1080 \r\n"
+                                         "# vsync=0\n; vsync=0\n[video]\nno equals sign\n=5\nvsync=true\nmax_fps=1.0\n"
+                                         "master_volume=30\nmaster_volume=35\n");
     orv::test::LogCapture log;
     EXPECT_TRUE(hmts::config::import_legacy_ini(dir / "a.ini"));
     EXPECT_TRUE(log.contains("Imported 4 settings from legacy file " + (dir / "a.ini").string()));
@@ -94,7 +114,7 @@ TEST_F(LegacyIniTest, CandidateFolders) {
     EXPECT_TRUE(r.imported_legacy);
     EXPECT_EQ(r.legacy_path, cwd / "settings.ini");
     EXPECT_TRUE(settings().gameplay.disableGorbel.get());
-    EXPECT_EQ(settings().audio.masterVolume.get(), 100);  // the walk stopped at the working folder's file
+    EXPECT_EQ(settings().audio.masterVolume.get(), 100); // the walk stopped at the working folder's file
     auto saved = orv::test::read_json(data / "config.json");
     EXPECT_EQ(saved["gameplay.disableGorbel"], true);
     EXPECT_TRUE(log.contains("contained no recognized values"));
@@ -117,4 +137,4 @@ TEST_F(LegacyIniTest, CandidateFolders) {
     EXPECT_TRUE(settings().video.vsync.get());
 }
 
-}  // namespace
+} // namespace

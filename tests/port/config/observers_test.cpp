@@ -28,8 +28,12 @@ protected:
         hmts::Services s = hmts::services();
         s.set_fullscreen = [this](bool on) { rec.calls.push_back(std::string("fullscreen ") + (on ? "on" : "off")); };
         s.set_vsync = [this](bool on) { rec.calls.push_back(std::string("vsync ") + (on ? "on" : "off")); };
-        s.set_window_size = [this](int w, int h) { rec.calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); };
-        s.set_background_input = [this](bool on) { rec.calls.push_back(std::string("background ") + (on ? "on" : "off")); };
+        s.set_window_size = [this](int w, int h) {
+            rec.calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+        };
+        s.set_background_input = [this](bool on) {
+            rec.calls.push_back(std::string("background ") + (on ? "on" : "off"));
+        };
         s.ui_set_scale_percent = [this](int p) { rec.calls.push_back("ui scale " + std::to_string(p)); };
         s.audio_set_master_volume = [this](int v) { rec.calls.push_back("volume " + std::to_string(v)); };
         s.block_spawner_request_rescan = [this] { rec.calls.push_back("rescan"); };
@@ -112,7 +116,7 @@ TEST_F(ObserversTest, AutosaveAfterTheDelay) {
 
 TEST_F(ObserversTest, DeadzonesReachPort1) {
     auto& in = settings().input;
-    in.stickDeadzone.set(0);  // no controller on port 1: stops at the game-side copy
+    in.stickDeadzone.set(0); // no controller on port 1: stops at the game-side copy
     EXPECT_EQ(pc_settings.stick_deadzone, 0);
     take();
     rec.port1 = hmts::PadDeadzones{true, 0.12f, 0.12f};
@@ -120,7 +124,7 @@ TEST_F(ObserversTest, DeadzonesReachPort1) {
     EXPECT_EQ(take(), (std::vector<std::string>{"volume 100", "deadzones 0 0.000000 0.000000"}));
     in.stickDeadzone.set(12);
     EXPECT_EQ(take(), (std::vector<std::string>{"volume 100", "deadzones 1 0.120000 0.000000"}));
-    hmts::config::apply_pad_settings();  // already in place: not written again
+    hmts::config::apply_pad_settings(); // already in place: not written again
     EXPECT_TRUE(take().empty());
 }
 
@@ -147,12 +151,12 @@ TEST_F(ObserversTest, GameSideCopyAndWideView) {
     hmts::config::apply_runtime_settings(true);
     EXPECT_EQ(pc_wide_view, 0);
     rec.event_flag = false;
-    hmts::config::apply_runtime_settings(false);  // loaded values never rescan
+    hmts::config::apply_runtime_settings(false); // loaded values never rescan
     EXPECT_EQ(pc_wide_view, 1);
     EXPECT_EQ(take(), (std::vector<std::string>{"volume 100", "volume 100"}));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -163,10 +167,10 @@ TEST(TravelMoveOut, PercentForEveryChoice) {
         {hmts::TravelMoveOutChance::ten, 10},
         {hmts::TravelMoveOutChance::fifty, 50},
         {hmts::TravelMoveOutChance::standard, 100},
-        {static_cast<hmts::TravelMoveOutChance>(7), 100},  // a value no file should hold
+        {static_cast<hmts::TravelMoveOutChance>(7), 100}, // a value no file should hold
     };
     for (const auto& [chance, percent] : rows)
         EXPECT_EQ(hmts::config::travel_move_out_percent(chance), percent) << static_cast<int>(chance);
 }
 
-}  // namespace
+} // namespace

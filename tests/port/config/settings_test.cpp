@@ -69,11 +69,13 @@ TEST_F(SettingsTest, LimitsAndNormalisation) {
         int holds;
     };
     const IntCase cases[] = {
-        {&v.windowWidth, 100, 320},  {&v.windowWidth, 20000, 16384}, {&v.windowHeight, 0, 240},
-        {&v.uiScale, 0, 0},          {&v.uiScale, 30, 50},           {&v.uiScale, 250, 200},
-        {&v.uiScale, 120, 120},      {&v.uiScale, -5, 50},           {&v.windowMode, 5, 2},
-        {&v.windowMode, -1, 0},      {&v.maxFrameRate, 5000, 1000},  {&v.maxFrameRate, 0, 0},
-        {&in.stickDeadzone, 50, 40}, {&settings().audio.masterVolume, -3, 0},
+        {&v.windowWidth, 100, 320},    {&v.windowWidth, 20000, 16384},
+        {&v.windowHeight, 0, 240},     {&v.uiScale, 0, 0},
+        {&v.uiScale, 30, 50},          {&v.uiScale, 250, 200},
+        {&v.uiScale, 120, 120},        {&v.uiScale, -5, 50},
+        {&v.windowMode, 5, 2},         {&v.windowMode, -1, 0},
+        {&v.maxFrameRate, 5000, 1000}, {&v.maxFrameRate, 0, 0},
+        {&in.stickDeadzone, 50, 40},   {&settings().audio.masterVolume, -3, 0},
     };
     for (const auto& c : cases) {
         c.var->set(c.set);
@@ -108,7 +110,10 @@ TEST_F(SettingsTest, ValueTypeConversions) {
     };
     for (const auto& [value, error] : theme_json) EXPECT_EQ(from_json_error(theme, value), error) << value.dump();
     const std::pair<std::string, std::string> theme_text[] = {
-        {"Night", ""}, {"2", ""}, {"256", "integer is out of range"}, {"-1", "unknown enum name '-1'"},
+        {"Night", ""},
+        {"2", ""},
+        {"256", "integer is out of range"},
+        {"-1", "unknown enum name '-1'"},
         {"7", "enum value is out of range"},
     };
     for (const auto& [text, error] : theme_text) EXPECT_EQ(from_text_error(theme, text), error) << text;
@@ -128,7 +133,8 @@ TEST_F(SettingsTest, ValueTypeConversions) {
     EXPECT_EQ(width.get(), 1024);
 
     auto& vsync = s.video.vsync;
-    for (const json& bad : {json(2), json(1.0), json("true")}) EXPECT_EQ(from_json_error(vsync, bad), "expected a boolean");
+    for (const json& bad : {json(2), json(1.0), json("true")})
+        EXPECT_EQ(from_json_error(vsync, bad), "expected a boolean");
     EXPECT_EQ(from_text_error(vsync, "y"), "expected true, false, 1, 0, on, off, yes or no");
     EXPECT_EQ(from_text_error(vsync, " on "), "");
     EXPECT_TRUE(vsync.get());
@@ -175,10 +181,10 @@ TEST_F(SettingsTest, MigrationRules) {
 
 struct FileCase {
     std::string name;
-    std::optional<std::string> text;  // none: no config.json
+    std::optional<std::string> text; // none: no config.json
     ResultCode status;
     std::function<void(const hmts::config::Settings&)> values;
-    std::function<void(const json& saved)> file;  // after a change and a save
+    std::function<void(const json& saved)> file; // after a change and a save
     bool bad_file = false;
 };
 
@@ -201,8 +207,8 @@ TEST_F(SettingsTest, FileRoundTrip) {
              EXPECT_EQ(f["video.renderer"], "vulkan");
              EXPECT_EQ(f["video.theme"], "day");
          }},
-        {"version 1 old travel key",
-         R"({"$version": 1, "gameplay.reduceTravelMoveOut": true, "video.renderer": 2.5})", ResultCode::ok,
+        {"version 1 old travel key", R"({"$version": 1, "gameplay.reduceTravelMoveOut": true, "video.renderer": 2.5})",
+         ResultCode::ok,
          [](const auto& s) {
              EXPECT_EQ(s.gameplay.travelMoveOutChance.get(), hmts::TravelMoveOutChance::ten);
              EXPECT_EQ(s.video.renderer.get(), VANTOR_BACKEND_AUTO);
@@ -210,7 +216,7 @@ TEST_F(SettingsTest, FileRoundTrip) {
          [](const json& f) {
              EXPECT_FALSE(f.contains("gameplay.reduceTravelMoveOut"));
              EXPECT_EQ(f["gameplay.travelMoveOutChance"], "10");
-             EXPECT_EQ(f["video.renderer"], 2.5);  // refused values stay raw
+             EXPECT_EQ(f["video.renderer"], 2.5); // refused values stay raw
          }},
         {"version 2 numeric theme read directly", R"({"$version": 2, "video.theme": 2})", ResultCode::ok,
          [](const auto& s) { EXPECT_EQ(s.video.theme.get(), hmts::InterfaceTheme::night); }, nullptr},
@@ -236,7 +242,8 @@ TEST_F(SettingsTest, FileRoundTrip) {
         EXPECT_EQ(std::filesystem::exists(dir / "config.json.bad"), c.bad_file);
         if (c.bad_file && c.text) EXPECT_EQ(orv::test::read_text(dir / "config.json.bad"), *c.text);
         if (c.values) c.values(settings());
-        if (c.status == ResultCode::not_found) EXPECT_EQ(orv::test::read_json(dir / "config.json"), (json{{"$version", 2}}));
+        if (c.status == ResultCode::not_found)
+            EXPECT_EQ(orv::test::read_json(dir / "config.json"), (json{{"$version", 2}}));
         if (c.file) {
             settings().video.vsync.set(false);
             EXPECT_TRUE(hmts::config::save_settings());
@@ -251,7 +258,7 @@ TEST_F(SettingsTest, SavingWritesOnlyChangesAndOnlyWhenDirty) {
     orv::test::write_text(dir / "config.json", R"({"$version": 2, "audio.masterVolume": 40})");
     hmts::config::load_settings(dir.path(), {});
     auto stamp = std::filesystem::last_write_time(dir / "config.json");
-    EXPECT_TRUE(hmts::config::save_settings());  // nothing changed: nothing written
+    EXPECT_TRUE(hmts::config::save_settings()); // nothing changed: nothing written
     EXPECT_EQ(std::filesystem::last_write_time(dir / "config.json"), stamp);
     // A value equal to the default still counts as set and is written.
     settings().video.vsync.set(true);
@@ -273,4 +280,4 @@ TEST_F(SettingsTest, UnreadableFileDisablesSaving) {
     EXPECT_TRUE(log.contains("Could not save settings: "));
 }
 
-}  // namespace
+} // namespace

@@ -32,4 +32,4 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 inline nlohmann::json read_json(const std::filesystem::path& path) { return nlohmann::json::parse(read_text(path)); }
 
-}  // namespace orv::test
+} // namespace orv::test

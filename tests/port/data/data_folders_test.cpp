@@ -128,4 +128,4 @@ TEST_F(DataFolders, TexturePack) {
     hmts::install_services(hmts::standin_services());
 }
 
-}  // namespace
+} // namespace

@@ -90,7 +90,7 @@ TEST_F(ClaimTest, SetupLeavesPortOneWaiting) {
     pad::pad_set_port_auto(2);
     ASSERT_TRUE(setup_controller_claim());
     EXPECT_TRUE(host.single_port_migrated());
-    EXPECT_EQ(pad::pad_get_port(0).state, pad::PortNone);  // "auto" is never left on port 1
+    EXPECT_EQ(pad::pad_get_port(0).state, pad::PortNone); // "auto" is never left on port 1
     for (std::uint32_t p = 1; p < 4; ++p) EXPECT_EQ(pad::pad_get_port(p).state, pad::PortNone);
     EXPECT_NE(claim_layer, 0u);
     EXPECT_TRUE(std::filesystem::exists(dir / "input.json"));
@@ -151,7 +151,7 @@ TEST_F(ClaimTest, Port1DeadzonesFollowTheProfileInUse) {
     EXPECT_EQ(port1_target().value, source_of(joy));
     const auto before = port1_deadzones();
     ASSERT_TRUE(before.has_value());
-    EXPECT_NE(*before, (PadDeadzones{true, 0.25f, 0.1f}));  // the controller has its own
+    EXPECT_NE(*before, (PadDeadzones{true, 0.25f, 0.1f})); // the controller has its own
     ASSERT_TRUE(set_port1_deadzones({false, 0.0f, 0.3f}));
     EXPECT_EQ(port1_deadzones(), (PadDeadzones{false, 0.0f, 0.3f}));
     EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::keyboard(0))->settings.leftStickDeadZone, 0.25f);
@@ -165,7 +165,7 @@ TEST_F(ClaimTest, KeyboardPresenceArmsTheClaim) {
     ASSERT_TRUE(setup_controller_claim());
     SDL_Joystick* joy = attach();
     press(joy);
-    EXPECT_EQ(pad::pad_get_port_device(0), 0u);  // keyboard attached, setting off
+    EXPECT_EQ(pad::pad_get_port_device(0), 0u); // keyboard attached, setting off
     host.keyboard = false;
     EXPECT_TRUE(auto_assign_active());
     press(joy);
@@ -205,25 +205,23 @@ TEST_F(ClaimTest, GameButtonsAndBinding) {
     EXPECT_TRUE(pad::pad_bindings_for_action(kb, a).empty());
 }
 
-void write(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const std::filesystem::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST_F(ClaimTest, LegacyKeybindingsIni) {
     default_bindings();
     const auto ini = dir / "keybindings.ini";
-    write(ini,
-          "\xEF\xBB\xBF" "A=k\r\n"
-          "# comment\r\n[Keys]\r\n"
-          "Start = mouse2\r\n"
-          "Z=MOUSE3\r\n"
-          "start=f\r\n"
-          "Y=Misspelt\r\n"
-          "Stick_Left=none\r\n"
-          "X=h\r\nX=j\r\n"
-          "Pad_L=lefttrigger\r\n"
-          "Pad_A=start\r\n"
-          "Pad_B=wiggle\r\n");
+    write(ini, "\xEF\xBB\xBF"
+               "A=k\r\n"
+               "# comment\r\n[Keys]\r\n"
+               "Start = mouse2\r\n"
+               "Z=MOUSE3\r\n"
+               "start=f\r\n"
+               "Y=Misspelt\r\n"
+               "Stick_Left=none\r\n"
+               "X=h\r\nX=j\r\n"
+               "Pad_L=lefttrigger\r\n"
+               "Pad_A=start\r\n"
+               "Pad_B=wiggle\r\n");
     std::filesystem::remove(dir / "input.json");
     const LegacyImportResult r = import_legacy_keybindings(dir.path(), {"", dir / "missing.ini", ini});
     EXPECT_TRUE(r.imported);
@@ -242,13 +240,13 @@ TEST_F(ClaimTest, LegacyKeybindingsIni) {
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.a")).scancode, SDL_SCANCODE_K);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.start")).button, 3);
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(first("vantor.pad.z")).button, 2);
-    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.y")).scancode, 28);  // default
+    EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.y")).scancode, 28); // default
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(first("vantor.pad.x")).scancode, SDL_SCANCODE_H);
     const auto left_x = pad::pad_bindings_for_action(kb, vantor::input::find_action("vantor.pad.left_x"));
     ASSERT_EQ(left_x.size(), 1u);
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(left_x[0].input.control).scancode, 7);
     EXPECT_TRUE(log.contains("Migrated legacy keyboard bindings to Vantor profiles"));
-    EXPECT_FALSE(migrate_legacy_keyboard());  // nothing pending any more
+    EXPECT_FALSE(migrate_legacy_keyboard()); // nothing pending any more
 
     // The controller part reaches every controller used in the run.
     SDL_Joystick* joy = attach();
@@ -284,11 +282,13 @@ TEST(LegacyValues, KeysAndControllerInputs) {
     EXPECT_EQ(std::get<vantor::binding::MouseButtonInput>(parse_legacy_key("mouse1")->control).button, 1);
     EXPECT_EQ(std::get<vantor::binding::KeyInput>(parse_legacy_key("Left Shift")->control).scancode, 225);
     EXPECT_FALSE(parse_legacy_key("nokey").has_value());
-    const std::pair<const char*, LegacyControllerInput> rows[] = {
-        {"A", {LegacyControllerKind::button, 0}},          {"dpright", {LegacyControllerKind::button, 14}},
-        {"RightShoulder", {LegacyControllerKind::button, 10}}, {"lefttrigger", {LegacyControllerKind::axis, 4}},
-        {"righttrigger", {LegacyControllerKind::axis, 5}},  {"none", {LegacyControllerKind::none, -1}},
-        {"misc1", {LegacyControllerKind::unrecognised, -1}}};
+    const std::pair<const char*, LegacyControllerInput> rows[] = {{"A", {LegacyControllerKind::button, 0}},
+                                                                  {"dpright", {LegacyControllerKind::button, 14}},
+                                                                  {"RightShoulder", {LegacyControllerKind::button, 10}},
+                                                                  {"lefttrigger", {LegacyControllerKind::axis, 4}},
+                                                                  {"righttrigger", {LegacyControllerKind::axis, 5}},
+                                                                  {"none", {LegacyControllerKind::none, -1}},
+                                                                  {"misc1", {LegacyControllerKind::unrecognised, -1}}};
     for (const auto& [text, want] : rows) {
         const auto got = parse_legacy_controller_input(text);
         EXPECT_EQ(got.kind, want.kind) << text;
@@ -296,5 +296,5 @@ TEST(LegacyValues, KeysAndControllerInputs) {
     }
 }
 
-}  // namespace
-}  // namespace hmts::input
+} // namespace
+} // namespace hmts::input

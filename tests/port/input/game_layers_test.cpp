@@ -84,8 +84,8 @@ TEST_F(GameLayersTest, PointerMapsThePictureOf1280x720) {
     const struct {
         float wx, wy, gx, gy;
         bool inside;
-    } rows[] = {{160, 0, 0, 0, true},  {1120, 360, 320, 120, false}, {640, 360, 160, 120, true},
-                {100, 100, -1, -1, false}};
+    } rows[] = {
+        {160, 0, 0, 0, true}, {1120, 360, 320, 120, false}, {640, 360, 160, 120, true}, {100, 100, -1, -1, false}};
     for (const auto& r : rows) {
         pointer().map_position(r.wx, r.wy);
         const GamePointerState& s = update();
@@ -102,7 +102,7 @@ TEST_F(GameLayersTest, PointerMapsThePictureOf1280x720) {
     EXPECT_EQ(s.inside, 1u);
     EXPECT_EQ(s.mode, PointerModeMouse);
     EXPECT_EQ(s.recent, 1u);
-    mouse(Motion, 100, 360);  // over the bar
+    mouse(Motion, 100, 360); // over the bar
     EXPECT_EQ(update().inside, 0u);
     // A zero-sized viewport maps nowhere.
     services.size = {};
@@ -112,7 +112,7 @@ TEST_F(GameLayersTest, PointerMapsThePictureOf1280x720) {
 }
 
 TEST_F(GameLayersTest, PointerButtonsWheelAndModes) {
-    mouse(Down, 100, 360, 1);  // pressed over the bar
+    mouse(Down, 100, 360, 1); // pressed over the bar
     mouse(Motion, 640, 360);
     GamePointerState s = update();
     EXPECT_EQ(s.held, 0u);
@@ -260,7 +260,7 @@ TEST_F(GameEditorTest, KeysTabCompositionAndGamepad) {
     press(SDLK_KP_ENTER);
     press(SDLK_LEFT);
     press(SDLK_UP);
-    EXPECT_EQ(take(2).size(), 2u);  // one frame may take fewer than are queued
+    EXPECT_EQ(take(2).size(), 2u); // one frame may take fewer than are queued
     EXPECT_EQ(take(), (std::vector<GameEditorEvent>{{3, 0}, {2, 0}, {2, 2}}));
     post_event(ev(keyboard_source(), TextEditingEvent{"ka", 0, 2}), &backend);
     press(SDLK_BACKSPACE);
@@ -272,7 +272,7 @@ TEST_F(GameEditorTest, KeysTabCompositionAndGamepad) {
 
     press(SDLK_TAB);
     EXPECT_EQ(editor().is_typing(), 0);
-    press(SDLK_TAB, true);  // a repeat does not toggle back
+    press(SDLK_TAB, true); // a repeat does not toggle back
     EXPECT_EQ(editor().is_typing(), 0);
     press(SDLK_TAB);
     EXPECT_EQ(editor().is_typing(), TextActive);
@@ -292,7 +292,7 @@ TEST_F(GameEditorTest, MultilineChangeAndCursorArea) {
     pc_game_editor_set_cursor(0, 0, 16);
     refresh();
     ASSERT_TRUE(editor().options().area.has_value());
-    EXPECT_EQ(editor().options().area->x, 160);  // left edge of the 960-wide picture
+    EXPECT_EQ(editor().options().area->x, 160); // left edge of the 960-wide picture
     EXPECT_EQ(editor().options().area->height, 48);
     ASSERT_TRUE(backend.area.has_value());
     pc_game_editor_notify(0, 0);
@@ -317,5 +317,5 @@ TEST(GameCharset, DecoderEdges) {
     EXPECT_EQ(std::string_view(table + 124 * 3, 2), "\xC3\xA9");
 }
 
-}  // namespace
-}  // namespace hmts
+} // namespace
+} // namespace hmts

@@ -34,43 +34,61 @@ Parsed run(std::vector<std::string> args) {
 struct Case {
     std::vector<std::string> args;
     int result;
-    std::string err;  // exact standard error text ("" for none)
+    std::string err; // exact standard error text ("" for none)
     std::function<void(const Parsed&)> check;
 };
 
 TEST(CommandLine, OptionsValuesAndExitCodes) {
     const Case cases[] = {
-        {{}, 0, "", [](const Parsed& r) {
+        {{},
+         0,
+         "",
+         [](const Parsed& r) {
              EXPECT_FALSE(r.launch.disc_given);
              EXPECT_EQ(pc_frame_limit, -1);
              EXPECT_FALSE(pc_frame_limit_forced);
              EXPECT_EQ(pc_log_level, nimbrel::log::Level::info);
              EXPECT_EQ(pc_override_weather_level, 3);
          }},
-        {{"game.iso"}, 0, "", [](const Parsed& r) {
+        {{"game.iso"},
+         0,
+         "",
+         [](const Parsed& r) {
              EXPECT_TRUE(r.launch.disc_given);
              EXPECT_EQ(r.launch.disc_path, "game.iso");
          }},
         {{"--disc", "a b.rvz"}, 0, "", [](const Parsed& r) { EXPECT_EQ(r.launch.disc_path, "a b.rvz"); }},
         {{"--no-such-option", "--another=1"}, 0, "", nullptr},
-        {{"-v"}, 0, "", [](const Parsed&) {
+        {{"-v"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_verbose, 1);
              EXPECT_EQ(pc_log_level, nimbrel::log::Level::debug);
          }},
         {{"-v", "-L", "error"}, 0, "", [](const Parsed&) { EXPECT_EQ(pc_log_level, nimbrel::log::Level::error); }},
-        {{"--log-level", "trace", "--log-dir", "/tmp/l", "--user-dir", "/tmp/u"}, 0, "", [](const Parsed&) {
+        {{"--log-level", "trace", "--log-dir", "/tmp/l", "--user-dir", "/tmp/u"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_log_level, nimbrel::log::Level::trace);
              EXPECT_EQ(pc_log_dir, "/tmp/l");
              EXPECT_EQ(pc_user_dir, "/tmp/u");
          }},
-        {{"--cvar", "video.vsync=false", "--cvar", "a=b"}, 0, "", [](const Parsed& r) {
+        {{"--cvar", "video.vsync=false", "--cvar", "a=b"},
+         0,
+         "",
+         [](const Parsed& r) {
              EXPECT_EQ(r.launch.cvars, (std::vector<std::string>{"video.vsync=false", "a=b"}));
          }},
         {{"--console"}, 0, "", nullptr},
         {{"--profile"}, 0, "", [](const Parsed&) { EXPECT_EQ(hmts::debug_overlay_visible, 1); }},
         {{"--profile=5"}, 0, "", [](const Parsed&) { EXPECT_EQ(hmts::debug_overlay_visible, 1); }},
         {{"--speedhack"}, 0, "", [](const Parsed&) { EXPECT_TRUE(pc_speedhack_enabled); }},
-        {{"--framelimit", "0"}, 0, "", [](const Parsed&) {
+        {{"--framelimit", "0"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_frame_limit, 0);
              EXPECT_TRUE(pc_frame_limit_forced);
          }},
@@ -80,16 +98,25 @@ TEST(CommandLine, OptionsValuesAndExitCodes) {
         {{"--framelimit", "-1"}, 2, "--framelimit expects a nonnegative integer\n", nullptr},
         {{"--framelimit", "60fps"}, 2, "--framelimit expects a nonnegative integer\n", nullptr},
         {{"--framelimit="}, 2, "--framelimit expects a nonnegative integer\n", nullptr},
-        {{"--time", "7"}, 0, "", [](const Parsed&) {
+        {{"--time", "7"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_override_hour, 7);
              EXPECT_EQ(pc_override_minute, -1);
              EXPECT_EQ(pc_override_second, -1);
          }},
-        {{"--time", "23:59:59"}, 0, "", [](const Parsed&) {
+        {{"--time", "23:59:59"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_override_minute, 59);
              EXPECT_EQ(pc_override_second, 59);
          }},
-        {{"--time", "7:ab"}, 0, "", [](const Parsed&) {
+        {{"--time", "7:ab"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_override_hour, 7);
              EXPECT_EQ(pc_override_minute, -1);
          }},
@@ -99,7 +126,10 @@ TEST(CommandLine, OptionsValuesAndExitCodes) {
         {{"--time", "7:30:-1"}, 2, "--time expects H[:M[:S]] in the 24-hour clock\n", nullptr},
         {{"--time", "-1"}, 2, "--time expects H[:M[:S]] in the 24-hour clock\n", nullptr},
         {{"--time", "noon"}, 2, "--time expects H[:M[:S]] in the 24-hour clock\n", nullptr},
-        {{"--date", "12/24"}, 0, "", [](const Parsed&) {
+        {{"--date", "12/24"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_override_month, 12);
              EXPECT_EQ(pc_override_day, 24);
              EXPECT_EQ(pc_override_year, -1);
@@ -112,16 +142,21 @@ TEST(CommandLine, OptionsValuesAndExitCodes) {
         {{"--date", "1/1/1999"}, 2, "--date expects M/D[/Y] with year 2000 or later\n", nullptr},
         {{"--date", "13/1"}, 2, "--date expects M/D[/Y] with year 2000 or later\n", nullptr},
         {{"--date", "12"}, 2, "--date expects M/D[/Y] with year 2000 or later\n", nullptr},
-        {{"--rain"}, 0, "", [](const Parsed&) {
+        {{"--rain"},
+         0,
+         "",
+         [](const Parsed&) {
              EXPECT_EQ(pc_override_weather, 1);
              EXPECT_EQ(pc_override_weather_level, 3);
          }},
         {{"--rain=light"}, 0, "", [](const Parsed&) { EXPECT_EQ(pc_override_weather_level, 1); }},
         {{"--rain=normal"}, 0, "", [](const Parsed&) { EXPECT_EQ(pc_override_weather_level, 2); }},
         {{"--rain=Light"}, 2, "--rain expects light, normal or heavy\n", nullptr},
-        {{"--log-level", "loud"}, 2,
-         "--log-level: unknown level 'loud' (Log level: trace, debug, info, warning, error or fatal)\n", nullptr},
-        {{"--disc"}, 2, "", nullptr},  // missing value: the parser's own message
+        {{"--log-level", "loud"},
+         2,
+         "--log-level: unknown level 'loud' (Log level: trace, debug, info, warning, error or fatal)\n",
+         nullptr},
+        {{"--disc"}, 2, "", nullptr}, // missing value: the parser's own message
         // The first invalid option in evaluation order decides.
         {{"--framelimit", "x", "--time", "99"}, 2, "--framelimit expects a nonnegative integer\n", nullptr},
     };
@@ -166,4 +201,4 @@ TEST(CommandLine, ValueParsers) {
     EXPECT_EQ(hmts::parse_rain("heavy "), -1);
 }
 
-}  // namespace
+} // namespace

@@ -40,18 +40,18 @@ protected:
 
 TEST_F(Overlay, F3TogglesAndPerformanceSamples) {
     EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
-    hmts::debug_overlay();  // outside a Dear ImGui frame: nothing
+    hmts::debug_overlay(); // outside a Dear ImGui frame: nothing
     std::uint32_t index = hmts::debug_fps_index;
     frame(false);
     EXPECT_EQ(hmts::debug_overlay_visible, 0);
-    EXPECT_EQ(hmts::debug_fps_index, index);  // hidden: no samples
+    EXPECT_EQ(hmts::debug_fps_index, index); // hidden: no samples
     frame(true);
     EXPECT_EQ(hmts::debug_overlay_visible, 1);
     EXPECT_EQ(hmts::debug_fps_index, (index + 1) % 180);
     EXPECT_EQ(hmts::debug_fps_history[index], 60.0f);
     frame(false);
     EXPECT_EQ(hmts::debug_overlay_visible, 1);
-    hmts::debug_show_performance = false;  // hidden window: sampling stops
+    hmts::debug_show_performance = false; // hidden window: sampling stops
     frame(false);
     EXPECT_EQ(hmts::debug_fps_index, (index + 2) % 180);
     hmts::debug_show_performance = true;
@@ -69,4 +69,4 @@ TEST(OverlayHelpers, NamesAndBars) {
     EXPECT_FLOAT_EQ(hmts::axis_fraction(127), 1.0f);
 }
 
-}  // namespace
+} // namespace

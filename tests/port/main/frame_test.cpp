@@ -20,7 +20,8 @@ namespace {
 struct FakeClock {
     std::int64_t now = 1'000'000'000;
     std::vector<std::int64_t> sleeps;
-    hmts::FrameLimiter limiter{[this] { return now; }, [this](std::int64_t d) {
+    hmts::FrameLimiter limiter{[this] { return now; },
+                               [this](std::int64_t d) {
                                    sleeps.push_back(d);
                                    if (d > now) now = d;
                                }};
@@ -31,7 +32,7 @@ constexpr std::int64_t kInterval60 = 16'666'666;
 TEST(FrameLimiter, KeepsCadenceCatchesUpAndResets) {
     FakeClock c;
     std::vector<std::int64_t> starts;
-    for (int i = 0; i < 5; ++i) {  // 10 ms of work per frame
+    for (int i = 0; i < 5; ++i) { // 10 ms of work per frame
         starts.push_back(c.now);
         c.now += 10'000'000;
         c.limiter.pace(60);
@@ -46,9 +47,9 @@ TEST(FrameLimiter, KeepsCadenceCatchesUpAndResets) {
     std::int64_t behind = c.now;
     c.limiter.pace(60);
     c.limiter.pace(60);
-    EXPECT_EQ(c.now, behind);  // no sleep yet
+    EXPECT_EQ(c.now, behind); // no sleep yet
     c.limiter.pace(60);
-    EXPECT_GT(c.now, behind);  // caught up: sleeping again
+    EXPECT_GT(c.now, behind); // caught up: sleeping again
 
     // A stall of more than four intervals restarts the cadence from now.
     c.now = c.limiter.deadline() + 100'000'000;
@@ -71,7 +72,7 @@ TEST(FrameLimiter, NoLimitClearsTheCadence) {
     }
     c.now += 500'000'000;
     const std::int64_t resumed = c.now;
-    c.limiter.pace(30);  // a fresh cadence: now + interval
+    c.limiter.pace(30); // a fresh cadence: now + interval
     EXPECT_EQ(c.limiter.deadline(), resumed + 33'333'333);
     EXPECT_EQ(c.sleeps.back(), resumed + 33'333'333);
 }
@@ -93,8 +94,8 @@ TEST(DefaultWindowSize, FitsTheDisplay) {
         int mode_w, mode_h, usable_w, usable_h, w, h;
     };
     const Case cases[] = {
-        {1920, 1080, 1920, 1040, 1600, 900},  {2560, 1600, 2560, 1560, 2240, 1400}, {1280, 1024, 1280, 984, 1104, 880},
-        {800, 600, 600, 400, 640, 480},       {1024, 768, 1024, 738, 800, 600},     {3840, 2160, 3840, 2100, 2560, 1440},
+        {1920, 1080, 1920, 1040, 1600, 900}, {2560, 1600, 2560, 1560, 2240, 1400}, {1280, 1024, 1280, 984, 1104, 880},
+        {800, 600, 600, 400, 640, 480},      {1024, 768, 1024, 738, 800, 600},     {3840, 2160, 3840, 2100, 2560, 1440},
     };
     for (const auto& c : cases) {
         int size[2] = {1280, 960};
@@ -119,7 +120,7 @@ protected:
         hmts::config::shutdown_settings();
         hmts::Services s = hmts::standin_services();
         s.poll_events = [this] {
-            events.push_back(VantorEvent{});  // the end record
+            events.push_back(VantorEvent{}); // the end record
             current = events;
             events.clear();
             return current.data();
@@ -181,12 +182,12 @@ TEST_F(FrameHooks, FrameCycleAndSpeedToggle) {
     push_sdl_key(SDLK_F2, true);
     ASSERT_TRUE(hmts::begin_frame());
     EXPECT_EQ(hmts::frame_counters.triangles, 0);
-    EXPECT_EQ(pc_speed_mode, 1);  // the repeat did not toggle back
+    EXPECT_EQ(pc_speed_mode, 1); // the repeat did not toggle back
     hmts::end_frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"ui event", "pointer event", "ui event", "pointer event", "layer begin",
                                                "pointer on", "ui update", "layer end", "gfxemu reset"}));
     calls.clear();
-    hmts::end_frame();  // not begun: nothing at all
+    hmts::end_frame(); // not begun: nothing at all
     EXPECT_TRUE(calls.empty());
 
     pc_speedhack_enabled = false;
@@ -217,7 +218,7 @@ TEST_F(FrameHooks, RenderSizeLoggedOncePerSize) {
     fb_h = 720;
     hmts::begin_frame();
     hmts::begin_frame();
-    fb_w = 0;  // minimised: never stored
+    fb_w = 0; // minimised: never stored
     hmts::begin_frame();
     EXPECT_EQ(pc_render_width, 1280);
     EXPECT_EQ(pc_render_height, 720);
@@ -229,7 +230,7 @@ TEST_F(FrameHooks, RenderSizeLoggedOncePerSize) {
 TEST_F(FrameHooks, PrelaunchLoop) {
     state.disc_chosen = true;
     EXPECT_TRUE(hmts::run_prelaunch());
-    EXPECT_TRUE(calls.empty());  // already chosen: no frame
+    EXPECT_TRUE(calls.empty()); // already chosen: no frame
 
     state = {};
     pc_frame_limit = 0;
@@ -282,4 +283,4 @@ TEST(DiscStatus, LogLineAndResultCodes) {
     EXPECT_EQ(hmts::disc::verify_with_progress("/nonexistent/disc.iso", progress, details), hmts::disc::kCanceled);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 struct Outcome {
-    int exit_code = -1;  // -1 when ended by a signal
+    int exit_code = -1; // -1 when ended by a signal
     bool signalled = false;
     std::string out, err;
 };
@@ -49,7 +49,9 @@ protected:
         stdfs::create_directories(home / "data");
         std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
     }
-    static bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+    static bool has(const std::string& text, const std::string& needle) {
+        return text.find(needle) != std::string::npos;
+    }
 
     orv::test::TempDir home{"smoke"};
 };
@@ -61,11 +63,11 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     ASSERT_FALSE(o.signalled) << o.err;
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     const std::string all = o.out + o.err;
-    for (const char* line :
-         {"Data directory: ", "Logging to ", "Software frame limit: 0 (uncapped)", "Override: hour=7 minute=-1 second=-1",
-          "Override: month=12 day=24 year=-1", "Override: weather=1 intensity=1",
-          "Ignoring --cvar video.vsync=false: session overrides of settings are not applied",
-          "this build has no pre-launch screen yet"})
+    for (const char* line : {"Data directory: ", "Logging to ", "Software frame limit: 0 (uncapped)",
+                             "Override: hour=7 minute=-1 second=-1", "Override: month=12 day=24 year=-1",
+                             "Override: weather=1 intensity=1",
+                             "Ignoring --cvar video.vsync=false: session overrides of settings are not applied",
+                             "this build has no pre-launch screen yet"})
         EXPECT_TRUE(has(all, line)) << line;
 
     auto config = nlohmann::json::parse(read_file(home / "data" / "config.json"));
@@ -117,4 +119,4 @@ TEST_F(Smoke, DataFolderFailureReachesStandardError) {
     EXPECT_TRUE(has(o.err, "Failed to initialize data folders: ")) << o.out << o.err;
 }
 
-}  // namespace
+} // namespace

@@ -147,8 +147,8 @@ protected:
 
     // Stops at every step of `op` after `setup`; after each, recovery finds at least
     // `newest` and every generation of `kept` still exists; then a plain save succeeds.
-    void every_step(Mode mode, const std::function<void()>& setup, const std::function<bool()>& op,
-                    uint64_t newest, const std::set<uint64_t>& kept, uint64_t attempted) {
+    void every_step(Mode mode, const std::function<void()>& setup, const std::function<bool()>& op, uint64_t newest,
+                    const std::set<uint64_t>& kept, uint64_t attempted) {
         StepShim counter;
         setup();
         hmts::save::set_file_ops(&counter);
@@ -198,7 +198,8 @@ TEST_F(CrashConsistency, FirstSave) {
     Generation first(dir.path(), 1);
     for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        every_step(mode, [&] { clear_folder(); }, [&] { return first.write_to(P); }, 0, {}, 1);
+        every_step(
+            mode, [&] { clear_folder(); }, [&] { return first.write_to(P); }, 0, {}, 1);
     }
 }
 
@@ -212,7 +213,8 @@ TEST_F(CrashConsistency, SaveThatPromotesANewerLeftover) {
     };
     for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        every_step(mode, setup, [&] { return next.write_to(P); }, 5, {3, 4, 5}, 6);
+        every_step(
+            mode, setup, [&] { return next.write_to(P); }, 5, {3, 4, 5}, 6);
     }
 }
 
@@ -251,4 +253,4 @@ TEST_F(CrashConsistency, ImportIsAllOrNothing) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -46,4 +46,4 @@ protected:
     }
 };
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -16,7 +16,7 @@ namespace fixtures = orv::fixtures;
 using HomeTown = GameSaveTest;
 
 TEST_F(HomeTown, FirstStartIsANewTownAndTheFirstAcceptedSaveCreatesIt) {
-    pc_keep_blocks_alloc();  // at the game's boot
+    pc_keep_blocks_alloc(); // at the game's boot
     EXPECT_FALSE(pc_load_home_town());
     EXPECT_EQ(home_state().home_state, 1);
     EXPECT_EQ(game.damage, 0);
@@ -49,7 +49,7 @@ TEST_F(HomeTown, LoadsIntoTheLiveSaveAndTheKeptBlocks) {
     EXPECT_EQ(FakeGame::u16(keep_block(kKeepMail), 2), 0x3041);
 
     std::vector<uint8_t> buffer(kKeepOriginalSize + 100, 0xEE);
-    EXPECT_TRUE(pc_keep_block_read(buffer.data(), static_cast<uint32_t>(buffer.size()), 3));  // 3 means 0
+    EXPECT_TRUE(pc_keep_block_read(buffer.data(), static_cast<uint32_t>(buffer.size()), 3)); // 3 means 0
     EXPECT_EQ(std::memcmp(buffer.data(), keep_block(kKeepOriginal), kKeepOriginalSize), 0);
     EXPECT_EQ(buffer[kKeepOriginalSize], 0xEE);
     const uint8_t letter[4] = {1, 2, 3, 4};
@@ -57,9 +57,9 @@ TEST_F(HomeTown, LoadsIntoTheLiveSaveAndTheKeptBlocks) {
     EXPECT_EQ(std::memcmp(keep_block(kKeepDiary), letter, 4), 0);
 
     pc_keep_blocks_reset_all();
-    EXPECT_EQ(keep_block(kKeepOriginal)[128], 0xD5);       // blank design
-    EXPECT_EQ(keep_block(kKeepMail)[4], ' ');              // blank names
-    EXPECT_EQ(keep_block(kKeepMail)[100 + 0x2E], 255);     // emptied letter
+    EXPECT_EQ(keep_block(kKeepOriginal)[128], 0xD5);   // blank design
+    EXPECT_EQ(keep_block(kKeepMail)[4], ' ');          // blank names
+    EXPECT_EQ(keep_block(kKeepMail)[100 + 0x2E], 255); // emptied letter
 }
 
 TEST_F(HomeTown, EarlierSaveIsImportedWithItsCompanionsAndTheSourceStays) {
@@ -139,4 +139,4 @@ TEST_F(HomeTown, AllZeroLettersOrDesignsFallBackToAnIntactBackup) {
     EXPECT_EQ(game.common_block_checksum(original, kKeepOriginalSize, 0), 0);
 }
 
-}  // namespace
+} // namespace

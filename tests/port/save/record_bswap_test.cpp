@@ -31,10 +31,8 @@ void save_current(void* r, int32_t d) { pc_bswap_save(r, d, 0); }
 void save_legacy(void* r, int32_t d) { pc_bswap_save(r, d, 1); }
 
 const RecordKind kRecords[] = {
-    {"Save_t current", kSaveSize, save_current},
-    {"Save_t earlier", kSaveSize, save_legacy},
-    {"keep_mail", kKeepMailSize, pc_bswap_keep_mail},
-    {"keep_original", kKeepOriginalSize, pc_bswap_keep_original},
+    {"Save_t current", kSaveSize, save_current},         {"Save_t earlier", kSaveSize, save_legacy},
+    {"keep_mail", kKeepMailSize, pc_bswap_keep_mail},    {"keep_original", kKeepOriginalSize, pc_bswap_keep_original},
     {"keep_diary", kKeepDiarySize, pc_bswap_keep_diary},
 };
 
@@ -106,28 +104,28 @@ TEST(RecordByteOrder, HeaderNumbersAndBitFieldsTakeTheirNativeForm) {
 
 // The tail of a dated entry with extension depends on the 3-bit selector at +0x2A.
 TEST(RecordByteOrder, DatedEntryTailFollowsItsSelector) {
-    const size_t entry = 0x20 + 0x2EC;  // player 0, first extended entry
+    const size_t entry = 0x20 + 0x2EC; // player 0, first extended entry
     struct Case {
         uint8_t selector;
         bool legacy;
-        uint8_t expect_48;  // byte at +0x48 after conversion of stored 0x80, 0x01
+        uint8_t expect_48; // byte at +0x48 after conversion of stored 0x80, 0x01
         uint8_t expect_49;
     };
     const Case cases[] = {
-        {2, false, 0x01 << 7 | 0x00, 0x01},  // [7,1] group: 0x80 -> field1=64 at bits 0-6, field2=0
-        {1, false, 0x01, 0x80},              // u16 pair: bytes swapped
-        {5, false, 0x80, 0x01},              // no tail
-        {5, true, 0x01, 0x80},               // earlier layout: always three pairs
+        {2, false, 0x01 << 7 | 0x00, 0x01}, // [7,1] group: 0x80 -> field1=64 at bits 0-6, field2=0
+        {1, false, 0x01, 0x80},             // u16 pair: bytes swapped
+        {5, false, 0x80, 0x01},             // no tail
+        {5, true, 0x01, 0x80},              // earlier layout: always three pairs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.selector));
         Bytes s(kSaveSize, 0);
-        s[entry + 0x2A] = c.selector;  // stored [5,3]: the second field is the low three bits
+        s[entry + 0x2A] = c.selector; // stored [5,3]: the second field is the low three bits
         s[entry + 0x48] = 0x80;
         s[entry + 0x49] = 0x01;
         pc_bswap_save(s.data(), 1, c.legacy ? 1 : 0);
         if (c.selector == 2 && !c.legacy) {
-            EXPECT_EQ(s[entry + 0x48], 0x40);  // field 1 (7 bits) = 0x40, field 2 = 0
+            EXPECT_EQ(s[entry + 0x48], 0x40); // field 1 (7 bits) = 0x40, field 2 = 0
         } else {
             EXPECT_EQ(s[entry + 0x48], c.expect_48);
         }
@@ -140,13 +138,13 @@ TEST(RecordByteOrder, TypedRecordTailDependsOnKindAndSubKind) {
     const size_t rec = 0x20554 + 0x18;
     struct Case {
         uint8_t kind, sub;
-        size_t probe;   // an offset inside the record
-        bool swapped;   // whether that offset's u16 is converted
+        size_t probe; // an offset inside the record
+        bool swapped; // whether that offset's u16 is converted
     };
     const Case cases[] = {
-        {3, 119, 0x08, true},  {3, 119, 0x1C, false}, {1, 7, 0x12, true},   {1, 7, 0x14, false},
-        {15, 8, 0x08, false},  {15, 8, 0x0A, true},   {24, 0, 0x08, true},  {24, 0, 0x0A, false},
-        {61, 0, 0x1E, true},   {61, 0, 0x1C, false},  {2, 15, 0x08, false}, {108, 0, 0x1C, true},
+        {3, 119, 0x08, true}, {3, 119, 0x1C, false}, {1, 7, 0x12, true},   {1, 7, 0x14, false},
+        {15, 8, 0x08, false}, {15, 8, 0x0A, true},   {24, 0, 0x08, true},  {24, 0, 0x0A, false},
+        {61, 0, 0x1E, true},  {61, 0, 0x1C, false},  {2, 15, 0x08, false}, {108, 0, 0x1C, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + "," + std::to_string(c.sub) + " @" + std::to_string(c.probe));
@@ -194,10 +192,10 @@ TEST(RecordByteOrder, StoredDateCheck) {
         int32_t expect;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},         {59, 59, 23, 29, 6, 2, 2004, 1}, {0, 0, 0, 1, 0, 1, 1901, 1},
-        {0, 0, 0, 31, 0, 12, 3000, 1},    {60, 0, 0, 1, 0, 1, 2000, -1},   {0, 0, 0, 1, 0, 0, 2000, -1},
-        {0, 0, 0, 1, 0, 13, 2000, -1},    {0, 0, 0, 1, 0, 1, 1900, -1},    {0, 0, 0, 1, 0, 1, 3001, -1},
-        {0, 0, 24, 1, 0, 1, 2000, -1},    {0, 0, 0, 0, 0, 1, 2000, -1},    {0, 0, 0, 1, 7, 1, 2000, -1},
+        {0, 0, 0, 0, 0, 0, 0, 0},      {59, 59, 23, 29, 6, 2, 2004, 1}, {0, 0, 0, 1, 0, 1, 1901, 1},
+        {0, 0, 0, 31, 0, 12, 3000, 1}, {60, 0, 0, 1, 0, 1, 2000, -1},   {0, 0, 0, 1, 0, 0, 2000, -1},
+        {0, 0, 0, 1, 0, 13, 2000, -1}, {0, 0, 0, 1, 0, 1, 1900, -1},    {0, 0, 0, 1, 0, 1, 3001, -1},
+        {0, 0, 24, 1, 0, 1, 2000, -1}, {0, 0, 0, 0, 0, 1, 2000, -1},    {0, 0, 0, 1, 7, 1, 2000, -1},
     };
     for (const Case& c : cases) {
         const uint8_t d[8] = {c.sec, c.min, c.hour, c.day, c.weekday, c.month, uint8_t(c.year >> 8), uint8_t(c.year)};
@@ -212,7 +210,7 @@ TEST(RecordByteOrder, ShiftedDatesMoveBackOnlyWhenInvalidInPlaceAndValidTwoBytes
     for (size_t head : heads) {
         SCOPED_TRACE(head);
         Bytes s(kSaveSize, 0);
-        s[head + 2] = 0xFF;  // invalid in place
+        s[head + 2] = 0xFF; // invalid in place
         std::memcpy(&s[head + 4], valid, 8);
         pc_repair_shifted_dates(s.data());
         EXPECT_EQ(std::memcmp(&s[head + 2], valid, 8), 0);
@@ -229,4 +227,4 @@ TEST(RecordByteOrder, ShiftedDatesMoveBackOnlyWhenInvalidInPlaceAndValidTwoBytes
     EXPECT_EQ(s, before);
 }
 
-}  // namespace
+} // namespace

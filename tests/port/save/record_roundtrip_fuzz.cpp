@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadedTownSave loaded{};
     if (pc_save_load_image(path.c_str(), &loaded) != 0) std::abort();
     CardDirEntry entry;
-    uint8_t* body = pc_save_assemble_image(&entry, loaded.save, loaded.keep_mail, loaded.keep_original,
-                                           loaded.keep_diary);
+    uint8_t* body =
+        pc_save_assemble_image(&entry, loaded.save, loaded.keep_mail, loaded.keep_original, loaded.keep_diary);
     // The date repair may move shifted dates; everything else must come back as it was.
     orv::fixtures::Bytes repaired(image.begin() + static_cast<long>(s),
                                   image.begin() + static_cast<long>(s + TownSaveLayout::kSaveSize));
     pc_repair_shifted_dates(repaired.data());
-    std::memcpy(repaired.data() + 0x12, body + 0x26000 + 0x12, 2);  // checksum follows the repair
+    std::memcpy(repaired.data() + 0x12, body + 0x26000 + 0x12, 2); // checksum follows the repair
     if (std::memcmp(body + 0x26000, repaired.data(), TownSaveLayout::kSaveSize) != 0) std::abort();
     std::free(body);
     pc_save_release_loaded(&loaded);

@@ -25,7 +25,7 @@ protected:
 // A refused request ends with its outcome instead of answering "busy" for ever, and the
 // next request is judged afresh.
 TEST_F(SaveRequests, RefusedRequestsEndWithAResult) {
-    pc_load_home_town();  // no town yet
+    pc_load_home_town(); // no town yet
     int32_t result = -1;
     EXPECT_EQ(pc_card_save_step(0, 0, 1, &result), 0);
     EXPECT_EQ(result, kRequestRefused);
@@ -65,7 +65,7 @@ TEST_F(SaveRequests, KindOneSavesWithANewRandomWordAndTimeStamp) {
     EXPECT_EQ(generation_of(home_path()), 4242u);
     EXPECT_EQ(home_state().save_step, 3);
     EXPECT_EQ(home_state().start_cond, 1);
-    EXPECT_EQ(pc_card_save_step(0, 0, 1, &result), 0);  // done: answered at once
+    EXPECT_EQ(pc_card_save_step(0, 0, 1, &result), 0); // done: answered at once
     EXPECT_FALSE(fs::exists(home_path() + ".bak2"));
 }
 
@@ -76,8 +76,11 @@ TEST_F(SaveRequests, NoCountedResetWhenDisabledOrTheWordIsClearedByTheFlag) {
         bool gorbel_off;
         bool counted;
     };
-    const Case cases[] = {{5, 0, 0, false, true},  {0, 0, 0, false, false}, {5, 0x400, 0, false, false},
-                          {5, 0, 2, false, false}, {5, 0, 0, true, false}};
+    const Case cases[] = {{5, 0, 0, false, true},
+                          {0, 0, 0, false, false},
+                          {5, 0x400, 0, false, false},
+                          {5, 0, 2, false, false},
+                          {5, 0, 0, true, false}};
     for (const Case& c : cases) {
         reset_save_layer();
         pc_keep_blocks_alloc();
@@ -208,4 +211,4 @@ TEST_F(SaveRequests, CardQueriesWithoutACard) {
     EXPECT_TRUE(pc_player_reset_word_clear(record));
 }
 
-}  // namespace
+} // namespace

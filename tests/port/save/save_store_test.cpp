@@ -69,7 +69,7 @@ TEST_F(SaveStore, SavesRotateThreeBackupsAndLeaveNoCompanions) {
 
 TEST_F(SaveStore, RecoveryTakesTheFirstValidCompanionInOrder) {
     struct Case {
-        std::vector<std::pair<std::string, uint64_t>> files;  // generation 0: a damaged file
+        std::vector<std::pair<std::string, uint64_t>> files; // generation 0: a damaged file
         int32_t result;
         uint64_t generation;
     };
@@ -94,7 +94,7 @@ TEST_F(SaveStore, RecoveryTakesTheFirstValidCompanionInOrder) {
         Loaded l;
         EXPECT_EQ(pc_save_load_with_recovery(P.c_str(), &l.value), c.result);
         EXPECT_EQ(l.generation(), c.generation);
-        if (c.result == 0 && !c.files.empty() && c.files[0].first != "" ) {
+        if (c.result == 0 && !c.files.empty() && c.files[0].first != "") {
             EXPECT_TRUE(log.contains("[PC] TSI: recovered from '"));
         }
     }
@@ -155,12 +155,13 @@ TEST_F(SaveStore, DamagedOrUnreadableLeftoversAreSettledWithoutBlockingSaves) {
 TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
     Generation(dir.path(), 1).write_to(P);
     LogCapture log;
-    fs::create_directory(P + ".write");  // cannot be opened for writing, and cannot be read
+    fs::create_directory(P + ".write"); // cannot be opened for writing, and cannot be read
     fs::create_directory(P + ".write.bad");
     for (int n = 2; n <= 9; ++n) fs::create_directory(P + ".write.bad" + std::to_string(n));
     EXPECT_FALSE(Generation(dir.path(), 2).write_to(P));
     EXPECT_EQ(generation_of(P), 1u);
-    EXPECT_TRUE(log.contains("[PC] TSI save: leftover '" + P + ".write' is not a usable save and could not be moved aside; save refused"));
+    EXPECT_TRUE(log.contains("[PC] TSI save: leftover '" + P +
+                             ".write' is not a usable save and could not be moved aside; save refused"));
 
     for (int n = 2; n <= 9; ++n) fs::remove(P + ".write.bad" + std::to_string(n));
     fs::remove(P + ".write.bad");
@@ -200,7 +201,7 @@ TEST_F(SaveStore, LegacyImportsCopyCompleteSavesAndKeepTheSource) {
     const std::string src = (dir / "old/Hollowmeresave_RIZA.tsi").string();
     place_generation(src, 3);
     place_generation(src + ".bak1", 2);
-    write_bytes(src + ".bak2", orv::fixtures::Bytes(467007, 'Q'));  // one byte short
+    write_bytes(src + ".bak2", orv::fixtures::Bytes(467007, 'Q')); // one byte short
     auto not_ours = orv::fixtures::build_town_save({});
     not_ours[0] = 'X';
     write_bytes(src + ".tmp", not_ours);
@@ -255,7 +256,7 @@ TEST_F(SaveStore, CardWalkImportsSavesFoundOnlyBesideTheExecutable) {
     EXPECT_FALSE(fs::exists(card_b + "QHW-town3.tsi"));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -288,4 +289,4 @@ TEST_F(SaveStore, ZeroBlockLeftoverThatIsTheOnlyLoadableCopySurvivesAFailedSave)
     EXPECT_EQ(read_bytes(P + ".bak1"), zeroed);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ inline uint64_t generation_of(const std::string& path) {
     return l.generation();
 }
 
-}  // namespace orv::test
+} // namespace orv::test
 
 #include <set>
 #include <vector>
@@ -95,4 +95,4 @@ inline void place_generation(const std::string& path, uint64_t generation) {
     write_bytes(path, fixtures::build_town_save(spec));
 }
 
-}  // namespace orv::test
+} // namespace orv::test

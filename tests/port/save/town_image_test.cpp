@@ -76,7 +76,7 @@ TEST_F(TownImage, ImageEndCountsBannerIconsAndSharedPalette) {
         {0, 0, 0, 0xFFFFFFFFu, false, 0},
         {0x40, 1, 0x0001, 0, true, 0x40 + 3584 + 1024 + 512},
         {0x40, 2, 0x000A, 0, true, 0x40 + 6144 + 2 * 2048},
-        {0x40, 3, 0x0007, 0, true, 0x40 + 1024 + 512},  // banner 3 and icon value 3 add nothing
+        {0x40, 3, 0x0007, 0, true, 0x40 + 1024 + 512}, // banner 3 and icon value 3 add nothing
         {0x40, 0, 0x0009, 0, true, 0x40 + 1024 + 2048 + 512},
         {0xFFFFF000u, 2, 0, 0, false, 0},
     };
@@ -118,8 +118,8 @@ TEST_F(TownImage, LoadThenAssembleReproducesTheBody) {
         Loaded l;
         ASSERT_EQ(load(image, l), 0);
         CardDirEntry entry;
-        uint8_t* body = pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original,
-                                               l.value.keep_diary);
+        uint8_t* body =
+            pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original, l.value.keep_diary);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(std::memcmp(body, image.data() + 64, kBodySize), 0) << "seed " << seed;
         EXPECT_EQ(std::memcmp(&entry, image.data(), 0x28), 0);
@@ -133,8 +133,8 @@ TEST_F(TownImage, LoadThenAssembleReproducesTheBody) {
     current.earlier_order = false;
     const Bytes expected = orv::fixtures::build_town_save(current);
     CardDirEntry entry;
-    uint8_t* body = pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original,
-                                           l.value.keep_diary);
+    uint8_t* body =
+        pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original, l.value.keep_diary);
     // The same random blocks land at the current offsets.
     EXPECT_EQ(std::memcmp(body + kKeepMailOffset + 4, expected.data() + 64 + kKeepMailOffset + 4, 1000), 0);
     EXPECT_EQ(pc_be16_load(body + kKeepMailOffset + 2), 0x3041);
@@ -145,7 +145,7 @@ struct Mutation {
     const char* name;
     std::function<void(Bytes&, const TownSaveLayout&)> apply;
     int32_t result;
-    const char* message;  // reported line, or null
+    const char* message; // reported line, or null
 };
 
 TEST_F(TownImage, MutatedImagesAreJudgedByTheirDamage) {
@@ -213,10 +213,8 @@ TEST_F(TownImage, MutatedImagesAreJudgedByTheirDamage) {
         {"broken keep_mail checksum", [&](Bytes& b, const TownSaveLayout& l) { b[l.mail + 500] ^= 1; }, 2,
          "[PC] TSI: auxiliary checksums invalid; refusing destructive recovery"},
         {"all-zero keep_original",
-         [&](Bytes& b, const TownSaveLayout& l) {
-             std::memset(&b[l.original], 0, TownSaveLayout::kOriginalSize);
-         },
-         2, "[PC] TSI: all-zero letter or design block treated as damaged"},
+         [&](Bytes& b, const TownSaveLayout& l) { std::memset(&b[l.original], 0, TownSaveLayout::kOriginalSize); }, 2,
+         "[PC] TSI: all-zero letter or design block treated as damaged"},
         {"all-zero keep_mail",
          [&](Bytes& b, const TownSaveLayout& l) { std::memset(&b[l.mail], 0, TownSaveLayout::kMailSize); }, 2,
          "[PC] TSI: all-zero letter or design block treated as damaged"},
@@ -304,4 +302,4 @@ TEST_F(TownImage, TownFileTest) {
     EXPECT_FALSE(pc_save_is_town_file((dir / "short.tsi").string().c_str()));
 }
 
-}  // namespace
+} // namespace

@@ -38,7 +38,7 @@ TEST_F(Travel, ListingCountsVisitableAndDamagedTownsAndSkipsTheCurrentOne) {
     place_card_b("QHW-a.tsi", 0x3052, "Ferncl");
     place_card_b("QHW-b.tsi", 0x3063, "Dunmere");
     place_damaged("QHW-c.tsi");
-    place_card_b("QHW-d.tsi", 0x3041, "Mossby");  // a copy of the home town
+    place_card_b("QHW-d.tsi", 0x3041, "Mossby"); // a copy of the home town
     LogCapture log;
     EXPECT_EQ(pc_card_b_count_towns(), 2);
     EXPECT_TRUE(log.contains("[PC] Card B: 2 visitable town(s), 1 damaged"));
@@ -57,7 +57,7 @@ TEST_F(Travel, ListingCountsVisitableAndDamagedTownsAndSkipsTheCurrentOne) {
     EXPECT_FALSE(pc_card_b_town_entry(3, &name, town_name, &visitable));
     EXPECT_FALSE(pc_card_b_town_entry(-1, &name, town_name, &visitable));
 
-    EXPECT_EQ(pc_card_b_select_destination(2), 0);  // damaged
+    EXPECT_EQ(pc_card_b_select_destination(2), 0); // damaged
     EXPECT_EQ(pc_card_b_select_destination(1), 1);
     EXPECT_STREQ(pc_card_b_destination_path(), data("save/card_b/QHW-b.tsi").c_str());
     EXPECT_EQ(pc_card_b_town_count(), 4);
@@ -91,7 +91,7 @@ TEST_F(Travel, StationChecks) {
     EXPECT_TRUE(log.contains("[PC] CheckStation: destination is the current town"));
 
     fs::remove(data("save/card_b/QHW-home-copy.tsi"));
-    place_card_b("QHW-x.tsi", 0x2052, "Badland");  // not a town id
+    place_card_b("QHW-x.tsi", 0x2052, "Badland"); // not a town id
     EXPECT_EQ(CheckStation(&out), 17);
     place_card_b("QHW-x.tsi", 0x3052, "Ferncl");
     EXPECT_EQ(CheckStation(&out), 1);
@@ -109,7 +109,7 @@ TEST_F(Travel, OutAndBack) {
     FakeGame::set_u32(player(), kPlayerResetWord, 0xABCD);
     game.mirror = 0x1357;
     host.verbose_on = true;
-    game.randoms = {0.05f};  // below the 10 % move-out chance
+    game.randoms = {0.05f}; // below the 10 % move-out chance
     host.move_out = 10;
 
     int32_t out = -1;
@@ -148,7 +148,7 @@ TEST_F(Travel, OutAndBack) {
                              "event_flags_reset", "event_manager_clear", "npc_visit_state_reset",
                              "npc_visit_list_reset", "quest_reset_current", "town_part_buffer_clear"})
         EXPECT_TRUE(game.called(call)) << call;
-    EXPECT_EQ(FakeGame::u16(keep_block(kKeepMail), 2), 0x3052);  // the visited town's letters
+    EXPECT_EQ(FakeGame::u16(keep_block(kKeepMail), 2), 0x3052); // the visited town's letters
 
     // The visitor's background save goes to the card-B file, never home.
     const auto home_before = read_bytes(home_path());
@@ -218,7 +218,7 @@ TEST_F(Travel, LeavingHomeWhenTheHomeSaveFailsPutsThePlayerBack) {
     place_card_b("QHW-fern.tsi", 0x3052, "Ferncl");
     player()[kPlayerTravelByte] = 0x66;
     FakeGame::set_u32(player(), kPlayerResetWord, 0x1234);
-    home_state().save_allowed = false;  // the save is refused
+    home_state().save_allowed = false; // the save is refused
     LogCapture log;
     int32_t out = -1;
     ASSERT_EQ(CheckStation(&out), 1);
@@ -260,4 +260,4 @@ TEST_F(Travel, TravelRecordPresenceDoesNotHingeOnItsChecksumWord) {
     EXPECT_EQ(pc_travel_record_present(), -1);
 }
 
-}  // namespace
+} // namespace

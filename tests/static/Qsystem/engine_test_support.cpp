@@ -6,25 +6,25 @@
 namespace engine_test {
 
 QKRExpHeap* root(uint32_t memory_size) {
-  if (QKRHeap::root_heap == nullptr) {
-    vantor::layer_config().mainMemorySize = memory_size;
-    os_init();
-    QKRExpHeap::create_root(1, 0);
-  }
-  return static_cast<QKRExpHeap*>(QKRHeap::root_heap);
+    if (QKRHeap::root_heap == nullptr) {
+        vantor::layer_config().mainMemorySize = memory_size;
+        os_init();
+        QKRExpHeap::create_root(1, 0);
+    }
+    return static_cast<QKRExpHeap*>(QKRHeap::root_heap);
 }
 
 ScopedHeap::ScopedHeap(uint32_t size, uint8_t error_flag) {
-  QKRExpHeap* r = root();
-  previous_current_ = QKRHeap::current_heap;
-  previous_system_ = QKRHeap::system_heap;
-  heap_ = QKRExpHeap::create(size, r, error_flag);
+    QKRExpHeap* r = root();
+    previous_current_ = QKRHeap::current_heap;
+    previous_system_ = QKRHeap::system_heap;
+    heap_ = QKRExpHeap::create(size, r, error_flag);
 }
 
 ScopedHeap::~ScopedHeap() {
-  qkr_delete_object(heap_);
-  QKRHeap::current_heap = previous_current_;
-  QKRHeap::system_heap = previous_system_;
+    qkr_delete_object(heap_);
+    QKRHeap::current_heap = previous_current_;
+    QKRHeap::system_heap = previous_system_;
 }
 
-}  // namespace engine_test
+} // namespace engine_test

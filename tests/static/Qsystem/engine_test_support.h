@@ -11,16 +11,16 @@
 namespace engine_test {
 
 class RecordingConsole : public QUTConsoleOutput {
- public:
-  int32_t output_flags() const override { return flags; }
-  void print_text(const char* text) override { lines.emplace_back(text); }
-  std::string joined() const {
-    std::string all;
-    for (const auto& l : lines) all += l;
-    return all;
-  }
-  int32_t flags = 3;
-  std::vector<std::string> lines;
+public:
+    int32_t output_flags() const override { return flags; }
+    void print_text(const char* text) override { lines.emplace_back(text); }
+    std::string joined() const {
+        std::string all;
+        for (const auto& l : lines) all += l;
+        return all;
+    }
+    int32_t flags = 3;
+    std::vector<std::string> lines;
 };
 
 // Main memory of `memory_size` bytes and the root heap over it (once per process).
@@ -28,27 +28,27 @@ QKRExpHeap* root(uint32_t memory_size = 64u << 20);
 
 // A heap of `size` bytes under the root, destroyed with the guard.
 class ScopedHeap {
- public:
-  explicit ScopedHeap(uint32_t size, uint8_t error_flag = 0);
-  ~ScopedHeap();
-  QKRExpHeap* operator->() const { return heap_; }
-  QKRExpHeap* get() const { return heap_; }
+public:
+    explicit ScopedHeap(uint32_t size, uint8_t error_flag = 0);
+    ~ScopedHeap();
+    QKRExpHeap* operator->() const { return heap_; }
+    QKRExpHeap* get() const { return heap_; }
 
- private:
-  QKRExpHeap* heap_;
-  QKRHeap* previous_current_;
-  QKRHeap* previous_system_;
+private:
+    QKRExpHeap* heap_;
+    QKRHeap* previous_current_;
+    QKRHeap* previous_system_;
 };
 
 // Installs a recording report console for its lifetime.
 class ScopedReports {
- public:
-  ScopedReports() : previous_(qsu_report_console()) { qsu_set_report_console(&console); }
-  ~ScopedReports() { qsu_set_report_console(previous_); }
-  RecordingConsole console;
+public:
+    ScopedReports() : previous_(qsu_report_console()) { qsu_set_report_console(&console); }
+    ~ScopedReports() { qsu_set_report_console(previous_); }
+    RecordingConsole console;
 
- private:
-  QUTConsoleOutput* previous_;
+private:
+    QUTConsoleOutput* previous_;
 };
 
-}  // namespace engine_test
+} // namespace engine_test

@@ -57,8 +57,10 @@ struct Folders {
         std::filesystem::create_directories(res);
         std::vector<orv::fixtures::PipelineRow> seed, user;
         for (uint32_t i = 0; i < seed_rows; ++i) seed.push_back(orv::fixtures::pipeline_row(1, 13, i, i));
-        for (uint32_t i = 0; i < user_rows; ++i) user.push_back(orv::fixtures::pipeline_row(1, 13, i + seed_rows / 2, i));
-        if (seed_rows) orv::fixtures::write_pipeline_cache_db(std::filesystem::path(res) / "initial_pipeline_cache.db", seed);
+        for (uint32_t i = 0; i < user_rows; ++i)
+            user.push_back(orv::fixtures::pipeline_row(1, 13, i + seed_rows / 2, i));
+        if (seed_rows)
+            orv::fixtures::write_pipeline_cache_db(std::filesystem::path(res) / "initial_pipeline_cache.db", seed);
         if (user_rows) orv::fixtures::write_pipeline_cache_db(std::filesystem::path(cache) / "pipeline_cache.db", user);
         VantorConfig config{};
         config.cacheDirectory = cache.c_str();
@@ -114,14 +116,17 @@ struct Usable {
 void BM_FindCompiledUnderResolves(benchmark::State& state) {
     CompileScheduler<Usable> s;
     s.start(true, {});
-    for (uint64_t k = 0; k < 2000; ++k) s.lookup_or_compile(k, [] { return Usable{}; }, RequestPriority::Normal);
+    for (uint64_t k = 0; k < 2000; ++k)
+        s.lookup_or_compile(
+            k, [] { return Usable{}; }, RequestPriority::Normal);
     std::atomic<bool> stop{false};
     std::vector<std::thread> resolvers;
     for (int t = 0; t < state.range(0); ++t) {
         resolvers.emplace_back([&, t] {
             uint64_t k = 100000 * uint64_t(t + 1);
             while (!stop.load(std::memory_order_relaxed)) {
-                s.lookup_or_compile(k++ % 4000, [] { return Usable{}; }, RequestPriority::Normal);
+                s.lookup_or_compile(
+                    k++ % 4000, [] { return Usable{}; }, RequestPriority::Normal);
             }
         });
     }
@@ -137,4 +142,4 @@ void BM_FindCompiledUnderResolves(benchmark::State& state) {
 }
 BENCHMARK(BM_FindCompiledUnderResolves)->Arg(0)->Arg(1)->Arg(3)->UseRealTime();
 
-}  // namespace
+} // namespace

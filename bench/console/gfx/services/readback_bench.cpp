@@ -76,7 +76,7 @@ struct Runtime {
 };
 
 void BM_ReadbackFramesFromRequestToResult(benchmark::State& state) {
-    Runtime runtime;  // per run: torn down before the process exits
+    Runtime runtime; // per run: torn down before the process exits
     if (!runtime.ok) {
         state.SkipWithError("no Vulkan adapter with readback");
         return;
@@ -104,5 +104,4 @@ void BM_ReadbackFramesFromRequestToResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadbackFramesFromRequestToResult)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-}  // namespace
-
+} // namespace

@@ -53,4 +53,4 @@ void BM_BlobLoad(benchmark::State& state) {
 BENCHMARK(BM_BlobStore)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlobLoad)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

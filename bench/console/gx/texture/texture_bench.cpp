@@ -21,51 +21,49 @@ namespace {
 using namespace vantor;
 using namespace vantor::gx;
 
-uint32_t levels(benchmark::State& state, uint32_t size) {
-  return state.range(1) ? max_mip_count(size, size) : 1;
-}
+uint32_t levels(benchmark::State& state, uint32_t size) { return state.range(1) ? max_mip_count(size, size) : 1; }
 
 void convert_bench(benchmark::State& state, uint32_t code, bool native) {
-  uint32_t size = static_cast<uint32_t>(state.range(0));
-  uint32_t n = levels(state, size);
-  gpu::capabilities.textureCompressionBC = native;
-  auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, n), code);
-  for (auto _ : state) {
-    gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, n, data);
-    benchmark::DoNotOptimize(t.data.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
-  gpu::capabilities.textureCompressionBC = false;
+    uint32_t size = static_cast<uint32_t>(state.range(0));
+    uint32_t n = levels(state, size);
+    gpu::capabilities.textureCompressionBC = native;
+    auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, n), code);
+    for (auto _ : state) {
+        gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, n, data);
+        benchmark::DoNotOptimize(t.data.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    gpu::capabilities.textureCompressionBC = false;
 }
 
 void hash_floor(benchmark::State& state, uint32_t code) {
-  uint32_t size = static_cast<uint32_t>(state.range(0));
-  auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, levels(state, size)), code);
-  for (auto _ : state) benchmark::DoNotOptimize(XXH3_128bits(data.data(), data.size()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    uint32_t size = static_cast<uint32_t>(state.range(0));
+    auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, levels(state, size)), code);
+    for (auto _ : state) benchmark::DoNotOptimize(XXH3_128bits(data.data(), data.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
 void indexed_bench(benchmark::State& state) {
-  uint32_t size = static_cast<uint32_t>(state.range(0));
-  uint32_t n = levels(state, size);
-  auto data = orv::fixtures::noise_bytes(texture_source_size(GX_TF_C8, size, size, n), 9);
-  auto palette = orv::fixtures::noise_bytes(512, 3);
-  for (auto _ : state) {
-    auto t = gfx::convert_indexed_texture(GX_TF_C8, size, size, n, data, GX_TL_RGB5A3, 256, palette);
-    benchmark::DoNotOptimize(t.data.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    uint32_t size = static_cast<uint32_t>(state.range(0));
+    uint32_t n = levels(state, size);
+    auto data = orv::fixtures::noise_bytes(texture_source_size(GX_TF_C8, size, size, n), 9);
+    auto palette = orv::fixtures::noise_bytes(512, 3);
+    for (auto _ : state) {
+        auto t = gfx::convert_indexed_texture(GX_TF_C8, size, size, n, data, GX_TL_RGB5A3, 256, palette);
+        benchmark::DoNotOptimize(t.data.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t size : {32, 256, 1024})
-    for (int64_t chain : {0, 1}) b->Args({size, chain});
-  b->ArgNames({"size", "mips"});
+    for (int64_t size : {32, 256, 1024})
+        for (int64_t chain : {0, 1}) b->Args({size, chain});
+    b->ArgNames({"size", "mips"});
 }
 
-#define CONVERT(name, code, native)                                                   \
-  void name(benchmark::State& s) { convert_bench(s, code, native); }                \
-  BENCHMARK(name)->Apply(sizes)
+#define CONVERT(name, code, native)                                                                                    \
+    void name(benchmark::State& s) { convert_bench(s, code, native); }                                                 \
+    BENCHMARK(name)->Apply(sizes)
 CONVERT(BM_Convert_I4, GX_TF_I4, false);
 CONVERT(BM_Convert_I8, GX_TF_I8, false);
 CONVERT(BM_Convert_IA8, GX_TF_IA8, false);
@@ -87,41 +85,41 @@ BENCHMARK(BM_Hash_XXH3_128_RGBA8_bytes)->Apply(sizes);
 
 // Staging copies what the runtime would copy into its upload area.
 struct StagingRuntime : TextureRuntime {
-  std::vector<uint8_t> staging;
-  WGPUDevice device() override { return nullptr; }
-  void push_texture_data(const void* data, uint32_t bpr, uint32_t rows, const gfx::TextureHandle&, uint32_t,
-                         uint32_t, uint32_t) override {
-    size_t at = staging.size();
-    staging.resize(at + size_t{bpr} * rows);
-    std::memcpy(staging.data() + at, data, size_t{bpr} * rows);
-  }
+    std::vector<uint8_t> staging;
+    WGPUDevice device() override { return nullptr; }
+    void push_texture_data(const void* data, uint32_t bpr, uint32_t rows, const gfx::TextureHandle&, uint32_t, uint32_t,
+                           uint32_t) override {
+        size_t at = staging.size();
+        staging.resize(at + size_t{bpr} * rows);
+        std::memcpy(staging.data() + at, data, size_t{bpr} * rows);
+    }
 };
 
 void BM_FirstUse_CMPR_1024_mips(benchmark::State& state) {
-  StagingRuntime runtime;
-  set_texture_runtime(&runtime);
-  uint32_t n = max_mip_count(1024, 1024);
-  auto data = orv::fixtures::noise_bytes(texture_source_size(GX_TF_CMPR, 1024, 1024, n), 14);
-  reset_register_state();
-  TextureMap& m = register_state().texture_maps[0];
-  m.data = reinterpret_cast<uint64_t>(data.data());
-  m.width = m.height = 1024;
-  m.format = GX_TF_CMPR;
-  m.flags = 1;
-  m.mode1 = 0xFF << 8;
-  for (auto _ : state) {
+    StagingRuntime runtime;
+    set_texture_runtime(&runtime);
+    uint32_t n = max_mip_count(1024, 1024);
+    auto data = orv::fixtures::noise_bytes(texture_source_size(GX_TF_CMPR, 1024, 1024, n), 14);
+    reset_register_state();
+    TextureMap& m = register_state().texture_maps[0];
+    m.data = reinterpret_cast<uint64_t>(data.data());
+    m.width = m.height = 1024;
+    m.format = GX_TF_CMPR;
+    m.flags = 1;
+    m.mode1 = 0xFF << 8;
+    for (auto _ : state) {
+        reset_texture_cache();
+        runtime.staging.clear();
+        bind_draw_textures(1); // hash, decode every level, mip test, staged upload
+        benchmark::DoNotOptimize(register_state().bound_textures[0].texture.get());
+    }
+    state.counters["levels"] = n;
     reset_texture_cache();
-    runtime.staging.clear();
-    bind_draw_textures(1);  // hash, decode every level, mip test, staged upload
-    benchmark::DoNotOptimize(register_state().bound_textures[0].texture.get());
-  }
-  state.counters["levels"] = n;
-  reset_texture_cache();
-  reset_register_state();
-  set_texture_runtime(nullptr);
+    reset_register_state();
+    set_texture_runtime(nullptr);
 }
 BENCHMARK(BM_FirstUse_CMPR_1024_mips)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

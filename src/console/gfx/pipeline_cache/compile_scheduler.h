@@ -28,10 +28,10 @@ class CompileScheduler {
 public:
     using Job = std::function<Result()>;
     struct Hooks {
-        std::atomic<uint32_t>* queued = nullptr;   // compiles queued and not finished
-        std::atomic<uint32_t>* created = nullptr;  // pipelines created
-        std::function<void()> prune;               // run once when the queue drains while armed
-        std::function<void(uint64_t key)> failed;  // a compile produced no usable pipeline
+        std::atomic<uint32_t>* queued = nullptr;  // compiles queued and not finished
+        std::atomic<uint32_t>* created = nullptr; // pipelines created
+        std::function<void()> prune;              // run once when the queue drains while armed
+        std::function<void(uint64_t key)> failed; // a compile produced no usable pipeline
     };
 
     CompileScheduler() = default;
@@ -102,9 +102,12 @@ public:
                 note_compiled(false, n, key, usable);
                 return key;
             }
-            if (priority == RequestPriority::Precompile) normal_.push_back({key, std::move(job)});
-            else if (priority == RequestPriority::Normal) high_.push_back({key, std::move(job)});
-            else high_.push_front({key, std::move(job)});
+            if (priority == RequestPriority::Precompile)
+                normal_.push_back({key, std::move(job)});
+            else if (priority == RequestPriority::Normal)
+                high_.push_back({key, std::move(job)});
+            else
+                high_.push_front({key, std::move(job)});
             pending_.insert(key);
             hooks_.queued->fetch_add(1);
             lock.unlock();
@@ -204,8 +207,10 @@ private:
         if (it == normal_.end()) return;
         Entry entry = std::move(*it);
         normal_.erase(it);
-        if (priority == RequestPriority::Blocking) high_.push_front(std::move(entry));
-        else high_.push_back(std::move(entry));
+        if (priority == RequestPriority::Blocking)
+            high_.push_front(std::move(entry));
+        else
+            high_.push_back(std::move(entry));
     }
 
     void note_compiled(bool from_queue, int n, uint64_t key, bool usable) {
@@ -270,4 +275,4 @@ private:
     std::atomic<uint32_t> own_queued_{0}, own_created_{0};
 };
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

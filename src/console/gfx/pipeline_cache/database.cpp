@@ -22,7 +22,7 @@ DatabaseState& database() {
     static DatabaseState state;
     return state;
 }
-}  // namespace detail
+} // namespace detail
 
 namespace {
 
@@ -38,21 +38,20 @@ constexpr const char* kUpsertSql =
     "?, ?, ?, ?) ON CONFLICT(type, hash) DO UPDATE SET config_version = excluded.config_version, config_size = "
     "excluded.config_size, config = excluded.config, first_frame_used = MIN(pipeline_cache.first_frame_used, "
     "excluded.first_frame_used)";
-constexpr const char* kCreateScript =
-    "DROP TABLE IF EXISTS pipeline_cache;\n"
-    "CREATE TABLE pipeline_cache (\n"
-    "  type INTEGER NOT NULL,\n"
-    "  hash INTEGER NOT NULL,\n"
-    "  config_version INTEGER NOT NULL,\n"
-    "  config_size INTEGER NOT NULL,\n"
-    "  config BLOB NOT NULL,\n"
-    "  first_frame_used INTEGER NOT NULL,\n"
-    "  PRIMARY KEY (type, hash)\n"
-    ");\n"
-    "CREATE INDEX pipeline_cache_load_order_idx\n"
-    "  ON pipeline_cache(type, config_version, first_frame_used);\n"
-    "DELETE FROM vantor_schema;\n"
-    "INSERT INTO vantor_schema VALUES ({});";
+constexpr const char* kCreateScript = "DROP TABLE IF EXISTS pipeline_cache;\n"
+                                      "CREATE TABLE pipeline_cache (\n"
+                                      "  type INTEGER NOT NULL,\n"
+                                      "  hash INTEGER NOT NULL,\n"
+                                      "  config_version INTEGER NOT NULL,\n"
+                                      "  config_size INTEGER NOT NULL,\n"
+                                      "  config BLOB NOT NULL,\n"
+                                      "  first_frame_used INTEGER NOT NULL,\n"
+                                      "  PRIMARY KEY (type, hash)\n"
+                                      ");\n"
+                                      "CREATE INDEX pipeline_cache_load_order_idx\n"
+                                      "  ON pipeline_cache(type, config_version, first_frame_used);\n"
+                                      "DELETE FROM vantor_schema;\n"
+                                      "INSERT INTO vantor_schema VALUES ({});";
 
 // The writer queue; `accepting` mirrors "open and not disabled" so that requesters never look
 // at the connection itself.
@@ -88,7 +87,7 @@ bool fail(const char* message) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string database_path() {
     const char* folder = layer_config().cacheDirectory;
@@ -139,8 +138,8 @@ bool open_database() {
             close_database();
             return false;
         }
-        if (sqlite3_exec(d.db, "CREATE TABLE IF NOT EXISTS vantor_schema(value INTEGER);", nullptr, nullptr,
-                         nullptr) != SQLITE_OK) {
+        if (sqlite3_exec(d.db, "CREATE TABLE IF NOT EXISTS vantor_schema(value INTEGER);", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
             log_at(kLog, VANTOR_LOG_ERROR, "Failed to create pipeline cache schema table: {}", sqlite3_errmsg(d.db));
             tx.end();
             close_database();
@@ -272,7 +271,8 @@ bool store_row(const CacheRow& row) {
     if (!d.upsert) return false;
     sqlite3_stmt* s = d.upsert;
     const char* failed = nullptr;
-    if (sqlite3_bind_int(s, 1, row.type) != SQLITE_OK) failed = "Failed to bind pipeline cache type: {}";
+    if (sqlite3_bind_int(s, 1, row.type) != SQLITE_OK)
+        failed = "Failed to bind pipeline cache type: {}";
     else if (sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(row.hash)) != SQLITE_OK)
         failed = "Failed to bind pipeline cache hash: {}";
     else if (sqlite3_bind_int(s, 3, row.config_version) != SQLITE_OK)
@@ -310,7 +310,7 @@ void writer_thread_main() {
             batch.swap(w.queue);
         }
         std::lock_guard lock(d.mutex);
-        if (!d.db) return;  // closed after a failure elsewhere
+        if (!d.db) return; // closed after a failure elsewhere
         sqlite::Transaction tx(d.db, kLog, true);
         if (!tx.active()) {
             log_at(kLog, VANTOR_LOG_ERROR, "Failed to begin pipeline cache write transaction");
@@ -324,11 +324,11 @@ void writer_thread_main() {
                 return;
             }
         }
-        tx.commit();  // a failed commit loses this batch only
+        tx.commit(); // a failed commit loses this batch only
     }
 }
 
-}  // namespace
+} // namespace
 
 void start_writer() {
     if (!open_database()) return;
@@ -361,4 +361,4 @@ void stop_writer() {
     left.swap(w.queue);
 }
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

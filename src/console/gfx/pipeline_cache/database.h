@@ -29,7 +29,7 @@ void prune();
 uint64_t load_rows(uint8_t type, int32_t version);
 CacheRow make_row(uint8_t type, std::span<const uint8_t> config, uint32_t frame);
 void enqueue_row(CacheRow row);
-bool store_row(const CacheRow& row);  // database lock held
+bool store_row(const CacheRow& row); // database lock held
 void start_writer();
 void stop_writer();
 
@@ -42,4 +42,4 @@ size_t writer_backlog();
 // The database's path: the cache folder joined with "pipeline_cache.db".
 std::string database_path();
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

@@ -19,4 +19,4 @@ struct DatabaseState {
 
 DatabaseState& database();
 
-}  // namespace vantor::gfx::pipeline_cache::detail
+} // namespace vantor::gfx::pipeline_cache::detail

@@ -53,7 +53,7 @@ std::optional<uint64_t> g_last_precompiled;
 
 Host& host() { return *g_host.load(); }
 
-}  // namespace
+} // namespace
 
 void set_host(Host* h) { g_host.store(h ? h : &g_null_host); }
 
@@ -163,7 +163,7 @@ size_t registry_size() {
 bool threaded() { return scheduler().threaded(); }
 bool is_compiled(uint64_t key) { return scheduler().is_compiled(key); }
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache
 
 namespace vantor::gfx {
 
@@ -179,4 +179,4 @@ uint64_t resolve_pipeline(ShaderType type, std::span<const uint8_t> config, cons
     return resolve_config(type, config, layout, request);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

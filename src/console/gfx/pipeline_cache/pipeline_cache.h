@@ -53,7 +53,7 @@ size_t registry_size();
 bool threaded();
 bool is_compiled(uint64_t key);
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache
 
 namespace vantor::gfx {
 
@@ -62,4 +62,4 @@ namespace vantor::gfx {
 uint64_t resolve_pipeline(ShaderType type, std::span<const uint8_t> config, const pipeline_cache::TargetLayout& layout,
                           PipelinePriority priority);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -21,7 +21,7 @@ int mark_found(void* found, int, char**, char**) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string seed_path() {
     const char* dir = layer_config().resourceDirectory;
@@ -134,9 +134,9 @@ void seed_from_bundle() {
     sqlite3_finalize(rows);
     sqlite3_close(seed);
     if (completed) {
-        log_at(kLog, VANTOR_LOG_INFO, "Seeded pipeline cache from '{}' ({} rows merged, {} rows skipped)", path,
-               merged, skipped);
+        log_at(kLog, VANTOR_LOG_INFO, "Seeded pipeline cache from '{}' ({} rows merged, {} rows skipped)", path, merged,
+               skipped);
     }
 }
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

@@ -17,4 +17,4 @@ sqlite3* open_seed_database(const std::string& path);
 // Merges every valid seed row through the user database's upsert (database lock held).
 void seed_from_bundle();
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

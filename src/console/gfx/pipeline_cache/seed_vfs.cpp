@@ -74,13 +74,21 @@ int seed_file_control(sqlite3_file*, int op, void* arg) {
 }
 
 int seed_sector_size(sqlite3_file*) { return 4096; }
-int seed_device_characteristics(sqlite3_file*) {
-    return SQLITE_IOCAP_IMMUTABLE | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN;
-}
+int seed_device_characteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN; }
 
 const sqlite3_io_methods kMethods = {
-    1,           seed_close, seed_read,         seed_write,          seed_truncate,       seed_sync,
-    seed_file_size, seed_lock, seed_lock, seed_check_reserved, seed_file_control, seed_sector_size,
+    1,
+    seed_close,
+    seed_read,
+    seed_write,
+    seed_truncate,
+    seed_sync,
+    seed_file_size,
+    seed_lock,
+    seed_lock,
+    seed_check_reserved,
+    seed_file_control,
+    seed_sector_size,
     seed_device_characteristics,
 };
 
@@ -143,7 +151,7 @@ int vfs_last_error(sqlite3_vfs*, int, char*) { return 0; }
 
 sqlite3_vfs g_vfs{};
 
-}  // namespace
+} // namespace
 
 bool register_seed_vfs() {
     static std::once_flag once;
@@ -171,4 +179,4 @@ bool register_seed_vfs() {
     return registered;
 }
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

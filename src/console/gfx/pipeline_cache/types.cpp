@@ -31,4 +31,4 @@ uint64_t pipeline_key(ShaderType type, uint64_t config_hash, const TargetLayout&
     return XXH3_64bits_withSeed(&layout.hash, sizeof layout.hash, config_hash);
 }
 
-}  // namespace vantor::gfx::pipeline_cache
+} // namespace vantor::gfx::pipeline_cache

@@ -44,7 +44,7 @@ uint64_t config_hash(ShaderType type, std::span<const uint8_t> bytes);
 // The formats and sample count of a pass (sizes do not enter a key).
 struct TargetLayout {
     struct Color {
-        uint8_t role = 0;  // 0 EFB colour, 1 scene normals
+        uint8_t role = 0; // 0 EFB colour, 1 scene normals
         uint32_t format = 0;
     };
     uint64_t hash = 0;
@@ -70,5 +70,5 @@ struct CompiledPipeline {
     bool usable() const { return static_cast<bool>(main); }
 };
 
-}  // namespace pipeline_cache
-}  // namespace vantor::gfx
+} // namespace pipeline_cache
+} // namespace vantor::gfx

@@ -34,7 +34,7 @@ Slot* find_slot(Handle handle) {
     return &slot;
 }
 
-}  // namespace
+} // namespace
 
 Job::~Job() {
     if (staging) {
@@ -104,9 +104,9 @@ std::shared_ptr<Job> make_job(Handle handle, uint64_t sequence, JobKind kind, st
     auto packet = std::make_shared<Packet>();
     packet->handle = handle;
     packet->sequence = sequence;
-    packet->created = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    packet->created =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     packet->entries = std::move(entries);
     packet->data.assign(size, 0);
     auto job = std::make_shared<Job>();
@@ -151,4 +151,4 @@ void log_failure(std::string_view reason) {
 bool async_available() { return g_async.load(); }
 void set_async_available(bool available) { g_async.store(available); }
 
-}  // namespace vantor::gfx::readback
+} // namespace vantor::gfx::readback

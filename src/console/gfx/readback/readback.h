@@ -27,8 +27,8 @@ struct Entry {
 struct Packet {
     uint64_t handle = 0;
     uint64_t sequence = 0;
-    int64_t created = 0;  // steady clock, nanoseconds
-    std::vector<Entry> entries;  // ascending keys
+    int64_t created = 0;        // steady clock, nanoseconds
+    std::vector<Entry> entries; // ascending keys
     std::vector<uint8_t> data;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -45,7 +45,7 @@ struct StorageRange {
 // pack parameters and its word count.
 struct PackSource {
     std::shared_ptr<void> texture;
-    WGPUTextureView view = nullptr;  // sampling view of `texture`
+    WGPUTextureView view = nullptr; // sampling view of `texture`
     StorageRange params;
     uint32_t word_count = 0;
 };
@@ -59,7 +59,7 @@ struct Job {
     uint32_t bytes_per_row = 0;
     uint32_t format = 0;
     gpu::Handle<WGPUTextureView> depth_view;
-    uint32_t depth_samples = 1;  // sample count of the depth view's texture
+    uint32_t depth_samples = 1; // sample count of the depth view's texture
     gpu::Handle<WGPUTextureView> color_view;
     StorageRange items;
     StorageRange params;
@@ -91,4 +91,4 @@ void log_failure(std::string_view reason);
 bool async_available();
 void set_async_available(bool available);
 
-}  // namespace vantor::gfx::readback
+} // namespace vantor::gfx::readback

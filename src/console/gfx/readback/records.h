@@ -9,8 +9,8 @@ namespace vantor::gfx::readback {
 struct GatherItem {
     uint32_t x = 0, y = 0, width = 1, height = 1;
     uint32_t out_word = 0;
-    uint32_t color = 0;       // 0 depth, 1 colour
-    uint32_t alpha_mode = 0;  // 0 GX_READ_00, 1 GX_READ_FF, else the EFB alpha
+    uint32_t color = 0;      // 0 depth, 1 colour
+    uint32_t alpha_mode = 0; // 0 GX_READ_00, 1 GX_READ_FF, else the EFB alpha
     uint32_t pixel_format = 1;
 };
 static_assert(sizeof(GatherItem) == 32);
@@ -30,4 +30,4 @@ struct PackParams {
 };
 static_assert(sizeof(PackParams) == 64);
 
-}  // namespace vantor::gfx::readback
+} // namespace vantor::gfx::readback

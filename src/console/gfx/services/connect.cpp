@@ -18,4 +18,4 @@ void connect_services() {
     if (gx::readback::Runtime* previous = gx::readback::set_runtime(readback)) gx::readback::set_runtime(previous);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -31,4 +31,4 @@ bool GxReadbackRuntime::prepare_capture(std::shared_ptr<readback::Job> job, bool
     return gfx::prepare_capture(std::move(job), split);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

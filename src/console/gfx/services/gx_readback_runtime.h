@@ -14,4 +14,4 @@ public:
     bool prepare_capture(std::shared_ptr<readback::Job> job, bool split) override;
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

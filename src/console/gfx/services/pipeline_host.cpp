@@ -31,7 +31,8 @@ pipeline_cache::CompiledPipeline PipelineHost::compile(const pipeline_cache::Con
     case ShaderType::RmlUi: {
         alignas(8) uint8_t bytes[64] = {};
         std::memcpy(bytes, config.bytes.data(), config.bytes.size());
-        built.main.reset(rmlui::runtime_hooks().create_pipeline(*reinterpret_cast<const rmlui::PipelineConfig*>(bytes)));
+        built.main.reset(
+            rmlui::runtime_hooks().create_pipeline(*reinterpret_cast<const rmlui::PipelineConfig*>(bytes)));
         break;
     }
     }
@@ -46,4 +47,4 @@ uint32_t PipelineHost::current_frame() { return gfx::current_frame(); }
 
 bool PipelineHost::use_compile_thread() { return gpu::backend_type != WGPUBackendType_WebGPU; }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -39,7 +39,7 @@ tex_copy_conv::CopyRequest copy_request(const EfbCopyRequest& r) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 pipeline_cache::TargetLayout to_cache_layout(const RenderTargetLayout& layout) {
     pipeline_cache::TargetLayout out;
@@ -149,4 +149,4 @@ void RuntimeServices::encode_palette_conversion(WGPUCommandEncoder encoder,
     gx::encode_palette_conversion(encoder, conversion);
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

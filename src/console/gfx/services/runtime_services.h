@@ -58,4 +58,4 @@ private:
     PipelineHost host_;
 };
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -131,19 +131,19 @@ constexpr std::array<ConversionShader, 7> kDepthRows = {{
 }};
 
 std::string make_depth_head(bool multisampled) {
-    std::string bindings = replace_all(kDepthBindings, "{SRC}",
-                                       multisampled ? "texture_depth_multisampled_2d" : "texture_depth_2d");
+    std::string bindings =
+        replace_all(kDepthBindings, "{SRC}", multisampled ? "texture_depth_multisampled_2d" : "texture_depth_2d");
     return std::string(kDepthFromHost) + bindings + replace_all(kTriangle, "UNIFORMS", "uv_xf") + kDepthHelpers;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const ConversionShader> colour_rows() { return kColourRows; }
 std::span<const ConversionShader> depth_rows() { return kDepthRows; }
 
 const std::string& colour_head() {
-    static const std::string head = std::string(kColourBindings) + replace_all(kTriangle, "UNIFORMS", "ubuf") +
-                                    kColourHelpers;
+    static const std::string head =
+        std::string(kColourBindings) + replace_all(kTriangle, "UNIFORMS", "ubuf") + kColourHelpers;
     return head;
 }
 
@@ -175,9 +175,9 @@ fn fs_main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
 }
 
 bool is_depth_format(uint32_t copy_format) {
-    constexpr uint64_t kBits = (1ull << 17) | (1ull << 19) | (1ull << 22) | (1ull << 48) | (1ull << 57) |
-                               (1ull << 58) | (1ull << 60);
+    constexpr uint64_t kBits =
+        (1ull << 17) | (1ull << 19) | (1ull << 22) | (1ull << 48) | (1ull << 57) | (1ull << 58) | (1ull << 60);
     return copy_format <= 60 && ((kBits >> copy_format) & 1) != 0;
 }
 
-}  // namespace vantor::gfx::tex_copy_conv
+} // namespace vantor::gfx::tex_copy_conv

@@ -28,7 +28,7 @@ struct Objects {
     gpu::Handle<WGPUBindGroupLayout> snapshot_layout, snapshot_ms_layout;
     gpu::Handle<WGPURenderPipeline> snapshot, snapshot_ms;
     bool ms_copy_warned = false;
-    bool depth_layout_usable = false;  // depth conversions exist
+    bool depth_layout_usable = false; // depth conversions exist
 };
 
 Objects& objects() {
@@ -70,9 +70,10 @@ gpu::Handle<WGPUBindGroupLayout> make_colour_layout() {
 }
 
 gpu::Handle<WGPUBindGroupLayout> make_depth_layout(bool multisampled) {
-    std::array<WGPUBindGroupLayoutEntry, 2> e{depth_texture_entry(multisampled), uniform_entry(1, WGPUShaderStage_Vertex)};
-    return create_bind_group_layout(multisampled ? "TexCopyConv Depth MS Bind Group Layout" : "TexCopyConv Depth Bind Group Layout",
-                       e);
+    std::array<WGPUBindGroupLayoutEntry, 2> e{depth_texture_entry(multisampled),
+                                              uniform_entry(1, WGPUShaderStage_Vertex)};
+    return create_bind_group_layout(
+        multisampled ? "TexCopyConv Depth MS Bind Group Layout" : "TexCopyConv Depth Bind Group Layout", e);
 }
 
 gpu::Handle<WGPURenderPipeline> make_pipeline(const std::string& code, WGPUBindGroupLayout layout, const char* label,
@@ -171,7 +172,7 @@ bool depth_loads_available() {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void initialize() {
     if (!gpu::device) return;
@@ -276,8 +277,9 @@ void encode_depth_snapshot(WGPUCommandEncoder encoder, WGPUTextureView source, u
     std::array<WGPUBindGroupEntry, 1> e{};
     e[0].binding = 0;
     e[0].textureView = source;
-    gpu::Handle<WGPUBindGroup> group = create_bind_group(multi ? o.snapshot_ms_layout.get() : o.snapshot_layout.get(), e);
+    gpu::Handle<WGPUBindGroup> group =
+        create_bind_group(multi ? o.snapshot_ms_layout.get() : o.snapshot_layout.get(), e);
     begin_draw(encoder, destination, "Depth Snapshot Pass", pipeline, group.get());
 }
 
-}  // namespace vantor::gfx::tex_copy_conv
+} // namespace vantor::gfx::tex_copy_conv

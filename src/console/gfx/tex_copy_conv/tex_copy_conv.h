@@ -17,13 +17,13 @@ namespace vantor::gfx::tex_copy_conv {
 
 // One EFB copy as the runtime hands it over after the pass it copies from.
 struct CopyRequest {
-    uint32_t copy_format = 0;   // GXTexFmt
-    uint32_t pixel_format = 1;  // EFB pixel format at the copy
-    WGPUTextureView source = nullptr;  // colour view, or the depth view for a depth format
-    Range uniform;  // the 32-byte UV transform in the shared uniform buffer
+    uint32_t copy_format = 0;         // GXTexFmt
+    uint32_t pixel_format = 1;        // EFB pixel format at the copy
+    WGPUTextureView source = nullptr; // colour view, or the depth view for a depth format
+    Range uniform;                    // the 32-byte UV transform in the shared uniform buffer
     std::shared_ptr<TextureRef> destination;
-    bool scaled = false;  // linear sampling
-    uint32_t source_samples = 1;  // sample count of the source texture
+    bool scaled = false;         // linear sampling
+    uint32_t source_samples = 1; // sample count of the source texture
 };
 
 // One row of the conversion table.
@@ -55,9 +55,9 @@ void encode_depth_snapshot(WGPUCommandEncoder encoder, WGPUTextureView source, u
                            WGPUTextureView destination);
 bool depth_snapshots_supported();
 
-}  // namespace vantor::gfx::tex_copy_conv
+} // namespace vantor::gfx::tex_copy_conv
 
 namespace vantor::gx {
 // "GX_TF_I4" ... for copy formats, "GXTexFmt(n)" for any other value.
 std::string tex_fmt_name(uint32_t format);
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -39,4 +39,4 @@ std::string tex_fmt_name(uint32_t format) {
     }
 }
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -22,16 +22,15 @@ const Module& kLog = modules::gpu_cache;
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 constexpr const char* kLoadSql = "SELECT value, size, compressed FROM cache WHERE key = ?";
 constexpr const char* kStoreSql = "REPLACE INTO cache (key, value, size, compressed) VALUES (?, ?, ?, ?)";
-constexpr const char* kCreateScript =
-    "DROP TABLE IF EXISTS cache;\n"
-    "CREATE TABLE cache (\n"
-    "  key BLOB PRIMARY KEY NOT NULL,\n"
-    "  value BLOB NOT NULL,\n"
-    "  size INTEGER NOT NULL,\n"
-    "  compressed INTEGER NOT NULL\n"
-    ");\n"
-    "DELETE FROM vantor_schema;\n"
-    "INSERT INTO vantor_schema VALUES ({});";
+constexpr const char* kCreateScript = "DROP TABLE IF EXISTS cache;\n"
+                                      "CREATE TABLE cache (\n"
+                                      "  key BLOB PRIMARY KEY NOT NULL,\n"
+                                      "  value BLOB NOT NULL,\n"
+                                      "  size INTEGER NOT NULL,\n"
+                                      "  compressed INTEGER NOT NULL\n"
+                                      ");\n"
+                                      "DELETE FROM vantor_schema;\n"
+                                      "INSERT INTO vantor_schema VALUES ({});";
 
 // Logs a non-zero result code and passes it on.
 int check_result(sqlite3* db, int rc) {
@@ -68,7 +67,7 @@ std::filesystem::path configured_path() {
     return fs::utf8_to_path(folder) / kDatabaseName;
 }
 
-}  // namespace
+} // namespace
 
 Key digest(const void* key, size_t key_size) {
     XXH128_hash_t h = XXH3_128bits(key, key_size);
@@ -243,8 +242,8 @@ void BlobStore::store(const void* key, size_t key_size, const void* value, size_
     } else {
         // A zero-length value still needs a non-null blob for the NOT NULL column.
         static const uint8_t kEmpty = 0;
-        check_result(db_, sqlite3_bind_blob64(store_statement_, 2, value_size ? value : &kEmpty, value_size,
-                                              SQLITE_TRANSIENT));
+        check_result(
+            db_, sqlite3_bind_blob64(store_statement_, 2, value_size ? value : &kEmpty, value_size, SQLITE_TRANSIENT));
     }
     check_result(db_, sqlite3_bind_int64(store_statement_, 3, static_cast<sqlite3_int64>(value_size)));
     check_result(db_, sqlite3_bind_int(store_statement_, 4, compressed ? 1 : 0));
@@ -357,4 +356,4 @@ void store(const void* key, size_t key_size, const void* value, size_t value_siz
 void prune() { instance().prune(); }
 void shutdown() { instance().shutdown(); }
 
-}  // namespace vantor::gpu::cache
+} // namespace vantor::gpu::cache

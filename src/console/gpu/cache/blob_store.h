@@ -45,7 +45,7 @@ public:
     sqlite3* connection() const { return db_; }
 
 private:
-    bool initialize();  // lock held
+    bool initialize(); // lock held
     bool open_database();
     bool validate_schema();
     bool write_used_keys();
@@ -64,4 +64,4 @@ private:
 // The process's store at "dawn_cache.db" in the layer's cache folder (read when it opens).
 BlobStore& instance();
 
-}  // namespace vantor::gpu::cache
+} // namespace vantor::gpu::cache

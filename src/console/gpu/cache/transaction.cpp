@@ -34,4 +34,4 @@ void Transaction::end() {
     }
 }
 
-}  // namespace vantor::sqlite
+} // namespace vantor::sqlite

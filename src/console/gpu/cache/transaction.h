@@ -30,4 +30,4 @@ private:
     bool active_ = false;
 };
 
-}  // namespace vantor::sqlite
+} // namespace vantor::sqlite

@@ -16,55 +16,55 @@ namespace {
 // The shader back end with the texture cache behind its texture calls. Draws carry the runtime's
 // bind-group key, not the group the shader back end was handed.
 class RuntimeDrawBackend : public ShaderBackend {
- public:
-  explicit RuntimeDrawBackend(bridge::RuntimeBackend& runtime) : runtime_(runtime) {}
-  uint64_t texture_generation() override { return textures_.texture_generation(); }
-  uint64_t bind_textures(const PipelineBuild& build) override {
-    textures_.bind_textures(build);
-    uint64_t group = ShaderBackend::bind_textures(build);
-    if (group == 0) return 0;
-    wgpuBindGroupRelease(reinterpret_cast<WGPUBindGroup>(group));
-    return runtime_.last_bind_group_key();
-  }
-  void note_texture_data_changed() override { textures_.note_texture_data_changed(); }
-  void release_texture_object(uint32_t id) override { textures_.release_texture_object(id); }
-  void release_palette_object(uint32_t id) override { textures_.release_palette_object(id); }
-  void invalidate_textures_from(uint64_t address) override { textures_.invalidate_textures_from(address); }
-  std::shared_ptr<void> copy_destination_texture(uint64_t destination, uint32_t width, uint32_t height,
-                                                 uint32_t format) override {
-    return textures_.copy_destination_texture(destination, width, height, format);
-  }
+public:
+    explicit RuntimeDrawBackend(bridge::RuntimeBackend& runtime) : runtime_(runtime) {}
+    uint64_t texture_generation() override { return textures_.texture_generation(); }
+    uint64_t bind_textures(const PipelineBuild& build) override {
+        textures_.bind_textures(build);
+        uint64_t group = ShaderBackend::bind_textures(build);
+        if (group == 0) return 0;
+        wgpuBindGroupRelease(reinterpret_cast<WGPUBindGroup>(group));
+        return runtime_.last_bind_group_key();
+    }
+    void note_texture_data_changed() override { textures_.note_texture_data_changed(); }
+    void release_texture_object(uint32_t id) override { textures_.release_texture_object(id); }
+    void release_palette_object(uint32_t id) override { textures_.release_palette_object(id); }
+    void invalidate_textures_from(uint64_t address) override { textures_.invalidate_textures_from(address); }
+    std::shared_ptr<void> copy_destination_texture(uint64_t destination, uint32_t width, uint32_t height,
+                                                   uint32_t format) override {
+        return textures_.copy_destination_texture(destination, width, height, format);
+    }
 
- private:
-  bridge::RuntimeBackend& runtime_;
-  TextureDrawBackend textures_;
+private:
+    bridge::RuntimeBackend& runtime_;
+    TextureDrawBackend textures_;
 };
 
 struct Connection {
-  bridge::RuntimeRecorder recorder;
-  bridge::RuntimeBackend runtime;
-  RuntimeDrawBackend backend{runtime};
-  GfxTextureRuntime texture_runtime;
-  bridge::GxRuntimeHooks hooks;
+    bridge::RuntimeRecorder recorder;
+    bridge::RuntimeBackend runtime;
+    RuntimeDrawBackend backend{runtime};
+    GfxTextureRuntime texture_runtime;
+    bridge::GxRuntimeHooks hooks;
 };
 
 void framebuffer_size(uint32_t* width, uint32_t* height) {
-  VantorWindowSize size = window::get_window_size();
-  *width = size.fbWidth;
-  *height = size.fbHeight;
+    VantorWindowSize size = window::get_window_size();
+    *width = size.fbWidth;
+    *height = size.fbHeight;
 }
 
-}  // namespace
+} // namespace
 
 void connect_runtime() {
-  // Lives to the end of the process: the hook slots may be asked during static destruction.
-  static Connection* connection = new Connection;
-  set_gfx_recorder(&connection->recorder);
-  set_backend_runtime(&connection->runtime);
-  set_draw_backend(&connection->backend);
-  set_texture_runtime(&connection->texture_runtime);
-  set_runtime_hooks(&connection->hooks);
-  set_framebuffer_size_source(&framebuffer_size);
+    // Lives to the end of the process: the hook slots may be asked during static destruction.
+    static Connection* connection = new Connection;
+    set_gfx_recorder(&connection->recorder);
+    set_backend_runtime(&connection->runtime);
+    set_draw_backend(&connection->backend);
+    set_texture_runtime(&connection->texture_runtime);
+    set_runtime_hooks(&connection->hooks);
+    set_framebuffer_size_source(&framebuffer_size);
 }
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

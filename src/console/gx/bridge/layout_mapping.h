@@ -14,4 +14,4 @@ VariantBytes to_variant(const PipelineVariant& variant);
 // The configuration's blending fields that decide the runtime's variant plan.
 BlendInputs blend_inputs_of(const PipelineConfig& config);
 
-}  // namespace vantor::gx::bridge
+} // namespace vantor::gx::bridge

@@ -28,22 +28,22 @@ static_assert(sizeof(BufferRange) == sizeof(gfx::Range));
 
 BufferRange to_buffer_range(gfx::Range r) { return {r.offset, r.size}; }
 
-}  // namespace
+} // namespace
 
 BufferRange RuntimeRecorder::push_verts(const void* bytes, uint32_t size, uint32_t alignment) {
-  return to_buffer_range(gfx::push_verts(bytes, size, alignment));
+    return to_buffer_range(gfx::push_verts(bytes, size, alignment));
 }
 BufferRange RuntimeRecorder::push_indices(const void* bytes, uint32_t size, uint32_t alignment) {
-  return to_buffer_range(gfx::push_indices(bytes, size, alignment));
+    return to_buffer_range(gfx::push_indices(bytes, size, alignment));
 }
 BufferRange RuntimeRecorder::push_storage(const void* bytes, uint32_t size) {
-  return to_buffer_range(gfx::push_storage(bytes, size));
+    return to_buffer_range(gfx::push_storage(bytes, size));
 }
 
 void RuntimeRecorder::push_gx_draw(const GxDrawCommand& draw) {
-  gfx::GxDraw record;
-  std::memcpy(&record, &draw, sizeof(record));
-  gfx::push_gx_draw(record);
+    gfx::GxDraw record;
+    std::memcpy(&record, &draw, sizeof(record));
+    gfx::push_gx_draw(record);
 }
 
 GxDrawCommand* RuntimeRecorder::last_gx_draw() { return reinterpret_cast<GxDrawCommand*>(gfx::last_gx_draw()); }
@@ -52,31 +52,31 @@ uint64_t RuntimeRecorder::current_render_target_layout_hash() { return gfx::curr
 
 void RuntimeRecorder::push_debug_group(std::string_view text) { gfx::push_debug_group(std::string(text).c_str()); }
 void RuntimeRecorder::insert_debug_marker(std::string_view text) {
-  gfx::insert_debug_marker(std::string(text).c_str());
+    gfx::insert_debug_marker(std::string(text).c_str());
 }
 void RuntimeRecorder::pop_debug_group() { gfx::pop_debug_group(); }
 void RuntimeRecorder::begin_offscreen(uint32_t width, uint32_t height) { gfx::begin_offscreen(width, height); }
 void RuntimeRecorder::end_offscreen() { gfx::end_offscreen(); }
 
 void RuntimeRecorder::current_pass_size(uint32_t& width, uint32_t& height) {
-  auto [w, h] = gfx::current_pass_size();
-  width = w;
-  height = h;
+    auto [w, h] = gfx::current_pass_size();
+    width = w;
+    height = h;
 }
 
 void RuntimeRecorder::record_efb_copy(const EfbCopyRecord& copy) {
-  // Copy destinations are the runtime's shared textures (made by the texture back end).
-  gfx::push_efb_copy(std::static_pointer_cast<gfx::TextureRef>(copy.texture), static_cast<int32_t>(copy.rect[0]),
-                     static_cast<int32_t>(copy.rect[1]), static_cast<int32_t>(copy.rect[2]),
-                     static_cast<int32_t>(copy.rect[3]), copy.clear_color, copy.clear_alpha, copy.clear_depth,
-                     copy.clear_color_value, copy.clear_depth_value, copy.copy_format, copy.pixel_format);
+    // Copy destinations are the runtime's shared textures (made by the texture back end).
+    gfx::push_efb_copy(std::static_pointer_cast<gfx::TextureRef>(copy.texture), static_cast<int32_t>(copy.rect[0]),
+                       static_cast<int32_t>(copy.rect[1]), static_cast<int32_t>(copy.rect[2]),
+                       static_cast<int32_t>(copy.rect[3]), copy.clear_color, copy.clear_alpha, copy.clear_depth,
+                       copy.clear_color_value, copy.clear_depth_value, copy.copy_format, copy.pixel_format);
 }
 
 float RuntimeRecorder::frame_rate() { return gfx::frame_rate(); }
 gfx::FrameStats* RuntimeRecorder::frame_stats() { return &gfx::shared_resources().stats; }
 
 bool RuntimeRecorder::capture_color_target(uint64_t handle, uint64_t key, uint32_t& width, uint32_t& height) {
-  return gfx::capture_current_pass(handle, key, &width, &height);
+    return gfx::capture_current_pass(handle, key, &width, &height);
 }
 
-}  // namespace vantor::gx::bridge
+} // namespace vantor::gx::bridge

@@ -10,94 +10,94 @@
 namespace vantor::gx {
 
 struct VertexAttrConfig {
-  uint8_t type = 0;
-  uint8_t count = 0xFF;
-  uint8_t compType = 0xFF;
-  uint8_t offset = 0;
-  uint8_t arrayStride = 0;
-  uint8_t frac = 0;
-  uint8_t arrayLittleEndian = 1;
-  uint8_t nbt3 = 0;
-  bool operator==(const VertexAttrConfig&) const = default;
+    uint8_t type = 0;
+    uint8_t count = 0xFF;
+    uint8_t compType = 0xFF;
+    uint8_t offset = 0;
+    uint8_t arrayStride = 0;
+    uint8_t frac = 0;
+    uint8_t arrayLittleEndian = 1;
+    uint8_t nbt3 = 0;
+    bool operator==(const VertexAttrConfig&) const = default;
 };
 
 struct TevSwapTable {
-  uint32_t red = 0, green = 1, blue = 2, alpha = 3;
+    uint32_t red = 0, green = 1, blue = 2, alpha = 3;
 };
 
 struct TevOpConfig {
-  uint32_t op = 0, bias = 0, scale = 0, outReg = 0;
-  uint8_t clamp = 1;
-  uint8_t pad[3]{};
+    uint32_t op = 0, bias = 0, scale = 0, outReg = 0;
+    uint8_t clamp = 1;
+    uint8_t pad[3]{};
 };
 
 struct TevStageConfig {
-  std::array<uint32_t, 4> colorIn{15, 15, 15, 15};
-  std::array<uint32_t, 4> alphaIn{7, 7, 7, 7};
-  TevOpConfig colorOp;
-  TevOpConfig alphaOp;
-  uint32_t kcSel = 0, kaSel = 0;
-  uint32_t texCoord = 255, texMap = 255, channel = 255;
-  uint32_t rasSwap = 0, texSwap = 0;
-  uint32_t indStage = 0, indFormat = 0, indBias = 0, indAlphaSel = 0, indMtx = 0, indWrapS = 0, indWrapT = 0;
-  uint8_t indUtcLod = 0, indAddPrev = 0;
-  uint8_t pad[2]{};
+    std::array<uint32_t, 4> colorIn{15, 15, 15, 15};
+    std::array<uint32_t, 4> alphaIn{7, 7, 7, 7};
+    TevOpConfig colorOp;
+    TevOpConfig alphaOp;
+    uint32_t kcSel = 0, kaSel = 0;
+    uint32_t texCoord = 255, texMap = 255, channel = 255;
+    uint32_t rasSwap = 0, texSwap = 0;
+    uint32_t indStage = 0, indFormat = 0, indBias = 0, indAlphaSel = 0, indMtx = 0, indWrapS = 0, indWrapT = 0;
+    uint8_t indUtcLod = 0, indAddPrev = 0;
+    uint8_t pad[2]{};
 };
 
 struct ColorChannelConfig {
-  uint32_t matSrc = 0, ambSrc = 0, diffuseFn = 0, attnFn = 2;
-  uint8_t lightingEnabled = 0;
-  uint8_t pad[3]{};
+    uint32_t matSrc = 0, ambSrc = 0, diffuseFn = 0, attnFn = 2;
+    uint8_t lightingEnabled = 0;
+    uint8_t pad[3]{};
 };
 
 struct TexGenConfig {
-  uint32_t type = 1, src = 21, mtx = 60, postMtx = 125;
-  uint8_t normalize = 0, embossSource = 0;
-  uint8_t pad[2]{};
+    uint32_t type = 1, src = 21, mtx = 60, postMtx = 125;
+    uint8_t normalize = 0, embossSource = 0;
+    uint8_t pad[2]{};
 };
 
 struct AlphaCompareConfig {
-  uint32_t comp0 = 7, ref0 = 0, op = 0, comp1 = 7, ref1 = 0;
+    uint32_t comp0 = 7, ref0 = 0, op = 0, comp1 = 7, ref1 = 0;
 };
 
 struct IndStageConfig {
-  uint32_t texCoord = 0, texMap = 0, scaleS = 0, scaleT = 0;
+    uint32_t texCoord = 0, texMap = 0, scaleS = 0, scaleT = 0;
 };
 
 inline constexpr uint32_t kConfigVersion = 13;
 inline constexpr uint32_t kNoTexGenSource = 21;
 
 struct ShaderConfig {
-  uint8_t fogType = 0;
-  uint8_t vertexStride = 0;
-  uint8_t flags = 0;  // bits 0-1 line mode, bit 2 fog range adjustment
-  uint8_t pad = 0;
-  std::array<VertexAttrConfig, 26> attrs{};
-  std::array<TevSwapTable, 4> tevSwapTables{};
-  std::array<TevStageConfig, 16> tevStages{};
-  uint32_t numTevStages = 0;
-  std::array<ColorChannelConfig, 4> colorChannels{};
-  std::array<TexGenConfig, 8> texGens{};
-  AlphaCompareConfig alphaCompare;
-  std::array<IndStageConfig, 4> indStages{};
-  uint32_t numIndStages = 0;
+    uint8_t fogType = 0;
+    uint8_t vertexStride = 0;
+    uint8_t flags = 0; // bits 0-1 line mode, bit 2 fog range adjustment
+    uint8_t pad = 0;
+    std::array<VertexAttrConfig, 26> attrs{};
+    std::array<TevSwapTable, 4> tevSwapTables{};
+    std::array<TevStageConfig, 16> tevStages{};
+    uint32_t numTevStages = 0;
+    std::array<ColorChannelConfig, 4> colorChannels{};
+    std::array<TexGenConfig, 8> texGens{};
+    AlphaCompareConfig alphaCompare;
+    std::array<IndStageConfig, 4> indStages{};
+    uint32_t numIndStages = 0;
 
-  uint32_t line_mode() const { return flags & 3u; }
+    uint32_t line_mode() const { return flags & 3u; }
 };
 
 struct PipelineConfig {
-  uint32_t version = kConfigVersion;
-  uint32_t marker = 1;
-  ShaderConfig shaderConfig;
-  uint32_t depthFunc = 3;
-  uint32_t cullMode = 0;
-  uint32_t blendMode = 0;
-  uint32_t blendSrcFactor = 4;
-  uint32_t blendDstFactor = 5;
-  uint32_t logicOp = 0;
-  uint32_t dstAlpha = 0xFFFFFFFF;
-  float depthBias = 0, depthBiasSlope = 0, depthBiasClamp = 0;
-  uint8_t depthCompare = 1, depthUpdate = 1, alphaUpdate = 0, colorUpdate = 1;
+    uint32_t version = kConfigVersion;
+    uint32_t marker = 1;
+    ShaderConfig shaderConfig;
+    uint32_t depthFunc = 3;
+    uint32_t cullMode = 0;
+    uint32_t blendMode = 0;
+    uint32_t blendSrcFactor = 4;
+    uint32_t blendDstFactor = 5;
+    uint32_t logicOp = 0;
+    uint32_t dstAlpha = 0xFFFFFFFF;
+    float depthBias = 0, depthBiasSlope = 0, depthBiasClamp = 0;
+    uint8_t depthCompare = 1, depthUpdate = 1, alphaUpdate = 0, colorUpdate = 1;
 };
 
 static_assert(sizeof(VertexAttrConfig) == 8);
@@ -133,11 +133,9 @@ PipelineConfigBytes to_stored_bytes(const PipelineConfig& config);
 bool from_stored_bytes(const uint8_t* bytes, size_t size, PipelineConfig& out);
 
 // The bytes compared and hashed (host order; the same as the stored form on little-endian hosts).
-inline const uint8_t* config_bytes(const PipelineConfig& config) {
-  return reinterpret_cast<const uint8_t*>(&config);
-}
+inline const uint8_t* config_bytes(const PipelineConfig& config) { return reinterpret_cast<const uint8_t*>(&config); }
 
 // Text of a GXAttrType value.
 const char* attr_type_name(uint32_t type, char (&buffer)[24]);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -10,25 +10,45 @@
 namespace vantor::gx {
 
 enum class GxEnum : uint8_t {
-  AlphaOp, ColorSrc, Compare, IndTexAlphaSel, IndTexBiasSel, IndTexFormat, IndTexMtxID, IndTexScale, IndTexStageID,
-  IndTexWrap, PTTexMtx, TevBias, TevKAlphaSel, TevKColorSel, TevOp, TevRegID, TevScale, TevSwapSel, TexCoordID,
-  TexGenSrc, TexGenType, TexMapID, TexMtx,
+    AlphaOp,
+    ColorSrc,
+    Compare,
+    IndTexAlphaSel,
+    IndTexBiasSel,
+    IndTexFormat,
+    IndTexMtxID,
+    IndTexScale,
+    IndTexStageID,
+    IndTexWrap,
+    PTTexMtx,
+    TevBias,
+    TevKAlphaSel,
+    TevKColorSel,
+    TevOp,
+    TevRegID,
+    TevScale,
+    TevSwapSel,
+    TexCoordID,
+    TexGenSrc,
+    TexGenType,
+    TexMapID,
+    TexMtx,
 };
 
 std::string gx_enum_name(GxEnum kind, int32_t value);
 
 template <GxEnum Kind>
 struct GxName {
-  int32_t value;
+    int32_t value;
 };
 
-}  // namespace vantor::gx
+} // namespace vantor::gx
 
 template <vantor::gx::GxEnum Kind>
 struct fmt::formatter<vantor::gx::GxName<Kind>> : fmt::formatter<fmt::string_view> {
-  template <typename Context>
-  auto format(vantor::gx::GxName<Kind> v, Context& ctx) const {
-    std::string name = vantor::gx::gx_enum_name(Kind, v.value);
-    return fmt::formatter<fmt::string_view>::format(fmt::string_view(name), ctx);
-  }
+    template <typename Context>
+    auto format(vantor::gx::GxName<Kind> v, Context& ctx) const {
+        std::string name = vantor::gx::gx_enum_name(Kind, v.value);
+        return fmt::formatter<fmt::string_view>::format(fmt::string_view(name), ctx);
+    }
 };

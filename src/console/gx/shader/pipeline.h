@@ -14,14 +14,14 @@ namespace vantor::gx {
 
 // The formats and sample count of a pass, as a pipeline needs them.
 struct TargetLayout {
-  struct Target {
-    uint8_t role = 0;  // 0 EFB colour, 1 scene normals
-    WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
-  };
-  uint32_t color_count = 1;
-  std::array<Target, 8> colors{};
-  WGPUTextureFormat depth_format = WGPUTextureFormat_Undefined;
-  uint32_t sample_count = 1;
+    struct Target {
+        uint8_t role = 0; // 0 EFB colour, 1 scene normals
+        WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
+    };
+    uint32_t color_count = 1;
+    std::array<Target, 8> colors{};
+    WGPUTextureFormat depth_format = WGPUTextureFormat_Undefined;
+    uint32_t sample_count = 1;
 };
 
 // Alpha output mode, colour writes, alpha writes, depth writes.
@@ -43,18 +43,18 @@ WGPUShaderModule create_shader_module(const PipelineConfig& config, const Target
 
 // Fills a descriptor's blend state and reports whether the configuration can be drawn at all.
 struct BlendResult {
-  WGPUBlendState blend{};
-  bool logic_fallback = false;
+    WGPUBlendState blend{};
+    bool logic_fallback = false;
 };
 BlendResult blend_state(const PipelineConfig& config, uint8_t alpha_mode);
 WGPUCompareFunction depth_compare(uint32_t gx_compare);
 
 // Takes a reference of `module`; returns null when the device refuses the pipeline (logged once
 // per label).
-WGPURenderPipeline create_pipeline(const PipelineConfig& config, const TargetLayout& layout, const VariantBytes& variant,
-                                   WGPUShaderModule module, const char* label);
+WGPURenderPipeline create_pipeline(const PipelineConfig& config, const TargetLayout& layout,
+                                   const VariantBytes& variant, WGPUShaderModule module, const char* label);
 
 WGPUBindGroup texture_bind_group(const ShaderInfo& info);
 void begin_frame();
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -11,20 +11,20 @@ namespace vantor::gx {
 struct ShaderConfig;
 
 struct ShaderInfo {
-  uint32_t sampledTexCoords = 0;
-  uint32_t sampledTextures = 0;
-  uint32_t sampledKColors = 0;
-  uint32_t sampledColorChannels = 0;
-  uint32_t loadsTevReg = 0;
-  uint32_t writesTevReg = 0;
-  uint32_t usesPTTexMtx = 0;
-  uint32_t usesVtxAttrs = 0;
-  uint32_t sampledIndStages = 0;
-  uint32_t sampledIndTextures = 0;
-  uint32_t usesIndMtx = 0;
-  uint32_t uniformSize = 0;
-  uint8_t flags = 0;  // bit 0 fog, bit 1 lighting, bits 2-3 line mode
-  bool operator==(const ShaderInfo&) const = default;
+    uint32_t sampledTexCoords = 0;
+    uint32_t sampledTextures = 0;
+    uint32_t sampledKColors = 0;
+    uint32_t sampledColorChannels = 0;
+    uint32_t loadsTevReg = 0;
+    uint32_t writesTevReg = 0;
+    uint32_t usesPTTexMtx = 0;
+    uint32_t usesVtxAttrs = 0;
+    uint32_t sampledIndStages = 0;
+    uint32_t sampledIndTextures = 0;
+    uint32_t usesIndMtx = 0;
+    uint32_t uniformSize = 0;
+    uint8_t flags = 0; // bit 0 fog, bit 1 lighting, bits 2-3 line mode
+    bool operator==(const ShaderInfo&) const = default;
 };
 
 inline constexpr uint32_t kMaxUniformSize = 3840;
@@ -43,4 +43,4 @@ void write_uniform_data(std::vector<uint8_t>& buffer, const ShaderInfo& info, co
 // Builds the block on this thread's buffer and stages it with the runtime.
 BufferRange build_uniform(const ShaderInfo& info, const ShaderConfig& config);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

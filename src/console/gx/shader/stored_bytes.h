@@ -12,4 +12,4 @@ bool is_stored_word(size_t offset);
 // Reverses the bytes of every 32-bit field of a 2772-byte configuration in place.
 void swap_stored_words(uint8_t* bytes);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

@@ -7,7 +7,7 @@
 namespace vantor::gx {
 
 using Viewport = std::array<float, 6>;   // left, top, width, height, near, far
-using Scissor = std::array<uint32_t, 4>;  // left, top, width, height
+using Scissor = std::array<uint32_t, 4>; // left, top, width, height
 
 void target_size(uint32_t& width, uint32_t& height);
 Viewport viewport_to_target(const Viewport& viewport);
@@ -17,4 +17,4 @@ void apply_scissor(const Scissor& rect);
 void store_mapped_viewport(const Viewport& viewport);
 void store_mapped_scissor(const Scissor& rect);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

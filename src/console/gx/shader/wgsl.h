@@ -19,9 +19,9 @@ std::string build_shader_source(const ShaderConfig& config, uint8_t alpha_output
                                 ImmediateSource immediates = ImmediateSource::Immediate);
 
 struct AttrAddress {
-  std::string offset;
-  const char* buffer = "vbuf";
-  bool little_endian = false;
+    std::string offset;
+    const char* buffer = "vbuf";
+    bool little_endian = false;
 };
 
 AttrAddress attr_address(const VertexAttrConfig& record, uint32_t attr, const std::string& vidx, uint32_t stride,
@@ -35,4 +35,4 @@ std::string fetch_color_attr(const VertexAttrConfig& record, const char* buffer,
 // The fixed functions at the top of every module.
 const char* wgsl_prelude();
 
-}  // namespace vantor::gfx::gx
+} // namespace vantor::gfx::gx

@@ -3,7 +3,7 @@
 namespace vantor::gfx::gx {
 
 const char* wgsl_prelude() {
-  return R"(alias Words = ptr<storage, array<u32>, read>;
+    return R"(alias Words = ptr<storage, array<u32>, read>;
 
 fn bswap32(v: u32, le: bool) -> u32 {
     if (le) { return v; }
@@ -141,4 +141,4 @@ fn tev_overflow_vec4f(x: vec4f) -> vec4f {
 )";
 }
 
-}  // namespace vantor::gfx::gx
+} // namespace vantor::gfx::gx

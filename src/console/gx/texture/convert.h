@@ -11,25 +11,25 @@ namespace vantor::gfx {
 
 // An owning, zero-filled byte buffer of exact size; empty when nothing was converted.
 class TexelBuffer {
- public:
-  TexelBuffer() = default;
-  explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
-  uint8_t* data() const { return bytes_.get(); }
-  uint64_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+public:
+    TexelBuffer() = default;
+    explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
+    uint8_t* data() const { return bytes_.get(); }
+    uint64_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
- private:
-  std::unique_ptr<uint8_t[]> bytes_;
-  uint64_t size_ = 0;
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    uint64_t size_ = 0;
 };
 
 struct ConvertedTexture {
-  uint32_t format = 0;  // upload format; 0 (Undefined) in an empty result
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t mipCount = 1;
-  TexelBuffer data;  // empty: upload the source bytes unchanged
-  bool hasArbitraryMips = false;
+    uint32_t format = 0; // upload format; 0 (Undefined) in an empty result
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t mipCount = 1;
+    TexelBuffer data; // empty: upload the source bytes unchanged
+    bool hasArbitraryMips = false;
 };
 
 using ByteSpan = std::span<const uint8_t>;
@@ -64,4 +64,4 @@ TexelBuffer decode_bc1(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_r8_pc(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_rg8_pc(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -16,7 +16,7 @@ uint32_t clamp_mip_count(uint32_t width, uint32_t height, uint32_t mip_count);
 uint64_t texture_source_size(uint32_t code, uint32_t width, uint32_t height, uint32_t mip_count);
 uint64_t palette_source_size(uint32_t entry_count);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx
 
 namespace vantor::gfx {
 
@@ -40,4 +40,4 @@ std::string_view texture_format_name(uint32_t format);
 uint64_t texture_upload_size(uint32_t format, uint32_t width, uint32_t height, uint32_t mip_count);
 bool texture_size_is_block_aligned(uint32_t format, uint32_t width, uint32_t height);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -15,4 +15,4 @@ bool initialized();
 // Encodes one conversion; a variant above 2 is fatal.
 void encode(WGPUCommandEncoder encoder, const gx::PaletteConversionOp& op);
 
-}  // namespace vantor::gfx::tex_palette_conv
+} // namespace vantor::gfx::tex_palette_conv

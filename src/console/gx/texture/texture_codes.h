@@ -6,32 +6,32 @@
 namespace vantor::gx {
 
 enum TextureCode : uint32_t {
-  GX_TF_I4 = 0,
-  GX_TF_I8 = 1,
-  GX_TF_IA4 = 2,
-  GX_TF_IA8 = 3,
-  GX_TF_RGB565 = 4,
-  GX_TF_RGB5A3 = 5,
-  GX_TF_RGBA8 = 6,
-  GX_TF_C4 = 8,
-  GX_TF_C8 = 9,
-  GX_TF_C14X2 = 10,
-  GX_TF_CMPR = 14,
-  GX_TF_Z8 = 17,
-  GX_TF_Z16 = 19,
-  GX_TF_Z24X8 = 22,
-  GX_TF_R8_PC = 65,
-  GX_TF_RG8_PC = 67,
-  GX_TF_RGBA8_PC = 70,
-  GX_TF_BC1_PC = 78,
+    GX_TF_I4 = 0,
+    GX_TF_I8 = 1,
+    GX_TF_IA4 = 2,
+    GX_TF_IA8 = 3,
+    GX_TF_RGB565 = 4,
+    GX_TF_RGB5A3 = 5,
+    GX_TF_RGBA8 = 6,
+    GX_TF_C4 = 8,
+    GX_TF_C8 = 9,
+    GX_TF_C14X2 = 10,
+    GX_TF_CMPR = 14,
+    GX_TF_Z8 = 17,
+    GX_TF_Z16 = 19,
+    GX_TF_Z24X8 = 22,
+    GX_TF_R8_PC = 65,
+    GX_TF_RG8_PC = 67,
+    GX_TF_RGBA8_PC = 70,
+    GX_TF_BC1_PC = 78,
 };
 
 enum TlutFormat : uint32_t {
-  GX_TL_IA8 = 0,
-  GX_TL_RGB565 = 1,
-  GX_TL_RGB5A3 = 2,
+    GX_TL_IA8 = 0,
+    GX_TL_RGB565 = 1,
+    GX_TL_RGB5A3 = 2,
 };
 
 inline constexpr bool is_color_index(uint32_t code) { return code >= GX_TF_C4 && code <= GX_TF_C14X2; }
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

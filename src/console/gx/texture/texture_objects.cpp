@@ -21,183 +21,183 @@ constexpr WGPUTextureUsage kCopyUsage = WGPUTextureUsage_CopyDst | WGPUTextureUs
 
 WGPUStringView text(const std::string& s) { return WGPUStringView{s.data(), s.size()}; }
 
-TextureHandle make_texture(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t format,
-                           WGPUTextureUsage usage, std::string_view label, bool render) {
-  std::string name(label);
-  WGPUTextureDescriptor desc{};
-  desc.label = text(name);
-  desc.usage = usage;
-  desc.dimension = WGPUTextureDimension_2D;
-  desc.size = {width, height, 1};
-  desc.format = static_cast<WGPUTextureFormat>(format);
-  desc.mipLevelCount = mip_count;
-  desc.sampleCount = 1;
-  auto ref = std::make_shared<TextureRef>();
-  WGPUDevice device = texture_runtime().device();
-  if (device != nullptr) {
-    ref->texture = gpu::Handle<WGPUTexture>(wgpuDeviceCreateTexture(device, &desc));
-    std::string view_name = fmt::format("{} view", label);
-    WGPUTextureViewDescriptor view{};
-    view.label = text(view_name);
-    view.format = desc.format;
-    view.dimension = WGPUTextureViewDimension_2D;
-    view.baseMipLevel = 0;
-    view.mipLevelCount = render ? WGPU_MIP_LEVEL_COUNT_UNDEFINED : mip_count;
-    view.baseArrayLayer = 0;
-    view.arrayLayerCount = WGPU_ARRAY_LAYER_COUNT_UNDEFINED;
-    view.aspect = WGPUTextureAspect_Undefined;
-    if (ref->texture.get() != nullptr) {
-      ref->view = gpu::Handle<WGPUTextureView>(wgpuTextureCreateView(ref->texture.get(), &view));
+TextureHandle make_texture(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t format, WGPUTextureUsage usage,
+                           std::string_view label, bool render) {
+    std::string name(label);
+    WGPUTextureDescriptor desc{};
+    desc.label = text(name);
+    desc.usage = usage;
+    desc.dimension = WGPUTextureDimension_2D;
+    desc.size = {width, height, 1};
+    desc.format = static_cast<WGPUTextureFormat>(format);
+    desc.mipLevelCount = mip_count;
+    desc.sampleCount = 1;
+    auto ref = std::make_shared<TextureRef>();
+    WGPUDevice device = texture_runtime().device();
+    if (device != nullptr) {
+        ref->texture = gpu::Handle<WGPUTexture>(wgpuDeviceCreateTexture(device, &desc));
+        std::string view_name = fmt::format("{} view", label);
+        WGPUTextureViewDescriptor view{};
+        view.label = text(view_name);
+        view.format = desc.format;
+        view.dimension = WGPUTextureViewDimension_2D;
+        view.baseMipLevel = 0;
+        view.mipLevelCount = render ? WGPU_MIP_LEVEL_COUNT_UNDEFINED : mip_count;
+        view.baseArrayLayer = 0;
+        view.arrayLayerCount = WGPU_ARRAY_LAYER_COUNT_UNDEFINED;
+        view.aspect = WGPUTextureAspect_Undefined;
+        if (ref->texture.get() != nullptr) {
+            ref->view = gpu::Handle<WGPUTextureView>(wgpuTextureCreateView(ref->texture.get(), &view));
+        }
+        if (render) ref->render_view = ref->view;
     }
-    if (render) ref->render_view = ref->view;
-  }
-  ref->width = width;
-  ref->height = height;
-  ref->depth = 1;
-  ref->format = format;
-  ref->mip_count = mip_count;
-  return ref;
+    ref->width = width;
+    ref->height = height;
+    ref->depth = 1;
+    ref->format = format;
+    ref->mip_count = mip_count;
+    return ref;
 }
 
 // Uploads every level from `bytes` (converted texels or the caller's bytes) and returns the
 // number of bytes used. Never reads past `available`: missing bytes upload as zero.
 uint64_t upload_levels(const TextureHandle& texture, const uint8_t* bytes, uint64_t available) {
-  uint32_t info = texture_format_info(texture->format);
-  uint64_t needed = texture_upload_size(texture->format, texture->width, texture->height, texture->mip_count);
-  std::vector<uint8_t> padded;
-  if (available < needed || bytes == nullptr) {
-    padded.assign(needed, 0);
-    if (bytes != nullptr && available != 0) std::memcpy(padded.data(), bytes, available);
-    bytes = padded.data();
-  }
-  uint64_t offset = 0;
-  for (uint32_t level = 0; level < texture->mip_count; ++level) {
-    uint32_t w = texture->width >> level, h = texture->height >> level;
-    WGPUExtent3D extent = block_aligned_extent({w ? w : 1, h ? h : 1, 1}, texture->format);
-    uint32_t bytes_per_row = extent.width / block_width(info) * block_bytes(info);
-    uint32_t rows = extent.height / block_height(info);
-    texture_runtime().push_texture_data(bytes + offset, bytes_per_row, rows, texture, level, extent.width,
-                                        extent.height);
-    offset += uint64_t{bytes_per_row} * rows;
-  }
-  return offset;
+    uint32_t info = texture_format_info(texture->format);
+    uint64_t needed = texture_upload_size(texture->format, texture->width, texture->height, texture->mip_count);
+    std::vector<uint8_t> padded;
+    if (available < needed || bytes == nullptr) {
+        padded.assign(needed, 0);
+        if (bytes != nullptr && available != 0) std::memcpy(padded.data(), bytes, available);
+        bytes = padded.data();
+    }
+    uint64_t offset = 0;
+    for (uint32_t level = 0; level < texture->mip_count; ++level) {
+        uint32_t w = texture->width >> level, h = texture->height >> level;
+        WGPUExtent3D extent = block_aligned_extent({w ? w : 1, h ? h : 1, 1}, texture->format);
+        uint32_t bytes_per_row = extent.width / block_width(info) * block_bytes(info);
+        uint32_t rows = extent.height / block_height(info);
+        texture_runtime().push_texture_data(bytes + offset, bytes_per_row, rows, texture, level, extent.width,
+                                            extent.height);
+        offset += uint64_t{bytes_per_row} * rows;
+    }
+    return offset;
 }
 
-}  // namespace
+} // namespace
 
 WGPUExtent3D block_aligned_extent(WGPUExtent3D extent, uint32_t format) {
-  uint32_t info = texture_format_info(format);
-  uint32_t bw = block_width(info), bh = block_height(info);
-  return {(extent.width + bw - 1) / bw * bw, (extent.height + bh - 1) / bh * bh, extent.depthOrArrayLayers};
+    uint32_t info = texture_format_info(format);
+    uint32_t bw = block_width(info), bh = block_height(info);
+    return {(extent.width + bw - 1) / bw * bw, (extent.height + bh - 1) / bh * bh, extent.depthOrArrayLayers};
 }
 
 TextureHandle create_static_texture_2d(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t code,
                                        std::string_view label) {
-  uint32_t format = host_texture_format(code);
-  // A compressed texture must be whole blocks: other sizes are decoded to RGBA8 instead.
-  if (block_compressed(texture_format_info(format)) && !texture_size_is_block_aligned(format, width, height)) {
-    format = WGPUTextureFormat_RGBA8Unorm;
-  }
-  mip_count = clamp_mip_count(width, height, mip_count);
-  TextureHandle ref = make_texture(width, height, mip_count, format, kCopyUsage | WGPUTextureUsage_TextureBinding,
-                                   label, false);
-  ref->gx_format = static_cast<int32_t>(code);
-  return ref;
+    uint32_t format = host_texture_format(code);
+    // A compressed texture must be whole blocks: other sizes are decoded to RGBA8 instead.
+    if (block_compressed(texture_format_info(format)) && !texture_size_is_block_aligned(format, width, height)) {
+        format = WGPUTextureFormat_RGBA8Unorm;
+    }
+    mip_count = clamp_mip_count(width, height, mip_count);
+    TextureHandle ref =
+        make_texture(width, height, mip_count, format, kCopyUsage | WGPUTextureUsage_TextureBinding, label, false);
+    ref->gx_format = static_cast<int32_t>(code);
+    return ref;
 }
 
 namespace {
 
 // Converts console data for a texture as created; empty when the bytes upload unchanged.
 ConvertedTexture convert_for(const TextureRef& texture, uint32_t code, TextureSpan data) {
-  uint64_t size = data.size == kUnsizedSpan ? texture_source_size(code, texture.width, texture.height,
-                                                                  texture.mip_count)
-                                            : data.size;
-  ByteSpan span(data.data, data.data ? size : 0);
-  if (code == GX_TF_BC1_PC && texture.format == WGPUTextureFormat_RGBA8Unorm && host_format_supported(code)) {
-    // Native BC1 refused for an unaligned size: decode like a device without BC.
-    ConvertedTexture out;
-    uint64_t needed = texture_source_size(code, texture.width, texture.height, texture.mip_count);
-    std::vector<uint8_t> padded(needed, 0);
-    if (span.data() && !span.empty()) std::memcpy(padded.data(), span.data(), std::min<uint64_t>(needed, span.size()));
-    out.format = WGPUTextureFormat_RGBA8Unorm;
-    out.data = decode_bc1(padded.data(), texture.width, texture.height, texture.mip_count);
-    return out;
-  }
-  return convert_texture(code, texture.width, texture.height, texture.mip_count, span);
+    uint64_t size = data.size == kUnsizedSpan
+                        ? texture_source_size(code, texture.width, texture.height, texture.mip_count)
+                        : data.size;
+    ByteSpan span(data.data, data.data ? size : 0);
+    if (code == GX_TF_BC1_PC && texture.format == WGPUTextureFormat_RGBA8Unorm && host_format_supported(code)) {
+        // Native BC1 refused for an unaligned size: decode like a device without BC.
+        ConvertedTexture out;
+        uint64_t needed = texture_source_size(code, texture.width, texture.height, texture.mip_count);
+        std::vector<uint8_t> padded(needed, 0);
+        if (span.data() && !span.empty())
+            std::memcpy(padded.data(), span.data(), std::min<uint64_t>(needed, span.size()));
+        out.format = WGPUTextureFormat_RGBA8Unorm;
+        out.data = decode_bc1(padded.data(), texture.width, texture.height, texture.mip_count);
+        return out;
+    }
+    return convert_texture(code, texture.width, texture.height, texture.mip_count, span);
 }
 
 void warn_unused(uint64_t used, uint32_t given, std::string_view prefix) {
-  if (given != kUnsizedSpan && used < given) {
-    log_at(modules::gfx, VANTOR_LOG_WARNING, "{}texture used {} bytes, but given {} bytes", prefix, used, given);
-  }
+    if (given != kUnsizedSpan && used < given) {
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}texture used {} bytes, but given {} bytes", prefix, used, given);
+    }
 }
 
-}  // namespace
+} // namespace
 
 TextureHandle new_static_texture_2d(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t code,
                                     TextureSpan data, bool palette, std::string_view label) {
-  TextureHandle ref = create_static_texture_2d(width, height, palette ? 1 : mip_count, code, label);
-  ConvertedTexture converted;
-  if (palette) {
-    uint64_t size = data.size == kUnsizedSpan ? palette_source_size(width) : data.size;
-    converted = convert_tlut(code, width, ByteSpan(data.data, data.data ? size : 0));
-    ref->format = WGPUTextureFormat_RGBA8Unorm;
-  } else {
-    converted = convert_for(*ref, code, data);
-  }
-  uint64_t used;
-  if (!converted.data.empty()) {
-    ref->has_arbitrary_mips = converted.hasArbitraryMips;
-    used = upload_levels(ref, converted.data.data(), converted.data.size());
-  } else {
-    used = upload_levels(ref, data.data, data.size == kUnsizedSpan ? ~uint64_t{0} : data.size);
-  }
-  warn_unused(static_cast<uint32_t>(used), data.size, fmt::format("new_static_texture_2d[{}]: ", label));
-  return ref;
+    TextureHandle ref = create_static_texture_2d(width, height, palette ? 1 : mip_count, code, label);
+    ConvertedTexture converted;
+    if (palette) {
+        uint64_t size = data.size == kUnsizedSpan ? palette_source_size(width) : data.size;
+        converted = convert_tlut(code, width, ByteSpan(data.data, data.data ? size : 0));
+        ref->format = WGPUTextureFormat_RGBA8Unorm;
+    } else {
+        converted = convert_for(*ref, code, data);
+    }
+    uint64_t used;
+    if (!converted.data.empty()) {
+        ref->has_arbitrary_mips = converted.hasArbitraryMips;
+        used = upload_levels(ref, converted.data.data(), converted.data.size());
+    } else {
+        used = upload_levels(ref, data.data, data.size == kUnsizedSpan ? ~uint64_t{0} : data.size);
+    }
+    warn_unused(static_cast<uint32_t>(used), data.size, fmt::format("new_static_texture_2d[{}]: ", label));
+    return ref;
 }
 
 void write_texture(const TextureHandle& texture, TextureSpan data) {
-  ConvertedTexture converted;
-  if (texture->gx_format != -1) {
-    converted = convert_for(*texture, static_cast<uint32_t>(texture->gx_format), data);
-    texture->has_arbitrary_mips = converted.hasArbitraryMips;
-  }
-  uint64_t used = converted.data.empty()
-                      ? upload_levels(texture, data.data, data.size == kUnsizedSpan ? ~uint64_t{0} : data.size)
-                      : upload_levels(texture, converted.data.data(), converted.data.size());
-  warn_unused(static_cast<uint32_t>(used), data.size, "write_texture: ");
+    ConvertedTexture converted;
+    if (texture->gx_format != -1) {
+        converted = convert_for(*texture, static_cast<uint32_t>(texture->gx_format), data);
+        texture->has_arbitrary_mips = converted.hasArbitraryMips;
+    }
+    uint64_t used = converted.data.empty()
+                        ? upload_levels(texture, data.data, data.size == kUnsizedSpan ? ~uint64_t{0} : data.size)
+                        : upload_levels(texture, converted.data.data(), converted.data.size());
+    warn_unused(static_cast<uint32_t>(used), data.size, "write_texture: ");
 }
 
 TextureHandle new_render_texture_2d(uint32_t width, uint32_t height, uint32_t code, std::string_view label) {
-  TextureHandle ref = make_texture(width, height, 1, host_texture_format(code),
-                                   WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding |
-                                       WGPUTextureUsage_RenderAttachment,
-                                   label, true);
-  ref->gx_format = static_cast<int32_t>(code);
-  return ref;
+    TextureHandle ref = make_texture(
+        width, height, 1, host_texture_format(code),
+        WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
+    ref->gx_format = static_cast<int32_t>(code);
+    return ref;
 }
 
 TextureHandle new_resolve_texture_2d(uint32_t width, uint32_t height, uint32_t code, std::string_view label) {
-  TextureHandle ref = make_texture(
-      width, height, 1, texture_runtime().efb_color_format(),
-      kCopyUsage | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
-  ref->gx_format = static_cast<int32_t>(code);
-  return ref;
+    TextureHandle ref =
+        make_texture(width, height, 1, texture_runtime().efb_color_format(),
+                     kCopyUsage | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, label, true);
+    ref->gx_format = static_cast<int32_t>(code);
+    return ref;
 }
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx
 
 namespace vantor::gx {
 
 namespace {
 
 struct FilterModes {
-  WGPUFilterMode filter;
-  WGPUMipmapFilterMode mip;
+    WGPUFilterMode filter;
+    WGPUMipmapFilterMode mip;
 };
 
 FilterModes filter_modes(uint32_t gx_filter) {
-  switch (gx_filter) {
+    switch (gx_filter) {
     case 0: return {WGPUFilterMode_Nearest, WGPUMipmapFilterMode_Undefined};
     case 1: return {WGPUFilterMode_Linear, WGPUMipmapFilterMode_Undefined};
     case 2: return {WGPUFilterMode_Nearest, WGPUMipmapFilterMode_Nearest};
@@ -205,64 +205,64 @@ FilterModes filter_modes(uint32_t gx_filter) {
     case 4: return {WGPUFilterMode_Nearest, WGPUMipmapFilterMode_Linear};
     case 5: return {WGPUFilterMode_Linear, WGPUMipmapFilterMode_Linear};
     default: log_fatal(modules::gfx, "invalid filter mode {}", gx_filter);
-  }
+    }
 }
 
 uint16_t max_anisotropy(uint32_t setting, uint16_t limit) {
-  switch (setting) {
+    switch (setting) {
     case 0:
     case 3: return 1;
     case 1: return static_cast<uint16_t>(limit / 2 > 1 ? limit / 2 : 1);
     case 2: return static_cast<uint16_t>(limit > 1 ? limit : 1);
     default: log_fatal(modules::gfx, "invalid aniso {}", setting);
-  }
+    }
 }
 
 WGPUAddressMode wrap_mode(uint32_t wrap) {
-  switch (wrap) {
+    switch (wrap) {
     case 0: return WGPUAddressMode_ClampToEdge;
     case 1: return WGPUAddressMode_Repeat;
     case 2: return WGPUAddressMode_MirrorRepeat;
     default: log_fatal(modules::gfx, "invalid wrap mode {}", wrap);
-  }
+    }
 }
 
-}  // namespace
+} // namespace
 
 WGPUSamplerDescriptor sampler_descriptor(const gfx::TextureRef* texture, uint32_t mode, uint32_t lod) {
-  static constexpr uint32_t kMinFilter[8] = {0, 2, 4, 0, 1, 3, 5, 0};
-  FilterModes min = filter_modes(kMinFilter[(mode >> 5) & 7]);
-  FilterModes mag = filter_modes((mode >> 4) & 1);
-  uint16_t limit = texture_runtime().anisotropy_limit();
-  uint16_t aniso = max_anisotropy((mode >> 19) & 3, limit == 0 ? 16 : limit);
-  WGPUMipmapFilterMode m = min.mip;
+    static constexpr uint32_t kMinFilter[8] = {0, 2, 4, 0, 1, 3, 5, 0};
+    FilterModes min = filter_modes(kMinFilter[(mode >> 5) & 7]);
+    FilterModes mag = filter_modes((mode >> 4) & 1);
+    uint16_t limit = texture_runtime().anisotropy_limit();
+    uint16_t aniso = max_anisotropy((mode >> 19) & 3, limit == 0 ? 16 : limit);
+    WGPUMipmapFilterMode m = min.mip;
 
-  WGPUSamplerDescriptor d{};
-  d.label = WGPUStringView{"Generated Filtering Sampler", WGPU_STRLEN};
-  d.addressModeU = wrap_mode(mode & 3);
-  d.addressModeV = wrap_mode((mode >> 2) & 3);
-  d.addressModeW = WGPUAddressMode_Repeat;
-  d.compare = WGPUCompareFunction_Undefined;
-  if (texture != nullptr && texture->is_replacement) {
-    d.lodMinClamp = 0;
-    d.lodMaxClamp = 1000;
-    d.mipmapFilter = m == WGPUMipmapFilterMode_Undefined ? WGPUMipmapFilterMode_Nearest : m;
-  } else {
-    bool mips = m != WGPUMipmapFilterMode_Undefined;
-    d.lodMinClamp = mips ? float(lod & 0xFF) / 16.f : 0.f;
-    d.lodMaxClamp = mips ? float((lod >> 8) & 0xFF) / 16.f : 0.f;
-    d.mipmapFilter = m;
-  }
-  d.minFilter = min.filter;
-  d.magFilter = mag.filter;
-  d.maxAnisotropy = 1;
-  bool plain = (texture != nullptr && texture->has_arbitrary_mips) || m == WGPUMipmapFilterMode_Undefined;
-  if (!plain && aniso > 1) {
-    d.minFilter = d.magFilter = WGPUFilterMode_Linear;
-    d.mipmapFilter = WGPUMipmapFilterMode_Linear;
-    d.maxAnisotropy = aniso;
-  }
-  return d;
+    WGPUSamplerDescriptor d{};
+    d.label = WGPUStringView{"Generated Filtering Sampler", WGPU_STRLEN};
+    d.addressModeU = wrap_mode(mode & 3);
+    d.addressModeV = wrap_mode((mode >> 2) & 3);
+    d.addressModeW = WGPUAddressMode_Repeat;
+    d.compare = WGPUCompareFunction_Undefined;
+    if (texture != nullptr && texture->is_replacement) {
+        d.lodMinClamp = 0;
+        d.lodMaxClamp = 1000;
+        d.mipmapFilter = m == WGPUMipmapFilterMode_Undefined ? WGPUMipmapFilterMode_Nearest : m;
+    } else {
+        bool mips = m != WGPUMipmapFilterMode_Undefined;
+        d.lodMinClamp = mips ? float(lod & 0xFF) / 16.f : 0.f;
+        d.lodMaxClamp = mips ? float((lod >> 8) & 0xFF) / 16.f : 0.f;
+        d.mipmapFilter = m;
+    }
+    d.minFilter = min.filter;
+    d.magFilter = mag.filter;
+    d.maxAnisotropy = 1;
+    bool plain = (texture != nullptr && texture->has_arbitrary_mips) || m == WGPUMipmapFilterMode_Undefined;
+    if (!plain && aniso > 1) {
+        d.minFilter = d.magFilter = WGPUFilterMode_Linear;
+        d.mipmapFilter = WGPUMipmapFilterMode_Linear;
+        d.maxAnisotropy = aniso;
+    }
+    return d;
 }
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

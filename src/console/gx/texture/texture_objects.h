@@ -15,8 +15,8 @@ namespace vantor::gfx {
 // Bytes handed in by a caller; a size of kUnsizedSpan means "unknown" (no size check).
 inline constexpr uint32_t kUnsizedSpan = 0xFFFFFFFF;
 struct TextureSpan {
-  const uint8_t* data = nullptr;
-  uint32_t size = kUnsizedSpan;
+    const uint8_t* data = nullptr;
+    uint32_t size = kUnsizedSpan;
 };
 
 TextureHandle create_static_texture_2d(uint32_t width, uint32_t height, uint32_t mip_count, uint32_t code,
@@ -31,11 +31,11 @@ TextureHandle new_render_texture_2d(uint32_t width, uint32_t height, uint32_t co
 TextureHandle new_resolve_texture_2d(uint32_t width, uint32_t height, uint32_t code, std::string_view label);
 WGPUExtent3D block_aligned_extent(WGPUExtent3D extent, uint32_t format);
 
-}  // namespace vantor::gfx
+} // namespace vantor::gfx
 
 namespace vantor::gx {
 
 // The sampler of a texture map from its mode and LOD words and the bound texture (may be null).
 WGPUSamplerDescriptor sampler_descriptor(const gfx::TextureRef* texture, uint32_t mode, uint32_t lod);
 
-}  // namespace vantor::gx
+} // namespace vantor::gx

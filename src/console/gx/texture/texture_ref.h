@@ -8,4 +8,4 @@
 namespace vantor::gfx {
 // Shared ownership: the last holder releases the texture and its views.
 using TextureHandle = std::shared_ptr<TextureRef>;
-}  // namespace vantor::gfx
+} // namespace vantor::gfx

@@ -36,18 +36,18 @@ void ReleaseTextures(RenderInterface* render_interface = nullptr);
 void ReleaseFontResources();
 
 class Factory {
- public:
-  static SharedPtr<StyleSheetContainer> InstanceStyleSheetString(const String& string);
-  static SharedPtr<StyleSheetContainer> InstanceStyleSheetFile(const String& file_name);
-  static void ClearStyleSheetCache();
-  static void RegisterDecoratorInstancer(const String& name, DecoratorInstancer* instancer);
-  static DecoratorInstancer* GetDecoratorInstancer(const String& name);
-  static void RegisterFilterInstancer(const String& name, FilterInstancer* instancer);
-  static FilterInstancer* GetFilterInstancer(const String& name);
-  static void RegisterEventListenerInstancer(void*) {}
-  // Creates an element for a tag (form controls and replaced elements get their own classes).
-  static ElementPtr InstanceElement(Element* parent, const String& instancer, const String& tag,
-                                    const XMLAttributes& attributes);
+public:
+    static SharedPtr<StyleSheetContainer> InstanceStyleSheetString(const String& string);
+    static SharedPtr<StyleSheetContainer> InstanceStyleSheetFile(const String& file_name);
+    static void ClearStyleSheetCache();
+    static void RegisterDecoratorInstancer(const String& name, DecoratorInstancer* instancer);
+    static DecoratorInstancer* GetDecoratorInstancer(const String& name);
+    static void RegisterFilterInstancer(const String& name, FilterInstancer* instancer);
+    static FilterInstancer* GetFilterInstancer(const String& name);
+    static void RegisterEventListenerInstancer(void*) {}
+    // Creates an element for a tag (form controls and replaced elements get their own classes).
+    static ElementPtr InstanceElement(Element* parent, const String& instancer, const String& tag,
+                                      const XMLAttributes& attributes);
 };
 
-}  // namespace Rml
+} // namespace Rml

@@ -7,13 +7,13 @@
 namespace Rml::font {
 
 struct FontMetrics {
-  float size = 0;
-  float ascent = 0;
-  float descent = 0;  // positive, below the baseline
-  float line_spacing = 0;
-  float underline_position = 0;
-  float underline_thickness = 1;
-  float x_height = 0;
+    float size = 0;
+    float ascent = 0;
+    float descent = 0; // positive, below the baseline
+    float line_spacing = 0;
+    float underline_position = 0;
+    float underline_thickness = 1;
+    float x_height = 0;
 };
 
 bool LoadFace(SharedPtr<Vector<byte>> data, const String& family_override, Style::FontStyle style,
@@ -37,4 +37,4 @@ void ReleaseAll();
 void ReleaseTextures();
 bool HasFaces();
 
-}  // namespace Rml::font
+} // namespace Rml::font

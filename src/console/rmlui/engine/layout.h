@@ -9,4 +9,4 @@ namespace Rml::layout {
 void UpdateStyles(Element* root);
 void LayoutDocument(ElementDocument* document, Vector2f viewport);
 
-}  // namespace Rml::layout
+} // namespace Rml::layout

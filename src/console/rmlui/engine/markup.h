@@ -6,9 +6,9 @@
 namespace Rml::markup {
 
 struct DocumentHead {
-  String title;
-  StringList style_sheet_paths;   // <link type="text/rcss" href>
-  StringList inline_style_sheets;  // <style> contents
+    String title;
+    StringList style_sheet_paths;   // <link type="text/rcss" href>
+    StringList inline_style_sheets; // <style> contents
 };
 
 // Parses a whole document: head into `head`, the body's attributes and children into `body`.
@@ -21,4 +21,4 @@ String Escape(const String& text);
 // Decodes entities (&amp; &lt; &gt; &quot; &apos; &nbsp; &#N; &#xN;).
 String DecodeEntities(const String& text);
 
-}  // namespace Rml::markup
+} // namespace Rml::markup

@@ -8,4 +8,4 @@ namespace Rml::paint {
 
 void RenderElementTree(Element* root, RenderManager& manager);
 
-}  // namespace Rml::paint
+} // namespace Rml::paint

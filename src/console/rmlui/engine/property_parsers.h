@@ -18,4 +18,4 @@ bool ParseBoxShadows(const String& value, Vector<BoxShadow>& out);
 // Seconds from "0.5s" or "500ms".
 bool ParseTime(const String& value, float& out);
 
-}  // namespace Rml
+} // namespace Rml

@@ -18,4 +18,4 @@ void LayoutParts(Element* owner, Axis axis);
 void PlaceSliders(Element* owner);
 bool IsPart(const Element* element);
 
-}  // namespace Rml::scrollbar
+} // namespace Rml::scrollbar

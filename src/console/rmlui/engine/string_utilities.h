@@ -26,5 +26,5 @@ size_t NextUTF8(const String& s, size_t i);
 // Case change for text-transform: 1 capitalize, 2 upper case, 3 lower case (Latin, Greek, Cyrillic).
 String TransformCase(const String& s, int mode);
 
-}  // namespace StringUtilities
-}  // namespace Rml
+} // namespace StringUtilities
+} // namespace Rml

@@ -25,26 +25,27 @@ enum class FlexWrap : uint8_t { Nowrap, Wrap, WrapReverse };
 enum class JustifyContent : uint8_t { FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly };
 enum class AlignItems : uint8_t { Stretch, FlexStart, FlexEnd, Center, Baseline };
 enum class AlignSelf : uint8_t { Auto, Stretch, FlexStart, FlexEnd, Center, Baseline };
-}  // namespace Style
+} // namespace Style
 
 class PropertySpecification;
 
 class StyleSheetSpecification {
- public:
-  static PropertyDefinition& RegisterProperty(const String& property_name, const String& default_value, bool inherited,
-                                              bool forces_layout = false);
-  static ShorthandId RegisterShorthand(const String& shorthand_name, const String& property_names, ShorthandType type);
-  static const PropertyDefinition* GetProperty(const String& property_name);
-  static const PropertyDefinition* GetProperty(PropertyId id);
-  static PropertyId GetPropertyId(const String& property_name);
-  static String GetPropertyName(PropertyId id);
-  static const ShorthandDefinition* GetShorthandDefinition(const String& name);
-  static bool ParsePropertyDeclaration(PropertyDictionary& dictionary, const String& property_name,
-                                       const String& property_value);
-  static const PropertySpecification& GetPropertySpecification();
+public:
+    static PropertyDefinition& RegisterProperty(const String& property_name, const String& default_value,
+                                                bool inherited, bool forces_layout = false);
+    static ShorthandId RegisterShorthand(const String& shorthand_name, const String& property_names,
+                                         ShorthandType type);
+    static const PropertyDefinition* GetProperty(const String& property_name);
+    static const PropertyDefinition* GetProperty(PropertyId id);
+    static PropertyId GetPropertyId(const String& property_name);
+    static String GetPropertyName(PropertyId id);
+    static const ShorthandDefinition* GetShorthandDefinition(const String& name);
+    static bool ParsePropertyDeclaration(PropertyDictionary& dictionary, const String& property_name,
+                                         const String& property_value);
+    static const PropertySpecification& GetPropertySpecification();
 
-  // Built-in definitions; done once on first use and kept for the process.
-  static void Initialise();
+    // Built-in definitions; done once on first use and kept for the process.
+    static void Initialise();
 };
 
-}  // namespace Rml
+} // namespace Rml

@@ -9,15 +9,14 @@
 class QKRDvdFile;
 
 class QKRDecomp {
- public:
-  // 0 none, 1 Yay0, 2 Yaz0, from the first four bytes.
-  static int32_t check_compression(const void* data);
-  // Decodes in the calling thread: at most `length` bytes after `skip` decoded bytes.
-  // Returns whether the block decoded without error (errors are reported).
-  static bool order_sync(const void* source, uint32_t source_size, void* destination, uint32_t length,
-                         uint32_t skip);
-  static szs::Result decode(const void* source, uint32_t source_size, void* destination, uint32_t length,
-                            uint32_t skip);
+public:
+    // 0 none, 1 Yay0, 2 Yaz0, from the first four bytes.
+    static int32_t check_compression(const void* data);
+    // Decodes in the calling thread: at most `length` bytes after `skip` decoded bytes.
+    // Returns whether the block decoded without error (errors are reported).
+    static bool order_sync(const void* source, uint32_t source_size, void* destination, uint32_t length, uint32_t skip);
+    static szs::Result decode(const void* source, uint32_t source_size, void* destination, uint32_t length,
+                              uint32_t skip);
 };
 
 // The pull side of a streaming decode: fills `buffer` with up to `length` input bytes from
@@ -27,15 +26,15 @@ using SzsReader = int32_t (*)(void* context, uint8_t* buffer, uint32_t length, u
 using SzsWriter = bool (*)(void* context, const uint8_t* data, uint32_t length);
 
 struct SzsStreamJob {
-  SzsReader read;
-  void* read_context;
-  uint32_t input_length;    // compressed bytes available
-  uint32_t max_output;      // most bytes delivered
-  uint32_t decoded_offset;  // decoded bytes skipped first
-  uint8_t* destination;     // direct output, or null to use `write`
-  SzsWriter write;
-  void* write_context;
-  uint32_t piece_size;      // bytes per write (multiple of 32) when writing through `write`
+    SzsReader read;
+    void* read_context;
+    uint32_t input_length;   // compressed bytes available
+    uint32_t max_output;     // most bytes delivered
+    uint32_t decoded_offset; // decoded bytes skipped first
+    uint8_t* destination;    // direct output, or null to use `write`
+    SzsWriter write;
+    void* write_context;
+    uint32_t piece_size; // bytes per write (multiple of 32) when writing through `write`
 };
 
 // Runs a streaming decode; 0 on success, -1 on a read failure, wrong magic or broken data.

@@ -111,8 +111,7 @@ protected:
     std::filesystem::path seed_db() const { return std::filesystem::path(resource_dir) / "initial_pipeline_cache.db"; }
 
     // Resolves a configuration of the fixture kinds under the EFB layout.
-    uint64_t resolve(int type, int32_t version, uint32_t salt,
-                     PipelinePriority priority = PipelinePriority::Normal) {
+    uint64_t resolve(int type, int32_t version, uint32_t salt, PipelinePriority priority = PipelinePriority::Normal) {
         auto bytes = fixtures::pipeline_config(type, version, salt);
         return resolve_pipeline(static_cast<ShaderType>(type), bytes, host.efb_layout(), priority);
     }
@@ -127,4 +126,4 @@ private:
     std::string cache_holder_, resource_holder_;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -16,7 +16,7 @@ using namespace vantor::gfx::pipeline_cache;
 namespace {
 
 struct Fake {
-    int count = 1;  // pipelines produced: 0 failed, 2 with an alpha prepass
+    int count = 1; // pipelines produced: 0 failed, 2 with an alpha prepass
     uint64_t id = 0;
     int pipeline_count() const { return count; }
     bool usable() const { return count > 0; }
@@ -70,8 +70,8 @@ struct Counters {
 TEST(CompileSchedulerTest, InlineBudgetRows) {
     struct Row {
         const char* name;
-        std::vector<std::pair<int, RequestPriority>> requests;  // pipeline count, priority
-        size_t compiled_inline;  // compiled before end_frame
+        std::vector<std::pair<int, RequestPriority>> requests; // pipeline count, priority
+        size_t compiled_inline;                                // compiled before end_frame
         size_t compiled_after_end_frame;
     };
     const RequestPriority N = RequestPriority::Normal, B = RequestPriority::Blocking, P = RequestPriority::Precompile;
@@ -94,7 +94,7 @@ TEST(CompileSchedulerTest, InlineBudgetRows) {
             s.lookup_or_compile(k, jobs.make(k, count), priority);
         }
         EXPECT_EQ(jobs.compiled().size(), row.compiled_inline) << row.name;
-        s.end_frame();  // the budget is spent: nothing more this frame
+        s.end_frame(); // the budget is spent: nothing more this frame
         EXPECT_EQ(jobs.compiled().size(), row.compiled_after_end_frame) << row.name;
         s.begin_frame();
         s.end_frame();
@@ -131,7 +131,7 @@ TEST(CompileSchedulerTest, FailedCompilesStayAndAreReportedOnce) {
     Scheduler s;
     s.start(false, counters.hooks());
     s.lookup_or_compile(7, jobs.make(7, 0), RequestPriority::Normal);
-    s.lookup_or_compile(7, jobs.make(7, 0), RequestPriority::Blocking);  // found: neither compiles nor waits
+    s.lookup_or_compile(7, jobs.make(7, 0), RequestPriority::Blocking); // found: neither compiles nor waits
     Fake out;
     EXPECT_FALSE(s.find_compiled(7, out));
     EXPECT_TRUE(s.is_compiled(7));
@@ -168,8 +168,8 @@ TEST(CompileSchedulerTest, CompileThreadServesHighQueueFirst) {
     s.lookup_or_compile(2, jobs.make(2), RequestPriority::Precompile);
     s.lookup_or_compile(3, jobs.make(3), RequestPriority::Normal);
     s.lookup_or_compile(4, jobs.make(4), RequestPriority::Precompile);
-    s.lookup_or_compile(2, jobs.make(2), RequestPriority::Normal);      // to the back of the high queue
-    s.lookup_or_compile(4, jobs.make(4), RequestPriority::Precompile);  // stays
+    s.lookup_or_compile(2, jobs.make(2), RequestPriority::Normal);     // to the back of the high queue
+    s.lookup_or_compile(4, jobs.make(4), RequestPriority::Precompile); // stays
     // Blocking requests from other threads go to the front; the latest first.
     std::atomic<int> returned{0};
     std::thread b1([&] {
@@ -226,10 +226,10 @@ TEST(CompileSchedulerTest, StopDiscardsQueuedWorkAndReleasesWaiters) {
     b.open();
     stopper.join();
     waiter.join();
-    EXPECT_LE(jobs.compiled().size(), 1u);  // only the job that was running
+    EXPECT_LE(jobs.compiled().size(), 1u); // only the job that was running
     EXPECT_EQ(counters.queued.load(), 0u);
     EXPECT_EQ(counters.created.load(), 0u);
     EXPECT_FALSE(s.is_compiled(2));
 }
 
-}  // namespace
+} // namespace

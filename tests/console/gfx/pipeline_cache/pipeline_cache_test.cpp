@@ -34,7 +34,7 @@ TEST_F(Cache, FirstRunCreatesTheFileAndStoresEveryNewConfiguration) {
     uint64_t clear = resolve(0, 5, 2);
     host.frame = 41;
     uint64_t rml = resolve(2, 3, 3);
-    EXPECT_EQ(resolve(1, 13, 1), gx);  // same configuration and layout: same key, no compile
+    EXPECT_EQ(resolve(1, 13, 1), gx); // same configuration and layout: same key, no compile
     EXPECT_EQ(host.compiles().size(), 3u);
     EXPECT_NE(gx, clear);
     shutdown();
@@ -77,7 +77,7 @@ TEST_F(Cache, ReloadPrecompilesInFirstUseOrderAndKeepsTheEarliestFrame) {
     }
     restart();
     // RmlUi rows carry frame 0 and come first; then ascending first use.
-    end_frame();  // compile what the budget left queued
+    end_frame(); // compile what the budget left queued
     begin_frame();
     end_frame();
     std::vector<uint32_t> frames;
@@ -128,17 +128,17 @@ TEST_F(Cache, SchemaAndConfigVersionRows) {
     std::filesystem::remove(user_db());
 
     auto blob_mismatch = fixtures::pipeline_row(1, 12, 4, 4);
-    blob_mismatch.config_version = 13;  // column current, embedded version outdated
+    blob_mismatch.config_version = 13; // column current, embedded version outdated
     auto short_clear = fixtures::pipeline_row(0, 5, 6, 6, 12);
     std::vector<fixtures::PipelineRow> rows = {
-        fixtures::pipeline_row(1, 13, 1, 1),  // current: loaded
-        fixtures::pipeline_row(1, 12, 2, 2),  // outdated: deleted
-        fixtures::pipeline_row(1, 14, 3, 3),  // newer: kept, never loaded
-        blob_mismatch,                        // skipped at every load, never deleted
-        fixtures::pipeline_row(0, 4, 5, 5),   // outdated clear: deleted
-        short_clear,                          // wrong size: skipped
-        fixtures::pipeline_row(2, 3, 7, 0),   // current RmlUi: loaded
-        fixtures::pipeline_row(2, 2, 8, 0),   // outdated RmlUi: deleted
+        fixtures::pipeline_row(1, 13, 1, 1), // current: loaded
+        fixtures::pipeline_row(1, 12, 2, 2), // outdated: deleted
+        fixtures::pipeline_row(1, 14, 3, 3), // newer: kept, never loaded
+        blob_mismatch,                       // skipped at every load, never deleted
+        fixtures::pipeline_row(0, 4, 5, 5),  // outdated clear: deleted
+        short_clear,                         // wrong size: skipped
+        fixtures::pipeline_row(2, 3, 7, 0),  // current RmlUi: loaded
+        fixtures::pipeline_row(2, 2, 8, 0),  // outdated RmlUi: deleted
     };
     ASSERT_TRUE(fixtures::write_pipeline_cache_db(user_db(), rows));
     initialize();
@@ -159,7 +159,7 @@ TEST_F(Cache, MissingFolderRunsWithoutPersistence) {
     EXPECT_EQ(host.compiles().size(), 1u);
     EXPECT_EQ(writer_backlog(), 0u);
     shutdown();
-    EXPECT_FALSE(database_disabled());  // cleared for the next start
+    EXPECT_FALSE(database_disabled()); // cleared for the next start
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 
@@ -196,7 +196,7 @@ TEST_F(Cache, WriterFailureRollsBackAndDropsLaterRows) {
         db.exec("CREATE TRIGGER refuse BEFORE INSERT ON pipeline_cache WHEN NEW.config_version = 99 "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    restart();  // the writer's connection sees the trigger
+    restart(); // the writer's connection sees the trigger
     host.thread = false;
     // Requesters on several threads keep enqueuing while the writer fails and closes.
     std::vector<std::thread> threads;
@@ -233,7 +233,7 @@ TEST_F(Cache, NewEfbLayoutPrecompilesEveryConfigurationOnce) {
     begin_frame();
     end_frame();
     EXPECT_EQ(host.compiles().size(), 3u);
-    begin_frame();  // unchanged layout: no second pass
+    begin_frame(); // unchanged layout: no second pass
     end_frame();
     EXPECT_EQ(host.compiles().size(), 3u);
     host.set_layout(RecordingHost::make_layout(2, 4));
@@ -248,7 +248,7 @@ TEST_F(Cache, NewEfbLayoutPrecompilesEveryConfigurationOnce) {
     auto single = RecordingHost::make_layout(1, 1);
     size_t for_single = 0;
     for (const auto& c : compiles) for_single += c.layout_hash == single.hash;
-    EXPECT_EQ(for_single, 3u);  // already compiled under the one-target layout before
+    EXPECT_EQ(for_single, 3u); // already compiled under the one-target layout before
 }
 
 TEST_F(Cache, FailedCompileIsLoggedOnceWithItsKey) {
@@ -269,7 +269,8 @@ TEST_F(Cache, ConcurrentRequestsWithTheCompileThread) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (uint32_t i = 0; i < 40; ++i) {
-                uint64_t key = resolve(1, 13, i % 20, i % 7 == 0 ? PipelinePriority::Blocking : PipelinePriority::Normal);
+                uint64_t key =
+                    resolve(1, 13, i % 20, i % 7 == 0 ? PipelinePriority::Blocking : PipelinePriority::Normal);
                 CompiledPipeline out;
                 found += find_compiled(key, out);
                 if (i % 5 == 0) begin_frame();
@@ -280,7 +281,7 @@ TEST_F(Cache, ConcurrentRequestsWithTheCompileThread) {
     for (auto& th : threads) th.join();
     ASSERT_TRUE(wait_for([] { return queued_pipelines() == 0; }));
     EXPECT_EQ(host.compiles().size(), 20u);
-    EXPECT_EQ(found.load(), 0);  // the recording host builds nothing
+    EXPECT_EQ(found.load(), 0); // the recording host builds nothing
     shutdown();
     EXPECT_EQ(queued_pipelines(), 0u);
     EXPECT_EQ(created_pipelines(), 0u);
@@ -288,4 +289,4 @@ TEST_F(Cache, ConcurrentRequestsWithTheCompileThread) {
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM pipeline_cache"), 20);
 }
 
-}  // namespace
+} // namespace

@@ -28,16 +28,16 @@ TEST_F(Seed, MergesValidRowsAndCountsTheRest) {
     std::vector<fixtures::PipelineRow> rows;
     for (uint32_t i = 0; i < 8; ++i) rows.push_back(fixtures::pipeline_row(1, 13, i, 100 + i));
     rows.push_back(fixtures::pipeline_row(2, 3, 50, 0));
-    rows.push_back(fixtures::pipeline_row(7, 1, 51, 3, 16));  // unknown kind: merged, never loaded
+    rows.push_back(fixtures::pipeline_row(7, 1, 51, 3, 16)); // unknown kind: merged, never loaded
     for (uint32_t i = 0; i < 2; ++i) {
         auto bad = fixtures::pipeline_row(0, 5, 60 + i, 1);
-        bad.config_size = 9;  // differs from its blob
+        bad.config_size = 9; // differs from its blob
         rows.push_back(bad);
     }
     ASSERT_TRUE(fixtures::write_pipeline_cache_db(seed_db(), rows));
     initialize();
-    EXPECT_TRUE(log->contains("Seeded pipeline cache from '" + seed_db().string() +
-                              "' (10 rows merged, 2 rows skipped)"));
+    EXPECT_TRUE(
+        log->contains("Seeded pipeline cache from '" + seed_db().string() + "' (10 rows merged, 2 rows skipped)"));
     EXPECT_EQ(registry_size(), 9u);
     shutdown();
     Db db(user_db());
@@ -57,14 +57,14 @@ TEST_F(Seed, OutdatedSeedRowsArePrunedAfterTheMerge) {
 
 TEST_F(Seed, SeedRowsMeetingUserRows) {
     auto kept = fixtures::pipeline_row(1, 13, 1, 50);
-    auto damaged = fixtures::pipeline_row(1, 13, 2, 60);  // the user's bytes no longer match the key
+    auto damaged = fixtures::pipeline_row(1, 13, 2, 60); // the user's bytes no longer match the key
     damaged.config->at(200) ^= 0x55;
     auto user_only = fixtures::pipeline_row(1, 13, 3, 70);
     ASSERT_TRUE(fixtures::write_pipeline_cache_db(user_db(), {kept, damaged, user_only}));
 
     auto seed_kept = fixtures::pipeline_row(1, 13, 1, 700);
     auto seed_repair = fixtures::pipeline_row(1, 13, 2, 900);
-    auto forged = fixtures::pipeline_row(1, 13, 4, 5);  // another configuration under user_only's key
+    auto forged = fixtures::pipeline_row(1, 13, 4, 5); // another configuration under user_only's key
     forged.hash = user_only.hash;
     ASSERT_TRUE(fixtures::write_pipeline_cache_db(seed_db(), {seed_kept, seed_repair, forged}));
     initialize();
@@ -72,7 +72,8 @@ TEST_F(Seed, SeedRowsMeetingUserRows) {
     shutdown();
     Db db(user_db());
     auto frame_of = [&](const fixtures::PipelineRow& r) {
-        return db.integer("SELECT first_frame_used FROM pipeline_cache WHERE hash = " + std::to_string(int64_t(r.hash)));
+        return db.integer("SELECT first_frame_used FROM pipeline_cache WHERE hash = " +
+                          std::to_string(int64_t(r.hash)));
     };
     EXPECT_EQ(frame_of(kept), 50);
     EXPECT_EQ(frame_of(damaged), 60);
@@ -120,9 +121,9 @@ TEST_F(Seed, SeedPathRows) {
         const char* dir;
         std::string expected;
     };
-    for (const Case& c : {Case{"/res", "/res/initial_pipeline_cache.db"}, Case{"/res/", "/res/initial_pipeline_cache.db"},
-                          Case{"C:\\res\\", "C:\\res\\initial_pipeline_cache.db"},
-                          Case{"", "initial_pipeline_cache.db"}}) {
+    for (const Case& c :
+         {Case{"/res", "/res/initial_pipeline_cache.db"}, Case{"/res/", "/res/initial_pipeline_cache.db"},
+          Case{"C:\\res\\", "C:\\res\\initial_pipeline_cache.db"}, Case{"", "initial_pipeline_cache.db"}}) {
         configure(cache_dir, c.dir);
         EXPECT_EQ(seed_path(), c.expected) << c.dir;
     }
@@ -140,9 +141,9 @@ TEST_F(Seed, VfsRefusesWritingAndZeroFillsShortReads) {
     std::vector<uint8_t> storage(vfs->szOsFile);
     auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
     int out_flags = 0;
-    EXPECT_EQ(vfs->xOpen(vfs, seed_db().string().c_str(), file,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &out_flags),
-              SQLITE_CANTOPEN);
+    EXPECT_EQ(
+        vfs->xOpen(vfs, seed_db().string().c_str(), file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &out_flags),
+        SQLITE_CANTOPEN);
     ASSERT_EQ(vfs->xOpen(vfs, seed_db().string().c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &out_flags),
               SQLITE_OK);
     EXPECT_EQ(out_flags, SQLITE_OPEN_READONLY);
@@ -168,4 +169,4 @@ TEST_F(Seed, VfsRefusesWritingAndZeroFillsShortReads) {
     EXPECT_EQ(exists, 0);
 }
 
-}  // namespace
+} // namespace

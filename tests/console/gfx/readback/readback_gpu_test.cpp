@@ -45,9 +45,9 @@ TEST(ReadbackRows, UnpackCopiesRowsAndSwapsBgra) {
     }
     std::vector<uint8_t> tight{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     std::vector<uint8_t> out(20);
-    rgpu::unpack_rows(out.data(), tight.data(), 5, 1, 20, true);  // one block of 4 and a scalar tail
+    rgpu::unpack_rows(out.data(), tight.data(), 5, 1, 20, true); // one block of 4 and a scalar tail
     EXPECT_EQ(out, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16, 19, 18, 17, 20}));
-    rgpu::unpack_rows(out.data(), tight.data(), 0, 1, 20, false);  // nothing to do
+    rgpu::unpack_rows(out.data(), tight.data(), 0, 1, 20, false); // nothing to do
 }
 
 class StagingPoolTest : public testing::Test {
@@ -75,7 +75,7 @@ TEST_F(StagingPoolTest, ExactSizesAreReusedAndThePoolIsCapped) {
     rgpu::recycle_staging_buffer(std::move(a), 256);
     rgpu::recycle_staging_buffer(std::move(b), 1024);
     EXPECT_EQ(rgpu::pooled_bytes(), 1280u);
-    auto c = rgpu::acquire_staging_buffer(512);  // no exact match: a new buffer
+    auto c = rgpu::acquire_staging_buffer(512); // no exact match: a new buffer
     EXPECT_TRUE(c);
     EXPECT_EQ(rgpu::pooled_bytes(), 1280u);
     auto d = rgpu::acquire_staging_buffer(1024);
@@ -91,10 +91,10 @@ TEST_F(StagingPoolTest, ExactSizesAreReusedAndThePoolIsCapped) {
     for (auto& buffer : held) rgpu::recycle_staging_buffer(std::move(buffer), kMiB);
     rgpu::recycle_staging_buffer(rgpu::acquire_staging_buffer(kMiB / 2), kMiB / 2);
     EXPECT_EQ(rgpu::pooled_bytes(), 15 * kMiB + kMiB / 2);
-    rgpu::recycle_staging_buffer(rgpu::acquire_staging_buffer(2 * kMiB), kMiB);  // would pass 16 MiB: released
+    rgpu::recycle_staging_buffer(rgpu::acquire_staging_buffer(2 * kMiB), kMiB); // would pass 16 MiB: released
     EXPECT_EQ(rgpu::pooled_bytes(), 15 * kMiB + kMiB / 2);
     auto half = rgpu::acquire_staging_buffer(kMiB / 4);
-    rgpu::recycle_staging_buffer(std::move(half), kMiB / 2);  // exactly 16 MiB: pooled
+    rgpu::recycle_staging_buffer(std::move(half), kMiB / 2); // exactly 16 MiB: pooled
     EXPECT_EQ(rgpu::pooled_bytes(), 16 * kMiB);
 }
 
@@ -103,11 +103,11 @@ TEST_F(StagingPoolTest, UnavailableReadbackPoolsNothingAndUnstartedJobsReturnThe
         auto job = make_job(0, 1, JobKind::CopyPack, {}, 16);
         job->staging = rgpu::acquire_staging_buffer(256);
         job->staging_size = 256;
-    }  // destroyed before its mapping started
+    } // destroyed before its mapping started
     EXPECT_EQ(rgpu::pooled_bytes(), 256u);
     set_async_available(false);
     rgpu::recycle_staging_buffer(rgpu::acquire_staging_buffer(512), 512);
-    EXPECT_EQ(rgpu::pooled_bytes(), 256u);  // the 512 was released, not pooled
+    EXPECT_EQ(rgpu::pooled_bytes(), 256u); // the 512 was released, not pooled
 }
 
 TEST_F(StagingPoolTest, FailedMappingIsReportedAndPublishesNothing) {
@@ -119,8 +119,8 @@ TEST_F(StagingPoolTest, FailedMappingIsReportedAndPublishesNothing) {
     rgpu::on_mapped(job, rgpu::acquire_staging_buffer(256), 3, "lost");
     EXPECT_EQ(log.count("capture failed: buffer mapping Error: lost"), 1);
     EXPECT_FALSE(latest_packet(handle));
-    EXPECT_EQ(rgpu::pooled_bytes(), 0u);  // the buffer is not pooled
+    EXPECT_EQ(rgpu::pooled_bytes(), 0u); // the buffer is not pooled
     reset_handles();
 }
 
-}  // namespace
+} // namespace

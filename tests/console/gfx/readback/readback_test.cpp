@@ -30,7 +30,7 @@ TEST_F(ReadbackTest, HandlesAreGenerationAndSlot) {
         EXPECT_FALSE(handle_valid(bad)) << std::hex << bad;
         EXPECT_EQ(next_sequence(bad), 0u);
         EXPECT_EQ(latest_packet(bad), nullptr);
-        release_handle(bad);  // ignored
+        release_handle(bad); // ignored
     }
     EXPECT_TRUE(handle_valid(second));
     EXPECT_EQ(next_sequence(again), 1u);
@@ -54,12 +54,12 @@ TEST_F(ReadbackTest, NewestSequenceStaysPublished) {
     uint64_t s1 = next_sequence(h), s2 = next_sequence(h);
     auto j1 = make_job(h, s1, JobKind::EfbGather, {{9, 4, 4}, {3, 0, 4}}, 8);
     auto j2 = make_job(h, s2, JobKind::EfbGather, {{3, 0, 4}}, 4);
-    EXPECT_EQ(j1->packet->entries[0].key, 3u);  // sorted ascending
+    EXPECT_EQ(j1->packet->entries[0].key, 3u); // sorted ascending
     EXPECT_EQ(j1->packet->data.size(), 8u);
     uint8_t two[4] = {2, 0, 0, 0};
     deliver_bytes(*j2, two);
     uint8_t one[8] = {1, 0, 0, 0, 1, 0, 0, 0};
-    deliver_bytes(*j1, one);  // completes later with a lower sequence: dropped
+    deliver_bytes(*j1, one); // completes later with a lower sequence: dropped
     auto latest = latest_packet(h);
     ASSERT_NE(latest, nullptr);
     EXPECT_EQ(latest->sequence, s2);
@@ -68,7 +68,7 @@ TEST_F(ReadbackTest, NewestSequenceStaysPublished) {
     EXPECT_EQ(latest->data[entry->offset], 2);
     EXPECT_FALSE(find_entry(*latest, 9));
     auto same = make_job(h, s2, JobKind::EfbGather, {}, 0);
-    publish(same->packet);  // equal sequence: dropped
+    publish(same->packet); // equal sequence: dropped
     EXPECT_EQ(latest_packet(h), latest);
 }
 
@@ -105,4 +105,4 @@ TEST_F(ReadbackTest, CompletionsFromOtherThreads) {
     EXPECT_EQ(latest_packet(h)->sequence, 64u);
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ bool ServicesGpuTest::start_services(uint32_t samples, uint32_t size) {
     gx::readback::set_runtime(&readback_runtime_);
     gx::register_state().pixel_format = 1;
     if (!start(VANTOR_BACKEND_VULKAN, size, size)) return false;
-    gx::fifo::init(1);  // requests decode as they are written
+    gx::fifo::init(1); // requests decode as they are written
     return true;
 }
 
@@ -83,7 +83,7 @@ uint32_t z24_from_depth(float depth) {
 namespace {
 uint8_t unorm(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 float q4(float v) { return std::floor(v * 16.0f) / 15.0f; }
-}  // namespace
+} // namespace
 
 std::array<uint8_t, 4> convert_colour_row(uint32_t format, std::array<uint8_t, 4> efb, bool opaque_alpha) {
     float r = efb[0] / 255.0f, g = efb[1] / 255.0f, b = efb[2] / 255.0f, a = opaque_alpha ? 1.0f : efb[3] / 255.0f;
@@ -129,7 +129,8 @@ std::array<uint32_t, 4> quantize(std::array<uint32_t, 4> v, uint32_t pixel_forma
         for (uint32_t& c : v) c = (c & 0xFC) | (c >> 6);
         return v;
     }
-    if (pixel_format == 2) return {(v[0] & 0xF8) | (v[0] >> 5), (v[1] & 0xFC) | (v[1] >> 6), (v[2] & 0xF8) | (v[2] >> 5), 255};
+    if (pixel_format == 2)
+        return {(v[0] & 0xF8) | (v[0] >> 5), (v[1] & 0xFC) | (v[1] >> 6), (v[2] & 0xF8) | (v[2] >> 5), 255};
     return {v[0], v[1], v[2], 255};
 }
 
@@ -181,8 +182,9 @@ std::vector<uint8_t> pack_reference(uint32_t format, const std::vector<uint8_t>&
                         break;
                     }
                     case 5: {
-                        uint32_t v = c[3] >= 224 ? 0x8000 | (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3)
-                                                 : (c[3] >> 5) << 12 | (c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4);
+                        uint32_t v = c[3] >= 224
+                                         ? 0x8000 | (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3)
+                                         : (c[3] >> 5) << 12 | (c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4);
                         out[at++] = uint8_t(v >> 8);
                         out[at++] = uint8_t(v);
                         break;
@@ -193,4 +195,4 @@ std::vector<uint8_t> pack_reference(uint32_t format, const std::vector<uint8_t>&
     return out;
 }
 
-}  // namespace orv::test
+} // namespace orv::test

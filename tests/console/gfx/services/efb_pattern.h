@@ -65,4 +65,4 @@ std::array<uint32_t, 4> quantize(std::array<uint32_t, 4> v, uint32_t pixel_forma
 std::vector<uint8_t> pack_reference(uint32_t format, const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h,
                                     bool quantize_rgba6);
 
-}  // namespace orv::test
+} // namespace orv::test

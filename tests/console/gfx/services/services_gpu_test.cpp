@@ -48,13 +48,14 @@ TEST_F(CopyConversionTest, EveryRowConvertsTheEfbLikeTheCpuReference) {
     for (const auto& row : gfx::tex_copy_conv::depth_rows()) formats.push_back(row.copy_format);
     ASSERT_EQ(formats.size(), 21u);
     std::vector<std::shared_ptr<gfx::TextureRef>> copies;
-    for (size_t i = 0; i < formats.size(); ++i) copies.push_back(make_texture(kSize, kSize, WGPUTextureFormat_RGBA8Unorm));
+    for (size_t i = 0; i < formats.size(); ++i)
+        copies.push_back(make_texture(kSize, kSize, WGPUTextureFormat_RGBA8Unorm));
     auto opaque = make_texture(kSize, kSize, WGPUTextureFormat_RGBA8Unorm);
     frame([&] {
         draw_quadrants();
         for (size_t i = 0; i < formats.size(); ++i)
             gfx::push_efb_copy(copies[i], 0, 0, kSize, kSize, false, false, false, {}, 0, formats[i], 1);
-        gfx::push_efb_copy(opaque, 0, 0, kSize, kSize, false, false, false, {}, 0, 39, 2);  // A8 without EFB alpha
+        gfx::push_efb_copy(opaque, 0, 0, kSize, kSize, false, false, false, {}, 0, 39, 2); // A8 without EFB alpha
     });
     std::vector<uint8_t> efb = read_rgba8(gpu::render_targets.color.texture.get(), kSize, kSize);
     std::vector<float> depth = read_depth(gpu::render_targets.depth.texture.get(), kSize, kSize);
@@ -115,7 +116,7 @@ TEST_P(DepthSnapshotTest, SnapshotAndDepthCopyHoldEachQuadrantsDepth) {
         gfx::push_efb_copy(z24x8, 0, 0, kSize, kSize, false, false, false, {}, 0, 22, 1);
     });
     ASSERT_TRUE(snapshot.depth_texture);
-    std::vector<uint8_t> raw = read_rgba8(snapshot.depth_texture.get(), kSize, kSize);  // R32Float: 4 bytes a texel
+    std::vector<uint8_t> raw = read_rgba8(snapshot.depth_texture.get(), kSize, kSize); // R32Float: 4 bytes a texel
     std::vector<uint8_t> copy = read_rgba8(z24x8->texture.get(), kSize, kSize);
     for (size_t q = 0; q < 4; ++q) {
         uint32_t x = uint32_t(q % 2) * kSize / 2 + 5, y = uint32_t(q / 2) * kSize / 2 + 7;
@@ -181,7 +182,8 @@ TEST_F(ReadbackGpuTest, EfbPointsGatherLikeTheCpuReferenceInEveryAlphaMode) {
 
 TEST_F(ReadbackGpuTest, CopiesPackIntoTheConsoleLayoutLikeTheCpuReference) {
     // One request packs every supported copy format; partial tiles at 10 x 6.
-    const std::vector<uint32_t> formats{0, 1, 2, 3, 4, 5, 6, 32, 34, 35, 39, 40, 41, 42, 43, 44, 17, 19, 22, 48, 57, 58, 60};
+    const std::vector<uint32_t> formats{0,  1,  2,  3,  4,  5,  6,  32, 34, 35, 39, 40,
+                                        41, 42, 43, 44, 17, 19, 22, 48, 57, 58, 60};
     constexpr uint32_t w = 10, h = 6;
     std::vector<std::shared_ptr<gfx::TextureRef>> copies;
     std::vector<gx::readback::CopyItem> items;
@@ -214,7 +216,7 @@ TEST_F(ReadbackGpuTest, CopiesPackIntoTheConsoleLayoutLikeTheCpuReference) {
 }
 
 TEST_F(ReadbackGpuTest, CopyReadbacksDecodedByTheTextureConvertersReproduceTheEfb) {
-    constexpr uint32_t kFormats[] = {6, 4, 1};  // RGBA8, RGB565, I8
+    constexpr uint32_t kFormats[] = {6, 4, 1}; // RGBA8, RGB565, I8
     std::array<std::shared_ptr<gfx::TextureRef>, 3> copies;
     std::array<uint8_t, 3> addresses{};
     std::array<gx::readback::CopyItem, 3> items;
@@ -245,8 +247,8 @@ TEST_F(ReadbackGpuTest, CopyReadbacksDecodedByTheTextureConvertersReproduceTheEf
                 const uint8_t* d = decoded.data.data() + (size_t(y) * kSize + x) * bpp;
                 if (kFormats[i] == 6) {
                     auto q = quantize({e[0], e[1], e[2], e[3]}, 1);
-                    expect_near({d[0], d[1], d[2], d[3]}, {uint8_t(q[0]), uint8_t(q[1]), uint8_t(q[2]), uint8_t(q[3])}, 0,
-                                "RGBA8");
+                    expect_near({d[0], d[1], d[2], d[3]}, {uint8_t(q[0]), uint8_t(q[1]), uint8_t(q[2]), uint8_t(q[3])},
+                                0, "RGBA8");
                 } else if (kFormats[i] == 4) {
                     expect_near({d[0], d[1], d[2], d[3]}, {e[0], e[1], e[2], 255}, 8, "RGB565");
                 } else {
@@ -268,7 +270,7 @@ TEST_F(ReadbackGpuTest, ColourCaptureOfTheEfbIsReadByKey) {
     EXPECT_EQ(read(7, kSize * kSize * 4), efb);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -310,7 +312,7 @@ TEST_F(MultisampledReadbackTest, EfbPointsResolveInsteadOfFailingTheFrame) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -328,7 +330,7 @@ TEST_F(CopyConversionTest, GxDrawsResolveThroughThePipelineCacheAndCountIntoTheF
     expect_near(texel(efb_pixels, 1, 1, kSize), {255, 128, 64, 191}, 1, "top-left quadrant drawn");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -346,4 +348,4 @@ TEST(ConnectServices, InstallsTheRealServicesUnlessOthersWereInstalled) {
     gx::readback::set_runtime(nullptr);
 }
 
-}  // namespace
+} // namespace

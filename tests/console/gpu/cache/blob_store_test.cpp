@@ -84,8 +84,10 @@ TEST_F(BlobStoreTest, RoundTripsCompressedAndRawValues) {
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW) << c.key;
         EXPECT_EQ(sqlite3_column_int64(s, 0), int64_t(c.value.size())) << c.key;
         EXPECT_EQ(sqlite3_column_int(s, 1), c.compressed) << c.key;
-        if (c.compressed) EXPECT_LT(sqlite3_column_int64(s, 2), int64_t(c.value.size()));
-        else EXPECT_EQ(sqlite3_column_int64(s, 2), int64_t(c.value.size()));
+        if (c.compressed)
+            EXPECT_LT(sqlite3_column_int64(s, 2), int64_t(c.value.size()));
+        else
+            EXPECT_EQ(sqlite3_column_int64(s, 2), int64_t(c.value.size()));
         sqlite3_finalize(s);
     }
 }
@@ -94,7 +96,7 @@ TEST_F(BlobStoreTest, SizeQueriesAndMissesDoNotMarkKeysUsed) {
     BlobStore store(path);
     auto value = pattern_bytes(1000);
     put(store, "k", value);
-    BlobStore again(path);  // a new run: nothing used yet
+    BlobStore again(path); // a new run: nothing used yet
     std::vector<uint8_t> wrong(999);
     EXPECT_EQ(again.load("k", 1, nullptr, 0), 1000u);
     EXPECT_EQ(again.load("k", 1, wrong.data(), wrong.size()), 1000u);
@@ -126,7 +128,7 @@ TEST_F(BlobStoreTest, DamagedRowsLoadAsMisses) {
     {
         Db db(path);
         db.exec_blob("UPDATE cache SET value = x'28b52ffd00deadbeef' WHERE key = ?", key_of("zstd"));
-        db.exec_blob("UPDATE cache SET value = x'0102030405' WHERE key = ?", key_of("raw"));  // 5 of 100 bytes
+        db.exec_blob("UPDATE cache SET value = x'0102030405' WHERE key = ?", key_of("raw")); // 5 of 100 bytes
         db.exec_blob("UPDATE cache SET size = 5000 WHERE key = ?", key_of("sized"));
     }
     BlobStore store(path);
@@ -174,7 +176,7 @@ int64_t prune_after(const std::filesystem::path& path, int rows, int stale) {
         std::string k = "key" + std::to_string(i);
         std::vector<uint8_t> out(64);
         run.load(k.data(), k.size(), out.data(), out.size());
-        run.load(k.data(), k.size(), out.data(), out.size());  // used twice, inserted once
+        run.load(k.data(), k.size(), out.data(), out.size()); // used twice, inserted once
     }
     run.prune();
     Db db(path);
@@ -192,7 +194,9 @@ TEST_F(BlobStoreTest, PruneDeletesRowsTheRunDidNotUse) {
     log.clear();
     std::filesystem::remove(path);
     EXPECT_EQ(prune_after(path, 5, 1), 4);
-    EXPECT_EQ(std::filesystem::exists(dir / "dawn_cache.db-wal") ? std::filesystem::file_size(dir / "dawn_cache.db-wal") : 0u, 0u);
+    EXPECT_EQ(std::filesystem::exists(dir / "dawn_cache.db-wal") ? std::filesystem::file_size(dir / "dawn_cache.db-wal")
+                                                                 : 0u,
+              0u);
 }
 
 TEST_F(BlobStoreTest, PruneWithoutUsedKeysOnlyWarns) {
@@ -209,7 +213,8 @@ TEST_F(BlobStoreTest, FailedCommitAbandonsThePrune) {
     BlobStore run(path);
     int used = 0, out = 0;
     run.load(&used, sizeof used, &out, sizeof out);
-    sqlite3_commit_hook(run.connection(), [](void*) { return 1; }, nullptr);  // every commit fails
+    sqlite3_commit_hook(
+        run.connection(), [](void*) { return 1; }, nullptr); // every commit fails
     run.prune();
     sqlite3_commit_hook(run.connection(), nullptr, nullptr);
     EXPECT_TRUE(log.contains("Failed to commit transaction"));
@@ -233,8 +238,8 @@ TEST_F(BlobStoreTest, MissingFolderDisablesTheStoreForTheRun) {
     put(store, "k", {1});
     EXPECT_EQ(store.load("k", 1, nullptr, 0), 0u);
     store.prune();
-    EXPECT_EQ(log.count("Failed to open database"), 0);  // not retried
+    EXPECT_EQ(log.count("Failed to open database"), 0); // not retried
     EXPECT_FALSE(std::filesystem::exists(missing / "dawn_cache.db"));
 }
 
-}  // namespace
+} // namespace

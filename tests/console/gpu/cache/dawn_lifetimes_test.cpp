@@ -52,7 +52,7 @@ TEST(DawnBlobCacheTest, SecondDeviceLoadsWhatTheFirstStored) {
 
     if (!gpu::initialize(VANTOR_BACKEND_VULKAN, true)) GTEST_SKIP() << "no Vulkan adapter";
     ASSERT_TRUE(build_pipeline());
-    gpu::shutdown();  // closes the blob store last
+    gpu::shutdown(); // closes the blob store last
     EXPECT_TRUE(std::filesystem::exists(dir / "dawn_cache.db"));
     EXPECT_GT(log.count("Using dawn cache at"), 0);
 
@@ -64,4 +64,4 @@ TEST(DawnBlobCacheTest, SecondDeviceLoadsWhatTheFirstStored) {
     EXPECT_FALSE(store.failed());
 }
 
-}  // namespace
+} // namespace

@@ -52,4 +52,4 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -42,7 +42,8 @@ TEST(TransactionTest, CommitsRollsBackAndReportsFailures) {
     }
     EXPECT_TRUE(log.contains("Failed to start transaction: cannot start a transaction within a transaction"));
     EXPECT_EQ(log.lines().back().module, "vantor::gfx::pipeline_cache");
-    sqlite3_commit_hook(db, [](void*) { return 1; }, nullptr);
+    sqlite3_commit_hook(
+        db, [](void*) { return 1; }, nullptr);
     {
         vantor::sqlite::Transaction tx(db, vantor::modules::gpu_cache, true);
         sqlite3_exec(db, "INSERT INTO t VALUES (3)", nullptr, nullptr, nullptr);
@@ -54,4 +55,4 @@ TEST(TransactionTest, CommitsRollsBackAndReportsFailures) {
     sqlite3_close(db);
 }
 
-}  // namespace
+} // namespace

@@ -75,7 +75,7 @@ void textured_quad(float x, float y) {
     GXEnd();
 }
 
-}  // namespace
+} // namespace
 
 uint64_t InlinePipelines::resolve_pipeline(const gfx::clear::PipelineConfig& config,
                                            const gfx::RenderTargetLayout& layout, uint8_t) {
@@ -335,4 +335,4 @@ bool near(const Rgb& a, const Rgb& b, int tolerance) {
 
 std::string to_string(const Rgb& c) { return fmt::format("({}, {}, {})", c[0], c[1], c[2]); }
 
-}  // namespace orv::test::gx_frame
+} // namespace orv::test::gx_frame

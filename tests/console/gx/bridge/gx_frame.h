@@ -51,7 +51,7 @@ VantorConfig layer_config(VantorBackend backend, int32_t surface_kind, uint32_t 
 using Rgb = std::array<uint8_t, 3>;
 inline constexpr Rgb kClearColor{0x10, 0x20, 0xC0};
 inline constexpr Rgb kSolidColor{0xF0, 0x20, 0x20};
-inline constexpr Rgb kTextureColor{0xF8, 0xFC, 0x00};  // exact in RGB565
+inline constexpr Rgb kTextureColor{0xF8, 0xFC, 0x00}; // exact in RGB565
 // The palette of the indexed copy: EFB red below 0x80 selects the low colour, above it the high one.
 inline constexpr Rgb kPaletteLow{0x00, 0xFC, 0x00};
 inline constexpr Rgb kPaletteHigh{0xF8, 0x00, 0xF8};
@@ -88,7 +88,7 @@ const std::vector<Probe>& copy_probes();
 struct Image {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    Rgb at(float console_x, float console_y) const;  // nearest texel of a console position
+    Rgb at(float console_x, float console_y) const; // nearest texel of a console position
 };
 Image read_efb();
 
@@ -96,4 +96,4 @@ Image read_efb();
 bool near(const Rgb& a, const Rgb& b, int tolerance);
 std::string to_string(const Rgb& c);
 
-}  // namespace orv::test::gx_frame
+} // namespace orv::test::gx_frame

@@ -30,7 +30,7 @@ protected:
     // Starts the layer on `backend`; false when the layer had to fall back to another one.
     bool start(VantorBackend backend, int32_t fifo_mode) {
         layer_log().clear();
-        vantor::gfx::set_services(nullptr);  // the start-up installs the real services
+        vantor::gfx::set_services(nullptr); // the start-up installs the real services
         VantorConfig config = layer_config(backend, VANTOR_SURFACE_NONE, 320, 240, fifo_mode, folder_.path().c_str());
         VantorInfo info = vantor_start_up(0, nullptr, &config);
         started_ = true;
@@ -139,4 +139,4 @@ TEST_F(GxFrameTest, NullBackendRunsTheSameFramesWithoutErrors) {
     run_frames(3);
 }
 
-}  // namespace
+} // namespace

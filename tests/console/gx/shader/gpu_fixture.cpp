@@ -11,69 +11,69 @@ namespace {
 std::mutex g_log_mutex;
 std::string g_errors;
 void capture(int32_t level, const char*, const char* message, uint32_t length) {
-  if (level < VANTOR_LOG_ERROR) return;
-  std::lock_guard lock(g_log_mutex);
-  g_errors.append(message, length).append("\n");
+    if (level < VANTOR_LOG_ERROR) return;
+    std::lock_guard lock(g_log_mutex);
+    g_errors.append(message, length).append("\n");
 }
-}  // namespace
+} // namespace
 
 ErrorLog::ErrorLog() { vantor::set_log_sink(capture); }
 ErrorLog::~ErrorLog() { vantor::set_log_sink(nullptr); }
 std::string ErrorLog::take() {
-  std::lock_guard lock(g_log_mutex);
-  return std::exchange(g_errors, {});
+    std::lock_guard lock(g_log_mutex);
+    return std::exchange(g_errors, {});
 }
 
 orv::test::DeviceRequest gx_device_request() {
-  orv::test::DeviceRequest r;
-  r.allow_unsafe_apis = true;
-  r.features = {static_cast<WGPUFeatureName>(0x10)};  // dual-source blending in this Dawn
-  r.max_immediate_size = 64;
-  return r;
+    orv::test::DeviceRequest r;
+    r.allow_unsafe_apis = true;
+    r.features = {static_cast<WGPUFeatureName>(0x10)}; // dual-source blending in this Dawn
+    r.max_immediate_size = 64;
+    return r;
 }
 
 DeviceRuntime::DeviceRuntime(orv::test::TestDevice& device) : dev_(device) {
-  std::array<WGPUBindGroupLayoutEntry, 2> storage{};
-  for (uint32_t i = 0; i < 2; ++i) {
-    storage[i].binding = i;
-    storage[i].visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
-    storage[i].buffer.type = WGPUBufferBindingType_ReadOnlyStorage;
-  }
-  WGPUBindGroupLayoutDescriptor d{};
-  d.entryCount = 2;
-  d.entries = storage.data();
-  static_layout_ = wgpuDeviceCreateBindGroupLayout(dev_.device, &d);
-  WGPUBindGroupLayoutEntry u{};
-  u.binding = 0;
-  u.visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
-  u.buffer.type = WGPUBufferBindingType_Uniform;
-  u.buffer.hasDynamicOffset = 1;
-  u.buffer.minBindingSize = 0;
-  d.entryCount = 1;
-  d.entries = &u;
-  uniform_layout_ = wgpuDeviceCreateBindGroupLayout(dev_.device, &d);
+    std::array<WGPUBindGroupLayoutEntry, 2> storage{};
+    for (uint32_t i = 0; i < 2; ++i) {
+        storage[i].binding = i;
+        storage[i].visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
+        storage[i].buffer.type = WGPUBufferBindingType_ReadOnlyStorage;
+    }
+    WGPUBindGroupLayoutDescriptor d{};
+    d.entryCount = 2;
+    d.entries = storage.data();
+    static_layout_ = wgpuDeviceCreateBindGroupLayout(dev_.device, &d);
+    WGPUBindGroupLayoutEntry u{};
+    u.binding = 0;
+    u.visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
+    u.buffer.type = WGPUBufferBindingType_Uniform;
+    u.buffer.hasDynamicOffset = 1;
+    u.buffer.minBindingSize = 0;
+    d.entryCount = 1;
+    d.entries = &u;
+    uniform_layout_ = wgpuDeviceCreateBindGroupLayout(dev_.device, &d);
 }
 
 DeviceRuntime::~DeviceRuntime() {
-  if (static_layout_) wgpuBindGroupLayoutRelease(static_layout_);
-  if (uniform_layout_) wgpuBindGroupLayoutRelease(uniform_layout_);
+    if (static_layout_) wgpuBindGroupLayoutRelease(static_layout_);
+    if (uniform_layout_) wgpuBindGroupLayoutRelease(uniform_layout_);
 }
 
 std::string DeviceRuntime::pop_errors() {
-  std::string text;
-  WGPUPopErrorScopeCallbackInfo info{};
-  info.mode = WGPUCallbackMode_WaitAnyOnly;
-  info.callback = [](WGPUPopErrorScopeStatus, WGPUErrorType type, WGPUStringView message, void* u, void*) {
-    if (type == WGPUErrorType_NoError) return;
-    auto* out = static_cast<std::string*>(u);
-    *out = message.data == nullptr ? "error"
-           : message.length == WGPU_STRLEN ? std::string(message.data)
-                                           : std::string(message.data, message.length);
-  };
-  info.userdata1 = &text;
-  WGPUFutureWaitInfo wait{wgpuDevicePopErrorScope(dev_.device, info), 0};
-  wgpuInstanceWaitAny(dev_.instance, 1, &wait, UINT64_MAX);
-  return text;
+    std::string text;
+    WGPUPopErrorScopeCallbackInfo info{};
+    info.mode = WGPUCallbackMode_WaitAnyOnly;
+    info.callback = [](WGPUPopErrorScopeStatus, WGPUErrorType type, WGPUStringView message, void* u, void*) {
+        if (type == WGPUErrorType_NoError) return;
+        auto* out = static_cast<std::string*>(u);
+        *out = message.data == nullptr         ? "error"
+               : message.length == WGPU_STRLEN ? std::string(message.data)
+                                               : std::string(message.data, message.length);
+    };
+    info.userdata1 = &text;
+    WGPUFutureWaitInfo wait{wgpuDevicePopErrorScope(dev_.device, info), 0};
+    wgpuInstanceWaitAny(dev_.instance, 1, &wait, UINT64_MAX);
+    return text;
 }
 
-}  // namespace vantor::gx::testing
+} // namespace vantor::gx::testing

@@ -13,39 +13,39 @@
 namespace vantor::gx::testing {
 
 class DeviceRuntime : public BackendRuntime {
- public:
-  explicit DeviceRuntime(orv::test::TestDevice& device);
-  ~DeviceRuntime() override;
-  WGPUDevice device() override { return dev_.device; }
-  uint32_t max_immediate_size() override { return dev_.max_immediate_size; }
-  bool core_features() override { return true; }
-  WGPUBindGroupLayout static_bind_group_layout() override { return static_layout_; }
-  WGPUBindGroupLayout uniform_bind_group_layout() override { return uniform_layout_; }
+public:
+    explicit DeviceRuntime(orv::test::TestDevice& device);
+    ~DeviceRuntime() override;
+    WGPUDevice device() override { return dev_.device; }
+    uint32_t max_immediate_size() override { return dev_.max_immediate_size; }
+    bool core_features() override { return true; }
+    WGPUBindGroupLayout static_bind_group_layout() override { return static_layout_; }
+    WGPUBindGroupLayout uniform_bind_group_layout() override { return uniform_layout_; }
 
-  // Validation errors of the calls made inside `body`, as text (empty = none).
-  template <typename F>
-  std::string errors_of(F&& body) {
-    wgpuDevicePushErrorScope(dev_.device, WGPUErrorFilter_Validation);
-    body();
-    return pop_errors();
-  }
+    // Validation errors of the calls made inside `body`, as text (empty = none).
+    template <typename F>
+    std::string errors_of(F&& body) {
+        wgpuDevicePushErrorScope(dev_.device, WGPUErrorFilter_Validation);
+        body();
+        return pop_errors();
+    }
 
- private:
-  std::string pop_errors();
-  orv::test::TestDevice& dev_;
-  WGPUBindGroupLayout static_layout_ = nullptr;
-  WGPUBindGroupLayout uniform_layout_ = nullptr;
+private:
+    std::string pop_errors();
+    orv::test::TestDevice& dev_;
+    WGPUBindGroupLayout static_layout_ = nullptr;
+    WGPUBindGroupLayout uniform_layout_ = nullptr;
 };
 
 // Collects error lines of the layer's log while it lives.
 class ErrorLog {
- public:
-  ErrorLog();
-  ~ErrorLog();
-  std::string take();
+public:
+    ErrorLog();
+    ~ErrorLog();
+    std::string take();
 };
 
 // The device request every GX test device uses: immediate data, dual-source blending.
 orv::test::DeviceRequest gx_device_request();
 
-}  // namespace vantor::gx::testing
+} // namespace vantor::gx::testing

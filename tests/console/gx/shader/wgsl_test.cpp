@@ -19,98 +19,101 @@ using testing::golden_configs;
 std::filesystem::path golden_dir() { return std::filesystem::path(ORV_SOURCE_DIR) / "tests/console/gx/shader/golden"; }
 
 std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
-  orv::test::TestDevice dev(WGPUBackendType_Null, testing::gx_device_request());
-  ASSERT_TRUE(dev) << dev.error;
-  testing::DeviceRuntime rt(dev);
-  testing::ErrorLog errors;
-  set_backend_runtime(&rt);
-  initialize();
-  bool update = std::getenv("ORV_UPDATE_GOLDEN") != nullptr;
-  for (const auto& nc : golden_configs()) {
-    SCOPED_TRACE(nc.name);
-    std::string text = gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target);
-    EXPECT_EQ(text, gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target));  // pure
-    // The goldens keep the fixed prelude out: it is the same in every module.
-    std::string golden = text;
-    size_t at = golden.find(gfx::gx::wgsl_prelude());
-    ASSERT_NE(at, std::string::npos);
-    golden.replace(at, std::strlen(gfx::gx::wgsl_prelude()), "// prelude\n");
-    auto path = golden_dir() / (nc.name + ".wgsl");
-    if (update) std::ofstream(path, std::ios::binary) << golden;
-    EXPECT_EQ(golden, read_file(path)) << "golden differs: " << path;
+    orv::test::TestDevice dev(WGPUBackendType_Null, testing::gx_device_request());
+    ASSERT_TRUE(dev) << dev.error;
+    testing::DeviceRuntime rt(dev);
+    testing::ErrorLog errors;
+    set_backend_runtime(&rt);
+    initialize();
+    bool update = std::getenv("ORV_UPDATE_GOLDEN") != nullptr;
+    for (const auto& nc : golden_configs()) {
+        SCOPED_TRACE(nc.name);
+        std::string text = gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target);
+        EXPECT_EQ(text, gfx::gx::build_shader_source(nc.config, nc.alpha_mode, nc.normal_target)); // pure
+        // The goldens keep the fixed prelude out: it is the same in every module.
+        std::string golden = text;
+        size_t at = golden.find(gfx::gx::wgsl_prelude());
+        ASSERT_NE(at, std::string::npos);
+        golden.replace(at, std::strlen(gfx::gx::wgsl_prelude()), "// prelude\n");
+        auto path = golden_dir() / (nc.name + ".wgsl");
+        if (update) std::ofstream(path, std::ios::binary) << golden;
+        EXPECT_EQ(golden, read_file(path)) << "golden differs: " << path;
 
-    PipelineConfig pc;
-    pc.shaderConfig = nc.config;
-    TargetLayout layout;
-    layout.depth_format = WGPUTextureFormat_Depth32Float;
-    if (nc.normal_target == 1) {
-      layout.color_count = 2;
-      layout.colors[1] = {1, WGPUTextureFormat_RGBA8Unorm};
+        PipelineConfig pc;
+        pc.shaderConfig = nc.config;
+        TargetLayout layout;
+        layout.depth_format = WGPUTextureFormat_Depth32Float;
+        if (nc.normal_target == 1) {
+            layout.color_count = 2;
+            layout.colors[1] = {1, WGPUTextureFormat_RGBA8Unorm};
+        }
+        WGPUShaderModule module = nullptr;
+        EXPECT_EQ(rt.errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
+        WGPURenderPipeline pipeline = nullptr;
+        EXPECT_EQ(rt.errors_of([&] {
+            pipeline = create_pipeline(pc, layout, {nc.alpha_mode, 1, 1, 1}, module, "test");
+        }),
+                  "");
+        dev.wait_idle();
+        EXPECT_EQ(errors.take(), "");
+        if (pipeline) wgpuRenderPipelineRelease(pipeline);
+        if (module) wgpuShaderModuleRelease(module);
     }
-    WGPUShaderModule module = nullptr;
-    EXPECT_EQ(rt.errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
-    WGPURenderPipeline pipeline = nullptr;
-    EXPECT_EQ(rt.errors_of([&] { pipeline = create_pipeline(pc, layout, {nc.alpha_mode, 1, 1, 1}, module, "test"); }),
-              "");
-    dev.wait_idle();
-    EXPECT_EQ(errors.take(), "");
-    if (pipeline) wgpuRenderPipelineRelease(pipeline);
-    if (module) wgpuShaderModuleRelease(module);
-  }
-  release_layouts();
-  set_backend_runtime(nullptr);
+    release_layouts();
+    set_backend_runtime(nullptr);
 }
 
 TEST(GxWgsl, LabelsAndNormalTarget) {
-  ShaderConfig c = testing::simple_config();
-  EXPECT_NE(shader_hash(c, -1, 0), shader_hash(c, -1, 1));
-  EXPECT_NE(shader_hash(c, -1, 0), shader_hash(c, 1, 0));
-  EXPECT_EQ(shader_hash(c, 1, 2), shader_hash(c, 1, 2));
-  TargetLayout layout;
-  layout.color_count = 3;
-  layout.colors[1].role = 1;
-  layout.colors[2].role = 1;
-  EXPECT_EQ(normal_target_index(layout), 2);
-  layout.color_count = 1;
-  EXPECT_EQ(normal_target_index(layout), -1);
+    ShaderConfig c = testing::simple_config();
+    EXPECT_NE(shader_hash(c, -1, 0), shader_hash(c, -1, 1));
+    EXPECT_NE(shader_hash(c, -1, 0), shader_hash(c, 1, 0));
+    EXPECT_EQ(shader_hash(c, 1, 2), shader_hash(c, 1, 2));
+    TargetLayout layout;
+    layout.color_count = 3;
+    layout.colors[1].role = 1;
+    layout.colors[2].role = 1;
+    EXPECT_EQ(normal_target_index(layout), 2);
+    layout.color_count = 1;
+    EXPECT_EQ(normal_target_index(layout), -1);
 }
 
 TEST(GxWgsl, TextRules) {
-  ShaderConfig c = testing::simple_config();
-  std::string t = gfx::gx::build_shader_source(c, 0, -1);
-  EXPECT_NE(t.find("let in_pnmtxidx = imm.current_pnmtx;"), std::string::npos);
-  EXPECT_EQ(t.find("enable dual_source_blending"), std::string::npos);
-  c.attrs[0] = {1, 1, 0, 16, 0, 0, 0, 0};
-  t = gfx::gx::build_shader_source(c, 2, -1);
-  EXPECT_EQ(t.rfind("enable dual_source_blending;\n", 0), 0u);
-  EXPECT_NE(t.find("(raw_fetch_u8_1(&vbuf, imm.vtx_start + vidx * 16u + 16u) / 3u)"), std::string::npos);
-  // Indexed little-endian array data with a big-endian index.
-  c.attrs[9] = {3, 2, 3, 0, 6, 4, 1, 0};
-  t = gfx::gx::build_shader_source(c, 0, -1);
-  EXPECT_NE(t.find("vec3f(vec2f(fetch_s16_1(&abuf, imm.array_start0.x + raw_fetch_u16_1(&vbuf, imm.vtx_start + vidx * "
-                   "16u + 0u, false) * 6u + 0u + 0u, 4u, true)"),
-            std::string::npos)
-      << t;
-  // Alpha test folding: GREATER 0 AND ALWAYS negates one comparison; LESS 0 OR NEVER discards.
-  c = testing::simple_config();
-  c.alphaCompare = {4, 0, 0, 7, 0};
-  t = gfx::gx::build_shader_source(c, 0, -1);
-  EXPECT_NE(t.find("if (!(alphaCompare > 0u)) { discard; }"), std::string::npos);
-  c.alphaCompare = {1, 0, 1, 0, 0};
-  t = gfx::gx::build_shader_source(c, 0, -1);
-  EXPECT_NE(t.find("// Alpha compare\n    discard;"), std::string::npos);
-  // The uniform fallback for devices with fewer immediate bytes.
-  t = gfx::gx::build_shader_source(c, 0, -1, gfx::gx::ImmediateSource::UniformGroup3);
-  EXPECT_NE(t.find("@group(3) @binding(0)\nvar<uniform> imm: Immediate;"), std::string::npos);
-  EXPECT_EQ(t.find("chromium_experimental_immediate"), std::string::npos);
+    ShaderConfig c = testing::simple_config();
+    std::string t = gfx::gx::build_shader_source(c, 0, -1);
+    EXPECT_NE(t.find("let in_pnmtxidx = imm.current_pnmtx;"), std::string::npos);
+    EXPECT_EQ(t.find("enable dual_source_blending"), std::string::npos);
+    c.attrs[0] = {1, 1, 0, 16, 0, 0, 0, 0};
+    t = gfx::gx::build_shader_source(c, 2, -1);
+    EXPECT_EQ(t.rfind("enable dual_source_blending;\n", 0), 0u);
+    EXPECT_NE(t.find("(raw_fetch_u8_1(&vbuf, imm.vtx_start + vidx * 16u + 16u) / 3u)"), std::string::npos);
+    // Indexed little-endian array data with a big-endian index.
+    c.attrs[9] = {3, 2, 3, 0, 6, 4, 1, 0};
+    t = gfx::gx::build_shader_source(c, 0, -1);
+    EXPECT_NE(
+        t.find("vec3f(vec2f(fetch_s16_1(&abuf, imm.array_start0.x + raw_fetch_u16_1(&vbuf, imm.vtx_start + vidx * "
+               "16u + 0u, false) * 6u + 0u + 0u, 4u, true)"),
+        std::string::npos)
+        << t;
+    // Alpha test folding: GREATER 0 AND ALWAYS negates one comparison; LESS 0 OR NEVER discards.
+    c = testing::simple_config();
+    c.alphaCompare = {4, 0, 0, 7, 0};
+    t = gfx::gx::build_shader_source(c, 0, -1);
+    EXPECT_NE(t.find("if (!(alphaCompare > 0u)) { discard; }"), std::string::npos);
+    c.alphaCompare = {1, 0, 1, 0, 0};
+    t = gfx::gx::build_shader_source(c, 0, -1);
+    EXPECT_NE(t.find("// Alpha compare\n    discard;"), std::string::npos);
+    // The uniform fallback for devices with fewer immediate bytes.
+    t = gfx::gx::build_shader_source(c, 0, -1, gfx::gx::ImmediateSource::UniformGroup3);
+    EXPECT_NE(t.find("@group(3) @binding(0)\nvar<uniform> imm: Immediate;"), std::string::npos);
+    EXPECT_EQ(t.find("chromium_experimental_immediate"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace vantor::gx
+} // namespace
+} // namespace vantor::gx

@@ -20,340 +20,359 @@ namespace fx = orv::fixtures;
 using Rgba = std::array<uint8_t, 4>;
 
 Rgba texel_at(const ConvertedTexture& t, uint64_t index) {
-  Rgba out;
-  std::memcpy(out.data(), t.data.data() + index * 4, 4);
-  return out;
+    Rgba out;
+    std::memcpy(out.data(), t.data.data() + index * 4, 4);
+    return out;
 }
 uint16_t index_at(const ConvertedTexture& t, uint64_t index) {
-  uint16_t v;
-  std::memcpy(&v, t.data.data() + index * 2, 2);
-  return v;
+    uint16_t v;
+    std::memcpy(&v, t.data.data() + index * 2, 2);
+    return v;
 }
 
 struct Features {
-  Features(bool bc, bool swizzle) : saved(gpu::capabilities) {
-    gpu::capabilities.textureCompressionBC = bc;
-    gpu::capabilities.textureComponentSwizzle = swizzle;
-  }
-  ~Features() { gpu::capabilities = saved; }
-  gpu::Capabilities saved;
+    Features(bool bc, bool swizzle) : saved(gpu::capabilities) {
+        gpu::capabilities.textureCompressionBC = bc;
+        gpu::capabilities.textureComponentSwizzle = swizzle;
+    }
+    ~Features() { gpu::capabilities = saved; }
+    gpu::Capabilities saved;
 };
 
 // A tiled format, the raw value of each texel and the RGBA it must decode to.
 struct TiledCase {
-  const char* name;
-  uint32_t code, tile_w, tile_h, bits;
-  uint32_t (*value)(uint32_t x, uint32_t y);
-  Rgba (*expect)(uint32_t v);
+    const char* name;
+    uint32_t code, tile_w, tile_h, bits;
+    uint32_t (*value)(uint32_t x, uint32_t y);
+    Rgba (*expect)(uint32_t v);
 };
 
 const TiledCase kTiled[] = {
     {"I4", GX_TF_I4, 8, 8, 4, [](uint32_t x, uint32_t y) { return (x + 3 * y) & 15u; },
-     [](uint32_t v) { uint8_t i = uint8_t(v * 17); return Rgba{i, i, i, i}; }},
+     [](uint32_t v) {
+         uint8_t i = uint8_t(v * 17);
+         return Rgba{i, i, i, i};
+     }},
     {"I8", GX_TF_I8, 8, 4, 8, [](uint32_t x, uint32_t y) { return (7 * x + 13 * y) & 255u; },
-     [](uint32_t v) { uint8_t i = uint8_t(v); return Rgba{i, i, i, i}; }},
+     [](uint32_t v) {
+         uint8_t i = uint8_t(v);
+         return Rgba{i, i, i, i};
+     }},
     {"IA4", GX_TF_IA4, 8, 4, 8, [](uint32_t x, uint32_t y) { return (x * 0x13 + y * 0x51) & 255u; },
-     [](uint32_t v) { uint8_t i = uint8_t((v & 15) * 17); return Rgba{i, i, i, uint8_t((v >> 4) * 17)}; }},
+     [](uint32_t v) {
+         uint8_t i = uint8_t((v & 15) * 17);
+         return Rgba{i, i, i, uint8_t((v >> 4) * 17)};
+     }},
     {"IA8", GX_TF_IA8, 4, 4, 16, [](uint32_t x, uint32_t y) { return ((x * 40) << 8) | (y * 30 + 5); },
-     [](uint32_t v) { uint8_t i = uint8_t(v); return Rgba{i, i, i, uint8_t(v >> 8)}; }},
+     [](uint32_t v) {
+         uint8_t i = uint8_t(v);
+         return Rgba{i, i, i, uint8_t(v >> 8)};
+     }},
     // Full-scale and zero fields expand exactly; 0x8410 is the midpoint of each field.
     {"RGB565", GX_TF_RGB565, 4, 4, 16,
-     [](uint32_t x, uint32_t y) { return std::array<uint32_t, 4>{0xF800u, 0x07E0u, 0x001Fu, 0x8410u}[(x + y) % 4]; },
+     [](uint32_t x, uint32_t y) {
+         return std::array<uint32_t, 4>{0xF800u, 0x07E0u, 0x001Fu, 0x8410u}[(x + y) % 4];
+     },
      [](uint32_t v) {
-       switch (v) {
+         switch (v) {
          case 0xF800: return Rgba{255, 0, 0, 255};
          case 0x07E0: return Rgba{0, 255, 0, 255};
          case 0x001F: return Rgba{0, 0, 255, 255};
          default: return Rgba{132, 130, 132, 255};
-       }
+         }
      }},
     // Opaque 5-5-5 (bit 15 set) and translucent 3-4-4-4 texels.
     {"RGB5A3", GX_TF_RGB5A3, 4, 4, 16,
-     [](uint32_t x, uint32_t y) { return std::array<uint32_t, 4>{0xFC00u, 0x7F00u, 0x00F0u, 0x4ABCu}[(x + 2 * y) % 4]; },
+     [](uint32_t x, uint32_t y) {
+         return std::array<uint32_t, 4>{0xFC00u, 0x7F00u, 0x00F0u, 0x4ABCu}[(x + 2 * y) % 4];
+     },
      [](uint32_t v) {
-       switch (v) {
+         switch (v) {
          case 0xFC00: return Rgba{255, 0, 0, 255};
-         case 0x7F00: return Rgba{255, 0, 0, 255};   // alpha bits 7 -> 255
+         case 0x7F00: return Rgba{255, 0, 0, 255};    // alpha bits 7 -> 255
          case 0x00F0: return Rgba{0, 255, 0, 0};      // alpha bits 0 -> 0
-         default: return Rgba{0xAA, 0xBB, 0xCC, 146};  // alpha bits 4 -> 146
-       }
+         default: return Rgba{0xAA, 0xBB, 0xCC, 146}; // alpha bits 4 -> 146
+         }
      }},
 };
 
 TEST(TextureConvert, TiledFormatsDecodeEveryTexelIncludingPartialTiles) {
-  for (const TiledCase& c : kTiled) {
-    SCOPED_TRACE(c.name);
-    for (auto [w, h] : {std::pair{8u, 8u}, std::pair{10u, 6u}, std::pair{1u, 1u}, std::pair{13u, 9u}}) {
-      auto data = fx::tile_level(w, h, c.tile_w, c.tile_h, c.bits, c.value, 0xFFFF);
-      ASSERT_EQ(data.size(), texture_source_size(c.code, w, h, 1));
-      ConvertedTexture t = convert_texture(c.code, w, h, 1, data);
-      ASSERT_EQ(t.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
-      ASSERT_EQ(t.data.size(), uint64_t{w} * h * 4);
-      for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(texel_at(t, y * w + x), c.expect(c.value(x, y))) << x << "," << y;
+    for (const TiledCase& c : kTiled) {
+        SCOPED_TRACE(c.name);
+        for (auto [w, h] : {std::pair{8u, 8u}, std::pair{10u, 6u}, std::pair{1u, 1u}, std::pair{13u, 9u}}) {
+            auto data = fx::tile_level(w, h, c.tile_w, c.tile_h, c.bits, c.value, 0xFFFF);
+            ASSERT_EQ(data.size(), texture_source_size(c.code, w, h, 1));
+            ConvertedTexture t = convert_texture(c.code, w, h, 1, data);
+            ASSERT_EQ(t.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
+            ASSERT_EQ(t.data.size(), uint64_t{w} * h * 4);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(texel_at(t, y * w + x), c.expect(c.value(x, y))) << x << "," << y;
+        }
     }
-  }
 }
 
 TEST(TextureConvert, Rgba8TilesSplitAlphaRedFromGreenBlue) {
-  auto rgba = [](uint32_t x, uint32_t y) { return (x * 17u) << 24 | (y * 29u) << 16 | ((x + y) * 11u) << 8 | (200u - x); };
-  auto data = fx::tile_rgba8(6, 5, rgba);
-  ASSERT_EQ(data.size(), texture_source_size(GX_TF_RGBA8, 6, 5, 1));
-  ConvertedTexture t = convert_texture(GX_TF_RGBA8, 6, 5, 1, data);
-  for (uint32_t y = 0; y < 5; ++y)
-    for (uint32_t x = 0; x < 6; ++x) {
-      uint32_t v = rgba(x, y);
-      EXPECT_EQ(texel_at(t, y * 6 + x), (Rgba{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}));
-    }
+    auto rgba = [](uint32_t x, uint32_t y) {
+        return (x * 17u) << 24 | (y * 29u) << 16 | ((x + y) * 11u) << 8 | (200u - x);
+    };
+    auto data = fx::tile_rgba8(6, 5, rgba);
+    ASSERT_EQ(data.size(), texture_source_size(GX_TF_RGBA8, 6, 5, 1));
+    ConvertedTexture t = convert_texture(GX_TF_RGBA8, 6, 5, 1, data);
+    for (uint32_t y = 0; y < 5; ++y)
+        for (uint32_t x = 0; x < 6; ++x) {
+            uint32_t v = rgba(x, y);
+            EXPECT_EQ(texel_at(t, y * 6 + x), (Rgba{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}));
+        }
 }
 
 TEST(TextureConvert, CmprBlocksInTileOrderWithBothColourModes) {
-  const uint16_t red = fx::rgb565(255, 0, 0), blue = fx::rgb565(0, 0, 255);
-  std::array<uint8_t, 16> ramp{0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3};
-  // 16 x 8: two tiles; each 4 x 4 cell has its own colour pair so block order is visible.
-  auto data = fx::tile_cmpr(16, 8, [&](uint32_t bx, uint32_t by) {
-    bool four = (bx + by) % 2 == 0;
-    uint16_t g = fx::rgb565(0, uint8_t(bx * 60), 0);
-    return four ? fx::cmpr_block(uint16_t(red | g), blue, ramp) : fx::cmpr_block(blue, uint16_t(blue | g | 0x8000), ramp);
-  });
-  ASSERT_EQ(data.size(), texture_source_size(GX_TF_CMPR, 16, 8, 1));
-  ConvertedTexture t = convert_texture(GX_TF_CMPR, 16, 8, 1, data);
-  for (uint32_t by = 0; by < 2; ++by)
-    for (uint32_t bx = 0; bx < 4; ++bx) {
-      bool four = (bx + by) % 2 == 0;
-      uint8_t g = uint8_t(((bx * 60) >> 2 << 2) | ((bx * 60) >> 2 >> 4));
-      Rgba c0 = four ? Rgba{255, g, 0, 255} : Rgba{0, 0, 255, 255};
-      Rgba c1 = four ? Rgba{0, 0, 255, 255} : Rgba{132, g, 255, 255};
-      Rgba c2, c3;
-      for (int ch = 0; ch < 3; ++ch) {
-        c2[ch] = four ? uint8_t((5 * c0[ch] + 3 * c1[ch]) >> 3) : uint8_t((c0[ch] + c1[ch]) >> 1);
-        c3[ch] = four ? uint8_t((3 * c0[ch] + 5 * c1[ch]) >> 3) : c2[ch];
-      }
-      c2[3] = 255;
-      c3[3] = four ? 255 : 0;
-      const Rgba colors[4] = {c0, c1, c2, c3};
-      for (uint32_t i = 0; i < 16; ++i) {
-        uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
-        ASSERT_EQ(texel_at(t, y * 16 + x), colors[ramp[i]]) << "block " << bx << "," << by << " texel " << i;
-      }
-    }
+    const uint16_t red = fx::rgb565(255, 0, 0), blue = fx::rgb565(0, 0, 255);
+    std::array<uint8_t, 16> ramp{0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3};
+    // 16 x 8: two tiles; each 4 x 4 cell has its own colour pair so block order is visible.
+    auto data = fx::tile_cmpr(16, 8, [&](uint32_t bx, uint32_t by) {
+        bool four = (bx + by) % 2 == 0;
+        uint16_t g = fx::rgb565(0, uint8_t(bx * 60), 0);
+        return four ? fx::cmpr_block(uint16_t(red | g), blue, ramp)
+                    : fx::cmpr_block(blue, uint16_t(blue | g | 0x8000), ramp);
+    });
+    ASSERT_EQ(data.size(), texture_source_size(GX_TF_CMPR, 16, 8, 1));
+    ConvertedTexture t = convert_texture(GX_TF_CMPR, 16, 8, 1, data);
+    for (uint32_t by = 0; by < 2; ++by)
+        for (uint32_t bx = 0; bx < 4; ++bx) {
+            bool four = (bx + by) % 2 == 0;
+            uint8_t g = uint8_t(((bx * 60) >> 2 << 2) | ((bx * 60) >> 2 >> 4));
+            Rgba c0 = four ? Rgba{255, g, 0, 255} : Rgba{0, 0, 255, 255};
+            Rgba c1 = four ? Rgba{0, 0, 255, 255} : Rgba{132, g, 255, 255};
+            Rgba c2, c3;
+            for (int ch = 0; ch < 3; ++ch) {
+                c2[ch] = four ? uint8_t((5 * c0[ch] + 3 * c1[ch]) >> 3) : uint8_t((c0[ch] + c1[ch]) >> 1);
+                c3[ch] = four ? uint8_t((3 * c0[ch] + 5 * c1[ch]) >> 3) : c2[ch];
+            }
+            c2[3] = 255;
+            c3[3] = four ? 255 : 0;
+            const Rgba colors[4] = {c0, c1, c2, c3};
+            for (uint32_t i = 0; i < 16; ++i) {
+                uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                ASSERT_EQ(texel_at(t, y * 16 + x), colors[ramp[i]]) << "block " << bx << "," << by << " texel " << i;
+            }
+        }
 }
 
 TEST(TextureConvert, CmprOneByOneReadsAWholeTileAndEqualColoursUseThreeColourMode) {
-  const uint16_t c = fx::rgb565(200, 100, 50);
-  std::array<uint8_t, 16> idx{};
-  idx.fill(3);
-  auto data = fx::tile_cmpr(1, 1, [&](uint32_t, uint32_t) { return fx::cmpr_block(c, c, idx); });
-  ASSERT_EQ(data.size(), 32u);
-  ConvertedTexture t = convert_texture(GX_TF_CMPR, 1, 1, 1, data);
-  ASSERT_EQ(t.data.size(), 4u);
-  EXPECT_EQ(texel_at(t, 0), (Rgba{206, 101, 49, 0}));  // average RGB, transparent
+    const uint16_t c = fx::rgb565(200, 100, 50);
+    std::array<uint8_t, 16> idx{};
+    idx.fill(3);
+    auto data = fx::tile_cmpr(1, 1, [&](uint32_t, uint32_t) { return fx::cmpr_block(c, c, idx); });
+    ASSERT_EQ(data.size(), 32u);
+    ConvertedTexture t = convert_texture(GX_TF_CMPR, 1, 1, 1, data);
+    ASSERT_EQ(t.data.size(), 4u);
+    EXPECT_EQ(texel_at(t, 0), (Rgba{206, 101, 49, 0})); // average RGB, transparent
 }
 
 TEST(TextureConvert, SourceSizesAndMipLevelWalk) {
-  EXPECT_EQ(texture_source_size(GX_TF_I4, 16, 4, 4), 160u);
-  EXPECT_EQ(texture_source_size(GX_TF_I8, 10, 3, 1), 64u);
-  EXPECT_EQ(texture_source_size(GX_TF_RGBA8, 4, 4, 1), 64u);
-  EXPECT_EQ(texture_source_size(GX_TF_BC1_PC, 6, 6, 1), 32u);
-  EXPECT_EQ(texture_source_size(GX_TF_RG8_PC, 3, 2, 1), 12u);
-  EXPECT_EQ(texture_source_size(GX_TF_I8, 0, 4, 1), 0u);
-  EXPECT_EQ(texture_source_size(GX_TF_Z8, 4, 4, 1), 0u);
-  EXPECT_EQ(palette_source_size(256), 512u);
+    EXPECT_EQ(texture_source_size(GX_TF_I4, 16, 4, 4), 160u);
+    EXPECT_EQ(texture_source_size(GX_TF_I8, 10, 3, 1), 64u);
+    EXPECT_EQ(texture_source_size(GX_TF_RGBA8, 4, 4, 1), 64u);
+    EXPECT_EQ(texture_source_size(GX_TF_BC1_PC, 6, 6, 1), 32u);
+    EXPECT_EQ(texture_source_size(GX_TF_RG8_PC, 3, 2, 1), 12u);
+    EXPECT_EQ(texture_source_size(GX_TF_I8, 0, 4, 1), 0u);
+    EXPECT_EQ(texture_source_size(GX_TF_Z8, 4, 4, 1), 0u);
+    EXPECT_EQ(palette_source_size(256), 512u);
 
-  // 10 x 3 I8 reads one row of two tiles and writes 30 texels.
-  auto level0 = fx::tile_level(10, 3, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 10 * y; });
-  EXPECT_EQ(level0.size(), 64u);
-  // Two levels: 8 x 4 then 4 x 2; the second level starts right after the first level's tiles.
-  auto a = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 8 * y; });
-  auto b = fx::tile_level(4, 2, 8, 4, 8, [](uint32_t x, uint32_t y) { return 100 + x + 4 * y; });
-  a.insert(a.end(), b.begin(), b.end());
-  ConvertedTexture t = convert_texture(GX_TF_I8, 8, 4, 2, a);
-  ASSERT_EQ(t.data.size(), (32u + 8u) * 4);
-  EXPECT_EQ(texel_at(t, 31)[0], 31);
-  EXPECT_EQ(texel_at(t, 32)[0], 100);
-  EXPECT_EQ(texel_at(t, 39)[0], 107);
+    // 10 x 3 I8 reads one row of two tiles and writes 30 texels.
+    auto level0 = fx::tile_level(10, 3, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 10 * y; });
+    EXPECT_EQ(level0.size(), 64u);
+    // Two levels: 8 x 4 then 4 x 2; the second level starts right after the first level's tiles.
+    auto a = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 8 * y; });
+    auto b = fx::tile_level(4, 2, 8, 4, 8, [](uint32_t x, uint32_t y) { return 100 + x + 4 * y; });
+    a.insert(a.end(), b.begin(), b.end());
+    ConvertedTexture t = convert_texture(GX_TF_I8, 8, 4, 2, a);
+    ASSERT_EQ(t.data.size(), (32u + 8u) * 4);
+    EXPECT_EQ(texel_at(t, 31)[0], 31);
+    EXPECT_EQ(texel_at(t, 32)[0], 100);
+    EXPECT_EQ(texel_at(t, 39)[0], 107);
 }
 
 TEST(TextureConvert, MipCountIsClampedToWhatTheSizeAllows) {
-  EXPECT_EQ(max_mip_count(1024, 16), 11u);
-  EXPECT_EQ(max_mip_count(1, 1), 1u);
-  EXPECT_EQ(clamp_mip_count(4, 4, 16), 3u);
-  EXPECT_EQ(clamp_mip_count(4, 4, 0), 1u);
-  // A record asking for 16 levels of a 4 x 4 I8 texture reads only the three levels it has.
-  EXPECT_EQ(texture_source_size(GX_TF_I8, 4, 4, 16), 3u * 32);
-  std::vector<uint8_t> exact(3 * 32, 9);
-  ConvertedTexture t = convert_texture(GX_TF_I8, 4, 4, 16, exact);
-  EXPECT_EQ(t.mipCount, 3u);
-  EXPECT_EQ(t.data.size(), (16u + 4u + 1u) * 4);
-  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_RGBA8Unorm, 4, 4, 16), (16u + 4u + 1u) * 4);
+    EXPECT_EQ(max_mip_count(1024, 16), 11u);
+    EXPECT_EQ(max_mip_count(1, 1), 1u);
+    EXPECT_EQ(clamp_mip_count(4, 4, 16), 3u);
+    EXPECT_EQ(clamp_mip_count(4, 4, 0), 1u);
+    // A record asking for 16 levels of a 4 x 4 I8 texture reads only the three levels it has.
+    EXPECT_EQ(texture_source_size(GX_TF_I8, 4, 4, 16), 3u * 32);
+    std::vector<uint8_t> exact(3 * 32, 9);
+    ConvertedTexture t = convert_texture(GX_TF_I8, 4, 4, 16, exact);
+    EXPECT_EQ(t.mipCount, 3u);
+    EXPECT_EQ(t.data.size(), (16u + 4u + 1u) * 4);
+    EXPECT_EQ(texture_upload_size(WGPUTextureFormat_RGBA8Unorm, 4, 4, 16), (16u + 4u + 1u) * 4);
 }
 
 TEST(TextureConvert, ShortSpanIsNeverReadPastItsEnd) {
-  // Built on the heap at its exact size so that AddressSanitizer sees any read past it.
-  std::vector<uint8_t> shorter(40, 0x55);
-  ConvertedTexture t = convert_texture(GX_TF_I8, 16, 8, 1, shorter);  // needs 128 bytes
-  ASSERT_EQ(t.data.size(), 16u * 8 * 4);
-  EXPECT_EQ(texel_at(t, 0)[0], 0x55);
-  EXPECT_EQ(texel_at(t, 16 * 8 - 1)[0], 0);  // beyond the span: zero
-  ConvertedTexture none = convert_texture(GX_TF_RGB565, 4, 4, 1, ByteSpan{});
-  EXPECT_EQ(texel_at(none, 0), (Rgba{0, 0, 0, 255}));
-  std::vector<uint8_t> two(2, 0xFF);
-  ConvertedTexture pal = convert_tlut(GX_TF_IA8, 4, two);
-  EXPECT_EQ(texel_at(pal, 0), (Rgba{255, 255, 255, 255}));
-  EXPECT_EQ(texel_at(pal, 3), (Rgba{0, 0, 0, 0}));
+    // Built on the heap at its exact size so that AddressSanitizer sees any read past it.
+    std::vector<uint8_t> shorter(40, 0x55);
+    ConvertedTexture t = convert_texture(GX_TF_I8, 16, 8, 1, shorter); // needs 128 bytes
+    ASSERT_EQ(t.data.size(), 16u * 8 * 4);
+    EXPECT_EQ(texel_at(t, 0)[0], 0x55);
+    EXPECT_EQ(texel_at(t, 16 * 8 - 1)[0], 0); // beyond the span: zero
+    ConvertedTexture none = convert_texture(GX_TF_RGB565, 4, 4, 1, ByteSpan{});
+    EXPECT_EQ(texel_at(none, 0), (Rgba{0, 0, 0, 255}));
+    std::vector<uint8_t> two(2, 0xFF);
+    ConvertedTexture pal = convert_tlut(GX_TF_IA8, 4, two);
+    EXPECT_EQ(texel_at(pal, 0), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(texel_at(pal, 3), (Rgba{0, 0, 0, 0}));
 }
 
 TEST(TextureConvert, ColourIndexFormatsGiveSixteenBitIndices) {
-  auto c4 = fx::tile_level(9, 9, 8, 8, 4, [](uint32_t x, uint32_t y) { return (x * y) & 15; });
-  ConvertedTexture t4 = convert_texture(GX_TF_C4, 9, 9, 1, c4);
-  EXPECT_EQ(t4.format, uint32_t(WGPUTextureFormat_R16Sint));
-  ASSERT_EQ(t4.data.size(), 81u * 2);
-  EXPECT_EQ(index_at(t4, 8 * 9 + 7), (8 * 7) & 15);
-  auto c8 = fx::tile_level(5, 5, 8, 4, 8, [](uint32_t x, uint32_t y) { return 50 * x + y; });
-  EXPECT_EQ(index_at(convert_texture(GX_TF_C8, 5, 5, 1, c8), 4 * 5 + 4), 204);
-  auto c14 = fx::tile_level(4, 4, 4, 4, 16, [](uint32_t x, uint32_t) { return 0xC000u | (0x1000u * x + 7); });
-  EXPECT_EQ(index_at(convert_texture(GX_TF_C14X2, 4, 4, 1, c14), 3), 0x3007);  // top two bits dropped
+    auto c4 = fx::tile_level(9, 9, 8, 8, 4, [](uint32_t x, uint32_t y) { return (x * y) & 15; });
+    ConvertedTexture t4 = convert_texture(GX_TF_C4, 9, 9, 1, c4);
+    EXPECT_EQ(t4.format, uint32_t(WGPUTextureFormat_R16Sint));
+    ASSERT_EQ(t4.data.size(), 81u * 2);
+    EXPECT_EQ(index_at(t4, 8 * 9 + 7), (8 * 7) & 15);
+    auto c8 = fx::tile_level(5, 5, 8, 4, 8, [](uint32_t x, uint32_t y) { return 50 * x + y; });
+    EXPECT_EQ(index_at(convert_texture(GX_TF_C8, 5, 5, 1, c8), 4 * 5 + 4), 204);
+    auto c14 = fx::tile_level(4, 4, 4, 4, 16, [](uint32_t x, uint32_t) { return 0xC000u | (0x1000u * x + 7); });
+    EXPECT_EQ(index_at(convert_texture(GX_TF_C14X2, 4, 4, 1, c14), 3), 0x3007); // top two bits dropped
 }
 
 TEST(TextureConvert, IndexedTexturesResolveThroughEachPaletteFormat) {
-  auto c8 = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 8 * y; });  // 0..31
-  struct Row {
-    uint32_t palette_format;
-    uint16_t entry;
-    Rgba expect;
-  } rows[] = {
-      {GX_TL_IA8, 0x40C0, {0xC0, 0xC0, 0xC0, 0x40}},
-      {GX_TL_RGB565, 0x07E0, {0, 255, 0, 255}},
-      {GX_TL_RGB5A3, 0x3F0F, {255, 0, 255, 109}},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.palette_format);
-    std::vector<uint16_t> entries(16, 0);
-    entries[5] = r.entry;
-    auto palette = fx::be16_entries(entries);
-    ConvertedTexture t = convert_indexed_texture(GX_TF_C8, 8, 4, 1, c8, r.palette_format, 16, palette);
-    ASSERT_EQ(t.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
-    EXPECT_EQ(texel_at(t, 5), r.expect);
-    EXPECT_EQ(texel_at(t, 16), (Rgba{0, 0, 0, 0}));  // index 16 is beyond the 16 entries
-    EXPECT_EQ(texel_at(t, 31), (Rgba{0, 0, 0, 0}));
-  }
-  EXPECT_EQ(tlut_texture_format(GX_TL_IA8), uint32_t(GX_TF_IA8));
-  EXPECT_EQ(tlut_texture_format(GX_TL_RGB565), uint32_t(GX_TF_RGB565));
-  EXPECT_EQ(tlut_texture_format(GX_TL_RGB5A3), uint32_t(GX_TF_RGB5A3));
-  ConvertedTexture empty = convert_indexed_texture(GX_TF_C8, 0, 4, 1, c8, GX_TL_IA8, 16, c8);
-  EXPECT_EQ(empty.format, 0u);
-  EXPECT_TRUE(empty.data.empty());
-  ConvertedTexture no_palette = convert_indexed_texture(GX_TF_C8, 8, 4, 1, c8, GX_TL_IA8, 0, ByteSpan{});
-  EXPECT_EQ(no_palette.format, 0u);
+    auto c8 = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t x, uint32_t y) { return x + 8 * y; }); // 0..31
+    struct Row {
+        uint32_t palette_format;
+        uint16_t entry;
+        Rgba expect;
+    } rows[] = {
+        {GX_TL_IA8, 0x40C0, {0xC0, 0xC0, 0xC0, 0x40}},
+        {GX_TL_RGB565, 0x07E0, {0, 255, 0, 255}},
+        {GX_TL_RGB5A3, 0x3F0F, {255, 0, 255, 109}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.palette_format);
+        std::vector<uint16_t> entries(16, 0);
+        entries[5] = r.entry;
+        auto palette = fx::be16_entries(entries);
+        ConvertedTexture t = convert_indexed_texture(GX_TF_C8, 8, 4, 1, c8, r.palette_format, 16, palette);
+        ASSERT_EQ(t.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
+        EXPECT_EQ(texel_at(t, 5), r.expect);
+        EXPECT_EQ(texel_at(t, 16), (Rgba{0, 0, 0, 0})); // index 16 is beyond the 16 entries
+        EXPECT_EQ(texel_at(t, 31), (Rgba{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(tlut_texture_format(GX_TL_IA8), uint32_t(GX_TF_IA8));
+    EXPECT_EQ(tlut_texture_format(GX_TL_RGB565), uint32_t(GX_TF_RGB565));
+    EXPECT_EQ(tlut_texture_format(GX_TL_RGB5A3), uint32_t(GX_TF_RGB5A3));
+    ConvertedTexture empty = convert_indexed_texture(GX_TF_C8, 0, 4, 1, c8, GX_TL_IA8, 16, c8);
+    EXPECT_EQ(empty.format, 0u);
+    EXPECT_TRUE(empty.data.empty());
+    ConvertedTexture no_palette = convert_indexed_texture(GX_TF_C8, 8, 4, 1, c8, GX_TL_IA8, 0, ByteSpan{});
+    EXPECT_EQ(no_palette.format, 0u);
 }
 
 TEST(TextureConvert, HostFormatsNativeOrDecodedByFeature) {
-  std::vector<uint8_t> r8{10, 20, 30, 40}, rg8{1, 2, 3, 4, 5, 6, 7, 8};
-  std::array<uint8_t, 16> idx{};
-  idx[1] = 1;
-  idx[2] = 2;
-  idx[3] = 3;
-  auto bc1 = fx::bc1_block(fx::rgb565(0, 0, 255), fx::rgb565(0, 0, 255), idx);  // c0 == c1: 3-colour mode
-  std::vector<uint8_t> rgba(16, 7);
-  {
-    Features on(true, true);
-    // R8 and RG8 stay on the CPU path until views can swizzle, whatever the device offers.
-    EXPECT_EQ(host_format_supported(GX_TF_R8_PC), view_swizzle_available());
-    EXPECT_EQ(host_format_supported(GX_TF_RG8_PC), view_swizzle_available());
-    for (auto [code, format, data] :
-         {std::tuple{GX_TF_RGBA8_PC, WGPUTextureFormat_RGBA8Unorm, ByteSpan(rgba)},
-          std::tuple{GX_TF_BC1_PC, WGPUTextureFormat_BC1RGBAUnorm, ByteSpan(bc1)}}) {
-      ConvertedTexture t = convert_texture(code, code == GX_TF_BC1_PC ? 4 : 2, 2, 1, data);
-      EXPECT_EQ(t.format, uint32_t(format)) << code;
-      EXPECT_TRUE(t.data.empty()) << code;  // uploaded byte for byte
+    std::vector<uint8_t> r8{10, 20, 30, 40}, rg8{1, 2, 3, 4, 5, 6, 7, 8};
+    std::array<uint8_t, 16> idx{};
+    idx[1] = 1;
+    idx[2] = 2;
+    idx[3] = 3;
+    auto bc1 = fx::bc1_block(fx::rgb565(0, 0, 255), fx::rgb565(0, 0, 255), idx); // c0 == c1: 3-colour mode
+    std::vector<uint8_t> rgba(16, 7);
+    {
+        Features on(true, true);
+        // R8 and RG8 stay on the CPU path until views can swizzle, whatever the device offers.
+        EXPECT_EQ(host_format_supported(GX_TF_R8_PC), view_swizzle_available());
+        EXPECT_EQ(host_format_supported(GX_TF_RG8_PC), view_swizzle_available());
+        for (auto [code, format, data] : {std::tuple{GX_TF_RGBA8_PC, WGPUTextureFormat_RGBA8Unorm, ByteSpan(rgba)},
+                                          std::tuple{GX_TF_BC1_PC, WGPUTextureFormat_BC1RGBAUnorm, ByteSpan(bc1)}}) {
+            ConvertedTexture t = convert_texture(code, code == GX_TF_BC1_PC ? 4 : 2, 2, 1, data);
+            EXPECT_EQ(t.format, uint32_t(format)) << code;
+            EXPECT_TRUE(t.data.empty()) << code; // uploaded byte for byte
+        }
     }
-  }
-  Features off(false, false);
-  ConvertedTexture r = convert_texture(GX_TF_R8_PC, 2, 2, 1, r8);
-  EXPECT_EQ(r.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
-  EXPECT_EQ(texel_at(r, 2), (Rgba{30, 30, 30, 30}));
-  ConvertedTexture rg = convert_texture(GX_TF_RG8_PC, 2, 2, 1, rg8);
-  EXPECT_EQ(texel_at(rg, 3), (Rgba{7, 7, 7, 8}));
-  EXPECT_TRUE(convert_texture(GX_TF_RGBA8_PC, 2, 2, 1, rgba).data.empty());
-  ConvertedTexture b = convert_texture(GX_TF_BC1_PC, 4, 4, 1, bc1);
-  ASSERT_EQ(b.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
-  EXPECT_EQ(texel_at(b, 0), (Rgba{0, 0, 255, 255}));
-  EXPECT_EQ(texel_at(b, 2), (Rgba{0, 0, 255, 255}));  // (c0 + c1) / 2
-  EXPECT_EQ(texel_at(b, 3), (Rgba{0, 0, 0, 0}));      // BC1's c3 in 3-colour mode
-  // Four-colour BC1 with the same 5/8 and 3/8 weights as CMPR.
-  std::array<uint8_t, 16> twos{};
-  twos.fill(2);
-  auto four = fx::bc1_block(fx::rgb565(255, 0, 0), 0, twos);
-  EXPECT_EQ(texel_at(convert_texture(GX_TF_BC1_PC, 4, 4, 1, four), 15), (Rgba{159, 0, 0, 255}));
+    Features off(false, false);
+    ConvertedTexture r = convert_texture(GX_TF_R8_PC, 2, 2, 1, r8);
+    EXPECT_EQ(r.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
+    EXPECT_EQ(texel_at(r, 2), (Rgba{30, 30, 30, 30}));
+    ConvertedTexture rg = convert_texture(GX_TF_RG8_PC, 2, 2, 1, rg8);
+    EXPECT_EQ(texel_at(rg, 3), (Rgba{7, 7, 7, 8}));
+    EXPECT_TRUE(convert_texture(GX_TF_RGBA8_PC, 2, 2, 1, rgba).data.empty());
+    ConvertedTexture b = convert_texture(GX_TF_BC1_PC, 4, 4, 1, bc1);
+    ASSERT_EQ(b.format, uint32_t(WGPUTextureFormat_RGBA8Unorm));
+    EXPECT_EQ(texel_at(b, 0), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(texel_at(b, 2), (Rgba{0, 0, 255, 255})); // (c0 + c1) / 2
+    EXPECT_EQ(texel_at(b, 3), (Rgba{0, 0, 0, 0}));     // BC1's c3 in 3-colour mode
+    // Four-colour BC1 with the same 5/8 and 3/8 weights as CMPR.
+    std::array<uint8_t, 16> twos{};
+    twos.fill(2);
+    auto four = fx::bc1_block(fx::rgb565(255, 0, 0), 0, twos);
+    EXPECT_EQ(texel_at(convert_texture(GX_TF_BC1_PC, 4, 4, 1, four), 15), (Rgba{159, 0, 0, 255}));
 }
 
 TEST(TextureConvert, ArbitraryMipsDetectsLevelsThatAreNotDownsamples) {
-  std::vector<uint8_t> level0(4 * 4 * 4);
-  for (size_t i = 0; i < level0.size(); ++i) level0[i] = uint8_t(i * 13);
-  std::vector<uint8_t> level1(2 * 2 * 4);
-  downsample_rgba8(level0.data(), 4, 4, level1.data(), 2, 2);
-  std::vector<uint8_t> chain = level0;
-  chain.insert(chain.end(), level1.begin(), level1.end());
-  EXPECT_FALSE(has_arbitrary_mips(4, 4, 2, chain.data()));
-  std::fill(chain.begin() + 64, chain.end(), uint8_t(255));
-  EXPECT_TRUE(has_arbitrary_mips(4, 4, 2, chain.data()));
-  EXPECT_FALSE(has_arbitrary_mips(4, 4, 1, chain.data()));
-  // A 2048-wide chain has 12 levels: more than a fixed table of ten would hold.
-  std::vector<uint8_t> wide(texel_count(2048, 1, 12) * 4, 128);
-  EXPECT_FALSE(has_arbitrary_mips(2048, 1, 12, wide.data()));
-  // Console textures decoded to RGBA8 carry the flag; colour-index ones through their palette.
-  auto i8 = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t, uint32_t) { return 0u; });
-  auto i8b = fx::tile_level(4, 2, 8, 4, 8, [](uint32_t, uint32_t) { return 255u; });
-  i8.insert(i8.end(), i8b.begin(), i8b.end());
-  EXPECT_TRUE(convert_texture(GX_TF_I8, 8, 4, 2, i8).hasArbitraryMips);
+    std::vector<uint8_t> level0(4 * 4 * 4);
+    for (size_t i = 0; i < level0.size(); ++i) level0[i] = uint8_t(i * 13);
+    std::vector<uint8_t> level1(2 * 2 * 4);
+    downsample_rgba8(level0.data(), 4, 4, level1.data(), 2, 2);
+    std::vector<uint8_t> chain = level0;
+    chain.insert(chain.end(), level1.begin(), level1.end());
+    EXPECT_FALSE(has_arbitrary_mips(4, 4, 2, chain.data()));
+    std::fill(chain.begin() + 64, chain.end(), uint8_t(255));
+    EXPECT_TRUE(has_arbitrary_mips(4, 4, 2, chain.data()));
+    EXPECT_FALSE(has_arbitrary_mips(4, 4, 1, chain.data()));
+    // A 2048-wide chain has 12 levels: more than a fixed table of ten would hold.
+    std::vector<uint8_t> wide(texel_count(2048, 1, 12) * 4, 128);
+    EXPECT_FALSE(has_arbitrary_mips(2048, 1, 12, wide.data()));
+    // Console textures decoded to RGBA8 carry the flag; colour-index ones through their palette.
+    auto i8 = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t, uint32_t) { return 0u; });
+    auto i8b = fx::tile_level(4, 2, 8, 4, 8, [](uint32_t, uint32_t) { return 255u; });
+    i8.insert(i8.end(), i8b.begin(), i8b.end());
+    EXPECT_TRUE(convert_texture(GX_TF_I8, 8, 4, 2, i8).hasArbitraryMips);
 }
 
 TEST(TextureFormats, BlockGeometryNamesAndSizes) {
-  struct Row {
-    uint32_t format, bw, bh, bytes;
-    bool compressed;
-  } rows[] = {
-      {WGPUTextureFormat_R8Unorm, 1, 1, 1, false},          {WGPUTextureFormat_R16Sint, 1, 1, 2, false},
-      {WGPUTextureFormat_RG8Unorm, 1, 1, 2, false},         {WGPUTextureFormat_RGBA8Unorm, 1, 1, 4, false},
-      {WGPUTextureFormat_Depth32Float, 1, 1, 4, false},     {WGPUTextureFormat_BC1RGBAUnorm, 4, 4, 8, true},
-      {WGPUTextureFormat_BC7RGBAUnorm, 4, 4, 16, true},     {WGPUTextureFormat_ASTC4x4UnormSrgb, 4, 4, 16, true},
-      {WGPUTextureFormat_ASTC10x6Unorm, 10, 6, 16, true},   {WGPUTextureFormat_ASTC12x12UnormSrgb, 12, 12, 16, true},
-  };
-  for (const Row& r : rows) {
-    uint32_t info = texture_format_info(r.format);
-    EXPECT_EQ(block_width(info), r.bw) << texture_format_name(r.format);
-    EXPECT_EQ(block_height(info), r.bh) << texture_format_name(r.format);
-    EXPECT_EQ(block_bytes(info), r.bytes) << texture_format_name(r.format);
-    EXPECT_EQ(block_compressed(info), r.compressed) << texture_format_name(r.format);
-  }
-  EXPECT_EQ(texture_format_name(WGPUTextureFormat_Undefined), "Undefined");
-  EXPECT_EQ(texture_format_name(WGPUTextureFormat_RGBA8Unorm), "RGBA8Unorm");
-  EXPECT_EQ(texture_format_name(WGPUTextureFormat_BC1RGBAUnorm), "BC1RGBAUnorm");
-  EXPECT_EQ(texture_format_name(WGPUTextureFormat_ASTC12x12UnormSrgb), "ASTC12x12UnormSrgb");
-  EXPECT_EQ(texture_format_name(0x1000), "");
-  EXPECT_FALSE(texture_size_is_block_aligned(WGPUTextureFormat_BC1RGBAUnorm, 6, 8));
-  EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_BC1RGBAUnorm, 8, 8));
-  EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 6, 8));
-  EXPECT_FALSE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 0, 8));
-  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 6, 6, 1), 32u);
-  EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 8, 8, 4), 32u + 8 + 8 + 8);
-  Features off(false, false);
-  EXPECT_EQ(host_texture_format(GX_TF_C8), uint32_t(WGPUTextureFormat_R16Sint));
-  EXPECT_EQ(host_texture_format(GX_TF_BC1_PC), uint32_t(WGPUTextureFormat_RGBA8Unorm));
-  EXPECT_EQ(host_texture_format(GX_TF_CMPR), uint32_t(WGPUTextureFormat_RGBA8Unorm));
-  EXPECT_TRUE(host_format_supported(GX_TF_RGBA8_PC));
-  EXPECT_FALSE(host_format_supported(GX_TF_I8));
+    struct Row {
+        uint32_t format, bw, bh, bytes;
+        bool compressed;
+    } rows[] = {
+        {WGPUTextureFormat_R8Unorm, 1, 1, 1, false},        {WGPUTextureFormat_R16Sint, 1, 1, 2, false},
+        {WGPUTextureFormat_RG8Unorm, 1, 1, 2, false},       {WGPUTextureFormat_RGBA8Unorm, 1, 1, 4, false},
+        {WGPUTextureFormat_Depth32Float, 1, 1, 4, false},   {WGPUTextureFormat_BC1RGBAUnorm, 4, 4, 8, true},
+        {WGPUTextureFormat_BC7RGBAUnorm, 4, 4, 16, true},   {WGPUTextureFormat_ASTC4x4UnormSrgb, 4, 4, 16, true},
+        {WGPUTextureFormat_ASTC10x6Unorm, 10, 6, 16, true}, {WGPUTextureFormat_ASTC12x12UnormSrgb, 12, 12, 16, true},
+    };
+    for (const Row& r : rows) {
+        uint32_t info = texture_format_info(r.format);
+        EXPECT_EQ(block_width(info), r.bw) << texture_format_name(r.format);
+        EXPECT_EQ(block_height(info), r.bh) << texture_format_name(r.format);
+        EXPECT_EQ(block_bytes(info), r.bytes) << texture_format_name(r.format);
+        EXPECT_EQ(block_compressed(info), r.compressed) << texture_format_name(r.format);
+    }
+    EXPECT_EQ(texture_format_name(WGPUTextureFormat_Undefined), "Undefined");
+    EXPECT_EQ(texture_format_name(WGPUTextureFormat_RGBA8Unorm), "RGBA8Unorm");
+    EXPECT_EQ(texture_format_name(WGPUTextureFormat_BC1RGBAUnorm), "BC1RGBAUnorm");
+    EXPECT_EQ(texture_format_name(WGPUTextureFormat_ASTC12x12UnormSrgb), "ASTC12x12UnormSrgb");
+    EXPECT_EQ(texture_format_name(0x1000), "");
+    EXPECT_FALSE(texture_size_is_block_aligned(WGPUTextureFormat_BC1RGBAUnorm, 6, 8));
+    EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_BC1RGBAUnorm, 8, 8));
+    EXPECT_TRUE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 6, 8));
+    EXPECT_FALSE(texture_size_is_block_aligned(WGPUTextureFormat_RGBA8Unorm, 0, 8));
+    EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 6, 6, 1), 32u);
+    EXPECT_EQ(texture_upload_size(WGPUTextureFormat_BC1RGBAUnorm, 8, 8, 4), 32u + 8 + 8 + 8);
+    Features off(false, false);
+    EXPECT_EQ(host_texture_format(GX_TF_C8), uint32_t(WGPUTextureFormat_R16Sint));
+    EXPECT_EQ(host_texture_format(GX_TF_BC1_PC), uint32_t(WGPUTextureFormat_RGBA8Unorm));
+    EXPECT_EQ(host_texture_format(GX_TF_CMPR), uint32_t(WGPUTextureFormat_RGBA8Unorm));
+    EXPECT_TRUE(host_format_supported(GX_TF_RGBA8_PC));
+    EXPECT_FALSE(host_format_supported(GX_TF_I8));
 }
 
 using TextureConvertDeathTest = ::testing::Test;
 
 TEST(TextureConvertDeathTest, BrokenInvariantsAreFatal) {
-  std::vector<uint8_t> bytes(64);
-  EXPECT_DEATH(convert_texture(7, 4, 4, 1, bytes), "convert_texture: unknown texture format 7");
-  EXPECT_DEATH(convert_tlut(6, 4, bytes), "convert_tlut: unsupported tlut format 6");
-  EXPECT_DEATH(tlut_texture_format(3), "tlut_texture_format: unsupported tlut format GXTlutFmt\\(3\\)");
-  EXPECT_DEATH(texture_format_info(WGPUTextureFormat_RGBA16Float), "unimplemented texture format RGBA16Float");
+    std::vector<uint8_t> bytes(64);
+    EXPECT_DEATH(convert_texture(7, 4, 4, 1, bytes), "convert_texture: unknown texture format 7");
+    EXPECT_DEATH(convert_tlut(6, 4, bytes), "convert_tlut: unsupported tlut format 6");
+    EXPECT_DEATH(tlut_texture_format(3), "tlut_texture_format: unsupported tlut format GXTlutFmt\\(3\\)");
+    EXPECT_DEATH(texture_format_info(WGPUTextureFormat_RGBA16Float), "unimplemented texture format RGBA16Float");
 }
 
-}  // namespace
-}  // namespace vantor::gfx
+} // namespace
+} // namespace vantor::gfx

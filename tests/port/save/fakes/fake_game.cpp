@@ -42,7 +42,7 @@ void FakeGame::make_town(uint16_t land_id, const char* name) {
     std::memcpy(live + kSaveLandInfo, name, std::strlen(name) < 8 ? std::strlen(name) : 8);
     set_u16(live, kSaveLandInfoId, land_id);
     set_u16(live, kSaveLandId, land_id);
-    std::memcpy(live + kSaveGameCode, "EWHQ", 4);  // native form of "QHWE"
+    std::memcpy(live + kSaveGameCode, "EWHQ", 4); // native form of "QHWE"
     player_no = 0;
     player_record = live + 0x20;
 }
@@ -157,4 +157,4 @@ bool FakeHost::resolve_executable_path(const char* relative, char* buffer, std::
     return join_path(exe.c_str(), relative, buffer, capacity);
 }
 
-}  // namespace orv::test
+} // namespace orv::test

@@ -35,7 +35,7 @@ public:
     uint64_t time_value = 0x1122334455667788ull;
     bool setup_ok = true;
     int32_t debug_level = 0;
-    std::deque<float> randoms;  // values for random_float01; 0.5 when empty
+    std::deque<float> randoms; // values for random_float01; 0.5 when empty
     // What the villager module puts into the spare record when a companion is picked.
     uint8_t companion_marker = 0xC5;
 
@@ -116,4 +116,4 @@ public:
     int64_t now_unix_seconds() override { return now; }
 };
 
-}  // namespace orv::test
+} // namespace orv::test

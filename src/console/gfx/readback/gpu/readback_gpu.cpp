@@ -22,7 +22,7 @@ const Module& kLog = modules::gfx_readback;
 constexpr uint64_t kPoolLimit = 0x1000000;
 
 struct State {
-    vantor::gpu::Handle<WGPUBindGroupLayout> gather_layout[2];  // single-sample, multisampled depth
+    vantor::gpu::Handle<WGPUBindGroupLayout> gather_layout[2]; // single-sample, multisampled depth
     vantor::gpu::Handle<WGPUComputePipeline> gather[2];
     vantor::gpu::Handle<WGPUBindGroupLayout> pack_layout;
     vantor::gpu::Handle<WGPUComputePipeline> pack;
@@ -65,7 +65,8 @@ WGPUBindGroupLayoutEntry buffer_entry(uint32_t binding, WGPUBufferBindingType ty
     return e;
 }
 
-vantor::gpu::Handle<WGPUComputePipeline> make_pipeline(const std::string& code, WGPUBindGroupLayout layout, const char* label) {
+vantor::gpu::Handle<WGPUComputePipeline> make_pipeline(const std::string& code, WGPUBindGroupLayout layout,
+                                                       const char* label) {
     WGPUDevice device = vantor::gpu::device.get();
     vantor::gpu::Handle<WGPUShaderModule> module = create_wgsl_module(code, label);
     WGPUPipelineLayoutDescriptor layout_desc{};
@@ -133,7 +134,7 @@ struct MapRequest {
     vantor::gpu::Handle<WGPUBuffer> buffer;
 };
 
-}  // namespace
+} // namespace
 
 uint64_t staging_size_for(uint64_t size) { return std::bit_ceil(std::max<uint64_t>(size, 256)); }
 
@@ -214,14 +215,15 @@ vantor::gpu::Handle<WGPUBuffer> acquire_staging_buffer(uint64_t size) {
     desc.label = sv("Readback Staging Buffer");
     desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
     desc.size = size;
-    return vantor::gpu::Handle<WGPUBuffer>(vantor::gpu::device ? wgpuDeviceCreateBuffer(vantor::gpu::device.get(), &desc) : nullptr);
+    return vantor::gpu::Handle<WGPUBuffer>(
+        vantor::gpu::device ? wgpuDeviceCreateBuffer(vantor::gpu::device.get(), &desc) : nullptr);
 }
 
 void recycle_staging_buffer(vantor::gpu::Handle<WGPUBuffer> buffer, uint64_t size) {
     if (!buffer || !async_available()) return;
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
-    if (p.bytes + size > kPoolLimit) return;  // released on leaving
+    if (p.bytes + size > kPoolLimit) return; // released on leaving
     p.buffers.emplace_back(size, std::move(buffer));
     p.bytes += size;
 }
@@ -247,7 +249,8 @@ void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) 
         buffer_binding(3, shared.uniform_buffer.get(), job.params.offset, 48),
         buffer_binding(4, pack, 0, job.size),
     };
-    vantor::gpu::Handle<WGPUBindGroup> group = create_bind_group(s.gather_layout[multi].get(), e, "Readback EFB Gather Bind Group");
+    vantor::gpu::Handle<WGPUBindGroup> group =
+        create_bind_group(s.gather_layout[multi].get(), e, "Readback EFB Gather Bind Group");
     WGPUComputePassDescriptor desc{};
     desc.label = sv("Readback EFB Gather");
     WGPUComputePassEncoder pass = wgpuCommandEncoderBeginComputePass(encoder, &desc);
@@ -272,7 +275,8 @@ void encode_pack(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) {
             buffer_binding(1, uniforms, source.params.offset, 64),
             buffer_binding(2, pack, 0, job.size),
         };
-        vantor::gpu::Handle<WGPUBindGroup> group = create_bind_group(s.pack_layout.get(), e, "Readback Copy Pack Bind Group");
+        vantor::gpu::Handle<WGPUBindGroup> group =
+            create_bind_group(s.pack_layout.get(), e, "Readback Copy Pack Bind Group");
         wgpuComputePassEncoderSetBindGroup(pass, 0, group.get(), 0, nullptr);
         Dispatch d = dispatch_size(source.word_count);
         wgpuComputePassEncoderDispatchWorkgroups(pass, d.x, d.y, 1);
@@ -322,10 +326,10 @@ void map_staging_buffer(const std::shared_ptr<Job>& job) {
     info.mode = WGPUCallbackMode_AllowSpontaneous;
     info.callback = [](WGPUMapAsyncStatus status, WGPUStringView message, void* user, void*) {
         std::unique_ptr<MapRequest> r(static_cast<MapRequest*>(user));
-        std::string_view text = message.data ? std::string_view(message.data, message.length == WGPU_STRLEN
-                                                                                  ? std::strlen(message.data)
-                                                                                  : message.length)
-                                             : std::string_view();
+        std::string_view text =
+            message.data ? std::string_view(message.data,
+                                            message.length == WGPU_STRLEN ? std::strlen(message.data) : message.length)
+                         : std::string_view();
         on_mapped(r->job, std::move(r->buffer), status, text);
     };
     info.userdata1 = request;
@@ -336,7 +340,7 @@ void on_mapped(const std::shared_ptr<Job>& job, vantor::gpu::Handle<WGPUBuffer> 
                std::string_view message) {
     if (status != WGPUMapAsyncStatus_Success) {
         log_failure(fmt::format("buffer mapping {}: {}", map_status_name(status), message));
-        return;  // the buffer is released, not pooled
+        return; // the buffer is released, not pooled
     }
     const auto* mapped = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, job->staging_size));
     if (!mapped) {
@@ -352,4 +356,4 @@ void on_mapped(const std::shared_ptr<Job>& job, vantor::gpu::Handle<WGPUBuffer> 
     recycle_staging_buffer(std::move(buffer), job->staging_size);
 }
 
-}  // namespace vantor::gfx::readback::gpu
+} // namespace vantor::gfx::readback::gpu

@@ -31,7 +31,8 @@ uint64_t pooled_bytes();
 void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack);
 void encode_pack(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack);
 void map_staging_buffer(const std::shared_ptr<Job>& job);
-void on_mapped(const std::shared_ptr<Job>& job, vantor::gpu::Handle<WGPUBuffer> buffer, uint32_t status, std::string_view message);
+void on_mapped(const std::shared_ptr<Job>& job, vantor::gpu::Handle<WGPUBuffer> buffer, uint32_t status,
+               std::string_view message);
 void unpack_rows(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t height, uint32_t bytes_per_row,
                  bool swap);
 
@@ -47,4 +48,4 @@ Dispatch dispatch_size(uint64_t words);
 std::string gather_source(bool multisampled_depth);
 std::string pack_source();
 
-}  // namespace vantor::gfx::readback::gpu
+} // namespace vantor::gfx::readback::gpu

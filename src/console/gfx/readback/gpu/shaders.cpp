@@ -234,7 +234,7 @@ fn cs_main(@builtin(global_invocation_id) id: vec3u, @builtin(num_workgroups) gr
 }
 )";
 
-}  // namespace
+} // namespace
 
 std::string gather_source(bool multisampled_depth) {
     std::string body = kGatherBody;
@@ -246,4 +246,4 @@ std::string gather_source(bool multisampled_depth) {
 
 std::string pack_source() { return std::string(kSharedHelpers) + kPackBody; }
 
-}  // namespace vantor::gfx::readback::gpu
+} // namespace vantor::gfx::readback::gpu

@@ -45,7 +45,7 @@ SwapFn swap_routine() {
     return fn;
 }
 
-}  // namespace
+} // namespace
 
 void unpack_rows(uint8_t* destination, const uint8_t* source, uint32_t width, uint32_t height, uint32_t bytes_per_row,
                  bool swap) {
@@ -69,4 +69,4 @@ void unpack_rows(uint8_t* destination, const uint8_t* source, uint32_t width, ui
         fn(destination + row * row_bytes, source + size_t(row) * bytes_per_row, width);
 }
 
-}  // namespace vantor::gfx::readback::gpu
+} // namespace vantor::gfx::readback::gpu
