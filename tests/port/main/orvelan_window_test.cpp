@@ -120,7 +120,7 @@ protected:
                 ADD_FAILURE() << "the program did not end within two minutes";
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
