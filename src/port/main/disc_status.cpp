@@ -121,6 +121,8 @@ bool digest_configured(const nimbrel::disc::ExpectedImages& images) {
 }
 
 void configure_accepted_images() {
+#ifdef ORV_TEST_HOOKS
+    // Test builds only: the tests accept their synthetic discs for one run.
     const char* text = std::getenv(kAcceptedDiscVariable);
     if (text != nullptr && *text != '\0') {
         if (auto disc = parse_accepted_disc(text)) {
@@ -136,6 +138,7 @@ void configure_accepted_images() {
                               kAcceptedDiscVariable);
         }
     }
+#endif
     if (!digest_configured(expected_images()))
         nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
                           "This build has no accepted disc digest configured (ORV_ACCEPTED_DISC_DIGEST): every disc "
