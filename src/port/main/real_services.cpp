@@ -1,5 +1,6 @@
 #include "port/main/real_services.h"
 
+#include "assets/asset_pass.h"
 #include "console/core/vantor.h"
 #include "console/pad/input_file.h"
 #include "console/pad/pad.h"
@@ -145,6 +146,14 @@ Services program_services() {
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
 
     s.prelaunch_state = &remembered_disc_state;
+
+    s.assets_load_all = [] {
+        // The asset rows ship in the resource folder beside the executable.
+        char rows[4096];
+        const char* name = "res/assets/asset_rows.txt";
+        assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+        return assets_load_all();
+    };
     return s;
 }
 
