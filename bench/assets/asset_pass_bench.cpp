@@ -158,7 +158,7 @@ void BM_RowsFromFile(benchmark::State& state) {
             state.SkipWithError("the rows file was refused");
             break;
         }
-        for (const AssetRow& row : rows.rows) asset_row_run(rows, row);
+        for (const AssetRecord& row : rows.rows) asset_row_run(rows, row);
     }
     g_rel_image = {nullptr, 0, PROGRAM_IMAGE_NONE};
     state.counters["rows/s"] =

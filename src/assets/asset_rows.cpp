@@ -197,7 +197,7 @@ private:
     }
     bool row(const Line& line) {
         if (line.count != 6 && line.count != 7) return fail("a row has 6 or 7 fields");
-        AssetRow r{};
+        AssetRecord r{};
         const std::string_view path = line.tokens[0];
         if (path != "-" && !is_asset_path(path)) return fail("bad asset path");
         std::string_view dest = line.tokens[1];
@@ -280,7 +280,7 @@ bool asset_rows_load(const char* path, const char* const* steps, uint32_t step_c
     return asset_rows_parse(data.data(), data.size(), steps, step_count, out, error);
 }
 
-void asset_row_run(const AssetRows& rows, const AssetRow& row) {
+void asset_row_run(const AssetRows& rows, const AssetRecord& row) {
     const char* path = rows.str(row.path);
     const AssetDestination* d = asset_find_destination(rows.str(row.destination));
     if (d == nullptr || uint64_t{row.destination_offset} + row.size > d->size) {

@@ -29,8 +29,8 @@ inline constexpr uint32_t kAssetNoText = 0xFFFFFFFF;
 
 enum AssetPost : uint32_t { ASSET_POST_NONE = 0, ASSET_POST_RGB5A3 = 1 };
 
-// One read: an AssetRecord whose destination is a registered name (and a byte offset in it).
-struct AssetRow {
+// One row: one read whose destination is a registered name (and a byte offset in it).
+struct AssetRecord {
     uint32_t path;        // into AssetRows::text, or kAssetNoText
     uint32_t destination; // into AssetRows::text
     uint32_t destination_offset;
@@ -49,7 +49,7 @@ struct AssetLoader {
 };
 
 struct AssetRows {
-    std::vector<AssetRow> rows; // the table's rows, then each loader's
+    std::vector<AssetRecord> rows; // the table's rows, then each loader's
     uint32_t table_rows = 0;
     std::vector<AssetLoader> loaders;
     std::string text; // names and paths, each ended by a zero byte
@@ -71,4 +71,4 @@ bool asset_rows_load(const char* path, const char* const* steps, uint32_t step_c
 
 // Runs one row through asset_read. A destination that is not registered, or too small for
 // the row, is not written; the row counts as missing.
-void asset_row_run(const AssetRows& rows, const AssetRow& row);
+void asset_row_run(const AssetRows& rows, const AssetRecord& row);

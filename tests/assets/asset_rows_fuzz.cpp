@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         next += l.row_count;
     }
     if (next != rows.rows.size()) std::abort();
-    for (const AssetRow& r : rows.rows) {
+    for (const AssetRecord& r : rows.rows) {
         if (r.source > 2 || r.swap > 3 || r.destination >= rows.text.size()) std::abort();
         if (r.path != kAssetNoText && std::strncmp(rows.str(r.path), "assets/", 7) != 0) std::abort();
     }

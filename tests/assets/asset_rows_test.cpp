@@ -35,7 +35,7 @@ TEST(AssetRowsFile, ParsesTableAndLoadersInPassOrder) {
     ASSERT_TRUE(parse(text, &rows, &error)) << error.line << ": " << error.reason;
     EXPECT_EQ(rows.table_rows, 2u);
     ASSERT_EQ(rows.rows.size(), 5u);
-    const AssetRow& first = rows.rows[0];
+    const AssetRecord& first = rows.rows[0];
     EXPECT_STREQ(rows.str(first.path), "assets/npc/tex/a_pal.bin");
     EXPECT_STREQ(rows.str(first.destination), "a_pal");
     EXPECT_EQ(first.destination_offset, 0u);
@@ -44,7 +44,7 @@ TEST(AssetRowsFile, ParsesTableAndLoadersInPassOrder) {
     EXPECT_EQ(first.source, 0u);
     EXPECT_EQ(first.swap, 1u);
     EXPECT_EQ(first.post, ASSET_POST_NONE);
-    const AssetRow& second = rows.rows[1];
+    const AssetRecord& second = rows.rows[1];
     EXPECT_EQ(rows.str(second.path), nullptr);
     EXPECT_STREQ(rows.str(second.destination), "logo_v");
     EXPECT_EQ(second.destination_offset, 16u);
