@@ -53,6 +53,9 @@ void assets_free_rel_image(void) { release(g_rel_image); }
 void assets_free_dol_image(void) { release(g_dol_image); }
 
 int assets_read_program_from_disc(void) {
+    // Images of an earlier call are never overwritten (and lost).
+    assets_free_rel_image();
+    assets_free_dol_image();
     uint32_t dol_size = 0;
     const void* program = dvd_get_program_image(&dol_size);
     // The disc layer's size is signed on the console: 0 or "negative" gives no program.
