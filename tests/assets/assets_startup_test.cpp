@@ -9,6 +9,8 @@
 #include "port/core/services.h"
 #include "port/main/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,7 +43,10 @@ protected:
         std::string user_dir = (dir / "data").string();
         std::string log_dir = (dir / "logs").string();
         const char* argv[] = {"orvelan", "--user-dir", user_dir.c_str(), "--log-dir", log_dir.c_str(), nullptr};
+        // Standard output joins standard error, which the parent matches.
         std::fflush(nullptr);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
         std::exit(vantor_main(5, const_cast<char**>(argv)));
     }
 };
@@ -50,7 +55,8 @@ TEST_F(AssetsStartup, SyntheticDiscReachesTheBoot) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto disc = dir / "game.iso";
     write_file(disc, disc_with(dol_image(4096), orv::fixtures::yaz0_encode(rel_image(100000))));
-    EXPECT_EXIT(start_port(disc.string()), ::testing::ExitedWithCode(0), "game boot reached");
+    EXPECT_EXIT(start_port(disc.string()), ::testing::ExitedWithCode(0),
+                "Asset pass done: 0 rows, 0 missing.*game boot reached");
 }
 
 TEST_F(AssetsStartup, NoProgramImagesExitsWithItsLogLine) {
@@ -58,6 +64,7 @@ TEST_F(AssetsStartup, NoProgramImagesExitsWithItsLogLine) {
     const auto disc = dir / "game.iso";
     write_file(disc, disc_with(dol_image(4096), std::nullopt));
     EXPECT_EXIT(start_port(disc.string()), ::testing::ExitedWithCode(1),
+                "No ROM data found \\(no disc image, no pre-extracted DOL/REL\\).*"
                 "Could not load game assets from: .*game\\.iso");
 }
 
