@@ -21,8 +21,11 @@ inline constexpr uint16_t kActableEnd = 0xFFFF;
 
 // Converts records in place up to the end record, and never more than `max_records`.
 void actable_swap(ActableRecord* table, uint32_t max_records);
-// Converts the six tables, found by their registered names; runs once per process (a second
-// run would turn them back to big-endian), later calls do nothing.
+// Converts the six tables, found by their registered names ("museum_entrance_actable",
+// "museum_fish_actable", "museum_fossil_actable", "museum_insect_actable",
+// "museum_picture_actable", "needlework_actable"), each within its registered size and its
+// room (3, 2, 2, 2, 2 and 4 records). Runs once per process (a second run would turn them
+// back to big-endian); later calls do nothing.
 void actable_swap_all(void);
 // Lets actable_swap_all run again (tests).
 void actable_reset_for_testing(void);
