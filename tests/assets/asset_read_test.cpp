@@ -4,6 +4,7 @@
 #include "assets/actable.h"
 #include "assets/asset_pass.h"
 #include "assets/asset_read.h"
+#include "assets/asset_rows.h"
 #include "assets/destinations.h"
 #include "assets/program_images.h"
 #include "assets_test_support.h"
@@ -196,6 +197,31 @@ TEST_F(AssetRead, DirectReadsWithAndWithoutImages) {
     EXPECT_EQ(bytes_of(untouched), (Bytes{9, 9, 9, 9}));
     EXPECT_EQ(c.err, "[PC] ASSET MISSING: (rom)\n[PC] ASSET MISSING: assets/none.bin\n"
                      "[PC] ASSET MISSING: assets/pal.bin\n");
+}
+
+// The fishing float's two loaders read the same stretch; only the one with the post-step
+// converts its palette, and running it again while the image is held gives the same bytes.
+TEST_F(AssetRead, PalettePostStepIsRepeatable) {
+    ASSERT_EQ(assets_obtain_program_images(), 1);
+    static uint8_t converted_pal[32], plain_pal[32];
+    ASSERT_EQ(asset_register("tol_uki_12_pal", converted_pal, 32), 1);
+    ASSERT_EQ(asset_register("tol_uki_1_pal", plain_pal, 32), 1);
+    const std::string text = "orvelan-asset-rows 1\ntable 0\n"
+                             "loader object_loaders tol_uki_1 1\n"
+                             "assets/tol_uki_1/tol_sao_1_pal.bin tol_uki_1_pal 32 5000 0 1\n"
+                             "loader object_loaders tol_uki_12 1\n"
+                             "assets/tol_uki_12/tol_sao_1_pal.bin tol_uki_12_pal 32 5000 0 1 rgb5a3\n"
+                             "end\n";
+    AssetRows rows;
+    ASSERT_TRUE(asset_rows_parse(text.data(), text.size(), kAssetPassSteps, kAssetPassStepCount, &rows, nullptr));
+    for (const AssetRecord& row : rows.rows) asset_row_run(rows, row);
+    EXPECT_EQ(bytes_of(plain_pal), reversed_units(rel_byte, 5000, 32, 2));
+    uint16_t expected[16];
+    std::memcpy(expected, plain_pal, 32);
+    texels_rgba5551_to_rgb5a3(expected, 16);
+    EXPECT_EQ(std::memcmp(converted_pal, expected, 32), 0);
+    asset_row_run(rows, rows.rows[1]);
+    EXPECT_EQ(std::memcmp(converted_pal, expected, 32), 0);
 }
 
 // One record: word0 01 02, kept 03 04, word4 05..08, word8 09..0C, kept 0D..10, word16
