@@ -1,5 +1,6 @@
 #include "port/main/real_services.h"
 
+#include "assets/asset_pass.h"
 #include "console/core/vantor.h"
 #include "console/dvd/dvd.h"
 #include "console/gfx/types.h"
@@ -196,6 +197,14 @@ Services program_services() {
     s.dvd_close_disc = [] { vantor_dvd_close_disc(); };
 
     s.prelaunch_state = &remembered_disc_state;
+
+    s.assets_load_all = [] {
+        // The asset rows ship in the resource folder beside the executable.
+        char rows[4096];
+        const char* name = "res/assets/asset_rows.txt";
+        assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+        return assets_load_all();
+    };
     return s;
 }
 

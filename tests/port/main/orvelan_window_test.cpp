@@ -148,10 +148,12 @@ protected:
     orv::test::TempDir home_{"program-window"};
 };
 
-// The synthetic disc of the fixture tool, and its digest as xxhsum prints it.
-std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder) {
-    stdfs::path disc = folder / "fixture.iso";
-    std::string command = std::string("'") + ORV_FIXTURE_BINARY + "' disc '" + disc.string() + "'";
+// The synthetic disc of the fixture tool (with the game module when `game`), and its digest as
+// xxhsum prints it.
+std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder, bool game = false) {
+    stdfs::path disc = folder / (game ? "game-fixture.iso" : "fixture.iso");
+    std::string command =
+        std::string("'") + ORV_FIXTURE_BINARY + (game ? "' game-disc '" : "' disc '") + disc.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::string bytes = read_file(disc);
     XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
@@ -177,8 +179,8 @@ TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
         EXPECT_FALSE(it->is_regular_file()) << it->path();
 }
 
-TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpReachesTheAssets) {
-    auto [disc, digest] = fixture_disc(home_.path());
+TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
@@ -190,8 +192,25 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpReachesTheAssets) {
     EXPECT_FALSE(has(all, "Command-line disc is not a supported")) << all;
     // Only a disc that the disc module opened leads on to the assets.
     EXPECT_FALSE(has(all, "Could not open disc image")) << all;
-    EXPECT_TRUE(has(all, "Loading the game's assets is not part of this build yet")) << all;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+    EXPECT_TRUE(has(all, "The game is not part of this build yet; ending")) << all;
     EXPECT_EQ(o.exit_code, 0);
+}
+
+// An accepted disc without the game module: the asset step finds no program and start-up ends
+// with its failure code.
+TEST_F(ProgramWindow, AnAcceptedDiscWithoutTheGameModuleEndsAtTheAssets) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    std::vector<std::string> args = user_dir();
+    args.push_back(disc.string());
+    Outcome o = run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc-no-module");
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
+    EXPECT_TRUE(has(all, "No ROM data found")) << all;
+    EXPECT_FALSE(has(all, "The game is not part of this build yet")) << all;
+    EXPECT_EQ(o.exit_code, 1);
 }
 
 TEST_F(ProgramWindow, ARefusedDiscIsNamedWithItsCause) {
@@ -226,7 +245,7 @@ TEST_F(ProgramWindow, ARefusedDiscIsNamedWithItsCause) {
             << c.name << "\n"
             << all;
         EXPECT_FALSE(has(all, "opening prelaunch menu")) << c.name;
-        EXPECT_FALSE(has(all, "Loading the game's assets")) << c.name;
+        EXPECT_FALSE(has(all, "No ROM data found")) << c.name;
     }
 }
 
