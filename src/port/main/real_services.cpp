@@ -1,5 +1,7 @@
 #include "port/main/real_services.h"
 
+#include "audio/audio_output.h"
+#include "audio/audio_queue.h"
 #include "console/core/vantor.h"
 #include "console/pad/input_file.h"
 #include "console/pad/pad.h"
@@ -145,6 +147,12 @@ Services program_services() {
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
 
     s.prelaunch_state = &remembered_disc_state;
+
+    s.audio_output_shutdown = [] { audio_output_shutdown(); };
+    s.audio_queue_shutdown = [] { audio_queue_shutdown(); };
+    s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
+    s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
+    s.audio_active = [] { return pc_audio_active() != 0; };
     return s;
 }
 
