@@ -33,16 +33,17 @@ root() {
     echo "$work/$1/etc/apt"
 }
 
-# deb822: the security stanza comes first and a disabled and a third-party stanza for the
-# same codename are skipped; the main stanza has two URIs, comments and CRLF endings.
-apt=$(root deb822)
-cat >"$apt/sources.list.d/debian.sources" <<SRC
-Types: deb
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: $keyring
+# security_stanza: the deb822 stanza of the security archive.
+security_stanza() {
+    printf 'Types: deb\nURIs: http://security.example/debian-security\nSuites: bookworm-security\n'
+    printf 'Components: main\nSigned-By: %s\n' "$keyring"
+}
 
+# deb822: the security stanza comes first and a disabled and a third-party stanza for the
+# same codename (with CRLF endings) are skipped; the main stanza has two URIs and comments.
+apt=$(root deb822)
+{ security_stanza; echo; } >"$apt/sources.list.d/debian.sources"
+cat >>"$apt/sources.list.d/debian.sources" <<SRC
 Types: deb
 URIs: http://old.example/debian
 Suites: bookworm
@@ -89,8 +90,8 @@ Check-Valid-Until: no"
 apt=$(root one-line)
 cat >"$apt/sources.list" <<SRC
 # deb http://commented.example/debian bookworm main
-deb http://security.debian.org/debian-security bookworm-security main
-deb http://security.debian.org/ bookworm/updates main
+deb http://security.example/debian-security bookworm-security main
+deb http://security.example/ bookworm/updates main
 deb-src http://src.example/debian bookworm main
 deb [ arch=amd64 signed-by=$keyring trusted=yes ] http://mirror.example/debian bookworm main non-free-firmware # local
 deb http://later.example/debian bookworm main
@@ -112,15 +113,9 @@ Signed-By: $keyring"
 
 # Only a security suite, another release, or a component other than main: no Debian source.
 apt=$(root security-only)
-cat >"$apt/sources.list.d/debian.sources" <<SRC
-Types: deb
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: $keyring
-SRC
-echo "deb http://deb.debian.org/debian bullseye main" >"$apt/sources.list"
-echo "deb http://deb.debian.org/debian bookworm contrib" >"$apt/sources.list.d/contrib.list"
+security_stanza >"$apt/sources.list.d/debian.sources"
+echo "deb http://mirror.example/debian bullseye main" >"$apt/sources.list"
+echo "deb http://mirror.example/debian bookworm contrib" >"$apt/sources.list.d/contrib.list"
 check security-only 1 ""
 
 # Nothing configured at all.
