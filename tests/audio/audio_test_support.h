@@ -53,6 +53,10 @@ protected:
         Vx_Init(nullptr, nullptr, 0, nullptr, 0, 0);
         ASSERT_EQ(pc_audio_active(), 1) << SDL_GetError();
         SDL_PauseAudioStreamDevice(audio_output_stream());
+        // The callback runs with the stream locked: once this lock is had, a device pass that
+        // began before the pause is over.
+        SDL_LockAudioStream(audio_output_stream());
+        SDL_UnlockAudioStream(audio_output_stream());
     }
     void TearDown() override { shut_down_audio(); }
 
