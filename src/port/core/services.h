@@ -131,7 +131,7 @@ struct Services {
     std::function<bool()> event_player_flag_b;
     std::function<void()> block_spawner_request_rescan;
 
-    // Sound.
+    // Sound (src/audio): no stand-ins; the program installs the output's calls, tests their fakes.
     std::function<void()> audio_output_shutdown;
     std::function<void()> audio_queue_shutdown;
     std::function<void(int)> audio_set_master_volume;

@@ -92,12 +92,6 @@ Services standin_services() {
     s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
 
-    s.audio_output_shutdown = [] {};
-    s.audio_queue_shutdown = [] {};
-    s.audio_set_master_volume = [](int) {};
-    s.audio_buffered_samples = [] { return std::uint32_t{0}; };
-    s.audio_active = [] { return false; };
-
     s.texture_load_pack = [](const std::filesystem::path&, std::vector<TextureReplacement>& entries) {
         entries.clear();
     };

@@ -1,6 +1,8 @@
 #include "port/main/real_services.h"
 
 #include "assets/asset_pass.h"
+#include "audio/audio_output.h"
+#include "audio/audio_queue.h"
 #include "console/core/vantor.h"
 #include "console/dvd/dvd.h"
 #include "console/gfx/types.h"
@@ -205,6 +207,11 @@ Services program_services() {
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
         return assets_load_all();
     };
+    s.audio_output_shutdown = [] { audio_output_shutdown(); };
+    s.audio_queue_shutdown = [] { audio_queue_shutdown(); };
+    s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
+    s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
+    s.audio_active = [] { return pc_audio_active() != 0; };
     return s;
 }
 

@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace orv::test {
 
-ChildResult run_child(const std::vector<std::string>& argv, bool stdout_terminal) {
+int open_pseudo_terminal(int* master, int* slave) { return openpty(master, slave, nullptr, nullptr, nullptr); }
+
+ChildResult run_child(const std::vector<std::string>& argv, bool stdout_terminal, TerminalOpener open_terminal) {
     ChildResult result;
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
@@ -20,7 +23,12 @@ ChildResult run_child(const std::vector<std::string>& argv, bool stdout_terminal
     int term_slave = -1;
     if (pipe2(err_pipe, O_CLOEXEC) != 0) return result;
     if (stdout_terminal) {
-        if (openpty(&term_master, &term_slave, nullptr, nullptr, nullptr) != 0) return result;
+        if (open_terminal(&term_master, &term_slave) != 0) {
+            result.no_terminal = std::strerror(errno);
+            close(err_pipe[0]);
+            close(err_pipe[1]);
+            return result;
+        }
         termios raw{};
         tcgetattr(term_slave, &raw);
         cfmakeraw(&raw);

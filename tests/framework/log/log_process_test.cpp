@@ -1,7 +1,9 @@
 // Behaviour that needs a fresh process: the early phase, fatal records and terminal colour.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -75,8 +77,18 @@ TEST(LogProcess, PlainPrefixesAndStreamsWithoutTerminal) {
     EXPECT_EQ(r.err, "[ERROR | hmts] bad\n");
 }
 
+// ORV_TEST_FAIL_OPENPTY makes the terminal fail to open, as in a container without /dev/pts.
+int terminal_opener(int* master, int* slave) {
+    if (std::getenv("ORV_TEST_FAIL_OPENPTY") != nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    return orv::test::open_pseudo_terminal(master, slave);
+}
+
 TEST(LogProcess, ColouredPrefixOnTerminal) {
-    auto r = run_child({LOG_CHILD_PATH, "color"}, /*stdout_terminal=*/true);
+    auto r = run_child({LOG_CHILD_PATH, "color"}, /*stdout_terminal=*/true, terminal_opener);
+    if (!r.no_terminal.empty()) GTEST_SKIP() << "no pseudo-terminal can be opened here: " << r.no_terminal;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "\x1b[0m[INFO | hmts]\x1b[0m hello\n");
     // Standard error is a pipe here, but the colour decision follows standard output.

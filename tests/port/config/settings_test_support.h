@@ -1,4 +1,5 @@
-// Shared set-up of the settings tests: the layer's renderer fallbacks and a log capture.
+// Shared set-up of the settings tests: the layer's renderer fallbacks, a silent sound volume
+// and a log capture.
 #pragma once
 
 #include "port/core/services.h"
@@ -17,6 +18,8 @@ inline void install_layer_fallbacks() {
         return std::vector<VantorBackend>{VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
                                           VANTOR_BACKEND_NULL};
     };
+    // Applying the settings sets the sound volume; the sound output is not part of these tests.
+    s.audio_set_master_volume = [](int) {};
     hmts::install_services(std::move(s));
 }
 

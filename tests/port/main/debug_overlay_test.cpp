@@ -22,6 +22,8 @@ protected:
         hmts::imgui_ready(nullptr);
         hmts::Services s = hmts::standin_services();
         s.gx_frame_rate = [] { return 60.0f; };
+        s.audio_buffered_samples = [] { return std::uint32_t{512}; };
+        s.audio_active = [] { return true; };
         hmts::install_services(std::move(s));
     }
     void TearDown() override {

@@ -23,32 +23,7 @@ using orv::fixtures::RarcFile;
 using orv::fixtures::RarcPartition;
 using orv::fixtures::RarcSpec;
 
-QKRAram* aram() {
-    if (QKRAram::instance == nullptr) {
-        // Made once in the root heap, so that it outlives every test's heap.
-        QKRHeap* previous = QKRHeap::become_system_heap(engine_test::root());
-        vantor::layer_config().mem2Size = 4u << 20;
-        QKRAram::create(0x10000, -1, 8, 7, 6);
-        QKRHeap::become_system_heap(previous);
-    }
-    return QKRAram::instance;
-}
-
-// A system heap for the archive's temporary buffers, set as the current heap too.
-struct Engine {
-    Engine() : heap(0x400000) {
-        aram();
-        previous_system = QKRHeap::become_system_heap(heap.get());
-        previous_current = QKRHeap::become_current_heap(heap.get());
-    }
-    ~Engine() {
-        QKRHeap::become_system_heap(previous_system);
-        QKRHeap::become_current_heap(previous_current);
-    }
-    ScopedHeap heap;
-    QKRHeap* previous_system;
-    QKRHeap* previous_current;
-};
+using Engine = engine_test::ArchiveEngine;
 
 Bytes big() { return orv::fixtures::compressible_bytes(7, 200); }
 Bytes text() { return orv::fixtures::compressible_bytes(8, 3000); }

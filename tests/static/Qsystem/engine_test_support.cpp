@@ -2,6 +2,7 @@
 
 #include "console/config/layer_config.h"
 #include "console/os/memory.h"
+#include "static/Qsystem/QKernel/QKRAram.h"
 
 namespace engine_test {
 
@@ -25,6 +26,27 @@ ScopedHeap::~ScopedHeap() {
     qkr_delete_object(heap_);
     QKRHeap::current_heap = previous_current_;
     QKRHeap::system_heap = previous_system_;
+}
+
+QKRAram* aram() {
+    if (QKRAram::instance == nullptr) {
+        QKRHeap* previous = QKRHeap::become_system_heap(root());
+        vantor::layer_config().mem2Size = 4u << 20;
+        QKRAram::create(0x10000, -1, 8, 7, 6);
+        QKRHeap::become_system_heap(previous);
+    }
+    return QKRAram::instance;
+}
+
+ArchiveEngine::ArchiveEngine() : heap(0x400000) {
+    aram();
+    previous_system = QKRHeap::become_system_heap(heap.get());
+    previous_current = QKRHeap::become_current_heap(heap.get());
+}
+
+ArchiveEngine::~ArchiveEngine() {
+    QKRHeap::become_system_heap(previous_system);
+    QKRHeap::become_current_heap(previous_current);
 }
 
 } // namespace engine_test

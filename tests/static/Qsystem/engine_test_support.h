@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "static/Qsystem/QKernel/QKRExpHeap.h"
+
+class QKRAram;
 #include "static/Qsystem/report_channel.h"
 
 namespace engine_test {
@@ -38,6 +40,19 @@ private:
     QKRExpHeap* heap_;
     QKRHeap* previous_current_;
     QKRHeap* previous_system_;
+};
+
+// The ARAM manager with 4 MiB of ARAM, made once in the root heap so that it outlives every
+// test's heap.
+QKRAram* aram();
+
+// A system heap for archives' temporary buffers, set as the current heap too, and ARAM.
+struct ArchiveEngine {
+    ArchiveEngine();
+    ~ArchiveEngine();
+    ScopedHeap heap;
+    QKRHeap* previous_system;
+    QKRHeap* previous_current;
 };
 
 // Installs a recording report console for its lifetime.
