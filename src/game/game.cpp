@@ -18,7 +18,8 @@ GameState* game_current_state = nullptr;
 
 namespace {
 
-uint8_t g_frame_divisor = 1;
+// 0 until the first state starts, so that its start sets 1 and the register 1:30.
+uint8_t g_frame_divisor = 0;
 // Bit 6 of the debug-text printer's default flags, set at every state start.
 uint32_t g_printer_default_flags = 0;
 
@@ -114,6 +115,7 @@ void game_set_frame_divisor(uint8_t n) {
 }
 
 uint8_t game_frame_divisor(void) { return g_frame_divisor; }
+void game_frame_divisor_reset(void) { g_frame_divisor = 0; }
 
 void game_frame_open(GraphContext* graph) {
     gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0, 0x80000000u,

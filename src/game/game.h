@@ -70,6 +70,8 @@ void game_main(GameState* state);
 void game_read_pads(GameState* state);
 void game_set_frame_divisor(uint8_t n);
 uint8_t game_frame_divisor(void);
+// Back to the value before any state started (tests).
+void game_frame_divisor_reset(void);
 void game_frame_open(GraphContext* graph);
 void game_frame_close(GraphContext* graph);
 void game_frame_close_debug(GameState* state, GraphContext* graph);

@@ -86,8 +86,6 @@ Services standin_services() {
     s.dvd_open_disc = &standin_dvd_open_disc;
     s.dvd_close_disc = [] {};
     s.assets_load_all = [] { return 0; };
-    s.main2 = [] {};
-    s.boot_main = [](int, char**) { return 0; };
     s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
 

@@ -19,6 +19,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "game/boot.h"
 
 #include <SDL3/SDL.h>
 
@@ -145,6 +146,8 @@ Services program_services() {
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
 
     s.prelaunch_state = &remembered_disc_state;
+    s.main2 = [] { main2(); };
+    s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
     return s;
 }
 
