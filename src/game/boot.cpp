@@ -350,11 +350,11 @@ void CreateIRQManager(void* stack, uint32_t stack_size, int32_t priority, int32_
     g_irq.clients = nullptr;
     g_irq.phase = 0;
     g_irq.retrace_count = 0;
-    os_init_message_queue(&g_irq.queue, g_irq.queue_slots, 8);
     g_retrace_notice = {&g_irq.queue, 666, retrace_count};
-    // One manager thread for the whole run: it only waits on its queue.
+    // One queue and one manager thread for the whole run: the thread waits on the queue.
     if (g_irq.started) return;
     g_irq.started = true;
+    os_init_message_queue(&g_irq.queue, g_irq.queue_slots, 8);
     if (os_compat_create_thread(&g_irq.thread, 9, irq_thread, nullptr, stack, stack_size,
                                 static_cast<uint32_t>(priority)) == 0)
         os_compat_start_thread(&g_irq.thread);

@@ -6,6 +6,7 @@
 #include "game/boot.h"
 #include "game/svc_port.h"
 #include "console/dvd/dvd.h"
+#include "console/os/message_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,51 @@ TEST_F(Boot, BootScreenLoadersReadTheirFilesInOrder) {
     EXPECT_EQ(reads[10], "asset_read(assets/bootdata/win1/att_win_waku6_tex.bin,128,753216,0)");
     EXPECT_EQ(reads[13], "asset_read(assets/bootdata/win3/gam_win_moji5_tex.bin,896,765216,0)");
     EXPECT_EQ(reads[15], "asset_read(-,19552,767072,0)");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IrqManager, ResetMessagesSetThePhaseAndReachEveryClientWithoutBlocking) {
+    orv::game_test::reset_game_core();
+    alignas(16) static uint8_t stack[4096];
+    CreateIRQManager(stack + sizeof stack, sizeof stack, 18, 1);
+    OSMessageQueueObject roomy, full;
+    OSMessage roomy_slots[4], full_slot[1];
+    os_init_message_queue(&roomy, roomy_slots, 4);
+    os_init_message_queue(&full, full_slot, 1);
+    static IrqClient a, b;
+    irq_add_client(&a, &roomy);
+    irq_add_client(&b, &full);
+
+    irq_handle_message(666);
+    irq_handle_message(669);
+    EXPECT_EQ(irq_reset_phase(), 1);
+    EXPECT_EQ(graph_reset_phase, 1);
+    irq_handle_message(671);
+    EXPECT_EQ(irq_reset_phase(), 2);
+    EXPECT_EQ(graph_reset_phase, 2);
+
+    // The roomy queue got retrace, pre-reset and reset; the full one only the first.
+    std::vector<int16_t> kinds;
+    OSMessage m;
+    while (os_receive_message(&roomy, &m, OS_MESSAGE_NOBLOCK)) kinds.push_back(static_cast<IrqMessage*>(m)->kind);
+    EXPECT_EQ(kinds, (std::vector<int16_t>{1, 4, 3}));
+    ASSERT_TRUE(os_receive_message(&full, &m, OS_MESSAGE_NOBLOCK));
+    EXPECT_EQ(static_cast<IrqMessage*>(m)->kind, 1);
+
+    // A client added after the reset began is told at once.
+    OSMessageQueueObject late;
+    OSMessage late_slots[4];
+    os_init_message_queue(&late, late_slots, 4);
+    static IrqClient c;
+    irq_add_client(&c, &late);
+    kinds.clear();
+    while (os_receive_message(&late, &m, OS_MESSAGE_NOBLOCK)) kinds.push_back(static_cast<IrqMessage*>(m)->kind);
+    EXPECT_EQ(kinds, (std::vector<int16_t>{4, 3}));
+    CreateIRQManager(stack + sizeof stack, sizeof stack, 18, 1); // back to no clients, phase 0
+    orv::game_test::reset_game_core();
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
 #include "game/boot.h"
+#include "game/svc_engine.h"
+#include "port/main/frame_hooks.h"
 
 #include <SDL3/SDL.h>
 
@@ -83,7 +85,19 @@ PrelaunchState& remembered_disc_state() {
 
 } // namespace
 
+// The port's part of the engine's frame: its begin asks the port's frame hook until a frame is
+// allowed or the program stops; its end calls the port's end hook.
+static void install_game_frame_hooks() {
+    EngineServices engine = engine_services();
+    engine.QW_BeginFrame = [] {
+        while (pc_running && !begin_frame()) {}
+    };
+    engine.QW_EndFrame = [] { end_frame(); };
+    install_engine_services(engine);
+}
+
 Services program_services() {
+    install_game_frame_hooks();
     static PortInputServices input_services;
     set_game_input_services(&input_services);
     static PortInputSettingsHost input_settings;
