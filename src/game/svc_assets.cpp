@@ -1,8 +1,5 @@
 #include "game/svc_assets.h"
-
-namespace {
-AssetServices g_assets = asset_standins();
-} // namespace
+#include "game/svc_table.h"
 
 AssetServices asset_standins() {
     AssetServices s{};
@@ -12,11 +9,11 @@ AssetServices asset_standins() {
     return s;
 }
 
-AssetServices& asset_services() { return g_assets; }
-void install_asset_services(const AssetServices& table) { g_assets = table; }
+AssetServices& asset_services() { return service_table<AssetServices, asset_standins>(); }
+void install_asset_services(const AssetServices& table) { asset_services() = table; }
 
 void asset_read(const char* path, void* destination, uint32_t size, uint32_t image_offset, int32_t source,
                 int32_t swap_kind) {
-    g_assets.asset_read(path, destination, size, image_offset, source, swap_kind);
+    asset_services().asset_read(path, destination, size, image_offset, source, swap_kind);
 }
-void asset_swap_record_tables(void) { g_assets.asset_swap_record_tables(); }
+void asset_swap_record_tables(void) { asset_services().asset_swap_record_tables(); }

@@ -1,8 +1,5 @@
 #include "game/svc_audio.h"
-
-namespace {
-AudioServices g_audio = audio_standins();
-} // namespace
+#include "game/svc_table.h"
 
 AudioServices audio_standins() {
     AudioServices s{};
@@ -28,27 +25,27 @@ AudioServices audio_standins() {
     return s;
 }
 
-AudioServices& audio_services() { return g_audio; }
-void install_audio_services(const AudioServices& table) { g_audio = table; }
+AudioServices& audio_services() { return service_table<AudioServices, audio_standins>(); }
+void install_audio_services(const AudioServices& table) { audio_services() = table; }
 
 void Vx_Init(void (*fatal)(), const void* resources, int32_t count, void* work, uint32_t size, int32_t flag) {
-    g_audio.Vx_Init(fatal, resources, count, work, size, flag);
+    audio_services().Vx_Init(fatal, resources, count, work, size, flag);
 }
-int32_t Vx_IsReady(void) { return g_audio.Vx_IsReady(); }
-void Vx_StartStep(void) { g_audio.Vx_StartStep(); }
-int32_t Vx_StartupDone(void) { return g_audio.Vx_StartupDone(); }
-void Vx_FrameUpdate(void) { g_audio.Vx_FrameUpdate(); }
-uint32_t Vx_FrameCount(void) { return g_audio.Vx_FrameCount(); }
-void Vx_Stop(void) { g_audio.Vx_Stop(); }
-void Vx_Suspend(void) { g_audio.Vx_Suspend(); }
-void Vx_Restart(void) { g_audio.Vx_Restart(); }
-void Vx_SetOutputMode(int32_t mode) { g_audio.Vx_SetOutputMode(mode); }
-void Vx_SetSceneMode(int32_t scene) { g_audio.Vx_SetSceneMode(scene); }
-void Vx_ClearScene(void) { g_audio.Vx_ClearScene(); }
-void Vx_SetMasterVolume(float volume, int32_t fade) { g_audio.Vx_SetMasterVolume(volume, fade); }
-void Vx_MusicRequestKind1(int32_t song) { g_audio.Vx_MusicRequestKind1(song); }
-void Vx_MusicRequestKind2(int32_t song) { g_audio.Vx_MusicRequestKind2(song); }
-void Vx_MusicRequestKind3(int32_t fade) { g_audio.Vx_MusicRequestKind3(fade); }
-int32_t Vx_MusicPlayersIdle(void) { return g_audio.Vx_MusicPlayersIdle(); }
-int32_t Vx_AllPlayersIdle(void) { return g_audio.Vx_AllPlayersIdle(); }
-void Vx_SystemSeStart(uint16_t number) { g_audio.Vx_SystemSeStart(number); }
+int32_t Vx_IsReady(void) { return audio_services().Vx_IsReady(); }
+void Vx_StartStep(void) { audio_services().Vx_StartStep(); }
+int32_t Vx_StartupDone(void) { return audio_services().Vx_StartupDone(); }
+void Vx_FrameUpdate(void) { audio_services().Vx_FrameUpdate(); }
+uint32_t Vx_FrameCount(void) { return audio_services().Vx_FrameCount(); }
+void Vx_Stop(void) { audio_services().Vx_Stop(); }
+void Vx_Suspend(void) { audio_services().Vx_Suspend(); }
+void Vx_Restart(void) { audio_services().Vx_Restart(); }
+void Vx_SetOutputMode(int32_t mode) { audio_services().Vx_SetOutputMode(mode); }
+void Vx_SetSceneMode(int32_t scene) { audio_services().Vx_SetSceneMode(scene); }
+void Vx_ClearScene(void) { audio_services().Vx_ClearScene(); }
+void Vx_SetMasterVolume(float volume, int32_t fade) { audio_services().Vx_SetMasterVolume(volume, fade); }
+void Vx_MusicRequestKind1(int32_t song) { audio_services().Vx_MusicRequestKind1(song); }
+void Vx_MusicRequestKind2(int32_t song) { audio_services().Vx_MusicRequestKind2(song); }
+void Vx_MusicRequestKind3(int32_t fade) { audio_services().Vx_MusicRequestKind3(fade); }
+int32_t Vx_MusicPlayersIdle(void) { return audio_services().Vx_MusicPlayersIdle(); }
+int32_t Vx_AllPlayersIdle(void) { return audio_services().Vx_AllPlayersIdle(); }
+void Vx_SystemSeStart(uint16_t number) { audio_services().Vx_SystemSeStart(number); }

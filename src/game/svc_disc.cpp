@@ -1,8 +1,5 @@
 #include "game/svc_disc.h"
-
-namespace {
-DiscServices g_disc = disc_standins();
-} // namespace
+#include "game/svc_table.h"
 
 DiscServices disc_standins() {
     DiscServices s{};
@@ -20,9 +17,11 @@ DiscServices disc_standins() {
     return s;
 }
 
-DiscServices& disc_services() { return g_disc; }
-void install_disc_services(const DiscServices& table) { g_disc = table; }
+DiscServices& disc_services() { return service_table<DiscServices, disc_standins>(); }
+void install_disc_services(const DiscServices& table) { disc_services() = table; }
 
-void pc_save_buffers_alloc(void) { g_disc.pc_save_buffers_alloc(); }
-int32_t pc_card_status_read(int32_t* value, int32_t* status) { return g_disc.pc_card_status_read(value, status); }
-void pc_save_transfer_reset(void) { g_disc.pc_save_transfer_reset(); }
+void pc_save_buffers_alloc(void) { disc_services().pc_save_buffers_alloc(); }
+int32_t pc_card_status_read(int32_t* value, int32_t* status) {
+    return disc_services().pc_card_status_read(value, status);
+}
+void pc_save_transfer_reset(void) { disc_services().pc_save_transfer_reset(); }

@@ -2,6 +2,7 @@
 
 #include "game/boot.h"
 #include "game/gfx_list.h"
+#include "game/svc_table.h"
 #include "static/Qsystem/qw_archives.h"
 
 #include <cstdarg>
@@ -10,8 +11,6 @@
 int32_t zazivuve_flag = 0;
 
 namespace {
-
-EngineServices g_engine = engine_standins();
 
 // 0 when boot flag 0x01 is clear, 2 when 0x08 is set, else 1.
 void standin_zazivuve_init() {
@@ -105,32 +104,32 @@ EngineServices engine_standins() {
     return s;
 }
 
-EngineServices& engine_services() { return g_engine; }
-void install_engine_services(const EngineServices& table) { g_engine = table; }
+EngineServices& engine_services() { return service_table<EngineServices, engine_standins>(); }
+void install_engine_services(const EngineServices& table) { engine_services() = table; }
 
-void QW_InitSystem(void) { g_engine.QW_InitSystem(); }
-void QW_Shutdown(void) { g_engine.QW_Shutdown(); }
-void QW_BeginFrame(void) { g_engine.QW_BeginFrame(); }
-void QW_EndFrame(void) { g_engine.QW_EndFrame(); }
-void QW_SetLowResScreen(int32_t flag) { g_engine.QW_SetLowResScreen(flag); }
-void QW_SetFieldScreen(int32_t flag) { g_engine.QW_SetFieldScreen(flag); }
+void QW_InitSystem(void) { engine_services().QW_InitSystem(); }
+void QW_Shutdown(void) { engine_services().QW_Shutdown(); }
+void QW_BeginFrame(void) { engine_services().QW_BeginFrame(); }
+void QW_EndFrame(void) { engine_services().QW_EndFrame(); }
+void QW_SetLowResScreen(int32_t flag) { engine_services().QW_SetLowResScreen(flag); }
+void QW_SetFieldScreen(int32_t flag) { engine_services().QW_SetFieldScreen(flag); }
 void* QC_QKRDvdRipper_loadToMain(const char* path, void* destination, int32_t flag) {
-    return g_engine.QC_QKRDvdRipper_loadToMain(path, destination, flag);
+    return engine_services().QC_QKRDvdRipper_loadToMain(path, destination, flag);
 }
-void QC_QKRHeap_freeSystem(void* block) { g_engine.QC_QKRHeap_freeSystem(block); }
-void QC_QKRAramHeap_dump(void) { g_engine.QC_QKRAramHeap_dump(); }
-void QC_QUTException_setMapFile(const char* path) { g_engine.QC_QUTException_setMapFile(path); }
-void QC_QUTException_clearPad(void) { g_engine.QC_QUTException_clearPad(); }
-void debug_callbacks_init(void) { g_engine.debug_callbacks_init(); }
+void QC_QKRHeap_freeSystem(void* block) { engine_services().QC_QKRHeap_freeSystem(block); }
+void QC_QKRAramHeap_dump(void) { engine_services().QC_QKRAramHeap_dump(); }
+void QC_QUTException_setMapFile(const char* path) { engine_services().QC_QUTException_setMapFile(path); }
+void QC_QUTException_clearPad(void) { engine_services().QC_QUTException_clearPad(); }
+void debug_callbacks_init(void) { engine_services().debug_callbacks_init(); }
 void debug_callback_add(FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask, int32_t priority,
                         uint32_t flags) {
-    g_engine.debug_callback_add(client, proc, user, mask, priority, flags);
+    engine_services().debug_callback_add(client, proc, user, mask, priority, flags);
 }
 void debug_callback_add_default(FaultClient* client, FaultClientProc proc, const char* user) {
     debug_callback_add(client, proc, user, 0, 0, 1);
 }
 int32_t debug_read_exception_pad(uint32_t* pressed, uint32_t* held) {
-    return g_engine.debug_read_exception_pad(pressed, held);
+    return engine_services().debug_read_exception_pad(pressed, held);
 }
 void debug_console_printf(const char* format, ...) {
     char text[512];
@@ -138,32 +137,32 @@ void debug_console_printf(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_engine.debug_console_write(text);
+    engine_services().debug_console_write(text);
 }
-void debug_wait_ms(uint32_t milliseconds) { g_engine.debug_wait_ms(milliseconds); }
-void thread_hang_report(const char* path, int32_t line) { g_engine.thread_hang_report(path, line); }
-void initial_menu_init(void) { g_engine.initial_menu_init(); }
-void dvderr_init(void) { g_engine.dvderr_init(); }
-void bootscreen_end(void) { g_engine.bootscreen_end(); }
-int32_t bootscreen_frame(void) { return g_engine.bootscreen_frame(); }
-void bootflags_check_disc_version(void) { g_engine.bootflags_check_disc_version(); }
-void reset_watch_init(void) { g_engine.reset_watch_init(); }
-void zazivuve_init(void) { g_engine.zazivuve_init(); }
-void zazivuve_cleanup(void) { g_engine.zazivuve_cleanup(); }
-void gfxemu_texture_cache_reset(void) { g_engine.gfxemu_texture_cache_reset(); }
-void gfxemu_begin_frame(void) { g_engine.gfxemu_begin_frame(); }
+void debug_wait_ms(uint32_t milliseconds) { engine_services().debug_wait_ms(milliseconds); }
+void thread_hang_report(const char* path, int32_t line) { engine_services().thread_hang_report(path, line); }
+void initial_menu_init(void) { engine_services().initial_menu_init(); }
+void dvderr_init(void) { engine_services().dvderr_init(); }
+void bootscreen_end(void) { engine_services().bootscreen_end(); }
+int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
+void bootflags_check_disc_version(void) { engine_services().bootflags_check_disc_version(); }
+void reset_watch_init(void) { engine_services().reset_watch_init(); }
+void zazivuve_init(void) { engine_services().zazivuve_init(); }
+void zazivuve_cleanup(void) { engine_services().zazivuve_cleanup(); }
+void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }
+void gfxemu_begin_frame(void) { engine_services().gfxemu_begin_frame(); }
 void gfxemu_set_ucode_table(int32_t count, const UcodeEntry* entries) {
-    g_engine.gfxemu_set_ucode_table(count, entries);
+    engine_services().gfxemu_set_ucode_table(count, entries);
 }
-void gfxemu_select_ucode(uintptr_t id) { g_engine.gfxemu_select_ucode(id); }
-void gfxemu_process_list(const GfxCommand* list) { g_engine.gfxemu_process_list(list); }
-void gfxemu_reset_gx_state(void) { g_engine.gfxemu_reset_gx_state(); }
-void gfxprint_open(GfxPrint* printer, GfxCommand* position) { g_engine.gfxprint_open(printer, position); }
+void gfxemu_select_ucode(uintptr_t id) { engine_services().gfxemu_select_ucode(id); }
+void gfxemu_process_list(const GfxCommand* list) { engine_services().gfxemu_process_list(list); }
+void gfxemu_reset_gx_state(void) { engine_services().gfxemu_reset_gx_state(); }
+void gfxprint_open(GfxPrint* printer, GfxCommand* position) { engine_services().gfxprint_open(printer, position); }
 void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    g_engine.gfxprint_set_rgba(printer, r, g, b, a);
+    engine_services().gfxprint_set_rgba(printer, r, g, b, a);
 }
 void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row) {
-    g_engine.gfxprint_move_to_cell(printer, column, row);
+    engine_services().gfxprint_move_to_cell(printer, column, row);
 }
 void gfxprint_format(GfxPrint* printer, const char* format, ...) {
     char text[256];
@@ -171,14 +170,14 @@ void gfxprint_format(GfxPrint* printer, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_engine.gfxprint_write(printer, text);
+    engine_services().gfxprint_write(printer, text);
 }
-GfxCommand* gfxprint_finish(GfxPrint* printer) { return g_engine.gfxprint_finish(printer); }
+GfxCommand* gfxprint_finish(GfxPrint* printer) { return engine_services().gfxprint_finish(printer); }
 void debug_print_at(int32_t x, int32_t y, const char* format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_engine.debug_print_at(x, y, text);
+    engine_services().debug_print_at(x, y, text);
 }

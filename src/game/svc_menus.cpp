@@ -1,8 +1,5 @@
 #include "game/svc_menus.h"
-
-namespace {
-MenuServices g_menus = menu_standins();
-} // namespace
+#include "game/svc_table.h"
 
 MenuServices menu_standins() {
     MenuServices s{};
@@ -11,8 +8,8 @@ MenuServices menu_standins() {
     return s;
 }
 
-MenuServices& menu_services() { return g_menus; }
-void install_menu_services(const MenuServices& table) { g_menus = table; }
+MenuServices& menu_services() { return service_table<MenuServices, menu_standins>(); }
+void install_menu_services(const MenuServices& table) { menu_services() = table; }
 
-void hold_gauge_update(void) { g_menus.hold_gauge_update(); }
-void hold_gauge_draw(GameState* state) { g_menus.hold_gauge_draw(state); }
+void hold_gauge_update(void) { menu_services().hold_gauge_update(); }
+void hold_gauge_draw(GameState* state) { menu_services().hold_gauge_draw(state); }

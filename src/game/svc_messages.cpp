@@ -1,8 +1,5 @@
 #include "game/svc_messages.h"
-
-namespace {
-MessageServices g_messages = message_standins();
-} // namespace
+#include "game/svc_table.h"
 
 MessageServices message_standins() {
     MessageServices s{};
@@ -11,8 +8,8 @@ MessageServices message_standins() {
     return s;
 }
 
-MessageServices& message_services() { return g_messages; }
-void install_message_services(const MessageServices& table) { g_messages = table; }
+MessageServices& message_services() { return service_table<MessageServices, message_standins>(); }
+void install_message_services(const MessageServices& table) { message_services() = table; }
 
-void mMsg_aram_init2(void) { g_messages.mMsg_aram_init2(); }
-void text_archives_init(void) { g_messages.text_archives_init(); }
+void mMsg_aram_init2(void) { message_services().mMsg_aram_init2(); }
+void text_archives_init(void) { message_services().text_archives_init(); }

@@ -1,11 +1,8 @@
 #include "game/svc_os.h"
+#include "game/svc_table.h"
 
 #include "console/os/system_calls.h"
 #include "static/Qsystem/qw_archives.h"
-
-namespace {
-OsServices g_os = os_standins();
-} // namespace
 
 OsServices os_standins() {
     OsServices s{};
@@ -20,11 +17,11 @@ OsServices os_standins() {
     return s;
 }
 
-OsServices& os_services() { return g_os; }
-void install_os_services(const OsServices& table) { g_os = table; }
+OsServices& os_services() { return service_table<OsServices, os_standins>(); }
+void install_os_services(const OsServices& table) { os_services() = table; }
 
 uint32_t OSGetResetCode(void) { return os_get_reset_code(); }
 void OSGetSaveRegion(void** start, void** end) { os_get_save_region(start, end); }
 void os_get_memory_size(uint32_t* size, uint32_t* second, uint32_t* third) {
-    g_os.os_get_memory_size(size, second, third);
+    os_services().os_get_memory_size(size, second, third);
 }

@@ -1,10 +1,7 @@
 #include "game/svc_tovarin.h"
+#include "game/svc_table.h"
 
 #include "game/game.h"
-
-namespace {
-TovarinServices g_tovarin = tovarin_standins();
-} // namespace
 
 TovarinServices tovarin_standins() {
     TovarinServices s{};
@@ -15,10 +12,10 @@ TovarinServices tovarin_standins() {
     return s;
 }
 
-TovarinServices& tovarin_services() { return g_tovarin; }
-void install_tovarin_services(const TovarinServices& table) { g_tovarin = table; }
+TovarinServices& tovarin_services() { return service_table<TovarinServices, tovarin_standins>(); }
+void install_tovarin_services(const TovarinServices& table) { tovarin_services() = table; }
 
-void tovarin_mount_archive(void) { g_tovarin.tovarin_mount_archive(); }
-void tovarin_set_card_reader(CardReader reader) { g_tovarin.tovarin_set_card_reader(reader); }
-void tovarin_state_init(GameState* state) { g_tovarin.tovarin_state_init(state); }
-void tovarin_state_cleanup(GameState* state) { g_tovarin.tovarin_state_cleanup(state); }
+void tovarin_mount_archive(void) { tovarin_services().tovarin_mount_archive(); }
+void tovarin_set_card_reader(CardReader reader) { tovarin_services().tovarin_set_card_reader(reader); }
+void tovarin_state_init(GameState* state) { tovarin_services().tovarin_state_init(state); }
+void tovarin_state_cleanup(GameState* state) { tovarin_services().tovarin_state_cleanup(state); }
