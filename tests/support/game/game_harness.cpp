@@ -1,6 +1,8 @@
 #include "support/game/game_harness.h"
 
 #include "console/clock/clock.h"
+#include "fixtures/rarc_builder.h"
+#include "static/Qsystem/qw_archives.h"
 #include "game/debug_registers.h"
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
@@ -110,6 +112,18 @@ AudioServices fake_audio() {
     s.Vx_StartStep = [] { rec("Vx_StartStep"); };
     s.Vx_StartupDone = [] { return int32_t{1}; };
     s.Vx_ClearScene = [] { rec("Vx_ClearScene"); };
+    s.Vx_Stop = [] { rec("Vx_Stop"); };
+    s.Vx_Suspend = [] { rec("Vx_Suspend"); };
+    s.Vx_Restart = [] { rec("Vx_Restart"); };
+    s.Vx_SetSceneMode = [](int32_t scene) { rec("Vx_SetSceneMode(" + num(scene) + ")"); };
+    s.Vx_SetOutputMode = [](int32_t mode) { rec("Vx_SetOutputMode(" + num(mode) + ")"); };
+    s.Vx_SetMasterVolume = [](float volume, int32_t fade) {
+        rec("Vx_SetMasterVolume(" + std::to_string(volume) + "," + num(fade) + ")");
+    };
+    s.Vx_MusicRequestKind1 = [](int32_t song) { rec("Vx_MusicRequestKind1(" + num(song) + ")"); };
+    s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
+    s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
+    s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
     return s;
 }
 
@@ -200,6 +214,21 @@ std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
         }
     }
     return out;
+}
+
+ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents) {
+    const auto build = [&](int first, int last) {
+        orv::fixtures::RarcSpec spec;
+        spec.root = "data";
+        for (int n = first; n <= last; ++n) {
+            auto it = contents.find(n);
+            spec.files.push_back(
+                {std::string("data/") + qw_data_resource_name(n),
+                 it != contents.end() ? it->second : orv::fixtures::Bytes(32, static_cast<uint8_t>(n))});
+        }
+        return orv::fixtures::build_rarc(spec);
+    };
+    return {build(0, 23), build(24, 75)};
 }
 
 StateShell::StateShell(double frame_factor) {
