@@ -4,6 +4,8 @@
 #include "game/gfx_list.h"
 #include "game/svc_table.h"
 #include "static/Qsystem/qw_archives.h"
+#include "console/dvd/dvd.h"
+#include "console/os/system_calls.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +17,15 @@ namespace {
 // 0 when boot flag 0x01 is clear, 2 when 0x08 is set, else 1.
 void standin_zazivuve_init() {
     const uint32_t flags = boot_flags();
-    zazivuve_flag = (flags & 0x01) == 0 ? 0 : ((flags & 0x08) != 0 ? 2 : 1);
+    const int32_t level = (flags & kBootDebugDisplay) == 0 ? 0 : ((flags & kBootDevDisc) != 0 ? 2 : 1);
+    if (level != zazivuve_flag) OSReport("zazivuve_flag が %d から %d に変更されました\n", zazivuve_flag, level);
+    zazivuve_flag = level;
+}
+
+// Boot flag 8 on a development disc (version byte 0x90 or more).
+void standin_check_disc_version() {
+    const DVDDiscId* disc = dvd_get_disc_id();
+    if (disc != nullptr && disc->game_version >= 0x90) os_app_nmi_buffer[15] |= kBootDevDisc;
 }
 
 void standin_hang_report(const char* path, int32_t line) {
@@ -87,7 +97,7 @@ EngineServices engine_standins() {
     s.dvderr_init = [] {};
     s.bootscreen_end = [] {};
     s.bootscreen_frame = [] { return int32_t{0}; };
-    s.bootflags_check_disc_version = [] {};
+    s.bootflags_check_disc_version = &standin_check_disc_version;
     s.reset_watch_init = [] {};
     s.zazivuve_init = &standin_zazivuve_init;
     s.zazivuve_cleanup = [] { zazivuve_flag = 0; };

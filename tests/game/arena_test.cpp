@@ -141,3 +141,32 @@ TEST(GameArena, WrapsTheEngineArenaOnOneRecord) {
 }
 
 } // namespace
+
+#include "game/game.h"
+#include "game/graph.h"
+#include "static/gamemath/matrix.h"
+
+namespace {
+
+TEST(GameCoreServices, MatrixStackTakesItsMemoryFromTheStateHeapAndTheOpaqueList) {
+    GameState state{};
+    game_alloc_clear(&state.alloc);
+    game_heap_init(&state, 0x10000);
+    mtxstk_init(&state);
+    // Twenty matrices of 64 bytes from the tail of the state heap.
+    EXPECT_EQ(state.heap.tail, state.heap.base + 0x10000 - 1280);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(mtxstk_current()), state.heap.tail);
+
+    GraphContext* graph = graph_context();
+    graph_setup_lists(graph);
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    uint8_t* tail = opaque->tail;
+    mtxf_identity(mtxstk_current());
+    Q64Mtx* fixed = mtxstk_alloc_fixed(graph);
+    // 64 bytes below the tail aligned down to 16 (the opaque list starts 8 bytes into the block).
+    const uintptr_t aligned = reinterpret_cast<uintptr_t>(tail) & ~uintptr_t{15};
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(fixed), aligned - 64);
+    game_alloc_free_all(&state.alloc);
+}
+
+} // namespace
