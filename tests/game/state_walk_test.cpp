@@ -7,6 +7,7 @@
 #include "game/boot.h"
 #include "game/svc_port.h"
 #include "console/dvd/dvd.h"
+#include "console/os/port_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ protected:
     }
     void TearDown() override {
         port_run_flag = 1;
+        game_reset_state = 0;
         boot_reset();
         reset_game_core();
     }
@@ -69,14 +71,36 @@ TEST_F(StateWalk, BootInitialTitlePlayUntilTheRunFlagClears) {
     EXPECT_TRUE(no_errors(capture));
 }
 
+int g_cleanups = 0;
+
 TEST_F(StateWalk, ClearedRunFlagEndsTheStateWithoutItsSuccessor) {
+    g_cleanups = 0;
     fakes.on_frame = [](GameState* state) {
         g_framed.push_back(state->cleanup);
-        if (state->cleanup == trademark_cleanup) port_run_flag = 0; // the title has already chosen play
+        if (state->cleanup == trademark_cleanup) {
+            state->cleanup = [](GameState*) { ++g_cleanups; };
+            port_run_flag = 0; // the title has already chosen play
+        }
     };
     main2();
     EXPECT_EQ(boot_main(0, nullptr), 0);
     EXPECT_EQ(g_started, (std::vector<GameStateProc>{boot_state_cleanup, initial_state_cleanup, trademark_cleanup}));
+    EXPECT_EQ(g_cleanups, 1);
+}
+
+TEST_F(StateWalk, ResetDuringPlayGoesThroughPreResetBackToTheInitialState) {
+    fakes.on_frame = [](GameState* state) {
+        g_framed.push_back(state->cleanup);
+        if (state->cleanup == play_cleanup) game_reset_state = 1; // the title armed the check
+        if (state->cleanup == initial_state_cleanup && g_framed.size() > 1) port_run_flag = 0;
+    };
+    main2();
+    EXPECT_EQ(boot_main(0, nullptr), 0);
+    game_reset_state = 0;
+    EXPECT_EQ(g_started, (std::vector<GameStateProc>{boot_state_cleanup, initial_state_cleanup, trademark_cleanup,
+                                                     play_cleanup, pre_reset_cleanup, initial_state_cleanup}));
+    EXPECT_EQ(graph_reset_phase, 0); // the pre-reset state returned the phase to normal
+    EXPECT_EQ(fakes.log.count("Vx_ClearScene"), 1);
 }
 
 TEST_F(StateWalk, UnmatchedSuccessorEndsTheLoop) {
