@@ -35,6 +35,10 @@ protected:
             assets_set_rows_path((source_dir() / "res/assets/asset_rows.txt").string().c_str());
             return assets_load_all();
         };
+        s.audio_set_master_volume = [](int) {};
+        s.audio_output_shutdown = [] {};
+        s.audio_queue_shutdown = [] {};
+        s.main2 = [] {};
         s.boot_main = [](int, char**) {
             std::fputs("game boot reached\n", stderr);
             return 0;

@@ -126,6 +126,8 @@ struct Services {
     std::function<bool(const std::string&)> dvd_open_disc;
     std::function<void()> dvd_close_disc;
     std::function<int()> assets_load_all;
+    // The game's start; no stand-in: the program installs the game, and start-up skips the
+    // game when a table has none.
     std::function<void()> main2;
     std::function<int(int, char**)> boot_main;
     std::function<bool()> event_player_flag_b;

@@ -21,11 +21,6 @@ PrelaunchState& standin_prelaunch_state() {
 }
 
 // Start-up goes on to the game's boot, which says that the game is missing too.
-int standin_boot_main(int, char**) {
-    nimbrel::log::log("hmts", nimbrel::log::Level::warning, "The game is not part of this build yet; ending");
-    return 0;
-}
-
 } // namespace
 
 Services standin_services() {
@@ -87,8 +82,6 @@ Services standin_services() {
 
     s.dvd_open_disc = [](const std::string&) { return false; };
     s.dvd_close_disc = [] {};
-    s.main2 = [] {};
-    s.boot_main = &standin_boot_main;
     s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
 

@@ -25,6 +25,9 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "game/boot.h"
+#include "game/svc_engine.h"
+#include "port/main/frame_hooks.h"
 
 #include <SDL3/SDL.h>
 
@@ -120,7 +123,19 @@ PadStatus pad_status(const PADStatusRecord& record) {
 
 } // namespace
 
+// The port's part of the engine's frame: its begin asks the port's frame hook until a frame is
+// allowed or the program stops; its end calls the port's end hook.
+static void install_game_frame_hooks() {
+    EngineServices engine = engine_services();
+    engine.QW_BeginFrame = [] {
+        while (pc_running && !begin_frame()) {}
+    };
+    engine.QW_EndFrame = [] { end_frame(); };
+    install_engine_services(engine);
+}
+
 Services program_services() {
+    install_game_frame_hooks();
     static PortInputServices input_services;
     set_game_input_services(&input_services);
     static PortInputSettingsHost input_settings;
@@ -212,6 +227,8 @@ Services program_services() {
     s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
     s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
     s.audio_active = [] { return pc_audio_active() != 0; };
+    s.main2 = [] { main2(); };
+    s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
     return s;
 }
 

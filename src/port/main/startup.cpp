@@ -99,8 +99,11 @@ int run_game(int argc, char** argv) {
     svc.pointer_init();
     svc.pointer_update_viewport();
     hmts::textures::load_pack();
-    svc.main2();
-    int code = svc.boot_main(argc, argv);
+    int code = 0;
+    if (svc.main2 && svc.boot_main) {
+        svc.main2();
+        code = svc.boot_main(argc, argv);
+    }
     svc.audio_output_shutdown();
     svc.audio_queue_shutdown();
     svc.editor_shutdown();

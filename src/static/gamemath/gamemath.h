@@ -19,6 +19,8 @@ float random_float_centered(void);
 uint32_t random_u32(void);
 void random_set_seed(uint32_t seed);
 uint32_t random_seed_from_clock(void);
+// Replaces the float draw of random_float01 (test scripts); null restores the generator.
+void random_set_source(float (*source)(void));
 
 int16_t angle_sin_s16(int16_t angle);
 int16_t angle_cos_s16(int16_t angle);

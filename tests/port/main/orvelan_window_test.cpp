@@ -71,9 +71,10 @@ protected:
     }
 
     // Runs the program with `args` and extra environment, watching the window it maps: the
-    // server is held while each picture is read, so the window cannot go away half-read.
+    // server is held while each picture is read, so the window cannot go away half-read. With
+    // `interrupt_after`, a program still running then is interrupted as a user's Ctrl+C would.
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                const std::string& shot_name) {
+                const std::string& shot_name, std::chrono::seconds interrupt_after = std::chrono::seconds(0)) {
         const stdfs::path out_file = home_ / (shot_name + ".out"), err_file = home_ / (shot_name + ".err");
         pid_t child = fork();
         if (child == 0) {
@@ -95,7 +96,9 @@ protected:
         Outcome o;
         Window window = 0;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto started = std::chrono::steady_clock::now();
+        const auto deadline = started + std::chrono::seconds(120);
+        bool interrupted = false;
         for (;;) {
             while (XPending(display_) > 0) {
                 XEvent event;
@@ -114,6 +117,11 @@ protected:
             }
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
+            if (interrupt_after.count() > 0 && !interrupted &&
+                std::chrono::steady_clock::now() > started + interrupt_after) {
+                kill(child, SIGINT);
+                interrupted = true;
+            }
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(child, SIGKILL);
                 waitpid(child, &status, 0);
@@ -184,7 +192,9 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
-    Outcome o = run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc");
+    // The game runs until the player quits: interrupt it once it had time to start.
+    Outcome o =
+        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(8));
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;
@@ -193,7 +203,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     // Only a disc that the disc module opened leads on to the assets.
     EXPECT_FALSE(has(all, "Could not open disc image")) << all;
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
-    EXPECT_TRUE(has(all, "The game is not part of this build yet; ending")) << all;
+    EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
     EXPECT_EQ(o.exit_code, 0);
 }
 
@@ -209,7 +219,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscWithoutTheGameModuleEndsAtTheAssets) {
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
     EXPECT_TRUE(has(all, "No ROM data found")) << all;
-    EXPECT_FALSE(has(all, "The game is not part of this build yet")) << all;
+    EXPECT_FALSE(has(all, "[PC] entry() called")) << all;
     EXPECT_EQ(o.exit_code, 1);
 }
 

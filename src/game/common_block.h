@@ -1,0 +1,200 @@
+// The game's one record of saved and runtime world state. Its first 0x26000 bytes are the save
+// area, the image the save layer reads and writes (native values at the stored offsets); the
+// runtime part after it lives only while the program runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "port/save/save_records.h"
+
+struct PackedDate {
+    uint16_t year;
+    uint8_t month;
+    uint8_t day;
+};
+static_assert(sizeof(PackedDate) == 4);
+
+inline constexpr uint32_t kGameCodeQHWE = 0x51485745u; // "QHWE" as a big-endian number
+
+struct CommonHeader {
+    uint32_t save_word;
+    uint32_t game_code;
+    uint16_t town_id;
+    RtcDateTime save_time;
+    uint16_t flag;
+    uint32_t scene;
+    uint8_t event_code[2];
+    uint16_t save_word2;
+    uint8_t spare[4];
+};
+static_assert(sizeof(CommonHeader) == 0x20);
+
+inline constexpr uint32_t kPlayerRecordBytes = 0x2440;
+inline constexpr uint32_t kHouseRecordBytes = 0x26B0;
+inline constexpr uint32_t kVillagerRecordBytes = 0x988;
+inline constexpr uint32_t kSaveAreaBytes = 0x26000;
+
+struct TownRecord {
+    uint8_t name[8];
+    uint8_t present;
+    uint8_t spare;
+    uint16_t town_id;
+};
+static_assert(sizeof(TownRecord) == 0x0C);
+
+struct SaveArea {
+    CommonHeader header;                         // 0x00000
+    uint8_t players[4][kPlayerRecordBytes];      // 0x00020
+    TownRecord town;                             // 0x09120
+    uint8_t notice_board[15][200];               // 0x0912C
+    uint8_t unused_09CE4[4];                     // 0x09CE4
+    uint8_t houses[4][kHouseRecordBytes];        // 0x09CE8
+    uint16_t town_items[30][256];                // 0x137A8
+    uint16_t town_blocks[70];                    // 0x173A8
+    uint8_t unused_17434[4];                     // 0x17434
+    uint8_t villagers[15][kVillagerRecordBytes]; // 0x17438
+    uint8_t villager_extra[0x10];                // 0x20330
+    uint8_t shop[0x140];                         // 0x20340
+    uint8_t turnips[0x18];                       // 0x20480
+    uint8_t control_events[0xB8];                // 0x20498
+    uint8_t event_manager[0x138];                // 0x20550
+    uint16_t native_fruit;                       // 0x20688
+    uint8_t house_map;                           // 0x2068A
+    uint8_t spare_2068B;                         // 0x2068B
+    RtcDateTime last_growth;                     // 0x2068C
+    uint8_t post_office[0x83C];                  // 0x20694
+    uint16_t lost_and_found[20];                 // 0x20ED0
+    uint8_t snowmen[3][4];                       // 0x20EF8
+    uint8_t unused_20F04[4];                     // 0x20F04
+    uint8_t town_melody[8];                      // 0x20F08
+    uint8_t options[4];                          // 0x20F10 (rumble option at 0x20F12)
+    PackedDate last_played;                      // 0x20F14
+    uint8_t start_byte;                          // 0x20F18
+    uint8_t weather;                             // 0x20F19
+    uint8_t save_written;                        // 0x20F1A
+    uint8_t spare_20F1B;                         // 0x20F1B
+    uint16_t unit_flags[30][16];                 // 0x20F1C
+    uint8_t start_data[0x40];                    // 0x212DC
+    uint8_t morning_items[0x06];                 // 0x2131C
+    uint8_t town_dates[0x82];                    // 0x21322
+    uint8_t villager_words[0x04];                // 0x213A4
+    uint8_t museum[0x48];                        // 0x213A8
+    uint8_t event_words[0x10];                   // 0x213F0
+    uint8_t designs[8][0x220];                   // 0x21400
+    uint8_t unused_22500[0x28];                  // 0x22500
+    int64_t clock_offset;                        // 0x22528
+    uint8_t unused_22530[0x10];                  // 0x22530
+    uint8_t island[0x1900];                      // 0x22540
+    uint8_t money_spots[0x28];                   // 0x23E40
+    uint8_t fishing[5][0x20];                    // 0x23E68
+    uint8_t unused_23F08[0x18];                  // 0x23F08
+    uint8_t event_diary[0x240];                  // 0x23F20
+    uint8_t pending[0x48];                       // 0x24160
+    uint8_t reserved[kSaveAreaBytes - 0x241A8];  // 0x241A8
+};
+
+// The runtime part, in its fixed order. Later modules give the opaque areas their fields.
+struct CommonRuntime {
+    uint8_t fresh_start;
+    uint8_t place_kind;
+    uint8_t lighting_kind;
+    uint8_t player_no;
+    int32_t previous_scene;
+    uint8_t scene_clear_block[512]; // holds the service-table pointers
+    uint8_t game_clock[64];
+    uint8_t* player_record;
+    uint8_t* house_record;
+    int16_t fade_length;
+    int16_t wipe_speed;
+    uint8_t next_transition;
+    uint8_t spare_a;
+    uint16_t extra_actor_selector;
+    uint16_t extra_actor_profile;
+    uint16_t house_no;
+    uint16_t last_field;
+    uint8_t runtime_records[0x400];
+    int16_t weather_kind;
+    int16_t weather_level;
+    RtcDateTime weather_decided;
+    int32_t start_kind;
+    uint8_t runtime_words[0x200];
+    uint16_t pending_extra_actor[2];
+    uint8_t runtime_words2[0x200];
+    uint8_t startup_byte; // written by the initial state; survives a clear
+    uint8_t runtime_words3[0x1FF];
+};
+
+struct CommonBlock {
+    SaveArea save;
+    CommonRuntime rt;
+};
+
+#define COMMON_AT(field, offset) static_assert(offsetof(SaveArea, field) == (offset), #field)
+COMMON_AT(header, 0x00000);
+COMMON_AT(header.game_code, 0x04);
+COMMON_AT(header.town_id, 0x08);
+COMMON_AT(header.save_time, 0x0A);
+COMMON_AT(header.flag, 0x12);
+COMMON_AT(header.scene, 0x14);
+COMMON_AT(header.event_code, 0x18);
+COMMON_AT(header.save_word2, 0x1A);
+COMMON_AT(players, 0x00020);
+COMMON_AT(town, 0x09120);
+COMMON_AT(notice_board, 0x0912C);
+COMMON_AT(unused_09CE4, 0x09CE4);
+COMMON_AT(houses, 0x09CE8);
+COMMON_AT(town_items, 0x137A8);
+COMMON_AT(town_blocks, 0x173A8);
+COMMON_AT(unused_17434, 0x17434);
+COMMON_AT(villagers, 0x17438);
+COMMON_AT(villager_extra, 0x20330);
+COMMON_AT(shop, 0x20340);
+COMMON_AT(turnips, 0x20480);
+COMMON_AT(control_events, 0x20498);
+COMMON_AT(event_manager, 0x20550);
+COMMON_AT(native_fruit, 0x20688);
+COMMON_AT(house_map, 0x2068A);
+COMMON_AT(last_growth, 0x2068C);
+COMMON_AT(post_office, 0x20694);
+COMMON_AT(lost_and_found, 0x20ED0);
+COMMON_AT(snowmen, 0x20EF8);
+COMMON_AT(unused_20F04, 0x20F04);
+COMMON_AT(town_melody, 0x20F08);
+COMMON_AT(options, 0x20F10);
+COMMON_AT(last_played, 0x20F14);
+COMMON_AT(start_byte, 0x20F18);
+COMMON_AT(weather, 0x20F19);
+COMMON_AT(save_written, 0x20F1A);
+COMMON_AT(unit_flags, 0x20F1C);
+COMMON_AT(start_data, 0x212DC);
+COMMON_AT(morning_items, 0x2131C);
+COMMON_AT(town_dates, 0x21322);
+COMMON_AT(villager_words, 0x213A4);
+COMMON_AT(museum, 0x213A8);
+COMMON_AT(event_words, 0x213F0);
+COMMON_AT(designs, 0x21400);
+COMMON_AT(unused_22500, 0x22500);
+COMMON_AT(clock_offset, 0x22528);
+COMMON_AT(unused_22530, 0x22530);
+COMMON_AT(island, 0x22540);
+COMMON_AT(money_spots, 0x23E40);
+COMMON_AT(fishing, 0x23E68);
+COMMON_AT(unused_23F08, 0x23F08);
+COMMON_AT(event_diary, 0x23F20);
+COMMON_AT(pending, 0x24160);
+COMMON_AT(reserved, 0x241A8);
+#undef COMMON_AT
+static_assert(sizeof(SaveArea) == kSaveAreaBytes);
+static_assert(offsetof(CommonBlock, rt) == kSaveAreaBytes);
+
+extern CommonBlock common_data;
+
+inline constexpr uint8_t kTransitionNone = 0xFF;
+inline constexpr uint16_t kNoExtraActor = 246;
+
+void common_block_clear(void);
+void common_block_clear_wrap(void);
+void common_block_clear_service_pointers(void);
+void common_block_header_reset(SaveArea* save);
+bool common_block_is_valid(void);

@@ -1,0 +1,40 @@
+// Display-list commands as the game writes them: word 0 (opcode in the top byte), word 1 and
+// the host address the command refers to, 16 bytes each. Also the primitives that carve data
+// out of a list and close sub-lists.
+#pragma once
+
+#include <cstdint>
+
+#include "game/two_end_arena.h"
+
+struct GfxCommand {
+    uint32_t w0;
+    uint32_t w1;
+    const void* ptr;
+};
+static_assert(sizeof(GfxCommand) == 16);
+
+inline constexpr uint32_t kGfxCallList = 0xDE000000u;
+inline constexpr uint32_t kGfxBranchList = 0xDE010000u;
+inline constexpr uint32_t kGfxEndList = 0xDF000000u;
+inline constexpr uint32_t kGfxNoOp = 0xE0000000u;
+inline constexpr uint32_t kGfxPipeSync = 0xE7000000u;
+inline constexpr uint32_t kGfxFullSync = 0xE9000000u;
+inline constexpr uint32_t kGfxMoveWordSegment0 = 0xDB060000u;
+
+// Writes a branch at the cursor over n bytes (rounded up to 8) and moves the cursor past them;
+// returns where the n bytes may be filled.
+void* gfx_alloc_in_list(GfxCommand** cursor, uint32_t n);
+// A no-op when the target is the very next slot (returns the position), else a branch to the
+// target (returns the target).
+GfxCommand* gfx_list_branch_or_end(GfxCommand* position, GfxCommand* target);
+GfxCommand* gfx_next_command(GfxCommand* position);
+
+// Appends one command at a list buffer's head. The head always advances (overflow is detected
+// afterwards as head past tail), but nothing is written outside the buffer's own region.
+void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr);
+// The low 32 bits of a host address, as word 1 of commands that point somewhere.
+inline uint32_t gfx_addr32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The list's write cursor as a command position.
+inline GfxCommand* gfx_list_cursor(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->head); }

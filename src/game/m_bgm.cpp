@@ -1,0 +1,8 @@
+// Music selection and the music request list; empty until their modules land.
+#include "game/later_parts.h"
+
+void bgm_boot(void) {}
+void bgm_state_start(void) {}
+void bgm_state_end(void) {}
+void bgm_main(void) {}
+void bgm_reset(void) {}

@@ -1,0 +1,35 @@
+#include "game/save_bridge.h"
+
+#include "game/common_block.h"
+#include "game/svc_engine.h"
+#include "port/save/game_services.h"
+#include "static/gamemath/gamemath.h"
+
+#include <cstring>
+
+namespace {
+
+class GameSaveBridge : public hmts::save::GameServices {
+public:
+    uint8_t* live_save() override { return reinterpret_cast<uint8_t*>(&common_data.save); }
+    uint8_t current_player_no() override { return common_data.rt.player_no; }
+    void set_current_player_no(uint8_t number) override { common_data.rt.player_no = number; }
+    uint8_t* current_player_record() override { return common_data.rt.player_record; }
+    void set_current_player_record(uint8_t* record) override { common_data.rt.player_record = record; }
+    void common_block_header_reset(Save_t* save) override {
+        ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));
+    }
+    bool common_block_is_valid() override { return ::common_block_is_valid(); }
+    void mem_clear(void* target, std::size_t count, uint8_t value) override {
+        if (count != 0) std::memset(target, value, count);
+    }
+    float random_float01() override { return ::random_float01(); }
+    int32_t zazivuve_flag() override { return ::zazivuve_flag; }
+};
+
+} // namespace
+
+void install_save_bridge(void) {
+    static GameSaveBridge bridge;
+    hmts::save::set_game_services(&bridge);
+}

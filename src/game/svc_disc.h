@@ -1,0 +1,19 @@
+// What the game core uses of the disc, memory cards and saves that is not part of the program
+// yet; the disc identity (dvd_get_disc_id) and the travel arrival are called directly.
+#pragma once
+
+#include <cstdint>
+
+struct DiscServices {
+    void (*pc_save_buffers_alloc)();
+    int32_t (*pc_card_status_read)(int32_t* value, int32_t* status);
+    void (*pc_save_transfer_reset)();
+};
+
+DiscServices& disc_services();
+DiscServices disc_standins();
+void install_disc_services(const DiscServices& table);
+
+void pc_save_buffers_alloc(void);
+int32_t pc_card_status_read(int32_t* value, int32_t* status);
+void pc_save_transfer_reset(void);

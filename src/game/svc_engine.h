@@ -1,0 +1,159 @@
+// What the game core uses of the engine library and game runtime support that is not part of
+// the program yet: a table of procedures behind the plain names called. The defaults are
+// stand-ins; tests install recording fakes; the engine replaces the entries when it lands.
+// Landed engine calls (arenas, random numbers, matrices, the archives) are called directly.
+#pragma once
+
+#include <cstdint>
+
+struct GfxCommand;
+
+// One entry of the interpreter's microcode table.
+struct UcodeEntry {
+    int32_t variant;
+    uintptr_t id;
+};
+
+// A client of the crash report.
+struct FaultClient;
+using FaultClientProc = void (*)(const char* user, uint32_t mask);
+struct FaultClient {
+    FaultClient* next;
+    FaultClientProc proc;
+    const char* user;
+    uint32_t mask;
+    int32_t priority;
+    uint32_t flags;
+};
+
+// The engine's debug text printer writing into a display list.
+struct GfxPrint {
+    GfxCommand* cursor;
+    int32_t column;
+    int32_t row;
+    uint32_t rgba;
+    uint32_t flags;
+};
+
+struct EngineServices {
+    void (*gfxprint_open)(GfxPrint* printer, GfxCommand* position);
+    void (*gfxprint_set_rgba)(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void (*gfxprint_move_to_cell)(GfxPrint* printer, int32_t column, int32_t row);
+    void (*gfxprint_write)(GfxPrint* printer, const char* text);
+    GfxCommand* (*gfxprint_finish)(GfxPrint* printer);
+    void (*QW_InitSystem)();
+    void (*QW_Shutdown)();
+    void (*QW_BeginFrame)();
+    void (*QW_EndFrame)();
+    void (*QW_SetLowResScreen)(int32_t flag);
+    void (*QW_SetFieldScreen)(int32_t flag);
+    void (*QW_Init2)();
+    void (*QW_Init3)();
+    void* (*QC_QKRDvdRipper_loadToMain)(const char* path, void* destination, int32_t flag);
+    void (*QC_QKRHeap_freeSystem)(void* block);
+    void (*QC_QKRHeap_setSystemGroup)(int32_t group);
+    // The root heap's blocks written to the log; its free total.
+    uint32_t (*QC_QKRHeap_dumpRoot)();
+    void (*QC_QKRAramHeap_dump)();
+    void (*QC_QUTException_setMapFile)(const char* path);
+    void (*QC_QUTException_clearPad)();
+    int32_t (*QC_QUTException_padConfigured)();
+    void (*debug_callbacks_init)();
+    void (*debug_callback_add)(FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask,
+                               int32_t priority, uint32_t flags);
+    int32_t (*debug_read_exception_pad)(uint32_t* pressed, uint32_t* held);
+    void (*debug_console_write)(const char* text);
+    void (*debug_wait_ms)(uint32_t milliseconds);
+    void (*QC_QUTConsole_scroll)(int32_t lines);
+    void (*QC_QUTConsole_scrollUpPage)();
+    void (*QC_QUTConsole_scrollDownPage)();
+    int32_t (*QC_QUTConsole_lineOffset)();
+    int32_t (*QC_QUTConsole_isVisible)();
+    void (*QC_QUTConsole_setVisible)(int32_t flag);
+    void (*QC_QUTConsole_clear)();
+    void (*QC_QUTConsole_outputLines)(int32_t n);
+    void (*QC_QUTConsole_setOutput)(uint32_t flags);
+    void (*QC_drawConsoles)(int32_t wait_tick);
+    void (*QC_processBars_showTime)(int32_t flag);
+    void (*QC_processBars_showHeap)(int32_t flag);
+    void (*QC_overlayPrinter_setVisible)(int32_t flag);
+    void (*QC_QFWDisplay_setFrameRate)(int32_t divisor);
+    void (*thread_hang_report)(const char* path, int32_t line);
+    void (*initial_menu_init)();
+    void (*dvderr_init)();
+    void (*bootscreen_end)();
+    int32_t (*bootscreen_frame)();
+    void (*bootflags_check_disc_version)();
+    void (*reset_watch_init)();
+    void (*zazivuve_init)();
+    void (*zazivuve_cleanup)();
+    void (*gfxemu_texture_cache_reset)();
+    void (*gfxemu_begin_frame)();
+    void (*gfxemu_set_ucode_table)(int32_t count, const UcodeEntry* entries);
+    void (*gfxemu_select_ucode)(uintptr_t id);
+    void (*gfxemu_process_list)(const GfxCommand* list);
+    void (*gfxemu_reset_gx_state)();
+    uintptr_t (*ucode_3d_text)();
+    uintptr_t (*ucode_2d_text)();
+    // Prints a formatted line at a screen position through the direct-print overlay.
+    void (*debug_print_at)(int32_t x, int32_t y, const char* text);
+    void (*timer_post_message)(void* timer, int64_t countdown, int64_t interval, void* queue, void* message);
+};
+
+EngineServices& engine_services();
+EngineServices engine_standins();
+void install_engine_services(const EngineServices& table);
+
+// The debug display level 0, 1 or 2.
+extern int32_t zazivuve_flag;
+
+extern "C" {
+void QW_InitSystem(void);
+void QW_Shutdown(void);
+void QW_BeginFrame(void);
+void QW_EndFrame(void);
+void QW_SetLowResScreen(int32_t flag);
+void QW_SetFieldScreen(int32_t flag);
+}
+void* QC_QKRDvdRipper_loadToMain(const char* path, void* destination, int32_t flag);
+void QC_QKRHeap_freeSystem(void* block);
+void QC_QKRAramHeap_dump(void);
+void QC_QUTException_setMapFile(const char* path);
+void QC_QUTException_clearPad(void);
+void debug_callbacks_init(void);
+void debug_callback_add(FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask, int32_t priority,
+                        uint32_t flags);
+void debug_callback_add_default(FaultClient* client, FaultClientProc proc, const char* user);
+int32_t debug_read_exception_pad(uint32_t* pressed, uint32_t* held);
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void debug_console_printf(const char* format, ...);
+void debug_wait_ms(uint32_t milliseconds);
+void thread_hang_report(const char* path, int32_t line);
+void initial_menu_init(void);
+void dvderr_init(void);
+void bootscreen_end(void);
+int32_t bootscreen_frame(void);
+void bootflags_check_disc_version(void);
+void reset_watch_init(void);
+void zazivuve_init(void);
+void zazivuve_cleanup(void);
+void gfxemu_texture_cache_reset(void);
+void gfxemu_begin_frame(void);
+void gfxemu_set_ucode_table(int32_t count, const UcodeEntry* entries);
+void gfxemu_select_ucode(uintptr_t id);
+void gfxemu_process_list(const GfxCommand* list);
+void gfxemu_reset_gx_state(void);
+void gfxprint_open(GfxPrint* printer, GfxCommand* position);
+void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row);
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void gfxprint_format(GfxPrint* printer, const char* format, ...);
+GfxCommand* gfxprint_finish(GfxPrint* printer);
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 4)))
+#endif
+void debug_print_at(int32_t x, int32_t y, const char* format, ...);

@@ -1,0 +1,15 @@
+#include "game/svc_menus.h"
+#include "game/svc_table.h"
+
+MenuServices menu_standins() {
+    MenuServices s{};
+    s.hold_gauge_update = [] {};
+    s.hold_gauge_draw = [](GameState*) {};
+    return s;
+}
+
+MenuServices& menu_services() { return service_table<MenuServices, menu_standins>(); }
+void install_menu_services(const MenuServices& table) { menu_services() = table; }
+
+void hold_gauge_update(void) { menu_services().hold_gauge_update(); }
+void hold_gauge_draw(GameState* state) { menu_services().hold_gauge_draw(state); }

@@ -1,0 +1,181 @@
+// The debug register editor (chords, pages, steps and repeat), the command register and the
+// debug overlay's room check.
+#include "support/game/game_harness.h"
+
+#include "game/debug_registers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orv::game_test;
+
+class DebugRegisters : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        zazivuve_flag = 2;
+    }
+    void TearDown() override { reset_game_core(); }
+    static void frame(uint16_t held, uint16_t pressed = 0) { debug_register_editor(held, pressed, 0, 0); }
+    FakeNeighbours fakes;
+};
+
+TEST_F(DebugRegisters, ChordsSelectAGroupAndItsOwnChordCyclesThePages) {
+    frame(kButtonL, kButtonCLeft); // SREG's chord: L held, C-left pressed
+    EXPECT_EQ(debug_registers->group, 1);
+    EXPECT_EQ(debug_registers->page, 0);
+    for (int expected : {1, 2, 3, 4, 5, 6, 0, 1}) {
+        frame(kButtonL, kButtonCLeft);
+        EXPECT_EQ(debug_registers->page, expected);
+    }
+    frame(kButtonStart, kButtonA); // DORO's chord moves to group 26 at page 0
+    EXPECT_EQ(debug_registers->group, 26);
+    EXPECT_EQ(debug_registers->page, 0);
+
+    zazivuve_flag = 1; // chords need level 2
+    frame(kButtonL, kButtonCLeft);
+    EXPECT_EQ(debug_registers->group, 26);
+}
+
+TEST_F(DebugRegisters, DirectionsStepTheRegisterUnderTheCursor) {
+    debug_registers->group = 1;
+    debug_registers->page = 2;
+    debug_registers->cursor = 3;
+    int16_t& reg = debug_reg(1, 16 + 3);
+    struct Row {
+        uint16_t modifiers;
+        int16_t step;
+    };
+    const Row rows[] = {
+        {kButtonA | kButtonB, 1000}, {kButtonCUp, 4096}, {kButtonCDown, 256}, {kButtonA, 100}, {kButtonB, 10}, {0, 1}};
+    for (const Row& r : rows) {
+        reg = 0;
+        frame(0);
+        frame(static_cast<uint16_t>(r.modifiers | kButtonRight));
+        EXPECT_EQ(reg, r.step) << std::hex << r.modifiers;
+        frame(0);
+        frame(static_cast<uint16_t>(r.modifiers | kButtonLeft));
+        EXPECT_EQ(reg, 0) << std::hex << r.modifiers;
+    }
+    frame(0);
+    frame(kButtonUp);
+    EXPECT_EQ(debug_registers->cursor, 2);
+    debug_registers->cursor = 15;
+    frame(0);
+    frame(kButtonDown);
+    EXPECT_EQ(debug_registers->cursor, 0);
+}
+
+TEST_F(DebugRegisters, AHeldDirectionRepeatsAfterSixteenFramesEverySecondFrame) {
+    debug_registers->group = 0;
+    debug_registers->page = 1;
+    int16_t& reg = debug_reg(0, 0);
+    std::vector<int> acted;
+    for (int f = 1; f <= 24; ++f) {
+        const int16_t before = reg;
+        frame(kButtonRight);
+        if (reg != before) acted.push_back(f);
+    }
+    EXPECT_EQ(acted, (std::vector<int>{1, 19, 21, 23}));
+}
+
+TEST_F(DebugRegisters, CommandTenPacksItsSwitchesAndUnpacksThemOnEntry) {
+    debug_reg(21, 95) = 7;
+    debug_reg(21, 80) = 10;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 95), 0); // parameters cleared on entry
+    debug_reg(21, 81) = 1;
+    debug_reg(21, 83) = 5;
+    debug_reg(21, 94) = -1;
+    debug_command_step();
+    EXPECT_EQ(static_cast<uint16_t>(debug_reg(21, 46)), (1u << 0) | (1u << 2) | (1u << 13));
+
+    debug_reg(21, 80) = 0;
+    debug_command_step();
+    debug_reg(21, 46) = 0x0002;
+    debug_reg(21, 80) = 10;
+    debug_command_step();
+    for (int i = 81; i <= 94; ++i) EXPECT_EQ(debug_reg(21, i), i == 82 ? 1 : 0) << i;
+}
+
+TEST_F(DebugRegisters, CommandsWithFixedEffects) {
+    debug_reg(21, 80) = 41;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 82), 31);
+    EXPECT_EQ(debug_reg(21, 85), 218);
+
+    debug_reg(21, 80) = 39;
+    debug_command_step();
+    debug_reg(21, 81) = 1;
+    debug_reg(21, 82) = 3;
+    debug_reg(21, 83) = 0x1FF;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 48), 3 * 256 + 0xFF);
+    debug_reg(21, 81) = 3;
+    debug_reg(21, 84) = 0x102;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 49), static_cast<int16_t>(0xFF02)); // 0x1FF x 256 kept to 16 bits, + 0x02
+
+    debug_reg(21, 80) = 15;
+    debug_command_step();
+    debug_reg(21, 81) = 1;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 47) & 0x08, 0x08);
+    debug_reg(21, 81) = 2;
+    debug_command_step();
+    EXPECT_EQ(debug_reg(21, 47) & 0x08, 0);
+
+    debug_reg(21, 80) = 4;
+    debug_command_step();
+    debug_reg(21, 82) = 2;
+    debug_command_step();
+    EXPECT_TRUE(fakes.log.has("QW_SetLowResScreen(1)"));
+}
+
+TEST_F(DebugRegisters, TextOverlayIsSkippedWithoutRoomForTheLastOnePlus8192) {
+    GraphContext* g = graph_context();
+    debug_registers->page = 1; // the register page prints sixteen lines
+    graph_setup_lists(g);
+    debug_frame_overlay(g);
+    const uint32_t size = debug_last_overlay_size;
+    ASSERT_GT(size, 0u);
+
+    graph_setup_lists(g);
+    TwoEndArena* opaque = graph_list(g, kListOpaque);
+    // The empty register overlay takes one command; leave 16 bytes less than the text needs.
+    opaque->tail = opaque->head + 16 + size + 8192 - 16;
+    uint8_t* before = opaque->head;
+    debug_frame_overlay(g);
+    EXPECT_EQ(opaque->head - before, 16);
+
+    graph_setup_lists(g);
+    opaque->tail = opaque->head + 16 + size + 8192;
+    before = opaque->head;
+    debug_frame_overlay(g);
+    EXPECT_GT(opaque->head - before, 16);
+}
+
+TEST_F(DebugRegisters, NothingRunsOrDrawsWhileTheDisplayModeIsOff) {
+    zazivuve_flag = 0;
+    StateShell shell;
+    shell.state()->pads[1].now.buttons = kButtonL;
+    shell.state()->pads[1].on.buttons = kButtonCLeft;
+    game_debug_pass(shell.state());
+    EXPECT_EQ(debug_registers->group, 0);
+    graph_setup_lists(graph_context());
+    TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    uint8_t* before = opaque->head;
+    game_frame_close_debug(shell.state(), graph_context());
+    EXPECT_EQ(opaque->head, before);
+
+    zazivuve_flag = 1;
+    shell.state()->pads[0].now.buttons = 0x8000;
+    shell.state()->pads[2].now.error = 1;
+    game_frame_close_debug(shell.state(), graph_context());
+    EXPECT_EQ(static_cast<uint16_t>(debug_reg(21, 40)), 0x8000);
+    EXPECT_EQ(debug_reg(21, 42), 0);
+    EXPECT_GT(opaque->head, before);
+}
+
+} // namespace

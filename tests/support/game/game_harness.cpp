@@ -1,0 +1,315 @@
+#include "support/game/game_harness.h"
+
+#include "console/clock/clock.h"
+#include "fixtures/rarc_builder.h"
+#include "static/Qsystem/qw_archives.h"
+#include "game/debug_registers.h"
+#include "game/svc_audio.h"
+#include "game/svc_disc.h"
+#include "game/svc_menus.h"
+#include "game/svc_messages.h"
+#include "game/svc_os.h"
+#include "game/svc_tovarin.h"
+#include "static/gamemath/gamemath.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace orv::game_test {
+
+namespace {
+
+FakeNeighbours* g_fakes = nullptr;
+
+void rec(const std::string& call) {
+    if (g_fakes) g_fakes->log.add(call);
+}
+std::string num(int64_t v) { return std::to_string(v); }
+
+EngineServices fake_engine() {
+    EngineServices s = engine_standins();
+    s.QW_InitSystem = [] { rec("QW_InitSystem"); };
+    s.QW_Shutdown = [] { rec("QW_Shutdown"); };
+    s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
+    s.QW_EndFrame = [] { rec("QW_EndFrame"); };
+    s.QW_SetLowResScreen = [](int32_t f) { rec("QW_SetLowResScreen(" + num(f) + ")"); };
+    s.QW_SetFieldScreen = [](int32_t f) { rec("QW_SetFieldScreen(" + num(f) + ")"); };
+    s.QW_Init2 = [] { rec("QW_Init2"); };
+    s.QW_Init3 = [] { rec("QW_Init3"); };
+    s.QC_QKRDvdRipper_loadToMain = [](const char* path, void*, int32_t) -> void* {
+        rec(std::string("loadToMain(") + path + ")");
+        auto it = g_fakes->disc_files.find(path);
+        if (it == g_fakes->disc_files.end()) return nullptr;
+        return it->second.data();
+    };
+    s.QC_QKRHeap_freeSystem = [](void*) { rec("QC_QKRHeap_freeSystem"); };
+    s.QC_QKRHeap_setSystemGroup = [](int32_t g) { rec("setSystemGroup(" + num(g) + ")"); };
+    s.QC_QKRHeap_dumpRoot = [] {
+        rec("QC_QKRHeap_dumpRoot");
+        return uint32_t{0x1234};
+    };
+    s.QC_QKRAramHeap_dump = [] { rec("QC_QKRAramHeap_dump"); };
+    s.QC_QUTException_setMapFile = [](const char* path) { rec(std::string("setMapFile(") + path + ")"); };
+    s.QC_QUTException_clearPad = [] { rec("QC_QUTException_clearPad"); };
+    s.debug_callbacks_init = [] { rec("debug_callbacks_init"); };
+    s.debug_callback_add = [](FaultClient*, FaultClientProc proc, const char* user, uint32_t mask, int32_t priority,
+                              uint32_t flags) {
+        rec("debug_callback_add");
+        g_fakes->fault_clients.push_back({proc, user, mask, priority, flags});
+    };
+    s.debug_read_exception_pad = [](uint32_t* pressed, uint32_t* held) {
+        rec("debug_read_exception_pad");
+        if (g_fakes->exception_pad.empty()) return int32_t{-1};
+        auto [p, h] = g_fakes->exception_pad.front();
+        g_fakes->exception_pad.pop_front();
+        *pressed = p;
+        *held = h;
+        return int32_t{0};
+    };
+    s.debug_console_write = [](const char* text) { g_fakes->printed.emplace_back(text); };
+    s.debug_wait_ms = [](uint32_t ms) { rec("debug_wait_ms(" + num(ms) + ")"); };
+    s.QC_QUTConsole_setVisible = [](int32_t f) { rec("console_setVisible(" + num(f) + ")"); };
+    s.QC_processBars_showTime = [](int32_t f) { rec("showTime(" + num(f) + ")"); };
+    s.QC_processBars_showHeap = [](int32_t f) { rec("showHeap(" + num(f) + ")"); };
+    s.QC_overlayPrinter_setVisible = [](int32_t f) { rec("overlayPrinter(" + num(f) + ")"); };
+    s.QC_QFWDisplay_setFrameRate = [](int32_t d) { rec("setFrameRate(" + num(d) + ")"); };
+    s.thread_hang_report = [](const char* path, int32_t line) {
+        rec(std::string("hang(") + path + ":" + num(line) + ")");
+    };
+    s.initial_menu_init = [] { rec("initial_menu_init"); };
+    s.dvderr_init = [] { rec("dvderr_init"); };
+    s.bootscreen_end = [] { rec("bootscreen_end"); };
+    s.bootscreen_frame = [] {
+        if (g_fakes->bootscreen_frames.empty()) return int32_t{0};
+        const int32_t v = g_fakes->bootscreen_frames.front();
+        g_fakes->bootscreen_frames.pop_front();
+        return v;
+    };
+    s.bootflags_check_disc_version = [] { rec("bootflags_check_disc_version"); };
+    s.reset_watch_init = [] { rec("reset_watch_init"); };
+    s.gfxemu_texture_cache_reset = [] { rec("gfxemu_texture_cache_reset"); };
+    s.gfxemu_process_list = [](const GfxCommand* list) {
+        rec("gfxemu_process_list");
+        if (g_fakes->walk_submitted) g_fakes->submitted.push_back(walk_gfx(list));
+    };
+    s.debug_print_at = [](int32_t x, int32_t y, const char* text) {
+        g_fakes->printed.push_back(num(x) + "," + num(y) + ":" + text);
+    };
+    return s;
+}
+
+AudioServices fake_audio() {
+    AudioServices s = audio_standins();
+    s.Vx_Init = [](void (*)(), const void*, int32_t, void*, uint32_t size, int32_t) {
+        rec("Vx_Init(" + num(size) + ")");
+    };
+    s.Vx_IsReady = [] {
+        rec("Vx_IsReady");
+        return int32_t{g_fakes->sound_ready_after-- <= 0 ? 1 : 0};
+    };
+    s.Vx_FrameUpdate = [] { rec("Vx_FrameUpdate"); };
+    s.Vx_StartStep = [] { rec("Vx_StartStep"); };
+    s.Vx_StartupDone = [] { return int32_t{1}; };
+    s.Vx_ClearScene = [] { rec("Vx_ClearScene"); };
+    s.Vx_Stop = [] { rec("Vx_Stop"); };
+    s.Vx_Suspend = [] { rec("Vx_Suspend"); };
+    s.Vx_Restart = [] { rec("Vx_Restart"); };
+    s.Vx_SetSceneMode = [](int32_t scene) { rec("Vx_SetSceneMode(" + num(scene) + ")"); };
+    s.Vx_SetOutputMode = [](int32_t mode) { rec("Vx_SetOutputMode(" + num(mode) + ")"); };
+    s.Vx_SetMasterVolume = [](float volume, int32_t fade) {
+        rec("Vx_SetMasterVolume(" + std::to_string(volume) + "," + num(fade) + ")");
+    };
+    s.Vx_MusicRequestKind1 = [](int32_t song) { rec("Vx_MusicRequestKind1(" + num(song) + ")"); };
+    s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
+    s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
+    s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    return s;
+}
+
+} // namespace
+
+int CallLog::count(const std::string& name) const {
+    int n = 0;
+    for (const auto& c : calls_) n += c == name;
+    return n;
+}
+
+std::vector<std::string> CallLog::starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& c : calls_)
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+FakeNeighbours* FakeNeighbours::active() { return g_fakes; }
+
+FakeNeighbours::FakeNeighbours() {
+    g_fakes = this;
+    install_engine_services(fake_engine());
+    install_audio_services(fake_audio());
+    OsServices os = os_standins();
+    os.os_get_memory_size = [](uint32_t* size, uint32_t* second, uint32_t* third) {
+        if (size) *size = g_fakes->memory_size;
+        if (second) *second = g_fakes->memory_size;
+        if (third) *third = 0;
+    };
+    os.delay_ms = [](uint32_t ms) { rec("delay_ms(" + num(ms) + ")"); };
+    install_os_services(os);
+    DiscServices disc = disc_standins();
+    disc.pc_save_buffers_alloc = [] { rec("pc_save_buffers_alloc"); };
+    install_disc_services(disc);
+    AssetServices assets = asset_standins();
+    assets.boot_fixup_tables = [] { return g_fakes->fixups; };
+    assets.asset_read = [](const char* path, void*, uint32_t size, uint32_t offset, int32_t, int32_t swap) {
+        rec(std::string("asset_read(") + (path ? path : "-") + "," + num(size) + "," + num(offset) + "," + num(swap) +
+            ")");
+    };
+    assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
+    install_asset_services(assets);
+    MessageServices messages = message_standins();
+    messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
+    install_message_services(messages);
+    MenuServices menus = menu_standins();
+    menus.hold_gauge_draw = [](GameState* state) {
+        if (g_fakes->on_frame) g_fakes->on_frame(state);
+    };
+    install_menu_services(menus);
+    TovarinServices tovarin = tovarin_standins();
+    tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
+    tovarin.tovarin_set_card_reader = [](CardReader) { rec("tovarin_set_card_reader"); };
+    install_tovarin_services(tovarin);
+}
+
+FakeNeighbours::~FakeNeighbours() {
+    install_engine_services(engine_standins());
+    install_audio_services(audio_standins());
+    install_os_services(os_standins());
+    install_disc_services(disc_standins());
+    install_asset_services(asset_standins());
+    install_message_services(message_standins());
+    install_menu_services(menu_standins());
+    install_tovarin_services(tovarin_standins());
+    g_fakes = nullptr;
+}
+
+std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
+    std::vector<GfxCommand> out;
+    std::vector<const GfxCommand*> returns;
+    const GfxCommand* at = start;
+    while (at != nullptr && out.size() < limit) {
+        const GfxCommand c = *at;
+        out.push_back(c);
+        if (c.w0 == kGfxBranchList) {
+            at = static_cast<const GfxCommand*>(c.ptr);
+        } else if (c.w0 == kGfxCallList) {
+            returns.push_back(at + 1);
+            at = static_cast<const GfxCommand*>(c.ptr);
+        } else if (opcode(c) == 0xDF) {
+            if (returns.empty()) break;
+            at = returns.back();
+            returns.pop_back();
+        } else {
+            ++at;
+        }
+    }
+    return out;
+}
+
+ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents) {
+    const auto build = [&](int first, int last) {
+        orv::fixtures::RarcSpec spec;
+        spec.root = "data";
+        for (int n = first; n <= last; ++n) {
+            auto it = contents.find(n);
+            spec.files.push_back(
+                {std::string("data/") + qw_data_resource_name(n),
+                 it != contents.end() ? it->second : orv::fixtures::Bytes(32, static_cast<uint8_t>(n))});
+        }
+        return orv::fixtures::build_rarc(spec);
+    };
+    return {build(0, 23), build(24, 75)};
+}
+
+StateShell::StateShell(double frame_factor) {
+    state_.graph = graph_context();
+    set_frame_factor(frame_factor);
+}
+StateShell::~StateShell() { graph_context()->frame_factor = 1.0; }
+void StateShell::set_frame_factor(double factor) { graph_context()->frame_factor = factor; }
+
+namespace {
+int64_t g_clock_ns = 0;
+int64_t g_clock_step = 0;
+int64_t clock_source() {
+    const int64_t now = g_clock_ns;
+    g_clock_ns += g_clock_step;
+    return now;
+}
+} // namespace
+
+FixedClock::FixedClock() {
+    g_clock_ns = 1'000'000'000;
+    g_clock_step = 0;
+    vantor::clock::set_time_source(&clock_source);
+}
+FixedClock::~FixedClock() { vantor::clock::set_time_source(nullptr); }
+void FixedClock::advance_ns(int64_t ns) { g_clock_ns += ns; }
+void FixedClock::step_per_read(int64_t ns) { g_clock_step = ns; }
+
+namespace {
+std::deque<float> g_random_queue;
+float scripted_float() {
+    if (g_random_queue.empty()) {
+        random_set_source(nullptr);
+        const float v = random_float01();
+        random_set_source(&scripted_float);
+        return v;
+    }
+    const float v = g_random_queue.front();
+    g_random_queue.pop_front();
+    return v;
+}
+} // namespace
+
+ScriptedRandom::ScriptedRandom(uint32_t seed) {
+    g_random_queue.clear();
+    random_set_seed(seed);
+    random_set_source(&scripted_float);
+}
+ScriptedRandom::~ScriptedRandom() {
+    random_set_source(nullptr);
+    g_random_queue.clear();
+}
+void ScriptedRandom::queue(std::initializer_list<float> values) {
+    g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
+}
+
+uint8_t* CommonBlockBuilder::at(uint32_t offset) {
+    return reinterpret_cast<uint8_t*>(&common_data.save) + base_ + offset;
+}
+CommonBlockBuilder& CommonBlockBuilder::u8(uint32_t offset, uint8_t v) { return bytes(offset, &v, 1); }
+CommonBlockBuilder& CommonBlockBuilder::u16(uint32_t offset, uint16_t v) { return bytes(offset, &v, 2); }
+CommonBlockBuilder& CommonBlockBuilder::u32(uint32_t offset, uint32_t v) { return bytes(offset, &v, 4); }
+CommonBlockBuilder& CommonBlockBuilder::bytes(uint32_t offset, const void* data, uint32_t n) {
+    std::memcpy(at(offset), data, n);
+    return *this;
+}
+
+void reset_game_core() {
+    std::memset(&graph_context_record, 0, sizeof graph_context_record);
+    graph_context_record.frame_factor = 1.0;
+    graph_reset_phase = 0;
+    graph_reset_time = 0;
+    graph_reset_check_armed = 0;
+    graph_frame_skip_counter = 0;
+    graph_audio_accumulator = 0.0f;
+    graph_submitted_frames = 0;
+    debug_registers_create();
+    debug_editor_reset();
+    zazivuve_flag = 0;
+    game_current_state = nullptr;
+    game_frame_divisor_reset();
+}
+
+} // namespace orv::game_test

@@ -1,0 +1,144 @@
+// The game test harness: recording fakes of the neighbouring subsystems' tables, a walker of
+// display lists, a state shell with a settable frame factor, a fixed console clock, a scripted
+// random generator and builders of the common block and player records by offset. Every game
+// test uses these; later game modules extend them here.
+#pragma once
+
+#include "game/common_block.h"
+#include "game/game.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/svc_assets.h"
+#include "game/svc_engine.h"
+#include "fixtures/byte_writer.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orv::game_test {
+
+// The calls the fakes saw, in order, as "name" or "name(args)".
+class CallLog {
+public:
+    void add(std::string call) { calls_.push_back(std::move(call)); }
+    void clear() { calls_.clear(); }
+    const std::vector<std::string>& all() const { return calls_; }
+    int count(const std::string& name) const;
+    bool has(const std::string& call) const { return count(call) > 0; }
+    // The calls that start with the prefix, in order.
+    std::vector<std::string> starting(const std::string& prefix) const;
+
+private:
+    std::vector<std::string> calls_;
+};
+
+struct FaultClientCall {
+    FaultClientProc proc;
+    const char* user;
+    uint32_t mask;
+    int32_t priority;
+    uint32_t flags;
+};
+
+// Installs recording fakes into every neighbour table while it lives (one at a time); the
+// stand-ins come back when it is destroyed. Answers are set through the public members.
+class FakeNeighbours {
+public:
+    FakeNeighbours();
+    ~FakeNeighbours();
+    FakeNeighbours(const FakeNeighbours&) = delete;
+    FakeNeighbours& operator=(const FakeNeighbours&) = delete;
+
+    CallLog log;
+    // Disc files that QC_QKRDvdRipper_loadToMain finds (whole contents).
+    std::map<std::string, std::string> disc_files;
+    // Answers of the sound interface's start-up: Vx_IsReady turns 1 after this many asks.
+    int sound_ready_after = 0;
+    // bootscreen_frame's answers, front first; 0 once empty.
+    std::deque<int32_t> bootscreen_frames;
+    // The exception pad's reads {pressed, held}, front first; -1 (no report) once empty.
+    std::deque<std::pair<uint32_t, uint32_t>> exception_pad;
+    uint32_t memory_size = 0x01000000;
+    BootFixupTables fixups{};
+    std::vector<FaultClientCall> fault_clients;
+    // Called from the menu table's per-frame gauge draw with the running state (once per frame).
+    std::function<void(GameState*)> on_frame;
+    // The opcodes (top bytes of word 0) of every submitted frame, walked from the head list.
+    std::vector<std::vector<GfxCommand>> submitted;
+    bool walk_submitted = true;
+    // Texts given to debug_print_at and the engine console.
+    std::vector<std::string> printed;
+
+    static FakeNeighbours* active();
+};
+
+// The commands of a display list in execution order: branches (0xDE01) jump, calls (0xDE00)
+// return at their end command, the outermost end command stops. Branch and call commands are
+// listed too. Stops after `limit` commands.
+std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit = 200000);
+inline uint8_t opcode(const GfxCommand& c) { return static_cast<uint8_t>(c.w0 >> 24); }
+
+// The game's two data archives ("brakon_1st.arc" with resources 0 to 23, "brakon_2nd.arc" with
+// 24 to 75) under the engine's 76 resource names, for a synthetic disc. Resources not given
+// hold 32 bytes of their number.
+struct ResourceArchives {
+    orv::fixtures::Bytes first, second;
+};
+ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents = {});
+
+// A game state head bound to the graphics context, with the frame factor set.
+class StateShell {
+public:
+    explicit StateShell(double frame_factor = 1.0);
+    ~StateShell();
+    void set_frame_factor(double factor);
+    GameState* state() { return &state_; }
+
+private:
+    GameState state_{};
+};
+
+// The console clock stands still unless advanced; os_get_time follows it.
+class FixedClock {
+public:
+    FixedClock();
+    ~FixedClock();
+    void advance_ns(int64_t ns);
+    // Each read of the clock advances it by this much (0: still).
+    void step_per_read(int64_t ns);
+};
+
+// random_float01 answers from the queue, then from the generator seeded here.
+class ScriptedRandom {
+public:
+    explicit ScriptedRandom(uint32_t seed = 1);
+    ~ScriptedRandom();
+    void queue(std::initializer_list<float> values);
+};
+
+// Writes native values into the common block's save area by stored offset.
+class CommonBlockBuilder {
+public:
+    explicit CommonBlockBuilder(uint32_t base = 0) : base_(base) {}
+    CommonBlockBuilder& u8(uint32_t offset, uint8_t v);
+    CommonBlockBuilder& u16(uint32_t offset, uint16_t v);
+    CommonBlockBuilder& u32(uint32_t offset, uint32_t v);
+    CommonBlockBuilder& bytes(uint32_t offset, const void* data, uint32_t n);
+    uint8_t* at(uint32_t offset);
+
+private:
+    uint32_t base_;
+};
+
+// The same within one player's record (player 0 to 3).
+inline CommonBlockBuilder player_record(int player) { return CommonBlockBuilder(0x20 + player * 0x2440); }
+
+// The graph context and the frame loop's globals back to their start values, debug registers
+// cleared, the display mode off.
+void reset_game_core();
+
+} // namespace orv::game_test
