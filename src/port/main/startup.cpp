@@ -133,8 +133,9 @@ int vantor_main(int argc, char** argv) {
     nimbrel::crash::install_handler();
     // 32-bit values in the display lists' segment range are never host pointers.
     if (std::string segment = hmts::loaded_segment_in_segment_range(); !segment.empty())
-        nimbrel::log::log_fatal("hmts", "A loaded segment lies in the display-list segment range 0x03000000-0x0FFFFFFF: "
-                                        "{}; the program must be built position-independent",
+        nimbrel::log::log_fatal("hmts",
+                                "A loaded segment lies in the display-list segment range 0x03000000-0x0FFFFFFF: "
+                                "{}; the program must be built position-independent",
                                 segment);
     if (const char* file = nimbrel::log::file_path()) {
         nimbrel::log::log("hmts", Level::info, "Logging to {}", file);

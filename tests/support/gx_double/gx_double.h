@@ -69,12 +69,12 @@ struct Primitive {
     uint8_t type = 0; // 0x80 quads, 0x90 triangles
     uint8_t format = 0;
     bool indexed = false;
-    uint32_t declared = 0;          // vertex count given to GXBegin, distinct count to GXBeginIndexed
-    std::vector<uint16_t> indices;  // indexed draws
-    std::vector<Vertex> vertices;   // as written
-    std::vector<uint8_t> bytes;     // the raw stream between begin and end
-    Shadow state;                   // at begin
-    bool decoded = true;            // the bytes matched the vertex format exactly
+    uint32_t declared = 0;         // vertex count given to GXBegin, distinct count to GXBeginIndexed
+    std::vector<uint16_t> indices; // indexed draws
+    std::vector<Vertex> vertices;  // as written
+    std::vector<uint8_t> bytes;    // the raw stream between begin and end
+    Shadow state;                  // at begin
+    bool decoded = true;           // the bytes matched the vertex format exactly
 };
 
 struct DisplayListCall {

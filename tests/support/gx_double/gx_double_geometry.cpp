@@ -116,8 +116,8 @@ void gx_set_channel_count(uint8_t count) {
 void gx_set_channel_control(uint32_t channel, bool lighting, uint32_t ambient_source, uint32_t material_source,
                             uint8_t light_mask, uint32_t diffuse_function, uint32_t attenuation_function) {
     log_call("gx_set_channel_control");
-    channel_set(channel, {true, lighting, ambient_source, material_source, light_mask, diffuse_function,
-                          attenuation_function});
+    channel_set(channel,
+                {true, lighting, ambient_source, material_source, light_mask, diffuse_function, attenuation_function});
 }
 
 void gx_set_channel_ambient_color(uint32_t channel, GXColor color) {

@@ -34,8 +34,8 @@ void gx_set_dst_alpha(bool, uint8_t) { log_call("gx_set_dst_alpha"); }
 void gx_set_color_update(bool) { log_call("gx_set_color_update"); }
 void gx_set_alpha_update(bool) { log_call("gx_set_alpha_update"); }
 void GXSetPixelFmt(uint32_t, uint32_t) { log_call("GXSetPixelFmt"); }
-void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height,
-                            uint32_t format, uint32_t, uint32_t, bool) {
+void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height, uint32_t format,
+                            uint32_t, uint32_t, bool) {
     log_call("gx_init_texture_object");
     static uint32_t next_id = 1;
     object->data = data;

@@ -114,8 +114,6 @@ void gfxemu_cmd_env_color(GfxEmuState* s) {
     if (store(s->env_color, s->cmd.w1)) s->dirty.env_color = 1;
 }
 
-void gfxemu_cmd_modify_vertex(GfxEmuState* s) {
-    gfxemu_unsupported(s, "gsSPModifyVertexはサポートされていません\n");
-}
+void gfxemu_cmd_modify_vertex(GfxEmuState* s) { gfxemu_unsupported(s, "gsSPModifyVertexはサポートされていません\n"); }
 
 void gfxemu_cmd_line3d(GfxEmuState* s) { gfxemu_unsupported(s, "gsSPLine3Dはサポートされていません"); }

@@ -188,17 +188,17 @@ void gfxemu_fill_rect(GfxEmuState* s);
 
 // The commands whose handlers come with the combiner and texture code.
 struct GfxEmuRenderHandlers {
-    GfxEmuHandler combine_no_tev;  // 0xCF
-    GfxEmuHandler combine_tev;     // 0xD0
-    GfxEmuHandler native_tile;     // 0xD2
-    GfxEmuHandler texture_rect;    // 0xE4
-    GfxEmuHandler load_palette;    // 0xF0
-    GfxEmuHandler set_tile_size;   // 0xF2
-    GfxEmuHandler load_block;      // 0xF3
-    GfxEmuHandler load_tile;       // 0xF4
-    GfxEmuHandler set_tile;        // 0xF5
-    GfxEmuHandler combine_lerp;    // 0xFC
-    GfxEmuHandler texture_image;   // 0xFD
+    GfxEmuHandler combine_no_tev; // 0xCF
+    GfxEmuHandler combine_tev;    // 0xD0
+    GfxEmuHandler native_tile;    // 0xD2
+    GfxEmuHandler texture_rect;   // 0xE4
+    GfxEmuHandler load_palette;   // 0xF0
+    GfxEmuHandler set_tile_size;  // 0xF2
+    GfxEmuHandler load_block;     // 0xF3
+    GfxEmuHandler load_tile;      // 0xF4
+    GfxEmuHandler set_tile;       // 0xF5
+    GfxEmuHandler combine_lerp;   // 0xFC
+    GfxEmuHandler texture_image;  // 0xFD
 };
 extern GfxEmuRenderHandlers gfxemu_render_handlers;
 

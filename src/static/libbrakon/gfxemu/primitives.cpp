@@ -62,7 +62,8 @@ void gfxemu_cmd_triangle(GfxEmuState* s) {
     uint32_t used = 0;
     const uint32_t n = gfx_decode_triangle_commands(s->cur, 1, false, g_indices, &used);
     ++s->counters.triangles;
-    const bool degenerate = g_indices[0] == g_indices[1] || g_indices[1] == g_indices[2] || g_indices[0] == g_indices[2];
+    const bool degenerate =
+        g_indices[0] == g_indices[1] || g_indices[1] == g_indices[2] || g_indices[0] == g_indices[2];
     if (degenerate && gfxemu_draw_tri_batch(s, s->cur, 1, n)) return;
     gfxemu_set_vertex_format(s, g_indices[0]);
     draw_direct(s, kGxTriangles, g_indices, n);
