@@ -85,13 +85,15 @@ TEST_F(TriBatchCache, EveryCachedRunExpandsToThePlainTriangles) {
     {
         std::vector<int> c = grid_corners(40, 12);
         std::vector<GfxCommand> cmds;
-        for (size_t i = 0; i + 5 < c.size(); i += 6) cmds.push_back(two_triangles(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5]));
+        for (size_t i = 0; i + 5 < c.size(); i += 6)
+            cmds.push_back(two_triangles(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5]));
         cases.push_back({"two-triangle commands", cmds, c});
     }
     {
         std::vector<int> c = grid_corners(41, 12);
         std::vector<GfxCommand> cmds;
-        for (size_t i = 0; i + 5 < c.size(); i += 6) cmds.push_back(two_triangles(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5]));
+        for (size_t i = 0; i + 5 < c.size(); i += 6)
+            cmds.push_back(two_triangles(c[i], c[i + 1], c[i + 2], c[i + 3], c[i + 4], c[i + 5]));
         cmds.push_back(triangle(c[120], c[121], c[122]));
         cases.push_back({"two-triangle commands ending with one triangle", cmds, c});
     }
@@ -204,7 +206,8 @@ TEST_F(TriBatchCache, EvictionAtTheEntryLimitClearsTheFrontSlot) {
 TEST_F(TriBatchCache, EvictionAtTheByteLimit) {
     // Runs of 4096 two-triangle commands over the same 100 slots: ~80 KiB each.
     std::vector<GfxCommand> run(4096);
-    for (int i = 0; i < 4096; ++i) run[i] = two_triangles(i % 100, (i + 1) % 100, (i + 2) % 100, (i + 3) % 100, (i + 4) % 100, (i + 5) % 100);
+    for (int i = 0; i < 4096; ++i)
+        run[i] = two_triangles(i % 100, (i + 1) % 100, (i + 2) % 100, (i + 3) % 100, (i + 4) % 100, (i + 5) % 100);
     const TriBatchEntry* e = tri_batch_cache_lookup(run.data(), 4096, 4096 * 6);
     ASSERT_NE(e, nullptr);
     const size_t size = tri_batch_entry_size(*e);
