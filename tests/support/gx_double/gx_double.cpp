@@ -12,6 +12,7 @@ Output* g_out = &g_empty_output;
 
 void write_slow(const void* bytes, uint32_t n) {
     auto& r = orv::test::gxd::recording();
+    if (r.quiet) return;
     const auto* p = static_cast<const uint8_t*>(bytes);
     auto& target = r.in_primitive ? r.primitives.back().bytes : r.stray_bytes;
     target.insert(target.end(), p, p + n);
@@ -95,6 +96,8 @@ Vertex read_vertex(Reader& in, const Shadow& s, uint8_t format) {
 
 void begin(uint8_t type, uint8_t format, uint32_t declared, bool indexed) {
     Recording& r = recording();
+    ++r.primitive_count;
+    if (r.quiet) return;
     Primitive p;
     p.type = type;
     p.format = format;
@@ -114,7 +117,9 @@ Recording& recording() {
 
 Shadow& shadow() { return recording().shadow; }
 
-void log_call(const char* name) { recording().calls.emplace_back(name); }
+void log_call(const char* name) {
+    if (!recording().quiet) recording().calls.emplace_back(name);
+}
 
 void reset() { recording() = Recording{}; }
 
@@ -150,7 +155,7 @@ void GXBegin(uint8_t primitive, uint8_t format, uint16_t count) {
 void GXBeginIndexed(uint8_t format, uint16_t vertex_count, const uint16_t* indices, uint32_t index_count) {
     log_call("GXBeginIndexed");
     begin(0x90, format, vertex_count, true);
-    recording().primitives.back().indices.assign(indices, indices + index_count);
+    if (!recording().quiet) recording().primitives.back().indices.assign(indices, indices + index_count);
 }
 
 void GXEnd() {

@@ -89,6 +89,9 @@ struct Recording {
     std::vector<DisplayListCall> display_lists;
     std::vector<uint8_t> stray_bytes; // stream bytes outside a primitive
     bool in_primitive = false;
+    // Quiet: only the shadow and the primitive count are kept (benchmarks).
+    bool quiet = false;
+    uint64_t primitive_count = 0;
 };
 
 Recording& recording();
