@@ -19,6 +19,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
 
 #include <SDL3/SDL.h>
 
@@ -118,6 +119,8 @@ Services program_services() {
         if (w) *w = size.fbWidth;
         if (h) *h = size.fbHeight;
     };
+
+    s.gfxemu_reset_frame_counter = [] { gfxemu_reset_palette_staging(); };
 
     s.editor_init = [](std::function<void()> cb) { GameEditorInput::instance().init(std::move(cb)); };
     s.editor_shutdown = [] { GameEditorInput::instance().shutdown(); };

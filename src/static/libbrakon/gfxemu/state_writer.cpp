@@ -32,6 +32,3 @@ void gfxemu_apply_cull_mode(GfxEmuState* s) {
     const uint32_t mode = ((s->geometry_mode & G_CULL_BACK) ? 1 : 0) + ((s->geometry_mode & G_CULL_FRONT) ? 2 : 0);
     gx_set_cull_mode(mode);
 }
-
-// Tiles and texture matrices are bound here with the texture code.
-void gfxemu_write_textures(GfxEmuState*, int, int, bool) {}
