@@ -9,23 +9,18 @@
 
 namespace {
 
-void transform_position(const float m[3][4], GfxEmuVertex& v) {
-    const Vec3f in{v.x, v.y, v.z};
+// A position (with translation) or a normal (without) through a 3 x 4 matrix, in place.
+using Multiply = void (*)(const Mtx34f, const Vec3f*, Vec3f*);
+void transform(Multiply multiply, const float m[3][4], float& x, float& y, float& z) {
+    const Vec3f in{x, y, z};
     Vec3f out;
-    mtx_multiply_vec(m, &in, &out);
-    v.x = out.x;
-    v.y = out.y;
-    v.z = out.z;
+    multiply(m, &in, &out);
+    x = out.x;
+    y = out.y;
+    z = out.z;
 }
-
-void transform_normal(const float m[3][4], GfxEmuVertex& v) {
-    const Vec3f in{v.nx, v.ny, v.nz};
-    Vec3f out;
-    mtx_multiply_vec_sr(m, &in, &out);
-    v.nx = out.x;
-    v.ny = out.y;
-    v.nz = out.z;
-}
+void transform_position(const float m[3][4], GfxEmuVertex& v) { transform(mtx_multiply_vec, m, v.x, v.y, v.z); }
+void transform_normal(const float m[3][4], GfxEmuVertex& v) { transform(mtx_multiply_vec_sr, m, v.nx, v.ny, v.nz); }
 
 // Clip-space x, y and depth of an eye-space point under the stored projection.
 void project(const GfxEmuState* s, float x, float y, float z, float out[3]) {

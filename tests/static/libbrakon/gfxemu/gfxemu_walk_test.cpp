@@ -274,4 +274,39 @@ TEST_F(GfxEmuWalk, MicrocodeTableSelectsAVariant) {
     EXPECT_EQ(s->error_count, 1);
 }
 
+TEST_F(GfxEmuWalk, SymbolNamesForDumps) {
+    s->segments[7] = 0x00100000; // names only: never read
+    s->segments[11] = 0x00200000;
+    s->segments[13] = 0x00300000;
+    struct Case {
+        uint64_t value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x00001234, "0x00001234"},
+        {0x80001234, "0x80001234 /* PADDR=0x00001234 */"},
+        {0x07000000, "softsprite_mtx /* 0x00100000 */"},
+        {0x0B000000, "anime_4_txt /* 0x00200000 */"},
+        {0x0B000010, "anime_4_txt+  16 /* 0x00200010 */"},
+        {0x0D000080, "anime_6_model+sizeof(Q64Mtx)* 2 /* 0x00300080 */"},
+        {0x05000010, "0x05000010 /* ### 0x00000000 */"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(gfxemu_symbol_name(s, c.value), c.expected);
+    EXPECT_STREQ(gfxemu_symbol_name(s, 0x100000000ull), "0x100000000");
+}
+
+TEST_F(GfxEmuWalk, PanicDumpShowsStackRecentCommandsAndSegments) {
+    std::vector<GfxCommand> callee{cmd(0xE7, 0), end_dl()};
+    run({cmd(0xFB, 0, 0x11223344)});
+    s->dl_depth = 1;
+    s->dl_stack[0] = callee.data();
+    const std::string out = verbose_output([&] { gfxemu_panic_dump(s, "combiner.cpp", 12, "bad input"); });
+    EXPECT_EQ(out.rfind("\033[41;37mgfxemu PANIC!! in combiner.cpp line 12\033[m\nbad input\n", 0), 0u) << out;
+    EXPECT_NE(out.find("DLスタック表示 1 level\n0 "), std::string::npos);
+    EXPECT_NE(out.find("最終16DL表示\n"), std::string::npos);
+    EXPECT_NE(out.find("fb00000011223344  11223344\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("セグメントテーブル表示\n 0 "), std::string::npos);
+    EXPECT_NE(out.find("15 "), std::string::npos);
+}
+
 } // namespace
