@@ -81,6 +81,7 @@ void gfxemu_cmd_vertex(GfxEmuState* s) {
     }
     const uintptr_t address = gfxemu_command_address(s);
     if (address == 0) return;
+    s->counters.vertices += n;
     const bool texture_gen = s->geometry_mode & G_TEXTURE_GEN;
     const auto* in = reinterpret_cast<const GfxVertex*>(address);
     for (int i = 0; i < n; ++i) {

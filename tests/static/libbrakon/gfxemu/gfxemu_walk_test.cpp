@@ -237,6 +237,7 @@ TEST_F(GfxEmuWalk, CountersOfTheFrame) {
     EXPECT_EQ(f.display_lists, 1);
     EXPECT_EQ(s->counters.commands, 8);
     EXPECT_EQ(s->counters.triangles, 1);
+    EXPECT_EQ(s->counters.vertices, 3);
 }
 
 TEST_F(GfxEmuWalk, MessagesOnlyWithTheVerboseFlag) {
