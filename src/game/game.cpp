@@ -45,7 +45,7 @@ void close_hook(GraphContext* graph, Fill fill) {
     GfxCommand* end = gfx_list_cursor(opaque);
     gfx_list_append(opaque, kGfxEndList, 0, nullptr);
     if (reinterpret_cast<uint8_t*>(branch + 1) <= opaque->base + opaque->size)
-        *branch = {kGfxBranchList, gfx_addr32(end + 1), end + 1};
+        *branch = gfx_command(kGfxBranchList, gfx_addr32(end + 1), end + 1);
     gfx_list_append(graph_list(graph, kListOverlay), kGfxCallList, gfx_addr32(start), start);
 }
 

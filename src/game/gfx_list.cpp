@@ -4,17 +4,17 @@ void* gfx_alloc_in_list(GfxCommand** cursor, uint32_t n) {
     GfxCommand* branch = *cursor;
     auto* data = reinterpret_cast<uint8_t*>(branch + 1);
     auto* target = reinterpret_cast<GfxCommand*>(data + ((n + 7u) & ~7u));
-    *branch = {kGfxBranchList, gfx_addr32(target), target};
+    *branch = gfx_command(kGfxBranchList, gfx_addr32(target), target);
     *cursor = target;
     return data;
 }
 
 GfxCommand* gfx_list_branch_or_end(GfxCommand* position, GfxCommand* target) {
     if (target == position + 1) {
-        *position = {kGfxNoOp, 0, nullptr};
+        *position = {kGfxNoOp, 0, 0};
         return position;
     }
-    *position = {kGfxBranchList, gfx_addr32(target), target};
+    *position = gfx_command(kGfxBranchList, gfx_addr32(target), target);
     return target;
 }
 
@@ -23,6 +23,6 @@ GfxCommand* gfx_next_command(GfxCommand* position) { return position + 1; }
 void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr) {
     uint8_t* at = list->head;
     if (at >= list->base && at + sizeof(GfxCommand) <= list->base + list->size)
-        *reinterpret_cast<GfxCommand*>(at) = {w0, w1, ptr};
+        *reinterpret_cast<GfxCommand*>(at) = gfx_command(w0, w1, ptr);
     list->head = at + sizeof(GfxCommand);
 }

@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "game/two_end_arena.h"
+#include "static/libbrakon/gfxemu/gfx_command.h"
 
-struct GfxCommand {
-    uint32_t w0;
-    uint32_t w1;
-    const void* ptr;
-};
-static_assert(sizeof(GfxCommand) == 16);
+// A command whose address is a host pointer.
+inline GfxCommand gfx_command(uint32_t w0, uint32_t w1, const void* ptr) {
+    return {w0, w1, reinterpret_cast<uintptr_t>(ptr)};
+}
 
 inline constexpr uint32_t kGfxCallList = 0xDE000000u;
 inline constexpr uint32_t kGfxBranchList = 0xDE010000u;

@@ -7,6 +7,7 @@
 #include "game/svc_port.h"
 #include "game/svc_tovarin.h"
 #include "console/os/port_globals.h"
+#include "console/os/system_calls.h"
 #include "console/os/time_base.h"
 
 #include <cstdlib>
@@ -122,11 +123,11 @@ void graph_submit_frame(GraphContext* graph) {
     EngineServices& engine = engine_services();
     const UcodeEntry table[2] = {{1, engine.ucode_3d_text()}, {3, engine.ucode_2d_text()}};
     QW_BeginFrame();
-    gfxemu_begin_frame();
-    gfxemu_set_ucode_table(2, table);
-    gfxemu_select_ucode(table[0].id);
-    gfxemu_process_list(graph->submitted);
-    gfxemu_reset_gx_state();
+    engine.gfxemu_begin_frame();
+    engine.gfxemu_set_ucode_table(2, table);
+    engine.gfxemu_select_ucode(table[0].ucode);
+    engine.gfxemu_process_list(graph->submitted);
+    engine.gfxemu_reset_gx_state();
     QW_EndFrame();
     graph_submitted_frames += 1;
 }
@@ -236,6 +237,7 @@ void graph_proc(void) {
         if (state == nullptr) break;
         uint32_t previous = tick_now();
         game_current_state = state;
+        OSReport("[PC] game state %d starts\n", static_cast<int>(row - game_state_table));
         std::memset(state, 0, row->instance_size);
         graph->stage = 2;
         game_ct(state, row->init, graph);

@@ -4,6 +4,7 @@
 #include "game/gfx_list.h"
 #include "game/svc_table.h"
 #include "static/Qsystem/qw_archives.h"
+#include "static/compat/compat.h"
 #include "console/dvd/dvd.h"
 #include "console/os/system_calls.h"
 
@@ -41,8 +42,8 @@ EngineServices engine_standins() {
     s.gfxprint_open = [](GfxPrint* p, GfxCommand* at) { *p = {at, 0, 0, 0xFFFFFFFFu, 0}; };
     s.gfxprint_set_rgba = [](GfxPrint* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         p->rgba = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
-        *p->cursor++ = {kGfxPipeSync, 0, nullptr};
-        *p->cursor++ = {0xFA000000u, p->rgba, nullptr};
+        *p->cursor++ = {kGfxPipeSync, 0, 0};
+        *p->cursor++ = {0xFA000000u, p->rgba, 0};
     };
     s.gfxprint_move_to_cell = [](GfxPrint* p, int32_t column, int32_t row) {
         p->column = column;
@@ -50,7 +51,7 @@ EngineServices engine_standins() {
     };
     s.gfxprint_write = [](GfxPrint*, const char*) {};
     s.gfxprint_finish = [](GfxPrint* p) {
-        *p->cursor++ = {kGfxPipeSync, 0, nullptr};
+        *p->cursor++ = {kGfxPipeSync, 0, 0};
         return p->cursor;
     };
     s.QW_InitSystem = [] {};
@@ -104,17 +105,28 @@ EngineServices engine_standins() {
     s.gfxemu_texture_cache_reset = [] {};
     s.gfxemu_begin_frame = [] {};
     s.gfxemu_set_ucode_table = [](int32_t, const UcodeEntry*) {};
-    s.gfxemu_select_ucode = [](uintptr_t) {};
+    s.gfxemu_select_ucode = [](const void*) {};
     s.gfxemu_process_list = [](const GfxCommand*) {};
     s.gfxemu_reset_gx_state = [] {};
-    s.ucode_3d_text = [] { return uintptr_t{1}; };
-    s.ucode_2d_text = [] { return uintptr_t{3}; };
+    s.ucode_3d_text = [] { return ucode_main_text(); };
+    s.ucode_2d_text = [] { return ucode_2d_text(); };
     s.debug_print_at = [](int32_t, int32_t, const char*) {};
     s.timer_post_message = [](void*, int64_t, int64_t, void*, void*) {};
     return s;
 }
 
-EngineServices& engine_services() { return service_table<EngineServices, engine_standins>(); }
+EngineServices engine_defaults() {
+    EngineServices s = engine_standins();
+    s.gfxemu_texture_cache_reset = [] { gfxemu_clear_texture_cache(); };
+    s.gfxemu_begin_frame = [] { gfxemu_begin_frame(); };
+    s.gfxemu_set_ucode_table = [](int32_t count, const UcodeEntry* entries) { gfxemu_set_ucode_table(count, entries); };
+    s.gfxemu_select_ucode = [](const void* ucode) { gfxemu_select_ucode(ucode); };
+    s.gfxemu_process_list = [](const GfxCommand* list) { gfxemu_process_list(list); };
+    s.gfxemu_reset_gx_state = [] { gfxemu_reset_gx_state(); };
+    return s;
+}
+
+EngineServices& engine_services() { return service_table<EngineServices, engine_defaults>(); }
 void install_engine_services(const EngineServices& table) { engine_services() = table; }
 
 void QW_InitSystem(void) { engine_services().QW_InitSystem(); }
@@ -160,13 +172,6 @@ void reset_watch_init(void) { engine_services().reset_watch_init(); }
 void zazivuve_init(void) { engine_services().zazivuve_init(); }
 void zazivuve_cleanup(void) { engine_services().zazivuve_cleanup(); }
 void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }
-void gfxemu_begin_frame(void) { engine_services().gfxemu_begin_frame(); }
-void gfxemu_set_ucode_table(int32_t count, const UcodeEntry* entries) {
-    engine_services().gfxemu_set_ucode_table(count, entries);
-}
-void gfxemu_select_ucode(uintptr_t id) { engine_services().gfxemu_select_ucode(id); }
-void gfxemu_process_list(const GfxCommand* list) { engine_services().gfxemu_process_list(list); }
-void gfxemu_reset_gx_state(void) { engine_services().gfxemu_reset_gx_state(); }
 void gfxprint_open(GfxPrint* printer, GfxCommand* position) { engine_services().gfxprint_open(printer, position); }
 void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     engine_services().gfxprint_set_rgba(printer, r, g, b, a);

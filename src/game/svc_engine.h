@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
+#include "static/libbrakon/gfxemu/gfxemu.h"
+
 struct GfxCommand;
 
 // One entry of the interpreter's microcode table.
-struct UcodeEntry {
-    int32_t variant;
-    uintptr_t id;
-};
+using UcodeEntry = GfxEmuUcode;
 
 // A client of the crash report.
 struct FaultClient;
@@ -90,11 +89,11 @@ struct EngineServices {
     void (*gfxemu_texture_cache_reset)();
     void (*gfxemu_begin_frame)();
     void (*gfxemu_set_ucode_table)(int32_t count, const UcodeEntry* entries);
-    void (*gfxemu_select_ucode)(uintptr_t id);
+    void (*gfxemu_select_ucode)(const void* ucode);
     void (*gfxemu_process_list)(const GfxCommand* list);
     void (*gfxemu_reset_gx_state)();
-    uintptr_t (*ucode_3d_text)();
-    uintptr_t (*ucode_2d_text)();
+    const void* (*ucode_3d_text)();
+    const void* (*ucode_2d_text)();
     // Prints a formatted line at a screen position through the direct-print overlay.
     void (*debug_print_at)(int32_t x, int32_t y, const char* text);
     void (*timer_post_message)(void* timer, int64_t countdown, int64_t interval, void* queue, void* message);
@@ -102,6 +101,9 @@ struct EngineServices {
 
 EngineServices& engine_services();
 EngineServices engine_standins();
+// The table the game starts with: the stand-ins with the landed engine parts installed (the
+// display-list interpreter).
+EngineServices engine_defaults();
 void install_engine_services(const EngineServices& table);
 
 // The debug display level 0, 1 or 2.
@@ -140,11 +142,6 @@ void reset_watch_init(void);
 void zazivuve_init(void);
 void zazivuve_cleanup(void);
 void gfxemu_texture_cache_reset(void);
-void gfxemu_begin_frame(void);
-void gfxemu_set_ucode_table(int32_t count, const UcodeEntry* entries);
-void gfxemu_select_ucode(uintptr_t id);
-void gfxemu_process_list(const GfxCommand* list);
-void gfxemu_reset_gx_state(void);
 void gfxprint_open(GfxPrint* printer, GfxCommand* position);
 void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row);

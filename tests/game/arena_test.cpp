@@ -71,7 +71,7 @@ TEST(GfxList, AllocInListBranchesOverTheReservedBytes) {
     EXPECT_EQ(data, &list[1]);
     EXPECT_EQ(list[0].w0, kGfxBranchList);
     // 1 byte reserves 8: the branch's target lies 24 bytes after the branch slot.
-    EXPECT_EQ(static_cast<const uint8_t*>(list[0].ptr), reinterpret_cast<uint8_t*>(list) + 24);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(list[0].ptr), reinterpret_cast<uint8_t*>(list) + 24);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(cursor), reinterpret_cast<uint8_t*>(list) + 24);
 
     cursor = list;
@@ -83,10 +83,10 @@ TEST(GfxList, EmptySubListBecomesNoOpAndOtherwiseABranch) {
     GfxCommand list[4] = {};
     EXPECT_EQ(gfx_list_branch_or_end(&list[0], &list[1]), &list[0]);
     EXPECT_EQ(list[0].w0, kGfxNoOp);
-    EXPECT_EQ(list[0].ptr, nullptr);
+    EXPECT_EQ(list[0].ptr, 0u);
     EXPECT_EQ(gfx_list_branch_or_end(&list[0], &list[3]), &list[3]);
     EXPECT_EQ(list[0].w0, kGfxBranchList);
-    EXPECT_EQ(list[0].ptr, &list[3]);
+    EXPECT_EQ(list[0].ptr, reinterpret_cast<uintptr_t>(&list[3]));
     EXPECT_EQ(gfx_next_command(&list[1]), &list[2]);
 }
 

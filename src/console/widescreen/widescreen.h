@@ -6,11 +6,11 @@
 
 #include "console/mtx/mtx.h"
 
-extern "C" {
-
-// The GX front end's setters that the squeezed values go to.
+// The GX front end's setters that the squeezed values go to (declared as in console/gx/gx.h).
 void gx_set_projection(const float projection[4][4], uint32_t type);
 void gx_set_viewport(float left, float top, float width, float height, float near_z, float far_z);
+
+extern "C" {
 
 float pc_widescreen_factor(void);                                     // 1 when no squeeze applies, else below 1
 float pc_widescreen_hud_offset(void);                                 // horizontal HUD offset in console pixels

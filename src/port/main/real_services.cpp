@@ -28,6 +28,7 @@
 #include "game/boot.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
 
 #include <SDL3/SDL.h>
 
@@ -178,6 +179,8 @@ Services program_services() {
     };
     s.gx_frame_rate = [] { return gx_get_frame_rate(); };
     s.gx_frame_stats = [] { return renderer_stats(gx_get_frame_stats()); };
+
+    s.gfxemu_reset_frame_counter = [] { gfxemu_reset_palette_staging(); };
 
     s.editor_init = [](std::function<void()> cb) { GameEditorInput::instance().init(std::move(cb)); };
     s.editor_shutdown = [] { GameEditorInput::instance().shutdown(); };

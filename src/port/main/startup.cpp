@@ -14,6 +14,7 @@
 #include "port/main/debug_overlay.h"
 #include "port/main/disc_status.h"
 #include "port/main/frame_hooks.h"
+#include "port/main/segment_range.h"
 #include "port/main/window_size.h"
 
 #include <SDL3/SDL_filesystem.h>
@@ -140,6 +141,12 @@ int vantor_main(int argc, char** argv) {
     log_config.fatal_hook = [](std::string_view) { std::_Exit(hmts::kExitFailure); };
     nimbrel::log::init(log_config);
     nimbrel::crash::install_handler();
+    // 32-bit values in the display lists' segment range are never host pointers.
+    if (std::string segment = hmts::loaded_segment_in_segment_range(); !segment.empty())
+        nimbrel::log::log_fatal("hmts",
+                                "A loaded segment lies in the display-list segment range 0x03000000-0x0FFFFFFF: "
+                                "{}; the program must be built position-independent",
+                                segment);
     if (const char* file = nimbrel::log::file_path()) {
         nimbrel::log::log("hmts", Level::info, "Logging to {}", file);
     } else {

@@ -19,14 +19,14 @@ std::vector<Projection> g_projections;
 std::vector<Viewport> g_viewports;
 } // namespace
 
-extern "C" void gx_set_projection(const float projection[4][4], uint32_t type) {
+void gx_set_projection(const float projection[4][4], uint32_t type) {
     Projection p;
     std::memcpy(p.m, projection, sizeof p.m);
     p.type = type;
     g_projections.push_back(p);
 }
 
-extern "C" void gx_set_viewport(float l, float t, float w, float h, float n, float f) {
+void gx_set_viewport(float l, float t, float w, float h, float n, float f) {
     g_viewports.push_back({{l, t, w, h, n, f}});
 }
 

@@ -1,19 +1,22 @@
 // The whole program on a synthetic disc: headless (offscreen video, the null graphics
-// backend), a fixed clock from --time and --date, stopped by an interrupt after a few seconds.
-// It must reach the game's boot and frame loop and end it cleanly with no error logged. While
-// the program cannot open and start the disc yet (disc reader, verification of synthetic discs
-// and the asset catalogue still to be wired), the test reports that and is skipped.
+// backend), a fixed clock from --time and --date, the synthetic disc accepted for the run, and
+// stopped by an interrupt after a few seconds. It must load the assets, boot the game, walk its
+// states in order up to play and end cleanly with no error logged.
 #include "fixtures/disc_builder.h"
+#include "fixtures/szs_encoders.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,31 +33,43 @@ bool has(const std::string& text, const std::string& needle) { return text.find(
 TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
-    spec.files.push_back({"/COPYDATE", fx::Bytes{'2', '0', '0', '3', '/', '1', '2', '/', '2', '4'}, {}});
-    spec.files.push_back({"/static.str", fx::Bytes(64, 0), {}});
-    spec.image_size = 0;
+    for (fx::DiscFile& file : spec.files) {
+        if (file.path == "/COPYDATE") file.data = fx::Bytes{'2', '0', '0', '3', '/', '1', '2', '/', '2', '4'};
+        if (file.path == "/static.str") file.data = fx::Bytes(64, 0);
+    }
+    spec.files.push_back({"/brakona.rel.szs", fx::yaz0_encode(fx::compressible_bytes(3, 0x4000)), 0x220000});
     const fx::Bytes image = fx::build_disc_image(spec);
     const stdfs::path disc = home / "disc.iso";
     std::ofstream(disc, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     stdfs::create_directories(home / "data");
     std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    const XXH128_hash_t digest = XXH3_128bits(image.data(), image.size());
+    char accepted[64];
+    std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
+                  static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
     const std::string cmd = "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s INT -k 10 8 '" ORVELAN_BINARY
+                            "' ORVELAN_ACCEPTED_DISC=" + accepted +
+                            " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s INT -k 10 8 '" ORVELAN_BINARY
                             "' --user-dir '" +
                             (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
                             "' --time 7:00 --date 12/24/2003 --framelimit 60 '" + disc.string() + "' >'" +
                             (home / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     const std::string out = read_file(home / "out.txt");
-    if (!has(out, "[PC] boot: calling sound_initial")) {
-        GTEST_SKIP() << "the program does not reach the game yet; its output:\n" << out.substr(0, 2000);
-    }
-    EXPECT_TRUE(WIFEXITED(status)) << out;
-    for (const char* line : {"[PC] entry() called", "[PC] mainproc: calling graph_proc directly (single-threaded)...",
-                             "[PC] mainproc: graph_proc returned"})
+    // timeout answers 124 for a program that ended on its interrupt (137 had it to be killed).
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << status << "\n" << out;
+    for (const char* line :
+         {"Asset pass done", "[PC] boot: calling sound_initial", "[PC] entry() called",
+          "[PC] mainproc: calling graph_proc directly (single-threaded)...", "[PC] mainproc: graph_proc returned"})
         EXPECT_TRUE(has(out, line)) << line << "\n" << out;
+    // The states in the order they start: boot, initial, title, then play.
+    std::vector<std::string> states;
+    const std::string marker = "[PC] game state ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
+        states.push_back(out.substr(at + marker.size(), out.find(' ', at + marker.size()) - at - marker.size()));
+    EXPECT_EQ(states, (std::vector<std::string>{"0", "3", "5", "2"})) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }

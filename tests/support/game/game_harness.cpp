@@ -201,10 +201,10 @@ std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
         const GfxCommand c = *at;
         out.push_back(c);
         if (c.w0 == kGfxBranchList) {
-            at = static_cast<const GfxCommand*>(c.ptr);
+            at = reinterpret_cast<const GfxCommand*>(c.ptr);
         } else if (c.w0 == kGfxCallList) {
             returns.push_back(at + 1);
-            at = static_cast<const GfxCommand*>(c.ptr);
+            at = reinterpret_cast<const GfxCommand*>(c.ptr);
         } else if (opcode(c) == 0xDF) {
             if (returns.empty()) break;
             at = returns.back();

@@ -1,0 +1,72 @@
+#include <cstdio>
+
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
+
+uint32_t gfxemu_resolution_count = 0;
+
+namespace {
+
+constexpr uint64_t kSegmentedLow = 0x03000000;
+constexpr uint64_t kSegmentedHigh = 0x0FFFFFFF;
+
+bool segmented(uint64_t value) { return value >= kSegmentedLow && value <= kSegmentedHigh; }
+int segment_of(uint64_t value) { return static_cast<int>((value >> 24) & 0xF); }
+
+} // namespace
+
+uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
+    if (!segmented(value)) return static_cast<uintptr_t>(value);
+    const uintptr_t base = s->segments[segment_of(value)];
+    if (base == 0) return 0; // never read a bare segment value as memory
+    ++gfxemu_resolution_count;
+    return base + (value & 0xFFFFFF);
+}
+
+uintptr_t gfxemu_command_address(GfxEmuState* s) {
+    const uint64_t value = s->cmd.ptr != 0 ? s->cmd.ptr : s->cmd.w1;
+    const uintptr_t address = gfxemu_resolve_address(s, value);
+    s->last_address = reinterpret_cast<const void*>(address);
+    if (address == 0) gfxemu_error(s);
+    return address;
+}
+
+const char* gfxemu_symbol_name(const GfxEmuState* s, uint64_t value) {
+    static char buffer[64];
+    if (value >> 32) {
+        std::snprintf(buffer, sizeof buffer, "%p", reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+        return buffer;
+    }
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint32_t physical = v & 0x1FFFFFFF;
+    if (!segmented(v)) {
+        if (physical != v)
+            std::snprintf(buffer, sizeof buffer, "0x%08x /* PADDR=0x%08x */", v, physical);
+        else
+            std::snprintf(buffer, sizeof buffer, "0x%08x", v);
+        return buffer;
+    }
+    const uint32_t resolved = static_cast<uint32_t>(gfxemu_resolve_address(s, v));
+    const uint32_t resolved_physical = resolved & 0x1FFFFFFF;
+    char name[40] = "";
+    if (v == 0x07000000) {
+        std::snprintf(name, sizeof name, "softsprite_mtx");
+    } else if (v >= 0x08000000 && v <= 0x0D000000 && (v & 0xFFFFFF) == 0) {
+        std::snprintf(name, sizeof name, "anime_%u_txt", (v >> 24) - 7);
+    } else if (v >= 0x0B000001 && v <= 0x0B0007FF) {
+        std::snprintf(name, sizeof name, "anime_4_txt+%4u", v & 0xFFFFFF);
+    } else if (v >= 0x0D000001 && v <= 0x0D000407) {
+        std::snprintf(name, sizeof name, "anime_6_model+sizeof(Q64Mtx)*%2u", (v & 0xFFFFFF) / 64);
+    }
+    const bool moved = resolved_physical != resolved;
+    if (name[0] != 0) {
+        if (moved)
+            std::snprintf(buffer, sizeof buffer, "%s /* 0x%08x PADDR=0x%08x */", name, resolved, resolved_physical);
+        else
+            std::snprintf(buffer, sizeof buffer, "%s /* 0x%08x */", name, resolved);
+    } else if (moved) {
+        std::snprintf(buffer, sizeof buffer, "0x%08x /* ### 0x%08x PADDR=0x%08x */", v, resolved, resolved_physical);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "0x%08x /* ### 0x%08x */", v, resolved);
+    }
+    return buffer;
+}

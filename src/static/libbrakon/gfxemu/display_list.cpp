@@ -1,0 +1,43 @@
+// Calls, branches and returns between display lists, and the words that name other lists.
+#include "console/gx/gx.h"
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
+
+void gfxemu_cmd_display_list(GfxEmuState* s) {
+    const uintptr_t address = gfxemu_command_address(s);
+    if (address == 0) return;
+    const auto* target = reinterpret_cast<const GfxCommand*>(address);
+    const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
+    if (kind != 2 && gfxemu_slot_of(target->w0) >= kGfxCommandSlots) return;
+    switch (kind) {
+    case 0:
+        if (s->dl_depth < kGfxDlStackDepth) {
+            s->dl_stack[s->dl_depth++] = s->cur + 1;
+        } else {
+            gfxemu_print("*** DL stack overflow ***\n");
+            gfxemu_error(s);
+        }
+        s->next = target;
+        break;
+    case 1: s->next = target; break;
+    default: gx_call_display_list(target, s->cmd.w0 & 0xFFFF); break;
+    }
+}
+
+void gfxemu_cmd_end_display_list(GfxEmuState* s) { gfxemu_end_list(s); }
+
+// Keeps the address for the branch command 0x04.
+namespace {
+uint64_t g_half_word_1 = 0;
+}
+
+void gfxemu_cmd_half_word_1(GfxEmuState* s) { g_half_word_1 = s->cmd.ptr != 0 ? s->cmd.ptr : s->cmd.w1; }
+
+void gfxemu_cmd_branch_less_z(GfxEmuState* s) {
+    gfxemu_print("gsSPBranchLessZrawはまだインプリメントされていません\n");
+    const uintptr_t address = gfxemu_resolve_address(s, g_half_word_1);
+    if (address == 0) {
+        gfxemu_error(s);
+        return;
+    }
+    s->next = reinterpret_cast<const GfxCommand*>(address);
+}

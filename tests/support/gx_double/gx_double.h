@@ -1,0 +1,109 @@
+// A recording double of the GX interface, linked in place of the GX front end. It keeps a
+// shadow of the GX state that the calls set and, at every GXBegin or GXBeginIndexed, snapshots
+// the shadow together with the vertices written up to GXEnd. Calls that no shadow group covers
+// are only logged by name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/gx/gx.h"
+
+namespace orv::test::gxd {
+
+struct AttrFormat {
+    uint32_t count = 0, type = 0, fraction = 0;
+};
+
+struct ChannelControl {
+    bool set = false;
+    bool lighting = false;
+    uint32_t ambient_source = 0, material_source = 0;
+    uint8_t light_mask = 0;
+    uint32_t diffuse = 0, attenuation = 0;
+};
+
+using Mtx34 = std::array<std::array<float, 4>, 3>;
+using Mtx44 = std::array<std::array<float, 4>, 4>;
+
+// GX attribute numbers the shadow keeps by index.
+constexpr uint32_t kAttrPosition = 9, kAttrNormal = 10, kAttrColor0 = 11, kAttrTex0 = 13, kAttrCount = 26;
+
+struct Shadow {
+    // Vertex formats.
+    std::array<uint32_t, kAttrCount> descriptor{};
+    std::array<std::array<AttrFormat, kAttrCount>, 8> format{};
+    // Matrices: position and normal by id / 3 (ids 0-27), texture by (id - 30) / 3 (ids 30-87).
+    std::array<Mtx34, 10> position_matrix{};
+    std::array<Mtx34, 10> normal_matrix{};
+    std::array<Mtx34, 20> texture_matrix{};
+    uint32_t current_matrix = 0;
+    // Projection, viewport and scissor.
+    Mtx44 projection{};
+    uint32_t projection_type = 0;
+    std::array<float, 6> viewport{};
+    std::array<uint32_t, 4> scissor{};
+    std::array<int32_t, 2> scissor_offset{};
+    uint32_t cull_mode = 0;
+    uint32_t clip_mode = 0;
+    // Channels (0 colour 0, 1 colour 1, 2 alpha 0, 3 alpha 1) and lights.
+    uint32_t channel_count = 0;
+    std::array<ChannelControl, 4> channel{};
+    std::array<GXColor, 4> ambient{};
+    std::array<GXColor, 4> material{};
+    std::array<GXLightObject, 8> light{};
+    uint8_t lights_loaded = 0; // mask of light slots loaded since the reset
+};
+
+struct Vertex {
+    std::array<float, 3> position{};
+    std::array<float, 3> normal{};
+    std::array<uint8_t, 4> color{};
+    std::array<float, 2> tex{};
+    bool has_normal = false, has_color = false, has_tex = false;
+};
+
+struct Primitive {
+    uint8_t type = 0; // 0x80 quads, 0x90 triangles
+    uint8_t format = 0;
+    bool indexed = false;
+    uint32_t declared = 0;         // vertex count given to GXBegin, distinct count to GXBeginIndexed
+    std::vector<uint16_t> indices; // indexed draws
+    std::vector<Vertex> vertices;  // as written
+    std::vector<uint8_t> bytes;    // the raw stream between begin and end
+    Shadow state;                  // at begin
+    bool decoded = true;           // the bytes matched the vertex format exactly
+};
+
+struct DisplayListCall {
+    const void* list;
+    uint32_t size;
+};
+
+struct Recording {
+    Shadow shadow;
+    std::vector<Primitive> primitives;
+    std::vector<std::string> calls; // every call by name, in order
+    std::vector<DisplayListCall> display_lists;
+    std::vector<uint8_t> stray_bytes; // stream bytes outside a primitive
+    bool in_primitive = false;
+    // Quiet: only the shadow and the primitive count are kept (benchmarks).
+    bool quiet = false;
+    uint64_t primitive_count = 0;
+};
+
+Recording& recording();
+// Back to a fresh shadow and empty logs.
+void reset();
+size_t count_calls(const std::string& name);
+
+// Triangles of a primitive (quads split as 0-1-2 and 0-2-3; indexed draws expanded).
+std::vector<std::array<Vertex, 3>> triangles(const Primitive& primitive);
+
+// Shadow groups' internals, for the files that implement the calls.
+void log_call(const char* name);
+Shadow& shadow();
+
+} // namespace orv::test::gxd
