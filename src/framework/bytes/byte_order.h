@@ -41,6 +41,11 @@ inline void store_be64(void* data, uint64_t value) {
     store_be32(p + 4, static_cast<uint32_t>(value));
 }
 
+inline uint16_t load_le16(const void* data) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    return static_cast<uint16_t>(p[1] << 8 | p[0]);
+}
+
 inline uint32_t load_le32(const void* data) {
     const auto* p = static_cast<const uint8_t*>(data);
     return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | uint32_t{p[0]};

@@ -16,6 +16,7 @@ TEST(ByteOrder, LoadsAndStoresAtAnyOffset) {
     EXPECT_EQ(load_be16(p), 0x0123u);
     EXPECT_EQ(load_be32(p), 0x01234567u);
     EXPECT_EQ(load_be64(p), 0x0123456789ABCDEFull);
+    EXPECT_EQ(load_le16(p), 0x2301u);
     EXPECT_EQ(load_le32(p), 0x67452301u);
     EXPECT_EQ(load_le64(p), 0xEFCDAB8967452301ull);
     EXPECT_EQ(load_be16(bytes.data() + 7), 0xCDEFu); // high bit set: no sign spreads
