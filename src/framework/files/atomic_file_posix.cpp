@@ -15,11 +15,10 @@ namespace {
 
 std::atomic<std::uint64_t> g_attempts{0};
 
-// Upper half random, then the process-wide attempt count mixed in, so neither another process
-// nor another writer of this one picks the same name twice.
+// "<destination>.tmp-<n>": n's upper half is random, and the process-wide attempt count is
+// mixed in, so neither another process nor another writer of this one picks the same name.
 std::filesystem::path temp_name(const std::filesystem::path& destination) {
-    static std::atomic<std::uint64_t> seed{std::random_device{}()};
-    std::uint64_t value = (seed.load() & 0xFFFFFFFFu) << 32;
+    std::uint64_t value = std::uint64_t{std::random_device{}()} << 32;
     value ^= g_attempts.fetch_add(1);
     std::filesystem::path temp = destination;
     temp += ".tmp-" + std::to_string(value);
@@ -29,7 +28,7 @@ std::filesystem::path temp_name(const std::filesystem::path& destination) {
 int open_new(const std::filesystem::path& path, int extra) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra, 0644);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
