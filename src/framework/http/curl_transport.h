@@ -23,9 +23,9 @@ inline constexpr int max_redirects = 20;
 inline constexpr std::chrono::milliseconds poll_interval{50};
 
 #ifdef ORV_HTTP_TEST_TRUST
-// Test builds only (the build defines ORV_HTTP_TEST_TRUST when it builds the tests): trust
-// the certificates of this PEM file instead of the system's store (verification stays on).
-// An empty path restores the system's store.
+// Test and benchmark builds only (the build defines ORV_HTTP_TEST_TRUST when it builds them):
+// trust the certificates of this PEM file instead of the system's store (verification stays
+// on). An empty path restores the system's store.
 void set_test_ca_file(const std::filesystem::path& pem_file);
 #endif
 
