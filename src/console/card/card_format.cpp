@@ -28,25 +28,11 @@ bool matches_code(const char* stored, std::string_view code, size_t length) {
 
 } // namespace
 
-uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t get_be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
-void put_be16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    put_be16(p, static_cast<uint16_t>(v >> 16));
-    put_be16(p + 2, static_cast<uint16_t>(v));
-}
-
 Checksums compute_checksums(const uint8_t* bytes, size_t words) {
     uint16_t sum = 0;
     uint16_t inverse = 0;
     for (size_t i = 0; i < words; ++i) {
-        uint16_t word = get_be16(bytes + i * 2);
+        uint16_t word = load_be16(bytes + i * 2);
         sum = static_cast<uint16_t>(sum + word);
         inverse = static_cast<uint16_t>(inverse + (0xFFFF - word));
     }
@@ -172,12 +158,12 @@ void apply_status(const CardStatusRecord& in, CardDirEntry& e) {
 
 // Header ---------------------------------------------------------------------------------
 
-Checksums CardHeader::stored_checksums() const { return {get_be16(&bytes[508]), get_be16(&bytes[510])}; }
+Checksums CardHeader::stored_checksums() const { return {load_be16(&bytes[508]), load_be16(&bytes[510])}; }
 
 void CardHeader::update_checksums() {
     Checksums c = computed_checksums();
-    put_be16(&bytes[508], c.sum);
-    put_be16(&bytes[510], c.inverse);
+    store_be16(&bytes[508], c.sum);
+    store_be16(&bytes[510], c.inverse);
 }
 
 uint64_t CardHeader::serial_number() const {
@@ -199,14 +185,14 @@ CardHeader CardHeader::formatted(uint16_t slot, uint16_t size_mbit, uint16_t enc
         header.bytes[i] = static_cast<uint8_t>(r % 256 + static_cast<uint8_t>(flash[i]));
         r = ((r * 1103515245 + 12345) >> 16) & 0x7FFF;
     }
-    put_be32(&header.bytes[12], static_cast<uint32_t>(format_time >> 32));
-    put_be32(&header.bytes[16], static_cast<uint32_t>(format_time));
-    put_be32(&header.bytes[20], kCounterBias);
-    put_be32(&header.bytes[24], 0);
-    put_be32(&header.bytes[28], 0);
-    put_be16(&header.bytes[32], 0);
-    put_be16(&header.bytes[34], size_mbit);
-    put_be16(&header.bytes[36], encoding);
+    store_be32(&header.bytes[12], static_cast<uint32_t>(format_time >> 32));
+    store_be32(&header.bytes[16], static_cast<uint32_t>(format_time));
+    store_be32(&header.bytes[20], kCounterBias);
+    store_be32(&header.bytes[24], 0);
+    store_be32(&header.bytes[28], 0);
+    store_be16(&header.bytes[32], 0);
+    store_be16(&header.bytes[34], size_mbit);
+    store_be16(&header.bytes[36], encoding);
     header.update_checksums();
     return header;
 }
@@ -221,12 +207,12 @@ void CardDirectory::init() {
 
 void CardDirectory::update_checksums() {
     Checksums c = compute_checksums(bytes.data(), 4094);
-    put_be16(&bytes[8188], c.sum);
-    put_be16(&bytes[8190], c.inverse);
+    store_be16(&bytes[8188], c.sum);
+    store_be16(&bytes[8190], c.inverse);
 }
 
 bool CardDirectory::checksums_valid() const {
-    return compute_checksums(bytes.data(), 4094) == Checksums{get_be16(&bytes[8188]), get_be16(&bytes[8190])};
+    return compute_checksums(bytes.data(), 4094) == Checksums{load_be16(&bytes[8188]), load_be16(&bytes[8190])};
 }
 
 void CardDirectory::clear_entry(int index) { std::memset(&bytes[static_cast<size_t>(index) * 64], 0xFF, 64); }
@@ -289,17 +275,17 @@ void CardBlockMap::init(uint32_t block_count) {
 
 void CardBlockMap::update_checksums() {
     Checksums c = compute_checksums(bytes.data() + 4, 4094);
-    put_be16(&bytes[0], c.sum);
-    put_be16(&bytes[2], c.inverse);
+    store_be16(&bytes[0], c.sum);
+    store_be16(&bytes[2], c.inverse);
 }
 
 bool CardBlockMap::checksums_valid() const {
-    return compute_checksums(bytes.data() + 4, 4094) == Checksums{get_be16(&bytes[0]), get_be16(&bytes[2])};
+    return compute_checksums(bytes.data() + 4, 4094) == Checksums{load_be16(&bytes[0]), load_be16(&bytes[2])};
 }
 
 uint16_t CardBlockMap::next_block(uint32_t block) const {
     if (block < kSystemBlocks || block > kLastChainBlock) return kChainEnd;
-    return get_be16(&bytes[block * 2]);
+    return load_be16(&bytes[block * 2]);
 }
 
 std::optional<uint16_t> CardBlockMap::find_free(uint32_t after, uint32_t block_count) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/card/card_types.h"
+#include "framework/bytes/byte_order.h"
 
 namespace vantor::card {
 
@@ -27,10 +28,10 @@ struct Checksums {
 // Sum and inverse sum of big-endian words; a result of 0xFFFF is stored as 0.
 Checksums compute_checksums(const uint8_t* bytes, size_t words);
 
-uint16_t get_be16(const uint8_t* p);
-uint32_t get_be32(const uint8_t* p);
-void put_be16(uint8_t* p, uint16_t v);
-void put_be32(uint8_t* p, uint32_t v);
+using nimbrel::bytes::load_be16;
+using nimbrel::bytes::load_be32;
+using nimbrel::bytes::store_be16;
+using nimbrel::bytes::store_be32;
 
 bool is_valid_card_size(uint32_t size_mbit);
 
@@ -48,8 +49,8 @@ public:
     CardHeader() { bytes.fill(0xFF); }
     Block bytes;
 
-    uint16_t size_mbit() const { return get_be16(&bytes[34]); }
-    uint16_t encoding() const { return get_be16(&bytes[36]); }
+    uint16_t size_mbit() const { return load_be16(&bytes[34]); }
+    uint16_t encoding() const { return load_be16(&bytes[36]); }
     Checksums stored_checksums() const;
     Checksums computed_checksums() const { return compute_checksums(bytes.data(), 254); }
     bool checksums_valid() const { return stored_checksums() == computed_checksums(); }
@@ -66,8 +67,8 @@ public:
     Block bytes;
 
     void init();
-    uint16_t counter() const { return get_be16(&bytes[8186]); }
-    void set_counter(uint16_t value) { put_be16(&bytes[8186], value); }
+    uint16_t counter() const { return load_be16(&bytes[8186]); }
+    void set_counter(uint16_t value) { store_be16(&bytes[8186], value); }
     void update_checksums();
     bool checksums_valid() const;
 
@@ -92,18 +93,18 @@ public:
     Block bytes;
 
     void init(uint32_t block_count);
-    uint16_t counter() const { return get_be16(&bytes[4]); }
-    void set_counter(uint16_t value) { put_be16(&bytes[4], value); }
-    uint16_t free_count() const { return get_be16(&bytes[6]); }
-    void set_free_count(uint16_t value) { put_be16(&bytes[6], value); }
-    uint16_t last_allocated() const { return get_be16(&bytes[8]); }
-    void set_last_allocated(uint16_t value) { put_be16(&bytes[8], value); }
+    uint16_t counter() const { return load_be16(&bytes[4]); }
+    void set_counter(uint16_t value) { store_be16(&bytes[4], value); }
+    uint16_t free_count() const { return load_be16(&bytes[6]); }
+    void set_free_count(uint16_t value) { store_be16(&bytes[6], value); }
+    uint16_t last_allocated() const { return load_be16(&bytes[8]); }
+    void set_last_allocated(uint16_t value) { store_be16(&bytes[8], value); }
     void update_checksums();
     bool checksums_valid() const;
 
     // Chain entry of a block; the end mark for a block without an entry.
     uint16_t next_block(uint32_t block) const;
-    void set_next(uint32_t block, uint16_t value) { put_be16(&bytes[block * 2], value); }
+    void set_next(uint32_t block, uint16_t value) { store_be16(&bytes[block * 2], value); }
 
     // A free block among the card's data blocks, searched from after the last allocated block
     // and then from block 5; the search never leaves 5 .. block_count - 1.

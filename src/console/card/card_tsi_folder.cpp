@@ -11,6 +11,7 @@
 #include "console/card/tsi_name.h"
 #include "console/fs/file_access.h"
 #include "console/log/log.h"
+#include "framework/files/utf8_path.h"
 
 namespace vantor::card {
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr char kDeletedFolder[] = "_deleted";
 
-std::string utf8(const stdfs::path& path) { return fs::path_to_utf8(path); }
+using nimbrel::fs::utf8;
 
 std::string_view head_name(const CardDirEntry& head) { return {head.file_name, strnlen(head.file_name, kNameLength)}; }
 

@@ -1,14 +1,16 @@
 // CISO: a 32 KiB header (magic, block size, one byte per block saying whether it is
 // stored) followed by the stored blocks in order; missing blocks read as zeros.
-#include "console/discimage/byte_order.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
+#include "framework/bytes/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 namespace {
 

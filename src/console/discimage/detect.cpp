@@ -1,10 +1,12 @@
-#include "console/discimage/byte_order.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
+#include "framework/bytes/byte_order.h"
 
 #include <array>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 void refuse_later_console() {
     fail_format("This is a partitioned, encrypted disc image of the later console family; only Tessary discs are "

@@ -1,10 +1,12 @@
 #include "console/discimage/junk.h"
 
-#include "console/discimage/byte_order.h"
+#include "framework/bytes/byte_order.h"
 
 #include <algorithm>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 void JunkGenerator::seed(std::span<const uint8_t, kSeedBytes> seed) {
     for (size_t i = 0; i < kSeedWords; ++i) words_[i] = load_be32(seed.data() + 4 * i);

@@ -1,11 +1,13 @@
 #include "console/discimage/partition.h"
 
-#include "console/discimage/byte_order.h"
 #include "console/discimage/error.h"
+#include "framework/bytes/byte_order.h"
 
 #include <algorithm>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 namespace {
 

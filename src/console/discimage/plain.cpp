@@ -1,8 +1,8 @@
 // Plain images (ISO, TSM) and TTS, a plain layout behind a wrapper header whose file
 // offsets are shifted.
-#include "console/discimage/byte_order.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
+#include "framework/bytes/byte_order.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 namespace {
 
@@ -27,13 +29,6 @@ protected:
     std::shared_ptr<Stream> stream_;
     uint64_t base_;
 };
-
-void store_be32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // The disc behind a TTS header: the header's program-image and FST offsets and every FST
 // file offset are rewritten so the plain layout reads as it would on the disc.

@@ -2,10 +2,10 @@
 // compressed size, data size, block size, block count), one 64-bit pointer per block (bit
 // 63: stored uncompressed) and one Adler-32 per block over its stored bytes.
 #include "console/discimage/block_cache.h"
-#include "console/discimage/byte_order.h"
 #include "console/discimage/decompress.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
+#include "framework/bytes/byte_order.h"
 
 #include <zlib.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 namespace {
 

@@ -2,11 +2,11 @@
 // group table locating each group's (possibly compressed) data. RVZ groups may also be
 // packed: runs of data and of regenerated pseudo-random padding.
 #include "console/discimage/block_cache.h"
-#include "console/discimage/byte_order.h"
 #include "console/discimage/decompress.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
 #include "console/discimage/junk.h"
+#include "framework/bytes/byte_order.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace vantor::discimage {
+
+using namespace nimbrel::bytes;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "console/dvd/read_worker.h"
+#include "framework/crash/crash.h"
 
 #include <algorithm>
 
@@ -240,6 +241,7 @@ void ReadWorker::execute(const DiscRequest& request) {
 }
 
 void read_worker_main(ReadWorker& w, uint64_t generation) {
+    nimbrel::crash::prepare_thread();
     auto me = std::this_thread::get_id();
     std::unique_lock lock(w.mutex);
     while (!w.stop && w.generation == generation) {

@@ -4,7 +4,6 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_stdinc.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,12 +12,13 @@
 
 #include <sys/stat.h>
 
+#include "framework/files/utf8_path.h"
+
 namespace vantor::fs {
 
 namespace {
 
 constexpr size_t kCopyChunk = 65536;
-std::atomic<uint64_t> g_attempts{0};
 
 // Keeps the first failure's text across clean-up calls.
 class SavedError {
@@ -30,22 +30,11 @@ private:
     std::string text_;
 };
 
-std::string temp_name(const std::string& dest) {
-    uint64_t value = static_cast<uint64_t>(SDL_rand_bits()) << 32;
-    value ^= g_attempts.fetch_add(1);
-    return dest + ".tmp-" + std::to_string(value);
-}
-
 } // namespace
 
-std::string path_to_utf8(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string path_to_utf8(const std::filesystem::path& path) { return nimbrel::fs::utf8(path); }
 
-std::filesystem::path utf8_to_path(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+std::filesystem::path utf8_to_path(std::string_view text) { return nimbrel::fs::from_utf8(text); }
 
 bool create_directory(const std::filesystem::path& path) {
     if (path.empty()) return true;
@@ -141,8 +130,8 @@ bool write_file_atomic(const std::filesystem::path& path, std::span<const uint8_
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)), temp_path_(std::move(other.temp_path_)),
-      dest_path_(std::move(other.dest_path_)) {
+    : stream_(std::exchange(other.stream_, nullptr)), file_(std::move(other.file_)),
+      temp_path_(std::move(other.temp_path_)), dest_path_(std::move(other.dest_path_)) {
     other.temp_path_.clear();
     other.dest_path_.clear();
 }
@@ -151,6 +140,7 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     if (this != &other) {
         abort();
         stream_ = std::exchange(other.stream_, nullptr);
+        file_ = std::move(other.file_);
         temp_path_ = std::move(other.temp_path_);
         dest_path_ = std::move(other.dest_path_);
         other.temp_path_.clear();
@@ -164,18 +154,25 @@ AtomicFileWriter::~AtomicFileWriter() { abort(); }
 AtomicFileWriter AtomicFileWriter::open(const std::filesystem::path& destination, CopyMode mode) {
     AtomicFileWriter writer;
     if (!fs::create_directory(destination.parent_path())) return writer;
-    std::string dest = path_to_utf8(destination);
-    SDL_IOStream* stream = nullptr;
-    std::string temp;
-    for (int attempt = 0; attempt < 32 && !stream; ++attempt) {
-        temp = temp_name(dest);
-        stream = SDL_IOFromFile(temp.c_str(), "wb+x");
+    // The shared writer makes the new temporary beside the destination; the stream writes it.
+    nimbrel::fs::AtomicFile file = nimbrel::fs::AtomicFile::create(destination);
+    if (!file.is_open()) {
+        SDL_SetError("%s", file.error().c_str());
+        return writer;
     }
-    if (!stream) return writer;
+    std::string dest = path_to_utf8(destination);
+    std::string temp = path_to_utf8(file.temp_path());
+    SDL_IOStream* stream = SDL_IOFromFile(temp.c_str(), "r+b");
+    if (!stream) {
+        SavedError error;
+        file.abort();
+        error.restore();
+        return writer;
+    }
     auto discard = [&] {
         SavedError error;
         SDL_CloseIO(stream);
-        SDL_RemovePath(temp.c_str());
+        file.abort();
         error.restore();
     };
     if (mode != CopyMode::None) {
@@ -184,7 +181,7 @@ AtomicFileWriter AtomicFileWriter::open(const std::filesystem::path& destination
         if (!exists && errno != ENOENT) {
             int err = errno;
             SDL_CloseIO(stream);
-            SDL_RemovePath(temp.c_str());
+            file.abort();
             SDL_SetError("Failed to inspect destination: %s", std::strerror(err));
             return writer;
         }
@@ -202,6 +199,7 @@ AtomicFileWriter AtomicFileWriter::open(const std::filesystem::path& destination
         }
     }
     writer.stream_ = stream;
+    writer.file_ = std::move(file);
     writer.temp_path_ = std::move(temp);
     writer.dest_path_ = std::move(dest);
     return writer;
@@ -222,10 +220,10 @@ bool AtomicFileWriter::commit() {
         error.restore();
         return false;
     }
-    if (!SDL_RenamePath(temp_path_.c_str(), dest_path_.c_str())) {
-        SavedError error;
+    if (!file_.commit()) {
+        std::string error = file_.error();
         abort();
-        error.restore();
+        SDL_SetError("%s", error.c_str());
         return false;
     }
     temp_path_.clear();
@@ -235,7 +233,7 @@ bool AtomicFileWriter::commit() {
 
 void AtomicFileWriter::abort() {
     if (stream_) SDL_CloseIO(std::exchange(stream_, nullptr));
-    if (!temp_path_.empty()) SDL_RemovePath(temp_path_.c_str());
+    file_.abort();
     temp_path_.clear();
     dest_path_.clear();
 }

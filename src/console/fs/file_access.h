@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/files/atomic_file.h"
+
 namespace vantor::fs {
 
 struct StreamCloser {
@@ -46,6 +48,7 @@ public:
 
 private:
     SDL_IOStream* stream_ = nullptr;
+    nimbrel::fs::AtomicFile file_;
     std::string temp_path_;
     std::string dest_path_;
 };

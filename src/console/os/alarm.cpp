@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console/os/registry.h"
+#include "framework/crash/crash.h"
 
 namespace vantor::os {
 namespace {
@@ -51,7 +52,10 @@ struct Entry {
 class AlarmDispatcher {
 public:
     AlarmDispatcher() {
-        std::thread([this] { run(); }).detach();
+        std::thread([this] {
+            nimbrel::crash::prepare_thread();
+            run();
+        }).detach();
     }
 
     void arm(OSAlarmObject* alarm, int64_t due, const Entry& entry) {

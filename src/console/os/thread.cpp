@@ -7,6 +7,7 @@
 #include "console/os/os_fatal.h"
 #include "console/os/registry.h"
 #include "console/os/thread_queue.h"
+#include "framework/crash/crash.h"
 
 namespace vantor::os {
 namespace {
@@ -15,6 +16,10 @@ OSThreadObject g_main_thread;
 std::once_flag g_main_once;
 std::atomic<int32_t> g_live_threads{0};
 thread_local OSThreadObject* t_current = nullptr;
+// The native state and epoch a created thread started under; null on threads the layer did
+// not create.
+thread_local NativeThreadState* t_native = nullptr;
+thread_local uint64_t t_epoch = 0;
 
 // The state field is read without a common lock (termination queries).
 std::atomic_ref<uint16_t> state_of(OSThreadObject* t) { return std::atomic_ref<uint16_t>(t->state); }
@@ -34,11 +39,14 @@ void init_main_thread_record() {
 }
 
 void thread_body(OSThreadObject* record, NativeThreadState* native, uint64_t epoch, ThreadEntry entry, void* argument) {
+    nimbrel::crash::prepare_thread();
     {
         std::lock_guard lock(native->mutex);
         if (native->epoch == epoch) state_of(record).store(OS_THREAD_STATE_RUNNING);
     }
     t_current = record;
+    t_native = native;
+    t_epoch = epoch;
     void* result = entry(argument);
     {
         // A cancel or a new create since the start hands the record back to the game, which may
@@ -123,6 +131,11 @@ int32_t os_suspend_thread(OSThreadObject* thread) {
     OSThreadObject* self = os_get_current_thread();
     NativeThreadState& native = thread_state(thread);
     std::unique_lock lock(native.mutex);
+    if (thread == self && t_native == &native && native.epoch != t_epoch) {
+        // Cancelled (or its record re-created) while running: the record may be freed, and a
+        // cancelled console thread never runs again.
+        for (;;) native.wake.wait(lock);
+    }
     const int32_t before = count_of(thread).load();
     if (thread != self) {
         count_of(thread).store(before + 1);

@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "console/fs/file_access.h"
 #include "console/input/gamepad.h"
 #include "console/log/log.h"
-#include "console/pad/atomic_write.h"
 #include "console/pad/legacy_import.h"
 #include "console/pad/pad_actions.h"
 #include "console/pad/profile_json.h"
@@ -204,7 +204,9 @@ bool pad_save_profiles() {
         controllers.push_back(std::move(entry));
     }
     root["controllers"] = std::move(controllers);
-    return detail::write_file_atomically(*s.save_dir / kInputFileName, root.dump(2) + "\n");
+    const std::string text = root.dump(2) + "\n";
+    return vantor::fs::write_file_atomic(*s.save_dir / kInputFileName,
+                                         {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 void pad_request_save() {

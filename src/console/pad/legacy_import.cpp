@@ -11,6 +11,7 @@
 #include "console/pad/identity.h"
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
+#include "framework/bytes/byte_order.h"
 
 namespace vantor::pad {
 namespace {
@@ -28,14 +29,13 @@ public:
     bool u16(std::uint16_t& v) {
         std::uint8_t b[2];
         if (!bytes(b, 2)) return false;
-        v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        v = nimbrel::bytes::load_le16(b);
         return true;
     }
     bool u32(std::uint32_t& v) {
         std::uint8_t b[4];
         if (!bytes(b, 4)) return false;
-        v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        v = nimbrel::bytes::load_le32(b);
         return true;
     }
     bool s32(std::int32_t& v) {
@@ -59,12 +59,8 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
 };
 
-std::int32_t le_s32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                     (static_cast<std::uint32_t>(p[2]) << 16) |
-                                     (static_cast<std::uint32_t>(p[3]) << 24));
-}
-std::uint16_t le_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::int32_t le_s32(const std::uint8_t* p) { return static_cast<std::int32_t>(nimbrel::bytes::load_le32(p)); }
+std::uint16_t le_u16(const std::uint8_t* p) { return nimbrel::bytes::load_le16(p); }
 
 constexpr std::uint16_t kFileButtonOrder[12] = {0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x0010,
                                                 0x0040, 0x0020, 0x0008, 0x0004, 0x0001, 0x0002};

@@ -1,4 +1,5 @@
 #include "console/thread/thread_setup.h"
+#include "framework/crash/crash.h"
 
 #include <SDL3/SDL_thread.h>
 
@@ -163,6 +164,7 @@ void pin_current() {
 } // namespace
 
 void setup_current(const ThreadSetup& setup) {
+    nimbrel::crash::prepare_thread();
     if (!setup.name.empty()) {
         std::string name = truncate_name(setup.name);
         if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());

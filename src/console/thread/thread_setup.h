@@ -1,5 +1,6 @@
-// Per-thread set-up that every long-lived thread of the layer applies to itself first: name,
-// scheduling priority and optional pinning to the processors that share its largest cache.
+// Per-thread set-up that every long-lived thread of the layer applies to itself first: an
+// alternate signal stack for the crash report, name, scheduling priority and optional pinning
+// to the processors that share its largest cache.
 #pragma once
 
 #include <cstdint>

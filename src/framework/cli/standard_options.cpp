@@ -1,5 +1,6 @@
 #include "framework/cli/standard_options.h"
 
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 namespace nimbrel::cli {
@@ -11,7 +12,7 @@ constexpr const char* kLevelHelp = "Log level: trace, debug, info, warning, erro
 std::filesystem::path path_option(const cxxopts::ParseResult& result, const std::string& name) {
     const auto& text = result[name].as<std::string>();
     if (text.empty()) throw cxxopts::exceptions::parsing("--" + name + " expects a directory path");
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return nimbrel::fs::from_utf8(text);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "framework/config/store.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -8,7 +7,9 @@
 
 #include "framework/config/parse.h"
 #include "framework/config/var_base.h"
+#include "framework/files/atomic_file.h"
 #include "framework/files/replace_file.h"
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 namespace nimbrel::config {
@@ -24,7 +25,7 @@ void log_at(log::Level level, fmt::format_string<Args...> format, Args&&... args
     log::log(kCategory, level, format, std::forward<Args>(args)...);
 }
 
-std::string utf8(const fs::path& p) { return p.string(); }
+using nimbrel::fs::utf8;
 
 fs::path with_suffix(const fs::path& p, std::string_view suffix) {
     fs::path out = p;
@@ -34,22 +35,15 @@ fs::path with_suffix(const fs::path& p, std::string_view suffix) {
 
 // Writes `bytes` to `path` through a ".tmp" sibling and one replacing move.
 bool write_atomically(const fs::path& path, std::string_view bytes, std::string& error) {
-    fs::path tmp = with_suffix(path, ".tmp");
-    std::FILE* file = std::fopen(tmp.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    if (!written) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
+    const fs::path tmp = with_suffix(path, ".tmp");
+    nimbrel::fs::AtomicFile file = nimbrel::fs::AtomicFile::create_at(path, tmp);
+    if (file.is_open() && file.write(bytes) && file.commit()) return true;
+    if (file.failed_stage() == nimbrel::fs::AtomicFile::Stage::replace) {
+        error = file.error();
+    } else {
         error = fmt::format("could not write '{}'", utf8(tmp));
-        return false;
     }
-    if (!nimbrel::fs::replace_file(tmp, path, error)) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -61,6 +55,9 @@ struct Store::State {
     OverrideSource cli{"cli", 2147483647, true};
     fs::path path;
     std::int32_t version = 0;
+    // What "$version" says when saving: `version`, or the stored one after a failed migration
+    // so that the next load tries that migration again.
+    std::int32_t saved_version = 0;
     MigrateFn migrate;
     std::int64_t debounce_ms = 1000;
     bool dirty = false;
@@ -106,6 +103,7 @@ Result Store::load(LoadOptions options) {
     State& s = *state_;
     s.path = std::move(options.path);
     s.version = options.version;
+    s.saved_version = options.version;
     s.migrate = std::move(options.migrate);
     s.debounce_ms = options.debounce_ms;
     s.saving_disabled = false;
@@ -188,6 +186,7 @@ Result Store::load(LoadOptions options) {
             root = std::move(migrated);
             changed = true;
         }
+        if (!migration_ok) s.saved_version = stored_version;
         if (!migration_ok || replaced_root) s.keep_copy(text, stored_version);
     } else if (stored_version > s.version) {
         log_at(log::Level::warning, "Config '{}' is version {}, newer than {}; unknown settings are kept", shown,
@@ -261,7 +260,7 @@ Result Store::save() {
             log_at(log::Level::error, "Failed to encode '{}': {}", name, e.what());
         }
     }
-    out["$version"] = s.version;
+    out["$version"] = s.saved_version;
     std::string bytes = out.dump(4, ' ', false, json::error_handler_t::replace);
     bytes += '\n';
 

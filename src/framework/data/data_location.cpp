@@ -1,7 +1,8 @@
 #include "framework/data/data_location.h"
 
 #include "framework/data/paths.h"
-#include "framework/files/replace_file.h"
+#include "framework/files/atomic_file.h"
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 #include <SDL3/SDL_error.h>
@@ -14,8 +15,6 @@
 #include <chrono>
 #include <fstream>
 
-#include <cerrno>
-
 namespace nimbrel::data {
 
 namespace stdfs = std::filesystem;
@@ -26,12 +25,8 @@ constexpr const char* kCategory = "nimbrel::data";
 constexpr const char* kDescriptorName = "data_location.json";
 using nimbrel::log::Level;
 
-std::string utf8(const stdfs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-stdfs::path from_utf8(std::string_view s) { return stdfs::path(std::u8string(s.begin(), s.end())); }
+using nimbrel::fs::from_utf8;
+using nimbrel::fs::utf8;
 
 stdfs::path sdl_folder(const char* text) {
     if (!text || !*text) return {};
@@ -95,32 +90,9 @@ Status probe_writable(const stdfs::path& folder) {
 }
 
 Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
-    std::error_code ec;
-    stdfs::create_directories(file.parent_path(), ec);
-    if (ec) return status(StatusCode::save_failed, file, ec);
-    stdfs::path temp = file;
-    temp += ".tmp-" + std::to_string(monotonic_ns());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << descriptor_json(d);
-        out.flush();
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            stdfs::remove(temp, ignored);
-            return status(StatusCode::save_failed, file, std::make_error_code(std::io_errc::stream));
-        }
-    }
-    std::string error;
-    errno = 0;
-    if (!fs::replace_file(temp, file, error)) {
-        std::error_code move_ec =
-            errno ? std::error_code(errno, std::system_category()) : std::make_error_code(std::errc::io_error);
-        std::error_code ignored;
-        stdfs::remove(temp, ignored);
-        return status(StatusCode::save_failed, file, move_ec);
-    }
-    return status(StatusCode::ok);
+    fs::AtomicFile out = fs::AtomicFile::create(file);
+    if (out.is_open() && out.write(descriptor_json(d)) && out.commit()) return status(StatusCode::ok);
+    return status(StatusCode::save_failed, file, out.error_code());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/data/migration.h"
 
 #include "framework/data/paths.h"
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 #include <algorithm>
@@ -20,10 +21,7 @@ namespace {
 constexpr const char* kCategory = "nimbrel::data";
 using nimbrel::log::Level;
 
-std::string utf8(const stdfs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+using nimbrel::fs::utf8;
 
 std::error_code rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};

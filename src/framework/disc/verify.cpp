@@ -1,5 +1,6 @@
 #include "framework/disc/verify.h"
 
+#include "framework/bytes/byte_order.h"
 #include "framework/fs/file.h"
 
 #include <SDL3/SDL_iostream.h>
@@ -45,7 +46,7 @@ int64_t holder_length(void* user) {
 
 void holder_close(void* user) { delete static_cast<StreamHolder*>(user); }
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+using nimbrel::bytes::load_be32;
 
 std::string library_message(const NodApi& api, const char* fallback) {
     const char* text = api.error_message ? api.error_message() : nullptr;
@@ -93,9 +94,9 @@ VerifyResult open_and_identify(const NodApi& api, std::unique_ptr<StreamHolder> 
     r.disc.title.assign(title, strnlen(title, 64));
     r.disc.disc_number = header[6];
     r.disc.version = header[7];
-    if (be32(header + 28) == kTessaryMagic)
+    if (load_be32(header + 28) == kTessaryMagic)
         r.disc.platform = Platform::tessary;
-    else if (be32(header + 24) == kLaterConsoleMagic)
+    else if (load_be32(header + 24) == kLaterConsoleMagic)
         r.disc.platform = Platform::later_console;
     if (r.disc.platform == Platform::none) {
         r.status = VerifyStatus::invalid_image;

@@ -1,6 +1,7 @@
 #include "framework/file_select/file_select.h"
 
-#include "framework/files/replace_file.h"
+#include "framework/files/atomic_file.h"
+#include "framework/files/utf8_path.h"
 #include "framework/fs/file.h"
 #include "framework/fs/folder.h"
 
@@ -32,10 +33,7 @@ bool same_file(const fs::Location& a, const fs::Location& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string utf8(const std::filesystem::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+using nimbrel::fs::utf8;
 
 } // namespace
 
@@ -74,18 +72,11 @@ Result export_file(const fs::Location& source, const fs::Location& destination, 
         if (staging.status != fs::Status::ok)
             return failed(staging.message.empty() ? "Unable to stage exported file" : staging.message);
 
-        std::filesystem::path staging_path = fs::location_path(staging.location);
+        // The staged copy is the atomic writer's temporary: removed unless it replaces the file.
+        fs::AtomicFile staged = fs::AtomicFile::adopt(dest_path, fs::location_path(staging.location));
         Result copied = copy_file(source, staging.location);
-        std::error_code ignored;
-        if (copied.status != Status::selected) {
-            std::filesystem::remove(staging_path, ignored);
-            return copied;
-        }
-        std::string error;
-        if (!fs::replace_file(staging_path, dest_path, error)) {
-            std::filesystem::remove(staging_path, ignored);
-            return failed(error);
-        }
+        if (copied.status != Status::selected) return copied;
+        if (!staged.commit()) return failed(staged.error());
         return selected(destination);
     } catch (const std::exception& e) {
         return failed(e.what());

@@ -1,4 +1,5 @@
 #include "framework/fs/folder.h"
+#include "framework/files/utf8_path.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_iostream.h>
@@ -12,13 +13,6 @@ namespace nimbrel::fs {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-std::string to_utf8(const stdfs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
-stdfs::path from_utf8(std::string_view s) { return stdfs::path(std::u8string(s.begin(), s.end())); }
 
 std::string sdl_error_or(const char* fallback) {
     const char* e = SDL_GetError();
@@ -47,7 +41,7 @@ LocationResult resolve_child(std::string_view folder, std::string_view child) {
         return r;
     }
     if (refuse_scheme(folder, r.status, r.message)) return r;
-    std::string joined = to_utf8(from_utf8(folder) / from_utf8(child));
+    std::string joined = utf8(from_utf8(folder) / from_utf8(child));
     Status st = path_status(joined);
     if (st != Status::ok) {
         r.status = st;
@@ -77,7 +71,7 @@ LocationResult create_child(std::string_view folder, std::string_view name) {
     }
     if (existing.status != Status::not_found) return existing;
 
-    std::string joined = to_utf8(from_utf8(folder) / from_utf8(name));
+    std::string joined = utf8(from_utf8(folder) / from_utf8(name));
     SDL_ClearError();
     SDL_IOStream* stream = SDL_IOFromFile(joined.c_str(), "wbx");
     if (stream) {
@@ -118,8 +112,8 @@ ListResult list_folder(std::string_view folder) {
         std::error_code status_ec;
         auto st = it->status(status_ec); // follows links
         FolderEntry e;
-        e.name = to_utf8(it->path().filename());
-        e.location = to_utf8(it->path());
+        e.name = utf8(it->path().filename());
+        e.location = utf8(it->path());
         e.is_directory = !status_ec && stdfs::is_directory(st);
         entries.push_back(std::move(e));
     }

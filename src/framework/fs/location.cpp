@@ -1,4 +1,5 @@
 #include "framework/fs/location.h"
+#include "framework/files/utf8_path.h"
 
 #include <system_error>
 
@@ -61,7 +62,7 @@ Status location_status(std::string_view l) {
 
 std::filesystem::path location_path(std::string_view l) {
     if (location_form(l) != LocationForm::path) return {};
-    return std::filesystem::path(std::u8string(l.begin(), l.end()));
+    return from_utf8(l);
 }
 
 std::string display_location(std::string_view l) {

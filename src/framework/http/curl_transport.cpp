@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kCategory = "nimbrel::http";
 using nimbrel::log::Level;
 
+#ifdef ORV_HTTP_TEST_TRUST
 struct CaSetting {
     std::mutex mutex;
     std::string pem_file;
@@ -36,6 +37,7 @@ std::string test_ca_file() {
     std::lock_guard lock(s.mutex);
     return s.pem_file;
 }
+#endif
 
 void global_init() {
     static std::once_flag once;
@@ -340,11 +342,13 @@ void run_transfer(Exchange& ex, CURLM* multi) {
 
 } // namespace
 
+#ifdef ORV_HTTP_TEST_TRUST
 void set_test_ca_file(const std::filesystem::path& pem_file) {
     auto& s = ca_setting();
     std::lock_guard lock(s.mutex);
     s.pem_file = pem_file.string();
 }
+#endif
 
 bool is_valid_utf8(std::string_view text) {
     size_t i = 0;
@@ -432,7 +436,9 @@ detail::TransportResult curl_perform(const detail::TransportRequest& request) {
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef ORV_HTTP_TEST_TRUST
     if (const std::string ca = test_ca_file(); !ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
+#endif
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, long(max_chunk_bytes));

@@ -22,9 +22,12 @@ namespace detail {
 inline constexpr int max_redirects = 20;
 inline constexpr std::chrono::milliseconds poll_interval{50};
 
-// Tests only: trust the certificates of this PEM file instead of the system's store
-// (verification stays on). An empty path restores the system's store.
+#ifdef ORV_HTTP_TEST_TRUST
+// Test and benchmark builds only (the build defines ORV_HTTP_TEST_TRUST when it builds them):
+// trust the certificates of this PEM file instead of the system's store (verification stays
+// on). An empty path restores the system's store.
 void set_test_ca_file(const std::filesystem::path& pem_file);
+#endif
 
 bool is_valid_utf8(std::string_view text);
 

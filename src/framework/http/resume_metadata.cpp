@@ -1,6 +1,7 @@
 #include "framework/http/resume_metadata.h"
 
-#include "framework/files/replace_file.h"
+#include "framework/files/atomic_file.h"
+#include "framework/files/utf8_path.h"
 #include "framework/fs/file.h"
 #include "framework/http/headers.h"
 
@@ -86,21 +87,19 @@ bool write_resume_metadata(const std::filesystem::path& metadata_path, std::stri
 
     std::filesystem::path temporary = metadata_path;
     temporary += ".tmp";
-    fs::OpenResult opened = fs::open_location(path_text(temporary), fs::OpenMode::write);
-    if (opened.status != fs::Status::ok) {
-        error = "Failed to create download resume metadata: " + opened.message;
+    fs::AtomicFile file = fs::AtomicFile::create_at(metadata_path, temporary);
+    if (!file.is_open()) {
+        error = "Failed to create download resume metadata: " + file.error();
         return false;
     }
-    if (!opened.file.write(text.data(), text.size()) || !opened.file.close()) {
-        error = "Failed to write download resume metadata: " + opened.file.error();
-        opened.file = fs::File();
-        discard_file(temporary);
+    if (!file.write(text)) {
+        error = "Failed to write download resume metadata: " + file.error();
         return false;
     }
-    std::string replace_error;
-    if (!fs::replace_file(temporary, metadata_path, replace_error)) {
-        error = "Failed to install download resume metadata: " + replace_error;
-        discard_file(temporary);
+    if (!file.commit()) {
+        error = (file.failed_stage() == fs::AtomicFile::Stage::replace ? "Failed to install download resume metadata: "
+                                                                       : "Failed to write download resume metadata: ") +
+                file.error();
         return false;
     }
     return true;
@@ -116,10 +115,7 @@ bool remove_resume_metadata(const std::filesystem::path& metadata_path, std::str
     return true;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string path_text(const std::filesystem::path& path) { return fs::utf8(path); }
 
 void discard_file(const std::filesystem::path& path) {
     std::error_code ec;

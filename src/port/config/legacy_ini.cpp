@@ -1,5 +1,6 @@
 #include "port/config/legacy_ini.h"
 
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 #include "port/config/settings.h"
 
@@ -33,10 +34,7 @@ bool set_bool(Var<bool>& var, int value) {
     return true;
 }
 
-std::string utf8(const std::filesystem::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
+using nimbrel::fs::utf8;
 
 } // namespace
 

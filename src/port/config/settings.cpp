@@ -42,7 +42,8 @@ std::unique_ptr<Settings>& instance() {
 BackendSettings::BackendSettings(nimbrel::config::Store& s)
     : discPath(s, "backend.discPath", "game.rvz"),
       discVerification(s, "backend.discVerification", DiscVerificationState::unknown),
-      skipPrelaunch(s, "backend.skipPrelaunch", false), checkForUpdates(s, "backend.checkForUpdates", true) {}
+      skipPrelaunch(s, "backend.skipPrelaunch", false), checkForUpdates(s, "backend.checkForUpdates", true),
+      updateFeed(s) {}
 
 VideoSettings::VideoSettings(nimbrel::config::Store& s)
     : renderer(s, "video.renderer", VANTOR_BACKEND_AUTO, normalized<VantorBackend>(&normalize_renderer)),

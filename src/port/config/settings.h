@@ -1,8 +1,9 @@
-// The port's settings: thirty typed variables in five groups, stored in "config.json".
+// The port's settings: thirty-two typed variables in five groups, stored in "config.json".
 #pragma once
 
 #include "framework/config/store.h"
 #include "framework/config/var.h"
+#include "framework/update/feed_settings.h"
 #include "port/config/setting_types.h"
 
 #include <filesystem>
@@ -20,6 +21,8 @@ struct BackendSettings {
     Var<DiscVerificationState> discVerification;
     Var<bool> skipPrelaunch;
     Var<bool> checkForUpdates;
+    // "backend.updateApiHost" and "backend.updateApiVersion" of the update check.
+    nimbrel::update::FeedSettings updateFeed;
 };
 
 struct VideoSettings {

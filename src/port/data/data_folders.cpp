@@ -1,5 +1,6 @@
 #include "port/data/data_folders.h"
 
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 #include <cstring>
@@ -15,15 +16,8 @@ namespace {
 
 constexpr const char* kCategory = "hmts::data";
 
-std::string utf8(const stdfs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
-
-stdfs::path from_utf8(const char* text) {
-    std::string_view v(text);
-    return stdfs::path(std::u8string(v.begin(), v.end()));
-}
+using nimbrel::fs::from_utf8;
+using nimbrel::fs::utf8;
 
 int copy_out(const stdfs::path& path, char* buffer, std::size_t size) {
     std::string text = utf8(path);

@@ -1,5 +1,6 @@
 #include "port/data/texture_pack.h"
 
+#include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 #include "port/data/data_folders.h"
 
@@ -19,10 +20,7 @@ std::vector<TextureReplacement>& replacements() {
     return list;
 }
 
-std::string utf8(const stdfs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
+using nimbrel::fs::utf8;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "console/gpu/viewport.h"
 #include "console/input/router.h"
 #include "port/input/game_input_services.h"
 
@@ -122,22 +123,15 @@ void GamePointer::map_position(float window_x, float window_y) {
         v.render_width <= 0 || v.render_height <= 0 || !(v.widescreen_factor > 0.0f)) {
         return;
     }
-    long h = std::lround(static_cast<double>(v.pixel_width) * v.render_height / v.render_width);
-    h = std::clamp<long>(h, 1, v.pixel_height);
-    long w = v.pixel_width;
-    if (h == v.pixel_height) {
-        w = std::lround(static_cast<double>(v.render_width) * h / v.render_height);
-        w = std::clamp<long>(w, 1, v.pixel_width);
-    }
-    const long x0 = (v.pixel_width - w) / 2;
-    const long y0 = (v.pixel_height - h) / 2;
+    const vantor::gpu::Viewport fit = vantor::gpu::fit_viewport(
+        static_cast<std::uint32_t>(v.pixel_width), static_cast<std::uint32_t>(v.pixel_height),
+        static_cast<std::uint32_t>(v.render_width), static_cast<std::uint32_t>(v.render_height));
     const float px = static_cast<float>(v.pixel_width) * window_x / static_cast<float>(v.window_width);
     const float py = static_cast<float>(v.pixel_height) * window_y / static_cast<float>(v.window_height);
     const float f = v.widescreen_factor;
-    x_ = ((px - static_cast<float>(x0)) * 640.0f / static_cast<float>(w) - (1.0f - f) * 320.0f) / (2.0f * f);
-    y_ = (py - static_cast<float>(y0)) * 480.0f / static_cast<float>(h) * 0.5f;
-    if (px >= static_cast<float>(x0) && px < static_cast<float>(x0 + w) && py >= static_cast<float>(y0) &&
-        py < static_cast<float>(y0 + h)) {
+    x_ = ((px - fit.x) * 640.0f / fit.width - (1.0f - f) * 320.0f) / (2.0f * f);
+    y_ = (py - fit.y) * 480.0f / fit.height * 0.5f;
+    if (px >= fit.x && px < fit.x + fit.width && py >= fit.y && py < fit.y + fit.height) {
         inside_ = true;
         return;
     }

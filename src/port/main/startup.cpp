@@ -1,6 +1,7 @@
 #include "port/main/startup.h"
 
 #include "framework/crash/crash.h"
+#include "framework/files/utf8_path.h"
 #include "framework/fs/location.h"
 #include "framework/log/entry.h"
 #include "framework/log/log.h"
@@ -30,10 +31,7 @@ namespace {
 namespace stdfs = std::filesystem;
 using nimbrel::log::Level;
 
-std::string utf8(const stdfs::path& p) {
-    auto u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
+using nimbrel::fs::utf8;
 
 // The data root, the working folder and the executable's folder, each joined with `name`.
 std::vector<stdfs::path> legacy_candidates(const stdfs::path& root, const char* name) {
@@ -41,10 +39,7 @@ std::vector<stdfs::path> legacy_candidates(const stdfs::path& root, const char* 
     std::error_code ec;
     stdfs::path cwd = stdfs::current_path(ec);
     if (!ec) out.push_back(cwd / name);
-    if (const char* base = SDL_GetBasePath()) {
-        std::string_view b(base);
-        out.push_back(stdfs::path(std::u8string(b.begin(), b.end())) / name);
-    }
+    if (const char* base = SDL_GetBasePath()) out.push_back(nimbrel::fs::from_utf8(base) / name);
     return out;
 }
 

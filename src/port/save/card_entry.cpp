@@ -15,7 +15,7 @@ extern "C" {
 uint16_t pc_save_checksum(const void* data, uint32_t length, uint16_t start) {
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i + 1 < length; i += 2) sum += static_cast<uint32_t>(p[i] << 8 | p[i + 1]);
+    for (uint32_t i = 0; i + 1 < length; i += 2) sum += pc_be16_load(p + i);
     return static_cast<uint16_t>(start - sum);
 }
 

@@ -1,4 +1,5 @@
 #include "static/szs/szs.h"
+#include "framework/bytes/byte_order.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ Kind kind_of(const void* data, size_t size) {
 uint32_t decoded_size_of(const void* data, size_t size) {
     if (data == nullptr || size < 8) return 0;
     const auto* p = static_cast<const uint8_t*>(data) + 4;
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    return nimbrel::bytes::load_be32(p);
 }
 
 Result decode(const void* src, size_t src_size, void* out, size_t out_size, uint32_t skip) {

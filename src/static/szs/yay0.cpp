@@ -1,24 +1,27 @@
 #include <memory>
 
+#include "framework/bytes/byte_order.h"
 #include "static/szs/szs.h"
 
 namespace szs {
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+using nimbrel::bytes::load_be16;
+using nimbrel::bytes::load_be32;
 
 } // namespace
 
 Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size, uint32_t skip) {
     if (src_size < kHeaderSize || kind_of(src, src_size) != Kind::yay0) return {Status::bad_header, 0};
     const auto* base = static_cast<const uint8_t*>(src);
-    size_t link = be32(base + 8);
-    size_t bytes = be32(base + 12);
+    size_t link = load_be32(base + 8);
+    size_t bytes = load_be32(base + 12);
     if (link < kHeaderSize || bytes < kHeaderSize || link > src_size || bytes > src_size)
         return {Status::bad_header, 0};
 
     auto output = std::make_unique<detail::Output>();
-    output->start(be32(base + 4), skip, out_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(out_size), false);
+    output->start(load_be32(base + 4), skip, out_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(out_size),
+                  false);
     output->set(static_cast<uint8_t*>(out), out_size);
     const auto result = [&](Status s) { return Result{s, output->delivered()}; };
 
@@ -28,7 +31,7 @@ Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size,
     while (!output->done()) {
         if (bits == 0) {
             if (src_size - mask_at < 4 || mask_at > src_size) return result(Status::source_overrun);
-            mask = be32(base + mask_at);
+            mask = load_be32(base + mask_at);
             mask_at += 4;
             bits = 32;
         }
@@ -37,7 +40,7 @@ Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size,
             output->put(base[bytes++]);
         } else {
             if (src_size - link < 2) return result(Status::source_overrun);
-            const uint32_t v = uint32_t{base[link]} << 8 | base[link + 1];
+            const uint32_t v = load_be16(base + link);
             link += 2;
             const uint32_t distance = (v & 0xFFF) + 1;
             uint32_t count = v >> 12;

@@ -13,8 +13,8 @@ using namespace vantor::card;
 TEST(CardFormat, FreshTablesCarryTheirGoldenChecksums) {
     CardDirectory dir;
     EXPECT_EQ(dir.counter(), 0);
-    EXPECT_EQ(get_be16(&dir.bytes[8188]), 0xF003);
-    EXPECT_EQ(get_be16(&dir.bytes[8190]), 0x0000); // 0xFFFF is stored as 0
+    EXPECT_EQ(load_be16(&dir.bytes[8188]), 0xF003);
+    EXPECT_EQ(load_be16(&dir.bytes[8190]), 0x0000); // 0xFFFF is stored as 0
     EXPECT_TRUE(dir.checksums_valid());
     EXPECT_EQ(dir.unused_count(), 127);
 
@@ -22,8 +22,8 @@ TEST(CardFormat, FreshTablesCarryTheirGoldenChecksums) {
     map.init(2048);
     EXPECT_EQ(map.free_count(), 2043);
     EXPECT_EQ(map.last_allocated(), 4);
-    EXPECT_EQ(get_be16(&map.bytes[0]), 0x07FF);
-    EXPECT_EQ(get_be16(&map.bytes[2]), 0xE803);
+    EXPECT_EQ(load_be16(&map.bytes[0]), 0x07FF);
+    EXPECT_EQ(load_be16(&map.bytes[2]), 0xE803);
     EXPECT_TRUE(map.checksums_valid());
 
     // A changed word breaks the pair; storing them again repairs it.
@@ -61,10 +61,10 @@ TEST(CardFormat, FormattedHeader) {
     CardHeader header = CardHeader::formatted(0, 128, 1, 0x0000'0001'2345'6789ull);
     EXPECT_EQ(header.size_mbit(), 128);
     EXPECT_EQ(header.encoding(), 1);
-    EXPECT_EQ(get_be32(&header.bytes[12]), 1u);
-    EXPECT_EQ(get_be32(&header.bytes[16]), 0x23456789u);
-    EXPECT_EQ(get_be32(&header.bytes[20]), 0xFFFFFF40u);
-    EXPECT_EQ(get_be16(&header.bytes[506]), 0xFFFF);
+    EXPECT_EQ(load_be32(&header.bytes[12]), 1u);
+    EXPECT_EQ(load_be32(&header.bytes[16]), 0x23456789u);
+    EXPECT_EQ(load_be32(&header.bytes[20]), 0xFFFFFF40u);
+    EXPECT_EQ(load_be16(&header.bytes[506]), 0xFFFF);
     EXPECT_EQ(header.bytes[38], 0xFF);
     EXPECT_EQ(header.bytes[512], 0xFF);
     EXPECT_TRUE(header.checksums_valid());

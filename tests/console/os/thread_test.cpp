@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -196,6 +197,34 @@ TEST(OsThread, CancelThenFreeNeverWritesTheFreedRecord) {
     delete record; // AddressSanitizer reports any later write from the native thread
     gate.open = true;
     ASSERT_TRUE(eventually([&] { return os_count_active_threads() == live - 1; }));
+}
+
+// A cancelled thread that runs on and then suspends itself must not touch its freed record.
+TEST(OsThread, CancelThenFreeThenSelfSuspendNeverTouchesTheRecord) {
+    struct Late {
+        std::atomic<bool> started{false};
+        std::atomic<bool> open{false};
+        std::atomic<bool> suspending{false};
+    };
+    static Late late; // outlives the parked native thread
+    auto entry = [](void*) -> void* {
+        late.started = true;
+        while (!late.open.load()) std::this_thread::yield();
+        late.suspending = true;
+        os_suspend_thread(os_get_current_thread()); // AddressSanitizer reports a read of the freed record
+        late.suspending = false;                    // never reached: the cancelled thread parks
+        return nullptr;
+    };
+    auto* record = new OSThreadObject{};
+    ASSERT_EQ(os_create_thread(record, entry, nullptr, nullptr, 0, 16, 1), 1);
+    os_resume_thread(record);
+    ASSERT_TRUE(eventually([&] { return late.started.load(); }));
+    os_cancel_thread(record);
+    delete record;
+    late.open = true;
+    ASSERT_TRUE(eventually([&] { return late.suspending.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(late.suspending.load());
 }
 
 TEST(OsThread, CancelWhileSuspendedThenFree) {

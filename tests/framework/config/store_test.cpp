@@ -195,6 +195,15 @@ TEST_F(StoreTest, ThrowingMigrationKeepsDocumentAsReadAndACopy) {
     vsync.set(false);
     ASSERT_TRUE(store.save().ok());
     EXPECT_EQ(get(dir / "config.json.v1.bad"), original);
+    // The saved file still says version 1, so the next load runs the migration again.
+    json saved = get_json(path);
+    EXPECT_EQ(saved["$version"], 1);
+    EXPECT_EQ(saved["video.vsync"], false);
+    std::int32_t retried_from = -1;
+    ASSERT_TRUE(load(2, [&](json&, std::int32_t from) { retried_from = from; }).ok());
+    EXPECT_EQ(retried_from, 1);
+    ASSERT_TRUE(store.save().ok());
+    EXPECT_EQ(get_json(path)["$version"], 2);
 }
 
 TEST_F(StoreTest, MigrationReplacingRootUsesDefaultsButKeepsACopy) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "console/os/thread.h"
 #include "framework/crash/crash.h"
 #include "framework/log/log.h"
 #include "framework/task/task_pool.h"
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
         std::atomic<bool> done{false};
         nimbrel::task::submit_task([&done](nimbrel::detail::TaskSignals*) { done = recurse(0) != 0; }, nullptr);
         while (!done.load()) {}
+    }
+    if (scenario == "console_thread_recursion") {
+        // A console OS thread overflows its stack: its own set-up gave it an alternate stack.
+        static OSThreadObject record;
+        os_create_thread(
+            &record, [](void*) -> void* { return reinterpret_cast<void*>(recurse(0)); }, nullptr, nullptr, 0, 16, 0);
+        os_resume_thread(&record);
+        os_join_thread(&record, nullptr);
     }
     std::fprintf(stderr, "no fault\n");
     return 0;

@@ -178,6 +178,8 @@ TEST(CrashReportProcess, FaultsAreReportedToStandardErrorAndLogFile) {
         {"illegal", SIGILL, "Reason:      EXCEPTION_ILLEGAL_INSTRUCTION (0xc000001d)", "Fault addr:  0x0\n"},
         {"recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)", "Fault addr:  0x0\n"},
         {"worker_recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)", "Fault addr:  0x0\n"},
+        {"console_thread_recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)",
+         "Fault addr:  0x0\n"},
         {"badsp", SIGSEGV, "Reason:      EXCEPTION_ACCESS_VIOLATION (0xc0000005)", "Fault addr:  0x10\n"},
     };
     for (const ChildCase& c : cases) {

@@ -51,13 +51,17 @@ TEST_F(SettingsTest, FreshCatalogue) {
     EXPECT_EQ(s.gameplay.travelMoveOutChance.get(), hmts::TravelMoveOutChance::standard);
     EXPECT_EQ(s.backend.discPath.get(), "game.rvz");
     EXPECT_TRUE(s.input.touchLayout.get().controls.empty());
+    EXPECT_EQ(s.backend.updateFeed.api_host.name(), "backend.updateApiHost");
+    EXPECT_EQ(s.backend.updateFeed.api_host.get(), "api.github.com");
+    EXPECT_EQ(s.backend.updateFeed.api_version.name(), "backend.updateApiVersion");
+    EXPECT_EQ(s.backend.updateFeed.api_version.get(), "2026-03-10");
     int count = 0;
     s.for_each([&](nimbrel::config::VarBase& v) {
         ++count;
         EXPECT_FALSE(v.is_set()) << v.name();
         EXPECT_TRUE(v.persist()) << v.name();
     });
-    EXPECT_EQ(count, 30);
+    EXPECT_EQ(count, 32);
 }
 
 TEST_F(SettingsTest, LimitsAndNormalisation) {
@@ -217,6 +221,17 @@ TEST_F(SettingsTest, FileRoundTrip) {
              EXPECT_FALSE(f.contains("gameplay.reduceTravelMoveOut"));
              EXPECT_EQ(f["gameplay.travelMoveOutChance"], "10");
              EXPECT_EQ(f["video.renderer"], 2.5); // refused values stay raw
+         }},
+        {"update feed", R"({"$version": 2, "backend.updateApiHost": "mirror.example.org:8443"})", ResultCode::ok,
+         [](const auto& s) {
+             nimbrel::update::Options options;
+             s.backend.updateFeed.apply(options);
+             EXPECT_EQ(options.api_host, "mirror.example.org:8443");
+             EXPECT_EQ(options.api_version, "2026-03-10");
+         },
+         [](const json& f) {
+             EXPECT_EQ(f["backend.updateApiHost"], "mirror.example.org:8443");
+             EXPECT_FALSE(f.contains("backend.updateApiVersion"));
          }},
         {"version 2 numeric theme read directly", R"({"$version": 2, "video.theme": 2})", ResultCode::ok,
          [](const auto& s) { EXPECT_EQ(s.video.theme.get(), hmts::InterfaceTheme::night); }, nullptr},

@@ -104,6 +104,19 @@ TEST_F(GameLayersTest, PointerMapsThePictureOf1280x720) {
     EXPECT_EQ(s.recent, 1u);
     mouse(Motion, 100, 360); // over the bar
     EXPECT_EQ(update().inside, 0u);
+    // A tall window of twice as many pixels as points: the picture is 640 by 480 pixels with
+    // bars of 240 pixels above and below.
+    services.size = {320, 480, 640, 960};
+    pc_game_pointer_update_viewport();
+    mouse(Motion, 160, 240);
+    EXPECT_NEAR(update().x, 160.0f, 1e-3);
+    EXPECT_NEAR(pointer().game_state()->y, 120.0f, 1e-3);
+    EXPECT_EQ(pointer().game_state()->inside, 1u);
+    mouse(Motion, 0, 120);
+    EXPECT_NEAR(update().y, 0.0f, 1e-3);
+    EXPECT_EQ(pointer().game_state()->inside, 1u);
+    mouse(Motion, 160, 100); // over the upper bar
+    EXPECT_EQ(update().inside, 0u);
     // A zero-sized viewport maps nowhere.
     services.size = {};
     pc_game_pointer_update_viewport();

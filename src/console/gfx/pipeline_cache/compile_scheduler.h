@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "framework/crash/crash.h"
+
 namespace vantor::gfx::pipeline_cache {
 
 enum class RequestPriority : uint8_t { Precompile = 0, Normal = 1, Blocking = 2 };
@@ -49,7 +51,10 @@ public:
         threaded_ = threaded;
         if (threaded) {
             try {
-                thread_ = std::thread([this] { compile_loop(); });
+                thread_ = std::thread([this] {
+                    nimbrel::crash::prepare_thread();
+                    compile_loop();
+                });
             } catch (const std::system_error&) {
                 threaded_ = false;
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),

@@ -7,6 +7,7 @@
 #include "console/gfx/pipeline_cache/seed.h"
 #include "console/gpu/cache/transaction.h"
 #include "console/log/log.h"
+#include "framework/crash/crash.h"
 
 #include <sqlite3.h>
 
@@ -299,6 +300,7 @@ bool store_row(const CacheRow& row) {
 namespace {
 
 void writer_thread_main() {
+    nimbrel::crash::prepare_thread();
     auto& w = writer();
     auto& d = database();
     for (;;) {

@@ -11,6 +11,7 @@
 #include "console/os/retrace.h"
 #include "console/os/system_calls.h"
 #include "console/os/thread.h"
+#include "framework/bytes/byte_order.h"
 #include "static/Qsystem/QKernel/QKRDecomp.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/disc_port.h"
@@ -23,7 +24,7 @@ bool QKRDiscAramLoader::error_retry = true;
 namespace {
 
 uint32_t round32(uint32_t v) { return v > 0xFFFFFFE0u ? 0xFFFFFFE0u : (v + 31) & ~31u; }
-uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+using nimbrel::bytes::load_be32;
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // The block list and each transfer are guarded by one recursive OS mutex each.
@@ -244,7 +245,7 @@ uint8_t* QKRAram::aram_to_main(uint32_t address, uint8_t* buffer, uint32_t lengt
         QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, addr(head), 32);
         const int32_t kind = QKRDecomp::check_compression(head);
         if (kind != 0) {
-            uint32_t expanded = be32(head + 4);
+            uint32_t expanded = load_be32(head + 4);
             if (maximum != 0 && maximum < expanded) expanded = maximum;
             const uint32_t input = length != 0 ? length : ar_get_size() - std::min(address, ar_get_size());
             if (kind == 2) {
@@ -298,7 +299,7 @@ QKRAramBlock* QKRAram::main_to_aram(const uint8_t* buffer, uint32_t address, uin
         const uint32_t held = QKRHeap::block_size_of(buffer, nullptr);
         const uint32_t source_size = held != 0xFFFFFFFFu ? held : length;
         if (source_size < szs::kHeaderSize) return nullptr;
-        uint32_t expanded = be32(buffer + 4);
+        uint32_t expanded = load_be32(buffer + 4);
         if (maximum != 0 && maximum < expanded) expanded = maximum;
         if (length != 0 && length < expanded) expanded = length;
         if (address == 0) {
@@ -413,7 +414,7 @@ QKRAramBlock* run(QKRDvdFile* file, uint32_t address, QKRAramBlock* block, int32
         alignas(32) uint8_t head[32] = {};
         if (!read_head(file, head)) return nullptr;
         kind = file_length >= szs::kHeaderSize ? QKRDecomp::check_compression(head) : 0;
-        expanded = be32(head + 4);
+        expanded = load_be32(head + 4);
         if (length != 0 && length < expanded) expanded = length;
     }
     const uint32_t transfer = round32(length != 0 && length < file_length ? length : file_length);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/os/system_calls.h"
+#include "framework/bytes/byte_order.h"
 #include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/disc_port.h"
@@ -15,8 +16,8 @@ uint32_t QKRFileLoader::current_dir = 0;
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+using nimbrel::bytes::load_be16;
+using nimbrel::bytes::load_be32;
 uint64_t round32(uint64_t v) { return (v + 31) & ~uint64_t{31}; }
 constexpr uint32_t kAnyType = 0x3F3F3F3F; // "????"
 
@@ -34,13 +35,13 @@ QKRNameKey::QKRNameKey(const char* name) : length(0), hash(0) {
 bool QKRArcHeader::parse(const void* bytes, uint32_t available) {
     if (bytes == nullptr || available < 32) return false;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    magic = be32(p);
-    file_size = be32(p + 4);
-    header_size = be32(p + 8);
-    metadata_size = be32(p + 12);
-    data_size = be32(p + 16);
-    memory_size = be32(p + 20);
-    aram_size = be32(p + 24);
+    magic = load_be32(p);
+    file_size = load_be32(p + 4);
+    header_size = load_be32(p + 8);
+    metadata_size = load_be32(p + 12);
+    data_size = load_be32(p + 16);
+    memory_size = load_be32(p + 20);
+    aram_size = load_be32(p + 24);
     return magic == kRarcMagic && header_size > 31 && file_size >= header_size &&
            file_size - header_size >= metadata_size && file_size - header_size - metadata_size >= data_size;
 }
@@ -184,9 +185,9 @@ void QKRArchive::unmount_cleanup() {
 bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint32_t data_size, const uint8_t* partition,
                                   uint32_t partition_length, uint8_t** partition_out, int32_t alignment) {
     if (info == nullptr || available < 32 || (partition_length != 0 && partition == nullptr)) return false;
-    const uint32_t node_count = be32(info), node_offset = be32(info + 4);
-    const uint32_t entry_count = be32(info + 8), entry_offset = be32(info + 12);
-    const uint32_t string_size = be32(info + 16), string_offset = be32(info + 20);
+    const uint32_t node_count = load_be32(info), node_offset = load_be32(info + 4);
+    const uint32_t entry_count = load_be32(info + 8), entry_offset = load_be32(info + 12);
+    const uint32_t string_size = load_be32(info + 16), string_offset = load_be32(info + 20);
     if (uint64_t{node_offset} + uint64_t{node_count} * 16 > available ||
         uint64_t{entry_offset} + uint64_t{entry_count} * 20 > available ||
         uint64_t{string_offset} + string_size > available)
@@ -219,7 +220,7 @@ bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint3
     for (uint32_t i = 0; i < node_count; ++i) {
         const uint8_t* n = info + node_offset + 16 * i;
         QKRArcNode& node = nodes[i];
-        node = {be32(n), be32(n + 4), be16(n + 8), be16(n + 10), be32(n + 12)};
+        node = {load_be32(n), load_be32(n + 4), load_be16(n + 8), load_be16(n + 10), load_be32(n + 12)};
         if (!name_ok(node.name_offset) || node.first > entry_count || node.count > entry_count - node.first) {
             OSReport("[PC] Invalid RARC node %u: name=%u first=%u count=%u strings=%u files=%u\n", i, node.name_offset,
                      node.first, node.count, string_size, entry_count);
@@ -230,7 +231,7 @@ bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint3
     for (uint32_t i = 0; i < entry_count; ++i) {
         const uint8_t* e = info + entry_offset + 20 * i;
         QKRArcEntry& entry = entries[i];
-        entry = {be16(e), be16(e + 2), be32(e + 4), be32(e + 8), be32(e + 12), nullptr};
+        entry = {load_be16(e), load_be16(e + 2), load_be32(e + 4), load_be32(e + 8), load_be32(e + 12), nullptr};
         bool ok = name_ok(entry.name_offset());
         if (ok && entry.is_directory()) {
             ok = entry.data < node_count ||
@@ -250,8 +251,9 @@ bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint3
         if (partition_out != nullptr) *partition_out = block + partition_at;
     }
     auto* out_info = reinterpret_cast<QKRArcInfo*>(block);
-    *out_info = {node_count,  static_cast<uint32_t>(nodes_at),   entry_count,     static_cast<uint32_t>(entries_at),
-                 string_size, static_cast<uint32_t>(strings_at), be16(info + 24), static_cast<uint8_t>(info[26] != 0)};
+    *out_info = {
+        node_count,  static_cast<uint32_t>(nodes_at),   entry_count,          static_cast<uint32_t>(entries_at),
+        string_size, static_cast<uint32_t>(strings_at), load_be16(info + 24), static_cast<uint8_t>(info[26] != 0)};
     metadata_ = block;
     info_ = out_info;
     nodes_ = nodes;

@@ -4,8 +4,9 @@
 #include <new>
 
 #include "console/os/system_calls.h"
-#include "static/Qsystem/QKernel/QKRArchive.h"
+#include "framework/bytes/byte_order.h"
 #include "static/Qsystem/QKernel/QKRAram.h"
+#include "static/Qsystem/QKernel/QKRArchive.h"
 #include "static/Qsystem/QKernel/QKRDecomp.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/QKRDvdRipper.h"
@@ -14,7 +15,7 @@
 namespace {
 
 uint32_t round32(uint32_t v) { return v > 0xFFFFFFE0u ? 0xFFFFFFE0u : (v + 31) & ~31u; }
-uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+using nimbrel::bytes::load_be32;
 int32_t toward(int32_t direction, int32_t alignment) { return direction == 1 ? alignment : -alignment; }
 
 [[noreturn]] void bad_sequence() { OSPanic(__FILE__, __LINE__, ":::??? bad sequence\n"); }
@@ -241,7 +242,7 @@ void* QKRAramArchive::fetch_new(QKRHeap* heap, uint32_t address, uint32_t size, 
     alignas(32) uint8_t head[32];
     QKRAram::aram_to_main(address, head, 32, 0, 0, heap, nullptr);
     if (QKRDecomp::check_compression(head) == 0) return nullptr; // flagged compressed but is not
-    const uint32_t decoded = be32(head + 4);
+    const uint32_t decoded = load_be32(head + 4);
     auto* buffer = static_cast<uint8_t*>(qkr_heap_new(round32(decoded), 32, heap));
     if (buffer == nullptr) return nullptr;
     uint32_t got = 0;
@@ -350,7 +351,7 @@ void* QKRDvdArchive::fetch_new(QKRDvdFile* file, uint32_t offset, uint32_t size,
     if (kind != 1 && kind != 2) bad_sequence();
     alignas(32) uint8_t head[32] = {};
     if (QKRDvdRipper::load_to_main(file, head, 2, 32, heap, 1, offset, nullptr) == nullptr) return nullptr;
-    const uint32_t decoded = be32(head + 4);
+    const uint32_t decoded = load_be32(head + 4);
     void* data = QKRDvdRipper::load_to_main(file, nullptr, 1, decoded, heap, 1, offset, nullptr);
     if (data != nullptr && out_size != nullptr) *out_size = decoded;
     return data;
@@ -371,7 +372,7 @@ uint32_t QKRDvdArchive::fetch_into(QKRDvdFile* file, uint32_t offset, uint32_t s
     if (kind != 1 && kind != 2) bad_sequence();
     alignas(32) uint8_t head[32] = {};
     if (QKRDvdRipper::load_to_main(file, head, 2, 32, heap, 1, offset, nullptr) == nullptr) return 0;
-    const uint32_t decoded = be32(head + 4);
+    const uint32_t decoded = load_be32(head + 4);
     count = std::min(count, round32(decoded));
     const uint32_t wanted = std::min(count, decoded);
     if (wanted == 0) return 0;

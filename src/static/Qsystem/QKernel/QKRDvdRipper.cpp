@@ -4,6 +4,7 @@
 
 #include "console/os/retrace.h"
 #include "console/os/system_calls.h"
+#include "framework/bytes/byte_order.h"
 #include "static/Qsystem/QKernel/QKRDecomp.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/QKRHeap.h"
@@ -14,7 +15,7 @@ bool QKRDvdRipper::error_retry = true;
 namespace {
 
 uint32_t round32(uint32_t v) { return (v + 31) & ~31u; }
-uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+using nimbrel::bytes::load_be32;
 
 // A read retried after a retrace while the error-retry flag is set, a bounded number of times.
 bool read_retrying(QKRDvdFile* file, void* buffer, uint32_t length, uint32_t offset) {
@@ -55,7 +56,7 @@ void* QKRDvdRipper::load_to_main(QKRDvdFile* file, void* destination, int32_t ex
     if (expand == kExpand) {
         if (!read_retrying(file, head, 32, 0)) return nullptr;
         kind = file_size >= szs::kHeaderSize ? QKRDecomp::check_compression(head) : 0;
-        if (kind != 0) expanded = be32(head + 4);
+        if (kind != 0) expanded = load_be32(head + 4);
     }
     if (compression != nullptr) *compression = kind;
 
@@ -94,7 +95,7 @@ void* QKRDvdRipper::load_to_main(QKRDvdFile* file, void* destination, int32_t ex
         if (inner == 1) OSPanic(__FILE__, __LINE__, "Sorry, not prepared for SZP resource\n");
         if (inner == 2) {
             // The decoded entry may be larger than the rest of the file: size the buffer for it.
-            uint32_t decoded = be32(at + 4);
+            uint32_t decoded = load_be32(at + 4);
             if (size_limit != 0 && decoded > size_limit) decoded = size_limit;
             const bool allocated = destination == nullptr;
             if (allocated) destination = qkr_heap_new(decoded, alignment, heap);

@@ -1,0 +1,13 @@
+# Fails when any of OBJECTS defines a symbol whose demangled name contains SYMBOL.
+find_program(NM nm REQUIRED)
+foreach(object ${OBJECTS})
+  execute_process(COMMAND ${NM} -C --defined-only ${object} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${object}")
+  endif()
+  string(FIND "${symbols}" "${SYMBOL}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${object} defines ${SYMBOL}")
+  endif()
+endforeach()
+message(STATUS "no ${SYMBOL} in ${OBJECTS}")
