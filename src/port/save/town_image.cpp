@@ -175,6 +175,20 @@ int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& 
     return kResultOk;
 }
 
+int32_t check_assembled_body(const uint8_t* body) {
+    if (body == nullptr) return kResultInvalid;
+    const uint8_t* slot = body + kMainSlotOffset;
+    if (!slot_passes(slot)) return kResultInvalid;
+    uint32_t offsets[3];
+    if (!find_aux_order(body, pc_be16_load(slot + kSaveLandInfoId), true, offsets, nullptr)) return kResultInvalid;
+    if (pc_bswap_verify(slot, kSaveSize) != 0 ||
+        pc_bswap_verify_keep_mail(body + offsets[kKeepMail], kKeepMailSize) != 0 ||
+        pc_bswap_verify_keep_original(body + offsets[kKeepOriginal], kKeepOriginalSize) != 0 ||
+        pc_bswap_verify_keep_diary(body + offsets[kKeepDiary], kKeepDiarySize) != 0)
+        return kResultInvalid;
+    return kResultOk;
+}
+
 } // namespace hmts::save
 
 using namespace hmts::save;

@@ -52,4 +52,9 @@ struct LoadInfo {
 
 int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info);
 
+// Runs the loader's slot, block and byte-order checks over an assembled body, without
+// reports: kResultOk when the image would load (an all-zero letter or design block is
+// accepted, as recovery's last resort does), else kResultInvalid.
+int32_t check_assembled_body(const uint8_t* body);
+
 } // namespace hmts::save
