@@ -141,7 +141,7 @@ DescriptorText parse_descriptor_text(std::string_view text) {
     int version = 0;
     std::string mode_text;
     try {
-        j = nimbrel::fs::parse_json_bounded(text, false);
+        j = nimbrel::fs::parse_first_json_value_bounded(text);
         if (j.is_object()) {
             if (auto v = j.find("version"); v != j.end()) version = v->get<int>();
             if (auto m = j.find("mode"); m != j.end()) mode_text = m->get<std::string>();

@@ -1,5 +1,7 @@
 #include "framework/files/json_bounds.h"
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 namespace nimbrel::fs {
@@ -33,13 +35,50 @@ void write(std::string& out, const json& value, int indent, int level, int prett
     out += value.is_object() ? '}' : ']';
 }
 
+// The deepest nesting of brackets outside strings.
+int bracket_depth(std::string_view text) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+std::string too_deep(int max_depth) {
+    return "objects and arrays nest deeper than " + std::to_string(max_depth) + " levels";
+}
+
 } // namespace
+
+json parse_first_json_value_bounded(std::string_view text, int max_depth) {
+    if (bracket_depth(text) > max_depth) throw JsonTooDeep(too_deep(max_depth));
+    std::istringstream in{std::string(text)};
+    json value;
+    in >> value;
+    return value;
+}
 
 json parse_json_bounded(std::string_view text, bool ignore_comments, int max_depth) {
     const json::parser_callback_t bound = [max_depth](int depth, json::parse_event_t event, json&) {
         if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
             depth >= max_depth)
-            throw JsonTooDeep("objects and arrays nest deeper than " + std::to_string(max_depth) + " levels");
+            throw JsonTooDeep(too_deep(max_depth));
         return true;
     };
     return json::parse(text.begin(), text.end(), bound, /*allow_exceptions=*/true, ignore_comments);

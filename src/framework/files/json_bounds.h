@@ -24,6 +24,10 @@ public:
 // parse error, or JsonTooDeep.
 nlohmann::json parse_json_bounded(std::string_view text, bool ignore_comments, int max_depth = kJsonMaxDepth);
 
+// The first json value of the text, as stream extraction reads it (text after the value is
+// ignored, comments are errors), with the nesting bound over the whole text.
+nlohmann::json parse_first_json_value_bounded(std::string_view text, int max_depth = kJsonMaxDepth);
+
 // The text of `value` indented by `indent` spaces per level, as dump(indent) writes it, except
 // that objects and arrays nested deeper than `pretty_levels` are written on one line; invalid
 // UTF-8 is replaced.
