@@ -1,5 +1,5 @@
 // Feeds "input.json" files to the pad layer's load (and saves what it installed), in a
-// scratch folder. Samples: the full file and the broken ones of the tests.
+// scratch folder. Samples: the full file of the tests and a broken one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,28 +7,13 @@
 #include "console/pad/input_file.h"
 #include "console/pad/pad_actions.h"
 #include "console/pad/store.h"
+#include "input_file_samples.h"
 #include "support/fuzz_input.h"
 
 namespace {
 
 const std::vector<std::string> kSamples = {
-    R"({
-  "$version": 1,
-  "controllers": [
-    {
-      "bindings": {"vantor.pad.a": {"button": "east", "type": "gamepad_button"}, "vantor.pad.b": null},
-      "identity": {"guid": "03000000aaaa0000bbbb000000000000", "name": "Pad", "pid": "BBBB", "serial": "ab:cd", "vid": "AAAA"},
-      "settings": {"rumbleIntensityLow": 0.25, "wpadExtension": "classic"}
-    },
-    {"identity": {"guid": "03000000cccc0000dddd000000000000", "name": "Other", "pid": "DDDD", "vid": "CCCC", "port": 2}}
-  ],
-  "device": {"rumbleIntensityHigh": 0.25, "rumbleIntensityLow": 1.0},
-  "keyboard": [
-    {"bindings": {"vantor.pad.a": [{"key": "a", "type": "key"}, {"button": "left", "type": "mouse_button"}]}},
-    {}, {}, {}
-  ],
-  "ports": [{"state": "controller", "guid": "03000000aaaa0000bbbb000000000000", "name": "Pad"}, {"state": "none"}]
-})",
+    vantor::pad::kFullFile,
     R"({"$version": 1, "keyboard": [{"settings": {"leftStickDeadZone": 1.0}}], "ports": [{"state": "maybe"}]})",
 };
 

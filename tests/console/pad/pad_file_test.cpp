@@ -13,6 +13,7 @@
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
 #include "fixtures/legacy_pad_files.h"
+#include "input_file_samples.h"
 #include "support/as_nobody.h"
 #include "support/layer_log.h"
 #include "support/test_paths.h"
@@ -43,27 +44,6 @@ protected:
     TempDir dir{"pad_file"};
     fs::path file() const { return dir / "input.json"; }
 };
-
-constexpr const char* kFullFile = R"({
-  "$version": 1,
-  "controllers": [
-    {
-      "bindings": {"vantor.pad.a": {"button": "east", "type": "gamepad_button"}, "vantor.pad.b": null},
-      "identity": {"guid": "03000000aaaa0000bbbb000000000000", "name": "Pad", "pid": "BBBB", "serial": "ab:cd", "vid": "AAAA"},
-      "settings": {"rumbleIntensityLow": 0.25, "wpadExtension": "classic"}
-    },
-    {"identity": {"guid": "03000000cccc0000dddd000000000000", "name": "Other", "pid": "DDDD", "vid": "CCCC", "port": 2}}
-  ],
-  "device": {"rumbleIntensityHigh": 0.25, "rumbleIntensityLow": 1.0},
-  "keyboard": [
-    {"bindings": {"vantor.pad.a": [{"key": "a", "type": "key"}, {"button": "left", "type": "mouse_button"}]}},
-    {}, {}, {}
-  ],
-  "ports": [
-    {"state": "controller", "guid": "03000000aaaa0000bbbb000000000000", "vid": "AAAA", "pid": "BBBB", "serial": "abcd", "name": "Pad"},
-    {"state": "auto"}, {"state": "none"}, {"state": "none"}
-  ]
-})";
 
 TEST_F(PadFileTest, RoundTripKeepsTheDocument) {
     write(file(), kFullFile);

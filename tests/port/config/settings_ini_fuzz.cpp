@@ -6,7 +6,7 @@
 
 #include "port/config/legacy_ini.h"
 #include "port/config/settings.h"
-#include "port/core/services.h"
+#include "settings_fuzz_setup.h"
 #include "support/fuzz_input.h"
 
 namespace {
@@ -20,11 +20,7 @@ const std::vector<std::string> kSamples = {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
-        hmts::install_services(hmts::standin_services());
-        return true;
-    }();
-    (void)installed;
+    orv::fuzz::install_settings_services_once();
     const auto& dir = orv::fuzz::fresh_scratch();
     const std::string text = orv::fuzz::patched_sample(kSamples, data, size);
     orv::fuzz::write_file(dir / "settings.ini", text);
