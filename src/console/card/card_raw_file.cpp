@@ -24,25 +24,77 @@ size_t name_length(const char* field) { return strnlen(field, kNameLength); }
 
 void report_null_handle() { std::fputs("Attempted to access null file\n", stderr); }
 
-// A change of the image: a copy of the file that replaces it on commit, or a copy of the
-// memory image that replaces the buffer on commit. Dropped uncommitted, it changes nothing.
+// Writes to a memory image collected as patches (the image itself stays as it is until they
+// are applied), over a stream of the image's size.
+struct MemoryPatches {
+    uint64_t size = 0;
+    int64_t position = 0;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> patches;
+
+    static Sint64 stream_size(void* user) { return static_cast<Sint64>(static_cast<MemoryPatches*>(user)->size); }
+    static Sint64 seek(void* user, Sint64 offset, SDL_IOWhence whence) {
+        auto* p = static_cast<MemoryPatches*>(user);
+        const Sint64 base = whence == SDL_IO_SEEK_SET   ? 0
+                            : whence == SDL_IO_SEEK_CUR ? p->position
+                                                        : static_cast<Sint64>(p->size);
+        if (offset < -base || base + offset > static_cast<Sint64>(p->size)) return -1;
+        p->position = base + offset;
+        return p->position;
+    }
+    static size_t read(void*, void*, size_t, SDL_IOStatus* status) {
+        *status = SDL_IO_STATUS_WRITEONLY;
+        return 0;
+    }
+    static size_t write(void* user, const void* data, size_t count, SDL_IOStatus* status) {
+        auto* p = static_cast<MemoryPatches*>(user);
+        if (count > p->size - static_cast<uint64_t>(p->position)) {
+            *status = SDL_IO_STATUS_ERROR;
+            return 0;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        p->patches.emplace_back(static_cast<uint64_t>(p->position), std::vector<uint8_t>(bytes, bytes + count));
+        p->position += static_cast<Sint64>(count);
+        return count;
+    }
+    static bool flush(void*, SDL_IOStatus*) { return true; }
+    static bool close(void* user) {
+        delete static_cast<MemoryPatches*>(user);
+        return true;
+    }
+};
+
+// A change of the image: a copy of the file that replaces it on commit, or patches of the
+// memory image applied on commit. Dropped uncommitted, it changes nothing.
 class CardRawFile::ImageWriter {
 public:
     ImageWriter() = default;
     explicit ImageWriter(fs::AtomicFileWriter file) : file_(std::move(file)) {}
-    ImageWriter(std::shared_ptr<std::vector<uint8_t>> target, std::vector<uint8_t> copy)
-        : target_(std::move(target)), copy_(std::make_unique<std::vector<uint8_t>>(std::move(copy))) {
-        memory_stream_ = SDL_IOFromMem(copy_->data(), copy_->size());
+    // Over `target`; with `fresh`, the image is replaced by `size` zero bytes and the patches.
+    ImageWriter(std::shared_ptr<std::vector<uint8_t>> target, bool fresh, uint64_t size)
+        : target_(std::move(target)), fresh_(fresh) {
+        SDL_IOStreamInterface calls;
+        SDL_INIT_INTERFACE(&calls);
+        calls.size = &MemoryPatches::stream_size;
+        calls.seek = &MemoryPatches::seek;
+        calls.read = &MemoryPatches::read;
+        calls.write = &MemoryPatches::write;
+        calls.flush = &MemoryPatches::flush;
+        calls.close = &MemoryPatches::close;
+        patches_ = new MemoryPatches{fresh ? size : target_->size(), 0, {}};
+        memory_stream_ = SDL_OpenIO(&calls, patches_);
+        if (memory_stream_ == nullptr) delete patches_;
     }
     ImageWriter(ImageWriter&& other) noexcept
-        : file_(std::move(other.file_)), target_(std::move(other.target_)), copy_(std::move(other.copy_)),
+        : file_(std::move(other.file_)), target_(std::move(other.target_)), fresh_(other.fresh_),
+          patches_(std::exchange(other.patches_, nullptr)),
           memory_stream_(std::exchange(other.memory_stream_, nullptr)) {}
     ImageWriter& operator=(ImageWriter&& other) noexcept {
         if (this != &other) {
             close_memory();
             file_ = std::move(other.file_);
             target_ = std::move(other.target_);
-            copy_ = std::move(other.copy_);
+            fresh_ = other.fresh_;
+            patches_ = std::exchange(other.patches_, nullptr);
             memory_stream_ = std::exchange(other.memory_stream_, nullptr);
         }
         return *this;
@@ -53,27 +105,28 @@ public:
     SDL_IOStream* stream() const { return memory_stream_ != nullptr ? memory_stream_ : file_.stream(); }
     bool commit() {
         if (memory_stream_ == nullptr) return file_.commit();
+        if (fresh_) target_->assign(patches_->size, 0);
+        for (const auto& [offset, bytes] : patches_->patches)
+            std::memcpy(target_->data() + offset, bytes.data(), bytes.size());
         close_memory();
-        *target_ = std::move(*copy_);
         return true;
     }
 
 private:
     void close_memory() {
-        if (memory_stream_ != nullptr) SDL_CloseIO(memory_stream_);
+        if (memory_stream_ != nullptr) SDL_CloseIO(memory_stream_); // frees the patches
         memory_stream_ = nullptr;
+        patches_ = nullptr;
     }
     fs::AtomicFileWriter file_;
     std::shared_ptr<std::vector<uint8_t>> target_;
-    std::unique_ptr<std::vector<uint8_t>> copy_;
+    bool fresh_ = false;
+    MemoryPatches* patches_ = nullptr;
     SDL_IOStream* memory_stream_ = nullptr;
 };
 
 CardRawFile::ImageWriter CardRawFile::open_writer(bool copy_existing, uint64_t size) const {
-    if (memory_image_ != nullptr) {
-        std::vector<uint8_t> copy = copy_existing ? *memory_image_ : std::vector<uint8_t>(size, 0);
-        return ImageWriter(memory_image_, std::move(copy));
-    }
+    if (memory_image_ != nullptr) return ImageWriter(memory_image_, !copy_existing, size);
     if (image_path_.empty()) return {};
     return ImageWriter(
         fs::AtomicFileWriter::open(image_path_, copy_existing ? fs::CopyMode::Required : fs::CopyMode::None));

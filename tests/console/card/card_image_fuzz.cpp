@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     card.init((mode & 4) ? nullptr : "QHWE", "01");
     if (!card.load_image_bytes(std::move(image))) return 0;
     card.check();
-    std::vector<uint8_t> buffer(70 * fx::kCardBlock);
+    static std::vector<uint8_t> buffer(70 * fx::kCardBlock);
     for (FileHandle h = card.first_file(); h.index != -1; h = card.next_file(h)) {
         CardStatusRecord status;
         card.get_status_index(h.index, status);
