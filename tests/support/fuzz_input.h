@@ -1,5 +1,5 @@
-// Helpers of the fuzz targets whose parsers read files: a scratch folder of the process
-// (emptied before each run and removed at exit, so no run leaves a file behind), and inputs
+// Helpers of the fuzz targets whose parsers read files: a scratch folder per run (removed when
+// the run ends, so no run leaves a file behind), and inputs
 // made from a valid sample the tests use, patched by the fuzz bytes, so that an empty corpus
 // reaches deep into a parser from the first run.
 #pragma once
@@ -17,22 +17,25 @@
 
 namespace orv::fuzz {
 
-// The process's scratch folder, emptied.
-inline const std::filesystem::path& fresh_scratch() {
-    static const std::filesystem::path root = [] {
+// A scratch folder for one run, removed with everything in it when the run ends.
+class Scratch {
+public:
+    Scratch() {
         std::string pattern = (std::filesystem::temp_directory_path() / "orv-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(fresh_scratch(), ec);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
-        std::filesystem::remove_all(entry.path(), ec);
-    return root;
-}
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

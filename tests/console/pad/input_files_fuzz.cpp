@@ -20,7 +20,8 @@ const std::vector<std::string> kSamples = {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     vantor::pad::detail::reset_store_for_testing();
     vantor::pad::pad_action_ids();
     orv::fuzz::write_file(dir / "input.json", orv::fuzz::patched_sample(kSamples, data, size));

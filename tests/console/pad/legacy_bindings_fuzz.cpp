@@ -46,7 +46,8 @@ const char* const kNames[] = {"keyboard_bindings.dat", "controller_ports.dat", "
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     vantor::pad::detail::reset_store_for_testing();
     vantor::pad::pad_action_ids();
     const size_t target = data[0] % samples().size();

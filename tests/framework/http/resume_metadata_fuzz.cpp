@@ -16,7 +16,8 @@ constexpr const char* kUrl = "https://example.invalid/file.bin";
 const std::vector<std::string>& samples() {
     static const std::vector<std::string> s = [] {
         std::vector<std::string> out;
-        const auto& dir = orv::fuzz::fresh_scratch();
+        const orv::fuzz::Scratch scratch;
+        const auto& dir = scratch.path();
         std::string error;
         auto add = [&](std::string_view header, std::string_view value, std::optional<std::uint64_t> expected) {
             const auto path = dir / "sample.part.resume";
@@ -35,7 +36,8 @@ const std::vector<std::string>& samples() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = orv::fuzz::patched_sample(samples(), data, size);
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     orv::fuzz::write_file(dir / "file.part.resume", text);
     nimbrel::http::detail::read_resume_metadata(dir / "file.part.resume", kUrl, size);
     return 0;

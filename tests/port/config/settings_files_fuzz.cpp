@@ -24,7 +24,8 @@ const std::vector<std::string> kSamples = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::fuzz::install_settings_services_once();
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     orv::fuzz::write_file(dir / "config.json", orv::fuzz::patched_sample(kSamples, data, size));
     hmts::config::load_settings(dir, {});
     hmts::config::settings().video.vsync.set(size % 2 == 0);

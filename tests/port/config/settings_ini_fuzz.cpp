@@ -21,7 +21,8 @@ const std::vector<std::string> kSamples = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::fuzz::install_settings_services_once();
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     const std::string text = orv::fuzz::patched_sample(kSamples, data, size);
     orv::fuzz::write_file(dir / "settings.ini", text);
     hmts::config::parse_legacy_int(text);

@@ -21,7 +21,8 @@ const std::vector<std::string> kSamples = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantor::pad::pad_action_ids();
-    const auto& dir = orv::fuzz::fresh_scratch();
+    const orv::fuzz::Scratch scratch;
+    const auto& dir = scratch.path();
     const std::string text = orv::fuzz::patched_sample(kSamples, data, size);
     orv::fuzz::write_file(dir / "keybindings.ini", text);
     for (const auto& [key, value] : hmts::input::parse_legacy_keybindings(dir / "keybindings.ini")) {

@@ -2,7 +2,10 @@
 // (memory, ARAM, disc, composite, and a buffer of known size), then lookups by name, id and
 // path, a folder walk and entry loads. The first input byte picks the kind and a valid archive
 // (plain, composite, or Yaz0 as a whole) and whether the input is taken raw; each following
-// 4 bytes xor one byte of it (3 bytes offset, 1 byte xor).
+// 4 bytes xor one byte of it (3 bytes offset, 1 byte xor). Archives read from the disc stop
+// the game on purpose (a panic) for Yay0 data, which they do not support: their entries are
+// only looked up, not loaded, when the image holds that mark.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,14 +57,20 @@ void set_up_engine() {
     (void)done;
 }
 
-void exercise(QKRArchive* archive) {
+bool holds_yay0(const Bytes& image) {
+    static const char kMark[4] = {'Y', 'a', 'y', '0'};
+    return std::search(image.begin(), image.end(), kMark, kMark + 4) != image.end();
+}
+
+void exercise(QKRArchive* archive, bool load) {
     uint8_t buffer[256];
     for (const char* name : {"a.bin", "b.bin", "packed.bin", "c.bin", "z.szp", "deep", "missing"}) {
         QKRArcEntry* entry = archive->find_name(name);
         if (entry != nullptr) archive->find_id(entry->id);
-        archive->copy_resource(buffer, sizeof buffer, 0, name);
+        if (load) archive->copy_resource(buffer, sizeof buffer, 0, name);
     }
     for (const char* path : {"/a.bin", "/sub/packed.bin", "/sub/b.bin", "/sub/deep/c.bin", "/sub/../a.bin", "/none"}) {
+        if (!load) continue;
         archive->resource_at(path);
         archive->copy_resource_at(buffer, sizeof buffer, path, true);
     }
@@ -99,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind >= 1 && kind <= 4) {
         engine_test::ScopedDisc disc(engine_test::disc_with({{"/game.arc", image}}));
         if (QKRArchive* archive = QKRArchive::mount_by_path("/game.arc", kind, heap.get(), 1)) {
-            exercise(archive);
+            exercise(archive, kind < 3 || !holds_yay0(image));
             archive->release_mount();
         }
     } else if (image.size() < 0x300000) {
@@ -107,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (copy != nullptr) {
             std::memcpy(copy, image.data(), image.size());
             auto* archive = new (heap.get(), 4) QKRMemArchive(copy, static_cast<uint32_t>(image.size()), false, 1);
-            if (archive != nullptr && archive->mount_mode() != QKRArchive::kNone) exercise(archive);
+            if (archive != nullptr && archive->mount_mode() != QKRArchive::kNone) exercise(archive, true);
             qkr_delete_object(archive);
             heap->free(copy);
         }

@@ -23,8 +23,7 @@ struct Folders {
     std::string cache, resources;
 };
 
-void configure(Folders& f) {
-    const auto& dir = orv::fuzz::fresh_scratch();
+void configure(Folders& f, const std::filesystem::path& dir) {
     f.cache = (dir / "cache").string();
     f.resources = (dir / "res").string();
     std::filesystem::create_directories(f.cache);
@@ -38,7 +37,8 @@ void configure(Folders& f) {
 
 const std::string& seed_template() {
     static const std::string bytes = [] {
-        const auto path = orv::fuzz::fresh_scratch() / "template.db";
+        const orv::fuzz::Scratch scratch;
+        const auto path = scratch.path() / "template.db";
         std::vector<fx::PipelineRow> rows;
         for (uint32_t i = 0; i < 4; ++i) rows.push_back(fx::pipeline_row(int(i % 3), 13, i, 100 + i));
         rows.push_back(fx::pipeline_row(7, 1, 51, 3, 16));
@@ -73,8 +73,9 @@ std::vector<fx::PipelineRow> rows_of(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string base = seed_template();
+    const orv::fuzz::Scratch scratch;
     Folders folders;
-    configure(folders);
+    configure(folders, scratch.path());
     const auto seed = std::filesystem::path(folders.resources) / "initial_pipeline_cache.db";
     if (data[0] & 1) {
         std::string bytes = base;
