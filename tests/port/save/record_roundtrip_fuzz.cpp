@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     using orv::fixtures::TownSaveLayout;
     static const orv::fixtures::Bytes base = orv::fixtures::build_town_save({});
-    orv::fixtures::Bytes image = base;
+    static orv::fixtures::Bytes image; // kept between runs: no fresh allocation per run
+    image.assign(base.begin(), base.end());
     const size_t s = TownSaveLayout::kMain;
     // Fuzz bytes cover the record after its header, repeated to its end.
     for (size_t i = 0x20; i < 0x9120; ++i) image[s + i] = data[i % size];

@@ -70,10 +70,11 @@ void load(const fx::Bytes& image, bool last_resort) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t mode = data[0];
-    fx::Bytes image;
+    static fx::Bytes image; // kept between runs: no fresh half-megabyte allocation per run
+    image.clear();
     const size_t pick = mode & 7;
     if (pick < templates().size()) {
-        image = templates()[pick];
+        image.assign(templates()[pick].begin(), templates()[pick].end());
         for (size_t i = 1; i + 4 <= size; i += 4) {
             const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8 | size_t(data[i + 2]) << 16) % image.size();
             image[at] ^= data[i + 3];
