@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace vantor::card {
 
@@ -13,7 +15,9 @@ public:
     CardFileRef(const std::filesystem::path& path, bool create) { open(path, create); }
 
     void open(const std::filesystem::path& path, bool create);
-    bool usable() const { return usable_ && !path_.empty(); }
+    // Serves an image held in memory instead of a file (reads and writes go to the buffer).
+    void open_memory(std::shared_ptr<std::vector<uint8_t>> image);
+    bool usable() const { return usable_ && (!path_.empty() || memory_ != nullptr); }
     const std::filesystem::path& path() const { return path_; }
     // Moves the usable flag (and path) to the receiver; the source becomes unusable.
     void take(CardFileRef& other);
@@ -27,9 +31,12 @@ public:
 
     // Size of the file at a path, 0 when it cannot be queried.
     static uint64_t size_of(const std::filesystem::path& path);
+    // Size of the referenced image.
+    uint64_t size() const;
 
 private:
     std::filesystem::path path_;
+    std::shared_ptr<std::vector<uint8_t>> memory_;
     bool usable_ = false;
 };
 

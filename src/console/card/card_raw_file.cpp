@@ -24,11 +24,124 @@ size_t name_length(const char* field) { return strnlen(field, kNameLength); }
 
 void report_null_handle() { std::fputs("Attempted to access null file\n", stderr); }
 
+// Writes to a memory image collected as patches (the image itself stays as it is until they
+// are applied), over a stream of the image's size.
+struct MemoryPatches {
+    uint64_t size = 0;
+    int64_t position = 0;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> patches;
+
+    static Sint64 stream_size(void* user) { return static_cast<Sint64>(static_cast<MemoryPatches*>(user)->size); }
+    static Sint64 seek(void* user, Sint64 offset, SDL_IOWhence whence) {
+        auto* p = static_cast<MemoryPatches*>(user);
+        const Sint64 base = whence == SDL_IO_SEEK_SET   ? 0
+                            : whence == SDL_IO_SEEK_CUR ? p->position
+                                                        : static_cast<Sint64>(p->size);
+        if (offset < -base || base + offset > static_cast<Sint64>(p->size)) return -1;
+        p->position = base + offset;
+        return p->position;
+    }
+    static size_t read(void*, void*, size_t, SDL_IOStatus* status) {
+        *status = SDL_IO_STATUS_WRITEONLY;
+        return 0;
+    }
+    static size_t write(void* user, const void* data, size_t count, SDL_IOStatus* status) {
+        auto* p = static_cast<MemoryPatches*>(user);
+        if (count > p->size - static_cast<uint64_t>(p->position)) {
+            *status = SDL_IO_STATUS_ERROR;
+            return 0;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        p->patches.emplace_back(static_cast<uint64_t>(p->position), std::vector<uint8_t>(bytes, bytes + count));
+        p->position += static_cast<Sint64>(count);
+        return count;
+    }
+    static bool flush(void*, SDL_IOStatus*) { return true; }
+    static bool close(void* user) {
+        delete static_cast<MemoryPatches*>(user);
+        return true;
+    }
+};
+
+// A change of the image: a copy of the file that replaces it on commit, or patches of the
+// memory image applied on commit. Dropped uncommitted, it changes nothing.
+class CardRawFile::ImageWriter {
+public:
+    ImageWriter() = default;
+    explicit ImageWriter(fs::AtomicFileWriter file) : file_(std::move(file)) {}
+    // Over `target`; with `fresh`, the image is replaced by `size` zero bytes and the patches.
+    ImageWriter(std::shared_ptr<std::vector<uint8_t>> target, bool fresh, uint64_t size)
+        : target_(std::move(target)), fresh_(fresh) {
+        SDL_IOStreamInterface calls;
+        SDL_INIT_INTERFACE(&calls);
+        calls.size = &MemoryPatches::stream_size;
+        calls.seek = &MemoryPatches::seek;
+        calls.read = &MemoryPatches::read;
+        calls.write = &MemoryPatches::write;
+        calls.flush = &MemoryPatches::flush;
+        calls.close = &MemoryPatches::close;
+        patches_ = new MemoryPatches{fresh ? size : target_->size(), 0, {}};
+        memory_stream_ = SDL_OpenIO(&calls, patches_);
+        if (memory_stream_ == nullptr) delete patches_;
+    }
+    ImageWriter(ImageWriter&& other) noexcept
+        : file_(std::move(other.file_)), target_(std::move(other.target_)), fresh_(other.fresh_),
+          patches_(std::exchange(other.patches_, nullptr)),
+          memory_stream_(std::exchange(other.memory_stream_, nullptr)) {}
+    ImageWriter& operator=(ImageWriter&& other) noexcept {
+        if (this != &other) {
+            close_memory();
+            file_ = std::move(other.file_);
+            target_ = std::move(other.target_);
+            fresh_ = other.fresh_;
+            patches_ = std::exchange(other.patches_, nullptr);
+            memory_stream_ = std::exchange(other.memory_stream_, nullptr);
+        }
+        return *this;
+    }
+    ~ImageWriter() { close_memory(); }
+
+    bool is_open() const { return memory_stream_ != nullptr || file_.is_open(); }
+    SDL_IOStream* stream() const { return memory_stream_ != nullptr ? memory_stream_ : file_.stream(); }
+    bool commit() {
+        if (memory_stream_ == nullptr) return file_.commit();
+        if (fresh_) target_->assign(patches_->size, 0);
+        for (const auto& [offset, bytes] : patches_->patches)
+            std::memcpy(target_->data() + offset, bytes.data(), bytes.size());
+        close_memory();
+        return true;
+    }
+
+private:
+    void close_memory() {
+        if (memory_stream_ != nullptr) SDL_CloseIO(memory_stream_); // frees the patches
+        memory_stream_ = nullptr;
+        patches_ = nullptr;
+    }
+    fs::AtomicFileWriter file_;
+    std::shared_ptr<std::vector<uint8_t>> target_;
+    bool fresh_ = false;
+    MemoryPatches* patches_ = nullptr;
+    SDL_IOStream* memory_stream_ = nullptr;
+};
+
+CardRawFile::ImageWriter CardRawFile::open_writer(bool copy_existing, uint64_t size) const {
+    if (memory_image_ != nullptr) return ImageWriter(memory_image_, !copy_existing, size);
+    if (image_path_.empty()) return {};
+    return ImageWriter(
+        fs::AtomicFileWriter::open(image_path_, copy_existing ? fs::CopyMode::Required : fs::CopyMode::None));
+}
+
+bool CardRawFile::reload() {
+    if (memory_image_ != nullptr) return load_image_bytes(std::move(*memory_image_));
+    return load_image(image_path_);
+}
+
 CardRawFile::CardRawFile(CardRawFile&& other) noexcept
-    : header_(other.header_), image_path_(std::move(other.image_path_)), dirs_(other.dirs_), maps_(other.maps_),
-      cur_dir_(other.cur_dir_), cur_map_(other.cur_map_), block_count_(other.block_count_),
-      game_code_(other.game_code_), maker_code_(other.maker_code_), dirty_(std::exchange(other.dirty_, false)),
-      prepared_(other.prepared_) {
+    : header_(other.header_), image_path_(std::move(other.image_path_)), memory_image_(std::move(other.memory_image_)),
+      dirs_(other.dirs_), maps_(other.maps_), cur_dir_(other.cur_dir_), cur_map_(other.cur_map_),
+      block_count_(other.block_count_), game_code_(other.game_code_), maker_code_(other.maker_code_),
+      dirty_(std::exchange(other.dirty_, false)), prepared_(other.prepared_) {
     ref_.take(other.ref_);
 }
 
@@ -37,6 +150,7 @@ CardRawFile& CardRawFile::operator=(CardRawFile&& other) noexcept {
     unload_image();
     header_ = other.header_;
     image_path_ = std::move(other.image_path_);
+    memory_image_ = std::move(other.memory_image_);
     dirs_ = other.dirs_;
     maps_ = other.maps_;
     cur_dir_ = other.cur_dir_;
@@ -256,10 +370,10 @@ int32_t CardRawFile::write_file(FileHandle& handle, const void* data, int32_t le
     int64_t size = static_cast<int64_t>(entry.block_count) * kBlockSize;
     if (handle.position < 0 || handle.position > size || length < 0 || length > size - handle.position) return kLimit;
     auto fail = [this](int32_t code) {
-        if (dirty_) load_image(image_path_);
+        if (dirty_) reload();
         return code;
     };
-    fs::AtomicFileWriter writer = fs::AtomicFileWriter::open(image_path_, fs::CopyMode::Required);
+    ImageWriter writer = open_writer(true, 0);
     if (!writer.is_open()) return fail(kIoError);
     const CardBlockMap& map = maps_[cur_map_];
     uint32_t block = 0;
@@ -388,8 +502,7 @@ int32_t CardRawFile::format(uint16_t slot, uint16_t size_mbit, uint16_t encoding
     cur_dir_ = cur_map_ = 1;
     dirty_ = false;
     // Without a bound path there is nowhere to write (and no temporary to leave behind).
-    fs::AtomicFileWriter writer;
-    if (!image_path_.empty()) writer = fs::AtomicFileWriter::open(image_path_, fs::CopyMode::None);
+    ImageWriter writer = open_writer(false, static_cast<uint64_t>(blocks) * kBlockSize);
     bool ok = writer.is_open() && write_system_blocks(writer.stream());
     std::vector<uint8_t> erased(static_cast<size_t>(kBlockSize) * 64, 0xFF);
     for (uint64_t block = kSystemBlocks; ok && block < blocks;) {
@@ -398,19 +511,22 @@ int32_t CardRawFile::format(uint16_t slot, uint16_t size_mbit, uint16_t encoding
         block += count;
     }
     if (!ok || !writer.commit()) {
-        load_image(image_path_);
+        reload();
         return kIoError;
     }
-    ref_.open(image_path_, false);
+    if (memory_image_ != nullptr)
+        ref_.open_memory(memory_image_);
+    else
+        ref_.open(image_path_, false);
     prepared_ = true;
     return ref_.usable() ? kReady : kIoError;
 }
 
 int32_t CardRawFile::commit() {
     if (!dirty_) return kReady;
-    fs::AtomicFileWriter writer = fs::AtomicFileWriter::open(image_path_, fs::CopyMode::Required);
+    ImageWriter writer = open_writer(true, 0);
     if (!writer.is_open() || !write_system_blocks(writer.stream()) || !writer.commit()) {
-        load_image(image_path_);
+        reload();
         return kIoError;
     }
     dirty_ = false;
@@ -421,7 +537,21 @@ bool CardRawFile::load_image(const std::filesystem::path& path) {
     dirty_ = false;
     prepared_ = false;
     image_path_ = path;
+    memory_image_.reset();
     ref_.open(path, false);
+    return read_tables();
+}
+
+bool CardRawFile::load_image_bytes(std::vector<uint8_t> image) {
+    dirty_ = false;
+    prepared_ = false;
+    image_path_.clear();
+    memory_image_ = std::make_shared<std::vector<uint8_t>>(std::move(image));
+    ref_.open_memory(memory_image_);
+    return read_tables();
+}
+
+bool CardRawFile::read_tables() {
     if (!ref_.usable()) return false;
     bool ok = ref_.read(0, header_.bytes.data(), kBlockSize);
     for (int copy = 0; ok && copy < 2; ++copy) {
@@ -441,8 +571,8 @@ void CardRawFile::repair_legacy_image() {
     uint16_t size = header_.size_mbit();
     if (!is_valid_card_size(size)) return;
     uint64_t full = static_cast<uint64_t>(size) * 16 * kBlockSize;
-    if (CardFileRef::size_of(image_path_) + kLegacyShortfall != full) return;
-    std::string path = fs::path_to_utf8(image_path_);
+    if (ref_.size() + kLegacyShortfall != full) return;
+    std::string path = memory_image_ != nullptr ? std::string("(memory)") : fs::path_to_utf8(image_path_);
     if (prepare() != kReady || check() != kReady) {
         log_at(modules::card, VANTOR_LOG_WARNING, "Not repairing legacy raw card image with invalid metadata: {}",
                path);
@@ -519,7 +649,7 @@ bool CardRawFile::import_file(const uint8_t* image, uint64_t size, bool replace)
         return false;
     }
     if (create_file(name, static_cast<uint32_t>(data_size), handle) != kReady) {
-        load_image(image_path_);
+        reload();
         return false;
     }
     CardDirectory dir = dirs_[cur_dir_];

@@ -7,7 +7,9 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL3/SDL_iostream.h>
 
@@ -53,6 +55,11 @@ public:
     int32_t format(uint16_t slot, uint16_t size_mbit, uint16_t encoding) override;
     int32_t commit() override;
     bool load_image(const std::filesystem::path& path) override;
+    // Serves an image held in memory (no file): every change is made to a copy that replaces
+    // the buffer on commit, as a file would be replaced.
+    bool load_image_bytes(std::vector<uint8_t> image);
+    // The image held in memory, or null when the card is a file.
+    std::shared_ptr<const std::vector<uint8_t>> memory_image() const { return memory_image_; }
     void unload_image() override;
     std::filesystem::path image_path() const override { return image_path_; }
     int32_t check() override;
@@ -87,6 +94,12 @@ private:
     int32_t prepare();
     void install_tables(const CardDirectory& dir, const CardBlockMap& map);
     bool write_system_blocks(SDL_IOStream* stream) const;
+    class ImageWriter;
+    // A writer over the card's image (file or memory); `size` sizes a fresh memory image.
+    ImageWriter open_writer(bool copy_existing, uint64_t size) const;
+    // Reads the system blocks again from wherever the image is held.
+    bool reload();
+    bool read_tables();
     void repair_legacy_image();
     bool valid_index(int32_t index) const { return index >= 0 && index < kDirEntries; }
     // Prepared and naming a used entry.
@@ -109,6 +122,7 @@ private:
 
     CardHeader header_;
     std::filesystem::path image_path_;
+    std::shared_ptr<std::vector<uint8_t>> memory_image_;
     CardFileRef ref_;
     std::array<CardDirectory, 2> dirs_;
     std::array<CardBlockMap, 2> maps_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/discimage/error.h"
+
 namespace vantor::discimage {
 
 BlockCache::BlockCache(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {}
@@ -15,8 +17,18 @@ Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>&
                 return it->block;
             }
         }
+        if (auto failed = failures_.find(key); failed != failures_.end()) std::rethrow_exception(failed->second);
     }
-    auto block = std::make_shared<const std::vector<uint8_t>>(decode());
+    Block block;
+    try {
+        block = std::make_shared<const std::vector<uint8_t>>(decode());
+    } catch (const DiscError& e) {
+        if (e.code() == NOD_RESULT_ERR_FORMAT) {
+            std::lock_guard lock(mutex_);
+            failures_.emplace(key, std::current_exception());
+        }
+        throw;
+    }
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->key == key) { // another reader decoded it meanwhile

@@ -1,12 +1,15 @@
 // A small least-recently-used cache of decoded blocks, shared by every reader of a disc.
 // Blocks are decoded outside the lock, so readers of different blocks never wait on each
-// other's decompression.
+// other's decompression. A block whose data is damaged fails once: the error is remembered
+// and given again to every later read of that block without decoding it again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,7 +23,9 @@ public:
     // Keeps at most `capacity` blocks (at least one).
     explicit BlockCache(size_t capacity);
 
-    // The cached block `key`, or the result of `decode` (which may throw), then cached.
+    // The cached block `key`, or the result of `decode` (which may throw), then cached. A
+    // format error thrown by `decode` is kept and thrown again for the same key; I/O errors
+    // are not kept (the next read tries again).
     Block get(uint64_t key, const std::function<std::vector<uint8_t>()>& decode);
 
     size_t capacity() const { return capacity_; }
@@ -32,6 +37,7 @@ private:
     };
     std::mutex mutex_;
     std::list<Entry> entries_; // most recent first
+    std::map<uint64_t, std::exception_ptr> failures_;
     size_t capacity_;
 };
 

@@ -60,7 +60,12 @@ private:
             produced = size_t(std::min<uint64_t>(packed, block_size_));
             std::memcpy(out.data(), in.data(), produced);
         } else {
-            produced = decompress(NOD_COMPRESSION_DEFLATE, {}, in, out);
+            try {
+                produced = decompress(NOD_COMPRESSION_DEFLATE, {}, in, out);
+            } catch (const DiscError& e) {
+                throw DiscError(e.code(),
+                                fmt::format("TSZ block {} (at {:#x}): {}", index, data_offset_ + start, e.what()));
+            }
         }
         // Writers may pad the last block past the end of the data; less than the data is an error.
         if (produced < want) fail_format("TSZ block {} holds {} bytes, expected {}", index, produced, want);

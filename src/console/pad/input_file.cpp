@@ -14,7 +14,8 @@
 #include "console/pad/profile_json.h"
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
-#include "framework/files/replace_file.h"
+#include "framework/files/json_bounds.h"
+#include "framework/files/set_aside.h"
 
 namespace vantor::pad {
 namespace {
@@ -24,15 +25,20 @@ using detail::store;
 
 constexpr const char* kStateNames[3] = {"auto", "none", "controller"};
 
-// A file that could not be used keeps its content under "<name>.bad"; when even that fails,
-// saving stays off so that the file is not overwritten.
+// A file that could not be used keeps its content under "<name>.bad" (or the next free
+// numbered name: an earlier one is never overwritten); when even that fails, saving stays off
+// so that the file is not overwritten.
 void move_aside(const fs::path& path, const std::string& reason) {
-    fs::path bad = path;
-    bad += ".bad";
     std::string error;
-    if (nimbrel::fs::replace_file(path, bad, error)) {
+    const fs::path bad = nimbrel::fs::move_aside_unique(path, ".bad", error);
+    if (!bad.empty()) {
         log_at(modules::pad, VANTOR_LOG_WARNING, "Could not load '{}' ({}); moved it to '{}' and using defaults",
                path.string(), reason, bad.string());
+        const fs::path first = nimbrel::fs::set_aside_name(path, ".bad", 1);
+        if (bad != first) {
+            log_at(modules::pad, VANTOR_LOG_WARNING, "'{}' holds an earlier unusable file; kept this one as '{}'",
+                   first.string(), bad.string());
+        }
         return;
     }
     log_at(modules::pad, VANTOR_LOG_ERROR,
@@ -41,9 +47,14 @@ void move_aside(const fs::path& path, const std::string& reason) {
     store().save_blocked = true;
 }
 
-enum class ReadStatus { ok, unreadable, too_large };
+enum class ReadStatus { ok, unreadable, too_large, folder, not_a_file };
 
 ReadStatus read_whole(const fs::path& path, std::string& out) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return ReadStatus::unreadable;
+    if (fs::is_directory(status)) return ReadStatus::folder;
+    if (!fs::is_regular_file(status)) return ReadStatus::not_a_file;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return ReadStatus::unreadable;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return ReadStatus::unreadable;
@@ -63,7 +74,7 @@ std::uint16_t intensity_from_json(const Json& device, const char* key) {
 // Parses and installs the file's content. Returns an empty text on success, else why the file
 // could not be used. Json and profile errors are thrown to the caller.
 std::string install_content(const std::string& text) {
-    const Json root = Json::parse(text, nullptr, true, false);
+    const Json root = nimbrel::fs::parse_json_bounded(text, false);
     const Json& version = root.at("$version");
     if (!version.is_number_integer() || version.get<std::int64_t>() != 1) {
         return "version " + version.dump() + " is not supported";
@@ -161,6 +172,8 @@ bool pad_load_profiles(const fs::path& dir) {
     switch (read_whole(path, text)) {
     case ReadStatus::unreadable: move_aside(path, "the file could not be read"); return false;
     case ReadStatus::too_large: move_aside(path, "the file is larger than 16 MiB"); return false;
+    case ReadStatus::folder: move_aside(path, "it is a folder, not a file"); return false;
+    case ReadStatus::not_a_file: move_aside(path, "it is not a regular file"); return false;
     case ReadStatus::ok: break;
     }
     try {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/files/json_bounds.h"
+
 namespace nimbrel::config {
 namespace {
 
@@ -101,8 +103,7 @@ std::optional<double> parse_double(std::string_view text) {
 }
 
 nlohmann::json parse_json_text(std::string_view text) {
-    return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
-                                 /*ignore_comments=*/false);
+    return nimbrel::fs::parse_json_bounded(text, /*ignore_comments=*/false);
 }
 
 double float_to_double(float value) {

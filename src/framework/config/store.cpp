@@ -8,7 +8,9 @@
 #include "framework/config/parse.h"
 #include "framework/config/var_base.h"
 #include "framework/files/atomic_file.h"
+#include "framework/files/json_bounds.h"
 #include "framework/files/replace_file.h"
+#include "framework/files/set_aside.h"
 #include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
@@ -74,17 +76,22 @@ struct Store::State {
         last_change = now();
     }
 
-    // Keeps the bytes that were read under a ".v<version>.bad" sibling before anything can
-    // be written over them. Failing that, saving is disabled so the original stays.
+    // Keeps the bytes that were read under a ".v<version>.bad" sibling (an earlier copy is
+    // never overwritten: this one takes the next free number) before anything can be written
+    // over them. Failing that, saving is disabled so the original stays.
     void keep_copy(std::string_view bytes, std::int32_t stored_version) {
-        fs::path copy = with_suffix(path, fmt::format(".v{}.bad", stored_version));
+        const std::string suffix = fmt::format(".v{}.bad", stored_version);
         std::string error;
-        if (write_atomically(copy, bytes, error)) {
-            log_at(log::Level::info, "Kept a copy of config '{}' as '{}'", utf8(path), utf8(copy));
-        } else {
+        const fs::path copy = nimbrel::fs::write_aside_unique(path, suffix, bytes, error);
+        if (copy.empty()) {
             saving_disabled = true;
             log_at(log::Level::error, "Could not keep a copy of config '{}' as '{}': {}; saving is disabled",
-                   utf8(path), utf8(copy), error);
+                   utf8(path), utf8(with_suffix(path, suffix)), error);
+        } else if (copy != with_suffix(path, suffix)) {
+            log_at(log::Level::warning, "Kept a copy of config '{}' as '{}'; '{}' holds an earlier one", utf8(path),
+                   utf8(copy), utf8(with_suffix(path, suffix)));
+        } else {
+            log_at(log::Level::info, "Kept a copy of config '{}' as '{}'", utf8(path), utf8(copy));
         }
     }
 };
@@ -135,17 +142,23 @@ Result Store::load(LoadOptions options) {
     json root;
     std::string parse_error;
     try {
-        root = json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+        root = nimbrel::fs::parse_json_bounded(text, /*ignore_comments=*/true);
         if (!root.is_object()) parse_error = "the root is not an object";
     } catch (const json::parse_error& e) {
         parse_error = e.what();
+    } catch (const nimbrel::fs::JsonTooDeep& e) {
+        parse_error = e.what();
     }
     if (!parse_error.empty()) {
-        fs::path bad = with_suffix(s.path, ".bad");
+        // An earlier broken file kept as ".bad" stays: this one takes the next free number.
         std::string move_error;
-        if (nimbrel::fs::replace_file(s.path, bad, move_error)) {
+        const fs::path bad = nimbrel::fs::move_aside_unique(s.path, ".bad", move_error);
+        if (!bad.empty()) {
             log_at(log::Level::error, "Could not parse config '{}' ({}); moved it to '{}' and using defaults", shown,
                    parse_error, utf8(bad));
+            if (bad != with_suffix(s.path, ".bad"))
+                log_at(log::Level::warning, "'{}' holds an earlier broken config; kept this one as '{}'",
+                       utf8(with_suffix(s.path, ".bad")), utf8(bad));
         } else {
             s.saving_disabled = true;
             log_at(log::Level::error, "Could not parse config '{}' ({}) or move it aside ({}); saving is disabled",
@@ -261,7 +274,9 @@ Result Store::save() {
         }
     }
     out["$version"] = s.saved_version;
-    std::string bytes = out.dump(4, ' ', false, json::error_handler_t::replace);
+    // Values kept as read are bounded in depth; deep ones go on one line, so the file stays of
+    // the size of what was read.
+    std::string bytes = nimbrel::fs::dump_json_bounded(out, 4);
     bytes += '\n';
 
     auto failure = [&](const std::string& reason) -> Result {

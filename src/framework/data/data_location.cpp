@@ -3,6 +3,8 @@
 #include "framework/data/paths.h"
 #include "framework/files/atomic_file.h"
 #include "framework/files/utf8_path.h"
+#include "framework/files/json_bounds.h"
+#include "framework/files/replace_file.h"
 #include "framework/log/log.h"
 
 #include <SDL3/SDL_error.h>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 namespace nimbrel::data {
 
@@ -103,6 +106,41 @@ const char* mode_name(DataMode mode) {
     case DataMode::custom: return "custom";
     default: return "default";
     }
+}
+
+DescriptorText parse_descriptor_text(std::string_view text) {
+    DescriptorText out;
+    nlohmann::json j;
+    int version = 0;
+    std::string mode_text;
+    try {
+        j = nimbrel::fs::parse_first_json_value_bounded(text);
+        if (j.is_object()) {
+            if (auto v = j.find("version"); v != j.end()) version = v->get<int>();
+            if (auto m = j.find("mode"); m != j.end()) mode_text = m->get<std::string>();
+        }
+    } catch (const std::exception& e) {
+        out.problem = DescriptorText::Problem::unreadable;
+        out.detail = e.what();
+        return out;
+    }
+    if (!j.is_object() || version != 1) {
+        out.problem = DescriptorText::Problem::unsupported;
+        return out;
+    }
+    auto mode = parse_mode(mode_text);
+    if (!mode) {
+        out.problem = DescriptorText::Problem::unknown_mode;
+        out.detail = mode_text;
+        return out;
+    }
+    LocationDescriptor& d = out.descriptor;
+    d.mode = *mode;
+    if (auto c = j.find("customPath"); c != j.end() && c->is_string()) d.custom_path = from_utf8(c->get<std::string>());
+    if (auto p = j.find("previousPath"); p != j.end() && p->is_string())
+        d.previous_path = from_utf8(p->get<std::string>());
+    if (d.mode == DataMode::custom && d.custom_path.empty()) out.problem = DescriptorText::Problem::custom_without_path;
+    return out;
 }
 
 std::string descriptor_json(const LocationDescriptor& d) {
@@ -227,43 +265,29 @@ struct DataLocation::Impl {
                                   utf8(file));
                 continue;
             }
-            nlohmann::json j;
-            int version = 0;
-            std::string mode_text;
-            try {
-                in >> j;
-                if (j.is_object()) {
-                    if (auto v = j.find("version"); v != j.end()) version = v->get<int>();
-                    if (auto m = j.find("mode"); m != j.end()) mode_text = m->get<std::string>();
-                }
-            } catch (const std::exception& e) {
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            DescriptorText parsed = parse_descriptor_text(text);
+            switch (parsed.problem) {
+            case DescriptorText::Problem::none: break;
+            case DescriptorText::Problem::unreadable:
                 nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}': {}", utf8(file),
-                                  e.what());
+                                  parsed.detail);
                 continue;
-            }
-            if (!j.is_object() || version != 1) {
+            case DescriptorText::Problem::unsupported:
                 nimbrel::log::log(kCategory, Level::warning,
                                   "Ignoring data location descriptor '{}' with unsupported format", utf8(file));
                 continue;
-            }
-            auto mode = parse_mode(mode_text);
-            if (!mode) {
+            case DescriptorText::Problem::unknown_mode:
                 nimbrel::log::log(kCategory, Level::warning,
                                   "Ignoring data location descriptor '{}' with unknown mode '{}'", utf8(file),
-                                  mode_text);
+                                  parsed.detail);
                 continue;
-            }
-            LocationDescriptor d;
-            d.mode = *mode;
-            if (auto c = j.find("customPath"); c != j.end() && c->is_string())
-                d.custom_path = from_utf8(c->get<std::string>());
-            if (auto p = j.find("previousPath"); p != j.end() && p->is_string())
-                d.previous_path = from_utf8(p->get<std::string>());
-            if (d.mode == DataMode::custom && d.custom_path.empty()) {
+            case DescriptorText::Problem::custom_without_path:
                 nimbrel::log::log(kCategory, Level::warning,
                                   "Ignoring custom data location descriptor '{}' without a path", utf8(file));
                 continue;
             }
+            LocationDescriptor d = std::move(parsed.descriptor);
             d.source = file;
             return d;
         }

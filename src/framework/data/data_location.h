@@ -77,6 +77,16 @@ std::string folder_url(const std::filesystem::path& path);
 // The descriptor file's text.
 std::string descriptor_json(const LocationDescriptor& descriptor);
 
+// A descriptor file's text read back: the descriptor (without its source), or why it is
+// ignored (`problem` and, for an unknown mode, the mode's text).
+struct DescriptorText {
+    enum class Problem { none, unreadable, unsupported, unknown_mode, custom_without_path };
+    Problem problem = Problem::none;
+    std::string detail;
+    LocationDescriptor descriptor;
+};
+DescriptorText parse_descriptor_text(std::string_view text);
+
 class DataLocation {
 public:
     DataLocation(const AppIdentity& identity, LocationOptions options);

@@ -2,6 +2,8 @@
 
 #include "framework/files/atomic_file.h"
 #include "framework/files/utf8_path.h"
+#include "framework/files/json_bounds.h"
+#include "framework/files/replace_file.h"
 #include "framework/fs/file.h"
 #include "framework/http/headers.h"
 
@@ -35,8 +37,14 @@ std::optional<ResumeMetadata> read_resume_metadata(const std::filesystem::path& 
                                                    std::uint64_t partial_size) {
     const fs::ReadResult read = fs::read_all(path_text(metadata_path));
     if (read.status != fs::Status::ok) return std::nullopt;
-    const json root = json::parse(read.bytes.begin(), read.bytes.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return std::nullopt;
+    json root;
+    try {
+        root = nimbrel::fs::parse_json_bounded(
+            std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()), false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!root.is_object()) return std::nullopt;
 
     if (const auto it = root.find("version"); it != root.end()) {
         if (!it->is_number_integer() || it->get<std::int64_t>() != 1) return std::nullopt;

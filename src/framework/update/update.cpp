@@ -1,5 +1,6 @@
 #include "framework/update/update.h"
 
+#include "framework/files/json_bounds.h"
 #include "framework/http/client.h"
 
 #include <fmt/format.h>
@@ -120,7 +121,7 @@ Release parse_release(const json& value) {
 }
 
 Release parse_releases(std::string_view body, bool list_releases) {
-    const json document = json::parse(body);
+    const json document = nimbrel::fs::parse_json_bounded(body, false);
     if (!list_releases) return parse_release(document);
     if (!document.is_array()) throw std::runtime_error("expected a GitHub releases array");
     for (const json& element : document) {

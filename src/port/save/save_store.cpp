@@ -35,20 +35,24 @@ Paths g_paths;
 const char* const kLevelSuffix[5] = {"", ".bak1", ".bak2", ".bak3", ".temp"};
 const char* const kRecoverySuffix[8] = {"", ".write", ".write.temp", ".tmp", ".bak1", ".bak2", ".bak3", ".temp"};
 
-struct FileTime {
-    bool exists = false;
-    int64_t sec = 0;
-    int64_t nsec = 0;
-};
-
-FileTime file_time(const char* path) {
-    struct stat st {};
-    if (::stat(path, &st) != 0) return {};
-    return {true, static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
-}
-
-bool newer(const FileTime& a, const FileTime& b) {
-    return a.exists && (!b.exists || a.sec > b.sec || (a.sec == b.sec && a.nsec > b.nsec));
+// Whether two files hold the same bytes (false when either cannot be read).
+bool same_contents(const char* a, const char* b) {
+    std::FILE* fa = std::fopen(a, "rb");
+    std::FILE* fb = fa != nullptr ? std::fopen(b, "rb") : nullptr;
+    bool same = fb != nullptr;
+    char x[4096];
+    char y[4096];
+    while (same) {
+        const size_t n = std::fread(x, 1, sizeof x, fa);
+        same = std::fread(y, 1, sizeof y, fb) == n && std::memcmp(x, y, n) == 0;
+        if (n < sizeof x) {
+            same = same && !std::ferror(fa) && !std::ferror(fb);
+            break;
+        }
+    }
+    if (fb != nullptr) std::fclose(fb);
+    if (fa != nullptr) std::fclose(fa);
+    return same;
 }
 
 bool path_exists(const char* path) {
@@ -94,8 +98,7 @@ bool move_aside(const char* path) {
     return false;
 }
 
-// Makes a complete leftover that is newer than P (or stands where P cannot be loaded) the
-// current save: the backups rotate as for a save and the leftover takes P's name.
+// Makes a complete leftover the current save: the backups rotate as for a save and the leftover takes P's name.
 bool promote(const char* path, const char* leftover) {
     // A ".temp" left by an interrupted rotation holds the oldest backup, which a rotation
     // drops anyway; it must not block this one.
@@ -108,13 +111,6 @@ bool promote(const char* path, const char* leftover) {
     }
     sync_folder_of(path);
     OSReport("[PC] TSI save: kept newer unfinished save '%s' as '%s'\n", leftover, path);
-    return true;
-}
-
-bool main_loads(const char* path) {
-    LoadedTownSave probe{};
-    if (load_image(path, &probe, LoadOptions{}, nullptr) != kResultOk) return false;
-    pc_save_release_loaded(&probe);
     return true;
 }
 
@@ -136,8 +132,11 @@ bool settle_leftover(const char* path, const char* leftover) {
     if (r == kResultMissing) return true;
     if (r == kResultOk) {
         pc_save_release_loaded(&probe);
-        if (!main_loads(path) || newer(file_time(leftover), file_time(path))) return promote(path, leftover);
-        // P is complete and at least as new: the leftover holds nothing that P lacks.
+        // The writer settles every leftover before it starts a ".write" and only a rename
+        // turns a ".write" into P, so a complete leftover is always newer than P, whatever
+        // the file times say. Only a copy of P itself (a move stopped between its link and
+        // unlink) holds nothing new.
+        if (!same_contents(leftover, path)) return promote(path, leftover);
         const bool removed = pc_remove_if_present(leftover);
         if (removed) sync_folder_of(path);
         return removed;
@@ -285,20 +284,9 @@ int32_t load_with_recovery(const char* path, LoadedTownSave* result, char* loade
         if (r == kResultOk && loaded_from != nullptr) copy_path(loaded_from, path);
         return r == kResultOk ? r : kResultIo;
     }
-    // An unfinished save's complete ".write" (or its set-aside ".write.temp") that is newer
-    // than P holds the player's latest town: such leftovers come first, newest first.
-    const FileTime times[3] = {file_time(names[0]), file_time(names[1]), file_time(names[2])};
-    int leftovers[2] = {1, 2};
-    if (newer(times[2], times[1])) std::swap(leftovers[0], leftovers[1]);
-    const char* order[8];
-    int n = 0;
-    for (int i : leftovers)
-        if (newer(times[i], times[0])) order[n++] = names[i];
-    order[n++] = names[0];
-    for (int i = 1; i <= 2; ++i)
-        if (!newer(times[i], times[0])) order[n++] = names[i];
-    for (int i = 3; i < 8; ++i) order[n++] = names[i];
-
+    // By the writer's order a complete ".write" (or the ".write.temp" an earlier version set
+    // aside) is newer than P: the leftovers come first.
+    const char* order[8] = {names[1], names[2], names[0], names[3], names[4], names[5], names[6], names[7]};
     bool zero_aux = false;
     int index = -1;
     int32_t r = load_first(order, 8, result, LoadOptions{}, &zero_aux, &index);
@@ -325,7 +313,8 @@ bool pc_save_clear_stale_write(const char* path) {
     char write_temp[PC_SAVE_PATH_MAX];
     if (!pc_path_with_suffix(write_path, path, ".write") || !pc_path_with_suffix(write_temp, path, ".write.temp"))
         return false;
-    return settle_leftover(path, write_path) && settle_leftover(path, write_temp);
+    // The older leftover first: the ".write" promoted last ends up as P.
+    return settle_leftover(path, write_temp) && settle_leftover(path, write_path);
 }
 
 bool pc_save_write_image(const char* path, const Save_t* save, const struct keep_mail* mail,
@@ -341,6 +330,15 @@ bool pc_save_write_image(const char* path, const Save_t* save, const struct keep
     CardDirEntry entry;
     uint8_t* body = pc_save_assemble_image(&entry, save, mail, original, diary);
     if (body == nullptr) return false;
+    // An image the loader would refuse must not push a good copy out of the backups.
+    const int32_t check = check_assembled_body(body);
+    if (check != kResultOk) {
+        OSReport("[PC] TSI save: the assembled image does not pass validation (result %d); save refused, existing "
+                 "saves retained\n",
+                 static_cast<int>(check));
+        std::free(body);
+        return false;
+    }
     if (!pc_save_clear_stale_write(path)) {
         std::free(body);
         return false;

@@ -106,29 +106,25 @@ int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& 
     if (path == nullptr || result == nullptr) return kResultIo;
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return errno == ENOENT ? kResultMissing : kResultIo;
+    const int32_t r = load_image_stream(f, result, options, info);
+    std::fclose(f);
+    return r;
+}
 
+int32_t load_image_stream(std::FILE* f, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info) {
+    if (info != nullptr) *info = LoadInfo{};
+    if (f == nullptr || result == nullptr) return kResultIo;
     CardDirEntry entry;
-    if (std::fread(&entry, sizeof entry, 1, f) != 1) {
-        const int32_t r = short_read_result(f);
-        std::fclose(f);
-        return r;
-    }
-    if (!pc_card_entry_is_game_file(&entry, kTownFileName) || pc_be16_load(entry.block_count) != kBlockCount) {
-        std::fclose(f);
+    if (std::fread(&entry, sizeof entry, 1, f) != 1) return short_read_result(f);
+    if (!pc_card_entry_is_game_file(&entry, kTownFileName) || pc_be16_load(entry.block_count) != kBlockCount)
         return kResultInvalid;
-    }
     auto* body = static_cast<uint8_t*>(std::malloc(kBodySize));
-    if (body == nullptr) {
-        std::fclose(f);
-        return kResultIo;
-    }
+    if (body == nullptr) return kResultIo;
     if (std::fread(body, kBodySize, 1, f) != 1) {
         const int32_t r = short_read_result(f);
-        std::fclose(f);
         std::free(body);
         return r;
     }
-    std::fclose(f);
 
     auto fail = [&](int32_t r) {
         std::free(body);
@@ -172,6 +168,20 @@ int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& 
     result->keep_mail = reinterpret_cast<struct keep_mail*>(body + offsets[kKeepMail]);
     result->keep_original = reinterpret_cast<struct keep_original*>(body + offsets[kKeepOriginal]);
     result->keep_diary = reinterpret_cast<struct keep_diary*>(body + offsets[kKeepDiary]);
+    return kResultOk;
+}
+
+int32_t check_assembled_body(const uint8_t* body) {
+    if (body == nullptr) return kResultInvalid;
+    const uint8_t* slot = body + kMainSlotOffset;
+    if (!slot_passes(slot)) return kResultInvalid;
+    uint32_t offsets[3];
+    if (!find_aux_order(body, pc_be16_load(slot + kSaveLandInfoId), true, offsets, nullptr)) return kResultInvalid;
+    if (pc_bswap_verify(slot, kSaveSize) != 0 ||
+        pc_bswap_verify_keep_mail(body + offsets[kKeepMail], kKeepMailSize) != 0 ||
+        pc_bswap_verify_keep_original(body + offsets[kKeepOriginal], kKeepOriginalSize) != 0 ||
+        pc_bswap_verify_keep_diary(body + offsets[kKeepDiary], kKeepDiarySize) != 0)
+        return kResultInvalid;
     return kResultOk;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "port/save/save_records.h"
 
@@ -51,5 +52,12 @@ struct LoadInfo {
 };
 
 int32_t load_image(const char* path, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info);
+// The same from an open stream (read from its position; not closed).
+int32_t load_image_stream(std::FILE* file, LoadedTownSave* result, const LoadOptions& options, LoadInfo* info);
+
+// Runs the loader's slot, block and byte-order checks over an assembled body, without
+// reports: kResultOk when the image would load (an all-zero letter or design block is
+// accepted, as recovery's last resort does), else kResultInvalid.
+int32_t check_assembled_body(const uint8_t* body);
 
 } // namespace hmts::save

@@ -3,16 +3,11 @@
 // byte picks whether the checksums are sealed again after patching (so damaged chains and
 // entries get past the checksum test) and whether the image is four blocks short; each
 // following 4 bytes xor one byte of the system blocks (2 bytes offset, 1 byte xor, 1 spare).
+// The card is served from memory: no file per run, nothing left behind.
 #include "console/card/card_raw_file.h"
 #include "fixtures/card_image.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace {
@@ -33,14 +28,6 @@ const fx::Bytes& base_image() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove(
-                std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw"), ec);
-        });
-        return std::filesystem::temp_directory_path() / ("card_image_fuzz_" + std::to_string(getpid()) + ".raw");
-    }();
     fx::Bytes image = base_image();
     uint8_t mode = size > 0 ? data[0] : 0;
     for (size_t at = 1; at + 4 <= size; at += 4) {
@@ -49,16 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (mode & 1) fx::seal_raw_card(image);
     if (mode & 2) image.resize(image.size() - 4 * fx::kCardBlock);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
-    }
 
     CardRawFile card;
     card.init((mode & 4) ? nullptr : "QHWE", "01");
-    if (!card.load_image(path)) return 0;
+    if (!card.load_image_bytes(std::move(image))) return 0;
     card.check();
-    std::vector<uint8_t> buffer(70 * fx::kCardBlock);
+    static std::vector<uint8_t> buffer(70 * fx::kCardBlock);
     for (FileHandle h = card.first_file(); h.index != -1; h = card.next_file(h)) {
         CardStatusRecord status;
         card.get_status_index(h.index, status);

@@ -229,6 +229,40 @@ TEST_F(RawCard, CreateWriteReadDeleteRoundTrip) {
     EXPECT_EQ(third.delete_file_index(200), kNoFile);
 }
 
+// A card served from memory behaves as the same card in a file, byte for byte, and touches
+// no file: the changed image is the memory buffer.
+TEST_F(RawCard, MemoryImageMatchesTheFileImage) {
+    fx::RawCardSpec spec;
+    spec.files = {{"one", "QHWE", "01", {5, 6, 7}, 1}, {"two", "QHWE", "01", {9}, 2}};
+    const fx::Bytes image = fx::build_raw_card(spec);
+    CardRawFile on_disk;
+    load(on_disk, image);
+    CardRawFile in_memory;
+    in_memory.init("QHWE", "01");
+    ASSERT_TRUE(in_memory.load_image_bytes(image));
+    const std::vector<uint8_t> data = pattern(2 * 8192, 9);
+    for (CardRawFile* card : {&on_disk, &in_memory}) {
+        ASSERT_EQ(card->check(), kReady);
+        FileHandle handle;
+        ASSERT_EQ(card->create_file("new", 2 * 8192, handle), kReady);
+        ASSERT_EQ(card->write_file(handle, data.data(), static_cast<int32_t>(data.size())), kReady);
+        ASSERT_EQ(card->rename_file("two", "three"), kReady);
+        ASSERT_EQ(card->delete_file("one"), kReady);
+        ASSERT_EQ(card->commit(), kReady);
+        // A refused write changes neither image.
+        handle.position = 0;
+        EXPECT_EQ(card->write_file(handle, data.data(), 3 * 8192), kLimit);
+    }
+    ASSERT_NE(in_memory.memory_image(), nullptr);
+    EXPECT_EQ(*in_memory.memory_image(), read_all(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // card.raw only
+    FileHandle found;
+    ASSERT_EQ(in_memory.open_file("new", found), kReady);
+    std::vector<uint8_t> back(data.size());
+    ASSERT_EQ(in_memory.read_file(found, back.data(), static_cast<int32_t>(back.size())), kReady);
+    EXPECT_EQ(back, data);
+}
+
 TEST_F(RawCard, CreateAndWriteRefusals) {
     CardRawFile card;
     format4(card);

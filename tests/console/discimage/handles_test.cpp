@@ -203,4 +203,46 @@ TEST(Junk, OutputFollowsTheLaggedRecurrence) {
     EXPECT_TRUE(std::all_of(zeros.begin(), zeros.end(), [](uint8_t v) { return v == 0; }));
 }
 
+// Known bytes of the padding stream, so that a change to the generator cannot pass by
+// comparing it with itself. The one-bit seed is worked by hand: its only set bit is shifted
+// out by the expansion (word 0 << 23), so words 1-520 start as zero; the four warm-up steps
+// xor word 0 only into words at multiples of 32 (and word 23 from word 512), never back into
+// word 0, so each 2,084-byte block of output starts with 80 00 00 00 and its second word is
+// zero. The other rows come from a separate model of the same description (seed expansion,
+// bits 18-25 as the second byte of each word, four warm-up steps, lags 521 and 32).
+TEST(Junk, GoldenBytesForKnownSeedsAndOffsets) {
+    std::array<uint8_t, 68> one_bit{};
+    one_bit[0] = 0x80;
+    std::array<uint8_t, 68> ascending{};
+    for (size_t i = 0; i < ascending.size(); ++i) ascending[i] = uint8_t(i);
+    std::array<uint8_t, 68> all_ones{};
+    all_ones.fill(0xFF);
+    struct Case {
+        const std::array<uint8_t, 68>* seed;
+        uint64_t offset;
+        std::array<uint8_t, 8> bytes;
+    };
+    const Case cases[] = {
+        {&one_bit, 0, {0x80, 0, 0, 0, 0, 0, 0, 0}},
+        {&one_bit, 2084, {0x80, 0, 0, 0, 0, 0, 0, 0}},
+        {&one_bit, 2083, {0, 0x80, 0, 0, 0, 0, 0, 0}},
+        {&ascending, 0, {0x1d, 0x75, 0x7e, 0x0b, 0x64, 0x34, 0x64, 0x56}},
+        {&ascending, 1, {0x75, 0x7e, 0x0b, 0x64, 0x34, 0x64, 0x56, 0xb7}},
+        {&ascending, 2083, {0x84, 0xc4, 0x24, 0xb5, 0x62, 0x45, 0x6e, 0xf8}},
+        {&ascending, 0x7FF8, {0x79, 0x46, 0x34, 0x3f, 0xe8, 0x0e, 0x1b, 0x02}},
+        {&all_ones, 0, {0x1f, 0xc3, 0xfb, 0x32, 0xfe, 0x9c, 0xbf, 0x62}},
+        {&all_ones, 2084, {0xf8, 0x1d, 0xbb, 0x61, 0xf0, 0x25, 0x40, 0x87}},
+        {&all_ones, 0x7FF8, {0xb3, 0xc1, 0x83, 0xfa, 0x80, 0x1c, 0xb0, 0x47}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        vantor::discimage::JunkGenerator gen;
+        gen.seed(*c.seed);
+        gen.skip(c.offset);
+        Bytes got(8);
+        gen.generate(got);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), c.bytes.begin()));
+    }
+}
+
 } // namespace

@@ -5,8 +5,10 @@
 #include "fixtures/disc_builder.h"
 #include "fixtures/image_writers.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -177,7 +179,7 @@ std::vector<Case> cases() {
                                   if (i == 2) p[p.size() / 2] ^= 0xFF;
                               }});
          },
-         Phase::read, fmt, "zlib"},
+         Phase::read, fmt, "TSZ block 2 (at 0x"},
         {"tsz_short_block",
          [] {
              return tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) {
@@ -300,6 +302,39 @@ TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
     s = orv::test::mem_stream(image);
     EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_FORMAT);
     EXPECT_NE(std::string(nod_error_message()).find("checksum"), std::string::npos);
+}
+
+// A damaged block of the zlib block format names the block and where it lies, like the
+// group errors of the other formats; it is decoded once, and every later read of it gives the
+// same error from the cache instead of reading and decoding it again.
+TEST(Malformed, DamagedTszBlockIsNamedAndDecodedOnce) {
+    const Bytes image = tsz_with({0x8000, false, false, [](uint32_t i, Bytes& p) {
+                                      if (i == 2) p[p.size() / 2] ^= 0xFF;
+                                  }});
+    const uint32_t count = uint32_t(image[28]) | uint32_t(image[29]) << 8;
+    uint64_t block_start = 0;
+    for (int i = 0; i < 8; ++i) block_start |= uint64_t(image[32 + 2 * 8 + i]) << (8 * i);
+    const uint64_t at = 32 + uint64_t(count) * 12 + block_start;
+
+    std::atomic<int> reads{0};
+    NodDiscStream s = orv::test::mem_stream(image, nullptr, &reads);
+    NodDiscOptions options{0, 0}; // checksums off: the zlib stream itself is what fails
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(nod_disc_open_stream(&s, &options, &disc), NOD_RESULT_OK) << nod_error_message();
+    Bytes buf(0x100);
+    ASSERT_LT(nod_read_at(disc, 2 * 0x8000 + 0x10, buf.data(), buf.size()), 0);
+    const std::string first = nod_error_message();
+    EXPECT_NE(first.find(fmt::format("TSZ block 2 (at {:#x}): Corrupt zlib data", at)), std::string::npos) << first;
+    const int reads_after_first = reads.load();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_LT(nod_read_at(disc, 2 * 0x8000 + uint64_t(i) * 0x100, buf.data(), buf.size()), 0);
+        EXPECT_EQ(std::string(nod_error_message()), first);
+    }
+    EXPECT_EQ(reads.load(), reads_after_first);
+    // Other blocks still read.
+    EXPECT_EQ(nod_read_at(disc, 0x8000, buf.data(), buf.size()), int64_t(buf.size()));
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), iso().begin() + 0x8000));
+    nod_free(disc);
 }
 
 } // namespace

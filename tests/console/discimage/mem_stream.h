@@ -14,9 +14,11 @@ struct MemStream {
     std::shared_ptr<const std::vector<uint8_t>> data;
     std::atomic<int>* closes = nullptr;
     bool fail_reads = false;
+    std::atomic<int>* reads = nullptr; // counts read calls when set
 
     static int64_t read_at(void* user, uint64_t offset, void* out, uint64_t length) {
         auto* s = static_cast<MemStream*>(user);
+        if (s->reads) ++*s->reads;
         if (s->fail_reads) return -1;
         if (offset >= s->data->size()) return 0;
         uint64_t n = std::min<uint64_t>(length, s->data->size() - offset);
@@ -32,8 +34,9 @@ struct MemStream {
 };
 
 // Callbacks over a copy of `bytes`; the stream object is freed by its close callback.
-inline NodDiscStream mem_stream(std::vector<uint8_t> bytes, std::atomic<int>* closes = nullptr) {
-    auto* s = new MemStream{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), closes};
+inline NodDiscStream mem_stream(std::vector<uint8_t> bytes, std::atomic<int>* closes = nullptr,
+                                std::atomic<int>* reads = nullptr) {
+    auto* s = new MemStream{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), closes, false, reads};
     return {s, &MemStream::read_at, &MemStream::length, &MemStream::close};
 }
 

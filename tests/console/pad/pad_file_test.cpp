@@ -13,7 +13,9 @@
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
 #include "fixtures/legacy_pad_files.h"
+#include "input_file_samples.h"
 #include "support/as_nobody.h"
+#include "support/layer_log.h"
 #include "support/test_paths.h"
 
 namespace vantor::pad {
@@ -42,27 +44,6 @@ protected:
     TempDir dir{"pad_file"};
     fs::path file() const { return dir / "input.json"; }
 };
-
-constexpr const char* kFullFile = R"({
-  "$version": 1,
-  "controllers": [
-    {
-      "bindings": {"vantor.pad.a": {"button": "east", "type": "gamepad_button"}, "vantor.pad.b": null},
-      "identity": {"guid": "03000000aaaa0000bbbb000000000000", "name": "Pad", "pid": "BBBB", "serial": "ab:cd", "vid": "AAAA"},
-      "settings": {"rumbleIntensityLow": 0.25, "wpadExtension": "classic"}
-    },
-    {"identity": {"guid": "03000000cccc0000dddd000000000000", "name": "Other", "pid": "DDDD", "vid": "CCCC", "port": 2}}
-  ],
-  "device": {"rumbleIntensityHigh": 0.25, "rumbleIntensityLow": 1.0},
-  "keyboard": [
-    {"bindings": {"vantor.pad.a": [{"key": "a", "type": "key"}, {"button": "left", "type": "mouse_button"}]}},
-    {}, {}, {}
-  ],
-  "ports": [
-    {"state": "controller", "guid": "03000000aaaa0000bbbb000000000000", "vid": "AAAA", "pid": "BBBB", "serial": "abcd", "name": "Pad"},
-    {"state": "auto"}, {"state": "none"}, {"state": "none"}
-  ]
-})";
 
 TEST_F(PadFileTest, RoundTripKeepsTheDocument) {
     write(file(), kFullFile);
@@ -141,6 +122,9 @@ TEST_F(PadFileTest, BrokenFilesAreMovedAsideBeforeAnySave) {
         {"unknown state", R"({"$version": 1, "ports": [{"state": "maybe"}]})"},
         {"bad profile", R"({"$version": 1, "keyboard": [{"settings": {"leftStickDeadZone": 1.0}}]})"},
         {"over 16 MiB", std::string("{\"$version\": 1}") + std::string(kInputFileMaxBytes, ' ')},
+        {"nested 100,000 levels",
+         "{\"$version\": 1, \"keyboard\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"nested 65 levels", "{\"$version\": 1, \"x\": " + std::string(64, '[') + std::string(64, ']') + "}"},
         {"bad device", R"({"$version": 1, "ports": [{"state":"none"}], "device": {"rumbleIntensityLow": "x"}})"},
     };
     for (const Row& r : rows) {
@@ -160,13 +144,37 @@ TEST_F(PadFileTest, BrokenFilesAreMovedAsideBeforeAnySave) {
     EXPECT_EQ(detail::store().ports[0].state, PortNone);
 }
 
+// A second broken file never replaces the first one's copy: it takes the next free number.
+TEST_F(PadFileTest, SetAsideCopiesAreNeverOverwritten) {
+    write(file(), "first");
+    EXPECT_FALSE(pad_load_profiles(dir.path()));
+    write(file(), "second");
+    EXPECT_FALSE(pad_load_profiles(dir.path()));
+    EXPECT_EQ(read(dir / "input.json.bad"), "first");
+    EXPECT_EQ(read(dir / "input.json.bad2"), "second");
+    EXPECT_FALSE(fs::exists(file()));
+}
+
 TEST_F(PadFileTest, UnmovableBrokenFileTurnsSavingOff) {
     write(file(), "not json");
-    fs::create_directory(dir / "input.json.bad"); // a folder cannot be replaced by a file
+    // Every set-aside name is taken (a folder is one too).
+    fs::create_directory(dir / "input.json.bad");
     write(dir / "input.json.bad" / "keep", "x");
+    for (int n = 2; n <= 20; ++n) write(dir / ("input.json.bad" + std::to_string(n)), "earlier");
     EXPECT_FALSE(pad_load_profiles(dir.path()));
     EXPECT_FALSE(pad_save_profiles());
     EXPECT_EQ(read(file()), "not json");
+    EXPECT_EQ(read(dir / "input.json.bad20"), "earlier");
+}
+
+// A folder where input.json belongs is named as such, not as a file too large to read.
+TEST_F(PadFileTest, FolderInPlaceOfTheFileIsReportedAsAFolder) {
+    fs::create_directory(file());
+    orv::test::LayerLog log;
+    EXPECT_FALSE(pad_load_profiles(dir.path()));
+    EXPECT_EQ(log.count("(it is a folder, not a file)"), 1);
+    EXPECT_EQ(log.count("16 MiB"), 0);
+    EXPECT_TRUE(fs::is_directory(dir / "input.json.bad"));
 }
 
 TEST_F(PadFileTest, SaveIntoReadOnlyFolderKeepsTheOldFile) {

@@ -105,19 +105,85 @@ TEST_F(StoreTest, RoundTripFormatCommentsAndUnknownKeys) {
     EXPECT_FALSE(get_json(path).contains("video.windowWidth"));
 }
 
+// Each broken file is kept: the first as ".bad", a later one under the next free number
+// with a warning, never over the earlier copy.
 TEST_F(StoreTest, BrokenFilesMoveAsideAndSavingStaysEnabled) {
-    for (const char* text : {"{", "[1, 2]"}) {
-        put(path, text);
+    const std::string texts[] = {"{", "[1, 2]", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}"};
+    const std::string names[] = {"config.json.bad", "config.json.bad2", "config.json.bad3"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(texts[i]);
+        put(path, texts[i]);
         Result r = load();
-        EXPECT_EQ(r.code, ResultCode::parse_failed) << text;
-        if (std::string(text) == "[1, 2]") {
+        EXPECT_EQ(r.code, ResultCode::parse_failed);
+        if (i == 1) {
             EXPECT_EQ(r.message, "the root is not an object");
         }
-        EXPECT_EQ(get(dir / "config.json.bad"), text);
+        if (i == 2) {
+            EXPECT_EQ(r.message, "objects and arrays nest deeper than 64 levels");
+        }
+        for (int k = 0; k <= i; ++k) EXPECT_EQ(get(dir / names[k]), texts[k]);
+        EXPECT_EQ(count_logged("'" + (dir / "config.json.bad").string() +
+                               "' holds an earlier broken config; kept this one as '" + (dir / names[i]).string() +
+                               "'"),
+                  i == 0 ? 0 : 1);
         EXPECT_FALSE(fs::exists(path));
         EXPECT_TRUE(store.save().ok());
         EXPECT_EQ(get_json(path)["$version"], 2);
     }
+}
+
+// When every set-aside name is taken the broken file stays where it is and saving is off.
+TEST_F(StoreTest, BrokenFileWithEverySetAsideNameTakenDisablesSaving) {
+    for (int n = 1; n <= 20; ++n) put(dir / ("config.json.bad" + std::string(n == 1 ? "" : std::to_string(n))), "old");
+    put(path, "{");
+    EXPECT_EQ(load().code, ResultCode::parse_failed);
+    EXPECT_EQ(get(path), "{");
+    vsync.set(false);
+    EXPECT_EQ(store.save().code, ResultCode::write_failed);
+    EXPECT_EQ(get(path), "{");
+    EXPECT_EQ(get(dir / "config.json.bad"), "old");
+}
+
+// A value nested 100,000 levels deep (400 KB) is refused at once as a broken file, without
+// exhausting the stack; one within the bound loads, and the file written back stays of the
+// size of the one read.
+TEST_F(StoreTest, DeepNestingIsBoundedAndNeverInflatesTheFile) {
+    const std::string deep = "{\"zzz.deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    put(path, deep);
+    EXPECT_EQ(load().code, ResultCode::parse_failed);
+    EXPECT_EQ(get(dir / "config.json.bad"), deep);
+
+    // 63 arrays under the root object: 64 levels, the most that is accepted.
+    const std::string within = "{\"$version\": 2, \"zzz.deep\": " + std::string(63, '[') + "1, 2" +
+                               std::string(63, ']') + ", \"video.windowWidth\": 900}";
+    put(path, within);
+    ASSERT_TRUE(load().ok());
+    EXPECT_EQ(width.get(), 900);
+    vsync.set(false);
+    ASSERT_TRUE(store.save().ok());
+    const std::string written = get(path);
+    EXPECT_LT(written.size(), 2 * within.size());
+    json back = get_json(path);
+    EXPECT_EQ(back["zzz.deep"], json::parse(within)["zzz.deep"]);
+    EXPECT_EQ(back["video.vsync"], false);
+}
+
+// Copies kept for a migration or a newer version never replace an earlier copy; the same
+// bytes are kept once.
+TEST_F(StoreTest, VersionCopiesAreNeverOverwritten) {
+    const std::string first = R"({"$version": 3, "a": 1})";
+    const std::string second = R"({"$version": 3, "a": 2})";
+    put(path, first);
+    ASSERT_TRUE(load().ok());
+    put(path, first);
+    ASSERT_TRUE(load().ok());
+    EXPECT_FALSE(fs::exists(dir / "config.json.v3.bad2"));
+    put(path, second);
+    ASSERT_TRUE(load().ok());
+    EXPECT_EQ(get(dir / "config.json.v3.bad"), first);
+    EXPECT_EQ(get(dir / "config.json.v3.bad2"), second);
+    EXPECT_TRUE(logged("Kept a copy of config '" + path.string() + "' as '" + (dir / "config.json.v3.bad2").string() +
+                       "'; '" + (dir / "config.json.v3.bad").string() + "' holds an earlier one"));
 }
 
 TEST_F(StoreTest, UnreadableConfigDisablesSavingAndSaysSoOnce) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -172,6 +173,10 @@ protected:
             }
             const uint64_t recovered = recovered_generation(P);
             EXPECT_GE(recovered, newest);
+            // A complete ".write" of this save is the newest image whatever its file time.
+            if (generation_of(P + ".write") == attempted) {
+                EXPECT_EQ(recovered, attempted);
+            }
             if (mode == Mode::fail && result) {
                 EXPECT_EQ(recovered, attempted);
             }
@@ -192,6 +197,46 @@ TEST_F(CrashConsistency, SaveOverThreeBackups) {
         every_step(
             mode, [&] { clear_folder(), four_saves(4); }, [&] { return next.write_to(P); }, 4, {2, 3, 4}, 5);
     }
+}
+
+// The player set the clock back after the last save: every file the interrupted save makes
+// carries a time before P's. The newest complete image still wins and none is lost.
+TEST_F(CrashConsistency, SaveWithTheClockSetBack) {
+    Generation next(dir.path(), 5);
+    auto setup = [&] {
+        clear_folder();
+        four_saves(4);
+        for (const auto& e : fs::directory_iterator(fs::path(P).parent_path()))
+            fs::last_write_time(e.path(), fs::file_time_type::clock::now() + std::chrono::hours(2));
+    };
+    for (Mode mode : {Mode::stop, Mode::power_cut}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        every_step(
+            mode, setup, [&] { return next.write_to(P); }, 4, {2, 3, 4}, 5);
+    }
+    // The case in full: power lost between the commit of ".write" and its rename.
+    setup();
+    StepShim counter;
+    hmts::save::set_file_ops(&counter);
+    ASSERT_TRUE(next.write_to(P));
+    hmts::save::set_file_ops(&no_sync);
+    int after_commit = 0;
+    for (std::size_t i = 0; i < counter.names.size(); ++i)
+        if (counter.names[i] == "close") after_commit = static_cast<int>(i) + 2;
+    ASSERT_GT(after_commit, 0);
+    setup();
+    StepShim cut;
+    cut.mode = Mode::power_cut;
+    cut.target = after_commit;
+    run_in_child(cut, [&] { next.write_to(P); });
+    ASSERT_EQ(generation_of(P + ".write"), 5u);
+    ASSERT_LT(fs::last_write_time(P + ".write"), fs::last_write_time(P));
+    EXPECT_EQ(recovered_generation(P), 5u);
+    ASSERT_TRUE(Generation(dir.path(), 6).write_to(P));
+    EXPECT_EQ(generation_of(P), 6u);
+    EXPECT_EQ(generation_of(P + ".bak1"), 5u);
+    EXPECT_EQ(generation_of(P + ".bak2"), 4u);
+    EXPECT_EQ(generation_of(P + ".bak3"), 3u);
 }
 
 TEST_F(CrashConsistency, FirstSave) {

@@ -1,12 +1,9 @@
 // Any record content, once its checksums are right, loads, and writing it back gives the
 // same stored bytes.
-#include <unistd.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 
 #include "fixtures/save_image.h"
 #include "port/save/record_bswap.h"
@@ -16,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     using orv::fixtures::TownSaveLayout;
     static const orv::fixtures::Bytes base = orv::fixtures::build_town_save({});
-    orv::fixtures::Bytes image = base;
+    static orv::fixtures::Bytes image; // kept between runs: no fresh allocation per run
+    image.assign(base.begin(), base.end());
     const size_t s = TownSaveLayout::kMain;
     // Fuzz bytes cover the record after its header, repeated to its end.
     for (size_t i = 0x20; i < 0x9120; ++i) image[s + i] = data[i % size];
@@ -24,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::fixtures::seal_slot(image, s);
     std::memcpy(&image[TownSaveLayout::kBackup], &image[s], TownSaveLayout::kSlotSize);
 
-    static const std::string path = "/tmp/orv-roundtrip-fuzz-" + std::to_string(::getpid()) + ".tsi";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    // Loaded from memory: no file per run, nothing left behind.
+    std::FILE* f = ::fmemopen(image.data(), image.size(), "rb");
+    if (f == nullptr) std::abort();
     LoadedTownSave loaded{};
-    if (pc_save_load_image(path.c_str(), &loaded) != 0) std::abort();
+    const int32_t r = hmts::save::load_image_stream(f, &loaded, hmts::save::LoadOptions{}, nullptr);
+    std::fclose(f);
+    if (r != 0) std::abort();
     CardDirEntry entry;
     uint8_t* body =
         pc_save_assemble_image(&entry, loaded.save, loaded.keep_mail, loaded.keep_original, loaded.keep_diary);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "fakes/fake_game.h"
 #include "port/save/file_ops.h"
@@ -100,12 +101,13 @@ TEST_F(SaveStore, RecoveryTakesTheFirstValidCompanionInOrder) {
     }
 }
 
-// A save interrupted after its ".write" was complete: that image is newer than P and must
-// be the one loaded, and the next save keeps it as a backup instead of deleting it.
-TEST_F(SaveStore, NewerCompleteLeftoverWinsAndSurvivesTheNextSave) {
+// A save interrupted after its ".write" was complete: by the writer's order that image is
+// newer than P whatever the file times say (the clock may have been set back), so it is the
+// one loaded, and the next save keeps it as a backup instead of deleting it.
+TEST_F(SaveStore, CompleteLeftoverIsNewestWhateverTheFileTimes) {
     for (uint64_t g = 1; g <= 4; ++g) Generation(dir.path(), g).write_to(P);
     place_generation(P + ".write", 5);
-    age(P, 60);
+    age(P + ".write", 3600); // written after P, with the clock an hour behind
     EXPECT_EQ(recovered_generation(P), 5u);
 
     LogCapture log;
@@ -116,13 +118,68 @@ TEST_F(SaveStore, NewerCompleteLeftoverWinsAndSurvivesTheNextSave) {
     EXPECT_FALSE(exists(".write"));
     EXPECT_FALSE(exists(".write.temp"));
 
-    // A leftover older than P holds nothing P lacks: P loads, the save drops the leftover.
-    place_generation(P + ".write.temp", 2);
-    age(P + ".write.temp", 3600);
-    EXPECT_EQ(recovered_generation(P), 6u);
-    ASSERT_TRUE(Generation(dir.path(), 7).write_to(P));
-    EXPECT_EQ(generation_of(P + ".bak1"), 6u);
+    // An earlier version's set-aside ".write.temp" and a ".write" beside it, both with times
+    // before P's: ".write" is the newest, ".write.temp" next, and both survive the save.
+    place_generation(P + ".write.temp", 7);
+    place_generation(P + ".write", 8);
+    age(P + ".write.temp", 7200);
+    age(P + ".write", 7200);
+    EXPECT_EQ(recovered_generation(P), 8u);
+    ASSERT_TRUE(Generation(dir.path(), 9).write_to(P));
+    EXPECT_EQ(generation_of(P), 9u);
+    EXPECT_EQ(generation_of(P + ".bak1"), 8u);
+    EXPECT_EQ(generation_of(P + ".bak2"), 7u);
+    EXPECT_EQ(generation_of(P + ".bak3"), 6u);
     EXPECT_FALSE(exists(".write.temp"));
+
+    // A leftover that is a copy of P (a move stopped between its link and unlink) is dropped
+    // without costing a backup.
+    fs::copy_file(P, P + ".write");
+    ASSERT_TRUE(Generation(dir.path(), 10).write_to(P));
+    EXPECT_EQ(generation_of(P + ".bak1"), 9u);
+    EXPECT_EQ(generation_of(P + ".bak2"), 8u);
+    EXPECT_EQ(generation_of(P + ".bak3"), 7u);
+}
+
+// An assembled image that the loader would refuse (here: the record header never filled)
+// is not written: no backup is rotated out, and every file stays byte for byte.
+TEST_F(SaveStore, ImageThatFailsValidationIsRefusedBeforeAnythingMoves) {
+    for (uint64_t g = 1; g <= 4; ++g) ASSERT_TRUE(Generation(dir.path(), g).write_to(P));
+    std::map<std::string, orv::fixtures::Bytes> before;
+    for (const auto& s : companion_suffixes())
+        if (exists(s)) before[s] = read_bytes(P + s);
+    ASSERT_EQ(before.size(), 4u);
+
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"version 0 (the header never filled)", 0x00, 6},
+        {"game code", 0x05, 0x20},
+        {"land id high byte", 0x09, 0x12}, // native order: the high byte is the second
+        {"land id differs from the town's", 0x912A, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Generation gen(dir.path(), 5);
+        auto* raw = reinterpret_cast<uint8_t*>(gen.loaded.value.save);
+        raw[c.offset] ^= c.value;
+        LogCapture log;
+        EXPECT_FALSE(gen.write_to(P));
+        const auto texts = log.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("[PC] TSI save: the assembled image does not pass validation (result 2); save "
+                                "refused, existing saves retained"),
+                  std::string::npos);
+        for (const auto& s : companion_suffixes()) {
+            if (before.count(s))
+                EXPECT_EQ(read_bytes(P + s), before[s]) << s;
+            else
+                EXPECT_FALSE(exists(s)) << s;
+        }
+    }
 }
 
 TEST_F(SaveStore, DamagedOrUnreadableLeftoversAreSettledWithoutBlockingSaves) {

@@ -249,3 +249,37 @@ TEST(QKRAramHeap, BlocksAndGaps) {
 }
 
 } // namespace
+
+namespace {
+
+// A header that claims more bytes than the file holds (as stored, or as decoded when the
+// whole file is compressed) is refused by every kind that opens the file from the disc.
+TEST(QKRArchive, HeaderClaimingMoreThanTheFileHoldsIsRefused) {
+    Bytes plain = orv::fixtures::build_rarc(sample());
+    const uint32_t claimed = static_cast<uint32_t>(plain.size()) + 32;
+    Bytes overstated = plain;
+    for (int i = 0; i < 4; ++i) overstated[4 + i] = static_cast<uint8_t>(claimed >> (24 - 8 * i));
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool mounts;
+    };
+    const Case cases[] = {
+        {"stored, exact size", plain, true},
+        {"stored, 32 bytes claimed beyond the end", overstated, false},
+        {"Yaz0, exact size", orv::fixtures::yaz0_encode(plain), true},
+        {"Yaz0, 32 bytes claimed beyond the decoded end", orv::fixtures::yaz0_encode(overstated), false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t kind : {2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
+            Engine engine;
+            ScopedDisc disc(engine_test::disc_with({{"/game.arc", c.file}}));
+            QKRArchive* archive = QKRArchive::mount_by_path("/game.arc", kind, engine.heap.get(), 1);
+            EXPECT_EQ(archive != nullptr, c.mounts);
+            if (archive != nullptr) archive->release_mount();
+        }
+    }
+}
+
+} // namespace

@@ -53,14 +53,26 @@ QKRDvdFile* open_file(int32_t entry, int32_t direction) {
     return file;
 }
 
-// Reads the 32-byte header (decoded when the whole file is compressed).
+// The file's length as the archive sees it: the decoded size from the compression header when
+// the whole file is compressed; 0 when it cannot be read.
+uint32_t real_length(QKRDvdFile* file, int32_t compression) {
+    const int32_t stored = file->length();
+    if (stored <= 0) return 0;
+    if (compression == 0) return static_cast<uint32_t>(stored);
+    uint8_t head[szs::kHeaderSize];
+    if (file->read_bytes_at(head, sizeof head, 0) != static_cast<int32_t>(sizeof head)) return 0;
+    return szs::decoded_size_of(head, sizeof head);
+}
+
+// Reads the 32-byte header (decoded when the whole file is compressed); the size it claims
+// must fit in the file.
 bool read_header(QKRDvdFile* file, QKRArcHeader* header, int32_t* compression) {
     auto* buffer = static_cast<uint8_t*>(qkr_heap_new(32, -32, QKRHeap::system_heap));
     if (buffer == nullptr) return false;
     std::memset(buffer, 0, 32);
     const bool ok =
         QKRDvdRipper::load_to_main(file, buffer, 1, 32, QKRHeap::system_heap, -1, 0, compression) != nullptr &&
-        header->parse(buffer, 32) && header->file_size <= std::max<uint32_t>(file->length(), header->file_size);
+        header->parse(buffer, 32) && header->file_size <= real_length(file, *compression);
     qkr_heap_delete(buffer);
     return ok;
 }
