@@ -6,7 +6,7 @@
 #include "console/gfx/tex_copy_conv/tex_copy_conv.h"
 #include "console/gx/shader/config.h"
 #include "console/gx/texture/gfx_texture_runtime.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 
 #include <xxhash.h>
 

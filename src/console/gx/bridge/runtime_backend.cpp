@@ -5,7 +5,8 @@
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
 #include "console/gx/register_state.h"
-#include "console/gx/texture/texture_objects.h"
+#include "console/gfx/texture/texture_objects.h"
+#include "console/gx/texture/sampler.h"
 #include "console/vi/vi.h"
 #include "console/window/window.h"
 

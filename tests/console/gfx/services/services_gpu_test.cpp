@@ -14,7 +14,7 @@
 #include "console/gx/shader/config.h"
 #include "console/gx/shader/stored_bytes.h"
 #include "console/gx/register_state.h"
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
 
 #include <gtest/gtest.h>
 
