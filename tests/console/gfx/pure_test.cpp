@@ -223,15 +223,21 @@ detail::RenderPass efb_pass(uint32_t w, uint32_t h, uint32_t format) {
     pass.color_count = 1;
     return pass;
 }
-} // namespace
 
-TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
+// A 100 x 100 EFB pass copying into a 64 x 32 RGBA8 destination.
+detail::RenderPass copy_pass() {
     auto dst = std::make_shared<TextureRef>();
     dst->width = 64;
     dst->height = 32;
     dst->format = WGPUTextureFormat_RGBA8Unorm;
     detail::RenderPass pass = efb_pass(100, 100, WGPUTextureFormat_RGBA8Unorm);
     pass.efb_copy.destination = dst;
+    return pass;
+}
+} // namespace
+
+TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
+    detail::RenderPass pass = copy_pass();
     pass.efb_copy.source = {50, 80, 64, 32};
     EXPECT_EQ(plan_efb_copy(pass, true).path, EfbCopyPath::Convert);
     EfbCopyPlan direct = plan_efb_copy(pass, false);
@@ -261,12 +267,8 @@ TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
 // A source rectangle starting left of or above the pass is cut to the pass; the texels that
 // remain land where they belong in the destination, past the cut-off columns and rows.
 TEST(EfbCopyPlan, NegativeOriginWritesAtTheImpliedDestinationOffset) {
-    auto dst = std::make_shared<TextureRef>();
-    dst->width = 64;
-    dst->height = 32;
-    dst->format = WGPUTextureFormat_RGBA8Unorm;
-    detail::RenderPass pass = efb_pass(100, 100, WGPUTextureFormat_RGBA8Unorm);
-    pass.efb_copy.destination = dst;
+    detail::RenderPass pass = copy_pass();
+    const TextureRef& dst = *pass.efb_copy.destination;
     struct Case {
         const char* name;
         int32_t x, y;
@@ -289,8 +291,8 @@ TEST(EfbCopyPlan, NegativeOriginWritesAtTheImpliedDestinationOffset) {
         EXPECT_EQ(plan.dst_y, c.dst_y) << c.name;
         EXPECT_EQ(plan.width, c.width) << c.name;
         EXPECT_EQ(plan.height, c.height) << c.name;
-        EXPECT_LE(plan.dst_x + plan.width, dst->width) << c.name;
-        EXPECT_LE(plan.dst_y + plan.height, dst->height) << c.name;
+        EXPECT_LE(plan.dst_x + plan.width, dst.width) << c.name;
+        EXPECT_LE(plan.dst_y + plan.height, dst.height) << c.name;
     }
 }
 

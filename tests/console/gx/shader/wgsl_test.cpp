@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "console/gx/shader/pipeline.h"
@@ -26,13 +27,26 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
-    orv::test::TestDevice dev(WGPUBackendType_Null, testing::gx_device_request());
-    ASSERT_TRUE(dev) << dev.error;
-    testing::DeviceRuntime rt(dev);
+// The back end on a Null device: modules and pipelines are checked by its validation.
+class NullDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dev) << dev.error;
+        runtime = std::make_unique<testing::DeviceRuntime>(dev);
+        set_backend_runtime(runtime.get());
+        initialize();
+    }
+    void TearDown() override {
+        if (!runtime) return;
+        release_layouts();
+        set_backend_runtime(nullptr);
+    }
+    orv::test::TestDevice dev{WGPUBackendType_Null, testing::gx_device_request()};
+    std::unique_ptr<testing::DeviceRuntime> runtime;
     testing::ErrorLog errors;
-    set_backend_runtime(&rt);
-    initialize();
+};
+
+TEST_F(NullDeviceTest, GoldenTextsCompileAndBuildPipelines) {
     bool update = std::getenv("ORV_UPDATE_GOLDEN") != nullptr;
     for (const auto& nc : golden_configs()) {
         SCOPED_TRACE(nc.name);
@@ -56,9 +70,9 @@ TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
             layout.colors[1] = {1, WGPUTextureFormat_RGBA8Unorm};
         }
         WGPUShaderModule module = nullptr;
-        EXPECT_EQ(rt.errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
+        EXPECT_EQ(runtime->errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
         WGPURenderPipeline pipeline = nullptr;
-        EXPECT_EQ(rt.errors_of([&] {
+        EXPECT_EQ(runtime->errors_of([&] {
             pipeline = create_pipeline(pc, layout, {nc.alpha_mode, 1, 1, 1}, module, "test");
         }),
                   "");
@@ -67,20 +81,12 @@ TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
         if (pipeline) wgpuRenderPipelineRelease(pipeline);
         if (module) wgpuShaderModuleRelease(module);
     }
-    release_layouts();
-    set_backend_runtime(nullptr);
 }
 
 // A generator's matrix value past the 20 slots of `postex_mtx` selects the last slot; its
 // post-transform value is held to the 20 slots of `postmtx` the same way (values below
 // GX_PTTEXMTX0 select the first), so the module compiles whatever a command stream wrote.
-TEST(GxWgsl, MatrixAndPostTransformIndicesStayInsideTheirArrays) {
-    orv::test::TestDevice dev(WGPUBackendType_Null, testing::gx_device_request());
-    ASSERT_TRUE(dev) << dev.error;
-    testing::DeviceRuntime rt(dev);
-    testing::ErrorLog errors;
-    set_backend_runtime(&rt);
-    initialize();
+TEST_F(NullDeviceTest, MatrixAndPostTransformIndicesStayInsideTheirArrays) {
     struct Case {
         uint32_t mtx, post_mtx;
         const char* matrix_text;
@@ -111,13 +117,11 @@ TEST(GxWgsl, MatrixAndPostTransformIndicesStayInsideTheirArrays) {
         TargetLayout layout;
         layout.depth_format = WGPUTextureFormat_Depth32Float;
         WGPUShaderModule module = nullptr;
-        EXPECT_EQ(rt.errors_of([&] { module = create_shader_module(pc, layout, 0); }), "");
+        EXPECT_EQ(runtime->errors_of([&] { module = create_shader_module(pc, layout, 0); }), "");
         dev.wait_idle();
         EXPECT_EQ(errors.take(), "");
         if (module) wgpuShaderModuleRelease(module);
     }
-    release_layouts();
-    set_backend_runtime(nullptr);
 }
 
 TEST(GxWgsl, LabelsAndNormalTarget) {
