@@ -69,7 +69,8 @@ void encode_efb_copy(WGPUCommandEncoder encoder, RenderPass& pass) {
     case EfbCopyPath::Direct: {
         if (plan.width == 0 || plan.height == 0 || !pass.color_texture) return;
         WGPUTexelCopyTextureInfo src{pass.color_texture.get(), 0, {plan.x, plan.y, 0}, WGPUTextureAspect_All};
-        WGPUTexelCopyTextureInfo dst{req.destination->texture.get(), 0, {0, 0, 0}, WGPUTextureAspect_All};
+        WGPUTexelCopyTextureInfo dst{
+            req.destination->texture.get(), 0, {plan.dst_x, plan.dst_y, 0}, WGPUTextureAspect_All};
         WGPUExtent3D extent{plan.width, plan.height, 1};
         wgpuCommandEncoderCopyTextureToTexture(encoder, &src, &dst, &extent);
         break;
@@ -100,8 +101,11 @@ void fill_buffers(Ctx& ctx) {
 
 std::pair<float, float> reversed_depth_range(float near, float far) { return {1.0f - far, 1.0f - near}; }
 
-bool is_depth_copy_format(uint32_t f) {
-    return f == 0x11 || f == 0x13 || f == 0x16 || f == 0x30 || f == 0x39 || f == 0x3A || f == 0x3C;
+bool is_depth_copy_format(uint32_t copy_format) {
+    // GX_TF_Z8, GX_TF_Z16, GX_TF_Z24X8, GX_CTF_Z4, GX_CTF_Z8M, GX_CTF_Z8L, GX_CTF_Z16L.
+    constexpr uint64_t kBits =
+        (1ull << 17) | (1ull << 19) | (1ull << 22) | (1ull << 48) | (1ull << 57) | (1ull << 58) | (1ull << 60);
+    return copy_format <= 60 && ((kBits >> copy_format) & 1) != 0;
 }
 
 EfbCopyPlan plan_efb_copy(const RenderPass& pass, bool has_pipeline) {
@@ -126,11 +130,16 @@ EfbCopyPlan plan_efb_copy(const RenderPass& pass, bool has_pipeline) {
         int64_t x0 = std::clamp<int64_t>(copy.source.x, 0, W), y0 = std::clamp<int64_t>(copy.source.y, 0, H);
         int64_t x1 = std::clamp<int64_t>(int64_t(copy.source.x) + copy.source.width, x0, W);
         int64_t y1 = std::clamp<int64_t>(int64_t(copy.source.y) + copy.source.height, y0, H);
+        // Texels cut off before the pass's origin shift the copied ones in the destination.
+        int64_t dx = std::clamp<int64_t>(x0 - copy.source.x, 0, dst.width);
+        int64_t dy = std::clamp<int64_t>(y0 - copy.source.y, 0, dst.height);
         plan.path = EfbCopyPath::Direct;
         plan.x = uint32_t(x0);
         plan.y = uint32_t(y0);
-        plan.width = uint32_t(std::min<int64_t>(x1 - x0, dst.width));
-        plan.height = uint32_t(std::min<int64_t>(y1 - y0, dst.height));
+        plan.dst_x = uint32_t(dx);
+        plan.dst_y = uint32_t(dy);
+        plan.width = uint32_t(std::min<int64_t>(x1 - x0, dst.width - dx));
+        plan.height = uint32_t(std::min<int64_t>(y1 - y0, dst.height - dy));
     }
     return plan;
 }
@@ -326,8 +335,8 @@ void encode_gx_draw(const void* data, WGPURenderPassEncoder pass, const RenderPa
     }
     uint32_t offset = draw.uniform_range.offset;
     if (s.uniform_group) wgpuRenderPassEncoderSetBindGroup(pass, 1, s.uniform_group.get(), 1, &offset);
-    if (draw.bind_group)
-        if (gpu::Handle<WGPUBindGroup> group(bind_group_cache_find(draw.bind_group)); group)
+    if (draw.bind_group_key)
+        if (gpu::Handle<WGPUBindGroup> group(bind_group_cache_find(draw.bind_group_key)); group)
             wgpuRenderPassEncoderSetBindGroup(pass, 2, group.get(), 0, nullptr);
     if (s.index_buffer && draw.index_range.size)
         wgpuRenderPassEncoderSetIndexBuffer(pass, s.index_buffer.get(), WGPUIndexFormat_Uint16, draw.index_range.offset,

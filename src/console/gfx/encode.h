@@ -25,8 +25,10 @@ struct EfbCopyPlan {
     EfbCopyPath path = EfbCopyPath::None;
     bool depth = false;
     bool size_differs = false;
-    // Direct copies only: the source rectangle clamped to the pass and the destination.
+    // Direct copies only: the source rectangle clamped to the pass and the destination, and where
+    // its first texel lands in the destination (the part of the rectangle cut off above and left).
     uint32_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t dst_x = 0, dst_y = 0;
 };
 bool is_depth_copy_format(uint32_t format);
 // How a pass's EFB copy is encoded; `has_pipeline` answers whether a conversion exists.

@@ -302,29 +302,26 @@ void append_command(CommandType type, const void* payload, size_t size) {
     if (type == CommandType::Draw || type == CommandType::CustomDraw) pass->has_draws = 1;
 }
 
-void push_draw(const DrawCommand& draw) {
+bool push_draw(const DrawCommand& draw) {
     Recorder& r = recorder();
     ++r.draw_calls;
-    if (r.staging_failed) {
-        // Its data did not fit this frame's staging: drawing it would read stale bytes.
-        r.staging_failed = false;
-        return;
-    }
+    if (take_staging_failure()) return false; // its data did not fit: drawing it would read stale bytes
     append_command(CommandType::Draw, &draw, sizeof(draw));
+    return true;
 }
 
 namespace {
 template <typename T>
-void push_record(DrawFn fn, const T& record) {
+bool push_record(DrawFn fn, const T& record) {
     DrawCommand draw;
     draw.encode = fn;
     std::memcpy(draw.data, &record, std::min(sizeof(T), kInlinePayload));
-    push_draw(draw);
+    return push_draw(draw);
 }
 } // namespace
 
 void push_clear_draw(const ClearDraw& draw) { push_record(&encode_clear_draw, draw); }
-void push_gx_draw(const GxDraw& draw) {
+bool push_gx_draw(const GxDraw& draw) {
     GxDrawRecord record{draw, 0};
     if (shared_resources().immediate_group && current()) {
         // Consecutive draws often share their record: stage it once.
@@ -336,7 +333,7 @@ void push_gx_draw(const GxDraw& draw) {
         }
         record.immediate_offset = r.last_immediate_range.offset;
     }
-    push_record(&encode_gx_draw, record);
+    return push_record(&encode_gx_draw, record);
 }
 
 void push_rmlui_draw(const void* record, size_t size) {

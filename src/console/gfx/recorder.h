@@ -48,7 +48,7 @@ static_assert(sizeof(ClearDraw) <= 64);
 // The GX draw record; the GX front end builds it and may extend the last one in place.
 struct GxDraw {
     uint64_t pipeline = 0;
-    uint64_t bind_group = 0; // texture bind-group key, 0 = none
+    uint64_t bind_group_key = 0; // the bind-group cache's key of the texture group, 0 = none
     Range vertex_range;
     Range index_range;
     Range uniform_range;
@@ -103,9 +103,10 @@ void serve_normal_target_request();
 void begin_pass(const PassDescriptor& desc);
 void end_current_pass();
 void append_command(detail::CommandType type, const void* payload, size_t size);
-void push_draw(const detail::DrawCommand& draw);
+// False when the draw was dropped because a staging push failed before it.
+bool push_draw(const detail::DrawCommand& draw);
 void push_clear_draw(const ClearDraw& draw);
-void push_gx_draw(const GxDraw& draw);
+bool push_gx_draw(const GxDraw& draw);
 void push_rmlui_draw(const void* record, size_t size);
 bool push_custom_draw(uint64_t type, const void* payload, uint64_t size);
 bool push_encoder_task(uint64_t type, const void* payload, uint64_t size);
@@ -126,12 +127,16 @@ uint64_t resolve_clear_pipeline(const clear::PipelineConfig& config);
 uint64_t resolve_gx_pipeline(const gx::PipelineConfig& config);
 uint64_t resolve_rmlui_pipeline(const rmlui::PipelineConfig& config);
 
-// Staging. A push that does not fit its region returns an empty range, and the next draw is
-// dropped with a warning (once per frame).
+// Staging. A push that does not fit its region returns an empty range and warns (once per
+// frame); the next draw is dropped unless its caller takes the failure first.
 Range push_verts(const void* data, uint64_t length, uint64_t alignment);
 Range push_indices(const void* data, uint64_t length, uint64_t alignment);
 Range push_uniform(const void* data, uint64_t length);
 Range push_storage(const void* data, uint64_t length);
+// Whether a staging push failed since the last draw or the last call; clears the failure.
+bool take_staging_failure();
+// The device's uniform-buffer offset alignment (256 before a device is known).
+uint32_t uniform_alignment();
 uint32_t align_uniform(uint32_t size);
 void push_texture_data(const void* rows, uint32_t bytes_per_row, uint32_t row_count, TexelCopyTexture destination,
                        WGPUExtent3D extent);

@@ -14,10 +14,6 @@ using namespace detail;
 namespace {
 constexpr const Module& kLog = modules::gfx;
 
-uint32_t uniform_alignment() {
-    uint32_t a = shared_resources().limits.minUniformBufferOffsetAlignment;
-    return a == 0 ? 256 : a;
-}
 uint32_t storage_alignment() {
     uint32_t a = shared_resources().limits.minStorageBufferOffsetAlignment;
     return a == 0 ? 256 : a;
@@ -52,6 +48,18 @@ Range push_uniform(const void* data, uint64_t length) {
 }
 Range push_storage(const void* data, uint64_t length) {
     return push_to(&FramePacket::storage, "push_storage", data, length, storage_alignment());
+}
+
+uint32_t uniform_alignment() {
+    uint32_t a = shared_resources().limits.minUniformBufferOffsetAlignment;
+    return a == 0 ? 256 : a;
+}
+
+bool take_staging_failure() {
+    Recorder& r = recorder();
+    bool failed = r.staging_failed;
+    r.staging_failed = false;
+    return failed;
 }
 
 uint32_t align_uniform(uint32_t size) { return static_cast<uint32_t>(align_up(size, uniform_alignment())); }

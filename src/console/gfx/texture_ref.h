@@ -4,6 +4,7 @@
 #include "console/gpu/handle.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantor::gfx {
 
@@ -21,5 +22,8 @@ struct TextureRef {
     bool has_arbitrary_mips = false; // the mip levels are not plain down-samples
     bool is_replacement = false;     // a texture-pack texture
 };
+
+// Shared ownership: the last holder releases the texture and its views.
+using TextureHandle = std::shared_ptr<TextureRef>;
 
 } // namespace vantor::gfx

@@ -27,7 +27,7 @@ struct DrawCache {
     uint8_t pipeline_vertex_format = 0;
     uint8_t pipeline_line_mode = 0;
     bool pipeline_valid = false;
-    uint64_t bind_group = 0;
+    uint64_t bind_group_key = 0;
     std::optional<uint64_t> texture_generation;
     BufferRange uniform_range;
     FogRangeKey fog_key;
@@ -105,6 +105,20 @@ BufferRange push_index_buffer(std::vector<uint16_t>& scratch, uint32_t alignment
     BufferRange range = gfx().push_indices(scratch.data(), static_cast<uint32_t>(scratch.size() * 2), alignment);
     scratch.clear();
     return range;
+}
+
+// A draw whose data did not fit the frame's staging is dropped alone (the runtime warned once
+// per frame). What it rebuilt is built again by the next draw, which is neither merged into an
+// earlier draw (whose state may be older) nor placed after the bytes this one staged.
+void drop_overflowing_draw(uint8_t dirty_before) {
+    RegisterState& s = register_state();
+    DrawCache& c = cache();
+    s.dirty |= static_cast<uint8_t>(dirty_before | kDirtyUniforms | kDirtyVertexData);
+    c.uniform_range = {};
+    c.fog_valid = false;
+    c.merge_scratch.clear();
+    c.unmerged_scratch.clear();
+    g_stats.overflowed.fetch_add(1, std::memory_order_relaxed);
 }
 
 void load_texture(Reader& reader) {
@@ -205,10 +219,14 @@ void draw_indexed(Reader& reader) {
             return;
         }
     }
+    gfx().take_staging_failure(); // a failure of an earlier, unrelated push is not this draw's
     BufferRange index_range = gfx().push_indices(indices.data(), static_cast<uint32_t>(indices.size()), 4);
     BufferRange vertex_range = gfx().push_verts(vertices.data(), static_cast<uint32_t>(vertices.size()), 4);
+    if (gfx().take_staging_failure()) {
+        drop_overflowing_draw(register_state().dirty);
+        return;
+    }
     submit_draw(GX_TRIANGLES, opcode & 7, vertex_count, vertex_range, index_range, index_count);
-    g_stats.submitted.fetch_add(1, std::memory_order_relaxed);
 }
 
 void skip_unknown(uint16_t subcommand, Reader& reader) {
@@ -241,6 +259,7 @@ void reset_decoder_stats() {
     g_stats.submitted = 0;
     g_stats.merged = 0;
     g_stats.rejected = 0;
+    g_stats.overflowed = 0;
 }
 
 ProcessResult command_processor(const uint8_t* bytes, uint32_t length) {
@@ -454,22 +473,33 @@ void decode_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
         }
     }
 
+    gfx().take_staging_failure(); // a failure of an earlier, unrelated push is not this draw's
     BufferRange vertex_range = gfx().push_verts(vertices.data(), static_cast<uint32_t>(bytes), previous ? 0 : 4);
+    if (gfx().take_staging_failure()) {
+        drop_overflowing_draw(s.dirty);
+        return;
+    }
     if (previous == nullptr) {
         submit_unmerged(primitive, vertex_format, vertex_count, vertex_range);
-        g_stats.submitted.fetch_add(1, std::memory_order_relaxed);
         return;
     }
 
+    // The earlier draw is changed only once everything this one staged is in place.
     GxDrawCommand& p = *previous;
     bool had_index_range = p.index_range.size != 0;
-    if (p.index_count == 0 && primitive != GX_TRIANGLES) {
-        p.index_count = convert_primitive(c.merge_scratch, GX_TRIANGLES, 0, static_cast<uint16_t>(p.vertex_count));
+    uint32_t index_count = p.index_count;
+    if (index_count == 0 && primitive != GX_TRIANGLES) {
+        index_count = convert_primitive(c.merge_scratch, GX_TRIANGLES, 0, static_cast<uint16_t>(p.vertex_count));
     }
     uint32_t new_indices = 0;
-    if (p.index_count != 0) {
+    BufferRange pushed;
+    if (index_count != 0) {
         new_indices = convert_primitive(c.merge_scratch, primitive, p.vertex_count, vertex_count);
-        BufferRange pushed = push_index_buffer(c.merge_scratch, had_index_range ? 0 : 4);
+        pushed = push_index_buffer(c.merge_scratch, had_index_range ? 0 : 4);
+        if (gfx().take_staging_failure()) {
+            drop_overflowing_draw(s.dirty);
+            return;
+        }
         if (!had_index_range) {
             p.index_range = pushed;
         } else {
@@ -478,7 +508,7 @@ void decode_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
     }
     p.vertex_range.size += static_cast<uint32_t>(bytes);
     p.vertex_count += vertex_count;
-    p.index_count += new_indices;
+    p.index_count = index_count + new_indices;
     gfx().note_draw_call();
     g_stats.merged.fetch_add(1, std::memory_order_relaxed);
 }
@@ -491,6 +521,10 @@ void submit_unmerged(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_c
     DrawCache& c = cache();
     uint32_t count = convert_primitive(c.unmerged_scratch, primitive, 0, vertex_count);
     BufferRange index_range = push_index_buffer(c.unmerged_scratch, 4);
+    if (gfx().take_staging_failure()) {
+        drop_overflowing_draw(register_state().dirty);
+        return;
+    }
     submit_draw(primitive, vertex_format, vertex_count, vertex_range, index_range, count);
 }
 
@@ -499,6 +533,7 @@ void submit_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
     RegisterState& s = register_state();
     DrawCache& c = cache();
     GxDrawCommand draw;
+    uint8_t dirty_before = s.dirty;
 
     for (uint32_t attr = GX_VA_POS; attr <= GX_VA_TEX7; ++attr) {
         uint32_t desc = s.vertex_descriptor[attr];
@@ -537,11 +572,11 @@ void submit_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
 
     uint64_t generation = backend().texture_generation();
     if ((s.dirty & kDirtyTextures) || c.texture_generation != generation) {
-        uint64_t bind_group = backend().bind_textures(c.build);
+        uint64_t key = backend().bind_textures(c.build);
         c.texture_generation = backend().texture_generation();
         s.dirty &= static_cast<uint8_t>(~kDirtyTextures);
-        if (bind_group != c.bind_group) s.dirty |= kDirtyUniforms;
-        c.bind_group = bind_group;
+        if (key != c.bind_group_key) s.dirty |= kDirtyUniforms;
+        c.bind_group_key = key;
     }
 
     if ((s.dirty & kDirtyUniforms) || c.uniform_range.size == 0) {
@@ -571,7 +606,7 @@ void submit_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
     c.last_line_mode = mode;
 
     draw.pipeline = c.build.pipeline;
-    draw.bind_group = c.bind_group;
+    draw.bind_group_key = c.bind_group_key;
     draw.vertex_range = vertex_range;
     draw.index_range = index_range;
     draw.uniform_range = c.uniform_range;
@@ -580,7 +615,13 @@ void submit_draw(uint8_t primitive, uint8_t vertex_format, uint16_t vertex_count
     draw.vertex_count = vertex_count;
     draw.index_count = index_count;
     draw.dst_alpha = s.dst_alpha;
-    gfx().push_gx_draw(draw);
+    // Array, uniform or fog-table data that did not fit, or a per-draw record the runtime could
+    // not stage: the draw is not recorded.
+    if (gfx().take_staging_failure() || !gfx().push_gx_draw(draw)) {
+        drop_overflowing_draw(dirty_before);
+        return;
+    }
+    g_stats.submitted.fetch_add(1, std::memory_order_relaxed);
 }
 
 void end_frame_state() {

@@ -53,10 +53,11 @@ std::vector<float> compute_fog_range_table(const FogRangeKey& key);
 // Decoder counters, read from other threads (statistics overlay, benchmarks).
 struct DecoderStats {
     std::atomic<uint64_t> bytes{0};
-    std::atomic<uint64_t> draws{0};     // draw commands decoded
-    std::atomic<uint64_t> submitted{0}; // draws recorded as their own GPU draw
-    std::atomic<uint64_t> merged{0};    // draws merged into the previous one
-    std::atomic<uint64_t> rejected{0};  // draws dropped because their data was invalid
+    std::atomic<uint64_t> draws{0};      // draw commands decoded
+    std::atomic<uint64_t> submitted{0};  // draws recorded as their own GPU draw
+    std::atomic<uint64_t> merged{0};     // draws merged into the previous one
+    std::atomic<uint64_t> rejected{0};   // draws dropped because their data was invalid
+    std::atomic<uint64_t> overflowed{0}; // draws dropped because the frame's staging was full
 };
 DecoderStats& decoder_stats();
 void reset_decoder_stats();

@@ -14,7 +14,7 @@ public:
     BufferRange push_verts(const void*, uint32_t, uint32_t) override { return {}; }
     BufferRange push_indices(const void*, uint32_t, uint32_t) override { return {}; }
     BufferRange push_storage(const void*, uint32_t) override { return {}; }
-    void push_gx_draw(const GxDrawCommand&) override {}
+    bool push_gx_draw(const GxDrawCommand&) override { return true; }
     GxDrawCommand* last_gx_draw() override { return nullptr; }
     void note_draw_call() override {}
     uint64_t current_render_target_layout_hash() override { return 0; }

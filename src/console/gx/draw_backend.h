@@ -30,7 +30,8 @@ public:
     virtual ~DrawBackend() = default;
     virtual PipelineBuild build_pipeline(uint8_t primitive, uint8_t vertex_format);
     virtual uint64_t texture_generation();
-    // Binds the draw's texture maps and returns their bind group.
+    // Binds the draw's texture maps and returns the runtime's cache key of their bind group
+    // (0 = none), which the draw record carries.
     virtual uint64_t bind_textures(const PipelineBuild& build);
     virtual BufferRange build_uniform(const PipelineBuild& build);
 

@@ -24,7 +24,7 @@ struct BufferRange {
 // immediate data for the shader.
 struct GxDrawCommand {
     uint64_t pipeline = 0;
-    uint64_t bind_group = 0;
+    uint64_t bind_group_key = 0; // the runtime's bind-group cache key of the texture group, 0 = none
     BufferRange vertex_range;
     BufferRange index_range; // {0, 0} = not indexed
     BufferRange uniform_range;
@@ -56,7 +56,11 @@ public:
     virtual BufferRange push_verts(const void* bytes, uint32_t size, uint32_t alignment) = 0;
     virtual BufferRange push_indices(const void* bytes, uint32_t size, uint32_t alignment) = 0;
     virtual BufferRange push_storage(const void* bytes, uint32_t size) = 0;
-    virtual void push_gx_draw(const GxDrawCommand& draw) = 0;
+    // Whether a push (of any kind, uniforms included) found its staging region full since the
+    // last call or the last recorded draw; clears the failure.
+    virtual bool take_staging_failure() { return false; }
+    // False when the draw was dropped (its per-draw data did not fit the frame's staging).
+    virtual bool push_gx_draw(const GxDrawCommand& draw) = 0;
     // The current pass's last command when it is a GX draw, else null; changed in place to merge.
     virtual GxDrawCommand* last_gx_draw() = 0;
     virtual void note_draw_call() = 0;

@@ -22,6 +22,7 @@ namespace orv::test {
 
 // What the GX stand-in draws: a full-screen triangle at depth `z` in `color`, with GX blending.
 struct TestGxConfig {
+    uint32_t version = 13, marker = 1; // as in a GX configuration: its stored form reads back
     float color[4] = {1, 1, 1, 1};
     float z = 0.5f;
     uint32_t blend_mode = 0; // GX_BM_NONE / GX_BM_BLEND

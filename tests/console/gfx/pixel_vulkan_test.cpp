@@ -85,6 +85,44 @@ TEST_F(PixelTest, DirectCopyReadsTheRectangleAndBlitIsLeftToTheConversion) {
     expect_near(at(read_rgba8(blit->texture.get(), 16, 16), 0, 0, 16), {0, 0, 0, 0});
 }
 
+// The EFB is green in its top-left 8 x 8 corner only. A 16 x 16 direct copy whose source starts
+// 4 texels left of and/or above the EFB holds the corner 4 texels further right and/or down;
+// the destination texels with no EFB texel behind them keep what they held (zero).
+TEST_F(PixelTest, DirectCopyWithANegativeOriginLandsAtTheImpliedOffset) {
+    TestGxConfig green;
+    green.color[0] = 0;
+    green.color[2] = 0;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+    };
+    const Case cases[] = {{"negative x", -4, 0}, {"negative y", 0, -4}, {"both", -4, -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto copy = make_texture(16, 16, WGPUTextureFormat_RGBA8Unorm);
+        frame([&] {
+            set_scissor(Scissor{0, 0, 8, 8});
+            draw(green);
+            push_efb_copy(copy, c.x, c.y, 16, 16, false, false, false, {0, 0, 0, 0}, 0, 6, 1);
+        });
+        auto px = read_rgba8(copy->texture.get(), 16, 16);
+        uint32_t dx = uint32_t(-c.x), dy = uint32_t(-c.y);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                std::array<int, 4> want = kClear;
+                if (x < dx || y < dy)
+                    want = {0, 0, 0, 0}; // before the EFB's first column or row
+                else if (x - dx < 8 && y - dy < 8)
+                    want = {0, 255, 0, 255};
+                std::array<int, 4> got = at(px, x, y, 16);
+                bool same = true;
+                for (int i = 0; i < 4; ++i) same = same && std::abs(got[i] - want[i]) <= 1;
+                EXPECT_TRUE(same) << "texel " << x << "," << y << ": " << got[0] << "," << got[1] << "," << got[2]
+                                  << "," << got[3];
+            }
+    }
+}
+
 TEST_F(PixelTest, DepthRangeIsReversed) {
     TestGxConfig near_draw;
     near_draw.z = 0.0f;

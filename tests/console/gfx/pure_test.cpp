@@ -223,15 +223,21 @@ detail::RenderPass efb_pass(uint32_t w, uint32_t h, uint32_t format) {
     pass.color_count = 1;
     return pass;
 }
-} // namespace
 
-TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
+// A 100 x 100 EFB pass copying into a 64 x 32 RGBA8 destination.
+detail::RenderPass copy_pass() {
     auto dst = std::make_shared<TextureRef>();
     dst->width = 64;
     dst->height = 32;
     dst->format = WGPUTextureFormat_RGBA8Unorm;
     detail::RenderPass pass = efb_pass(100, 100, WGPUTextureFormat_RGBA8Unorm);
     pass.efb_copy.destination = dst;
+    return pass;
+}
+} // namespace
+
+TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
+    detail::RenderPass pass = copy_pass();
     pass.efb_copy.source = {50, 80, 64, 32};
     EXPECT_EQ(plan_efb_copy(pass, true).path, EfbCopyPath::Convert);
     EfbCopyPlan direct = plan_efb_copy(pass, false);
@@ -256,6 +262,38 @@ TEST(EfbCopyPlan, ChoosesConversionBlitOrClampedDirectCopy) {
     EXPECT_TRUE(resized.size_differs);
     EXPECT_TRUE(is_depth_copy_format(0x16));
     EXPECT_FALSE(is_depth_copy_format(6));
+}
+
+// A source rectangle starting left of or above the pass is cut to the pass; the texels that
+// remain land where they belong in the destination, past the cut-off columns and rows.
+TEST(EfbCopyPlan, NegativeOriginWritesAtTheImpliedDestinationOffset) {
+    detail::RenderPass pass = copy_pass();
+    const TextureRef& dst = *pass.efb_copy.destination;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        uint32_t src_x, src_y, dst_x, dst_y, width, height;
+    };
+    const Case cases[] = {
+        {"negative x", -10, 4, 0, 4, 10, 0, 54, 32},
+        {"negative y", 6, -5, 6, 0, 0, 5, 64, 27},
+        {"both", -10, -5, 0, 0, 10, 5, 54, 27},
+        {"left of the pass by more than the rectangle", -70, 0, 0, 0, 64, 0, 0, 32},
+        {"inside the pass", 20, 30, 20, 30, 0, 0, 64, 32},
+    };
+    for (const Case& c : cases) {
+        pass.efb_copy.source = {c.x, c.y, 64, 32};
+        EfbCopyPlan plan = plan_efb_copy(pass, false);
+        ASSERT_EQ(plan.path, EfbCopyPath::Direct) << c.name;
+        EXPECT_EQ(plan.x, c.src_x) << c.name;
+        EXPECT_EQ(plan.y, c.src_y) << c.name;
+        EXPECT_EQ(plan.dst_x, c.dst_x) << c.name;
+        EXPECT_EQ(plan.dst_y, c.dst_y) << c.name;
+        EXPECT_EQ(plan.width, c.width) << c.name;
+        EXPECT_EQ(plan.height, c.height) << c.name;
+        EXPECT_LE(plan.dst_x + plan.width, dst.width) << c.name;
+        EXPECT_LE(plan.dst_y + plan.height, dst.height) << c.name;
+    }
 }
 
 TEST(EfbCopyPlan, DepthCopiesConvertFromAnyEfbOrLeaveTheDestination) {

@@ -30,9 +30,10 @@ BufferRange FakeRecorder::push_indices(const void* bytes, uint32_t size, uint32_
     return append(indices, bytes, size, alignment);
 }
 BufferRange FakeRecorder::push_storage(const void* bytes, uint32_t size) { return append(storage, bytes, size, 4); }
-void FakeRecorder::push_gx_draw(const GxDrawCommand& draw) {
+bool FakeRecorder::push_gx_draw(const GxDrawCommand& draw) {
     draws.push_back(draw);
     last_is_draw = true;
+    return true;
 }
 GxDrawCommand* FakeRecorder::last_gx_draw() { return draws.empty() || !last_is_draw ? nullptr : &draws.back(); }
 void FakeRecorder::push_debug_group(std::string_view text) {

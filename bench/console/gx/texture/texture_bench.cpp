@@ -9,7 +9,7 @@
 
 #include "console/gpu/context.h"
 #include "console/gx/register_state.h"
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/texture_cache.h"
 #include "console/gx/texture/texture_codes.h"

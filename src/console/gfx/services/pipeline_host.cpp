@@ -22,9 +22,9 @@ pipeline_cache::CompiledPipeline PipelineHost::compile(const pipeline_cache::Con
         break;
     }
     case ShaderType::GX: {
-        // Copied: the stored bytes carry no alignment guarantee.
+        // Read back from the stored form; a row of another version or byte order builds nothing.
         auto gx_config = std::make_unique<gx::PipelineConfig>();
-        std::memcpy(gx_config.get(), config.bytes.data(), sizeof(gx::PipelineConfig));
+        if (!gx::from_stored_bytes(config.bytes.data(), config.bytes.size(), *gx_config)) return out;
         built = create_gx_pipeline(*gx_config, target);
         break;
     }

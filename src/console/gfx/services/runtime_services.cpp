@@ -6,7 +6,7 @@
 #include "console/gfx/tex_copy_conv/tex_copy_conv.h"
 #include "console/gx/shader/config.h"
 #include "console/gx/texture/gfx_texture_runtime.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 
 #include <xxhash.h>
 
@@ -87,7 +87,9 @@ uint64_t RuntimeServices::resolve_pipeline(const clear::PipelineConfig& config, 
 
 uint64_t RuntimeServices::resolve_pipeline(const gx::PipelineConfig& config, const RenderTargetLayout& layout,
                                            uint8_t priority) {
-    return gfx::resolve_pipeline(ShaderType::GX, bytes_of(config), to_cache_layout(layout), priority_of(priority));
+    // Rows and keys are made from the stored form, the same bytes on every host.
+    gx::PipelineConfigBytes stored = gx::to_stored_bytes(config);
+    return gfx::resolve_pipeline(ShaderType::GX, stored, to_cache_layout(layout), priority_of(priority));
 }
 
 uint64_t RuntimeServices::resolve_pipeline(const rmlui::PipelineConfig& config) {

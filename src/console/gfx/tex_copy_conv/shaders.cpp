@@ -174,10 +174,4 @@ fn fs_main(@builtin(position) pos: vec4f) -> @location(0) vec4f {
 )";
 }
 
-bool is_depth_format(uint32_t copy_format) {
-    constexpr uint64_t kBits =
-        (1ull << 17) | (1ull << 19) | (1ull << 22) | (1ull << 48) | (1ull << 57) | (1ull << 58) | (1ull << 60);
-    return copy_format <= 60 && ((kBits >> copy_format) & 1) != 0;
-}
-
 } // namespace vantor::gfx::tex_copy_conv

@@ -5,7 +5,7 @@
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
 #include "console/gpu/handle.h"
-#include "console/gx/texture/formats.h"
+#include "console/gfx/texture/host_formats.h"
 #include "console/log/log.h"
 
 #include <absl/container/flat_hash_map.h>

@@ -3,6 +3,7 @@
 // plain blit for copies that need no conversion, and snapshots of a pass's depth into R32Float.
 #pragma once
 
+#include "console/gfx/encode.h"
 #include "console/gfx/texture_ref.h"
 #include "console/gfx/types.h"
 
@@ -43,7 +44,8 @@ const std::string& depth_head(bool multisampled = false);
 std::string blit_source();
 std::string depth_snapshot_source(bool multisampled);
 
-bool is_depth_format(uint32_t copy_format);
+// The runtime's one list of depth copy formats.
+inline bool is_depth_format(uint32_t copy_format) { return is_depth_copy_format(copy_format); }
 
 void initialize();
 void shutdown();

@@ -13,18 +13,14 @@ namespace vantor::gx {
 
 namespace {
 
-// The shader back end with the texture cache behind its texture calls. Draws carry the runtime's
-// bind-group key, not the group the shader back end was handed.
+// The shader back end with the texture cache behind its texture calls: the cache binds the
+// draw's textures, then the shader back end answers the bind group's cache key.
 class RuntimeDrawBackend : public ShaderBackend {
 public:
-    explicit RuntimeDrawBackend(bridge::RuntimeBackend& runtime) : runtime_(runtime) {}
     uint64_t texture_generation() override { return textures_.texture_generation(); }
     uint64_t bind_textures(const PipelineBuild& build) override {
         textures_.bind_textures(build);
-        uint64_t group = ShaderBackend::bind_textures(build);
-        if (group == 0) return 0;
-        wgpuBindGroupRelease(reinterpret_cast<WGPUBindGroup>(group));
-        return runtime_.last_bind_group_key();
+        return ShaderBackend::bind_textures(build);
     }
     void note_texture_data_changed() override { textures_.note_texture_data_changed(); }
     void release_texture_object(uint32_t id) override { textures_.release_texture_object(id); }
@@ -36,14 +32,13 @@ public:
     }
 
 private:
-    bridge::RuntimeBackend& runtime_;
     TextureDrawBackend textures_;
 };
 
 struct Connection {
     bridge::RuntimeRecorder recorder;
     bridge::RuntimeBackend runtime;
-    RuntimeDrawBackend backend{runtime};
+    RuntimeDrawBackend backend;
     GfxTextureRuntime texture_runtime;
     bridge::GxRuntimeHooks hooks;
 };

@@ -5,16 +5,14 @@
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
 #include "console/gx/register_state.h"
-#include "console/gx/texture/texture_objects.h"
+#include "console/gfx/texture/texture_objects.h"
+#include "console/gx/texture/sampler.h"
 #include "console/vi/vi.h"
 #include "console/window/window.h"
 
 namespace vantor::gx::bridge {
 
-uint32_t RuntimeBackend::uniform_alignment() {
-    uint32_t a = gfx::shared_resources().limits.minUniformBufferOffsetAlignment;
-    return a == 0 ? 256 : a;
-}
+uint32_t RuntimeBackend::uniform_alignment() { return gfx::uniform_alignment(); }
 
 BufferRange RuntimeBackend::push_uniform(const void* bytes, uint32_t size) {
     gfx::Range r = gfx::push_uniform(bytes, size);
@@ -82,9 +80,8 @@ WGPUSampler RuntimeBackend::sampler_cache_get(const WGPUSamplerDescriptor& descr
     return gfx::sampler_cache_get(descriptor);
 }
 
-WGPUBindGroup RuntimeBackend::bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) {
-    last_key_ = gfx::bind_group_cache_get(descriptor);
-    return last_key_ ? gfx::bind_group_cache_find(last_key_) : nullptr;
+uint64_t RuntimeBackend::bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) {
+    return gfx::bind_group_cache_get(descriptor);
 }
 
 } // namespace vantor::gx::bridge

@@ -28,15 +28,7 @@ public:
     WGPUBindGroupLayout static_bind_group_layout() override;
     WGPUBindGroupLayout uniform_bind_group_layout() override;
     WGPUSampler sampler_cache_get(const WGPUSamplerDescriptor& descriptor) override;
-    // A new reference to the cached group; its cache key is kept for bind_group_key.
-    WGPUBindGroup bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) override;
-
-    // The runtime's cache key of the last group handed out (0 when none could be made): draws
-    // carry keys, which the encoder looks up again.
-    uint64_t last_bind_group_key() const { return last_key_; }
-
-private:
-    uint64_t last_key_ = 0;
+    uint64_t bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) override;
 };
 
 } // namespace vantor::gx::bridge

@@ -15,7 +15,7 @@ namespace {
 // runtime's last record in place when it merges draws.
 static_assert(sizeof(GxDrawCommand) == sizeof(gfx::GxDraw));
 static_assert(offsetof(GxDrawCommand, pipeline) == offsetof(gfx::GxDraw, pipeline));
-static_assert(offsetof(GxDrawCommand, bind_group) == offsetof(gfx::GxDraw, bind_group));
+static_assert(offsetof(GxDrawCommand, bind_group_key) == offsetof(gfx::GxDraw, bind_group_key));
 static_assert(offsetof(GxDrawCommand, vertex_range) == offsetof(gfx::GxDraw, vertex_range));
 static_assert(offsetof(GxDrawCommand, index_range) == offsetof(gfx::GxDraw, index_range));
 static_assert(offsetof(GxDrawCommand, uniform_range) == offsetof(gfx::GxDraw, uniform_range));
@@ -40,10 +40,12 @@ BufferRange RuntimeRecorder::push_storage(const void* bytes, uint32_t size) {
     return to_buffer_range(gfx::push_storage(bytes, size));
 }
 
-void RuntimeRecorder::push_gx_draw(const GxDrawCommand& draw) {
+bool RuntimeRecorder::take_staging_failure() { return gfx::take_staging_failure(); }
+
+bool RuntimeRecorder::push_gx_draw(const GxDrawCommand& draw) {
     gfx::GxDraw record;
     std::memcpy(&record, &draw, sizeof(record));
-    gfx::push_gx_draw(record);
+    return gfx::push_gx_draw(record);
 }
 
 GxDrawCommand* RuntimeRecorder::last_gx_draw() { return reinterpret_cast<GxDrawCommand*>(gfx::last_gx_draw()); }

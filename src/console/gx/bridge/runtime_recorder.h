@@ -10,7 +10,8 @@ public:
     BufferRange push_verts(const void* bytes, uint32_t size, uint32_t alignment) override;
     BufferRange push_indices(const void* bytes, uint32_t size, uint32_t alignment) override;
     BufferRange push_storage(const void* bytes, uint32_t size) override;
-    void push_gx_draw(const GxDrawCommand& draw) override;
+    bool take_staging_failure() override;
+    bool push_gx_draw(const GxDrawCommand& draw) override;
     GxDrawCommand* last_gx_draw() override;
     void note_draw_call() override;
     uint64_t current_render_target_layout_hash() override;

@@ -359,9 +359,9 @@ WGPURenderPipeline create_pipeline(const PipelineConfig& c, const TargetLayout& 
     return pipeline;
 }
 
-WGPUBindGroup texture_bind_group(const ShaderInfo& info) {
+uint64_t texture_bind_group(const ShaderInfo& info) {
     uint32_t used = info.sampledTextures | info.sampledIndTextures;
-    if (used == 0) return nullptr;
+    if (used == 0) return 0;
     BackendRuntime& rt = runtime();
     std::array<WGPUBindGroupEntry, 16> entries{};
     std::array<WGPUSampler, 8> owned{};
@@ -382,11 +382,11 @@ WGPUBindGroup texture_bind_group(const ShaderInfo& info) {
     desc.layout = g_objects.texture_layout;
     desc.entryCount = entries.size();
     desc.entries = entries.data();
-    WGPUBindGroup group = rt.bind_group_cache_get(desc);
+    uint64_t key = rt.bind_group_cache_get(desc);
     for (WGPUSampler s : owned) {
         if (s) wgpuSamplerRelease(s);
     }
-    return group;
+    return key;
 }
 
 void begin_frame() {

@@ -54,7 +54,8 @@ WGPUCompareFunction depth_compare(uint32_t gx_compare);
 WGPURenderPipeline create_pipeline(const PipelineConfig& config, const TargetLayout& layout,
                                    const VariantBytes& variant, WGPUShaderModule module, const char* label);
 
-WGPUBindGroup texture_bind_group(const ShaderInfo& info);
+// The runtime's cache key of the bind group of the textures the shader samples (0 = none).
+uint64_t texture_bind_group(const ShaderInfo& info);
 void begin_frame();
 
 } // namespace vantor::gx

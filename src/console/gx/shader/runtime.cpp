@@ -34,9 +34,6 @@ WGPUSampler BackendRuntime::sampler_cache_get(const WGPUSamplerDescriptor& descr
     WGPUDevice d = device();
     return d ? wgpuDeviceCreateSampler(d, &descriptor) : nullptr;
 }
-WGPUBindGroup BackendRuntime::bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) {
-    WGPUDevice d = device();
-    return d ? wgpuDeviceCreateBindGroup(d, &descriptor) : nullptr;
-}
+uint64_t BackendRuntime::bind_group_cache_get(const WGPUBindGroupDescriptor&) { return 0; }
 
 } // namespace vantor::gx

@@ -52,9 +52,11 @@ public:
     virtual uint32_t max_immediate_size() { return 64; }
     virtual WGPUBindGroupLayout static_bind_group_layout() { return nullptr; }
     virtual WGPUBindGroupLayout uniform_bind_group_layout() { return nullptr; }
-    // Owned references from the runtime's caches.
+    // An owned reference from the runtime's sampler cache.
     virtual WGPUSampler sampler_cache_get(const WGPUSamplerDescriptor& descriptor);
-    virtual WGPUBindGroup bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor);
+    // The runtime's bind-group cache key of the group (made when missing); 0 = none could be
+    // made. Draws carry the key; the encoder finds the group by it.
+    virtual uint64_t bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor);
 };
 
 // Installs the runtime (null = the default) and returns the previous one.

@@ -19,9 +19,7 @@ PipelineBuild ShaderBackend::build_pipeline(uint8_t primitive, uint8_t vertex_fo
     return build;
 }
 
-uint64_t ShaderBackend::bind_textures(const PipelineBuild&) {
-    return reinterpret_cast<uint64_t>(texture_bind_group(info_));
-}
+uint64_t ShaderBackend::bind_textures(const PipelineBuild&) { return texture_bind_group(info_); }
 
 BufferRange ShaderBackend::build_uniform(const PipelineBuild&) {
     return gx::build_uniform(info_, config_.shaderConfig);

@@ -152,8 +152,7 @@ ShaderInfo build_shader_info(const ShaderConfig& c, uint32_t alignment) {
     size += 16 * std::popcount(info.sampledKColors);
     for (uint32_t i = 0; i < 8; ++i) {
         if (!has(info.sampledTexCoords, i) || c.texGens[i].postMtx == 125) continue;
-        uint32_t p = c.texGens[i].postMtx;
-        set_bit(info.usesPTTexMtx, p >= 64 ? (p - 64) / 3 : 32, 20);
+        set_bit(info.usesPTTexMtx, post_matrix_slot(c.texGens[i].postMtx), 20);
     }
     if (info.usesPTTexMtx != 0) size += 960;
     if (c.fogType != 0) {

@@ -29,6 +29,14 @@ struct ShaderInfo {
 
 inline constexpr uint32_t kMaxUniformSize = 3840;
 
+// The slots of a texture generator's matrix in `postex_mtx` (GX_TEXMTX0 + 3n, any m: m / 3) and
+// of its post-transform matrix in `postmtx` (GX_PTTEXMTX0 + 3n). Values past the 20 slots are
+// clamped to the last one, post-transform values below GX_PTTEXMTX0 to the first.
+inline uint32_t tex_matrix_slot(uint32_t mtx) { return mtx / 3 < 19 ? mtx / 3 : 19; }
+inline uint32_t post_matrix_slot(uint32_t post_mtx) {
+    return post_mtx < 64 ? 0 : ((post_mtx - 64) / 3 < 19 ? (post_mtx - 64) / 3 : 19);
+}
+
 // `alignment` is the device's uniform-offset alignment (a power of two).
 ShaderInfo build_shader_info(const ShaderConfig& config, uint32_t alignment);
 // The same with the installed runtime's alignment.

@@ -117,7 +117,7 @@ void tex_gen(Builder& b, uint32_t l) {
         } else if (g.mtx == 60) {
             Builder::line(o, "var tc{0}_tmp = tc{0}.xyz;", l);
         } else {
-            Builder::line(o, "var tc{0}_tmp = tc{0} * ubuf.postex_mtx[{1}];", l, std::min<uint32_t>(g.mtx / 3, 19));
+            Builder::line(o, "var tc{0}_tmp = tc{0} * ubuf.postex_mtx[{1}];", l, vantor::gx::tex_matrix_slot(g.mtx));
         }
         if (g.type != 0) Builder::line(o, "tc{0}_tmp.z = 1.0f;", l);
     }
@@ -125,7 +125,8 @@ void tex_gen(Builder& b, uint32_t l) {
     if (g.postMtx == 125) {
         Builder::line(o, "var tc{0}_proj = tc{0}_tmp;", l);
     } else {
-        Builder::line(o, "var tc{0}_proj = vec4f(tc{0}_tmp.xyz, 1.0) * ubuf.postmtx[{1}];", l, (g.postMtx - 64) / 3);
+        Builder::line(o, "var tc{0}_proj = vec4f(tc{0}_tmp.xyz, 1.0) * ubuf.postmtx[{1}];", l,
+                      vantor::gx::post_matrix_slot(g.postMtx));
     }
     if (b.line_mode == 3) {
         Builder::line(o,

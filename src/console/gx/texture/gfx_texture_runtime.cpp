@@ -3,7 +3,7 @@
 #include "console/gfx/frame_packet.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/services.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 
 namespace vantor::gx {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/gx/register_state.h"
-#include "console/gx/texture/texture_ref.h"
+#include "console/gfx/texture_ref.h"
 
 namespace vantor::texture {
 

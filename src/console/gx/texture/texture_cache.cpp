@@ -7,7 +7,8 @@
 #include <atomic>
 #include <vector>
 
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/replacement.h"
 #include "console/gx/texture/texture_codes.h"

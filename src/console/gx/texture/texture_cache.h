@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "console/gx/register_state.h"
-#include "console/gx/texture/texture_objects.h"
-#include "console/gx/texture/texture_ref.h"
+#include "console/gfx/texture/texture_objects.h"
+#include "console/gfx/texture_ref.h"
 
 namespace vantor::gx {
 

@@ -1,7 +1,7 @@
 #include "console/gx/texture/texture_runtime.h"
 
 #include "console/gpu/context.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 #include "console/gx/texture/replacement.h"
 
 namespace vantor::gx {

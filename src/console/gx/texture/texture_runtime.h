@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "console/gx/texture/texture_ref.h"
+#include "console/gfx/texture_ref.h"
 
 namespace vantor::gx {
 

@@ -11,8 +11,10 @@
 #include "console/gpu/context.h"
 #include "console/gpu/render_targets.h"
 #include "console/gx/readback.h"
+#include "console/gx/shader/config.h"
+#include "console/gx/shader/stored_bytes.h"
 #include "console/gx/register_state.h"
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,26 @@ TEST_F(CopyConversionTest, GxDrawsResolveThroughThePipelineCacheAndCountIntoTheF
 } // namespace
 
 namespace {
+
+// GX rows hold the stored form of a configuration (every 32-bit field little-endian); the host
+// builds a pipeline from that form only: the same row in the other byte order builds nothing.
+TEST_F(CopyConversionTest, GxRowsBuildFromTheirStoredFormOnly) {
+    auto config = std::make_unique<gx::PipelineConfig>();
+    std::memset(static_cast<void*>(config.get()), 0, sizeof(gx::PipelineConfig));
+    TestGxConfig stand_in;
+    std::memcpy(static_cast<void*>(config.get()), &stand_in, sizeof(stand_in));
+    gx::PipelineConfigBytes stored = gx::to_stored_bytes(*config);
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 8),
+              (std::vector<uint8_t>{13, 0, 0, 0, 1, 0, 0, 0}));
+    gfx::pipeline_cache::ConfigRecord row{gfx::ShaderType::GX, {stored.begin(), stored.end()}};
+    gfx::PipelineHost host;
+    gfx::pipeline_cache::TargetLayout layout = host.efb_layout();
+    EXPECT_TRUE(host.compile(row, layout).main);
+    gx::swap_stored_words(row.bytes.data());
+    EXPECT_FALSE(host.compile(row, layout).main);
+    row.bytes.assign(stored.begin(), stored.end() - 1);
+    EXPECT_FALSE(host.compile(row, layout).main);
+}
 
 TEST(ConnectServices, InstallsTheRealServicesUnlessOthersWereInstalled) {
     gfx::set_services(nullptr);

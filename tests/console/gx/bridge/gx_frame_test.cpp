@@ -14,7 +14,7 @@
 #include "console/gx/gx.h"
 #include "console/gx/register_state.h"
 #include "console/gx/texture/gfx_texture_runtime.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 #include "console/gpu/render_targets.h"
 #include "console/vi/vi.h"
 #include "support/test_paths.h"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include <xxhash.h>
+#include <fmt/format.h>
 
+#include <bit>
 #include <cstring>
+#include <string>
 
 #include "console/gx/register_state.h"
 #include "console/gx/shader/config.h"
@@ -59,22 +61,228 @@ void set_position_f32(RegisterState& s) {
     s.vertex_formats[0][9] = {1, 4, 0}; // xyz, GX_F32
 }
 
-TEST_F(ShaderConfigTest, InitialStateBlobAndNormalisation) {
-    PipelineConfig c = populate();
-    PipelineConfigBytes bytes = to_stored_bytes(c);
-    // Golden hash of the 2,772 bytes of the initial state: one stage runs (stage 0 as it stands).
-    EXPECT_EQ(c.version, 13u);
-    EXPECT_EQ(c.marker, 1u);
-    EXPECT_EQ(c.shaderConfig.numTevStages, 1u);
-    EXPECT_EQ(c.cullMode, 2u);
-    EXPECT_EQ(c.dstAlpha, 0xFFFFFFFFu);
-    EXPECT_EQ(c.alphaUpdate, 0);
-    const uint8_t head[] = {13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 1, 0};
-    EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof(head)), 0);
-    const uint8_t tail[] = {3, 0, 0,    0,    2,    0,    0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0, 0,
-                            0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
-    EXPECT_EQ(std::memcmp(bytes.data() + 2728, tail, sizeof(tail)), 0);
-    EXPECT_EQ(XXH3_64bits(bytes.data(), bytes.size()), XXH3_64bits(config_bytes(c), kPipelineConfigSize));
+// A stored configuration written field by field at the offsets of the persisted layout, every
+// multi-byte field little-endian; it starts with the defaults of every record.
+struct Blob {
+    PipelineConfigBytes bytes{};
+    static constexpr size_t kShader = 8, kAttrs = kShader + 4, kSwap = kShader + 212, kStages = kShader + 276,
+                            kNumStages = kShader + 2388, kChannels = kShader + 2392, kGens = kShader + 2472,
+                            kAlpha = kShader + 2632, kInd = kShader + 2652, kNumInd = kShader + 2716;
+
+    void u8(size_t at, uint32_t v) { bytes.at(at) = uint8_t(v); }
+    void u32(size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = uint8_t(v >> (8 * i));
+    }
+    void f32(size_t at, float v) { u32(at, std::bit_cast<uint32_t>(v)); }
+    void attr(size_t i, std::array<uint8_t, 8> v) {
+        for (size_t k = 0; k < 8; ++k) u8(kAttrs + 8 * i + k, v[k]);
+    }
+    void swap_table(size_t t, std::array<uint32_t, 4> v) {
+        for (size_t k = 0; k < 4; ++k) u32(kSwap + 16 * t + 4 * k, v[k]);
+    }
+    size_t stage(size_t n) const { return kStages + 132 * n; }
+    void channel(size_t c, std::array<uint32_t, 4> v, uint8_t lit) {
+        for (size_t k = 0; k < 4; ++k) u32(kChannels + 20 * c + 4 * k, v[k]);
+        u8(kChannels + 20 * c + 16, lit);
+    }
+    void gen(size_t g, std::array<uint32_t, 4> v, uint8_t normalize, uint8_t emboss) {
+        for (size_t k = 0; k < 4; ++k) u32(kGens + 20 * g + 4 * k, v[k]);
+        u8(kGens + 20 * g + 16, normalize);
+        u8(kGens + 20 * g + 17, emboss);
+    }
+    void alpha_compare(std::array<uint32_t, 5> v) {
+        for (size_t k = 0; k < 5; ++k) u32(kAlpha + 4 * k, v[k]);
+    }
+    // depthFunc, cullMode, blendMode, blendSrcFactor, blendDstFactor, logicOp, dstAlpha; the
+    // three biases; depthCompare, depthUpdate, alphaUpdate, colorUpdate.
+    void pipeline(std::array<uint32_t, 7> words, std::array<float, 3> bias, std::array<uint8_t, 4> flags) {
+        for (size_t k = 0; k < 7; ++k) u32(2728 + 4 * k, words[k]);
+        for (size_t k = 0; k < 3; ++k) f32(2756 + 4 * k, bias[k]);
+        for (size_t k = 0; k < 4; ++k) u8(2768 + k, flags[k]);
+    }
+
+    Blob() {
+        u32(0, 13);
+        u32(4, 1);
+        for (size_t i = 0; i < 26; ++i) attr(i, {0, 0xFF, 0xFF, 0, 0, 0, 1, 0});
+        for (size_t t = 0; t < 4; ++t) swap_table(t, {0, 1, 2, 3});
+        for (size_t n = 0; n < 16; ++n) {
+            for (size_t k = 0; k < 4; ++k) u32(stage(n) + 4 * k, 15);
+            for (size_t k = 0; k < 4; ++k) u32(stage(n) + 16 + 4 * k, 7);
+            u8(stage(n) + 48, 1);
+            u8(stage(n) + 68, 1);
+            u32(stage(n) + 80, 255);
+            u32(stage(n) + 84, 255);
+            u32(stage(n) + 88, 255);
+        }
+        for (size_t c = 0; c < 4; ++c) channel(c, {0, 0, 0, 2}, 0);
+        for (size_t g = 0; g < 8; ++g) gen(g, {1, 21, 60, 125}, 0, 0);
+        alpha_compare({7, 0, 0, 7, 0});
+    }
+};
+
+std::string first_difference(const PipelineConfigBytes& got, const PipelineConfigBytes& want) {
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) return fmt::format("byte {} is {:#04x}, expected {:#04x}", i, got[i], want[i]);
+    return "";
+}
+
+void initial_swap_tables(Blob& b) {
+    b.swap_table(1, {0, 0, 0, 3});
+    b.swap_table(2, {1, 1, 1, 3});
+    b.swap_table(3, {2, 2, 2, 3});
+}
+
+TEST_F(ShaderConfigTest, StoredBlobsOfKnownStatesMatchTheirLayoutByteForByte) {
+    struct Case {
+        const char* name;
+        uint32_t primitive, vertex_format;
+        void (*state)(RegisterState&);
+        void (*blob)(Blob&);
+    };
+    const Case cases[] = {
+        {"initial state, triangles", 0x90, 0, [](RegisterState&) {},
+         [](Blob& b) {
+             initial_swap_tables(b);
+             b.u32(Blob::kNumStages, 1); // the console always runs stage 0
+             b.pipeline({3, 2, 0, 4, 5, 0, 0xFFFFFFFF}, {0, 0, 0}, {1, 1, 0, 1});
+         }},
+        {"lit, textured, indirect, fogged quads on an RGBA6 EFB", 0x80, 3,
+         [](RegisterState& s) {
+             s.fog_type = 2;
+             s.fog_range_enabled = 1;
+             s.vertex_descriptor[9] = 1;
+             s.vertex_formats[3][9] = {1, 4, 0}; // xyz f32
+             s.vertex_descriptor[10] = 2;
+             s.vertex_formats[3][10] = {0, 3, 14}; // xyz s16, 8-bit index
+             s.arrays[10].stride = 6;
+             s.arrays[10].little_endian = 0;
+             s.vertex_descriptor[11] = 1;
+             s.vertex_formats[3][11] = {1, 5, 0}; // rgba8
+             s.vertex_descriptor[13] = 1;
+             s.vertex_formats[3][13] = {1, 4, 0}; // st f32
+             s.vertex_formats[0][9] = {0, 0, 0};  // another format: not read
+             s.swap_tables[1] = {3, 2, 1, 0};
+             s.num_tev_stages = 2;
+             TevStage& t = s.tev_stages[0];
+             t.color_a = 8, t.color_b = 10, t.color_c = 9, t.color_d = 15;
+             t.alpha_a = 4, t.alpha_b = 5, t.alpha_c = 6, t.alpha_d = 7;
+             t.color_op = 1, t.color_bias = 2, t.color_scale = 3, t.color_out = 1, t.color_clamp = false;
+             t.alpha_scale = 1, t.alpha_out = 2;
+             t.k_color_sel = 12, t.k_alpha_sel = 28;
+             t.tex_coord = 0, t.tex_map = 0, t.channel = 4;
+             t.ras_swap = 1, t.tex_swap = 2;
+             t.ind_format = 1, t.ind_bias = 7, t.ind_alpha = 2, t.ind_matrix = 1, t.ind_wrap_s = 3, t.ind_wrap_t = 6;
+             t.ind_lod_unmodified = true;
+             s.tev_stages[1].color_d = 0;
+             s.tev_stages[1].alpha_d = 0;
+             s.tev_stages[1].ind_add_prev = true;
+             s.tev_stages[5].color_a = 3; // beyond the count
+             s.num_ind_stages = 1;
+             s.ind_stages[0] = {1, 2, 3, 4};
+             s.ind_stages[1] = {5, 5, 5, 5};
+             s.channels[0] = {1, 0, 2, 1, true};
+             s.channels[2] = {1, 1, 2, 0, false};
+             s.num_tex_gens = 2;
+             s.tex_gens[0] = {1, 4, 30, 67, 1, 0};
+             s.tex_gens[1] = {3, 21, 60, 125, 0, 0};
+             s.tex_gens[2] = {0, 5, 33, 70, 1, 1};
+             s.alpha_compare = {4, 128, 1, 2, 40};
+             s.pixel_format = 1;
+             s.blend_mode = 1, s.blend_src = 6, s.blend_dst = 7, s.logic_op = 3;
+             s.alpha_update = 1;
+             s.dst_alpha = 77;
+             s.cull_mode = 1;
+             s.depth_bias = {1, 2, 3, 4, 5};
+             s.z_compare = 4;
+             s.z_update = 0;
+         },
+         [](Blob& b) {
+             b.u8(Blob::kShader, 2);
+             b.u8(Blob::kShader + 1, 25);
+             b.u8(Blob::kShader + 2, 4);
+             b.attr(9, {1, 3, 4, 0, 0, 0, 0, 0});
+             b.attr(10, {2, 3, 3, 12, 6, 14, 0, 0});
+             b.attr(11, {1, 1, 5, 13, 0, 0, 0, 0});
+             b.attr(13, {1, 2, 4, 17, 0, 0, 0, 0});
+             initial_swap_tables(b);
+             b.swap_table(1, {3, 2, 1, 0});
+             size_t s0 = b.stage(0);
+             const uint32_t words0[] = {8, 10, 9, 15, 4, 5, 6, 7, 1, 2, 3, 1};
+             for (size_t k = 0; k < 12; ++k) b.u32(s0 + 4 * k, words0[k]);
+             b.u8(s0 + 48, 0);
+             const uint32_t alpha_op[] = {0, 0, 1, 2};
+             for (size_t k = 0; k < 4; ++k) b.u32(s0 + 52 + 4 * k, alpha_op[k]);
+             const uint32_t words1[] = {12, 28, 0, 0, 4, 1, 2, 0, 1, 7, 2, 1, 3, 6};
+             for (size_t k = 0; k < 14; ++k) b.u32(s0 + 72 + 4 * k, words1[k]);
+             b.u8(s0 + 128, 1);
+             b.u32(b.stage(1) + 12, 0);
+             b.u32(b.stage(1) + 28, 0);
+             b.u8(b.stage(1) + 129, 1);
+             b.u32(Blob::kNumStages, 2);
+             b.channel(0, {1, 0, 2, 1}, 1);
+             b.channel(2, {1, 0, 0, 2}, 0);
+             b.gen(0, {1, 4, 30, 67}, 1, 0);
+             b.gen(1, {3, 21, 60, 125}, 0, 0);
+             b.alpha_compare({4, 128, 1, 2, 40});
+             for (size_t k = 0; k < 4; ++k) b.u32(Blob::kInd + 4 * k, k + 1);
+             b.u32(Blob::kNumInd, 1);
+             b.pipeline({4, 1, 1, 6, 7, 3, 77}, {3, 4, 5}, {1, 0, 1, 1});
+         }},
+        {"points on an RGB8 EFB with counts past the arrays", 0xB8, 7,
+         [](RegisterState& s) {
+             s.vertex_descriptor[0] = 1;
+             s.vertex_formats[7][0] = {0, 0, 0};
+             s.vertex_descriptor[9] = 3;
+             s.vertex_formats[7][9] = {0, 3, 6}; // xy s16, 16-bit index
+             s.arrays[9].stride = 4;
+             s.num_tev_stages = 1;
+             s.num_tex_gens = 15;
+             for (uint32_t g = 0; g < 8; ++g) s.tex_gens[g] = {0, g, 30 + 3 * g, 64 + 3 * g, 0, 0};
+             s.num_ind_stages = 7;
+             for (uint32_t i = 0; i < 4; ++i) s.ind_stages[i] = {i, i + 1, 0, 1};
+             s.alpha_compare = {7, 40, 1, 7, 90}; // always passes
+             s.channels[1] = {1, 1, 1, 1, false};
+             s.blend_mode = 1, s.blend_src = 7, s.blend_dst = 6;
+             s.alpha_update = 1;
+             s.dst_alpha = 30;
+             s.cull_mode = 2;
+             s.depth_bias = {1, 2, 3, 4, 5};
+             s.color_update = 0;
+         },
+         [](Blob& b) {
+             b.u8(Blob::kShader + 1, 3);
+             b.u8(Blob::kShader + 2, 3);
+             b.attr(0, {1, 1, 0, 0, 0, 0, 0, 0});
+             b.attr(9, {3, 2, 3, 1, 4, 6, 1, 0});
+             initial_swap_tables(b);
+             b.u32(Blob::kNumStages, 1);
+             b.channel(1, {1, 0, 0, 2}, 0);
+             for (uint32_t g = 0; g < 8; ++g) b.gen(g, {0, g, 30 + 3 * g, 64 + 3 * g}, 0, 0);
+             for (uint32_t i = 0; i < 4; ++i) {
+                 b.u32(Blob::kInd + 16 * i, i);
+                 b.u32(Blob::kInd + 16 * i + 4, i + 1);
+                 b.u32(Blob::kInd + 16 * i + 12, 1);
+             }
+             b.u32(Blob::kNumInd, 4);
+             b.pipeline({3, 0, 1, 0, 1, 0, 0xFFFFFFFF}, {1, 2, 5}, {1, 1, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_register_state();
+        c.state(register_state());
+        PipelineConfig config;
+        std::memset(&config, 0xAB, sizeof(config)); // every byte is written
+        populate_pipeline_config(config, c.primitive, c.vertex_format);
+        Blob expected;
+        c.blob(expected);
+        EXPECT_EQ(first_difference(to_stored_bytes(config), expected.bytes), "");
+        // Loading the hand-made blob gives the populated configuration back.
+        PipelineConfig loaded;
+        ASSERT_TRUE(from_stored_bytes(expected.bytes.data(), expected.bytes.size(), loaded));
+        EXPECT_EQ(std::memcmp(&loaded, &config, sizeof(config)), 0);
+    }
 }
 
 TEST_F(ShaderConfigTest, PositionOnlyAttributesAndStride) {

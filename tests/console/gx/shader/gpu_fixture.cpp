@@ -55,8 +55,46 @@ DeviceRuntime::DeviceRuntime(orv::test::TestDevice& device) : dev_(device) {
 }
 
 DeviceRuntime::~DeviceRuntime() {
+    for (WGPUBindGroup g : groups_)
+        if (g) wgpuBindGroupRelease(g);
+    if (sampler_) wgpuSamplerRelease(sampler_);
     if (static_layout_) wgpuBindGroupLayoutRelease(static_layout_);
     if (uniform_layout_) wgpuBindGroupLayoutRelease(uniform_layout_);
+}
+
+void DeviceRuntime::bind_texture(uint32_t map, WGPUTextureView view, uint32_t width, uint32_t height) {
+    views_.at(map) = view;
+    BoundTextureInfo& info = bound_.at(map);
+    info.bound = view != nullptr;
+    info.width = info.bind_width = width;
+    info.bind_height = height;
+}
+
+BoundTextureInfo DeviceRuntime::bound_texture(uint32_t map) { return map < 8 ? bound_[map] : BoundTextureInfo{}; }
+WGPUTextureView DeviceRuntime::bound_texture_view(uint32_t map) { return map < 8 ? views_[map] : nullptr; }
+
+WGPUSampler DeviceRuntime::bound_sampler(uint32_t map) {
+    if (map >= 8 || !views_[map]) return nullptr;
+    if (!sampler_) {
+        WGPUSamplerDescriptor d{};
+        d.addressModeU = d.addressModeV = d.addressModeW = WGPUAddressMode_ClampToEdge;
+        d.magFilter = d.minFilter = WGPUFilterMode_Nearest;
+        d.mipmapFilter = WGPUMipmapFilterMode_Nearest;
+        d.lodMaxClamp = 32;
+        d.maxAnisotropy = 1;
+        sampler_ = wgpuDeviceCreateSampler(dev_.device, &d);
+    }
+    wgpuSamplerAddRef(sampler_);
+    return sampler_;
+}
+
+uint64_t DeviceRuntime::bind_group_cache_get(const WGPUBindGroupDescriptor& descriptor) {
+    groups_.push_back(wgpuDeviceCreateBindGroup(dev_.device, &descriptor));
+    return groups_.back() ? groups_.size() : 0;
+}
+
+WGPUBindGroup DeviceRuntime::bind_group(uint64_t key) const {
+    return key == 0 || key > groups_.size() ? nullptr : groups_[key - 1];
 }
 
 std::string DeviceRuntime::pop_errors() {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "console/gx/shader/pipeline.h"
+#include "console/gx/shader/shader_info.h"
 #include "console/gx/shader/wgsl.h"
 #include "gpu_fixture.h"
 #include "shader_configs.h"
@@ -25,13 +27,26 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
-    orv::test::TestDevice dev(WGPUBackendType_Null, testing::gx_device_request());
-    ASSERT_TRUE(dev) << dev.error;
-    testing::DeviceRuntime rt(dev);
+// The back end on a Null device: modules and pipelines are checked by its validation.
+class NullDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dev) << dev.error;
+        runtime = std::make_unique<testing::DeviceRuntime>(dev);
+        set_backend_runtime(runtime.get());
+        initialize();
+    }
+    void TearDown() override {
+        if (!runtime) return;
+        release_layouts();
+        set_backend_runtime(nullptr);
+    }
+    orv::test::TestDevice dev{WGPUBackendType_Null, testing::gx_device_request()};
+    std::unique_ptr<testing::DeviceRuntime> runtime;
     testing::ErrorLog errors;
-    set_backend_runtime(&rt);
-    initialize();
+};
+
+TEST_F(NullDeviceTest, GoldenTextsCompileAndBuildPipelines) {
     bool update = std::getenv("ORV_UPDATE_GOLDEN") != nullptr;
     for (const auto& nc : golden_configs()) {
         SCOPED_TRACE(nc.name);
@@ -55,9 +70,9 @@ TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
             layout.colors[1] = {1, WGPUTextureFormat_RGBA8Unorm};
         }
         WGPUShaderModule module = nullptr;
-        EXPECT_EQ(rt.errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
+        EXPECT_EQ(runtime->errors_of([&] { module = create_shader_module(pc, layout, nc.alpha_mode); }), "") << text;
         WGPURenderPipeline pipeline = nullptr;
-        EXPECT_EQ(rt.errors_of([&] {
+        EXPECT_EQ(runtime->errors_of([&] {
             pipeline = create_pipeline(pc, layout, {nc.alpha_mode, 1, 1, 1}, module, "test");
         }),
                   "");
@@ -66,8 +81,47 @@ TEST(GxWgsl, GoldenTextsCompileAndBuildPipelines) {
         if (pipeline) wgpuRenderPipelineRelease(pipeline);
         if (module) wgpuShaderModuleRelease(module);
     }
-    release_layouts();
-    set_backend_runtime(nullptr);
+}
+
+// A generator's matrix value past the 20 slots of `postex_mtx` selects the last slot; its
+// post-transform value is held to the 20 slots of `postmtx` the same way (values below
+// GX_PTTEXMTX0 select the first), so the module compiles whatever a command stream wrote.
+TEST_F(NullDeviceTest, MatrixAndPostTransformIndicesStayInsideTheirArrays) {
+    struct Case {
+        uint32_t mtx, post_mtx;
+        const char* matrix_text;
+        const char* post_text;
+    };
+    const Case cases[] = {
+        {30, 64, "ubuf.postex_mtx[10]", "ubuf.postmtx[0]"},   // GX_TEXMTX0, GX_PTTEXMTX0
+        {57, 121, "ubuf.postex_mtx[19]", "ubuf.postmtx[19]"}, // GX_TEXMTX9, GX_PTTEXMTX19
+        {63, 124, "ubuf.postex_mtx[19]", "ubuf.postmtx[19]"}, // one past each
+        {90, 127, "ubuf.postex_mtx[19]", "ubuf.postmtx[19]"}, {0, 40, "ubuf.postex_mtx[0]", "ubuf.postmtx[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "matrix " << c.mtx << ", post-transform " << c.post_mtx);
+        ShaderConfig config = testing::simple_config();
+        config.attrs[13] = {1, 2, 4, 16, 0, 0, 0, 0};
+        config.vertexStride = 24;
+        config.texGens[0] = {1, 4, c.mtx, c.post_mtx, 0, 0, {}};
+        config.tevStages[0].texCoord = 0;
+        config.tevStages[0].texMap = 0;
+        config.tevStages[0].colorIn = {15, 15, 15, 8};
+        ShaderInfo info = build_shader_info(config, 256);
+        EXPECT_NE(info.usesPTTexMtx, 0u);
+        std::string text = gfx::gx::build_shader_source(config, 0, -1);
+        EXPECT_NE(text.find(c.matrix_text), std::string::npos) << text;
+        EXPECT_NE(text.find(c.post_text), std::string::npos) << text;
+        PipelineConfig pc;
+        pc.shaderConfig = config;
+        TargetLayout layout;
+        layout.depth_format = WGPUTextureFormat_Depth32Float;
+        WGPUShaderModule module = nullptr;
+        EXPECT_EQ(runtime->errors_of([&] { module = create_shader_module(pc, layout, 0); }), "");
+        dev.wait_idle();
+        EXPECT_EQ(errors.take(), "");
+        if (module) wgpuShaderModuleRelease(module);
+    }
 }
 
 TEST(GxWgsl, LabelsAndNormalTarget) {

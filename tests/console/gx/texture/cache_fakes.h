@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/gx/register_state.h"
-#include "console/gx/texture/formats.h"
+#include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/replacement.h"
 #include "console/gx/texture/texture_cache.h"
 #include "console/gx/texture/texture_codes.h"

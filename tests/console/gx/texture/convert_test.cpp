@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/gpu/context.h"
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/texture_codes.h"
 #include "fixtures/gx_textures.h"

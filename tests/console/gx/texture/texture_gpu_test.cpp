@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "console/gpu/context.h"
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/formats.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 #include "console/gx/texture/texture_codes.h"
-#include "console/gx/texture/texture_objects.h"
+#include "console/gfx/texture/texture_objects.h"
 #include "console/gx/texture/texture_runtime.h"
 #include "fixtures/gx_textures.h"
 #include "support/wgpu_device.h"

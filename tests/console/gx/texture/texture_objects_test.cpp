@@ -7,9 +7,10 @@
 
 #include "cache_fakes.h"
 #include "console/gpu/context.h"
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 #include "console/gx/texture/texture_draw_backend.h"
-#include "console/gx/texture/texture_objects.h"
+#include "console/gfx/texture/texture_objects.h"
+#include "console/gx/texture/sampler.h"
 #include "console/gx/gx_test_support.h"
 
 namespace vantor::gx {

@@ -1,4 +1,4 @@
-#include "console/gx/texture/convert.h"
+#include "console/gfx/texture/convert.h"
 
 #include <webgpu/webgpu.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/formats.h"
-#include "console/gx/texture/texel_rules.h"
+#include "console/gfx/texture/texel_rules.h"
 #include "console/gx/texture/texture_codes.h"
 #include "console/log/log.h"
 

@@ -1,4 +1,4 @@
-#include "console/gx/texture/palette_conv.h"
+#include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 
 #include <array>
 #include <string>

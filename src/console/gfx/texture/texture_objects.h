@@ -1,6 +1,6 @@
 // GPU textures of the GX back end: sampled textures filled from console data, render textures
-// written by GPU passes and resolve textures that receive copies of the render target; uploads
-// of every mip level and the sampler descriptor of a texture map.
+// written by GPU passes and resolve textures that receive copies of the render target, and the
+// uploads of every mip level.
 #pragma once
 
 #include <webgpu/webgpu.h>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/gx/texture/texture_ref.h"
+#include "console/gfx/texture_ref.h"
 
 namespace vantor::gfx {
 
@@ -32,10 +32,3 @@ TextureHandle new_resolve_texture_2d(uint32_t width, uint32_t height, uint32_t c
 WGPUExtent3D block_aligned_extent(WGPUExtent3D extent, uint32_t format);
 
 } // namespace vantor::gfx
-
-namespace vantor::gx {
-
-// The sampler of a texture map from its mode and LOD words and the bound texture (may be null).
-WGPUSamplerDescriptor sampler_descriptor(const gfx::TextureRef* texture, uint32_t mode, uint32_t lod);
-
-} // namespace vantor::gx

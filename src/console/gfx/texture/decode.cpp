@@ -1,8 +1,8 @@
 // Decoders of the console's tiled texture formats and the host formats' fallbacks.
 #include <cstring>
 
-#include "console/gx/texture/convert.h"
-#include "console/gx/texture/texel_rules.h"
+#include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/texel_rules.h"
 
 namespace vantor::gfx {
 namespace {
