@@ -52,7 +52,7 @@ void GfxRecorder::begin_pass(const PassDesc& d) {
     desc.sample_count = 1;
     desc.color_load_op = d.color_load;
     desc.color_store_op = WGPUStoreOp_Store;
-    if (d.stencil_view) {
+    if (d.stencil && d.stencil_view) {
         desc.depth_view = d.stencil_view;
         desc.depth_format = WGPUTextureFormat_Stencil8;
         desc.has_stencil = 1;

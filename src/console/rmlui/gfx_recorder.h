@@ -17,6 +17,7 @@ struct PassDesc {
     WGPUTextureView color_view = nullptr;
     uint32_t color_format = 0;
     uint32_t color_load = 0; // WGPULoadOp
+    bool stencil = false;    // layer passes carry the shared stencil
     WGPUTextureView stencil_view = nullptr;
     uint32_t stencil_load = 0; // WGPULoadOp, when stencil_view is set
     uint32_t width = 0, height = 0;

@@ -82,6 +82,7 @@ void WebGPURenderInterface::open_layer_pass(uint64_t layer, uint32_t color_load,
     desc.color_view = layers[layer].view.get();
     desc.color_format = target_format;
     desc.color_load = color_load;
+    desc.stencil = true;
     desc.stencil_view = stencil_view_for(frame_size);
     desc.stencil_load = clear_stencil ? WGPULoadOp_Clear : WGPULoadOp_Load;
     desc.width = frame_size.width;
