@@ -174,10 +174,10 @@ struct SeedUniforms { sampler_mode: u32, frame_width: f32, frame_height: f32, pa
 constexpr const char* kColorMatrixFragment = ORV_FRAME_BLOCK R"(
 struct SimpleFilterUniforms { matrix: mat4x4f, opacity: vec4f };
 @group(1) @binding(0) var image: texture_2d<f32>;
-@group(2) @binding(0) var<uniform> filter: SimpleFilterUniforms;
+@group(2) @binding(0) var<uniform> colour_filter: SimpleFilterUniforms;
 @fragment fn main(@location(0) uv: vec2f) -> @location(0) vec4f {
   let s = textureSample(image, linear_sampler, uv);
-  return vec4f((filter.matrix * s).rgb, s.a) * filter.opacity.x;
+  return vec4f((colour_filter.matrix * s).rgb, s.a) * colour_filter.opacity.x;
 }
 )";
 
