@@ -422,3 +422,7 @@ void connect_runtime() {
 }
 
 } // namespace vantor::imgui
+
+extern "C" void* vantor_imgui_add_texture(uint32_t width, uint32_t height, const uint8_t* pixels) {
+    return vantor::imgui::add_texture(width, height, pixels);
+}

@@ -54,3 +54,6 @@ struct DrawDataImpl : ImDrawData {
 size_t pending_texture_requests();
 
 } // namespace vantor::imgui
+
+// Plain entry of add_texture: a texture from tightly packed RGBA rows for the debug overlay.
+extern "C" void* vantor_imgui_add_texture(uint32_t width, uint32_t height, const uint8_t* pixels);

@@ -8,6 +8,7 @@
 #include "console/gfx/layer_hooks.h"
 #include "console/gfx/render_worker.h"
 #include "console/gpu/viewport.h"
+#include "console/imgui/glue.h"
 #include "console/rmlui/backend.h"
 #include "console/rmlui/layer_hooks.h"
 #include "console/rmlui/pipeline.h"
@@ -129,7 +130,13 @@ TEST_F(UiWindowTest, BoxesAndTheOverlayShowInTheWindow) {
     ASSERT_NE(document, nullptr);
     document->Show();
 
+    // A texture of the overlay's own, uploaded on the render worker.
+    std::vector<uint8_t> cyan(8 * 8 * 4);
+    for (size_t i = 0; i < cyan.size(); i += 4) cyan[i] = 0, cyan[i + 1] = 255, cyan[i + 2] = 255, cyan[i + 3] = 255;
+    void* image = vantor_imgui_add_texture(8, 8, cyan.data());
+    ASSERT_NE(image, nullptr);
     const ImVec2 overlay_at(600, 330), overlay_size(120, 80);
+    ImVec2 image_min, image_max;
     for (int frame = 0; frame < 4; ++frame) {
         vantor_poll_events();
         ASSERT_TRUE(vantor_begin_frame()) << "frame " << frame;
@@ -138,6 +145,9 @@ TEST_F(UiWindowTest, BoxesAndTheOverlayShowInTheWindow) {
         ImGui::SetNextWindowSize(overlay_size);
         ImGui::Begin("overlay", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::Text("Orvelan");
+        ImGui::Image(ImTextureRef(ImTextureID(reinterpret_cast<uintptr_t>(image))), ImVec2(30, 30));
+        image_min = ImGui::GetItemRectMin();
+        image_max = ImGui::GetItemRectMax();
         ImGui::End();
         vantor_end_frame();
     }
@@ -178,6 +188,8 @@ TEST_F(UiWindowTest, BoxesAndTheOverlayShowInTheWindow) {
     }
     const Rgb overlay = pixel(overlay_at.x + 100, overlay_at.y + 60);
     EXPECT_TRUE(near(overlay, {255, 0, 255}, 10)) << "the overlay window: " << to_string(overlay);
+    const Rgb uploaded = pixel((image_min.x + image_max.x) / 2, (image_min.y + image_max.y) / 2);
+    EXPECT_TRUE(near(uploaded, {0, 255, 255}, 10)) << "the uploaded texture: " << to_string(uploaded);
     const Rgb bar = pixel(fit.x / 2, fit.y + 85);
     for (const Box& b : boxes) EXPECT_FALSE(near(bar, b.color, 10)) << "the bar left of the picture";
     const Rgb beside = pixel(overlay_at.x - 10, overlay_at.y + 60);
