@@ -77,29 +77,28 @@ void WebGPURenderInterface::open_layer_pass(uint64_t layer, uint32_t color_load,
     current_layer = layer;
     end_pass();
     if (layer >= layers.size()) return;
-    PassDesc desc;
-    desc.label = label;
-    desc.color_view = layers[layer].view.get();
-    desc.color_format = target_format;
-    desc.color_load = color_load;
-    desc.stencil = true;
-    desc.stencil_view = stencil_view_for(frame_size);
-    desc.stencil_load = clear_stencil ? WGPULoadOp_Clear : WGPULoadOp_Load;
-    desc.width = frame_size.width;
-    desc.height = frame_size.height;
-    gfx().begin_pass(desc);
-    pass_open = true;
-    gfx().set_viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3], viewport_[4], viewport_[5]);
-    apply_scissor();
+    begin_pass(label, layers[layer].view.get(), color_load, true, clear_stencil ? WGPULoadOp_Clear : WGPULoadOp_Load);
 }
 
 void WebGPURenderInterface::open_target_pass(WGPUTextureView view, uint32_t color_load, const char* label) {
     end_pass();
+    begin_pass(label, view, color_load, false, 0);
+}
+
+// Opens a pass of the frame's size (layer passes with the shared stencil), then records the
+// viewport and the scissor.
+void WebGPURenderInterface::begin_pass(const char* label, WGPUTextureView view, uint32_t color_load, bool with_stencil,
+                                       uint32_t stencil_load) {
     PassDesc desc;
     desc.label = label;
     desc.color_view = view;
     desc.color_format = target_format;
     desc.color_load = color_load;
+    if (with_stencil) {
+        desc.stencil = true;
+        desc.stencil_view = stencil_view_for(frame_size);
+        desc.stencil_load = stencil_load;
+    }
     desc.width = frame_size.width;
     desc.height = frame_size.height;
     gfx().begin_pass(desc);

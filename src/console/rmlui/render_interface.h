@@ -128,6 +128,8 @@ public:
 
 private:
     void upload(TextureData& texture);
+    void begin_pass(const char* label, WGPUTextureView view, uint32_t color_load, bool with_stencil,
+                    uint32_t stencil_load);
     Rml::TextureHandle create_texture(const uint8_t* pixels, size_t size, uint32_t width, uint32_t height,
                                       uint32_t mip_levels);
     bool has_pixels_pending_ = false;
