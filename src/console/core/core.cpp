@@ -61,7 +61,7 @@ void bring_up_ui(const VantorWindowSize& size) {
         // The hook styles the context the glue made: without one it is not called.
         if (imgui::is_initialized()) {
             if (VantorUiReadyHook hook = layer_config().uiReadyHook) hook(&size);
-            imgui::add_input_layer();
+            imgui::init_backends();
         }
     }
     if (!rmlui::is_initialized()) rmlui::initialize(size);
@@ -196,6 +196,8 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
     c.platform.show_window();
     thread::setup_current({"Main thread", 1, 1});
     gx::connect_runtime();
+    rmlui::connect_runtime();
+    imgui::connect_runtime();
     gfx::connect_services();
     gfx::initialize();
     gx::fifo::init(cfg.gxFifoMode == 1 ? 1 : cfg.gxFifoMode == 2 ? 0 : 2);

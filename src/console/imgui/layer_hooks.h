@@ -13,10 +13,16 @@ namespace vantor::imgui {
 
 bool is_initialized();
 void initialize();
+// Starts the platform and renderer backends and the input layer (after the ready hook).
+void init_backends();
 void add_input_layer();
 void new_frame(const VantorWindowSize& size);
 std::shared_ptr<ImDrawData> render();
 void process_event(const SDL_Event& event);
 void shutdown();
+// The router's cursor handling: true while it hides the pointer or keeps it relative.
+void lock_mouse_cursor(bool hidden);
+// Installs the glue's drawing hook with the graphics runtime.
+void connect_runtime();
 
 } // namespace vantor::imgui

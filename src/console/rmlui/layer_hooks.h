@@ -20,5 +20,7 @@ void initialize(const VantorWindowSize& size);
 RenderResult render(const gpu::Viewport& viewport, const gfx::RenderTargetRecord& target);
 void handle_window_event(const SDL_Event& event);
 void shutdown();
+// Installs the interface pipeline's hooks with the graphics runtime (before it starts).
+void connect_runtime();
 
 } // namespace vantor::rmlui

@@ -4,6 +4,7 @@
 #include "console/config/layer_config.h"
 #include "console/gfx/layer_hooks.h"
 #include "console/gpu/surface.h"
+#include "console/imgui/layer_hooks.h"
 #include "console/input/layer_hooks.h"
 #include "console/log/log.h"
 
@@ -42,6 +43,7 @@ void set_hint(const char* name, const char* value) {
 void install_input_host() {
     input::host::Hooks hooks;
     hooks.window = [] { return state().window; };
+    hooks.lock_mouse_cursor = &imgui::lock_mouse_cursor;
     hooks.window_size = [] {
         VantorWindowSize s = get_window_size();
         return input::host::WindowSize{s.width, s.height, s.fbWidth, s.fbHeight};

@@ -250,7 +250,7 @@ TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     calls().clear();
     ASSERT_TRUE(vantor_begin_frame());
     std::vector<std::string> expected{"gx::begin_frame",   "gfx::begin_frame",     "gx::remap_viewport_on_resize",
-                                      "imgui::initialize", "uiReadyHook",          "imgui::add_input_layer",
+                                      "imgui::initialize", "uiReadyHook",          "imgui::init_backends",
                                       "rmlui::initialize", "gx::fifo::begin_frame"};
     EXPECT_EQ(calls(), expected);
     EXPECT_FALSE(vantor::core::imgui_frame_open()); // the layout has no render target
@@ -268,7 +268,7 @@ TEST_F(CoreTest, NoReadyHookWithoutADearImGuiContext) {
     vantor_start_up(0, nullptr, &config);
     ASSERT_TRUE(vantor_begin_frame());
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "uiReadyHook"), 0);
-    EXPECT_EQ(std::count(calls().begin(), calls().end(), "imgui::add_input_layer"), 0);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "imgui::init_backends"), 0);
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "rmlui::initialize"), 1);
     orv::fakes::ui().imgui_initialize_fails = false;
 }

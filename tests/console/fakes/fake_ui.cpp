@@ -11,7 +11,10 @@ void initialize() {
     record("imgui::initialize");
     ui().imgui_initialized = !ui().imgui_initialize_fails;
 }
-void add_input_layer() { record("imgui::add_input_layer"); }
+void init_backends() { record("imgui::init_backends"); }
+void add_input_layer() {}
+void lock_mouse_cursor(bool) {}
+void connect_runtime() {}
 void new_frame(const VantorWindowSize&) { record("imgui::new_frame"); }
 std::shared_ptr<ImDrawData> render() {
     record("imgui::render");
@@ -35,4 +38,5 @@ RenderResult render(const gpu::Viewport& v, const gfx::RenderTargetRecord&) {
 }
 void handle_window_event(const SDL_Event&) {}
 void shutdown() { record("rmlui::shutdown"); }
+void connect_runtime() {}
 } // namespace vantor::rmlui

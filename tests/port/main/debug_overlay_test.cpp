@@ -72,9 +72,8 @@ TEST(OverlayHelpers, NamesAndBars) {
     EXPECT_FLOAT_EQ(hmts::axis_fraction(127), 1.0f);
 }
 
-// Until the Dear ImGui glue lands, the layer's stand-in still makes the context it hands to the
-// ready hook.
-TEST(LayerStandIns, TheReadyHookStylesTheContextTheLayerMade) {
+// The layer's Dear ImGui glue makes the context it hands to the ready hook.
+TEST(ImGuiGlue, TheReadyHookStylesTheContextTheLayerMade) {
     ASSERT_EQ(ImGui::GetCurrentContext(), nullptr);
     vantor::imgui::initialize();
     ASSERT_TRUE(vantor::imgui::is_initialized());

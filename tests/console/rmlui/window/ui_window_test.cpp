@@ -1,0 +1,199 @@
+// End to end on lavapipe in a real X11 window: the layer starts with its interface backends, a
+// document of coloured boxes and a Dear ImGui window are drawn over real frames, and the window's
+// own pixels show the boxes at their layout positions inside the letter-boxed picture and the
+// Dear ImGui window where it was placed. A screenshot of each check goes to the test output.
+#include "gx_frame.h"
+
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/gfx/render_worker.h"
+#include "console/gpu/viewport.h"
+#include "console/imgui/glue.h"
+#include "console/rmlui/backend.h"
+#include "console/rmlui/layer_hooks.h"
+#include "console/rmlui/pipeline.h"
+#include "console/window/window.h"
+#include "support/test_paths.h"
+#include "x11_window_pixels.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <png.h>
+#include <xxhash.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace orv::test::gx_frame;
+
+namespace {
+
+constexpr uint32_t kWidth = 800, kHeight = 480;
+
+// GX and interface pipelines compiled on the thread that asks for them.
+class UiPipelines : public InlinePipelines {
+public:
+    using InlinePipelines::resolve_pipeline;
+    uint64_t resolve_pipeline(const vantor::rmlui::PipelineConfig& config) override {
+        const uint64_t key = XXH3_64bits_withSeed(&config, sizeof(config), 0x524d4c) | 1;
+        std::lock_guard lock(mutex_);
+        if (!ui_.count(key)) ui_[key].main.reset(vantor::rmlui::create_pipeline(config));
+        return key;
+    }
+    bool find_compiled(uint64_t key, vantor::gfx::CompiledPipeline& out) override {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = ui_.find(key);
+            if (it != ui_.end()) {
+                out = it->second;
+                return true;
+            }
+        }
+        return InlinePipelines::find_compiled(key, out);
+    }
+    void pipeline_cache_shutdown() override {
+        std::lock_guard lock(mutex_);
+        ui_.clear();
+        InlinePipelines::pipeline_cache_shutdown();
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<uint64_t, vantor::gfx::CompiledPipeline> ui_;
+};
+
+std::filesystem::path output_dir() {
+    if (const char* dir = std::getenv("ORV_TEST_OUTPUT_DIR")) return dir;
+    return std::filesystem::current_path() / "test-output";
+}
+
+std::string save_png(const orv::test::WindowPixels& shown, const std::string& name) {
+    std::filesystem::create_directories(output_dir());
+    const std::filesystem::path path = output_dir() / name;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = shown.width;
+    image.height = shown.height;
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, path.c_str(), 0, shown.rgb.data(), 0, nullptr);
+    return path.string();
+}
+
+class UiWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
+        holding_video_ = true;
+        layer_log().clear();
+        vantor::gfx::set_services(&pipelines_);
+    }
+    void TearDown() override {
+        if (started_) vantor_shut_down();
+        vantor::gfx::set_services(nullptr);
+        if (holding_video_) release_x11_video();
+    }
+
+    orv::test::TempDir folder_{"ui-window"};
+    UiPipelines pipelines_;
+    bool started_ = false;
+    bool holding_video_ = false;
+};
+
+struct Box {
+    const char* id;
+    Rgb color;
+};
+
+TEST_F(UiWindowTest, BoxesAndTheOverlayShowInTheWindow) {
+    VantorConfig config =
+        layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_SDL_WINDOW, kWidth, kHeight, 0, folder_.path().c_str());
+    VantorInfo info = vantor_start_up(0, nullptr, &config);
+    started_ = true;
+    if (info.backend != VANTOR_BACKEND_VULKAN) GTEST_SKIP() << "no Vulkan adapter";
+    ASSERT_NE(info.window, nullptr);
+    ASSERT_TRUE(vantor::rmlui::is_initialized()) << "start-up brings the interface up";
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr) << "and Dear ImGui";
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg] = ImVec4(1, 0, 1, 1);
+    ImGui::GetStyle().WindowBorderSize = 0;
+    init_gx();
+    vantor::window::set_aspect_flag(true); // the 4:3 picture is pillar-boxed in the 5:3 window
+
+    Rml::Context* context = vantor::rmlui::get_context();
+    Rml::ElementDocument* document = context->LoadDocumentFromMemory(R"(<rml><head><style>
+        body { width: 100%; height: 100%; margin: 0; }
+        div { position: absolute; width: 120px; height: 90px; }
+        #red { left: 40px; top: 40px; background-color: #ff0000; }
+        #green { left: 240px; top: 40px; background-color: #00ff00; }
+        #blue { left: 40px; top: 200px; background-color: #0000ff; }
+        </style></head><body><div id="red"/><div id="green"/><div id="blue"/></body></rml>)");
+    ASSERT_NE(document, nullptr);
+    document->Show();
+
+    // A texture of the overlay's own, uploaded on the render worker.
+    std::vector<uint8_t> cyan(8 * 8 * 4);
+    for (size_t i = 0; i < cyan.size(); i += 4) cyan[i] = 0, cyan[i + 1] = 255, cyan[i + 2] = 255, cyan[i + 3] = 255;
+    void* image = vantor_imgui_add_texture(8, 8, cyan.data());
+    ASSERT_NE(image, nullptr);
+    const ImVec2 overlay_at(600, 330), overlay_size(120, 80);
+    ImVec2 image_min, image_max;
+    for (int frame = 0; frame < 4; ++frame) {
+        vantor_poll_events();
+        ASSERT_TRUE(vantor_begin_frame()) << "frame " << frame;
+        draw_scene();
+        ImGui::SetNextWindowPos(overlay_at);
+        ImGui::SetNextWindowSize(overlay_size);
+        ImGui::Begin("overlay", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::Text("Orvelan");
+        ImGui::Image(ImTextureRef(ImTextureID(reinterpret_cast<uintptr_t>(image))), ImVec2(30, 30));
+        image_min = ImGui::GetItemRectMin();
+        image_max = ImGui::GetItemRectMax();
+        ImGui::End();
+        vantor_end_frame();
+    }
+    vantor::gfx::render_worker::sync();
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+
+    orv::test::WindowPixels shown = orv::test::read_x11_window(info.window);
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    const std::string screenshot = save_png(shown, "ui_window_boxes.png");
+    RecordProperty("screenshot", screenshot);
+    std::printf("screenshot: %s\n", screenshot.c_str());
+
+    // The context covers the render size fitted into the window; boxes sit at their layout
+    // positions inside that rectangle.
+    const VantorWindowSize size = vantor::window::get_window_size();
+    const Rml::Vector2i dims = context->GetDimensions();
+    const vantor::gpu::Viewport fit =
+        vantor::gpu::fit_viewport(size.nativeFbWidth, size.nativeFbHeight, uint32_t(dims.x), uint32_t(dims.y));
+    EXPECT_EQ(dims.x, int(std::lround(fit.width)));
+    EXPECT_GT(fit.x, 0) << "a letter-boxed picture: " << size.fbWidth << "x" << size.fbHeight;
+    auto pixel = [&](float x, float y) {
+        const size_t at = (size_t(y) * shown.width + size_t(x)) * 3;
+        return Rgb{shown.rgb[at], shown.rgb[at + 1], shown.rgb[at + 2]};
+    };
+    const Box boxes[] = {{"red", {255, 0, 0}}, {"green", {0, 255, 0}}, {"blue", {0, 0, 255}}};
+    for (const Box& b : boxes) {
+        Rml::Element* e = document->GetElementById(b.id);
+        ASSERT_NE(e, nullptr);
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        const float cx = at.x + 60, cy = at.y + 45;
+        const float wx = fit.x + cx * fit.width / float(dims.x);
+        const float wy = fit.y + cy * fit.height / float(dims.y);
+        ASSERT_GE(wx, fit.x);
+        ASSERT_LT(wx, fit.x + fit.width);
+        const Rgb got = pixel(wx, wy);
+        EXPECT_TRUE(near(got, b.color, 10)) << b.id << " at " << wx << "," << wy << ": " << to_string(got);
+    }
+    const Rgb overlay = pixel(overlay_at.x + 100, overlay_at.y + 60);
+    EXPECT_TRUE(near(overlay, {255, 0, 255}, 10)) << "the overlay window: " << to_string(overlay);
+    const Rgb uploaded = pixel((image_min.x + image_max.x) / 2, (image_min.y + image_max.y) / 2);
+    EXPECT_TRUE(near(uploaded, {0, 255, 255}, 10)) << "the uploaded texture: " << to_string(uploaded);
+    const Rgb bar = pixel(fit.x / 2, fit.y + 85);
+    for (const Box& b : boxes) EXPECT_FALSE(near(bar, b.color, 10)) << "the bar left of the picture";
+    const Rgb beside = pixel(overlay_at.x - 10, overlay_at.y + 60);
+    EXPECT_FALSE(near(beside, {255, 0, 255}, 10)) << "left of the overlay window";
+}
+
+} // namespace
