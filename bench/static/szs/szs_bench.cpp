@@ -2,8 +2,10 @@
 // both loaded from the fake disc through the ripper (Yay0 is read whole, then decoded).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
+#include "support/reference.h"
 #include "engine_test_support.h"
 #include "fake_disc.h"
 #include "fixtures/szs_encoders.h"
@@ -19,12 +21,17 @@ const orv::fixtures::Bytes& input() {
     return bytes;
 }
 
+// Reference: memcpy of the decoded size.
 void decode_in_memory(benchmark::State& state, bool yaz0) {
     const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
     std::vector<uint8_t> out(input().size());
-    for (auto _ : state) {
+    const double reference = orv::bench::median_seconds([&] {
+        std::memcpy(out.data(), input().data(), out.size());
+        benchmark::ClobberMemory();
+    });
+    orv::bench::run_against(state, reference, [&] {
         benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
-    }
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 void BM_Yaz0InMemory(benchmark::State& state) { decode_in_memory(state, true); }
