@@ -4,7 +4,7 @@
 
 #include <SDL3/SDL_iostream.h>
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <cstring>
 #include <limits>
