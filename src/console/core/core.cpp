@@ -17,6 +17,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantor {
@@ -24,8 +25,6 @@ namespace vantor {
 namespace {
 
 constexpr const Module& kLog = modules::core;
-constexpr VantorBackend kFallbacks[] = {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
-                                        VANTOR_BACKEND_NULL};
 
 struct Core {
     core::Platform platform = core::default_platform();
@@ -59,8 +58,11 @@ void bring_up_ui(const VantorWindowSize& size) {
     if (!gfx::present::primary_target()) return;
     if (!imgui::is_initialized() && (window::get_sdl_window() || layer_config().uiReadyHook)) {
         imgui::initialize();
-        if (VantorUiReadyHook hook = layer_config().uiReadyHook) hook(&size);
-        imgui::add_input_layer();
+        // The hook styles the context the glue made: without one it is not called.
+        if (imgui::is_initialized()) {
+            if (VantorUiReadyHook hook = layer_config().uiReadyHook) hook(&size);
+            imgui::add_input_layer();
+        }
     }
     if (!rmlui::is_initialized()) rmlui::initialize(size);
 }
@@ -169,15 +171,21 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
     }
     if (!c.platform.add_event_watch()) log_fatal(kLog, "Error initializing SDL event watch");
 
+    // The requested backend first, then the platform's order; each is tried at most once and
+    // one the platform lacks not at all.
+    const std::span<const VantorBackend> backends = c.platform.backends;
     VantorBackend chosen = VANTOR_BACKEND_AUTO;
     bool ok = false;
-    if (cfg.graphicsBackend != VANTOR_BACKEND_AUTO && try_backend(cfg.graphicsBackend, sdl_managed)) {
-        chosen = cfg.graphicsBackend;
+    VantorBackend requested = cfg.graphicsBackend;
+    if (std::find(backends.begin(), backends.end(), requested) == backends.end()) requested = VANTOR_BACKEND_AUTO;
+    if (requested != VANTOR_BACKEND_AUTO && try_backend(requested, sdl_managed)) {
+        chosen = requested;
         ok = true;
     }
-    for (size_t i = 0; !ok && i < std::size(kFallbacks); ++i) {
-        if (try_backend(kFallbacks[i], sdl_managed)) {
-            chosen = kFallbacks[i];
+    for (size_t i = 0; !ok && i < backends.size(); ++i) {
+        if (backends[i] == requested) continue;
+        if (try_backend(backends[i], sdl_managed)) {
+            chosen = backends[i];
             ok = true;
         }
     }
@@ -253,8 +261,9 @@ void vantor_shut_down() {
 }
 
 const VantorBackend* vantor_get_backend_fallbacks(size_t* count) {
-    if (count) *count = std::size(kFallbacks);
-    return kFallbacks;
+    const std::span<const VantorBackend> backends = core_state().platform.backends;
+    if (count) *count = backends.size();
+    return backends.data();
 }
 
 VantorBackend vantor_get_backend() { return layer_config().graphicsBackend; }

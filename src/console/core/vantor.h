@@ -7,6 +7,7 @@
 #include <webgpu/webgpu.h>
 
 #include <cstddef>
+#include <span>
 
 extern "C" {
 VantorInfo vantor_start_up(int32_t argc, char** argv, const VantorConfig* config);
@@ -37,6 +38,9 @@ void end_frame();
 
 namespace core {
 
+// The graphics backends of the platform the layer was built for, in fallback order.
+std::span<const VantorBackend> platform_backends();
+
 // The window and device steps of start-up and shut-down, replaceable so tests can inject
 // failures; the defaults are the real window and GPU modules.
 struct Platform {
@@ -51,6 +55,8 @@ struct Platform {
     void (*gpu_shutdown)();
     void (*window_shutdown)();
     void (*system_report)();
+    // The backends this platform has, in the order they are tried; no other is tried.
+    std::span<const VantorBackend> backends = platform_backends();
 };
 
 Platform default_platform();

@@ -247,7 +247,12 @@ void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView m
     log_at(kLog, VANTOR_LOG_WARNING, "WebGPU error {}: {}", static_cast<uint32_t>(type), to_string(message));
 }
 
-void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason, WGPUStringView message, void*, void*) {
+void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void*, void*) {
+    // Our own release of the device (shut-down, a failed attempt) is no loss.
+    if (reason == WGPUDeviceLostReason_Destroyed || reason == WGPUDeviceLostReason_CallbackCancelled) {
+        log_at(kLog, VANTOR_LOG_DEBUG, "Device released: {}", to_string(message));
+        return;
+    }
     if (device_ready.load()) log_fatal(kLog, "Device lost: {}", to_string(message));
     log_at(kLog, VANTOR_LOG_WARNING, "Device lost: {}", to_string(message));
 }

@@ -1,6 +1,7 @@
-// Stand-ins for the subsystems that are not part of the program yet. Each answers as the
-// absent subsystem would when it has nothing to do: no events, no frames, no pads, no
-// interface, no disc. The program's start-up installs the real calls that exist.
+// Stand-ins for the subsystems that are not part of the program yet, and neutral answers for
+// those that are (tests start from this table). Each answers as the subsystem would when it has
+// nothing to do: no events, no frames, no pads, no interface, no disc. The program's start-up
+// installs the real calls that exist.
 #include "port/core/services.h"
 
 #include "framework/log/log.h"
@@ -19,9 +20,10 @@ PrelaunchState& standin_prelaunch_state() {
     return state;
 }
 
-bool standin_dvd_open_disc(const std::string&) {
-    nimbrel::log::log("hmts::dvd", nimbrel::log::Level::error, "The disc reader is not part of this build yet");
-    return false;
+// Start-up goes on to the game's boot, which says that the game is missing too.
+int standin_boot_main(int, char**) {
+    nimbrel::log::log("hmts", nimbrel::log::Level::warning, "The game is not part of this build yet; ending");
+    return 0;
 }
 
 } // namespace
@@ -83,11 +85,10 @@ Services standin_services() {
     s.prelaunch_state = &standin_prelaunch_state;
     s.prelaunch_show = [] { return false; };
 
-    s.dvd_open_disc = &standin_dvd_open_disc;
+    s.dvd_open_disc = [](const std::string&) { return false; };
     s.dvd_close_disc = [] {};
-    s.assets_load_all = [] { return 0; };
     s.main2 = [] {};
-    s.boot_main = [](int, char**) { return 0; };
+    s.boot_main = &standin_boot_main;
     s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
 

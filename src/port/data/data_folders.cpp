@@ -67,12 +67,17 @@ std::pair<stdfs::path, stdfs::path> init_data_folders(const stdfs::path& user_di
         nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "{} Migration will be retried on the next launch.",
                           status_message(status));
     } else if (!status.ok()) {
-        nimbrel::log::log_fatal(kCategory, "Failed to initialize data folders: {}", status_message(status));
+        // The fatal record without the abort: the caller ends the program with its failure code.
+        nimbrel::log::write(nimbrel::log::Level::fatal, kCategory,
+                            fmt::format("Failed to initialize data folders: {}", status_message(status)));
+        return {};
     }
     auto [active, system] = data_location().roots();
     nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Data directory: {}", utf8(active));
-    create_folders();
-    return {active, system};
+    // A folder chosen for the run takes everything the run writes, logs and caches included.
+    stdfs::path output = user_dir.empty() ? system : active;
+    create_folders_in(active, output);
+    return {active, output};
 }
 
 void ensure_folder(const stdfs::path& path) {

@@ -16,8 +16,9 @@ nimbrel::data::LocationOptions location_options();
 nimbrel::data::MigrationPolicy migration_entries();
 
 // Initialises the service (the --user-dir folder fixes the root for this run), lays out the
-// folders and returns (active data root, system default data folder). A failure other than an
-// incomplete migration is fatal.
+// folders and returns (active data root, folder for logs and caches): the system default data
+// folder, or the --user-dir folder itself for a run that names one. A failure other than an
+// incomplete migration writes its fatal record and returns two empty paths.
 std::pair<std::filesystem::path, std::filesystem::path> init_data_folders(const std::filesystem::path& user_dir);
 void create_folders();
 // Creates the folders of the layout under `root`; `system_folder` is ensured too.

@@ -5,7 +5,9 @@
 #include "port/config/setting_types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace hmts::disc {
 
@@ -26,14 +28,39 @@ struct DiscDetails {
     std::string title;
     bool matched = false;
     bool hashed = false;
+    std::string message; // the verifier's own text of a failure
 };
 
-// The images this program accepts, and the other releases it recognises.
+// One accepted image: game id, disc number, version and XXH3-128 digest.
+struct AcceptedDisc {
+    std::string game_id;
+    std::uint8_t disc_number = 0;
+    std::uint8_t version = 0;
+    nimbrel::disc::Digest digest{};
+};
+
+// Replaces the built-in accepted image for one run: "GAMEID:DISC:VERSION:DIGEST".
+inline constexpr const char* kAcceptedDiscVariable = "ORVELAN_ACCEPTED_DISC";
+
+// 32 hexadecimal digits, the high half first as xxhsum prints it.
+std::optional<nimbrel::disc::Digest> parse_digest(std::string_view hex);
+// "GAMEID:DISC:VERSION:DIGEST".
+std::optional<AcceptedDisc> parse_accepted_disc(std::string_view text);
+
+// The images this program accepts, and the other releases it recognises: the build's own
+// unless replaced.
 const nimbrel::disc::ExpectedImages& expected_images();
 // Replaces the descriptor (tests); null returns to the built-in one.
 void set_expected_images(const nimbrel::disc::ExpectedImages* images);
+// True when an accepted image has a digest (the placeholder has none).
+bool digest_configured(const nimbrel::disc::ExpectedImages& images);
+// At start-up: takes the accepted image from the environment when one is given there, and says
+// once when no digest is configured.
+void configure_accepted_images();
 
 std::uint8_t map_status(nimbrel::disc::VerifyStatus status);
+// Why a disc was refused, for a result code other than verified.
+std::string refusal_text(std::uint8_t code, const DiscDetails& details);
 std::uint8_t verify(const std::string& path, DiscDetails& details);
 std::uint8_t verify_with_progress(const std::string& path, nimbrel::disc::VerifyProgress& progress,
                                   DiscDetails& details);

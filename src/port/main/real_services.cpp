@@ -1,6 +1,10 @@
 #include "port/main/real_services.h"
 
+#include "assets/asset_pass.h"
 #include "console/core/vantor.h"
+#include "console/dvd/dvd.h"
+#include "console/gfx/types.h"
+#include "console/gx/gx.h"
 #include "console/pad/input_file.h"
 #include "console/pad/pad.h"
 #include "console/pad/profiles.h"
@@ -21,6 +25,8 @@
 #include "port/main/disc_status.h"
 
 #include <SDL3/SDL.h>
+
+#include <algorithm>
 
 namespace hmts {
 
@@ -80,6 +86,36 @@ PrelaunchState& remembered_disc_state() {
     return state;
 }
 
+// The renderer's statistics and a pad record as the debug overlay shows them.
+RendererStats renderer_stats(const vantor::gfx::FrameStats* stats) {
+    RendererStats out;
+    if (!stats) return out;
+    out.draw_calls = stats->draw_calls.load(std::memory_order_relaxed);
+    out.merged_draws = stats->merged_draws.load(std::memory_order_relaxed);
+    out.pipelines_queued = stats->pipelines_queued.load(std::memory_order_relaxed);
+    out.pipelines_created = stats->pipelines_created.load(std::memory_order_relaxed);
+    out.vertex_bytes = stats->vertex_bytes.load(std::memory_order_relaxed);
+    out.index_bytes = stats->index_bytes.load(std::memory_order_relaxed);
+    out.uniform_bytes = stats->uniform_bytes.load(std::memory_order_relaxed);
+    out.texture_bytes = stats->texture_bytes.load(std::memory_order_relaxed);
+    return out;
+}
+
+PadStatus pad_status(const PADStatusRecord& record) {
+    PadStatus out;
+    out.buttons = record.buttons;
+    out.stick_x = record.stick_x;
+    out.stick_y = record.stick_y;
+    out.substick_x = record.cstick_x;
+    out.substick_y = record.cstick_y;
+    out.trigger_l = record.trigger_l;
+    out.trigger_r = record.trigger_r;
+    out.analog_a = record.analog_a;
+    out.analog_b = record.analog_b;
+    out.err = record.error;
+    return out;
+}
+
 } // namespace
 
 Services program_services() {
@@ -111,13 +147,20 @@ Services program_services() {
     s.set_vsync = [](bool on) { vantor_set_vsync(on); };
     s.set_background_input = [](bool on) { vantor_set_background_joystick_events(on); };
     s.wait_for_event = [](int ms) { SDL_WaitEventTimeout(nullptr, ms); };
-    // Until the GX front end lands: the window's framebuffer size.
+    s.gx_request_frame_mode = [](int mode) { gx_request_frame_mode(mode); };
     s.gx_framebuffer_size = [](std::uint32_t* w, std::uint32_t* h) {
-        VantorWindowSize size{};
-        vantor_get_window_size(&size);
-        if (w) *w = size.fbWidth;
-        if (h) *h = size.fbHeight;
+        std::int32_t width = 0, height = 0;
+        gx_get_framebuffer_size(&width, &height);
+        if (w) *w = static_cast<std::uint32_t>(std::max(width, 0));
+        if (h) *h = static_cast<std::uint32_t>(std::max(height, 0));
     };
+    s.gx_set_copy_clear = [](std::uint32_t rgba, std::uint32_t depth) {
+        gx_set_copy_clear_values(GXColor{static_cast<std::uint8_t>(rgba >> 24), static_cast<std::uint8_t>(rgba >> 16),
+                                         static_cast<std::uint8_t>(rgba >> 8), static_cast<std::uint8_t>(rgba)},
+                                 depth);
+    };
+    s.gx_frame_rate = [] { return gx_get_frame_rate(); };
+    s.gx_frame_stats = [] { return renderer_stats(gx_get_frame_stats()); };
 
     s.editor_init = [](std::function<void()> cb) { GameEditorInput::instance().init(std::move(cb)); };
     s.editor_shutdown = [] { GameEditorInput::instance().shutdown(); };
@@ -143,8 +186,25 @@ Services program_services() {
     s.release_ports = [] { input::release_ports(); };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
+    // Until the engine's pad handling lands: the pad interface's own reading.
+    s.pad_copy_status = [](PadStatus(&out)[4]) {
+        PADStatusRecord records[4] = {};
+        PADRead(records);
+        for (int i = 0; i < 4; ++i) out[i] = pad_status(records[i]);
+    };
+
+    s.dvd_open_disc = [](const std::string& path) { return vantor_dvd_open_disc(path.c_str()); };
+    s.dvd_close_disc = [] { vantor_dvd_close_disc(); };
 
     s.prelaunch_state = &remembered_disc_state;
+
+    s.assets_load_all = [] {
+        // The asset rows ship in the resource folder beside the executable.
+        char rows[4096];
+        const char* name = "res/assets/asset_rows.txt";
+        assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+        return assets_load_all();
+    };
     return s;
 }
 

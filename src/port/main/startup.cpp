@@ -18,8 +18,10 @@
 
 #include <SDL3/SDL_filesystem.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -80,10 +82,10 @@ void choose_window_size() {
 std::string choose_disc(const hmts::LaunchOptions& launch) {
     if (launch.disc_given) {
         hmts::disc::DiscDetails details;
-        if (hmts::disc::verify(launch.disc_path, details) == hmts::disc::kVerified) return launch.disc_path;
-        nimbrel::log::log("hmts::dvd", Level::warning,
-                          "Command-line disc is not a supported Hollowmere image: {}; opening prelaunch menu",
-                          launch.disc_path);
+        std::uint8_t code = hmts::disc::verify(launch.disc_path, details);
+        if (code == hmts::disc::kVerified) return launch.disc_path;
+        nimbrel::log::log("hmts::dvd", Level::warning, "Command-line disc is not a supported Hollowmere image: {}: {}",
+                          launch.disc_path, hmts::disc::refusal_text(code, details));
     }
     hmts::PrelaunchState& state = hmts::services().prelaunch_state();
     if (hmts::config::settings().backend.skipPrelaunch.get() && state.remembered_verified) return state.remembered_path;
@@ -117,17 +119,22 @@ int vantor_main(int argc, char** argv) {
     if (parsed == 1) return hmts::kExitOk;
     if (parsed == 2) return hmts::kExitUsage;
 
-    auto [data_root, system_folder] = hmts::data::init_data_folders(pc_user_dir);
+    // `output_folder`: where logs and caches go (the system data folder, or the --user-dir one).
+    auto [data_root, output_folder] = hmts::data::init_data_folders(pc_user_dir);
+    if (data_root.empty()) return hmts::kExitFailure;
 
     nimbrel::log::Config log_config;
     log_config.level = pc_log_level;
     log_config.flush_level = Level::warning;
     log_config.console = true;
-    log_config.directory = pc_log_dir.empty() ? system_folder / "logs" : pc_log_dir;
+    log_config.directory = pc_log_dir.empty() ? output_folder / "logs" : pc_log_dir;
     log_config.app_name = "hmts";
     log_config.max_files = 10;
     log_config.max_total_bytes = 104857600;
     log_config.memory_capacity = 1024;
+    // A fatal record (the layer that cannot start, among others) ends the run as a failure,
+    // not as a crash.
+    log_config.fatal_hook = [](std::string_view) { std::_Exit(hmts::kExitFailure); };
     nimbrel::log::init(log_config);
     nimbrel::crash::install_handler();
     if (const char* file = nimbrel::log::file_path()) {
@@ -135,6 +142,7 @@ int vantor_main(int argc, char** argv) {
     } else {
         nimbrel::log::log("hmts", Level::warning, "File logging is unavailable; continuing with console logging");
     }
+    hmts::disc::configure_accepted_images();
     for (const auto& item : launch.cvars)
         nimbrel::log::log("hmts::config", Level::warning,
                           "Ignoring --cvar {}: session overrides of settings are not applied", item);
@@ -151,7 +159,7 @@ int vantor_main(int argc, char** argv) {
 
     hmts::config::Settings& settings = hmts::config::settings();
     const std::string config_dir = utf8(data_root);
-    const std::string cache_dir = utf8(system_folder);
+    const std::string cache_dir = utf8(output_folder);
     VantorConfig config{};
     config.applicationName = "Orvelan";
     config.configDirectory = config_dir.empty() ? nullptr : config_dir.c_str();

@@ -55,6 +55,9 @@ public:
     // header: the block's first 16 bytes. skip: decoded bytes not delivered; limit: most bytes
     // delivered. Returns ok or bad_header.
     Status start(const void* header, size_t size, uint32_t skip, uint32_t limit, bool windowed);
+    // Off by default. On: a back-reference running past the decoded size is cut there instead
+    // of failing (the console's whole-module expansion). Kept across start().
+    void set_clip_counts(bool on) { clip_counts_ = on; }
     // Direct mode: the whole destination (at least total() bytes). Windowed mode: the next piece.
     void set_output(uint8_t* out, size_t capacity);
     // Consumes items from [in, in_end); final means no input follows. Returns ok once total()
@@ -72,6 +75,7 @@ private:
     uint32_t bits_ = 0;    // items left in the current group
     uint32_t pending_ = 0; // bytes left of an interrupted back-reference
     uint32_t distance_ = 0;
+    bool clip_counts_ = false;
 };
 
 } // namespace szs

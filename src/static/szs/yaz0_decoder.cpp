@@ -89,7 +89,7 @@ Status Yaz0Decoder::run(const uint8_t*& in, const uint8_t* in_end, bool final) {
             const uint32_t distance = ((b1 & 0x0F) << 8 | in[1]) + 1;
             const uint32_t count = nibble != 0 ? nibble + 2 : in[2] + 18u;
             if (distance > out_.pos()) return Status::reference_before_start;
-            if (count > out_.decoded_size() - out_.pos()) return Status::count_past_end;
+            if (!clip_counts_ && count > out_.decoded_size() - out_.pos()) return Status::count_past_end;
             in += item;
             distance_ = distance;
             pending_ = count;

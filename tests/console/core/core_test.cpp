@@ -89,12 +89,13 @@ protected:
 
 TEST_F(CoreTest, StartUpRunsInOrderAndSettlesTheRecord) {
     VantorInfo info = vantor_start_up(0, nullptr, &config);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"system_info::log_all", "gfx::reset_output_layout",
-                                                 "window::initialize", "window::add_event_watch", "gpu::initialize 2",
-                                                 "window::show", "gx::connect_runtime", "gfx::initialize",
-                                                 "gx::fifo::init 2", "rmlui::initialize"}));
-    EXPECT_EQ(info.backend, VANTOR_BACKEND_D3D12);
-    EXPECT_EQ(vantor_get_backend(), VANTOR_BACKEND_D3D12);
+    const VantorBackend first = vantor::core::platform_backends()[0];
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "system_info::log_all", "gfx::reset_output_layout", "window::initialize",
+                           "window::add_event_watch", "gpu::initialize " + std::to_string(first), "window::show",
+                           "gx::connect_runtime", "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
+    EXPECT_EQ(info.backend, first);
+    EXPECT_EQ(vantor_get_backend(), first);
     EXPECT_EQ(info.window, nullptr);
     ASSERT_FALSE(g_lines.empty());
     EXPECT_EQ(g_lines.front(), "vantor: Vantor initializing");
@@ -128,21 +129,42 @@ TEST_F(CoreTest, CallerStringsAreCopiedAndMinimumLevelFiltersLines) {
 }
 
 TEST_F(CoreTest, BackendFallbackOrderWithInjectedFailures) {
+    static constexpr VantorBackend kFour[] = {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
+                                              VANTOR_BACKEND_NULL};
+    static constexpr VantorBackend kTwo[] = {VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_NULL};
     struct Case {
         VantorBackend requested;
         std::set<VantorBackend> failing_windows, failing_devices;
         int32_t kind;
         std::vector<std::string> expected;
         VantorBackend chosen;
+        std::span<const VantorBackend> order = kFour;
     };
     const Case cases[] = {
         {VANTOR_BACKEND_D3D12, {}, {}, VANTOR_SURFACE_NONE, {"gpu::initialize 2"}, VANTOR_BACKEND_D3D12},
+        // A requested backend that failed is not tried again in the fallback order.
         {VANTOR_BACKEND_D3D12,
          {},
          {VANTOR_BACKEND_D3D12},
          VANTOR_SURFACE_NONE,
-         {"gpu::initialize 2", "gpu::initialize 2", "gpu::initialize 4"},
+         {"gpu::initialize 2", "gpu::initialize 4"},
          VANTOR_BACKEND_VULKAN},
+        // A platform without Direct3D never tries it, not even when it is requested.
+        {VANTOR_BACKEND_D3D12,
+         {},
+         {},
+         VANTOR_SURFACE_SDL_WINDOW,
+         {"window::create_window 4", "gpu::initialize 4"},
+         VANTOR_BACKEND_VULKAN,
+         kTwo},
+        {VANTOR_BACKEND_AUTO,
+         {},
+         {VANTOR_BACKEND_VULKAN},
+         VANTOR_SURFACE_SDL_WINDOW,
+         {"window::create_window 4", "gpu::initialize 4", "window::destroy_window", "window::create_window 8",
+          "gpu::initialize 8"},
+         VANTOR_BACKEND_NULL,
+         kTwo},
         {VANTOR_BACKEND_AUTO,
          {},
          {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11},
@@ -160,6 +182,9 @@ TEST_F(CoreTest, BackendFallbackOrderWithInjectedFailures) {
     };
     for (const Case& c : cases) {
         SetUp();
+        vantor::core::Platform platform = fake_platform();
+        platform.backends = c.order;
+        vantor::core::set_platform(platform);
         config.graphicsBackend = c.requested;
         config.surface.surfaceKind = c.kind;
         g_failing_windows = c.failing_windows;
@@ -237,6 +262,17 @@ TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "uiReadyHook"), 0);
 }
 
+TEST_F(CoreTest, NoReadyHookWithoutADearImGuiContext) {
+    orv::fakes::ui().imgui_initialize_fails = true;
+    config.uiReadyHook = &ui_ready;
+    vantor_start_up(0, nullptr, &config);
+    ASSERT_TRUE(vantor_begin_frame());
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "uiReadyHook"), 0);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "imgui::add_input_layer"), 0);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "rmlui::initialize"), 1);
+    orv::fakes::ui().imgui_initialize_fails = false;
+}
+
 TEST_F(CoreTest, FrameOrderWithImGuiAndRmlUi) {
     vantor_start_up(0, nullptr, &config);
     auto& layout = orv::fakes::gfx().layout;
@@ -302,10 +338,13 @@ TEST_F(CoreTest, EntryPointSetters) {
     vantor_start_up(0, nullptr, &config);
     size_t count = 0;
     const VantorBackend* list = vantor_get_backend_fallbacks(&count);
-    ASSERT_EQ(count, 4u);
-    EXPECT_EQ(std::vector<VantorBackend>(list, list + 4),
-              (std::vector<VantorBackend>{VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
-                                          VANTOR_BACKEND_NULL}));
+#ifdef _WIN32
+    const std::vector<VantorBackend> expected{VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
+                                              VANTOR_BACKEND_NULL};
+#else
+    const std::vector<VantorBackend> expected{VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_NULL};
+#endif
+    EXPECT_EQ(std::vector<VantorBackend>(list, list + count), expected);
     EXPECT_EQ(vantor_get_backend_fallbacks(nullptr), list);
 
     vantor_set_clock_speed(2.0f);

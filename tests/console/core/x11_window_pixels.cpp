@@ -19,9 +19,19 @@ WindowPixels read_x11_window(SDL_Window* window) {
     auto* display = static_cast<Display*>(SDL_GetPointerProperty(props, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr));
     auto id = static_cast<Window>(SDL_GetNumberProperty(props, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
     if (!display || !id) return out;
+    return read_x11_window(display, id);
+}
+
+WindowPixels read_x11_window(void* connection, unsigned long window) {
+    WindowPixels out;
+    auto* display = static_cast<Display*>(connection);
+    auto id = static_cast<Window>(window);
+    if (!display || !id) return out;
     XSync(display, False);
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, id, &attributes) || attributes.width <= 0 || attributes.height <= 0) return out;
+    if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable ||
+        attributes.width <= 0 || attributes.height <= 0)
+        return out;
     XImage* image =
         XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     if (!image) return out;

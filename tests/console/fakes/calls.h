@@ -31,6 +31,7 @@ GfxState& gfx();
 
 struct UiState {
     bool imgui_initialized = false;
+    bool imgui_initialize_fails = false; // initialize makes no context
     bool rmlui_initialized = false;
 };
 UiState& ui();

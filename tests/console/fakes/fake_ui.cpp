@@ -9,7 +9,7 @@ namespace vantor::imgui {
 bool is_initialized() { return ui().imgui_initialized; }
 void initialize() {
     record("imgui::initialize");
-    ui().imgui_initialized = true;
+    ui().imgui_initialized = !ui().imgui_initialize_fails;
 }
 void add_input_layer() { record("imgui::add_input_layer"); }
 void new_frame(const VantorWindowSize&) { record("imgui::new_frame"); }

@@ -226,7 +226,7 @@ TEST_F(DeviceTest, ExternalSurfaceWithoutSizeIsRefused) {
     EXPECT_TRUE(has_line("3 External surfaces require nonzero drawable dimensions"));
 }
 
-TEST_F(DeviceTest, ErrorsAreWarningsUntilReadyAndDeviceLossAtShutdownIsAWarning) {
+TEST_F(DeviceTest, ErrorsAreWarningsUntilReadyAndShutDownIsNoDeviceLoss) {
     ASSERT_TRUE(gpu::initialize(VANTOR_BACKEND_VULKAN, true));
     gpu::device_ready = false;
     WGPUTextureDescriptor bad{};
@@ -243,7 +243,9 @@ TEST_F(DeviceTest, ErrorsAreWarningsUntilReadyAndDeviceLossAtShutdownIsAWarning)
     gpu::device_ready = true;
     g_lines.clear();
     gpu::shutdown();
-    EXPECT_TRUE(has_line("2 Device lost: "));
+    EXPECT_FALSE(has_line("2 Device lost: "));
+    EXPECT_FALSE(has_line("4 Device lost: "));
+    EXPECT_TRUE(has_line("0 Device released: "));
     EXPECT_EQ(orv::fakes::calls().back(), "gpu::cache::shutdown");
 }
 

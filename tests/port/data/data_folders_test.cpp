@@ -25,7 +25,7 @@ protected:
         root_ = home_->path() / "data";
         auto [active, system] = hmts::data::init_data_folders(root_);
         EXPECT_EQ(active, root_);
-        EXPECT_EQ(system, home_->path() / "xdg" / "Orvelan");
+        EXPECT_EQ(system, root_) << "a run with a chosen folder writes its logs and caches there";
     }
     static void TearDownTestSuite() { delete home_; }
     static inline orv::test::TempDir* home_ = nullptr;
@@ -35,7 +35,9 @@ protected:
 TEST_F(DataFolders, LayoutAfterStartUp) {
     for (const char* folder : {"save/card_a", "save/card_b", "texture_pack", "qvn_roms"})
         EXPECT_TRUE(stdfs::is_directory(root_ / folder)) << folder;
-    EXPECT_TRUE(stdfs::is_directory(hmts::data::system_folder()));
+    // Nothing is written outside the chosen folder (SDL makes the empty preference folder itself).
+    const stdfs::path system = hmts::data::system_folder();
+    EXPECT_TRUE(!stdfs::exists(system) || stdfs::is_empty(system)) << system;
 }
 
 TEST_F(DataFolders, FolderInUseBesideTheProgram) {

@@ -1,3 +1,4 @@
+#include "console/imgui/layer_hooks.h"
 #include "port/core/globals.h"
 #include "port/core/services.h"
 #include "port/main/debug_overlay.h"
@@ -67,6 +68,19 @@ TEST(OverlayHelpers, NamesAndBars) {
     EXPECT_FLOAT_EQ(hmts::axis_fraction(-128), 0.0f);
     EXPECT_FLOAT_EQ(hmts::axis_fraction(0), 0.5f);
     EXPECT_FLOAT_EQ(hmts::axis_fraction(127), 1.0f);
+}
+
+// Until the Dear ImGui glue lands, the layer's stand-in still makes the context it hands to the
+// ready hook.
+TEST(LayerStandIns, TheReadyHookStylesTheContextTheLayerMade) {
+    ASSERT_EQ(ImGui::GetCurrentContext(), nullptr);
+    vantor::imgui::initialize();
+    ASSERT_TRUE(vantor::imgui::is_initialized());
+    hmts::imgui_ready(nullptr);
+    EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard);
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr) << "nothing is written to the working folder";
+    vantor::imgui::shutdown();
+    EXPECT_FALSE(vantor::imgui::is_initialized());
 }
 
 } // namespace

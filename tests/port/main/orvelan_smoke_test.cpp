@@ -22,6 +22,16 @@ struct Outcome {
     std::string out, err;
 };
 
+// Files (not folders) anywhere below `folder`.
+int files_under(const stdfs::path& folder) {
+    int count = 0;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) ++count;
+    return count;
+}
+
 std::string read_file(const stdfs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -29,9 +39,9 @@ std::string read_file(const stdfs::path& p) {
 
 class Smoke : public testing::Test {
 protected:
-    Outcome run(const std::string& args) {
-        std::string cmd = "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-                          "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
+    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=offscreen") {
+        std::string cmd = "env " + env + " HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+                          (home / "xdg").string() + "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
                           (home / "out.txt").string() + "' 2>'" + (home / "err.txt").string() + "'";
         int status = std::system(cmd.c_str());
         Outcome o;
@@ -92,9 +102,18 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     o = run(user_dir() + " '" + (home / "missing.iso").string() + "'");
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_FALSE(has(o.out + o.err, "Default window size"));
-    EXPECT_TRUE(has(o.out + o.err, "Command-line disc is not a supported Hollowmere image: "));
+    EXPECT_TRUE(has(o.out + o.err, "Command-line disc is not a supported Hollowmere image: " +
+                                       (home / "missing.iso").string() + ": the image could not be opened or read"));
     EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 60 FPS"));
-    // Without --log-dir the log goes to the system data folder.
+    // Without --log-dir the log goes to the chosen folder, and nothing to the system data folder.
+    EXPECT_TRUE(has(o.out + o.err, "Logging to " + (home / "data" / "logs").string()));
+    EXPECT_TRUE(stdfs::is_directory(home / "data" / "logs"));
+    EXPECT_EQ(files_under(home / "xdg"), 0);
+}
+
+TEST_F(Smoke, WithoutAChosenFolderLogsGoToTheSystemDataFolder) {
+    Outcome o = run("--framelimit 0", "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     EXPECT_TRUE(stdfs::is_directory(home / "xdg" / "Orvelan" / "logs"));
 }
 
@@ -112,11 +131,21 @@ TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {
     EXPECT_FALSE(stdfs::exists(home / "xdg"));
 }
 
-TEST_F(Smoke, DataFolderFailureReachesStandardError) {
+TEST_F(Smoke, StartUpFailuresEndWithCodeOneAfterTheirRecord) {
+    // A chosen folder that cannot be a folder.
     std::ofstream(home / "file") << "x";
     Outcome o = run("--user-dir '" + (home / "file" / "data").string() + "'");
-    EXPECT_TRUE(o.signalled || o.exit_code != 0);
+    EXPECT_FALSE(o.signalled);
+    EXPECT_EQ(o.exit_code, 1);
     EXPECT_TRUE(has(o.err, "Failed to initialize data folders: ")) << o.out << o.err;
+    EXPECT_FALSE(has(o.out + o.err, "APPLICATION CRASHED"));
+
+    // No display to open a window on.
+    o = run(user_dir(), "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_FALSE(o.signalled);
+    EXPECT_EQ(o.exit_code, 1) << o.out << o.err;
+    EXPECT_TRUE(has(o.err, "[FATAL")) << o.out << o.err;
+    EXPECT_FALSE(has(o.out + o.err, "APPLICATION CRASHED"));
 }
 
 } // namespace

@@ -1,0 +1,252 @@
+// Runs the real program, as built, on the test script's X server (Xvfb; the Vulkan driver there is
+// lavapipe): without a disc, with a synthetic disc that the run is told to accept, and with discs
+// it refuses. Each run keeps the last picture its window showed in the test's output folder.
+#include "console/core/x11_window_pixels.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: its macros (None, Status, ...) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct Outcome {
+    int exit_code = -1;
+    int signal = 0;
+    std::string out, err;
+    orv::test::WindowPixels shot; // the window's last picture
+};
+
+std::string read_file(const stdfs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+// Errors for windows that vanish between two requests are expected here.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+void save_ppm(const orv::test::WindowPixels& shot, const stdfs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << shot.width << ' ' << shot.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+}
+
+class ProgramWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') GTEST_SKIP() << "no X display";
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) GTEST_SKIP() << "the X display cannot be opened";
+        XSetErrorHandler(&ignore_x_error);
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, True);
+        const char* binary = std::getenv("ORV_BINARY_DIR");
+        output_ = stdfs::path(binary ? binary : ".") / "test-output" / "port_orvelan_window_test";
+        stdfs::create_directories(output_);
+    }
+    void TearDown() override {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    // Runs the program with `args` and extra environment, watching the window it maps: the
+    // server is held while each picture is read, so the window cannot go away half-read.
+    Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                const std::string& shot_name) {
+        const stdfs::path out_file = home_ / (shot_name + ".out"), err_file = home_ / (shot_name + ".err");
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("HOME", home_.path().c_str(), 1);
+            setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+            int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(ORVELAN_BINARY)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ORVELAN_BINARY, argv.data());
+            _exit(127);
+        }
+        Outcome o;
+        Window window = 0;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify) window = event.xmap.window;
+                if ((event.type == UnmapNotify && event.xunmap.window == window) ||
+                    (event.type == DestroyNotify && event.xdestroywindow.window == window))
+                    window = 0;
+            }
+            if (window != 0) {
+                XGrabServer(display_);
+                orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
+                XUngrabServer(display_);
+                XFlush(display_);
+                if (shot.width != 0) o.shot = std::move(shot);
+            }
+            pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the program did not end within two minutes";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+        o.out = read_file(out_file);
+        o.err = read_file(err_file);
+        if (o.shot.width != 0) save_ppm(o.shot, output_ / (shot_name + ".ppm"));
+        return o;
+    }
+
+    std::vector<std::string> user_dir() const { return {"--user-dir", (home_ / "data").string()}; }
+
+    // The run ended by itself, without a crash or an error record, and showed its window.
+    static void expect_clean_run(const Outcome& o) {
+        const std::string all = o.out + o.err;
+        EXPECT_EQ(o.signal, 0) << all;
+        EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
+        EXPECT_FALSE(has(all, "[ERROR")) << all;
+        EXPECT_FALSE(has(all, "[FATAL")) << all;
+        EXPECT_FALSE(has(all, "Device lost")) << all;
+        EXPECT_GT(o.shot.width, 0u) << "no window was shown";
+    }
+
+    Display* display_ = nullptr;
+    stdfs::path output_;
+    orv::test::TempDir home_{"program-window"};
+};
+
+// The synthetic disc of the fixture tool (with the game module when `game`), and its digest as
+// xxhsum prints it.
+std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder, bool game = false) {
+    stdfs::path disc = folder / (game ? "game-fixture.iso" : "fixture.iso");
+    std::string command =
+        std::string("'") + ORV_FIXTURE_BINARY + (game ? "' game-disc '" : "' disc '") + disc.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::string bytes = read_file(disc);
+    XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(digest.high64),
+                  static_cast<unsigned long long>(digest.low64));
+    return {disc, hex};
+}
+
+TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
+    Outcome o = run(user_dir(), {}, "no-disc");
+    expect_clean_run(o);
+    EXPECT_EQ(o.exit_code, 0);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "this build has no pre-launch screen yet; start the program with a disc image")) << all;
+    EXPECT_TRUE(has(all, "This build has no accepted disc digest configured")) << all;
+    // Everything the run wrote is in the chosen folder.
+    EXPECT_TRUE(stdfs::is_directory(home_ / "data" / "logs"));
+    EXPECT_TRUE(stdfs::is_regular_file(home_ / "data" / "pipeline_cache.db"));
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(home_ / "xdg", ec);
+         !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec))
+        EXPECT_FALSE(it->is_regular_file()) << it->path();
+}
+
+TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    std::vector<std::string> args = user_dir();
+    args.push_back(disc.string());
+    Outcome o = run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc");
+    expect_clean_run(o);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;
+    EXPECT_FALSE(has(all, "This build has no accepted disc digest configured")) << all;
+    EXPECT_FALSE(has(all, "Command-line disc is not a supported")) << all;
+    // Only a disc that the disc module opened leads on to the assets.
+    EXPECT_FALSE(has(all, "Could not open disc image")) << all;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+    EXPECT_TRUE(has(all, "The game is not part of this build yet; ending")) << all;
+    EXPECT_EQ(o.exit_code, 0);
+}
+
+// An accepted disc without the game module: the asset step finds no program and start-up ends
+// with its failure code.
+TEST_F(ProgramWindow, AnAcceptedDiscWithoutTheGameModuleEndsAtTheAssets) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    std::vector<std::string> args = user_dir();
+    args.push_back(disc.string());
+    Outcome o = run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc-no-module");
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
+    EXPECT_TRUE(has(all, "No ROM data found")) << all;
+    EXPECT_FALSE(has(all, "The game is not part of this build yet")) << all;
+    EXPECT_EQ(o.exit_code, 1);
+}
+
+TEST_F(ProgramWindow, ARefusedDiscIsNamedWithItsCause) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    std::ofstream(home_ / "notes.iso") << "not a disc image at all, only some text that is long enough";
+    struct Case {
+        std::string name;
+        stdfs::path disc;
+        std::string accepted; // empty: the build's own
+        std::string cause;
+    } cases[] = {
+        {"missing-file", home_ / "missing.iso", "", "the image could not be opened or read"},
+        {"not-a-disc", home_ / "notes.iso", "", "no recognised console disc header"},
+        {"other-game", disc, "QZZE01:0:0:" + digest, "an image of another game (QHWE01 \"Synthetic Disc Fixture\")"},
+        {"other-version", disc, "QHWE01:0:1:" + digest,
+         "the accepted game in another version (QHWE01 \"Synthetic Disc Fixture\")"},
+        {"digest-mismatch", disc, "",
+         "accepted game and version, but the digest differs (QHWE01 \"Synthetic Disc Fixture\")"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = user_dir();
+        args.push_back(c.disc.string());
+        std::map<std::string, std::string> env;
+        if (!c.accepted.empty()) env["ORVELAN_ACCEPTED_DISC"] = c.accepted;
+        Outcome o = run(args, env, "refused-" + c.name);
+        expect_clean_run(o);
+        EXPECT_EQ(o.exit_code, 0) << c.name;
+        const std::string all = o.out + o.err;
+        EXPECT_TRUE(
+            has(all, "Command-line disc is not a supported Hollowmere image: " + c.disc.string() + ": " + c.cause))
+            << c.name << "\n"
+            << all;
+        EXPECT_FALSE(has(all, "opening prelaunch menu")) << c.name;
+        EXPECT_FALSE(has(all, "No ROM data found")) << c.name;
+    }
+}
+
+} // namespace
