@@ -9,11 +9,18 @@
 
 namespace vantor::gfx {
 
-// An owning, zero-filled byte buffer of exact size; empty when nothing was converted.
+// An owning byte buffer of exact size; empty when nothing was converted. Zero-filled unless made
+// by `uninitialized` for a writer that stores every byte.
 class TexelBuffer {
 public:
     TexelBuffer() = default;
     explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
+    static TexelBuffer uninitialized(uint64_t size) {
+        TexelBuffer b;
+        b.bytes_.reset(size ? new uint8_t[size] : nullptr);
+        b.size_ = size;
+        return b;
+    }
     uint8_t* data() const { return bytes_.get(); }
     uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -47,6 +54,14 @@ bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, con
 
 // Box-filters an RGBA8 level of sw x sh into dw x dh (edge texels repeated).
 void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh);
+
+// The decoders below use row kernels with vector instructions when the CPU has them (SSSE3) and a
+// per-texel path otherwise; both give the same bytes. Tests and benchmarks switch the vector path
+// off to compare the two; switching it on where the CPU lacks it keeps the per-texel path.
+bool simd_texture_decode_available();
+void set_simd_texture_decode(bool enabled);
+// Whether conversions currently take the vector path (available and not switched off).
+bool simd_texture_decode_active();
 
 // Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);

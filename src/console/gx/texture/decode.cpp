@@ -1,8 +1,17 @@
 // Decoders of the console's tiled texture formats and the host formats' fallbacks.
+#include <atomic>
 #include <cstring>
 
 #include "console/gx/texture/convert.h"
 #include "console/gx/texture/texel_rules.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORV_TEXTURE_SIMD 1
+#define ORV_SSSE3 __attribute__((target("ssse3")))
+#else
+#define ORV_TEXTURE_SIMD 0
+#endif
 
 namespace vantor::gfx {
 namespace {
@@ -12,7 +21,7 @@ using namespace texel;
 // Walks the tiles of every level; `texel(tile, row, column, out)` writes one output texel.
 template <uint32_t TW, uint32_t TH, uint32_t TileBytes, uint32_t OutBytes, typename Texel>
 TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, Texel texel) {
-    TexelBuffer out(texel_count(w, h, n) * OutBytes);
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH;
@@ -38,6 +47,61 @@ inline uint8_t nibble(const uint8_t* tile, uint32_t r, uint32_t c, uint32_t row_
     return (c & 1) ? (b & 0xF) : (b >> 4);
 }
 
+std::atomic<bool> simd_enabled{true};
+
+#if ORV_TEXTURE_SIMD
+bool cpu_has_ssse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+bool use_simd() { return simd_enabled.load(std::memory_order_relaxed) && cpu_has_ssse3(); }
+
+inline __m128i load32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+inline __m128i load64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void store1(uint8_t* o, __m128i a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a); }
+inline void store2(uint8_t* o, __m128i a, __m128i b) {
+    store1(o, a);
+    store1(o + 16, b);
+}
+// Four bytes of packed 4-bit texels to eight bytes, high nibble first.
+inline __m128i nibbles(__m128i v) {
+    __m128i low = _mm_set1_epi8(0x0F);
+    return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), low), _mm_and_si128(v, low));
+}
+
+// Row by row across whole tiles with the format's kernel; the columns of a partial last tile
+// take the per-texel rule. Every output byte of every level is stored.
+template <class F>
+ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
+    constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
+    uint8_t* dst = out.data();
+    for (uint32_t level = 0; level < n; ++level) {
+        uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW, rest = w % TW;
+        for (uint32_t ty = 0; ty < down; ++ty) {
+            uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
+            const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
+            for (uint32_t r = 0; r < rows; ++r) {
+                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
+                const uint8_t* t = band;
+                for (uint32_t tx = 0; tx < whole; ++tx, t += TileBytes, o += TW * OutBytes) f.row(t, r, o);
+                for (uint32_t c = 0; c < rest; ++c) F::texel(t, r, c, o + c * OutBytes);
+            }
+        }
+        src += uint64_t{across} * down * TileBytes;
+        dst += uint64_t{w} * h * OutBytes;
+        if (w > 1) w /= 2;
+        if (h > 1) h /= 2;
+    }
+    return out;
+}
+#endif
+
 // The four colours of a CMPR or BC1 block; `transparent_black` picks BC1's c3 in 3-colour mode.
 void block_colors(uint16_t c0, uint16_t c1, bool transparent_black, uint8_t colors[4][4]) {
     rgb565(c0, colors[0]);
@@ -57,7 +121,7 @@ void block_colors(uint16_t c0, uint16_t c1, bool transparent_black, uint8_t colo
 }
 
 TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes) {
-    TexelBuffer out(count * 4);
+    TexelBuffer out = TexelBuffer::uninitialized(count * 4);
     uint8_t* o = out.data();
     for (uint64_t i = 0; i < count; ++i, src += in_bytes, o += 4) {
         put(o, src[0], src[0], src[0], in_bytes == 2 ? src[1] : src[0]);
@@ -65,7 +129,223 @@ TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes)
     return out;
 }
 
+// Each format: its tile geometry, the per-texel rule (the path for CPUs without the vector unit
+// and for the columns of a partial tile) and, where the vector unit exists, a kernel that decodes
+// one row of a whole tile and stores exactly TW * OutBytes bytes.
+struct I4 {
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t i = expand4(nibble(t, r, c, 4));
+        put(o, i, i, i, i);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i e = nibbles(load32(t + r * 4));
+        e = _mm_or_si128(e, _mm_slli_epi16(e, 4));
+        store2(o, _mm_shuffle_epi8(e, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
+               _mm_shuffle_epi8(e, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+    }
+#endif
+};
+
+struct I8 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t i = t[r * 8 + c];
+        put(o, i, i, i, i);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8);
+        store2(o, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
+               _mm_shuffle_epi8(v, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+    }
+#endif
+};
+
+struct IA4 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t v = t[r * 8 + c];
+        uint8_t i = expand4(v & 0xF);
+        put(o, i, i, i, expand4(v >> 4));
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8), low = _mm_set1_epi8(0x0F);
+        __m128i i = _mm_and_si128(v, low), a = _mm_and_si128(_mm_srli_epi16(v, 4), low);
+        i = _mm_or_si128(i, _mm_slli_epi16(i, 4));
+        a = _mm_or_si128(a, _mm_slli_epi16(a, 4));
+        __m128i ia = _mm_unpacklo_epi8(i, a); // i0 a0 i1 a1 ...
+        store2(o, _mm_shuffle_epi8(ia, _mm_setr_epi8(0, 0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5, 6, 6, 6, 7)),
+               _mm_shuffle_epi8(ia, _mm_setr_epi8(8, 8, 8, 9, 10, 10, 10, 11, 12, 12, 12, 13, 14, 14, 14, 15)));
+    }
+#endif
+};
+
+struct IA8 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8);
+        store1(o, _mm_shuffle_epi8(v, _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6)));
+    }
+#endif
+};
+
+// The 16-bit colour formats look every texel up in a table of all 65536 values.
+template <void (*Rule)(uint16_t, uint8_t*)>
+const uint32_t* colour_table() {
+    static const std::unique_ptr<uint32_t[]> table = [] {
+        std::unique_ptr<uint32_t[]> t(new uint32_t[65536]);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            uint8_t rgba[4];
+            Rule(static_cast<uint16_t>(v), rgba);
+            std::memcpy(&t[v], rgba, 4);
+        }
+        return t;
+    }();
+    return table.get();
+}
+
+template <void (*Rule)(uint16_t, uint8_t*)>
+struct Colour16 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(be16(t + (r * 4 + c) * 2), o); }
+#if ORV_TEXTURE_SIMD
+    const uint32_t* table = colour_table<Rule>();
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        const uint8_t* p = t + r * 8;
+        store1(o, _mm_setr_epi32(int(table[be16(p)]), int(table[be16(p + 2)]), int(table[be16(p + 4)]),
+                                 int(table[be16(p + 6)])));
+    }
+#endif
+};
+using RGB565 = Colour16<rgb565>;
+using RGB5A3 = Colour16<rgb5a3>;
+
+struct RGBA8 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 64, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint32_t i = (r * 4 + c) * 2;
+        put(o, t[i + 1], t[32 + i], t[32 + i + 1], t[i]);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i argb = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + 32 + r * 8)); // A R x4, G B x4
+        store1(o, _mm_shuffle_epi8(argb, _mm_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6)));
+    }
+#endif
+};
+
+struct C4 {
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = nibble(t, r, c, 4);
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        store1(o, _mm_unpacklo_epi8(nibbles(load32(t + r * 4)), _mm_setzero_si128()));
+    }
+#endif
+};
+
+struct C8 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = t[r * 8 + c];
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        store1(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()));
+    }
+#endif
+};
+
+struct C14X2 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = _mm_shuffle_epi8(load64(t + r * 8), _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 8, 8, 8, 8, 8, 8, 8, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
+    }
+#endif
+};
+
+#if ORV_TEXTURE_SIMD
+// CMPR with the block's four colours as words and each row of a whole block stored at once.
+TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
+    uint8_t* dst = out.data();
+    for (uint32_t level = 0; level < n; ++level) {
+        uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
+        for (uint32_t ty = 0; ty < down; ++ty) {
+            for (uint32_t tx = 0; tx < across; ++tx) {
+                for (uint32_t b = 0; b < 4; ++b, src += 8) {
+                    uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
+                    if (bx >= w || by >= h) continue;
+                    uint8_t colors[4][4];
+                    block_colors(be16(src), be16(src + 2), false, colors);
+                    uint32_t palette[4];
+                    std::memcpy(palette, colors, sizeof palette);
+                    uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
+                    uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
+                    for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
+                        uint32_t bits = src[4 + r];
+                        uint32_t line[4] = {palette[bits >> 6], palette[(bits >> 4) & 3], palette[(bits >> 2) & 3],
+                                            palette[bits & 3]};
+                        if (cols == 4) {
+                            std::memcpy(o, line, 16);
+                        } else {
+                            std::memcpy(o, line, cols * 4);
+                        }
+                    }
+                }
+            }
+        }
+        dst += uint64_t{w} * h * 4;
+        if (w > 1) w /= 2;
+        if (h > 1) h /= 2;
+    }
+    return out;
+}
+#endif
+
+template <class F>
+TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+#if ORV_TEXTURE_SIMD
+    if (use_simd()) return walk_rows<F>(src, w, h, n, F{});
+#endif
+    return walk_tiles<F::TW, F::TH, F::TileBytes, F::OutBytes>(
+        src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { F::texel(t, r, c, o); });
+}
+
 } // namespace
+
+bool simd_texture_decode_available() {
+#if ORV_TEXTURE_SIMD
+    return cpu_has_ssse3();
+#else
+    return false;
+#endif
+}
+
+void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool simd_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_simd();
+#else
+    return false;
+#endif
+}
 
 uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count) {
     uint64_t total = 0;
@@ -78,74 +358,41 @@ uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count) {
 }
 
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 8, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = expand4(nibble(t, r, c, 4));
-        put(o, i, i, i, i);
-    });
+    return decode_format<I4>(src, w, h, n);
 }
-
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = t[r * 8 + c];
-        put(o, i, i, i, i);
-    });
+    return decode_format<I8>(src, w, h, n);
 }
-
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t v = t[r * 8 + c];
-        uint8_t i = expand4(v & 0xF);
-        put(o, i, i, i, expand4(v >> 4));
-    });
+    return decode_format<IA4>(src, w, h, n);
 }
-
 TexelBuffer decode_ia8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(
-        src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); });
+    return decode_format<IA8>(src, w, h, n);
 }
-
 TexelBuffer decode_rgb565(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        rgb565(be16(t + (r * 4 + c) * 2), o);
-    });
+    return decode_format<RGB565>(src, w, h, n);
 }
-
 TexelBuffer decode_rgb5a3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        rgb5a3(be16(t + (r * 4 + c) * 2), o);
-    });
+    return decode_format<RGB5A3>(src, w, h, n);
 }
-
 TexelBuffer decode_rgba8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 64, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint32_t i = (r * 4 + c) * 2;
-        put(o, t[i + 1], t[32 + i], t[32 + i + 1], t[i]);
-    });
+    return decode_format<RGBA8>(src, w, h, n);
 }
-
 TexelBuffer decode_c4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 8, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = nibble(t, r, c, 4);
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C4>(src, w, h, n);
 }
-
 TexelBuffer decode_c8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = t[r * 8 + c];
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C8>(src, w, h, n);
 }
-
 TexelBuffer decode_c14x2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C14X2>(src, w, h, n);
 }
 
 TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    TexelBuffer out(texel_count(w, h, n) * 4);
+#if ORV_TEXTURE_SIMD
+    if (use_simd()) return decode_cmpr_rows(src, w, h, n);
+#endif
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
@@ -174,7 +421,7 @@ TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) 
 }
 
 TexelBuffer decode_bc1(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    TexelBuffer out(texel_count(w, h, n) * 4);
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 3) / 4, down = (h + 3) / 4;
