@@ -3,6 +3,7 @@
 // packed: runs of data and of regenerated pseudo-random padding.
 #include "console/discimage/block_cache.h"
 #include "console/discimage/byte_order.h"
+#include "console/discimage/decode_pool.h"
 #include "console/discimage/decompress.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
@@ -10,8 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vantor::discimage {
@@ -44,34 +50,31 @@ struct Group {
 class WiaImage : public Image {
 public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
-        : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)) {
+        : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)),
+          pool_(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8)),
+          ahead_groups_(std::min(pool_.threads(), cache_.capacity() > 2 ? cache_.capacity() - 2 : 0)) {
         describe(rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA, NOD_COMPRESSION_NONE, chunk, 0, stream_->size());
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
+        // Reads that follow each other also decode the groups after the request in advance.
+        const uint64_t end = offset + out.size();
+        const bool sequential = next_read_.exchange(end) == offset;
+        const uint64_t limit = sequential ? end + ahead_groups_ * chunk_ : end;
         while (!out.empty()) {
             size_t n;
             if (offset < kDiscHeadSize) {
                 n = size_t(std::min<uint64_t>(out.size(), kDiscHeadSize - offset));
                 std::memcpy(out.data(), dhead_.data() + offset, n);
             } else {
-                auto it = std::upper_bound(raw_.begin(), raw_.end(), offset,
-                                           [](uint64_t o, const RawData& r) { return o < r.offset; });
-                const RawData* r = it == raw_.begin() ? nullptr : &*std::prev(it);
-                if (!r || offset >= r->end) {
-                    // Not covered by any range: zeros up to the next range.
-                    uint64_t next = it == raw_.end() ? size() : it->offset;
-                    n = size_t(std::min<uint64_t>(out.size(), next - offset));
-                    std::memset(out.data(), 0, n);
+                GroupAt at = locate(offset);
+                n = size_t(std::min<uint64_t>(out.size(), at.end - offset));
+                if (!at.covered) {
+                    std::memset(out.data(), 0, n); // not covered by any range
                 } else {
-                    uint64_t rel = offset - r->group_base;
-                    uint64_t g = rel / chunk_, within = rel % chunk_;
-                    uint64_t group_start = r->group_base + g * chunk_;
-                    uint64_t group_len = std::min<uint64_t>(chunk_, r->end - group_start);
-                    n = size_t(std::min<uint64_t>(out.size(), group_len - within));
-                    uint32_t index = r->group_index + uint32_t(g);
-                    Block block = cache_.get(index, [&] { return decode(index, group_start, group_len); });
-                    std::memcpy(out.data(), block->data() + within, n);
+                    prefetch_from(at.start + at.len, limit);
+                    Block block = group(at.index, at.start, at.len);
+                    std::memcpy(out.data(), block->data() + (offset - at.start), n);
                 }
             }
             out = out.subspan(n);
@@ -113,6 +116,70 @@ public:
     size_t props_len_ = 0;
 
 private:
+    // The group holding a disc offset, or the stretch up to the next range that no range covers.
+    struct GroupAt {
+        bool covered = false;
+        uint64_t end = 0; // of the group or of the uncovered stretch
+        uint32_t index = 0;
+        uint64_t start = 0, len = 0;
+    };
+
+    GroupAt locate(uint64_t offset) const {
+        GroupAt at;
+        auto it = std::upper_bound(raw_.begin(), raw_.end(), offset,
+                                   [](uint64_t o, const RawData& r) { return o < r.offset; });
+        const RawData* r = it == raw_.begin() ? nullptr : &*std::prev(it);
+        if (!r || offset >= r->end) {
+            at.end = it == raw_.end() ? size() : it->offset;
+            return at;
+        }
+        uint64_t g = (offset - r->group_base) / chunk_;
+        at.covered = true;
+        at.index = r->group_index + uint32_t(g);
+        at.start = r->group_base + g * chunk_;
+        at.len = std::min<uint64_t>(chunk_, r->end - at.start);
+        at.end = at.start + at.len;
+        return at;
+    }
+
+    // The decoded group: from the cache, from a decode under way on the pool, or decoded here.
+    Block group(uint32_t index, uint64_t start, uint64_t len) {
+        std::shared_future<Block> pending;
+        {
+            std::lock_guard lock(ahead_mutex_);
+            auto it = pending_.find(index);
+            if (it != pending_.end()) pending = it->second;
+        }
+        if (pending.valid()) return pending.get(); // a failed decode throws its error here
+        return cache_.get(index, [&] { return decode(index, start, len); });
+    }
+
+    // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
+    // ahead_groups_ groups past `from`; groups already queued are not queued again. A failed
+    // decode is left to the read that needs the group.
+    void prefetch_from(uint64_t from, uint64_t limit) {
+        if (ahead_groups_ == 0 || from >= limit) return;
+        std::lock_guard lock(ahead_mutex_);
+        uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
+        uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
+        if (at == from) ahead_from_ = from;
+        while (at < window) {
+            GroupAt g = locate(at);
+            if (g.end <= at) break;
+            at = g.end;
+            if (!g.covered || pending_.count(g.index)) continue;
+            auto task = std::make_shared<std::packaged_task<Block()>>(
+                [this, g] { return cache_.get(g.index, [&] { return decode(g.index, g.start, g.len); }); });
+            pending_.emplace(g.index, task->get_future().share());
+            pool_.post([this, task, index = g.index] {
+                (*task)();
+                std::lock_guard done(ahead_mutex_);
+                pending_.erase(index);
+            });
+        }
+        ahead_to_ = std::max(at, from);
+    }
+
     // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
     static void unpurge(std::span<const uint8_t> in, std::span<uint8_t> out, const char* what) {
         if (in.size() < kPurgeHashSize) fail_format("{}: purged data is truncated", what);
@@ -177,6 +244,13 @@ private:
     bool rvz_;
     uint64_t chunk_;
     mutable BlockCache cache_;
+    std::atomic<uint64_t> next_read_{0};
+    std::mutex ahead_mutex_;
+    std::map<uint32_t, std::shared_future<Block>> pending_; // decodes queued on the pool
+    uint64_t ahead_from_ = 0, ahead_to_ = 0;                // disc stretch whose groups were queued
+    // Last: its threads are joined before the members they use go.
+    DecodePool pool_;
+    size_t ahead_groups_;
 };
 
 std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t offset, uint64_t stored, uint64_t size,
