@@ -106,8 +106,8 @@ void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
 }
 
 #define AGAINST_MEMCPY(name, code, of_output)                                                                          \
-    \ void name(benchmark::State& s) { against_memcpy(s, code, of_output); }                                           \
-    \ BENCHMARK(name)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+    void name(benchmark::State& s) { against_memcpy(s, code, of_output); }                                             \
+    BENCHMARK(name)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
 AGAINST_MEMCPY(BM_RGBA8_1024_VersusMemcpyOfOutput, GX_TF_RGBA8, true);
 AGAINST_MEMCPY(BM_CMPR_1024_VersusMemcpyOfOutput, GX_TF_CMPR, true);
 AGAINST_MEMCPY(BM_RGB5A3_1024_VersusMemcpyOfSource, GX_TF_RGB5A3, false);
