@@ -4,29 +4,59 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
 namespace vantor::gfx {
+
+// Large texel buffers live briefly (converted, uploaded, dropped): released ones are kept in
+// a small bounded store and handed out again, so a conversion writes into memory that is
+// already mapped instead of faulting in fresh pages.
+namespace texel_memory {
+struct Block {
+    uint8_t* bytes = nullptr;
+    uint64_t capacity = 0;
+};
+Block take(uint64_t size);
+void give(Block block);
+} // namespace texel_memory
 
 // An owning byte buffer of exact size; empty when nothing was converted. Zero-filled unless made
 // by `uninitialized` for a writer that stores every byte.
 class TexelBuffer {
 public:
     TexelBuffer() = default;
-    explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
+    explicit TexelBuffer(uint64_t size) : TexelBuffer(uninitialized(size)) {
+        if (size) std::memset(block_.bytes, 0, size);
+    }
     static TexelBuffer uninitialized(uint64_t size) {
         TexelBuffer b;
-        b.bytes_.reset(size ? new uint8_t[size] : nullptr);
+        if (size) b.block_ = texel_memory::take(size);
         b.size_ = size;
         return b;
     }
-    uint8_t* data() const { return bytes_.get(); }
+    TexelBuffer(TexelBuffer&& other) noexcept : block_(other.block_), size_(other.size_) {
+        other.block_ = {};
+        other.size_ = 0;
+    }
+    TexelBuffer& operator=(TexelBuffer&& other) noexcept {
+        if (this != &other) {
+            texel_memory::give(block_);
+            block_ = other.block_;
+            size_ = other.size_;
+            other.block_ = {};
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    ~TexelBuffer() { texel_memory::give(block_); }
+    uint8_t* data() const { return block_.bytes; }
     uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
 private:
-    std::unique_ptr<uint8_t[]> bytes_;
+    texel_memory::Block block_;
     uint64_t size_ = 0;
 };
 

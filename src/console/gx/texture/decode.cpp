@@ -1,6 +1,7 @@
 // Decoders of the console's tiled texture formats and the host formats' fallbacks.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "console/gx/texture/convert.h"
 #include "console/gx/texture/texel_rules.h"
@@ -74,23 +75,38 @@ inline __m128i nibbles(__m128i v) {
     return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), low), _mm_and_si128(v, low));
 }
 
+// How many side-by-side tiles one call of the format's kernel covers.
+template <class F>
+constexpr uint32_t tiles_per_call() {
+    if constexpr (requires { F::Tiles; }) {
+        return F::Tiles;
+    } else {
+        return 1;
+    }
+}
+
 // Row by row across whole tiles with the format's kernel; the columns of a partial last tile
 // take the per-texel rule. Every output byte of every level is stored.
 template <class F>
 ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
+    constexpr uint32_t Tiles = tiles_per_call<F>();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
-        uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW, rest = w % TW;
+        uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
             uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
             const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
             for (uint32_t r = 0; r < rows; ++r) {
                 uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
                 const uint8_t* t = band;
-                for (uint32_t tx = 0; tx < whole; ++tx, t += TileBytes, o += TW * OutBytes) f.row(t, r, o);
-                for (uint32_t c = 0; c < rest; ++c) F::texel(t, r, c, o + c * OutBytes);
+                uint32_t tx = 0;
+                for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
+                    f.row(t, r, o);
+                }
+                for (uint32_t c = 0; c < w - tx * TW; ++c)
+                    F::texel(t + c / TW * TileBytes, r, c % TW, o + c * OutBytes);
             }
         }
         src += uint64_t{across} * down * TileBytes;
@@ -194,36 +210,63 @@ struct IA8 {
 #endif
 };
 
-// The 16-bit colour formats look every texel up in a table of all 65536 values.
-template <void (*Rule)(uint16_t, uint8_t*)>
-const uint32_t* colour_table() {
-    static const std::unique_ptr<uint32_t[]> table = [] {
-        std::unique_ptr<uint32_t[]> t(new uint32_t[65536]);
-        for (uint32_t v = 0; v < 65536; ++v) {
-            uint8_t rgba[4];
-            Rule(static_cast<uint16_t>(v), rgba);
-            std::memcpy(&t[v], rgba, 4);
-        }
-        return t;
-    }();
-    return table.get();
-}
+#if ORV_TEXTURE_SIMD
+inline __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
 
-template <void (*Rule)(uint16_t, uint8_t*)>
+// Eight 16-bit texels in host order to (R | G << 8) and (B | A << 8) words.
+struct Rgb565Lanes {
+    static void split(__m128i v, __m128i& rg, __m128i& ba) {
+        __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        rg = _mm_or_si128(widen5(_mm_srli_epi16(v, 11)), _mm_slli_epi16(g, 8));
+        ba = _mm_or_si128(widen5(_mm_and_si128(v, _mm_set1_epi16(31))), _mm_set1_epi16(int16_t(0xFF00)));
+    }
+};
+
+// Bit 15 set: 5-5-5 opaque; clear: 3-bit alpha and 4-4-4 colour.
+struct Rgb5a3Lanes {
+    static void split(__m128i v, __m128i& rg, __m128i& ba) {
+        const __m128i five = _mm_set1_epi16(31), four = _mm_set1_epi16(15);
+        __m128i opaque = _mm_srai_epi16(v, 15);
+        __m128i r5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 10), five));
+        __m128i g5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 5), five));
+        __m128i b5 = widen5(_mm_and_si128(v, five));
+        auto widen4 = [](__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); };
+        __m128i r4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 8), four));
+        __m128i g4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 4), four));
+        __m128i b4 = widen4(_mm_and_si128(v, four));
+        __m128i a3 = _mm_and_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(7));
+        a3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a3, 5), _mm_slli_epi16(a3, 2)), _mm_srli_epi16(a3, 1));
+        auto pick = [&](__m128i when_opaque, __m128i otherwise) {
+            return _mm_or_si128(_mm_and_si128(opaque, when_opaque), _mm_andnot_si128(opaque, otherwise));
+        };
+        rg = _mm_or_si128(pick(r5, r4), _mm_slli_epi16(pick(g5, g4), 8));
+        ba = _mm_or_si128(pick(b5, b4), _mm_slli_epi16(pick(_mm_set1_epi16(255), a3), 8));
+    }
+};
+#endif
+
+// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side.
+template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
 struct Colour16 {
-    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(be16(t + (r * 4 + c) * 2), o); }
 #if ORV_TEXTURE_SIMD
-    const uint32_t* table = colour_table<Rule>();
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        const uint8_t* p = t + r * 8;
-        store1(o, _mm_setr_epi32(int(table[be16(p)]), int(table[be16(p + 2)]), int(table[be16(p + 4)]),
-                                 int(table[be16(p + 6)])));
+        __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        __m128i rg, ba;
+        Lanes::split(v, rg, ba);
+        store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
     }
 #endif
 };
-using RGB565 = Colour16<rgb565>;
-using RGB5A3 = Colour16<rgb5a3>;
+#if !ORV_TEXTURE_SIMD
+struct Rgb565Lanes {};
+struct Rgb5a3Lanes {};
+#endif
+using RGB565 = Colour16<rgb565, Rgb565Lanes>;
+using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
 
 struct RGBA8 {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 64, OutBytes = 4;
@@ -280,6 +323,26 @@ struct C14X2 {
 };
 
 #if ORV_TEXTURE_SIMD
+inline uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+    uint32_t w;
+    std::memcpy(&w, bytes, 4);
+    return w;
+}
+
+// The block_colors rule for CMPR without branches: both modes computed, one selected.
+inline void cmpr_palette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
+    uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 0x3F), b0 = expand5(c0 & 0x1F);
+    uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 0x3F), b1 = expand5(c1 & 0x1F);
+    const bool four = c0 > c1;
+    auto third = [&](uint32_t a, uint32_t b) { return four ? (5 * a + 3 * b) >> 3 : (a + b) >> 1; };
+    auto fourth = [&](uint32_t a, uint32_t b) { return four ? (3 * a + 5 * b) >> 3 : (a + b) >> 1; };
+    palette[0] = rgba_word(r0, g0, b0, 255);
+    palette[1] = rgba_word(r1, g1, b1, 255);
+    palette[2] = rgba_word(third(r0, r1), third(g0, g1), third(b0, b1), 255);
+    palette[3] = rgba_word(fourth(r0, r1), fourth(g0, g1), fourth(b0, b1), four ? 255 : 0);
+}
+
 // CMPR with the block's four colours as words and each row of a whole block stored at once.
 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
@@ -291,10 +354,8 @@ TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_
                 for (uint32_t b = 0; b < 4; ++b, src += 8) {
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
-                    uint8_t colors[4][4];
-                    block_colors(be16(src), be16(src + 2), false, colors);
                     uint32_t palette[4];
-                    std::memcpy(palette, colors, sizeof palette);
+                    cmpr_palette(be16(src), be16(src + 2), palette);
                     uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
@@ -346,6 +407,57 @@ bool simd_texture_decode_active() {
     return false;
 #endif
 }
+
+namespace texel_memory {
+namespace {
+// Blocks of 256 KiB and more are kept, at most eight and 96 MiB in all; a block serves a
+// request of at least half its size.
+constexpr uint64_t kSmallest = 256u << 10, kStoreBytes = 96ull << 20;
+constexpr size_t kStoreBlocks = 8;
+std::mutex store_mutex;
+Block store[kStoreBlocks];
+size_t stored = 0;
+uint64_t stored_bytes = 0;
+} // namespace
+
+Block take(uint64_t size) {
+    if (size >= kSmallest) {
+        std::lock_guard lock(store_mutex);
+        for (size_t i = 0; i < stored; ++i) {
+            if (store[i].capacity >= size && store[i].capacity / 2 <= size) {
+                Block b = store[i];
+                store[i] = store[--stored];
+                stored_bytes -= b.capacity;
+                return b;
+            }
+        }
+    }
+    return {new uint8_t[size], size};
+}
+
+void give(Block block) {
+    if (!block.bytes) return;
+    if (block.capacity >= kSmallest) {
+        std::lock_guard lock(store_mutex);
+        if (stored == kStoreBlocks || stored_bytes + block.capacity > kStoreBytes) {
+            // Make room by dropping the oldest kept block.
+            if (stored == 0 || block.capacity > kStoreBytes) {
+                delete[] block.bytes;
+                return;
+            }
+            delete[] store[0].bytes;
+            stored_bytes -= store[0].capacity;
+            store[0] = store[--stored];
+        }
+        if (stored_bytes + block.capacity <= kStoreBytes) {
+            store[stored++] = block;
+            stored_bytes += block.capacity;
+            return;
+        }
+    }
+    delete[] block.bytes;
+}
+} // namespace texel_memory
 
 uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count) {
     uint64_t total = 0;
