@@ -5,8 +5,10 @@
 
 #include "console/dvd/dvd.h"
 #include "console/dvd/module.h"
+#include "console/dvd/read_worker.h"
 #include "fixtures/disc_builder.h"
 #include "fixtures/image_writers.h"
+#include "support/reference.h"
 
 #include <atomic>
 #include <chrono>
@@ -112,6 +114,28 @@ void BM_Random4K(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Random4K)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Synchronous 4 KiB reads at random offsets through the disc interface against the same reads
+// straight from the file's backing, measured in the same run.
+void BM_Random4KVersusDirect(benchmark::State& state) {
+    std::string kind = kKinds[state.range(0)];
+    state.SetLabel(kind);
+    OpenDisc disc(kind);
+    OpenFile f("/big.bin");
+    Bytes buf(4096);
+    constexpr int kBatch = 256;
+    uint32_t rng = 7;
+    auto next = [&] { return (rng = rng * 1664525u + 1013904223u) % (kBigSize - 4096); };
+    const double reference = orv::bench::median_seconds([&] {
+                                 for (int i = 0; i < kBatch; ++i)
+                                     benchmark::DoNotOptimize(vantor::dvd::read_at(f.file.backing, buf.data(), 4096,
+                                                                                   int32_t(next()), nullptr));
+                             }) /
+                             kBatch;
+    orv::bench::run_against(state, reference,
+                            [&] { benchmark::DoNotOptimize(dvd_read(&f.file, buf.data(), 4096, next(), 0)); });
+}
+BENCHMARK(BM_Random4KVersusDirect)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A 4 KiB read submitted right after a 16 MiB read: time until the small one completes.
 void BM_SmallBehindBig(benchmark::State& state) {

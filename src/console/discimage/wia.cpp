@@ -86,10 +86,17 @@ public:
     std::vector<uint8_t> unpack_stored(std::span<const uint8_t> in, size_t size, bool compressed,
                                        const char* what) const {
         std::vector<uint8_t> out(size);
+        unpack_into(in, out, compressed, what);
+        return out;
+    }
+
+    void unpack_into(std::span<const uint8_t> in, std::span<uint8_t> out, bool compressed, const char* what) const {
+        const size_t size = out.size();
         if (!compressed || method_ == NOD_COMPRESSION_NONE) {
             if (in.size() < size) fail_format("{} holds {} bytes, expected {}", what, in.size(), size);
             std::memcpy(out.data(), in.data(), size);
         } else if (method_ == NOD_COMPRESSION_PURGE) {
+            std::memset(out.data(), 0, size);
             unpurge(in, out, what);
         } else {
             size_t produced = 0;
@@ -100,7 +107,6 @@ public:
             }
             if (produced != size) fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
         }
-        return out;
     }
 
     void set_layout(uint32_t method, uint64_t disc_size) {
@@ -198,15 +204,20 @@ private:
     std::vector<uint8_t> decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
         const Group& g = groups_[index];
         if (g.size == 0) return std::vector<uint8_t>(len, 0);
-        std::vector<uint8_t> stored(g.size);
+        // The stored bytes and a packed group's payload go through buffers each thread keeps,
+        // so only the decoded group is newly allocated.
+        thread_local std::vector<uint8_t> stored_buffer, payload_buffer;
+        if (stored_buffer.size() < g.size) stored_buffer.resize(g.size);
+        std::span<uint8_t> stored(stored_buffer.data(), g.size);
         stream_->read(g.file_offset, stored);
         char what[48];
         std::snprintf(what, sizeof what, "Group %u", index);
         if (!rvz_) return unpack_stored(stored, len, true, what);
-        uint64_t payload = g.packed_size ? g.packed_size : len;
-        std::vector<uint8_t> data = unpack_stored(stored, payload, g.compressed, what);
-        if (!g.packed_size) return data;
-        return unpack_rvz(data, disc_offset, len, what);
+        if (!g.packed_size) return unpack_stored(stored, len, g.compressed, what);
+        if (payload_buffer.size() < g.packed_size) payload_buffer.resize(g.packed_size);
+        std::span<uint8_t> payload(payload_buffer.data(), g.packed_size);
+        unpack_into(stored, payload, g.compressed, what);
+        return unpack_rvz(payload, disc_offset, len, what);
     }
 
     // RVZ packing: big-endian u32 sizes; bit 31 marks padding regenerated from the 68-byte
