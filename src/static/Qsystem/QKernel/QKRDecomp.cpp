@@ -40,6 +40,22 @@ bool QKRDecomp::order_sync(const void* source, uint32_t source_size, void* desti
     return true;
 }
 
+namespace {
+
+// A whole Yaz0 block already read: the same outcome as the streamed decode of it.
+int32_t decode_whole(const uint8_t* data, uint32_t size, const SzsStreamJob& job) {
+    if (szs::kind_of(data, size) != szs::Kind::yaz0) return -1;
+    const szs::Result r = szs::decode_yaz0(data, size, job.destination, job.max_output, 0);
+    if (szs::is_error(r.status)) {
+        if (r.status != szs::Status::bad_header)
+            qsu_report(":::streamed decompression failed: %s\n", szs::status_text(r.status));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t szs_stream_decode(const SzsStreamJob& job) {
     QKRHeap* heap = QKRHeap::system_heap;
     // The large piece only where the heap has room for it with a margin: a failed allocation
@@ -77,6 +93,22 @@ int32_t szs_stream_decode(const SzsStreamJob& job) {
         if (got > 0) position += static_cast<uint32_t>(std::min<int32_t>(got, static_cast<int32_t>(want)));
         return got < 0 ? -1 : std::min<int32_t>(got, static_cast<int32_t>(want));
     };
+
+    // Into one buffer from its start, with room on the heap for the whole compressed block: read
+    // it all, then decode it in one pass (the direct whole-block path).
+    if (job.destination != nullptr && job.decoded_offset == 0 && heap != nullptr && job.input_length > input_size &&
+        heap->largest_free() / 2 > job.input_length + 64) {
+        auto* whole = static_cast<uint8_t*>(qkr_heap_new(job.input_length + 32, -32, heap));
+        if (whole != nullptr) {
+            uint32_t have = 0;
+            int32_t n = 0;
+            while (have < job.input_length && (n = fill(whole + have, kInputSize)) > 0)
+                have += static_cast<uint32_t>(n);
+            const int32_t result = n < 0 ? -1 : decode_whole(whole, have, job);
+            qkr_heap_delete(whole);
+            return release(result);
+        }
+    }
 
     int32_t got = fill(input, input_size);
     if (got < 0) return release(-1);
