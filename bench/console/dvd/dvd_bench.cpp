@@ -1,6 +1,6 @@
-// Reads through the console disc interface: sequential MB/s, 4 KiB random-read latency,
-// a small read queued behind a 16 MiB read, 10,000 tiny reads on the worker versus inline,
-// and the file-table build with 10,000 path lookups.
+// Reads through the console disc interface: sequential MB/s, 4 KiB random-read latency against
+// the same reads straight from the backing, a small read queued behind a 16 MiB read, 10,000
+// tiny reads on the worker versus inline, and the file-table build with 10,000 path lookups.
 #include <benchmark/benchmark.h>
 
 #include "console/dvd/dvd.h"
@@ -100,24 +100,9 @@ void BM_Sequential(benchmark::State& state) {
 }
 BENCHMARK(BM_Sequential)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One synchronous 4 KiB read at a random offset of the 16 MiB file.
-void BM_Random4K(benchmark::State& state) {
-    std::string kind = kKinds[state.range(0)];
-    state.SetLabel(kind);
-    OpenDisc disc(kind);
-    OpenFile f("/big.bin");
-    Bytes buf(4096);
-    uint32_t rng = 7;
-    for (auto _ : state) {
-        rng = rng * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(dvd_read(&f.file, buf.data(), 4096, rng % (kBigSize - 4096), 0));
-    }
-}
-BENCHMARK(BM_Random4K)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 // Synchronous 4 KiB reads at random offsets through the disc interface against the same reads
 // straight from the file's backing, measured in the same run.
-void BM_Random4KVersusDirect(benchmark::State& state) {
+void BM_Random4K(benchmark::State& state) {
     std::string kind = kKinds[state.range(0)];
     state.SetLabel(kind);
     OpenDisc disc(kind);
@@ -135,7 +120,7 @@ void BM_Random4KVersusDirect(benchmark::State& state) {
     orv::bench::run_against(state, reference,
                             [&] { benchmark::DoNotOptimize(dvd_read(&f.file, buf.data(), 4096, next(), 0)); });
 }
-BENCHMARK(BM_Random4KVersusDirect)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Random4K)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A 4 KiB read submitted right after a 16 MiB read: time until the small one completes.
 void BM_SmallBehindBig(benchmark::State& state) {

@@ -75,6 +75,12 @@ inline __m128i nibbles(__m128i v) {
     return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), low), _mm_and_si128(v, low));
 }
 
+// Eight intensity bytes as eight RGBA texels (each byte in all four channels).
+ORV_SSSE3 inline void store_intensities(uint8_t* o, __m128i v) {
+    store2(o, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
+           _mm_shuffle_epi8(v, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+}
+
 // How many side-by-side tiles one call of the format's kernel covers.
 template <class F>
 constexpr uint32_t tiles_per_call() {
@@ -158,8 +164,7 @@ struct I4 {
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i e = nibbles(load32(t + r * 4));
         e = _mm_or_si128(e, _mm_slli_epi16(e, 4));
-        store2(o, _mm_shuffle_epi8(e, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
-               _mm_shuffle_epi8(e, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+        store_intensities(o, e);
     }
 #endif
 };
@@ -173,8 +178,7 @@ struct I8 {
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i v = load64(t + r * 8);
-        store2(o, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
-               _mm_shuffle_epi8(v, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+        store_intensities(o, v);
     }
 #endif
 };
