@@ -148,16 +148,35 @@ private:
         return at;
     }
 
-    // The decoded group: from the cache, from a decode under way on the pool, or decoded here.
+    // A decode queued on the pool; whichever of a pool thread and the reader claims it first
+    // runs it, so a reader never waits for a decode that has not started.
+    struct PendingDecode {
+        std::atomic<bool> claimed{false};
+        std::packaged_task<Block()> task;
+        std::shared_future<Block> result;
+        bool run_unless_claimed() {
+            if (claimed.exchange(true)) return false;
+            task();
+            return true;
+        }
+    };
+
+    // The decoded group: from the cache, from a decode queued on the pool, or decoded here.
     Block group(uint32_t index, uint64_t start, uint64_t len) {
-        std::shared_future<Block> pending;
+        std::shared_ptr<PendingDecode> pending;
         {
             std::lock_guard lock(ahead_mutex_);
             auto it = pending_.find(index);
             if (it != pending_.end()) pending = it->second;
         }
-        if (pending.valid()) return pending.get(); // a failed decode throws its error here
-        return cache_.get(index, [&] { return decode(index, start, len); });
+        if (!pending) return cache_.get(index, [&] { return decode(index, start, len); });
+        if (pending->run_unless_claimed()) finished(index);
+        return pending->result.get(); // a failed decode throws its error here
+    }
+
+    void finished(uint32_t index) {
+        std::lock_guard lock(ahead_mutex_);
+        pending_.erase(index);
     }
 
     // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
@@ -174,13 +193,13 @@ private:
             if (g.end <= at) break;
             at = g.end;
             if (!g.covered || pending_.count(g.index)) continue;
-            auto task = std::make_shared<std::packaged_task<Block()>>(
+            auto pending = std::make_shared<PendingDecode>();
+            pending->task = std::packaged_task<Block()>(
                 [this, g] { return cache_.get(g.index, [&] { return decode(g.index, g.start, g.len); }); });
-            pending_.emplace(g.index, task->get_future().share());
-            pool_.post([this, task, index = g.index] {
-                (*task)();
-                std::lock_guard done(ahead_mutex_);
-                pending_.erase(index);
+            pending->result = pending->task.get_future().share();
+            pending_.emplace(g.index, pending);
+            pool_.post([this, pending, index = g.index] {
+                if (pending->run_unless_claimed()) finished(index);
             });
         }
         ahead_to_ = std::max(at, from);
@@ -257,8 +276,8 @@ private:
     mutable BlockCache cache_;
     std::atomic<uint64_t> next_read_{0};
     std::mutex ahead_mutex_;
-    std::map<uint32_t, std::shared_future<Block>> pending_; // decodes queued on the pool
-    uint64_t ahead_from_ = 0, ahead_to_ = 0;                // disc stretch whose groups were queued
+    std::map<uint32_t, std::shared_ptr<PendingDecode>> pending_; // decodes queued on the pool
+    uint64_t ahead_from_ = 0, ahead_to_ = 0;                     // disc stretch whose groups were queued
     // Last: its threads are joined before the members they use go.
     DecodePool pool_;
     size_t ahead_groups_;
