@@ -1,12 +1,14 @@
-// Reads through the console disc interface: sequential MB/s, 4 KiB random-read latency,
-// a small read queued behind a 16 MiB read, 10,000 tiny reads on the worker versus inline,
-// and the file-table build with 10,000 path lookups.
+// Reads through the console disc interface: sequential MB/s, 4 KiB random-read latency against
+// the same reads straight from the backing, a small read queued behind a 16 MiB read, 10,000
+// tiny reads on the worker versus inline, and the file-table build with 10,000 path lookups.
 #include <benchmark/benchmark.h>
 
 #include "console/dvd/dvd.h"
 #include "console/dvd/module.h"
+#include "console/dvd/read_worker.h"
 #include "fixtures/disc_builder.h"
 #include "fixtures/image_writers.h"
+#include "support/reference.h"
 
 #include <atomic>
 #include <chrono>
@@ -98,18 +100,25 @@ void BM_Sequential(benchmark::State& state) {
 }
 BENCHMARK(BM_Sequential)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One synchronous 4 KiB read at a random offset of the 16 MiB file.
+// Synchronous 4 KiB reads at random offsets through the disc interface against the same reads
+// straight from the file's backing, measured in the same run.
 void BM_Random4K(benchmark::State& state) {
     std::string kind = kKinds[state.range(0)];
     state.SetLabel(kind);
     OpenDisc disc(kind);
     OpenFile f("/big.bin");
     Bytes buf(4096);
+    constexpr int kBatch = 256;
     uint32_t rng = 7;
-    for (auto _ : state) {
-        rng = rng * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(dvd_read(&f.file, buf.data(), 4096, rng % (kBigSize - 4096), 0));
-    }
+    auto next = [&] { return (rng = rng * 1664525u + 1013904223u) % (kBigSize - 4096); };
+    const double reference = orv::bench::median_seconds([&] {
+                                 for (int i = 0; i < kBatch; ++i)
+                                     benchmark::DoNotOptimize(vantor::dvd::read_at(f.file.backing, buf.data(), 4096,
+                                                                                   int32_t(next()), nullptr));
+                             }) /
+                             kBatch;
+    orv::bench::run_against(state, reference,
+                            [&] { benchmark::DoNotOptimize(dvd_read(&f.file, buf.data(), 4096, next(), 0)); });
 }
 BENCHMARK(BM_Random4K)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

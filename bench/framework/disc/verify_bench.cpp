@@ -1,8 +1,12 @@
-// Verification throughput on a full-size (1.4 GB) synthetic image, and how long a cancel
-// request takes to end a running verification.
+// Verification throughput on a full-size (1.4 GB) synthetic image against the obvious
+// references measured in the same run (warm: reading and hashing alone, as `xxhsum -H2`; cold:
+// reading alone, as `cat > /dev/null`), the same disc as RVZ against the plain image, and how
+// long a cancel request takes to end a running verification.
 #include "framework/disc/verify.h"
 
 #include "fixtures/disc_builder.h"
+#include "fixtures/image_writers.h"
+#include "support/reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +16,9 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <xxh_x86dispatch.h>
 
 namespace {
 
@@ -57,6 +63,124 @@ void BM_VerifyFullImage(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * kImageSize));
 }
 BENCHMARK(BM_VerifyFullImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const ExpectedImages& any_disc() {
+    static AcceptedImage accepted[1] = {{"QHWE01", 0, 0, {}}};
+    static ExpectedImages expected{accepted, {}};
+    return expected;
+}
+
+// Asks the kernel to drop the file's cached pages (clean pages go without privileges).
+void drop_cached(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+double verify_seconds(const std::filesystem::path& path, int repetitions, bool cold) {
+    return orv::bench::median_seconds(
+        [&] {
+            if (cold) drop_cached(path);
+            benchmark::DoNotOptimize(verify_image(path.string(), any_disc(), nullptr).status);
+        },
+        repetitions);
+}
+
+// Reads the whole file with read() in verification-sized pieces, hashing them when asked.
+void read_file(const std::filesystem::path& path, bool hash) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    std::vector<uint8_t> buffer(kVerifyChunk);
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_128bits_reset(state);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        if (hash) XXH3_128bits_update(state, buffer.data(), size_t(n));
+    }
+    benchmark::DoNotOptimize(XXH3_128bits_digest(state));
+    XXH3_freeState(state);
+    ::close(fd);
+}
+
+// Warm: the image is in the page cache; the reference reads and hashes it on one thread.
+void BM_VerifyWarmVersusReadAndHash(benchmark::State& state) {
+    read_file(image().path, false);
+    const double reference = orv::bench::median_seconds([] { read_file(image().path, true); }, 3);
+    orv::bench::run_against(state, reference, [] {
+        benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status);
+    });
+    state.SetBytesProcessed(int64_t(state.iterations() * kImageSize));
+}
+BENCHMARK(BM_VerifyWarmVersusReadAndHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Cold: the file's pages are dropped before each run of either side; the reference only reads.
+void BM_VerifyColdVersusPlainRead(benchmark::State& state) {
+    const double reference = orv::bench::median_seconds(
+        [] {
+            drop_cached(image().path);
+            read_file(image().path, false);
+        },
+        3);
+    std::chrono::duration<double> own{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        drop_cached(image().path);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status);
+        own += std::chrono::steady_clock::now() - t0;
+    }
+    state.counters["reference_ms"] = reference * 1e3;
+    state.counters["ratio"] = reference / (own.count() / double(state.iterations()));
+    state.SetBytesProcessed(int64_t(state.iterations() * kImageSize));
+}
+BENCHMARK(BM_VerifyColdVersusPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A 256 MiB disc of incompressible and repetitive files written plain and as RVZ (zstd).
+struct DiscPair {
+    std::filesystem::path plain, rvz;
+    DiscPair() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::filesystem::path dir(tmp ? tmp : "/var/tmp");
+        std::string stem = "orv-verify-bench-" + std::to_string(::getpid());
+        plain = dir / (stem + "-pair.iso");
+        rvz = dir / (stem + "-pair.rvz");
+        orv::fixtures::DiscSpec spec;
+        spec.image_size = 256ull << 20;
+        uint64_t at = 0x100000;
+        for (int i = 0; i < 60; ++i) {
+            orv::fixtures::Bytes data = orv::fixtures::pattern_bytes(uint32_t(i), 4u << 20);
+            if (i % 2) {
+                for (size_t k = 0; k < data.size(); ++k)
+                    data[k] = uint8_t("repeated record text "[k % 21] + (k >> 14) % 5);
+            }
+            spec.files.push_back({"/f" + std::to_string(i) + ".bin", data, at});
+            at += data.size();
+        }
+        orv::fixtures::Bytes iso = orv::fixtures::build_disc_image(spec);
+        write(plain, iso);
+        write(rvz, orv::fixtures::write_wia(iso, {}));
+    }
+    ~DiscPair() {
+        std::filesystem::remove(plain);
+        std::filesystem::remove(rvz);
+    }
+    static void write(const std::filesystem::path& path, const orv::fixtures::Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+void BM_VerifyRvzVersusPlain(benchmark::State& state) {
+    static DiscPair pair;
+    const double reference = verify_seconds(pair.plain, 5, false);
+    orv::bench::run_against(state, reference, [] {
+        benchmark::DoNotOptimize(verify_image(pair.rvz.string(), any_disc(), nullptr).status);
+    });
+    state.counters["threads"] = std::thread::hardware_concurrency();
+}
+BENCHMARK(BM_VerifyRvzVersusPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_HashOnly(benchmark::State& state) {
     orv::fixtures::Bytes chunk = orv::fixtures::pattern_bytes(5, kVerifyChunk);

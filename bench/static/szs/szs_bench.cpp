@@ -2,8 +2,10 @@
 // both loaded from the fake disc through the ripper (Yay0 is read whole, then decoded).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
+#include "support/reference.h"
 #include "engine_test_support.h"
 #include "fake_disc.h"
 #include "fixtures/szs_encoders.h"
@@ -19,12 +21,17 @@ const orv::fixtures::Bytes& input() {
     return bytes;
 }
 
+// Reference: memcpy of the decoded size.
 void decode_in_memory(benchmark::State& state, bool yaz0) {
     const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
     std::vector<uint8_t> out(input().size());
-    for (auto _ : state) {
+    const double reference = orv::bench::median_seconds([&] {
+        std::memcpy(out.data(), input().data(), out.size());
+        benchmark::ClobberMemory();
+    });
+    orv::bench::run_against(state, reference, [&] {
         benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
-    }
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 void BM_Yaz0InMemory(benchmark::State& state) { decode_in_memory(state, true); }
@@ -61,6 +68,26 @@ void load_through_ripper(benchmark::State& state, bool yaz0) {
     QKRHeap::become_system_heap(previous);
 }
 void BM_Yaz0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, true); }
+
+// Yaz0 streamed from the disc through the ripper against Yay0 (read whole, then decoded)
+// through the ripper, measured in the same run.
+void BM_Yaz0RippedVersusYay0Ripped(benchmark::State& state) {
+    engine_test::root(256u << 20);
+    engine_test::ScopedHeap heap(16u << 20);
+    QKRHeap* previous = QKRHeap::become_system_heap(heap.get());
+    engine_test::ScopedDisc disc(
+        engine_test::disc_with({{"/big.szs", orv::fixtures::yaz0_encode(input()), std::nullopt},
+                                {"/big.szp", orv::fixtures::yay0_encode(input()), std::nullopt}}));
+    std::vector<uint8_t> out(input().size());
+    const auto load = [&](const char* path) {
+        benchmark::DoNotOptimize(
+            QKRDvdRipper::load_path_to_main(path, out.data(), QKRDvdRipper::kExpand, 0, heap.get(), 1, 0, nullptr));
+    };
+    const double reference = orv::bench::median_seconds([&] { load("/big.szp"); }, 9);
+    orv::bench::run_against(state, reference, [&] { load("/big.szs"); });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    QKRHeap::become_system_heap(previous);
+}
 void BM_Yay0RippedFromDisc(benchmark::State& state) { load_through_ripper(state, false); }
 
 BENCHMARK(BM_Yaz0InMemory)->Unit(benchmark::kMillisecond);
@@ -68,5 +95,6 @@ BENCHMARK(BM_Yay0InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yaz0StreamedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Yaz0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Yay0RippedFromDisc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Yaz0RippedVersusYay0Ripped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

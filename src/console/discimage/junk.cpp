@@ -3,6 +3,7 @@
 #include "framework/bytes/byte_order.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantor::discimage {
 
@@ -33,14 +34,21 @@ void JunkGenerator::skip(uint64_t count) {
 
 void JunkGenerator::generate(std::span<uint8_t> out) {
     constexpr size_t kBytes = kLong * 4;
-    size_t done = 0;
-    while (done < out.size()) {
-        size_t n = std::min(out.size() - done, kBytes - pos_);
-        for (size_t i = 0; i < n; ++i) {
-            size_t p = pos_ + i;
-            out[done + i] = uint8_t(words_[p / 4] >> (24 - 8 * (p % 4)));
+    auto byte_at = [this](size_t p) { return uint8_t(words_[p / 4] >> (24 - 8 * (p % 4))); };
+    uint8_t* o = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+        size_t n = std::min(left, kBytes - pos_), i = 0;
+        // Bytes up to a word boundary, whole words big-endian, then the rest.
+        for (; i < n && (pos_ + i) % 4 != 0; ++i) o[i] = byte_at(pos_ + i);
+        for (; i + 4 <= n; i += 4) {
+            uint32_t w = words_[(pos_ + i) / 4];
+            const uint8_t be[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+            std::memcpy(o + i, be, 4);
         }
-        done += n;
+        for (; i < n; ++i) o[i] = byte_at(pos_ + i);
+        o += n;
+        left -= n;
         pos_ += n;
         if (pos_ == kBytes) {
             step();

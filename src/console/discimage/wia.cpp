@@ -2,6 +2,7 @@
 // group table locating each group's (possibly compressed) data. RVZ groups may also be
 // packed: runs of data and of regenerated pseudo-random padding.
 #include "console/discimage/block_cache.h"
+#include "console/discimage/decode_pool.h"
 #include "console/discimage/decompress.h"
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
@@ -10,8 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vantor::discimage {
@@ -46,34 +52,31 @@ struct Group {
 class WiaImage : public Image {
 public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
-        : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)) {
+        : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)),
+          pool_(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8)),
+          ahead_groups_(std::min(pool_.threads(), cache_.capacity() > 2 ? cache_.capacity() - 2 : 0)) {
         describe(rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA, NOD_COMPRESSION_NONE, chunk, 0, stream_->size());
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
+        // Reads that follow each other also decode the groups after the request in advance.
+        const uint64_t end = offset + out.size();
+        const bool sequential = next_read_.exchange(end) == offset;
+        const uint64_t limit = sequential ? end + ahead_groups_ * chunk_ : end;
         while (!out.empty()) {
             size_t n;
             if (offset < kDiscHeadSize) {
                 n = size_t(std::min<uint64_t>(out.size(), kDiscHeadSize - offset));
                 std::memcpy(out.data(), dhead_.data() + offset, n);
             } else {
-                auto it = std::upper_bound(raw_.begin(), raw_.end(), offset,
-                                           [](uint64_t o, const RawData& r) { return o < r.offset; });
-                const RawData* r = it == raw_.begin() ? nullptr : &*std::prev(it);
-                if (!r || offset >= r->end) {
-                    // Not covered by any range: zeros up to the next range.
-                    uint64_t next = it == raw_.end() ? size() : it->offset;
-                    n = size_t(std::min<uint64_t>(out.size(), next - offset));
-                    std::memset(out.data(), 0, n);
+                GroupAt at = locate(offset);
+                n = size_t(std::min<uint64_t>(out.size(), at.end - offset));
+                if (!at.covered) {
+                    std::memset(out.data(), 0, n); // not covered by any range
                 } else {
-                    uint64_t rel = offset - r->group_base;
-                    uint64_t g = rel / chunk_, within = rel % chunk_;
-                    uint64_t group_start = r->group_base + g * chunk_;
-                    uint64_t group_len = std::min<uint64_t>(chunk_, r->end - group_start);
-                    n = size_t(std::min<uint64_t>(out.size(), group_len - within));
-                    uint32_t index = r->group_index + uint32_t(g);
-                    Block block = cache_.get(index, [&] { return decode(index, group_start, group_len); });
-                    std::memcpy(out.data(), block->data() + within, n);
+                    prefetch_from(at.start + at.len, limit);
+                    Block block = group(at.index, at.start, at.len);
+                    std::memcpy(out.data(), block->data() + (offset - at.start), n);
                 }
             }
             out = out.subspan(n);
@@ -85,10 +88,17 @@ public:
     std::vector<uint8_t> unpack_stored(std::span<const uint8_t> in, size_t size, bool compressed,
                                        const char* what) const {
         std::vector<uint8_t> out(size);
+        unpack_into(in, out, compressed, what);
+        return out;
+    }
+
+    void unpack_into(std::span<const uint8_t> in, std::span<uint8_t> out, bool compressed, const char* what) const {
+        const size_t size = out.size();
         if (!compressed || method_ == NOD_COMPRESSION_NONE) {
             if (in.size() < size) fail_format("{} holds {} bytes, expected {}", what, in.size(), size);
             std::memcpy(out.data(), in.data(), size);
         } else if (method_ == NOD_COMPRESSION_PURGE) {
+            std::memset(out.data(), 0, size);
             unpurge(in, out, what);
         } else {
             size_t produced = 0;
@@ -99,7 +109,6 @@ public:
             }
             if (produced != size) fail_format("{} decompresses to {} bytes, expected {}", what, produced, size);
         }
-        return out;
     }
 
     void set_layout(uint32_t method, uint64_t disc_size) {
@@ -115,6 +124,89 @@ public:
     size_t props_len_ = 0;
 
 private:
+    // The group holding a disc offset, or the stretch up to the next range that no range covers.
+    struct GroupAt {
+        bool covered = false;
+        uint64_t end = 0; // of the group or of the uncovered stretch
+        uint32_t index = 0;
+        uint64_t start = 0, len = 0;
+    };
+
+    GroupAt locate(uint64_t offset) const {
+        GroupAt at;
+        auto it = std::upper_bound(raw_.begin(), raw_.end(), offset,
+                                   [](uint64_t o, const RawData& r) { return o < r.offset; });
+        const RawData* r = it == raw_.begin() ? nullptr : &*std::prev(it);
+        if (!r || offset >= r->end) {
+            at.end = it == raw_.end() ? size() : it->offset;
+            return at;
+        }
+        uint64_t g = (offset - r->group_base) / chunk_;
+        at.covered = true;
+        at.index = r->group_index + uint32_t(g);
+        at.start = r->group_base + g * chunk_;
+        at.len = std::min<uint64_t>(chunk_, r->end - at.start);
+        at.end = at.start + at.len;
+        return at;
+    }
+
+    // A decode queued on the pool; whichever of a pool thread and the reader claims it first
+    // runs it, so a reader never waits for a decode that has not started.
+    struct PendingDecode {
+        std::atomic<bool> claimed{false};
+        std::packaged_task<Block()> task;
+        std::shared_future<Block> result;
+        bool run_unless_claimed() {
+            if (claimed.exchange(true)) return false;
+            task();
+            return true;
+        }
+    };
+
+    // The decoded group: from the cache, from a decode queued on the pool, or decoded here.
+    Block group(uint32_t index, uint64_t start, uint64_t len) {
+        std::shared_ptr<PendingDecode> pending;
+        {
+            std::lock_guard lock(ahead_mutex_);
+            auto it = pending_.find(index);
+            if (it != pending_.end()) pending = it->second;
+        }
+        if (!pending) return cache_.get(index, [&] { return decode(index, start, len); });
+        if (pending->run_unless_claimed()) finished(index);
+        return pending->result.get(); // a failed decode throws its error here
+    }
+
+    void finished(uint32_t index) {
+        std::lock_guard lock(ahead_mutex_);
+        pending_.erase(index);
+    }
+
+    // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
+    // ahead_groups_ groups past `from`; groups already queued are not queued again. A failed
+    // decode is left to the read that needs the group.
+    void prefetch_from(uint64_t from, uint64_t limit) {
+        if (ahead_groups_ == 0 || from >= limit) return;
+        std::lock_guard lock(ahead_mutex_);
+        uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
+        uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
+        if (at == from) ahead_from_ = from;
+        while (at < window) {
+            GroupAt g = locate(at);
+            if (g.end <= at) break;
+            at = g.end;
+            if (!g.covered || pending_.count(g.index)) continue;
+            auto pending = std::make_shared<PendingDecode>();
+            pending->task = std::packaged_task<Block()>(
+                [this, g] { return cache_.get(g.index, [&] { return decode(g.index, g.start, g.len); }); });
+            pending->result = pending->task.get_future().share();
+            pending_.emplace(g.index, pending);
+            pool_.post([this, pending, index = g.index] {
+                if (pending->run_unless_claimed()) finished(index);
+            });
+        }
+        ahead_to_ = std::max(at, from);
+    }
+
     // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
     static void unpurge(std::span<const uint8_t> in, std::span<uint8_t> out, const char* what) {
         if (in.size() < kPurgeHashSize) fail_format("{}: purged data is truncated", what);
@@ -133,15 +225,20 @@ private:
     std::vector<uint8_t> decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
         const Group& g = groups_[index];
         if (g.size == 0) return std::vector<uint8_t>(len, 0);
-        std::vector<uint8_t> stored(g.size);
+        // The stored bytes and a packed group's payload go through buffers each thread keeps,
+        // so only the decoded group is newly allocated.
+        thread_local std::vector<uint8_t> stored_buffer, payload_buffer;
+        if (stored_buffer.size() < g.size) stored_buffer.resize(g.size);
+        std::span<uint8_t> stored(stored_buffer.data(), g.size);
         stream_->read(g.file_offset, stored);
         char what[48];
         std::snprintf(what, sizeof what, "Group %u", index);
         if (!rvz_) return unpack_stored(stored, len, true, what);
-        uint64_t payload = g.packed_size ? g.packed_size : len;
-        std::vector<uint8_t> data = unpack_stored(stored, payload, g.compressed, what);
-        if (!g.packed_size) return data;
-        return unpack_rvz(data, disc_offset, len, what);
+        if (!g.packed_size) return unpack_stored(stored, len, g.compressed, what);
+        if (payload_buffer.size() < g.packed_size) payload_buffer.resize(g.packed_size);
+        std::span<uint8_t> payload(payload_buffer.data(), g.packed_size);
+        unpack_into(stored, payload, g.compressed, what);
+        return unpack_rvz(payload, disc_offset, len, what);
     }
 
     // RVZ packing: big-endian u32 sizes; bit 31 marks padding regenerated from the 68-byte
@@ -179,6 +276,13 @@ private:
     bool rvz_;
     uint64_t chunk_;
     mutable BlockCache cache_;
+    std::atomic<uint64_t> next_read_{0};
+    std::mutex ahead_mutex_;
+    std::map<uint32_t, std::shared_ptr<PendingDecode>> pending_; // decodes queued on the pool
+    uint64_t ahead_from_ = 0, ahead_to_ = 0;                     // disc stretch whose groups were queued
+    // Last: its threads are joined before the members they use go.
+    DecodePool pool_;
+    size_t ahead_groups_;
 };
 
 std::vector<uint8_t> read_table(Stream& stream, const WiaImage& image, uint64_t offset, uint64_t stored, uint64_t size,

@@ -178,6 +178,11 @@ Submission ReadWorker::submit(DVDCommandObject* block, CommandDataBase* backing,
     if (busy.contains(block)) return Submission::refused_busy;
     bool queue_it = running && !stop;
     if (queue_it && synchronous && std::this_thread::get_id() == worker_id) return Submission::refused_on_worker;
+    // A small read the caller waits for, with nothing queued or in progress ahead of it, is
+    // answered on the caller's thread: no hand-over to the worker and back.
+    if (queue_it && synchronous && fields.command == DVD_COMMAND_READ && fields.length <= kInlineReadLimit &&
+        queue.empty() && current == nullptr)
+        queue_it = false;
     fill_block(block, fields);
     busy.insert(block);
     if (queue_it) {

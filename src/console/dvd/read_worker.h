@@ -1,6 +1,6 @@
 // The disc read worker: one thread that performs queued reads and seeks strictly in order
-// and calls their completion callbacks. While it is not running, requests are performed
-// inline on the submitting thread. No callback runs and no backing is read under its mutex.
+// and calls their completion callbacks. While it is not running, and for small synchronous
+// reads with nothing ahead of them, requests are performed inline on the submitting thread. No callback runs and no backing is read under its mutex.
 #pragma once
 
 #include "console/dvd/backing.h"
@@ -45,6 +45,10 @@ struct Completion {
     static Completion of(DVDCommandObject* block);
     void call(int32_t result, DVDCommandObject* block) const;
 };
+
+// Synchronous reads up to this size are performed on the caller's thread when the worker has
+// nothing queued or in progress.
+inline constexpr uint32_t kInlineReadLimit = 64u << 10;
 
 enum class Submission {
     queued,

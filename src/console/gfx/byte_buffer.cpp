@@ -1,6 +1,6 @@
 #include "console/gfx/types.h"
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <algorithm>
 #include <cstdlib>

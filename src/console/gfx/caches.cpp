@@ -7,7 +7,7 @@
 #include "console/log/log.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <cstddef>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "console/gpu/handle.h"
 
 #include <fmt/format.h>
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 namespace vantor::gfx {
 

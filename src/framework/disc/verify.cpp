@@ -5,12 +5,16 @@
 
 #include <SDL3/SDL_iostream.h>
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace nimbrel::disc {
 
@@ -139,6 +143,93 @@ bool open_file_holder(const fs::Location& image, std::unique_ptr<StreamHolder>& 
     return true;
 }
 
+// Reads the image's chunks on a second thread, one chunk ahead of the hashing. A chunk is
+// handed out until the next call; the reader stops at the end, at an error or when the
+// object goes (after the read in progress).
+class ReadAhead {
+public:
+    ReadAhead(const NodApi& api, NodHandle* handle) : api_(api), handle_(handle) {}
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool start() {
+        for (auto& slot : slots_) {
+            slot.data.reset(new (std::nothrow) uint8_t[kVerifyChunk]);
+            if (!slot.data) return false;
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    // The next chunk's length (0 at the end, negative on a read error) and its bytes.
+    int64_t next(const uint8_t*& data) {
+        std::unique_lock lock(mutex_);
+        if (consumed_ >= 0) {
+            slots_[consumed_].full = false;
+            consumed_ = -1;
+            changed_.notify_all();
+        }
+        Slot& slot = slots_[next_];
+        changed_.wait(lock, [&] { return slot.full; });
+        data = slot.data.get();
+        consumed_ = next_;
+        next_ ^= 1;
+        return slot.length;
+    }
+    // The reader's message for a failed read.
+    std::string error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<uint8_t[]> data;
+        int64_t length = 0;
+        bool full = false;
+    };
+    void run() {
+        for (int index = 0;; index ^= 1) {
+            Slot& slot = slots_[index];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !slot.full; });
+                if (stop_) return;
+            }
+            const int64_t n = api_.read(handle_, slot.data.get(), kVerifyChunk);
+            // The reader keeps its error text per thread: take it here.
+            std::string error = n < 0 ? library_message(api_, "Failed while reading disc image") : std::string();
+            {
+                std::lock_guard lock(mutex_);
+                if (n < 0) error_ = std::move(error);
+                slot.length = n;
+                slot.full = true;
+            }
+            changed_.notify_all();
+            if (n <= 0) return;
+        }
+    }
+
+    const NodApi& api_;
+    NodHandle* handle_;
+    Slot slots_[2];
+    int next_ = 0;
+    int consumed_ = -1;
+    bool stop_ = false;
+    std::string error_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
 struct HashState {
     XXH3_state_t* state = XXH3_createState();
     ~HashState() { XXH3_freeState(state); }
@@ -157,8 +248,8 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
         r.message = "Failed to initialize XXH3-128 state";
         return r;
     }
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kVerifyChunk]);
-    if (!buffer) {
+    ReadAhead reader(api, guard.handle);
+    if (!reader.start()) {
         r.status = VerifyStatus::internal_error;
         r.message = "Failed to allocate disc verification buffer";
         return r;
@@ -169,10 +260,11 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
             r.status = VerifyStatus::canceled;
             return r;
         }
-        int64_t n = api.read(guard.handle, buffer.get(), kVerifyChunk);
+        const uint8_t* chunk = nullptr;
+        int64_t n = reader.next(chunk);
         if (n < 0) {
             r.status = VerifyStatus::io_error;
-            r.message = library_message(api, "Failed while reading disc image");
+            r.message = reader.error();
             return r;
         }
         if (n == 0) {
@@ -194,7 +286,7 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
             r.message = "Disc backend returned an oversized read";
             return r;
         }
-        if (XXH3_128bits_update(hash.state, buffer.get(), std::size_t(n)) != XXH_OK) {
+        if (XXH3_128bits_update(hash.state, chunk, std::size_t(n)) != XXH_OK) {
             r.status = VerifyStatus::internal_error;
             r.message = "Failed to update XXH3-128 state";
             return r;

@@ -89,13 +89,18 @@ const char* file_path();
 // Descriptor of the open log file, -1 when none; lock-free (used by the crash handler).
 int file_descriptor();
 
+namespace detail {
+// Formats into a per-thread buffer (no allocation once it has grown) and writes the record.
+void write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args);
+} // namespace detail
+
 template <typename... Args>
 void log(std::string_view category, Level level, fmt::format_string<Args...> format, Args&&... args) {
     if (level == Level::fatal) {
         fatal(category, fmt::format(format, std::forward<Args>(args)...));
     }
     if (!enabled(level, category)) return;
-    write(level, category, fmt::format(format, std::forward<Args>(args)...));
+    detail::write_formatted(level, category, format, fmt::make_format_args(args...));
 }
 
 template <typename... Args>

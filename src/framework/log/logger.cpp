@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "framework/log/logger.h"
@@ -83,11 +84,7 @@ void file_write_locked(const Logger& lg, const Message& msg, bool flush_now) {
     if (flush_now) std::fflush(lg.file);
 }
 
-void ring_push_locked(Logger& lg, const Message& msg) {
-    if (lg.config.memory_capacity == 0) return;
-    lg.ring.push_back(OwnedMessage{msg.level, std::string(msg.category), std::string(msg.text)});
-    while (lg.ring.size() > lg.config.memory_capacity) lg.ring.pop_front();
-}
+void ring_push_locked(Logger& lg, const Message& msg) { lg.ring.push(msg.level, msg.category, msg.text); }
 
 // Console (optional), file and ring; the caller notifies listeners after unlocking.
 void dispatch_locked(Logger& lg, const Message& msg, bool to_console) {
@@ -164,10 +161,32 @@ void write(Level level, std::string_view category, std::string_view text) {
         lock.lock();
     }
     dispatch_locked(lg, msg, true);
+    if (lg.listeners->empty()) return;
     std::shared_ptr<const ListenerList> listeners = lg.listeners;
     Level flush_level = lg.config.flush_level;
     lock.unlock();
     notify_listeners(listeners, msg, flush_level);
+}
+
+void detail::write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args) {
+    // One buffer per nesting level: a listener that logs while its record's text is still in
+    // use formats into the next one.
+    constexpr int kDepth = 4;
+    thread_local fmt::memory_buffer buffers[kDepth];
+    thread_local int depth = 0;
+    if (depth >= kDepth) {
+        write(level, category, fmt::vformat(format, args));
+        return;
+    }
+    fmt::memory_buffer& buffer = buffers[depth];
+    buffer.clear();
+    fmt::vformat_to(std::back_inserter(buffer), format, args);
+    ++depth;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth};
+    write(level, category, std::string_view(buffer.data(), buffer.size()));
 }
 
 void fatal(std::string_view category, std::string_view text) {
@@ -209,7 +228,7 @@ void init(const Config& config) {
         lg.interceptor = config.interceptor ? std::make_shared<const Interceptor>(config.interceptor) : nullptr;
         interceptor = lg.interceptor;
         lg.default_level = config.level;
-        lg.ring.clear();
+        lg.ring.set_capacity(static_cast<std::size_t>(config.memory_capacity));
         recompute_min_level_locked(lg);
         lg.color = ::isatty(STDOUT_FILENO) == 1;
         if (!lg.initialized) {
@@ -321,11 +340,12 @@ void remove_listener(const std::shared_ptr<Listener>& listener) {
 }
 
 void for_each_recent(const std::function<void(const Message&)>& fn) {
-    std::deque<OwnedMessage> snapshot;
+    std::vector<OwnedMessage> snapshot;
     {
         Logger& lg = logger();
         std::lock_guard lock(lg.mutex);
-        snapshot = lg.ring;
+        snapshot.reserve(lg.ring.size());
+        for (std::size_t i = 0; i < lg.ring.size(); ++i) snapshot.push_back(lg.ring[i]);
     }
     for (const OwnedMessage& record : snapshot) fn(Message{record.level, record.category, record.text});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,46 @@ namespace nimbrel::log {
 
 using ListenerList = std::vector<std::shared_ptr<Listener>>;
 
+// The ring of recent records: fixed slots whose strings are reused, so a record costs no
+// allocation once the slots have grown to the usual record size.
+class RecordRing {
+public:
+    void set_capacity(std::size_t capacity) {
+        slots_.clear();
+        slots_.shrink_to_fit();
+        capacity_ = capacity;
+        head_ = count_ = 0;
+    }
+    void clear() { head_ = count_ = 0; }
+    void push(Level level, std::string_view category, std::string_view text) {
+        if (capacity_ == 0) return;
+        std::size_t index = head_ + count_;
+        if (index >= capacity_) index -= capacity_;
+        if (count_ == capacity_) {
+            if (++head_ == capacity_) head_ = 0;
+        } else {
+            ++count_;
+        }
+        if (index >= slots_.size()) slots_.resize(index + 1);
+        OwnedMessage& slot = slots_[index];
+        slot.level = level;
+        slot.category.assign(category);
+        slot.text.assign(text);
+    }
+    std::size_t size() const { return count_; }
+    // Oldest first.
+    const OwnedMessage& operator[](std::size_t i) const {
+        const std::size_t index = head_ + i;
+        return slots_[index >= capacity_ ? index - capacity_ : index];
+    }
+
+private:
+    std::vector<OwnedMessage> slots_;
+    std::size_t capacity_ = 0;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct Logger {
     std::mutex mutex;
     Config config;
@@ -25,7 +66,7 @@ struct Logger {
     std::vector<std::pair<std::string, Level>> overrides;
     std::FILE* file = nullptr;
     std::string file_path;
-    std::deque<OwnedMessage> ring;
+    RecordRing ring;
     std::deque<OwnedMessage> early;
     // Copy-on-write so that a record takes one pointer copy, not a vector copy.
     std::shared_ptr<const ListenerList> listeners = std::make_shared<const ListenerList>();

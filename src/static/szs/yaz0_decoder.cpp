@@ -1,8 +1,53 @@
+#include <algorithm>
 #include <memory>
 
+#include "static/szs/fast_copy.h"
 #include "static/szs/szs.h"
 
 namespace szs {
+namespace {
+
+// The whole block into one destination, no skip: the same items and checks as the streaming
+// decoder, with literal groups and back-references moved in words.
+Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out, uint32_t total, uint32_t decoded) {
+    uint8_t* o = out;
+    uint8_t* const o_end = out + total;
+    const auto fail = [&](Status s) { return Result{s, static_cast<size_t>(o - out)}; };
+    while (o < o_end) {
+        if (in >= in_end) return fail(Status::source_overrun);
+        uint32_t code = *in++;
+        if (code == 0xFF && in_end - in >= 8 && o_end - o >= 8) {
+            std::memcpy(o, in, 8);
+            o += 8;
+            in += 8;
+            continue;
+        }
+        for (int item = 0; item < 8 && o < o_end; ++item, code <<= 1) {
+            if (code & 0x80) {
+                if (in >= in_end) return fail(Status::source_overrun);
+                *o++ = *in++;
+                continue;
+            }
+            if (in_end - in < 2) return fail(Status::source_overrun);
+            const uint32_t b1 = in[0];
+            const uint32_t nibble = b1 >> 4;
+            const ptrdiff_t size = nibble != 0 ? 2 : 3;
+            if (in_end - in < size) return fail(Status::source_overrun);
+            const uint32_t distance = ((b1 & 0x0F) << 8 | in[1]) + 1;
+            const uint32_t count = nibble != 0 ? nibble + 2 : in[2] + 18u;
+            const auto pos = static_cast<uint32_t>(o - out);
+            if (distance > pos) return fail(Status::reference_before_start);
+            if (count > decoded - pos) return fail(Status::count_past_end);
+            in += size;
+            const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(o_end - o));
+            detail::copy_match(o, distance, n, o_end);
+            o += n;
+        }
+    }
+    return {Status::ok, total};
+}
+
+} // namespace
 
 Status Yaz0Decoder::start(const void* header, size_t size, uint32_t skip, uint32_t limit, bool windowed) {
     code_ = bits_ = pending_ = distance_ = 0;
@@ -55,6 +100,13 @@ Status Yaz0Decoder::run(const uint8_t*& in, const uint8_t* in_end, bool final) {
 }
 
 Result decode_yaz0(const void* src, size_t src_size, void* out, size_t out_size, uint32_t skip) {
+    if (skip == 0) {
+        if (src_size < kHeaderSize || kind_of(src, src_size) != Kind::yaz0) return {Status::bad_header, 0};
+        const uint32_t decoded = decoded_size_of(src, src_size);
+        const auto total = static_cast<uint32_t>(std::min<size_t>(decoded, out_size));
+        const auto* in = static_cast<const uint8_t*>(src);
+        return decode_yaz0_direct(in + kHeaderSize, in + src_size, static_cast<uint8_t*>(out), total, decoded);
+    }
     auto decoder = std::make_unique<Yaz0Decoder>();
     if (decoder->start(src, src_size, skip, out_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(out_size),
                        false) != Status::ok)

@@ -140,6 +140,26 @@ TEST_P(Formats, WholeDiscAndRangesMatchThePlainImage) {
     EXPECT_EQ(nod_read(disc_, tail.data(), 100), 0);
 }
 
+// Pieces spanning many groups: forwards (later groups decoded ahead of the reader) and
+// backwards (no read-ahead), both equal to the plain image.
+TEST_P(Formats, PiecesSpanningManyGroupsMatchThePlainImage) {
+    const Bytes& iso = disc().iso;
+    Bytes got(iso.size());
+    const uint64_t piece = 0x100007;
+    for (uint64_t at = 0; at < iso.size(); at += piece) {
+        uint64_t len = std::min<uint64_t>(piece, iso.size() - at);
+        ASSERT_EQ(nod_read_at(disc_, at, got.data() + at, len), int64_t(len)) << at << " " << nod_error_message();
+    }
+    EXPECT_TRUE(got == iso);
+    std::fill(got.begin(), got.end(), uint8_t(0xA5));
+    for (uint64_t end = iso.size(); end > 0;) {
+        uint64_t at = end > 0x50000 ? end - 0x50000 : 0;
+        ASSERT_EQ(nod_read_at(disc_, at, got.data() + at, end - at), int64_t(end - at)) << at;
+        end = at;
+    }
+    EXPECT_TRUE(got == iso);
+}
+
 struct Visit {
     uint32_t kind;
     std::string name;

@@ -163,6 +163,41 @@ TEST_F(Worker, RunsInlineWhileNotStarted) {
     EXPECT_EQ(recorder.snapshot()[2].result, -1);
 }
 
+// A small read the caller waits for skips the hand-over when nothing is ahead of it; behind a
+// request in progress, or above the size limit, it is queued so order holds.
+TEST_F(Worker, SmallSynchronousReadsWithNothingAheadRunOnTheCaller) {
+    worker.start();
+    DVDCommandObject first{}, second{}, big{};
+    Bytes out(kInlineReadLimit + 1), other(64);
+    EXPECT_EQ(worker.submit(&first, &a, read_fields(out.data(), 64, 100), true), Submission::performed);
+    ASSERT_EQ(recorder.snapshot().size(), 1u);
+    EXPECT_EQ(recorder.snapshot()[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(recorder.snapshot()[0].result, 64);
+    EXPECT_EQ(load_state(&first), DVD_STATE_END);
+    Bytes expect = counting_bytes(4096);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 64, expect.begin() + 100));
+    // Not waited for: queued as before.
+    EXPECT_EQ(worker.submit(&first, &a, read_fields(out.data(), 64)), Submission::queued);
+    recorder.wait(2);
+
+    a.close();
+    ASSERT_EQ(worker.submit(&first, &a, read_fields(out.data(), 64)), Submission::queued);
+    a.wait_blocked(1);
+    EXPECT_EQ(worker.submit(&second, &b, read_fields(other.data(), 64), true), Submission::queued);
+    a.open();
+    wait_for_block(worker, &second);
+    recorder.wait(4);
+    auto done = recorder.snapshot();
+    EXPECT_EQ(done[2].block, &first);
+    EXPECT_EQ(done[3].block, &second);
+    EXPECT_NE(done[3].thread, std::this_thread::get_id());
+
+    EXPECT_EQ(worker.submit(&big, &c, read_fields(out.data(), kInlineReadLimit + 1), true), Submission::queued);
+    wait_for_block(worker, &big);
+    recorder.wait(5);
+    EXPECT_NE(recorder.snapshot()[4].thread, std::this_thread::get_id());
+}
+
 TEST_F(Worker, CancellingAQueuedRequestCompletesItAtOnce) {
     worker.start();
     a.close();
@@ -362,9 +397,13 @@ TEST_F(Worker, WaitingRequestsFromTheWorkerThreadAreRefused) {
 
 TEST_F(Worker, WaitForBlockReturnsAfterCompletion) {
     worker.start();
-    DVDCommandObject block{};
-    Bytes out(16);
-    ASSERT_EQ(worker.submit(&block, &a, read_fields(out.data(), 16), true), Submission::queued);
+    DVDCommandObject ahead{}, block{};
+    Bytes out(16), other(16);
+    a.close();
+    ASSERT_EQ(worker.submit(&ahead, &a, read_fields(other.data(), 16)), Submission::queued);
+    a.wait_blocked(1);
+    ASSERT_EQ(worker.submit(&block, &b, read_fields(out.data(), 16), true), Submission::queued);
+    a.open();
     wait_for_block(worker, &block);
     EXPECT_EQ(load_state(&block), DVD_STATE_END);
     EXPECT_EQ(load_transferred(&block), 16u);

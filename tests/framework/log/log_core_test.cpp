@@ -168,6 +168,25 @@ TEST_F(LogTest, CallbacksMayLogWithoutDeadlock) {
                                                 "b:seen first", "echo:echo of seen first"}));
 }
 
+// A record's text stays intact while a listener logs a record of its own before reading it.
+TEST_F(LogTest, ListenerThatLogsKeepsItsRecordText) {
+    class Nested : public Listener {
+    public:
+        void write(const Message& m) override {
+            const std::string before(m.text);
+            nimbrel::log::log("nested", Level::info, "a longer record logged from inside a listener {}", 12345);
+            if (std::string(m.text) != before) ++damaged;
+        }
+        void flush() override {}
+        int damaged = 0;
+    };
+    auto nested = std::make_shared<Nested>();
+    add_listener(nested);
+    log("outer", Level::info, "outer record with a text of some length {}", 1);
+    remove_listener(nested);
+    EXPECT_EQ(nested->damaged, 0);
+}
+
 TEST_F(LogTest, ManyThreadsLogConcurrently) {
     auto l = listen();
     std::vector<std::thread> threads;

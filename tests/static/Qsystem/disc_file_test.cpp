@@ -122,6 +122,34 @@ TEST(QKRDvdRipper, StreamedDecodeWithOffsetAndLimit) {
     QKRHeap::become_system_heap(previous_system);
 }
 
+// A block longer than several refills: read whole where the heap has room for it twice over,
+// streamed in large pieces where it has room for those, in 1 KiB pieces on a small heap; the
+// same bytes each way, and a read failure fails each way.
+TEST(QKRDvdRipper, StreamedDecodeAcrossManyRefillsOnLargeAndSmallHeaps) {
+    const Bytes big = orv::fixtures::compressible_bytes(5, 900000);
+    const Bytes packed = orv::fixtures::yaz0_encode(big);
+    ASSERT_GT(packed.size(), 3u * (64u << 10));
+    ScopedDisc disc(engine_test::disc_with({{"/big.szs", packed, std::nullopt}}));
+    for (uint32_t heap_size : {0x100000u, 0x60000u, 0x8000u}) {
+        SCOPED_TRACE(heap_size);
+        ScopedHeap heap(heap_size);
+        QKRHeap* previous_system = QKRHeap::become_system_heap(heap.get());
+        QKRDvdFile file("/big.szs");
+        Bytes out(big.size() + 8, 0xEE);
+        ASSERT_EQ(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
+                                   static_cast<uint32_t>(big.size()), 0, 0),
+                  0);
+        EXPECT_TRUE(std::equal(big.begin(), big.end(), out.begin()));
+        EXPECT_EQ(out[big.size()], 0xEE);
+        disc.disc.fail_reads = kDiscReadAttempts;
+        EXPECT_EQ(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
+                                   static_cast<uint32_t>(big.size()), 0, 0),
+                  -1);
+        disc.disc.fail_reads = 0;
+        QKRHeap::become_system_heap(previous_system);
+    }
+}
+
 using QKRDvdRipperDeathTest = ::testing::Test;
 
 TEST_F(QKRDvdRipperDeathTest, UnsupportedOffsetsPanic) {

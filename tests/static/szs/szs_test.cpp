@@ -226,4 +226,42 @@ TEST(Szs, Yay0CountFromTheByteTable) {
     EXPECT_EQ(whole(short_ref, 1000).bytes, (Bytes{1, 2, 1, 2, 1}));
 }
 
+// The whole-block decoders take a word-copying path without a skip. On valid and damaged
+// blocks alike it must give what the general paths give: the streaming decoder for Yaz0, the
+// skipping path (one byte skipped) for Yay0.
+TEST(Szs, DirectPathsMatchTheGeneralPaths) {
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 600; ++round) {
+        const Bytes input = orv::fixtures::compressible_bytes(round, 64 + next() % 6000);
+        for (bool yaz0 : {true, false}) {
+            Bytes block = yaz0 ? orv::fixtures::yaz0_encode(input) : orv::fixtures::yay0_encode(input);
+            if (round % 3 != 0) { // damage a few bytes after the header, or cut the block
+                for (int k = 0; k < 1 + round % 4; ++k) block[16 + next() % (block.size() - 16)] = next() & 0xFF;
+                if (round % 5 == 0) block.resize(16 + next() % (block.size() - 16));
+            }
+            const size_t capacity = round % 7 == 0 ? input.size() / 2 : input.size() + 32;
+            const Decoded fast = whole(block, capacity);
+            if (yaz0) {
+                szs::Yaz0Decoder d;
+                Decoded general{d.start(block.data(), block.size(), 0, UINT32_MAX, false), Bytes(capacity)};
+                d.set_output(general.bytes.data(), capacity);
+                const uint8_t* in = block.data() + szs::kHeaderSize;
+                general.status = d.run(in, block.data() + block.size(), true);
+                general.bytes.resize(d.delivered());
+                ASSERT_EQ(fast.status, general.status) << round;
+                ASSERT_TRUE(fast.bytes == general.bytes) << round;
+            } else if (capacity > input.size()) {
+                const Decoded general = whole(block, capacity, 1);
+                ASSERT_EQ(fast.status, general.status) << round;
+                ASSERT_EQ(fast.bytes.size(), general.bytes.size() + (fast.bytes.empty() ? 0 : 1)) << round;
+                ASSERT_TRUE(std::equal(general.bytes.begin(), general.bytes.end(), fast.bytes.begin() + 1)) << round;
+            }
+            if (round % 3 == 0) {
+                ASSERT_TRUE(fast.bytes == slice(input, 0, capacity)) << round;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "console/gx/texture/texture_codes.h"
 #include "console/gx/texture/texture_runtime.h"
 #include "fixtures/gx_textures.h"
+#include "support/reference.h"
 
 namespace {
 
@@ -82,6 +83,77 @@ void BM_Hash_XXH3_128_CMPR_bytes(benchmark::State& s) { hash_floor(s, GX_TF_CMPR
 BENCHMARK(BM_Hash_XXH3_128_CMPR_bytes)->Apply(sizes);
 void BM_Hash_XXH3_128_RGBA8_bytes(benchmark::State& s) { hash_floor(s, GX_TF_RGBA8); }
 BENCHMARK(BM_Hash_XXH3_128_RGBA8_bytes)->Apply(sizes);
+
+// 1024 x 1024, one level, against a memcpy measured in the same run: of the 4 MiB output for
+// RGBA8 and CMPR, of the source for the others. The second argument runs the per-texel path.
+void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
+    const uint32_t size = 1024;
+    const bool vector = state.range(0) != 0;
+    auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, 1), code);
+    const size_t copied = of_output ? size_t{size} * size * 4 : data.size();
+    std::vector<uint8_t> from(copied, 1), to(copied);
+    const double reference = orv::bench::median_seconds([&] {
+        std::memcpy(to.data(), from.data(), copied);
+        benchmark::ClobberMemory();
+    });
+    gfx::set_simd_texture_decode(vector);
+    orv::bench::run_against(state, reference, [&] {
+        gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
+        benchmark::DoNotOptimize(t.data.data());
+    });
+    gfx::set_simd_texture_decode(true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+#define AGAINST_MEMCPY(name, code, of_output)                                                                          \
+    void name(benchmark::State& s) { against_memcpy(s, code, of_output); }                                             \
+    BENCHMARK(name)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+AGAINST_MEMCPY(BM_RGBA8_1024_VersusMemcpyOfOutput, GX_TF_RGBA8, true);
+AGAINST_MEMCPY(BM_CMPR_1024_VersusMemcpyOfOutput, GX_TF_CMPR, true);
+AGAINST_MEMCPY(BM_RGB5A3_1024_VersusMemcpyOfSource, GX_TF_RGB5A3, false);
+AGAINST_MEMCPY(BM_I8_1024_VersusMemcpyOfSource, GX_TF_I8, false);
+AGAINST_MEMCPY(BM_IA8_1024_VersusMemcpyOfSource, GX_TF_IA8, false);
+AGAINST_MEMCPY(BM_RGB565_1024_VersusMemcpyOfSource, GX_TF_RGB565, false);
+AGAINST_MEMCPY(BM_I4_1024_VersusMemcpyOfSource, GX_TF_I4, false);
+AGAINST_MEMCPY(BM_C8_1024_VersusMemcpyOfSource, GX_TF_C8, false);
+AGAINST_MEMCPY(BM_C14X2_1024_VersusMemcpyOfSource, GX_TF_C14X2, false);
+AGAINST_MEMCPY(BM_C4_1024_VersusMemcpyOfSource, GX_TF_C4, false);
+
+// A full I8 chain of a plain down-sampled image (the mip test runs to the end) against one
+// level's conversion x 1.33, the chain's share of texels, measured in the same run.
+void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
+    const uint32_t size = 1024, n = max_mip_count(size, size);
+    // Each level is the box filter of the one above, so the chain is not arbitrary.
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> level(size_t{size} * size);
+    for (size_t i = 0; i < level.size(); ++i) level[i] = uint8_t((i % size + i / size) / 8);
+    for (uint32_t w = size; data.size() < texture_source_size(GX_TF_I8, size, size, n); w /= 2) {
+        auto tiles = orv::fixtures::tile_level(w, w, 8, 4, 8, [&](uint32_t x, uint32_t y) { return level[y * w + x]; });
+        data.insert(data.end(), tiles.begin(), tiles.end());
+        std::vector<uint8_t> next(size_t{w / 2} * (w / 2));
+        for (uint32_t y = 0; y < w / 2; ++y)
+            for (uint32_t x = 0; x < w / 2; ++x)
+                next[y * (w / 2) + x] =
+                    uint8_t((level[2 * y * w + 2 * x] + level[2 * y * w + 2 * x + 1] + level[(2 * y + 1) * w + 2 * x] +
+                             level[(2 * y + 1) * w + 2 * x + 1] + 2) >>
+                            2);
+        level.swap(next);
+        if (w == 1) break;
+    }
+    const double reference = orv::bench::median_seconds([&] {
+                                 gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, 1, data);
+                                 benchmark::DoNotOptimize(t.data.data());
+                             }) *
+                             4.0 / 3.0;
+    bool arbitrary = false;
+    orv::bench::run_against(state, reference, [&] {
+        gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, n, data);
+        arbitrary = t.hasArbitraryMips;
+        benchmark::DoNotOptimize(t.data.data());
+    });
+    state.counters["arbitrary"] = arbitrary;
+}
+BENCHMARK(BM_I8_1024_MipChainVersusOneLevel)->Unit(benchmark::kMicrosecond);
 
 // Staging copies what the runtime would copy into its upload area.
 struct StagingRuntime : TextureRuntime {

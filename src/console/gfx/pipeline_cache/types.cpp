@@ -1,6 +1,6 @@
 #include "console/gfx/pipeline_cache/types.h"
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 namespace vantor::gfx::pipeline_cache {
 

@@ -8,7 +8,7 @@
 #include "console/gx/texture/gfx_texture_runtime.h"
 #include "console/gfx/tex_palette_conv/tex_palette_conv.h"
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <span>
 

@@ -2,12 +2,17 @@
 
 #include <webgpu/webgpu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/gfx/texture/host_formats.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/gx/texture/formats.h"
 #include "console/gfx/texture/texel_rules.h"
 #include "console/gx/texture/texture_codes.h"
@@ -151,22 +156,87 @@ ConvertedTexture convert_indexed_texture(uint32_t code, uint32_t width, uint32_t
     result.height = height;
     result.mipCount = indices.mipCount;
     uint64_t count = indices.data.size() / 2;
-    result.data = TexelBuffer(count * 4);
+    result.data = TexelBuffer::uninitialized(count * 4);
+    // Every index the format can hold maps to its entry, or to transparent black past the palette.
+    uint32_t range = code == GX_TF_C4 ? 16 : code == GX_TF_C8 ? 256 : 16384;
+    std::vector<uint32_t> lookup(range + 1, 0);
+    std::memcpy(lookup.data(), colors.data.data(), uint64_t{std::min(range, entry_count)} * 4);
     const uint8_t* in = indices.data.data();
     uint8_t* out = result.data.data();
     for (uint64_t i = 0; i < count; ++i) {
         uint16_t index;
         std::memcpy(&index, in + i * 2, 2);
-        if (index < entry_count) std::memcpy(out + i * 4, colors.data.data() + uint64_t{index} * 4, 4);
+        std::memcpy(out + i * 4, &lookup[index < range ? index : range], 4);
     }
     result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, out);
     return result;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Four output texels from 2 x 8 source texels that need no edge repeat.
+inline __m128i box_four(const uint8_t* top, const uint8_t* bottom) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    auto two_texels = [&](const uint8_t* t, const uint8_t* b) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));  // columns 0, 1
+        __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)); // columns 2, 3
+        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+        return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+    };
+    return _mm_packus_epi16(two_texels(top, bottom), two_texels(top + 16, bottom + 16));
+}
+#endif
+
+// Sum of squared byte differences; exact in integers.
+uint64_t squared_difference(const uint8_t* a, const uint8_t* b, uint64_t n) {
+    uint64_t total = 0, i = 0;
+#if defined(__SSE2__)
+    if (simd_texture_decode_active()) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i acc = zero;
+        for (; i + 16 <= n; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+            __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+            __m128i s = _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
+            acc = _mm_add_epi64(acc, _mm_add_epi64(_mm_unpacklo_epi32(s, zero), _mm_unpackhi_epi32(s, zero)));
+        }
+        uint64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        total = lanes[0] + lanes[1];
+    }
+#endif
+    for (; i < n; ++i) {
+        int d = int(a[i]) - int(b[i]);
+        total += uint64_t(d * d);
+    }
+    return total;
+}
+
+} // namespace
+
 void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh) {
+#if defined(__SSE2__)
+    const bool vector = simd_texture_decode_active();
+#endif
     for (uint32_t y = 0; y < dh; ++y) {
         uint32_t y0 = 2 * y < sh - 1 ? 2 * y : sh - 1, y1 = 2 * y + 1 < sh - 1 ? 2 * y + 1 : sh - 1;
-        for (uint32_t x = 0; x < dw; ++x) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        if (vector) {
+            const uint8_t* top = src + uint64_t{y0} * sw * 4;
+            const uint8_t* bottom = src + uint64_t{y1} * sw * 4;
+            uint8_t* o = dst + uint64_t{y} * dw * 4;
+            for (; x + 4 <= dw && 2 * x + 7 < sw; x += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), box_four(top + x * 8, bottom + x * 8));
+            }
+        }
+#endif
+        for (; x < dw; ++x) {
             uint32_t x0 = 2 * x < sw - 1 ? 2 * x : sw - 1, x1 = 2 * x + 1 < sw - 1 ? 2 * x + 1 : sw - 1;
             const uint8_t* a = src + (uint64_t{y0} * sw + x0) * 4;
             const uint8_t* b = src + (uint64_t{y0} * sw + x1) * 4;
@@ -178,31 +248,34 @@ void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst
     }
 }
 
+// Each level is compared with a box-filtered copy of the level above as generated (not as
+// given); the mean over levels of each level's RMS difference in percent decides. The sum only
+// grows, so the answer is known as soon as it passes the threshold.
 bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* rgba8) {
     if (mip_count < 2 || rgba8 == nullptr || width == 0 || height == 0) return false;
     mip_count = clamp_mip_count(width, height, mip_count);
     if (mip_count < 2) return false;
     uint32_t w = width, h = height;
+    const uint64_t largest = uint64_t{w > 1 ? w / 2 : 1} * (h > 1 ? h / 2 : 1) * 4;
+    std::unique_ptr<uint8_t[]> buffers[2] = {std::unique_ptr<uint8_t[]>(new uint8_t[largest]),
+                                             std::unique_ptr<uint8_t[]>(new uint8_t[largest])};
     const uint8_t* actual = rgba8;
-    std::vector<uint8_t> previous(actual, actual + uint64_t{w} * h * 4);
-    std::vector<uint8_t> generated;
+    const uint8_t* previous = rgba8;
     double sum = 0;
     for (uint32_t i = 1; i < mip_count; ++i) {
         actual += uint64_t{w} * h * 4;
         uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        generated.assign(uint64_t{nw} * nh * 4, 0);
-        downsample_rgba8(previous.data(), w, h, generated.data(), nw, nh);
-        double squares = 0;
-        for (uint64_t k = 0; k < generated.size(); ++k) {
-            double d = double(actual[k]) - double(generated[k]);
-            squares += d * d;
-        }
-        sum += std::sqrt(squares / double(generated.size())) / 2.56;
-        previous.swap(generated);
+        uint8_t* generated = buffers[i & 1].get();
+        uint64_t size = uint64_t{nw} * nh * 4;
+        downsample_rgba8(previous, w, h, generated, nw, nh);
+        double squares = double(squared_difference(actual, generated, size));
+        sum += std::sqrt(squares / double(size)) / 2.56;
+        if (sum / double(mip_count - 1) > 15.0) return true;
+        previous = generated;
         w = nw;
         h = nh;
     }
-    return sum / double(mip_count - 1) > 15.0;
+    return false;
 }
 
 } // namespace vantor::gfx

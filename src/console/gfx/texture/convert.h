@@ -4,22 +4,59 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
 namespace vantor::gfx {
 
-// An owning, zero-filled byte buffer of exact size; empty when nothing was converted.
+// Large texel buffers live briefly (converted, uploaded, dropped): released ones are kept in
+// a small bounded store and handed out again, so a conversion writes into memory that is
+// already mapped instead of faulting in fresh pages.
+namespace texel_memory {
+struct Block {
+    uint8_t* bytes = nullptr;
+    uint64_t capacity = 0;
+};
+Block take(uint64_t size);
+void give(Block block);
+} // namespace texel_memory
+
+// An owning byte buffer of exact size; empty when nothing was converted. Zero-filled unless made
+// by `uninitialized` for a writer that stores every byte.
 class TexelBuffer {
 public:
     TexelBuffer() = default;
-    explicit TexelBuffer(uint64_t size) : bytes_(size ? new uint8_t[size]() : nullptr), size_(size) {}
-    uint8_t* data() const { return bytes_.get(); }
+    explicit TexelBuffer(uint64_t size) : TexelBuffer(uninitialized(size)) {
+        if (size) std::memset(block_.bytes, 0, size);
+    }
+    static TexelBuffer uninitialized(uint64_t size) {
+        TexelBuffer b;
+        if (size) b.block_ = texel_memory::take(size);
+        b.size_ = size;
+        return b;
+    }
+    TexelBuffer(TexelBuffer&& other) noexcept : block_(other.block_), size_(other.size_) {
+        other.block_ = {};
+        other.size_ = 0;
+    }
+    TexelBuffer& operator=(TexelBuffer&& other) noexcept {
+        if (this != &other) {
+            texel_memory::give(block_);
+            block_ = other.block_;
+            size_ = other.size_;
+            other.block_ = {};
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    ~TexelBuffer() { texel_memory::give(block_); }
+    uint8_t* data() const { return block_.bytes; }
     uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
 private:
-    std::unique_ptr<uint8_t[]> bytes_;
+    texel_memory::Block block_;
     uint64_t size_ = 0;
 };
 
@@ -47,6 +84,14 @@ bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, con
 
 // Box-filters an RGBA8 level of sw x sh into dw x dh (edge texels repeated).
 void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh);
+
+// The decoders below use row kernels with vector instructions when the CPU has them (SSSE3) and a
+// per-texel path otherwise; both give the same bytes. Tests and benchmarks switch the vector path
+// off to compare the two; switching it on where the CPU lacks it keeps the per-texel path.
+bool simd_texture_decode_available();
+void set_simd_texture_decode(bool enabled);
+// Whether conversions currently take the vector path (available and not switched off).
+bool simd_texture_decode_active();
 
 // Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);

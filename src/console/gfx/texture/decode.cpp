@@ -1,8 +1,18 @@
 // Decoders of the console's tiled texture formats and the host formats' fallbacks.
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/texel_rules.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORV_TEXTURE_SIMD 1
+#define ORV_SSSE3 __attribute__((target("ssse3")))
+#else
+#define ORV_TEXTURE_SIMD 0
+#endif
 
 namespace vantor::gfx {
 namespace {
@@ -12,7 +22,7 @@ using namespace texel;
 // Walks the tiles of every level; `texel(tile, row, column, out)` writes one output texel.
 template <uint32_t TW, uint32_t TH, uint32_t TileBytes, uint32_t OutBytes, typename Texel>
 TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, Texel texel) {
-    TexelBuffer out(texel_count(w, h, n) * OutBytes);
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH;
@@ -38,6 +48,82 @@ inline uint8_t nibble(const uint8_t* tile, uint32_t r, uint32_t c, uint32_t row_
     return (c & 1) ? (b & 0xF) : (b >> 4);
 }
 
+std::atomic<bool> simd_enabled{true};
+
+#if ORV_TEXTURE_SIMD
+bool cpu_has_ssse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+bool use_simd() { return simd_enabled.load(std::memory_order_relaxed) && cpu_has_ssse3(); }
+
+inline __m128i load32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+inline __m128i load64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void store1(uint8_t* o, __m128i a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a); }
+inline void store2(uint8_t* o, __m128i a, __m128i b) {
+    store1(o, a);
+    store1(o + 16, b);
+}
+// Four bytes of packed 4-bit texels to eight bytes, high nibble first.
+inline __m128i nibbles(__m128i v) {
+    __m128i low = _mm_set1_epi8(0x0F);
+    return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(v, 4), low), _mm_and_si128(v, low));
+}
+
+// Eight intensity bytes as eight RGBA texels (each byte in all four channels).
+ORV_SSSE3 inline void store_intensities(uint8_t* o, __m128i v) {
+    store2(o, _mm_shuffle_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3)),
+           _mm_shuffle_epi8(v, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+}
+
+// How many side-by-side tiles one call of the format's kernel covers.
+template <class F>
+constexpr uint32_t tiles_per_call() {
+    if constexpr (requires { F::Tiles; }) {
+        return F::Tiles;
+    } else {
+        return 1;
+    }
+}
+
+// Row by row across whole tiles with the format's kernel; the columns of a partial last tile
+// take the per-texel rule. Every output byte of every level is stored.
+template <class F>
+ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
+    constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
+    constexpr uint32_t Tiles = tiles_per_call<F>();
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
+    uint8_t* dst = out.data();
+    for (uint32_t level = 0; level < n; ++level) {
+        uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
+        for (uint32_t ty = 0; ty < down; ++ty) {
+            uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
+            const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
+            for (uint32_t r = 0; r < rows; ++r) {
+                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
+                const uint8_t* t = band;
+                uint32_t tx = 0;
+                for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
+                    f.row(t, r, o);
+                }
+                for (uint32_t c = 0; c < w - tx * TW; ++c)
+                    F::texel(t + c / TW * TileBytes, r, c % TW, o + c * OutBytes);
+            }
+        }
+        src += uint64_t{across} * down * TileBytes;
+        dst += uint64_t{w} * h * OutBytes;
+        if (w > 1) w /= 2;
+        if (h > 1) h /= 2;
+    }
+    return out;
+}
+#endif
+
 // The four colours of a CMPR or BC1 block; `transparent_black` picks BC1's c3 in 3-colour mode.
 void block_colors(uint16_t c0, uint16_t c1, bool transparent_black, uint8_t colors[4][4]) {
     rgb565(c0, colors[0]);
@@ -57,7 +143,7 @@ void block_colors(uint16_t c0, uint16_t c1, bool transparent_black, uint8_t colo
 }
 
 TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes) {
-    TexelBuffer out(count * 4);
+    TexelBuffer out = TexelBuffer::uninitialized(count * 4);
     uint8_t* o = out.data();
     for (uint64_t i = 0; i < count; ++i, src += in_bytes, o += 4) {
         put(o, src[0], src[0], src[0], in_bytes == 2 ? src[1] : src[0]);
@@ -65,7 +151,317 @@ TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes)
     return out;
 }
 
+// Each format: its tile geometry, the per-texel rule (the path for CPUs without the vector unit
+// and for the columns of a partial tile) and, where the vector unit exists, a kernel that decodes
+// one row of a whole tile and stores exactly TW * OutBytes bytes.
+struct I4 {
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t i = expand4(nibble(t, r, c, 4));
+        put(o, i, i, i, i);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i e = nibbles(load32(t + r * 4));
+        e = _mm_or_si128(e, _mm_slli_epi16(e, 4));
+        store_intensities(o, e);
+    }
+#endif
+};
+
+struct I8 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t i = t[r * 8 + c];
+        put(o, i, i, i, i);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8);
+        store_intensities(o, v);
+    }
+#endif
+};
+
+struct IA4 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint8_t v = t[r * 8 + c];
+        uint8_t i = expand4(v & 0xF);
+        put(o, i, i, i, expand4(v >> 4));
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8), low = _mm_set1_epi8(0x0F);
+        __m128i i = _mm_and_si128(v, low), a = _mm_and_si128(_mm_srli_epi16(v, 4), low);
+        i = _mm_or_si128(i, _mm_slli_epi16(i, 4));
+        a = _mm_or_si128(a, _mm_slli_epi16(a, 4));
+        __m128i ia = _mm_unpacklo_epi8(i, a); // i0 a0 i1 a1 ...
+        store2(o, _mm_shuffle_epi8(ia, _mm_setr_epi8(0, 0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5, 6, 6, 6, 7)),
+               _mm_shuffle_epi8(ia, _mm_setr_epi8(8, 8, 8, 9, 10, 10, 10, 11, 12, 12, 12, 13, 14, 14, 14, 15)));
+    }
+#endif
+};
+
+struct IA8 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = load64(t + r * 8);
+        store1(o, _mm_shuffle_epi8(v, _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6)));
+    }
+#endif
+};
+
+#if ORV_TEXTURE_SIMD
+inline __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
+
+// Eight 16-bit texels in host order to (R | G << 8) and (B | A << 8) words.
+struct Rgb565Lanes {
+    static void split(__m128i v, __m128i& rg, __m128i& ba) {
+        __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        rg = _mm_or_si128(widen5(_mm_srli_epi16(v, 11)), _mm_slli_epi16(g, 8));
+        ba = _mm_or_si128(widen5(_mm_and_si128(v, _mm_set1_epi16(31))), _mm_set1_epi16(int16_t(0xFF00)));
+    }
+};
+
+// Bit 15 set: 5-5-5 opaque; clear: 3-bit alpha and 4-4-4 colour.
+struct Rgb5a3Lanes {
+    static void split(__m128i v, __m128i& rg, __m128i& ba) {
+        const __m128i five = _mm_set1_epi16(31), four = _mm_set1_epi16(15);
+        __m128i opaque = _mm_srai_epi16(v, 15);
+        __m128i r5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 10), five));
+        __m128i g5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 5), five));
+        __m128i b5 = widen5(_mm_and_si128(v, five));
+        auto widen4 = [](__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); };
+        __m128i r4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 8), four));
+        __m128i g4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 4), four));
+        __m128i b4 = widen4(_mm_and_si128(v, four));
+        __m128i a3 = _mm_and_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(7));
+        a3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a3, 5), _mm_slli_epi16(a3, 2)), _mm_srli_epi16(a3, 1));
+        auto pick = [&](__m128i when_opaque, __m128i otherwise) {
+            return _mm_or_si128(_mm_and_si128(opaque, when_opaque), _mm_andnot_si128(opaque, otherwise));
+        };
+        rg = _mm_or_si128(pick(r5, r4), _mm_slli_epi16(pick(g5, g4), 8));
+        ba = _mm_or_si128(pick(b5, b4), _mm_slli_epi16(pick(_mm_set1_epi16(255), a3), 8));
+    }
+};
+#endif
+
+// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side.
+template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
+struct Colour16 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(be16(t + (r * 4 + c) * 2), o); }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        __m128i rg, ba;
+        Lanes::split(v, rg, ba);
+        store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
+    }
+#endif
+};
+#if !ORV_TEXTURE_SIMD
+struct Rgb565Lanes {};
+struct Rgb5a3Lanes {};
+#endif
+using RGB565 = Colour16<rgb565, Rgb565Lanes>;
+using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
+
+struct RGBA8 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 64, OutBytes = 4;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint32_t i = (r * 4 + c) * 2;
+        put(o, t[i + 1], t[32 + i], t[32 + i + 1], t[i]);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i argb = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + 32 + r * 8)); // A R x4, G B x4
+        store1(o, _mm_shuffle_epi8(argb, _mm_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6)));
+    }
+#endif
+};
+
+struct C4 {
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = nibble(t, r, c, 4);
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        store1(o, _mm_unpacklo_epi8(nibbles(load32(t + r * 4)), _mm_setzero_si128()));
+    }
+#endif
+};
+
+struct C8 {
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = t[r * 8 + c];
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        store1(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()));
+    }
+#endif
+};
+
+struct C14X2 {
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2;
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
+        std::memcpy(o, &index, 2);
+    }
+#if ORV_TEXTURE_SIMD
+    ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
+        __m128i v = _mm_shuffle_epi8(load64(t + r * 8), _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 8, 8, 8, 8, 8, 8, 8, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
+    }
+#endif
+};
+
+#if ORV_TEXTURE_SIMD
+inline uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
+    uint32_t w;
+    std::memcpy(&w, bytes, 4);
+    return w;
+}
+
+// The block_colors rule for CMPR without branches: both modes computed, one selected.
+inline void cmpr_palette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
+    uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 0x3F), b0 = expand5(c0 & 0x1F);
+    uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 0x3F), b1 = expand5(c1 & 0x1F);
+    const bool four = c0 > c1;
+    auto third = [&](uint32_t a, uint32_t b) { return four ? (5 * a + 3 * b) >> 3 : (a + b) >> 1; };
+    auto fourth = [&](uint32_t a, uint32_t b) { return four ? (3 * a + 5 * b) >> 3 : (a + b) >> 1; };
+    palette[0] = rgba_word(r0, g0, b0, 255);
+    palette[1] = rgba_word(r1, g1, b1, 255);
+    palette[2] = rgba_word(third(r0, r1), third(g0, g1), third(b0, b1), 255);
+    palette[3] = rgba_word(fourth(r0, r1), fourth(g0, g1), fourth(b0, b1), four ? 255 : 0);
+}
+
+// CMPR with the block's four colours as words and each row of a whole block stored at once.
+TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
+    uint8_t* dst = out.data();
+    for (uint32_t level = 0; level < n; ++level) {
+        uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
+        for (uint32_t ty = 0; ty < down; ++ty) {
+            for (uint32_t tx = 0; tx < across; ++tx) {
+                for (uint32_t b = 0; b < 4; ++b, src += 8) {
+                    uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
+                    if (bx >= w || by >= h) continue;
+                    uint32_t palette[4];
+                    cmpr_palette(be16(src), be16(src + 2), palette);
+                    uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
+                    uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
+                    for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
+                        uint32_t bits = src[4 + r];
+                        uint32_t line[4] = {palette[bits >> 6], palette[(bits >> 4) & 3], palette[(bits >> 2) & 3],
+                                            palette[bits & 3]};
+                        if (cols == 4) {
+                            std::memcpy(o, line, 16);
+                        } else {
+                            std::memcpy(o, line, cols * 4);
+                        }
+                    }
+                }
+            }
+        }
+        dst += uint64_t{w} * h * 4;
+        if (w > 1) w /= 2;
+        if (h > 1) h /= 2;
+    }
+    return out;
+}
+#endif
+
+template <class F>
+TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+#if ORV_TEXTURE_SIMD
+    if (use_simd()) return walk_rows<F>(src, w, h, n, F{});
+#endif
+    return walk_tiles<F::TW, F::TH, F::TileBytes, F::OutBytes>(
+        src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { F::texel(t, r, c, o); });
+}
+
 } // namespace
+
+bool simd_texture_decode_available() {
+#if ORV_TEXTURE_SIMD
+    return cpu_has_ssse3();
+#else
+    return false;
+#endif
+}
+
+void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool simd_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_simd();
+#else
+    return false;
+#endif
+}
+
+namespace texel_memory {
+namespace {
+// Blocks of 256 KiB and more are kept, at most eight and 96 MiB in all; a block serves a
+// request of at least half its size.
+constexpr uint64_t kSmallest = 256u << 10, kStoreBytes = 96ull << 20;
+constexpr size_t kStoreBlocks = 8;
+std::mutex store_mutex;
+Block store[kStoreBlocks];
+size_t stored = 0;
+uint64_t stored_bytes = 0;
+} // namespace
+
+Block take(uint64_t size) {
+    if (size >= kSmallest) {
+        std::lock_guard lock(store_mutex);
+        for (size_t i = 0; i < stored; ++i) {
+            if (store[i].capacity >= size && store[i].capacity / 2 <= size) {
+                Block b = store[i];
+                store[i] = store[--stored];
+                stored_bytes -= b.capacity;
+                return b;
+            }
+        }
+    }
+    return {new uint8_t[size], size};
+}
+
+void give(Block block) {
+    if (!block.bytes) return;
+    if (block.capacity >= kSmallest) {
+        std::lock_guard lock(store_mutex);
+        if (stored == kStoreBlocks || stored_bytes + block.capacity > kStoreBytes) {
+            // Make room by dropping the oldest kept block.
+            if (stored == 0 || block.capacity > kStoreBytes) {
+                delete[] block.bytes;
+                return;
+            }
+            delete[] store[0].bytes;
+            stored_bytes -= store[0].capacity;
+            store[0] = store[--stored];
+        }
+        if (stored_bytes + block.capacity <= kStoreBytes) {
+            store[stored++] = block;
+            stored_bytes += block.capacity;
+            return;
+        }
+    }
+    delete[] block.bytes;
+}
+} // namespace texel_memory
 
 uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count) {
     uint64_t total = 0;
@@ -78,74 +474,41 @@ uint64_t texel_count(uint32_t width, uint32_t height, uint32_t mip_count) {
 }
 
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 8, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = expand4(nibble(t, r, c, 4));
-        put(o, i, i, i, i);
-    });
+    return decode_format<I4>(src, w, h, n);
 }
-
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = t[r * 8 + c];
-        put(o, i, i, i, i);
-    });
+    return decode_format<I8>(src, w, h, n);
 }
-
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t v = t[r * 8 + c];
-        uint8_t i = expand4(v & 0xF);
-        put(o, i, i, i, expand4(v >> 4));
-    });
+    return decode_format<IA4>(src, w, h, n);
 }
-
 TexelBuffer decode_ia8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(
-        src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); });
+    return decode_format<IA8>(src, w, h, n);
 }
-
 TexelBuffer decode_rgb565(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        rgb565(be16(t + (r * 4 + c) * 2), o);
-    });
+    return decode_format<RGB565>(src, w, h, n);
 }
-
 TexelBuffer decode_rgb5a3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        rgb5a3(be16(t + (r * 4 + c) * 2), o);
-    });
+    return decode_format<RGB5A3>(src, w, h, n);
 }
-
 TexelBuffer decode_rgba8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 64, 4>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint32_t i = (r * 4 + c) * 2;
-        put(o, t[i + 1], t[32 + i], t[32 + i + 1], t[i]);
-    });
+    return decode_format<RGBA8>(src, w, h, n);
 }
-
 TexelBuffer decode_c4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 8, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = nibble(t, r, c, 4);
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C4>(src, w, h, n);
 }
-
 TexelBuffer decode_c8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<8, 4, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = t[r * 8 + c];
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C8>(src, w, h, n);
 }
-
 TexelBuffer decode_c14x2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    return walk_tiles<4, 4, 32, 2>(src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
-        std::memcpy(o, &index, 2);
-    });
+    return decode_format<C14X2>(src, w, h, n);
 }
 
 TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    TexelBuffer out(texel_count(w, h, n) * 4);
+#if ORV_TEXTURE_SIMD
+    if (use_simd()) return decode_cmpr_rows(src, w, h, n);
+#endif
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
@@ -174,7 +537,7 @@ TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) 
 }
 
 TexelBuffer decode_bc1(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
-    TexelBuffer out(texel_count(w, h, n) * 4);
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 3) / 4, down = (h + 3) / 4;

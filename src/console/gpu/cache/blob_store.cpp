@@ -7,7 +7,7 @@
 #include "console/log/log.h"
 
 #include <sqlite3.h>
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 #include <zstd.h>
 
 #include <cstring>

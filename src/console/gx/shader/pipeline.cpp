@@ -1,6 +1,6 @@
 #include "console/gx/shader/pipeline.h"
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <cmath>
 #include <mutex>

@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr uint32_t kInputSize = 1024;
+// Input is refilled in pieces of up to 64 KiB (one disc request each); a heap that cannot
+// spare that gets 1 KiB pieces.
+constexpr uint32_t kInputSize = 64u << 10;
+constexpr uint32_t kSmallInputSize = 1024;
 
 } // namespace
 
@@ -37,9 +40,30 @@ bool QKRDecomp::order_sync(const void* source, uint32_t source_size, void* desti
     return true;
 }
 
+namespace {
+
+// A whole Yaz0 block already read: the same outcome as the streamed decode of it.
+int32_t decode_whole(const uint8_t* data, uint32_t size, const SzsStreamJob& job) {
+    if (szs::kind_of(data, size) != szs::Kind::yaz0) return -1;
+    const szs::Result r = szs::decode_yaz0(data, size, job.destination, job.max_output, 0);
+    if (szs::is_error(r.status)) {
+        if (r.status != szs::Status::bad_header)
+            qsu_report(":::streamed decompression failed: %s\n", szs::status_text(r.status));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t szs_stream_decode(const SzsStreamJob& job) {
     QKRHeap* heap = QKRHeap::system_heap;
-    auto* input = static_cast<uint8_t*>(qkr_heap_new(kInputSize + 32, -32, heap));
+    // The large piece only where the heap has room for it with a margin: a failed allocation
+    // may be fatal on a heap that reports memory errors.
+    uint32_t input_size = std::max(kSmallInputSize, std::min(kInputSize, job.input_length));
+    if (input_size > kSmallInputSize && heap != nullptr && heap->largest_free() < 2 * (input_size + 64))
+        input_size = kSmallInputSize;
+    auto* input = static_cast<uint8_t*>(qkr_heap_new(input_size + 32, -32, heap));
     void* decoder_memory = qkr_heap_new(sizeof(szs::Yaz0Decoder), -8, heap);
     uint8_t* piece =
         job.destination == nullptr ? static_cast<uint8_t*>(qkr_heap_new(job.piece_size, 32, heap)) : nullptr;
@@ -70,11 +94,27 @@ int32_t szs_stream_decode(const SzsStreamJob& job) {
         return got < 0 ? -1 : std::min<int32_t>(got, static_cast<int32_t>(want));
     };
 
-    int32_t got = fill(input, kInputSize);
+    // Into one buffer from its start, with room on the heap for the whole compressed block: read
+    // it all, then decode it in one pass (the direct whole-block path).
+    if (job.destination != nullptr && job.decoded_offset == 0 && heap != nullptr && job.input_length > input_size &&
+        heap->largest_free() / 2 > job.input_length + 64) {
+        auto* whole = static_cast<uint8_t*>(qkr_heap_new(job.input_length + 32, -32, heap));
+        if (whole != nullptr) {
+            uint32_t have = 0;
+            int32_t n = 0;
+            while (have < job.input_length && (n = fill(whole + have, kInputSize)) > 0)
+                have += static_cast<uint32_t>(n);
+            const int32_t result = n < 0 ? -1 : decode_whole(whole, have, job);
+            qkr_heap_delete(whole);
+            return release(result);
+        }
+    }
+
+    int32_t got = fill(input, input_size);
     if (got < 0) return release(-1);
     const uint8_t* in = input;
     const uint8_t* in_end = input + got;
-    bool final = got < static_cast<int32_t>(std::min(kInputSize, job.input_length)) || position >= job.input_length;
+    bool final = got < static_cast<int32_t>(std::min(input_size, job.input_length)) || position >= job.input_length;
     if (decoder->start(input, static_cast<size_t>(got), job.decoded_offset, job.max_output,
                        job.destination == nullptr) != szs::Status::ok)
         return release(-1);
@@ -106,7 +146,7 @@ int32_t szs_stream_decode(const SzsStreamJob& job) {
         const uint32_t tail = static_cast<uint32_t>(in_end - in);
         const uint32_t lead = (32 - tail % 32) % 32;
         std::memmove(input + lead, in, tail);
-        got = fill(input + lead + tail, kInputSize - tail); // the buffer has 32 spare bytes for the lead
+        got = fill(input + lead + tail, input_size - tail); // the buffer has 32 spare bytes for the lead
         if (got < 0) return release(-1);
         in = input + lead;
         in_end = input + lead + tail + got;

@@ -1,5 +1,5 @@
 // Decompression of Yay0 (SZP) and Yaz0 (SZS) blocks through the bounded decoder core, and the
-// streaming Yaz0 decoders that read their input in 1 KiB pieces from the disc or from ARAM.
+// streaming Yaz0 decoders that read their input in pieces of up to 64 KiB from the disc or from ARAM.
 #pragma once
 
 #include <cstdint>

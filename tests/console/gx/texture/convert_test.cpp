@@ -328,6 +328,103 @@ TEST(TextureConvert, ArbitraryMipsDetectsLevelsThatAreNotDownsamples) {
     EXPECT_TRUE(convert_texture(GX_TF_I8, 8, 4, 2, i8).hasArbitraryMips);
 }
 
+// Conversions with the vector path switched on and off; restores the setting.
+struct BothPaths {
+    ~BothPaths() { set_simd_texture_decode(true); }
+    template <class F>
+    auto run(bool vector, F&& f) {
+        set_simd_texture_decode(vector);
+        return f();
+    }
+};
+
+std::vector<uint8_t> bytes_of(const ConvertedTexture& t) {
+    return t.data.empty() ? std::vector<uint8_t>{} : std::vector<uint8_t>(t.data.data(), t.data.data() + t.data.size());
+}
+
+TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
+    if (!simd_texture_decode_available()) GTEST_SKIP() << "no vector unit on this CPU";
+    Features off(false, false); // R8, RG8 and BC1 decoded on the CPU
+    const uint32_t kCodes[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4,   GX_TF_IA8,  GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8,
+                               GX_TF_C4, GX_TF_C8, GX_TF_C14X2, GX_TF_CMPR, GX_TF_R8_PC,  GX_TF_RG8_PC, GX_TF_BC1_PC};
+    // Whole tiles, partial tiles on either edge, single texels, chains that end in 1 x n.
+    const struct {
+        uint32_t w, h, mips;
+    } kSizes[] = {{1, 1, 1}, {3, 5, 1}, {8, 8, 4}, {13, 9, 4}, {17, 33, 6}, {64, 64, 7}, {100, 6, 7}, {257, 31, 9}};
+    BothPaths paths;
+    for (uint32_t code : kCodes) {
+        for (const auto& size : kSizes) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << code << " " << size.w << "x" << size.h << " mips " << size.mips);
+            auto data = fx::noise_bytes(texture_source_size(code, size.w, size.h, size.mips), code * 131 + size.w);
+            auto convert = [&] { return convert_texture(code, size.w, size.h, size.mips, data); };
+            ConvertedTexture texel = paths.run(false, convert);
+            ConvertedTexture vector = paths.run(true, convert);
+            ASSERT_EQ(texel.mipCount, vector.mipCount);
+            ASSERT_EQ(texel.hasArbitraryMips, vector.hasArbitraryMips);
+            ASSERT_EQ(bytes_of(texel), bytes_of(vector));
+        }
+    }
+    // Colour-index textures through palettes of every entry format, shorter and longer than the
+    // index range (entries past the palette are transparent black).
+    for (uint32_t code : {GX_TF_C4, GX_TF_C8, GX_TF_C14X2}) {
+        for (uint32_t palette_format : {GX_TL_IA8, GX_TL_RGB565, GX_TL_RGB5A3}) {
+            for (uint32_t entries : {1u, 9u, 256u, 4096u}) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << code << " palette " << palette_format << " entries " << entries);
+                auto data = fx::noise_bytes(texture_source_size(code, 37, 21, 3), code + entries);
+                auto palette = fx::noise_bytes(palette_source_size(entries), entries);
+                auto convert = [&] {
+                    return convert_indexed_texture(code, 37, 21, 3, data, palette_format, entries, palette);
+                };
+                ConvertedTexture texel = paths.run(false, convert);
+                ConvertedTexture vector = paths.run(true, convert);
+                ASSERT_EQ(texel.hasArbitraryMips, vector.hasArbitraryMips);
+                ASSERT_EQ(bytes_of(texel), bytes_of(vector));
+            }
+        }
+    }
+}
+
+TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
+    if (!simd_texture_decode_available()) GTEST_SKIP() << "no vector unit on this CPU";
+    BothPaths paths;
+    for (auto [w, h] : {std::pair{64u, 64u}, std::pair{37u, 21u}, std::pair{200u, 3u}, std::pair{1u, 9u}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        uint32_t n = max_mip_count(w, h);
+        // A chain of plain down-samples of smooth noise: not arbitrary on either path.
+        std::vector<uint8_t> chain = fx::noise_bytes(uint64_t{w} * h * 4, w + h);
+        uint32_t lw = w, lh = h;
+        uint64_t at = 0;
+        for (uint32_t i = 1; i < n; ++i) {
+            uint32_t nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+            std::vector<uint8_t> texel(uint64_t{nw} * nh * 4), vector(texel.size());
+            paths.run(false, [&] {
+                downsample_rgba8(chain.data() + at, lw, lh, texel.data(), nw, nh);
+                return 0;
+            });
+            paths.run(true, [&] {
+                downsample_rgba8(chain.data() + at, lw, lh, vector.data(), nw, nh);
+                return 0;
+            });
+            ASSERT_EQ(texel, vector) << "level " << i;
+            at += uint64_t{lw} * lh * 4;
+            chain.insert(chain.end(), texel.begin(), texel.end());
+            lw = nw;
+            lh = nh;
+        }
+        for (bool vector : {false, true}) {
+            EXPECT_FALSE(paths.run(vector, [&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
+        }
+        // Levels replaced by other noise are arbitrary on both paths.
+        auto other = fx::noise_bytes(chain.size() - uint64_t{w} * h * 4, 77);
+        std::copy(other.begin(), other.end(), chain.begin() + uint64_t{w} * h * 4);
+        for (bool vector : {false, true}) {
+            EXPECT_TRUE(paths.run(vector, [&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
+        }
+    }
+}
+
 TEST(TextureFormats, BlockGeometryNamesAndSizes) {
     struct Row {
         uint32_t format, bw, bh, bytes;

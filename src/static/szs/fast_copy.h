@@ -1,0 +1,35 @@
+// Byte moves of the direct decoders: literal groups and back-references copied in 8-byte
+// words where the destination has room, byte by byte near its end.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace szs::detail {
+
+// Copies n bytes from distance back. Whole 8-byte words may overshoot n by up to 7 bytes, so
+// they are used only while 8 bytes remain before limit; the overshoot is rewritten by the
+// bytes that follow.
+inline void copy_match(uint8_t* o, uint32_t distance, uint32_t n, const uint8_t* limit) {
+    const uint8_t* s = o - distance;
+    if (distance == 1) {
+        std::memset(o, *s, n);
+        return;
+    }
+    if (static_cast<size_t>(limit - o) >= size_t{n} + 8) {
+        if (distance >= 8) {
+            for (uint32_t i = 0; i < n; i += 8) std::memcpy(o + i, s + i, 8);
+            return;
+        }
+        // A short period: lay down one whole number of periods of at least 8 bytes, then copy
+        // words from that far back.
+        const uint32_t step = distance * ((8 + distance - 1) / distance);
+        const uint32_t head = n < step ? n : step;
+        for (uint32_t i = 0; i < head; ++i) o[i] = s[i];
+        for (uint32_t i = head; i < n; i += 8) std::memcpy(o + i, o + i - step, 8);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) o[i] = s[i];
+}
+
+} // namespace szs::detail
