@@ -2,6 +2,7 @@
 
 #include "console/gx/gx.h"
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 GfxEmuState g_state;
 
-// Handlers that come with the combiner and texture code; until then they do nothing.
+// Handlers of the combiner and texture commands; an empty one does nothing.
 void render_handler(GfxEmuState* s) {
     GfxEmuHandler h = nullptr;
     switch (static_cast<uint8_t>(s->opcode)) {
@@ -51,7 +52,11 @@ void count_kind(uint8_t opcode) {
 
 } // namespace
 
-GfxEmuRenderHandlers gfxemu_render_handlers{};
+GfxEmuRenderHandlers gfxemu_render_handlers{
+    .combine_no_tev = gfxemu_cmd_combine_no_tev,
+    .combine_tev = gfxemu_cmd_combine_tev,
+    .combine_lerp = gfxemu_cmd_combine_lerp,
+};
 GfxEmuCopySlotHooks gfxemu_copy_slot_hooks{};
 
 // Slot = opcode + 0x32: opcodes 0xCE-0xFF, then 0x00-0x0D.
