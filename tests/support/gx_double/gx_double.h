@@ -35,6 +35,9 @@ struct TexGen {
     uint32_t type = 0, source = 0, matrix = 0;
 };
 
+// The double's flags on a texture object (`flags`), and its wraps in `mode0` (s bits 0-1, t 2-3).
+constexpr uint8_t kTextureIndexed = 0x1, kTexturePointSampled = 0x2;
+
 struct Fog {
     uint32_t type = 0;
     float start = 0, end = 0, near_z = 0, far_z = 0;

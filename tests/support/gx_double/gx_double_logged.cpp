@@ -18,7 +18,7 @@ void gx_set_dither(bool) { log_call("gx_set_dither"); }
 void gx_set_dst_alpha(bool, uint8_t) { log_call("gx_set_dst_alpha"); }
 void GXSetPixelFmt(uint32_t, uint32_t) { log_call("GXSetPixelFmt"); }
 void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height, uint32_t format,
-                            uint32_t, uint32_t, bool) {
+                            uint32_t wrap_s, uint32_t wrap_t, bool) {
     log_call("gx_init_texture_object");
     static uint32_t next_id = 1;
     object->data = data;
@@ -26,6 +26,9 @@ void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t 
     object->height = height;
     object->format = format;
     object->object_id = next_id++;
+    object->mode0 = wrap_s | wrap_t << 2;
+    object->tlut = 0;
+    object->flags = 0;
 }
 void gx_release_texture_object(GXTextureObject* object) {
     if (object->object_id == 0) return;

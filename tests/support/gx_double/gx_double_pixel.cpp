@@ -99,3 +99,31 @@ void gx_load_palette_object(GXPaletteObject* object, uint32_t name) {
     log_call("gx_load_palette_object");
     if (name < 16) shadow().palette[name] = *object;
 }
+
+void gx_set_tex_coord_gen(uint32_t coordinate, uint32_t type, uint32_t source, uint32_t matrix) {
+    log_call("gx_set_tex_coord_gen");
+    if (coordinate < 8) shadow().tex_gen[coordinate] = {type, source, matrix};
+}
+
+void gx_init_indexed_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height,
+                                    uint32_t format, uint32_t wrap_s, uint32_t wrap_t, bool mipmap,
+                                    uint32_t palette_name) {
+    gx_init_texture_object(object, data, width, height, format, wrap_s, wrap_t, mipmap);
+    object->tlut = palette_name;
+    object->flags |= orv::test::gxd::kTextureIndexed;
+}
+
+void gx_init_texture_object_lod(GXTextureObject* object, uint32_t, uint32_t, float, float, float, bool, bool,
+                                uint32_t) {
+    log_call("gx_init_texture_object_lod");
+    object->flags |= orv::test::gxd::kTexturePointSampled;
+}
+
+void gx_init_palette_object(GXPaletteObject* object, const void* data, uint32_t format, uint16_t entry_count) {
+    log_call("gx_init_palette_object");
+    static uint32_t next_id = 1;
+    object->data = data;
+    object->format = format;
+    object->entry_count = entry_count;
+    object->object_id = next_id++;
+}

@@ -5,6 +5,7 @@
 #include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/textures.h"
 
 int32_t gfxemu_unexpected_count = 0;
 
@@ -55,7 +56,15 @@ void count_kind(uint8_t opcode) {
 GfxEmuRenderHandlers gfxemu_render_handlers{
     .combine_no_tev = gfxemu_cmd_combine_no_tev,
     .combine_tev = gfxemu_cmd_combine_tev,
+    .native_tile = gfxemu_cmd_native_tile,
+    .texture_rect = gfxemu_cmd_texture_rect,
+    .load_palette = gfxemu_cmd_load_palette,
+    .set_tile_size = gfxemu_cmd_set_tile_size,
+    .load_block = gfxemu_cmd_load_block,
+    .load_tile = gfxemu_cmd_load_tile,
+    .set_tile = gfxemu_cmd_set_tile,
     .combine_lerp = gfxemu_cmd_combine_lerp,
+    .texture_image = gfxemu_cmd_texture_image,
 };
 GfxEmuCopySlotHooks gfxemu_copy_slot_hooks{};
 
@@ -170,6 +179,7 @@ void gfxemu_end_list(GfxEmuState* s) {
 
 void gfxemu_begin_frame() {
     std::memset(&g_state, 0, sizeof g_state);
+    gfxemu_texture_frame_start();
     gfxemu_write_gx_defaults(&g_state);
 }
 
