@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/gfx/types.h"
 #include "console/gx/gx.h"
 
 namespace orv::test::gxd {
@@ -125,12 +126,17 @@ struct Recording {
     std::vector<DisplayListCall> display_lists;
     std::vector<uint8_t> stray_bytes; // stream bytes outside a primitive
     bool in_primitive = false;
+    std::array<uint32_t, 2> offscreen{};  // size of the last offscreen pass
+    std::vector<const void*> copies;      // destinations of target copies
+    std::vector<const void*> invalidated; // texture data dropped by host pointer
     // Quiet: only the shadow and the primitive count are kept (benchmarks).
     bool quiet = false;
     uint64_t primitive_count = 0;
 };
 
 Recording& recording();
+// The frame statistics the double reports (pipelines still queued and the like).
+vantor::gfx::FrameStats& frame_stats();
 // Back to a fresh shadow and empty logs.
 void reset();
 size_t count_calls(const std::string& name);

@@ -66,7 +66,6 @@ GfxEmuRenderHandlers gfxemu_render_handlers{
     .combine_lerp = gfxemu_cmd_combine_lerp,
     .texture_image = gfxemu_cmd_texture_image,
 };
-GfxEmuCopySlotHooks gfxemu_copy_slot_hooks{};
 
 // Slot = opcode + 0x32: opcodes 0xCE-0xFF, then 0x00-0x0D.
 const GfxEmuHandler gfxemu_command_table[kGfxCommandSlots] = {
