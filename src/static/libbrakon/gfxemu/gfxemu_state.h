@@ -224,6 +224,8 @@ void gfxemu_cmd_quad(GfxEmuState* s);
 void gfxemu_cmd_triangle_run(GfxEmuState* s);
 void gfxemu_cmd_quad_run(GfxEmuState* s);
 void gfxemu_fill_rect(GfxEmuState* s);
+// After a rectangle: what it replaced is written again before the next primitive.
+void gfxemu_mark_rect_replaced(GfxEmuState* s);
 
 // The commands whose handlers come with the combiner and texture code.
 struct GfxEmuRenderHandlers {

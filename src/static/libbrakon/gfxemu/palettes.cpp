@@ -13,11 +13,6 @@ constexpr uint32_t kGxRgb5a3 = 2;
 
 alignas(32) uint8_t g_staging[kGfxPaletteStagingSize];
 
-uint16_t rgba5551_to_rgb5a3(uint16_t v) {
-    if (v & 1) return static_cast<uint16_t>(0x8000 | (v >> 1));
-    return static_cast<uint16_t>(((v >> 12) & 0xF) << 8 | ((v >> 7) & 0xF) << 4 | ((v >> 2) & 0xF));
-}
-
 // Whether the slot already holds this palette, unchanged.
 bool already_loaded(const GfxEmuState* s, int slot, uintptr_t source, uint32_t count, uint64_t hash) {
     const GfxEmuTextureState& t = s->texture;
@@ -37,7 +32,7 @@ uint8_t* stage(GfxEmuState* s, const uint8_t* source, uint32_t count, uint32_t p
         // Native palettes hold host-order words; the others big-endian 5-5-5-1 entries.
         uint16_t v;
         if (convert) {
-            v = rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
+            v = gfxemu_rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
         } else {
             std::memcpy(&v, source + 2 * i, 2);
         }

@@ -14,13 +14,8 @@ constexpr uint32_t kTextureMatrix0 = 30;
 
 uint32_t round_up(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
 
-bool bilinear(const GfxEmuState* s) {
-    const uint32_t cycle = s->othermode_h & 0x300000;
-    return (s->othermode_h & 0x3000) == 0x2000 && cycle <= 0x100000;
-}
-
 void point_sampling(const GfxEmuState* s, GXTextureObject* o) {
-    if (!bilinear(s)) gx_init_texture_object_lod(o, kGxNear, kGxNear, 0.0f, 0.0f, 0.0f, false, false, 0);
+    if (!gfxemu_bilinear(s)) gx_init_texture_object_lod(o, kGxNear, kGxNear, 0.0f, 0.0f, 0.0f, false, false, 0);
 }
 
 uint32_t wrap_mode(uint32_t size, bool clamp, bool mirror, uint32_t tile_extent) {
@@ -143,7 +138,7 @@ void gfxemu_write_textures(GfxEmuState* s, int tile, int levels, bool texture_ma
 }
 
 void gfxemu_build_texture_matrices(GfxEmuState* s) {
-    const float half = bilinear(s) && s->texel_centre_mode != 1 ? 8.0f : 0.0f;
+    const float half = gfxemu_bilinear(s) && s->texel_centre_mode != 1 ? 8.0f : 0.0f;
     for (int a = 0; a < 2; ++a) {
         GfxEmuTile& t = s->texture.tiles[a];
         if (t.info.width == 0 || t.info.height == 0) continue;

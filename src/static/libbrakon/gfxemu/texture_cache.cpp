@@ -22,12 +22,6 @@ bool same_region(const GfxEmuTextureRegion& a, const GfxEmuTextureRegion& b) {
 
 uint32_t round_up(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
 
-// 5-5-5-1 to RGB5A3.
-uint16_t rgba5551_to_rgb5a3(uint16_t v) {
-    if (v & 1) return static_cast<uint16_t>(0x8000 | (v >> 1));
-    return static_cast<uint16_t>(((v >> 12) & 0xF) << 8 | ((v >> 7) & 0xF) << 4 | ((v >> 2) & 0xF));
-}
-
 // Bytes of one block row, read with the odd-row swizzle; bytes outside the region stay zero.
 void read_row(const GfxEmuTextureRegion& r, uint32_t x, uint32_t y, uint32_t texels, uint8_t* out) {
     const auto* src = reinterpret_cast<const uint8_t*>(r.source);
@@ -82,7 +76,7 @@ void gfxemu_convert_texels(const GfxEmuTextureRegion& r, uint8_t* out) {
                         out[i] = r.format == 3 ? static_cast<uint8_t>(b[i] << 4 | b[i] >> 4) : b[i];
                 } else if (r.format == 0) {
                     for (int i = 0; i < 8; i += 2) {
-                        const uint16_t v = rgba5551_to_rgb5a3(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
+                        const uint16_t v = gfxemu_rgba5551_to_rgb5a3(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
                         out[i] = static_cast<uint8_t>(v >> 8);
                         out[i + 1] = static_cast<uint8_t>(v);
                     }

@@ -38,8 +38,7 @@ void gfxemu_cmd_texture_rect(GfxEmuState* s) {
         lry += 1.0f;
     }
     gx_set_channel_control(kChannel0, false, 0, 0, 0, 0, 2);
-    const bool bilinear = (s->othermode_h & 0x3000) == 0x2000 && (s->othermode_h & 0x300000) <= 0x100000;
-    const float half = bilinear && s->texel_centre_mode != 1 ? 0.5f : 0.0f;
+    const float half = gfxemu_bilinear(s) && s->texel_centre_mode != 1 ? 0.5f : 0.0f;
     pc_widescreen_projection(gfxemu_fixed_ortho, 1);
     gx_set_current_matrix(0);
     gx_set_tex_coord_gen(0, kGxTexMtx2x4, kGxTexCoord0, kGxIdentity);
@@ -72,11 +71,5 @@ void gfxemu_cmd_texture_rect(GfxEmuState* s) {
     gx_position_2f32(clip_x(ulx), clip_y(lry));
     gx_tex_coord_2f32(s_ul, t_lr);
     GXEnd();
-    // What the rectangle replaced is written again before the next primitive.
-    s->dirty.combine = 1;
-    s->dirty.alpha_depth = 1;
-    s->dirty.geometry = 1;
-    s->dirty.projection = 1;
-    s->dirty.channels = 1;
-    s->dirty.texture_matrices = 1;
+    gfxemu_mark_rect_replaced(s);
 }

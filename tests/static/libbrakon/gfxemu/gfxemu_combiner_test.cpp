@@ -14,18 +14,7 @@ namespace gxd = orv::test::gxd;
 
 namespace {
 
-class GfxEmuCombiner : public GfxEmuTest {
-protected:
-    // Draws one triangle after `list` and returns the GX state it was drawn with.
-    const gxd::Shadow& draw(std::vector<GfxCommand> list) {
-        static GfxVertex v[3] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(0, 10, 0)};
-        list.push_back(vertices(v, 3, 0));
-        list.push_back(triangle(0, 1, 2));
-        run(std::move(list));
-        EXPECT_FALSE(primitives().empty());
-        return primitives().back().state;
-    }
-};
+class GfxEmuCombiner : public GfxEmuTest {};
 
 constexpr uint32_t kTwoCycle = 0x100000;
 

@@ -18,15 +18,6 @@ protected:
         gfxemu_reset_palette_staging();
         GfxEmuTest::SetUp();
     }
-    // Draws one textured triangle after `list` and returns the GX state it was drawn with.
-    const gxd::Shadow& draw(std::vector<GfxCommand> list) {
-        static GfxVertex v[3] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(0, 10, 0)};
-        list.push_back(vertices(v, 3, 0));
-        list.push_back(triangle(0, 1, 2));
-        run(std::move(list));
-        EXPECT_FALSE(primitives().empty());
-        return primitives().back().state;
-    }
 };
 
 constexpr uint8_t kRgba = 0, kCi = 2, kIa = 3, kI = 4;
