@@ -338,6 +338,28 @@ TEST_F(GfxEmuTexture, TextureMatricesWorkedByHand) {
     EXPECT_FLOAT_EQ(primitives().back().state.texture_matrix[0][0][0], 1.0f);
 }
 
+TEST_F(GfxEmuTexture, TexgenMatrixWorkedByHand) {
+    alignas(32) static uint8_t data[32 * 4 * 2];
+    // Lookat x (0.5, 0, 0) and y (0, -0.5, 0) as signed bytes / 128; tile 32 x 4 at (0, 0), shifts
+    // 0, scales 64. s row: 1/32 x 64/64 x 0.5 x lookat x, offset 1/32 x 0.5 = 1/64; t row with 1/4.
+    s->lookat_x[0] = 64;
+    s->lookat_y[1] = -64;
+    auto list = rgba16(data, 32, 4);
+    list.insert(list.begin(), geometry(0, G_TEXTURE_GEN));
+    const gxd::Shadow& g = draw(list);
+    const auto& m = g.texture_matrix[0];
+    EXPECT_FLOAT_EQ(m[0][0], 1.0f / 128);
+    EXPECT_FLOAT_EQ(m[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(m[0][3], 1.0f / 64);
+    EXPECT_FLOAT_EQ(m[1][1], -1.0f / 16);
+    EXPECT_FLOAT_EQ(m[1][3], 0.125f);
+    EXPECT_FLOAT_EQ(m[2][2], 0.0f);
+    EXPECT_FLOAT_EQ(m[2][3], 1.0f);
+    EXPECT_EQ(g.tex_gen[0].type, 0u) << "3 x 4";
+    EXPECT_EQ(g.tex_gen[0].source, 1u) << "the vertex normal";
+    EXPECT_EQ(g.tex_gen[0].matrix, 30u);
+}
+
 TEST_F(GfxEmuTexture, ScaleChangeActsOnlyWithTile0Or1) {
     alignas(32) static uint8_t data[32 * 4 * 2];
     const float before = draw(rgba16(data, 32, 4)).texture_matrix[0][0][0];
