@@ -8,6 +8,7 @@
 #include "console/gx/gx.h"
 #include "gfxemu_scene.h"
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/tri_batch_cache.h"
 #include "support/test_paths.h"
@@ -149,6 +150,53 @@ TEST_F(GfxEmuImage, Ci4TexturedRectangle) {
         EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 10))
             << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+// A held-item slot: a green square filled in the offscreen pass, captured into slot 0 and drawn
+// at the pointer (100, 60): the 64 x 64 quad from (168, 88) to (232, 152) over a black frame.
+TEST_F(GfxEmuImage, HeldItemSlotDrawnAtThePointer) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    const CopySlotServices saved = copy_slot_services;
+    copy_slot_services.pointer_shown = [](float* x, float* y) {
+        *x = 100.0f;
+        *y = 60.0f;
+        return true;
+    };
+    copy_slot_services.image_offset = [](float* x, float* y) { *x = *y = 0.0f; };
+    copy_slots_invalidate();
+    auto cmd = [](uint8_t op, uint32_t w0, uint32_t w1) { return GfxCommand{uint32_t{op} << 24 | w0, w1, 0}; };
+    auto fill = [&](uint16_t color, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        return std::vector<GfxCommand>{cmd(0xF7, 0, uint32_t{color} << 16 | color),
+                                       cmd(0xF6, right << 14 | bottom << 2, left << 14 | top << 2)};
+    };
+    std::vector<GfxCommand> list = {cmd(0xEF, 3u << 20, 0)};
+    for (const auto& c : fill(0x0001, 0, 0, 639, 479)) list.push_back(c); // black frame
+    list.push_back(cmd(0x00, 0, 0xAC5800));                               // offscreen pass
+    for (const auto& c : fill(0x07C1, 0, 0, 639, 479)) list.push_back(c); // green, opaque
+    list.push_back(cmd(0x00, 0, 0xAC5900));                               // capture into slot 0
+    list.push_back(cmd(0x00, 0, 0xAC5A00));                               // draw slot 0
+    list.push_back(cmd(0xDF, 0, 0));
+    vantor_poll_events();
+    ASSERT_TRUE(vantor_begin_frame());
+    gx_set_pipeline_priority(1);
+    gfxemu_begin_frame();
+    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
+    gfxemu_reset_gx_state();
+    vantor_end_frame();
+    vantor::gfx::render_worker::sync();
+    const Image image = read_efb();
+    ASSERT_GT(image.width, 0u);
+    EXPECT_TRUE(copy_slot_view(0).valid);
+    const std::vector<Probe> probes = {
+        {"inside the quad", 200, 120, {0, 0xF8, 0}},
+        {"left of the quad", 160, 120, {0, 0, 0}},
+        {"below the quad", 200, 160, {0, 0, 0}},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 12))
+            << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+    copy_slot_services = saved;
 }
 
 } // namespace
