@@ -28,6 +28,7 @@
 #include "game/boot.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
 #include <SDL3/SDL.h>
@@ -46,7 +47,17 @@ public:
         if (height) *height = pc_render_height;
     }
     float widescreen_factor() override { return hmts::widescreen_factor(); }
+    void copy_textures_invalidate() override { copy_slots_invalidate(); }
 };
+
+// The held-item slots draw at the pointer while it is inside the game and recently used.
+bool pointer_shown(float* x, float* y) {
+    const GamePointerState* p = GamePointer::instance().game_state();
+    if (!p->inside || !p->recent) return false;
+    *x = p->x;
+    *y = p->y;
+    return true;
+}
 
 // The controller code's view of the settings catalogue.
 class PortInputSettingsHost : public input::InputSettingsHost {
@@ -139,6 +150,7 @@ Services program_services() {
     install_game_frame_hooks();
     static PortInputServices input_services;
     set_game_input_services(&input_services);
+    copy_slot_services.pointer_shown = pointer_shown;
     static PortInputSettingsHost input_settings;
     input::set_input_settings_host(&input_settings);
     static PortSaveHost save_host;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/gfx/types.h"
 #include "console/gx/gx.h"
 
 namespace orv::test::gxd {
@@ -23,6 +24,25 @@ struct ChannelControl {
     uint32_t ambient_source = 0, material_source = 0;
     uint8_t light_mask = 0;
     uint32_t diffuse = 0, attenuation = 0;
+};
+
+struct TevStage {
+    std::array<uint32_t, 4> color{}, alpha{};
+    uint32_t color_op = 0, alpha_op = 0;
+    uint32_t coordinate = 0, map = 0, channel = 0;
+};
+
+struct TexGen {
+    uint32_t type = 0, source = 0, matrix = 0;
+};
+
+// The double's flags on a texture object (`flags`), and its wraps in `mode0` (s bits 0-1, t 2-3).
+constexpr uint8_t kTextureIndexed = 0x1, kTexturePointSampled = 0x2;
+
+struct Fog {
+    uint32_t type = 0;
+    float start = 0, end = 0, near_z = 0, far_z = 0;
+    GXColor color{};
 };
 
 using Mtx34 = std::array<std::array<float, 4>, 3>;
@@ -55,6 +75,23 @@ struct Shadow {
     std::array<GXColor, 4> material{};
     std::array<GXLightObject, 8> light{};
     uint8_t lights_loaded = 0; // mask of light slots loaded since the reset
+    // Texture generators and TEV.
+    uint32_t tex_gen_count = 0;
+    std::array<TexGen, 8> tex_gen{};
+    uint32_t tev_stage_count = 0;
+    std::array<TevStage, 8> tev{};
+    std::array<GXColor, 4> tev_color{};
+    // Pixel processing.
+    std::array<uint32_t, 5> alpha_compare{}; // compare 0, reference 0, operation, compare 1, reference 1
+    std::array<uint32_t, 3> blend{};         // type, source, destination
+    bool z_enable = false, z_update = false;
+    uint32_t z_function = 0;
+    bool z_before_texturing = false;
+    bool color_update = true, alpha_update = true;
+    Fog fog{};
+    // Textures: the object loaded into each map, and palettes by slot.
+    std::array<GXTextureObject, 8> texture{};
+    std::array<GXPaletteObject, 16> palette{};
 };
 
 struct Vertex {
@@ -89,12 +126,17 @@ struct Recording {
     std::vector<DisplayListCall> display_lists;
     std::vector<uint8_t> stray_bytes; // stream bytes outside a primitive
     bool in_primitive = false;
+    std::array<uint32_t, 2> offscreen{};  // size of the last offscreen pass
+    std::vector<const void*> copies;      // destinations of target copies
+    std::vector<const void*> invalidated; // texture data dropped by host pointer
     // Quiet: only the shadow and the primitive count are kept (benchmarks).
     bool quiet = false;
     uint64_t primitive_count = 0;
 };
 
 Recording& recording();
+// The frame statistics the double reports (pipelines still queued and the like).
+vantor::gfx::FrameStats& frame_stats();
 // Back to a fresh shadow and empty logs.
 void reset();
 size_t count_calls(const std::string& name);

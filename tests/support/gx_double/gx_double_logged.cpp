@@ -9,33 +9,16 @@ void gx_call_display_list(const void* list, uint32_t size) {
     recording().display_lists.push_back({list, size});
 }
 
-void gx_set_tex_gen_count(uint8_t) { log_call("gx_set_tex_gen_count"); }
-void gx_set_tex_coord_gen_full(uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t) {
-    log_call("gx_set_tex_coord_gen_full");
-}
 void gx_set_line_width(uint8_t, uint32_t) { log_call("gx_set_line_width"); }
 void gx_set_point_size(uint8_t, uint32_t) { log_call("gx_set_point_size"); }
-void gx_set_tev_stage_count(uint8_t) { log_call("gx_set_tev_stage_count"); }
-void gx_set_tev_stage_sources(uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_stage_sources"); }
-void gx_set_tev_color_inputs(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_color_inputs"); }
-void gx_set_tev_alpha_inputs(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_alpha_inputs"); }
-void gx_set_tev_color_op(uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t) { log_call("gx_set_tev_color_op"); }
-void gx_set_tev_alpha_op(uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t) { log_call("gx_set_tev_alpha_op"); }
-void gx_set_tev_color(uint32_t, GXColor) { log_call("gx_set_tev_color"); }
 void gx_set_tev_konst_alpha_select(uint32_t, uint32_t) { log_call("gx_set_tev_konst_alpha_select"); }
 void gx_set_tev_swap_table(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_swap_table"); }
 void gx_set_indirect_stage_count(uint32_t) { log_call("gx_set_indirect_stage_count"); }
-void gx_set_fog(uint32_t, float, float, float, float, GXColor) { log_call("gx_set_fog"); }
-void gx_set_blend_mode(uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_blend_mode"); }
-void gx_set_z_mode(bool, uint32_t, bool) { log_call("gx_set_z_mode"); }
-void gx_set_z_compare_location(bool) { log_call("gx_set_z_compare_location"); }
 void gx_set_dither(bool) { log_call("gx_set_dither"); }
 void gx_set_dst_alpha(bool, uint8_t) { log_call("gx_set_dst_alpha"); }
-void gx_set_color_update(bool) { log_call("gx_set_color_update"); }
-void gx_set_alpha_update(bool) { log_call("gx_set_alpha_update"); }
 void GXSetPixelFmt(uint32_t, uint32_t) { log_call("GXSetPixelFmt"); }
 void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t width, uint16_t height, uint32_t format,
-                            uint32_t, uint32_t, bool) {
+                            uint32_t wrap_s, uint32_t wrap_t, bool) {
     log_call("gx_init_texture_object");
     static uint32_t next_id = 1;
     object->data = data;
@@ -43,8 +26,10 @@ void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t 
     object->height = height;
     object->format = format;
     object->object_id = next_id++;
+    object->mode0 = wrap_s | wrap_t << 2;
+    object->tlut = 0;
+    object->flags = 0;
 }
-void gx_load_texture_object(GXTextureObject*, uint32_t) { log_call("gx_load_texture_object"); }
 void gx_release_texture_object(GXTextureObject* object) {
     if (object->object_id == 0) return;
     log_call("gx_release_texture_object");

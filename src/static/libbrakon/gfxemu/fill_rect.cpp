@@ -19,6 +19,15 @@ void stage_output(uint32_t stage, uint32_t color_d, uint32_t alpha_d) {
 
 } // namespace
 
+void gfxemu_mark_rect_replaced(GfxEmuState* s) {
+    s->dirty.combine = 1;
+    s->dirty.alpha_depth = 1;
+    s->dirty.geometry = 1;
+    s->dirty.projection = 1;
+    s->dirty.channels = 1;
+    s->dirty.texture_matrices = 1;
+}
+
 void gfxemu_fill_rect(GfxEmuState* s) {
     gfxemu_flush_state(s, -1, 0, false);
     const uint32_t w0 = s->cmd.w0, w1 = s->cmd.w1;
@@ -50,12 +59,6 @@ void gfxemu_fill_rect(GfxEmuState* s) {
     gx_position_2f32(clip_x(lrx), clip_y(lry));
     gx_position_2f32(clip_x(ulx), clip_y(lry));
     GXEnd();
-    // What the rectangle replaced is written again before the next primitive.
-    s->dirty.combine = 1;
-    s->dirty.alpha_depth = 1;
-    s->dirty.geometry = 1;
-    s->dirty.projection = 1;
-    s->dirty.channels = 1;
-    s->dirty.texture_matrices = 1;
+    gfxemu_mark_rect_replaced(s);
     for (uint8_t& t : s->dirty.tile) t = 1;
 }

@@ -64,13 +64,52 @@ struct GfxEmuDirty {
     uint8_t prim_color, env_color, blend_color, fog, fill_color, lod_fraction;
     uint8_t combine, othermode_h, alpha_depth, geometry, projection, texture;
     uint8_t tile[8];
+    uint8_t tile_size[8];
     uint8_t lights, channels, texture_matrices;
 };
+
+// What a tile was last bound over.
+struct GfxEmuTileInfo {
+    uintptr_t address;
+    uint16_t width, height;
+    uint8_t format, size, palette; // palette slot, or 255
+};
+
+struct GfxEmuTile {
+    uint32_t w0, w1;      // the set-tile command
+    uint8_t kind;         // 0 loaded from texture memory, 1 native
+    uint32_t native_word; // command 0xD2's w0
+    GfxEmuTileInfo info;
+};
+
+struct GfxEmuTileSize {
+    uint16_t uls, ult;            // 10.4
+    uint16_t width_m1, height_m1; // 10 bits each
+    uint8_t tile, direct;
+};
+
+// One 32-byte line of texture memory: where its bytes came from.
+struct GfxEmuTmemEntry {
+    uintptr_t source;
+    uint32_t load_w0, load_w1;
+    uint32_t image_w0, image_w1;
+};
+
+constexpr int kGfxTmemEntries = 128;
 
 // Texture memory, tiles and the GX objects bound from them.
 struct GfxEmuTextureState {
     GXTextureObject objects[8];
     GXPaletteObject palettes[16];
+    uint32_t image_w0, image_w1; // the current texture image command
+    uintptr_t image_address;
+    GfxEmuTile tiles[8];
+    GfxEmuTileSize sizes[8];
+    GfxEmuTmemEntry tmem[kGfxTmemEntries];
+    // Per palette slot: the source, entry count and content hash of its last load.
+    uintptr_t palette_source[16];
+    uint32_t palette_count[16];
+    uint64_t palette_hash[16];
 };
 
 struct GfxEmuCounters {
@@ -185,6 +224,8 @@ void gfxemu_cmd_quad(GfxEmuState* s);
 void gfxemu_cmd_triangle_run(GfxEmuState* s);
 void gfxemu_cmd_quad_run(GfxEmuState* s);
 void gfxemu_fill_rect(GfxEmuState* s);
+// After a rectangle: what it replaced is written again before the next primitive.
+void gfxemu_mark_rect_replaced(GfxEmuState* s);
 
 // The commands whose handlers come with the combiner and texture code.
 struct GfxEmuRenderHandlers {

@@ -2,8 +2,10 @@
 
 #include "console/gx/gx.h"
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/textures.h"
 
 int32_t gfxemu_unexpected_count = 0;
 
@@ -11,7 +13,7 @@ namespace {
 
 GfxEmuState g_state;
 
-// Handlers that come with the combiner and texture code; until then they do nothing.
+// Handlers of the combiner and texture commands; an empty one does nothing.
 void render_handler(GfxEmuState* s) {
     GfxEmuHandler h = nullptr;
     switch (static_cast<uint8_t>(s->opcode)) {
@@ -51,8 +53,19 @@ void count_kind(uint8_t opcode) {
 
 } // namespace
 
-GfxEmuRenderHandlers gfxemu_render_handlers{};
-GfxEmuCopySlotHooks gfxemu_copy_slot_hooks{};
+GfxEmuRenderHandlers gfxemu_render_handlers{
+    .combine_no_tev = gfxemu_cmd_combine_no_tev,
+    .combine_tev = gfxemu_cmd_combine_tev,
+    .native_tile = gfxemu_cmd_native_tile,
+    .texture_rect = gfxemu_cmd_texture_rect,
+    .load_palette = gfxemu_cmd_load_palette,
+    .set_tile_size = gfxemu_cmd_set_tile_size,
+    .load_block = gfxemu_cmd_load_block,
+    .load_tile = gfxemu_cmd_load_tile,
+    .set_tile = gfxemu_cmd_set_tile,
+    .combine_lerp = gfxemu_cmd_combine_lerp,
+    .texture_image = gfxemu_cmd_texture_image,
+};
 
 // Slot = opcode + 0x32: opcodes 0xCE-0xFF, then 0x00-0x0D.
 const GfxEmuHandler gfxemu_command_table[kGfxCommandSlots] = {
@@ -165,6 +178,7 @@ void gfxemu_end_list(GfxEmuState* s) {
 
 void gfxemu_begin_frame() {
     std::memset(&g_state, 0, sizeof g_state);
+    gfxemu_texture_frame_start();
     gfxemu_write_gx_defaults(&g_state);
 }
 

@@ -8,6 +8,7 @@
 #include "console/gx/gx.h"
 #include "gfxemu_scene.h"
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/tri_batch_cache.h"
 #include "support/test_paths.h"
@@ -96,6 +97,106 @@ TEST_F(GfxEmuImage, FillRectanglesAndAMeshWithAndWithoutTheCache) {
     for (size_t i = 0; i < with_cache.rgba.size(); ++i) differing += with_cache.rgba[i] != without.rgba[i];
     EXPECT_EQ(differing, 0u) << "the indexed draw and the plain triangles give the same pixels";
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+// A 16 x 16 CI4 texture through a palette of big-endian 5-5-5-1 entries, drawn by a texture
+// rectangle 4 pixels per texel: index 1 (opaque red) on the left half, 2 (opaque blue) on the right.
+TEST_F(GfxEmuImage, Ci4TexturedRectangle) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    alignas(32) static uint8_t texels[128];
+    for (int row = 0; row < 16; ++row)
+        for (int b = 0; b < 8; ++b) texels[row * 8 + b] = b < 4 ? 0x11 : 0x22;
+    alignas(32) static uint8_t palette[32] = {0, 0, 0xF8, 0x01, 0x00, 0x3F};
+    auto cmd = [](uint8_t op, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
+        return GfxCommand{uint32_t{op} << 24 | (w0 & 0xFFFFFF), w1, reinterpret_cast<uint64_t>(ptr)};
+    };
+    // Colour and alpha TEXEL0 in both cycles: (0 - 0) x 0 + TEXEL0.
+    const uint32_t combine_w0 = 0xF << 20 | 0x1F << 15 | 7 << 12 | 7 << 9 | 0xF << 5 | 0x1F;
+    const uint32_t combine_w1 =
+        0xFu << 28 | 0xFu << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 1u << 9 | 1u << 6 | 7u << 3 | 1u;
+    const std::vector<GfxCommand> list = {
+        cmd(0xEF, 0, 0), // one cycle, point sampling, no depth
+        cmd(0xFC, combine_w0, combine_w1),
+        cmd(0xFD, 0 << 21 | 2 << 19, 0, palette), // palette source, 16-bit RGBA
+        cmd(0xF5, 0x100, 7u << 24),               // tile 7 at texture memory 0x100: slot 0
+        cmd(0xF0, 0, 7u << 24 | 15u << 14),       // 16 entries
+        cmd(0xFD, 2u << 21 | 2 << 19, 0, texels), // block source: 16-bit units, width 1
+        cmd(0xF5, 2u << 21, 7u << 24),
+        cmd(0xF3, 0, 7u << 24 | 63u << 12 | 0x800), // 128 bytes, one word per row
+        cmd(0xF5, 2u << 21 | 1 << 9, 0),            // tile 0: line 1, palette 0
+        cmd(0xF2, 0, (15 << 2) << 12 | (15 << 2)),
+        cmd(0xD7, 1, 0x80008000), // texture on, tile 0
+        cmd(0xE4, (164 << 2) << 12 | (164 << 2), (100 << 2) << 12 | (100 << 2)),
+        cmd(0xE1, 0, 0),                // s and t 0
+        cmd(0xF1, 0, 256u << 16 | 256), // a quarter texel per pixel
+        cmd(0xDF, 0, 0),
+    };
+    gfxemu_clear_texture_cache();
+    vantor_poll_events();
+    ASSERT_TRUE(vantor_begin_frame());
+    gx_set_pipeline_priority(1);
+    gfxemu_begin_frame();
+    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
+    gfxemu_reset_gx_state();
+    vantor_end_frame();
+    vantor::gfx::render_worker::sync();
+    const Image image = read_efb();
+    ASSERT_GT(image.width, 0u);
+    const std::vector<Probe> probes = {
+        {"left half, index 1", 110, 130, {0xF8, 0, 0}},
+        {"right half, index 2", 155, 130, {0, 0, 0xF8}},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 10))
+            << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+// A held-item slot: a green square filled in the offscreen pass, captured into slot 0 and drawn
+// at the pointer (100, 60): the 64 x 64 quad from (168, 88) to (232, 152) over a black frame.
+TEST_F(GfxEmuImage, HeldItemSlotDrawnAtThePointer) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    const CopySlotServices saved = copy_slot_services;
+    copy_slot_services.pointer_shown = [](float* x, float* y) {
+        *x = 100.0f;
+        *y = 60.0f;
+        return true;
+    };
+    copy_slot_services.image_offset = [](float* x, float* y) { *x = *y = 0.0f; };
+    copy_slots_invalidate();
+    auto cmd = [](uint8_t op, uint32_t w0, uint32_t w1) { return GfxCommand{uint32_t{op} << 24 | w0, w1, 0}; };
+    auto fill = [&](uint16_t color, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        return std::vector<GfxCommand>{cmd(0xF7, 0, uint32_t{color} << 16 | color),
+                                       cmd(0xF6, right << 14 | bottom << 2, left << 14 | top << 2)};
+    };
+    std::vector<GfxCommand> list = {cmd(0xEF, 3u << 20, 0)};
+    for (const auto& c : fill(0x0001, 0, 0, 639, 479)) list.push_back(c); // black frame
+    list.push_back(cmd(0x00, 0, 0xAC5800));                               // offscreen pass
+    for (const auto& c : fill(0x07C1, 0, 0, 639, 479)) list.push_back(c); // green, opaque
+    list.push_back(cmd(0x00, 0, 0xAC5900));                               // capture into slot 0
+    list.push_back(cmd(0x00, 0, 0xAC5A00));                               // draw slot 0
+    list.push_back(cmd(0xDF, 0, 0));
+    vantor_poll_events();
+    ASSERT_TRUE(vantor_begin_frame());
+    gx_set_pipeline_priority(1);
+    gfxemu_begin_frame();
+    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
+    gfxemu_reset_gx_state();
+    vantor_end_frame();
+    vantor::gfx::render_worker::sync();
+    const Image image = read_efb();
+    ASSERT_GT(image.width, 0u);
+    EXPECT_TRUE(copy_slot_view(0).valid);
+    const std::vector<Probe> probes = {
+        {"inside the quad", 200, 120, {0, 0xF8, 0}},
+        {"left of the quad", 160, 120, {0, 0, 0}},
+        {"below the quad", 200, 160, {0, 0, 0}},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 12))
+            << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+    copy_slot_services = saved;
 }
 
 } // namespace

@@ -32,6 +32,15 @@ int32_t GfxEmuTest::run(std::vector<GfxCommand> list) {
     return gfxemu_run_list(s, lists_.back().data());
 }
 
+const gxd::Shadow& GfxEmuTest::draw(std::vector<GfxCommand> list) {
+    static GfxVertex v[3] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(0, 10, 0)};
+    list.push_back(vertices(v, 3, 0));
+    list.push_back(triangle(0, 1, 2));
+    run(std::move(list));
+    EXPECT_FALSE(primitives().empty());
+    return primitives().back().state;
+}
+
 void GfxEmuTest::clear_log() {
     gxd::recording().calls.clear();
     gxd::recording().primitives.clear();

@@ -22,6 +22,8 @@ protected:
     void TearDown() override;
     // Runs a list (an end command is appended) and returns the error count.
     int32_t run(std::vector<GfxCommand> list);
+    // Runs `list` and one triangle after it; returns the GX state the triangle was drawn with.
+    const gxd::Shadow& draw(std::vector<GfxCommand> list);
     // Forgets the calls and primitives recorded so far; the shadow stays.
     static void clear_log();
     static const std::vector<gxd::Primitive>& primitives() { return gxd::recording().primitives; }
