@@ -49,17 +49,27 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
     std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
                   static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
-    const std::string cmd = "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-                            "' ORVELAN_ACCEPTED_DISC=" + accepted +
-                            " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s INT -k 10 8 '" ORVELAN_BINARY
-                            "' --user-dir '" +
-                            (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
-                            "' --time 7:00 --date 12/24/2003 --framelimit 60 '" + disc.string() + "' >'" +
-                            (home / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
+    // The program runs in the background (its output line-buffered) until play has started, or two
+    // minutes pass on a slow machine, plays one more second and is asked to end as the desktop
+    // would (SIGTERM; a script's background job ignores SIGINT). The shell answers the program's
+    // own exit code (137 if it had to be killed).
+    const std::string out_file = (home / "out.txt").string();
+    const std::string program =
+        "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
+        "' ORVELAN_ACCEPTED_DISC=" + accepted +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
+        "' --time 7:00 --date 12/24/2003 --framelimit 60 '" + disc.string() + "' >'" + out_file + "' 2>&1";
+    const std::string script =
+        program + " & pid=$!; for i in $(seq 1200); do grep -q 'game state 2 starts' '" + out_file +
+        "' && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; sleep 1; "
+        "kill -TERM $pid 2>/dev/null; for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; "
+        "sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid";
+    const stdfs::path script_file = home / "run.sh";
+    std::ofstream(script_file) << script << "\n";
+    const int status = std::system(("bash '" + script_file.string() + "'").c_str());
     const std::string out = read_file(home / "out.txt");
-    // timeout answers 124 for a program that ended on its interrupt (137 had it to be killed).
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << status << "\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     for (const char* line :
          {"Asset pass done", "[PC] boot: calling sound_initial", "[PC] entry() called",
           "[PC] mainproc: calling graph_proc directly (single-threaded)...", "[PC] mainproc: graph_proc returned"})
