@@ -31,6 +31,11 @@ using Mtx44 = std::array<std::array<float, 4>, 4>;
 // GX attribute numbers the shadow keeps by index.
 constexpr uint32_t kAttrPosition = 9, kAttrNormal = 10, kAttrColor0 = 11, kAttrTex0 = 13, kAttrCount = 26;
 
+struct TextureMap {
+    const void* data = nullptr;
+    uint32_t width = 0, height = 0, format = 0, object_id = 0;
+};
+
 struct Shadow {
     // Vertex formats.
     std::array<uint32_t, kAttrCount> descriptor{};
@@ -55,6 +60,15 @@ struct Shadow {
     std::array<GXColor, 4> material{};
     std::array<GXLightObject, 8> light{};
     uint8_t lights_loaded = 0; // mask of light slots loaded since the reset
+    // Pixel state: blend (type, source, destination, logic op), depth (test, function, update),
+    // line width (sixths, texture offset), stage and generator counts, loaded texture maps.
+    std::array<uint32_t, 4> blend{};
+    bool z_test = false, z_update = false;
+    uint32_t z_function = 0;
+    uint8_t line_width = 0;
+    uint32_t line_texture_offset = 0;
+    uint8_t tev_stage_count = 0, tex_gen_count = 0;
+    std::array<TextureMap, 8> texture_map{};
 };
 
 struct Vertex {

@@ -1,4 +1,4 @@
-// Calls that no shadow group covers yet: logged by name only.
+// Calls that no shadow group covers yet: logged by name only; and the pixel-state group.
 #include "support/gx_double/gx_double.h"
 
 using orv::test::gxd::log_call;
@@ -9,13 +9,23 @@ void gx_call_display_list(const void* list, uint32_t size) {
     recording().display_lists.push_back({list, size});
 }
 
-void gx_set_tex_gen_count(uint8_t) { log_call("gx_set_tex_gen_count"); }
+void gx_set_tex_gen_count(uint8_t count) {
+    log_call("gx_set_tex_gen_count");
+    orv::test::gxd::shadow().tex_gen_count = count;
+}
 void gx_set_tex_coord_gen_full(uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t) {
     log_call("gx_set_tex_coord_gen_full");
 }
-void gx_set_line_width(uint8_t, uint32_t) { log_call("gx_set_line_width"); }
+void gx_set_line_width(uint8_t width, uint32_t texture_offset) {
+    log_call("gx_set_line_width");
+    orv::test::gxd::shadow().line_width = width;
+    orv::test::gxd::shadow().line_texture_offset = texture_offset;
+}
 void gx_set_point_size(uint8_t, uint32_t) { log_call("gx_set_point_size"); }
-void gx_set_tev_stage_count(uint8_t) { log_call("gx_set_tev_stage_count"); }
+void gx_set_tev_stage_count(uint8_t count) {
+    log_call("gx_set_tev_stage_count");
+    orv::test::gxd::shadow().tev_stage_count = count;
+}
 void gx_set_tev_stage_sources(uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_stage_sources"); }
 void gx_set_tev_color_inputs(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_color_inputs"); }
 void gx_set_tev_alpha_inputs(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_alpha_inputs"); }
@@ -26,8 +36,18 @@ void gx_set_tev_konst_alpha_select(uint32_t, uint32_t) { log_call("gx_set_tev_ko
 void gx_set_tev_swap_table(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_swap_table"); }
 void gx_set_indirect_stage_count(uint32_t) { log_call("gx_set_indirect_stage_count"); }
 void gx_set_fog(uint32_t, float, float, float, float, GXColor) { log_call("gx_set_fog"); }
-void gx_set_blend_mode(uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_blend_mode"); }
-void gx_set_z_mode(bool, uint32_t, bool) { log_call("gx_set_z_mode"); }
+void gx_set_blend_mode(uint32_t type, uint32_t source, uint32_t destination, uint32_t logic_op) {
+    log_call("gx_set_blend_mode");
+    orv::test::gxd::shadow().blend = {type, source, destination, logic_op};
+}
+void gx_set_z_mode(bool enable, uint32_t function, bool update) {
+    log_call("gx_set_z_mode");
+    auto& s = orv::test::gxd::shadow();
+    s.z_test = enable, s.z_function = function, s.z_update = update;
+}
+void gx_set_tev_direct(uint32_t) { log_call("gx_set_tev_direct"); }
+void gx_set_tev_preset_mode(uint32_t, uint32_t) { log_call("gx_set_tev_preset_mode"); }
+void gx_set_alpha_compare(uint32_t, uint8_t, uint32_t, uint32_t, uint8_t) { log_call("gx_set_alpha_compare"); }
 void gx_set_z_compare_location(bool) { log_call("gx_set_z_compare_location"); }
 void gx_set_dither(bool) { log_call("gx_set_dither"); }
 void gx_set_dst_alpha(bool, uint8_t) { log_call("gx_set_dst_alpha"); }
@@ -44,7 +64,19 @@ void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t 
     object->format = format;
     object->object_id = next_id++;
 }
-void gx_load_texture_object(GXTextureObject*, uint32_t) { log_call("gx_load_texture_object"); }
+void gx_set_texture_object_data(GXTextureObject* object, const void* data) {
+    log_call("gx_set_texture_object_data");
+    object->data = data;
+}
+void gx_init_texture_object_lod(GXTextureObject*, uint32_t, uint32_t, float, float, float, bool, bool, uint32_t) {
+    log_call("gx_init_texture_object_lod");
+}
+void gx_load_texture_object(GXTextureObject* object, uint32_t map) {
+    log_call("gx_load_texture_object");
+    if (map < 8)
+        orv::test::gxd::shadow().texture_map[map] = {object->data, object->width, object->height, object->format,
+                                                     object->object_id};
+}
 void gx_release_texture_object(GXTextureObject* object) {
     if (object->object_id == 0) return;
     log_call("gx_release_texture_object");
