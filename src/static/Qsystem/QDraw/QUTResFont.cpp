@@ -281,7 +281,9 @@ int32_t QUTResFont::glyph_number(int32_t code) const {
         return index < entries ? u16(b, kMapHeader + index * 2) : default_glyph();
     }
     case 3: {
-        int32_t lo = 0, hi = int32_t(entries / 2) - 1;
+        // Entry-count pairs of (code, glyph), as far as the block holds them.
+        const uint32_t pairs = std::min<uint32_t>(u16(b, 14), (size - kMapHeader) / 4);
+        int32_t lo = 0, hi = int32_t(pairs) - 1;
         while (lo <= hi) {
             const int32_t mid = (lo + hi) / 2;
             const int32_t at = u16(b, kMapHeader + uint32_t(mid) * 4);
