@@ -18,6 +18,7 @@ DirectPrint* DirectPrint::create() {
 }
 
 DirectPrint* DirectPrint::instance() { return g_direct_print; }
+void DirectPrint::reset_for_testing() { g_direct_print = nullptr; }
 
 void DirectPrint::set_buffer(void* buffer, uint16_t width, uint16_t height) {
     buffer_ = buffer;

@@ -14,6 +14,7 @@ class DirectPrint {
 public:
     static DirectPrint* create(); // once, from the engine allocator
     static DirectPrint* instance();
+    static void reset_for_testing();
 
     void set_buffer(void* buffer, uint16_t width, uint16_t height);
     void erase(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -71,7 +71,6 @@ void QUTConsole::clear() {
 }
 
 void QUTConsole::new_line() {
-    line_start(current_line_)[1 + width_] = 0;
     column_ = 0;
     current_line_ = wrap(current_line_ + 1);
     char* line = line_start(current_line_);
@@ -90,6 +89,7 @@ void QUTConsole::print(const char* text) {
         char* line = line_start(current_line_) + 1;
         const uint8_t c = *p;
         if (c == '\n') {
+            line[column_] = 0;
             column_ = width_;
             ++p;
         } else if (c == '\t') {
@@ -109,7 +109,7 @@ void QUTConsole::print(const char* text) {
             ++p;
         }
         if (column_ >= width_) {
-            line[width_] = 0;
+            if (column_ == width_ && c != '\n') line[width_] = 0;
             new_line();
         }
     }
