@@ -87,3 +87,34 @@ void gx_release_palette_object(GXPaletteObject* object) {
     log_call("gx_release_palette_object");
     object->object_id = 0;
 }
+
+// Copies, flushes and draw-done: logged; the draw-done callback runs at each draw-done.
+namespace {
+GXDrawDoneCallback g_draw_done_callback = nullptr;
+}
+void gx_pixel_mode_sync() { log_call("gx_pixel_mode_sync"); }
+void gx_set_display_copy_gamma(uint32_t) { log_call("gx_set_display_copy_gamma"); }
+void gx_copy_display(void*, bool) { log_call("gx_copy_display"); }
+void gx_set_copy_clear_values(GXColor, uint32_t) { log_call("gx_set_copy_clear_values"); }
+void gx_set_display_copy_frame_to_field(uint32_t) { log_call("gx_set_display_copy_frame_to_field"); }
+void gx_set_z_texture(uint32_t, uint32_t, uint32_t) { log_call("gx_set_z_texture"); }
+void gx_set_display_copy_source(uint16_t, uint16_t, uint16_t, uint16_t) { log_call("gx_set_display_copy_source"); }
+void gx_set_display_copy_destination(uint16_t, uint16_t) { log_call("gx_set_display_copy_destination"); }
+uint32_t gx_set_display_copy_y_scale(float) {
+    log_call("gx_set_display_copy_y_scale");
+    return 0;
+}
+void gx_set_copy_filter(uint8_t, const uint8_t[12][2], bool, const uint8_t[7]) { log_call("gx_set_copy_filter"); }
+void gx_draw_done() {
+    log_call("gx_draw_done");
+    if (g_draw_done_callback != nullptr) g_draw_done_callback();
+}
+void gx_flush() { log_call("gx_flush"); }
+void gx_flush_dirty_state() { log_call("gx_flush_dirty_state"); }
+void gx_invalidate_texture_cache() { log_call("gx_invalidate_texture_cache"); }
+GXDrawDoneCallback gx_set_draw_done_callback(GXDrawDoneCallback callback) {
+    log_call("gx_set_draw_done_callback");
+    GXDrawDoneCallback old = g_draw_done_callback;
+    g_draw_done_callback = callback;
+    return old;
+}
