@@ -1,49 +1,12 @@
-// Game pads over a recording fake of the PAD interface.
+// Game pads over the recording fake of the PAD interface.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "console/pad/pad.h"
+#include "pad_fake.h"
 #include "static/Qsystem/QPad/QUTGamePad.h"
-
-namespace {
-
-// The fake: what the next PADRead returns, and the calls made.
-struct FakePad {
-    PADStatusRecord next[4]{};
-    std::vector<uint32_t> resets;
-    std::vector<std::pair<uint32_t, uint32_t>> motors;
-    std::vector<std::pair<const char*, uint32_t>> setup;
-    int64_t time = 0;
-};
-FakePad fake;
-
-} // namespace
-
-std::uint32_t PADInit() {
-    fake.setup.push_back({"PADInit", 0});
-    return 1;
-}
-std::uint32_t PADRead(PADStatusRecord status[4]) {
-    for (int i = 0; i < 4; ++i) status[i] = fake.next[i];
-    return 1;
-}
-namespace vantor::pad {
-void pad_clamp(PADStatusRecord*) {}
-void pad_control_motor(std::uint32_t port, std::uint32_t command) { fake.motors.push_back({port, command}); }
-std::uint32_t pad_recalibrate(std::uint32_t mask) {
-    fake.setup.push_back({"recalibrate", mask});
-    return 1;
-}
-std::uint32_t pad_reset(std::uint32_t mask) {
-    fake.resets.push_back(mask);
-    return 1;
-}
-void pad_set_analog_mode(std::uint32_t mode) { fake.setup.push_back({"analog", mode}); }
-void pad_set_spec(std::uint32_t spec) { fake.setup.push_back({"spec", spec}); }
-} // namespace vantor::pad
 
 namespace {
 

@@ -76,7 +76,6 @@ private:
     int32_t width_;
     uint32_t lines_;
     char* buffer_;
-    uint8_t owned_;
     int32_t view_top_ = 0, first_line_ = 0, current_line_ = 0, column_ = 0;
     int32_t x_ = 30, y_ = 50;
     int32_t visible_lines_;
@@ -85,6 +84,7 @@ private:
     int32_t output_flags_ = 1;
     GXColor inactive_background_{0, 0, 0, 100};
     GXColor active_background_{0, 0, 0, 230};
+    uint8_t owned_;
     uint8_t visible_ = 1, numbered_ = 0, stop_when_full_ = 0;
 };
 
