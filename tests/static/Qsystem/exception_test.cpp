@@ -9,6 +9,8 @@
 #include "pad_fake.h"
 #include "static/Qsystem/QDraw/DirectPrint.h"
 #include "static/Qsystem/QDraw/QUTConsole.h"
+#include "fake_disc.h"
+#include "static/Qsystem/QException/MapFileReader.h"
 #include "static/Qsystem/QException/QUTException.h"
 #include "static/Qsystem/QPad/QUTGamePad.h"
 
@@ -118,6 +120,53 @@ TEST_F(ExceptionTest, MapNamesAndPads) {
     EXPECT_GE(os_get_time() - start, 2025000); // waited 50 ms first
     EXPECT_EQ(pressed, 0x0108u);
     EXPECT_EQ(held, 0x0108u);
+}
+
+// A synthetic symbol map: three sections, symbol lines in the map's columns.
+constexpr const char* kMap = ".init section layout\n"
+                             "  Starting        Virtual\n"
+                             "  00000000 000128 80003100  4 __start \tInit.o\n"
+                             ".text section layout\n"
+                             "  00000000 000040 80005000  4 main\tmain.o\n"
+                             "  00000040 0000A0 80005040  4 do_thing   \t helper.o   \n"
+                             ".data section layout\n"
+                             "  00000000 000010 80100000  4 table\tdata.o\n";
+
+TEST_F(ExceptionTest, MapLookup) {
+    std::string text = kMap;
+    engine_test::ScopedDisc disc(engine_test::disc_with({{"/static.map", {text.begin(), text.end()}, std::nullopt}}));
+    struct Case {
+        uint32_t address;
+        int32_t section;
+        const char* want; // null: not found
+    } cases[] = {
+        {0x80005050, -1, "  [80005050]: .text [80005040: A0H]\n  do_thing helper.o\n"},
+        {0x80005050, 1, "  [80005050]: .text [80005040: A0H]\n  do_thing helper.o\n"},
+        {0x80005000, 1, "  [80005000]: .text [80005000: 40H]\n  main main.o\n"},
+        {0x80005050, 0, nullptr}, // leaving .init without a match ends the search
+        {0x80005050, 2, nullptr},
+        {0x80100008, -1, "  [80100008]: .data [80100000: 10H]\n  table data.o\n"},
+        {0x800050E0, -1, nullptr}, // just past do_thing
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(map_file_lookup("/static.map", c.address, c.section, false, &out), c.want != nullptr)
+            << std::hex << c.address << " " << c.section;
+        EXPECT_EQ(out, c.want != nullptr ? c.want : "") << std::hex << c.address;
+    }
+    std::string out;
+    EXPECT_TRUE(map_file_lookup("/static.map", 0x80003100, -1, true, &out));
+    EXPECT_EQ(out.rfind("\n  [80003100]: .init", 0), 0u);
+    EXPECT_FALSE(map_file_lookup("/missing.map", 0x80003100, -1, false, &out));
+
+    // Lines come back with their newline; a line longer than the buffer is cut.
+    MapFileReader reader;
+    ASSERT_TRUE(reader.open("/static.map"));
+    char line[8];
+    EXPECT_EQ(reader.read_line(line, sizeof line), 7);
+    EXPECT_STREQ(line, ".init s");
+    EXPECT_EQ(reader.read_line(line, 1), 1);
+    EXPECT_EQ(reader.read_line(nullptr, 8), -1);
 }
 
 } // namespace
