@@ -95,17 +95,20 @@ TEST_F(GrafContextTest, FillFrameAndLineVertices) {
     ASSERT_EQ(prims[0].vertices.size(), 4u);
     EXPECT_TRUE(prims[0].decoded);
     EXPECT_EQ(prims[0].state.format[0][gxd::kAttrPosition].type, 4u); // f32 while drawing
-    expect_vertex(prims[0].vertices[0], 10, 20, kRed);
-    expect_vertex(prims[0].vertices[1], 110, 20, kGreen);
-    expect_vertex(prims[0].vertices[2], 110, 70, kWhite);
-    expect_vertex(prims[0].vertices[3], 10, 70, kBlue);
-
+    // Corners clockwise from the top left: c0, c1, c3, c2; the frame closes on c0.
+    const struct {
+        size_t primitive;
+        float x0, y0, x1, y1;
+    } boxes[] = {{0, 10, 20, 110, 70}, {1, 1, 2, 3, 4}};
+    for (const auto& b : boxes) {
+        const auto& v = prims[b.primitive].vertices;
+        expect_vertex(v[0], b.x0, b.y0, kRed);
+        expect_vertex(v[1], b.x1, b.y0, kGreen);
+        expect_vertex(v[2], b.x1, b.y1, kWhite);
+        expect_vertex(v[3], b.x0, b.y1, kBlue);
+    }
     ASSERT_EQ(prims[1].type, 0xB0);
     ASSERT_EQ(prims[1].vertices.size(), 5u);
-    expect_vertex(prims[1].vertices[0], 1, 2, kRed);
-    expect_vertex(prims[1].vertices[1], 3, 2, kGreen);
-    expect_vertex(prims[1].vertices[2], 3, 4, kWhite);
-    expect_vertex(prims[1].vertices[3], 1, 4, kBlue);
     expect_vertex(prims[1].vertices[4], 1, 2, kRed);
 
     ASSERT_EQ(prims[2].type, 0xA8);

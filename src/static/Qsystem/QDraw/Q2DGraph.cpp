@@ -152,30 +152,24 @@ void Q2DGrafContext::line_to(float x, float y) {
     pen_ = {x, y};
 }
 
-void Q2DGrafContext::fill_box(const Q2DBox& box) {
+// The box's corners clockwise from the top left, each with its corner colour; a closed strip
+// returns to the first corner.
+void Q2DGrafContext::draw_corners(uint8_t primitive, const Q2DBox& box, bool closed) {
     load_view();
     gx_set_blend_mode(quad_blend_.type, quad_blend_.source, quad_blend_.destination, kLogicOp);
-    GXBegin(kQuads, 0, 4);
+    GXBegin(primitive, 0, closed ? 5 : 4);
     send_vertex(box.x0, box.y0, colors_[0]);
     send_vertex(box.x1, box.y0, colors_[1]);
     send_vertex(box.x1, box.y1, colors_[3]);
     send_vertex(box.x0, box.y1, colors_[2]);
+    if (closed) send_vertex(box.x0, box.y0, colors_[0]);
     GXEnd();
     position_s16();
 }
 
-void Q2DGrafContext::draw_frame(const Q2DBox& box) {
-    load_view();
-    gx_set_blend_mode(quad_blend_.type, quad_blend_.source, quad_blend_.destination, kLogicOp);
-    GXBegin(kLineStrip, 0, 5);
-    send_vertex(box.x0, box.y0, colors_[0]);
-    send_vertex(box.x1, box.y0, colors_[1]);
-    send_vertex(box.x1, box.y1, colors_[3]);
-    send_vertex(box.x0, box.y1, colors_[2]);
-    send_vertex(box.x0, box.y0, colors_[0]);
-    GXEnd();
-    position_s16();
-}
+void Q2DGrafContext::fill_box(const Q2DBox& box) { draw_corners(kQuads, box, false); }
+
+void Q2DGrafContext::draw_frame(const Q2DBox& box) { draw_corners(kLineStrip, box, true); }
 
 Q2DOrthoGraph::Q2DOrthoGraph() : Q2DGrafContext(0.0f, 0.0f, 0.0f, 0.0f) { Q2DOrthoGraph::load_view_matrix(); }
 

@@ -61,6 +61,7 @@ public:
 
 protected:
     void load_view();
+    void draw_corners(uint8_t primitive, const Q2DBox& box, bool closed);
 
     Q2DBox frame_;
     Q2DBox scissor_;

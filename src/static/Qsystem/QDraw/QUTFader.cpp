@@ -5,21 +5,16 @@
 QUTFader::QUTFader(float x, float y, float width, float height, GXColor color)
     : color_(color), x0_(x), y0_(y), x1_(x + width), y1_(y + height) {}
 
-bool QUTFader::fade_to_clear(uint16_t frames) {
-    if (status_ != kCovered) return false;
-    status_ = kFadingIn;
+bool QUTFader::start_fade(int32_t from, int32_t fading, uint16_t frames) {
+    if (status_ != from) return false;
+    status_ = fading;
     frames_done_ = 0;
     fade_length_ = frames;
     return true;
 }
 
-bool QUTFader::fade_to_cover(uint16_t frames) {
-    if (status_ != kClear) return false;
-    status_ = kFadingOut;
-    frames_done_ = 0;
-    fade_length_ = frames;
-    return true;
-}
+bool QUTFader::fade_to_clear(uint16_t frames) { return start_fade(kCovered, kFadingIn, frames); }
+bool QUTFader::fade_to_cover(uint16_t frames) { return start_fade(kClear, kFadingOut, frames); }
 
 void QUTFader::draw() {
     if (color_.a == 0) return;

@@ -27,6 +27,8 @@ public:
     void set_color(GXColor color) { color_ = color; }
 
 private:
+    bool start_fade(int32_t from, int32_t fading, uint16_t frames);
+
     int32_t status_ = kCovered;
     uint16_t fade_length_ = 0;
     uint16_t frames_done_ = 0;

@@ -80,6 +80,17 @@ void walk_blocks(const uint8_t* resource, const uint8_t* end, F f) {
 
 uint32_t block_size(const uint8_t* b) { return u32(b, 4); }
 
+// One colour channel (unlit, vertex colour), one texture coordinate, `stages` TEV stages with
+// stage 0 on coordinate 0 and map 0 and the given colour channel.
+void text_stages(uint8_t stages, uint32_t stage0_channel) {
+    gx_set_channel_count(1);
+    gx_set_tev_stage_count(stages);
+    gx_set_tex_gen_count(1);
+    gx_set_tex_coord_gen_full(0, 1, 4, 60, false, 125);
+    gx_set_tev_stage_sources(0, 0, 0, stage0_channel);
+    gx_set_channel_control(4, false, 0, 1, 0, 0, 2);
+}
+
 void text_vertex_formats() {
     constexpr uint32_t kAttrColor0 = 11, kAttrTex0 = 13;
     gx_set_blend_mode(1, 4, 5, 15);
@@ -396,12 +407,7 @@ void QUTResFont::apply_gx_state_tinted(GXColor a, GXColor b) {
         apply_gx_state();
         return;
     }
-    gx_set_channel_count(1);
-    gx_set_tev_stage_count(2);
-    gx_set_tex_gen_count(1);
-    gx_set_tex_coord_gen_full(0, 1, 4, 60, false, 125);
-    gx_set_tev_stage_sources(0, 0, 0, 255);
-    gx_set_channel_control(4, false, 0, 1, 0, 0, 2);
+    text_stages(2, 255);
     gx_set_tev_color(1, a);
     gx_set_tev_color(2, b);
     // Stage 0: between the two registers by the texture; stage 1: times the vertex colour.
@@ -418,12 +424,7 @@ void QUTResFont::apply_gx_state_tinted(GXColor a, GXColor b) {
 }
 
 void QUTResFont::apply_gx_state() {
-    gx_set_channel_count(1);
-    gx_set_tev_stage_count(1);
-    gx_set_tex_gen_count(1);
-    gx_set_tex_coord_gen_full(0, 1, 4, 60, false, 125);
-    gx_set_tev_stage_sources(0, 0, 0, 4);
-    gx_set_channel_control(4, false, 0, 1, 0, 0, 2);
+    text_stages(1, 4);
     gx_set_tev_preset_mode(0, 0); // modulate
     text_vertex_formats();
 }
