@@ -185,6 +185,13 @@ TEST_F(ConsoleTest, DrawColoursPerMode) {
     gxd::reset();
     bare->draw(QUTConsole::kActive);
     EXPECT_TRUE(prims.empty());
+    // A system font that was never read (a zeroed buffer): nothing either.
+    std::vector<uint8_t> zeroed(kSystemFontSize, 0);
+    QUTResFont missing(zeroed.data(), heap(), kSystemFontSize);
+    bare->set_font(&missing);
+    bare->print("text");
+    bare->draw(QUTConsole::kActive);
+    EXPECT_TRUE(prims.empty());
     QUTConsole::destroy(bare);
     QUTConsole::destroy(c);
 }

@@ -192,7 +192,8 @@ void console_set_screen_size(int32_t width, int32_t height) {
 
 void QUTConsole::draw(int32_t mode) {
     if (!visible_ || visible_lines_ == 0) return;
-    if (font_ == nullptr && mode != kDirect) return;
+    // Without a usable font (a system font that was never read) only the direct mode draws.
+    if ((font_ == nullptr || !font_->valid()) && mode != kDirect) return;
     const float line_height = line_height_ + 2.0f;
     if (mode == kDirect) {
         DirectPrint* direct = DirectPrint::instance();
