@@ -18,6 +18,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
+#include "static/Qsystem/QDraw/QUTFont.h"
 #include "port/input/port1_deadzones.h"
 #include "port/data/data_folders.h"
 #include "port/save/save_host.h"
@@ -235,6 +236,7 @@ Services program_services() {
         char rows[4096];
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+        assets_set_step("system_font_load", system_font_load);
         return assets_load_all();
     };
     s.audio_output_shutdown = [] { audio_output_shutdown(); };

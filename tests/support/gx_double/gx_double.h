@@ -51,6 +51,11 @@ using Mtx44 = std::array<std::array<float, 4>, 4>;
 // GX attribute numbers the shadow keeps by index.
 constexpr uint32_t kAttrPosition = 9, kAttrNormal = 10, kAttrColor0 = 11, kAttrTex0 = 13, kAttrCount = 26;
 
+struct TextureMap {
+    const void* data = nullptr;
+    uint32_t width = 0, height = 0, format = 0, object_id = 0;
+};
+
 struct Shadow {
     // Vertex formats.
     std::array<uint32_t, kAttrCount> descriptor{};
@@ -92,6 +97,11 @@ struct Shadow {
     // Textures: the object loaded into each map, and palettes by slot.
     std::array<GXTextureObject, 8> texture{};
     std::array<GXPaletteObject, 16> palette{};
+    uint32_t blend_logic_op = 0;
+    uint8_t line_width = 0; // sixths of a pixel
+    uint32_t line_texture_offset = 0;
+    // What each texture map was loaded with (data, size, format, object id).
+    std::array<TextureMap, 8> texture_map{};
 };
 
 struct Vertex {

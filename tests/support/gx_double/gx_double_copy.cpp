@@ -23,13 +23,10 @@ void gx_set_texture_copy_source(uint16_t, uint16_t, uint16_t, uint16_t) { log_ca
 void gx_set_texture_copy_destination(uint16_t, uint16_t, uint32_t, bool) {
     log_call("gx_set_texture_copy_destination");
 }
-void gx_set_copy_filter(uint8_t, const uint8_t[12][2], bool, const uint8_t[7]) { log_call("gx_set_copy_filter"); }
 void gx_copy_efb_to_texture(void* destination, bool) {
     log_call("gx_copy_efb_to_texture");
     recording().copies.push_back(destination);
 }
-void gx_pixel_mode_sync() { log_call("gx_pixel_mode_sync"); }
-void gx_draw_done() { log_call("gx_draw_done"); }
 void gx_invalidate_texture_data(const void* pointer) {
     log_call("gx_invalidate_texture_data");
     recording().invalidated.push_back(pointer);

@@ -1,4 +1,4 @@
-// Calls that no shadow group covers yet: logged by name only.
+// Calls that no shadow group covers yet: logged by name only; and the pixel-state group.
 #include "support/gx_double/gx_double.h"
 
 using orv::test::gxd::log_call;
@@ -9,7 +9,11 @@ void gx_call_display_list(const void* list, uint32_t size) {
     recording().display_lists.push_back({list, size});
 }
 
-void gx_set_line_width(uint8_t, uint32_t) { log_call("gx_set_line_width"); }
+void gx_set_line_width(uint8_t width, uint32_t texture_offset) {
+    log_call("gx_set_line_width");
+    orv::test::gxd::shadow().line_width = width;
+    orv::test::gxd::shadow().line_texture_offset = texture_offset;
+}
 void gx_set_point_size(uint8_t, uint32_t) { log_call("gx_set_point_size"); }
 void gx_set_tev_konst_alpha_select(uint32_t, uint32_t) { log_call("gx_set_tev_konst_alpha_select"); }
 void gx_set_tev_swap_table(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { log_call("gx_set_tev_swap_table"); }
@@ -30,6 +34,10 @@ void gx_init_texture_object(GXTextureObject* object, const void* data, uint16_t 
     object->tlut = 0;
     object->flags = 0;
 }
+void gx_set_texture_object_data(GXTextureObject* object, const void* data) {
+    log_call("gx_set_texture_object_data");
+    object->data = data;
+}
 void gx_release_texture_object(GXTextureObject* object) {
     if (object->object_id == 0) return;
     log_call("gx_release_texture_object");
@@ -39,4 +47,35 @@ void gx_release_palette_object(GXPaletteObject* object) {
     if (object->object_id == 0) return;
     log_call("gx_release_palette_object");
     object->object_id = 0;
+}
+
+// Copies, flushes and draw-done: logged; the draw-done callback runs at each draw-done.
+namespace {
+GXDrawDoneCallback g_draw_done_callback = nullptr;
+}
+void gx_pixel_mode_sync() { log_call("gx_pixel_mode_sync"); }
+void gx_set_display_copy_gamma(uint32_t) { log_call("gx_set_display_copy_gamma"); }
+void gx_copy_display(void*, bool) { log_call("gx_copy_display"); }
+void gx_set_copy_clear_values(GXColor, uint32_t) { log_call("gx_set_copy_clear_values"); }
+void gx_set_display_copy_frame_to_field(uint32_t) { log_call("gx_set_display_copy_frame_to_field"); }
+void gx_set_z_texture(uint32_t, uint32_t, uint32_t) { log_call("gx_set_z_texture"); }
+void gx_set_display_copy_source(uint16_t, uint16_t, uint16_t, uint16_t) { log_call("gx_set_display_copy_source"); }
+void gx_set_display_copy_destination(uint16_t, uint16_t) { log_call("gx_set_display_copy_destination"); }
+uint32_t gx_set_display_copy_y_scale(float) {
+    log_call("gx_set_display_copy_y_scale");
+    return 0;
+}
+void gx_set_copy_filter(uint8_t, const uint8_t[12][2], bool, const uint8_t[7]) { log_call("gx_set_copy_filter"); }
+void gx_draw_done() {
+    log_call("gx_draw_done");
+    if (g_draw_done_callback != nullptr) g_draw_done_callback();
+}
+void gx_flush() { log_call("gx_flush"); }
+void gx_flush_dirty_state() { log_call("gx_flush_dirty_state"); }
+void gx_invalidate_texture_cache() { log_call("gx_invalidate_texture_cache"); }
+GXDrawDoneCallback gx_set_draw_done_callback(GXDrawDoneCallback callback) {
+    log_call("gx_set_draw_done_callback");
+    GXDrawDoneCallback old = g_draw_done_callback;
+    g_draw_done_callback = callback;
+    return old;
 }

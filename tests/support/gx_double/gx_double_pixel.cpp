@@ -58,9 +58,10 @@ void gx_set_alpha_compare(uint32_t compare0, uint8_t reference0, uint32_t operat
     shadow().alpha_compare = {compare0, reference0, operation, compare1, reference1};
 }
 
-void gx_set_blend_mode(uint32_t type, uint32_t source_factor, uint32_t destination_factor, uint32_t) {
+void gx_set_blend_mode(uint32_t type, uint32_t source_factor, uint32_t destination_factor, uint32_t logic_op) {
     log_call("gx_set_blend_mode");
     shadow().blend = {type, source_factor, destination_factor};
+    shadow().blend_logic_op = logic_op;
 }
 
 void gx_set_z_mode(bool enable, uint32_t function, bool update) {
@@ -92,7 +93,9 @@ void gx_set_fog(uint32_t type, float start_z, float end_z, float near_z, float f
 
 void gx_load_texture_object(GXTextureObject* object, uint32_t map) {
     log_call("gx_load_texture_object");
-    if (map < 8) shadow().texture[map] = *object;
+    if (map >= 8) return;
+    shadow().texture[map] = *object;
+    shadow().texture_map[map] = {object->data, object->width, object->height, object->format, object->object_id};
 }
 
 void gx_load_palette_object(GXPaletteObject* object, uint32_t name) {

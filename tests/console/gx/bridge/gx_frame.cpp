@@ -1,5 +1,6 @@
 #include "gx_frame.h"
 
+#include "console/core/vantor.h"
 #include "console/gfx/layer_hooks.h"
 #include "console/gfx/pipelines.h"
 #include "console/gpu/context.h"
@@ -184,6 +185,15 @@ void release_x11_video() {
 void init_gx() {
     static std::vector<uint8_t> fifo(256 * 1024);
     gx_init(fifo.data(), uint32_t(fifo.size()));
+}
+
+bool start_headless_vulkan(const char* folder) {
+    layer_log().clear();
+    vantor::gfx::set_services(nullptr);
+    VantorConfig config = layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_NONE, 640, 480, 0, folder);
+    VantorInfo info = vantor_start_up(0, nullptr, &config);
+    init_gx();
+    return info.backend == VANTOR_BACKEND_VULKAN;
 }
 
 void draw_scene() {

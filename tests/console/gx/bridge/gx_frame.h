@@ -64,6 +64,9 @@ void release_x11_video();
 
 // gx_init with a FIFO of the program's size.
 void init_gx();
+// A headless 640 x 480 Vulkan start-up with its folders in `folder` (the layer log and the
+// services cleared first), then init_gx. False when the layer chose another backend.
+bool start_headless_vulkan(const char* folder);
 // One frame's GX calls: copy clear values, an EFB copy that clears the whole EFB, then an
 // orthographic 640 x 480 projection, TEV pass-through of vertex colour 0, and two triangles:
 // a solid one over the left and one with red, green and blue corners over the right; then a

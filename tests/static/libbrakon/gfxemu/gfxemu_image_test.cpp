@@ -23,14 +23,8 @@ namespace {
 class GfxEmuImage : public testing::Test {
 protected:
     bool start() {
-        layer_log().clear();
-        vantor::gfx::set_services(nullptr);
-        VantorConfig config =
-            layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_NONE, 640, 480, 0, folder_.path().c_str());
-        VantorInfo info = vantor_start_up(0, nullptr, &config);
         started_ = true;
-        init_gx();
-        return info.backend == VANTOR_BACKEND_VULKAN;
+        return start_headless_vulkan(folder_.path().c_str());
     }
     void TearDown() override {
         if (started_) vantor_shut_down();
