@@ -18,7 +18,6 @@ void rumble_state_end(void);
 void rumble_stop_all(void);
 
 // Game clock, music selection and the music request list.
-void clock_update(void);
 void bgm_boot(void);
 void bgm_state_start(void);
 void bgm_state_end(void);
@@ -31,3 +30,7 @@ void sound_scene_clear(void);
 
 // Town record.
 void mLd_StartFlagOn(void);
+
+// Field step and turnip prices: the field's placement flag and the turnip week's update.
+extern uint8_t field_place_flag;
+void turnip_week_update(void);

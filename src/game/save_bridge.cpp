@@ -1,6 +1,8 @@
 #include "game/save_bridge.h"
 
 #include "game/common_block.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
 #include "game/svc_engine.h"
 #include "port/save/game_services.h"
 #include "static/gamemath/gamemath.h"
@@ -23,6 +25,13 @@ public:
     void mem_clear(void* target, std::size_t count, uint8_t value) override {
         if (count != 0) std::memset(target, value, count);
     }
+    RtcDateTime* clock_now_record() override { return &game_clock().now; }
+    int32_t clock_flag() override { return game_clock().source; }
+    void set_clock_flag(int32_t value) override { game_clock().source = value; }
+    void clock_clamp_rtc_year() override { ::clock_clamp_rtc_year(); }
+    void rtc_now(RtcDateTime* out) override { ::rtc_now(out); }
+    uint64_t game_time_now() override { return static_cast<uint64_t>(::rtc_os_time()); }
+    void clock_reset_flag() override { ::clock_flags_clear(); }
     float random_float01() override { return ::random_float01(); }
     int32_t zazivuve_flag() override { return ::zazivuve_flag; }
 };
