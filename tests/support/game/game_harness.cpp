@@ -169,11 +169,21 @@ FakeNeighbours::FakeNeighbours() {
     install_asset_services(assets);
     MessageServices messages = message_standins();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
+    messages.item_icon_kind = [](uint16_t item) -> int32_t {
+        const auto it = g_fakes->icon_kinds.find(item);
+        return it != g_fakes->icon_kinds.end() ? it->second : 0;
+    };
+    messages.mail_clear_all = [](uint8_t*, int32_t count) { rec("mail_clear_all(" + num(count) + ")"); };
+    messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
+    messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
+    messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
     install_message_services(messages);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
     };
+    menus.player_list_a_complete = []() -> int32_t { return g_fakes->list_a_complete; };
+    menus.player_list_b_complete = []() -> int32_t { return g_fakes->list_b_complete; };
     install_menu_services(menus);
     TovarinServices tovarin = tovarin_standins();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };

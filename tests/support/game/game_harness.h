@@ -70,6 +70,10 @@ public:
     // The opcodes (top bytes of word 0) of every submitted frame, walked from the head list.
     std::vector<std::vector<GfxCommand>> submitted;
     bool walk_submitted = true;
+    // item_icon_kind's answers by item code (0 for others).
+    std::map<uint16_t, int32_t> icon_kinds;
+    // The menus' answers whether the current player's collection lists are complete.
+    int32_t list_a_complete = 0, list_b_complete = 0;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
 
