@@ -10,6 +10,7 @@ MessageServices message_standins() {
     s.mail_kept_letter_clear = [](uint8_t*) {};
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
+    s.event_get_demo_play_no = []() -> int32_t { return 0; };
     return s;
 }
 
@@ -23,3 +24,4 @@ void mail_clear_all(uint8_t* letters, int32_t count) { message_services().mail_c
 void mail_kept_letter_clear(uint8_t* heading) { message_services().mail_kept_letter_clear(heading); }
 void npc_id_clear(uint8_t* id) { message_services().npc_id_clear(id); }
 void npc_memory_ref_clear(uint8_t* ref) { message_services().npc_memory_ref_clear(ref); }
+int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_play_no(); }

@@ -13,6 +13,8 @@ struct MessageServices {
     void (*mail_kept_letter_clear)(uint8_t* heading);
     void (*npc_id_clear)(uint8_t* id);
     void (*npc_memory_ref_clear)(uint8_t* ref);
+    // Above 0 while a recorded title demo plays.
+    int32_t (*event_get_demo_play_no)();
 };
 
 MessageServices& message_services();
@@ -26,3 +28,4 @@ void mail_clear_all(uint8_t* letters, int32_t count);
 void mail_kept_letter_clear(uint8_t* heading);
 void npc_id_clear(uint8_t* id);
 void npc_memory_ref_clear(uint8_t* ref);
+int32_t event_get_demo_play_no(void);

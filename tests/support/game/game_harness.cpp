@@ -32,6 +32,8 @@ EngineServices fake_engine() {
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memcpy(out, g_fakes->pad_status, 64); };
+    s.pad_repeat_mask = [](int32_t pad) { return g_fakes->repeat_mask[pad]; };
     s.QW_EndFrame = [] { rec("QW_EndFrame"); };
     s.QW_SetLowResScreen = [](int32_t f) { rec("QW_SetLowResScreen(" + num(f) + ")"); };
     s.QW_SetFieldScreen = [](int32_t f) { rec("QW_SetFieldScreen(" + num(f) + ")"); };
@@ -173,6 +175,7 @@ FakeNeighbours::FakeNeighbours() {
         const auto it = g_fakes->icon_kinds.find(item);
         return it != g_fakes->icon_kinds.end() ? it->second : 0;
     };
+    messages.event_get_demo_play_no = []() -> int32_t { return g_fakes->demo_play_no; };
     messages.mail_clear_all = [](uint8_t*, int32_t count) { rec("mail_clear_all(" + num(count) + ")"); };
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
