@@ -38,5 +38,10 @@ struct PlayState {
     void (*position_hook)(Actor* actor, PlayState* play);
     uint8_t menu_open;
     ActorPlacement placement;
+    // The camera's eye, the listener of positional sounds.
+    Vec3f camera_eye;
 };
+
+// The play state being run (null outside play).
+extern PlayState* play_running;
 static_assert(sizeof(PlayState) <= kPlayStateSize);

@@ -126,6 +126,20 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) {
+        rec("Vx_SourceSeStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_SourceLevelStart = [](const void*, uint16_t n, uint16_t a, float d) {
+        rec("Vx_SourceLevelStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_ObjectSoundMove = [](const void*, int32_t v, uint16_t a, float d) {
+        rec("Vx_ObjectSoundMove(" + num(v) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_TrainSoundLevel = [](float v, const void*, uint16_t ea, float ed, const void*, uint16_t ca, float cd) {
+        rec("Vx_TrainSoundLevel(" + num(static_cast<int64_t>(v)) + "," + num(ea) + "," + num(static_cast<int64_t>(ed)) +
+            "," + num(ca) + "," + num(static_cast<int64_t>(cd)) + ")");
+        return 0.0f;
+    };
     return s;
 }
 
