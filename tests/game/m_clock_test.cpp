@@ -16,16 +16,6 @@ namespace {
 
 using namespace orv::game_test;
 
-RtcDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return RtcDateTime{static_cast<uint8_t>(second),
-                       static_cast<uint8_t>(minute),
-                       static_cast<uint8_t>(hour),
-                       static_cast<uint8_t>(day),
-                       0,
-                       static_cast<uint8_t>(month),
-                       static_cast<uint16_t>(year)};
-}
-
 class GameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,17 +42,17 @@ protected:
 };
 
 TEST_F(GameClockTest, DerivedValuesAtHalfPastSix) {
-    GameClock& clock = own_time(at(2001, 6, 1, 18, 30, 0));
+    GameClock& clock = own_time(rtc_at(2001, 6, 1, 18, 30, 0));
     clock_update();
     EXPECT_EQ(clock.day_seconds, 66600);
     EXPECT_EQ(clock.minute_hand, 32768);
     EXPECT_EQ(clock.hour_hand, 35498);
     EXPECT_EQ(clock.now.weekday, 5); // 2001-06-01 is a Friday
     // Noon and midnight both point the hour hand at 0.
-    clock.now = at(2001, 6, 1, 12, 0, 0);
+    clock.now = rtc_at(2001, 6, 1, 12, 0, 0);
     clock_update();
     EXPECT_EQ(clock.hour_hand, 0);
-    clock.now = at(2001, 6, 1, 0, 0, 0);
+    clock.now = rtc_at(2001, 6, 1, 0, 0, 0);
     clock_init();
     EXPECT_EQ(clock.hour_hand, 0);
     EXPECT_EQ(clock.day_seconds, 0);
@@ -77,19 +67,19 @@ TEST_F(GameClockTest, SeasonTerms) {
         {12, 25, 16, 3, 81}, {12, 26, 17, 3, 80}, {12, 31, 17, 3, 80},
     };
     for (const Row& row : rows) {
-        GameClock& clock = own_time(at(2001, row.month, row.day));
+        GameClock& clock = own_time(rtc_at(2001, row.month, row.day));
         clock_update_term();
         EXPECT_EQ(clock.term, row.term) << row.month << "/" << row.day;
         EXPECT_EQ(clock.season, row.season) << row.month << "/" << row.day;
         EXPECT_EQ(clock.field_layer_profile, row.profile) << row.month << "/" << row.day;
     }
     field_place_flag = 1;
-    own_time(at(2001, 12, 26));
+    own_time(rtc_at(2001, 12, 26));
     EXPECT_EQ(clock_season_term(), 7);
 }
 
 TEST_F(GameClockTest, OwnTimeStepsByWholeSecondsAndFreezesAtZero) {
-    GameClock& clock = own_time(at(2001, 12, 31, 23, 59, 58), 240);
+    GameClock& clock = own_time(rtc_at(2001, 12, 31, 23, 59, 58), 240);
     clock.frame_fraction = 17;
     clock_update();
     EXPECT_EQ(clock.now.year, 2002);
@@ -117,7 +107,7 @@ TEST_F(GameClockTest, OwnTimeStepsByWholeSecondsAndFreezesAtZero) {
 
 TEST_F(GameClockTest, NewDayFlagsOncePerSavedDay) {
     common_data.save.last_played = PackedDate{2001, 6, 1};
-    GameClock& clock = own_time(at(2001, 6, 1, 23, 59, 59), 60);
+    GameClock& clock = own_time(rtc_at(2001, 6, 1, 23, 59, 59), 60);
     clock_update();
     for (int n = 0; n < 8; n++) EXPECT_EQ(clock_flag_test(n), 1) << n; // midnight passed
     EXPECT_EQ(common_data.save.last_played.day, 2);
@@ -140,7 +130,7 @@ TEST_F(GameClockTest, NewDayFlagsOncePerSavedDay) {
 TEST_F(GameClockTest, RealTimeFollowsTheConsoleAndTheYearClamps) {
     GameClock& clock = game_clock();
     clock.source = 1;
-    const RtcDateTime set = at(2000, 3, 4, 5, 6, 7);
+    const RtcDateTime set = rtc_at(2000, 3, 4, 5, 6, 7);
     rtc_set_now(&set);
     clock_clamp_rtc_year();
     RtcDateTime t;
@@ -151,7 +141,7 @@ TEST_F(GameClockTest, RealTimeFollowsTheConsoleAndTheYearClamps) {
     EXPECT_EQ(t.hour, 5);
     EXPECT_EQ(t.min, 6);
     EXPECT_EQ(t.sec, 7);
-    const RtcDateTime late = at(3001, 1, 1);
+    const RtcDateTime late = rtc_at(3001, 1, 1);
     rtc_set_now(&late);
     clock_clamp_rtc_year();
     rtc_now(&t);
@@ -179,7 +169,7 @@ TEST_F(GameClockTest, DebugSpeedUpOnTheSecondPad) {
     GamePad& pad2 = shell.state()->pads[1];
     GameClock& clock = game_clock();
     clock.source = 1;
-    const RtcDateTime start = at(2001, 6, 1, 10, 0, 0);
+    const RtcDateTime start = rtc_at(2001, 6, 1, 10, 0, 0);
     rtc_set_now(&start);
     clock_update();
 

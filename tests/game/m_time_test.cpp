@@ -14,12 +14,6 @@ namespace {
 
 using namespace orv::game_test;
 
-RtcDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int weekday = 0) {
-    return RtcDateTime{static_cast<uint8_t>(second), static_cast<uint8_t>(minute),  static_cast<uint8_t>(hour),
-                       static_cast<uint8_t>(day),    static_cast<uint8_t>(weekday), static_cast<uint8_t>(month),
-                       static_cast<uint16_t>(year)};
-}
-
 void expect_same(const RtcDateTime& got, const RtcDateTime& want) {
     EXPECT_EQ(got.year, want.year);
     EXPECT_EQ(got.month, want.month);
@@ -31,12 +25,12 @@ void expect_same(const RtcDateTime& got, const RtcDateTime& want) {
 }
 
 TEST(RtcDateTime, CompareNeverAnswersEqualAndMasksSelectFields) {
-    const RtcDateTime noon = at(2001, 5, 1, 12);
-    const RtcDateTime before = at(2001, 5, 1, 11, 59, 59);
+    const RtcDateTime noon = rtc_at(2001, 5, 1, 12);
+    const RtcDateTime before = rtc_at(2001, 5, 1, 11, 59, 59);
     EXPECT_EQ(rtc_compare(&noon, &noon), 1);
     EXPECT_EQ(rtc_compare(&noon, &before), -1);
     EXPECT_EQ(rtc_compare(&before, &noon), 1);
-    const RtcDateTime morning = at(2001, 5, 1, 8, 0, 0, 2), night = at(2001, 5, 1, 23, 0, 0, 5);
+    const RtcDateTime morning = rtc_at(2001, 5, 1, 8, 0, 0, 2), night = rtc_at(2001, 5, 1, 23, 0, 0, 5);
     EXPECT_EQ(rtc_equal_fields(&morning, &night, kRtcSameDay), 1);
     EXPECT_EQ(rtc_equal_fields(&morning, &night, kRtcAll), 0);
     EXPECT_EQ(rtc_equal_fields(&kRtcEmpty, &kRtcEmpty, kRtcAll), 1);
@@ -65,23 +59,23 @@ TEST(RtcDateTime, AdditionsCarryAndKeepTheWeekday) {
         int32_t n;
         RtcDateTime want;
     } rows[] = {
-        {at(2001, 12, 31, 23, 59, 59, 1), rtc_add_seconds, 1, at(2002, 1, 1, 0, 0, 0, 1)},
-        {at(2001, 1, 1, 0, 0, 30), rtc_add_seconds, 3690, at(2001, 1, 1, 1, 2, 0)},
-        {at(2004, 2, 28, 12), rtc_add_days, 1, at(2004, 2, 29, 12)},
-        {at(2001, 2, 28, 12), rtc_add_days, 1, at(2001, 3, 1, 12)},
-        {at(2001, 12, 5), rtc_add_months, 1, at(2002, 1, 5)},
-        {at(2001, 12, 5), rtc_add_months, 12, at(2002, 12, 5)},
-        {at(2001, 3, 5, 22), rtc_add_hours, 26, at(2001, 3, 7, 0)},
+        {rtc_at(2001, 12, 31, 23, 59, 59, 1), rtc_add_seconds, 1, rtc_at(2002, 1, 1, 0, 0, 0, 1)},
+        {rtc_at(2001, 1, 1, 0, 0, 30), rtc_add_seconds, 3690, rtc_at(2001, 1, 1, 1, 2, 0)},
+        {rtc_at(2004, 2, 28, 12), rtc_add_days, 1, rtc_at(2004, 2, 29, 12)},
+        {rtc_at(2001, 2, 28, 12), rtc_add_days, 1, rtc_at(2001, 3, 1, 12)},
+        {rtc_at(2001, 12, 5), rtc_add_months, 1, rtc_at(2002, 1, 5)},
+        {rtc_at(2001, 12, 5), rtc_add_months, 12, rtc_at(2002, 12, 5)},
+        {rtc_at(2001, 3, 5, 22), rtc_add_hours, 26, rtc_at(2001, 3, 7, 0)},
     };
     for (const Row& row : rows) {
         RtcDateTime t = row.start;
         row.op(&t, row.n);
         expect_same(t, row.want);
     }
-    RtcDateTime t = at(2001, 1, 31, 23, 59, 50);
-    const RtcDateTime duration = at(1, 0, 0, 0, 0, 10);
+    RtcDateTime t = rtc_at(2001, 1, 31, 23, 59, 50);
+    const RtcDateTime duration = rtc_at(1, 0, 0, 0, 0, 10);
     rtc_add(&t, &duration);
-    expect_same(t, at(2002, 2, 1));
+    expect_same(t, rtc_at(2002, 2, 1));
 }
 
 TEST(RtcDateTime, SubtractionsBorrow) {
@@ -91,15 +85,15 @@ TEST(RtcDateTime, SubtractionsBorrow) {
         int32_t n;
         RtcDateTime want;
     } rows[] = {
-        {at(2004, 3, 1), rtc_sub_days, 1, at(2004, 2, 29)},
-        {at(2001, 1, 1), rtc_sub_days, 1, at(2000, 12, 31)},
-        {at(2001, 3, 10, 1), rtc_sub_hours, 25, at(2001, 3, 9, 0)},
-        {at(2001, 3, 10, 1, 0, 0), rtc_sub_seconds, 1, at(2001, 3, 10, 0, 59, 59)},
-        {at(2001, 3, 10, 0, 0, 0), rtc_sub_minutes, 61, at(2001, 3, 9, 22, 59)},
-        {at(2001, 3, 10), rtc_sub_months, 3, at(2000, 12, 10)},
-        {at(2001, 3, 10), rtc_sub_months, 16, at(1999, 11, 10)},
-        {at(2001, 3, 10), rtc_sub_months, 2, at(2001, 1, 10)},
-        {at(2001, 3, 10), rtc_sub_years, 5, at(1996, 3, 10)},
+        {rtc_at(2004, 3, 1), rtc_sub_days, 1, rtc_at(2004, 2, 29)},
+        {rtc_at(2001, 1, 1), rtc_sub_days, 1, rtc_at(2000, 12, 31)},
+        {rtc_at(2001, 3, 10, 1), rtc_sub_hours, 25, rtc_at(2001, 3, 9, 0)},
+        {rtc_at(2001, 3, 10, 1, 0, 0), rtc_sub_seconds, 1, rtc_at(2001, 3, 10, 0, 59, 59)},
+        {rtc_at(2001, 3, 10, 0, 0, 0), rtc_sub_minutes, 61, rtc_at(2001, 3, 9, 22, 59)},
+        {rtc_at(2001, 3, 10), rtc_sub_months, 3, rtc_at(2000, 12, 10)},
+        {rtc_at(2001, 3, 10), rtc_sub_months, 16, rtc_at(1999, 11, 10)},
+        {rtc_at(2001, 3, 10), rtc_sub_months, 2, rtc_at(2001, 1, 10)},
+        {rtc_at(2001, 3, 10), rtc_sub_years, 5, rtc_at(1996, 3, 10)},
     };
     for (const Row& row : rows) {
         RtcDateTime t = row.start;
@@ -109,23 +103,23 @@ TEST(RtcDateTime, SubtractionsBorrow) {
 }
 
 TEST(RtcDateTime, DayCountsAndMinutes) {
-    const RtcDateTime a = at(2001, 12, 30), b = at(2002, 1, 2);
+    const RtcDateTime a = rtc_at(2001, 12, 30), b = rtc_at(2002, 1, 2);
     EXPECT_EQ(rtc_days_between(&a, &b), 3);
     EXPECT_EQ(rtc_days_between(&b, &a), 0);
-    const RtcDateTime bad = at(2001, 2, 29);
+    const RtcDateTime bad = rtc_at(2001, 2, 29);
     EXPECT_EQ(rtc_days_between(&a, &bad), 0);
     const PackedDate p{2004, 2, 27}, q{2004, 3, 2};
     EXPECT_EQ(date_days_diff(&p, &q), 4);
     EXPECT_EQ(date_days_diff(&q, &p), -4);
     EXPECT_EQ(date_days_diff(&p, &p), 0);
-    const RtcDateTime day1 = at(2001, 6, 1, 9, 30), day2 = at(2001, 6, 2, 9, 30);
+    const RtcDateTime day1 = rtc_at(2001, 6, 1, 9, 30), day2 = rtc_at(2001, 6, 2, 9, 30);
     EXPECT_EQ(rtc_minutes_between(&day2, &day1), 1440);
-    const RtcDateTime almost = at(2001, 6, 1, 9, 31, 59);
+    const RtcDateTime almost = rtc_at(2001, 6, 1, 9, 31, 59);
     EXPECT_EQ(rtc_minutes_between(&almost, &day1), 1);
     EXPECT_EQ(rtc_minutes_between(&day1, &almost), -1);
     RtcDateTime filled;
     date_from_ymd(&filled, &p);
-    expect_same(filled, at(2004, 2, 27, 0, 0, 0, 5));
+    expect_same(filled, rtc_at(2004, 2, 27, 0, 0, 0, 5));
     PackedDate back;
     date_from_datetime(&back, &day2);
     EXPECT_EQ(back.year, 2001);
@@ -138,20 +132,20 @@ TEST(RtcDateTime, ValidityRanges) {
         RtcDateTime t;
         int valid, invalid;
     } rows[] = {
-        {at(2999, 12, 31, 23, 59, 59), 1, 0},
-        {at(3000, 1, 1), 0, 1},
-        {at(2000, 6, 1), 1, 1},
-        {at(1901, 1, 1), 1, 1},
-        {at(1900, 12, 31), 0, 1},
-        {at(2001, 2, 29), 0, 0},
-        {at(2001, 4, 31), 0, 0},
-        {at(2001, 1, 1, 24), 0, 1},
-        {at(2001, 1, 1, 0, 60), 0, 1},
-        {at(2001, 1, 1, 0, 0, 60), 0, 1},
-        {at(2001, 13, 1), 0, 1},
-        {at(2001, 1, 0), 0, 1},
-        {at(2001, 1, 1, 0, 0, 0, 7), 1, 1},
-        {at(2001, 1, 32), 0, 1},
+        {rtc_at(2999, 12, 31, 23, 59, 59), 1, 0},
+        {rtc_at(3000, 1, 1), 0, 1},
+        {rtc_at(2000, 6, 1), 1, 1},
+        {rtc_at(1901, 1, 1), 1, 1},
+        {rtc_at(1900, 12, 31), 0, 1},
+        {rtc_at(2001, 2, 29), 0, 0},
+        {rtc_at(2001, 4, 31), 0, 0},
+        {rtc_at(2001, 1, 1, 24), 0, 1},
+        {rtc_at(2001, 1, 1, 0, 60), 0, 1},
+        {rtc_at(2001, 1, 1, 0, 0, 60), 0, 1},
+        {rtc_at(2001, 13, 1), 0, 1},
+        {rtc_at(2001, 1, 0), 0, 1},
+        {rtc_at(2001, 1, 1, 0, 0, 0, 7), 1, 1},
+        {rtc_at(2001, 1, 32), 0, 1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(rtc_is_valid(&row.t), row.valid) << row.t.year << "-" << +row.t.month << "-" << +row.t.day;
@@ -184,19 +178,19 @@ protected:
 };
 
 TEST_F(RealTimeClock, SetNowKeepsAnOffsetThatFollowsConsoleTime) {
-    const RtcDateTime wanted = at(2001, 5, 1, 10, 20, 30);
+    const RtcDateTime wanted = rtc_at(2001, 5, 1, 10, 20, 30);
     rtc_set_now(&wanted);
     RtcDateTime t;
     rtc_now(&t);
-    expect_same(t, at(2001, 5, 1, 10, 20, 30, 2));
+    expect_same(t, rtc_at(2001, 5, 1, 10, 20, 30, 2));
     console.advance_ns(90'000'000'000); // 90 s
     rtc_now(&t);
-    expect_same(t, at(2001, 5, 1, 10, 22, 0, 2));
+    expect_same(t, rtc_at(2001, 5, 1, 10, 22, 0, 2));
     EXPECT_EQ(rtc_clock_stopped(), 0);
     // Own time: rtc_now and rtc_set_now use the game clock's record, not the offset.
     const int64_t offset = common_data.save.clock_offset;
     game_clock().source = 0;
-    const RtcDateTime own = at(2001, 7, 7, 7, 7, 7);
+    const RtcDateTime own = rtc_at(2001, 7, 7, 7, 7, 7);
     rtc_set_now(&own);
     EXPECT_EQ(common_data.save.clock_offset, offset);
     rtc_now(&t);
@@ -208,20 +202,20 @@ TEST_F(RealTimeClock, SetNowKeepsAnOffsetThatFollowsConsoleTime) {
 }
 
 TEST_F(RealTimeClock, OverridesApplyAtEveryReadAndAreNeverStored) {
-    const RtcDateTime wanted = at(2001, 5, 1, 10, 20, 30);
+    const RtcDateTime wanted = rtc_at(2001, 5, 1, 10, 20, 30);
     rtc_set_now(&wanted);
     const int64_t offset = common_data.save.clock_offset;
     RtcDateTime t;
     overrides.set(-1, -1, -1, 23, 5, -1);
     rtc_now(&t);
-    expect_same(t, at(2001, 5, 1, 23, 5, 30, 2));
+    expect_same(t, rtc_at(2001, 5, 1, 23, 5, 30, 2));
     // February 30th is normalised to March 2nd; the year override lands after the month.
     overrides.set(2004, 2, 30, -1, -1, 0);
     rtc_now(&t);
-    expect_same(t, at(2004, 3, 1, 10, 20, 0, 1));
+    expect_same(t, rtc_at(2004, 3, 1, 10, 20, 0, 1));
     overrides.set(-1, -1, -1, -1, -1, -1);
     rtc_now(&t);
-    expect_same(t, at(2001, 5, 1, 10, 20, 30, 2));
+    expect_same(t, rtc_at(2001, 5, 1, 10, 20, 30, 2));
     EXPECT_EQ(common_data.save.clock_offset, offset);
 }
 

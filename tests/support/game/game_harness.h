@@ -154,6 +154,13 @@ private:
 // The same within one player's record (player 0 to 3).
 inline CommonBlockBuilder player_record(int player) { return CommonBlockBuilder(0x20 + player * 0x2440); }
 
+// A date-time record from its fields in reading order.
+inline RtcDateTime rtc_at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int weekday = 0) {
+    return RtcDateTime{static_cast<uint8_t>(second), static_cast<uint8_t>(minute),  static_cast<uint8_t>(hour),
+                       static_cast<uint8_t>(day),    static_cast<uint8_t>(weekday), static_cast<uint8_t>(month),
+                       static_cast<uint16_t>(year)};
+}
+
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off.
 void reset_game_core();
