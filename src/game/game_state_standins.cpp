@@ -26,8 +26,6 @@ void title_main(GameState* state) {
     game_goto_play(state);
 }
 
-void play_main(GameState* state) { close_frame(state); }
-
 void pre_reset_main(GameState* state) {
     state->own_reset = 1;
     close_frame(state);
@@ -51,12 +49,6 @@ void trademark_init(GameState* state) {
     state->cleanup = trademark_cleanup;
 }
 void trademark_cleanup(GameState*) {}
-
-void play_init(GameState* state) {
-    state->main = play_main;
-    state->cleanup = play_cleanup;
-}
-void play_cleanup(GameState*) {}
 
 void pre_reset_init(GameState* state) {
     state->main = pre_reset_main;

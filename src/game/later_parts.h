@@ -18,7 +18,6 @@ void rumble_state_end(void);
 void rumble_stop_all(void);
 
 // Game clock, music selection and the music request list.
-void clock_update(void);
 void bgm_boot(void);
 void bgm_state_start(void);
 void bgm_state_end(void);
@@ -29,5 +28,31 @@ void bgm_reset(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Town record.
+// Town record: the start flag and the town identity tests.
 void mLd_StartFlagOn(void);
+int32_t mLd_is_town_id(uint16_t id);
+int32_t mLd_same_town_name(const uint8_t* a, const uint8_t* b);
+// A 10-byte {name, id} town against another, and against this town.
+int32_t mLd_same_town(const uint8_t* a, const uint8_t* b);
+int32_t mLd_is_this_town(const uint8_t* town);
+
+// Field step and turnip prices: the field's placement flag and the turnip week's update.
+extern uint8_t field_place_flag;
+void turnip_week_update(void);
+
+// Rooms: furniture indexes and the furniture codes of goods shown as furniture.
+int32_t ftr_item_to_index(uint16_t code);
+uint16_t item_to_catalog_code(uint16_t code);
+
+// Goods lists: one item of a goods kind from a list type (0: none).
+uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
+// Field: a random fruit of another town.
+uint16_t field_random_native_other_item(void);
+
+// Houses: the house record of player n and the house module's check of that player.
+uint8_t* house_of_player(int32_t n);
+int32_t house_player_check(int32_t n);
+
+// Errands: clears a player's errands and large errands.
+void errand_clear_all(uint8_t* errands, int32_t count);
+void errand_large_clear_all(uint8_t* errands, int32_t count);

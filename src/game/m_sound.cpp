@@ -1,6 +1,170 @@
-// The sound wrappers' least form: one sound step is one sound frame of the interface.
-#include "game/later_parts.h"
-#include "game/svc_audio.h"
+#include "game/m_sound.h"
 
+#include "console/os/system_calls.h"
+#include "game/later_parts.h"
+#include "game/m_clock.h"
+#include "game/m_lib.h"
+#include "game/play.h"
+#include "game/svc_audio.h"
+#include "game/svc_audio_table.h"
+
+#include <cmath>
+
+PlayState* play_running = nullptr;
+
+namespace {
+
+int32_t mute_flag = 0;
+const Vec3f* marked_point = nullptr;
+
+struct Heard {
+    uint16_t angle;
+    float distance;
+};
+
+Heard heard(const Vec3f* position) {
+    Heard h{};
+    sound_angle_distance(&h.distance, &h.angle, position);
+    return h;
+}
+
+AudioServices& vx() { return audio_services(); }
+
+} // namespace
+
+void sound_angle_distance(float* distance, uint16_t* angle, const Vec3f* position) {
+    const Vec3f eye = play_running != nullptr ? play_running->camera_eye : Vec3f{0.0f, 0.0f, 0.0f};
+    if (angle != nullptr) *angle = angle_atan2_s16(position->z - eye.z, position->x - eye.x);
+    if (distance != nullptr) *distance = vec3_distance(&eye, position);
+}
+void sound_angle_distance_a(float* distance, uint16_t* angle, const Vec3f* position) {
+    sound_angle_distance(distance, angle, position);
+}
+void sound_angle_distance_b(float* distance, uint16_t* angle, const Vec3f* position) {
+    sound_angle_distance(distance, angle, position);
+}
+
+void sound_source_se_start(uint16_t number, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_SourceSeStart(number, h.angle, h.distance);
+}
+void sound_source_se_start_speed(float speed, uint16_t number, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_OngenTrgStartSpeed(number, h.angle, h.distance, speed);
+}
+void sound_source_level_start(const void* object, uint16_t number, const Vec3f* position) {
+    if (mute_flag != 0) return;
+    const Heard h = heard(position);
+    vx().Vx_SourceLevelStart(object, number, h.angle, h.distance);
+}
+int32_t sound_source_tracked_start(const void* object, uint16_t number, const Vec3f* position) {
+    const Heard h = heard(position);
+    return vx().Vx_SourceTrackedStart(object, number, h.angle, h.distance);
+}
+void sound_table_se_start(int32_t index, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_TableSeStart(index, h.angle, h.distance);
+}
+void sound_se_start_soft(uint16_t number, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_SeStartSoft(number, h.angle, h.distance);
+}
+void sound_se_start_by_kind(int32_t index, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_SeStartByKind(index, h.angle, h.distance);
+}
+void sound_se_start_gain_mode(uint16_t number, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_SeStartWithGainMode(number, h.angle, h.distance);
+}
+void sound_se_start_from_table(int32_t index, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_SeStartFromTable(index, h.angle, h.distance);
+}
+void sound_footstep_start(const Vec3f* position, int32_t ground_kind, int32_t variant, const void* object) {
+    const Heard h = heard(position);
+    vx().Vx_MusicFromPosition(h.angle, h.distance, ground_kind, variant, object);
+}
+void sound_object_slot_start(const void* object, int32_t sequence, int32_t data, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_ObjectSlotStart(object, sequence, data, h.angle, h.distance);
+}
+void sound_object_slot_move(const void* object, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_ObjectSlotMove(object, h.angle, h.distance);
+}
+void sound_object_sound_move(const void* object, int32_t value, const Vec3f* position) {
+    const Heard h = heard(position);
+    vx().Vx_ObjectSoundMove(object, value & 0xFF, h.angle, h.distance);
+}
+
+int32_t sound_near_marked_point(const Vec3f* position, int32_t kind) {
+    if (kind != 23 || marked_point == nullptr) return 0;
+    const float dx = position->x - marked_point->x;
+    const float dz = position->z - marked_point->z;
+    return dx * dx + dz * dz < 3969.0f;
+}
+void sound_marked_point_set(const Vec3f* point) { marked_point = point; }
+void sound_marked_point_clear(void) { marked_point = nullptr; }
+
+void sound_set_mute_flag(int32_t value) { mute_flag = value; }
+int32_t sound_mute_flag(void) { return mute_flag; }
+
+void sound_set_output_mode(int32_t mode) {
+    if (os_get_sound_mode() != 0) {
+        Vx_SetOutputMode(mode == 1 ? 0 : mode);
+    } else {
+        Vx_SetOutputMode(1);
+    }
+}
+
+uint16_t sound_music_kind(int32_t place_kind) {
+    switch (place_kind) {
+    case 0:
+    case 1:
+    case 2: return game_clock().season == 3 ? 16902 : 16897;
+    case 7: return 16899;
+    case 9: return 16901;
+    case 11: return 16905;
+    case 22: return 16904;
+    case 23: return 16900;
+    default: return 16898;
+    }
+}
+
+int32_t sound_music_index(uint16_t music) {
+    switch (music) {
+    case 16897: return 14;
+    case 16899: return 16;
+    case 16900: return 17;
+    case 16901: return 18;
+    case 16902: return 19;
+    case 16904: return 342;
+    case 16905: return 343;
+    default: return 15;
+    }
+}
+
+float sound_train_level(float speed, const void* engine, float engine_distance, uint16_t engine_angle, const void* car,
+                        float car_distance, uint16_t car_angle) {
+    return vx().Vx_TrainSoundLevel(speed, engine, engine_angle, engine_distance, car, car_angle, car_distance);
+}
+
+uint8_t sound_all_players_idle(void) { return static_cast<uint8_t>(Vx_AllPlayersIdle()); }
+
+void sound_set_master_volume(float volume, int32_t fade) { Vx_SetMasterVolume(volume, fade); }
+void sound_music_request_1(int32_t song) { Vx_MusicRequestKind1(song); }
+void sound_music_request_2(int32_t song) { Vx_MusicRequestKind2(song); }
+void sound_music_request_3(int32_t fade) { Vx_MusicRequestKind3(fade); }
+int32_t sound_music_players_idle(void) { return Vx_MusicPlayersIdle(); }
+void sound_frame_update(void) { Vx_FrameUpdate(); }
+uint32_t sound_frame_count(void) { return Vx_FrameCount(); }
+void sound_system_se_start(uint16_t number) { Vx_SystemSeStart(number); }
+void sound_set_scene_mode(int32_t mode) { Vx_SetSceneMode(mode); }
+void sound_clear_scene(void) { Vx_ClearScene(); }
+void sound_restart(void) { Vx_Restart(); }
+void sound_suspend(void) { Vx_Suspend(); }
+
+// The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
 void sound_step(void) { Vx_FrameUpdate(); }
 void sound_scene_clear(void) { Vx_ClearScene(); }

@@ -1,6 +1,9 @@
 #include "game/save_bridge.h"
 
 #include "game/common_block.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
+#include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "port/save/game_services.h"
 #include "static/gamemath/gamemath.h"
@@ -22,6 +25,27 @@ public:
     bool common_block_is_valid() override { return ::common_block_is_valid(); }
     void mem_clear(void* target, std::size_t count, uint8_t value) override {
         if (count != 0) std::memset(target, value, count);
+    }
+    RtcDateTime* clock_now_record() override { return &game_clock().now; }
+    int32_t clock_flag() override { return game_clock().source; }
+    void set_clock_flag(int32_t value) override { game_clock().source = value; }
+    void clock_clamp_rtc_year() override { ::clock_clamp_rtc_year(); }
+    void rtc_now(RtcDateTime* out) override { ::rtc_now(out); }
+    uint64_t game_time_now() override { return static_cast<uint64_t>(::rtc_os_time()); }
+    void clock_reset_flag() override { ::clock_flags_clear(); }
+    void player_id_copy(void* target, const void* source) override {
+        ::player_id_copy(static_cast<uint8_t*>(target), static_cast<const uint8_t*>(source));
+    }
+    void player_pocket_set(uint8_t* record, int32_t slot, uint16_t item, int32_t condition) override {
+        ::player_pocket_set(record, slot, item, condition);
+    }
+    void player_record_copy(void* target, const void* source) override {
+        ::player_record_copy(static_cast<uint8_t*>(target), static_cast<const uint8_t*>(source));
+    }
+    uint8_t* player_own_record() override { return ::player_visitor_record(); }
+    bool player_take_slot(uint8_t* own_record, int32_t mode) override {
+        if (own_record != ::player_visitor_record()) ::player_record_copy(::player_visitor_record(), own_record);
+        return ::player_select(mode) != 0;
     }
     float random_float01() override { return ::random_float01(); }
     int32_t zazivuve_flag() override { return ::zazivuve_flag; }

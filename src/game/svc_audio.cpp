@@ -23,6 +23,20 @@ AudioServices audio_standins() {
     s.Vx_MusicPlayersIdle = [] { return int32_t{1}; };
     s.Vx_AllPlayersIdle = [] { return int32_t{1}; };
     s.Vx_SystemSeStart = [](uint16_t) {};
+    s.Vx_SourceSeStart = [](uint16_t, uint16_t, float) {};
+    s.Vx_OngenTrgStartSpeed = [](uint16_t, uint16_t, float, float) {};
+    s.Vx_SourceLevelStart = [](const void*, uint16_t, uint16_t, float) {};
+    s.Vx_SourceTrackedStart = [](const void*, uint16_t, uint16_t, float) -> int32_t { return 0; };
+    s.Vx_TableSeStart = [](int32_t, uint16_t, float) {};
+    s.Vx_SeStartSoft = [](uint16_t, uint16_t, float) {};
+    s.Vx_SeStartByKind = [](int32_t, uint16_t, float) {};
+    s.Vx_SeStartWithGainMode = [](uint16_t, uint16_t, float) {};
+    s.Vx_SeStartFromTable = [](int32_t, uint16_t, float) {};
+    s.Vx_MusicFromPosition = [](uint16_t, float, int32_t, int32_t, const void*) {};
+    s.Vx_ObjectSlotStart = [](const void*, int32_t, int32_t, uint16_t, float) {};
+    s.Vx_ObjectSlotMove = [](const void*, uint16_t, float) {};
+    s.Vx_ObjectSoundMove = [](const void*, int32_t, uint16_t, float) {};
+    s.Vx_TrainSoundLevel = [](float, const void*, uint16_t, float, const void*, uint16_t, float) { return 0.0f; };
     return s;
 }
 

@@ -26,5 +26,27 @@ AudioServices sound_interface_services() {
     s.Vx_MusicPlayersIdle = [] { return Vx_MusicPlayersIdle(); };
     s.Vx_AllPlayersIdle = [] { return Vx_AllPlayersIdle(); };
     s.Vx_SystemSeStart = [](uint16_t number) { Vx_SystemSeStart(number); };
+    s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) { Vx_SourceSeStart(n, a, d); };
+    s.Vx_OngenTrgStartSpeed = [](uint16_t n, uint16_t a, float d, float v) { Vx_OngenTrgStartSpeed(n, a, d, v); };
+    s.Vx_SourceLevelStart = [](const void* o, uint16_t n, uint16_t a, float d) { Vx_SourceLevelStart(o, n, a, d); };
+    s.Vx_SourceTrackedStart = [](const void* o, uint16_t n, uint16_t a, float d) {
+        return Vx_SourceTrackedStart(o, n, a, d);
+    };
+    s.Vx_TableSeStart = [](int32_t i, uint16_t a, float d) { Vx_TableSeStart(i, a, d); };
+    s.Vx_SeStartSoft = [](uint16_t n, uint16_t a, float d) { Vx_SeStartSoft(n, a, d); };
+    s.Vx_SeStartByKind = [](int32_t i, uint16_t a, float d) { Vx_SeStartByKind(i, a, d); };
+    s.Vx_SeStartWithGainMode = [](uint16_t n, uint16_t a, float d) { Vx_SeStartWithGainMode(n, a, d); };
+    s.Vx_SeStartFromTable = [](int32_t i, uint16_t a, float d) { Vx_SeStartFromTable(i, a, d); };
+    s.Vx_MusicFromPosition = [](uint16_t a, float d, int32_t v, int32_t k, const void* o) {
+        Vx_MusicFromPosition(a, d, v, k, o);
+    };
+    s.Vx_ObjectSlotStart = [](const void* o, int32_t q, int32_t x, uint16_t a, float d) {
+        Vx_ObjectSlotStart(o, q, x, a, d);
+    };
+    s.Vx_ObjectSlotMove = [](const void* o, uint16_t a, float d) { Vx_ObjectSlotMove(o, a, d); };
+    s.Vx_ObjectSoundMove = [](const void* o, int32_t v, uint16_t a, float d) { Vx_ObjectSoundMove(o, v, a, d); };
+    s.Vx_TrainSoundLevel = [](float v, const void* e, uint16_t ea, float ed, const void* c, uint16_t ca, float cd) {
+        return Vx_TrainSoundLevel(v, e, ea, ed, c, ca, cd);
+    };
     return s;
 }

@@ -24,6 +24,22 @@ struct AudioServices {
     int32_t (*Vx_MusicPlayersIdle)();
     int32_t (*Vx_AllPlayersIdle)();
     void (*Vx_SystemSeStart)(uint16_t number);
+    // Sounds heard from a direction (16-bit angle from the listener) and distance.
+    void (*Vx_SourceSeStart)(uint16_t number, uint16_t angle, float distance);
+    void (*Vx_OngenTrgStartSpeed)(uint16_t number, uint16_t angle, float distance, float speed);
+    void (*Vx_SourceLevelStart)(const void* object, uint16_t number, uint16_t angle, float distance);
+    int32_t (*Vx_SourceTrackedStart)(const void* object, uint16_t number, uint16_t angle, float distance);
+    void (*Vx_TableSeStart)(int32_t index, uint16_t angle, float distance);
+    void (*Vx_SeStartSoft)(uint16_t number, uint16_t angle, float distance);
+    void (*Vx_SeStartByKind)(int32_t index, uint16_t angle, float distance);
+    void (*Vx_SeStartWithGainMode)(uint16_t number, uint16_t angle, float distance);
+    void (*Vx_SeStartFromTable)(int32_t index, uint16_t angle, float distance);
+    void (*Vx_MusicFromPosition)(uint16_t angle, float distance, int32_t value, int32_t kind, const void* object);
+    void (*Vx_ObjectSlotStart)(const void* object, int32_t sequence, int32_t data, uint16_t angle, float distance);
+    void (*Vx_ObjectSlotMove)(const void* object, uint16_t angle, float distance);
+    void (*Vx_ObjectSoundMove)(const void* object, int32_t value, uint16_t angle, float distance);
+    float (*Vx_TrainSoundLevel)(float speed, const void* engine, uint16_t engine_angle, float engine_distance,
+                                const void* car, uint16_t car_angle, float car_distance);
 };
 
 // The table filled with the sound interface's functions.

@@ -3,6 +3,8 @@
 #include "game/boot.h"
 #include "game/gfx_list.h"
 #include "game/svc_table.h"
+
+#include <cstring>
 #include "static/Qsystem/qw_archives.h"
 #include "static/compat/compat.h"
 #include "console/dvd/dvd.h"
@@ -100,6 +102,9 @@ EngineServices engine_standins() {
     s.bootscreen_frame = [] { return int32_t{0}; };
     s.bootflags_check_disc_version = &standin_check_disc_version;
     s.reset_watch_init = [] {};
+    s.QW_ReadPadsThrottled = [] {};
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
+    s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
     s.zazivuve_init = &standin_zazivuve_init;
     s.zazivuve_cleanup = [] { zazivuve_flag = 0; };
     s.gfxemu_texture_cache_reset = [] {};
@@ -169,6 +174,9 @@ void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
 void bootflags_check_disc_version(void) { engine_services().bootflags_check_disc_version(); }
 void reset_watch_init(void) { engine_services().reset_watch_init(); }
+void QW_ReadPadsThrottled(void) { engine_services().QW_ReadPadsThrottled(); }
+void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]) { engine_services().QC_QUTGamePad_copyAllStatus(out); }
+uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }
 void zazivuve_init(void) { engine_services().zazivuve_init(); }
 void zazivuve_cleanup(void) { engine_services().zazivuve_cleanup(); }
 void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }

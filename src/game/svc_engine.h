@@ -83,6 +83,11 @@ struct EngineServices {
     void (*bootscreen_end)();
     int32_t (*bootscreen_frame)();
     void (*bootflags_check_disc_version)();
+    // The console pads: a throttled read, the four 16-byte status records and the engine's
+    // per-pad repeat mask.
+    void (*QW_ReadPadsThrottled)();
+    void (*QC_QUTGamePad_copyAllStatus)(uint8_t out[4][16]);
+    uint16_t (*pad_repeat_mask)(int32_t pad);
     void (*reset_watch_init)();
     void (*zazivuve_init)();
     void (*zazivuve_cleanup)();
@@ -139,6 +144,9 @@ void bootscreen_end(void);
 int32_t bootscreen_frame(void);
 void bootflags_check_disc_version(void);
 void reset_watch_init(void);
+void QW_ReadPadsThrottled(void);
+void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]);
+uint16_t pad_repeat_mask(int32_t pad);
 void zazivuve_init(void);
 void zazivuve_cleanup(void);
 void gfxemu_texture_cache_reset(void);

@@ -5,6 +5,8 @@ MenuServices menu_standins() {
     MenuServices s{};
     s.hold_gauge_update = [] {};
     s.hold_gauge_draw = [](GameState*) {};
+    s.player_list_a_complete = []() -> int32_t { return 0; };
+    s.player_list_b_complete = []() -> int32_t { return 0; };
     return s;
 }
 
@@ -13,3 +15,5 @@ void install_menu_services(const MenuServices& table) { menu_services() = table;
 
 void hold_gauge_update(void) { menu_services().hold_gauge_update(); }
 void hold_gauge_draw(GameState* state) { menu_services().hold_gauge_draw(state); }
+int32_t player_list_a_complete(void) { return menu_services().player_list_a_complete(); }
+int32_t player_list_b_complete(void) { return menu_services().player_list_b_complete(); }

@@ -1,11 +1,16 @@
 // What the game core uses of the menus.
 #pragma once
 
+#include <cstdint>
+
 struct GameState;
 
 struct MenuServices {
     void (*hold_gauge_update)();
     void (*hold_gauge_draw)(GameState* state);
+    // 1 when the current player's first (second) 40-entry collection record is complete.
+    int32_t (*player_list_a_complete)();
+    int32_t (*player_list_b_complete)();
 };
 
 MenuServices& menu_services();
@@ -14,3 +19,5 @@ void install_menu_services(const MenuServices& table);
 
 void hold_gauge_update(void);
 void hold_gauge_draw(GameState* state);
+int32_t player_list_a_complete(void);
+int32_t player_list_b_complete(void);

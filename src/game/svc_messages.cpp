@@ -5,6 +5,12 @@ MessageServices message_standins() {
     MessageServices s{};
     s.mMsg_aram_init2 = [] {};
     s.text_archives_init = [] {};
+    s.item_icon_kind = [](uint16_t) -> int32_t { return 0; };
+    s.mail_clear_all = [](uint8_t*, int32_t) {};
+    s.mail_kept_letter_clear = [](uint8_t*) {};
+    s.npc_id_clear = [](uint8_t*) {};
+    s.npc_memory_ref_clear = [](uint8_t*) {};
+    s.event_get_demo_play_no = []() -> int32_t { return 0; };
     return s;
 }
 
@@ -13,3 +19,9 @@ void install_message_services(const MessageServices& table) { message_services()
 
 void mMsg_aram_init2(void) { message_services().mMsg_aram_init2(); }
 void text_archives_init(void) { message_services().text_archives_init(); }
+int32_t item_icon_kind(uint16_t item) { return message_services().item_icon_kind(item); }
+void mail_clear_all(uint8_t* letters, int32_t count) { message_services().mail_clear_all(letters, count); }
+void mail_kept_letter_clear(uint8_t* heading) { message_services().mail_kept_letter_clear(heading); }
+void npc_id_clear(uint8_t* id) { message_services().npc_id_clear(id); }
+void npc_memory_ref_clear(uint8_t* ref) { message_services().npc_memory_ref_clear(ref); }
+int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_play_no(); }

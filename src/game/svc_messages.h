@@ -1,9 +1,20 @@
 // What the game core uses of the messages, mail, events and villagers.
 #pragma once
 
+#include <cstdint>
+
 struct MessageServices {
     void (*mMsg_aram_init2)();
     void (*text_archives_init)();
+    // The icon kind of an item code (9: money).
+    int32_t (*item_icon_kind)(uint16_t item);
+    // Letters and villager identities inside a player record.
+    void (*mail_clear_all)(uint8_t* letters, int32_t count);
+    void (*mail_kept_letter_clear)(uint8_t* heading);
+    void (*npc_id_clear)(uint8_t* id);
+    void (*npc_memory_ref_clear)(uint8_t* ref);
+    // Above 0 while a recorded title demo plays.
+    int32_t (*event_get_demo_play_no)();
 };
 
 MessageServices& message_services();
@@ -12,3 +23,9 @@ void install_message_services(const MessageServices& table);
 
 void mMsg_aram_init2(void);
 void text_archives_init(void);
+int32_t item_icon_kind(uint16_t item);
+void mail_clear_all(uint8_t* letters, int32_t count);
+void mail_kept_letter_clear(uint8_t* heading);
+void npc_id_clear(uint8_t* id);
+void npc_memory_ref_clear(uint8_t* ref);
+int32_t event_get_demo_play_no(void);

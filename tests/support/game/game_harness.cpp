@@ -32,6 +32,8 @@ EngineServices fake_engine() {
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memcpy(out, g_fakes->pad_status, 64); };
+    s.pad_repeat_mask = [](int32_t pad) { return g_fakes->repeat_mask[pad]; };
     s.QW_EndFrame = [] { rec("QW_EndFrame"); };
     s.QW_SetLowResScreen = [](int32_t f) { rec("QW_SetLowResScreen(" + num(f) + ")"); };
     s.QW_SetFieldScreen = [](int32_t f) { rec("QW_SetFieldScreen(" + num(f) + ")"); };
@@ -124,6 +126,20 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) {
+        rec("Vx_SourceSeStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_SourceLevelStart = [](const void*, uint16_t n, uint16_t a, float d) {
+        rec("Vx_SourceLevelStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_ObjectSoundMove = [](const void*, int32_t v, uint16_t a, float d) {
+        rec("Vx_ObjectSoundMove(" + num(v) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_TrainSoundLevel = [](float v, const void*, uint16_t ea, float ed, const void*, uint16_t ca, float cd) {
+        rec("Vx_TrainSoundLevel(" + num(static_cast<int64_t>(v)) + "," + num(ea) + "," + num(static_cast<int64_t>(ed)) +
+            "," + num(ca) + "," + num(static_cast<int64_t>(cd)) + ")");
+        return 0.0f;
+    };
     return s;
 }
 
@@ -169,11 +185,22 @@ FakeNeighbours::FakeNeighbours() {
     install_asset_services(assets);
     MessageServices messages = message_standins();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
+    messages.item_icon_kind = [](uint16_t item) -> int32_t {
+        const auto it = g_fakes->icon_kinds.find(item);
+        return it != g_fakes->icon_kinds.end() ? it->second : 0;
+    };
+    messages.event_get_demo_play_no = []() -> int32_t { return g_fakes->demo_play_no; };
+    messages.mail_clear_all = [](uint8_t*, int32_t count) { rec("mail_clear_all(" + num(count) + ")"); };
+    messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
+    messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
+    messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
     install_message_services(messages);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
     };
+    menus.player_list_a_complete = []() -> int32_t { return g_fakes->list_a_complete; };
+    menus.player_list_b_complete = []() -> int32_t { return g_fakes->list_b_complete; };
     install_menu_services(menus);
     TovarinServices tovarin = tovarin_standins();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };

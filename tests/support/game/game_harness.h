@@ -13,6 +13,7 @@
 #include "fixtures/byte_writer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -70,6 +71,22 @@ public:
     // The opcodes (top bytes of word 0) of every submitted frame, walked from the head list.
     std::vector<std::vector<GfxCommand>> submitted;
     bool walk_submitted = true;
+    // The console pads' status records that the engine copies (u16 buttons, stick x, stick y,
+    // second stick x, second stick y, ...), the engine's repeat masks, the demo play number.
+    uint8_t pad_status[4][16] = {};
+    uint16_t repeat_mask[4] = {};
+    int32_t demo_play_no = 0;
+    void set_pad(int pad, uint16_t buttons, int8_t x = 0, int8_t y = 0, int8_t cx = 0, int8_t cy = 0) {
+        std::memcpy(pad_status[pad], &buttons, 2);
+        pad_status[pad][2] = static_cast<uint8_t>(x);
+        pad_status[pad][3] = static_cast<uint8_t>(y);
+        pad_status[pad][4] = static_cast<uint8_t>(cx);
+        pad_status[pad][5] = static_cast<uint8_t>(cy);
+    }
+    // item_icon_kind's answers by item code (0 for others).
+    std::map<uint16_t, int32_t> icon_kinds;
+    // The menus' answers whether the current player's collection lists are complete.
+    int32_t list_a_complete = 0, list_b_complete = 0;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
 
@@ -136,6 +153,13 @@ private:
 
 // The same within one player's record (player 0 to 3).
 inline CommonBlockBuilder player_record(int player) { return CommonBlockBuilder(0x20 + player * 0x2440); }
+
+// A date-time record from its fields in reading order.
+inline RtcDateTime rtc_at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int weekday = 0) {
+    return RtcDateTime{static_cast<uint8_t>(second), static_cast<uint8_t>(minute),  static_cast<uint8_t>(hour),
+                       static_cast<uint8_t>(day),    static_cast<uint8_t>(weekday), static_cast<uint8_t>(month),
+                       static_cast<uint16_t>(year)};
+}
 
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off.

@@ -1,0 +1,493 @@
+#include "game/m_actor.h"
+
+#include "console/os/system_calls.h"
+#include "console/widescreen/widescreen.h"
+#include "game/common_block.h"
+#include "game/game_arena.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/m_lib.h"
+#include "game/play.h"
+#include "port/core/globals.h"
+#include "static/gamemath/matrix.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+ActorProfileSlot actor_profile_table[kProfileSlots];
+ActorAllocRecord actor_alloc_registry[kActorRegistrySize];
+
+namespace {
+
+void no_field_item(uint16_t, const Vec3f*) {}
+int32_t no_empty_unit(const Vec3f*, Vec3f*) { return 0; }
+void no_field_move(const Vec3f*) {}
+float ground_as_is(const Vec3f* pos) { return pos->y; }
+void no_actor_block(PlayState*, const Vec3f*) {}
+
+// The lists whose actors write their items back into the field.
+constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
+
+int name_class(uint16_t name_id) { return name_id >> 12; }
+
+void registry_add(void* storage, int32_t kind) {
+    int32_t free = -1;
+    for (int32_t i = 0; i < kActorRegistrySize; i++) {
+        if (actor_alloc_registry[i].storage == storage)
+            OSPanic(__FILE__, __LINE__, "PC actor storage allocated while still live");
+        if (free < 0 && actor_alloc_registry[i].storage == nullptr) free = i;
+    }
+    if (free < 0) OSPanic(__FILE__, __LINE__, "PC actor allocation registry is full");
+    actor_alloc_registry[free] = {storage, kind};
+}
+
+int32_t registry_take(void* storage) {
+    for (ActorAllocRecord& r : actor_alloc_registry) {
+        if (r.storage == storage) {
+            const int32_t kind = r.kind;
+            r = {};
+            return kind;
+        }
+    }
+    return 0;
+}
+
+// A bank slot inside the play state's list of object banks; scene spawns give -1.
+ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
+    return play != nullptr && index >= 0 && index < play->bank_count ? &play->banks[index] : nullptr;
+}
+
+float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
+
+void init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax, int16_t ay,
+                 int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id, int16_t argument,
+                 int32_t bank_slot) {
+    const ActorProfile* p = slot->profile;
+    std::memset(a, 0, p->instance_size);
+    a->slot = slot;
+    a->profile_id = p->id;
+    a->flags = p->flags;
+    a->bank_slot = static_cast<int16_t>(bank_slot);
+    a->construct = p->construct;
+    a->destroy = p->destroy;
+    a->move = p->move;
+    a->draw = p->draw;
+    a->save = p->save;
+    a->argument = argument;
+    a->scene = play != nullptr ? play->scene : 0;
+    a->home.angle = {ax, ay, az};
+    a->block_x = static_cast<int8_t>(block_x);
+    a->block_z = static_cast<int8_t>(block_z);
+    a->spawn_word = spawn_word;
+    a->home.pos = {x, y, z};
+    a->name_id = name_id;
+}
+
+void construct(Actor* a, PlayState* play) {
+    if (ObjectBankSlot* bank = bank_of(play, a->bank_slot)) bank->users++;
+    a->world = a->home;
+    a->shape_angle = a->world.angle;
+    m_actor_set_eye(a, 0.0f);
+    a->last_pos = a->world.pos;
+    a->scale = {0.01f, 0.01f, 0.01f};
+    a->max_fall = -20.0f;
+    a->player_dist_sq = FLT_MAX;
+    const float s = cull_scale();
+    a->cull_width = 350.0f * s;
+    a->cull_down = 700.0f * s;
+    a->cull_forward = 1000.0f;
+    a->cull_up = 350.0f * s;
+    a->cull_extra = 55.0f;
+    a->collision = {};
+    m_actor_shape_init(a, 0.0f, nullptr, 0.0f, 0.0f);
+    if (a->construct != nullptr) {
+        ActorProc proc = a->construct;
+        proc(a, play);
+        a->construct = nullptr;
+    }
+}
+
+void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
+    for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
+        gfx_list_append(graph_list(g, list), 0xD5020000u | texel, 0, nullptr);
+    for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
+        gfx_list_append(graph_list(g, list), 0xCE000000u, edge, nullptr);
+}
+
+void draw_one(Actor* a, PlayState* play) {
+    GraphContext* g = play->state.graph;
+    Matrix4f model, rotation, scaling, step;
+    mtx_translation(&model, a->world.pos.x, a->world.pos.y + a->shape_y_offset * a->scale.y, a->world.pos.z);
+    mtx_rotation_zyx(&rotation, a->shape_angle.x, a->shape_angle.y, a->shape_angle.z);
+    mtx_scaling(&scaling, a->scale.x, a->scale.y, a->scale.z);
+    mtx_multiply(&model, &rotation, &step);
+    mtx_multiply(&step, &scaling, &model);
+    gfx_model_matrix = model;
+    if (a->flags & kActorDrawMode) draw_mode(g, 1, 127);
+    a->draw(a, play);
+    if (a->flags & kActorDrawMode) draw_mode(g, 0, 144);
+    if (a->shadow_proc != nullptr) a->shadow_proc(a, nullptr, play);
+}
+
+Actor* spawn_plain(ActorListSet* set, PlayState* play, int16_t profile, const Vec3f& pos, const RotAngles& angle,
+                   int16_t argument) {
+    return m_actor_spawn(set, play, profile, pos.x, pos.y, pos.z, angle.x, angle.y, angle.z, 255, 255, -1, 0, argument,
+                         255, -1);
+}
+
+Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e) {
+    return spawn_plain(set, play, e.profile, {float(e.x), float(e.y), float(e.z)}, {e.angle_x, e.angle_y, e.angle_z},
+                       e.argument);
+}
+
+} // namespace
+
+Matrix4f gfx_model_matrix;
+
+ActorFieldCalls actor_field_calls = {no_field_item, no_empty_unit, no_field_move, ground_as_is, no_actor_block};
+
+void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {
+    if (slot >= 0 && slot < kProfileSlots) actor_profile_table[slot].profile = profile;
+}
+
+void m_actor_profiles_clear(void) { std::memset(actor_profile_table, 0, sizeof actor_profile_table); }
+
+Actor* m_actor_spawn(ActorListSet* set, PlayState* play, int16_t profile, float x, float y, float z, int16_t ax,
+                     int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
+                     int16_t argument, uint8_t, int32_t bank_slot) {
+    if (set->total > kActorLimit) return nullptr;
+    if (profile < 0 || profile >= kProfileSlots) return nullptr;
+    ActorProfileSlot* slot = &actor_profile_table[profile];
+    const ActorProfile* p = slot->profile;
+    if (p == nullptr || p->instance_size < 1 || p->instance_size > 0x100000) return nullptr;
+    // Without the villager and structure pools every class takes game-arena storage.
+    void* storage = game_arena_alloc(static_cast<uint32_t>(p->instance_size));
+    if (storage == nullptr) {
+        m_actor_slot_data_release(slot, name_id);
+        return nullptr;
+    }
+    registry_add(storage, 1);
+    slot->live++;
+    Actor* a = static_cast<Actor*>(storage);
+    init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
+    m_actor_link(set, a, p->part);
+    construct(a, play);
+    return a;
+}
+
+Actor* m_actor_spawn_child(ActorListSet* set, Actor* parent, PlayState* play, int16_t profile, float x, float y,
+                           float z, int16_t ax, int16_t ay, int16_t az, int16_t spawn_word, uint16_t name_id,
+                           int16_t argument, int32_t bank_slot) {
+    Actor* a =
+        m_actor_spawn(set, play, profile, x, y, z, ax, ay, az, 255, 255, spawn_word, name_id, argument, 255, bank_slot);
+    if (a == nullptr) return nullptr;
+    parent->child = a;
+    a->parent = parent;
+    return a;
+}
+
+void m_actor_delete_request(Actor* actor) {
+    if (actor == nullptr) return;
+    actor->move = nullptr;
+    actor->draw = nullptr;
+}
+
+Actor* m_actor_find_name_from(Actor* actor, uint16_t name_id) {
+    for (; actor != nullptr; actor = actor->next)
+        if (actor->name_id == name_id) return actor;
+    return nullptr;
+}
+Actor* m_actor_find_name(ActorListSet* set, uint16_t name_id, int32_t part) {
+    return m_actor_find_name_from(set->lists[part].head, name_id);
+}
+Actor* m_actor_find_profile_from(Actor* actor, int16_t profile) {
+    for (; actor != nullptr; actor = actor->next)
+        if (actor->profile_id == profile) return actor;
+    return nullptr;
+}
+Actor* m_actor_find_profile(ActorListSet* set, int16_t profile, int32_t part) {
+    return m_actor_find_profile_from(set->lists[part].head, profile);
+}
+
+void m_actor_link(ActorListSet* set, Actor* actor, int32_t part) {
+    ActorList& list = set->lists[part];
+    actor->part = static_cast<uint8_t>(part);
+    set->total++;
+    list.count++;
+    actor->prev = nullptr;
+    actor->next = list.head;
+    if (list.head != nullptr) list.head->prev = actor;
+    list.head = actor;
+}
+
+Actor* m_actor_unlink(ActorListSet* set, Actor* actor) {
+    ActorList& list = set->lists[actor->part];
+    set->total--;
+    list.count--;
+    Actor* next = actor->next;
+    if (actor->prev != nullptr) {
+        actor->prev->next = next;
+    } else {
+        list.head = next;
+    }
+    if (next != nullptr) next->prev = actor->prev;
+    actor->prev = nullptr;
+    actor->next = nullptr;
+    return next;
+}
+
+void m_actor_dt(Actor* actor, PlayState* play) {
+    if (actor->save != nullptr) {
+        ActorProc proc = actor->save;
+        proc(actor, play);
+        actor->save = nullptr;
+    }
+    if (actor->destroy != nullptr) {
+        ActorProc proc = actor->destroy;
+        proc(actor, play);
+        actor->destroy = nullptr;
+    }
+    if (actor->child != nullptr && actor->child->parent == actor) actor->child->parent = nullptr;
+    if (actor->parent != nullptr && actor->parent->child == actor) actor->parent->child = nullptr;
+    const int cls = name_class(actor->name_id);
+    if (cls != 13 && cls != 14 && play != nullptr && actor->bank_slot >= play->bank_fixed) {
+        ObjectBankSlot* bank = bank_of(play, actor->bank_slot);
+        if (bank != nullptr && bank->users > 0) {
+            actor->bank_slot = -1;
+            bank->users--;
+        }
+    }
+}
+
+Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
+    const int32_t kind = registry_take(actor);
+    if (kWriteBackSwitch[actor->part] || actor->write_back) m_actor_restore_field_item(actor);
+    m_actor_dt(actor, play);
+    Actor* next = m_actor_unlink(set, actor);
+    ActorProfileSlot* slot = actor->slot;
+    const uint16_t name_id = actor->name_id;
+    switch (kind) {
+    case 1: game_arena_free(actor); break;
+    case 2:
+    case 3: break; // the pools are not installed
+    default: OSPanic(__FILE__, __LINE__, "Missing PC actor allocation record");
+    }
+    slot->live--;
+    if (slot->buffer_present) m_actor_slot_data_release(slot, name_id);
+    return next;
+}
+
+void m_actor_delete_all(ActorListSet* set, PlayState* play) {
+    for (ActorList& list : set->lists)
+        while (list.head != nullptr) m_actor_delete(set, list.head, play);
+}
+
+void m_actor_save_all(PlayState* play) {
+    for (ActorList& list : play->actors.lists) {
+        for (Actor* a = list.head; a != nullptr; a = a->next) {
+            if (a->save == nullptr) continue;
+            ActorProc proc = a->save;
+            proc(a, play);
+            a->save = nullptr;
+        }
+    }
+    m_actor_restore_field_items(play);
+}
+
+void m_actor_restore_field_items(PlayState* play) {
+    for (int32_t part = 0; part < kActorParts; part++)
+        for (Actor* a = play->actors.lists[part].head; a != nullptr; a = a->next)
+            if (kWriteBackSwitch[part] || a->write_back) m_actor_restore_field_item(a);
+}
+
+void m_actor_restore_field_item(Actor* actor) {
+    if (actor->name_id == 0 || actor->spawn_word != -1 || actor->block_x < 0 || actor->block_z < 0) return;
+    if (name_class(actor->name_id) != 8) {
+        actor_field_calls.set_item_at_pos(actor->name_id, &actor->home.pos);
+        return;
+    }
+    // A class-8 item goes to the unit its first write-back chose, so a second write-back (at the
+    // scene change and again at deletion) never places a second copy.
+    if (!actor->unit_written) {
+        if (!actor_field_calls.find_empty_unit_around(&actor->home.pos, &actor->written_unit)) return;
+        actor->unit_written = 1;
+    }
+    actor_field_calls.set_item_at_pos(actor->name_id, &actor->written_unit);
+}
+
+void* m_actor_slot_data_alloc(ActorProfileSlot* slot, int32_t, uint32_t size) {
+    slot->data = (slot->data_flags & 2) ? game_arena_alloc_top(size) : game_arena_alloc(size);
+    return slot->data;
+}
+
+void m_actor_slot_data_free(ActorProfileSlot* slot) {
+    if (slot->data_flags & 2) return;
+    if (!(slot->data_flags & 1) && slot->data != nullptr) game_arena_free(slot->data);
+    slot->data = nullptr;
+}
+
+void m_actor_slot_data_release(ActorProfileSlot* slot, uint16_t name_id) {
+    if (slot->live > 0 || slot->data == nullptr) return;
+    const int cls = name_class(name_id);
+    if (cls == 5 || cls == 13 || cls == 14) return; // their pools' banks are not installed
+    m_actor_slot_data_free(slot);
+}
+
+void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry* player_entry) {
+    std::memset(set, 0, sizeof *set);
+    mtxf_identity(&play->view_projection[0]);
+    mtxf_identity(&play->view_projection[1]);
+    for (ActorProfileSlot& slot : actor_profile_table) {
+        slot.data = nullptr;
+        slot.live = 0;
+    }
+    for (uint16_t& pending : common_data.rt.pending_extra_actor) {
+        if (pending != kNoProfile) spawn_plain(set, play, static_cast<int16_t>(pending), {}, {}, -1);
+        pending = kNoProfile;
+    }
+    // A scene without a player entry spawns no player.
+    if (player_entry != nullptr) {
+        if (Actor* player = spawn_entry(set, play, *player_entry)) {
+            player->world.pos.y = actor_field_calls.ground_height(&player->world.pos);
+            actor_field_calls.set_actor_block(play, &player->world.pos);
+        }
+    }
+    if (common_data.rt.extra_actor_profile != 0)
+        spawn_plain(set, play, static_cast<int16_t>(common_data.rt.extra_actor_profile), {}, {}, -1);
+    ActorPlacement& placement = play->placement;
+    for (int32_t i = 0; i < placement.control_count; i++)
+        spawn_plain(set, play, placement.control_profiles[i], {}, {}, -1);
+    placement.control_count = 0;
+    play->bank_fixed = play->bank_count;
+    for (int32_t i = 0; i < placement.entry_count; i++) spawn_entry(set, play, placement.entries[i]);
+    placement.entry_count = 0;
+}
+
+void m_actor_move_all(PlayState* play, ActorListSet* set) {
+    Actor* player = set->lists[kPartPlayer].head;
+    // Without a player the field step waits.
+    if (player != nullptr) actor_field_calls.field_move(&player->world.pos);
+    for (int32_t part = 0; part < kActorParts; part++) {
+        Actor* a = set->lists[part].head;
+        while (a != nullptr) {
+            play->state.debug_progress = static_cast<uint16_t>((a->profile_id & 0xFF) << 8 | 151);
+            if (a->world.pos.y < -25000.0f) a->world.pos.y = -25000.0f;
+            if (a->construct != nullptr) {
+                ActorProc proc = a->construct;
+                proc(a, play);
+                a->construct = nullptr;
+            } else if (a->move == nullptr) {
+                if (!a->drawn) {
+                    a = m_actor_delete(set, a, play);
+                    continue;
+                }
+                m_actor_dt(a, play);
+            } else {
+                a->last_pos = a->world.pos;
+                if (player != nullptr) {
+                    a->player_dist_xz = vec3_distance_xz(&a->world.pos, &player->world.pos);
+                    a->player_height_diff = player->world.pos.y - a->world.pos.y;
+                    a->player_dist_sq =
+                        a->player_height_diff * a->player_height_diff + a->player_dist_xz * a->player_dist_xz;
+                    a->angle_to_player = vec3_angle_y_to(&a->world.pos, &player->world.pos);
+                }
+                a->flags &= ~kActorMovedBit;
+                if ((a->flags & (kActorMoveAlways | kActorInView)) || a->part == kPartVillagers) a->move(a, play);
+                a->collision.push = {};
+                a->collision.result = 0;
+            }
+            a = a->next;
+        }
+    }
+}
+
+int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w) {
+    if (!(-actor->cull_up < p->z && p->z < actor->cull_forward + actor->cull_up)) return 0;
+    const float s = w < 1.0f ? 1.0f : 1.0f / w;
+    const float f = pc_widescreen_factor();
+    const float limit = f < 1.0f ? 1.0f / f : 1.0f;
+    return (std::fabs(p->x) - actor->cull_width) * s < limit && (p->y + actor->cull_down) * s > -1.0f &&
+           (p->y - actor->cull_up) * s < 1.0f;
+}
+
+void m_actor_out_of_range(Actor* actor, PlayState* play) {
+    if (actor->flags & (kActorMoveAlways | kActorDrawAlways | kActorInView)) return;
+    if (actor->name_id == 0 || actor->block_x < 0 || actor->block_z < 0) return;
+    const int reach = pc_wide_view ? 1 : 0;
+    if (std::abs(actor->block_x - play->player_block_x) > reach ||
+        std::abs(actor->block_z - play->player_block_z) > reach)
+        m_actor_delete_request(actor);
+}
+
+void m_actor_draw_all(PlayState* play, ActorListSet* set) {
+    for (ActorList& list : set->lists) {
+        for (Actor* a = list.head; a != nullptr; a = a->next) {
+            mtx_transform_point_w(&play->view_projection[0], &a->world.pos, &a->projected, &a->projected_w);
+            if (m_actor_in_view(a, &a->projected, a->projected_w)) {
+                a->flags |= kActorInView;
+            } else {
+                a->flags &= ~kActorInView;
+            }
+            const int32_t filtered = play->draw_filter != nullptr ? play->draw_filter(a, play) : 0;
+            a->drawn = 0;
+            if (filtered != 0 || a->construct != nullptr || a->draw == nullptr) continue;
+            if (!(a->flags & (kActorDrawAlways | kActorInView))) {
+                m_actor_out_of_range(a, play);
+            } else if (!(a->flags & kActorNeverDrawn) && a->hide_a == 0 && a->hide_b == 0) {
+                draw_one(a, play);
+                a->drawn = 1;
+            }
+        }
+    }
+}
+
+void m_actor_velocity_from_speed(Actor* actor) {
+    actor->velocity.x = angle_sin_f32(actor->world.angle.y) * actor->speed;
+    actor->velocity.z = angle_cos_f32(actor->world.angle.y) * actor->speed;
+    math_chase_f32(&actor->velocity.y, actor->max_fall,
+                   actor->gravity * 0.5f * static_cast<float>(graph_context()->frame_factor));
+}
+
+void m_actor_position_step(Actor* actor, PlayState* play) {
+    if (play != nullptr && play->position_hook != nullptr) play->position_hook(actor, play);
+    const double k = graph_context()->frame_factor * 0.5;
+    Vec3f& p = actor->world.pos;
+    const Vec3f& v = actor->velocity;
+    const Vec3f& push = actor->collision.push;
+    p.x = static_cast<float>(double(p.x) + double(v.x) * k + double(push.x));
+    p.y = static_cast<float>(double(p.y) + double(v.y) * k + double(push.y));
+    p.z = static_cast<float>(double(p.z) + double(v.z) * k + double(push.z));
+}
+
+void m_actor_move_by_speed(Actor* actor, PlayState* play) {
+    m_actor_velocity_from_speed(actor);
+    m_actor_position_step(actor, play);
+}
+
+void m_actor_set_eye(Actor* actor, float height) {
+    actor->eye.pos = actor->world.pos;
+    actor->eye.pos.y += height;
+    actor->eye.angle = actor->world.angle;
+}
+
+void m_actor_shape_init(Actor* actor, float y_offset, ActorShadowProc shadow, float size_x, float size_z) {
+    actor->shadow_size_z = size_z;
+    actor->shadow_pos = &actor->world.pos;
+    actor->shape_y_offset = y_offset;
+    actor->shadow_size_x = size_x;
+    actor->shadow_proc = shadow;
+    actor->shadow_on = 1;
+    actor->shadow_size_scale = 1.0f;
+    actor->shadow_alpha_scale = 1.0f;
+    actor->shadow_texture_offset = 0;
+    actor->shadow_pos_mode = 0;
+    actor->moving_ground_slot = -1;
+}
+
+int32_t m_actor_angle_to_player_within(const Actor* actor, int16_t angle, PlayState* play) {
+    const Actor* player = play->actors.lists[kPartPlayer].head;
+    if (player == nullptr) return 0;
+    const int16_t diff = static_cast<int16_t>(actor->angle_to_player - 0x8000 - player->shape_angle.y);
+    return std::abs(static_cast<int32_t>(diff)) < angle;
+}

@@ -1,0 +1,186 @@
+// The play state: init over the state heap, one frame of move then draw, and cleanup. The
+// modules of later parts (field, environment, camera, collision, transitions, HUD, clock
+// window, post office, train, balloons, board, link image, houses) join its steps as they land.
+#include "game/play.h"
+
+#include "game/common_block.h"
+#include "game/game_arena.h"
+#include "game/graph.h"
+#include "game/m_clock.h"
+#include "game/m_rumble.h"
+#include "game/m_sound.h"
+#include "game/svc_engine.h"
+#include "game/svc_port.h"
+
+#include <cstring>
+
+const SceneTableRow* play_scene_table[kSceneCount];
+uint8_t play_scene_status[kSceneCount][4];
+
+namespace {
+
+constexpr uint16_t kPadDownButton = 0x0400;
+
+void close_frame(GameState* state) {
+    game_frame_close_debug(state, state->graph);
+    game_frame_close(state->graph);
+}
+
+void pad_play_update(PlayState* play) {
+    pad_stick_process(&play->stick, static_cast<float>(pad_stick_x()), static_cast<float>(pad_stick_y()));
+}
+
+} // namespace
+
+uint8_t play_scene_sound_kind(int32_t scene) {
+    switch (scene) {
+    case 6:
+    case 9:
+    case 12:
+    case 14:
+    case 18:
+    case 21:
+    case 31:
+    case 41:
+    case 51: return 2;
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 29:
+    case 40:
+    case 47: return 3;
+    case 20: return 1;
+    default: return 0;
+    }
+}
+
+void play_scene_reset(PlayState* play) {
+    play->placement = {};
+    play->bank_count = 0;
+    play->bank_fixed = 0;
+}
+
+void play_set_scene(PlayState* play, int32_t scene) {
+    play->scene = static_cast<int16_t>(scene);
+    const bool known = scene >= 0 && scene < kSceneCount;
+    play->scene_status = known ? play_scene_status[scene] : nullptr;
+    if (play->scene_status != nullptr) play->scene_status[3] = 0;
+    play->scene_data = known ? play_scene_table[scene] : nullptr;
+    play_scene_reset(play);
+    // Until the scene data's commands land, a row gives the placement directly.
+    if (play->scene_data != nullptr) {
+        play->placement.player = play->scene_data->player;
+        play->placement.entries = play->scene_data->entries;
+        play->placement.entry_count = play->scene_data->entry_count;
+    }
+    sound_set_scene_mode(play_scene_sound_kind(scene));
+}
+
+void play_pause_clear(PlayPause* pause) { *pause = {}; }
+
+int32_t play_pause_check(PlayPause* pause, const GamePad* pad) {
+    const uint16_t held = pad->now.buttons, pressed = pad->on.buttons;
+    if ((held & kPadR) && (pressed & kPadDownButton)) pause->paused = !pause->paused;
+    const bool z_and_r = (held & kPadZ) && (held & kPadR);
+    if (z_and_r && !(pressed & kPadR)) pause->timer += static_cast<float>(graph_context()->frame_factor);
+    if (!pause->paused) {
+        pause->timer = 0.0f;
+        return 1;
+    }
+    if (!(held & kPadZ)) return 0;
+    if (pressed & kPadR) {
+        pause->timer = 0.0f;
+        return 1;
+    }
+    if (z_and_r && pause->timer > 8.0f) {
+        pause->timer = 0.0f;
+        return 1;
+    }
+    return 0;
+}
+
+void play_move_world(PlayState* play) {
+    if (play->menu_open) {
+        rumble_pause(kRumbleStopMenu);
+        return;
+    }
+    play->frame_counter++;
+    rumble_update(kRumbleStopMenu);
+    play->state.debug_progress = 0x9000;
+    m_actor_move_all(play, &play->actors);
+}
+
+void play_move(PlayState* play) {
+    if (host_menu_open) return;
+    bool may_move = true;
+    if (zazivuve_flag >= 2) may_move = play_pause_check(&play->pause, &play->state.pads[1]) != 0;
+    if (may_move && play->capture_state != 3) play_move_world(play);
+}
+
+void play_draw(PlayState* play) {
+    if (play->capture_state == 3 || play->menu_capture_state == 3) return;
+    m_actor_draw_all(play, &play->actors);
+}
+
+void play_main(GameState* state) {
+    auto* play = reinterpret_cast<PlayState*>(state);
+    state->debug_progress = 0x6E00;
+    random_float01();
+    state->debug_progress = 0x7800;
+    pad_play_update(play);
+    state->debug_progress = 0x8C00;
+    play_move(play);
+    state->debug_progress = 0xAA00;
+    play_draw(play);
+    state->debug_progress = 0xB400;
+    close_frame(state);
+    state->debug_progress = 0xBE00;
+}
+
+void play_goto_next_scene(PlayState* play) {
+    common_data.rt.previous_scene = static_cast<int32_t>(common_data.save.header.scene);
+    common_data.save.header.scene = static_cast<uint32_t>(play->next_scene);
+    game_goto_play(&play->state);
+}
+
+void play_init(GameState* state) {
+    auto* play = reinterpret_cast<PlayState*>(state);
+    game_heap_resize(state, -256000);
+    clock_init();
+    sound_set_mute_flag(0);
+    clock_update_term();
+    play->reset_byte = 0xFF;
+    play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
+    play->menu_capture_state = 0;
+    play->capture_state = 0;
+    play->transition_state = 0;
+    play->transition_request = 1;
+    const uint8_t next = common_data.rt.next_transition;
+    play->transition_type = next == 0xFF ? 1 : next;
+    common_data.rt.next_transition = 0xFF;
+    play_pause_clear(&play->pause);
+    state->main = play_main;
+    state->cleanup = play_cleanup;
+    // The game arena takes the rest of the state heap.
+    const int32_t rest = game_heap_free_bytes(state);
+    if (rest > 16) {
+        auto* base = static_cast<uint8_t*>(two_end_arena_alloc_tail(&state->heap, static_cast<uint32_t>(rest)));
+        if (base != nullptr) {
+            auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + 15) & ~uintptr_t{15});
+            game_arena_init(aligned, static_cast<uint32_t>(rest - (aligned - base)));
+        }
+    }
+    play_running = play;
+    m_actor_lists_ct(play, &play->actors, play->placement.player);
+}
+
+void play_cleanup(GameState* state) {
+    auto* play = reinterpret_cast<PlayState*>(state);
+    play->menu_capture_state = 0;
+    m_actor_delete_all(&play->actors, play);
+    play->reset_byte = 0xFF;
+    if (play_running == play) play_running = nullptr;
+    game_arena_cleanup();
+}

@@ -1,0 +1,89 @@
+// The play state's record as far as the game core's modules use it; the modules of the later
+// parts give the rest of the 14,528 bytes their fields.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game.h"
+#include "game/m_actor.h"
+#include "game/padmgr.h"
+#include "static/gamemath/gamemath.h"
+
+inline constexpr int kObjectBankSlots = 64;
+
+struct ObjectBankSlot {
+    int16_t bank_id;
+    uint8_t users;
+    uint8_t spare;
+};
+
+struct ActorPlacement {
+    uint8_t entry_count;
+    uint8_t control_count;
+    uint8_t further_count;
+    const SceneActorEntry* player;
+    const SceneActorEntry* entries;
+    const int16_t* control_profiles;
+};
+
+struct PlayPause {
+    int32_t paused;
+    float timer;
+};
+
+// One row of the static scene table and the per-scene status records (game data, registered).
+struct SceneTableRow {
+    const SceneActorEntry* player;
+    const SceneActorEntry* entries;
+    uint8_t entry_count;
+};
+
+struct PlayState {
+    GameState state;
+    int16_t scene;
+    int8_t player_block_x, player_block_z;
+    int32_t bank_count; // slots in use
+    int32_t bank_fixed; // the fixed banks of the scene
+    ObjectBankSlot banks[kObjectBankSlots];
+    Matrix4f view_projection[2];
+    ActorListSet actors;
+    int32_t (*draw_filter)(Actor* actor, PlayState* play);
+    void (*position_hook)(Actor* actor, PlayState* play);
+    uint8_t menu_open;
+    ActorPlacement placement;
+    // The camera's eye, the listener of positional sounds.
+    Vec3f camera_eye;
+    PlayPause pause;
+    PlayStick stick;
+    uint8_t reset_byte; // 0xFF at init and cleanup
+    uint8_t transition_request;
+    uint8_t transition_type;
+    uint8_t capture_state;
+    uint8_t transition_state;
+    uint8_t menu_capture_state;
+    int32_t next_scene;
+    uint32_t frame_counter;
+    uint8_t* scene_status;
+    const SceneTableRow* scene_data;
+};
+
+// The play state being run (null outside play).
+extern PlayState* play_running;
+static_assert(sizeof(PlayState) <= kPlayStateSize);
+
+// The scene table: rows by scene number and the per-scene status bytes; null rows are scenes
+// without data.
+inline constexpr int kSceneCount = 64;
+extern const SceneTableRow* play_scene_table[kSceneCount];
+extern uint8_t play_scene_status[kSceneCount][4];
+
+void play_main(GameState* state);
+void play_move(PlayState* play);
+void play_move_world(PlayState* play);
+void play_draw(PlayState* play);
+void play_set_scene(PlayState* play, int32_t scene);
+void play_scene_reset(PlayState* play);
+uint8_t play_scene_sound_kind(int32_t scene);
+void play_pause_clear(PlayPause* pause);
+int32_t play_pause_check(PlayPause* pause, const GamePad* pad);
+void play_goto_next_scene(PlayState* play);

@@ -1,0 +1,242 @@
+// The pad manager's game words and pressed/released bookkeeping, the pad-0 helpers' demo lock,
+// the stick record, and the rumble envelopes with their refusals and the strongest choice.
+#include "support/game/game_harness.h"
+
+#include "game/m_rumble.h"
+#include "game/padmgr.h"
+#include "game/svc_port.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace orv::game_test;
+
+class Pads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        padmgr_init();
+        rumble_clear();
+        common_block_clear();
+        host_menu_open = 0;
+        host_release_hold = 0;
+        game_current_state = nullptr;
+    }
+    void TearDown() override {
+        host_menu_open = 0;
+        host_release_hold = 0;
+        game_current_state = nullptr;
+    }
+    FakeNeighbours fakes;
+    GamePad pads[4] = {};
+};
+
+TEST_F(Pads, ConsoleButtonsAndTheSecondStick) {
+    const struct {
+        uint16_t console;
+        int8_t cx, cy;
+        uint16_t game;
+    } rows[] = {
+        {0x0100, 0, 0, 0x8000}, {0x0200, 0, 0, 0x4000}, {0x0010, 0, 0, 0x2000}, {0x1000, 0, 0, 0x1000},
+        {0x0008, 0, 0, 0x0800}, {0x0004, 0, 0, 0x0400}, {0x0001, 0, 0, 0x0200}, {0x0002, 0, 0, 0x0100},
+        {0x0800, 0, 0, 0x0080}, {0x0400, 0, 0, 0x0040}, {0x0040, 0, 0, 0x0020}, {0x0020, 0, 0, 0x0010},
+        {0, 28, 28, 0},         {0, 29, 0, 0x0001},     {0, -29, 0, 0x0002},    {0, 0, 29, 0x0008},
+        {0, 0, -29, 0x0004},    {0, -28, -28, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(padmgr_game_buttons(row.console, row.cx, row.cy), row.game) << std::hex << row.console;
+}
+
+TEST_F(Pads, PressesBetweenReadsAreKeptInPadMode1) {
+    fakes.set_pad(0, 0x0100, 10, -20);
+    padmgr_poll();
+    fakes.set_pad(0, 0x0000, 10, -20);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 1);
+    EXPECT_EQ(pads[0].now.buttons, 0);
+    EXPECT_EQ(pads[0].on.buttons, 0x8000);
+    EXPECT_EQ(pads[0].off.buttons, 0x8000);
+    EXPECT_EQ(pads[0].on.stick_x, 10);
+    EXPECT_EQ(pads[0].off.stick_y, -16); // -20 x 60 / 72
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 1);
+    EXPECT_EQ(pads[0].on.buttons, 0); // taken by the last read
+    // Pads 1 to 3 give no input.
+    fakes.set_pad(1, 0x0100);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 1);
+    EXPECT_EQ(pads[1].now.buttons, 0);
+    EXPECT_EQ(padmgr_pad_connected(0), 1);
+    EXPECT_EQ(padmgr_pad_connected(1), 0);
+    // The repeat mask counts a held button as pressed again.
+    fakes.set_pad(0, 0x0200);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 1);
+    fakes.repeat_mask[0] = 0x4000;
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 1);
+    EXPECT_EQ(pads[0].on.buttons, 0x4000);
+}
+
+TEST_F(Pads, Mode0ComparesWithTheGameSPreviousRead) {
+    fakes.set_pad(0, 0x0100);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].on.buttons, 0x8000);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].on.buttons, 0);
+    fakes.set_pad(0, 0);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].off.buttons, 0x8000);
+}
+
+TEST_F(Pads, HostMenuAndReleaseHoldSilenceThePads) {
+    fakes.set_pad(0, 0x0100, 40, 0);
+    host_menu_open = 1;
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].now.buttons, 0);
+    EXPECT_EQ(pads[0].now.stick_x, 0);
+    host_menu_open = 0;
+    host_release_hold = 1;
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].now.buttons, 0);
+    EXPECT_EQ(host_release_hold, 1);
+    fakes.set_pad(0, 0);
+    padmgr_poll();
+    EXPECT_EQ(host_release_hold, 0);
+    fakes.set_pad(0, 0x0100);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].now.buttons, 0x8000);
+}
+
+TEST_F(Pads, HelpersAreLockedWhileADemoPlays) {
+    StateShell shell;
+    game_current_state = shell.state();
+    GamePad& p = shell.state()->pads[0];
+    p.now = {0x8010, 50, -30, 0, 0};
+    p.on = {0x0010, 0, 0, 0, 0};
+    EXPECT_EQ(pad_held_buttons(), 0x8010);
+    EXPECT_EQ(pad_is_held(0x8010), 1);
+    EXPECT_EQ(pad_is_pressed(0x0010), 1);
+    EXPECT_EQ(pad_is_pressed(0x8000), 0);
+    EXPECT_EQ(pad_stick_x(), 50);
+    EXPECT_EQ(pad_stick_y(), -30);
+    fakes.demo_play_no = 1;
+    EXPECT_EQ(pad_held_buttons(), 0);
+    EXPECT_EQ(pad_pressed_buttons(), 0);
+    EXPECT_EQ(pad_is_held(0), 0);
+    EXPECT_EQ(pad_stick_x(), 0);
+    EXPECT_EQ(pad_stick_y(), 0);
+    fakes.demo_play_no = -9;
+    EXPECT_EQ(pad_stick_x(), 50);
+}
+
+TEST_F(Pads, StickRecord) {
+    PlayStick s{};
+    s.angle = 1234;
+    pad_stick_process(&s, 7, 7); // on the dead-zone radius
+    EXPECT_EQ(s.x, 0.0f);
+    EXPECT_EQ(s.strength, 0.0f);
+    EXPECT_EQ(s.x2, 0.0f);
+    EXPECT_EQ(s.angle, 1234);
+    pad_stick_process(&s, 8, 7);
+    EXPECT_EQ(s.x, 0.0f); // each axis lies inside the ramp's dead zone
+    EXPECT_EQ(s.y, 0.0f);
+    EXPECT_NEAR(s.strength, std::sqrt(113.0f) / 61.0f, 1e-6f);
+    EXPECT_GT(s.strength2, 0.0f);
+    EXPECT_NEAR(s.strength2, (std::sqrt(113.0f) - 9.899495f) * 0.019569278f, 1e-6f);
+    EXPECT_EQ(s.last_angle, 1234);
+    pad_stick_process(&s, 80, 0);
+    EXPECT_FLOAT_EQ(s.x, 1.0f);
+    EXPECT_FLOAT_EQ(s.strength, 1.0f);
+    EXPECT_FLOAT_EQ(s.x2, 1.0f);
+    EXPECT_EQ(s.y, 0.0f);
+    EXPECT_EQ(s.angle, 0);
+    EXPECT_NEAR(s.last_strength, std::sqrt(113.0f) / 61.0f, 1e-6f);
+}
+
+TEST_F(Pads, RumbleRefusalsAndDistance) {
+    rumble_request_one_kind(100, 1, 0, 0, 0, 100.0f); // all frame counts 0
+    EXPECT_EQ(rumble.count, 0);
+    rumble_request_one_kind(100, 1, 0, 5, 0, 640.0f);
+    EXPECT_EQ(rumble.count, 0);
+    for (int i = 0; i < 5; i++) rumble_request_one_kind(50 + i, 1, 0, 5, 0, 639.0f);
+    EXPECT_EQ(rumble.count, 4);
+    EXPECT_FLOAT_EQ(rumble.envelopes[3].strength, 0.53f);
+    rumble_clear();
+    rumble_request_one_kind(100, 1, 0, 5, 0, 140.0f);
+    EXPECT_FLOAT_EQ(rumble.envelopes[0].distance_factor, 0.01f);
+    EXPECT_EQ(rumble.envelopes[0].phase, 1); // no attack: starts in the hold
+    rumble_request_one_kind(100, 1, 0, 0, 5, 20.0f);
+    EXPECT_FLOAT_EQ(rumble.envelopes[1].distance_factor, 1.0f);
+    EXPECT_EQ(rumble.envelopes[1].phase, 2);
+    EXPECT_FLOAT_EQ(rumble.envelopes[1].phases[1].reciprocal, -1.0f);
+}
+
+TEST_F(Pads, PatternOutputsAndPhases) {
+    // Full strength: every step 1 runs the motor; pattern 6 is 1 1 1 1 1 2 2 2.
+    rumble_request_one_kind(100, 6, 0, 8, 0, 0.0f);
+    std::vector<int32_t> outputs;
+    for (int i = 0; i < 8; i++) {
+        rumble_envelope_step(&rumble.envelopes[0]);
+        outputs.push_back(rumble.envelopes[0].output);
+    }
+    EXPECT_EQ(outputs, (std::vector<int32_t>{1, 1, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(rumble.envelopes[0].phase, 3); // the empty release is passed over
+    // Half strength on pattern 1: the accumulator reaches 1 every second frame.
+    rumble_clear();
+    rumble_request_one_kind(50, 1, 0, 4, 0, 0.0f);
+    outputs.clear();
+    for (int i = 0; i < 4; i++) {
+        rumble_envelope_step(&rumble.envelopes[0]);
+        outputs.push_back(rumble.envelopes[0].output);
+    }
+    EXPECT_EQ(outputs, (std::vector<int32_t>{0, 1, 0, 1}));
+    // Attack ramps the power by count / frames; release by (frames - count) / frames.
+    rumble_clear();
+    rumble_request(100, 1, 1, 1, 4, 0, 4, 0.0f);
+    rumble_envelope_step(&rumble.envelopes[0]);
+    EXPECT_FLOAT_EQ(rumble.envelopes[0].power, 0.25f);
+    EXPECT_EQ(rumble_pattern_length(8), 66); // 10 + 8 x 6 + 8 steps as listed
+    EXPECT_EQ(rumble_pattern_length(10), 36);
+    EXPECT_EQ(rumble_pattern_step(10, 35), 1);
+    EXPECT_EQ(rumble_pattern_step(8, 65), 2);
+}
+
+TEST_F(Pads, TheStrongestEnvelopeDrivesTheMotor) {
+    rumble_request_one_kind(30, 1, 0, 10, 0, 0.0f);
+    rumble_request_one_kind(100, 6, 0, 2, 0, 0.0f);
+    rumble_request_one_kind(100, 0, 0, 10, 0, 100.0f);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.chosen, &rumble.envelopes[1]);
+    EXPECT_EQ(padmgr.motor[0], 1);
+    rumble_frame_hook(nullptr); // the second finishes and is removed
+    EXPECT_EQ(rumble.count, 2);
+    EXPECT_EQ(rumble.chosen, &rumble.envelopes[0]);
+    EXPECT_FLOAT_EQ(rumble.envelopes[1].distance_factor, 1.0f / 60.0f);
+    // The rumble option stops the motor updates and turns the command word on.
+    common_data.save.options[2] = 1;
+    padmgr.motor[0] = 7;
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits, kRumbleStopOption);
+    EXPECT_EQ(padmgr.rumble_command, 4u);
+    EXPECT_EQ(padmgr.motor[0], 7);
+    common_data.save.options[2] = 0;
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(padmgr.rumble_command, 0u);
+    rumble_pause_all();
+    EXPECT_EQ(rumble.stop_bits, kRumbleStopReset);
+    rumble_hook_install();
+    EXPECT_NE(padmgr.callbacks[0].proc, nullptr);
+    rumble_hook_remove();
+    EXPECT_EQ(padmgr.callbacks[0].proc, nullptr);
+}
+
+} // namespace
