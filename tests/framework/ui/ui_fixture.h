@@ -38,8 +38,9 @@ public:
                   uint8_t group = 1, bool forward = false)
         : Document(markup(body), forward, group), name_(std::move(name)), log_(log) {}
     static std::string markup(const std::string& body) {
-        return "<rml><head><style>body { display: block; width: 200px; height: 100px; } p { display: block; }</style></head><body>" + body +
-               "</body></rml>";
+        return "<rml><head><style>body { display: block; width: 200px; height: 100px; } p { display: block; "
+               "}</style></head><body>" +
+               body + "</body></rml>";
     }
     void update() override {
         if (log_) log_->push_back("update " + name_);
