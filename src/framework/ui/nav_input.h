@@ -4,7 +4,11 @@
 
 #include "framework/ui/nav_command.h"
 
+#include "console/input/binding.h"
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nimbrel::ui {
 
@@ -13,6 +17,21 @@ struct NavOptions {
     bool r_start_menu = false;
     bool three_finger_menu = false;
 };
+
+struct NavActions {
+    vantor::input::ActionId next = 0, previous = 0, menu = 0;
+};
+struct NavBinding {
+    vantor::input::ActionId action = 0;
+    int32_t positive = 0;
+    int32_t negative = 0;
+};
+
+NavActions nav_actions();
+// The keyboard bindings of the interface (arrows, Return, Escape, Page Up and Down, F1).
+std::shared_ptr<const vantor::binding::BindingSet> default_ui_keys();
+// The navigation action table for a binding set (null: none) under the current options.
+std::vector<NavBinding> nav_action_table(const vantor::binding::BindingSet* bindings);
 
 void start_nav_input();
 void stop_nav_input();
