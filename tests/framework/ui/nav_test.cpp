@@ -1,0 +1,204 @@
+// Navigation input through the real router: the repeat timing on a fake clock, commands held by
+// several inputs, the menu command without a visible document, text fields, and the three-finger
+// tap.
+#include "console/input/router.h"
+#include "console/pad/pad.h"
+#include "console/pad/pad_actions.h"
+#include "console/pad/profiles.h"
+#include "ui_fixture.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace nimbrel::ui;
+namespace in = vantor::input;
+using orv_test::g_now;
+using orv_test::ProbeDocument;
+using orv_test::UiTest;
+
+constexpr int kDown = 81, kReturn = 40, kF1 = 58, kS = 22;
+
+class Nav : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        in::reset_router();
+        ASSERT_TRUE(init_input());
+    }
+    void TearDown() override {
+        for (uint32_t port = 0; port < 4; ++port) vantor::pad::pad_set_port_bindings(port, {});
+        UiTest::TearDown();
+        in::reset_router();
+    }
+    ProbeDocument* show(const std::string& body = "<button id='b'>b</button>") {
+        doc_ = static_cast<ProbeDocument*>(
+            push_document(std::make_unique<ProbeDocument>("d", nullptr, body), true, false));
+        doc_->listen("navcommand", [this](Rml::Event& e) { commands_.push_back({g_now, int(nav_command_of(e))}); });
+        if (Rml::Element* first = doc_->element()->QuerySelector("button, input")) first->Focus();
+        return doc_;
+    }
+    void key(int scancode, bool down) {
+        in::Event e;
+        e.source = in::keyboard_source();
+        e.payload = in::KeyEvent{scancode, 0, 0, down, false};
+        in::post_event(e);
+    }
+    void finger(uint64_t id, int action, float x, float y) {
+        in::Event e;
+        e.source = in::touch_source();
+        in::PointerEvent p;
+        p.pointer_id = id;
+        p.action = action;
+        p.x = x;
+        p.y = y;
+        e.payload = p;
+        in::post_event(e);
+    }
+    // Frames every millisecond up to the given time.
+    void run_until(double end) {
+        while (g_now < end - 1e-9) {
+            g_now = std::round((g_now + 0.001) * 1000) / 1000;
+            update_documents();
+        }
+    }
+    std::vector<int> codes() const {
+        std::vector<int> out;
+        for (auto& c : commands_) out.push_back(c.second);
+        return out;
+    }
+    ProbeDocument* doc_ = nullptr;
+    std::vector<std::pair<double, int>> commands_;
+};
+
+TEST_F(Nav, HeldDownRepeatsOnTheTimingTable) {
+    show();
+    key(kDown, true);
+    ASSERT_EQ(commands_.size(), 1u);
+    EXPECT_EQ(commands_[0], (std::pair<double, int>{0.0, 2}));
+    run_until(2.0);
+    ASSERT_GT(commands_.size(), 10u);
+    EXPECT_NEAR(commands_[1].first, 0.32, 1e-9);
+    // After the first repeat at 0.32 the next comes 0.12 − 0.32 × 0.075 later.
+    EXPECT_NEAR(commands_[2].first - commands_[1].first, 0.12 - 0.32 * 0.075, 0.0011);
+    for (size_t i = 3; i < commands_.size(); ++i)
+        EXPECT_LE(commands_[i].first - commands_[i - 1].first,
+                  commands_[i - 1].first - commands_[i - 2].first + 0.0011);
+    EXPECT_NEAR(commands_.back().first - commands_[commands_.size() - 2].first, 0.045, 0.0011);
+    for (int c : codes()) EXPECT_EQ(c, 2);
+
+    const size_t before = commands_.size();
+    key(kDown, false);
+    run_until(3.0);
+    EXPECT_EQ(commands_.size(), before);
+}
+
+TEST_F(Nav, ActivateNeverRepeatsAndReturnInATextFieldReachesTheField) {
+    show();
+    key(kReturn, true);
+    run_until(1.5);
+    EXPECT_EQ(codes(), std::vector<int>{7});
+    key(kReturn, false);
+
+    commands_.clear();
+    show("<input id='t' type='text'/>");
+    ASSERT_TRUE(is_text_input());
+    int keydowns = 0;
+    doc_->listen(doc_->element()->GetElementById("t"), "keydown", [&](Rml::Event&) { ++keydowns; });
+    doc_->hide(false); // even with no document shown the keyboard stays the field's
+    doc_->element()->Show();
+    key(kReturn, true);
+    key(kReturn, false);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_EQ(keydowns, 1);
+    EXPECT_TRUE(in::is_source_blocked(in::keyboard_source().id, 50));
+}
+
+TEST_F(Nav, NoDocumentVisibleOnlyTheMenuCommandPasses) {
+    ProbeDocument* menu =
+        static_cast<ProbeDocument*>(push_document(std::make_unique<ProbeDocument>("menu", nullptr), false, false));
+    key(kDown, true);
+    key(kDown, false);
+    EXPECT_FALSE(in::is_source_blocked(in::keyboard_source().id, 50));
+    key(kF1, true);
+    EXPECT_TRUE(menu->visible());
+    key(kF1, false);
+    EXPECT_TRUE(in::is_source_blocked(in::keyboard_source().id, 50));
+}
+
+TEST_F(Nav, OneCommandForTwoInputsAndForAPortKeyAlsoInTheDefaults) {
+    vantor::pad::pad_action_ids();
+    const uint64_t keyboard = in::keyboard_source().id;
+    const in::ActionId down = in::find_action("vantor.pad.down");
+    vantor::binding::Binding s_key, arrow;
+    s_key.input = {keyboard, vantor::binding::KeyInput{kS}};
+    s_key.action = down;
+    arrow.input = {keyboard, vantor::binding::KeyInput{kDown}};
+    arrow.action = down;
+    vantor::pad::pad_set_port_bindings(0, {s_key, arrow});
+    update_documents();
+    ASSERT_TRUE(vantor::pad::pad_port_bindings(0));
+    show();
+
+    // The arrow is bound in port 0 and in the default keys: one command.
+    key(kDown, true);
+    EXPECT_EQ(codes(), std::vector<int>{2});
+    // S holds the same command: no second command, one repeat stream.
+    key(kS, true);
+    EXPECT_EQ(codes(), std::vector<int>{2});
+    key(kDown, false);
+    run_until(0.33);
+    EXPECT_EQ(codes(), (std::vector<int>{2, 2}));
+    key(kS, false);
+    run_until(1.0);
+    EXPECT_EQ(codes(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(Nav, ThreeFingerTap) {
+    set_nav_options({0, true, true});
+    show();
+    struct Case {
+        const char* name;
+        double third_at; // when the third finger goes down
+        float move;      // how far finger 1 moves (context pixels)
+        double up_at;    // when the fingers lift
+        bool fourth;     // a fourth finger joins
+        bool early_lift; // finger 1 lifts before the third arrives
+        bool want_menu;
+    };
+    const Case cases[] = {
+        {"tap", 0.10, 0, 0.30, false, false, true},
+        {"late third", 0.20, 0, 0.30, false, false, false},
+        {"moved", 0.10, 13, 0.30, false, false, false},
+        {"small move", 0.10, 11, 0.30, false, false, true},
+        {"slow", 0.10, 0, 0.56, false, false, false},
+        {"fourth finger", 0.10, 0, 0.30, true, false, false},
+        {"lift before third", 0.10, 0, 0.30, false, true, false},
+    };
+    double base = 10;
+    for (const Case& c : cases) {
+        int menus = 0;
+        ProbeDocument* top = doc_;
+        ScopedEventListener count(
+            top->element(), "navcommand", [&](Rml::Event& e) { menus += nav_command_of(e) == NavMenu; }, true);
+        g_now = base;
+        finger(1, in::Down, 100, 100);
+        finger(2, in::Down, 200, 100);
+        if (c.early_lift) finger(1, in::Up, 100, 100);
+        g_now = base + c.third_at;
+        finger(3, in::Down, 300, 100);
+        if (c.fourth) finger(4, in::Down, 400, 100);
+        if (c.move != 0) finger(1, in::Motion, 100 + c.move, 100);
+        g_now = base + c.up_at;
+        if (!c.early_lift) finger(1, in::Up, 100 + c.move, 100);
+        finger(2, in::Up, 200, 100);
+        if (c.fourth) finger(4, in::Up, 400, 100);
+        finger(3, in::Up, 300, 100);
+        EXPECT_EQ(menus, c.want_menu ? 1 : 0) << c.name;
+        if (!top->visible()) top->show();
+        base += 10;
+    }
+}
+
+} // namespace
