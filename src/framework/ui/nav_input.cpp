@@ -101,8 +101,12 @@ struct TouchGesture {
     bool moved_too_far = false;
 };
 
+std::shared_ptr<const bd::BindingSet> pad_port(uint32_t port) { return vantor::pad::pad_port_bindings(port); }
+std::shared_ptr<const bd::BindingSet> pad_gamepad(uint64_t source) { return vantor::pad::pad_gamepad_bindings(source); }
+
 struct Module {
     double (*clock)() = &sdl_seconds;
+    NavBindingSource source{&pad_port, &pad_gamepad};
     uint64_t layer = 0;
     uint64_t next_state_id = 1;
     std::unique_ptr<NavState> ports[4];
@@ -270,7 +274,7 @@ void refresh_port_bindings() {
     Module& m = nav();
     for (uint32_t port = 0; port < 4; ++port) {
         if (!m.ports[port]) m.ports[port] = std::make_unique<NavState>();
-        auto set = vantor::pad::pad_port_bindings(port);
+        auto set = m.source.port(port);
         if (set != m.ports[port]->bindings) m.ports[port]->set_bindings(std::move(set));
     }
     for (auto it = m.devices.begin(); it != m.devices.end();) {
@@ -407,7 +411,7 @@ void gamepad_handling(const in::Event& event) {
     if (matched) return;
     auto it = m.devices.find(event.source.id);
     if (it == m.devices.end()) {
-        auto set = vantor::pad::pad_gamepad_bindings(event.source.id);
+        auto set = m.source.gamepad(event.source.id);
         if (!set) return;
         auto state = std::make_unique<NavState>();
         state->set_bindings(std::move(set));
@@ -540,6 +544,11 @@ std::vector<NavBinding> nav_action_table(const bd::BindingSet* bindings) {
                 menu_on_pad = true;
     if (!menu_on_pad) table.push_back({action("vantor.pad.ext.back"), NavMenu, NavNone});
     return table;
+}
+
+void set_nav_binding_source(const NavBindingSource& source) {
+    nav().source.port = source.port ? source.port : &pad_port;
+    nav().source.gamepad = source.gamepad ? source.gamepad : &pad_gamepad;
 }
 
 void set_nav_clock(double (*clock)()) { nav().clock = clock ? clock : &sdl_seconds; }

@@ -41,6 +41,14 @@ void nav_frame();
 void dispatch_nav_command(NavCommand command);
 bool is_text_input();
 
+// Where the binding sets of ports and of unassigned gamepads come from (the pad layer by
+// default); tests install their own. A null member restores the pad layer's.
+struct NavBindingSource {
+    std::shared_ptr<const vantor::binding::BindingSet> (*port)(uint32_t port) = nullptr;
+    std::shared_ptr<const vantor::binding::BindingSet> (*gamepad)(uint64_t source) = nullptr;
+};
+void set_nav_binding_source(const NavBindingSource& source);
+
 // The clock in seconds (SDL's ticks by default); tests install their own.
 void set_nav_clock(double (*clock)());
 double nav_now();

@@ -201,4 +201,94 @@ TEST_F(Nav, ThreeFingerTap) {
     }
 }
 
+// A gamepad bound in port 0: axis 0 to the stick's x, button 6 to Start, button 7 to R, button 12
+// to the d-pad's down.
+class PadNav : public Nav {
+protected:
+    static std::shared_ptr<const vantor::binding::BindingSet>& port0() {
+        static std::shared_ptr<const vantor::binding::BindingSet> set;
+        return set;
+    }
+    static std::shared_ptr<const vantor::binding::BindingSet> ports(uint32_t port) {
+        return port == 0 ? port0() : nullptr;
+    }
+    static std::shared_ptr<const vantor::binding::BindingSet> no_gamepad(uint64_t) { return nullptr; }
+    void SetUp() override {
+        Nav::SetUp();
+        vantor::pad::pad_action_ids();
+        pad_ = in::add_gamepad_source(42, "Pad", in::InputState{}).id;
+        auto bind = [&](vantor::binding::Control control, const char* action) {
+            vantor::binding::Binding b;
+            b.input = {pad_, control};
+            b.action = in::find_action(action);
+            return b;
+        };
+        auto set = std::make_shared<vantor::binding::BindingSet>();
+        set->bindings = {bind(vantor::binding::GamepadAxisInput{0}, "vantor.pad.left_x"),
+                         bind(vantor::binding::GamepadButtonInput{6}, "vantor.pad.start"),
+                         bind(vantor::binding::GamepadButtonInput{7}, "vantor.pad.r"),
+                         bind(vantor::binding::GamepadButtonInput{12}, "vantor.pad.down")};
+        port0() = set;
+        set_nav_binding_source({&ports, &no_gamepad});
+        update_documents();
+        show();
+    }
+    void TearDown() override {
+        set_nav_binding_source({});
+        port0().reset();
+        Nav::TearDown();
+    }
+    void axis(float value) { post({pad_, in::InputSourceKind::Gamepad}, in::GamepadAxisEvent{0, value}); }
+    void button(uint32_t b, bool down) { post({pad_, in::InputSourceKind::Gamepad}, in::GamepadButtonEvent{b, down}); }
+    void post(in::SourceIdentity source, in::EventPayload payload) {
+        in::Event e;
+        e.source = source;
+        e.payload = std::move(payload);
+        in::post_event(e);
+    }
+    uint64_t pad_ = 0;
+};
+
+TEST_F(PadNav, AnalogPressAndHoldThresholds) {
+    axis(16383.0f / 32767.0f);
+    EXPECT_TRUE(codes().empty());
+    axis(16384.0f / 32767.0f);
+    EXPECT_EQ(codes(), std::vector<int>{4});
+    axis(0.4f); // still held above 12000/32767
+    axis(16384.0f / 32767.0f);
+    EXPECT_EQ(codes(), std::vector<int>{4});
+    axis(12000.0f / 32767.0f); // released at the hold threshold
+    axis(0.45f);               // below the press threshold
+    EXPECT_EQ(codes(), std::vector<int>{4});
+    axis(-16384.0f / 32767.0f);
+    EXPECT_EQ(codes(), (std::vector<int>{4, 3}));
+}
+
+TEST_F(PadNav, RThenStartOpensTheMenu) {
+    set_nav_options({0, true, false});
+    show();
+    button(7, true);
+    EXPECT_EQ(codes(), std::vector<int>{5});
+    button(6, true);
+    EXPECT_EQ(codes(), (std::vector<int>{5, 9}));
+    if (!doc_->visible()) doc_->show();
+    button(7, false);
+    button(7, true); // Start still held: R sends no "next", the gesture is made again
+    EXPECT_EQ(codes(), (std::vector<int>{5, 9, 9}));
+    button(7, false);
+    button(6, false);
+    if (!doc_->visible()) doc_->show();
+    button(7, true);
+    EXPECT_EQ(codes(), (std::vector<int>{5, 9, 9, 5}));
+}
+
+TEST_F(PadNav, AnUnpluggedPadStopsRepeating) {
+    button(12, true);
+    run_until(0.33);
+    EXPECT_EQ(codes(), (std::vector<int>{2, 2}));
+    in::remove_gamepad_source(42);
+    run_until(2.0);
+    EXPECT_EQ(codes(), (std::vector<int>{2, 2}));
+}
+
 } // namespace
