@@ -51,6 +51,20 @@ struct RepeatEntry {
 
 ActionId action(std::string_view id) { return in::find_action(id); }
 
+// Pad actions read on every event, looked up once.
+struct PadActions {
+    ActionId r = 0, trigger_r = 0, start = 0, left_x = 0, left_y = 0;
+};
+const PadActions& pad_actions() {
+    static PadActions ids;
+    if (!ids.r) {
+        vantor::pad::pad_action_ids();
+        ids = {action("vantor.pad.r"), action("vantor.pad.trigger_r"), action("vantor.pad.start"),
+               action("vantor.pad.left_x"), action("vantor.pad.left_y")};
+    }
+    return ids;
+}
+
 ActionId ui_action(const char* id) {
     ActionId a = in::find_action(id);
     return a ? a : in::register_action({id, in::ActionKind::button, ""});
@@ -177,8 +191,8 @@ void NavState::set_bindings(std::shared_ptr<const bd::BindingSet> set) {
 void NavState::process(bool dispatch) {
     Module& m = nav();
     std::set<HeldKey> pressed;
-    const ActionId r = action("vantor.pad.r"), trigger_r = action("vantor.pad.trigger_r");
-    const ActionId start = action("vantor.pad.start");
+    const PadActions& ids = pad_actions();
+    const ActionId r = ids.r, trigger_r = ids.trigger_r, start = ids.start;
     if (m.options.r_start_menu) {
         const bool r_held = value(r) >= kDigital || value(trigger_r) >= kPress;
         if (r_held && value(start) >= kDigital) {
@@ -221,14 +235,15 @@ void NavState::process(bool dispatch) {
     held = std::move(pressed);
 }
 
-std::vector<NavState*> all_states() {
+// Calls fn for the port states in port order, the per-device states in id order, then the keyboard
+// state.
+template <typename Fn>
+void for_each_state(Fn&& fn) {
     Module& m = nav();
-    std::vector<NavState*> out;
     for (auto& p : m.ports)
-        if (p) out.push_back(p.get());
-    for (auto& [source, state] : m.devices) out.push_back(state.get());
-    if (m.keyboard) out.push_back(m.keyboard.get());
-    return out;
+        if (p) fn(*p);
+    for (auto& [source, state] : m.devices) fn(*state);
+    if (m.keyboard) fn(*m.keyboard);
 }
 
 float dead_zoned(float v) {
@@ -252,16 +267,16 @@ void stick_check() {
     Module& m = nav();
     float x = 0, y = 0, best = 0;
     if (any_document_visible()) {
-        const ActionId ax = action("vantor.pad.left_x"), ay = action("vantor.pad.left_y");
-        for (NavState* s : all_states()) {
-            const float sx = dead_zoned(s->value(ax)), sy = -dead_zoned(s->value(ay));
+        const ActionId ax = pad_actions().left_x, ay = pad_actions().left_y;
+        for_each_state([&](NavState& s) {
+            const float sx = dead_zoned(s.value(ax)), sy = -dead_zoned(s.value(ay));
             const float size = std::max(std::fabs(sx), std::fabs(sy));
             if (size > best) {
                 best = size;
                 x = sx;
                 y = sy;
             }
-        }
+        });
     }
     if (x != m.stick_x || y != m.stick_y) {
         m.stick_x = x;
@@ -430,11 +445,12 @@ void drop_device(uint64_t source) {
 
 void reset_handling(const in::Event& event) {
     route_to_rml(event);
-    for (NavState* s : all_states())
-        if (s->bindings && s->bindings->matches(event.source.id)) {
-            s->actions.match_event(event, nav().match);
-            s->process(false);
+    for_each_state([&](NavState& s) {
+        if (s.bindings && s.bindings->matches(event.source.id)) {
+            s.actions.match_event(event, nav().match);
+            s.process(false);
         }
+    });
     if (event.source.kind == in::InputSourceKind::Touch) reset_touch();
 }
 
@@ -599,7 +615,7 @@ void reset_nav_input() {
 void set_nav_options(const NavOptions& options) {
     Module& m = nav();
     m.options = options;
-    for (NavState* s : all_states()) s->set_bindings(s->bindings);
+    for_each_state([](NavState& s) { s.set_bindings(s.bindings); });
 }
 
 void nav_frame() {
@@ -614,9 +630,13 @@ void nav_frame() {
     const double dt = m.has_last_frame ? std::clamp(now - m.last_frame, 0.0, 0.05) : 0.0;
     m.last_frame = now;
     m.has_last_frame = true;
-    std::vector<int32_t> commands;
-    for (auto& [command, entry] : m.repeats) commands.push_back(command);
-    for (int32_t command : commands) {
+    // At most nine commands; copied first since dispatching may change the map.
+    int32_t commands[9];
+    size_t count = 0;
+    for (auto& [command, entry] : m.repeats)
+        if (count < std::size(commands)) commands[count++] = command;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t command = commands[i];
         auto it = m.repeats.find(command);
         if (it == m.repeats.end() || !nav_repeats(command) || now < it->second.next_at) continue;
         it->second.next_at = now + 0.12 - std::min(std::max(now - it->second.pressed_at, 0.0), 1.0) * 0.075;
