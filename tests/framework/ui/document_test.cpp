@@ -2,7 +2,10 @@
 // and style sheets from the registry and set_style_sheet.
 #include "ui_fixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -122,6 +125,35 @@ TEST_F(Documents, StyleSheetRegistryAndExtraSheet) {
     unregister_style_sheet(1, "narrow");
     unregister_style_sheet(2, "other");
     EXPECT_EQ(width(), base);
+}
+
+TEST_F(Documents, GlobalSheetSitsUnderTheDocumentsOwn) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "orv_ui_global_test.rcss";
+    std::ofstream(path) << "p { width: 33px; } span { display: block; width: 44px; }";
+    set_global_style_sheet(path.string());
+    ProbeDocument* d = push("d", true, "<p id='p'>a</p><span id='s'>b</span>");
+    d->element()->UpdateDocument();
+    EXPECT_EQ(d->element()->GetElementById("s")->GetBox().GetSize().x, 44.0f);
+    // The document's own "p { display: block; }" comes later but sets no width: the global width holds.
+    EXPECT_EQ(d->element()->GetElementById("p")->GetBox().GetSize().x, 33.0f);
+    ProbeDocument* own = push("own", true, "<style>p { width: 55px; }</style><p id='p'>a</p>");
+    own->element()->UpdateDocument();
+    EXPECT_EQ(own->element()->GetElementById("p")->GetBox().GetSize().x, 55.0f);
+    // A global sheet that does not load is ignored.
+    set_global_style_sheet("no/such/sheet.rcss");
+    ProbeDocument* plain = push("plain", true);
+    EXPECT_TRUE(plain->element());
+    std::filesystem::remove(path);
+}
+
+TEST(UiBaseSheets, ParseAndServeTheNamedRules) {
+    for (const char* name : {"global.rcss", "theme.rcss", "controls.rcss"}) {
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/res/rml/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << name;
+        EXPECT_TRUE(Rml::Factory::InstanceStyleSheetString(text.str())) << name;
+    }
 }
 
 } // namespace
