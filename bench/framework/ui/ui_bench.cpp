@@ -61,8 +61,8 @@ void report(benchmark::State& state, std::uint64_t before) {
         benchmark::Counter(double(orv::bench::allocations() - before) / double(state.iterations()));
 }
 
-void BM_RouterEventThroughUiLayer(benchmark::State& state) {
-    Setup setup;
+// Posts a key press and release per iteration, after a warm-up.
+void post_keys(benchmark::State& state) {
     const in::Event down = key_event(true), up = key_event(false);
     for (int i = 0; i < 16; ++i) {
         in::post_event(down);
@@ -75,6 +75,11 @@ void BM_RouterEventThroughUiLayer(benchmark::State& state) {
     }
     report(state, before);
 }
+
+void BM_RouterEventThroughUiLayer(benchmark::State& state) {
+    Setup setup;
+    post_keys(state);
+}
 BENCHMARK(BM_RouterEventThroughUiLayer);
 
 std::int32_t pass(const in::Event*, void*) { return 0; }
@@ -86,15 +91,7 @@ void BM_RouterEventThroughEmptyLayer(benchmark::State& state) {
     desc.priority = 100;
     desc.on_event = &pass;
     const std::uint64_t layer = in::add_layer(&desc);
-    const in::Event down = key_event(true), up = key_event(false);
-    in::post_event(down);
-    in::post_event(up);
-    const std::uint64_t before = orv::bench::allocations();
-    for (auto _ : state) {
-        in::post_event(down);
-        in::post_event(up);
-    }
-    report(state, before);
+    post_keys(state);
     in::remove_layer(layer);
 }
 BENCHMARK(BM_RouterEventThroughEmptyLayer);

@@ -1,3 +1,4 @@
+#include "console/rmlui/engine/markup.h"
 #include "framework/ui/document.h"
 #include "framework/ui/document_stack.h"
 #include "framework/ui/stack_state.h"
@@ -65,19 +66,7 @@ std::string link_styles(const std::vector<std::string>& paths) {
     return out;
 }
 
-std::string escape_rml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+// The engine's own markup escaping: the four entities, every other byte unchanged.
+std::string escape_rml(const std::string& text) { return Rml::markup::Escape(text); }
 
 } // namespace nimbrel::ui
