@@ -19,12 +19,13 @@ public:
     void set_text(const std::string& text);
     void update();
 
-    Rml::Element* tip() const { return tip_; }
+    Rml::Element* tip() const { return tip_.get(); }
     bool focus_mode() const { return focus_mode_; }
 
 private:
-    Rml::Element* anchor_;
-    Rml::Element* tip_ = nullptr;
+    // Observed, not owned: the anchor's document may be destroyed before the tooltip.
+    Rml::ObserverPtr<Rml::Element> anchor_;
+    Rml::ObserverPtr<Rml::Element> tip_;
     bool focus_mode_ = false;
     ScopedEventListener on_mouse_move_;
     ScopedEventListener on_mouse_down_;

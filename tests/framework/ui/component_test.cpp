@@ -11,9 +11,9 @@ using namespace nimbrel::ui;
 using orv_test::ProbeDocument;
 using orv_test::UiTest;
 
-const char* kBody =
-    "<div id='box'><button id='a'>a</button><button id='b'>b</button></div>"
-    "<div id='plain' style='focus: none;'><p id='inner' style='focus: none;'>x</p><button id='c' style='focus: auto;'>c</button></div>";
+const char* kBody = "<div id='box'><button id='a'>a</button><button id='b'>b</button></div>"
+                    "<div id='plain' style='focus: none;'><p id='inner' style='focus: none;'>x</p><button id='c' "
+                    "style='focus: auto;'>c</button></div>";
 
 class Components : public UiTest {
 protected:
@@ -180,6 +180,21 @@ TEST_F(Tooltips, DisabledAnchorNeverShows) {
     context()->ProcessMouseMove(110, 110, 0);
     a->update();
     EXPECT_FALSE(a->tooltip()->tip()->IsClassSet("visible"));
+}
+
+// A component that outlives its document (the document's elements are already gone) is destroyed
+// without touching them; the address-sanitizer run checks.
+TEST_F(UiTest, ComponentWithTooltipOutlivingItsDocument) {
+    auto doc = std::make_unique<ProbeDocument>("d", nullptr, "<button id='a'>a</button>");
+    doc->show();
+    auto component = std::make_unique<Component>(doc->element()->GetElementById("a"));
+    int clicks = 0;
+    component->listen(nullptr, "click", [&](Rml::Event&) { ++clicks; });
+    component->set_tooltip("tip");
+    doc.reset();
+    context()->Update();
+    component.reset();
+    EXPECT_EQ(clicks, 0);
 }
 
 } // namespace
