@@ -8,6 +8,7 @@
 #include "ui_fixture.h"
 
 #include <cmath>
+#include <tuple>
 #include <memory>
 
 namespace {
@@ -289,6 +290,82 @@ TEST_F(PadNav, AnUnpluggedPadStopsRepeating) {
     in::remove_gamepad_source(42);
     run_until(2.0);
     EXPECT_EQ(codes(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(PadNav, StickEventsAndControllerChanges) {
+    std::vector<std::tuple<float, float, float>> axes;
+    doc_->listen("navaxis", [&](Rml::Event& e) {
+        axes.push_back(
+            {e.GetParameter<float>("x", -9), e.GetParameter<float>("y", -9), e.GetParameter<float>("dt", -9)});
+    });
+    std::vector<std::string> changes;
+    ScopedEventListener on_change(
+        context()->GetRootElement(), "controllerchange",
+        [&](Rml::Event& e) { changes.push_back(e.GetParameter<std::string>("type", "")); }, false);
+    axis(0.56f); // past the dead zone: (0.56 − 0.12) / 0.88 = 0.5
+    ASSERT_EQ(axes.size(), 1u);
+    EXPECT_NEAR(std::get<0>(axes[0]), 0.5f, 1e-5);
+    EXPECT_EQ(std::get<1>(axes[0]), 0.0f);
+    EXPECT_EQ(std::get<2>(axes[0]), 0.0f);
+    g_now = 0.01;
+    update_documents(); // held: one event per frame with the frame's time
+    ASSERT_EQ(axes.size(), 2u);
+    EXPECT_NEAR(std::get<2>(axes[1]), 0.01f, 1e-6);
+    g_now = 1.0;
+    update_documents(); // dt is clamped to 0.05 s
+    EXPECT_NEAR(std::get<2>(axes.back()), 0.05f, 1e-6);
+    axis(0.1f); // inside the dead zone: back to rest, once
+    const size_t at_rest = axes.size();
+    EXPECT_EQ(std::get<0>(axes.back()), 0.0f);
+    g_now = 1.01;
+    update_documents();
+    EXPECT_EQ(axes.size(), at_rest);
+
+    in::remove_gamepad_source(42);
+    EXPECT_EQ(changes, std::vector<std::string>{"disconnected"});
+}
+
+int32_t count_below(const in::Event*, void* user) {
+    ++*static_cast<int*>(user);
+    return 0;
+}
+
+TEST_F(Nav, PointerPressesOnOverlaysReachTheLayersBelowOutsideTheirButtons) {
+    int below = 0;
+    in::LayerDesc desc;
+    desc.name = "test.below";
+    desc.priority = 50;
+    desc.on_event = &count_below;
+    desc.user_data = &below;
+    const uint64_t layer = in::add_layer(&desc);
+    auto* overlay = static_cast<ProbeDocument*>(push_document(
+        std::make_unique<ProbeDocument>(
+            "o", nullptr,
+            "<button id='btn' style='display: block; position: absolute; left: 0; top: 0; width: 50px; height: 50px;'>"
+            "b</button>"),
+        true, true));
+    Rml::Element* button = overlay->element()->GetElementById("btn");
+    overlay->hit = [&](Rml::Element* e) { return e == button; };
+    overlay->element()->UpdateDocument();
+    auto press = [&](float x, float y) {
+        in::Event e;
+        e.source = in::mouse_source();
+        in::PointerEvent p;
+        p.action = in::Down;
+        p.button = 1;
+        p.x = x;
+        p.y = y;
+        e.payload = p;
+        in::post_event(e);
+        p.action = in::Up;
+        e.payload = p;
+        in::post_event(e);
+    };
+    press(10, 10); // on the button: the press is the interface's (and so is its release)
+    EXPECT_EQ(below, 0);
+    press(150, 80); // on the overlay's body, outside its button: both reach the layer below
+    EXPECT_EQ(below, 2);
+    in::remove_layer(layer);
 }
 
 } // namespace
