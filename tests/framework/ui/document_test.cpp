@@ -127,6 +127,19 @@ TEST_F(Documents, StyleSheetRegistryAndExtraSheet) {
     EXPECT_EQ(width(), base);
 }
 
+TEST_F(Documents, AnOverlayHandsCommandsToTheTopDocument) {
+    ProbeDocument* menu = push("menu", false);
+    auto* overlay = static_cast<ProbeDocument*>(
+        push_document(std::make_unique<ProbeDocument>("o", &log_, "<button id='b'>b</button>", 17, true), true, true));
+    // The overlay is hidden from the stack's point of view, yet its root lets the command through
+    // and the top document of the stack handles it.
+    overlay->element()->GetElementById("b")->DispatchEvent("navcommand", {{"command", Rml::Variant(9)}}, true, true);
+    EXPECT_TRUE(menu->visible());
+    overlay->hide(false);
+    overlay->element()->GetElementById("b")->DispatchEvent("navcommand", {{"command", Rml::Variant(9)}}, true, true);
+    EXPECT_FALSE(menu->visible());
+}
+
 TEST_F(Documents, GlobalSheetSitsUnderTheDocumentsOwn) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "orv_ui_global_test.rcss";
     std::ofstream(path) << "p { width: 33px; } span { display: block; width: 44px; }";
