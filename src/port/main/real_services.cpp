@@ -11,6 +11,7 @@
 #include "console/pad/pad.h"
 #include "console/pad/profiles.h"
 #include "console/window/window.h"
+#include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
 #include "port/core/globals.h"
@@ -217,6 +218,7 @@ Services program_services() {
     s.remove_controller_claim = [] { input::remove_controller_claim(); };
     s.refresh_controllers = [] { input::refresh_controllers(); };
     s.release_ports = [] { input::release_ports(); };
+    s.ui_set_scale_percent = [](int percent) { nimbrel::ui::set_ui_scale_percent(percent); };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
     // Until the engine's pad handling lands: the pad interface's own reading.

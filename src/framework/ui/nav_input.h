@@ -1,0 +1,56 @@
+// Navigation input: the router layer "nimbrel.ui" turning keyboard, pad, pointer and touch input
+// into "navcommand", "navaxis" and "controllerchange" events, with key repeat and menu gestures.
+#pragma once
+
+#include "framework/ui/nav_command.h"
+
+#include "console/input/binding.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nimbrel::ui {
+
+struct NavOptions {
+    uint64_t menu_action = 0;
+    bool r_start_menu = false;
+    bool three_finger_menu = false;
+};
+
+struct NavActions {
+    vantor::input::ActionId next = 0, previous = 0, menu = 0;
+};
+struct NavBinding {
+    vantor::input::ActionId action = 0;
+    int32_t positive = 0;
+    int32_t negative = 0;
+};
+
+NavActions nav_actions();
+// The keyboard bindings of the interface (arrows, Return, Escape, Page Up and Down, F1).
+std::shared_ptr<const vantor::binding::BindingSet> default_ui_keys();
+// The navigation action table for a binding set (null: none) under the current options.
+std::vector<NavBinding> nav_action_table(const vantor::binding::BindingSet* bindings);
+
+void start_nav_input();
+void stop_nav_input();
+void reset_nav_input();
+void set_nav_options(const NavOptions& options);
+void nav_frame();
+void dispatch_nav_command(NavCommand command);
+bool is_text_input();
+
+// Where the binding sets of ports and of unassigned gamepads come from (the pad layer by
+// default); tests install their own. A null member restores the pad layer's.
+struct NavBindingSource {
+    std::shared_ptr<const vantor::binding::BindingSet> (*port)(uint32_t port) = nullptr;
+    std::shared_ptr<const vantor::binding::BindingSet> (*gamepad)(uint64_t source) = nullptr;
+};
+void set_nav_binding_source(const NavBindingSource& source);
+
+// The clock in seconds (SDL's ticks by default); tests install their own.
+void set_nav_clock(double (*clock)());
+double nav_now();
+
+} // namespace nimbrel::ui
