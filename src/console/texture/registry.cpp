@@ -42,6 +42,17 @@ RegistrationHandle append(Registry& r, const RegistryKey& key, Registration reg)
     return {r.entries[key].back().id, key};
 }
 
+RegistrationHandle add_registration(const RegistryKey& key, Registration reg) {
+    Registry& r = registry();
+    RegistrationHandle handle;
+    {
+        std::lock_guard guard(r.lock);
+        handle = append(r, key, std::move(reg));
+    }
+    gx::note_replacements_changed();
+    return handle;
+}
+
 bool unregister_locked(Registry& r, const RegistrationHandle& handle) {
     auto it = r.entries.find(handle.key);
     if (it == r.entries.end()) return false;
@@ -69,37 +80,23 @@ const Registration* pick_registration(std::span<const Registration> list) {
 }
 
 RegistrationHandle register_file(const TextureKey& key, const std::filesystem::path& path, int32_t priority) {
-    Registry& r = registry();
-    RegistrationHandle handle;
-    {
-        std::lock_guard guard(r.lock);
-        Registration reg;
-        reg.priority = priority;
-        reg.source = Source::file;
-        reg.path = path;
-        reg.label = fmt::format("TextureReplacement {}", fs::path_to_utf8(path.filename()));
-        handle = append(r, key, std::move(reg));
-    }
-    gx::note_replacements_changed();
-    return handle;
+    Registration reg;
+    reg.priority = priority;
+    reg.source = Source::file;
+    reg.path = path;
+    reg.label = fmt::format("TextureReplacement {}", fs::path_to_utf8(path.filename()));
+    return add_registration(key, std::move(reg));
 }
 
 RegistrationHandle register_raw(const RegistryKey& key, const RawImage& image, int32_t priority) {
     if (const auto* address = std::get_if<uint64_t>(&key); address && *address == 0) return {};
     if (!image.data || image.size == 0 || image.width == 0 || image.height == 0 || image.mip_count == 0) return {};
-    Registry& r = registry();
-    RegistrationHandle handle;
-    {
-        std::lock_guard guard(r.lock);
-        Registration reg;
-        reg.priority = priority;
-        reg.source = Source::raw;
-        reg.raw = image;
-        reg.label = image.name;
-        handle = append(r, key, std::move(reg));
-    }
-    gx::note_replacements_changed();
-    return handle;
+    Registration reg;
+    reg.priority = priority;
+    reg.source = Source::raw;
+    reg.raw = image;
+    reg.label = image.name;
+    return add_registration(key, std::move(reg));
 }
 
 void unregister(const RegistrationHandle& handle) { unregister_handles(std::span(&handle, 1)); }
