@@ -2,6 +2,7 @@
 
 #include "console/fs/file_access.h"
 #include "console/gx/texture/texture_cache.h"
+#include "console/texture/loaded_cache.h"
 
 #include <fmt/format.h>
 
@@ -48,6 +49,7 @@ RegistrationHandle add_registration(const RegistryKey& key, Registration reg) {
     {
         std::lock_guard guard(r.lock);
         handle = append(r, key, std::move(reg));
+        loaded_cache().erase(key);
     }
     gx::note_replacements_changed();
     return handle;
@@ -61,6 +63,7 @@ bool unregister_locked(Registry& r, const RegistrationHandle& handle) {
     if (reg == list.end()) return false;
     if (is_texture_key(handle.key) && r.key_registrations > 0) --r.key_registrations;
     r.failed.erase(handle.id);
+    loaded_cache().erase(handle.key);
     list.erase(reg);
     if (list.empty()) r.entries.erase(it);
     return true;
@@ -130,6 +133,7 @@ void unregister_key(const RegistryKey& key) {
                 if (is_texture_key(key) && r.key_registrations > 0) --r.key_registrations;
             }
             r.entries.erase(it);
+            loaded_cache().erase(key);
             removed = true;
         }
     }
@@ -144,6 +148,7 @@ void clear_all() {
         r.failed.clear();
         r.missing.clear();
         r.key_registrations = 0;
+        loaded_cache().clear();
     }
     gx::note_replacements_changed();
 }
