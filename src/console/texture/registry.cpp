@@ -4,6 +4,8 @@
 #include "console/gx/texture/texture_cache.h"
 #include "console/texture/loaded_cache.h"
 
+#include "console/log/log.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -196,6 +198,46 @@ std::optional<Registration> selected_registration(const RegistryKey& key) {
     const Registration* reg = pick_registration(it->second);
     if (!reg) return std::nullopt;
     return *reg;
+}
+
+bool log_missing_key(const TextureKey& runtime, const std::function<void()>& dump) {
+    if (!dumping_enabled()) return false;
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    if (!r.missing.insert(runtime).second) return false;
+    log_at(modules::texture, VANTOR_LOG_WARNING, "texture_replacement: missing runtime key {}", key_text(runtime));
+    size_t omitted = 0, listed = 0;
+    for (const auto& [key, list] : r.entries) {
+        const auto* k = std::get_if<TextureKey>(&key);
+        if (!k || k->format != runtime.format || k->has_palette != runtime.has_palette) continue;
+        bool same_hash = k->texture_hash == runtime.texture_hash, same_width = k->width == runtime.width;
+        bool same_size = same_width && k->height == runtime.height;
+        if (!same_hash && !same_width) continue;
+        if (listed == 8) {
+            ++omitted;
+            continue;
+        }
+        ++listed;
+        const char* reason = same_size   ? (same_hash ? "same texture/dimensions" : "same dimensions")
+                             : same_hash ? "same texture hash"
+                                         : "same width/format";
+        std::string source;
+        if (const Registration* reg = pick_registration(list)) {
+            if (reg->source == Source::file)
+                source = fs::path_to_utf8(reg->path);
+            else if (reg->source == Source::virtual_read)
+                source = reg->virtual_name;
+        }
+        log_at(modules::texture, VANTOR_LOG_WARNING, "texture_replacement: candidate ({}) {} path={}", reason,
+               key_text(*k), source);
+    }
+    if (omitted > 0) {
+        log_at(modules::texture, VANTOR_LOG_WARNING,
+               "texture_replacement: omitted {} additional candidate(s) for missing key {}", omitted,
+               key_text(runtime));
+    }
+    if (dump) dump();
+    return true;
 }
 
 size_t texture_key_registrations() {

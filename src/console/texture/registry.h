@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,9 @@ std::optional<TextureKey> find_candidate_key(const TextureKey& runtime);
 // The selected registration of a key, copied; none when nothing is registered under it.
 std::optional<Registration> selected_registration(const RegistryKey& key);
 size_t texture_key_registrations();
+// With dumping on, reports a runtime key without replacement once: the warning, up to eight
+// registered keys that come close, then `dump`. False when the key was reported before.
+bool log_missing_key(const TextureKey& runtime, const std::function<void()>& dump);
 bool in_failed_set(uint64_t id);
 void mark_failed(uint64_t id);
 

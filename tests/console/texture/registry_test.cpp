@@ -1,5 +1,7 @@
 #include "console/texture/registry.h"
 
+#include "support/layer_log.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -116,6 +118,54 @@ TEST_F(Registry, RawRegistrationsAndActivity) {
     EXPECT_FALSE(in_failed_set(by_key.id));
     EXPECT_FALSE(is_active());
     EXPECT_TRUE(selected_registration(RegistryKey(uint64_t{0x80001000})));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Registry, MissingKeysAreReportedOnceWithTheirCandidates) {
+    const TextureKey runtime{0xaa, 0, 64, 32, 5, false};
+    int dumps = 0;
+    orv::test::LayerLog log;
+    EXPECT_FALSE(log_missing_key(runtime, [&] { ++dumps; })); // dumping off: nothing
+    EXPECT_TRUE(log.lines().empty());
+
+    set_dumping(true);
+    struct Candidate {
+        TextureKey key;
+        const char* reason; // null: not listed
+    };
+    const Candidate candidates[] = {
+        {{0xaa, 0, 64, 32, 5, false}, nullptr}, // the runtime key itself is not registered here
+        {{0xbb, 0, 64, 32, 5, false}, "same dimensions"},
+        {{0xaa, 0, 16, 16, 5, false}, "same texture hash"},
+        {{0xcc, 0, 64, 8, 5, false}, "same width/format"},
+        {{0xdd, 0, 32, 32, 5, false}, nullptr}, // other width and hash
+        {{0xbb, 0, 64, 32, 6, false}, nullptr}, // other format
+        {{0xbb, 1, 64, 32, 5, true}, nullptr},  // with a palette
+    };
+    for (size_t i = 1; i < std::size(candidates); ++i) register_file(candidates[i].key, "/pack/c.dds", 0);
+    EXPECT_TRUE(log_missing_key(runtime, [&] { ++dumps; }));
+    EXPECT_FALSE(log_missing_key(runtime, [&] { ++dumps; }));
+    EXPECT_EQ(dumps, 1);
+    EXPECT_EQ(log.count("texture_replacement: missing runtime key 64x32 tex=00000000000000aa fmt=5"), 1);
+    EXPECT_EQ(log.count("texture_replacement: candidate ("), 3);
+    for (const auto& c : candidates) {
+        if (c.reason) {
+            EXPECT_TRUE(log.contains(std::string("texture_replacement: candidate (") + c.reason + ") " +
+                                     key_text(c.key) + " path=/pack/c.dds"));
+        }
+    }
+
+    // More than eight candidates: the rest are counted.
+    log.clear();
+    const TextureKey other{0x11, 0, 128, 128, 14, false};
+    for (uint64_t i = 0; i < 11; ++i) register_file(TextureKey{0x100 + i, 0, 128, 128, 14, false}, "/p/x.dds", 0);
+    EXPECT_TRUE(log_missing_key(other, nullptr));
+    EXPECT_EQ(log.count("texture_replacement: candidate (same dimensions)"), 8);
+    EXPECT_TRUE(log.contains("texture_replacement: omitted 3 additional candidate(s) for missing key 128x128 "
+                             "tex=0000000000000011 fmt=14"));
 }
 
 } // namespace
