@@ -84,11 +84,6 @@ Services standin_services() {
     s.dvd_close_disc = [] {};
     s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
-
-    s.texture_load_pack = [](const std::filesystem::path&, std::vector<TextureReplacement>& entries) {
-        entries.clear();
-    };
-    s.texture_release = [](std::vector<TextureReplacement>& entries) { entries.clear(); };
     return s;
 }
 

@@ -57,7 +57,7 @@ void load_pack_from(const stdfs::path& folder) {
         }
         return;
     }
-    services().texture_load_pack(folder, replacements());
+    if (services().texture_load_pack) services().texture_load_pack(folder, replacements());
     nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Loaded {} texture replacement(s) from {}",
                       replacements().size(), utf8(folder));
 }
@@ -65,7 +65,7 @@ void load_pack_from(const stdfs::path& folder) {
 std::size_t replacement_count() { return replacements().size(); }
 
 void clear_pack() {
-    services().texture_release(replacements());
+    if (services().texture_release) services().texture_release(replacements());
     replacements().clear();
     replacements().shrink_to_fit();
 }

@@ -10,6 +10,9 @@
 #include "console/pad/input_file.h"
 #include "console/pad/pad.h"
 #include "console/pad/profiles.h"
+#include "console/config/layer_config.h"
+#include "console/fs/file_access.h"
+#include "console/texture/pack_scan.h"
 #include "console/window/window.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
@@ -40,6 +43,12 @@
 namespace hmts {
 
 namespace {
+
+// The texture pack registered through the port; one pack at a time.
+std::vector<vantor::texture::RegistrationHandle>& pack_handles() {
+    static std::vector<vantor::texture::RegistrationHandle> handles;
+    return handles;
+}
 
 // What the game's input layers ask of the video side: the port's render size and factor.
 class PortInputServices : public GameInputServices {
@@ -248,6 +257,19 @@ Services program_services() {
     s.audio_active = [] { return pc_audio_active() != 0; };
     s.main2 = [] { main2(); };
     s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
+    s.texture_load_pack = [](const std::filesystem::path& folder, std::vector<TextureReplacement>& entries) {
+        const VantorConfig& config = vantor::layer_config();
+        if (config.cacheDirectory)
+            vantor::texture::set_cache_directory(vantor::fs::utf8_to_path(config.cacheDirectory));
+        vantor::texture::set_dumping(config.dumpMissingTextures);
+        vantor::texture::load_pack(folder, pack_handles(), 0);
+        entries.clear();
+        for (const auto& handle : pack_handles()) entries.push_back({handle.id});
+    };
+    s.texture_release = [](std::vector<TextureReplacement>& entries) {
+        vantor::texture::unregister_all(pack_handles());
+        entries.clear();
+    };
     return s;
 }
 
