@@ -26,19 +26,9 @@ namespace {
 
 constexpr uint8_t kGrey = 0x80;
 
-class OverlayImage : public testing::Test {
+class OverlayImage : public HeadlessVulkanTest {
 protected:
-    bool start() {
-        started_ = true;
-        return start_headless_vulkan(folder_.path().c_str());
-    }
-    void TearDown() override {
-        if (started_) vantor_shut_down();
-        vantor::gfx::set_services(nullptr);
-    }
-
-    orv::test::TempDir folder_{"overlay-image"};
-    bool started_ = false;
+    OverlayImage() : HeadlessVulkanTest("overlay-image") {}
 };
 
 TEST_F(OverlayImage, ConsoleFaderAndProcessBar) {

@@ -345,4 +345,9 @@ bool near(const Rgb& a, const Rgb& b, int tolerance) {
 
 std::string to_string(const Rgb& c) { return fmt::format("({}, {}, {})", c[0], c[1], c[2]); }
 
+void HeadlessVulkanTest::TearDown() {
+    if (started_) vantor_shut_down();
+    vantor::gfx::set_services(nullptr);
+}
+
 } // namespace orv::test::gx_frame

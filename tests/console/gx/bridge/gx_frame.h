@@ -5,6 +5,9 @@
 
 #include "console/config/vantor_types.h"
 #include "console/gfx/services.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -67,6 +70,21 @@ void init_gx();
 // A headless 640 x 480 Vulkan start-up with its folders in `folder` (the layer log and the
 // services cleared first), then init_gx. False when the layer chose another backend.
 bool start_headless_vulkan(const char* folder);
+
+// A test on the headless Vulkan start-up: start() brings the layer up in a folder of its own,
+// the test's end shuts it down and clears the services.
+class HeadlessVulkanTest : public testing::Test {
+protected:
+    explicit HeadlessVulkanTest(const char* folder_name) : folder_(folder_name) {}
+    bool start() {
+        started_ = true;
+        return start_headless_vulkan(folder_.path().c_str());
+    }
+    void TearDown() override;
+
+    orv::test::TempDir folder_;
+    bool started_ = false;
+};
 // One frame's GX calls: copy clear values, an EFB copy that clears the whole EFB, then an
 // orthographic 640 x 480 projection, TEV pass-through of vertex colour 0, and two triangles:
 // a solid one over the left and one with red, green and blue corners over the right; then a

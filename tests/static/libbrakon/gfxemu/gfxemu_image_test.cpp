@@ -20,16 +20,9 @@ using orv::test::gfxemu_scene::Scene;
 
 namespace {
 
-class GfxEmuImage : public testing::Test {
+class GfxEmuImage : public HeadlessVulkanTest {
 protected:
-    bool start() {
-        started_ = true;
-        return start_headless_vulkan(folder_.path().c_str());
-    }
-    void TearDown() override {
-        if (started_) vantor_shut_down();
-        vantor::gfx::set_services(nullptr);
-    }
+    GfxEmuImage() : HeadlessVulkanTest("gfxemu-image") {}
     // One frame: the fill list, then the mesh with TEV stage 0 passing the rasterised colour.
     Image frame(const Scene& scene) {
         vantor_poll_events();
@@ -48,9 +41,6 @@ protected:
         vantor::gfx::render_worker::sync();
         return read_efb();
     }
-
-    orv::test::TempDir folder_{"gfxemu-image"};
-    bool started_ = false;
 };
 
 TEST_F(GfxEmuImage, FillRectanglesAndAMeshWithAndWithoutTheCache) {
