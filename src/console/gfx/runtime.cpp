@@ -361,7 +361,10 @@ bool begin_frame() {
 
 void end_frame(SubmitCallback submit) {
     Runtime& r = rt();
-    auto [packet, slot] = end_recording();
+    // Plain variables, not a structured binding: the lambda below captures them.
+    const std::pair<detail::FramePacket*, uint64_t> ended = end_recording();
+    detail::FramePacket* packet = ended.first;
+    const uint64_t slot = ended.second;
     if (!packet) return;
     services().pipeline_cache_end_frame();
     r.frame_counter.fetch_add(1);
