@@ -80,6 +80,10 @@ void set_input_layer(uint64_t layer) {
 void set_numeric_keyboard(int32_t kind) {
     if (SystemInterface_Vantor* s = system_interface()) s->set_numeric_keyboard(kind);
 }
+int32_t numeric_keyboard() {
+    SystemInterface_Vantor* s = system_interface();
+    return s ? s->numeric_keyboard() : 0;
+}
 
 float set_ui_scale(float scale) {
     if (scale > 0) {

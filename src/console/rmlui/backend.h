@@ -25,6 +25,7 @@ float wanted_dp_ratio(float ui_scale, float display_scale);
 Rml::Context* get_context();
 void set_input_layer(uint64_t layer);
 void set_numeric_keyboard(int32_t kind);
+int32_t numeric_keyboard();
 float set_ui_scale(float scale);
 float get_ui_scale();
 

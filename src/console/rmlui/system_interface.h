@@ -34,6 +34,7 @@ public:
 
     void set_input_layer(uint64_t layer);
     void set_numeric_keyboard(int32_t kind) { numeric_ = kind; }
+    int32_t numeric_keyboard() const { return numeric_; }
     uint64_t session() const { return session_; }
 
 private:

@@ -12,6 +12,13 @@ namespace Rml {
 
 namespace SU = StringUtilities;
 
+namespace {
+uint64_t g_element_writes = 0;
+}
+
+uint64_t GetElementWriteCount() { return g_element_writes; }
+void CountElementWrite() { ++g_element_writes; }
+
 void Element::Internal::ReleaseDecorators() {
     for (auto& d : decorators)
         if (d.data) d.decorator->ReleaseElementData(d.data);
@@ -38,6 +45,7 @@ Element::~Element() {
 // Classes, pseudo-classes, attributes
 
 void Element::SetClass(const String& name, bool activate) {
+    ++g_element_writes;
     auto it = std::find(classes_.begin(), classes_.end(), name);
     if (activate == (it != classes_.end())) return;
     if (activate)
@@ -54,6 +62,7 @@ void Element::SetClassNames(const String& names) { SetAttribute("class", names);
 String Element::GetClassNames() const { return SU::JoinString(classes_, " "); }
 
 void Element::SetPseudoClass(const String& name, bool activate) {
+    ++g_element_writes;
     const bool has = pseudo_classes_.count(name) != 0;
     if (has == activate) return;
     if (activate)
@@ -83,6 +92,7 @@ String Element::GetAddress(bool include_pseudo, bool include_parents) const {
 }
 
 void Element::SetAttributeVariant(const String& name, const Variant& value) {
+    ++g_element_writes;
     auto it = attributes_.find(name);
     if (it != attributes_.end() && it->second == value) return;
     attributes_[name] = value;
@@ -100,12 +110,14 @@ const Variant* Element::GetAttribute(const String& name) const {
 }
 bool Element::HasAttribute(const String& name) const { return attributes_.count(name) != 0; }
 void Element::RemoveAttribute(const String& name) {
+    ++g_element_writes;
     if (!attributes_.erase(name)) return;
     ElementAttributes changed;
     changed[name] = Variant();
     OnAttributeChange(changed);
 }
 void Element::SetAttributes(const ElementAttributes& attributes) {
+    ++g_element_writes;
     for (const auto& [k, v] : attributes) attributes_[k] = v;
     OnAttributeChange(attributes);
 }
@@ -167,6 +179,7 @@ void Element::SetOwnerDocument(ElementDocument* document) {
 }
 
 Element* Element::AppendChild(ElementPtr element, bool dom_element) {
+    ++g_element_writes;
     if (!element) return nullptr;
     Element* e = element.get();
     if (dom_element) {
@@ -183,6 +196,7 @@ Element* Element::AppendChild(ElementPtr element, bool dom_element) {
 }
 
 Element* Element::InsertBefore(ElementPtr element, Element* adjacent) {
+    ++g_element_writes;
     if (!element) return nullptr;
     auto it =
         std::find_if(children_.begin(), children_.end() - num_non_dom_, [&](auto& c) { return c.get() == adjacent; });
@@ -206,6 +220,7 @@ ElementPtr Element::ReplaceChild(ElementPtr inserted, Element* replaced) {
 }
 
 ElementPtr Element::RemoveChild(Element* element) {
+    ++g_element_writes;
     auto it = std::find_if(children_.begin(), children_.end(), [&](auto& c) { return c.get() == element; });
     if (it == children_.end()) return nullptr;
     if (Context* ctx = GetContext()) ctx->OnElementDetach(element);
@@ -357,12 +372,14 @@ String Element::GetInnerRML() const {
     return s;
 }
 void Element::SetInnerRML(const String& rml) {
+    ++g_element_writes;
     while (GetNumChildren() > 0) RemoveChild(children_[size_t(GetNumChildren() - 1)].get());
     if (!rml.empty()) markup::ParseInto(this, rml, GetOwnerDocument() ? GetOwnerDocument()->GetSourceURL() : String());
 }
 
 ElementText::ElementText(const String& tag) : Element(tag) {}
 void ElementText::SetText(const String& text) {
+    ++g_element_writes;
     if (text_ == text) return;
     text_ = text;
     DirtyLayout();
@@ -590,9 +607,10 @@ bool Element::DispatchEvent(const String& type, const Dictionary& parameters, bo
             if (Element* e = path[i].get()) CallListeners(e, event, false, false);
         }
     }
-    // Default actions run at the target (and while bubbling for those that ask for it).
+    // Default actions run at the target (and while bubbling for those that ask for it), unless a listener
+    // stopped the event immediately.
     const DefaultActionPhase phase = EventSpecificationInterface::GetDefaultActionPhase(id);
-    if (phase != DefaultActionPhase::None && path[0]) {
+    if (phase != DefaultActionPhase::None && path[0] && event.IsImmediatePropagating()) {
         event.SetPhase(EventPhase::Target);
         event.SetCurrentElement(this);
         ProcessDefaultAction(event);

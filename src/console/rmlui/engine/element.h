@@ -23,6 +23,11 @@ using ElementList = Vector<Element*>;
 using ElementAttributes = Dictionary;
 using PropertyIdSet = std::set<PropertyId>;
 
+// Calls of the element mutators (classes, pseudo-classes, attributes, children, text, inline
+// properties) since start, changed or not; lets callers check that steady frames write nothing.
+uint64_t GetElementWriteCount();
+void CountElementWrite();
+
 // Read access to an element's computed style.
 class ComputedValues {
 public:

@@ -144,6 +144,7 @@ const StyleSheet* Element::GetStyleSheet() const {
 }
 
 bool Element::SetProperty(const String& name, const String& value) {
+    CountElementWrite();
     PropertyDictionary parsed;
     if (value.find("var(") != String::npos) {
         local_.SetDeferred(name, value, kInlineSpecificity);
@@ -178,6 +179,7 @@ bool Element::SetProperty(PropertyId id, const Property& property) {
 }
 
 void Element::RemoveProperty(const String& name) {
+    CountElementWrite();
     if (name.rfind("--", 0) == 0) {
         DirtyStyle();
         return;

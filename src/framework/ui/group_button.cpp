@@ -1,0 +1,29 @@
+#include "framework/ui/group_button.h"
+
+#include <utility>
+
+namespace nimbrel::ui {
+
+GroupButton::GroupButton(Rml::Element* parent, Props props)
+    : SelectButton(parent, {props.label, {}, {}, false, true}), selected_fn_(std::move(props.selected)),
+      disabled_fn_(std::move(props.disabled)) {
+    if (element_) element_->SetClass("group-button", true);
+}
+
+GroupButton::~GroupButton() = default;
+
+void GroupButton::update() {
+    set_selected(selected());
+    set_disabled(disabled());
+    Component::update();
+}
+
+bool GroupButton::selected() {
+    return selected_fn_ ? selected_fn_() : element_ && element_->IsPseudoClassSet("selected");
+}
+
+bool GroupButton::disabled() {
+    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
+}
+
+} // namespace nimbrel::ui
