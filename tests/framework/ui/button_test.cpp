@@ -213,11 +213,8 @@ TEST_F(SelectRows, OnPressedTakesOnlyItsOwnEnabledSubmit) {
 TEST_F(SelectRows, ControlledRowFollowsCallbacks) {
     std::string value = "x";
     bool disabled = false, modified = false;
-    ControlledSelectButton row(root_, {"L",
-                                       [&] { return value; },
-                                       [&] { return disabled; },
-                                       [&] { return modified; },
-                                       true});
+    ControlledSelectButton row(root_,
+                               {"L", [&] { return value; }, [&] { return disabled; }, [&] { return modified; }, true});
     row.update();
     EXPECT_EQ(text_of(row.value_element()), "x");
     value = "y";
@@ -286,7 +283,8 @@ TEST_F(BoolButtons, TextFallsBackToOnAndOff) {
     row.update();
     EXPECT_EQ(text_of(row.value_element()), "Never");
 
-    BoolButton plain(root_, {"P", "ic", [&] { return value; }, [&](bool v) { value = v; }, {}, [] { return true; }, {}});
+    BoolButton plain(root_,
+                     {"P", "ic", [&] { return value; }, [&](bool v) { value = v; }, {}, [] { return true; }, {}});
     plain.update();
     EXPECT_EQ(text_of(plain.value_element()), kMark + "Off");
     EXPECT_EQ(plain.icon_element()->GetClassNames(), "ic");
