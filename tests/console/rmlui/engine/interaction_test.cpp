@@ -377,6 +377,54 @@ TEST_F(InteractionTest, TextInputEditsWithCaretSelectionAndLimits) {
     EXPECT_EQ(system.Errors(), 0);
 }
 
+// A listener that stops an event immediately also prevents the element's default action; stopping
+// only the propagation does not.
+TEST_F(InteractionTest, StoppingImmediatelySkipsTheDefaultAction) {
+    auto* doc = Doc("", "<input id='i' type='text' value=''/>");
+    auto* input = dynamic_cast<Rml::ElementFormControlInput*>(doc->GetElementById("i"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->Focus());
+    Recorder stop(&log, "stop");
+    bool immediate = true;
+    stop.action = [&](Rml::Event& e) {
+        if (immediate)
+            e.StopImmediatePropagation();
+        else
+            e.StopPropagation();
+    };
+    input->AddEventListener("textinput", &stop);
+    context->ProcessTextInput("a");
+    EXPECT_EQ(input->GetValue(), "");
+    immediate = false;
+    context->ProcessTextInput("b");
+    EXPECT_EQ(input->GetValue(), "b");
+    input->RemoveEventListener("textinput", &stop);
+}
+
+// Every call of a mutator counts as a write, changed or not; reads do not.
+TEST_F(InteractionTest, ElementWritesAreCounted) {
+    auto* doc = Doc("", "<p id='p'>x</p>");
+    Rml::Element* p = doc->GetElementById("p");
+    uint64_t before = Rml::GetElementWriteCount();
+    p->IsClassSet("a");
+    p->GetAttribute<std::string>("id", "");
+    p->GetProperty("visibility");
+    EXPECT_EQ(Rml::GetElementWriteCount(), before);
+    p->SetClass("a", true);
+    p->SetClass("a", true);
+    p->SetPseudoClass("selected", true);
+    p->SetAttribute("k", 1);
+    p->RemoveAttribute("k");
+    p->SetProperty("visibility", "hidden");
+    p->RemoveProperty("visibility");
+    EXPECT_EQ(Rml::GetElementWriteCount(), before + 7);
+    before = Rml::GetElementWriteCount();
+    Rml::Element* child = p->AppendChild(doc->CreateElement("span"));
+    p->RemoveChild(child);
+    static_cast<Rml::ElementText*>(p->GetFirstChild())->SetText("y");
+    EXPECT_EQ(Rml::GetElementWriteCount(), before + 3);
+}
+
 TEST_F(InteractionTest, PointerPlacesTheCaretAndSelectsAndLongTextScrolls) {
     auto* doc = Doc("input { display: inline-block; width: 100px; line-height: 20px; } textarea { display: block; "
                     "width: 200px; height: 60px; line-height: 20px; }",
