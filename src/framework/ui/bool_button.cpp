@@ -11,9 +11,7 @@ BoolButton::BoolButton(Rml::Element* parent, Props props)
 
 BoolButton::~BoolButton() = default;
 
-bool BoolButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool BoolButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 bool BoolButton::modified() { return modified_fn_ ? modified_fn_() : props_.modified; }
 

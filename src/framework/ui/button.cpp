@@ -38,12 +38,8 @@ void ControlledButton::update() {
     Component::update();
 }
 
-bool ControlledButton::selected() {
-    return selected_fn_ ? selected_fn_() : element_ && element_->IsPseudoClassSet("selected");
-}
+bool ControlledButton::selected() { return state_of(selected_fn_, element_, "selected"); }
 
-bool ControlledButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool ControlledButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 } // namespace nimbrel::ui

@@ -13,6 +13,11 @@ namespace nimbrel::ui {
 
 using NavHandler = std::function<bool(Rml::Event&, NavCommand)>;
 
+// A state pulled from a callback when one is set, else read from the element's pseudo-class.
+inline bool state_of(const std::function<bool()>& callback, Rml::Element* element, const char* pseudo_class) {
+    return callback ? callback() : element && element->IsPseudoClassSet(pseudo_class);
+}
+
 template <typename T>
 class FluentComponent : public Component {
 public:

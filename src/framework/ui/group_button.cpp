@@ -18,12 +18,8 @@ void GroupButton::update() {
     Component::update();
 }
 
-bool GroupButton::selected() {
-    return selected_fn_ ? selected_fn_() : element_ && element_->IsPseudoClassSet("selected");
-}
+bool GroupButton::selected() { return state_of(selected_fn_, element_, "selected"); }
 
-bool GroupButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool GroupButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 } // namespace nimbrel::ui

@@ -41,9 +41,7 @@ NumberButton::NumberButton(Rml::Element* parent, Props props)
 
 NumberButton::~NumberButton() = default;
 
-bool NumberButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool NumberButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 bool NumberButton::modified() { return modified_fn_ ? modified_fn_() : false; }
 

@@ -83,9 +83,7 @@ ControlledSelectButton::ControlledSelectButton(Rml::Element* parent, Props props
 
 ControlledSelectButton::~ControlledSelectButton() = default;
 
-bool ControlledSelectButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool ControlledSelectButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 bool ControlledSelectButton::modified() { return modified_fn_ ? modified_fn_() : props_.modified; }
 

@@ -144,9 +144,7 @@ StringButton::StringButton(Rml::Element* parent, Props props)
 
 StringButton::~StringButton() = default;
 
-bool StringButton::disabled() {
-    return disabled_fn_ ? disabled_fn_() : element_ && element_->IsPseudoClassSet("disabled");
-}
+bool StringButton::disabled() { return state_of(disabled_fn_, element_, "disabled"); }
 
 bool StringButton::modified() { return modified_fn_ ? modified_fn_() : false; }
 

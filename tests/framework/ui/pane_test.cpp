@@ -35,6 +35,15 @@ TEST_F(Panes, AddPlacesControlsInOrderAsItems) {
     EXPECT_EQ(pane.element()->GetLastChild(), row->element());
     ASSERT_EQ(pane.children().size(), 2u);
     EXPECT_EQ(pane.children()[1].get(), row);
+
+    // Chainable listeners on the pane's own element, bubble phase.
+    std::vector<std::string> heard;
+    Pane& same = pane.listen("custom", [&](Rml::Event& e) { heard.push_back(e.GetType()); })
+                     .listen_id(Rml::EventId::Change, [&](Rml::Event& e) { heard.push_back(e.GetType()); });
+    EXPECT_EQ(&same, &pane);
+    button->element()->DispatchEvent("custom", {}, true, true);
+    button->element()->DispatchEvent(Rml::EventId::Change, {});
+    EXPECT_EQ(heard, (std::vector<std::string>{"custom", "change"}));
 }
 
 TEST_F(Panes, UpAndDownMoveTheFocusAndStopAtTheEnds) {
