@@ -88,7 +88,7 @@ TEST_F(NavGroups, ColumnSkipsDisabledAndDecidesAtItsEdges) {
 
 TEST_F(NavGroups, RowIgnoresUpAndDownUnlessItsVerticalEdgeStops) {
     for (int edge : {0, 1}) {
-        NavGroup& row = make({0, 1, 0, edge}, 3);
+        make({0, 1, 0, edge}, 3);
         ASSERT_TRUE(item(1)->Focus());
         sounds().clear();
         EXPECT_EQ(nav(item(1), NavUp), edge != 1);

@@ -149,7 +149,9 @@ TEST_F(Editing, NumberCommitTable) {
         row.commit_text(c.text);
         EXPECT_EQ(value, c.expected);
         EXPECT_TRUE(sounds().empty());
-        if (std::string(c.text) == "3") EXPECT_EQ(sets, 1); // an unchanged value is still stored
+        if (std::string(c.text) == "3") {
+            EXPECT_EQ(sets, 1); // an unchanged value is still stored
+        }
     }
 }
 
