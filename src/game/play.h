@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "game/camera.h"
 #include "game/game.h"
 #include "game/m_actor.h"
 #include "game/padmgr.h"
+#include "game/view.h"
 #include "static/gamemath/gamemath.h"
 
 inline constexpr int kObjectBankSlots = 64;
@@ -65,6 +67,8 @@ struct PlayState {
     uint32_t frame_counter;
     uint8_t* scene_status;
     const SceneTableRow* scene_data;
+    View view;
+    Camera camera;
 };
 
 // The play state being run (null outside play).
