@@ -387,7 +387,9 @@ void camera_angles_from_eye(Camera* camera) {
         v.x /= len;
         v.y /= len;
         v.z /= len;
-        camera->angles.x = static_cast<int16_t>(static_cast<int32_t>(math_acosf(v.y) * kRadiansToAngle) - 0x8000);
+        // The elevation is a quarter turn less the angle from the vertical, so that placing the
+        // eye from these angles gives the eye back at any pitch.
+        camera->angles.x = static_cast<int16_t>(0xC000 - static_cast<int32_t>(math_acosf(v.y) * kRadiansToAngle));
         camera->angles.y = static_cast<int16_t>(angle_atan2_s16(v.z, v.x) - 0x8000);
     }
     camera->angles.z = 0;
