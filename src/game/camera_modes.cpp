@@ -114,6 +114,18 @@ void finish(PlayState* play) {
     camera_apply_to_view(play);
 }
 
+// The common end of the look modes: ease distance and angles, place, apply, then the listener,
+// the settling counter and the hidden actors.
+void settle_frame(PlayState* play, float distance, const RotAngles& angles, float* counter, float cap) {
+    Camera& c = play->camera;
+    ease_distance(c, distance, false);
+    ease_angles(c, angles, false);
+    finish(play);
+    camera_update_listener(play);
+    counter_up(counter, cap);
+    camera_mark_hidden_actors(play);
+}
+
 float separation(const Actor* a, const Actor* b) {
     return a != nullptr && b != nullptr ? vec3_distance(&a->world.pos, &b->world.pos) : 0.0f;
 }
@@ -250,12 +262,7 @@ void look_update(PlayState* play) {
         w.flags &= ~1u;
         distance += sep * 1.46f;
     }
-    ease_distance(c, distance, false);
-    ease_angles(c, angles, false);
-    finish(play);
-    camera_update_listener(play);
-    counter_up(&w.counter, 15.0f);
-    camera_mark_hidden_actors(play);
+    settle_frame(play, distance, angles, &w.counter, 15.0f);
 }
 
 // Mode 4.
@@ -315,12 +322,7 @@ void close_update(PlayState* play) {
     RotAngles angles;
     camera_mode_base(play, &distance, &angles);
     angles.x = static_cast<int16_t>(angles.x - 1400);
-    ease_distance(c, distance - 250.0f, false);
-    ease_angles(c, angles, false);
-    finish(play);
-    camera_update_listener(play);
-    counter_up(&w.counter, 6.0f);
-    camera_mark_hidden_actors(play);
+    settle_frame(play, distance - 250.0f, angles, &w.counter, 6.0f);
 }
 
 // Mode 6.
@@ -430,12 +432,7 @@ void pair_update(PlayState* play) {
     camera_mode_base(play, &distance, &angles);
     angles.x = static_cast<int16_t>(angles.x + w.pitch_offset);
     angles.y = w.yaw;
-    ease_distance(c, distance + sep * 1.46f + w.distance_add, false);
-    ease_angles(c, angles, false);
-    finish(play);
-    camera_update_listener(play);
-    counter_up(&w.counter, 15.0f);
-    camera_mark_hidden_actors(play);
+    settle_frame(play, distance + sep * 1.46f + w.distance_add, angles, &w.counter, 15.0f);
 }
 
 // Modes 10 and 12.
