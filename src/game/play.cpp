@@ -193,6 +193,9 @@ void play_init(GameState* state) {
     play->reset_byte = 0xFF;
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
     play->menu_capture_state = 0;
+    gfx_image_pair_clear(&play->capture_image);
+    gfx_image_desc_init(&play->capture_image, 640, 480, nullptr, 0);
+    gfx_image_desc_init_b(&play->capture_image, 640, 480, nullptr, 0, 0);
     play->capture_state = 0;
     play->transition_state = 0;
     play->transition_request = 1;
@@ -219,6 +222,7 @@ void play_init(GameState* state) {
 void play_cleanup(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     play->menu_capture_state = 0;
+    gfx_image_pair_release(&play->capture_image);
     m_actor_delete_all(&play->actors, play);
     play->reset_byte = 0xFF;
     if (play_running == play) play_running = nullptr;

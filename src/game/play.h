@@ -6,6 +6,7 @@
 
 #include "game/camera.h"
 #include "game/game.h"
+#include "game/gfx_image.h"
 #include "game/m_actor.h"
 #include "game/padmgr.h"
 #include "game/view.h"
@@ -69,6 +70,8 @@ struct PlayState {
     const SceneTableRow* scene_data;
     View view;
     Camera camera;
+    // The descriptor of the 640 by 480 frame capture.
+    GfxImagePair capture_image;
 };
 
 // The play state being run (null outside play).

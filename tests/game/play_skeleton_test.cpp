@@ -93,6 +93,10 @@ protected:
 };
 
 TEST_F(PlaySkeletonTest, TheWalkedFrameCarriesTheSkeletonAfterTheView) {
+    // Init described the 640 by 480 frame capture without pixels.
+    EXPECT_EQ(play_.capture_image.dest.width, 640);
+    EXPECT_EQ(play_.capture_image.src.height, 480);
+    EXPECT_EQ(play_.capture_image.src.pixels, nullptr);
     // The player walks 4 units a frame from x 1000 into the third block.
     for (int i = 0; i < 299; ++i) frame();
     const std::vector<GfxCommand> cmds = walked_frame();
