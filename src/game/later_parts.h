@@ -56,3 +56,15 @@ int32_t house_player_check(int32_t n);
 // Errands: clears a player's errands and large errands.
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
+
+// Field model and background collision queries of the view and the camera.
+struct Vec3f;
+uint16_t field_current_id(void);
+int32_t field_pos_to_block(int32_t* column, int32_t* row, const Vec3f* pos);
+int32_t field_block_local_to_world(Vec3f* out, const Vec3f* local, int32_t column, int32_t row);
+float field_camera_extent_x(void);
+float field_camera_extent_z(void);
+int32_t field_pos_to_unit(int32_t* ux, int32_t* uz, const Vec3f* pos);
+int32_t field_find_block_of_kind(int32_t* column, int32_t* row, uint32_t mask);
+uint32_t m_collision_bg_attr_at_unit(int32_t ux, int32_t uz);
+float m_collision_bg_height_at_unit(int32_t ux, int32_t uz);

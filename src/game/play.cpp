@@ -4,13 +4,18 @@
 #include "game/play.h"
 
 #include "game/common_block.h"
+#include "game/debug_registers.h"
 #include "game/game_arena.h"
+#include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
+#include "game/m_lib.h"
 #include "game/m_rumble.h"
 #include "game/m_sound.h"
 #include "game/svc_engine.h"
+#include "game/svc_messages.h"
 #include "game/svc_port.h"
+#include "static/gamemath/matrix.h"
 
 #include <cstring>
 
@@ -24,6 +29,28 @@ constexpr uint16_t kPadDownButton = 0x0400;
 void close_frame(GameState* state) {
     game_frame_close_debug(state, state->graph);
     game_frame_close(state->graph);
+}
+
+// The frame's combined viewing-and-projection matrix (culling, screen positions) and the billboard
+// matrix, the view's rotation without its translation, set as segment 7.
+void play_view_matrices(PlayState* play) {
+    const View& v = play->view;
+    Matrix4f viewing, projection;
+    uint16_t normalisation;
+    mtxf_look_at(&viewing, v.eye.x, v.eye.y, v.eye.z, v.center.x, v.center.y, v.center.z, v.up.x, v.up.y, v.up.z);
+    const float aspect =
+        static_cast<float>(v.rect.right - v.rect.left) / static_cast<float>(v.rect.bottom - v.rect.top);
+    mtxf_perspective(&projection, &normalisation, v.fovy, aspect, v.near_z, v.far_z, v.scale);
+    mtx_multiply(&projection, &viewing, &play->view_projection[0]);
+    Matrix4f& billboard = play->view_projection[1];
+    billboard = viewing;
+    billboard.m[3][0] = billboard.m[3][1] = billboard.m[3][2] = 0.0f;
+    GraphContext* graph = play->state.graph;
+    auto* fixed = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(Q64Mtx)));
+    if (fixed == nullptr) return;
+    mtxf_to_fixed(&billboard, fixed);
+    gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
+    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
 }
 
 void pad_play_update(PlayState* play) {
@@ -117,11 +144,21 @@ void play_move(PlayState* play) {
     bool may_move = true;
     if (zazivuve_flag >= 2) may_move = play_pause_check(&play->pause, &play->state.pads[1]) != 0;
     if (may_move && play->capture_state != 3) play_move_world(play);
+    if (!play->menu_open) {
+        play->state.debug_progress = 0x9201;
+        play_camera_step(play);
+    }
 }
 
 void play_draw(PlayState* play) {
+    // Black until the environment's clear colour is in place.
+    gfx_frame_setup(play->state.graph, 0, 0, 0);
+    if (debug_reg(21, 80) == 10 && debug_reg(21, 82) == 0) return;
+    view_apply(&play->view, 15);
+    play_view_matrices(play);
     if (play->capture_state == 3 || play->menu_capture_state == 3) return;
     m_actor_draw_all(play, &play->actors);
+    camera_draw_debug();
 }
 
 void play_main(GameState* state) {
@@ -151,9 +188,14 @@ void play_init(GameState* state) {
     clock_init();
     sound_set_mute_flag(0);
     clock_update_term();
+    view_ct(&play->view, state->graph);
+    camera_ct(play);
     play->reset_byte = 0xFF;
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
     play->menu_capture_state = 0;
+    gfx_image_pair_clear(&play->capture_image);
+    gfx_image_desc_init(&play->capture_image, 640, 480, nullptr, 0);
+    gfx_image_desc_init_b(&play->capture_image, 640, 480, nullptr, 0, 0);
     play->capture_state = 0;
     play->transition_state = 0;
     play->transition_request = 1;
@@ -161,6 +203,7 @@ void play_init(GameState* state) {
     play->transition_type = next == 0xFF ? 1 : next;
     common_data.rt.next_transition = 0xFF;
     play_pause_clear(&play->pause);
+    mtxstk_init(state);
     state->main = play_main;
     state->cleanup = play_cleanup;
     // The game arena takes the rest of the state heap.
@@ -179,6 +222,7 @@ void play_init(GameState* state) {
 void play_cleanup(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     play->menu_capture_state = 0;
+    gfx_image_pair_release(&play->capture_image);
     m_actor_delete_all(&play->actors, play);
     play->reset_byte = 0xFF;
     if (play_running == play) play_running = nullptr;

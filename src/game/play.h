@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "game/camera.h"
 #include "game/game.h"
+#include "game/gfx_image.h"
 #include "game/m_actor.h"
 #include "game/padmgr.h"
+#include "game/view.h"
 #include "static/gamemath/gamemath.h"
 
 inline constexpr int kObjectBankSlots = 64;
@@ -65,6 +68,10 @@ struct PlayState {
     uint32_t frame_counter;
     uint8_t* scene_status;
     const SceneTableRow* scene_data;
+    View view;
+    Camera camera;
+    // The descriptor of the 640 by 480 frame capture.
+    GfxImagePair capture_image;
 };
 
 // The play state being run (null outside play).

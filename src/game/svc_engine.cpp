@@ -115,6 +115,9 @@ EngineServices engine_standins() {
     s.gfxemu_reset_gx_state = [] {};
     s.ucode_3d_text = [] { return ucode_main_text(); };
     s.ucode_2d_text = [] { return ucode_2d_text(); };
+    s.ucode_3d_data = [] { return ucode_main_data(); };
+    s.ucode_2d_data = [] { return ucode_2d_data(); };
+    s.QC_QFWDisplay_setClearColor = [](uint8_t, uint8_t, uint8_t) -> int32_t { return 0; };
     s.debug_print_at = [](int32_t, int32_t, const char*) {};
     s.timer_post_message = [](void*, int64_t, int64_t, void*, void*) {};
     return s;

@@ -102,6 +102,10 @@ struct EngineServices {
     // Prints a formatted line at a screen position through the direct-print overlay.
     void (*debug_print_at)(int32_t x, int32_t y, const char* text);
     void (*timer_post_message)(void* timer, int64_t countdown, int64_t interval, void* queue, void* message);
+    // The two microcodes' data identifiers; the display's clear colour (1 when it changed).
+    const void* (*ucode_3d_data)();
+    const void* (*ucode_2d_data)();
+    int32_t (*QC_QFWDisplay_setClearColor)(uint8_t red, uint8_t green, uint8_t blue);
 };
 
 EngineServices& engine_services();

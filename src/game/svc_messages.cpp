@@ -11,6 +11,9 @@ MessageServices message_standins() {
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
     s.event_get_demo_play_no = []() -> int32_t { return 0; };
+    s.font_list_prepare = [](GraphContext*) {};
+    s.event_player_flag_b = []() -> int32_t { return 0; };
+    s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
     return s;
 }
 
@@ -25,3 +28,6 @@ void mail_kept_letter_clear(uint8_t* heading) { message_services().mail_kept_let
 void npc_id_clear(uint8_t* id) { message_services().npc_id_clear(id); }
 void npc_memory_ref_clear(uint8_t* ref) { message_services().npc_memory_ref_clear(ref); }
 int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_play_no(); }
+void font_list_prepare(GraphContext* graph) { message_services().font_list_prepare(graph); }
+int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
+uint8_t* event_slot_data(int32_t type, int32_t kind) { return message_services().event_slot_data(type, kind); }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct GraphContext;
+
 struct MessageServices {
     void (*mMsg_aram_init2)();
     void (*text_archives_init)();
@@ -15,6 +17,12 @@ struct MessageServices {
     void (*npc_memory_ref_clear)(uint8_t* ref);
     // Above 0 while a recorded title demo plays.
     int32_t (*event_get_demo_play_no)();
+    // The message system's text drawing prepared in the font list, once per frame.
+    void (*font_list_prepare)(GraphContext* graph);
+    // The current player's event flag of group 1.
+    int32_t (*event_player_flag_b)();
+    // The 44-byte data area of the event save slot of a type and kind, or null.
+    uint8_t* (*event_slot_data)(int32_t type, int32_t kind);
 };
 
 MessageServices& message_services();
@@ -29,3 +37,6 @@ void mail_kept_letter_clear(uint8_t* heading);
 void npc_id_clear(uint8_t* id);
 void npc_memory_ref_clear(uint8_t* ref);
 int32_t event_get_demo_play_no(void);
+void font_list_prepare(GraphContext* graph);
+int32_t event_player_flag_b(void);
+uint8_t* event_slot_data(int32_t type, int32_t kind);

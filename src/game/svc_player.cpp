@@ -1,4 +1,6 @@
 #include "game/svc_player.h"
+#include "game/svc_messages.h"
+#include "game/svc_port.h"
 #include "game/svc_table.h"
 
 #include <cstring>
@@ -10,6 +12,10 @@ PlayerServices player_standins() {
         std::memcpy(record + 0x1088, &index, 2);
         std::memcpy(record + 0x108A, &item, 2);
     };
+    s.player_lib_wide_view_active = []() -> int32_t {
+        return wide_view_flag != 0 && event_get_demo_play_no() <= 0 ? 1 : 0;
+    };
+    s.player_lib_action = [](PlayState*) -> int32_t { return 0; };
     return s;
 }
 
@@ -17,3 +23,5 @@ PlayerServices& player_services() { return service_table<PlayerServices, player_
 void install_player_services(const PlayerServices& table) { player_services() = table; }
 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
+int32_t player_lib_wide_view_active(void) { return player_services().player_lib_wide_view_active(); }
+int32_t player_lib_action(PlayState* play) { return player_services().player_lib_action(play); }

@@ -3,9 +3,15 @@
 
 #include <cstdint>
 
+struct PlayState;
+
 struct PlayerServices {
     // The record's clothing item and clothing index.
     void (*player_clothing_set)(uint8_t* record, uint16_t item);
+    // 1 while the wider view is in force and no title demo plays.
+    int32_t (*player_lib_wide_view_active)();
+    // The player's current action number.
+    int32_t (*player_lib_action)(PlayState* play);
 };
 
 PlayerServices& player_services();
@@ -13,3 +19,5 @@ PlayerServices player_standins();
 void install_player_services(const PlayerServices& table);
 
 void player_clothing_set(uint8_t* record, uint16_t item);
+int32_t player_lib_wide_view_active(void);
+int32_t player_lib_action(PlayState* play);

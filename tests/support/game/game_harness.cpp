@@ -9,8 +9,10 @@
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
 #include "game/svc_os.h"
+#include "game/svc_player.h"
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/matrix.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,10 @@ EngineServices fake_engine() {
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memcpy(out, g_fakes->pad_status, 64); };
     s.pad_repeat_mask = [](int32_t pad) { return g_fakes->repeat_mask[pad]; };
     s.QW_EndFrame = [] { rec("QW_EndFrame"); };
+    s.QC_QFWDisplay_setClearColor = [](uint8_t r, uint8_t g, uint8_t b) -> int32_t {
+        rec("setClearColor(" + num(r) + "," + num(g) + "," + num(b) + ")");
+        return 1;
+    };
     s.QW_SetLowResScreen = [](int32_t f) { rec("QW_SetLowResScreen(" + num(f) + ")"); };
     s.QW_SetFieldScreen = [](int32_t f) { rec("QW_SetFieldScreen(" + num(f) + ")"); };
     s.QW_Init2 = [] { rec("QW_Init2"); };
@@ -194,7 +200,17 @@ FakeNeighbours::FakeNeighbours() {
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
     messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
+    messages.font_list_prepare = [](GraphContext*) { rec("font_list_prepare"); };
+    messages.event_player_flag_b = []() -> int32_t { return g_fakes->player_flag_b; };
+    messages.event_slot_data = [](int32_t type, int32_t kind) -> uint8_t* {
+        auto it = g_fakes->event_slots.find({type, kind});
+        return it == g_fakes->event_slots.end() ? nullptr : it->second;
+    };
     install_message_services(messages);
+    PlayerServices player = player_standins();
+    player.player_lib_wide_view_active = []() -> int32_t { return g_fakes->wide_view; };
+    player.player_lib_action = [](PlayState*) -> int32_t { return g_fakes->player_action; };
+    install_player_services(player);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
@@ -215,6 +231,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_disc_services(disc_standins());
     install_asset_services(asset_standins());
     install_message_services(message_standins());
+    install_player_services(player_standins());
     install_menu_services(menu_standins());
     install_tovarin_services(tovarin_standins());
     g_fakes = nullptr;
@@ -322,6 +339,96 @@ CommonBlockBuilder& CommonBlockBuilder::bytes(uint32_t offset, const void* data,
     std::memcpy(at(offset), data, n);
     return *this;
 }
+
+namespace {
+ScriptedField* g_field = nullptr;
+} // namespace
+
+ScriptedField* ScriptedField::active() { return g_field; }
+
+ScriptedField::ScriptedField(int columns_in, int rows_in) : columns(columns_in), rows(rows_in) {
+    g_field = this;
+    CameraFieldCalls& c = camera_field_calls;
+    c.current_id = []() -> uint16_t { return g_field->id; };
+    c.pos_to_block = [](int32_t* column, int32_t* row, const Vec3f* pos) -> int32_t {
+        *column = static_cast<int32_t>(pos->x / 640.0f);
+        *row = static_cast<int32_t>(pos->z / 640.0f);
+        return *column >= 0 && *row >= 0 && *column < g_field->columns && *row < g_field->rows;
+    };
+    c.block_local_to_world = [](Vec3f* out, const Vec3f* local, int32_t column, int32_t row) -> int32_t {
+        *out = {local->x + 640.0f * static_cast<float>(column), local->y, local->z + 640.0f * static_cast<float>(row)};
+        return column >= 0 && row >= 0 && column < g_field->columns && row < g_field->rows;
+    };
+    c.extent_x = []() { return g_field->extent_x; };
+    c.extent_z = []() { return g_field->extent_z; };
+    c.pos_to_unit = [](int32_t* ux, int32_t* uz, const Vec3f* pos) -> int32_t {
+        *ux = static_cast<int32_t>(pos->x / 40.0f);
+        *uz = static_cast<int32_t>(pos->z / 40.0f);
+        return 1;
+    };
+    c.find_block_of_kind = [](int32_t* column, int32_t* row, uint32_t mask) -> int32_t {
+        for (const auto& [cell, flags] : g_field->kind_flags) {
+            if ((flags & mask) == mask) {
+                *column = cell % 7;
+                *row = cell / 7;
+                return 1;
+            }
+        }
+        *column = *row = 0;
+        return 0;
+    };
+    c.attr_at_unit = [](int32_t ux, int32_t uz) -> uint32_t {
+        auto it = g_field->units.find({ux, uz});
+        return it == g_field->units.end() ? 0 : it->second.first;
+    };
+    c.height_at_unit = [](int32_t ux, int32_t uz) -> float {
+        auto it = g_field->units.find({ux, uz});
+        return it == g_field->units.end() ? 0.0f : it->second.second;
+    };
+}
+
+ScriptedField::~ScriptedField() {
+    camera_field_calls = camera_field_defaults();
+    g_field = nullptr;
+}
+
+void PlayShell::Free::operator()(PlayState* p) const { ::operator delete (p, std::align_val_t{16}); }
+
+PlayShell::PlayShell(double frame_factor)
+    : play_(static_cast<PlayState*>(::operator new (sizeof(PlayState), std::align_val_t{16}))) {
+    std::memset(static_cast<void*>(play_.get()), 0, sizeof(PlayState));
+    PlayState* play = play_.get();
+    play->state.graph = graph_context();
+    set_frame_factor(frame_factor);
+    mtxstk_init_at(stack_);
+    graph_setup_lists(graph_context());
+    view_ct(&play->view, graph_context());
+    camera_ct(play);
+    place_player(0.0f, 0.0f, 0.0f);
+    play_running = play;
+}
+
+PlayShell::~PlayShell() {
+    if (play_running == play_.get()) play_running = nullptr;
+    graph_context()->frame_factor = 1.0;
+}
+
+void PlayShell::place_player(float x, float y, float z, float eye_height) {
+    player_.profile_id = 0;
+    player_.world.pos = {x, y, z};
+    player_.eye.pos = {x, y + eye_height, z};
+    play_->actors.lists[kPartPlayer].head = &player_;
+    play_->actors.lists[kPartPlayer].count = 1;
+}
+
+void PlayShell::remove_player() {
+    play_->actors.lists[kPartPlayer].head = nullptr;
+    play_->actors.lists[kPartPlayer].count = 0;
+}
+
+void PlayShell::set_frame_factor(double factor) { graph_context()->frame_factor = factor; }
+
+void PlayShell::new_frame() { graph_setup_lists(graph_context()); }
 
 void reset_game_core() {
     std::memset(&graph_context_record, 0, sizeof graph_context_record);

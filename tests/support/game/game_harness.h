@@ -4,12 +4,15 @@
 // test uses these; later game modules extend them here.
 #pragma once
 
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/play.h"
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
+#include "static/gamemath/matrix.h"
 #include "fixtures/byte_writer.h"
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,12 @@ public:
     int32_t list_a_complete = 0, list_b_complete = 0;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
+    // The current player's event flag of group 1, the event slot data areas by (type, kind)
+    // (null when absent), the wider view of the player library and the player's action.
+    int32_t player_flag_b = 0;
+    std::map<std::pair<int32_t, int32_t>, uint8_t*> event_slots;
+    int32_t wide_view = 0;
+    int32_t player_action = 0;
 
     static FakeNeighbours* active();
 };
@@ -160,6 +170,54 @@ inline RtcDateTime rtc_at(int year, int month, int day, int hour = 0, int minute
                        static_cast<uint8_t>(day),    static_cast<uint8_t>(weekday), static_cast<uint8_t>(month),
                        static_cast<uint16_t>(year)};
 }
+
+// A field for the camera and the view: columns by rows of 640-unit blocks at the origin, a field
+// id, camera extents, and per-unit attributes and ground heights (0 where not set). Installed
+// into the camera's field calls while it lives.
+class ScriptedField {
+public:
+    ScriptedField(int columns = 7, int rows = 10);
+    ~ScriptedField();
+    ScriptedField(const ScriptedField&) = delete;
+    ScriptedField& operator=(const ScriptedField&) = delete;
+    uint16_t id = 0;
+    float extent_x = 640.0f, extent_z = 640.0f;
+    int columns, rows;
+    // Grid cells (column + 7 * row) with kind flags, for the landmark search.
+    std::map<int, uint32_t> kind_flags;
+    void set_unit(int ux, int uz, uint32_t attr, float height) { units[{ux, uz}] = {attr, height}; }
+    std::map<std::pair<int, int>, std::pair<uint32_t, float>> units;
+
+    static ScriptedField* active();
+};
+
+// A play state for the view, camera and skeleton tests: bound to the graphics context with its
+// lists set up, its view and camera built, a player actor in the player list, the matrix stack
+// over slots of its own. It is the running play state while it lives.
+class PlayShell {
+public:
+    explicit PlayShell(double frame_factor = 1.0);
+    ~PlayShell();
+    PlayShell(const PlayShell&) = delete;
+    PlayShell& operator=(const PlayShell&) = delete;
+    PlayState* play() { return play_.get(); }
+    Camera& camera() { return play_->camera; }
+    Actor* player() { return &player_; }
+    // The player's world position, and its eye that many units above.
+    void place_player(float x, float y, float z, float eye_height = 0.0f);
+    void remove_player();
+    void set_frame_factor(double factor);
+    // Fresh display lists for a new frame.
+    void new_frame();
+
+private:
+    struct Free {
+        void operator()(PlayState* p) const;
+    };
+    std::unique_ptr<PlayState, Free> play_;
+    Actor player_{};
+    Matrix4f stack_[kMatrixStackDepth]{};
+};
 
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off.

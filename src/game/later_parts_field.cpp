@@ -1,0 +1,32 @@
+// Least forms of the field and ground queries until the field model and the background
+// collision land: no field, one 640-unit block at the origin, flat ground at height 0.
+#include "game/later_parts.h"
+
+#include "console/mtx/mtx.h"
+
+uint16_t field_current_id(void) { return 0; }
+int32_t field_pos_to_block(int32_t* column, int32_t* row, const Vec3f* pos) {
+    *column = static_cast<int32_t>(pos->x / 640.0f);
+    *row = static_cast<int32_t>(pos->z / 640.0f);
+    return 0;
+}
+int32_t field_block_local_to_world(Vec3f* out, const Vec3f* local, int32_t column, int32_t row) {
+    out->x = local->x + 640.0f * static_cast<float>(column);
+    out->y = local->y;
+    out->z = local->z + 640.0f * static_cast<float>(row);
+    return 0;
+}
+float field_camera_extent_x(void) { return 640.0f; }
+float field_camera_extent_z(void) { return 640.0f; }
+int32_t field_pos_to_unit(int32_t* ux, int32_t* uz, const Vec3f* pos) {
+    *ux = static_cast<int32_t>(pos->x / 40.0f);
+    *uz = static_cast<int32_t>(pos->z / 40.0f);
+    return 0;
+}
+int32_t field_find_block_of_kind(int32_t* column, int32_t* row, uint32_t) {
+    *column = 0;
+    *row = 0;
+    return 0;
+}
+uint32_t m_collision_bg_attr_at_unit(int32_t, int32_t) { return 0; }
+float m_collision_bg_height_at_unit(int32_t, int32_t) { return 0.0f; }
