@@ -144,7 +144,8 @@ void QC_overlayPrinter_setVisible(OverlayPrinter* printer, int32_t flag);
 #if defined(__GNUC__)
 __attribute__((format(printf, 4, 5)))
 #endif
-int32_t debug_print_at(int32_t x, int32_t y, int32_t frames, const char* format, ...);
+int32_t
+debug_print_at(int32_t x, int32_t y, int32_t frames, const char* format, ...);
 
 // The exception report.
 QUTException* QC_QUTException_instance();

@@ -113,6 +113,9 @@ void engine_first_init() {
 void engine_init() {
     const EngineSetupParams& p = engine_setup_params();
     if (QKRHeap::root_heap == nullptr) engine_first_init();
+    // A root heap made by someone else without a system heap: the root serves as both.
+    if (QKRHeap::system_heap == nullptr) QKRHeap::become_system_heap(QKRHeap::root_heap);
+    if (QKRHeap::current_heap == nullptr) QKRHeap::become_current_heap(QKRHeap::system_heap);
     if (QKRAram::instance == nullptr)
         QKRAram::create(static_cast<uint32_t>(p.aram_sound_size), p.aram_graph_size, p.aram_stream_priority,
                         p.decomp_priority, p.aram_priority);
@@ -253,8 +256,7 @@ void QW_SetFullFrame(int32_t flag) {
 
 void QW_SetFrameRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     const auto u16 = [](int32_t v) { return static_cast<uint16_t>(v); };
-    if (u16(x) == g_screen.x && u16(y) == g_screen.y && u16(width) == g_screen.width &&
-        u16(height) == g_screen.height)
+    if (u16(x) == g_screen.x && u16(y) == g_screen.y && u16(width) == g_screen.width && u16(height) == g_screen.height)
         return;
     g_screen.x = u16(x);
     g_screen.y = u16(y);
