@@ -2,6 +2,8 @@
 
 #include "game/boot.h"
 #include "game/gfx_list.h"
+#include "game/padmgr.h"
+#include "static/debug/game_core_links.h"
 #include "game/svc_table.h"
 
 #include <cstring>
@@ -33,31 +35,10 @@ void standin_check_disc_version() {
     if (disc != nullptr && disc->game_version >= 0x90) os_app_nmi_buffer[15] |= kBootDevDisc;
 }
 
-void standin_hang_report(const char* path, int32_t line) {
-    char text[256];
-    std::snprintf(text, sizeof text, "*** HungUp in thread %d, [%s:%d] ***\n", 0, path, line);
-}
-
 } // namespace
 
 EngineServices engine_standins() {
     EngineServices s{};
-    // The printer keeps its colour commands; glyphs are the engine's.
-    s.gfxprint_open = [](GfxPrint* p, GfxCommand* at) { *p = {at, 0, 0, 0xFFFFFFFFu, 0}; };
-    s.gfxprint_set_rgba = [](GfxPrint* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        p->rgba = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
-        *p->cursor++ = {kGfxPipeSync, 0, 0};
-        *p->cursor++ = {0xFA000000u, p->rgba, 0};
-    };
-    s.gfxprint_move_to_cell = [](GfxPrint* p, int32_t column, int32_t row) {
-        p->column = column;
-        p->row = row;
-    };
-    s.gfxprint_write = [](GfxPrint*, const char*) {};
-    s.gfxprint_finish = [](GfxPrint* p) {
-        *p->cursor++ = {kGfxPipeSync, 0, 0};
-        return p->cursor;
-    };
     s.QW_InitSystem = [] {};
     s.QW_Shutdown = [] { QW_ShutdownArchives(); };
     s.QW_BeginFrame = [] {};
@@ -97,7 +78,7 @@ EngineServices engine_standins() {
     s.QC_processBars_showHeap = [](int32_t) {};
     s.QC_overlayPrinter_setVisible = [](int32_t) {};
     s.QC_QFWDisplay_setFrameRate = [](int32_t) {};
-    s.thread_hang_report = &standin_hang_report;
+    s.thread_hang_report = [](const char*, int32_t) {};
     s.initial_menu_init = [] {};
     s.dvderr_init = [] {};
     s.bootscreen_end = [] {};
@@ -127,6 +108,12 @@ namespace {
 // The engine library's start-up, frame and plain functions; the game's console calls act on
 // the system console.
 void install_engine_frame(EngineServices& s) {
+    GameCoreLinks& links = game_core_links();
+    links.boot_flags = &os_app_nmi_buffer[15];
+    links.pad_callback = reinterpret_cast<PadCallbackSlot*>(&padmgr.callbacks[0]);
+    links.pad_manager = &padmgr;
+    links.port2_buttons = [](void* manager) { return static_cast<PadManager*>(manager)->converted[1].buttons; };
+    links.pad_connected = [](int32_t port) { return padmgr_pad_connected(port); };
     s.QW_InitSystem = [] { ::QW_InitSystem(); };
     s.QW_Shutdown = [] { ::QW_Shutdown(); };
     s.QW_BeginFrame = [] { ::QW_BeginFrame(); };
@@ -194,6 +181,17 @@ void install_engine_frame(EngineServices& s) {
     s.QW_ReadPadsThrottled = [] { ::QW_ReadPadsThrottled(); };
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { ::QC_QUTGamePad_copyAllStatus(out); };
     s.debug_print_at = [](int32_t x, int32_t y, const char* text) { ::debug_print_at(x, y, 1, "%s", text); };
+    s.debug_callbacks_init = [] { ::debug_callbacks_init(); };
+    s.debug_callback_add = [](FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask,
+                              int32_t priority, uint32_t flags) {
+        fault_AddClient(client, proc, user, mask, static_cast<uint8_t>(priority), static_cast<uint8_t>(flags));
+    };
+    s.debug_read_exception_pad = [](uint32_t* pressed, uint32_t* held) {
+        return ::debug_read_exception_pad(pressed, held);
+    };
+    s.debug_console_write = [](const char* text) { ::debug_console_printf("%s", text); };
+    s.debug_wait_ms = [](uint32_t milliseconds) { ::debug_wait_ms(milliseconds); };
+    s.thread_hang_report = [](const char* path, int32_t line) { ::thread_hang_report(path, line); };
 }
 
 } // namespace
@@ -230,22 +228,6 @@ void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
 uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }
 void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }
-void gfxprint_open(GfxPrint* printer, GfxCommand* position) { engine_services().gfxprint_open(printer, position); }
-void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    engine_services().gfxprint_set_rgba(printer, r, g, b, a);
-}
-void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row) {
-    engine_services().gfxprint_move_to_cell(printer, column, row);
-}
-void gfxprint_format(GfxPrint* printer, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    engine_services().gfxprint_write(printer, text);
-}
-GfxCommand* gfxprint_finish(GfxPrint* printer) { return engine_services().gfxprint_finish(printer); }
 void engine_print_at(int32_t x, int32_t y, const char* format, ...) {
     char text[256];
     va_list args;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "static/debug/debug_callbacks.h"
+#include "static/debug/gfxprint.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
 struct GfxCommand;
@@ -13,33 +15,7 @@ struct GfxCommand;
 // One entry of the interpreter's microcode table.
 using UcodeEntry = GfxEmuUcode;
 
-// A client of the crash report.
-struct FaultClient;
-using FaultClientProc = void (*)(const char* user, uint32_t mask);
-struct FaultClient {
-    FaultClient* next;
-    FaultClientProc proc;
-    const char* user;
-    uint32_t mask;
-    int32_t priority;
-    uint32_t flags;
-};
-
-// The engine's debug text printer writing into a display list.
-struct GfxPrint {
-    GfxCommand* cursor;
-    int32_t column;
-    int32_t row;
-    uint32_t rgba;
-    uint32_t flags;
-};
-
 struct EngineServices {
-    void (*gfxprint_open)(GfxPrint* printer, GfxCommand* position);
-    void (*gfxprint_set_rgba)(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-    void (*gfxprint_move_to_cell)(GfxPrint* printer, int32_t column, int32_t row);
-    void (*gfxprint_write)(GfxPrint* printer, const char* text);
-    GfxCommand* (*gfxprint_finish)(GfxPrint* printer);
     void (*QW_InitSystem)();
     void (*QW_Shutdown)();
     void (*QW_BeginFrame)();
@@ -126,14 +102,6 @@ void bootscreen_end(void);
 int32_t bootscreen_frame(void);
 uint16_t pad_repeat_mask(int32_t pad);
 void gfxemu_texture_cache_reset(void);
-void gfxprint_open(GfxPrint* printer, GfxCommand* position);
-void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row);
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void gfxprint_format(GfxPrint* printer, const char* format, ...);
-GfxCommand* gfxprint_finish(GfxPrint* printer);
 // Formats a line for the direct-print overlay at a screen position (through the table).
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))

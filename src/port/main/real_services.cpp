@@ -24,6 +24,7 @@
 #include "port/input/legacy_keybindings.h"
 #include "static/Qsystem/QDraw/QUTFont.h"
 #include "static/Qsystem/QFrame/qw_system.h"
+#include "static/debug/debug_callbacks.h"
 #include "port/input/port1_deadzones.h"
 #include "port/data/data_folders.h"
 #include "port/save/save_host.h"
@@ -248,6 +249,7 @@ Services program_services() {
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
         assets_set_step("system_font_load", system_font_load);
+        assets_set_step("boot_voice_load", boot_voice_load);
         return assets_load_all();
     };
     s.audio_output_shutdown = [] { audio_output_shutdown(); };
