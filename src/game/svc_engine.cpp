@@ -3,7 +3,9 @@
 #include "game/boot.h"
 #include "game/gfx_list.h"
 #include "game/padmgr.h"
+#include "static/bootscreen/bootscreen.h"
 #include "static/debug/game_core_links.h"
+#include "static/debugmode/debugmode.h"
 #include "game/svc_table.h"
 
 #include <cstring>
@@ -16,26 +18,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-
-int32_t zazivuve_flag = 0;
-
-namespace {
-
-// 0 when boot flag 0x01 is clear, 2 when 0x08 is set, else 1.
-void standin_zazivuve_init() {
-    const uint32_t flags = boot_flags();
-    const int32_t level = (flags & kBootDebugDisplay) == 0 ? 0 : ((flags & kBootDevDisc) != 0 ? 2 : 1);
-    if (level != zazivuve_flag) OSReport("zazivuve_flag が %d から %d に変更されました\n", zazivuve_flag, level);
-    zazivuve_flag = level;
-}
-
-// Boot flag 8 on a development disc (version byte 0x90 or more).
-void standin_check_disc_version() {
-    const DVDDiscId* disc = dvd_get_disc_id();
-    if (disc != nullptr && disc->game_version >= 0x90) os_app_nmi_buffer[15] |= kBootDevDisc;
-}
-
-} // namespace
 
 EngineServices engine_standins() {
     EngineServices s{};
@@ -83,13 +65,13 @@ EngineServices engine_standins() {
     s.dvderr_init = [] {};
     s.bootscreen_end = [] {};
     s.bootscreen_frame = [] { return int32_t{0}; };
-    s.bootflags_check_disc_version = &standin_check_disc_version;
+    s.bootflags_check_disc_version = [] { ::bootflags_check_disc_version(); };
     s.reset_watch_init = [] {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
-    s.zazivuve_init = &standin_zazivuve_init;
-    s.zazivuve_cleanup = [] { zazivuve_flag = 0; };
+    s.zazivuve_init = [] { ::zazivuve_init(); };
+    s.zazivuve_cleanup = [] { ::zazivuve_cleanup(); };
     s.gfxemu_texture_cache_reset = [] {};
     s.gfxemu_begin_frame = [] {};
     s.gfxemu_set_ucode_table = [](int32_t, const UcodeEntry*) {};
@@ -192,6 +174,11 @@ void install_engine_frame(EngineServices& s) {
     s.debug_console_write = [](const char* text) { ::debug_console_printf("%s", text); };
     s.debug_wait_ms = [](uint32_t milliseconds) { ::debug_wait_ms(milliseconds); };
     s.thread_hang_report = [](const char* path, int32_t line) { ::thread_hang_report(path, line); };
+    s.initial_menu_init = [] { ::initial_menu_init(); };
+    s.dvderr_init = [] { ::dvderr_init(); };
+    s.bootscreen_end = [] { initial_menu_cleanup(); };
+    s.bootscreen_frame = [] { return dvderr_draw(); };
+    s.reset_watch_init = [] { ::reset_watch_init(); };
 }
 
 } // namespace

@@ -87,7 +87,7 @@ EngineServices engine_standins();
 EngineServices engine_defaults();
 void install_engine_services(const EngineServices& table);
 
-// The debug display level 0, 1 or 2.
+// The debug display level 0, 1 or 2 (the engine's debug mode).
 extern int32_t zazivuve_flag;
 
 void QC_QUTException_clearPad(void);
