@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t kEndList = 0xDF000000, kCall = 0xDE000000, kFullSync = 0xE9000000, kPipeSync = 0xE7000000;
 constexpr uint32_t kPrimColor = 0xFA000000;
 constexpr float kFadeStep = 1.0f / 18.0f;
+constexpr float kFadeSlack = 1e-5f; // eighteen float steps land a little off 1 and 0
 constexpr int32_t kScreens = 5;
 
 DvdErrState g_state;
@@ -80,13 +81,16 @@ void fade_step() {
         g_state.step = DvdErrFade::kFadingIn;
         break;
     case DvdErrFade::kFadingIn:
+        // A screen fades in completely before a change of the wanted screen fades it out.
         g_state.fade += kFadeStep;
-        if (g_state.fade > 1.0f) g_state.fade = 1.0f;
-        if (g_state.current != g_state.wanted) g_state.step = DvdErrFade::kFadingOut;
+        if (g_state.fade >= 1.0f - kFadeSlack) {
+            g_state.fade = 1.0f;
+            if (g_state.current != g_state.wanted) g_state.step = DvdErrFade::kFadingOut;
+        }
         break;
     case DvdErrFade::kFadingOut:
         g_state.fade -= kFadeStep;
-        if (g_state.fade <= 0.0f) {
+        if (g_state.fade <= kFadeSlack) {
             g_state.fade = 0.0f;
             g_state.current = g_state.wanted;
             g_state.step = DvdErrFade::kIdle;
