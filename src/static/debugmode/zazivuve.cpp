@@ -96,10 +96,10 @@ uint8_t zazivuve_entry_step(ZuruEntry* e, uint16_t held) {
     const uint8_t at = e->latch ? 0 : e->step;
     uint8_t next = 0;
     if (at == kSideStep) {
-        next = held == kLeft ? 7 : 0;
-    } else if (at == 5 && held == kRight) {
+        next = pressed == kLeft ? 7 : 0;
+    } else if (at == 5 && pressed == kRight) {
         next = kSideStep;
-    } else if (at < kComplete && held == kSequence[at]) {
+    } else if (at < kComplete && pressed == kSequence[at]) {
         next = static_cast<uint8_t>(at + 1);
     }
     e->step = next;
