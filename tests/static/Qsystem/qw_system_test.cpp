@@ -27,12 +27,6 @@
 
 namespace gxd = orv::test::gxd;
 
-extern "C" {
-void vi_init() {}
-void vi_configure(const GXRenderMode*) {}
-void vi_flush() {}
-}
-
 namespace {
 
 uint8_t group_of(const void* block) { return (static_cast<const QKRHeapBlock*>(block) - 1)->group; }

@@ -10,12 +10,6 @@
 #include "static/bootscreen/bootscreen.h"
 #include "support/gx_double/gx_double.h"
 
-extern "C" {
-void vi_init() {}
-void vi_configure(const GXRenderMode*) {}
-void vi_flush() {}
-}
-
 namespace gxd = orv::test::gxd;
 
 namespace {

@@ -14,12 +14,6 @@
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
 
-extern "C" {
-void vi_init() {}
-void vi_configure(const GXRenderMode*) {}
-void vi_flush() {}
-}
-
 namespace {
 
 std::vector<std::string> g_calls;

@@ -14,12 +14,6 @@
 #include "static/debugmode/debugmode.h"
 #include "support/log_capture.h"
 
-extern "C" {
-void vi_init() {}
-void vi_configure(const GXRenderMode*) {}
-void vi_flush() {}
-}
-
 namespace {
 
 uint32_t g_flags = 0;

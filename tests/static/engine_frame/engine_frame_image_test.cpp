@@ -3,6 +3,7 @@
 // display list and run through the interpreter and the real GX front end, a fade to cover, the
 // image read back from lavapipe, and a shut-down after which the system heap verifies.
 #include "gx_frame.h"
+#include "engine_test_support.h"
 #include "pad_fake.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,6 @@ namespace {
 
 using orv::fixtures::Bytes;
 
-Bytes data_archive(int first, int last) {
-    orv::fixtures::RarcSpec spec;
-    spec.root = "data";
-    for (int n = first; n <= last; ++n)
-        spec.files.push_back({std::string("data/") + qw_data_resource_name(n), Bytes(32 + n, static_cast<uint8_t>(n))});
-    return orv::fixtures::build_rarc(spec);
-}
-
 class EngineFrameImage : public HeadlessVulkanTest {
 protected:
     EngineFrameImage() : HeadlessVulkanTest("engine-frame-image") {}
@@ -60,7 +53,8 @@ int brightest(const Image& image, int x0, int y0, int x1, int y1) {
 TEST_F(EngineFrameImage, StartUpArchivesTextAndFadeReachTheImage) {
     if (!start()) GTEST_SKIP() << "no Vulkan adapter";
     orv::fixtures::DiscSpec spec;
-    spec.files = {{"/brakon_1st.arc", data_archive(0, 23)}, {"/brakon_2nd.arc", data_archive(24, 75)}};
+    spec.files = {{"/brakon_1st.arc", engine_test::data_resource_archive(0, 23)},
+                  {"/brakon_2nd.arc", engine_test::data_resource_archive(24, 75)}};
     const Bytes disc = orv::fixtures::build_disc_image(spec);
     orv::test::TempDir temp{"engine_frame"};
     const auto path = temp / "disc.iso";

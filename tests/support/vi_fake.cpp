@@ -1,5 +1,5 @@
 // VI's configuration calls, answered without a window: the engine's video object reaches them
-// through the game's start-up and frames.
+// through its start-up and frames.
 #include "console/gx/gx_render_mode.h"
 
 extern "C" {
