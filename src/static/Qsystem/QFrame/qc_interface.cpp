@@ -238,15 +238,13 @@ void QC_overlayPrinter_setVisible(OverlayPrinter* printer, int32_t flag) {
 }
 
 int32_t debug_print_at(int32_t x, int32_t y, int32_t frames, const char* format, ...) {
-    char text[256];
+    OverlayPrinter* printer = OverlayPrinter::instance();
+    if (printer == nullptr) return 0;
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(text, sizeof text, format, args);
+    const int32_t result = printer->vprintf(x, y, frames, format, args);
     va_end(args);
-    if (length < 0) return -1;
-    if (OverlayPrinter* printer = OverlayPrinter::instance())
-        printer->add(x, y, frames, text, length < 255 ? length : 255);
-    return 0;
+    return result;
 }
 
 QUTException* QC_QUTException_instance() { return QUTException::instance(); }
