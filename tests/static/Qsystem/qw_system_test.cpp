@@ -21,6 +21,8 @@
 #include "static/Qsystem/QFrame/qc_interface.h"
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/Qsystem/QKernel/QKRAram.h"
+#include "static/Qsystem/QKernel/QKRArchive.h"
+#include "static/Qsystem/qw_archives.h"
 #include "static/Qsystem/QKernel/QKRExpHeap.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
@@ -269,6 +271,16 @@ TEST(QCInterface, HeapsAramAndSetUpForward) {
     EXPECT_NE(QC_QKRAram_mainToBlock(in, aram, 64), nullptr);
     EXPECT_EQ(QC_QKRAram_blockToMain(aram, out, 64), out);
     EXPECT_EQ(std::memcmp(in, out, 64), 0);
+
+    // Archives and disc: an empty ARAM archive finds nothing; Yaz0 data is recognised.
+    QKRAramArchive* archive = QC_QKRAramArchive_create();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(QC_QKRArchive_findEntry(kDataResourceType, "fgdata.bin", archive), nullptr);
+    QC_QKRArchive_destroy(archive);
+    const uint8_t yaz0[16] = {'Y', 'a', 'z', '0', 0, 0, 0, 16};
+    const uint8_t plain[16] = {'R', 'A', 'R', 'C'};
+    EXPECT_NE(QC_QKRDecomp_checkCompression(yaz0), 0);
+    EXPECT_EQ(QC_QKRDecomp_checkCompression(plain), 0);
 
     QC_setFifoSize(0x20000);
     EXPECT_EQ(engine_setup_params().fifo_size, 0x20000);
