@@ -61,8 +61,9 @@ TEST(QWSystem, InitSystemSetsUpTheEngineObjects) {
     EXPECT_EQ(p.aram_sound_size, 0x810000);
     EXPECT_EQ(p.aram_graph_size, 0x6A3780);
     EXPECT_EQ(p.aram_priority, 6);
-    const std::vector<std::pair<const char*, uint32_t>> pad_setup = {{"spec", 5}, {"analog", 3}, {"PADInit", 0}};
-    EXPECT_EQ(fake.setup, pad_setup);
+    std::vector<std::pair<std::string, uint32_t>> pad_setup;
+    for (const auto& [name, value] : fake.setup) pad_setup.emplace_back(name, value);
+    EXPECT_EQ(pad_setup, (std::vector<std::pair<std::string, uint32_t>>{{"spec", 5}, {"analog", 3}, {"PADInit", 0}}));
 
     // The display, fader and 2-D context were made after group 1 was set; later blocks carry 2.
     QKRExpHeap* system = static_cast<QKRExpHeap*>(QKRHeap::system_heap);
