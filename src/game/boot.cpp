@@ -139,7 +139,7 @@ void sound_initial2(void) {
 
 void boot_string_table_load(const char* path) {
     OSReport("ストリングテーブル読み込み開始\n");
-    boot_string_table = QC_QKRDvdRipper_loadToMain(path, nullptr, 1);
+    boot_string_table = engine_services().QC_QKRDvdRipper_loadToMain(path, nullptr, 1);
     if (boot_string_table == nullptr) dvd_report_fatal_error();
     OSReport("ストリングテーブル読み込み 完了\n");
 }
@@ -215,7 +215,7 @@ int32_t boot_main(int32_t, char**) {
         OSReport("OSGetResetCode=0x%08x\n", reset_code);
         OSReport("リリース版ではリセットコードを無視します\n");
     }
-    reset_watch_init();
+    engine_services().reset_watch_init();
 
     const bool dev_console = (os_get_console_type() & 0x10000000u) != 0;
     if (dev_console) {
@@ -245,22 +245,22 @@ int32_t boot_main(int32_t, char**) {
 
     OSReport("「Hollowmere」ブートローダー開始\n");
     boot_arena_report();
-    QW_InitSystem();
+    engine_services().QW_InitSystem();
     if (flags & kBootProcessBars) {
         const int32_t details = (flags & kBootDevDiscOverlay) ? 1 : 0;
         engine_services().QC_processBars_showTime(details);
         engine_services().QC_processBars_showHeap(details);
     }
 
-    QC_QUTException_setMapFile("/static.map");
+    engine_services().QC_QUTException_setMapFile("/static.map");
     QC_QUTException_clearPad();
-    debug_callbacks_init();
+    engine_services().debug_callbacks_init();
     debug_callback_add(&g_fault_clients[0], fault_loan_version, nullptr, 0, 10, 0x0E);
     debug_callback_add(&g_fault_clients[1], fault_reveal_wait, fault_reveal_prompt, kFaultRevealMask, 10, 0x0E);
     debug_callback_add(&g_fault_clients[2], fault_great, nullptr, 0, 10, 0x0E);
     debug_callback_add(&g_fault_clients[3], fault_scroll_help, nullptr, 0, 10, 0x09);
     debug_callback_add(&g_fault_clients[4], fault_console_scroller, nullptr, 0, 1, 0x09);
-    debug_callback_add_default(&g_fault_clients[5], fault_empty, nullptr);
+    debug_callback_add(&g_fault_clients[5], fault_empty, nullptr, 0, 0, 1);
 
     engine_services().QC_overlayPrinter_setVisible((flags & kBootDevDiscOverlay) ? 1 : 0);
     OSReport("InitialStartTime=%u us\n", static_cast<uint32_t>(static_cast<uint64_t>(boot_start) * 8 / 324));
@@ -268,16 +268,16 @@ int32_t boot_main(int32_t, char**) {
     OSReport("[PC] boot: calling sound_initial...\n");
     sound_initial();
     OSReport("[PC] boot: calling initial_menu_init...\n");
-    initial_menu_init();
+    engine_services().initial_menu_init();
     OSReport("[PC] boot: calling dvderr_init...\n");
-    dvderr_init();
+    engine_services().dvderr_init();
     OSReport("[PC] boot: calling sound_initial2...\n");
     sound_initial2();
     if (!dev_console) OSReport("以降OSReportを無効\n");
 
     OSReport("[PC] boot: loading COPYDATE...\n");
     OSReport("Loging COPYDATE\n");
-    copydate_text = QC_QKRDvdRipper_loadToMain("/COPYDATE", nullptr, 1);
+    copydate_text = engine_services().QC_QKRDvdRipper_loadToMain("/COPYDATE", nullptr, 1);
     if (copydate_text == nullptr) OSReport("[PC] boot: COPYDATE not found, skipping fatal error\n");
     OSReport("[PC] boot: loading string table...\n");
     boot_string_table_load("/static.str");
@@ -295,11 +295,11 @@ int32_t boot_main(int32_t, char**) {
     }
 
     if (boot_string_table != nullptr) {
-        QC_QKRHeap_freeSystem(boot_string_table);
+        engine_services().QC_QKRHeap_freeSystem(boot_string_table);
         boot_string_table = nullptr;
     }
     OSReport("「Hollowmere」ブートローダー終了\n");
-    QW_Shutdown();
+    engine_services().QW_Shutdown();
     return 0;
 }
 
@@ -317,8 +317,8 @@ void mainproc(void) {
     screen_width = 320;
     screen_height = 240;
     OSReport("[PC] mainproc: QW_BeginFrame/EndFrame...\n");
-    QW_BeginFrame();
-    QW_EndFrame();
+    engine_services().QW_BeginFrame();
+    engine_services().QW_EndFrame();
     os_compat_create_message_queue(&g_padmgr_queue, g_padmgr_slot, 1);
     os_compat_create_message_queue(&g_client_queue, g_client_slots, 10);
     OSReport("[PC] mainproc: CreateIRQManager...\n");
@@ -327,8 +327,8 @@ void mainproc(void) {
     std::memset(g_spare_stack, 0xEB, sizeof g_spare_stack);
     OSReport("[PC] mainproc: padmgr_Create...\n");
     padmgr_Create(&g_padmgr_queue, 7, 15, g_padmgr_stack + sizeof g_padmgr_stack);
-    QW_BeginFrame();
-    QW_EndFrame();
+    engine_services().QW_BeginFrame();
+    engine_services().QW_EndFrame();
     os_compat_set_thread_priority(nullptr, 5);
     OSReport("[PC] mainproc: QW_Init3...\n");
     engine_services().QW_Init3();
@@ -339,7 +339,7 @@ void mainproc(void) {
     OSReport("[PC] mainproc: tovarin_mount_archive...\n");
     tovarin_mount_archive();
     OSReport("[PC] mainproc: QC_QKRAramHeap_dump...\n");
-    QC_QKRAramHeap_dump();
+    engine_services().QC_QKRAramHeap_dump();
     os_compat_set_thread_priority(nullptr, 13);
     OSReport("[PC] mainproc: calling graph_proc directly (single-threaded)...\n");
     graph_proc();

@@ -37,7 +37,7 @@ DebugShape* g_shapes = nullptr;
 constexpr uint8_t kPalette[8][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},  {80, 80, 255},
                                     {255, 255, 80},  {255, 80, 255}, {80, 255, 255}, {160, 160, 160}};
 
-void set_colour(GfxPrint* p, int32_t index) {
+void set_colour(gfxprint* p, int32_t index) {
     const uint8_t* c = kPalette[static_cast<uint32_t>(index) % 8];
     gfxprint_set_rgba(p, c[0], c[1], c[2], 255);
 }
@@ -84,7 +84,8 @@ void register_overlay(GraphContext* graph) {
         const uint32_t base = static_cast<uint32_t>(debug_reg(21, 82) - 2048) << 20;
         gfx_list_append(opaque, 0xDB060020u, base, nullptr);
     }
-    GfxPrint printer;
+    gfxprint printer{};
+    gfxprint_setup(&printer);
     gfxprint_open(&printer, gfx_list_cursor(opaque));
     opaque->head = reinterpret_cast<uint8_t*>(gfxprint_finish(&printer));
 }
@@ -92,7 +93,8 @@ void register_overlay(GraphContext* graph) {
 void text_overlay(GraphContext* graph) {
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     uint8_t* start = opaque->head;
-    GfxPrint printer;
+    gfxprint printer{};
+    gfxprint_setup(&printer);
     gfxprint_open(&printer, gfx_list_cursor(opaque));
     if (debug_toggles.text_queue) {
         for (int i = 0; i < g_queue_count; ++i) {
@@ -174,7 +176,7 @@ DebugShape* debug_display_add(float x, float y, float z, float sx, float sy, flo
     return shape;
 }
 
-void debug_heap_display(GfxPrint* printer) {
+void debug_heap_display(gfxprint* printer) {
     if (!game_arena_is_initialised()) return;
     uint32_t largest = 0, free_total = 0, used = 0;
     game_arena_stats(&largest, &free_total, &used);

@@ -93,10 +93,10 @@ void run_command(int16_t command) {
         break;
     case 4:
         switch (cmd_reg(82)) {
-        case 1: QW_SetLowResScreen(0); break;
-        case 2: QW_SetLowResScreen(1); break;
-        case 3: QW_SetFieldScreen(0); break;
-        case 4: QW_SetFieldScreen(1); break;
+        case 1: engine_services().QW_SetLowResScreen(0); break;
+        case 2: engine_services().QW_SetLowResScreen(1); break;
+        case 3: engine_services().QW_SetFieldScreen(0); break;
+        case 4: engine_services().QW_SetFieldScreen(1); break;
         default: break;
         }
         break;
@@ -141,7 +141,7 @@ bool console_control(uint16_t held, uint16_t pressed, int8_t stick_x, int8_t sti
         g_console_scroll_carry_y -= lines * 60;
         g_console_scroll_carry_x -= columns * 60;
         if (lines != 0) e.QC_QUTConsole_scroll(lines);
-        debug_print_at(30, 440, "SCROLL：%3d %3d Output=%1x", e.QC_QUTConsole_lineOffset(), columns, 0u);
+        engine_print_at(30, 440, "SCROLL：%3d %3d Output=%1x", e.QC_QUTConsole_lineOffset(), columns, 0u);
     }
     if (pressed & kButtonB) e.QC_QUTConsole_clear();
     if (pressed & kButtonR) {
@@ -154,12 +154,12 @@ bool console_control(uint16_t held, uint16_t pressed, int8_t stick_x, int8_t sti
 void print_identity(uint16_t held) {
     const DVDDiscId* disc = dvd_get_disc_id();
     if (disc != nullptr)
-        debug_print_at(50, 50, "%.4s %.2s 0x%02x(%d)", disc->game_name, disc->company, disc->game_version,
-                       disc->game_version);
-    if (copydate_text != nullptr) debug_print_at(320, 50, "%.19s", static_cast<const char*>(copydate_text));
-    debug_print_at(50, 60, "Z=%d Z2=%d ANB=%08x", zazivuve_flag >= 1, zazivuve_flag >= 2, boot_flags());
+        engine_print_at(50, 50, "%.4s %.2s 0x%02x(%d)", disc->game_name, disc->company, disc->game_version,
+                        disc->game_version);
+    if (copydate_text != nullptr) engine_print_at(320, 50, "%.19s", static_cast<const char*>(copydate_text));
+    engine_print_at(50, 60, "Z=%d Z2=%d ANB=%08x", zazivuve_flag >= 1, zazivuve_flag >= 2, boot_flags());
     if (held & kButtonZ)
-        for (int bit = 31; bit >= 0; --bit) debug_print_at(50 + (31 - bit) * 12, 70, "%1x", (boot_flags() >> bit) & 1);
+        for (int bit = 31; bit >= 0; --bit) engine_print_at(50 + (31 - bit) * 12, 70, "%1x", (boot_flags() >> bit) & 1);
 }
 
 void edit_registers(uint16_t held) {

@@ -92,8 +92,8 @@ DebugShape* debug_display_add(float x, float y, float z, float sx, float sy, flo
                               GraphContext* graph);
 DebugShape* debug_display_list(void);
 
-struct GfxPrint;
-void debug_heap_display(GfxPrint* printer);
+struct gfxprint;
+void debug_heap_display(gfxprint* printer);
 
 // Size of the last text overlay sub-list (0 before the first).
 extern uint32_t debug_last_overlay_size;

@@ -23,8 +23,8 @@ int32_t scroll_step(int32_t repeats) {
 void fault_loan_version(const char*, uint32_t) {
     os_app_nmi_buffer[15] |= kBootRan;
     if (os_app_nmi_buffer[15] & kBootDevDiscOverlay) {
-        QW_SetLowResScreen(0);
-        QW_SetFieldScreen(0);
+        engine_services().QW_SetLowResScreen(0);
+        engine_services().QW_SetFieldScreen(0);
         return;
     }
     OSReport("貸し出しバージョンなのでコードは出しません\n");
@@ -32,7 +32,7 @@ void fault_loan_version(const char*, uint32_t) {
     bool reset_was_pressed = false;
     for (;;) {
         uint32_t pressed = 0, held = 0;
-        debug_read_exception_pad(&pressed, &held);
+        engine_services().debug_read_exception_pad(&pressed, &held);
         os_request_reset(0);
         const bool reset_pressed = os_get_reset_switch_state() != 0;
         if (reset_was_pressed && !reset_pressed) os_request_reset(0);
@@ -41,24 +41,24 @@ void fault_loan_version(const char*, uint32_t) {
 }
 
 void fault_reveal_wait(const char* user, uint32_t mask) {
-    if (os_app_nmi_buffer[15] & kBootDebugDisplay) debug_console_printf("PUSH %s\n", user);
+    if (os_app_nmi_buffer[15] & kBootDebugDisplay) engine_console_printf("PUSH %s\n", user);
     const uint32_t want_pressed = mask & 0xFFFF;
     const uint32_t want_held = (mask >> 16) + want_pressed;
     for (;;) {
         uint32_t pressed = 0, held = 0;
         // Without an exception report there is no pad to wait for.
-        if (debug_read_exception_pad(&pressed, &held) < 0) return;
+        if (engine_services().debug_read_exception_pad(&pressed, &held) < 0) return;
         if (pressed == want_pressed && held == want_held) return;
     }
 }
 
 void fault_great(const char*, uint32_t) {
-    debug_console_printf("\nOK! YOU ARE GREAT!\n");
-    debug_wait_ms(2000);
+    engine_console_printf("\nOK! YOU ARE GREAT!\n");
+    engine_services().debug_wait_ms(2000);
 }
 
 void fault_scroll_help(const char*, uint32_t) {
-    debug_console_printf("\n+ KEY to SCROLL UP/DOWN\nB BUTTON : TOP OF CONSOLE\nA BUTTON : BOTTOM OF CONSOLE\n");
+    engine_console_printf("\n+ KEY to SCROLL UP/DOWN\nB BUTTON : TOP OF CONSOLE\nA BUTTON : BOTTOM OF CONSOLE\n");
 }
 
 void fault_console_scroller(const char*, uint32_t) {
@@ -68,7 +68,7 @@ void fault_console_scroller(const char*, uint32_t) {
         int32_t repeats = 0;
         for (;;) {
             uint32_t pressed = 0, held = 0;
-            if (debug_read_exception_pad(&pressed, &held) < 0) return;
+            if (engine_services().debug_read_exception_pad(&pressed, &held) < 0) return;
             bool changed = true;
             if (pressed & kPadA) {
                 e.QC_QUTConsole_scrollDownPage();
@@ -83,20 +83,20 @@ void fault_console_scroller(const char*, uint32_t) {
                 changed = false;
             }
             if (changed) e.QC_drawConsoles(1);
-            debug_wait_ms(30);
+            engine_services().debug_wait_ms(30);
             if (os_get_reset_switch_state() != 0) os_request_reset(0);
         }
     }
     for (;;) {
         e.QC_QUTConsole_scrollUpPage();
         e.QC_drawConsoles(0);
-        debug_wait_ms(2000);
+        engine_services().debug_wait_ms(2000);
         while (e.QC_QUTConsole_lineOffset() > 0) {
             e.QC_QUTConsole_scroll(1);
             e.QC_drawConsoles(0);
-            debug_wait_ms(20);
+            engine_services().debug_wait_ms(20);
         }
-        debug_wait_ms(3000);
+        engine_services().debug_wait_ms(3000);
     }
 }
 

@@ -30,7 +30,7 @@ void heap_from_block(GameState* state, uint32_t n, int32_t line) {
         two_end_arena_init(&state->heap, block, n);
     } else {
         two_end_arena_clear(&state->heap);
-        thread_hang_report("game", line);
+        engine_services().thread_hang_report("game", line);
     }
 }
 
@@ -195,7 +195,7 @@ void boot_state_cleanup(GameState*) {}
 
 void boot_state_init(GameState* state) {
     state->cleanup = boot_state_cleanup;
-    bootflags_check_disc_version();
+    engine_services().bootflags_check_disc_version();
     pc_save_buffers_alloc();
     boot_state_next(state);
 }

@@ -70,13 +70,13 @@ void graph_ct(GraphContext* graph) {
     graph->frame_counter = 0;
     graph_audio_accumulator = 0.0f;
     debug_reg(1, 33) = static_cast<int16_t>(debug_reg(1, 33) & ~3);
-    zazivuve_init();
+    engine_services().zazivuve_init();
     graph->stage = 1;
 }
 
 void graph_dt(GraphContext* graph) {
     graph->stage = 21;
-    zazivuve_cleanup();
+    engine_services().zazivuve_cleanup();
 }
 
 void graph_setup_lists(GraphContext* graph) {
@@ -102,9 +102,9 @@ int32_t graph_close_lists(GraphContext* graph) {
     gfx_list_append(overlay, kGfxEndList, 0, nullptr);
 
     int32_t result = 0;
-    if (read_guard(display_list_block) != kHeadGuard) thread_hang_report("graph", 417);
+    if (read_guard(display_list_block) != kHeadGuard) engine_services().thread_hang_report("graph", 417);
     if (read_guard(display_list_block + kDisplayListBlockSize - 8) != kTailGuard) {
-        thread_hang_report("graph", 425);
+        engine_services().thread_hang_report("graph", 425);
         result = 1;
     }
     // Every buffer is tested, the head list included: an overrun of the head list runs into
@@ -122,13 +122,13 @@ void graph_submit_frame(GraphContext* graph) {
     if (graph_reset_phase >= 2) return;
     EngineServices& engine = engine_services();
     const UcodeEntry table[2] = {{1, engine.ucode_3d_text()}, {3, engine.ucode_2d_text()}};
-    QW_BeginFrame();
+    engine_services().QW_BeginFrame();
     engine.gfxemu_begin_frame();
     engine.gfxemu_set_ucode_table(2, table);
     engine.gfxemu_select_ucode(table[0].ucode);
     engine.gfxemu_process_list(graph->submitted);
     engine.gfxemu_reset_gx_state();
-    QW_EndFrame();
+    engine_services().QW_EndFrame();
     graph_submitted_frames += 1;
 }
 

@@ -158,7 +158,8 @@ void clock_debug_draw(void) {
     if (game_current_state == nullptr || game_current_state->graph == nullptr) return;
     TwoEndArena* list = graph_list(game_current_state->graph, kListOpaque);
     const RtcDateTime& t = clock.now;
-    GfxPrint printer;
+    gfxprint printer{};
+    gfxprint_setup(&printer);
     gfxprint_open(&printer, gfx_list_cursor(list));
     gfxprint_set_rgba(&printer, 255, 255, 255, 255);
     const struct {

@@ -81,9 +81,9 @@ void padmgr_reset_game_pads(GamePad* pads) {
 }
 
 void padmgr_poll(void) {
-    QW_ReadPadsThrottled();
+    engine_services().QW_ReadPadsThrottled();
     uint8_t status[4][16];
-    QC_QUTGamePad_copyAllStatus(status);
+    engine_services().QC_QUTGamePad_copyAllStatus(status);
     bool all_zero = true;
     for (int32_t n = 0; n < 4; n++) {
         uint16_t buttons;

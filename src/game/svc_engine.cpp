@@ -2,9 +2,15 @@
 
 #include "game/boot.h"
 #include "game/gfx_list.h"
+#include "game/padmgr.h"
+#include "static/bootscreen/bootscreen.h"
+#include "static/debug/game_core_links.h"
+#include "static/debugmode/debugmode.h"
 #include "game/svc_table.h"
 
 #include <cstring>
+#include "static/Qsystem/QFrame/qc_interface.h"
+#include "static/Qsystem/QFrame/qw_system.h"
 #include "static/Qsystem/qw_archives.h"
 #include "static/compat/compat.h"
 #include "console/dvd/dvd.h"
@@ -13,49 +19,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-int32_t zazivuve_flag = 0;
-
-namespace {
-
-// 0 when boot flag 0x01 is clear, 2 when 0x08 is set, else 1.
-void standin_zazivuve_init() {
-    const uint32_t flags = boot_flags();
-    const int32_t level = (flags & kBootDebugDisplay) == 0 ? 0 : ((flags & kBootDevDisc) != 0 ? 2 : 1);
-    if (level != zazivuve_flag) OSReport("zazivuve_flag が %d から %d に変更されました\n", zazivuve_flag, level);
-    zazivuve_flag = level;
-}
-
-// Boot flag 8 on a development disc (version byte 0x90 or more).
-void standin_check_disc_version() {
-    const DVDDiscId* disc = dvd_get_disc_id();
-    if (disc != nullptr && disc->game_version >= 0x90) os_app_nmi_buffer[15] |= kBootDevDisc;
-}
-
-void standin_hang_report(const char* path, int32_t line) {
-    char text[256];
-    std::snprintf(text, sizeof text, "*** HungUp in thread %d, [%s:%d] ***\n", 0, path, line);
-}
-
-} // namespace
-
 EngineServices engine_standins() {
     EngineServices s{};
-    // The printer keeps its colour commands; glyphs are the engine's.
-    s.gfxprint_open = [](GfxPrint* p, GfxCommand* at) { *p = {at, 0, 0, 0xFFFFFFFFu, 0}; };
-    s.gfxprint_set_rgba = [](GfxPrint* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        p->rgba = (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
-        *p->cursor++ = {kGfxPipeSync, 0, 0};
-        *p->cursor++ = {0xFA000000u, p->rgba, 0};
-    };
-    s.gfxprint_move_to_cell = [](GfxPrint* p, int32_t column, int32_t row) {
-        p->column = column;
-        p->row = row;
-    };
-    s.gfxprint_write = [](GfxPrint*, const char*) {};
-    s.gfxprint_finish = [](GfxPrint* p) {
-        *p->cursor++ = {kGfxPipeSync, 0, 0};
-        return p->cursor;
-    };
     s.QW_InitSystem = [] {};
     s.QW_Shutdown = [] { QW_ShutdownArchives(); };
     s.QW_BeginFrame = [] {};
@@ -95,18 +60,18 @@ EngineServices engine_standins() {
     s.QC_processBars_showHeap = [](int32_t) {};
     s.QC_overlayPrinter_setVisible = [](int32_t) {};
     s.QC_QFWDisplay_setFrameRate = [](int32_t) {};
-    s.thread_hang_report = &standin_hang_report;
+    s.thread_hang_report = [](const char*, int32_t) {};
     s.initial_menu_init = [] {};
     s.dvderr_init = [] {};
     s.bootscreen_end = [] {};
     s.bootscreen_frame = [] { return int32_t{0}; };
-    s.bootflags_check_disc_version = &standin_check_disc_version;
+    s.bootflags_check_disc_version = [] { ::bootflags_check_disc_version(); };
     s.reset_watch_init = [] {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
-    s.zazivuve_init = &standin_zazivuve_init;
-    s.zazivuve_cleanup = [] { zazivuve_flag = 0; };
+    s.zazivuve_init = [] { ::zazivuve_init(); };
+    s.zazivuve_cleanup = [] { ::zazivuve_cleanup(); };
     s.gfxemu_texture_cache_reset = [] {};
     s.gfxemu_begin_frame = [] {};
     s.gfxemu_set_ucode_table = [](int32_t, const UcodeEntry*) {};
@@ -123,6 +88,104 @@ EngineServices engine_standins() {
     return s;
 }
 
+namespace {
+
+// The engine library's start-up, frame and plain functions; the game's console calls act on
+// the system console.
+void install_engine_frame(EngineServices& s) {
+    GameCoreLinks& links = game_core_links();
+    links.boot_flags = &os_app_nmi_buffer[15];
+    links.pad_callback = reinterpret_cast<PadCallbackSlot*>(&padmgr.callbacks[0]);
+    links.pad_manager = &padmgr;
+    links.port2_buttons = [](void* manager) { return static_cast<PadManager*>(manager)->converted[1].buttons; };
+    links.pad_connected = [](int32_t port) { return padmgr_pad_connected(port); };
+    s.QW_InitSystem = [] { ::QW_InitSystem(); };
+    s.QW_Shutdown = [] { ::QW_Shutdown(); };
+    s.QW_BeginFrame = [] { ::QW_BeginFrame(); };
+    s.QW_EndFrame = [] { ::QW_EndFrame(); };
+    s.QW_SetLowResScreen = [](int32_t flag) { ::QW_SetLowResScreen(flag); };
+    s.QW_SetFieldScreen = [](int32_t flag) { ::QW_SetFieldScreen(flag); };
+    s.QC_QKRDvdRipper_loadToMain = [](const char* path, void* destination, int32_t flag) {
+        return ::QC_QKRDvdRipper_loadToMain(path, destination, flag);
+    };
+    s.QC_QKRHeap_freeSystem = [](void* block) { ::QC_QKRHeap_freeSystem(block); };
+    s.QC_QKRHeap_setSystemGroup = [](int32_t group) {
+        if (QKRHeap* heap = QC_QKRHeap_systemHeap()) QC_QKRHeap_setGroup(heap, static_cast<uint8_t>(group));
+    };
+    s.QC_QKRHeap_dumpRoot = [] {
+        QKRHeap* root = QC_QKRHeap_rootHeap();
+        if (root == nullptr) return uint32_t{0};
+        QC_QKRHeap_listBlocks(root);
+        return static_cast<uint32_t>(QC_QKRHeap_freeTotal(root));
+    };
+    s.QC_QKRAramHeap_dump = [] { ::QC_QKRAramHeap_dump(QC_QKRAram_heap()); };
+    s.QC_QUTException_setMapFile = [](const char* path) { ::QC_QUTException_setMapFile(path); };
+    s.QC_QUTException_clearPad = [] {
+        if (QUTException* e = QC_QUTException_instance()) QC_QUTException_setPad(e, nullptr);
+    };
+    s.QC_QUTException_padConfigured = [] {
+        QUTException* e = QC_QUTException_instance();
+        return int32_t{e != nullptr && ::QC_QUTException_padConfigured(e) != 0};
+    };
+    s.QC_QUTConsole_scroll = [](int32_t lines) {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_scroll(c, lines);
+    };
+    s.QC_QUTConsole_scrollUpPage = [] {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_scrollUpPage(c);
+    };
+    s.QC_QUTConsole_scrollDownPage = [] {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_scrollDownPage(c);
+    };
+    s.QC_QUTConsole_lineOffset = [] {
+        QUTConsole* c = QC_QUTConsole_systemConsole();
+        return c != nullptr ? ::QC_QUTConsole_lineOffset(c) : 0;
+    };
+    s.QC_QUTConsole_isVisible = [] {
+        QUTConsole* c = QC_QUTConsole_systemConsole();
+        return int32_t{c != nullptr && ::QC_QUTConsole_isVisible(c) != 0};
+    };
+    s.QC_QUTConsole_setVisible = [](int32_t flag) {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_setVisible(c, flag);
+    };
+    s.QC_QUTConsole_clear = [] {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_clear(c);
+    };
+    s.QC_QUTConsole_outputLines = [](int32_t n) {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_outputLines(c, n);
+    };
+    s.QC_QUTConsole_setOutput = [](uint32_t flags) {
+        if (QUTConsole* c = QC_QUTConsole_systemConsole()) ::QC_QUTConsole_setOutput(c, static_cast<int32_t>(flags));
+    };
+    s.QC_drawConsoles = [](int32_t wait) { ::QC_drawConsoles(QC_consoleList(), wait); };
+    s.QC_processBars_showTime = [](int32_t flag) { ::QC_processBars_showTime(QC_processBars(), flag); };
+    s.QC_processBars_showHeap = [](int32_t flag) { ::QC_processBars_showHeap(QC_processBars(), flag); };
+    s.QC_overlayPrinter_setVisible = [](int32_t flag) { ::QC_overlayPrinter_setVisible(QC_overlayPrinter(), flag); };
+    s.QC_QFWDisplay_setFrameRate = [](int32_t divisor) {
+        if (QFWDisplay* d = QC_QFWDisplay_instance()) ::QC_QFWDisplay_setFrameRate(d, static_cast<uint16_t>(divisor));
+    };
+    s.QW_ReadPadsThrottled = [] { ::QW_ReadPadsThrottled(); };
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { ::QC_QUTGamePad_copyAllStatus(out); };
+    s.debug_print_at = [](int32_t x, int32_t y, const char* text) { ::debug_print_at(x, y, 1, "%s", text); };
+    s.debug_callbacks_init = [] { ::debug_callbacks_init(); };
+    s.debug_callback_add = [](FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask,
+                              int32_t priority, uint32_t flags) {
+        fault_AddClient(client, proc, user, mask, static_cast<uint8_t>(priority), static_cast<uint8_t>(flags));
+    };
+    s.debug_read_exception_pad = [](uint32_t* pressed, uint32_t* held) {
+        return ::debug_read_exception_pad(pressed, held);
+    };
+    s.debug_console_write = [](const char* text) { ::debug_console_printf("%s", text); };
+    s.debug_wait_ms = [](uint32_t milliseconds) { ::debug_wait_ms(milliseconds); };
+    s.thread_hang_report = [](const char* path, int32_t line) { ::thread_hang_report(path, line); };
+    s.initial_menu_init = [] { ::initial_menu_init(); };
+    s.dvderr_init = [] { ::dvderr_init(); };
+    s.bootscreen_end = [] { initial_menu_cleanup(); };
+    s.bootscreen_frame = [] { return dvderr_draw(); };
+    s.reset_watch_init = [] { ::reset_watch_init(); };
+}
+
+} // namespace
+
 EngineServices engine_defaults() {
     EngineServices s = engine_standins();
     s.gfxemu_texture_cache_reset = [] { gfxemu_clear_texture_cache(); };
@@ -131,37 +194,19 @@ EngineServices engine_defaults() {
     s.gfxemu_select_ucode = [](const void* ucode) { gfxemu_select_ucode(ucode); };
     s.gfxemu_process_list = [](const GfxCommand* list) { gfxemu_process_list(list); };
     s.gfxemu_reset_gx_state = [] { gfxemu_reset_gx_state(); };
+    install_engine_frame(s);
     return s;
 }
 
 EngineServices& engine_services() { return service_table<EngineServices, engine_defaults>(); }
 void install_engine_services(const EngineServices& table) { engine_services() = table; }
 
-void QW_InitSystem(void) { engine_services().QW_InitSystem(); }
-void QW_Shutdown(void) { engine_services().QW_Shutdown(); }
-void QW_BeginFrame(void) { engine_services().QW_BeginFrame(); }
-void QW_EndFrame(void) { engine_services().QW_EndFrame(); }
-void QW_SetLowResScreen(int32_t flag) { engine_services().QW_SetLowResScreen(flag); }
-void QW_SetFieldScreen(int32_t flag) { engine_services().QW_SetFieldScreen(flag); }
-void* QC_QKRDvdRipper_loadToMain(const char* path, void* destination, int32_t flag) {
-    return engine_services().QC_QKRDvdRipper_loadToMain(path, destination, flag);
-}
-void QC_QKRHeap_freeSystem(void* block) { engine_services().QC_QKRHeap_freeSystem(block); }
-void QC_QKRAramHeap_dump(void) { engine_services().QC_QKRAramHeap_dump(); }
-void QC_QUTException_setMapFile(const char* path) { engine_services().QC_QUTException_setMapFile(path); }
 void QC_QUTException_clearPad(void) { engine_services().QC_QUTException_clearPad(); }
-void debug_callbacks_init(void) { engine_services().debug_callbacks_init(); }
 void debug_callback_add(FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask, int32_t priority,
                         uint32_t flags) {
     engine_services().debug_callback_add(client, proc, user, mask, priority, flags);
 }
-void debug_callback_add_default(FaultClient* client, FaultClientProc proc, const char* user) {
-    debug_callback_add(client, proc, user, 0, 0, 1);
-}
-int32_t debug_read_exception_pad(uint32_t* pressed, uint32_t* held) {
-    return engine_services().debug_read_exception_pad(pressed, held);
-}
-void debug_console_printf(const char* format, ...) {
+void engine_console_printf(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -169,37 +214,11 @@ void debug_console_printf(const char* format, ...) {
     va_end(args);
     engine_services().debug_console_write(text);
 }
-void debug_wait_ms(uint32_t milliseconds) { engine_services().debug_wait_ms(milliseconds); }
-void thread_hang_report(const char* path, int32_t line) { engine_services().thread_hang_report(path, line); }
-void initial_menu_init(void) { engine_services().initial_menu_init(); }
-void dvderr_init(void) { engine_services().dvderr_init(); }
 void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
-void bootflags_check_disc_version(void) { engine_services().bootflags_check_disc_version(); }
-void reset_watch_init(void) { engine_services().reset_watch_init(); }
-void QW_ReadPadsThrottled(void) { engine_services().QW_ReadPadsThrottled(); }
-void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]) { engine_services().QC_QUTGamePad_copyAllStatus(out); }
 uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }
-void zazivuve_init(void) { engine_services().zazivuve_init(); }
-void zazivuve_cleanup(void) { engine_services().zazivuve_cleanup(); }
 void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }
-void gfxprint_open(GfxPrint* printer, GfxCommand* position) { engine_services().gfxprint_open(printer, position); }
-void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    engine_services().gfxprint_set_rgba(printer, r, g, b, a);
-}
-void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row) {
-    engine_services().gfxprint_move_to_cell(printer, column, row);
-}
-void gfxprint_format(GfxPrint* printer, const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    engine_services().gfxprint_write(printer, text);
-}
-GfxCommand* gfxprint_finish(GfxPrint* printer) { return engine_services().gfxprint_finish(printer); }
-void debug_print_at(int32_t x, int32_t y, const char* format, ...) {
+void engine_print_at(int32_t x, int32_t y, const char* format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "static/debug/debug_callbacks.h"
+#include "static/debug/gfxprint.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
 struct GfxCommand;
@@ -13,33 +15,7 @@ struct GfxCommand;
 // One entry of the interpreter's microcode table.
 using UcodeEntry = GfxEmuUcode;
 
-// A client of the crash report.
-struct FaultClient;
-using FaultClientProc = void (*)(const char* user, uint32_t mask);
-struct FaultClient {
-    FaultClient* next;
-    FaultClientProc proc;
-    const char* user;
-    uint32_t mask;
-    int32_t priority;
-    uint32_t flags;
-};
-
-// The engine's debug text printer writing into a display list.
-struct GfxPrint {
-    GfxCommand* cursor;
-    int32_t column;
-    int32_t row;
-    uint32_t rgba;
-    uint32_t flags;
-};
-
 struct EngineServices {
-    void (*gfxprint_open)(GfxPrint* printer, GfxCommand* position);
-    void (*gfxprint_set_rgba)(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-    void (*gfxprint_move_to_cell)(GfxPrint* printer, int32_t column, int32_t row);
-    void (*gfxprint_write)(GfxPrint* printer, const char* text);
-    GfxCommand* (*gfxprint_finish)(GfxPrint* printer);
     void (*QW_InitSystem)();
     void (*QW_Shutdown)();
     void (*QW_BeginFrame)();
@@ -115,54 +91,23 @@ EngineServices engine_standins();
 EngineServices engine_defaults();
 void install_engine_services(const EngineServices& table);
 
-// The debug display level 0, 1 or 2.
+// The debug display level 0, 1 or 2 (the engine's debug mode).
 extern int32_t zazivuve_flag;
 
-extern "C" {
-void QW_InitSystem(void);
-void QW_Shutdown(void);
-void QW_BeginFrame(void);
-void QW_EndFrame(void);
-void QW_SetLowResScreen(int32_t flag);
-void QW_SetFieldScreen(int32_t flag);
-}
-void* QC_QKRDvdRipper_loadToMain(const char* path, void* destination, int32_t flag);
-void QC_QKRHeap_freeSystem(void* block);
-void QC_QKRAramHeap_dump(void);
-void QC_QUTException_setMapFile(const char* path);
 void QC_QUTException_clearPad(void);
-void debug_callbacks_init(void);
 void debug_callback_add(FaultClient* client, FaultClientProc proc, const char* user, uint32_t mask, int32_t priority,
                         uint32_t flags);
-void debug_callback_add_default(FaultClient* client, FaultClientProc proc, const char* user);
-int32_t debug_read_exception_pad(uint32_t* pressed, uint32_t* held);
+// Formats a line for the crash report's console (through the table's console write).
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-void debug_console_printf(const char* format, ...);
-void debug_wait_ms(uint32_t milliseconds);
-void thread_hang_report(const char* path, int32_t line);
-void initial_menu_init(void);
-void dvderr_init(void);
+void engine_console_printf(const char* format, ...);
 void bootscreen_end(void);
 int32_t bootscreen_frame(void);
-void bootflags_check_disc_version(void);
-void reset_watch_init(void);
-void QW_ReadPadsThrottled(void);
-void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]);
 uint16_t pad_repeat_mask(int32_t pad);
-void zazivuve_init(void);
-void zazivuve_cleanup(void);
 void gfxemu_texture_cache_reset(void);
-void gfxprint_open(GfxPrint* printer, GfxCommand* position);
-void gfxprint_set_rgba(GfxPrint* printer, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-void gfxprint_move_to_cell(GfxPrint* printer, int32_t column, int32_t row);
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void gfxprint_format(GfxPrint* printer, const char* format, ...);
-GfxCommand* gfxprint_finish(GfxPrint* printer);
+// Formats a line for the direct-print overlay at a screen position (through the table).
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-void debug_print_at(int32_t x, int32_t y, const char* format, ...);
+void engine_print_at(int32_t x, int32_t y, const char* format, ...);

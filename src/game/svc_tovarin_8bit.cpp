@@ -12,8 +12,8 @@ const TovarinGameCore kGameCore = {
     [](GameState* state, void (*main)(GameState*)) { state->main = main; },
     [](GameState* state) { state->skip_draw = 1; },
     [](GameState* state) { game_goto_play(state); },
-    [] { QW_BeginFrame(); },
-    [] { QW_EndFrame(); },
+    [] { engine_services().QW_BeginFrame(); },
+    [] { engine_services().QW_EndFrame(); },
 };
 
 } // namespace

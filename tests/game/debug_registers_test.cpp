@@ -143,17 +143,19 @@ TEST_F(DebugRegisters, TextOverlayIsSkippedWithoutRoomForTheLastOnePlus8192) {
 
     graph_setup_lists(g);
     TwoEndArena* opaque = graph_list(g, kListOpaque);
-    // The empty register overlay takes one command; leave 16 bytes less than the text needs.
-    opaque->tail = opaque->head + 16 + size + 8192 - 16;
+    // The empty register overlay is the printer's 23 opening commands and its closing sync;
+    // leave 16 bytes less than the text needs.
+    constexpr ptrdiff_t kEmpty = 24 * 16;
+    opaque->tail = opaque->head + kEmpty + size + 8192 - 16;
     uint8_t* before = opaque->head;
     debug_frame_overlay(g);
-    EXPECT_EQ(opaque->head - before, 16);
+    EXPECT_EQ(opaque->head - before, kEmpty);
 
     graph_setup_lists(g);
-    opaque->tail = opaque->head + 16 + size + 8192;
+    opaque->tail = opaque->head + kEmpty + size + 8192;
     before = opaque->head;
     debug_frame_overlay(g);
-    EXPECT_GT(opaque->head - before, 16);
+    EXPECT_GT(opaque->head - before, kEmpty);
 }
 
 TEST_F(DebugRegisters, NothingRunsOrDrawsWhileTheDisplayModeIsOff) {

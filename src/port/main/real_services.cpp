@@ -23,6 +23,8 @@
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
 #include "static/Qsystem/QDraw/QUTFont.h"
+#include "static/Qsystem/QFrame/qw_system.h"
+#include "static/debug/debug_callbacks.h"
 #include "port/input/port1_deadzones.h"
 #include "port/data/data_folders.h"
 #include "port/save/save_host.h"
@@ -146,15 +148,14 @@ PadStatus pad_status(const PADStatusRecord& record) {
 
 } // namespace
 
-// The port's part of the engine's frame: its begin asks the port's frame hook until a frame is
-// allowed or the program stops; its end calls the port's end hook.
+// The port's part of the engine's frame: the engine's frame begin asks the port's begin hook
+// until a frame is allowed or the program stops; its frame end calls the port's end hook.
 static void install_game_frame_hooks() {
-    EngineServices engine = engine_services();
-    engine.QW_BeginFrame = [] {
-        while (pc_running && !begin_frame()) {}
-    };
-    engine.QW_EndFrame = [] { end_frame(); };
-    install_engine_services(engine);
+    QWFrameHooks hooks;
+    hooks.begin = [] { return begin_frame(); };
+    hooks.end = [] { end_frame(); };
+    hooks.running = [] { return pc_running; };
+    qw_set_frame_hooks(hooks);
 }
 
 Services program_services() {
@@ -248,6 +249,7 @@ Services program_services() {
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
         assets_set_step("system_font_load", system_font_load);
+        assets_set_step("boot_voice_load", boot_voice_load);
         return assets_load_all();
     };
     s.audio_output_shutdown = [] { audio_output_shutdown(); };

@@ -24,21 +24,13 @@ namespace {
 
 using orv::fixtures::Bytes;
 
-Bytes data_archive(int first, int last) {
-    orv::fixtures::RarcSpec spec;
-    spec.root = "data";
-    for (int n = first; n <= last; ++n)
-        spec.files.push_back({std::string("data/") + qw_data_resource_name(n), Bytes(32 + n, static_cast<uint8_t>(n))});
-    return orv::fixtures::build_rarc(spec);
-}
-
 class DvdPort : public ::testing::Test {
 protected:
     void SetUp() override {
         vantor::dvd::reset_for_testing();
         orv::fixtures::DiscSpec spec;
-        spec.files = {{"/brakon_1st.arc", data_archive(0, 23)},
-                      {"/brakon_2nd.arc", data_archive(24, 75)},
+        spec.files = {{"/brakon_1st.arc", engine_test::data_resource_archive(0, 23)},
+                      {"/brakon_2nd.arc", engine_test::data_resource_archive(24, 75)},
                       {"/text.bin", orv::fixtures::pattern_bytes(3, 120)}};
         const Bytes image = orv::fixtures::build_disc_image(spec);
         const auto path = temp / "disc.iso";

@@ -10,7 +10,13 @@
 class QKRAram;
 #include "static/Qsystem/report_channel.h"
 
+#include "fixtures/byte_writer.h"
+
 namespace engine_test {
+
+// A RARC archive under "data" holding data resources first to last (numbers as in the game's
+// table), resource n being 32 + n bytes of the value n.
+orv::fixtures::Bytes data_resource_archive(int first, int last);
 
 class RecordingConsole : public QUTConsoleOutput {
 public:

@@ -53,11 +53,16 @@ void OverlayPrinter::add(int32_t x, int32_t y, int32_t frames, const char* text,
 }
 
 int32_t OverlayPrinter::printf(int32_t x, int32_t y, int32_t frames, const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
+    const int32_t result = vprintf(x, y, frames, format, args);
     va_end(args);
+    return result;
+}
+
+int32_t OverlayPrinter::vprintf(int32_t x, int32_t y, int32_t frames, const char* format, va_list args) {
+    char text[256];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
     if (n < 0) return -1;
     add(x, y, frames, text, n < kMaxLength ? n : kMaxLength);
     return 0;

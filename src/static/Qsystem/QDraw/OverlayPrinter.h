@@ -1,6 +1,7 @@
 // Short texts drawn with the system font at given positions for a given number of frames.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "console/gx/api_state.h"
@@ -25,6 +26,7 @@ public:
     QUTFont* set_font(QUTFont* font);
     void add(int32_t x, int32_t y, int32_t frames, const char* text, int32_t length);
     int32_t printf(int32_t x, int32_t y, int32_t frames, const char* format, ...);
+    int32_t vprintf(int32_t x, int32_t y, int32_t frames, const char* format, va_list args);
     void draw();
     void set_visible(bool visible) { visible_ = visible ? 1 : 0; }
     void set_color(GXColor color) { color_ = color; }

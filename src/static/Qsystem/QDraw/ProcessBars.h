@@ -34,6 +34,8 @@ public:
     void end_user(int index) { close(kUserFirst + index); }
     void show_time_bars(bool on) { time_visible_ = on ? 1 : 0; }
     void show_heap_bar(bool on) { heap_visible_ = on ? 1 : 0; }
+    bool time_bars_shown() const { return time_visible_ != 0; }
+    bool heap_bar_shown() const { return heap_visible_ != 0; }
     void watch_heap(QKRHeap* heap) { watched_ = heap; }
     void set_layout(int32_t mode) { layout_ = mode; }
     void set_retraces(uint32_t count) { retraces_ = count; }

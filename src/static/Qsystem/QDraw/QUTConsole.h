@@ -43,6 +43,8 @@ public:
     void print_text(const char* text) override { print(text); }
     void set_output_flags(int32_t flags) { output_flags_ = flags; }
     void set_position(int32_t x, int32_t y) { x_ = x, y_ = y; }
+    int32_t position_x() const { return x_; }
+    int32_t position_y() const { return y_; }
     void set_visible(bool visible) { visible_ = visible ? 1 : 0; }
     bool visible() const { return visible_ != 0; }
     void set_visible_lines(int32_t count);

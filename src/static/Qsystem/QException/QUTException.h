@@ -38,6 +38,10 @@ public:
         pad_ = reinterpret_cast<QUTGamePad*>(intptr_t(-1));
         port_ = -1;
     }
+    void set_pad(QUTGamePad* pad) {
+        pad_ = pad;
+        port_ = -1;
+    }
     bool pad_configured() const { return !(pad_ == nullptr && port_ < 0); }
     bool read_pad(uint32_t* pressed, uint32_t* held);
     void set_sections(int32_t flags) { sections_ = flags; }
