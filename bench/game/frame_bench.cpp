@@ -57,8 +57,8 @@ void BM_VectorListsFrame(benchmark::State& state) {
         std::vector<GfxCommand> lists[kListCount];
         for (int list = 0; list < kListCount; ++list) {
             const int n = list == kListHead ? 16 : kCommandsPerList;
-            for (int i = 0; i < n; ++i) lists[list].push_back({0xFA000000u, static_cast<uint32_t>(i), nullptr});
-            lists[list].push_back({kGfxEndList, 0, nullptr});
+            for (int i = 0; i < n; ++i) lists[list].push_back({0xFA000000u, static_cast<uint32_t>(i), 0});
+            lists[list].push_back({kGfxEndList, 0, 0});
         }
         benchmark::DoNotOptimize(lists);
     }
