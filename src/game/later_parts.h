@@ -56,3 +56,101 @@ int32_t house_player_check(int32_t n);
 // Errands: clears a player's errands and large errands.
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
+
+// Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
+// player's position, the actor block of the player and the pending item-layer swap (null: none).
+struct Vec3f;
+struct PlayState;
+struct GraphContext;
+struct ActorCollisionStatus;
+void field_set_item_at_pos(uint16_t item, const Vec3f* pos);
+int32_t field_find_empty_unit_around(const Vec3f* pos, Vec3f* out);
+void field_move(const Vec3f* player_pos);
+void field_set_actor_block(PlayState* play, const Vec3f* pos, int32_t keep);
+extern void (*field_item_layer_swap)(void);
+void field_place_state_step(void);
+void field_make(PlayState* play);
+void field_release(void);
+// Background collision: flat ground height, moving objects, inner area, temporary obstacles.
+float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
+void m_collision_bg_move_reset(void);
+void m_collision_bg_clear_inner_area(void);
+void m_collision_bg_clear_temp_obstacles(void);
+void m_collision_bg_update_temp_obstacles(void);
+// Object collision.
+void collider_status_init(ActorCollisionStatus* status);
+void collider_check_list_ct(PlayState* play);
+void collider_check_list_dt(PlayState* play);
+void collider_check_run(PlayState* play);
+void collider_check_list_clear(PlayState* play);
+// Point lights: a light set for one actor, its lights and their commands, the glow halos.
+struct LightSet;
+LightSet* light_set_begin(PlayState* play);
+void light_collect(LightSet* lights, PlayState* play, const Vec3f* position);
+void light_emit(LightSet* lights, GraphContext* graph);
+void light_draw_halos(PlayState* play);
+void light_context_init(PlayState* play);
+// View, camera and texture animation.
+void view_ct(PlayState* play);
+void view_apply(PlayState* play);
+void camera_ct(PlayState* play);
+void camera_clear_hide_flags(PlayState* play);
+void camera_update(PlayState* play);
+void texanim_counter_step(PlayState* play);
+// Environment, weather and wind.
+void env_init(PlayState* play);
+void env_move(PlayState* play);
+void env_room_light_move(PlayState* play);
+void wind_move(void);
+// Scene data and object banks.
+void scene_run_data(PlayState* play);
+void scene_banks_mark_resident(PlayState* play);
+// Transitions and the colour fade.
+void play_transition_step(PlayState* play);
+void play_transition_end(PlayState* play);
+void play_transition_draw(PlayState* play);
+void play_capture_step(PlayState* play);
+void play_capture_grid_draw(PlayState* play);
+void play_capture_grid_free(PlayState* play);
+void colour_fade_start(PlayState* play, int32_t type, uint32_t rgba);
+void colour_fade_move(PlayState* play, int32_t divisor);
+void colour_fade_draw(PlayState* play);
+// Display-list utilities.
+void gfx_frame_setup(GraphContext* graph, uint8_t r, uint8_t g, uint8_t b);
+void gfx_set_fade_colour(GraphContext* graph, uint32_t rgba);
+// Title demo.
+void title_demo_clock_restore(void);
+void title_demo_setup(PlayState* play);
+void title_demo_step(PlayState* play);
+// The town's play-time modules: museum scene set-up, post office, train and balloons, notice
+// board, on-screen clock, HUD, houses and the hand-held link image.
+void museum_scene_setup(PlayState* play);
+void post_office_frame(PlayState* play);
+int32_t post_office_count(void);
+int32_t post_office_store(const uint8_t* letter);
+void train_step(PlayState* play);
+void balloon_init(PlayState* play);
+void balloon_step(PlayState* play);
+void board_update(PlayState* play);
+void clock_window_init(PlayState* play);
+void clock_window_move(PlayState* play);
+void clock_window_draw(PlayState* play);
+void clock_window_free(PlayState* play);
+void hud_init(PlayState* play);
+void hud_move(PlayState* play);
+void hud_draw(PlayState* play);
+void house_select_current(int32_t house_no);
+void link_image_prepare(void);
+void link_image_free(void);
+// Goods lists: a random tool code 0x2204 to 0x2223.
+uint16_t random_tool_codes(void);
+// Field make: the kind of the built field (0 outdoors).
+int32_t field_kind(void);
+// Debug displays: the queued debug shapes drawn into the lists.
+void debug_display_draw(GraphContext* graph);
+// Camera: the camera's direction y angle.
+int16_t camera_direction_y(PlayState* play);
+// Display-list utilities: the environment's fog colour and range into a list.
+struct GfxCommand;
+GfxCommand* gfx_set_fog(GfxCommand* cursor, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int16_t fog_near,
+                        int16_t fog_far);

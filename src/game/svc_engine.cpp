@@ -102,6 +102,8 @@ EngineServices engine_standins() {
     s.bootscreen_frame = [] { return int32_t{0}; };
     s.bootflags_check_disc_version = &standin_check_disc_version;
     s.reset_watch_init = [] {};
+    s.reset_watch_start = [](void*, void*, void*) {};
+    s.reset_watch_set_mode = [](int32_t) {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
@@ -174,6 +176,10 @@ void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
 void bootflags_check_disc_version(void) { engine_services().bootflags_check_disc_version(); }
 void reset_watch_init(void) { engine_services().reset_watch_init(); }
+void reset_watch_start(void* argument, void* pad_manager, void* messages) {
+    engine_services().reset_watch_start(argument, pad_manager, messages);
+}
+void reset_watch_set_mode(int32_t mode) { engine_services().reset_watch_set_mode(mode); }
 void QW_ReadPadsThrottled(void) { engine_services().QW_ReadPadsThrottled(); }
 void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]) { engine_services().QC_QUTGamePad_copyAllStatus(out); }
 uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }

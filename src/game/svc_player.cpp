@@ -1,5 +1,6 @@
 #include "game/svc_player.h"
 #include "game/svc_table.h"
+#include "game/play.h"
 
 #include <cstring>
 
@@ -10,6 +11,14 @@ PlayerServices player_standins() {
         std::memcpy(record + 0x1088, &index, 2);
         std::memcpy(record + 0x108A, &item, 2);
     };
+    s.player_lib_get_actor = [](PlayState* play) -> Actor* {
+        return play != nullptr ? play->actors.lists[kPartPlayer].head : nullptr;
+    };
+    s.player_lib_action = [](PlayState*) -> int32_t { return 0; };
+    s.player_lib_requested_action = [](PlayState*) -> int32_t { return -1; };
+    s.player_lib_status = [](PlayState*) -> uint8_t { return 0; };
+    s.player_lib_scene_reset = []() {};
+    s.player_lib_scene_cleanup = []() {};
     return s;
 }
 
@@ -17,3 +26,9 @@ PlayerServices& player_services() { return service_table<PlayerServices, player_
 void install_player_services(const PlayerServices& table) { player_services() = table; }
 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
+Actor* player_lib_get_actor(PlayState* play) { return player_services().player_lib_get_actor(play); }
+int32_t player_lib_action(PlayState* play) { return player_services().player_lib_action(play); }
+int32_t player_lib_requested_action(PlayState* play) { return player_services().player_lib_requested_action(play); }
+uint8_t player_lib_status(PlayState* play) { return player_services().player_lib_status(play); }
+void player_lib_scene_reset(void) { player_services().player_lib_scene_reset(); }
+void player_lib_scene_cleanup(void) { player_services().player_lib_scene_cleanup(); }

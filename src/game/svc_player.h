@@ -3,9 +3,18 @@
 
 #include <cstdint>
 
+struct Actor;
+struct PlayState;
+
 struct PlayerServices {
     // The record's clothing item and clothing index.
     void (*player_clothing_set)(uint8_t* record, uint16_t item);
+    Actor* (*player_lib_get_actor)(PlayState*);
+    int32_t (*player_lib_action)(PlayState*);
+    int32_t (*player_lib_requested_action)(PlayState*);
+    uint8_t (*player_lib_status)(PlayState*);
+    void (*player_lib_scene_reset)();
+    void (*player_lib_scene_cleanup)();
 };
 
 PlayerServices& player_services();
@@ -13,3 +22,9 @@ PlayerServices player_standins();
 void install_player_services(const PlayerServices& table);
 
 void player_clothing_set(uint8_t* record, uint16_t item);
+Actor* player_lib_get_actor(PlayState* play);
+int32_t player_lib_action(PlayState* play);
+int32_t player_lib_requested_action(PlayState* play);
+uint8_t player_lib_status(PlayState* play);
+void player_lib_scene_reset(void);
+void player_lib_scene_cleanup(void);

@@ -51,6 +51,7 @@ protected:
         play_.state.graph = graph_context();
         graph_setup_lists(graph_context());
         mtxf_identity(&play_.view_projection[0]);
+        mtxstk_init_at(matrix_stack_);
         play_.bank_count = 4;
         play_.bank_fixed = 2;
         g_calls.clear();
@@ -85,6 +86,7 @@ protected:
     PlayState play_;
     ActorFieldCalls saved_calls_;
     StateShell shell_;
+    Matrix4f matrix_stack_[kMatrixStackDepth];
 };
 
 TEST_F(Actors, SpawnLimitsAndRefusals) {

@@ -106,11 +106,11 @@ TEST_F(PlayStateTest, HostPauseAndMenusHoldTheWorld) {
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(g_draws, 4); // still drawn
     host_menu_open = 0;
-    play_.menu_open = 1;
+    play_.submenu.open = 1;
     frame();
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, kRumbleStopMenu);
-    play_.menu_open = 0;
+    play_.submenu.open = 0;
     frame();
     EXPECT_EQ(g_moves, 4);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, 0u);

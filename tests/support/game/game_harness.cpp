@@ -8,6 +8,8 @@
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
+#include "game/mail_letter.h"
+#include "game/svc_player.h"
 #include "game/svc_os.h"
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
@@ -194,13 +196,94 @@ FakeNeighbours::FakeNeighbours() {
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
     messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
+    messages.npc_record_binder = [](Actor* actor, int32_t slot) { rec("npc_record_binder(" + num(slot) + ")"); };
+    messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_player_flag; };
+    messages.mMsg_play_init = []() { rec("mMsg_play_init"); };
+    messages.mMsg_play_cleanup = []() { rec("mMsg_play_cleanup"); };
+    messages.mMsg_frame = [](PlayState* play) { rec("mMsg_frame"); };
+    messages.mMsg_draw = [](PlayState* play) { rec("mMsg_draw"); };
+    messages.mMsg_get_window = []() -> void* {
+        rec("mMsg_get_window");
+        return nullptr;
+    };
+    messages.mMsg_is_closed = [](void* window) -> int32_t { return g_fakes->message_closed; };
+    messages.demo_reset = []() { rec("demo_reset"); };
+    messages.demo_frame = []() { rec("demo_frame"); };
+    messages.demo_request_count_clear = []() { rec("demo_request_count_clear"); };
+    messages.demo_is_active = []() -> int32_t { return g_fakes->demo_active; };
+    messages.event_setup_start = [](void* record) { rec("event_setup_start"); };
+    messages.event_manager_frame = [](void* record) { rec("event_manager_frame"); };
+    messages.event_item_sweep = []() { rec("event_item_sweep"); };
+    messages.npc_event_slots_clear = []() { rec("npc_event_slots_clear"); };
+    messages.npc_special_slots_clear = []() { rec("npc_special_slots_clear"); };
+    messages.mail_clear = [](uint8_t* letter) {
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = 255;
+    };
+    messages.mail_find_empty = [](const uint8_t* letters, int32_t count) -> int32_t {
+        for (int32_t i = 0; i < count; i++)
+            if (letters[i * kMailLetterBytes + kMailStatus] == 255) return i;
+        return -1;
+    };
+    messages.mail_copy = [](uint8_t* dest, const uint8_t* src) {
+        rec("mail_copy");
+        std::memmove(dest, src, kMailLetterBytes);
+    };
+    messages.mail_set_person = [](uint8_t* field, const uint8_t* id) {
+        std::memcpy(field, id, 20);
+        field[20] = 0;
+    };
+    messages.mail_set_sender_npc = [](uint8_t* letter, const uint8_t* npc_id) {
+        rec("mail_set_sender_npc");
+        letter[kMailSender + 20] = 1;
+    };
+    messages.text_set_letter_word = [](int32_t index, const uint8_t* text, int32_t length) {
+        rec("text_set_letter_word(" + num(index) + "," +
+            std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + ")");
+    };
+    messages.text_fill_letter = [](uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body,
+                                   int32_t number) {
+        rec("text_fill_letter(" + num(number) + ")");
+        *header_position = 3;
+    };
+    messages.text_fill_letter_wide = [](uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body,
+                                        int32_t number) {
+        rec("text_fill_letter_wide(" + num(number) + ")");
+        *header_position = 5;
+    };
+    messages.npc_kind_of_id = [](uint16_t id) -> int32_t { return g_fakes->npc_kind; };
+    messages.npc_name_from_resource = [](uint8_t* out, uint8_t index) { std::memcpy(out, "VILLAGER", 8); };
+    messages.shop_random_paper = []() -> int32_t { return g_fakes->random_paper; };
+    messages.event_is_flagged = [](int32_t type, uint32_t bits) -> int32_t {
+        return g_fakes->flagged_events.count(type) ? 1 : 0;
+    };
     install_message_services(messages);
+    PlayerServices player = player_standins();
+    player.player_lib_action = [](PlayState* play) -> int32_t { return g_fakes->player_action; };
+    player.player_lib_requested_action = [](PlayState* play) -> int32_t { return g_fakes->player_requested_action; };
+    player.player_lib_status = [](PlayState* play) -> uint8_t { return g_fakes->player_status; };
+    player.player_lib_scene_reset = []() { rec("player_lib_scene_reset"); };
+    player.player_lib_scene_cleanup = []() { rec("player_lib_scene_cleanup"); };
+    install_player_services(player);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
     };
     menus.player_list_a_complete = []() -> int32_t { return g_fakes->list_a_complete; };
     menus.player_list_b_complete = []() -> int32_t { return g_fakes->list_b_complete; };
+    menus.submenu_pre_init = []() { rec("submenu_pre_init"); };
+    menus.submenu_manager_clear = [](void* record) { rec("submenu_manager_clear"); };
+    menus.submenu_manager_step = [](void* record) { rec("submenu_manager_step"); };
+    menus.submenu_check_open_button = [](void* record) { rec("submenu_check_open_button"); };
+    menus.submenu_draw = [](void* record, PlayState* play) -> void* {
+        rec("submenu_draw");
+        return record;
+    };
+    menus.submenu_release_overlay = [](void* record) { rec("submenu_release_overlay"); };
+    menus.hand_cursor_screen_offset = [](float* x, float* y) {
+        *x = g_fakes->hand_offset_x;
+        *y = g_fakes->hand_offset_y;
+    };
     install_menu_services(menus);
     TovarinServices tovarin = tovarin_standins();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
@@ -216,6 +299,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_asset_services(asset_standins());
     install_message_services(message_standins());
     install_menu_services(menu_standins());
+    install_player_services(player_standins());
     install_tovarin_services(tovarin_standins());
     g_fakes = nullptr;
 }

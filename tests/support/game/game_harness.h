@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,17 @@ public:
     std::map<uint16_t, int32_t> icon_kinds;
     // The menus' answers whether the current player's collection lists are complete.
     int32_t list_a_complete = 0, list_b_complete = 0;
+    // Answers of the message, player and menu fakes.
+    int32_t event_player_flag = 0;
+    int32_t message_closed = 1;
+    int32_t demo_active = 0;
+    int32_t npc_kind = 0;
+    int32_t random_paper = 0;
+    std::set<int32_t> flagged_events;
+    int32_t player_action = 7;
+    int32_t player_requested_action = -1;
+    uint8_t player_status = 0x80;
+    float hand_offset_x = 0.0f, hand_offset_y = 0.0f;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
 
