@@ -204,7 +204,7 @@ Actor* m_actor_spawn(ActorListSet* set, PlayState* play, int16_t profile, float 
     Actor* a = static_cast<Actor*>(storage);
     init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
     m_actor_link(set, a, p->part);
-    npc_record_binder(a, villager_slot == 255 ? -1 : villager_slot);
+    npc_record_binder(a, villager_slot);
     construct(a, play);
     return a;
 }

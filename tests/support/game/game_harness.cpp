@@ -10,6 +10,8 @@
 #include "game/svc_messages.h"
 #include "game/mail_letter.h"
 #include "game/svc_player.h"
+#include "game/padmgr.h"
+#include "game/service_tables.h"
 #include "game/svc_os.h"
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
@@ -34,7 +36,13 @@ EngineServices fake_engine() {
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
-    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memcpy(out, g_fakes->pad_status, 64); };
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) {
+        if (!g_fakes->pad_script.empty()) {
+            for (const auto& f : g_fakes->pad_script.front()) g_fakes->set_pad(f.pad, f.buttons, f.x, f.y, f.cx, f.cy);
+            g_fakes->pad_script.pop_front();
+        }
+        std::memcpy(out, g_fakes->pad_status, 64);
+    };
     s.pad_repeat_mask = [](int32_t pad) { return g_fakes->repeat_mask[pad]; };
     s.QW_EndFrame = [] { rec("QW_EndFrame"); };
     s.QW_SetLowResScreen = [](int32_t f) { rec("QW_SetLowResScreen(" + num(f) + ")"); };
@@ -162,8 +170,14 @@ std::vector<std::string> CallLog::starting(const std::string& prefix) const {
 
 FakeNeighbours* FakeNeighbours::active() { return g_fakes; }
 
+namespace {
+const hmts::GamePointerState* (*g_saved_pointer_source)(void) = nullptr;
+} // namespace
+
 FakeNeighbours::FakeNeighbours() {
     g_fakes = this;
+    g_saved_pointer_source = pad_pointer_source;
+    pad_pointer_source = [] { return static_cast<const hmts::GamePointerState*>(&g_fakes->pointer); };
     install_engine_services(fake_engine());
     install_audio_services(fake_audio());
     OsServices os = os_standins();
@@ -291,6 +305,52 @@ FakeNeighbours::FakeNeighbours() {
     install_tovarin_services(tovarin);
 }
 
+namespace {
+alignas(16) uint8_t g_pool[16][1024];
+uint8_t g_pool_used[16];
+
+void* pool_take(uint32_t size, int32_t kind) {
+    if (size > sizeof g_pool[0]) return nullptr;
+    for (int i = 0; i < 16; i++) {
+        if (g_pool_used[i]) continue;
+        g_pool_used[i] = 1;
+        g_fakes->pool_storage.push_back({g_pool[i], kind});
+        return g_pool[i];
+    }
+    return nullptr;
+}
+void pool_free(void* storage) {
+    for (int i = 0; i < 16; i++)
+        if (g_pool[i] == storage) g_pool_used[i] = 0;
+    rec("pool_free");
+}
+
+npc_service_table g_npc_services = {
+    [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t { return 0; },
+    [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); },
+    [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); },
+    [](void* storage, Actor*) { pool_free(storage); },
+    [](NpcCharacterData* out, uint16_t) {
+        *out = {};
+        out->model_bank = g_fakes->villager_model_bank;
+    },
+    [] {},
+    [](Actor*, int32_t) -> int32_t { return 0; },
+};
+structure_service_table g_structure_services = {
+    [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
+    [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
+    [](uint32_t size, const ActorProfile*, ActorProfileSlot*, const char*) { return pool_take(size, 3); },
+    [](void* storage, Actor*) { pool_free(storage); },
+};
+} // namespace
+
+void FakeNeighbours::install_services() {
+    std::memset(g_pool_used, 0, sizeof g_pool_used);
+    service_table_pointers().npc = &g_npc_services;
+    service_table_pointers().structure = &g_structure_services;
+}
+
 FakeNeighbours::~FakeNeighbours() {
     install_engine_services(engine_standins());
     install_audio_services(audio_standins());
@@ -301,6 +361,9 @@ FakeNeighbours::~FakeNeighbours() {
     install_menu_services(menu_standins());
     install_player_services(player_standins());
     install_tovarin_services(tovarin_standins());
+    pad_pointer_source = g_saved_pointer_source;
+    if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
+    if (service_table_pointers().structure == &g_structure_services) service_table_pointers().structure = nullptr;
     g_fakes = nullptr;
 }
 

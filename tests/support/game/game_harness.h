@@ -10,6 +10,7 @@
 #include "game/graph.h"
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
+#include "port/input/game_pointer.h"
 #include "fixtures/byte_writer.h"
 
 #include <cstdint>
@@ -84,6 +85,24 @@ public:
         pad_status[pad][4] = static_cast<uint8_t>(cx);
         pad_status[pad][5] = static_cast<uint8_t>(cy);
     }
+    // Scripted pads: one entry per engine pad read, front first; each sets the pads it names
+    // (the others keep their status). Once empty the status stands.
+    struct PadFrame {
+        int pad;
+        uint16_t buttons;
+        int8_t x = 0, y = 0, cx = 0, cy = 0;
+    };
+    std::deque<std::vector<PadFrame>> pad_script;
+    void script_pads(std::initializer_list<std::vector<PadFrame>> frames) {
+        for (const auto& f : frames) pad_script.push_back(f);
+    }
+    // The port pointer the touch controls read (button bit 2 action, bit 0 move).
+    hmts::GamePointerState pointer{};
+    // Villager and structure services with their pools: installed by install_services(), which
+    // the scene set-up's pointer clear undoes.
+    void install_services();
+    std::vector<std::pair<void*, int32_t>> pool_storage; // {storage, 2 villager / 3 structure}
+    int16_t villager_model_bank = 0;
     // item_icon_kind's answers by item code (0 for others).
     std::map<uint16_t, int32_t> icon_kinds;
     // The menus' answers whether the current player's collection lists are complete.
