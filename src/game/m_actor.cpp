@@ -22,17 +22,15 @@
 ActorProfileSlot actor_profile_table[kProfileSlots];
 ActorAllocRecord actor_alloc_registry[kActorRegistrySize];
 
-namespace {
-
-float ground_flat(const Vec3f* pos) { return m_collision_bg_ground_height_flat(pos, 0.0f); }
-void actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
+static float ground_flat(const Vec3f* pos) { return m_collision_bg_ground_height_flat(pos, 0.0f); }
+static void actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
 
 // The lists whose actors write their items back into the field.
 constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
 
-int name_class(uint16_t name_id) { return name_id >> 12; }
+static int name_class(uint16_t name_id) { return name_id >> 12; }
 
-void registry_add(void* storage, int32_t kind) {
+void m_actor_registry_add(void* storage, int32_t kind) {
     int32_t free = -1;
     for (int32_t i = 0; i < kActorRegistrySize; i++) {
         if (actor_alloc_registry[i].storage == storage)
@@ -43,7 +41,7 @@ void registry_add(void* storage, int32_t kind) {
     actor_alloc_registry[free] = {storage, kind};
 }
 
-int32_t registry_take(void* storage) {
+int32_t m_actor_registry_take(void* storage) {
     for (ActorAllocRecord& r : actor_alloc_registry) {
         if (r.storage == storage) {
             const int32_t kind = r.kind;
@@ -55,12 +53,12 @@ int32_t registry_take(void* storage) {
 }
 
 // A bank slot inside the play state's list of object banks; scene spawns give -1.
-ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
+static ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
     return play != nullptr && index >= 0 && index < play->bank_count ? &play->banks[index] : nullptr;
 }
 
 // Storage by name-id class: structures and villagers from their services' pools when installed.
-void* alloc_storage(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind) {
+void* m_actor_alloc(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind) {
     const uint32_t size = static_cast<uint32_t>(p->instance_size);
     const int cls = name_class(name_id);
     ServiceTablePointers& services = service_table_pointers();
@@ -78,17 +76,17 @@ void* alloc_storage(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name
 }
 
 // The object-bank slot that holds a bank id, -1 when none.
-int32_t bank_index_of(PlayState* play, int16_t bank_id) {
+static int32_t bank_index_of(PlayState* play, int16_t bank_id) {
     for (int32_t i = 0; play != nullptr && i < play->bank_count; i++)
         if (play->banks[i].bank_id == bank_id) return i;
     return -1;
 }
 
-float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
+static float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
 
-void init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax, int16_t ay,
-                 int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id, int16_t argument,
-                 int32_t bank_slot) {
+void m_actor_init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax,
+                         int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
+                         int16_t argument, int32_t bank_slot) {
     const ActorProfile* p = slot->profile;
     std::memset(a, 0, p->instance_size);
     a->slot = slot;
@@ -110,7 +108,7 @@ void init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, flo
     a->name_id = name_id;
 }
 
-void construct(Actor* a, PlayState* play) {
+void m_actor_ct(Actor* a, PlayState* play) {
     if (ObjectBankSlot* bank = bank_of(play, a->bank_slot)) bank->users++;
     npc_service_table* npc = service_table_pointers().npc;
     if (a->part == kPartVillagers && npc != nullptr) {
@@ -142,14 +140,14 @@ void construct(Actor* a, PlayState* play) {
     }
 }
 
-void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
+static void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
     for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
         gfx_list_append(graph_list(g, list), 0xD5020000u | texel, 0, nullptr);
     for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
         gfx_list_append(graph_list(g, list), 0xCE000000u, edge, nullptr);
 }
 
-void draw_one(Actor* a, PlayState* play) {
+void m_actor_draw_one(Actor* a, PlayState* play) {
     GraphContext* g = play->state.graph;
     LightSet* lights = light_set_begin(play);
     light_collect(lights, play, (a->flags & kActorLightsAnywhere) ? nullptr : &a->world.pos);
@@ -163,18 +161,16 @@ void draw_one(Actor* a, PlayState* play) {
     if (a->shadow_proc != nullptr) a->shadow_proc(a, lights, play);
 }
 
-Actor* spawn_plain(ActorListSet* set, PlayState* play, int16_t profile, const Vec3f& pos, const RotAngles& angle,
-                   int16_t argument) {
+static Actor* spawn_plain(ActorListSet* set, PlayState* play, int16_t profile, const Vec3f& pos, const RotAngles& angle,
+                          int16_t argument) {
     return m_actor_spawn(set, play, profile, pos.x, pos.y, pos.z, angle.x, angle.y, angle.z, 255, 255, -1, 0, argument,
                          255, -1);
 }
 
-Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e) {
+static Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e) {
     return spawn_plain(set, play, e.profile, {float(e.x), float(e.y), float(e.z)}, {e.angle_x, e.angle_y, e.angle_z},
                        e.argument);
 }
-
-} // namespace
 
 ActorFieldCalls actor_field_calls = {field_set_item_at_pos, field_find_empty_unit_around, field_move, ground_flat,
                                      actor_block};
@@ -194,18 +190,18 @@ Actor* m_actor_spawn(ActorListSet* set, PlayState* play, int16_t profile, float 
     const ActorProfile* p = slot->profile;
     if (p == nullptr || p->instance_size < 1 || p->instance_size > 0x100000) return nullptr;
     int32_t kind = 0;
-    void* storage = alloc_storage(p, slot, name_id, &kind);
+    void* storage = m_actor_alloc(p, slot, name_id, &kind);
     if (storage == nullptr) {
         m_actor_slot_data_release(slot, name_id);
         return nullptr;
     }
-    registry_add(storage, kind);
+    m_actor_registry_add(storage, kind);
     slot->live++;
     Actor* a = static_cast<Actor*>(storage);
-    init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
+    m_actor_init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
     m_actor_link(set, a, p->part);
     npc_record_binder(a, villager_slot);
-    construct(a, play);
+    m_actor_ct(a, play);
     return a;
 }
 
@@ -293,9 +289,13 @@ void m_actor_dt(Actor* actor, PlayState* play) {
     }
 }
 
-Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
-    const int32_t kind = registry_take(actor);
+void m_actor_restore_on_delete(Actor* actor) {
     if (kWriteBackSwitch[actor->part] || actor->write_back) m_actor_restore_field_item(actor);
+}
+
+Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
+    const int32_t kind = m_actor_registry_take(actor);
+    m_actor_restore_on_delete(actor);
     m_actor_dt(actor, play);
     Actor* next = m_actor_unlink(set, actor);
     ActorProfileSlot* slot = actor->slot;
@@ -492,7 +492,7 @@ void m_actor_draw_all(PlayState* play, ActorListSet* set) {
             if (!(a->flags & (kActorDrawAlways | kActorInView))) {
                 m_actor_out_of_range(a, play);
             } else if (!(a->flags & kActorNeverDrawn) && a->hide_a == 0 && a->hide_b == 0) {
-                draw_one(a, play);
+                m_actor_draw_one(a, play);
                 a->drawn = 1;
             }
         }

@@ -194,6 +194,17 @@ Actor* m_actor_spawn_child(ActorListSet* set, Actor* parent, PlayState* play, in
                            float z, int16_t ax, int16_t ay, int16_t az, int16_t spawn_word, uint16_t name_id,
                            int16_t argument, int32_t bank_slot);
 void m_actor_delete_request(Actor* actor);
+// The steps of spawning and deleting: storage by name-id class with its registry kind, the
+// registry, the common set-up, construction, drawing one actor and the write-back at deletion.
+void* m_actor_alloc(const ActorProfile* profile, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind);
+void m_actor_registry_add(void* storage, int32_t kind);
+int32_t m_actor_registry_take(void* storage);
+void m_actor_init_common(Actor* actor, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax,
+                         int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
+                         int16_t argument, int32_t bank_slot);
+void m_actor_ct(Actor* actor, PlayState* play);
+void m_actor_draw_one(Actor* actor, PlayState* play);
+void m_actor_restore_on_delete(Actor* actor);
 Actor* m_actor_find_name(ActorListSet* set, uint16_t name_id, int32_t part);
 Actor* m_actor_find_name_from(Actor* actor, uint16_t name_id);
 Actor* m_actor_find_profile(ActorListSet* set, int16_t profile, int32_t part);

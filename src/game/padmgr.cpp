@@ -121,6 +121,9 @@ void padmgr_poll(void) {
         for (auto& c : padmgr.converted) c.buttons = 0, c.x = 0, c.y = 0;
     padmgr.connected[0] = 1;
     padmgr_update_status();
+    // The callbacks (the rumble step) run once per poll.
+    for (const auto& callback : padmgr.callbacks)
+        if (callback.proc != nullptr) callback.proc(callback.argument);
 }
 
 void padmgr_update_status(void) {

@@ -125,6 +125,9 @@ int32_t player_random_face(void);
 int32_t player_free_face(void);
 void player_randomise_current(void);
 void player_clothing_refresh(void);
+// The debug display's line of this town's id and the current player's eight remembered towns.
+struct GfxPrint;
+void player_debug_print_ids(GfxPrint* printer);
 void player_day_counter_step(uint8_t* record);
 int32_t player_day_counter_full(const uint8_t* record);
 int32_t player_day_counter(const uint8_t* record);

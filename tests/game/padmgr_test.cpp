@@ -401,4 +401,15 @@ TEST_F(Pads, ScriptedPadsReachTheGamePadsFrameByFrame) {
     EXPECT_EQ(pads[1].now.buttons, 0); // only pad 0 is connected
 }
 
+TEST_F(Pads, TheRumbleStepRunsOncePerPoll) {
+    rumble_hook_install();
+    rumble_request_one_kind(100, 1, 0, 5, 0, 0.0f);
+    padmgr_poll();
+    EXPECT_EQ(padmgr.motor[0], 1);
+    rumble_hook_remove();
+    rumble_clear();
+    padmgr_poll();
+    EXPECT_EQ(padmgr.motor[0], 1); // no step without the hook
+}
+
 } // namespace

@@ -80,6 +80,7 @@ EngineServices fake_engine() {
         return int32_t{0};
     };
     s.debug_console_write = [](const char* text) { g_fakes->printed.emplace_back(text); };
+    s.gfxprint_write = [](GfxPrint*, const char* text) { g_fakes->printed.emplace_back(text); };
     s.debug_wait_ms = [](uint32_t ms) { rec("debug_wait_ms(" + num(ms) + ")"); };
     s.QC_QUTConsole_setVisible = [](int32_t f) { rec("console_setVisible(" + num(f) + ")"); };
     s.QC_processBars_showTime = [](int32_t f) { rec("showTime(" + num(f) + ")"); };
