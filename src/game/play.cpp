@@ -25,6 +25,7 @@
 #include <cstring>
 
 const SceneTableRow* play_scene_table[kSceneCount];
+Arena* tovarin_arena = nullptr;
 uint8_t play_scene_status[kSceneCount][4];
 
 namespace {
@@ -342,10 +343,11 @@ void play_goto_8bit(PlayState* play) { game_goto_8bit(&play->state); }
 void play_init(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     game_heap_resize(state, -256000);
-    common_data.rt.spare_a = 0; // the play-wide byte flag
+    common_data.rt.play_flag = 0;
     field_place_state_step();
     clock_init();
     sound_set_mute_flag(0);
+    if (common_data.rt.event_scene != 0) common_data.rt.growth_hold = 1;
     title_demo_clock_restore();
     clock_update_term();
     player_lib_scene_reset();
@@ -386,6 +388,7 @@ void play_init(GameState* state) {
             game_arena_init(aligned, static_cast<uint32_t>(rest - (aligned - base)));
         }
     }
+    if (tovarin_arena == nullptr) tovarin_arena = game_arena_record();
     play_running = play;
     field_make(play);
     play_env_init(play);
@@ -398,6 +401,10 @@ void play_init(GameState* state) {
     board_update(play);
     clock_window_init(play);
     hud_init(play);
+    if (common_data.rt.event_scene == 2) {
+        common_data.rt.event_scene = 0;
+        common_data.rt.growth_hold = 0;
+    }
     link_image_prepare();
 }
 
@@ -426,6 +433,7 @@ void play_cleanup(GameState* state) {
     toNextLand();
     link_image_free();
     if (play_running == play) play_running = nullptr;
+    if (tovarin_arena == game_arena_record()) tovarin_arena = nullptr;
     game_arena_cleanup();
 }
 

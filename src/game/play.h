@@ -111,6 +111,11 @@ struct PlayState {
     const SceneTableRow* scene_data;
 };
 
+// The game arena's allocator handed to the 8-bit game: set by the play state's init when null,
+// cleared by its cleanup when it still points there.
+struct Arena;
+extern Arena* tovarin_arena;
+
 // The play state being run (null outside play).
 extern PlayState* play_running;
 static_assert(sizeof(PlayState) <= kPlayStateSize);

@@ -2,6 +2,7 @@
 // them, the host pause and menus hold the world, the debug pause steps it, cleanup deletes all.
 #include "support/game/game_harness.h"
 
+#include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
@@ -167,6 +168,7 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     EXPECT_EQ(play_.capture_image[1].height, 480);
     EXPECT_NE(play_.bank_region, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(play_.bank_region) % 32, 0u);
+    EXPECT_EQ(tovarin_arena, game_arena_record());
 
     fakes_.log.clear();
     game_dt(&play_.state);
@@ -177,7 +179,16 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     for (const std::string& call : fakes_.log.all())
         if (std::find(cleanup.begin(), cleanup.end(), call) != cleanup.end()) seen.push_back(call);
     EXPECT_EQ(seen, cleanup);
+    EXPECT_EQ(tovarin_arena, nullptr);
+    // The event-scene marks: byte 1 holds growth; byte 2 is released at the end of the init.
+    common_data.rt.event_scene = 1;
     game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(common_data.rt.growth_hold, 1);
+    game_dt(&play_.state);
+    common_data.rt.event_scene = 2;
+    game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(common_data.rt.growth_hold, 0);
+    EXPECT_EQ(common_data.rt.event_scene, 0);
 }
 
 TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {
