@@ -7,6 +7,7 @@
 #include "game/m_rumble.h"
 #include "game/play.h"
 #include "game/svc_port.h"
+#include "support/gx_double/gx_double.h"
 #include "game/debug_registers.h"
 #include "static/gamemath/matrix.h"
 
@@ -287,6 +288,22 @@ TEST_F(PlayStateTest, TheWalkerFindsEachActorsMatrixAndDrawModeWords) {
     fakes_.submitted.clear();
     graph_task(graph_context(), &play_.state);
     for (const GfxCommand& c : fakes_.submitted[0]) EXPECT_NE(c.w0, 0xDA380003u);
+}
+
+TEST_F(PlayStateTest, CaptureCommandsRecordAGxCopyOfTheFrame) {
+    orv::test::gxd::reset();
+    GfxCommand list[2] = {};
+    GfxCommand* cursor = list;
+    alignas(32) static uint16_t texture[16];
+    play_capture_commands(&cursor, texture);
+    EXPECT_EQ(cursor, list + 1);
+    EXPECT_EQ(orv::test::gxd::recording().calls,
+              (std::vector<std::string>{"gx_begin_display_list", "gx_set_texture_copy_source",
+                                        "gx_set_texture_copy_destination", "gx_set_copy_filter",
+                                        "gx_copy_efb_to_texture", "gx_end_display_list"}));
+    EXPECT_EQ(orv::test::gxd::recording().copies, (std::vector<const void*>{texture}));
+    EXPECT_EQ(list[0].w0, 0xDE020000u + 32); // the recorded list's size (the double reports 32)
+    EXPECT_NE(list[0].ptr, 0u);
 }
 
 } // namespace
