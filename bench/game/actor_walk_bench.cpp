@@ -42,7 +42,9 @@ const ActorProfile kWalker{7,
 struct Scene {
     std::vector<uint8_t> arena = std::vector<uint8_t>(8 << 20);
     PlayState play{};
+    Matrix4f matrix_stack[kMatrixStackDepth];
     Scene() {
+        mtxstk_init_at(matrix_stack);
         game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
         m_actor_profiles_clear();
         std::memset(actor_alloc_registry, 0, sizeof actor_alloc_registry);

@@ -1,4 +1,5 @@
 #include "game/common_block.h"
+#include "game/service_tables.h"
 
 #include <cstring>
 
@@ -35,4 +36,9 @@ bool common_block_is_valid(void) {
     if (h.game_code != kGameCodeQHWE) return false;
     if ((h.town_id & 0xFF00) != 0x3000) return false;
     return h.town_id == common_data.save.town.town_id;
+}
+
+ServiceTablePointers& service_table_pointers(void) {
+    static_assert(sizeof(ServiceTablePointers) <= sizeof common_data.rt.scene_clear_block);
+    return *reinterpret_cast<ServiceTablePointers*>(common_data.rt.scene_clear_block);
 }

@@ -123,6 +123,11 @@ struct CommonRuntime {
     uint8_t runtime_words2[0x200];
     uint8_t startup_byte; // written by the initial state; survives a clear
     uint8_t runtime_words3[0x1FF];
+    // The event-scene byte and the growth hold value that the play state's init marks.
+    uint8_t event_scene;
+    uint16_t growth_hold;
+    // The play-wide byte flag cleared at play start.
+    uint8_t play_flag;
 };
 
 struct CommonBlock {

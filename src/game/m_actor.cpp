@@ -7,7 +7,11 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_lib.h"
+#include "game/later_parts.h"
 #include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_messages.h"
+#include "game/svc_player.h"
 #include "port/core/globals.h"
 #include "static/gamemath/matrix.h"
 
@@ -18,20 +22,15 @@
 ActorProfileSlot actor_profile_table[kProfileSlots];
 ActorAllocRecord actor_alloc_registry[kActorRegistrySize];
 
-namespace {
-
-void no_field_item(uint16_t, const Vec3f*) {}
-int32_t no_empty_unit(const Vec3f*, Vec3f*) { return 0; }
-void no_field_move(const Vec3f*) {}
-float ground_as_is(const Vec3f* pos) { return pos->y; }
-void no_actor_block(PlayState*, const Vec3f*) {}
+static float ground_flat(const Vec3f* pos) { return m_collision_bg_ground_height_flat(pos, 0.0f); }
+static void actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
 
 // The lists whose actors write their items back into the field.
 constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
 
-int name_class(uint16_t name_id) { return name_id >> 12; }
+static int name_class(uint16_t name_id) { return name_id >> 12; }
 
-void registry_add(void* storage, int32_t kind) {
+void m_actor_registry_add(void* storage, int32_t kind) {
     int32_t free = -1;
     for (int32_t i = 0; i < kActorRegistrySize; i++) {
         if (actor_alloc_registry[i].storage == storage)
@@ -42,7 +41,7 @@ void registry_add(void* storage, int32_t kind) {
     actor_alloc_registry[free] = {storage, kind};
 }
 
-int32_t registry_take(void* storage) {
+int32_t m_actor_registry_take(void* storage) {
     for (ActorAllocRecord& r : actor_alloc_registry) {
         if (r.storage == storage) {
             const int32_t kind = r.kind;
@@ -54,15 +53,40 @@ int32_t registry_take(void* storage) {
 }
 
 // A bank slot inside the play state's list of object banks; scene spawns give -1.
-ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
+static ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
     return play != nullptr && index >= 0 && index < play->bank_count ? &play->banks[index] : nullptr;
 }
 
-float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
+// Storage by name-id class: structures and villagers from their services' pools when installed.
+void* m_actor_alloc(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind) {
+    const uint32_t size = static_cast<uint32_t>(p->instance_size);
+    const int cls = name_class(name_id);
+    ServiceTablePointers& services = service_table_pointers();
+    if (cls == 5 && services.structure != nullptr) {
+        if (size > 1024) OSPanic(__FILE__, __LINE__, "Structure actor exceeds the PC pool slot");
+        *kind = 3;
+        return services.structure->alloc_actor_slot(size, p, slot, "");
+    }
+    if ((cls == 13 || cls == 14) && services.npc != nullptr) {
+        *kind = 2;
+        return services.npc->alloc_actor_slot(size, "", 1);
+    }
+    *kind = 1;
+    return game_arena_alloc(size);
+}
 
-void init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax, int16_t ay,
-                 int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id, int16_t argument,
-                 int32_t bank_slot) {
+// The object-bank slot that holds a bank id, -1 when none.
+static int32_t bank_index_of(PlayState* play, int16_t bank_id) {
+    for (int32_t i = 0; play != nullptr && i < play->bank_count; i++)
+        if (play->banks[i].bank_id == bank_id) return i;
+    return -1;
+}
+
+static float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
+
+void m_actor_init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax,
+                         int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
+                         int16_t argument, int32_t bank_slot) {
     const ActorProfile* p = slot->profile;
     std::memset(a, 0, p->instance_size);
     a->slot = slot;
@@ -84,8 +108,16 @@ void init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, flo
     a->name_id = name_id;
 }
 
-void construct(Actor* a, PlayState* play) {
+void m_actor_ct(Actor* a, PlayState* play) {
     if (ObjectBankSlot* bank = bank_of(play, a->bank_slot)) bank->users++;
+    npc_service_table* npc = service_table_pointers().npc;
+    if (a->part == kPartVillagers && npc != nullptr) {
+        NpcCharacterData data{};
+        npc->get_character_data(&data, a->name_id);
+        auto* villager = reinterpret_cast<NpcActorHead*>(a);
+        villager->model_bank_slot = static_cast<int16_t>(bank_index_of(play, data.model_bank));
+        if (ObjectBankSlot* bank = bank_of(play, villager->model_bank_slot)) bank->users++;
+    }
     a->world = a->home;
     a->shape_angle = a->world.angle;
     m_actor_set_eye(a, 0.0f);
@@ -99,7 +131,7 @@ void construct(Actor* a, PlayState* play) {
     a->cull_forward = 1000.0f;
     a->cull_up = 350.0f * s;
     a->cull_extra = 55.0f;
-    a->collision = {};
+    collider_status_init(&a->collision);
     m_actor_shape_init(a, 0.0f, nullptr, 0.0f, 0.0f);
     if (a->construct != nullptr) {
         ActorProc proc = a->construct;
@@ -108,44 +140,40 @@ void construct(Actor* a, PlayState* play) {
     }
 }
 
-void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
+static void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
     for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
         gfx_list_append(graph_list(g, list), 0xD5020000u | texel, 0, nullptr);
     for (GraphList list : {kListOpaque, kListShadow, kListTranslucent})
         gfx_list_append(graph_list(g, list), 0xCE000000u, edge, nullptr);
 }
 
-void draw_one(Actor* a, PlayState* play) {
+void m_actor_draw_one(Actor* a, PlayState* play) {
     GraphContext* g = play->state.graph;
-    Matrix4f model, rotation, scaling, step;
-    mtx_translation(&model, a->world.pos.x, a->world.pos.y + a->shape_y_offset * a->scale.y, a->world.pos.z);
-    mtx_rotation_zyx(&rotation, a->shape_angle.x, a->shape_angle.y, a->shape_angle.z);
-    mtx_scaling(&scaling, a->scale.x, a->scale.y, a->scale.z);
-    mtx_multiply(&model, &rotation, &step);
-    mtx_multiply(&step, &scaling, &model);
-    gfx_model_matrix = model;
+    LightSet* lights = light_set_begin(play);
+    light_collect(lights, play, (a->flags & kActorLightsAnywhere) ? nullptr : &a->world.pos);
+    light_emit(lights, g);
+    mtxstk_set_translate_rotate_yxz(&a->shape_angle, a->world.pos.x, a->world.pos.y + a->shape_y_offset * a->scale.y,
+                                    a->world.pos.z);
+    mtxstk_scale(a->scale.x, a->scale.y, a->scale.z, kMtxCompose);
     if (a->flags & kActorDrawMode) draw_mode(g, 1, 127);
     a->draw(a, play);
     if (a->flags & kActorDrawMode) draw_mode(g, 0, 144);
-    if (a->shadow_proc != nullptr) a->shadow_proc(a, nullptr, play);
+    if (a->shadow_proc != nullptr) a->shadow_proc(a, lights, play);
 }
 
-Actor* spawn_plain(ActorListSet* set, PlayState* play, int16_t profile, const Vec3f& pos, const RotAngles& angle,
-                   int16_t argument) {
+static Actor* spawn_plain(ActorListSet* set, PlayState* play, int16_t profile, const Vec3f& pos, const RotAngles& angle,
+                          int16_t argument) {
     return m_actor_spawn(set, play, profile, pos.x, pos.y, pos.z, angle.x, angle.y, angle.z, 255, 255, -1, 0, argument,
                          255, -1);
 }
 
-Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e) {
+static Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e) {
     return spawn_plain(set, play, e.profile, {float(e.x), float(e.y), float(e.z)}, {e.angle_x, e.angle_y, e.angle_z},
                        e.argument);
 }
 
-} // namespace
-
-Matrix4f gfx_model_matrix;
-
-ActorFieldCalls actor_field_calls = {no_field_item, no_empty_unit, no_field_move, ground_as_is, no_actor_block};
+ActorFieldCalls actor_field_calls = {field_set_item_at_pos, field_find_empty_unit_around, field_move, ground_flat,
+                                     actor_block};
 
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {
     if (slot >= 0 && slot < kProfileSlots) actor_profile_table[slot].profile = profile;
@@ -155,24 +183,25 @@ void m_actor_profiles_clear(void) { std::memset(actor_profile_table, 0, sizeof a
 
 Actor* m_actor_spawn(ActorListSet* set, PlayState* play, int16_t profile, float x, float y, float z, int16_t ax,
                      int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
-                     int16_t argument, uint8_t, int32_t bank_slot) {
+                     int16_t argument, uint8_t villager_slot, int32_t bank_slot) {
     if (set->total > kActorLimit) return nullptr;
     if (profile < 0 || profile >= kProfileSlots) return nullptr;
     ActorProfileSlot* slot = &actor_profile_table[profile];
     const ActorProfile* p = slot->profile;
     if (p == nullptr || p->instance_size < 1 || p->instance_size > 0x100000) return nullptr;
-    // Without the villager and structure pools every class takes game-arena storage.
-    void* storage = game_arena_alloc(static_cast<uint32_t>(p->instance_size));
+    int32_t kind = 0;
+    void* storage = m_actor_alloc(p, slot, name_id, &kind);
     if (storage == nullptr) {
         m_actor_slot_data_release(slot, name_id);
         return nullptr;
     }
-    registry_add(storage, 1);
+    m_actor_registry_add(storage, kind);
     slot->live++;
     Actor* a = static_cast<Actor*>(storage);
-    init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
+    m_actor_init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
     m_actor_link(set, a, p->part);
-    construct(a, play);
+    npc_record_binder(a, villager_slot);
+    m_actor_ct(a, play);
     return a;
 }
 
@@ -260,9 +289,13 @@ void m_actor_dt(Actor* actor, PlayState* play) {
     }
 }
 
-Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
-    const int32_t kind = registry_take(actor);
+void m_actor_restore_on_delete(Actor* actor) {
     if (kWriteBackSwitch[actor->part] || actor->write_back) m_actor_restore_field_item(actor);
+}
+
+Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
+    const int32_t kind = m_actor_registry_take(actor);
+    m_actor_restore_on_delete(actor);
     m_actor_dt(actor, play);
     Actor* next = m_actor_unlink(set, actor);
     ActorProfileSlot* slot = actor->slot;
@@ -270,7 +303,12 @@ Actor* m_actor_delete(ActorListSet* set, Actor* actor, PlayState* play) {
     switch (kind) {
     case 1: game_arena_free(actor); break;
     case 2:
-    case 3: break; // the pools are not installed
+        if (service_table_pointers().npc != nullptr) service_table_pointers().npc->free_actor_slot(actor, actor);
+        break;
+    case 3:
+        if (service_table_pointers().structure != nullptr)
+            service_table_pointers().structure->free_actor_slot(actor, actor);
+        break;
     default: OSPanic(__FILE__, __LINE__, "Missing PC actor allocation record");
     }
     slot->live--;
@@ -330,8 +368,14 @@ void m_actor_slot_data_free(ActorProfileSlot* slot) {
 void m_actor_slot_data_release(ActorProfileSlot* slot, uint16_t name_id) {
     if (slot->live > 0 || slot->data == nullptr) return;
     const int cls = name_class(name_id);
-    if (cls == 5 || cls == 13 || cls == 14) return; // their pools' banks are not installed
-    m_actor_slot_data_free(slot);
+    ServiceTablePointers& services = service_table_pointers();
+    if (cls == 5) {
+        if (services.structure != nullptr) services.structure->release_bank(slot, 0);
+    } else if (cls == 13 || cls == 14) {
+        if (services.npc != nullptr) services.npc->release_bank(slot, cls - 13);
+    } else {
+        m_actor_slot_data_free(slot);
+    }
 }
 
 void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry* player_entry) {
@@ -342,6 +386,7 @@ void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry*
         slot.data = nullptr;
         slot.live = 0;
     }
+    if (event_player_flag_a() == 1) common_data.rt.pending_extra_actor[0] = 91;
     for (uint16_t& pending : common_data.rt.pending_extra_actor) {
         if (pending != kNoProfile) spawn_plain(set, play, static_cast<int16_t>(pending), {}, {}, -1);
         pending = kNoProfile;
@@ -365,25 +410,36 @@ void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry*
 }
 
 void m_actor_move_all(PlayState* play, ActorListSet* set) {
-    Actor* player = set->lists[kPartPlayer].head;
+    uint16_t& progress = play->state.debug_progress;
+    Actor* player = player_lib_get_actor(play);
     // Without a player the field step waits.
     if (player != nullptr) actor_field_calls.field_move(&player->world.pos);
+    if (field_item_layer_swap != nullptr) field_item_layer_swap();
     for (int32_t part = 0; part < kActorParts; part++) {
         Actor* a = set->lists[part].head;
         while (a != nullptr) {
-            play->state.debug_progress = static_cast<uint16_t>((a->profile_id & 0xFF) << 8 | 151);
+            const uint16_t id_byte = static_cast<uint16_t>((a->profile_id & 0xFF) << 8);
+            const auto stage = [&](uint16_t code) { progress = static_cast<uint16_t>(id_byte | code); };
+            stage(151);
             if (a->world.pos.y < -25000.0f) a->world.pos.y = -25000.0f;
             if (a->construct != nullptr) {
+                stage(152);
                 ActorProc proc = a->construct;
                 proc(a, play);
                 a->construct = nullptr;
+                stage(153);
             } else if (a->move == nullptr) {
                 if (!a->drawn) {
+                    stage(156);
                     a = m_actor_delete(set, a, play);
+                    stage(157);
                     continue;
                 }
+                stage(158);
                 m_actor_dt(a, play);
+                stage(159);
             } else {
+                stage(160);
                 a->last_pos = a->world.pos;
                 if (player != nullptr) {
                     a->player_dist_xz = vec3_distance_xz(&a->world.pos, &player->world.pos);
@@ -393,13 +449,18 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
                     a->angle_to_player = vec3_angle_y_to(&a->world.pos, &player->world.pos);
                 }
                 a->flags &= ~kActorMovedBit;
-                if ((a->flags & (kActorMoveAlways | kActorInView)) || a->part == kPartVillagers) a->move(a, play);
+                if ((a->flags & (kActorMoveAlways | kActorInView)) || a->part == kPartVillagers) {
+                    stage(161);
+                    a->move(a, play);
+                    stage(162);
+                }
                 a->collision.push = {};
                 a->collision.result = 0;
             }
             a = a->next;
         }
     }
+    progress = 163;
 }
 
 int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w) {
@@ -424,21 +485,26 @@ void m_actor_draw_all(PlayState* play, ActorListSet* set) {
     for (ActorList& list : set->lists) {
         for (Actor* a = list.head; a != nullptr; a = a->next) {
             mtx_transform_point_w(&play->view_projection[0], &a->world.pos, &a->projected, &a->projected_w);
-            if (m_actor_in_view(a, &a->projected, a->projected_w)) {
-                a->flags |= kActorInView;
-            } else {
-                a->flags &= ~kActorInView;
-            }
+            m_actor_update_in_view(a);
             const int32_t filtered = play->draw_filter != nullptr ? play->draw_filter(a, play) : 0;
             a->drawn = 0;
             if (filtered != 0 || a->construct != nullptr || a->draw == nullptr) continue;
             if (!(a->flags & (kActorDrawAlways | kActorInView))) {
                 m_actor_out_of_range(a, play);
             } else if (!(a->flags & kActorNeverDrawn) && a->hide_a == 0 && a->hide_b == 0) {
-                draw_one(a, play);
+                m_actor_draw_one(a, play);
                 a->drawn = 1;
             }
         }
+    }
+    light_draw_halos(play);
+}
+
+void m_actor_update_in_view(Actor* actor) {
+    if (m_actor_in_view(actor, &actor->projected, actor->projected_w)) {
+        actor->flags |= kActorInView;
+    } else {
+        actor->flags &= ~kActorInView;
     }
 }
 
@@ -490,4 +556,57 @@ int32_t m_actor_angle_to_player_within(const Actor* actor, int16_t angle, PlaySt
     if (player == nullptr) return 0;
     const int16_t diff = static_cast<int16_t>(actor->angle_to_player - 0x8000 - player->shape_angle.y);
     return std::abs(static_cast<int32_t>(diff)) < angle;
+}
+
+namespace {
+Q64Mtx look_at_scratch;
+} // namespace
+
+HighlightRect* m_actor_lights_build(GfxCommand** cursor, const Vec3f* position, const Vec3f* eye,
+                                    const Vec3f* light_direction, GraphContext* graph) {
+    auto* block = static_cast<uint8_t*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), 48));
+    auto* highlight = reinterpret_cast<HighlightRect*>(block);
+    auto* look_at = reinterpret_cast<LookAtLights*>(block + 16);
+    Vec3f from = *eye;
+    if (from.x == position->x && from.z == position->z) from.x += 0.001f;
+    const Vec3f& l = *light_direction;
+    fmtx_look_at_lights(&look_at_scratch, look_at, highlight, from.x, from.y, from.z, position->x, position->y,
+                        position->z, 0.0f, 1.0f, 0.0f, l.x, l.y, l.z, l.x, l.y, l.z, 16, 16);
+    const auto x = static_cast<uint32_t>(highlight->x1) & 0xFFF, y = static_cast<uint32_t>(highlight->y1) & 0xFFF;
+    GfxCommand*& c = *cursor;
+    *c++ = gfx_command(0xDC08000Au, 0, look_at->bytes);
+    *c++ = gfx_command(0xDC08030Au, 0, look_at->bytes + 16);
+    *c++ = gfx_command(0xE7000000u, 0, nullptr);
+    *c++ = gfx_command(0xF2000000u | x << 12 | y, 1u << 24 | ((x + 60) & 0xFFF) << 12 | ((y + 60) & 0xFFF), nullptr);
+    return highlight;
+}
+
+namespace {
+HighlightRect* lights_in_list(GraphList list, const Vec3f* position, const Vec3f* eye, const Vec3f* direction,
+                              GraphContext* graph) {
+    auto* cursor = reinterpret_cast<GfxCommand*>(graph_list(graph, list)->head);
+    HighlightRect* h = m_actor_lights_build(&cursor, position, eye, direction, graph);
+    graph_list(graph, list)->head = reinterpret_cast<uint8_t*>(cursor);
+    return h;
+}
+Vec3f play_light_direction(const PlayState* play) {
+    return {float(play->light_direction[0]), float(play->light_direction[1]), float(play->light_direction[2])};
+}
+} // namespace
+
+HighlightRect* m_actor_lights_opaque_at(const Vec3f* position, const Vec3f* eye, const Vec3f* light_direction,
+                                        GraphContext* graph) {
+    return lights_in_list(kListOpaque, position, eye, light_direction, graph);
+}
+HighlightRect* m_actor_lights_translucent_at(const Vec3f* position, const Vec3f* eye, const Vec3f* light_direction,
+                                             GraphContext* graph) {
+    return lights_in_list(kListTranslucent, position, eye, light_direction, graph);
+}
+HighlightRect* m_actor_lights_opaque(const Vec3f* position, PlayState* play) {
+    const Vec3f direction = play_light_direction(play);
+    return m_actor_lights_opaque_at(position, &play->camera_eye, &direction, play->state.graph);
+}
+HighlightRect* m_actor_lights_translucent(const Vec3f* position, PlayState* play) {
+    const Vec3f direction = play_light_direction(play);
+    return m_actor_lights_translucent_at(position, &play->camera_eye, &direction, play->state.graph);
 }

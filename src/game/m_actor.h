@@ -7,8 +7,11 @@
 
 #include "console/mtx/mtx.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/matrix.h"
 
 struct Actor;
+struct GfxCommand;
+struct GraphContext;
 struct PlayState;
 
 using ActorProc = void (*)(Actor* actor, PlayState* play);
@@ -132,6 +135,12 @@ struct Actor {
     Vec3f written_unit;
 };
 
+// A villager's record begins with the head and the object-bank slot of its model.
+struct NpcActorHead {
+    Actor actor;
+    int16_t model_bank_slot;
+};
+
 struct ActorList {
     int32_t count;
     Actor* head;
@@ -173,8 +182,6 @@ struct ActorFieldCalls {
     void (*set_actor_block)(PlayState* play, const Vec3f* pos);
 };
 extern ActorFieldCalls actor_field_calls;
-// The model matrix of the actor being drawn.
-extern Matrix4f gfx_model_matrix;
 
 // Profiles are game data: each kind's module registers its own; null empties the slot.
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile);
@@ -187,6 +194,17 @@ Actor* m_actor_spawn_child(ActorListSet* set, Actor* parent, PlayState* play, in
                            float z, int16_t ax, int16_t ay, int16_t az, int16_t spawn_word, uint16_t name_id,
                            int16_t argument, int32_t bank_slot);
 void m_actor_delete_request(Actor* actor);
+// The steps of spawning and deleting: storage by name-id class with its registry kind, the
+// registry, the common set-up, construction, drawing one actor and the write-back at deletion.
+void* m_actor_alloc(const ActorProfile* profile, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind);
+void m_actor_registry_add(void* storage, int32_t kind);
+int32_t m_actor_registry_take(void* storage);
+void m_actor_init_common(Actor* actor, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax,
+                         int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
+                         int16_t argument, int32_t bank_slot);
+void m_actor_ct(Actor* actor, PlayState* play);
+void m_actor_draw_one(Actor* actor, PlayState* play);
+void m_actor_restore_on_delete(Actor* actor);
 Actor* m_actor_find_name(ActorListSet* set, uint16_t name_id, int32_t part);
 Actor* m_actor_find_name_from(Actor* actor, uint16_t name_id);
 Actor* m_actor_find_profile(ActorListSet* set, int16_t profile, int32_t part);
@@ -206,6 +224,7 @@ void* m_actor_slot_data_alloc(ActorProfileSlot* slot, int32_t ignored, uint32_t 
 void m_actor_slot_data_free(ActorProfileSlot* slot);
 void m_actor_slot_data_release(ActorProfileSlot* slot, uint16_t name_id);
 int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w);
+void m_actor_update_in_view(Actor* actor);
 void m_actor_out_of_range(Actor* actor, PlayState* play);
 
 // Helpers for actor classes.
@@ -215,3 +234,13 @@ void m_actor_move_by_speed(Actor* actor, PlayState* play);
 void m_actor_set_eye(Actor* actor, float height);
 void m_actor_shape_init(Actor* actor, float y_offset, ActorShadowProc shadow, float size_x, float size_z);
 int32_t m_actor_angle_to_player_within(const Actor* actor, int16_t angle, PlayState* play);
+
+// Look-at highlight set-up: 48 bytes from the opaque list's tail, four commands into a list.
+HighlightRect* m_actor_lights_build(GfxCommand** cursor, const Vec3f* position, const Vec3f* eye,
+                                    const Vec3f* light_direction, GraphContext* graph);
+HighlightRect* m_actor_lights_opaque_at(const Vec3f* position, const Vec3f* eye, const Vec3f* light_direction,
+                                        GraphContext* graph);
+HighlightRect* m_actor_lights_translucent_at(const Vec3f* position, const Vec3f* eye, const Vec3f* light_direction,
+                                             GraphContext* graph);
+HighlightRect* m_actor_lights_opaque(const Vec3f* position, PlayState* play);
+HighlightRect* m_actor_lights_translucent(const Vec3f* position, PlayState* play);

@@ -164,6 +164,42 @@ void sound_set_scene_mode(int32_t mode) { Vx_SetSceneMode(mode); }
 void sound_clear_scene(void) { Vx_ClearScene(); }
 void sound_restart(void) { Vx_Restart(); }
 void sound_suspend(void) { Vx_Suspend(); }
+float sound_object_sound_level(const void* object) { return vx().Vx_ObjectSoundLevel(object); }
+uint8_t sound_object_sound_state(const void* object) { return vx().Vx_ObjectSoundState(object); }
+void sound_music_beat(uint8_t* out) { vx().Vx_MusicBeat(out); }
+int32_t sound_stream_start(uint16_t number, const uint8_t* position) { return vx().Vx_StreamStart(number, position); }
+int32_t sound_stream_state(void) { return vx().Vx_StreamState(); }
+void sound_set_slots_byte(uint8_t value) { vx().Vx_SetSlotsByte(value); }
+void sound_set_value_a(int32_t value) { vx().Vx_SetValueA(value); }
+int32_t sound_value_a(void) { return vx().Vx_GetValueA(); }
+void sound_set_value_b(int32_t value) { vx().Vx_SetValueB(value); }
+void sound_set_ambient(int32_t value) { vx().Vx_SetMusicVariation(value); }
+void sound_set_music_attenuation(int32_t step) { vx().Vx_SetMusicAttenuation(step); }
+void sound_set_gain_mode(int32_t mode, int32_t value) { vx().Vx_SetSeGainMode(mode, value); }
+void sound_object_sounds_stop_all(void) { vx().Vx_ObjectSoundsStopAll(); }
+void sound_object_sound_start(const void* object, uint8_t value, uint8_t parameter) {
+    vx().Vx_ObjectSoundStart(object, value, parameter);
+}
+void sound_object_sound_stop(const void* object) { vx().Vx_ObjectSoundStop(object); }
+void sound_set_distance_model(int32_t type) { vx().Vx_SetDistanceModel(type); }
+int32_t sound_all_slots_idle(void) { return vx().Vx_AllSlotsIdle(); }
+void sound_message_voice_char(int32_t code) { vx().Vx_MessageVoiceChar(code); }
+void sound_set_value_c(int32_t value) { vx().Vx_SetValueC(value); }
+void sound_set_environment(int32_t kind) { vx().Vx_SetEnvironmentSound(kind); }
+void sound_sub_music_start(uint16_t piece) { vx().Vx_SubMusicStart(piece); }
+void sound_sub_music_stop(uint16_t piece) { vx().Vx_SubMusicStop(piece); }
+void sound_set_byte_d(int32_t kind) { vx().Vx_SetWeatherAmbience(kind); }
+void sound_set_slots_byte_e(uint8_t value) { vx().Vx_SetSlotsByteE(value); }
+void sound_message_voice(int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
+                         int32_t mode) {
+    vx().Vx_MessageVoice(code, extension, look_ahead, talker, size, mode);
+}
+void sound_set_float_f(float value) { vx().Vx_SetFloatF(value); }
+GameMusicPosition sound_music_position(void) { return vx().Vx_MusicPosition(); }
+GameMusicPosition sound_music_position_b(void) { return vx().Vx_MusicPositionB(); }
+void sound_music_status(GameMusicStatus* out) { vx().Vx_MusicStatus(out); }
+void sound_train_mode(int32_t event) { vx().Vx_TrainSoundMode(event); }
+void sound_set_flag_commands(int32_t flag) { vx().Vx_SetSong43Layer(flag); }
 
 // The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
 void sound_step(void) { Vx_FrameUpdate(); }

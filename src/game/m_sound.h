@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/mtx/mtx.h"
+#include "game/svc_audio_table.h"
 
 void sound_angle_distance(float* distance, uint16_t* angle, const Vec3f* position);
 void sound_angle_distance_a(float* distance, uint16_t* angle, const Vec3f* position);
@@ -49,3 +50,35 @@ void sound_set_scene_mode(int32_t mode);
 void sound_clear_scene(void);
 void sound_restart(void);
 void sound_suspend(void);
+float sound_object_sound_level(const void* object);
+uint8_t sound_object_sound_state(const void* object);
+void sound_music_beat(uint8_t* out);
+int32_t sound_stream_start(uint16_t number, const uint8_t* position);
+int32_t sound_stream_state(void);
+void sound_set_slots_byte(uint8_t value);
+void sound_set_value_a(int32_t value);
+int32_t sound_value_a(void);
+void sound_set_value_b(int32_t value);
+void sound_set_ambient(int32_t value);
+void sound_set_music_attenuation(int32_t step);
+void sound_set_gain_mode(int32_t mode, int32_t value);
+void sound_object_sounds_stop_all(void);
+void sound_object_sound_start(const void* object, uint8_t value, uint8_t parameter);
+void sound_object_sound_stop(const void* object);
+void sound_set_distance_model(int32_t type);
+int32_t sound_all_slots_idle(void);
+void sound_message_voice_char(int32_t code);
+void sound_set_value_c(int32_t value);
+void sound_set_environment(int32_t kind);
+void sound_sub_music_start(uint16_t piece);
+void sound_sub_music_stop(uint16_t piece);
+void sound_set_byte_d(int32_t kind);
+void sound_set_slots_byte_e(uint8_t value);
+void sound_message_voice(int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
+                         int32_t mode);
+void sound_set_float_f(float value);
+GameMusicPosition sound_music_position(void);
+GameMusicPosition sound_music_position_b(void);
+void sound_music_status(GameMusicStatus* out);
+void sound_train_mode(int32_t event);
+void sound_set_flag_commands(int32_t flag);

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "console/mtx/mtx.h"
+#include "console/os/os_types.h"
+
+namespace hmts {
+struct GamePointerState;
+}
+
 struct GamePad;
 
 // Game button bits.
@@ -48,6 +55,9 @@ struct PadManager {
     uint8_t motor_hold_off;
     int32_t pad_count;
     uint32_t last_retrace;
+    // The read lock, the serial queue and the third queue of the manager's creation.
+    OSMessageQueueObject read_lock, serial, third;
+    OSMessage read_slot, serial_slot, third_slots[8];
 };
 extern PadManager padmgr;
 
@@ -80,3 +90,22 @@ struct PlayStick {
     float last_x2, last_y2, last_strength2;
 };
 void pad_stick_process(PlayStick* stick, float x, float y);
+
+// Touch controls: the port's pointer as a touch surface (button bit 2 action, bit 0 move).
+struct PlayState;
+struct PadTouch {
+    uint8_t tap, hold, long_hold, run, walking;
+    float timer; // -1 stopped
+};
+extern PadTouch pad_touch;
+// Where the pointer state is read (tests point it at their own record).
+extern const hmts::GamePointerState* (*pad_pointer_source)(void);
+int32_t pad_touch_active(void);
+int32_t pad_touch_tap(void);
+int32_t pad_touch_run(void);
+void pad_touch_update(PlayState* play);
+void pad_touch_to_stick(PlayState* play, int32_t* x, int32_t* y);
+// The offset on the ground plane at the player's height from the player to the point under the
+// pointer; 0 when the point lies behind the camera or the system is degenerate.
+int32_t pad_pointer_ground_offset(PlayState* play, const Vec3f* player_pos, Vec3f* offset);
+void padmgr_Create(void* queue, int32_t a, int32_t b, void* stack);

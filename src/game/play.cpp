@@ -15,11 +15,20 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "game/svc_port.h"
+#include "game/svc_menus.h"
+#include "game/svc_player.h"
+#include "console/gx/gx.h"
+#include "game/boot.h"
+#include "game/debug_registers.h"
+#include "game/gfx_list.h"
+#include "game/later_parts.h"
+#include "port/save/travel.h"
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
 
 const SceneTableRow* play_scene_table[kSceneCount];
+Arena* tovarin_arena = nullptr;
 uint8_t play_scene_status[kSceneCount][4];
 
 namespace {
@@ -49,13 +58,33 @@ void play_view_matrices(PlayState* play) {
     auto* fixed = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(Q64Mtx)));
     if (fixed == nullptr) return;
     mtxf_to_fixed(&billboard, fixed);
+    play->billboard = billboard;
+    play->billboard_fixed = fixed;
     gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
     gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
 }
 
-void pad_play_update(PlayState* play) {
-    pad_stick_process(&play->stick, static_cast<float>(pad_stick_x()), static_cast<float>(pad_stick_y()));
+// A sub-list in the opaque list: a branch over it, its commands, an end command. Returns its start.
+GfxCommand* sub_list_begin(GraphContext* graph, GfxCommand** branch) {
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    *branch = gfx_list_cursor(opaque);
+    gfx_list_append(opaque, kGfxBranchList, 0, nullptr);
+    return gfx_list_cursor(opaque);
 }
+void sub_list_end(GraphContext* graph, GfxCommand* branch) {
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    GfxCommand* end = gfx_list_cursor(opaque);
+    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+    if (reinterpret_cast<uint8_t*>(branch + 1) <= opaque->base + opaque->size)
+        *branch = gfx_command(kGfxBranchList, gfx_addr32(end + 1), end + 1);
+}
+
+bool debug_frame_step_off(int index) { return debug_reg(21, 80) == 10 && debug_reg(21, index) == 0; }
+
+void empty_extra_proc(PlayState*) {}
+
+alignas(32) uint16_t capture_texture[640 * 480];
+alignas(32) uint8_t capture_gx_list[320];
 
 } // namespace
 
@@ -85,8 +114,17 @@ uint8_t play_scene_sound_kind(int32_t scene) {
 
 void play_scene_reset(PlayState* play) {
     play->placement = {};
+    play->scene_word = 0;
     play->bank_count = 0;
     play->bank_fixed = 0;
+    std::memset(play->banks, 0, sizeof play->banks);
+    play->bank_region =
+        static_cast<uint8_t*>(two_end_arena_alloc_tail_aligned(&play->state.heap, kObjectBankRegionBytes, -32));
+    light_context_init(play);
+    play->scene_byte = 0;
+    common_block_clear_service_pointers();
+    scene_run_data(play);
+    scene_banks_mark_resident(play);
 }
 
 void play_set_scene(PlayState* play, int32_t scene) {
@@ -96,12 +134,6 @@ void play_set_scene(PlayState* play, int32_t scene) {
     if (play->scene_status != nullptr) play->scene_status[3] = 0;
     play->scene_data = known ? play_scene_table[scene] : nullptr;
     play_scene_reset(play);
-    // Until the scene data's commands land, a row gives the placement directly.
-    if (play->scene_data != nullptr) {
-        play->placement.player = play->scene_data->player;
-        play->placement.entries = play->scene_data->entries;
-        play->placement.entry_count = play->scene_data->entry_count;
-    }
     sound_set_scene_mode(play_scene_sound_kind(scene));
 }
 
@@ -128,37 +160,173 @@ int32_t play_pause_check(PlayPause* pause, const GamePad* pad) {
     return 0;
 }
 
+// The once-a-day flag lives in the player record's dates checked by the save checks; its
+// module clears it when the stored day is not today.
+void play_daily_flag_check(void) {}
+
+void play_env_init(PlayState* play) { env_init(play); }
+
 void play_move_world(PlayState* play) {
-    if (play->menu_open) {
-        rumble_pause(kRumbleStopMenu);
-        return;
+    play->state.debug_progress = 0x8F01;
+    submenu_check_open_button(&play->submenu);
+    if (!play->submenu.open) {
+        demo_frame();
+        event_manager_frame(play->event_record);
     }
-    play->frame_counter++;
-    rumble_update(kRumbleStopMenu);
-    play->state.debug_progress = 0x9000;
-    m_actor_move_all(play, &play->actors);
+    demo_request_count_clear();
+    submenu_manager_step(&play->submenu);
+    if (play->submenu.open) {
+        rumble_pause(kRumbleStopMenu);
+    } else {
+        play->frame_counter++;
+        rumble_update(kRumbleStopMenu);
+        collider_check_run(play);
+        collider_check_list_clear(play);
+        play->state.debug_progress = 0x9000;
+        m_actor_move_all(play, &play->actors);
+        play->state.debug_progress = 0x9101;
+        m_collision_bg_update_temp_obstacles();
+        mMsg_frame(play);
+    }
+    colour_fade_move(play, game_frame_divisor());
 }
 
 void play_move(PlayState* play) {
     if (host_menu_open) return;
+    play->state.debug_progress = 0x8D01;
+    play_daily_flag_check();
     bool may_move = true;
     if (zazivuve_flag >= 2) may_move = play_pause_check(&play->pause, &play->state.pads[1]) != 0;
-    if (may_move && play->capture_state != 3) play_move_world(play);
-    if (!play->menu_open) {
+    if (may_move) {
+        play_transition_step(play);
+        play_capture_step(play);
+        if (play->capture_state != 3) play_move_world(play);
+    }
+    if (!play->submenu.open) {
+        texanim_counter_step(play);
         play->state.debug_progress = 0x9201;
         play_camera_step(play);
+        post_office_frame(play);
+        train_step(play);
+        balloon_step(play);
+        env_room_light_move(play);
     }
+    play->state.debug_progress = 0x9300;
+    env_move(play);
+    wind_move();
+    hud_move(play);
+    clock_window_move(play);
+    title_demo_step(play);
+    play->state.debug_progress = 0x9500;
+}
+
+GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor) {
+    return gfx_set_fog(cursor, play->fog_colour[0], play->fog_colour[1], play->fog_colour[2], play->fog_colour[3],
+                       play->fog_near, play->fog_far);
+}
+
+void play_capture_commands(GfxCommand** cursor, void* texture) {
+    gx_begin_display_list(capture_gx_list, sizeof capture_gx_list);
+    gx_set_texture_copy_source(0, 0, 640, 480);
+    gx_set_texture_copy_destination(640, 480, 4, false);
+    static const uint8_t kNoSamples[12][2] = {};
+    static const uint8_t kNoFilter[7] = {};
+    gx_set_copy_filter(0, kNoSamples, false, kNoFilter);
+    gx_copy_efb_to_texture(texture, false);
+    const uint32_t size = gx_end_display_list();
+    *(*cursor)++ = gfx_command(0xDE020000u + size, gfx_addr32(capture_gx_list), capture_gx_list);
+}
+
+void play_debug_text(GraphContext*) {
+    char line[64];
+    std::snprintf(line, sizeof line, "[CopyDate:%.19s]",
+                  copydate_text != nullptr ? static_cast<const char*>(copydate_text) : "");
+    engine_print_at(130, 370, "%s", line);
+    static const char date_text[1] = "", creator_text[1] = "";
+    engine_print_at(130, 384, "[Date:%s]", date_text);
+    engine_print_at(130, 398, "[Creator:%s]", creator_text);
+}
+
+int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
+    if (!debug_frame_step_off(92)) {
+        GfxCommand* branch = nullptr;
+        GfxCommand* start = sub_list_begin(graph, &branch);
+        gfx_list_append(graph_list(graph, kListOpaque), 0x00000000u, 0xAC5701u, nullptr);
+        if (play->transition_state == 3) play_transition_draw(play);
+        colour_fade_draw(play);
+        {
+            TwoEndArena* opaque = graph_list(graph, kListOpaque);
+            GfxCommand* cursor = gfx_list_cursor(opaque);
+            gfx_set_fade_colour(&cursor, play->fill_colour);
+            opaque->head = reinterpret_cast<uint8_t*>(cursor);
+        }
+        sub_list_end(graph, branch);
+        gfx_list_append(graph_list(graph, kListOverlay), kGfxCallList, gfx_addr32(start), start);
+    }
+    if (play->capture_state == 3) {
+        play_capture_grid_draw(play);
+        return 1;
+    }
+    if (play->submenu.capture_state == 2) {
+        play->submenu.capture_state = 3;
+        debug_reg(1, 3) = static_cast<int16_t>(-debug_reg(1, 3));
+    } else if (play->submenu.capture_state >= 5) {
+        play->submenu.capture_state = 0;
+    }
+    if (play->submenu.capture_state == 3) {
+        TwoEndArena* opaque = graph_list(graph, kListOpaque);
+        gfx_list_append(opaque, 0x00000000u, 0xAC5701u, nullptr);
+        gfx_list_append(opaque, kGfxPipeSync, 0, nullptr);
+        gfx_list_append(opaque, 0xFD100000u | (640 - 1), gfx_addr32(capture_texture), capture_texture);
+        gfx_list_append(opaque, 0xE4000000u | (320 << 2) << 12 | (240 << 2), 0, nullptr);
+        gfx_list_append(opaque, 0x00000000u, 0xAC5700u, nullptr);
+        return 1;
+    }
+    if (!debug_frame_step_off(85)) {
+        m_actor_draw_all(play, &play->actors);
+        camera_draw_debug();
+        mMsg_draw(play);
+    }
+    if (!debug_frame_step_off(93)) debug_display_draw(graph);
+    if (play->submenu.capture_state == 1 || play->capture_state == 1) {
+        GfxCommand* branch = nullptr;
+        GfxCommand* start = sub_list_begin(graph, &branch);
+        TwoEndArena* opaque = graph_list(graph, kListOpaque);
+        GfxCommand* cursor = gfx_list_cursor(opaque);
+        play_capture_commands(&cursor, capture_texture);
+        opaque->head = reinterpret_cast<uint8_t*>(cursor);
+        sub_list_end(graph, branch);
+        gfx_list_append(graph_list(graph, kListLate), kGfxCallList, gfx_addr32(start), start);
+        if (play->submenu.capture_state == 1) {
+            play->submenu.capture_state = 2;
+            debug_reg(1, 3) = static_cast<int16_t>(-debug_reg(1, 3));
+        } else {
+            play->capture_state = 2;
+        }
+    }
+    return 1;
 }
 
 void play_draw(PlayState* play) {
-    // Black until the environment's clear colour is in place.
-    gfx_frame_setup(play->state.graph, 0, 0, 0);
-    if (debug_reg(21, 80) == 10 && debug_reg(21, 82) == 0) return;
-    view_apply(&play->view, 15);
-    play_view_matrices(play);
-    if (play->capture_state == 3 || play->menu_capture_state == 3) return;
-    m_actor_draw_all(play, &play->actors);
-    camera_draw_debug();
+    GraphContext* graph = play->state.graph;
+    const bool lit = field_kind() == 0 && event_get_demo_play_no() != -9;
+    gfx_frame_setup(graph, lit ? play->clear_colour[0] : 0, lit ? play->clear_colour[1] : 0,
+                    lit ? play->clear_colour[2] : 0);
+    if (debug_reg(21, 80) != 10 || debug_reg(21, 82) != 0) {
+        for (GraphList list : {kListOpaque, kListTranslucent, kListPreShadow, kListPostShadow}) {
+            TwoEndArena* l = graph_list(graph, list);
+            l->head = reinterpret_cast<uint8_t*>(play_list_setup(play, gfx_list_cursor(l)));
+        }
+        view_apply(&play->view, 15);
+        play_view_matrices(play);
+        play_draw_scene(play, graph, graph);
+        if (debug_reg(21, 80) != 10 || debug_reg(21, 89) != 0) {
+            hud_draw(play);
+            clock_window_draw(play);
+            submenu_draw(&play->submenu, play);
+        }
+    }
+    if (zazivuve_flag != 0 && event_get_demo_play_no() != 0) play_debug_text(graph);
 }
 
 void play_main(GameState* state) {
@@ -167,8 +335,16 @@ void play_main(GameState* state) {
     random_float01();
     state->debug_progress = 0x7800;
     pad_play_update(play);
+    state->debug_progress = 0x8200;
+    debug_display_clear();
+    if (debug_reg(21, 80) == 10 && debug_reg(21, 94) != 10) {
+        for (int i = 81; i <= 93; i++) debug_reg(21, i) = 1;
+        debug_reg(21, 84) = 3;
+        debug_reg(21, 90) = 15;
+        debug_reg(21, 94) = 10;
+    }
     state->debug_progress = 0x8C00;
-    play_move(play);
+    if (!debug_frame_step_off(81)) play_move(play);
     state->debug_progress = 0xAA00;
     play_draw(play);
     state->debug_progress = 0xB400;
@@ -182,17 +358,33 @@ void play_goto_next_scene(PlayState* play) {
     game_goto_play(&play->state);
 }
 
+void play_goto_title(PlayState* play) { game_end_state(&play->state, trademark_init, kTitleStateSize); }
+void play_goto_8bit(PlayState* play) { game_goto_8bit(&play->state); }
+
 void play_init(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     game_heap_resize(state, -256000);
+    common_data.rt.play_flag = 0;
+    field_place_state_step();
     clock_init();
     sound_set_mute_flag(0);
+    if (common_data.rt.event_scene != 0) common_data.rt.growth_hold = 1;
+    title_demo_clock_restore();
     clock_update_term();
+    player_lib_scene_reset();
+    submenu_pre_init();
+    demo_reset();
+    event_setup_start(play->event_record);
     view_ct(&play->view, state->graph);
     camera_ct(play);
+    collider_check_list_ct(play);
+    m_collision_bg_move_reset();
+    m_collision_bg_clear_inner_area();
+    m_collision_bg_clear_temp_obstacles();
     play->reset_byte = 0xFF;
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
-    play->menu_capture_state = 0;
+    submenu_manager_clear(&play->submenu);
+    play->submenu.capture_state = 0;
     gfx_image_pair_clear(&play->capture_image);
     gfx_image_desc_init(&play->capture_image, 640, 480, nullptr, 0);
     gfx_image_desc_init_b(&play->capture_image, 640, 480, nullptr, 0, 0);
@@ -206,6 +398,9 @@ void play_init(GameState* state) {
     mtxstk_init(state);
     state->main = play_main;
     state->cleanup = play_cleanup;
+    std::memset(play->fade_record, 0, sizeof play->fade_record);
+    colour_fade_start(play, 7, 0xA0A0A0FFu);
+    play->fill_colour = 0;
     // The game arena takes the rest of the state heap.
     const int32_t rest = game_heap_free_bytes(state);
     if (rest > 16) {
@@ -215,16 +410,59 @@ void play_init(GameState* state) {
             game_arena_init(aligned, static_cast<uint32_t>(rest - (aligned - base)));
         }
     }
+    if (tovarin_arena == nullptr) tovarin_arena = game_arena_record();
     play_running = play;
+    field_make(play);
+    play_env_init(play);
+    museum_scene_setup(play);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
+    play->extra_proc = empty_extra_proc;
+    mMsg_play_init();
+    title_demo_setup(play);
+    balloon_init(play);
+    board_update(play);
+    clock_window_init(play);
+    hud_init(play);
+    if (common_data.rt.event_scene == 2) {
+        common_data.rt.event_scene = 0;
+        common_data.rt.growth_hold = 0;
+    }
+    link_image_prepare();
 }
 
 void play_cleanup(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
-    play->menu_capture_state = 0;
+    mMsg_play_cleanup();
+    clock_window_free(play);
+    state->graph->pre_submit = nullptr;
+    state->graph->pre_submit_user = nullptr;
+    play->submenu.capture_state = 0;
     gfx_image_pair_release(&play->capture_image);
+    collider_check_list_dt(play);
+    if (play->capture_state == 3) {
+        play_capture_grid_free(play);
+        play->capture_state = 0;
+    }
+    if (play->transition_state == 3) play_transition_end(play);
     m_actor_delete_all(&play->actors, play);
+    event_item_sweep();
+    npc_event_slots_clear();
+    npc_special_slots_clear();
     play->reset_byte = 0xFF;
+    submenu_release_overlay(&play->submenu);
+    player_lib_scene_cleanup();
+    house_select_current(common_data.rt.house_no);
+    field_release();
+    toNextLand();
+    link_image_free();
     if (play_running == play) play_running = nullptr;
+    if (tovarin_arena == game_arena_record()) tovarin_arena = nullptr;
     game_arena_cleanup();
+}
+
+void pad_play_update(PlayState* play) {
+    int32_t x = pad_stick_x(), y = pad_stick_y();
+    pad_touch_update(play);
+    pad_touch_to_stick(play, &x, &y);
+    pad_stick_process(&play->stick, static_cast<float>(x), static_cast<float>(y));
 }

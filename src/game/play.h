@@ -12,7 +12,12 @@
 #include "game/view.h"
 #include "static/gamemath/gamemath.h"
 
+struct GfxCommand;
+struct GraphContext;
+struct PlayState;
+
 inline constexpr int kObjectBankSlots = 64;
+inline constexpr uint32_t kObjectBankRegionBytes = 40960;
 
 struct ObjectBankSlot {
     int16_t bank_id;
@@ -41,6 +46,21 @@ struct SceneTableRow {
     uint8_t entry_count;
 };
 
+// The submenu record: its first word is the menu capture state; open is nonzero while a menu is open.
+struct SubmenuRecord {
+    int32_t capture_state;
+    int32_t open;
+    uint8_t rest[472];
+};
+static_assert(sizeof(SubmenuRecord) == 480);
+
+// The transition record: the kind's private area, the kind in use (-1 none) and its procedures.
+struct TransitionRecord {
+    uint8_t kind_area[0x240];
+    int32_t kind;
+    void (*procs[8])(PlayState* play);
+};
+
 struct PlayState {
     GameState state;
     int16_t scene;
@@ -48,12 +68,21 @@ struct PlayState {
     int32_t bank_count; // slots in use
     int32_t bank_fixed; // the fixed banks of the scene
     ObjectBankSlot banks[kObjectBankSlots];
+    uint8_t* bank_region; // 40,960 bytes from the state heap's tail
     Matrix4f view_projection[2];
     ActorListSet actors;
     int32_t (*draw_filter)(Actor* actor, PlayState* play);
     void (*position_hook)(Actor* actor, PlayState* play);
-    uint8_t menu_open;
+    SubmenuRecord submenu;
     ActorPlacement placement;
+    uint32_t scene_word; // cleared at scene set-up
+    uint8_t scene_byte;  // cleared at scene set-up
+    uint8_t scene_change_request[2];
+    uint8_t scene_busy;
+    uint8_t touch_restricted;
+    uint8_t event_record[0x40];
+    // The light direction of the light context (three s8).
+    int8_t light_direction[3];
     // The camera's eye, the listener of positional sounds.
     Vec3f camera_eye;
     PlayPause pause;
@@ -63,7 +92,17 @@ struct PlayState {
     uint8_t transition_type;
     uint8_t capture_state;
     uint8_t transition_state;
-    uint8_t menu_capture_state;
+    TransitionRecord transition;
+    uint8_t fade_record[0x20];
+    void (*extra_proc)(PlayState* play);
+    uint32_t fill_colour;
+    // Clear colour and fog of the environment.
+    uint8_t clear_colour[3];
+    uint8_t fog_colour[4];
+    int16_t fog_near, fog_far;
+    // The billboard matrix of this frame in fixed-point form.
+    Matrix4f billboard;
+    void* billboard_fixed;
     int32_t next_scene;
     uint32_t frame_counter;
     uint8_t* scene_status;
@@ -73,6 +112,11 @@ struct PlayState {
     // The descriptor of the 640 by 480 frame capture.
     GfxImagePair capture_image;
 };
+
+// The game arena's allocator handed to the 8-bit game: set by the play state's init when null,
+// cleared by its cleanup when it still points there.
+struct Arena;
+extern Arena* tovarin_arena;
 
 // The play state being run (null outside play).
 extern PlayState* play_running;
@@ -85,6 +129,18 @@ extern const SceneTableRow* play_scene_table[kSceneCount];
 extern uint8_t play_scene_status[kSceneCount][4];
 
 void play_main(GameState* state);
+void play_init(GameState* state);
+void play_cleanup(GameState* state);
+int32_t play_draw_scene(PlayState* play, GraphContext* opaque, GraphContext* late);
+void play_goto_title(PlayState* play);
+void play_goto_8bit(PlayState* play);
+void play_daily_flag_check(void);
+void play_camera_step(PlayState* play);
+void play_env_init(PlayState* play);
+GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor);
+void play_capture_commands(GfxCommand** cursor, void* texture);
+void play_debug_text(GraphContext* graph);
+void pad_play_update(PlayState* play);
 void play_move(PlayState* play);
 void play_move_world(PlayState* play);
 void play_draw(PlayState* play);

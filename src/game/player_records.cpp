@@ -1,4 +1,5 @@
 #include "game/player_records.h"
+#include "game/svc_engine.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -9,6 +10,7 @@
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
+#include <cstdio>
 #include <cstring>
 
 int16_t town_luck_a = 0;
@@ -438,7 +440,8 @@ void player_randomise_current(void) {
     record[kPrSex] = static_cast<uint8_t>(sex);
     player_clothing_set(record, player_random_clothing(sex));
     record[kPrFace] = static_cast<uint8_t>(player_random_face());
-    for (int32_t n = 0; n < 4; n++) common_data.save.houses[n][5] = 255;
+    // The house's clay-figure byte; byte 5 would land inside the owner's name.
+    for (int32_t n = 0; n < 4; n++) common_data.save.houses[n][0x2F] = 255;
 }
 
 void player_clothing_refresh(void) {
@@ -507,4 +510,25 @@ int32_t player_letter_paper(int32_t month, int32_t day) {
     if (month == 8 && day == 8) return 47;
     if (month == 12 && day == 24) return 22;
     return month >= 1 && month <= 12 ? kMonthPaper[month] : 0;
+}
+
+void player_debug_ids_line(char* out, size_t size) {
+    size_t used = 0;
+    const auto put_id = [&](uint16_t id) {
+        if (used >= size) return;
+        const int n = mLd_is_town_id(id) ? std::snprintf(out + used, size - used, "%04x ", id)
+                                         : std::snprintf(out + used, size - used, "**** ");
+        if (n > 0) used += static_cast<size_t>(n);
+    };
+    if (size > 0) out[0] = 0;
+    put_id(common_data.save.town.town_id);
+    const uint8_t* record = player_current();
+    for (int32_t i = 0; i < kRememberedTowns; i++)
+        put_id(record != nullptr ? u16_at(record, kPrTowns + i * kTownEntryBytes + 8) : 0xFFFF);
+}
+
+void player_debug_print_ids(gfxprint* printer) {
+    char line[(kRememberedTowns + 1) * 5 + 1];
+    player_debug_ids_line(line, sizeof line);
+    gfxprint_format(printer, "%s", line);
 }

@@ -3,6 +3,7 @@
 // luck-adjusted values, the day counter and the day marks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kPockets = 15;
@@ -125,6 +126,11 @@ int32_t player_random_face(void);
 int32_t player_free_face(void);
 void player_randomise_current(void);
 void player_clothing_refresh(void);
+// The debug display's line of this town's id and the current player's eight remembered towns.
+struct gfxprint;
+// The town ids of this town and the current player's remembered towns, "****" for an invalid id.
+void player_debug_ids_line(char* out, size_t size);
+void player_debug_print_ids(gfxprint* printer);
 void player_day_counter_step(uint8_t* record);
 int32_t player_day_counter_full(const uint8_t* record);
 int32_t player_day_counter(const uint8_t* record);
@@ -141,5 +147,15 @@ int32_t player_day_mark_get(int32_t n);
 void player_day_mark_set(int32_t n);
 void player_day_marks_new_day(void);
 
-// The letter paper of a month and day for the current player.
+// Letters of the day start. A player's start record (14 bytes: the handled PackedDate, then ten
+// gift bytes) is in the save area's start data.
+struct PackedDate;
 int32_t player_letter_paper(int32_t month, int32_t day);
+uint8_t* player_start_record(int32_t n);
+void player_send_moved_villager_letter(uint8_t* record);
+void player_villager_letter_build(uint8_t* letter, const uint8_t* record, const uint8_t* villager);
+void player_birthday_step(void);
+int32_t player_special_letter(uint8_t* start, const PackedDate& today);
+void player_gift_letter(uint8_t* start, const PackedDate& today);
+int32_t player_family_letter_send(int32_t n, uint16_t item, int32_t paper, int32_t number);
+void player_family_letter_build(uint8_t* letter, const uint8_t* record, uint16_t item, int32_t paper, int32_t number);

@@ -37,6 +37,37 @@ AudioServices audio_standins() {
     s.Vx_ObjectSlotMove = [](const void*, uint16_t, float) {};
     s.Vx_ObjectSoundMove = [](const void*, int32_t, uint16_t, float) {};
     s.Vx_TrainSoundLevel = [](float, const void*, uint16_t, float, const void*, uint16_t, float) { return 0.0f; };
+    s.Vx_ObjectSoundLevel = [](const void*) -> float { return -1.0f; };
+    s.Vx_ObjectSoundState = [](const void*) -> uint8_t { return uint8_t{0}; };
+    s.Vx_MusicBeat = [](uint8_t*) {};
+    s.Vx_StreamStart = [](uint16_t, const uint8_t*) -> int32_t { return int32_t{0}; };
+    s.Vx_StreamState = []() -> int32_t { return int32_t{0}; };
+    s.Vx_SetSlotsByte = [](uint8_t) {};
+    s.Vx_SetSlotsByteE = [](uint8_t) {};
+    s.Vx_SetValueA = [](int32_t) {};
+    s.Vx_GetValueA = []() -> int32_t { return int32_t{0}; };
+    s.Vx_SetValueB = [](int32_t) {};
+    s.Vx_SetValueC = [](int32_t) {};
+    s.Vx_SetFloatF = [](float) {};
+    s.Vx_SetMusicVariation = [](int32_t) {};
+    s.Vx_SetMusicAttenuation = [](int32_t) {};
+    s.Vx_SetSeGainMode = [](int32_t, int32_t) {};
+    s.Vx_ObjectSoundsStopAll = []() {};
+    s.Vx_ObjectSoundStart = [](const void*, uint8_t, uint8_t) {};
+    s.Vx_ObjectSoundStop = [](const void*) {};
+    s.Vx_SetDistanceModel = [](int32_t) {};
+    s.Vx_AllSlotsIdle = []() -> int32_t { return int32_t{1}; };
+    s.Vx_MessageVoiceChar = [](int32_t) {};
+    s.Vx_SetEnvironmentSound = [](int32_t) {};
+    s.Vx_SubMusicStart = [](uint16_t) {};
+    s.Vx_SubMusicStop = [](uint16_t) {};
+    s.Vx_SetWeatherAmbience = [](int32_t) {};
+    s.Vx_MessageVoice = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {};
+    s.Vx_MusicPosition = []() -> GameMusicPosition { return GameMusicPosition{}; };
+    s.Vx_MusicPositionB = []() -> GameMusicPosition { return GameMusicPosition{}; };
+    s.Vx_MusicStatus = [](GameMusicStatus*) {};
+    s.Vx_TrainSoundMode = [](int32_t) {};
+    s.Vx_SetSong43Layer = [](int32_t) {};
     return s;
 }
 

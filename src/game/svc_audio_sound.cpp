@@ -48,5 +48,49 @@ AudioServices sound_interface_services() {
     s.Vx_TrainSoundLevel = [](float v, const void* e, uint16_t ea, float ed, const void* c, uint16_t ca, float cd) {
         return Vx_TrainSoundLevel(v, e, ea, ed, c, ca, cd);
     };
+    s.Vx_ObjectSoundLevel = [](const void* object) { return Vx_ObjectSoundLevel(object); };
+    s.Vx_ObjectSoundState = [](const void* object) { return Vx_ObjectSoundState(object); };
+    s.Vx_MusicBeat = [](uint8_t* out) { Vx_MusicBeat(out); };
+    s.Vx_StreamStart = [](uint16_t number, const uint8_t* position) { return Vx_StreamStart(number, position); };
+    s.Vx_StreamState = []() { return Vx_StreamState(); };
+    s.Vx_SetSlotsByte = [](uint8_t value) { Vx_SetSlotsByte(value); };
+    s.Vx_SetSlotsByteE = [](uint8_t value) { Vx_SetSlotsByteE(value); };
+    s.Vx_SetValueA = [](int32_t value) { Vx_SetValueA(value); };
+    s.Vx_GetValueA = []() { return Vx_GetValueA(); };
+    s.Vx_SetValueB = [](int32_t value) { Vx_SetValueB(value); };
+    s.Vx_SetValueC = [](int32_t value) { Vx_SetValueC(value); };
+    s.Vx_SetFloatF = [](float value) { Vx_SetFloatF(value); };
+    s.Vx_SetMusicVariation = [](int32_t value) { Vx_SetMusicVariation(value); };
+    s.Vx_SetMusicAttenuation = [](int32_t step) { Vx_SetMusicAttenuation(step); };
+    s.Vx_SetSeGainMode = [](int32_t mode, int32_t value) { Vx_SetSeGainMode(mode, value); };
+    s.Vx_ObjectSoundsStopAll = []() { Vx_ObjectSoundsStopAll(); };
+    s.Vx_ObjectSoundStart = [](const void* object, uint8_t value, uint8_t parameter) {
+        Vx_ObjectSoundStart(object, value, parameter);
+    };
+    s.Vx_ObjectSoundStop = [](const void* object) { Vx_ObjectSoundStop(object); };
+    s.Vx_SetDistanceModel = [](int32_t type) { Vx_SetDistanceModel(type); };
+    s.Vx_AllSlotsIdle = []() { return Vx_AllSlotsIdle(); };
+    s.Vx_MessageVoiceChar = [](int32_t code) { Vx_MessageVoiceChar(code); };
+    s.Vx_SetEnvironmentSound = [](int32_t kind) { Vx_SetEnvironmentSound(kind); };
+    s.Vx_SubMusicStart = [](uint16_t piece) { Vx_SubMusicStart(piece); };
+    s.Vx_SubMusicStop = [](uint16_t piece) { Vx_SubMusicStop(piece); };
+    s.Vx_SetWeatherAmbience = [](int32_t kind) { Vx_SetWeatherAmbience(kind); };
+    s.Vx_MessageVoice = [](int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
+                           int32_t mode) { Vx_MessageVoice(code, extension, look_ahead, talker, size, mode); };
+    s.Vx_MusicPosition = [] {
+        const VxMusicPosition p = Vx_MusicPosition();
+        return GameMusicPosition{p.bar, p.fraction};
+    };
+    s.Vx_MusicPositionB = [] {
+        const VxMusicPosition p = Vx_MusicPositionB();
+        return GameMusicPosition{p.bar, p.fraction};
+    };
+    s.Vx_MusicStatus = [](GameMusicStatus* out) {
+        VxMusicStatus status{};
+        Vx_MusicStatus(&status);
+        *out = {status.state, status.beats};
+    };
+    s.Vx_TrainSoundMode = [](int32_t event) { Vx_TrainSoundMode(event); };
+    s.Vx_SetSong43Layer = [](int32_t flag) { Vx_SetSong43Layer(flag); };
     return s;
 }

@@ -67,6 +67,8 @@ EngineServices engine_standins() {
     s.bootscreen_frame = [] { return int32_t{0}; };
     s.bootflags_check_disc_version = [] { ::bootflags_check_disc_version(); };
     s.reset_watch_init = [] {};
+    s.reset_watch_start = [](void*, void*, void*) {};
+    s.reset_watch_set_mode = [](int32_t) {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };

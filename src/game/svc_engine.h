@@ -65,6 +65,8 @@ struct EngineServices {
     void (*QC_QUTGamePad_copyAllStatus)(uint8_t out[4][16]);
     uint16_t (*pad_repeat_mask)(int32_t pad);
     void (*reset_watch_init)();
+    void (*reset_watch_start)(void* argument, void* pad_manager, void* messages);
+    void (*reset_watch_set_mode)(int32_t mode);
     void (*zazivuve_init)();
     void (*zazivuve_cleanup)();
     void (*gfxemu_texture_cache_reset)();

@@ -7,6 +7,13 @@ MenuServices menu_standins() {
     s.hold_gauge_draw = [](GameState*) {};
     s.player_list_a_complete = []() -> int32_t { return 0; };
     s.player_list_b_complete = []() -> int32_t { return 0; };
+    s.submenu_pre_init = []() {};
+    s.submenu_manager_clear = [](void*) {};
+    s.submenu_manager_step = [](void*) {};
+    s.submenu_check_open_button = [](void*) {};
+    s.submenu_draw = [](void* record, PlayState*) -> void* { return record; };
+    s.submenu_release_overlay = [](void*) {};
+    s.hand_cursor_screen_offset = [](float*, float*) {};
     return s;
 }
 
@@ -17,3 +24,10 @@ void hold_gauge_update(void) { menu_services().hold_gauge_update(); }
 void hold_gauge_draw(GameState* state) { menu_services().hold_gauge_draw(state); }
 int32_t player_list_a_complete(void) { return menu_services().player_list_a_complete(); }
 int32_t player_list_b_complete(void) { return menu_services().player_list_b_complete(); }
+void submenu_pre_init(void) { menu_services().submenu_pre_init(); }
+void submenu_manager_clear(void* record) { menu_services().submenu_manager_clear(record); }
+void submenu_manager_step(void* record) { menu_services().submenu_manager_step(record); }
+void submenu_check_open_button(void* record) { menu_services().submenu_check_open_button(record); }
+void* submenu_draw(void* record, PlayState* play) { return menu_services().submenu_draw(record, play); }
+void submenu_release_overlay(void* record) { menu_services().submenu_release_overlay(record); }
+void hand_cursor_screen_offset(float* x, float* y) { menu_services().hand_cursor_screen_offset(x, y); }

@@ -14,6 +14,35 @@ MessageServices message_standins() {
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
+    s.npc_record_binder = [](Actor*, int32_t) {};
+    s.event_player_flag_a = []() -> int32_t { return 0; };
+    s.mMsg_play_init = []() {};
+    s.mMsg_play_cleanup = []() {};
+    s.mMsg_frame = [](PlayState*) {};
+    s.mMsg_draw = [](PlayState*) {};
+    s.mMsg_get_window = []() -> void* { return nullptr; };
+    s.mMsg_is_closed = [](void*) -> int32_t { return 1; };
+    s.demo_reset = []() {};
+    s.demo_frame = []() {};
+    s.demo_request_count_clear = []() {};
+    s.demo_is_active = []() -> int32_t { return 0; };
+    s.event_setup_start = [](void*) {};
+    s.event_manager_frame = [](void*) {};
+    s.event_item_sweep = []() {};
+    s.npc_event_slots_clear = []() {};
+    s.npc_special_slots_clear = []() {};
+    s.mail_clear = [](uint8_t*) {};
+    s.mail_find_empty = [](const uint8_t*, int32_t) -> int32_t { return -1; };
+    s.mail_copy = [](uint8_t*, const uint8_t*) {};
+    s.mail_set_person = [](uint8_t*, const uint8_t*) {};
+    s.mail_set_sender_npc = [](uint8_t*, const uint8_t*) {};
+    s.text_set_letter_word = [](int32_t, const uint8_t*, int32_t) {};
+    s.text_fill_letter = [](uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t) {};
+    s.text_fill_letter_wide = [](uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t) {};
+    s.npc_kind_of_id = [](uint16_t) -> int32_t { return 0; };
+    s.npc_name_from_resource = [](uint8_t*, uint8_t) {};
+    s.shop_random_paper = []() -> int32_t { return 0; };
+    s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
     return s;
 }
 
@@ -31,3 +60,42 @@ int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_
 void font_list_prepare(GraphContext* graph) { message_services().font_list_prepare(graph); }
 int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
 uint8_t* event_slot_data(int32_t type, int32_t kind) { return message_services().event_slot_data(type, kind); }
+void npc_record_binder(Actor* actor, int32_t slot) { message_services().npc_record_binder(actor, slot); }
+int32_t event_player_flag_a(void) { return message_services().event_player_flag_a(); }
+void mMsg_play_init(void) { message_services().mMsg_play_init(); }
+void mMsg_play_cleanup(void) { message_services().mMsg_play_cleanup(); }
+void mMsg_frame(PlayState* play) { message_services().mMsg_frame(play); }
+void mMsg_draw(PlayState* play) { message_services().mMsg_draw(play); }
+void* mMsg_get_window(void) { return message_services().mMsg_get_window(); }
+int32_t mMsg_is_closed(void* window) { return message_services().mMsg_is_closed(window); }
+void demo_reset(void) { message_services().demo_reset(); }
+void demo_frame(void) { message_services().demo_frame(); }
+void demo_request_count_clear(void) { message_services().demo_request_count_clear(); }
+int32_t demo_is_active(void) { return message_services().demo_is_active(); }
+void event_setup_start(void* record) { message_services().event_setup_start(record); }
+void event_manager_frame(void* record) { message_services().event_manager_frame(record); }
+void event_item_sweep(void) { message_services().event_item_sweep(); }
+void npc_event_slots_clear(void) { message_services().npc_event_slots_clear(); }
+void npc_special_slots_clear(void) { message_services().npc_special_slots_clear(); }
+void mail_clear(uint8_t* letter) { message_services().mail_clear(letter); }
+int32_t mail_find_empty(const uint8_t* letters, int32_t count) {
+    return message_services().mail_find_empty(letters, count);
+}
+void mail_copy(uint8_t* dest, const uint8_t* src) { message_services().mail_copy(dest, src); }
+void mail_set_person(uint8_t* field, const uint8_t* id) { message_services().mail_set_person(field, id); }
+void mail_set_sender_npc(uint8_t* letter, const uint8_t* npc_id) {
+    message_services().mail_set_sender_npc(letter, npc_id);
+}
+void text_set_letter_word(int32_t index, const uint8_t* text, int32_t length) {
+    message_services().text_set_letter_word(index, text, length);
+}
+void text_fill_letter(uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body, int32_t number) {
+    message_services().text_fill_letter(header, header_position, footer, body, number);
+}
+void text_fill_letter_wide(uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body, int32_t number) {
+    message_services().text_fill_letter_wide(header, header_position, footer, body, number);
+}
+int32_t npc_kind_of_id(uint16_t id) { return message_services().npc_kind_of_id(id); }
+void npc_name_from_resource(uint8_t* out, uint8_t index) { message_services().npc_name_from_resource(out, index); }
+int32_t shop_random_paper(void) { return message_services().shop_random_paper(); }
+int32_t event_is_flagged(int32_t type, uint32_t bits) { return message_services().event_is_flagged(type, bits); }

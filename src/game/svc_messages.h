@@ -4,6 +4,8 @@
 #include <cstdint>
 
 struct GraphContext;
+struct Actor;
+struct PlayState;
 
 struct MessageServices {
     void (*mMsg_aram_init2)();
@@ -23,6 +25,35 @@ struct MessageServices {
     int32_t (*event_player_flag_b)();
     // The 44-byte data area of the event save slot of a type and kind, or null.
     uint8_t* (*event_slot_data)(int32_t type, int32_t kind);
+    void (*npc_record_binder)(Actor*, int32_t);
+    int32_t (*event_player_flag_a)();
+    void (*mMsg_play_init)();
+    void (*mMsg_play_cleanup)();
+    void (*mMsg_frame)(PlayState*);
+    void (*mMsg_draw)(PlayState*);
+    void* (*mMsg_get_window)();
+    int32_t (*mMsg_is_closed)(void*);
+    void (*demo_reset)();
+    void (*demo_frame)();
+    void (*demo_request_count_clear)();
+    int32_t (*demo_is_active)();
+    void (*event_setup_start)(void*);
+    void (*event_manager_frame)(void*);
+    void (*event_item_sweep)();
+    void (*npc_event_slots_clear)();
+    void (*npc_special_slots_clear)();
+    void (*mail_clear)(uint8_t*);
+    int32_t (*mail_find_empty)(const uint8_t*, int32_t);
+    void (*mail_copy)(uint8_t*, const uint8_t*);
+    void (*mail_set_person)(uint8_t*, const uint8_t*);
+    void (*mail_set_sender_npc)(uint8_t*, const uint8_t*);
+    void (*text_set_letter_word)(int32_t, const uint8_t*, int32_t);
+    void (*text_fill_letter)(uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
+    void (*text_fill_letter_wide)(uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
+    int32_t (*npc_kind_of_id)(uint16_t);
+    void (*npc_name_from_resource)(uint8_t*, uint8_t);
+    int32_t (*shop_random_paper)();
+    int32_t (*event_is_flagged)(int32_t, uint32_t);
 };
 
 MessageServices& message_services();
@@ -40,3 +71,32 @@ int32_t event_get_demo_play_no(void);
 void font_list_prepare(GraphContext* graph);
 int32_t event_player_flag_b(void);
 uint8_t* event_slot_data(int32_t type, int32_t kind);
+void npc_record_binder(Actor* actor, int32_t slot);
+int32_t event_player_flag_a(void);
+void mMsg_play_init(void);
+void mMsg_play_cleanup(void);
+void mMsg_frame(PlayState* play);
+void mMsg_draw(PlayState* play);
+void* mMsg_get_window(void);
+int32_t mMsg_is_closed(void* window);
+void demo_reset(void);
+void demo_frame(void);
+void demo_request_count_clear(void);
+int32_t demo_is_active(void);
+void event_setup_start(void* record);
+void event_manager_frame(void* record);
+void event_item_sweep(void);
+void npc_event_slots_clear(void);
+void npc_special_slots_clear(void);
+void mail_clear(uint8_t* letter);
+int32_t mail_find_empty(const uint8_t* letters, int32_t count);
+void mail_copy(uint8_t* dest, const uint8_t* src);
+void mail_set_person(uint8_t* field, const uint8_t* id);
+void mail_set_sender_npc(uint8_t* letter, const uint8_t* npc_id);
+void text_set_letter_word(int32_t index, const uint8_t* text, int32_t length);
+void text_fill_letter(uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body, int32_t number);
+void text_fill_letter_wide(uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body, int32_t number);
+int32_t npc_kind_of_id(uint16_t id);
+void npc_name_from_resource(uint8_t* out, uint8_t index);
+int32_t shop_random_paper(void);
+int32_t event_is_flagged(int32_t type, uint32_t bits);

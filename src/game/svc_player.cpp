@@ -2,6 +2,7 @@
 #include "game/svc_messages.h"
 #include "game/svc_port.h"
 #include "game/svc_table.h"
+#include "game/play.h"
 
 #include <cstring>
 
@@ -16,6 +17,13 @@ PlayerServices player_standins() {
         return wide_view_flag != 0 && event_get_demo_play_no() <= 0 ? 1 : 0;
     };
     s.player_lib_action = [](PlayState*) -> int32_t { return 0; };
+    s.player_lib_get_actor = [](PlayState* play) -> Actor* {
+        return play != nullptr ? play->actors.lists[kPartPlayer].head : nullptr;
+    };
+    s.player_lib_requested_action = [](PlayState*) -> int32_t { return -1; };
+    s.player_lib_status = [](PlayState*) -> uint8_t { return 0; };
+    s.player_lib_scene_reset = []() {};
+    s.player_lib_scene_cleanup = []() {};
     return s;
 }
 
@@ -25,3 +33,8 @@ void install_player_services(const PlayerServices& table) { player_services() = 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
 int32_t player_lib_wide_view_active(void) { return player_services().player_lib_wide_view_active(); }
 int32_t player_lib_action(PlayState* play) { return player_services().player_lib_action(play); }
+Actor* player_lib_get_actor(PlayState* play) { return player_services().player_lib_get_actor(play); }
+int32_t player_lib_requested_action(PlayState* play) { return player_services().player_lib_requested_action(play); }
+uint8_t player_lib_status(PlayState* play) { return player_services().player_lib_status(play); }
+void player_lib_scene_reset(void) { player_services().player_lib_scene_reset(); }
+void player_lib_scene_cleanup(void) { player_services().player_lib_scene_cleanup(); }

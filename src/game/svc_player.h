@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct Actor;
 struct PlayState;
 
 struct PlayerServices {
@@ -12,6 +13,11 @@ struct PlayerServices {
     int32_t (*player_lib_wide_view_active)();
     // The player's current action number.
     int32_t (*player_lib_action)(PlayState* play);
+    Actor* (*player_lib_get_actor)(PlayState*);
+    int32_t (*player_lib_requested_action)(PlayState*);
+    uint8_t (*player_lib_status)(PlayState*);
+    void (*player_lib_scene_reset)();
+    void (*player_lib_scene_cleanup)();
 };
 
 PlayerServices& player_services();
@@ -21,3 +27,8 @@ void install_player_services(const PlayerServices& table);
 void player_clothing_set(uint8_t* record, uint16_t item);
 int32_t player_lib_wide_view_active(void);
 int32_t player_lib_action(PlayState* play);
+Actor* player_lib_get_actor(PlayState* play);
+int32_t player_lib_requested_action(PlayState* play);
+uint8_t player_lib_status(PlayState* play);
+void player_lib_scene_reset(void);
+void player_lib_scene_cleanup(void);

@@ -5,6 +5,7 @@
 #include "game/game_arena.h"
 #include "game/m_actor.h"
 #include "game/play.h"
+#include "game/service_tables.h"
 #include "static/gamemath/matrix.h"
 #include "port/core/globals.h"
 
@@ -51,6 +52,7 @@ protected:
         play_.state.graph = graph_context();
         graph_setup_lists(graph_context());
         mtxf_identity(&play_.view_projection[0]);
+        mtxstk_init_at(matrix_stack_);
         play_.bank_count = 4;
         play_.bank_fixed = 2;
         g_calls.clear();
@@ -85,6 +87,7 @@ protected:
     PlayState play_;
     ActorFieldCalls saved_calls_;
     StateShell shell_;
+    Matrix4f matrix_stack_[kMatrixStackDepth];
 };
 
 TEST_F(Actors, SpawnLimitsAndRefusals) {
@@ -347,6 +350,71 @@ TEST_F(Actors, DrawModeWrapsTheDrawProcedure) {
         words.push_back({c->w0, c->w1});
     EXPECT_EQ(words, (std::vector<std::pair<uint32_t, uint32_t>>{
                          {0xD5020001u, 0}, {0xCE000000u, 127}, {0xD5020000u, 0}, {0xCE000000u, 144}}));
+}
+
+TEST_F(Actors, VillagersAndStructuresTakeTheirServicesPools) {
+    FakeNeighbours fakes;
+    fakes.install_services();
+    play_.banks[2].bank_id = 77;
+    fakes.villager_model_bank = 77;
+    profiles_[12] = profile(12, kPartVillagers);
+    Actor* villager = spawn(12, 0, 0xE001);
+    Actor* structure = spawn(17, 0, 0x5003);
+    Actor* plain = spawn(18, 0, 0x1000);
+    ASSERT_TRUE(villager && structure && plain);
+    ASSERT_EQ(fakes.pool_storage.size(), 2u);
+    EXPECT_EQ(fakes.pool_storage[0], (std::pair<void*, int32_t>{villager, 2}));
+    EXPECT_EQ(fakes.pool_storage[1], (std::pair<void*, int32_t>{structure, 3}));
+    EXPECT_TRUE(fakes.log.has("npc_record_binder(255)"));
+    // The villager's model bank is found in the bank list and counted.
+    EXPECT_EQ(reinterpret_cast<NpcActorHead*>(villager)->model_bank_slot, 2);
+    EXPECT_EQ(play_.banks[2].users, 1);
+    // Deletion returns pool storage to its pool; the last villager's buffer goes back through
+    // the service's bank release when its buffer-present word is set.
+    actor_profile_table[12].buffer_present = 1;
+    actor_profile_table[12].data = &fakes;
+    m_actor_delete(&play_.actors, villager, &play_);
+    m_actor_delete(&play_.actors, structure, &play_);
+    EXPECT_EQ(fakes.log.count("pool_free"), 2);
+    EXPECT_TRUE(fakes.log.has("npc_release_bank(1)"));
+    // Without the services those classes fall back to the game arena.
+    service_table_pointers() = {};
+    Actor* arena_villager = spawn(12, 0, 0xE002);
+    ASSERT_NE(arena_villager, nullptr);
+    EXPECT_EQ(fakes.pool_storage.size(), 2u);
+}
+
+TEST_F(ActorsDeathTest, StructureLargerThanAPoolSlotStopsTheProgram) {
+    FakeNeighbours fakes;
+    fakes.install_services();
+    profiles_[17].instance_size = 1025;
+    EXPECT_DEATH(spawn(17, 0, 0x5003), "Structure actor exceeds the PC pool slot");
+}
+
+TEST_F(Actors, MoveWalkStagesAndTheLookAtHighlight) {
+    Actor* a = spawn(16, 0);
+    ASSERT_NE(a, nullptr);
+    m_actor_move_all(&play_, &play_.actors);
+    EXPECT_EQ(play_.state.debug_progress, 163);
+
+    GraphContext* g = graph_context();
+    auto* cursor = reinterpret_cast<GfxCommand*>(graph_list(g, kListTranslucent)->head);
+    GfxCommand* start = cursor;
+    uint8_t* tail = graph_list(g, kListOpaque)->tail;
+    const Vec3f position{0, 0, 0}, eye{0, 100, 0}, light{0, 60, 60};
+    HighlightRect* h = m_actor_lights_build(&cursor, &position, &eye, &light, g);
+    ASSERT_EQ(cursor - start, 4);
+    // The 48 bytes come from the opaque list's tail: the highlight record, then the look-at record.
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(h), graph_list(g, kListOpaque)->tail);
+    EXPECT_LE(tail - reinterpret_cast<uint8_t*>(h), 64);
+    EXPECT_EQ(start[0].w0, 0xDC08000Au);
+    EXPECT_EQ(start[0].ptr, reinterpret_cast<uintptr_t>(h) + 16);
+    EXPECT_EQ(start[1].w0, 0xDC08030Au);
+    EXPECT_EQ(start[1].ptr, reinterpret_cast<uintptr_t>(h) + 32);
+    EXPECT_EQ(start[2].w0, 0xE7000000u);
+    const uint32_t x = static_cast<uint32_t>(h->x1) & 0xFFF, y = static_cast<uint32_t>(h->y1) & 0xFFF;
+    EXPECT_EQ(start[3].w0, 0xF2000000u | x << 12 | y);
+    EXPECT_EQ(start[3].w1, 1u << 24 | ((x + 60) & 0xFFF) << 12 | ((y + 60) & 0xFFF));
 }
 
 } // namespace

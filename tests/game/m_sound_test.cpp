@@ -5,8 +5,13 @@
 #include "game/m_clock.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/svc_audio.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +108,48 @@ TEST_F(SoundWrappers, MusicKindsAndIndexes) {
     }
     sound_set_output_mode(1);
     EXPECT_EQ(fakes.log.starting("Vx_SetOutputMode").size(), 1u);
+}
+
+// Plain forwards pass their arguments unchanged; a few with translated types or order.
+std::vector<std::string> g_vx;
+std::string arg(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+TEST_F(SoundWrappers, PlainForwardsReachTheSoundInterface) {
+    AudioServices vx = audio_services();
+    vx.Vx_SetMusicVariation = [](int32_t v) { g_vx.push_back("variation " + arg(v)); };
+    vx.Vx_SetWeatherAmbience = [](int32_t v) { g_vx.push_back("weather " + arg(v)); };
+    vx.Vx_SetSong43Layer = [](int32_t v) { g_vx.push_back("song43 " + arg(v)); };
+    vx.Vx_SetSeGainMode = [](int32_t m, int32_t v) { g_vx.push_back("gain " + arg(m) + " " + arg(v)); };
+    vx.Vx_MessageVoice = [](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
+        g_vx.push_back("voice " + arg(a) + arg(b) + arg(c) + arg(d) + arg(e) + arg(f));
+    };
+    vx.Vx_TrainSoundMode = [](int32_t v) { g_vx.push_back("train " + arg(v)); };
+    vx.Vx_GetValueA = []() -> int32_t { return 77; };
+    vx.Vx_ObjectSoundLevel = [](const void*) { return 0.25f; };
+    vx.Vx_MusicPosition = [] { return GameMusicPosition{12, 96}; };
+    vx.Vx_TrainSoundLevel = [](float speed, const void*, uint16_t ea, float ed, const void*, uint16_t ca, float cd) {
+        g_vx.push_back("level " + arg(speed) + " " + arg(ea) + " " + arg(ed) + " " + arg(ca) + " " + arg(cd));
+        return 3.0f;
+    };
+    install_audio_services(vx);
+    g_vx.clear();
+    sound_set_ambient(3);
+    sound_set_byte_d(2);
+    sound_set_flag_commands(1);
+    sound_set_gain_mode(1, 5);
+    sound_message_voice(1, 2, 3, 4, 5, 6);
+    sound_train_mode(4);
+    EXPECT_EQ(sound_value_a(), 77);
+    EXPECT_FLOAT_EQ(sound_object_sound_level(nullptr), 0.25f);
+    EXPECT_EQ(sound_music_position().fraction, 96);
+    // The train's distances and angles change places on the way.
+    EXPECT_FLOAT_EQ(sound_train_level(2.0f, nullptr, 300.0f, 0x4000, nullptr, 500.0f, 0x8000), 3.0f);
+    EXPECT_EQ(g_vx, (std::vector<std::string>{"variation 3", "weather 2", "song43 1", "gain 1 5", "voice 123456",
+                                              "train 4", "level 2 16384 300 32768 500"}));
 }
 
 } // namespace

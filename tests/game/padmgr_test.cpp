@@ -4,6 +4,7 @@
 
 #include "game/m_rumble.h"
 #include "game/padmgr.h"
+#include "game/play.h"
 #include "game/svc_port.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 using namespace orv::game_test;
 
 class Pads : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         padmgr_init();
         rumble_clear();
@@ -237,6 +238,178 @@ TEST_F(Pads, TheStrongestEnvelopeDrivesTheMotor) {
     EXPECT_NE(padmgr.callbacks[0].proc, nullptr);
     rumble_hook_remove();
     EXPECT_EQ(padmgr.callbacks[0].proc, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A running play state whose player stands at the origin under a top-down view: world x maps to
+// screen x (1.6 pixels per unit) and world z to screen y (1.2 pixels per unit) about the centre.
+class Touch : public Pads {
+public:
+    void SetUp() override {
+        Pads::SetUp();
+        reset_game_core();
+        std::memset(&play_, 0, sizeof play_);
+        play_.state.graph = graph_context();
+        play_.frame_counter = 1;
+        play_.view_projection[0].m[0][0] = 0.01f;
+        play_.view_projection[0].m[2][1] = -0.01f;
+        play_.view_projection[0].m[3][3] = 1.0f;
+        player_ = {};
+        play_.actors.lists[kPartPlayer].head = &player_;
+        game_current_state = &play_.state;
+        play_running = &play_;
+        fakes.pointer.recent = 1;
+        fakes.pointer.x = 160.0f;
+        fakes.pointer.y = 120.0f;
+        pad_touch = {0, 0, 0, 0, 0, -1.0f};
+    }
+    void TearDown() override {
+        play_running = nullptr;
+        Pads::TearDown();
+    }
+    void pointer(float x, float y, uint32_t held, uint32_t pressed) {
+        fakes.pointer.x = x;
+        fakes.pointer.y = y;
+        fakes.pointer.held = held;
+        fakes.pointer.pressed = pressed;
+    }
+    alignas(16) PlayState play_;
+    Actor player_{};
+};
+
+TEST_F(Touch, ActiveOnlyWhileThePlayStateCanTakeIt) {
+    EXPECT_EQ(pad_touch_active(), 1);
+    const struct {
+        const char* what;
+        void (*spoil)(Touch&);
+    } rows[] = {
+        {"pointer not used lately", [](Touch& t) { t.fakes.pointer.recent = 0; }},
+        {"no world step yet", [](Touch& t) { t.play_.frame_counter = 0; }},
+        {"paused", [](Touch& t) { t.play_.pause.paused = 1; }},
+        {"scene change asked", [](Touch& t) { t.play_.scene_change_request[1] = 1; }},
+        {"menu open", [](Touch& t) { t.play_.submenu.open = 1; }},
+        {"message window open", [](Touch& t) { t.fakes.message_closed = 0; }},
+        {"title demo", [](Touch& t) { t.fakes.demo_play_no = 2; }},
+        {"another state runs", [](Touch& t) { game_current_state = nullptr; }},
+    };
+    for (const auto& row : rows) {
+        SetUp();
+        row.spoil(*this);
+        EXPECT_EQ(pad_touch_active(), 0) << row.what;
+    }
+}
+
+TEST_F(Touch, TapHoldAndLongHoldBecomeButtons) {
+    pointer(160, 120, 4, 4);
+    pad_touch_update(&play_);
+    EXPECT_EQ(pad_pressed_buttons(), kPadA);
+    EXPECT_EQ(pad_held_buttons(), kPadA);
+    EXPECT_EQ(pad_touch.timer, 0.0f);
+    pointer(160, 120, 4, 0);
+    for (int frame = 1; frame < 12; frame++) {
+        pad_touch_update(&play_);
+        EXPECT_EQ(pad_pressed_buttons(), 0) << frame;
+        EXPECT_EQ(pad_held_buttons(), kPadA) << frame;
+    }
+    pad_touch_update(&play_); // the twelfth frame of holding
+    EXPECT_EQ(pad_pressed_buttons(), kPadStart);
+    EXPECT_EQ(pad_held_buttons(), 0);
+    pad_touch_update(&play_);
+    EXPECT_EQ(pad_pressed_buttons(), 0);
+
+    // A player outside the free-walking actions stops the timer; the hold stays.
+    fakes.player_action = 42;
+    pointer(160, 120, 4, 4);
+    pad_touch_update(&play_);
+    EXPECT_EQ(pad_touch.timer, -1.0f);
+    EXPECT_EQ(pad_held_buttons(), kPadA);
+    fakes.pointer.recent = 0;
+    pad_touch_update(&play_);
+    EXPECT_EQ(pad_held_buttons(), 0);
+}
+
+TEST_F(Touch, PointerHeldWalksThePlayer) {
+    const struct {
+        float px, py;
+        int magnitude; // of the stick, truncated per axis
+        bool run;
+    } rows[] = {
+        {176, 120, 17, false}, // 10 units away: 9.899495 + 51.100506 x 6 / 40
+        {250, 120, 61, true},  // 56 units: full stick; 90 pixels from the player
+        {160, 180, 61, false}, // 50 units down the screen; 60 pixels from the player
+    };
+    for (const auto& row : rows) {
+        pad_touch = {0, 0, 0, 0, 0, -1.0f};
+        pointer(row.px, row.py, 1, 1);
+        int32_t x = 3, y = -2;
+        pad_touch_to_stick(&play_, &x, &y);
+        const float length = std::sqrt(float(x * x + y * y));
+        EXPECT_NEAR(length, float(row.magnitude), 1.5f) << row.px;
+        EXPECT_EQ(pad_touch.run != 0, row.run) << row.px;
+    }
+    // Within 4 units of the player the stick rests at (0, 0).
+    pointer(163, 120, 1, 0);
+    int32_t x = 5, y = 5;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    // Without a press, walking continues only while it was active; a held pad button or a
+    // pushed stick leaves the stick alone.
+    pad_touch.walking = 0;
+    x = 5, y = 5;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_EQ(x, 5);
+    pointer(250, 120, 1, 1);
+    x = 40, y = 0;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_EQ(x, 40);
+    play_.state.pads[0].now.buttons = kPadB;
+    x = 0, y = 0;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    // The restricted mode takes only actions 42 and 43.
+    play_.state.pads[0].now.buttons = 0;
+    play_.touch_restricted = 1;
+    x = 0, y = 0;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_EQ(x * x + y * y, 0);
+    fakes.player_action = 43;
+    pad_touch_to_stick(&play_, &x, &y);
+    EXPECT_GT(x * x + y * y, 3000);
+}
+
+TEST_F(Touch, PointerBehindTheCameraGivesNoOffset) {
+    play_.view_projection[0].m[3][3] = -1.0f;
+    Vec3f offset{};
+    EXPECT_EQ(pad_pointer_ground_offset(&play_, &player_.world.pos, &offset), 0);
+    play_.view_projection[0] = {};
+    EXPECT_EQ(pad_pointer_ground_offset(&play_, &player_.world.pos, &offset), 0);
+}
+
+TEST_F(Pads, ScriptedPadsReachTheGamePadsFrameByFrame) {
+    fakes.script_pads({{{0, 0x0100}}, {{0, 0x0000}, {1, 0x0200}}});
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].on.buttons, kPadA);
+    padmgr_poll();
+    padmgr_convert_to_game(pads, 0);
+    EXPECT_EQ(pads[0].off.buttons, kPadA);
+    EXPECT_EQ(pads[1].now.buttons, 0); // only pad 0 is connected
+}
+
+TEST_F(Pads, TheRumbleStepRunsOncePerPoll) {
+    rumble_hook_install();
+    rumble_request_one_kind(100, 1, 0, 5, 0, 0.0f);
+    padmgr_poll();
+    EXPECT_EQ(padmgr.motor[0], 1);
+    rumble_hook_remove();
+    rumble_clear();
+    padmgr_poll();
+    EXPECT_EQ(padmgr.motor[0], 1); // no step without the hook
 }
 
 } // namespace

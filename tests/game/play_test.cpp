@@ -2,14 +2,20 @@
 // them, the host pause and menus hold the world, the debug pause steps it, cleanup deletes all.
 #include "support/game/game_harness.h"
 
+#include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
 #include "game/svc_port.h"
+#include "support/gx_double/gx_double.h"
+#include "game/debug_registers.h"
+#include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,7 +96,6 @@ TEST_F(PlayStateTest, InitSpawnsTheSceneAndFramesMoveAndDraw) {
     EXPECT_EQ(g_moves, 4);
     EXPECT_EQ(g_draws, 4);
     EXPECT_EQ(play_.frame_counter, 1u);
-    // The submitted frame carries the actors' draw-mode words.
     // Each drawn thing found its draw-mode words just before its draw procedure.
     EXPECT_EQ(g_wrapped_draws, 3);
     // An actor deleted over frames leaves the lists.
@@ -106,11 +111,11 @@ TEST_F(PlayStateTest, HostPauseAndMenusHoldTheWorld) {
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(g_draws, 4); // still drawn
     host_menu_open = 0;
-    play_.menu_open = 1;
+    play_.submenu.open = 1;
     frame();
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, kRumbleStopMenu);
-    play_.menu_open = 0;
+    play_.submenu.open = 0;
     frame();
     EXPECT_EQ(g_moves, 4);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, 0u);
@@ -150,6 +155,155 @@ TEST_F(PlayStateTest, CleanupDeletesEveryActor) {
     EXPECT_EQ(play_running, nullptr);
     for (const ActorAllocRecord& r : actor_alloc_registry) EXPECT_EQ(r.storage, nullptr);
     game_ct(&play_.state, play_init, graph_context()); // for the fixture's TearDown
+}
+
+TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
+    const std::vector<std::string> order = {"player_lib_scene_reset", "submenu_pre_init",      "demo_reset",
+                                            "event_setup_start",      "submenu_manager_clear", "mMsg_play_init"};
+    std::vector<std::string> seen;
+    for (const std::string& call : fakes_.log.all())
+        if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
+    EXPECT_EQ(seen, order);
+    EXPECT_EQ(play_.reset_byte, 0xFF);
+    EXPECT_EQ(play_.capture_image.dest.width, 640);
+    EXPECT_EQ(play_.capture_image.src.height, 480);
+    EXPECT_NE(play_.bank_region, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(play_.bank_region) % 32, 0u);
+    EXPECT_EQ(tovarin_arena, game_arena_record());
+
+    fakes_.log.clear();
+    game_dt(&play_.state);
+    const std::vector<std::string> cleanup = {"mMsg_play_cleanup",       "event_item_sweep",
+                                              "npc_event_slots_clear",   "npc_special_slots_clear",
+                                              "submenu_release_overlay", "player_lib_scene_cleanup"};
+    seen.clear();
+    for (const std::string& call : fakes_.log.all())
+        if (std::find(cleanup.begin(), cleanup.end(), call) != cleanup.end()) seen.push_back(call);
+    EXPECT_EQ(seen, cleanup);
+    EXPECT_EQ(tovarin_arena, nullptr);
+    // The event-scene marks: byte 1 holds growth; byte 2 is released at the end of the init.
+    common_data.rt.event_scene = 1;
+    game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(common_data.rt.growth_hold, 1);
+    game_dt(&play_.state);
+    common_data.rt.event_scene = 2;
+    game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(common_data.rt.growth_hold, 0);
+    EXPECT_EQ(common_data.rt.event_scene, 0);
+}
+
+TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {
+    play_.submenu.open = 1;
+    fakes_.log.clear();
+    frame();
+    EXPECT_TRUE(fakes_.log.has("submenu_check_open_button"));
+    EXPECT_TRUE(fakes_.log.has("submenu_manager_step"));
+    EXPECT_TRUE(fakes_.log.has("demo_request_count_clear"));
+    EXPECT_TRUE(fakes_.log.has("submenu_draw"));
+    EXPECT_FALSE(fakes_.log.has("demo_frame"));
+    EXPECT_FALSE(fakes_.log.has("event_manager_frame"));
+    EXPECT_FALSE(fakes_.log.has("mMsg_frame"));
+    EXPECT_EQ(play_.frame_counter, 0u);
+    play_.submenu.open = 0;
+    fakes_.log.clear();
+    frame();
+    EXPECT_EQ(fakes_.log.starting("demo_"), (std::vector<std::string>{"demo_frame", "demo_request_count_clear"}));
+    EXPECT_TRUE(fakes_.log.has("mMsg_frame"));
+}
+
+TEST_F(PlayStateTest, MenuCaptureStepsOverFrames) {
+    debug_reg(1, 3) = 5;
+    play_.submenu.capture_state = 1;
+    frame();
+    EXPECT_EQ(play_.submenu.capture_state, 2);
+    EXPECT_EQ(debug_reg(1, 3), -5);
+    const int drawn = g_draws;
+    frame(); // 2 becomes 3: the captured frame is shown, the scene is not drawn
+    EXPECT_EQ(play_.submenu.capture_state, 3);
+    EXPECT_EQ(debug_reg(1, 3), 5);
+    EXPECT_EQ(g_draws, drawn);
+    play_.submenu.capture_state = 6;
+    frame();
+    EXPECT_EQ(play_.submenu.capture_state, 0);
+    EXPECT_EQ(g_draws, drawn + 4);
+    play_.capture_state = 1; // the transition's capture
+    frame();
+    EXPECT_EQ(play_.capture_state, 2);
+}
+
+TEST_F(PlayStateTest, DebugFrameStepRegisters) {
+    debug_reg(21, 80) = 10;
+    frame();
+    EXPECT_EQ(debug_reg(21, 94), 10);
+    EXPECT_EQ(debug_reg(21, 84), 3);
+    EXPECT_EQ(debug_reg(21, 90), 15);
+    EXPECT_EQ(debug_reg(21, 81), 1);
+    EXPECT_EQ(g_moves, 4);
+    EXPECT_EQ(g_draws, 4);
+    debug_reg(21, 81) = 0; // movement freezes, drawing goes on
+    frame();
+    EXPECT_EQ(g_moves, 4);
+    EXPECT_EQ(g_draws, 8);
+    debug_reg(21, 85) = 0; // no actors drawn
+    frame();
+    EXPECT_EQ(g_draws, 8);
+    debug_reg(21, 80) = 0;
+}
+
+// The integration of a scene over frames: each drawn actor leaves a matrix command tagged with
+// its model translation, found in the submitted frame between its draw-mode words.
+void matrix_draw(Actor* actor, PlayState* play) {
+    const Matrix4f* m = mtxstk_current();
+    uint32_t x_bits;
+    std::memcpy(&x_bits, &m->m[3][0], 4);
+    gfx_list_append(graph_list(play->state.graph, kListOpaque), 0xDA380003u, x_bits, actor);
+}
+
+TEST_F(PlayStateTest, TheWalkerFindsEachActorsMatrixAndDrawModeWords) {
+    for (Actor* a = play_.actors.lists[kPartObjects].head; a != nullptr; a = a->next) a->draw = matrix_draw;
+    fakes_.submitted.clear();
+    graph_task(graph_context(), &play_.state);
+    ASSERT_EQ(fakes_.submitted.size(), 1u);
+    const std::vector<GfxCommand>& cmds = fakes_.submitted[0];
+    int found = 0;
+    for (size_t i = 2; i + 2 < cmds.size(); i++) {
+        if (cmds[i].w0 != 0xDA380003u) continue;
+        const auto* actor = reinterpret_cast<const Actor*>(cmds[i].ptr);
+        float x;
+        std::memcpy(&x, &cmds[i].w1, 4);
+        EXPECT_FLOAT_EQ(x, actor->world.pos.x);
+        EXPECT_EQ(cmds[i - 2].w0, 0xD5020001u);
+        EXPECT_EQ(cmds[i - 1].w0, 0xCE000000u);
+        EXPECT_EQ(cmds[i - 1].w1, 127u);
+        EXPECT_EQ(cmds[i + 1].w0, 0xD5020000u);
+        EXPECT_EQ(cmds[i + 2].w1, 144u);
+        found++;
+    }
+    EXPECT_EQ(found, 3);
+    // Deleted over two frames, the things leave the lists and their matrices the frames.
+    for (Actor* a = play_.actors.lists[kPartObjects].head; a != nullptr; a = a->next) m_actor_delete_request(a);
+    graph_task(graph_context(), &play_.state);
+    graph_task(graph_context(), &play_.state);
+    EXPECT_EQ(play_.actors.lists[kPartObjects].count, 0);
+    fakes_.submitted.clear();
+    graph_task(graph_context(), &play_.state);
+    for (const GfxCommand& c : fakes_.submitted[0]) EXPECT_NE(c.w0, 0xDA380003u);
+}
+
+TEST_F(PlayStateTest, CaptureCommandsRecordAGxCopyOfTheFrame) {
+    orv::test::gxd::reset();
+    GfxCommand list[2] = {};
+    GfxCommand* cursor = list;
+    alignas(32) static uint16_t texture[16];
+    play_capture_commands(&cursor, texture);
+    EXPECT_EQ(cursor, list + 1);
+    EXPECT_EQ(orv::test::gxd::recording().calls,
+              (std::vector<std::string>{"gx_begin_display_list", "gx_set_texture_copy_source",
+                                        "gx_set_texture_copy_destination", "gx_set_copy_filter",
+                                        "gx_copy_efb_to_texture", "gx_end_display_list"}));
+    EXPECT_EQ(orv::test::gxd::recording().copies, (std::vector<const void*>{texture}));
+    EXPECT_EQ(list[0].w0, 0xDE020000u + 32); // the recorded list's size (the double reports 32)
+    EXPECT_NE(list[0].ptr, 0u);
 }
 
 } // namespace

@@ -309,4 +309,25 @@ TEST_F(PlayerRecords, AwardsFollowTheCollectionLists) {
     EXPECT_EQ(player_award_flag_a(4), 0);
 }
 
+TEST_F(PlayerRecords, RandomisingKeepsTheHouseOwnersNames) {
+    uint8_t* house = common_data.save.houses[2];
+    std::memcpy(house, "Owner   ", 8);
+    random.queue({0.6f, 0.0f, 0.3f});
+    player_randomise_current();
+    EXPECT_EQ(current()[kPrSex], 1);
+    EXPECT_EQ(house[0x2F], 255);
+    EXPECT_EQ(std::memcmp(house, "Owner   ", 8), 0);
+}
+
+TEST_F(PlayerRecords, DebugLineOfTownIds) {
+    uint8_t* towns = current() + kPrTowns;
+    const uint16_t valid = 0x30AB, invalid = 0x1234;
+    std::memcpy(towns + 8, &valid, 2);
+    std::memcpy(towns + 18, &invalid, 2);
+    char line[64];
+    player_debug_ids_line(line, sizeof line);
+    // This town (0x3042), then eight remembered towns: the first valid, the rest not.
+    EXPECT_STREQ(line, "3042 30ab **** **** **** **** **** **** **** ");
+}
+
 } // namespace

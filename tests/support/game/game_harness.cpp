@@ -8,6 +8,10 @@
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
+#include "game/mail_letter.h"
+#include "game/svc_player.h"
+#include "game/padmgr.h"
+#include "game/service_tables.h"
 #include "game/svc_os.h"
 #include "game/svc_player.h"
 #include "game/svc_tovarin.h"
@@ -34,7 +38,13 @@ EngineServices fake_engine() {
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
-    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memcpy(out, g_fakes->pad_status, 64); };
+    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) {
+        if (!g_fakes->pad_script.empty()) {
+            for (const auto& f : g_fakes->pad_script.front()) g_fakes->set_pad(f.pad, f.buttons, f.x, f.y, f.cx, f.cy);
+            g_fakes->pad_script.pop_front();
+        }
+        std::memcpy(out, g_fakes->pad_status, 64);
+    };
     s.pad_repeat_mask = [](int32_t pad) { return g_fakes->repeat_mask[pad]; };
     s.QW_EndFrame = [] { rec("QW_EndFrame"); };
     s.QC_QFWDisplay_setClearColor = [](uint8_t r, uint8_t g, uint8_t b) -> int32_t {
@@ -166,8 +176,14 @@ std::vector<std::string> CallLog::starting(const std::string& prefix) const {
 
 FakeNeighbours* FakeNeighbours::active() { return g_fakes; }
 
+namespace {
+const hmts::GamePointerState* (*g_saved_pointer_source)(void) = nullptr;
+} // namespace
+
 FakeNeighbours::FakeNeighbours() {
     g_fakes = this;
+    g_saved_pointer_source = pad_pointer_source;
+    pad_pointer_source = [] { return static_cast<const hmts::GamePointerState*>(&g_fakes->pointer); };
     install_engine_services(fake_engine());
     install_audio_services(fake_audio());
     OsServices os = os_standins();
@@ -206,10 +222,75 @@ FakeNeighbours::FakeNeighbours() {
         auto it = g_fakes->event_slots.find({type, kind});
         return it == g_fakes->event_slots.end() ? nullptr : it->second;
     };
+    messages.npc_record_binder = [](Actor* actor, int32_t slot) { rec("npc_record_binder(" + num(slot) + ")"); };
+    messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_player_flag; };
+    messages.mMsg_play_init = []() { rec("mMsg_play_init"); };
+    messages.mMsg_play_cleanup = []() { rec("mMsg_play_cleanup"); };
+    messages.mMsg_frame = [](PlayState* play) { rec("mMsg_frame"); };
+    messages.mMsg_draw = [](PlayState* play) { rec("mMsg_draw"); };
+    messages.mMsg_get_window = []() -> void* {
+        rec("mMsg_get_window");
+        return nullptr;
+    };
+    messages.mMsg_is_closed = [](void* window) -> int32_t { return g_fakes->message_closed; };
+    messages.demo_reset = []() { rec("demo_reset"); };
+    messages.demo_frame = []() { rec("demo_frame"); };
+    messages.demo_request_count_clear = []() { rec("demo_request_count_clear"); };
+    messages.demo_is_active = []() -> int32_t { return g_fakes->demo_active; };
+    messages.event_setup_start = [](void* record) { rec("event_setup_start"); };
+    messages.event_manager_frame = [](void* record) { rec("event_manager_frame"); };
+    messages.event_item_sweep = []() { rec("event_item_sweep"); };
+    messages.npc_event_slots_clear = []() { rec("npc_event_slots_clear"); };
+    messages.npc_special_slots_clear = []() { rec("npc_special_slots_clear"); };
+    messages.mail_clear = [](uint8_t* letter) {
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = 255;
+    };
+    messages.mail_find_empty = [](const uint8_t* letters, int32_t count) -> int32_t {
+        for (int32_t i = 0; i < count; i++)
+            if (letters[i * kMailLetterBytes + kMailStatus] == 255) return i;
+        return -1;
+    };
+    messages.mail_copy = [](uint8_t* dest, const uint8_t* src) {
+        rec("mail_copy");
+        std::memmove(dest, src, kMailLetterBytes);
+    };
+    messages.mail_set_person = [](uint8_t* field, const uint8_t* id) {
+        std::memcpy(field, id, 20);
+        field[20] = 0;
+    };
+    messages.mail_set_sender_npc = [](uint8_t* letter, const uint8_t* npc_id) {
+        rec("mail_set_sender_npc");
+        letter[kMailSender + 20] = 1;
+    };
+    messages.text_set_letter_word = [](int32_t index, const uint8_t* text, int32_t length) {
+        rec("text_set_letter_word(" + num(index) + "," +
+            std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + ")");
+    };
+    messages.text_fill_letter = [](uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body,
+                                   int32_t number) {
+        rec("text_fill_letter(" + num(number) + ")");
+        *header_position = 3;
+    };
+    messages.text_fill_letter_wide = [](uint8_t* header, uint8_t* header_position, uint8_t* footer, uint8_t* body,
+                                        int32_t number) {
+        rec("text_fill_letter_wide(" + num(number) + ")");
+        *header_position = 5;
+    };
+    messages.npc_kind_of_id = [](uint16_t id) -> int32_t { return g_fakes->npc_kind; };
+    messages.npc_name_from_resource = [](uint8_t* out, uint8_t index) { std::memcpy(out, "VILLAGER", 8); };
+    messages.shop_random_paper = []() -> int32_t { return g_fakes->random_paper; };
+    messages.event_is_flagged = [](int32_t type, uint32_t bits) -> int32_t {
+        return g_fakes->flagged_events.count(type) ? 1 : 0;
+    };
     install_message_services(messages);
     PlayerServices player = player_standins();
     player.player_lib_wide_view_active = []() -> int32_t { return g_fakes->wide_view; };
-    player.player_lib_action = [](PlayState*) -> int32_t { return g_fakes->player_action; };
+    player.player_lib_action = [](PlayState* play) -> int32_t { return g_fakes->player_action; };
+    player.player_lib_requested_action = [](PlayState* play) -> int32_t { return g_fakes->player_requested_action; };
+    player.player_lib_status = [](PlayState* play) -> uint8_t { return g_fakes->player_status; };
+    player.player_lib_scene_reset = []() { rec("player_lib_scene_reset"); };
+    player.player_lib_scene_cleanup = []() { rec("player_lib_scene_cleanup"); };
     install_player_services(player);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
@@ -217,11 +298,70 @@ FakeNeighbours::FakeNeighbours() {
     };
     menus.player_list_a_complete = []() -> int32_t { return g_fakes->list_a_complete; };
     menus.player_list_b_complete = []() -> int32_t { return g_fakes->list_b_complete; };
+    menus.submenu_pre_init = []() { rec("submenu_pre_init"); };
+    menus.submenu_manager_clear = [](void* record) { rec("submenu_manager_clear"); };
+    menus.submenu_manager_step = [](void* record) { rec("submenu_manager_step"); };
+    menus.submenu_check_open_button = [](void* record) { rec("submenu_check_open_button"); };
+    menus.submenu_draw = [](void* record, PlayState* play) -> void* {
+        rec("submenu_draw");
+        return record;
+    };
+    menus.submenu_release_overlay = [](void* record) { rec("submenu_release_overlay"); };
+    menus.hand_cursor_screen_offset = [](float* x, float* y) {
+        *x = g_fakes->hand_offset_x;
+        *y = g_fakes->hand_offset_y;
+    };
     install_menu_services(menus);
     TovarinServices tovarin = tovarin_standins();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
     tovarin.tovarin_set_card_reader = [](CardReader) { rec("tovarin_set_card_reader"); };
     install_tovarin_services(tovarin);
+}
+
+namespace {
+alignas(16) uint8_t g_pool[16][1024];
+uint8_t g_pool_used[16];
+
+void* pool_take(uint32_t size, int32_t kind) {
+    if (size > sizeof g_pool[0]) return nullptr;
+    for (int i = 0; i < 16; i++) {
+        if (g_pool_used[i]) continue;
+        g_pool_used[i] = 1;
+        g_fakes->pool_storage.push_back({g_pool[i], kind});
+        return g_pool[i];
+    }
+    return nullptr;
+}
+void pool_free(void* storage) {
+    for (int i = 0; i < 16; i++)
+        if (g_pool[i] == storage) g_pool_used[i] = 0;
+    rec("pool_free");
+}
+
+npc_service_table g_npc_services = {
+    [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t { return 0; },
+    [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); },
+    [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); },
+    [](void* storage, Actor*) { pool_free(storage); },
+    [](NpcCharacterData* out, uint16_t) {
+        *out = {};
+        out->model_bank = g_fakes->villager_model_bank;
+    },
+    [] {},
+    [](Actor*, int32_t) -> int32_t { return 0; },
+};
+structure_service_table g_structure_services = {
+    [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
+    [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
+    [](uint32_t size, const ActorProfile*, ActorProfileSlot*, const char*) { return pool_take(size, 3); },
+    [](void* storage, Actor*) { pool_free(storage); },
+};
+} // namespace
+
+void FakeNeighbours::install_services() {
+    std::memset(g_pool_used, 0, sizeof g_pool_used);
+    service_table_pointers().npc = &g_npc_services;
+    service_table_pointers().structure = &g_structure_services;
 }
 
 FakeNeighbours::~FakeNeighbours() {
@@ -233,7 +373,11 @@ FakeNeighbours::~FakeNeighbours() {
     install_message_services(message_standins());
     install_player_services(player_standins());
     install_menu_services(menu_standins());
+    install_player_services(player_standins());
     install_tovarin_services(tovarin_standins());
+    pad_pointer_source = g_saved_pointer_source;
+    if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
+    if (service_table_pointers().structure == &g_structure_services) service_table_pointers().structure = nullptr;
     g_fakes = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
 #include "static/gamemath/matrix.h"
+#include "port/input/game_pointer.h"
 #include "fixtures/byte_writer.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,18 +89,46 @@ public:
         pad_status[pad][4] = static_cast<uint8_t>(cx);
         pad_status[pad][5] = static_cast<uint8_t>(cy);
     }
+    // Scripted pads: one entry per engine pad read, front first; each sets the pads it names
+    // (the others keep their status). Once empty the status stands.
+    struct PadFrame {
+        int pad;
+        uint16_t buttons;
+        int8_t x = 0, y = 0, cx = 0, cy = 0;
+    };
+    std::deque<std::vector<PadFrame>> pad_script;
+    void script_pads(std::initializer_list<std::vector<PadFrame>> frames) {
+        for (const auto& f : frames) pad_script.push_back(f);
+    }
+    // The port pointer the touch controls read (button bit 2 action, bit 0 move).
+    hmts::GamePointerState pointer{};
+    // Villager and structure services with their pools: installed by install_services(), which
+    // the scene set-up's pointer clear undoes.
+    void install_services();
+    std::vector<std::pair<void*, int32_t>> pool_storage; // {storage, 2 villager / 3 structure}
+    int16_t villager_model_bank = 0;
     // item_icon_kind's answers by item code (0 for others).
     std::map<uint16_t, int32_t> icon_kinds;
     // The menus' answers whether the current player's collection lists are complete.
     int32_t list_a_complete = 0, list_b_complete = 0;
+    // Answers of the message, player and menu fakes.
+    int32_t event_player_flag = 0;
+    int32_t message_closed = 1;
+    int32_t demo_active = 0;
+    int32_t npc_kind = 0;
+    int32_t random_paper = 0;
+    std::set<int32_t> flagged_events;
+    int32_t player_action = 7;
+    int32_t player_requested_action = -1;
+    uint8_t player_status = 0x80;
+    float hand_offset_x = 0.0f, hand_offset_y = 0.0f;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
     // The current player's event flag of group 1, the event slot data areas by (type, kind)
-    // (null when absent), the wider view of the player library and the player's action.
+    // (null when absent) and the wider view of the player library.
     int32_t player_flag_b = 0;
     std::map<std::pair<int32_t, int32_t>, uint8_t*> event_slots;
     int32_t wide_view = 0;
-    int32_t player_action = 0;
 
     static FakeNeighbours* active();
 };

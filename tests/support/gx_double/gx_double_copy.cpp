@@ -19,6 +19,12 @@ void gx_begin_offscreen(uint32_t width, uint32_t height) {
     recording().offscreen = {width, height};
 }
 void gx_end_offscreen() { log_call("gx_end_offscreen"); }
+// Display-list recording: the double records nothing and reports a list of one 32-byte block.
+void gx_begin_display_list(void*, uint32_t) { log_call("gx_begin_display_list"); }
+uint32_t gx_end_display_list() {
+    log_call("gx_end_display_list");
+    return 32;
+}
 void gx_set_texture_copy_source(uint16_t, uint16_t, uint16_t, uint16_t) { log_call("gx_set_texture_copy_source"); }
 void gx_set_texture_copy_destination(uint16_t, uint16_t, uint32_t, bool) {
     log_call("gx_set_texture_copy_destination");

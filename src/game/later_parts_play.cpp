@@ -1,0 +1,85 @@
+// The play state's and the actors' calls into modules that land later: each is its least form
+// (nothing, none, or the plain answer its callers rely on).
+#include "game/later_parts.h"
+#include "game/m_actor.h"
+#include "game/play.h"
+
+void field_set_item_at_pos(uint16_t, const Vec3f*) {}
+int32_t field_find_empty_unit_around(const Vec3f*, Vec3f*) { return 0; }
+void field_move(const Vec3f*) {}
+void field_set_actor_block(PlayState*, const Vec3f*, int32_t) {}
+void (*field_item_layer_swap)(void) = nullptr;
+void field_place_state_step(void) {}
+void field_make(PlayState*) {}
+void field_release(void) {}
+
+float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset) { return pos->y - offset; }
+void m_collision_bg_move_reset(void) {}
+void m_collision_bg_clear_inner_area(void) {}
+void m_collision_bg_clear_temp_obstacles(void) {}
+void m_collision_bg_update_temp_obstacles(void) {}
+
+void collider_status_init(ActorCollisionStatus* status) { *status = {}; }
+void collider_check_list_ct(PlayState*) {}
+void collider_check_list_dt(PlayState*) {}
+void collider_check_run(PlayState*) {}
+void collider_check_list_clear(PlayState*) {}
+
+LightSet* light_set_begin(PlayState*) { return nullptr; }
+void light_collect(LightSet*, PlayState*, const Vec3f*) {}
+void light_emit(LightSet*, GraphContext*) {}
+void light_draw_halos(PlayState*) {}
+void light_context_init(PlayState*) {}
+
+void texanim_counter_step(PlayState*) {}
+
+void env_init(PlayState*) {}
+void env_move(PlayState*) {}
+void env_room_light_move(PlayState*) {}
+void wind_move(void) {}
+
+// A row of the scene table gives the placement its scene data's commands would fill.
+void scene_run_data(PlayState* play) {
+    if (play->scene_data == nullptr) return;
+    play->placement.player = play->scene_data->player;
+    play->placement.entries = play->scene_data->entries;
+    play->placement.entry_count = play->scene_data->entry_count;
+}
+void scene_banks_mark_resident(PlayState*) {}
+
+void play_transition_step(PlayState*) {}
+void play_transition_end(PlayState*) {}
+void play_transition_draw(PlayState*) {}
+void play_capture_step(PlayState*) {}
+void play_capture_grid_draw(PlayState*) {}
+void play_capture_grid_free(PlayState*) {}
+void colour_fade_start(PlayState*, int32_t, uint32_t) {}
+void colour_fade_move(PlayState*, int32_t) {}
+void colour_fade_draw(PlayState*) {}
+
+void title_demo_clock_restore(void) {}
+void title_demo_setup(PlayState*) {}
+void title_demo_step(PlayState*) {}
+
+void museum_scene_setup(PlayState*) {}
+void post_office_frame(PlayState*) {}
+int32_t post_office_count(void) { return 0; }
+int32_t post_office_store(const uint8_t*) { return 0; }
+void train_step(PlayState*) {}
+void balloon_init(PlayState*) {}
+void balloon_step(PlayState*) {}
+void board_update(PlayState*) {}
+void clock_window_init(PlayState*) {}
+void clock_window_move(PlayState*) {}
+void clock_window_draw(PlayState*) {}
+void clock_window_free(PlayState*) {}
+void hud_init(PlayState*) {}
+void hud_move(PlayState*) {}
+void hud_draw(PlayState*) {}
+void house_select_current(int32_t) {}
+void link_image_prepare(void) {}
+void link_image_free(void) {}
+
+uint16_t random_tool_codes(void) { return 0x2204; }
+int32_t field_kind(void) { return 0; }
+void debug_display_draw(GraphContext*) {}

@@ -1,0 +1,42 @@
+// The villager and structure service tables that their controller actors install in the common
+// block's service-table pointers (null while no such controller lives; callers test first).
+#pragma once
+
+#include <cstdint>
+
+struct Actor;
+struct ActorProfile;
+struct ActorProfileSlot;
+struct PlayState;
+
+// The 184-byte static character record of a villager; the model bank leads it.
+struct NpcCharacterData {
+    int16_t model_bank;
+    uint8_t rest[182];
+};
+static_assert(sizeof(NpcCharacterData) == 184);
+
+struct npc_service_table {
+    int32_t (*make_npc)(PlayState* play, uint16_t name_id, int32_t a, int32_t b, int32_t mode, int32_t block_x,
+                        int32_t block_z, int32_t unit_x, int32_t unit_z);
+    void (*release_bank)(ActorProfileSlot* slot, int32_t kind);
+    void* (*alloc_actor_slot)(uint32_t size, const char* name, int32_t flag);
+    void (*free_actor_slot)(void* storage, Actor* actor);
+    void (*get_character_data)(NpcCharacterData* out, uint16_t name_id);
+    void (*sync_for_submenu)();
+    int32_t (*request_talk)(Actor* actor, int32_t message);
+};
+
+struct structure_service_table {
+    Actor* (*make_structure)(PlayState* play, uint16_t name_id, int32_t a, float x, float z);
+    void (*release_bank)(ActorProfileSlot* slot, int32_t kind);
+    void* (*alloc_actor_slot)(uint32_t size, const ActorProfile* profile, ActorProfileSlot* slot, const char* name);
+    void (*free_actor_slot)(void* storage, Actor* actor);
+};
+
+// The pointers at the start of the runtime block that the scene set-up clears.
+struct ServiceTablePointers {
+    npc_service_table* npc;
+    structure_service_table* structure;
+};
+ServiceTablePointers& service_table_pointers(void);
