@@ -107,6 +107,8 @@ WebGPURenderInterface::WebGPURenderInterface() = default;
 
 WebGPURenderInterface::~WebGPURenderInterface() {
     layer_stack.clear();
+    if (quad_geometry) ReleaseGeometry(quad_geometry);
+    mask_snapshots.clear();
     for (LayerTarget& t : postprocess) t = {};
     layers.clear();
     stencil_view_.reset();
@@ -158,16 +160,8 @@ void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml:
     if (!texture) texture = reinterpret_cast<TextureData*>(default_texture);
     if (!geometry || !texture) return;
     upload(*texture);
-    Uniforms u{};
-    Rml::Matrix4f mvp = projection(viewport_width, viewport_height) * transform;
-    std::memcpy(u.mvp, mvp.data(), sizeof(u.mvp));
-    u.translation[0] = translation.x;
-    u.translation[1] = translation.y;
-    u.translation[2] = 0;
-    u.translation[3] = 1;
-    u.gamma = gamma;
     GfxRecorder& g = gfx();
-    BufferRange uniforms = g.push_uniform(&u, sizeof(u));
+    BufferRange uniforms = push_frame_uniforms(translation);
     DrawCommand draw;
     draw.pipeline = pipeline;
     draw.vertices =
@@ -184,6 +178,18 @@ void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml:
     draw.stencil_reference = stencil_reference;
     draw.has_blend_constant = 1;
     g.push_draw(draw);
+}
+
+BufferRange WebGPURenderInterface::push_frame_uniforms(Rml::Vector2f translation) {
+    Uniforms u{};
+    Rml::Matrix4f mvp = projection(viewport_width, viewport_height) * transform;
+    std::memcpy(u.mvp, mvp.data(), sizeof(u.mvp));
+    u.translation[0] = translation.x;
+    u.translation[1] = translation.y;
+    u.translation[2] = 0;
+    u.translation[3] = 1;
+    u.gamma = gamma;
+    return gfx().push_uniform(&u, sizeof(u));
 }
 
 // The size is checked against the data: a short span or a zero size makes no texture.

@@ -6,6 +6,7 @@
 #include "console/gpu/handle.h"
 #include "console/gpu/render_targets.h"
 #include "console/rmlui/engine/interfaces.h"
+#include "console/rmlui/filters.h"
 #include "console/rmlui/pipeline.h"
 
 #include <cstdint>
@@ -84,6 +85,32 @@ public:
     void SetScissorRegion(Rml::Rectanglei region) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
 
+    // Clip masks and layers.
+    void EnableClipMask(bool enable) override;
+    void RenderToClipMask(Rml::ClipMaskOperation operation, Rml::CompiledGeometryHandle geometry,
+                          Rml::Vector2f translation) override;
+    Rml::LayerHandle PushLayer() override;
+    void CompositeLayers(Rml::LayerHandle source, Rml::LayerHandle destination, Rml::BlendMode blend_mode,
+                         Rml::Span<const Rml::CompiledFilterHandle> filters) override;
+    void PopLayer() override;
+    Rml::TextureHandle SaveLayerAsTexture() override;
+    Rml::CompiledFilterHandle SaveLayerAsMaskImage() override;
+
+    // Filters and shaders.
+    Rml::CompiledFilterHandle CompileFilter(const Rml::String& name, const Rml::Dictionary& parameters) override;
+    void ReleaseFilter(Rml::CompiledFilterHandle filter) override;
+    Rml::CompiledShaderHandle CompileShader(const Rml::String& name, const Rml::Dictionary& parameters) override;
+    void RenderShader(Rml::CompiledShaderHandle shader, Rml::CompiledGeometryHandle geometry, Rml::Vector2f translation,
+                      Rml::TextureHandle texture) override;
+    void ReleaseShader(Rml::CompiledShaderHandle shader) override;
+
+    // Runs the filters over Postprocess A; returns the index (0 A, 1 B) of the result.
+    uint32_t render_filters(const std::vector<const CompiledFilter*>& filters);
+    // Blurs `source` in place with `temp` as scratch.
+    void blur(float sigma, uint32_t source, uint32_t temp);
+    TexLimits tex_coord_limits(const ScissorRect& r) const;
+    void update_quad();
+
     void apply_target_format();
     void begin_ui_frame(const gpu::TextureWithView& target, WGPUTextureView backdrop, bool seed_from_backdrop);
     bool end_ui_frame();
@@ -106,7 +133,11 @@ public:
     // The geometry draw shared by geometry, clip masks and shader draws.
     void draw_geometry(const CompiledGeometry* geometry, Rml::Vector2f translation, TextureData* texture,
                        uint64_t pipeline, BufferRange extra_uniform, const char* resume_label);
+    // The frame uniforms of a geometry draw at a translation.
+    BufferRange push_frame_uniforms(Rml::Vector2f translation);
     ScissorRect scissor_rect() const;
+    // The interface viewport: x, y, width, height, min and max depth.
+    const float* viewport() const { return viewport_; }
     void apply_scissor();
 
     // State read by the backend and tests.
@@ -125,6 +156,9 @@ public:
     uint64_t next_layer = 1;
     Rml::Matrix4f transform = Rml::Matrix4f::Identity();
     Rml::Rectanglei scissor_region;
+    std::vector<std::shared_ptr<MaskSnapshot>> mask_snapshots;
+    Rml::CompiledGeometryHandle quad_geometry = 0;
+    Rml::Vector2i quad_size{0, 0};
 
 private:
     void upload(TextureData& texture);
