@@ -4,6 +4,7 @@
 
 #include "console/rmlui/engine/decorator.h"
 #include "console/rmlui/engine/property.h"
+#include "console/rmlui/filters.h" // the light direction
 
 namespace vantor::rmlui {
 
