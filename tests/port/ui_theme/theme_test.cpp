@@ -77,6 +77,11 @@ TEST_F(Theme, SixOClockWithADocumentShownWipesForFifteenSeconds) {
     for (int i = 0; i < root->GetNumChildren(); ++i)
         if (root->GetChild(i) == doc) EXPECT_EQ(root->GetChild(i + 1), overlay) << "the overlay lies directly above";
 
+    render.ClearLog();
+    context->Render();
+    EXPECT_EQ(render.Count("SaveLayerAsMaskImage"), 2) << "both masks go through mask images";
+    EXPECT_GE(render.Count("CompositeLayers"), 2);
+
     Steps(7500);
     EXPECT_NEAR(*ui::theme_wipe_progress(), 0.5f, 1e-4);
     Steps(7250);

@@ -2,6 +2,7 @@
 // filters, the blur of a hard edge, glass outside its pane, gradients and image effects, each
 // against colours worked out on the CPU from the formulas of the filters and programs.
 #include "console/gpu/context.h"
+#include "console/rmlui/engine/core.h"
 #include "console/rmlui/image_effects.h"
 #include "console/rmlui/render_interface.h"
 #include "direct_recorder.h"
@@ -337,6 +338,34 @@ TEST_F(RenderPixels, ImageEffectsFitFadeAndOpacity) {
         EXPECT_TRUE(near(At(50, p.y), {v, v, v, v}, 2)) << "fade at y " << p.y << ": " << str(At(50, p.y));
     }
     EXPECT_TRUE(near(At(150, 100), {127, 127, 127, 127}, 1)) << "opacity 0.5: " << str(At(150, 100));
+}
+
+} // namespace
+
+namespace {
+
+// A document of the engine drawn through the render interface: a mask image made from a
+// gradient fades the element from left to right.
+TEST_F(RenderPixels, TheEnginesMaskImageFadesTheElement) {
+    Rml::SetRenderInterface(ui.get());
+    ASSERT_TRUE(Rml::Initialise());
+    Rml::Context* context = Rml::CreateContext("pixels", {32, 32});
+    ASSERT_NE(context, nullptr);
+    Rml::ElementDocument* doc = context->LoadDocumentFromMemory(R"(<rml><head><style>
+        body { display: block; position: absolute; left: 0; top: 0; width: 32px; height: 32px; margin: 0;
+               background-color: #ff0000; mask-image: linear-gradient(90deg, #000000ff 0%, #00000000 100%); }
+        </style></head><body/></rml>)");
+    ASSERT_NE(doc, nullptr);
+    doc->Show();
+    context->Update();
+    Begin();
+    context->Render();
+    Finish();
+    Rml::Shutdown();
+    for (int x : {1, 8, 16, 24, 30}) {
+        const uint8_t a = uint8_t(std::lround(255 * (1 - smoothstep(0, 1, (x + 0.5f) / 32))));
+        EXPECT_TRUE(near(At(x, 16), {a, 0, 0, a}, 3)) << "x " << x << ": " << str(At(x, 16)) << " vs " << int(a);
+    }
 }
 
 } // namespace
