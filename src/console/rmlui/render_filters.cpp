@@ -109,16 +109,7 @@ void WebGPURenderInterface::blur(float sigma, uint32_t source, uint32_t temp) {
     std::memcpy(block.tex_coord_min, limits.min, sizeof(limits.min));
     std::memcpy(block.tex_coord_max, limits.max, sizeof(limits.max));
     std::copy(weights.begin(), weights.end(), block.weights);
-    const uint64_t blur_pipeline = g.resolve_pipeline([&] {
-        PipelineConfig c;
-        c.shader = uint32_t(FragmentProgram::Blur);
-        c.color_format = target_format;
-        c.vertex = uint32_t(VertexProgram::Blur);
-        c.depth_stencil_format = WGPUTextureFormat_Stencil8;
-        c.stencil = uint32_t(StencilMode::None);
-        c.blend = uint32_t(PipelineBlend::None);
-        return c;
-    }());
+    const uint64_t blur_pipeline = filter_pipeline(FragmentProgram::Blur, VertexProgram::Blur, PipelineBlend::None);
     block.texel_offset[0] = 0;
     block.texel_offset[1] = 1 / std::max(vh, 1.0f);
     BufferRange vertical = g.push_uniform(&block, sizeof(block));
@@ -307,14 +298,8 @@ void WebGPURenderInterface::RenderShader(Rml::CompiledShaderHandle handle, Rml::
     const auto* mesh = reinterpret_cast<const CompiledGeometry*>(geometry);
     if (!shader || !mesh) return;
     GfxRecorder& g = gfx();
-    PipelineConfig c;
-    c.color_format = target_format;
-    c.sample_count = 1;
-    c.vertex = uint32_t(VertexProgram::Geometry);
-    c.depth_stencil_format = WGPUTextureFormat_Stencil8;
-    c.stencil = uint32_t(clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore);
-    c.blend = uint32_t(PipelineBlend::Premultiplied);
-    c.write_mask = 15;
+    PipelineConfig c = pipeline_config(FragmentProgram::Gradient, VertexProgram::Geometry, clip_stencil(),
+                                       PipelineBlend::Premultiplied);
     if (shader->is_image_effects) {
         c.shader = uint32_t(FragmentProgram::ImageEffects);
         const BufferRange extra = g.push_uniform(&shader->image_parameters, sizeof(Rml::Vector4f));
@@ -324,7 +309,6 @@ void WebGPURenderInterface::RenderShader(Rml::CompiledShaderHandle handle, Rml::
     }
     resume_pass("RmlUi resumed shader layer pass");
     if (!pass_open) return;
-    c.shader = uint32_t(FragmentProgram::Gradient);
     DrawCommand draw;
     draw.pipeline = g.resolve_pipeline(c);
     draw.uniform_offset = push_frame_uniforms(translation).offset;

@@ -62,6 +62,20 @@ bool is_srgb_format(uint32_t format) {
     }
 }
 
+WGPUTexture create_texture_2d(const char* label, WGPUTextureUsage usage, WGPUExtent3D size, uint32_t format,
+                              uint32_t mip_levels) {
+    if (!gpu::device) return nullptr;
+    WGPUTextureDescriptor desc{};
+    desc.label = gpu::string_view(label);
+    desc.usage = usage;
+    desc.dimension = WGPUTextureDimension_2D;
+    desc.size = size;
+    desc.format = WGPUTextureFormat(format);
+    desc.mipLevelCount = mip_levels;
+    desc.sampleCount = 1;
+    return wgpuDeviceCreateTexture(gpu::device.get(), &desc);
+}
+
 Rml::Matrix4f projection(int32_t width, int32_t height) {
     const float w = float(std::max(width, 1));
     const float h = float(std::max(height, 1));
@@ -138,18 +152,11 @@ void WebGPURenderInterface::ReleaseGeometry(Rml::CompiledGeometryHandle geometry
 
 void WebGPURenderInterface::RenderGeometry(Rml::CompiledGeometryHandle geometry, Rml::Vector2f translation,
                                            Rml::TextureHandle texture) {
-    PipelineConfig config;
-    config.shader = uint32_t(FragmentProgram::Texture);
-    config.color_format = target_format;
-    config.sample_count = 1;
-    config.vertex = uint32_t(VertexProgram::Geometry);
-    config.depth_stencil_format = WGPUTextureFormat_Stencil8;
-    config.stencil = uint32_t(clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore);
-    config.blend = uint32_t(PipelineBlend::Premultiplied);
-    config.write_mask = 15;
     draw_geometry(reinterpret_cast<const CompiledGeometry*>(geometry), translation,
-                  reinterpret_cast<TextureData*>(texture), gfx().resolve_pipeline(config), {},
-                  "RmlUi resumed geometry layer pass");
+                  reinterpret_cast<TextureData*>(texture),
+                  gfx().resolve_pipeline(pipeline_config(FragmentProgram::Texture, VertexProgram::Geometry,
+                                                         clip_stencil(), PipelineBlend::Premultiplied)),
+                  {}, "RmlUi resumed geometry layer pass");
 }
 
 void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml::Vector2f translation,
@@ -207,15 +214,8 @@ Rml::TextureHandle WebGPURenderInterface::create_texture(const uint8_t* pixels, 
                                                          uint32_t height, uint32_t mip_levels) {
     auto* t = new TextureData;
     if (gpu::device) {
-        WGPUTextureDescriptor desc{};
-        desc.label = gpu::string_view("RmlUi Texture");
-        desc.usage = WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding;
-        desc.dimension = WGPUTextureDimension_2D;
-        desc.size = {width, height, 1};
-        desc.format = WGPUTextureFormat_RGBA8Unorm;
-        desc.mipLevelCount = mip_levels;
-        desc.sampleCount = 1;
-        t->texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
+        t->texture.reset(create_texture_2d("RmlUi Texture", WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding,
+                                           {width, height, 1}, WGPUTextureFormat_RGBA8Unorm, mip_levels));
         t->view.reset(wgpuTextureCreateView(t->texture.get(), nullptr));
     }
     if (pixels && size) t->pixels.assign(pixels, pixels + size);

@@ -65,6 +65,9 @@ uint32_t build_mip_chain(std::vector<uint8_t>& pixels, uint32_t width, uint32_t 
 // Decodes a PNG to tightly packed RGBA; false on a decoding failure (`error` says why).
 bool decode_png(const std::string& bytes, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height,
                 std::string& error, bool& conversion_failed);
+// A 2-D texture of one sample (null without a device).
+WGPUTexture create_texture_2d(const char* label, WGPUTextureUsage usage, WGPUExtent3D size, uint32_t format,
+                              uint32_t mip_levels = 1);
 // True for the sRGB colour formats.
 bool is_srgb_format(uint32_t format);
 
@@ -110,6 +113,7 @@ public:
     void blur(float sigma, uint32_t source, uint32_t temp);
     TexLimits tex_coord_limits(const ScissorRect& r) const;
     void update_quad();
+    PipelineConfig mask_write_config(StencilMode mode) const;
 
     void apply_target_format();
     void begin_ui_frame(const gpu::TextureWithView& target, WGPUTextureView backdrop, bool seed_from_backdrop);
@@ -130,6 +134,11 @@ public:
     uint64_t copy_pipeline(uint32_t kind, StencilMode stencil);
     uint64_t matrix_pipeline(uint32_t kind, StencilMode stencil);
     uint64_t filter_pipeline(FragmentProgram fragment, VertexProgram vertex, PipelineBlend blend);
+    // A pipeline of the target format with one sample, the shared stencil format and all colours written.
+    PipelineConfig pipeline_config(FragmentProgram fragment, VertexProgram vertex, StencilMode stencil,
+                                   PipelineBlend blend) const;
+    // Test while a clip mask is enabled, else Ignore.
+    StencilMode clip_stencil() const { return clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore; }
     // The geometry draw shared by geometry, clip masks and shader draws.
     void draw_geometry(const CompiledGeometry* geometry, Rml::Vector2f translation, TextureData* texture,
                        uint64_t pipeline, BufferRange extra_uniform, const char* resume_label);

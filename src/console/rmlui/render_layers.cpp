@@ -14,19 +14,6 @@ namespace vantor::rmlui {
 namespace {
 constexpr const Module& kLog = modules::rmlui_render;
 
-PipelineConfig mask_write_config(uint32_t format, StencilMode mode) {
-    PipelineConfig c;
-    c.shader = uint32_t(FragmentProgram::Texture);
-    c.color_format = format;
-    c.sample_count = 1;
-    c.vertex = uint32_t(VertexProgram::Geometry);
-    c.depth_stencil_format = WGPUTextureFormat_Stencil8;
-    c.stencil = uint32_t(mode);
-    c.blend = uint32_t(PipelineBlend::Premultiplied);
-    c.write_mask = 0;
-    return c;
-}
-
 const CompiledFilter* filter_of(Rml::CompiledFilterHandle handle) {
     return reinterpret_cast<const CompiledFilter*>(handle);
 }
@@ -45,6 +32,14 @@ void WebGPURenderInterface::update_quad() {
     quad_size = size;
 }
 
+// Writes the stencil only.
+PipelineConfig WebGPURenderInterface::mask_write_config(StencilMode mode) const {
+    PipelineConfig c =
+        pipeline_config(FragmentProgram::Texture, VertexProgram::Geometry, mode, PipelineBlend::Premultiplied);
+    c.write_mask = 0;
+    return c;
+}
+
 void WebGPURenderInterface::EnableClipMask(bool enable) {
     clip_mask_enabled = enable;
     if (!enable) stencil_reference = 0;
@@ -56,7 +51,7 @@ void WebGPURenderInterface::RenderToClipMask(Rml::ClipMaskOperation operation, R
     if (!pass_open) return;
     update_quad();
     GfxRecorder& g = gfx();
-    const uint64_t set = g.resolve_pipeline(mask_write_config(target_format, StencilMode::Replace));
+    const uint64_t set = g.resolve_pipeline(mask_write_config(StencilMode::Replace));
     const auto* shape = reinterpret_cast<const CompiledGeometry*>(geometry);
     auto fill = [&](uint32_t value) {
         const Rml::Matrix4f saved = transform;
@@ -83,8 +78,8 @@ void WebGPURenderInterface::RenderToClipMask(Rml::ClipMaskOperation operation, R
                    "RmlUi clip mask nesting exceeded stencil capacity; further nested clipping may be incorrect");
             return;
         }
-        draw_geometry(shape, translation, nullptr,
-                      g.resolve_pipeline(mask_write_config(target_format, StencilMode::Intersect)), {}, nullptr);
+        draw_geometry(shape, translation, nullptr, g.resolve_pipeline(mask_write_config(StencilMode::Intersect)), {},
+                      nullptr);
         ++stencil_reference;
         break;
     default: break;
@@ -138,15 +133,8 @@ void WebGPURenderInterface::CompositeLayers(Rml::LayerHandle source, Rml::LayerH
         draw_fullscreen(source_group(), composite, 0, 0, false, nullptr, false);
     } else if (source != destination && effective.size() == 1 &&
                effective[0]->kind == uint32_t(FilterKind::MaskImage) && effective[0]->mask) {
-        PipelineConfig c;
-        c.shader = uint32_t(FragmentProgram::Mask);
-        c.color_format = target_format;
-        c.sample_count = 1;
-        c.vertex = uint32_t(VertexProgram::Fullscreen);
-        c.depth_stencil_format = WGPUTextureFormat_Stencil8;
-        c.stencil = uint32_t(clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore);
-        c.blend = uint32_t(replace ? PipelineBlend::None : PipelineBlend::Premultiplied);
-        c.write_mask = 15;
+        const PipelineConfig c = pipeline_config(FragmentProgram::Mask, VertexProgram::Fullscreen, clip_stencil(),
+                                                 replace ? PipelineBlend::None : PipelineBlend::Premultiplied);
         open_layer_pass(destination, WGPULoadOp_Load, "RmlUi mask composite pass", false);
         draw_fullscreen(source_group(), g.resolve_pipeline(c), g.texture_group(effective[0]->mask->view.get()), 0,
                         false, nullptr, false);
@@ -193,18 +181,10 @@ Rml::TextureHandle WebGPURenderInterface::SaveLayerAsTexture() {
     if (x1 <= x0 || y1 <= y0) return 0;
     const uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
     auto* t = new TextureData;
-    if (gpu::device) {
-        WGPUTextureDescriptor desc{};
-        desc.label = gpu::string_view("RmlUi Saved Layer Texture");
-        desc.usage = WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding;
-        desc.dimension = WGPUTextureDimension_2D;
-        desc.size = {w, h, 1};
-        desc.format = WGPUTextureFormat(target_format);
-        desc.mipLevelCount = 1;
-        desc.sampleCount = 1;
-        t->texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
-        t->view.reset(wgpuTextureCreateView(t->texture.get(), nullptr));
-    }
+    t->texture.reset(create_texture_2d("RmlUi Saved Layer Texture",
+                                       WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding, {w, h, 1},
+                                       target_format));
+    if (t->texture) t->view.reset(wgpuTextureCreateView(t->texture.get(), nullptr));
     t->width = w;
     t->height = h;
     t->uploaded = true;
@@ -238,18 +218,10 @@ Rml::CompiledFilterHandle WebGPURenderInterface::SaveLayerAsMaskImage() {
         }
     if (!snapshot) {
         snapshot = std::make_shared<MaskSnapshot>();
-        if (gpu::device) {
-            WGPUTextureDescriptor desc{};
-            desc.label = gpu::string_view("RmlUi Mask Snapshot");
-            desc.usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
-            desc.dimension = WGPUTextureDimension_2D;
-            desc.size = frame_size;
-            desc.format = WGPUTextureFormat(target_format);
-            desc.mipLevelCount = 1;
-            desc.sampleCount = 1;
-            snapshot->texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
-            snapshot->view.reset(wgpuTextureCreateView(snapshot->texture.get(), nullptr));
-        }
+        snapshot->texture.reset(create_texture_2d("RmlUi Mask Snapshot",
+                                                  WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment,
+                                                  frame_size, target_format));
+        if (snapshot->texture) snapshot->view.reset(wgpuTextureCreateView(snapshot->texture.get(), nullptr));
         snapshot->size = frame_size;
         mask_snapshots.push_back(snapshot);
     }
