@@ -92,17 +92,21 @@ void DirectRecorder::copy_texture(WGPUTexture source, WGPUOrigin3D origin, WGPUT
     steps_.push_back(Copy{source, destination, origin, extent});
 }
 
+void DirectRecorder::add_group(WGPUBindGroupLayout layout, const WGPUBindGroupEntry& entry) {
+    WGPUBindGroupDescriptor d{};
+    d.layout = layout;
+    d.entryCount = 1;
+    d.entries = &entry;
+    groups_.emplace_back(wgpuDeviceCreateBindGroup(device_.device, &d));
+}
+
 uint64_t DirectRecorder::texture_group(WGPUTextureView view) {
     if (!view) return 0;
     if (auto it = texture_ids_.find(view); it != texture_ids_.end()) return it->second;
     WGPUBindGroupEntry entry{};
     entry.binding = 0;
     entry.textureView = view;
-    WGPUBindGroupDescriptor d{};
-    d.layout = texture_layout();
-    d.entryCount = 1;
-    d.entries = &entry;
-    groups_.emplace_back(wgpuDeviceCreateBindGroup(device_.device, &d));
+    add_group(texture_layout(), entry);
     return texture_ids_[view] = groups_.size();
 }
 
@@ -112,11 +116,7 @@ uint64_t DirectRecorder::uniform_group() {
     entry.binding = 0;
     entry.buffer = uniform_buffer_.get();
     entry.size = kUniformGroupBinding;
-    WGPUBindGroupDescriptor d{};
-    d.layout = uniform_layout();
-    d.entryCount = 1;
-    d.entries = &entry;
-    groups_.emplace_back(wgpuDeviceCreateBindGroup(device_.device, &d));
+    add_group(uniform_layout(), entry);
     return uniform_group_ = groups_.size();
 }
 

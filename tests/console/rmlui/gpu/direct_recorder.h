@@ -66,6 +66,7 @@ private:
 
     uint32_t stage(std::vector<uint8_t>& into, const void* data, uint32_t size, uint32_t alignment);
     void encode(WGPURenderPassEncoder pass, const vantor::rmlui::DrawCommand& draw);
+    void add_group(WGPUBindGroupLayout layout, const WGPUBindGroupEntry& entry);
 
     TestDevice& device_;
     vantor::rmlui::GfxRecorder* previous_ = nullptr;

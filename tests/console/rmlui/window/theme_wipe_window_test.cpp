@@ -29,13 +29,11 @@ namespace ui = hmts::ui;
 constexpr uint32_t kWidth = 640, kHeight = 480;
 const Rgb kDay{0x20, 0xc0, 0x40}, kNight{0x20, 0x40, 0xc0};
 
-class ThemeWipeWindow : public testing::Test {
+class ThemeWipeWindow : public orv::test::UiWindowFixture {
 protected:
     void SetUp() override {
-        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
-        holding_video_ = true;
-        layer_log().clear();
-        vantor::gfx::set_services(&pipelines_);
+        UiWindowFixture::SetUp();
+        if (IsSkipped()) return;
         ui::reset_theme();
         ui::ThemeHooks hooks;
         hooks.ticks_ms = [this] { return now_; };
@@ -51,9 +49,7 @@ protected:
     void TearDown() override {
         ui::reset_theme();
         ui::set_theme_hooks({});
-        if (started_) vantor_shut_down();
-        vantor::gfx::set_services(nullptr);
-        if (holding_video_) release_x11_video();
+        UiWindowFixture::TearDown();
     }
     void Frame() {
         vantor_poll_events();
@@ -64,8 +60,6 @@ protected:
     }
 
     orv::test::TempDir folder_{"theme-wipe-window"};
-    orv::test::UiPipelines pipelines_;
-    bool started_ = false, holding_video_ = false;
     std::uint64_t now_ = 1000;
     int minutes_ = 5 * 60 + 59;
 };

@@ -2,11 +2,13 @@
 // screenshots of the window written to the test output folder.
 #pragma once
 
+#include "console/core/vantor.h"
 #include "console/gfx/services.h"
 #include "console/rmlui/pipeline.h"
 #include "gx_frame.h"
 #include "x11_window_pixels.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <xxhash.h>
 
@@ -66,5 +68,25 @@ inline std::string save_png(const orv::test::WindowPixels& shown, const std::str
     png_image_write_to_file(&image, path.c_str(), 0, shown.rgb.data(), 0, nullptr);
     return path.string();
 }
+
+// Holds the X11 video for the test, installs the inline pipelines and shuts the layer down.
+class UiWindowFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!gx_frame::hold_x11_video()) GTEST_SKIP() << "no X display";
+        holding_video_ = true;
+        gx_frame::layer_log().clear();
+        vantor::gfx::set_services(&pipelines_);
+    }
+    void TearDown() override {
+        if (started_) vantor_shut_down();
+        vantor::gfx::set_services(nullptr);
+        if (holding_video_) gx_frame::release_x11_video();
+    }
+
+    UiPipelines pipelines_;
+    bool started_ = false;
+    bool holding_video_ = false;
+};
 
 } // namespace orv::test
