@@ -1,5 +1,6 @@
 // The theme on fake clocks: the looks from the style sheet, the choice by setting and time of
 // day, the wipe's timing (start, 15 s, settling, stalls, dropping) and its mask texts.
+#include "port/core/globals.h"
 #include "theme_fixture.h"
 
 #include <cmath>
@@ -53,6 +54,20 @@ TEST_F(Theme, TheTimeOfDayChoosesTheLook) {
     At(5, 59);
     ui::bind_theme(context);
     EXPECT_TRUE(ui::theme_is_night()) << "05:59 is night";
+}
+
+TEST_F(Theme, TheTimeOfDayComesFromTheGameClockOrTheConsoleClockWithItsOverrides) {
+    At(13, 14);
+    EXPECT_EQ(ui::time_of_day_minutes(), 13 * 60 + 14) << "the game clock's time when it holds one";
+    ui::ThemeHooks hooks;
+    hooks.game_minutes = [] { return std::optional<int>(); };
+    ui::set_theme_hooks(hooks); // the console OS clock of the defaults
+    pc_override_hour = 7;
+    pc_override_minute = 30;
+    EXPECT_EQ(ui::time_of_day_minutes(), 7 * 60 + 30);
+    pc_override_minute = -1;
+    EXPECT_EQ(ui::time_of_day_minutes() / 60, 7) << "the hour override alone";
+    pc_override_hour = -1;
 }
 
 TEST_F(Theme, SixOClockWithADocumentShownWipesForFifteenSeconds) {

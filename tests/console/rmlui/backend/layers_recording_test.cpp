@@ -89,6 +89,10 @@ TEST_F(LayerRecording, ClipOperationsWriteTheStencilWithTheirReferences) {
         EXPECT_EQ(rec.passes.back().draws.back().stencil_reference, c.reference_after) << c.what;
         ui->EnableClipMask(false);
         EXPECT_EQ(ui->stencil_reference, 0u) << c.what << ": disabling resets the reference";
+        ui->EnableClipMask(true);
+        ui->RenderGeometry(quad, {0, 0}, 0);
+        EXPECT_EQ(rec.passes.back().draws.back().stencil_reference, 0u) << c.what << ": enabled again tests 0";
+        ui->EnableClipMask(false);
         ui->end_ui_frame();
         rec.clear();
     }
