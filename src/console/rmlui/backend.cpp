@@ -6,6 +6,8 @@
 #include "console/gpu/present_pipelines.h"
 #include "console/log/log.h"
 #include "console/rmlui/file_interface.h"
+#include "console/rmlui/glass_filter.h"
+#include "console/rmlui/image_effects.h"
 #include "console/rmlui/layer_hooks.h"
 #include "console/rmlui/platform.h"
 #include "console/rmlui/render_interface.h"
@@ -114,6 +116,8 @@ void initialize(const VantorWindowSize& size) {
     render->target_format = gfx::surface_format();
     render->apply_target_format();
     Rml::Initialise();
+    register_image_effects();
+    Rml::Factory::RegisterFilterInstancer("glass", &glass_filter_instancer());
     s.context = Rml::CreateContext("main", {cs.width, cs.height});
     if (s.context) {
         apply_context_size(cs.width, cs.height);

@@ -68,5 +68,15 @@ void GfxRecorder::set_viewport(float x, float y, float width, float height, floa
 void GfxRecorder::set_scissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     vantor::gfx::set_scissor({x, y, width, height});
 }
+void GfxRecorder::copy_texture(WGPUTexture source, WGPUOrigin3D source_origin, WGPUTexture destination,
+                               WGPUExtent3D extent) {
+    vantor::gfx::TexelCopyTexture from, to;
+    if (source) wgpuTextureAddRef(source);
+    if (destination) wgpuTextureAddRef(destination);
+    from.texture.reset(source);
+    from.origin = source_origin;
+    to.texture.reset(destination);
+    vantor::gfx::copy_texture(std::move(from), std::move(to), extent);
+}
 
 } // namespace vantor::rmlui

@@ -37,6 +37,9 @@ public:
     virtual void end_current_pass();
     virtual void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
     virtual void set_scissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    // Copies a region of mip 0 between textures (outside any pass).
+    virtual void copy_texture(WGPUTexture source, WGPUOrigin3D source_origin, WGPUTexture destination,
+                              WGPUExtent3D extent);
     virtual uint64_t texture_group(WGPUTextureView view) { return texture_bind_group(view); }
     virtual uint64_t uniform_group() { return uniform_bind_group(); }
 };

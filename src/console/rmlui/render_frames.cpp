@@ -126,15 +126,9 @@ void WebGPURenderInterface::ensure_target(LayerTarget& target, const char* label
     target.texture.reset();
     target.view.reset();
     if (!gpu::device || size.width == 0 || size.height == 0) return;
-    WGPUTextureDescriptor desc{};
-    desc.label = gpu::string_view(label);
-    desc.usage = WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
-    desc.dimension = WGPUTextureDimension_2D;
-    desc.size = size;
-    desc.format = WGPUTextureFormat(target_format);
-    desc.mipLevelCount = 1;
-    desc.sampleCount = 1;
-    target.texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
+    target.texture.reset(create_texture_2d(
+        label, WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment, size,
+        target_format));
     target.view.reset(wgpuTextureCreateView(target.texture.get(), nullptr));
 }
 
@@ -217,6 +211,10 @@ uint64_t WebGPURenderInterface::copy_pipeline(uint32_t kind, StencilMode stencil
 }
 uint64_t WebGPURenderInterface::matrix_pipeline(uint32_t kind, StencilMode stencil) {
     return gfx().resolve_pipeline(kind_config(target_format, FragmentProgram::ColorMatrix, kind, stencil));
+}
+PipelineConfig WebGPURenderInterface::pipeline_config(FragmentProgram fragment, VertexProgram vertex,
+                                                      StencilMode stencil, PipelineBlend blend) const {
+    return shorthand(target_format, fragment, vertex, stencil, blend);
 }
 uint64_t WebGPURenderInterface::filter_pipeline(FragmentProgram fragment, VertexProgram vertex, PipelineBlend blend) {
     return gfx().resolve_pipeline(shorthand(target_format, fragment, vertex, StencilMode::None, blend));

@@ -62,6 +62,20 @@ bool is_srgb_format(uint32_t format) {
     }
 }
 
+WGPUTexture create_texture_2d(const char* label, WGPUTextureUsage usage, WGPUExtent3D size, uint32_t format,
+                              uint32_t mip_levels) {
+    if (!gpu::device) return nullptr;
+    WGPUTextureDescriptor desc{};
+    desc.label = gpu::string_view(label);
+    desc.usage = usage;
+    desc.dimension = WGPUTextureDimension_2D;
+    desc.size = size;
+    desc.format = WGPUTextureFormat(format);
+    desc.mipLevelCount = mip_levels;
+    desc.sampleCount = 1;
+    return wgpuDeviceCreateTexture(gpu::device.get(), &desc);
+}
+
 Rml::Matrix4f projection(int32_t width, int32_t height) {
     const float w = float(std::max(width, 1));
     const float h = float(std::max(height, 1));
@@ -107,6 +121,8 @@ WebGPURenderInterface::WebGPURenderInterface() = default;
 
 WebGPURenderInterface::~WebGPURenderInterface() {
     layer_stack.clear();
+    if (quad_geometry) ReleaseGeometry(quad_geometry);
+    mask_snapshots.clear();
     for (LayerTarget& t : postprocess) t = {};
     layers.clear();
     stencil_view_.reset();
@@ -136,18 +152,11 @@ void WebGPURenderInterface::ReleaseGeometry(Rml::CompiledGeometryHandle geometry
 
 void WebGPURenderInterface::RenderGeometry(Rml::CompiledGeometryHandle geometry, Rml::Vector2f translation,
                                            Rml::TextureHandle texture) {
-    PipelineConfig config;
-    config.shader = uint32_t(FragmentProgram::Texture);
-    config.color_format = target_format;
-    config.sample_count = 1;
-    config.vertex = uint32_t(VertexProgram::Geometry);
-    config.depth_stencil_format = WGPUTextureFormat_Stencil8;
-    config.stencil = uint32_t(clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore);
-    config.blend = uint32_t(PipelineBlend::Premultiplied);
-    config.write_mask = 15;
     draw_geometry(reinterpret_cast<const CompiledGeometry*>(geometry), translation,
-                  reinterpret_cast<TextureData*>(texture), gfx().resolve_pipeline(config), {},
-                  "RmlUi resumed geometry layer pass");
+                  reinterpret_cast<TextureData*>(texture),
+                  gfx().resolve_pipeline(pipeline_config(FragmentProgram::Texture, VertexProgram::Geometry,
+                                                         clip_stencil(), PipelineBlend::Premultiplied)),
+                  {}, "RmlUi resumed geometry layer pass");
 }
 
 void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml::Vector2f translation,
@@ -158,16 +167,8 @@ void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml:
     if (!texture) texture = reinterpret_cast<TextureData*>(default_texture);
     if (!geometry || !texture) return;
     upload(*texture);
-    Uniforms u{};
-    Rml::Matrix4f mvp = projection(viewport_width, viewport_height) * transform;
-    std::memcpy(u.mvp, mvp.data(), sizeof(u.mvp));
-    u.translation[0] = translation.x;
-    u.translation[1] = translation.y;
-    u.translation[2] = 0;
-    u.translation[3] = 1;
-    u.gamma = gamma;
     GfxRecorder& g = gfx();
-    BufferRange uniforms = g.push_uniform(&u, sizeof(u));
+    BufferRange uniforms = push_frame_uniforms(translation);
     DrawCommand draw;
     draw.pipeline = pipeline;
     draw.vertices =
@@ -186,6 +187,18 @@ void WebGPURenderInterface::draw_geometry(const CompiledGeometry* geometry, Rml:
     g.push_draw(draw);
 }
 
+BufferRange WebGPURenderInterface::push_frame_uniforms(Rml::Vector2f translation) {
+    Uniforms u{};
+    Rml::Matrix4f mvp = projection(viewport_width, viewport_height) * transform;
+    std::memcpy(u.mvp, mvp.data(), sizeof(u.mvp));
+    u.translation[0] = translation.x;
+    u.translation[1] = translation.y;
+    u.translation[2] = 0;
+    u.translation[3] = 1;
+    u.gamma = gamma;
+    return gfx().push_uniform(&u, sizeof(u));
+}
+
 // The size is checked against the data: a short span or a zero size makes no texture.
 Rml::TextureHandle WebGPURenderInterface::GenerateTexture(Rml::Span<const Rml::byte> source, Rml::Vector2i dimensions) {
     if (dimensions.x <= 0 || dimensions.y <= 0 || source.size() < size_t(dimensions.x) * size_t(dimensions.y) * 4) {
@@ -201,15 +214,8 @@ Rml::TextureHandle WebGPURenderInterface::create_texture(const uint8_t* pixels, 
                                                          uint32_t height, uint32_t mip_levels) {
     auto* t = new TextureData;
     if (gpu::device) {
-        WGPUTextureDescriptor desc{};
-        desc.label = gpu::string_view("RmlUi Texture");
-        desc.usage = WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding;
-        desc.dimension = WGPUTextureDimension_2D;
-        desc.size = {width, height, 1};
-        desc.format = WGPUTextureFormat_RGBA8Unorm;
-        desc.mipLevelCount = mip_levels;
-        desc.sampleCount = 1;
-        t->texture.reset(wgpuDeviceCreateTexture(gpu::device.get(), &desc));
+        t->texture.reset(create_texture_2d("RmlUi Texture", WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding,
+                                           {width, height, 1}, WGPUTextureFormat_RGBA8Unorm, mip_levels));
         t->view.reset(wgpuTextureCreateView(t->texture.get(), nullptr));
     }
     if (pixels && size) t->pixels.assign(pixels, pixels + size);

@@ -6,6 +6,7 @@
 #include "console/gpu/handle.h"
 #include "console/gpu/render_targets.h"
 #include "console/rmlui/engine/interfaces.h"
+#include "console/rmlui/filters.h"
 #include "console/rmlui/pipeline.h"
 
 #include <cstdint>
@@ -64,6 +65,9 @@ uint32_t build_mip_chain(std::vector<uint8_t>& pixels, uint32_t width, uint32_t 
 // Decodes a PNG to tightly packed RGBA; false on a decoding failure (`error` says why).
 bool decode_png(const std::string& bytes, std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height,
                 std::string& error, bool& conversion_failed);
+// A 2-D texture of one sample (null without a device).
+WGPUTexture create_texture_2d(const char* label, WGPUTextureUsage usage, WGPUExtent3D size, uint32_t format,
+                              uint32_t mip_levels = 1);
 // True for the sRGB colour formats.
 bool is_srgb_format(uint32_t format);
 
@@ -84,6 +88,33 @@ public:
     void SetScissorRegion(Rml::Rectanglei region) override;
     void SetTransform(const Rml::Matrix4f* transform) override;
 
+    // Clip masks and layers.
+    void EnableClipMask(bool enable) override;
+    void RenderToClipMask(Rml::ClipMaskOperation operation, Rml::CompiledGeometryHandle geometry,
+                          Rml::Vector2f translation) override;
+    Rml::LayerHandle PushLayer() override;
+    void CompositeLayers(Rml::LayerHandle source, Rml::LayerHandle destination, Rml::BlendMode blend_mode,
+                         Rml::Span<const Rml::CompiledFilterHandle> filters) override;
+    void PopLayer() override;
+    Rml::TextureHandle SaveLayerAsTexture() override;
+    Rml::CompiledFilterHandle SaveLayerAsMaskImage() override;
+
+    // Filters and shaders.
+    Rml::CompiledFilterHandle CompileFilter(const Rml::String& name, const Rml::Dictionary& parameters) override;
+    void ReleaseFilter(Rml::CompiledFilterHandle filter) override;
+    Rml::CompiledShaderHandle CompileShader(const Rml::String& name, const Rml::Dictionary& parameters) override;
+    void RenderShader(Rml::CompiledShaderHandle shader, Rml::CompiledGeometryHandle geometry, Rml::Vector2f translation,
+                      Rml::TextureHandle texture) override;
+    void ReleaseShader(Rml::CompiledShaderHandle shader) override;
+
+    // Runs the filters over Postprocess A; returns the index (0 A, 1 B) of the result.
+    uint32_t render_filters(const std::vector<const CompiledFilter*>& filters);
+    // Blurs `source` in place with `temp` as scratch.
+    void blur(float sigma, uint32_t source, uint32_t temp);
+    TexLimits tex_coord_limits(const ScissorRect& r) const;
+    void update_quad();
+    PipelineConfig mask_write_config(StencilMode mode) const;
+
     void apply_target_format();
     void begin_ui_frame(const gpu::TextureWithView& target, WGPUTextureView backdrop, bool seed_from_backdrop);
     bool end_ui_frame();
@@ -103,10 +134,19 @@ public:
     uint64_t copy_pipeline(uint32_t kind, StencilMode stencil);
     uint64_t matrix_pipeline(uint32_t kind, StencilMode stencil);
     uint64_t filter_pipeline(FragmentProgram fragment, VertexProgram vertex, PipelineBlend blend);
+    // A pipeline of the target format with one sample, the shared stencil format and all colours written.
+    PipelineConfig pipeline_config(FragmentProgram fragment, VertexProgram vertex, StencilMode stencil,
+                                   PipelineBlend blend) const;
+    // Test while a clip mask is enabled, else Ignore.
+    StencilMode clip_stencil() const { return clip_mask_enabled ? StencilMode::Test : StencilMode::Ignore; }
     // The geometry draw shared by geometry, clip masks and shader draws.
     void draw_geometry(const CompiledGeometry* geometry, Rml::Vector2f translation, TextureData* texture,
                        uint64_t pipeline, BufferRange extra_uniform, const char* resume_label);
+    // The frame uniforms of a geometry draw at a translation.
+    BufferRange push_frame_uniforms(Rml::Vector2f translation);
     ScissorRect scissor_rect() const;
+    // The interface viewport: x, y, width, height, min and max depth.
+    const float* viewport() const { return viewport_; }
     void apply_scissor();
 
     // State read by the backend and tests.
@@ -125,6 +165,9 @@ public:
     uint64_t next_layer = 1;
     Rml::Matrix4f transform = Rml::Matrix4f::Identity();
     Rml::Rectanglei scissor_region;
+    std::vector<std::shared_ptr<MaskSnapshot>> mask_snapshots;
+    Rml::CompiledGeometryHandle quad_geometry = 0;
+    Rml::Vector2i quad_size{0, 0};
 
 private:
     void upload(TextureData& texture);

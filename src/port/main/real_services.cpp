@@ -35,6 +35,7 @@
 #include "game/boot.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "port/ui_theme/theme.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
@@ -229,6 +230,7 @@ Services program_services() {
     s.refresh_controllers = [] { input::refresh_controllers(); };
     s.release_ports = [] { input::release_ports(); };
     s.ui_set_scale_percent = [](int percent) { nimbrel::ui::set_ui_scale_percent(percent); };
+    s.ui_theme_background = [] { return ui::theme_background_rgba(); };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
     // Until the engine's pad handling lands: the pad interface's own reading.

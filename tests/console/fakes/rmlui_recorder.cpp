@@ -59,7 +59,13 @@ void RmlUiRecorder::begin_pass(const vantor::rmlui::PassDesc& d) {
     pass_open = true;
 }
 void RmlUiRecorder::end_current_pass() { pass_open = false; }
-void RmlUiRecorder::set_viewport(float, float, float, float, float, float) {}
+void RmlUiRecorder::set_viewport(float x, float y, float width, float height, float, float) {
+    if (!passes.empty()) passes.back().viewports.push_back({x, y, width, height});
+}
+void RmlUiRecorder::copy_texture(WGPUTexture source, WGPUOrigin3D origin, WGPUTexture destination,
+                                 WGPUExtent3D extent) {
+    copies.push_back({source, destination, origin, extent});
+}
 void RmlUiRecorder::set_scissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     if (!passes.empty()) passes.back().scissors.push_back({x, y, width, height});
 }
@@ -68,6 +74,7 @@ uint64_t RmlUiRecorder::texture_group(WGPUTextureView view) { return 0x7700 + re
 void RmlUiRecorder::clear() {
     passes.clear();
     uploads.clear();
+    copies.clear();
     uniforms.clear();
     vertices.clear();
     pass_open = false;

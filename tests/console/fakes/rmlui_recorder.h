@@ -18,6 +18,13 @@ struct RecordedPass {
     uint32_t width = 0, height = 0;
     std::vector<vantor::rmlui::DrawCommand> draws;
     std::vector<std::array<uint32_t, 4>> scissors;
+    std::vector<std::array<float, 4>> viewports; // x, y, width, height
+};
+
+struct RecordedCopy {
+    WGPUTexture source = nullptr, destination = nullptr;
+    WGPUOrigin3D origin{};
+    WGPUExtent3D extent{};
 };
 
 struct RecordedUpload {
@@ -41,6 +48,7 @@ public:
     void end_current_pass() override;
     void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth) override;
     void set_scissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+    void copy_texture(WGPUTexture source, WGPUOrigin3D origin, WGPUTexture destination, WGPUExtent3D extent) override;
     uint64_t texture_group(WGPUTextureView view) override;
     uint64_t uniform_group() override { return 0x5500; }
 
@@ -53,6 +61,7 @@ public:
 
     std::vector<RecordedPass> passes;
     std::vector<RecordedUpload> uploads;
+    std::vector<RecordedCopy> copies;
     std::vector<vantor::rmlui::PipelineConfig> pipelines; // handle = index + 1
     std::vector<std::vector<uint8_t>> uniforms;           // every uniform push, in order
     std::vector<std::vector<uint8_t>> vertices;

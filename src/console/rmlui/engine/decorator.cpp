@@ -276,6 +276,8 @@ public:
         auto* d = new Data;
         Mesh m;
         MeshUtilities::GenerateQuad(m, offset, size, ColourbPremultiplied(255, 255, 255, 255));
+        // The gradient is evaluated in element-local pixels: the texture coordinate carries them.
+        for (Vertex& v : m.vertices) v.tex_coord = v.position;
         d->geometry = rm->MakeGeometry(std::move(m));
         Dictionary p;
         const Vector2f centre = offset + size * spec_.position;

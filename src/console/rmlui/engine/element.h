@@ -257,6 +257,7 @@ protected:
     void OnChildrenChanged();
 
 private:
+    void DropDeferred(const Vector<PropertyId>& ids);
     friend class ElementDocument;
     friend class ComputedValues;
     void SetParent(Element* parent);

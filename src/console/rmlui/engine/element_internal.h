@@ -25,6 +25,7 @@ struct ElementAnimation {
 struct Element::Internal {
     Vector<Property> computed;
     UnorderedMap<String, String> custom;
+    UnorderedMap<String, Property> custom_values; // resolved custom properties handed out by GetProperty
     float font_size = 12;
     FontFaceHandle font = 0;
     bool style_dirty = true;

@@ -143,19 +143,94 @@ const StyleSheet* Element::GetStyleSheet() const {
     return owner_document_ ? owner_document_->GetDocumentStyleSheet() : nullptr;
 }
 
+namespace {
+bool IsCustomName(const String& name) { return name.rfind("--", 0) == 0; }
+
+// The property ids a declaration name sets (one property, or the properties of a shorthand).
+Vector<PropertyId> IdsOf(const String& name) {
+    Vector<PropertyId> ids;
+    const PropertyId id = Spec().GetPropertyId(name);
+    if (id != PropertyId::Invalid) {
+        ids.push_back(id);
+        return ids;
+    }
+    if (const ShorthandDefinition* sh = Spec().GetShorthand(name))
+        for (const auto& item : sh->items) {
+            if (item.kind == ShorthandItem::Property) ids.push_back(item.property_id);
+            if (item.kind == ShorthandItem::Shorthand)
+                if (const ShorthandDefinition* inner = Spec().GetShorthand(item.shorthand_id))
+                    for (const auto& sub : inner->items)
+                        if (sub.kind == ShorthandItem::Property) ids.push_back(sub.property_id);
+        }
+    return ids;
+}
+
+// Custom properties get an id on first use, so that they are local properties like any other.
+PropertyId CustomId(const String& name) {
+    PropertyId id = Spec().GetPropertyId(name);
+    if (id == PropertyId::Invalid)
+        id = StyleSheetSpecification::RegisterProperty(name, "", true).AddParser("string").GetId();
+    return id;
+}
+
+// An inline var() declaration stands in the local map as its unparsed text until styles resolve.
+bool IsDeferredPlaceholder(const Property& p) {
+    const String* text = std::get_if<String>(&p.value.storage());
+    return p.unit == Unit::UNKNOWN && text && text->find("var(") != String::npos;
+}
+} // namespace
+
+// Drops the inline var() declarations that set any of `ids` (the latest inline write wins).
+void Element::DropDeferred(const Vector<PropertyId>& ids) {
+    Vector<String> names;
+    for (const auto& [name, v] : local_.GetDeferred())
+        for (PropertyId id : IdsOf(name))
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+                names.push_back(name);
+                break;
+            }
+    for (const String& name : names) {
+        local_.RemoveDeferred(name);
+        for (PropertyId id : IdsOf(name))
+            if (const Property* p = local_.GetProperty(id); p && IsDeferredPlaceholder(*p)) local_.RemoveProperty(id);
+    }
+}
+
 bool Element::SetProperty(const String& name, const String& value) {
     CountElementWrite();
-    PropertyDictionary parsed;
-    if (value.find("var(") != String::npos) {
-        local_.SetDeferred(name, value, kInlineSpecificity);
-        DirtyStyle();
-        return true;
-    }
-    if (name.rfind("--", 0) == 0) {
+    if (IsCustomName(name)) {
+        const PropertyId id = CustomId(name);
+        const Property* existing = local_.GetProperty(id);
+        if (existing && existing->value == Variant(value)) return true;
         local_.SetCustom(name, value, kInlineSpecificity);
+        Property p(value, Unit::STRING);
+        p.specificity = kInlineSpecificity;
+        p.definition = Spec().GetProperty(id);
+        local_.SetProperty(id, p);
         DirtyStyle();
         return true;
     }
+    if (value.find("var(") != String::npos) {
+        const Vector<PropertyId> ids = IdsOf(name);
+        if (ids.empty()) {
+            Log::Message(Log::LT_WARNING, "Syntax error parsing inline property declaration '%s: %s;'.", name.c_str(),
+                         value.c_str());
+            return false;
+        }
+        auto it = local_.GetDeferred().find(name);
+        if (it != local_.GetDeferred().end() && it->second.first == value) return true;
+        DropDeferred(ids);
+        local_.SetDeferred(name, value, kInlineSpecificity);
+        for (PropertyId id : ids) {
+            Property placeholder(value, Unit::UNKNOWN);
+            placeholder.specificity = kInlineSpecificity;
+            placeholder.definition = Spec().GetProperty(id);
+            local_.SetProperty(id, placeholder);
+        }
+        DirtyStyle();
+        return true;
+    }
+    PropertyDictionary parsed;
     if (!Spec().ParsePropertyDeclaration(parsed, name, value)) {
         Log::Message(Log::LT_WARNING, "Syntax error parsing inline property declaration '%s: %s;'.", name.c_str(),
                      value.c_str());
@@ -166,41 +241,61 @@ bool Element::SetProperty(const String& name, const String& value) {
 }
 
 bool Element::SetProperty(PropertyId id, const Property& property) {
+    const PropertyDefinition* definition = Spec().GetProperty(id);
+    if (definition && IsCustomName(definition->GetName()))
+        return SetProperty(definition->GetName(), property.value.Get<String>());
+    if (definition && IsDeferredPlaceholder(property))
+        return SetProperty(definition->GetName(), property.value.Get<String>());
     Property p = property;
     p.specificity = kInlineSpecificity;
-    if (!p.definition) p.definition = Spec().GetProperty(id);
+    if (!p.definition) p.definition = definition;
     const Property* existing = local_.GetProperty(id);
     if (existing && *existing == p) return true;
+    const bool was_deferred = existing && IsDeferredPlaceholder(*existing);
+    if (was_deferred) DropDeferred({id});
     local_.SetProperty(id, p);
     internal_->style_dirty = true;
     // Inherited properties reach the children.
-    if (p.definition && p.definition->IsInherited()) DirtyStyle();
+    if (was_deferred || (p.definition && p.definition->IsInherited())) DirtyStyle();
     return true;
 }
 
 void Element::RemoveProperty(const String& name) {
     CountElementWrite();
-    if (name.rfind("--", 0) == 0) {
-        DirtyStyle();
+    if (IsCustomName(name)) {
+        const PropertyId id = Spec().GetPropertyId(name);
+        const bool had = local_.GetCustom().count(name) || (id != PropertyId::Invalid && local_.GetProperty(id));
+        local_.RemoveCustom(name);
+        if (id != PropertyId::Invalid) local_.RemoveProperty(id);
+        if (had) DirtyStyle();
         return;
     }
-    const PropertyId id = Spec().GetPropertyId(name);
-    if (id != PropertyId::Invalid) {
-        RemoveProperty(id);
-        return;
-    }
-    if (const ShorthandDefinition* sh = Spec().GetShorthand(name))
-        for (const auto& item : sh->items)
-            if (item.kind == ShorthandItem::Property) RemoveProperty(item.property_id);
+    for (PropertyId id : IdsOf(name)) RemoveProperty(id);
 }
 
 void Element::RemoveProperty(PropertyId id) {
-    if (!local_.GetProperty(id)) return;
+    const PropertyDefinition* definition = Spec().GetProperty(id);
+    if (definition && IsCustomName(definition->GetName())) {
+        RemoveProperty(definition->GetName());
+        return;
+    }
+    const Property* existing = local_.GetProperty(id);
+    if (!existing) return;
+    if (IsDeferredPlaceholder(*existing)) DropDeferred({id});
     local_.RemoveProperty(id);
     DirtyStyle();
 }
 
 const Property* Element::GetProperty(const String& name) {
+    if (IsCustomName(name)) {
+        if (internal_->style_dirty || internal_->computed.empty()) UpdateStyle();
+        auto it = internal_->custom.find(name);
+        if (it == internal_->custom.end()) return nullptr;
+        Property& slot = internal_->custom_values[name];
+        slot = Property(it->second, Unit::STRING);
+        slot.definition = Spec().GetProperty(Spec().GetPropertyId(name));
+        return &slot;
+    }
     const PropertyId id = Spec().GetPropertyId(name);
     return id == PropertyId::Invalid ? nullptr : GetProperty(id);
 }
@@ -213,7 +308,11 @@ const Property* Element::ComputedProperty(PropertyId id) {
     return def ? def->GetDefaultValue() : nullptr;
 }
 
-const Property* Element::GetProperty(PropertyId id) { return ComputedProperty(id); }
+const Property* Element::GetProperty(PropertyId id) {
+    const PropertyDefinition* definition = Spec().GetProperty(id);
+    if (definition && IsCustomName(definition->GetName())) return GetProperty(definition->GetName());
+    return ComputedProperty(id);
+}
 
 const Property* Element::GetLocalProperty(const String& name) { return local_.GetProperty(Spec().GetPropertyId(name)); }
 const Property* Element::GetLocalProperty(PropertyId id) { return local_.GetProperty(id); }
@@ -249,7 +348,15 @@ void Element::ResolveStyle() {
         DefaultStyleSheet().GetElementDefinition(this, dict);
         if (const StyleSheet* sheet = GetStyleSheet()) sheet->GetElementDefinition(this, dict);
     }
-    dict.Import(local_);
+    if (local_.GetDeferred().empty()) {
+        dict.Import(local_);
+    } else {
+        // Inline var() declarations enter below, once substituted.
+        PropertyDictionary local = local_;
+        for (const auto& [id, p] : local_.GetProperties())
+            if (IsDeferredPlaceholder(p)) local.RemoveProperty(id);
+        dict.Import(local);
+    }
 
     // Custom properties inherit from the parent.
     in.custom = parent_ ? parent_->internal_->custom : UnorderedMap<String, String>();

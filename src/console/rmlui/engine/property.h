@@ -192,6 +192,8 @@ public:
     const UnorderedMap<String, std::pair<String, int>>& GetCustom() const { return custom_; }
     // Declarations whose value uses var(): kept unparsed, resolved per element.
     void SetDeferred(const String& name, const String& value, int specificity = -1);
+    void RemoveCustom(const String& name) { custom_.erase(name); }
+    void RemoveDeferred(const String& name) { deferred_.erase(name); }
     const UnorderedMap<String, std::pair<String, int>>& GetDeferred() const { return deferred_; }
 
 private:

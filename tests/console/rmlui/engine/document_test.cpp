@@ -1,6 +1,8 @@
 // Documents from markup, the element tree, selectors, cascade and custom properties.
 #include "engine_fixture.h"
 
+#include <functional>
+
 namespace orv_test {
 namespace {
 
@@ -185,6 +187,70 @@ TEST_F(DocumentTest, CustomPropertiesResolveThroughVarFromTheRoot) {
     context->GetRootElement()->SetProperty("--accent", "#0000ff");
     context->Update();
     EXPECT_EQ(t->GetComputedValues().color(), Rml::Colourb(0, 0, 255));
+}
+
+TEST_F(DocumentTest, InlineVarDeclarationsAndCustomPropertiesAreLocalProperties) {
+    context->GetRootElement()->SetProperty("--accent", "#ff8000");
+    auto* doc = Load(R"(<rml><head><style>div { color: #00ff00; }</style></head>
+      <body><div id="t"></div></body></rml>)");
+    Rml::Element* t = doc->GetElementById("t");
+    const Rml::PropertyId color = Rml::StyleSheetSpecification::GetPropertyId("color");
+    auto listed = [&](const std::string& name) {
+        const Rml::PropertyId id = Rml::StyleSheetSpecification::GetPropertyId(name);
+        return id != Rml::PropertyId::Invalid && t->GetLocalStyleProperties().count(id) > 0;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Rml::Colourb color;
+        bool color_listed;
+    };
+    const Step steps[] = {
+        {"inline var() applies and is listed", [&] { t->SetProperty("color", "var(--accent)"); }, {255, 128, 0}, true},
+        {"a later plain write wins", [&] { t->SetProperty("color", "#0000ff"); }, {0, 0, 255}, true},
+        {"a later var() write wins again", [&] { t->SetProperty("color", "var(--accent)"); }, {255, 128, 0}, true},
+        {"removing it restores the sheet's value", [&] { t->RemoveProperty("color"); }, {0, 255, 0}, false},
+        {"by id as well",
+         [&] {
+             t->SetProperty("color", "var(--accent)");
+             t->RemoveProperty(color);
+         },
+         {0, 255, 0},
+         false},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        context->Update();
+        EXPECT_EQ(t->GetComputedValues().color(), s.color) << s.what;
+        EXPECT_EQ(listed("color"), s.color_listed) << s.what;
+        EXPECT_EQ(t->GetLocalProperty("color") != nullptr, s.color_listed) << s.what;
+    }
+    t->SetProperty("color", "var(--accent)");
+    ASSERT_NE(t->GetLocalProperty("color"), nullptr);
+    EXPECT_EQ(t->GetLocalProperty("color")->ToString(), "var(--accent)") << "the declaration's own text";
+    // Copying that local property to another element carries the declaration.
+    auto* other = Load("<rml><body><div id='o'></div></body></rml>");
+    Rml::Element* o = other->GetElementById("o");
+    o->SetProperty(color, *t->GetLocalProperty("color"));
+    context->Update();
+    EXPECT_EQ(o->GetComputedValues().color(), Rml::Colourb(255, 128, 0));
+
+    // Custom properties: listed, resolved through GetProperty, removed (and the style follows).
+    t->SetProperty("--tone", "#102030");
+    t->SetProperty("background-color", "var(--tone)");
+    context->Update();
+    EXPECT_TRUE(listed("--tone"));
+    ASSERT_NE(t->GetProperty("--tone"), nullptr);
+    EXPECT_EQ(t->GetProperty("--tone")->Get<Rml::String>(), "#102030");
+    ASSERT_NE(t->GetProperty("--accent"), nullptr) << "inherited from the root";
+    EXPECT_EQ(t->GetProperty("--accent")->Get<Rml::String>(), "#ff8000");
+    EXPECT_EQ(t->GetProperty("--nothing"), nullptr);
+    EXPECT_EQ(t->GetComputedValues().background_color(), Rml::Colourb(16, 32, 48));
+    t->RemoveProperty("--tone");
+    context->Update();
+    EXPECT_FALSE(listed("--tone"));
+    EXPECT_EQ(t->GetProperty("--tone"), nullptr);
+    EXPECT_EQ(t->GetComputedValues().background_color().alpha, 0) << "var() without a value drops the declaration";
 }
 
 TEST_F(DocumentTest, StyleSheetsFromLinksStringsAndContainers) {
