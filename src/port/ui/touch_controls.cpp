@@ -186,6 +186,22 @@ void touch_haptic_pulse() {
     if (hmts::config::settings().input.touchHaptics.get()) output().rumble(0x8000, 0x8000, 20);
 }
 
+void begin_fade_out(nimbrel::ui::Document& document, bool close, bool& close_on_hide) {
+    Rml::ElementDocument* root = document.element();
+    if (!root) {
+        document.nimbrel::ui::Document::hide(close);
+        return;
+    }
+    root->RemoveAttribute("open");
+    close_on_hide = close;
+}
+
+void finish_fade_out(nimbrel::ui::Document& document, const Rml::Event& event, bool close_on_hide) {
+    Rml::ElementDocument* root = document.element();
+    if (event.GetTargetElement() == root && !root->HasAttribute("open") && document.visible())
+        document.nimbrel::ui::Document::hide(close_on_hide);
+}
+
 TouchControls::TouchControls() : Document(touch_controls_markup(), true, 18) {
     Rml::ElementDocument* root = element();
     auto find = [root](const char* id) { return root ? root->GetElementById(id) : nullptr; };
@@ -274,19 +290,11 @@ void TouchControls::show() {
 void TouchControls::hide(bool close) {
     shown_ = false;
     reset_touch_state();
-    Rml::ElementDocument* root = element();
-    if (!root) {
-        Document::hide(close);
-        return;
-    }
-    root->RemoveAttribute("open");
-    close_on_hide_ = close;
+    begin_fade_out(*this, close, close_on_hide_);
 }
 
 void TouchControls::finish_hide(Rml::Event& event) {
-    Rml::ElementDocument* root = element();
-    if (event.GetTargetElement() == root && !shown_ && !root->HasAttribute("open") && visible())
-        Document::hide(close_on_hide_);
+    if (!shown_) finish_fade_out(*this, event, close_on_hide_);
 }
 
 bool TouchControls::hit_test(Rml::Element* e) {

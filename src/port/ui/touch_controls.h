@@ -69,6 +69,10 @@ std::string touch_controls_markup();
 TouchVec clamp_to_radius(TouchVec origin, TouchVec point, float radius);
 std::int8_t stick_axis_byte(float value);
 void touch_haptic_pulse();
+// Documents that fade out when their root loses "open": starts the fade (a document without a
+// root hides at once), and ends the hide at the root's own "transitionend".
+void begin_fade_out(nimbrel::ui::Document& document, bool close, bool& close_on_hide);
+void finish_fade_out(nimbrel::ui::Document& document, const Rml::Event& event, bool close_on_hide);
 
 class TouchControls : public nimbrel::ui::Document {
 public:

@@ -266,19 +266,10 @@ void TouchControlsEditor::show() {
 
 void TouchControlsEditor::hide(bool close) {
     clear_edit();
-    Rml::ElementDocument* root = element();
-    if (!root) {
-        Document::hide(close);
-        return;
-    }
-    root->RemoveAttribute("open");
-    close_on_hide_ = close;
+    begin_fade_out(*this, close, close_on_hide_);
 }
 
-void TouchControlsEditor::finish_hide(Rml::Event& event) {
-    Rml::ElementDocument* root = element();
-    if (event.GetTargetElement() == root && !root->HasAttribute("open") && visible()) Document::hide(close_on_hide_);
-}
+void TouchControlsEditor::finish_hide(Rml::Event& event) { finish_fade_out(*this, event, close_on_hide_); }
 
 void TouchControlsEditor::update() {
     if (element() && area_) update_touch_safe_area(*this, area_, insets_);

@@ -162,26 +162,22 @@ TEST_F(Host, PauseFollowsTheStackWithinTheEventOrFrame) {
 }
 
 TEST_F(Host, CallsBeforeStartUpOrAfterShutdownDoNothing) {
-    SDL_Event event{};
-    event.type = SDL_EVENT_WINDOW_MOVED;
-    auto probe = std::make_unique<MenuProbe>();
-    nimbrel::ui::Document* shown = nimbrel::ui::push_document(std::move(probe), true, false);
-    ASSERT_TRUE(shown->visible());
-    update_host();
-    handle_event(&event);
-    EXPECT_EQ(gameplay_paused, 0);
-    EXPECT_EQ(g_theme.ticks, 0);
-    nimbrel::ui::destroy_documents();
-
+    // A shown document, updates and events: no pause and no theme while the host is off.
+    auto expect_off = [] {
+        nimbrel::ui::push_document(std::make_unique<MenuProbe>(), true, false);
+        SDL_Event event{};
+        event.type = SDL_EVENT_WINDOW_MOVED;
+        update_host();
+        handle_event(&event);
+        EXPECT_EQ(gameplay_paused, 0);
+        EXPECT_EQ(g_theme.ticks, 0);
+        nimbrel::ui::destroy_documents();
+    };
+    expect_off();
     ASSERT_TRUE(init_host());
     shutdown_host();
-    nimbrel::ui::push_document(std::make_unique<MenuProbe>(), true, false);
-    update_host();
-    handle_event(&event);
-    EXPECT_EQ(gameplay_paused, 0);
-    EXPECT_EQ(g_theme.ticks, 0);
+    expect_off();
     // A second start repeats the whole start-up.
-    nimbrel::ui::destroy_documents();
     ASSERT_TRUE(init_host());
     EXPECT_EQ(g_theme.binds, 2);
     EXPECT_EQ(nimbrel::ui::stack_size(), 1u);

@@ -5,6 +5,7 @@
 #include "port/ui/catalog.h"
 #include "port/ui/editor_bridge.h"
 #include "port/ui/touch_controls.h"
+#include "port_resources.h"
 
 #include <fstream>
 
@@ -34,24 +35,12 @@ std::uint32_t world_tick() { return g_world.tick; }
 void record_rumble(std::uint16_t, std::uint16_t, std::uint16_t) { ++g_world.rumbles; }
 void record_sound(int id) { g_world.sounds.push_back(id); }
 
-// The tree's resources, and the test stand-in faces under the bundled font names.
-void copy_resources(const fs::path& to) {
-    const fs::path source = orv::test::source_dir() / "res";
-    fs::create_directories(to / "res");
-    fs::copy(source / "rml", to / "res" / "rml", fs::copy_options::recursive);
-    fs::copy(source / "lang", to / "res" / "lang", fs::copy_options::recursive);
-    fs::create_directories(to / "res" / "fonts");
-    const fs::path face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    for (const char* name : {"OpenSans-SemiBold.ttf", "OpenSans-Bold.ttf", "MaterialSymbolsRounded-Regular.ttf"})
-        fs::copy_file(face, to / "res" / "fonts" / name);
-}
-
 } // namespace
 
 void PortUiTest::SetUp() {
     g_world = PortUiWorld{};
     previous_cwd_ = fs::current_path();
-    copy_resources(dir_.path());
+    copy_port_resources(dir_.path(), "");
     fs::current_path(dir_.path());
     previous_ = vantor::rmlui::set_platform({&no_window, &window_size});
     vantor::rmlui::initialize(window_size());

@@ -4,9 +4,13 @@
 
 #include "gx_frame.h"
 
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
 #include "console/rmlui/pipeline.h"
+#include "support/test_paths.h"
 #include "x11_window_pixels.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <xxhash.h>
 
@@ -66,5 +70,28 @@ inline std::string save_png(const orv::test::WindowPixels& shown, const std::str
     png_image_write_to_file(&image, path.c_str(), 0, shown.rgb.data(), 0, nullptr);
     return path.string();
 }
+
+// A test on lavapipe in an X11 window: the X video held, the layer log cleared and the pipelines
+// installed; the layer, when started, is shut down at the end.
+class UiWindowFixture : public testing::Test {
+protected:
+    explicit UiWindowFixture(const char* folder_name) : folder_(folder_name) {}
+    void SetUp() override {
+        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
+        holding_video_ = true;
+        layer_log().clear();
+        vantor::gfx::set_services(&pipelines_);
+    }
+    void TearDown() override {
+        if (started_) vantor_shut_down();
+        vantor::gfx::set_services(nullptr);
+        if (holding_video_) release_x11_video();
+    }
+
+    orv::test::TempDir folder_;
+    UiPipelines pipelines_;
+    bool started_ = false;
+    bool holding_video_ = false;
+};
 
 } // namespace orv::test::gx_frame

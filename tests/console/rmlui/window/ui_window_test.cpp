@@ -32,24 +32,9 @@ namespace {
 
 constexpr uint32_t kWidth = 800, kHeight = 480;
 
-class UiWindowTest : public testing::Test {
+class UiWindowTest : public UiWindowFixture {
 protected:
-    void SetUp() override {
-        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
-        holding_video_ = true;
-        layer_log().clear();
-        vantor::gfx::set_services(&pipelines_);
-    }
-    void TearDown() override {
-        if (started_) vantor_shut_down();
-        vantor::gfx::set_services(nullptr);
-        if (holding_video_) release_x11_video();
-    }
-
-    orv::test::TempDir folder_{"ui-window"};
-    UiPipelines pipelines_;
-    bool started_ = false;
-    bool holding_video_ = false;
+    UiWindowTest() : UiWindowFixture("ui-window") {}
 };
 
 struct Box {

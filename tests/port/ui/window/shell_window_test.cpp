@@ -15,6 +15,7 @@
 #include "port/config/settings.h"
 #include "port/ui/editor_bridge.h"
 #include "port/ui/host.h"
+#include "port/ui/port_resources.h"
 #include "support/test_paths.h"
 
 #include <SDL3/SDL.h>
@@ -32,19 +33,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint32_t kWidth = 960, kHeight = 540;
 
-// The fonts the build copies beside the program; the DejaVu face under their names when the
-// dependency cache has none (then icon glyphs cannot be checked).
+// The fonts the build copies beside the program, when the dependency cache has them (else the
+// DejaVu stand-ins, and icon glyphs cannot be checked).
 bool copy_resources(const fs::path& to) {
-    const fs::path source = orv::test::source_dir() / "res";
-    fs::create_directories(to / "res");
-    fs::copy(source / "rml", to / "res" / "rml", fs::copy_options::recursive);
-    fs::copy(source / "lang", to / "res" / "lang", fs::copy_options::recursive);
-    fs::create_directories(to / "res" / "fonts");
-    const fs::path bundled = ORV_FONTS_DIR;
-    const bool real = fs::is_regular_file(bundled / "MaterialSymbolsRounded-Regular.ttf");
-    for (const char* name : {"OpenSans-SemiBold.ttf", "OpenSans-Bold.ttf", "MaterialSymbolsRounded-Regular.ttf"})
-        fs::copy_file(real ? bundled / name : fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-                      to / "res" / "fonts" / name);
+    const bool real = fs::is_regular_file(fs::path(ORV_FONTS_DIR) / "MaterialSymbolsRounded-Regular.ttf");
+    orv_test::copy_port_resources(to, real ? ORV_FONTS_DIR : "");
     return real;
 }
 
@@ -54,27 +47,15 @@ int distance(const Rgb& a, const Rgb& b) {
     return d;
 }
 
-class ShellWindowTest : public testing::Test {
+class ShellWindowTest : public UiWindowFixture {
 protected:
-    void SetUp() override {
-        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
-        holding_video_ = true;
-        layer_log().clear();
-        vantor::gfx::set_services(&pipelines_);
-    }
+    ShellWindowTest() : UiWindowFixture("shell-window") {}
     void TearDown() override {
         if (host_started_) hmts::ui::shutdown_host();
         hmts::ui::set_editor_bridge({});
-        if (started_) vantor_shut_down();
-        vantor::gfx::set_services(nullptr);
-        if (holding_video_) release_x11_video();
+        UiWindowFixture::TearDown();
     }
-
-    orv::test::TempDir folder_{"shell-window"};
-    UiPipelines pipelines_;
-    bool started_ = false;
     bool host_started_ = false;
-    bool holding_video_ = false;
 };
 
 TEST_F(ShellWindowTest, TouchControlsAndTypingPillShowInTheWindow) {
