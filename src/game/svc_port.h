@@ -21,6 +21,7 @@ inline void clock_override(int out[6]) {
     out[5] = pc_override_year;
 }
 
-// The port interface host's pause and release hold (a document shown; a document just closed).
-extern std::int32_t host_menu_open;
-extern std::int32_t host_release_hold;
+// The port interface host's pause and release hold (a document shown; a document just closed):
+// the game's names of the host's gameplay_paused and pad_release_pending.
+extern std::int32_t& host_menu_open;
+extern std::int32_t& host_release_hold;

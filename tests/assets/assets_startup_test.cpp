@@ -39,6 +39,11 @@ protected:
         s.audio_output_shutdown = [] {};
         s.audio_queue_shutdown = [] {};
         s.main2 = [] {};
+        // No interface in this test: the host's calls answer as a started host with nothing shown.
+        s.ui_init_host = [] { return true; };
+        s.ui_shutdown_host = [] {};
+        s.ui_handle_event = [](const SDL_Event&) {};
+        s.ui_update_host = [] {};
         s.boot_main = [](int, char**) {
             std::fputs("game boot reached\n", stderr);
             return 0;

@@ -4,6 +4,7 @@
 
 #include "game/m_rumble.h"
 #include "game/padmgr.h"
+#include "port/ui/game_flags.h"
 #include "game/play.h"
 #include "game/svc_port.h"
 
@@ -97,20 +98,21 @@ TEST_F(Pads, Mode0ComparesWithTheGameSPreviousRead) {
 
 TEST_F(Pads, HostMenuAndReleaseHoldSilenceThePads) {
     fakes.set_pad(0, 0x0100, 40, 0);
-    host_menu_open = 1;
+    // The interface host writes its own names of the two flags.
+    gameplay_paused = 1;
     padmgr_poll();
     padmgr_convert_to_game(pads, 0);
     EXPECT_EQ(pads[0].now.buttons, 0);
     EXPECT_EQ(pads[0].now.stick_x, 0);
-    host_menu_open = 0;
-    host_release_hold = 1;
+    gameplay_paused = 0;
+    pad_release_pending = 1;
     padmgr_poll();
     padmgr_convert_to_game(pads, 0);
     EXPECT_EQ(pads[0].now.buttons, 0);
     EXPECT_EQ(host_release_hold, 1);
     fakes.set_pad(0, 0);
     padmgr_poll();
-    EXPECT_EQ(host_release_hold, 0);
+    EXPECT_EQ(pad_release_pending, 0);
     fakes.set_pad(0, 0x0100);
     padmgr_poll();
     padmgr_convert_to_game(pads, 0);

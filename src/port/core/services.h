@@ -111,7 +111,8 @@ struct Services {
     std::function<void(const PadDeadzones&)> set_port1_deadzones;
     std::function<void(PadStatus (&)[4])> pad_copy_status;
 
-    // Interface host and the pre-launch screen.
+    // Interface host and the pre-launch screen. The host's four calls have no stand-ins: the
+    // program installs the interface host, tests their fakes.
     std::function<bool()> ui_init_host;
     std::function<void()> ui_shutdown_host;
     std::function<void(const SDL_Event&)> ui_handle_event;

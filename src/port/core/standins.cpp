@@ -71,10 +71,6 @@ Services standin_services() {
     s.set_port1_deadzones = [](const PadDeadzones&) {};
     s.pad_copy_status = [](PadStatus(&)[4]) {};
 
-    s.ui_init_host = [] { return true; };
-    s.ui_shutdown_host = [] {};
-    s.ui_handle_event = [](const SDL_Event&) {};
-    s.ui_update_host = [] {};
     s.ui_theme_background = [] { return std::uint32_t{0x000000FF}; };
     s.ui_set_scale_percent = [](int) {};
     s.prelaunch_state = &standin_prelaunch_state;

@@ -36,6 +36,8 @@
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
 #include "port/ui_theme/theme.h"
+#include "port/ui/host.h"
+#include "static/Tovarin/tovarin.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
@@ -231,6 +233,12 @@ Services program_services() {
     s.release_ports = [] { input::release_ports(); };
     s.ui_set_scale_percent = [](int percent) { nimbrel::ui::set_ui_scale_percent(percent); };
     s.ui_theme_background = [] { return ui::theme_background_rgba(); };
+    ui::set_tovarin_flag(&tovarin_game_active);
+    ui::set_host_theme_calls({&ui::bind_theme, &ui::unbind_theme, &ui::tick_theme});
+    s.ui_init_host = [] { return ui::init_host(); };
+    s.ui_shutdown_host = [] { ui::shutdown_host(); };
+    s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
+    s.ui_update_host = [] { ui::update_host(); };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
     // Until the engine's pad handling lands: the pad interface's own reading.

@@ -50,7 +50,7 @@ TEST_F(SettingsTest, FreshCatalogue) {
     EXPECT_EQ(s.video.renderer.get(), VANTOR_BACKEND_AUTO);
     EXPECT_EQ(s.gameplay.travelMoveOutChance.get(), hmts::TravelMoveOutChance::standard);
     EXPECT_EQ(s.backend.discPath.get(), "game.rvz");
-    EXPECT_TRUE(s.input.touchLayout.get().controls.empty());
+    EXPECT_TRUE(s.input.touchLayout.get().empty());
     EXPECT_EQ(s.backend.updateFeed.api_host.name(), "backend.updateApiHost");
     EXPECT_EQ(s.backend.updateFeed.api_host.get(), "api.github.com");
     EXPECT_EQ(s.backend.updateFeed.api_version.name(), "backend.updateApiVersion");
@@ -148,8 +148,8 @@ TEST_F(SettingsTest, ValueTypeConversions) {
 
     auto& layout = s.input.touchLayout;
     EXPECT_EQ(from_text_error(layout, R"({"controls":{"a":{"anchor":"bottom","topLeft":[1.5,2],"scale":9}}})"), "");
-    ASSERT_EQ(layout.get().controls.size(), 1u);
-    EXPECT_EQ(layout.get().controls.at("a").scale, 2.5f);
+    ASSERT_EQ(layout.get().size(), 1u);
+    EXPECT_EQ(layout.get().at("a").scale, 2.5f);
     EXPECT_NE(from_text_error(layout, "{"), "");
 
     // A value without a name is written as a number and refused when read back.

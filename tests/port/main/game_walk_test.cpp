@@ -1,5 +1,5 @@
-// The whole program on a synthetic disc: headless (offscreen video, the null graphics
-// backend), a fixed clock from --time and --date, the synthetic disc accepted for the run, and
+// The whole program on a synthetic disc: on the test X server (the null graphics backend; the
+// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed clock from --time and --date, the synthetic disc accepted for the run, and
 // stopped by an interrupt after a few seconds. It must load the assets, boot the game, walk its
 // states in order up to play and end cleanly with no error logged.
 #include "fixtures/disc_builder.h"
@@ -31,6 +31,7 @@ std::string read_file(const stdfs::path& p) {
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
     for (fx::DiscFile& file : spec.files) {
@@ -57,7 +58,7 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
     const std::string program =
         "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
         "' ORVELAN_ACCEPTED_DISC=" + accepted +
-        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
         "' --time 7:00 --date 12/24/2003 --framelimit 60 '" + disc.string() + "' >'" + out_file + "' 2>&1";
     const std::string script =

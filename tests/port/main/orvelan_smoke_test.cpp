@@ -1,5 +1,7 @@
-// Runs the real program on SDL's offscreen video driver and the null graphics backend, with
-// a temporary home and --user-dir, and checks exit codes, files and log lines.
+// Runs the real program on the null graphics backend, with a temporary home and --user-dir, and
+// checks exit codes, files and log lines. Runs that go past the interface start need a window
+// the interface can draw into: they use the test X server (SDL's offscreen driver gives the null
+// backend no surface, so the interface cannot start there).
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ std::string read_file(const stdfs::path& p) {
 
 class Smoke : public testing::Test {
 protected:
-    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=offscreen") {
+    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11") {
         std::string cmd = "env " + env + " HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
                           (home / "xdg").string() + "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
                           (home / "out.txt").string() + "' 2>'" + (home / "err.txt").string() + "'";
@@ -67,6 +69,7 @@ protected:
 };
 
 TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     use_null_renderer();
     Outcome o = run(user_dir() + " --log-dir '" + (home / "logs").string() +
                     "' --framelimit 0 --time 7 --date 12/24 --rain=light --cvar video.vsync=false");
@@ -112,7 +115,8 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
 }
 
 TEST_F(Smoke, WithoutAChosenFolderLogsGoToTheSystemDataFolder) {
-    Outcome o = run("--framelimit 0", "SDL_VIDEODRIVER=offscreen");
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
+    Outcome o = run("--framelimit 0");
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     EXPECT_TRUE(stdfs::is_directory(home / "xdg" / "Orvelan" / "logs"));
 }

@@ -156,6 +156,11 @@ Context* GetContext(int index) {
 int GetNumContexts() { return int(G().contexts.size()); }
 
 bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight weight, int face_index) {
+    return LoadFontFace(file_path, "", Style::FontStyle::Normal, weight, fallback_face, face_index);
+}
+
+bool LoadFontFace(const String& file_path, const String& family, Style::FontStyle style, Style::FontWeight weight,
+                  bool fallback_face, int face_index) {
     String data;
     FileInterface* f = GetFileInterface();
     if (!f || !f->LoadFile(file_path, data) || data.empty()) {
@@ -163,7 +168,7 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
         return false;
     }
     auto bytes = std::make_shared<Vector<byte>>(data.begin(), data.end());
-    if (!font::LoadFace(bytes, "", Style::FontStyle::Normal, weight, fallback_face, face_index)) {
+    if (!font::LoadFace(bytes, family, style, weight, fallback_face, face_index)) {
         Log::Message(Log::LT_ERROR, "Failed to load font face from '%s'.", file_path.c_str());
         return false;
     }

@@ -29,6 +29,9 @@ int GetNumContexts();
 
 bool LoadFontFace(const String& file_path, bool fallback_face = false,
                   Style::FontWeight weight = Style::FontWeight::Auto, int face_index = 0);
+// A font file registered under a family name of the caller's choosing.
+bool LoadFontFace(const String& file_path, const String& family, Style::FontStyle style,
+                  Style::FontWeight weight = Style::FontWeight::Auto, bool fallback_face = false, int face_index = 0);
 bool LoadFontFace(Span<const byte> data, const String& family, Style::FontStyle style,
                   Style::FontWeight weight = Style::FontWeight::Auto, bool fallback_face = false, int face_index = 0);
 

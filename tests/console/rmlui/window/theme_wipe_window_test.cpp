@@ -12,7 +12,7 @@
 #include "console/window/window.h"
 #include "port/ui_theme/theme.h"
 #include "support/test_paths.h"
-#include "window_shots.h"
+#include "ui_window_support.h"
 #include "x11_window_pixels.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,9 @@ namespace ui = hmts::ui;
 constexpr uint32_t kWidth = 640, kHeight = 480;
 const Rgb kDay{0x20, 0xc0, 0x40}, kNight{0x20, 0x40, 0xc0};
 
-class ThemeWipeWindow : public orv::test::UiWindowFixture {
+class ThemeWipeWindow : public UiWindowFixture {
 protected:
+    ThemeWipeWindow() : UiWindowFixture("theme-wipe-window") {}
     void SetUp() override {
         UiWindowFixture::SetUp();
         if (IsSkipped()) return;
@@ -98,7 +99,7 @@ TEST_F(ThemeWipeWindow, HalfwayTheNewLookShowsAtTheBottomRightAndTheOldAtTheTopL
 
     orv::test::WindowPixels shown = orv::test::read_x11_window(info.window);
     ASSERT_EQ(shown.width, kWidth);
-    const std::string screenshot = orv::test::save_png(shown, "theme_wipe_half.png");
+    const std::string screenshot = save_png(shown, "theme_wipe_half.png");
     RecordProperty("screenshot", screenshot);
     std::printf("screenshot: %s\n", screenshot.c_str());
 

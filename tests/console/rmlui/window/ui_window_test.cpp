@@ -14,7 +14,7 @@
 #include "console/rmlui/pipeline.h"
 #include "console/window/window.h"
 #include "support/test_paths.h"
-#include "window_shots.h"
+#include "ui_window_support.h"
 #include "x11_window_pixels.h"
 
 #include <SDL3/SDL.h>
@@ -27,16 +27,14 @@
 #include <filesystem>
 
 using namespace orv::test::gx_frame;
-using orv::test::save_png;
-using orv::test::UiPipelines;
 
 namespace {
 
 constexpr uint32_t kWidth = 800, kHeight = 480;
 
-class UiWindowTest : public orv::test::UiWindowFixture {
+class UiWindowTest : public UiWindowFixture {
 protected:
-    orv::test::TempDir folder_{"ui-window"};
+    UiWindowTest() : UiWindowFixture("ui-window") {}
 };
 
 struct Box {

@@ -1,11 +1,13 @@
-// Shared by the interface's window tests: GX and interface pipelines compiled inline, and
-// screenshots of the window written to the test output folder.
+// What the interface's window tests share: GX and interface pipelines compiled on the thread that
+// asks for them, and screenshots written to the test output.
 #pragma once
 
-#include "console/core/vantor.h"
-#include "console/gfx/services.h"
-#include "console/rmlui/pipeline.h"
 #include "gx_frame.h"
+
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/rmlui/pipeline.h"
+#include "support/test_paths.h"
 #include "x11_window_pixels.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +20,10 @@
 #include <mutex>
 #include <string>
 
-namespace orv::test {
+namespace orv::test::gx_frame {
 
 // GX and interface pipelines compiled on the thread that asks for them.
-class UiPipelines : public gx_frame::InlinePipelines {
+class UiPipelines : public InlinePipelines {
 public:
     using InlinePipelines::resolve_pipeline;
     uint64_t resolve_pipeline(const vantor::rmlui::PipelineConfig& config) override {
@@ -69,24 +71,27 @@ inline std::string save_png(const orv::test::WindowPixels& shown, const std::str
     return path.string();
 }
 
-// Holds the X11 video for the test, installs the inline pipelines and shuts the layer down.
+// A test on lavapipe in an X11 window: the X video held, the layer log cleared and the pipelines
+// installed; the layer, when started, is shut down at the end.
 class UiWindowFixture : public testing::Test {
 protected:
+    explicit UiWindowFixture(const char* folder_name) : folder_(folder_name) {}
     void SetUp() override {
-        if (!gx_frame::hold_x11_video()) GTEST_SKIP() << "no X display";
+        if (!hold_x11_video()) GTEST_SKIP() << "no X display";
         holding_video_ = true;
-        gx_frame::layer_log().clear();
+        layer_log().clear();
         vantor::gfx::set_services(&pipelines_);
     }
     void TearDown() override {
         if (started_) vantor_shut_down();
         vantor::gfx::set_services(nullptr);
-        if (holding_video_) gx_frame::release_x11_video();
+        if (holding_video_) release_x11_video();
     }
 
+    orv::test::TempDir folder_;
     UiPipelines pipelines_;
     bool started_ = false;
     bool holding_video_ = false;
 };
 
-} // namespace orv::test
+} // namespace orv::test::gx_frame
