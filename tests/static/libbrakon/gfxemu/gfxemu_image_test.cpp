@@ -47,6 +47,18 @@ protected:
         vantor::gfx::render_worker::sync();
         return read_efb();
     }
+    // One frame of a single list.
+    Image draw_list(const GfxCommand* list) {
+        vantor_poll_events();
+        EXPECT_TRUE(vantor_begin_frame());
+        gx_set_pipeline_priority(1); // compile pipelines at once
+        gfxemu_begin_frame();
+        EXPECT_EQ(gfxemu_process_list(list), 0);
+        gfxemu_reset_gx_state();
+        vantor_end_frame();
+        vantor::gfx::render_worker::sync();
+        return read_efb();
+    }
 };
 
 TEST_F(GfxEmuImage, FillRectanglesAndAMeshWithAndWithoutTheCache) {
@@ -122,15 +134,7 @@ TEST_F(GfxEmuImage, Ci4TexturedRectangle) {
         cmd(0xDF, 0, 0),
     };
     gfxemu_clear_texture_cache();
-    vantor_poll_events();
-    ASSERT_TRUE(vantor_begin_frame());
-    gx_set_pipeline_priority(1);
-    gfxemu_begin_frame();
-    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
-    gfxemu_reset_gx_state();
-    vantor_end_frame();
-    vantor::gfx::render_worker::sync();
-    const Image image = read_efb();
+    const Image image = draw_list(list.data());
     ASSERT_GT(image.width, 0u);
     const std::vector<Probe> probes = {
         {"left half, index 1", 110, 130, {0xF8, 0, 0}},
@@ -251,15 +255,7 @@ TEST_F(GfxEmuImage, LitFoggedTexturedTriangles) {
         b::end_dl(),
     };
     gfxemu_clear_texture_cache();
-    vantor_poll_events();
-    ASSERT_TRUE(vantor_begin_frame());
-    gx_set_pipeline_priority(1);
-    gfxemu_begin_frame();
-    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
-    gfxemu_reset_gx_state();
-    vantor_end_frame();
-    vantor::gfx::render_worker::sync();
-    const Image image = read_efb();
+    const Image image = draw_list(list.data());
     ASSERT_GT(image.width, 0u);
     EXPECT_NEAR(fog_share(kDepth), 0.3818f, 1e-3) << "fog from 19.12 to 100 at depth 50";
     // Screen x = 320 + 320 x / 10, y = 240 - 240 y / 10 at depth 50: the upper rectangle covers
@@ -300,15 +296,7 @@ TEST_F(GfxEmuImage, HeldItemSlotDrawnAtThePointer) {
     list.push_back(cmd(0x00, 0, 0xAC5900));                               // capture into slot 0
     list.push_back(cmd(0x00, 0, 0xAC5A00));                               // draw slot 0
     list.push_back(cmd(0xDF, 0, 0));
-    vantor_poll_events();
-    ASSERT_TRUE(vantor_begin_frame());
-    gx_set_pipeline_priority(1);
-    gfxemu_begin_frame();
-    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
-    gfxemu_reset_gx_state();
-    vantor_end_frame();
-    vantor::gfx::render_worker::sync();
-    const Image image = read_efb();
+    const Image image = draw_list(list.data());
     ASSERT_GT(image.width, 0u);
     EXPECT_TRUE(copy_slot_view(0).valid);
     const std::vector<Probe> probes = {
