@@ -80,6 +80,7 @@ uint16_t os_get_font_encode(void) { return 0; }
 void os_change_boot_mode(uint32_t) {}
 int32_t os_link_module(void*, void*) { return 1; }
 int32_t os_unlink_module(void*) { return 1; }
+int32_t os_search_module(uint32_t, OSModuleMatch*) { return 0; }
 void os_set_string_table(void*) {}
 uint32_t os_get_sound_mode(void) { return g_sound_mode.load(); }
 void os_set_sound_mode(uint32_t mode) { g_sound_mode.store(mode); }

@@ -8,6 +8,13 @@ extern "C" {
 
 typedef void (*OSErrorHandler)(uint16_t error, void* context, uint32_t dsisr, uint32_t dar);
 
+// A loaded module holding an address: its path, the section and the offset in it.
+struct OSModuleMatch {
+    const char* path;
+    uint32_t section;
+    uint32_t offset;
+};
+
 int32_t os_disable_interrupts(void);
 int32_t os_enable_interrupts(void);
 int32_t os_restore_interrupts(int32_t level);
@@ -38,6 +45,8 @@ uint16_t os_get_font_encode(void);
 void os_change_boot_mode(uint32_t mode);
 int32_t os_link_module(void* module, void* bss);
 int32_t os_unlink_module(void* module);
+// Non-zero with `match` filled when a loaded module holds `address`; no module is ever loaded here.
+int32_t os_search_module(uint32_t address, OSModuleMatch* match);
 void os_set_string_table(void* table);
 uint32_t os_get_sound_mode(void);
 void os_set_sound_mode(uint32_t mode);

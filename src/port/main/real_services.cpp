@@ -207,7 +207,7 @@ Services program_services() {
     s.gx_frame_rate = [] { return gx_get_frame_rate(); };
     s.gx_frame_stats = [] { return renderer_stats(gx_get_frame_stats()); };
 
-    s.gfxemu_reset_frame_counter = [] { gfxemu_reset_palette_staging(); };
+    s.gfxemu_reset_frame_counter = [] { ::gfxemu_reset_frame_counter(); };
 
     s.editor_init = [](std::function<void()> cb) { GameEditorInput::instance().init(std::move(cb)); };
     s.editor_shutdown = [] { GameEditorInput::instance().shutdown(); };

@@ -1,12 +1,17 @@
 // The video object and the frame display over the recording GX double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/os/retrace.h"
+#include "console/os/time_base.h"
 #include "engine_test_support.h"
 #include "static/Qsystem/QDisplay/QFWDisplay.h"
+#include "static/Qsystem/QDisplay/QUTGraphFifo.h"
 #include "static/Qsystem/QDisplay/QUTVideo.h"
+#include "static/Qsystem/QDraw/ProcessBars.h"
 #include "support/gx_double/gx_double.h"
 
 namespace gxd = orv::test::gxd;
@@ -38,6 +43,7 @@ protected:
     void TearDown() override {
         QFWDisplay::destroy();
         QUTVideo::destroy();
+        ProcessBars::destroy(); // made by the first display, in this test's heap
     }
     std::unique_ptr<engine_test::ScopedHeap> heap_;
 };
@@ -141,6 +147,132 @@ TEST_F(DisplayTest, FrameLoadNeverExceedsOne) {
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(QFWDisplay::compute_frame_load(c.period, c.duration, c.since), c.load) << c.duration;
+}
+
+TEST_F(DisplayTest, GraphFifoStartsGxOnce) {
+    QKRHeap::become_system_heap(heap_->get());
+    const uint32_t free_before = heap_->get()->free_total();
+    QUTGraphFifo* first = QUTGraphFifo::create(0x10001);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), 0x10020u) << "rounded up to 32 bytes";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first->memory()) % 32, 0u);
+    EXPECT_NE(first->object(), nullptr);
+    EXPECT_TRUE(QUTGraphFifo::started());
+    EXPECT_EQ(QUTGraphFifo::current(), first);
+    EXPECT_EQ(gxd::count_calls("gx_init"), 1u);
+
+    // A later FIFO only gets memory: its record in the block's first 128 bytes, then the FIFO.
+    QUTGraphFifo* second = QUTGraphFifo::create(100);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->size(), 128u);
+    EXPECT_EQ(static_cast<uint8_t*>(second->memory()) - reinterpret_cast<uint8_t*>(second->object()), 128);
+    EXPECT_EQ(gxd::count_calls("gx_init"), 1u);
+    EXPECT_EQ(gxd::count_calls("gx_init_fifo_base"), 1u);
+    EXPECT_EQ(QUTGraphFifo::current(), first);
+
+    QUTGraphFifo::destroy(second);
+    EXPECT_EQ(QUTGraphFifo::current(), first);
+    QUTGraphFifo::destroy(first);
+    EXPECT_EQ(QUTGraphFifo::current(), nullptr);
+    EXPECT_EQ(gxd::count_calls("gx_save_cpu_fifo"), 2u);
+    EXPECT_EQ(heap_->get()->free_total(), free_before) << "both blocks returned";
+}
+
+TEST_F(DisplayTest, WaitForFramesByRetracesAndByTime) {
+    static GXRenderMode ntsc = make_mode(0, 480, 480);
+    QUTVideo::create(&ntsc);
+    QFWDisplay* display = QFWDisplay::create(&ntsc, heap_->get(), 2, false);
+    ASSERT_NE(display, nullptr);
+    // Divisor 2: the first slot takes the next retrace, the second comes two retraces later.
+    display->set_frame_rate_divisor(2);
+    const uint32_t before = vi_get_retrace_count();
+    display->wait_for_frames(1);
+    EXPECT_EQ(vi_get_retrace_count(), before + 1);
+    display->wait_for_frames(1);
+    EXPECT_EQ(vi_get_retrace_count(), before + 3);
+    // The queue holds one message: of two retraces the first (before + 4, below the target
+    // before + 5) is kept, so one more retrace is simulated.
+    vi_wait_for_retrace();
+    vi_wait_for_retrace();
+    display->wait_for_frames(1);
+    EXPECT_EQ(vi_get_retrace_count(), before + 6);
+
+    // A frame counter of 20 ms: slots by OS time, the thread asleep on an alarm in between.
+    display->set_frame_counter(20 * 40500);
+    const int64_t start = os_get_time();
+    display->wait_for_frames(3);
+    EXPECT_GE(os_get_time() - start, 2 * 20 * 40500);
+    EXPECT_EQ(vi_get_retrace_count(), before + 6);
+}
+
+TEST_F(DisplayTest, GpHangDiagnosis) {
+    struct Case {
+        uint32_t after[4];
+        bool read_idle, command_idle;
+        const char* status;
+        const char* verdict;
+    } cases[] = {
+        {{1, 0, 0, 1}, false, false, "001010", "GP hang due to XF stall bug.\n"},
+        {{0, 1, 0, 1}, false, false, "000110", "GP hang due to unterminated primitive.\n"},
+        {{0, 0, 0, 1}, true, false, "101110", "GP hang due to illegal instruction.\n"},
+        {{0, 0, 1, 1}, true, true, "111111", "GP appears to be not hung (waiting for input).\n"},
+        {{0, 0, 0, 1}, true, true, "111110", "GP is in unknown state.\n"}, // command idle: not illegal
+        {{1, 0, 0, 0}, false, false, "001000", "GP is in unknown state.\n"},
+        {{0, 0, 0, 0}, true, true, "111100", "GP is in unknown state.\n"},
+    };
+    const uint32_t before[4] = {0, 0, 0, 0};
+    for (const Case& c : cases) {
+        char status[7];
+        EXPECT_STREQ(QFWDisplay::diagnose_gp(before, c.after, c.read_idle, c.command_idle, status), c.verdict)
+            << c.status;
+        EXPECT_STREQ(status, c.status);
+    }
+    // On this system the counters never move: unknown, and a draw-done requested without waiting.
+    static GXRenderMode ntsc = make_mode(0, 480, 480);
+    QFWDisplay* display = QFWDisplay::create(&ntsc, heap_->get(), 2, false);
+    gxd::reset();
+    EXPECT_STREQ(display->wait_for_gp_with_diagnosis(), "GP is in unknown state.\n");
+    EXPECT_EQ(gxd::count_calls("gx_set_draw_done"), 1u);
+    EXPECT_EQ(gxd::count_calls("gx_draw_done"), 0u);
+}
+
+TEST_F(DisplayTest, CpuDrawingOnTwoBuffers) {
+    static GXRenderMode ntsc = make_mode(0, 480, 480);
+    QFWDisplay* display = QFWDisplay::create(&ntsc, heap_->get(), 2, false);
+    ASSERT_NE(display, nullptr);
+    display->start_render();
+    display->start_render(); // buffer 0 shown, drawing into 1
+    ASSERT_EQ(display->frames().display, 0);
+    auto* shown = static_cast<uint16_t*>(display->frames().buffers[0]);
+    auto* back = static_cast<uint16_t*>(display->frames().buffers[1]);
+    const uint32_t pixels = display->buffer_size() / 2;
+    EXPECT_EQ(pixels, 640u * 480u);
+    std::fill(shown, shown + pixels, uint16_t(0x1234));
+    std::fill(back, back + pixels, uint16_t(0));
+
+    const uint32_t before = vi_get_retrace_count();
+    EXPECT_EQ(display->begin_cpu_drawing(2), nullptr);
+    EXPECT_EQ(display->begin_cpu_drawing(1), back);
+    EXPECT_EQ(vi_get_retrace_count(), before + 1) << "waits for a retrace";
+    EXPECT_EQ(back[0], 0x1234) << "the shown picture carried over";
+    EXPECT_EQ(back[pixels - 1], 0x1234);
+    EXPECT_EQ(display->frames().count, 1);
+    EXPECT_EQ(display->frames().state, 99);
+    EXPECT_TRUE(display->cpu_drawing());
+    EXPECT_EQ(display->begin_cpu_drawing(0), nullptr) << "already under way";
+
+    EXPECT_EQ(display->end_cpu_drawing(), shown);
+    EXPECT_EQ(display->frames().count, 2);
+    EXPECT_EQ(display->frames().display, 1);
+    EXPECT_EQ(display->frames().drawing, 0);
+    EXPECT_FALSE(display->cpu_drawing());
+    EXPECT_EQ(display->end_cpu_drawing(), nullptr);
+
+    // Choosing the buffer on screen copies nothing.
+    std::fill(shown, shown + pixels, uint16_t(0x5555));
+    EXPECT_EQ(display->begin_cpu_drawing(1), back);
+    EXPECT_EQ(back[0], 0x1234);
+    display->end_cpu_drawing();
 }
 
 } // namespace

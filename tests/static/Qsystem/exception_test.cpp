@@ -1,9 +1,12 @@
 // The exception report with a fake direct-print buffer and the recording PAD fake.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "console/gx/gx_render_mode.h"
+#include "console/os/memory.h"
 #include "console/os/time_base.h"
 #include "engine_test_support.h"
 #include "pad_fake.h"
@@ -13,6 +16,12 @@
 #include "static/Qsystem/QException/MapFileReader.h"
 #include "static/Qsystem/QException/QUTException.h"
 #include "static/Qsystem/QPad/QUTGamePad.h"
+
+// VI's configuration call, recorded (the real module brings the window).
+namespace {
+GXRenderMode g_configured{};
+}
+extern "C" void vi_configure(const GXRenderMode* mode) { g_configured = *mode; }
 
 namespace {
 
@@ -120,6 +129,31 @@ TEST_F(ExceptionTest, MapNamesAndPads) {
     EXPECT_GE(os_get_time() - start, 2025000); // waited 50 ms first
     EXPECT_EQ(pressed, 0x0108u);
     EXPECT_EQ(held, 0x0108u);
+
+    // One pad object of its own: its words alone.
+    QUTGamePad own(2);
+    e->set_pad(&own);
+    fake.next[2].buttons = 0x0200;
+    ASSERT_TRUE(e->read_pad(&pressed, &held));
+    EXPECT_EQ(pressed, 0x0200u);
+    EXPECT_EQ(held, 0x0200u);
+}
+
+TEST_F(ExceptionTest, ResetHoldCarriesOverTheTemporaryPads) {
+    QUTException* e = QUTException::create(DirectPrint::instance());
+    e->set_pad_all();
+    QUTGamePad::set_clock([] { return fake.time; });
+    fake.next[1].buttons = kPadResetCombination;
+    fake.time = 100;
+    uint32_t pressed = 0, held = 0;
+    ASSERT_TRUE(e->read_pad(&pressed, &held));
+    EXPECT_FALSE(QUTGamePad::reset_triggered());
+    // Each read makes new pad objects; the held time is kept for them.
+    fake.time = 100 + kPadResetHoldTicks;
+    ASSERT_TRUE(e->read_pad(&pressed, &held));
+    EXPECT_TRUE(QUTGamePad::reset_triggered());
+    EXPECT_EQ(QUTGamePad::reset_port(), 1);
+    QUTGamePad::set_clock(nullptr);
 }
 
 // A synthetic symbol map: three sections, symbol lines in the map's columns.
@@ -167,6 +201,64 @@ TEST_F(ExceptionTest, MapLookup) {
     EXPECT_STREQ(line, ".init s");
     EXPECT_EQ(reader.read_line(line, 1), 1);
     EXPECT_EQ(reader.read_line(nullptr, 8), -1);
+}
+
+TEST_F(ExceptionTest, AddressQueryGoesToTheFirstMapFile) {
+    std::string map = kMap;
+    engine_test::ScopedDisc disc(engine_test::disc_with({{"/static.map", {map.begin(), map.end()}, std::nullopt}}));
+    QUTException::set_map_file("/static.map");
+    QUTException::create_console(console_memory_.data(), 9464);
+    // No loaded module holds an address here: the first registered map file, all sections.
+    EXPECT_TRUE(QUTException::query_map_address(0x80005050, false));
+    EXPECT_NE(text().find("  [80005050]: .text [80005040: A0H]\n  do_thing helper.o\n"), std::string::npos) << text();
+    for (uint32_t address : {0x7FFFFFFCu, 0x83000000u, 0x800050E0u})
+        EXPECT_FALSE(QUTException::query_map_address(address, false)) << std::hex << address;
+
+    struct Case {
+        const char* path;
+        const char* map;
+    } cases[] = {
+        {"C:\\game\\modules\\field.rel", "field.map"},
+        {"plain", "plain.map"},
+        {"dir\\two.dots.rel", "two.map"},
+        {"a234567890123456789012345678901234567890.rel", "a2345678901234567890123456789012.map"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QUTException::module_map_file(c.path), c.map) << c.path;
+}
+
+TEST_F(ExceptionTest, FallbackFrameBufferAtTheTopOfTheArena) {
+    QUTException* e = QUTException::create(DirectPrint::instance());
+    ASSERT_NE(e, nullptr);
+    void* const lo = os_get_arena_lo();
+    void* const hi = os_get_arena_hi();
+    alignas(32) static uint8_t arena[700 * 1024];
+    os_set_arena_lo(arena);
+    os_set_arena_hi(arena + sizeof arena - 8); // an unaligned top
+    g_configured = {};
+    ASSERT_TRUE(e->make_fallback_frame_buffer());
+    const uintptr_t size = 640 * 480 * 2;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(arena) + sizeof arena - 8 - size) & ~uintptr_t(31);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(DirectPrint::instance()->buffer()), start);
+    EXPECT_EQ(e->frame_memory(), uint32_t(start));
+    EXPECT_EQ(g_configured.fbWidth, 640);
+    EXPECT_EQ(g_configured.efbHeight, 480);
+    EXPECT_EQ(g_configured.viXOrigin, 40);
+    EXPECT_EQ(g_configured.vfilter[3], 22);
+    // The record below the buffer names it.
+    uint32_t record[2];
+    std::memcpy(record, reinterpret_cast<const void*>(start - 32), sizeof record);
+    EXPECT_EQ(record[0], uint32_t(start));
+    EXPECT_EQ(record[1], 640u | 480u << 16);
+    DirectPrint::instance()->print(0, 0, "A");
+    EXPECT_LE(start + size, reinterpret_cast<uintptr_t>(arena) + sizeof arena);
+
+    // An arena too small for it leaves direct print as it was.
+    DirectPrint::instance()->set_buffer(frame_.data(), 320, 240);
+    os_set_arena_hi(arena + 1000);
+    EXPECT_FALSE(e->make_fallback_frame_buffer());
+    EXPECT_EQ(DirectPrint::instance()->buffer(), frame_.data());
+    os_set_arena_lo(lo);
+    os_set_arena_hi(hi);
 }
 
 } // namespace

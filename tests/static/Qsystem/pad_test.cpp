@@ -12,12 +12,20 @@ namespace {
 
 constexpr uint16_t kA = 0x0100, kB = 0x0200, kX = 0x0400, kStart = 0x1000;
 
+uint32_t g_switch = 0;
+std::vector<std::pair<int32_t, void*>> g_resets;
+
 class PadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = FakePad{};
+        g_switch = 0;
+        g_resets.clear();
         QUTGamePad::set_clock([] { return fake.time; });
+        QUTGamePad::set_reset_switch([] { return g_switch; });
         QUTGamePad::reset_module_for_testing();
+        QUTGamePad::set_reset_callback([](int32_t port, void* argument) { g_resets.emplace_back(port, argument); },
+                                       &g_switch);
     }
 };
 
@@ -124,10 +132,41 @@ TEST_F(PadTest, ResetCombinationFiresOnceAfterHalfASecond) {
     fake.time = 100 + kPadResetHoldTicks - 1;
     QUTGamePad::read_all();
     EXPECT_FALSE(QUTGamePad::reset_triggered());
+    EXPECT_TRUE(g_resets.empty());
     fake.time = 100 + kPadResetHoldTicks;
     QUTGamePad::read_all();
     EXPECT_TRUE(QUTGamePad::reset_triggered());
     EXPECT_EQ(QUTGamePad::reset_port(), 0);
+    fake.time += kPadResetHoldTicks;
+    QUTGamePad::read_all();
+    ASSERT_EQ(g_resets.size(), 1u) << "the callback runs once";
+    EXPECT_EQ(g_resets[0], (std::pair<int32_t, void*>{0, &g_switch}));
+    g_switch = 1; // once triggered, the switch is not looked at
+    QUTGamePad::read_all();
+    g_switch = 0;
+    QUTGamePad::read_all();
+    EXPECT_EQ(g_resets.size(), 1u);
+}
+
+TEST_F(PadTest, ResetSwitchFiresOnRelease) {
+    QUTGamePad pad;
+    g_switch = 1;
+    QUTGamePad::read_all();
+    QUTGamePad::read_all();
+    EXPECT_FALSE(QUTGamePad::reset_triggered()) << "latched while pressed";
+    g_switch = 0;
+    QUTGamePad::read_all();
+    EXPECT_TRUE(QUTGamePad::reset_triggered());
+    EXPECT_EQ(QUTGamePad::reset_port(), -1);
+    ASSERT_EQ(g_resets.size(), 1u);
+    EXPECT_EQ(g_resets[0].first, -1);
+    // The combination no longer fires after the switch did.
+    fake.next[0].buttons = kB | kX | kStart;
+    QUTGamePad::read_all();
+    fake.time = kPadResetHoldTicks;
+    QUTGamePad::read_all();
+    EXPECT_EQ(QUTGamePad::reset_port(), -1);
+    EXPECT_EQ(g_resets.size(), 1u);
 }
 
 TEST_F(PadTest, RumblePatterns) {

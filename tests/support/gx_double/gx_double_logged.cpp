@@ -73,6 +73,28 @@ void gx_draw_done() {
 void gx_flush() { log_call("gx_flush"); }
 void gx_flush_dirty_state() { log_call("gx_flush_dirty_state"); }
 void gx_invalidate_texture_cache() { log_call("gx_invalidate_texture_cache"); }
+void gx_set_draw_done() { log_call("gx_set_draw_done"); }
+
+// FIFO set-up: logged; the processor always reports idle.
+namespace {
+GXFifoObject g_fifo_object;
+}
+GXFifoObject* gx_init(void*, uint32_t) {
+    log_call("gx_init");
+    return &g_fifo_object;
+}
+void gx_init_fifo_base(GXFifoObject*, void*, uint32_t) { log_call("gx_init_fifo_base"); }
+void gx_init_fifo_pointers(GXFifoObject*, void*, void*) { log_call("gx_init_fifo_pointers"); }
+void gx_save_cpu_fifo(GXFifoObject*) { log_call("gx_save_cpu_fifo"); }
+void gx_get_gp_status(uint8_t* overflow_high, uint8_t* underflow_low, uint8_t* read_idle, uint8_t* command_idle,
+                      uint8_t* breakpoint) {
+    log_call("gx_get_gp_status");
+    for (uint8_t* flag : {overflow_high, underflow_low, breakpoint})
+        if (flag != nullptr) *flag = 0;
+    if (read_idle != nullptr) *read_idle = 1;
+    if (command_idle != nullptr) *command_idle = 1;
+}
+
 GXDrawDoneCallback gx_set_draw_done_callback(GXDrawDoneCallback callback) {
     log_call("gx_set_draw_done_callback");
     GXDrawDoneCallback old = g_draw_done_callback;

@@ -80,6 +80,7 @@ QFWDisplay::QFWDisplay(const GXRenderMode* mode, QKRHeap* heap, int32_t buffers,
     frames_->count = buffers < 1 ? 1 : buffers > 3 ? 3 : buffers;
     const uint32_t stride = mode != nullptr ? uint32_t((mode->fbWidth + 15) & ~15) : 640;
     const uint32_t size = stride * (mode != nullptr ? mode->xfbHeight : 480) * 2;
+    buffer_size_ = size;
     QKRHeap* from = heap != nullptr ? heap : QKRHeap::system_heap;
     for (int32_t i = 0; i < frames_->count; ++i) {
         frames_->buffers[i] = from != nullptr ? QKRHeap::alloc_from(size, 32, from) : nullptr;

@@ -43,6 +43,28 @@ public:
         divisor_ = divisor;
         frame_counter_ = 0;
     }
+    // Non-zero: the frame slots of the wait are this many OS ticks apart instead of retraces.
+    void set_frame_counter(uint32_t ticks) { frame_counter_ = ticks; }
+    uint16_t frame_rate_divisor() const { return divisor_; }
+    uint32_t frame_counter() const { return frame_counter_; }
+
+    // Waits for `count` frame slots. Nothing in the game calls it.
+    void wait_for_frames(uint32_t count);
+    // Reads the processor counters twice and the processor status, reports the state and its
+    // verdict through OSReport, then requests a draw-done without waiting. Returns the verdict.
+    const char* wait_for_gp_with_diagnosis();
+    // The report of the diagnosis: `status` receives the six flags as digits ("GP status" line).
+    static const char* diagnose_gp(const uint32_t before[4], const uint32_t after[4], bool read_idle, bool command_idle,
+                                   char status[7]);
+    // With two buffers: draw into buffer `index` by CPU while it is shown alone; end switches
+    // back to two buffers and returns the other one. Null when refused. Nothing in the game calls them.
+    void* begin_cpu_drawing(int32_t index);
+    void* end_cpu_drawing();
+    bool cpu_drawing() const { return cpu_drawing_; }
+    FrameBufferSet& frames() { return *frames_; }
+    uint32_t buffer_size() const { return buffer_size_; }
+    uint32_t frame_duration() const { return duration_; }
+    uint32_t ticks_since_retrace() const { return since_retrace_; }
     uint16_t width() const { return mode_ != nullptr ? mode_->fbWidth : 640; }
     uint16_t efb_height() const { return mode_ != nullptr ? mode_->efbHeight : 480; }
     float frame_load() const { return frame_load_; }
@@ -76,6 +98,11 @@ private:
     int16_t first_drawing_ = 0;
     uint32_t last_retrace_count_ = 0;
     bool measured_ = false;
+    bool cpu_drawing_ = false;
+    int16_t cpu_index_ = -1;
+    uint32_t buffer_size_ = 0;
+    uint32_t retrace_target_ = 0;
+    int64_t tick_target_ = 0;
     void* pending_direct_ = nullptr;
     GXTextureObject depth_texture_{};
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console/gx/gx.h"
+#include "console/os/message_queue.h"
 #include "console/os/retrace.h"
 #include "console/os/time_base.h"
 #include "console/vi/vi.h"
@@ -50,6 +51,7 @@ QUTVideo::QUTVideo(const GXRenderMode* mode) {
     g_between = 670000;
     previous_pre_ = vi_set_pre_retrace_callback(pre_retrace);
     previous_post_ = vi_set_post_retrace_callback(post_retrace);
+    os_init_message_queue(&retrace_queue_, retrace_slot_, 1);
     gx_set_draw_done_callback(draw_done);
 }
 
@@ -110,7 +112,17 @@ void QUTVideo::pre_retrace(uint32_t count) {
 
 void QUTVideo::post_retrace(uint32_t count) {
     QUTVideo* video = g_video;
-    if (video != nullptr && video->user_post_ != nullptr) video->user_post_(count);
+    if (video == nullptr) return;
+    if (video->user_post_ != nullptr) video->user_post_(count);
+    os_send_message(&video->retrace_queue_, reinterpret_cast<OSMessage>(uintptr_t(count)), 0);
+}
+
+uint32_t QUTVideo::wait_retrace() {
+    OSMessage message = nullptr;
+    if (os_receive_message(&retrace_queue_, &message, 0)) return uint32_t(reinterpret_cast<uintptr_t>(message));
+    vi_wait_for_retrace();
+    if (os_receive_message(&retrace_queue_, &message, 0)) return uint32_t(reinterpret_cast<uintptr_t>(message));
+    return vi_get_retrace_count();
 }
 
 void QUTVideo::draw_done() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/gx/gx_render_mode.h"
+#include "console/os/os_types.h"
 
 using QUTRetraceCallback = void (*)(uint32_t retrace_count);
 
@@ -30,6 +31,9 @@ public:
     // Set by the display: a draw-done is outstanding.
     static void set_draw_done_outstanding(bool outstanding);
     static bool draw_done_outstanding();
+    // The retrace count of the next message of the retrace queue. Retraces are simulated on the
+    // caller's thread here, so an empty queue simulates one instead of blocking.
+    uint32_t wait_retrace();
 
 private:
     explicit QUTVideo(const GXRenderMode* mode);
@@ -43,4 +47,6 @@ private:
     QUTRetraceCallback user_pre_ = nullptr, user_post_ = nullptr;
     uint8_t black_ = 0;
     int32_t black_countdown_ = 0;
+    OSMessageQueueObject retrace_queue_{};
+    OSMessage retrace_slot_[1] = {};
 };

@@ -3,11 +3,16 @@
 #include <cstring>
 #include <new>
 
+#include "console/gx/gx_render_mode.h"
+#include "console/os/memory.h"
 #include "console/os/system_calls.h"
 #include "console/os/time_base.h"
 #include "static/Qsystem/QDraw/DirectPrint.h"
 #include "static/Qsystem/QDraw/QUTConsole.h"
+#include "static/Qsystem/QException/MapFileReader.h"
 #include "static/Qsystem/QPad/QUTGamePad.h"
+
+extern "C" void vi_configure(const GXRenderMode* mode);
 
 namespace {
 
@@ -29,6 +34,33 @@ struct ErrorMessage {
     uint32_t dsisr, dar;
 };
 ErrorMessage g_message;
+// Per pad, the OS time since which its reset combination is held (0: not held).
+int64_t g_reset_since[4] = {};
+
+// The exception's own render mode: NTSC interlaced 640 x 480.
+const GXRenderMode kExceptionMode = {
+    0,
+    640,
+    480,
+    480,
+    40,
+    0,
+    640,
+    480,
+    1,
+    0,
+    0,
+    {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+    {0, 0, 21, 22, 21, 0, 0},
+};
+// The record below the fallback frame buffer.
+struct FallbackFrame {
+    uint32_t address;
+    uint16_t width, height;
+    uint32_t size;
+    uint8_t spare[20];
+};
+static_assert(sizeof(FallbackFrame) == 32);
 
 constexpr const char* kKindNames[16] = {
     "SYSTEM RESET",
@@ -53,6 +85,8 @@ constexpr uint16_t kHandledKinds[5] = {2, 3, 6, 5, 15};
 void error_handler(uint16_t kind, void* context, uint32_t dsisr, uint32_t dar) {
     g_msr = g_fpscr = 0;
     os_set_error_handler(kind, nullptr);
+    if (kind == 15)
+        for (uint32_t channel = 0; channel < 4; ++channel) os_protect_range(channel, nullptr, 0, 0);
     g_message = {g_user_callback, kind, context, dsisr, dar};
     if (g_exception != nullptr) g_exception->send_message(&g_message, 1);
 }
@@ -148,11 +182,58 @@ void* QUTException::thread_body() {
     while (receive_message(&message, 1)) {
         auto* m = static_cast<ErrorMessage*>(message);
         if (direct_ != nullptr) frame_memory_ = uint32_t(reinterpret_cast<uintptr_t>(direct_->buffer()));
+        if (direct_ != nullptr && direct_->buffer() == nullptr) make_fallback_frame_buffer();
         if (m->callback != nullptr) m->callback(m->kind, m->context, m->dsisr, m->dar);
         os_disable_interrupts();
         report(m->kind, m->context, m->dsisr, m->dar);
     }
     return nullptr;
+}
+
+bool QUTException::make_fallback_frame_buffer() {
+    if (direct_ == nullptr) return false;
+    const GXRenderMode& mode = kExceptionMode;
+    const uintptr_t size = uintptr_t((mode.fbWidth + 15) & ~15) * mode.xfbHeight * 2;
+    const auto lo = reinterpret_cast<uintptr_t>(os_get_arena_lo());
+    const auto hi = reinterpret_cast<uintptr_t>(os_get_arena_hi());
+    if (lo == 0 || hi < lo || hi - lo < size + sizeof(FallbackFrame) + 32) return false;
+    const uintptr_t start = (hi - size) & ~uintptr_t(31);
+    auto* record = reinterpret_cast<FallbackFrame*>(start - sizeof(FallbackFrame));
+    *record = FallbackFrame{uint32_t(start), mode.fbWidth, mode.xfbHeight, uint32_t(size), {}};
+    // Direct print draws into the buffer itself, so that the record stays intact.
+    direct_->set_buffer(reinterpret_cast<void*>(start), mode.fbWidth, mode.efbHeight);
+    vi_configure(&mode);
+    frame_memory_ = uint32_t(start);
+    return true;
+}
+
+std::string QUTException::module_map_file(const char* module_path) {
+    if (module_path == nullptr) return {};
+    const char* base = std::strrchr(module_path, '\\');
+    base = base != nullptr ? base + 1 : module_path;
+    std::string name;
+    for (const char* c = base; *c != '\0' && *c != '.' && name.size() < 32; ++c) name += *c;
+    return name + ".map";
+}
+
+bool QUTException::query_map_address(uint32_t address, bool newline) {
+    if (address < 0x80000000u || address >= 0x83000000u) return false;
+    std::string text;
+    bool found;
+    OSModuleMatch module{};
+    if (os_search_module(address, &module)) {
+        found = map_file_lookup(module_map_file(module.path).c_str(), address, int32_t(module.section), newline, &text);
+    } else {
+        if (g_maps == nullptr) return false;
+        found = map_file_lookup(g_maps->name, address, -1, newline, &text);
+    }
+    if (!text.empty()) {
+        if (g_console != nullptr)
+            g_console->print(text.c_str());
+        else
+            OSReport("%s", text.c_str());
+    }
+    return found;
 }
 
 void QUTException::draw() {
@@ -259,10 +340,12 @@ bool QUTException::read_pad(uint32_t* pressed, uint32_t* held) {
     *pressed = *held = 0;
     if (pad_ == reinterpret_cast<QUTGamePad*>(intptr_t(-1))) {
         QUTGamePad pads[4] = {QUTGamePad(0), QUTGamePad(1), QUTGamePad(2), QUTGamePad(3)};
+        for (int p = 0; p < 4; ++p) pads[p].set_reset_held_since(g_reset_since[p]);
         QUTGamePad::read_all();
-        for (const QUTGamePad& p : pads) {
-            *pressed |= p.buttons().pressed;
-            *held |= p.buttons().held;
+        for (int p = 0; p < 4; ++p) {
+            g_reset_since[p] = pads[p].port() >= 0 ? pads[p].reset_held_since() : 0;
+            *pressed |= pads[p].buttons().pressed;
+            *held |= pads[p].buttons().held;
         }
     } else if (pad_ != nullptr && port_ < 0) {
         QUTGamePad::read_all();
@@ -270,7 +353,10 @@ bool QUTException::read_pad(uint32_t* pressed, uint32_t* held) {
         *held = pad_->buttons().held;
     } else {
         QUTGamePad pad{int16_t(port_)};
+        const int32_t slot = port_ & 3;
+        pad.set_reset_held_since(g_reset_since[slot]);
         QUTGamePad::read_all();
+        g_reset_since[slot] = pad.port() >= 0 ? pad.reset_held_since() : 0;
         *pressed = pad.buttons().pressed;
         *held = pad.buttons().held;
     }

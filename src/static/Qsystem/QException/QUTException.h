@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "static/Qsystem/QKernel/QKRThread.h"
 
@@ -30,6 +31,13 @@ public:
     static const char* kind_name(uint16_t kind);
     // Busy-waits `ms` milliseconds of OS time.
     static void wait(int32_t ms);
+    // Looks `address` up: in the map file of the loaded module holding it, else in the first
+    // registered map file; a hit goes to the exception console. False outside 0x80000000 to
+    // 0x83000000, without a map file or without a match.
+    static bool query_map_address(uint32_t address, bool newline);
+    // "<module base name>.map" of a module path: the text after the last backslash up to the
+    // first full stop, at most 32 characters.
+    static std::string module_map_file(const char* module_path);
 
     ~QUTException() override;
     void* thread_body() override;
@@ -44,6 +52,10 @@ public:
     }
     bool pad_configured() const { return !(pad_ == nullptr && port_ < 0); }
     bool read_pad(uint32_t* pressed, uint32_t* held);
+    // Points direct print at a frame buffer of the exception's own 640 x 480 render mode at the
+    // top of the OS arena (when no frame buffer is shown); false when the arena cannot hold it.
+    bool make_fallback_frame_buffer();
+    uint32_t frame_memory() const { return frame_memory_; }
     void set_sections(int32_t flags) { sections_ = flags; }
     void set_waits(int32_t first, int32_t second) { first_wait_ = first, second_wait_ = second; }
     // One pass of the report's text into the exception console (drawn after each section).

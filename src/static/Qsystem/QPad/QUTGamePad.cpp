@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/os/system_calls.h"
 #include "console/os/time_base.h"
 #include "console/pad/pad.h"
 
@@ -27,13 +28,35 @@ struct PadModule {
     bool reset_triggered = false;
     int32_t reset_port = -1;
     uint32_t analog_mode = 3;
+    QUTResetCallback reset_callback = nullptr;
+    void* reset_argument = nullptr;
+    bool reset_switch_latched = false;
     int64_t (*clock)() = nullptr;
+    uint32_t (*reset_switch)() = nullptr;
 };
 
 PadModule g;
 
 uint32_t port_bit(int32_t port) { return 0x80000000u >> port; }
 int64_t now() { return g.clock != nullptr ? g.clock() : os_get_time(); }
+
+void fire_reset(int32_t port) {
+    g.reset_triggered = true;
+    g.reset_port = port;
+    if (g.reset_callback != nullptr) g.reset_callback(port, g.reset_argument);
+}
+
+// The console's reset switch: latched while pressed, a reset on its release.
+void check_reset_switch() {
+    if (g.reset_triggered) return;
+    const bool pressed = (g.reset_switch != nullptr ? g.reset_switch() : os_get_reset_switch_state()) != 0;
+    if (pressed) {
+        g.reset_switch_latched = true;
+    } else if (g.reset_switch_latched) {
+        g.reset_switch_latched = false;
+        fire_reset(-1);
+    }
+}
 
 // Sticks and buttons of one status record (null: no controller).
 void compute(const PADStatusRecord* s, PadStick& main, PadStick& c, PadButtons& buttons) {
@@ -193,8 +216,7 @@ void QUTGamePad::reset_check() {
         reset_held_ = 1;
         held_since_ = now();
     } else if (now() - held_since_ >= kPadResetHoldTicks && port_ >= 0) {
-        g.reset_triggered = true;
-        g.reset_port = port_;
+        fire_reset(port_);
     }
 }
 
@@ -266,6 +288,7 @@ void QUTGamePad::read_all() {
         g.reset_pending |= to_reset;
         vantor::pad::pad_reset(to_reset);
     }
+    check_reset_switch();
 }
 
 void QUTGamePad::init_pads() {
@@ -297,15 +320,22 @@ void QUTGamePad::motor_hard_stop(int32_t port) {
 
 bool QUTGamePad::reset_triggered() { return g.reset_triggered; }
 int32_t QUTGamePad::reset_port() { return g.reset_port; }
+void QUTGamePad::set_reset_callback(QUTResetCallback callback, void* argument) {
+    g.reset_callback = callback;
+    g.reset_argument = argument;
+}
 void QUTGamePad::set_clock(int64_t (*clock)()) { g.clock = clock; }
+void QUTGamePad::set_reset_switch(uint32_t (*state)()) { g.reset_switch = state; }
 const PADStatusRecord& QUTGamePad::status(int32_t port) { return g.status[port & 3]; }
 
 void QUTGamePad::reset_module_for_testing() {
     QUTGamePad* pads = g.pads;
     int64_t (*clock)() = g.clock;
+    uint32_t (*reset_switch)() = g.reset_switch;
     g = PadModule{};
     g.pads = pads;
     g.clock = clock;
+    g.reset_switch = reset_switch;
     for (QUTGamePad* pad = pads; pad != nullptr; pad = pad->next_)
         if (pad->port_ >= 0) ++g.bound[pad->port_];
 }

@@ -42,6 +42,10 @@ struct PadRumble {
     uint32_t pattern_bits = 0;
 };
 
+// Called once when a reset fires: the pad's port (-1 for the console's reset switch) and the
+// argument given with the callback.
+using QUTResetCallback = void (*)(int32_t port, void* argument);
+
 class PadStatusListener {
 public:
     virtual void receive(const PADStatusRecord& status) = 0;
@@ -73,8 +77,11 @@ public:
     static void motor_hard_stop(int32_t port);
     static bool reset_triggered();
     static int32_t reset_port();
+    static void set_reset_callback(QUTResetCallback callback, void* argument);
     // The clock of the reset check (OS ticks); null: the OS time base.
     static void set_clock(int64_t (*clock)());
+    // The console's reset switch (non-zero while pressed); null: the OS query.
+    static void set_reset_switch(uint32_t (*state)());
     // Back to the start-up state: no reads, no reset, all ports unbound in the module (tests).
     static void reset_module_for_testing();
     static const PADStatusRecord& status(int32_t port);
@@ -83,6 +90,12 @@ public:
     void set_repeat(uint32_t mask, uint32_t delay, uint32_t interval);
     void set_listener(PadStatusListener* listener) { listener_ = listener; }
     void set_source(PadStatusSource* source) { source_ = source; }
+    // Carries a reset combination held since `since` (OS ticks) over to this object; 0 clears it.
+    void set_reset_held_since(int64_t since) {
+        reset_held_ = since != 0 ? 1 : 0;
+        held_since_ = since;
+    }
+    int64_t reset_held_since() const { return reset_held_ ? held_since_ : 0; }
 
     const PadButtons& buttons() const { return buttons_; }
     const PadStick& main_stick() const { return main_; }

@@ -1,8 +1,14 @@
 #include <cstdio>
 
+#include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 uint32_t gfxemu_resolution_count = 0;
+
+void gfxemu_reset_frame_counter() {
+    gfxemu_resolution_count = 0;
+    gfxemu_reset_palette_staging();
+}
 
 namespace {
 

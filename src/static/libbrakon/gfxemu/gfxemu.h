@@ -19,7 +19,9 @@ void gfxemu_select_ucode(const void* ucode);
 int32_t gfxemu_process_list(const GfxCommand* list);
 void gfxemu_reset_gx_state();
 void gfxemu_clear_texture_cache();
-void gfxemu_reset_palette_staging(); // the port's frame-end hook
+void gfxemu_reset_palette_staging();
+// The port's frame-end hook: clears the address-resolution counter, empties the palette staging.
+void gfxemu_reset_frame_counter();
 void gfxemu_register_pair(const void* module_start, const void* module_end);
 int32_t gfxemu_debug_value_get(int32_t index);
 void gfxemu_debug_value_set(int32_t index);

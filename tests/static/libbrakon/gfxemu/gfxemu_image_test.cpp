@@ -1,6 +1,10 @@
 // The interpreter's frames on lavapipe through the whole layer: fill rectangles in fill cycle,
-// and a vertex-coloured mesh drawn once through the triangle-batch cache and once directly.
+// a vertex-coloured mesh drawn once through the triangle-batch cache and once directly, a CI4
+// textured rectangle, lit and fogged textured triangles, and a held-item slot.
 #include "gx_frame.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "console/core/vantor.h"
 #include "console/gfx/layer_hooks.h"
@@ -8,8 +12,10 @@
 #include "console/gx/gx.h"
 #include "gfxemu_scene.h"
 #include "port/core/globals.h"
+#include "gfxemu_builders.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
 #include "static/libbrakon/gfxemu/tri_batch_cache.h"
 #include "support/test_paths.h"
 
@@ -36,6 +42,18 @@ protected:
         gx_set_tev_alpha_inputs(0, 7, 7, 7, 5);
         gx_set_z_mode(false, 7, false);
         EXPECT_EQ(gfxemu_process_list(scene.mesh()), 0);
+        gfxemu_reset_gx_state();
+        vantor_end_frame();
+        vantor::gfx::render_worker::sync();
+        return read_efb();
+    }
+    // One frame of a single list.
+    Image draw_list(const GfxCommand* list) {
+        vantor_poll_events();
+        EXPECT_TRUE(vantor_begin_frame());
+        gx_set_pipeline_priority(1); // compile pipelines at once
+        gfxemu_begin_frame();
+        EXPECT_EQ(gfxemu_process_list(list), 0);
         gfxemu_reset_gx_state();
         vantor_end_frame();
         vantor::gfx::render_worker::sync();
@@ -116,15 +134,7 @@ TEST_F(GfxEmuImage, Ci4TexturedRectangle) {
         cmd(0xDF, 0, 0),
     };
     gfxemu_clear_texture_cache();
-    vantor_poll_events();
-    ASSERT_TRUE(vantor_begin_frame());
-    gx_set_pipeline_priority(1);
-    gfxemu_begin_frame();
-    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
-    gfxemu_reset_gx_state();
-    vantor_end_frame();
-    vantor::gfx::render_worker::sync();
-    const Image image = read_efb();
+    const Image image = draw_list(list.data());
     ASSERT_GT(image.width, 0u);
     const std::vector<Probe> probes = {
         {"left half, index 1", 110, 130, {0xF8, 0, 0}},
@@ -132,6 +142,132 @@ TEST_F(GfxEmuImage, Ci4TexturedRectangle) {
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 10))
+            << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+// Expected colours of the lit, fogged, textured triangles, worked out on the CPU.
+namespace lit_fog {
+
+// Perspective projection of the display list (row vectors): x and y scaled by 5, depth terms of
+// near 10 and far 90. The interpreter turns them into near 10 and far 100 (far plus near).
+constexpr float kNear = 10.0f, kFar = 90.0f, kScale = 5.0f;
+// The triangles lie at eye depth 50.
+constexpr float kDepth = 50.0f;
+constexpr int16_t kFogMultiplier = 256, kFogOffset = 0;
+constexpr std::array<uint8_t, 3> kLight{160, 120, 80}, kAmbient{40, 50, 60};
+constexpr std::array<uint8_t, 3> kFogColor{0, 0, 255};
+constexpr Rgb kWhite{255, 255, 255}, kGreen{0, 255, 0}; // 0xFFFF and 0x07C1 in 5-5-5-1
+
+// The near and far the interpreter stores for the loaded projection.
+float loaded_near() {
+    const float a = (kNear + kFar) / (kNear - kFar), b = 2 * kNear * kFar / (kNear - kFar);
+    return ((a + 1) / (a - 1) - 1) * b * 0.5f;
+}
+float loaded_far() {
+    const float a = (kNear + kFar) / (kNear - kFar);
+    return ((a - 1) / (a + 1) + 1) * loaded_near();
+}
+// Eye distance of a clip depth through the stored depth terms n / (n - f) and n f / (n - f).
+float eye_distance(float clip) {
+    const float n = loaded_near(), f = loaded_far();
+    const float m22 = n / (n - f), m23 = n * f / (n - f);
+    return m23 / (m22 + clip);
+}
+// Share of the fog colour at eye distance d: linear between the fog start and end.
+float fog_share(float d) {
+    const int32_t m = kFogMultiplier;
+    const int32_t o = 500 - (kFogOffset * 500) / m;
+    const float start = eye_distance(float(o - 1000) / 1064.0f);
+    const float end = eye_distance(float(128000 / m + o - 1000) / 1016.0f);
+    return std::clamp((d - start) / (end - start), 0.0f, 1.0f);
+}
+// Texel times the lit colour (ambient plus the light when the normal faces it), then fog.
+Rgb expected(const Rgb& texel, bool facing_light) {
+    const float f = fog_share(kDepth);
+    Rgb out{};
+    for (int i = 0; i < 3; ++i) {
+        const float lit = std::min(255.0f, float(kAmbient[i]) + (facing_light ? float(kLight[i]) : 0.0f));
+        const float modulated = float(texel[i]) * lit / 255.0f;
+        out[i] = uint8_t(std::lround(modulated * (1 - f) + float(kFogColor[i]) * f));
+    }
+    return out;
+}
+
+} // namespace lit_fog
+
+// Two lit, fogged, textured rectangles (two triangles each) under a perspective projection: an
+// 8 x 8 RGBA16 texture, white in its left half and green in its right, spread over x -8..8 of
+// each rectangle; a directional light straight along +z; the upper rectangle's normals face it,
+// the lower one's face away (ambient only). The combiner modulates the texel by the lit colour;
+// the blender selects the fog colour.
+TEST_F(GfxEmuImage, LitFoggedTexturedTriangles) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    using namespace lit_fog;
+    namespace b = orv::test::gfxemu;
+    alignas(32) static uint8_t texels[128];
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            const uint16_t c = col < 4 ? 0xFFFF : 0x07C1;
+            texels[(row * 8 + col) * 2] = uint8_t(c >> 8);
+            texels[(row * 8 + col) * 2 + 1] = uint8_t(c);
+        }
+    static const Q64Mtx projection = b::q64({{{kScale, 0, 0, 0},
+                                              {0, kScale, 0, 0},
+                                              {0, 0, (kNear + kFar) / (kNear - kFar), -1},
+                                              {0, 0, 2 * kNear * kFar / (kNear - kFar), 0}}});
+    static const Q64Mtx modelview = b::q64_identity();
+    // Directional light along +z (bytes 8-10), then the ambient record after it.
+    alignas(8) static const uint8_t sun[16] = {kLight[0], kLight[1], kLight[2], 0, 0, 0, 0, 0, 0, 0, 127};
+    alignas(8) static const uint8_t ambient[16] = {kAmbient[0], kAmbient[1], kAmbient[2], 0};
+    // With lighting the colour bytes are the normal; s spans the texture's 8 texels (scale 0.5).
+    const int16_t z = int16_t(-kDepth);
+    auto corner = [&](int16_t x, int16_t y, int8_t nz) {
+        return b::vertex(x, y, z, false, {0, 0, uint8_t(nz), 255}, int16_t(32 * (x + 8)), 0);
+    };
+    static GfxVertex v[8];
+    v[0] = corner(-8, 2, 127), v[1] = corner(8, 2, 127), v[2] = corner(8, 8, 127), v[3] = corner(-8, 8, 127);
+    v[4] = corner(-8, -8, -127), v[5] = corner(8, -8, -127), v[6] = corner(8, -2, -127), v[7] = corner(-8, -2, -127);
+    // Colour (TEXEL0 - 0) x SHADE + 0, alpha SHADE, in both cycles.
+    const uint32_t combine_w0 = 1u << 20 | 4u << 15 | 7u << 12 | 7u << 9 | 1u << 5 | 4u;
+    const uint32_t combine_w1 =
+        15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 7u << 15 | 7u << 12 | 4u << 9 | 7u << 6 | 7u << 3 | 4u;
+    const std::vector<GfxCommand> list = {
+        b::cmd(0xEF, 0, 0xC0000000), // one cycle, point sampling; blender input 3: the fog colour; no depth
+        b::cmd(0xFC, combine_w0, combine_w1),
+        b::matrix(&projection, 4 | 2 | 1),
+        b::matrix(&modelview, 2 | 1),
+        b::move_word(2, 0, 1 * 24), // one light
+        b::move_memory(10, 6, sun),
+        b::move_memory(10, 9, ambient),
+        b::move_word(8, 0, uint32_t(uint16_t(kFogMultiplier)) << 16 | uint16_t(kFogOffset)),
+        b::cmd(0xF8, 0, uint32_t{kFogColor[0]} << 24 | uint32_t{kFogColor[1]} << 16 | kFogColor[2] << 8 | 0xFF),
+        b::geometry(0xFFFFFF, G_SHADE | G_LIGHTING | G_FOG | G_SHADING_SMOOTH),
+        b::cmd(0xFD, 2u << 19 | 7, 0, texels),         // RGBA 16-bit, width 8
+        b::cmd(0xF5, 2u << 19, 7u << 24),              // load tile 7 at texture memory 0
+        b::cmd(0xF3, 0, 7u << 24 | 63u << 12 | 0x400), // 64 texels, two words per row
+        b::cmd(0xF5, 2u << 19 | 2u << 9, 0),           // tile 0: two words per row
+        b::cmd(0xF2, 0, (7u << 2) << 12 | (7u << 2)),  // 8 x 8
+        b::cmd(0xD7, 1, 0x80008000),                   // texture on, tile 0, scale 0.5
+        b::vertices(v, 8, 0),
+        b::two_triangles(0, 1, 2, 0, 2, 3),
+        b::two_triangles(4, 5, 6, 4, 6, 7),
+        b::end_dl(),
+    };
+    gfxemu_clear_texture_cache();
+    const Image image = draw_list(list.data());
+    ASSERT_GT(image.width, 0u);
+    EXPECT_NEAR(fog_share(kDepth), 0.3818f, 1e-3) << "fog from 19.12 to 100 at depth 50";
+    // Screen x = 320 + 320 x / 10, y = 240 - 240 y / 10 at depth 50: the upper rectangle covers
+    // 64-576 by 48-192, the lower one 64-576 by 288-432; the texture's halves meet at x 320.
+    const std::vector<Probe> probes = {
+        {"facing the light, white texel", 150, 120, expected(kWhite, true)},
+        {"facing the light, green texel", 490, 120, expected(kGreen, true)},
+        {"facing away, white texel", 150, 360, expected(kWhite, false)},
+        {"facing away, green texel", 490, 360, expected(kGreen, false)},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.at(p.x, p.y), p.color, 4))
             << p.what << ": " << to_string(image.at(p.x, p.y)) << ", expected " << to_string(p.color);
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 }
@@ -160,15 +296,7 @@ TEST_F(GfxEmuImage, HeldItemSlotDrawnAtThePointer) {
     list.push_back(cmd(0x00, 0, 0xAC5900));                               // capture into slot 0
     list.push_back(cmd(0x00, 0, 0xAC5A00));                               // draw slot 0
     list.push_back(cmd(0xDF, 0, 0));
-    vantor_poll_events();
-    ASSERT_TRUE(vantor_begin_frame());
-    gx_set_pipeline_priority(1);
-    gfxemu_begin_frame();
-    EXPECT_EQ(gfxemu_process_list(list.data()), 0);
-    gfxemu_reset_gx_state();
-    vantor_end_frame();
-    vantor::gfx::render_worker::sync();
-    const Image image = read_efb();
+    const Image image = draw_list(list.data());
     ASSERT_GT(image.width, 0u);
     EXPECT_TRUE(copy_slot_view(0).valid);
     const std::vector<Probe> probes = {

@@ -266,6 +266,13 @@ TEST_F(GfxEmuTexture, Palettes) {
     EXPECT_EQ(gxd::count_calls("gx_load_palette_object"), 0u);
     gfxemu_reset_palette_staging();
     EXPECT_EQ(gfxemu_palette_staging_used, 0u);
+
+    // The frame end empties the staging area and clears the resolution counter.
+    ASSERT_NE(gfxemu_palette_staging_take(64), nullptr);
+    gfxemu_resolution_count = 7;
+    gfxemu_reset_frame_counter();
+    EXPECT_EQ(gfxemu_palette_staging_used, 0u);
+    EXPECT_EQ(gfxemu_resolution_count, 0u);
 }
 
 TEST_F(GfxEmuTexture, CacheIsKeyedByRegionAndFormat) {
