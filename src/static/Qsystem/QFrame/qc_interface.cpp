@@ -147,6 +147,12 @@ int32_t QC_QFWDisplay_setClearColor(uint8_t red, uint8_t green, uint8_t blue) {
     if (QFWDisplay* display = QFWDisplay::instance()) display->set_clear_color(GXColor{red, green, blue, 0});
     return 1;
 }
+void* QC_QFWDisplay_beginDirectDraw(QFWDisplay* display, int32_t index) {
+    return display != nullptr ? display->begin_cpu_drawing(index) : nullptr;
+}
+void* QC_QFWDisplay_endDirectDraw(QFWDisplay* display) {
+    return display != nullptr ? display->end_cpu_drawing() : nullptr;
+}
 void QC_QFWDisplay_setClearColorWord(QFWDisplay* display, const GXColor* color) { display->set_clear_color(*color); }
 void QC_QFWDisplay_setFader(QFWDisplay* display, QUTFader* fader) { display->set_fader(fader); }
 void QC_QFWDisplay_setCopyFieldMode(QFWDisplay* display, uint16_t mode) { display->set_frame_to_field(mode); }

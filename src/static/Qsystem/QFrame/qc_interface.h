@@ -91,6 +91,9 @@ void QC_QFWDisplay_destroy();
 void QC_QFWDisplay_startRender(QFWDisplay* display);
 void QC_QFWDisplay_finishRender(QFWDisplay* display);
 void QC_QFWDisplay_finishFrame(QFWDisplay* display);
+// The CPU draws into one frame buffer between these two (the buffer, or null without a display).
+void* QC_QFWDisplay_beginDirectDraw(QFWDisplay* display, int32_t index);
+void* QC_QFWDisplay_endDirectDraw(QFWDisplay* display);
 uint16_t QC_QFWDisplay_fbWidth(QFWDisplay* display);
 uint16_t QC_QFWDisplay_efbHeight(QFWDisplay* display);
 int32_t QC_QFWDisplay_setClearColor(uint8_t red, uint8_t green, uint8_t blue);

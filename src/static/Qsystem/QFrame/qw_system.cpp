@@ -1,5 +1,7 @@
 #include "static/Qsystem/QFrame/qw_system.h"
 
+#include "static/Qsystem/QDisplay/QUTGraphFifo.h"
+
 #include <new>
 
 #include "console/os/memory.h"
@@ -125,6 +127,7 @@ void engine_init() {
         if (memory != nullptr) system_thread = ::new (memory) QKRThread(os_get_current_thread(), 4);
     }
     QUTVideo::create(p.render_mode);
+    if (QUTGraphFifo::current() == nullptr) QUTGraphFifo::create(static_cast<uint32_t>(p.fifo_size));
     QUTGamePad::init_pads();
     DirectPrint* direct = DirectPrint::create();
     QUTException::create(direct);
