@@ -77,9 +77,12 @@ void MenuBar::layout() {
             popup_->SetProperty("margin-top", std::to_string(work_top_) + "dp");
         }
     }
-    Rml::Context* context = element()->GetContext();
-    if (!context) return;
-    const Insets safe = safe_area(context);
+    apply_insets(safe_area(element()->GetContext()));
+}
+
+void MenuBar::apply_insets(const Insets& safe) {
+    Rml::Context* context = element() ? element()->GetContext() : nullptr;
+    if (!context || !tab_bar_) return;
     const std::array<float, 4> insets{0.0f, std::round(safe.right), 0.0f, std::round(safe.left)};
     if (insets == insets_) return;
     insets_ = insets;

@@ -35,6 +35,9 @@ public:
     const std::string& remembered() const { return remembered_; }
     void set_remembered(std::string label) { remembered_ = std::move(label); }
 
+    // Pads the tab bar clear of the side insets and keeps the close button 8 dp inside them.
+    void apply_insets(const Insets& safe);
+
 private:
     void layout();
 

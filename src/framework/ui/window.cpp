@@ -2,6 +2,7 @@
 
 #include "framework/ui/pane.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimbrel::ui {
@@ -110,21 +111,24 @@ void Window::update() {
         background_->update();
         make_inert(background_element_);
     }
-    apply_padding();
+    if (element()) apply_padding(safe_area(element()->GetContext()));
     for (auto& page : pages_) page->update();
     Document::update();
 }
 
-void Window::apply_padding() {
-    Rml::Context* context = element() ? element()->GetContext() : nullptr;
-    if (!context) return;
-    const float d = context->GetDensityIndependentPixelRatio();
-    const float h = float(context->GetDimensions().y);
-    const float margin = (d > 0 && h / d <= 640.0f) ? 16.0f * d : 64.0f * d;
-    const Insets insets = safe_area(context);
+std::array<float, 4> window_padding(const Insets& insets, float dp_ratio, float height) {
+    const float margin = (dp_ratio > 0 && height / dp_ratio <= 640.0f) ? 16.0f * dp_ratio : 64.0f * dp_ratio;
     const std::array<float, 4> sides{insets.top, insets.right, insets.bottom, insets.left};
     std::array<float, 4> padding{};
     for (size_t i = 0; i < 4; ++i) padding[i] = std::round(std::max(sides[i], margin));
+    return padding;
+}
+
+void Window::apply_padding(const Insets& insets) {
+    Rml::Context* context = element() ? element()->GetContext() : nullptr;
+    if (!context) return;
+    const std::array<float, 4> padding =
+        window_padding(insets, context->GetDensityIndependentPixelRatio(), float(context->GetDimensions().y));
     if (padding == padding_) return;
     padding_ = padding;
     static constexpr const char* kNames[] = {"padding-top", "padding-right", "padding-bottom", "padding-left"};

@@ -64,9 +64,10 @@ public:
     Button* close_button() const { return close_button_.get(); }
     const std::vector<std::unique_ptr<Component>>& pages() const { return pages_; }
     Rml::Element* background_element() const { return background_element_; }
+    // Pads the document clear of the insets and of the margin the display height asks for.
+    void apply_padding(const Insets& insets);
 
 private:
-    void apply_padding();
     bool content_nav(Rml::Event& event, NavCommand command);
     int page_containing(Rml::Element* target) const;
 
@@ -107,6 +108,10 @@ private:
     Rml::Element* window_element_ = nullptr;
     Rml::Element* dialog_ = nullptr;
 };
+
+// Each side's padding (top, right, bottom, left): the larger of its inset and the margin, 16 dp on
+// displays up to 640 dp high and 64 dp on taller ones, rounded to whole pixels.
+std::array<float, 4> window_padding(const Insets& insets, float dp_ratio, float height);
 
 // Hides the document for good once its frame's closing transition has ended.
 void listen_close_transition(Document& document, Rml::Element* frame);
