@@ -16,9 +16,12 @@ public:
         inner_ ? inner_->JoinPath(out, document, path) : Rml::SystemInterface::JoinPath(out, document, path);
     }
     bool LogMessage(Rml::Log::Type type, const Rml::String& message) override {
+        if (type == Rml::Log::LT_WARNING || type == Rml::Log::LT_ERROR) logged.push_back(message);
         return inner_ ? inner_->LogMessage(type, message) : true;
     }
     Rml::SystemInterface* inner() const { return inner_; }
+
+    std::vector<std::string> logged; // warnings and errors
 
 private:
     Rml::SystemInterface* inner_;

@@ -5,6 +5,9 @@
 #include "framework/ui/window.h"
 #include "window_fixture.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using namespace nimbrel::ui;
@@ -249,6 +252,20 @@ TEST_F(Windows, BackgroundIsFirstAndInertWithinAFrame) {
     EXPECT_FALSE(inert(later));
     frame();
     EXPECT_TRUE(inert(later));
+}
+
+TEST_F(Windows, InterfaceSheetsLoadWithoutRefusedDeclarations) {
+    for (const char* name :
+         {"global.rcss", "theme.rcss", "controls.rcss", "window.rcss", "tabbing.rcss", "popup.rcss", "popover.rcss"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(ORV_SOURCE_DIR) + "/res/rml/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        clock_->logged.clear();
+        EXPECT_TRUE(Rml::Factory::InstanceStyleSheetString(text.str()));
+        EXPECT_EQ(clock_->logged, std::vector<std::string>{});
+    }
 }
 
 } // namespace
