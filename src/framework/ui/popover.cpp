@@ -1,5 +1,7 @@
 #include "framework/ui/popover.h"
 
+#include "framework/ui/window.h"
+
 #include <algorithm>
 
 namespace nimbrel::ui {
@@ -58,10 +60,7 @@ Popover::Popover(Rml::Element* anchor, Side side, const std::string& class_name)
     if (!element()) return;
     element_ = element()->GetElementById("popover");
     if (element_ && !class_name.empty()) element_->SetClass(class_name, true);
-    listen_id(element_, Rml::EventId::Transitionend, [this](Rml::Event& event) {
-        if (event.GetTargetElement() != element_ || element_->HasAttribute("open")) return;
-        if (Document::visible()) Document::hide(closing());
-    });
+    listen_close_transition(*this, element_);
     Rml::Context* context = element()->GetContext();
     if (Rml::Element* root = context ? context->GetRootElement() : nullptr)
         listen_id(

@@ -28,21 +28,25 @@ void make_inert(Rml::Element* element) {
     for (int i = 0; i < element->GetNumChildren(); ++i) make_inert(element->GetChild(i));
 }
 
-Rml::Element* build_background(Rml::Element* frame, const BackgroundBuilder& builder,
-                               std::unique_ptr<Component>& background) {
-    if (!frame || !builder) return nullptr;
+void WindowBackground::build(Rml::Element* frame, const BackgroundBuilder& builder) {
+    if (!frame || !builder) return;
     Rml::ElementDocument* owner = frame->GetOwnerDocument();
-    if (!owner) return nullptr;
+    if (!owner) return;
     Rml::ElementPtr made = owner->CreateElement("background");
     static constexpr std::pair<const char*, const char*> kProperties[] = {
         {"display", "block"}, {"position", "absolute"}, {"left", "0px"},        {"top", "0px"},
         {"width", "100%"},    {"height", "100%"},       {"overflow", "hidden"}, {"z-index", "-1"},
     };
     for (const auto& [name, value] : kProperties) made->SetProperty(name, value);
-    Rml::Element* element = frame->InsertBefore(std::move(made), frame->GetFirstChild());
-    background = builder(element);
+    element = frame->InsertBefore(std::move(made), frame->GetFirstChild());
+    component = builder(element);
     make_inert(element);
-    return element;
+}
+
+void WindowBackground::update() {
+    if (!component) return;
+    component->update();
+    make_inert(element);
 }
 
 void listen_close_transition(Document& document, Rml::Element* frame) {
@@ -55,7 +59,7 @@ void listen_close_transition(Document& document, Rml::Element* frame) {
 Window::Window(Props props) : Document(window_markup(props.styles), false, style_group::kWindow) {
     if (!element()) return;
     window_element_ = element()->GetElementById("window");
-    background_element_ = build_background(window_element_, props.background, background_);
+    background_.build(window_element_, props.background);
     if (props.tabs) {
         tab_bar_ = std::make_unique<TabBar>(window_element_, TabBar::Props{[this] { go_back(); }, 0, true});
     } else {
@@ -87,7 +91,7 @@ Window::~Window() {
     pages_.clear();
     tab_bar_.reset();
     close_button_.reset();
-    background_.reset();
+    background_.component.reset();
 }
 
 void Window::show() {
@@ -107,10 +111,7 @@ void Window::hide(bool close) {
 bool Window::visible() { return window_element_ && window_element_->HasAttribute("open"); }
 
 void Window::update() {
-    if (background_) {
-        background_->update();
-        make_inert(background_element_);
-    }
+    background_.update();
     if (element()) apply_padding(safe_area(element()->GetContext()));
     for (auto& page : pages_) page->update();
     Document::update();

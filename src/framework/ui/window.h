@@ -21,9 +21,16 @@ using BackgroundBuilder = std::function<std::unique_ptr<Component>(Rml::Element*
 // Sets "pointer-events", "focus" and "tab-index" to none on the element and all its descendants.
 void make_inert(Rml::Element* element);
 
-// Builds the decorative "background" element as the first child of the frame; returns it.
-Rml::Element* build_background(Rml::Element* frame, const BackgroundBuilder& builder,
-                               std::unique_ptr<Component>& background);
+// A window's decorative background: an inert "background" element, first child of the frame,
+// and the component its builder made there.
+struct WindowBackground {
+    void build(Rml::Element* frame, const BackgroundBuilder& builder);
+    // Updates the component and makes new descendants inert.
+    void update();
+
+    std::unique_ptr<Component> component;
+    Rml::Element* element = nullptr;
+};
 
 class Window : public Document {
 public:
@@ -63,7 +70,7 @@ public:
     TabBar* tab_bar() const { return tab_bar_.get(); }
     Button* close_button() const { return close_button_.get(); }
     const std::vector<std::unique_ptr<Component>>& pages() const { return pages_; }
-    Rml::Element* background_element() const { return background_element_; }
+    Rml::Element* background_element() const { return background_.element; }
     // Pads the document clear of the insets and of the margin the display height asks for.
     void apply_padding(const Insets& insets);
 
@@ -71,8 +78,7 @@ private:
     bool content_nav(Rml::Event& event, NavCommand command);
     int page_containing(Rml::Element* target) const;
 
-    std::unique_ptr<Component> background_;
-    Rml::Element* background_element_ = nullptr;
+    WindowBackground background_;
     Rml::Element* window_element_ = nullptr;
     Rml::Element* content_ = nullptr;
     std::unique_ptr<TabBar> tab_bar_;
@@ -103,8 +109,7 @@ public:
     Rml::Element* dialog() const { return dialog_; }
 
 private:
-    std::unique_ptr<Component> background_;
-    Rml::Element* background_element_ = nullptr;
+    WindowBackground background_;
     Rml::Element* window_element_ = nullptr;
     Rml::Element* dialog_ = nullptr;
 };

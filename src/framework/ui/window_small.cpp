@@ -19,10 +19,10 @@ WindowSmall::WindowSmall(Props props) : Document(small_markup(props.styles), fal
     dialog_ = element()->GetElementById("dialog");
     listen_close_transition(*this, window_element_);
     if (window_element_ && !props.class_name.empty()) window_element_->SetClass(props.class_name, true);
-    background_element_ = build_background(window_element_, props.background, background_);
+    background_.build(window_element_, props.background);
 }
 
-WindowSmall::~WindowSmall() { background_.reset(); }
+WindowSmall::~WindowSmall() { background_.component.reset(); }
 
 void WindowSmall::show() {
     Document::show();
@@ -37,10 +37,7 @@ void WindowSmall::hide(bool close) {
 bool WindowSmall::visible() { return window_element_ && window_element_->HasAttribute("open"); }
 
 void WindowSmall::update() {
-    if (background_) {
-        background_->update();
-        make_inert(background_element_);
-    }
+    background_.update();
     Document::update();
 }
 
