@@ -128,7 +128,7 @@ TEST_F(Dropdowns, ChoosingFromTheMenu) {
     click(d.element());
     ASSERT_TRUE(d.menu());
     EXPECT_EQ(stack_size(), before + 1);
-    d.toggle_menu();
+    click(d.element());
     EXPECT_FALSE(d.menu());
     settle();
     EXPECT_EQ(stack_size(), before);

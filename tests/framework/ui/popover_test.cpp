@@ -99,6 +99,7 @@ TEST_F(Popovers, OpensBelowItsAnchorAndFollowsIt) {
 
 TEST_F(Popovers, PressOutsideClosesAndRefocusesTheAnchorInsideDoesNot) {
     int closes = 0;
+    const size_t before = stack_size();
     Popover* p = open_plain(&closes);
     Rml::Element* inner = append_element(p->popover_element(), "div");
     inner->SetProperty("display", "block");
@@ -113,7 +114,7 @@ TEST_F(Popovers, PressOutsideClosesAndRefocusesTheAnchorInsideDoesNot) {
     p->hide(true);
     EXPECT_EQ(closes, 1) << "the close callback runs once";
     settle();
-    EXPECT_TRUE(p->closed());
+    EXPECT_EQ(stack_size(), before) << "deleted after its transition";
 }
 
 TEST_F(Popovers, BackAndMenuCloseSilentlyAndCloseWithoutRefocusKeepsTheFocus) {
