@@ -42,6 +42,7 @@ public:
 
     const T& get() const { return value_; }
     const T& default_value() const { return default_; }
+    const VarOptions<T>& options() const { return options_; }
     const std::optional<T>& stored() const { return stored_; }
 
     // A user change (quiet: loading) of the stored value.

@@ -423,7 +423,8 @@ bool ParseTime(const String& text, float& out) {
 
 bool ParseTween(const String& text, Tween& out) {
     const String v = SU::ToLower(SU::StripWhitespace(text));
-    if (v == "linear") {
+    // Linear is the same in every direction; its directed names are accepted as well.
+    if (v == "linear" || v == "linear-in" || v == "linear-out" || v == "linear-in-out") {
         out = Tween{};
         return true;
     }
