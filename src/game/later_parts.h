@@ -36,18 +36,12 @@ int32_t mLd_same_town_name(const uint8_t* a, const uint8_t* b);
 int32_t mLd_same_town(const uint8_t* a, const uint8_t* b);
 int32_t mLd_is_this_town(const uint8_t* town);
 
-// Field step and turnip prices: the field's placement flag and the turnip week's update.
-extern uint8_t field_place_flag;
+// Turnip prices: the turnip week's update.
 void turnip_week_update(void);
 
-// Rooms: furniture indexes and the furniture codes of goods shown as furniture.
-int32_t ftr_item_to_index(uint16_t code);
-uint16_t item_to_catalog_code(uint16_t code);
 
 // Goods lists: one item of a goods kind from a list type (0: none).
 uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
-// Field: a random fruit of another town.
-uint16_t field_random_native_other_item(void);
 
 // Houses: the house record of player n and the house module's check of that player.
 uint8_t* house_of_player(int32_t n);
@@ -56,3 +50,49 @@ int32_t house_player_check(int32_t n);
 // Errands: clears a player's errands and large errands.
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
+
+struct Vec3f;
+struct PlayState;
+
+// Music request list: the sound scene type and the music variation.
+void bgm_set_sound_scene(int32_t mode);
+void bgm_request_variation(int32_t value);
+// Shop: the block model and item layout of the shop's interior.
+uint16_t shop_block_model(void);
+uint16_t shop_block_layout(void);
+// Lighthouse week: event flag 32 and whether the special event window is open today.
+int32_t lighthouse_flag32_set(void);
+int32_t lighthouse_window_open(void);
+// Background collision: the attribute wear (0, 1 -> 2; 4, 5 -> 6 in bits 26-31), the flattening
+// of a unit to its flat height, the ground attribute groups d and i, whether the ground under a
+// position takes items, and the per-scene work records.
+void m_collision_bg_attr_wear(uint32_t* attr);
+void m_collision_bg_flatten_unit_at_unit(int32_t ux, int32_t uz);
+int32_t m_collision_bg_attr_group_d(uint32_t attribute);
+int32_t m_collision_bg_item_placeable_at(const Vec3f* position);
+int32_t m_collision_bg_attr_group_i_at(const Vec3f* position);
+void m_collision_bg_scene_clear(void);
+// The ground class of an attribute word (attribute 63 looked up at a unit of block (0, 0)).
+int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
+// Police lost-and-found: keeps a replaced item.
+void police_add_lost_item(uint16_t code);
+// Museum: free units of a stored block whose ground takes items, and the burying placement.
+int32_t field_count_free_units(int32_t column, int32_t row);
+int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
+// Daily growth and placements: the steps run at field build; the villagers' day set-up.
+void field_growth_hooks_at_build(void);
+void field_villager_day_setup(void);
+// Morning items beside trees and the save-data spot check, stepped by the field each frame.
+void field_daily_item_step(const Vec3f* player_pos);
+void save_check_spot(const Vec3f* player_pos);
+// Player library: the action condition of the player-action edge state.
+int32_t player_action_condition(PlayState* play);
+// House: the owner identity of house h is not empty.
+int32_t house_has_owner(int32_t house);
+// Villagers: the floor and wall of the visited villager's room.
+int32_t npc_visit_floor(void);
+int32_t npc_visit_wall(void);
+// Houses: the player who owns house h (-1 none).
+int32_t house_find_owner(int32_t house);
+// Furniture: the size class 0-2 of a furniture code, -1 for others.
+int32_t furniture_item_size_class(uint16_t code);

@@ -6,6 +6,7 @@
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 #include "port/core/globals.h"
@@ -20,11 +21,15 @@ ActorAllocRecord actor_alloc_registry[kActorRegistrySize];
 
 namespace {
 
-void no_field_item(uint16_t, const Vec3f*) {}
-int32_t no_empty_unit(const Vec3f*, Vec3f*) { return 0; }
-void no_field_move(const Vec3f*) {}
+void field_item_write(uint16_t item, const Vec3f* pos) { field_set_item_at_pos(item, pos, 0); }
+int32_t field_empty_unit(const Vec3f* pos, Vec3f* out) {
+    Vec3f p = *pos;
+    if (!field_find_code_around(&p, 0)) return 0;
+    *out = p;
+    return 1;
+}
 float ground_as_is(const Vec3f* pos) { return pos->y; }
-void no_actor_block(PlayState*, const Vec3f*) {}
+void field_actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
 
 // The lists whose actors write their items back into the field.
 constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
@@ -145,7 +150,7 @@ Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEntry& e)
 
 Matrix4f gfx_model_matrix;
 
-ActorFieldCalls actor_field_calls = {no_field_item, no_empty_unit, no_field_move, ground_as_is, no_actor_block};
+ActorFieldCalls actor_field_calls = {field_item_write, field_empty_unit, field_move, ground_as_is, field_actor_block};
 
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {
     if (slot >= 0 && slot < kProfileSlots) actor_profile_table[slot].profile = profile;

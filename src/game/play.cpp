@@ -7,6 +7,8 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
+#include "game/m_field_make.h"
+#include "game/m_field_near.h"
 #include "game/m_rumble.h"
 #include "game/m_sound.h"
 #include "game/svc_engine.h"
@@ -173,6 +175,8 @@ void play_init(GameState* state) {
         }
     }
     play_running = play;
+    field_place_state_step();
+    field_make(play);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
 }
 
@@ -180,6 +184,7 @@ void play_cleanup(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     play->menu_capture_state = 0;
     m_actor_delete_all(&play->actors, play);
+    field_release();
     play->reset_byte = 0xFF;
     if (play_running == play) play_running = nullptr;
     game_arena_cleanup();

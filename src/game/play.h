@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "game/m_actor.h"
+#include "game/m_field_info.h"
 #include "game/padmgr.h"
 #include "static/gamemath/gamemath.h"
 
@@ -65,6 +66,9 @@ struct PlayState {
     uint32_t frame_counter;
     uint8_t* scene_status;
     const SceneTableRow* scene_data;
+    // The block the player stands in and the one before (the field's actor-block views).
+    field_block_view block_view;
+    field_block_view block_view_previous;
 };
 
 // The play state being run (null outside play).

@@ -3,6 +3,8 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_field_item.h"
+#include "game/m_room.h"
 #include "game/m_time.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
@@ -249,7 +251,7 @@ struct CatalogBit {
 };
 
 CatalogBit catalog_bit(uint16_t item) {
-    item = item_to_catalog_code(item);
+    item = catalog_to_item_code(item, 0);
     if (item >= 0x1BC8 && item <= 0x1D07) return {0, 0};
     const int32_t cls = item >> 12;
     if (cls == 1 || cls == 3) {

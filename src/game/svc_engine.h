@@ -102,6 +102,11 @@ struct EngineServices {
     // Prints a formatted line at a screen position through the direct-print overlay.
     void (*debug_print_at)(int32_t x, int32_t y, const char* text);
     void (*timer_post_message)(void* timer, int64_t countdown, int64_t interval, void* queue, void* message);
+    // The data resources in ARAM: address and size of resource n (0 when missing), and the copy
+    // of length bytes from an ARAM address into main memory.
+    uint32_t (*data_resource_aram)(int32_t n);
+    uint32_t (*data_resource_size)(int32_t n);
+    void (*QC_QKRAram_copyToMain)(uint32_t address, void* destination, uint32_t length);
 };
 
 EngineServices& engine_services();
@@ -162,3 +167,6 @@ GfxCommand* gfxprint_finish(GfxPrint* printer);
 __attribute__((format(printf, 3, 4)))
 #endif
 void debug_print_at(int32_t x, int32_t y, const char* format, ...);
+uint32_t data_resource_aram(int32_t n);
+uint32_t data_resource_size(int32_t n);
+void QC_QKRAram_copyToMain(uint32_t address, void* destination, uint32_t length);

@@ -7,6 +7,9 @@ MenuServices menu_standins() {
     s.hold_gauge_draw = [](GameState*) {};
     s.player_list_a_complete = []() -> int32_t { return 0; };
     s.player_list_b_complete = []() -> int32_t { return 0; };
+    s.design_copy_palette = [](uint8_t*, const uint8_t*) {};
+    s.design_copy_texture = [](uint8_t*, const uint8_t*) {};
+    s.score_unpack_melody = [](uint8_t*, const uint8_t*) {};
     return s;
 }
 
@@ -17,3 +20,12 @@ void hold_gauge_update(void) { menu_services().hold_gauge_update(); }
 void hold_gauge_draw(GameState* state) { menu_services().hold_gauge_draw(state); }
 int32_t player_list_a_complete(void) { return menu_services().player_list_a_complete(); }
 int32_t player_list_b_complete(void) { return menu_services().player_list_b_complete(); }
+void design_copy_palette(uint8_t* destination, const uint8_t* design) {
+    menu_services().design_copy_palette(destination, design);
+}
+void design_copy_texture(uint8_t* destination, const uint8_t* design) {
+    menu_services().design_copy_texture(destination, design);
+}
+void score_unpack_melody(uint8_t* destination, const uint8_t* packed) {
+    menu_services().score_unpack_melody(destination, packed);
+}

@@ -11,6 +11,11 @@ struct MenuServices {
     // 1 when the current player's first (second) 40-entry collection record is complete.
     int32_t (*player_list_a_complete)();
     int32_t (*player_list_b_complete)();
+    // A design record's 32-byte palette and 512-byte texture.
+    void (*design_copy_palette)(uint8_t* destination, const uint8_t* design);
+    void (*design_copy_texture)(uint8_t* destination, const uint8_t* design);
+    // Sixteen notes of a melody packed as 4-bit notes in 64 bits.
+    void (*score_unpack_melody)(uint8_t* destination, const uint8_t* packed);
 };
 
 MenuServices& menu_services();
@@ -21,3 +26,6 @@ void hold_gauge_update(void);
 void hold_gauge_draw(GameState* state);
 int32_t player_list_a_complete(void);
 int32_t player_list_b_complete(void);
+void design_copy_palette(uint8_t* destination, const uint8_t* design);
+void design_copy_texture(uint8_t* destination, const uint8_t* design);
+void score_unpack_melody(uint8_t* destination, const uint8_t* packed);

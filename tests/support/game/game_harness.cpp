@@ -4,6 +4,8 @@
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/debug_registers.h"
+#include "game/game_arena.h"
+#include "game/m_field_info.h"
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
@@ -12,6 +14,7 @@
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -97,6 +100,24 @@ EngineServices fake_engine() {
     };
     s.debug_print_at = [](int32_t x, int32_t y, const char* text) {
         g_fakes->printed.push_back(num(x) + "," + num(y) + ":" + text);
+    };
+    s.data_resource_aram = [](int32_t n) -> uint32_t {
+        return g_fakes->data_resources.count(n) ? static_cast<uint32_t>(n + 1) << 24 : 0;
+    };
+    s.data_resource_size = [](int32_t n) -> uint32_t {
+        const auto it = g_fakes->data_resources.find(n);
+        return it != g_fakes->data_resources.end() ? static_cast<uint32_t>(it->second.size()) : 0;
+    };
+    s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
+        rec("aram_copy(" + num(address >> 24 ? (address >> 24) - 1 : -1) + "," + num(address & 0xFFFFFF) + "," +
+            num(length) + ")");
+        std::memset(destination, 0, length);
+        const auto it = g_fakes->data_resources.find(static_cast<int>(address >> 24) - 1);
+        if (it == g_fakes->data_resources.end()) return;
+        const uint32_t offset = address & 0xFFFFFF;
+        if (offset >= it->second.size()) return;
+        const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(it->second.size()) - offset);
+        std::memcpy(destination, it->second.data() + offset, n);
     };
     return s;
 }
@@ -194,6 +215,31 @@ FakeNeighbours::FakeNeighbours() {
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
     messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
+    messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_flag_a; };
+    messages.event_player_flag_b = []() -> int32_t { return g_fakes->event_flag_b; };
+    messages.event_player_flag_c = []() -> int32_t { return g_fakes->event_flag_c; };
+    messages.npc_room_setup = [](const void*, uint16_t first) { rec("npc_room_setup(" + num(first) + ")"); };
+    messages.npc_refresh_layouts = [](const void*, uint16_t first) { rec("npc_refresh_layouts(" + num(first) + ")"); };
+    messages.npc_room_layout_no = [](uint16_t id, int32_t n) -> int32_t {
+        const auto it = g_fakes->npc_room_layouts.find({id, n});
+        return it != g_fakes->npc_room_layouts.end() ? it->second : -1;
+    };
+    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) {
+        rec("npc_guest_register(" + num(guest) + "," + num(id) + "," + num(clothing) + ")");
+    };
+    messages.item_pickup_result = [](uint16_t item) -> uint16_t {
+        const auto it = g_fakes->pickup_results.find(item);
+        return it != g_fakes->pickup_results.end() ? it->second : item;
+    };
+    messages.string_get = [](uint8_t* destination, int32_t length, int32_t n) {
+        const auto it = g_fakes->strings.find(n);
+        const std::string text = it != g_fakes->strings.end() ? it->second : std::string();
+        for (int32_t i = 0; i < length; i++)
+            destination[i] = i < static_cast<int32_t>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+    };
+    messages.mMsg_set_insert_word = [](int32_t slot, const uint8_t* text, int32_t length) {
+        g_fakes->insert_words[slot] = std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    };
     install_message_services(messages);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
@@ -337,6 +383,106 @@ void reset_game_core() {
     zazivuve_flag = 0;
     game_current_state = nullptr;
     game_frame_divisor_reset();
+}
+
+} // namespace orv::game_test
+
+namespace orv::game_test {
+
+FieldFixture::FieldFixture(FakeNeighbours& fakes) : fakes_(fakes) {
+    for (int32_t s = 0; s < kFieldScenes; s++) {
+        FieldSceneRecord& rec = scenes[s];
+        field_scene_shape(s, &rec.id, &rec.columns, &rec.rows);
+        rec.actors = nullptr;
+    }
+    // Row 0 is the empty block; model 0 and layout 0 exist so row 0's neighbours read.
+    rows.push_back({kFieldEmptyModel, kFieldReadOnlyLayout, 255, 0});
+    arena_.resize(8u << 20);
+    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+}
+
+FieldFixture::~FieldFixture() {
+    field_release();
+    field_install_game_data(nullptr);
+    game_arena_cleanup();
+}
+
+uint16_t FieldFixture::model(uint16_t number, uint32_t attr) {
+    FieldModelRecord m{};
+    m.model = number;
+    for (uint32_t& a : m.attrs) a = attr;
+    models.push_back(m);
+    return number;
+}
+
+FieldModelRecord* FieldFixture::model_record(uint16_t number) {
+    for (FieldModelRecord& m : models)
+        if (m.model == number) return &m;
+    return nullptr;
+}
+
+uint16_t FieldFixture::row(uint16_t model_number, uint16_t layout_number, uint8_t kind) {
+    rows.push_back({model_number, layout_number, kind, 0});
+    return static_cast<uint16_t>(rows.size() - 1);
+}
+
+void FieldFixture::layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units,
+                          std::array<uint8_t, 4> tail) {
+    auto& entry = layouts[number];
+    entry.first.fill(0);
+    for (const auto& [u, code] : units) entry.first[static_cast<size_t>(u)] = code;
+    entry.second = tail;
+}
+
+FieldSceneRecord& FieldFixture::scene(int32_t number, uint16_t fill) {
+    FieldSceneRecord& rec = scenes[number];
+    for (uint16_t& b : rec.blocks) b = fill;
+    return rec;
+}
+
+void FieldFixture::town(uint16_t fill, const std::vector<std::pair<int, uint16_t>>& cells) {
+    for (uint16_t& b : common_data.save.town_blocks) b = fill;
+    for (const auto& [cell, number] : cells) common_data.save.town_blocks[cell] = number;
+}
+
+void FieldFixture::install() {
+    // One resource per range: layouts 0-415 in resource 0, 416 and up in resource 24.
+    for (const auto& [resource, first] : {std::pair{0, 0}, std::pair{24, 416}}) {
+        int32_t last = -1;
+        for (const auto& [n, l] : layouts)
+            if (n >= first && (first == 416 || n < 416)) last = std::max<int32_t>(last, n);
+        if (last < 0) {
+            fakes_.data_resources.erase(resource);
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        for (int32_t n = first; n <= last; n++) {
+            const auto it = layouts.find(static_cast<uint16_t>(n));
+            auto be16 = [&](uint16_t v) {
+                bytes.push_back(static_cast<uint8_t>(v >> 8));
+                bytes.push_back(static_cast<uint8_t>(v));
+            };
+            be16(static_cast<uint16_t>(n));
+            for (int u = 0; u < 256; u++) be16(it != layouts.end() ? it->second.first[static_cast<size_t>(u)] : 0);
+            for (int k = 0; k < 4; k++) bytes.push_back(it != layouts.end() ? it->second.second[static_cast<size_t>(k)] : 0);
+        }
+        fakes_.data_resources[resource] = bytes;
+    }
+    data.scenes = scenes;
+    data.type_rows = rows.data();
+    data.type_row_count = static_cast<int32_t>(rows.size());
+    data.models = models.data();
+    data.model_count = static_cast<int32_t>(models.size());
+    field_install_game_data(&data);
+    fieldmake_decode_town_blocks();
+}
+
+field_info* FieldFixture::make(int32_t scene_number, PlayState* play) {
+    field_release();
+    install();
+    common_data.save.header.scene = static_cast<uint32_t>(scene_number);
+    field_make(play);
+    return field_current;
 }
 
 } // namespace orv::game_test

@@ -10,8 +10,10 @@
 #include "game/graph.h"
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
+#include "game/m_field_make.h"
 #include "fixtures/byte_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -89,6 +91,17 @@ public:
     int32_t list_a_complete = 0, list_b_complete = 0;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
+    // The data resources in ARAM by number (resource n lives at ARAM address (n + 1) << 24).
+    std::map<int, std::vector<uint8_t>> data_resources;
+    // Event flags a, b, c of the current player; villager room layouts by (villager id, n).
+    int32_t event_flag_a = 0, event_flag_b = 0, event_flag_c = 0;
+    std::map<std::pair<uint16_t, int32_t>, int32_t> npc_room_layouts;
+    // The string archive's strings by number (string_get pads and cuts them).
+    std::map<int32_t, std::string> strings;
+    // Insert words given to the message window by slot.
+    std::map<int32_t, std::string> insert_words;
+    // The pick-up result of field items by code (others stay).
+    std::map<uint16_t, uint16_t> pickup_results;
 
     static FakeNeighbours* active();
 };
@@ -160,6 +173,45 @@ inline RtcDateTime rtc_at(int year, int month, int day, int hour = 0, int minute
                        static_cast<uint8_t>(day),    static_cast<uint8_t>(weekday), static_cast<uint8_t>(month),
                        static_cast<uint16_t>(year)};
 }
+
+// A small field in the field-make formats, made by test code: block type rows, model records,
+// item layouts (put into data resource 0, "fgdata.bin", or 24 as big-endian 518-byte records)
+// and the scene table. Installs itself as the field's game data while it lives and builds the
+// game arena field make allocates from.
+class FieldFixture {
+public:
+    explicit FieldFixture(FakeNeighbours& fakes);
+    ~FieldFixture();
+    FieldFixture(const FieldFixture&) = delete;
+    FieldFixture& operator=(const FieldFixture&) = delete;
+
+    // A model record whose 256 attribute words are all `attr`; returns the model number.
+    uint16_t model(uint16_t number, uint32_t attr = 0);
+    FieldModelRecord* model_record(uint16_t number);
+    // A type row (model, layout, kind); returns its row number.
+    uint16_t row(uint16_t model, uint16_t layout, uint8_t kind);
+    // The items (and four trailing bytes) of a layout.
+    void layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units,
+                std::array<uint8_t, 4> tail = {});
+    // A scene's record with its shape from the scene table and every block number `fill`.
+    FieldSceneRecord& scene(int32_t number, uint16_t fill);
+    // The town's 70 stored block numbers all `fill`, with the cells given.
+    void town(uint16_t fill, const std::vector<std::pair<int, uint16_t>>& cells = {});
+    // Writes the layout resources and installs the data; then builds the field of the scene
+    // (header scene set) with field_make. Returns the built field or null.
+    field_info* make(int32_t scene, PlayState* play = nullptr);
+    void install();
+
+    FieldGameData data{};
+    std::vector<FieldTypeRow> rows;
+    std::vector<FieldModelRecord> models;
+    std::map<uint16_t, std::pair<std::array<uint16_t, 256>, std::array<uint8_t, 4>>> layouts;
+    FieldSceneRecord scenes[kFieldScenes]{};
+
+private:
+    FakeNeighbours& fakes_;
+    std::vector<uint8_t> arena_;
+};
 
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off.
