@@ -39,7 +39,6 @@ int32_t mLd_is_this_town(const uint8_t* town);
 // Turnip prices: the turnip week's update.
 void turnip_week_update(void);
 
-
 // Goods lists: one item of a goods kind from a list type (0: none).
 uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
 

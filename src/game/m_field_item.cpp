@@ -26,12 +26,12 @@ struct Shape {
     int8_t ox0, ox1, oz0, oz1; // overlap rectangle
 };
 constexpr Shape kShapes[12] = {
-    {0, 0, 0, 0, 0, 0, 0, 15, 0, 15, 0, 0, 0, 0},      {0, 1, 0, 0, 0, 0, 0, 14, 0, 14, 0, 1, 0, 0},
-    {0, 1, 0, 1, 0, 0, 0, 14, 0, 14, 0, 1, 0, 1},      {0, 1, -1, 1, 0, 0, 0, 14, 1, 14, -1, 1, 0, 1},
-    {-1, 1, 0, 1, 0, 0, 1, 14, 0, 14, -1, 1, -1, 1},   {-1, 1, -1, 1, 0, 0, 1, 14, 1, 14, -1, 1, -1, 1},
-    {-1, 1, -1, 1, 0, -1, 1, 14, 1, 14, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 0, 0, 15, 0, 15, 0, 1, 0, 1},
-    {0, 1, 0, 1, 0, 0, 0, 14, 0, 14, -1, 1, -1, 1},    {0, 1, -1, 1, 0, 0, 0, 14, 1, 14, -1, 1, -1, 1},
-    {-1, 1, -1, 1, 0, 0, 1, 14, 1, 14, 0, 0, 0, 0},    {-1, 1, -1, 1, 0, -1, 1, 14, 1, 14, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 15, 0, 15, 0, 0, 0, 0},    {0, 1, 0, 0, 0, 0, 0, 14, 0, 14, 0, 1, 0, 0},
+    {0, 1, 0, 1, 0, 0, 0, 14, 0, 14, 0, 1, 0, 1},    {0, 1, -1, 1, 0, 0, 0, 14, 1, 14, -1, 1, 0, 1},
+    {-1, 1, 0, 1, 0, 0, 1, 14, 0, 14, -1, 1, -1, 1}, {-1, 1, -1, 1, 0, 0, 1, 14, 1, 14, -1, 1, -1, 1},
+    {-1, 1, -1, 1, 0, -1, 1, 14, 1, 14, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 15, 0, 15, 0, 1, 0, 1},
+    {0, 1, 0, 1, 0, 0, 0, 14, 0, 14, -1, 1, -1, 1},  {0, 1, -1, 1, 0, 0, 0, 14, 1, 14, -1, 1, -1, 1},
+    {-1, 1, -1, 1, 0, 0, 1, 14, 1, 14, 0, 0, 0, 0},  {-1, 1, -1, 1, 0, -1, 1, 14, 1, 14, 0, 0, 0, 0},
 };
 
 bool in_list(uint16_t code, const uint16_t* list, size_t n) {
@@ -40,10 +40,9 @@ bool in_list(uint16_t code, const uint16_t* list, size_t n) {
     return false;
 }
 
-constexpr uint16_t kFixedSingles[] = {2048, 2053, 2061, 2069, 2077, 2085, 2093, 2098, 2103,
-                                      2132, 2140, 2141, 2146, 2147, 2153};
-constexpr uint16_t kClearableSingles[] = {2048, 2053, 2061, 2069, 2077, 2085, 2093,
-                                          2098, 2103, 2127, 2132, 2141, 2147};
+constexpr uint16_t kFixedSingles[] = {2048, 2053, 2061, 2069, 2077, 2085, 2093, 2098,
+                                      2103, 2132, 2140, 2141, 2146, 2147, 2153};
+constexpr uint16_t kClearableSingles[] = {2048, 2053, 2061, 2069, 2077, 2085, 2093, 2098, 2103, 2127, 2132, 2141, 2147};
 constexpr uint16_t kPlazaExcluded[] = {2053, 2061, 2069, 2077, 2085, 2093, 2098, 2103, 2132, 2140, 2141, 2146, 2147};
 
 Vec3f g_remembered{};
@@ -111,8 +110,8 @@ void field_unit_flags_clear_block(int32_t column, int32_t row) {
 }
 
 // Placement.
-int32_t field_place_item(uint16_t* items, uint16_t code, uint16_t, int32_t column, int32_t row, int32_t ux,
-                         int32_t uz, int32_t keep) {
+int32_t field_place_item(uint16_t* items, uint16_t code, uint16_t, int32_t column, int32_t row, int32_t ux, int32_t uz,
+                         int32_t keep) {
     uint16_t& unit = items[ux + 16 * uz];
     if (!keep) police_add_lost_item(unit);
     unit = code;
@@ -463,8 +462,8 @@ int32_t field_classify_unit(uint16_t* code, const Vec3f* position, int32_t remem
         kind = 5;
     }
     if (kind == 3 && remember) {
-        const bool moved = std::fabs(position->x - g_remembered.x) > 20.0f ||
-                           std::fabs(position->z - g_remembered.z) > 20.0f;
+        const bool moved =
+            std::fabs(position->x - g_remembered.x) > 20.0f || std::fabs(position->z - g_remembered.z) > 20.0f;
         if (moved && random_below(10) == 1) {
             *code = 0x2103;
             kind = 5;

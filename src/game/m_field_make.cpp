@@ -35,18 +35,17 @@ int32_t g_owned_count = 0;
 FieldLayoutIndex g_layouts{};
 
 constexpr uint32_t kKindFlags[108] = {
-    0x1000,     0x801000,   0x1000,     0x1000,     0x1000,     0x1000,     0x1000,     0x1000,     0x1000,
-    0x2400,     0x2400,     0x420,      0x10400,    0x840480,   0x1,        0x40,       0x40,       0x40,
-    0x40,       0x40,       0x40,       0x40,       0x8001C0,   0x8001C0,   0x8400C0,   0x8400C0,   0x8001C0,
-    0x8400C0,   0x8400C0,   0x10400C0,  0x10001C0,  0x10001C0,  0x10400C0,  0x10400C0,  0x20000C0,  0x20000C0,
-    0x20000C0,  0x20001C0,  0x20001C0,  0x0,        0x840080,   0x1040080,  0x2040080,  0x4040080,  0x8040080,
-    0x10040080, 0x20040080, 0x800280,   0x1000280,  0x2000280,  0x4000280,  0x8000280,  0x10000280, 0x20000280,
-    0x4040,     0x4040,     0x4040,     0x4040,     0x4040,     0x4040,     0x4040,     0x1040,     0x1040,
-    0x800,      0x840880,   0x402,      0x4,        0x410,      0x8,        0x808080,   0x1008080,  0x2008080,
-    0x4008080,  0x8008080,  0x10008080, 0x20008080, 0x1000,     0x801080,   0x1040,     0x1400,     0x1800,
-    0x1800,     0x800A80,   0x0,        0x20000,    0x80800,    0x800680,   0x10002C0,  0x8002C0,   0x8002C0,
-    0x10002C0,  0x10002C0,  0x8002C0,   0x8002C0,   0x500800,   0x500800,   0x500800,   0x500800,   0x80300800,
-    0x300800,   0x40000800, 0x500800,   0x500800,   0x500800,   0x500800,   0x10002C0,  0x10002C0,  0x10002C0,
+    0x1000,     0x801000,  0x1000,     0x1000,     0x1000,     0x1000,     0x1000,     0x1000,    0x1000,     0x2400,
+    0x2400,     0x420,     0x10400,    0x840480,   0x1,        0x40,       0x40,       0x40,      0x40,       0x40,
+    0x40,       0x40,      0x8001C0,   0x8001C0,   0x8400C0,   0x8400C0,   0x8001C0,   0x8400C0,  0x8400C0,   0x10400C0,
+    0x10001C0,  0x10001C0, 0x10400C0,  0x10400C0,  0x20000C0,  0x20000C0,  0x20000C0,  0x20001C0, 0x20001C0,  0x0,
+    0x840080,   0x1040080, 0x2040080,  0x4040080,  0x8040080,  0x10040080, 0x20040080, 0x800280,  0x1000280,  0x2000280,
+    0x4000280,  0x8000280, 0x10000280, 0x20000280, 0x4040,     0x4040,     0x4040,     0x4040,    0x4040,     0x4040,
+    0x4040,     0x1040,    0x1040,     0x800,      0x840880,   0x402,      0x4,        0x410,     0x8,        0x808080,
+    0x1008080,  0x2008080, 0x4008080,  0x8008080,  0x10008080, 0x20008080, 0x1000,     0x801080,  0x1040,     0x1400,
+    0x1800,     0x1800,    0x800A80,   0x0,        0x20000,    0x80800,    0x800680,   0x10002C0, 0x8002C0,   0x8002C0,
+    0x10002C0,  0x10002C0, 0x8002C0,   0x8002C0,   0x500800,   0x500800,   0x500800,   0x500800,  0x80300800, 0x300800,
+    0x40000800, 0x500800,  0x500800,   0x500800,   0x500800,   0x10002C0,  0x10002C0,  0x10002C0,
 };
 
 // Ground texture destinations.
@@ -76,9 +75,9 @@ uint8_t* const field_ground_texture_buffers[kFieldGroundTextures] = {
     texture_buffer(15), texture_buffer(16), texture_buffer(17), texture_buffer(18), texture_buffer(19),
     texture_buffer(20), texture_buffer(21), texture_buffer(22), texture_buffer(23), texture_buffer(24),
     texture_buffer(25), texture_buffer(26)};
-const uint16_t field_ground_texture_sizes[kFieldGroundTextures] = {
-    2048, 2048, 2048, 1024, 512, 2048, 2048, 2048, 1024, 512, 512, 2048, 2048, 2048,
-    2048, 2048, 32,   32,   32,  1024, 256,  1024, 1024, 2048, 1024, 512, 512};
+const uint16_t field_ground_texture_sizes[kFieldGroundTextures] = {2048, 2048, 2048, 1024, 512,  2048, 2048, 2048, 1024,
+                                                                   512,  512,  2048, 2048, 2048, 2048, 2048, 32,   32,
+                                                                   32,   1024, 256,  1024, 1024, 2048, 1024, 512,  512};
 uint8_t field_ground_palette_buffers[5][32];
 
 void field_install_game_data(const FieldGameData* data) { g_data = data; }
@@ -153,8 +152,8 @@ bool field_layout_load(FieldLayoutIndex* index, int32_t resource, uint16_t first
     const uint32_t size = data_resource_size(resource);
     if (size == 0) return false;
     const uint32_t rounded = (size + 31) & ~31u;
-    auto* buffer = static_cast<uint8_t*>(allocate != nullptr ? allocate(rounded)
-                                                             : game_arena_alloc_aligned(rounded, 32));
+    auto* buffer =
+        static_cast<uint8_t*>(allocate != nullptr ? allocate(rounded) : game_arena_alloc_aligned(rounded, 32));
     if (buffer == nullptr) return false;
     QC_QKRAram_copyToMain(data_resource_aram(resource), buffer, rounded);
     index->buffer = buffer;

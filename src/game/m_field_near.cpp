@@ -317,7 +317,9 @@ void field_bind_views(FieldViewRecord* layer, const Vec3f* p, const char*) {
     layer->count = filled;
 }
 
-int32_t field_view_remap(int32_t i) { return field_current != nullptr && i >= 0 && i < 4 ? field_current->remap[i] : -1; }
+int32_t field_view_remap(int32_t i) {
+    return field_current != nullptr && i >= 0 && i < 4 ? field_current->remap[i] : -1;
+}
 
 bool field_items_changed(void) { return field_current != nullptr && field_current->items_changed; }
 bool field_near_blocks_changed(void) { return field_current != nullptr && field_current->near_changed; }
@@ -350,8 +352,10 @@ bool field_place_state_is(int32_t v) { return g_place_state == v; }
 
 void field_set_place_state(int32_t v) {
     if (v == 6) {
-        if (g_island_state == 0) g_island_state = 2;
-        else if (g_island_state == 1) g_island_state = 3;
+        if (g_island_state == 0)
+            g_island_state = 2;
+        else if (g_island_state == 1)
+            g_island_state = 3;
         return;
     }
     g_island_state = v;

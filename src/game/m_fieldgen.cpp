@@ -62,7 +62,8 @@ void fieldgen_town_edge_fix(void) {
     if (common_data.save.header.scene != 7 || field_current == nullptr) return;
     for (int32_t r = 1; r <= field_current->rows - 2; r++)
         for (int32_t c = 1; c <= field_current->columns - 2; c++)
-            if (uint32_t* attrs = field_block_unit_attrs(c, r)) fieldgen_block_edge_fix(field_town_kinds[c + 7 * r], attrs);
+            if (uint32_t* attrs = field_block_unit_attrs(c, r))
+                fieldgen_block_edge_fix(field_town_kinds[c + 7 * r], attrs);
 }
 
 int32_t fieldgen_river_direction(int32_t kind) {
@@ -92,7 +93,8 @@ void fieldgen_set_island_blocks(void) {
     const uint8_t left = common_data.save.island[0x18C8];
     const uint8_t right = common_data.save.island[0x18C9];
     uint16_t* cell = &common_data.save.town_blocks[c + 7 * r];
-    *cell = static_cast<uint16_t>((*cell & 0xC000) | fieldgen_find_type_row(static_cast<uint16_t>(0x74 + (left & 3)), 98));
+    *cell =
+        static_cast<uint16_t>((*cell & 0xC000) | fieldgen_find_type_row(static_cast<uint16_t>(0x74 + (left & 3)), 98));
     if (c < 6) {
         uint16_t* next = cell + 1;
         *next = static_cast<uint16_t>((*next & 0xC000) |

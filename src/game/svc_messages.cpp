@@ -40,7 +40,9 @@ int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_
 int32_t event_player_flag_a(void) { return message_services().event_player_flag_a(); }
 int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
 int32_t event_player_flag_c(void) { return message_services().event_player_flag_c(); }
-void npc_room_setup(const void* layout_index, uint16_t first) { message_services().npc_room_setup(layout_index, first); }
+void npc_room_setup(const void* layout_index, uint16_t first) {
+    message_services().npc_room_setup(layout_index, first);
+}
 void npc_refresh_layouts(const void* layout_index, uint16_t first) {
     message_services().npc_refresh_layouts(layout_index, first);
 }
@@ -51,7 +53,9 @@ void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clot
     message_services().npc_guest_register(guest_code, villager_id, clothing);
 }
 uint16_t item_pickup_result(uint16_t item) { return message_services().item_pickup_result(item); }
-void string_get(uint8_t* destination, int32_t length, int32_t n) { message_services().string_get(destination, length, n); }
+void string_get(uint8_t* destination, int32_t length, int32_t n) {
+    message_services().string_get(destination, length, n);
+}
 void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
     message_services().mMsg_set_insert_word(slot, text, length);
 }

@@ -464,7 +464,8 @@ void FieldFixture::install() {
             };
             be16(static_cast<uint16_t>(n));
             for (int u = 0; u < 256; u++) be16(it != layouts.end() ? it->second.first[static_cast<size_t>(u)] : 0);
-            for (int k = 0; k < 4; k++) bytes.push_back(it != layouts.end() ? it->second.second[static_cast<size_t>(k)] : 0);
+            for (int k = 0; k < 4; k++)
+                bytes.push_back(it != layouts.end() ? it->second.second[static_cast<size_t>(k)] : 0);
         }
         fakes_.data_resources[resource] = bytes;
     }

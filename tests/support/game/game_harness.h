@@ -191,8 +191,7 @@ public:
     // A type row (model, layout, kind); returns its row number.
     uint16_t row(uint16_t model, uint16_t layout, uint8_t kind);
     // The items (and four trailing bytes) of a layout.
-    void layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units,
-                std::array<uint8_t, 4> tail = {});
+    void layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units, std::array<uint8_t, 4> tail = {});
     // A scene's record with its shape from the scene table and every block number `fill`.
     FieldSceneRecord& scene(int32_t number, uint16_t fill);
     // The town's 70 stored block numbers all `fill`, with the cells given.
