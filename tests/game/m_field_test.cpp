@@ -234,3 +234,178 @@ TEST_F(FieldTest, ShopAndKindOperations) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+class FieldItemTest : public FieldTest {};
+
+TEST_F(FieldItemTest, StructureFootprintsAnchorLimitsAndLostItems) {
+    fix.town(plain);
+    ASSERT_NE(fix.make(7), nullptr);
+    uint16_t* items = field_block_items(2, 2);
+    items[1 + 16 * 1] = 0x2345; // replaced by the filler: goes to lost-and-found
+    // Kind 4 (0x5848): dx -1..1, dz 0..1; anchor x must be at least 1, z may be 0.
+    EXPECT_EQ(field_town_item_put(0x5848, 2, 2, 0, 3, 0), 0);
+    EXPECT_EQ(items[0 + 16 * 3], 0);
+    ASSERT_EQ(field_town_item_put(0x5848, 2, 2, 2, 0, 0), 1);
+    EXPECT_EQ(items[2], 0x5848);
+    EXPECT_EQ(items[1], 0xFFFF);
+    EXPECT_EQ(items[3 + 16], 0xFFFF);
+    EXPECT_EQ(items[1 + 16], 0xFFFF);
+    EXPECT_EQ(common_data.save.lost_and_found[0], 0x2345);
+    EXPECT_TRUE(field_structure_covers_unit(3, 1, 0x5848, 2, 0));
+    EXPECT_FALSE(field_structure_covers_unit(4, 0, 0x5848, 2, 0));
+    // A non-structure code needs the anchor itself.
+    EXPECT_TRUE(field_structure_covers_unit(2, 0, 0x2100, 2, 0));
+    EXPECT_FALSE(field_structure_covers_unit(3, 0, 0x2100, 2, 0));
+}
+
+TEST_F(FieldItemTest, RemovingAKind10StructureLeavesANumberedMarker) {
+    fix.town(plain);
+    ASSERT_NE(fix.make(7), nullptr);
+    ASSERT_EQ(field_town_item_put(0x5826, 2, 2, 5, 5, 0), 1);
+    ASSERT_EQ(field_town_item_put(0x5826, 2, 2, 5, 5, 1), 1);
+    const uint16_t anchor = field_block_items(2, 2)[5 + 16 * 5];
+    EXPECT_GE(anchor, 0x5810 + 3); // block (2, 2) lacks kind bit 0x80: group 0 is full
+    EXPECT_LE(anchor, 0x5824);
+    EXPECT_EQ(field_block_items(2, 2)[4 + 16 * 4], 0);
+}
+
+TEST_F(FieldItemTest, MarkerNumberingFollowsBlocksAndUnits) {
+    const uint16_t group0 = fix.row(1, 1, 13); // kind 13 holds 0x80
+    fix.town(plain, {{1 + 7 * 2, group0}});
+    fix.install();
+    for (int u : {3, 9}) common_data.save.town_items[(2 - 1) * 5 + 0][u] = 0x5810; // (1, 2): group-0 block
+    common_data.save.town_items[(2 - 1) * 5 + 1][0] = 0x5810;                      // (2, 2)
+    field_number_markers();
+    EXPECT_EQ(common_data.save.town_items[5][3], 0x5810);         // first of a group-0 block: s = 0
+    EXPECT_EQ(common_data.save.town_items[5][9], 0x5810 + 3);     // then a = 1, b = 0
+    EXPECT_EQ(common_data.save.town_items[6][0], 0x5810 + 3 * 2); // a = 2
+}
+
+TEST_F(FieldItemTest, FlagsFallBackToStoredCopiesIndoors) {
+    EXPECT_EQ(field_unit_flag_bits(3, 2), common_data.save.unit_flags[(2 - 1) * 5 + 2]);
+    EXPECT_EQ(field_unit_flag_bits(0, 0), nullptr);
+    EXPECT_EQ(field_unit_flag_op_in_block(3, 2, 4, 5, 0), 1);
+    EXPECT_EQ(field_unit_flag_op_in_block(3, 2, 4, 5, 2), 1);
+    EXPECT_EQ(common_data.save.unit_flags[7][5], 1 << 4);
+    EXPECT_EQ(field_unit_flag_op_in_block(3, 2, 16, 5, 0), 0);
+}
+
+TEST_F(FieldItemTest, ClassifyUnitRowsAndRemoveCode) {
+    fix.town(plain);
+    ASSERT_NE(fix.make(7), nullptr);
+    uint16_t* items = field_block_items(1, 1);
+    items[0] = 20;   // ground family
+    items[1] = 20;   // ground family, flagged
+    items[2] = 2048; // family F
+    items[3] = 50;   // pick-up family
+    field_unit_flag_op_in_block(1, 1, 1, 0, 0);
+    fakes.pickup_results[50] = 9490;
+    struct Case {
+        int ux;
+        int kind;
+        uint16_t code;
+    } cases[] = {{0, 2, 20}, {1, 1, 20}, {2, 4, 2048}, {3, 5, 9490}, {4, 3, 0}};
+    for (const Case& c : cases) {
+        const Vec3f p{640.0f + 40.0f * c.ux + 20.0f, 0.0f, 640.0f + 20.0f};
+        uint16_t code = 0xFFFF;
+        EXPECT_EQ(field_classify_unit(&code, &p, 0), c.kind) << c.ux;
+        EXPECT_EQ(code, c.code) << c.ux;
+    }
+    uint16_t list[256] = {};
+    uint16_t bits[16] = {};
+    for (int u : {1, 2, 3}) list[u] = 7;
+    bits[0] = 1 << 2; // unit 2 flagged: not a candidate outside mode 1
+    EXPECT_EQ(field_block_remove_code(7, 5, list, bits, 0), 2);
+    EXPECT_EQ(list[2], 7);
+    EXPECT_EQ(field_block_remove_code(7, 5, list, nullptr, 0), 0);
+    EXPECT_EQ(field_block_remove_code(7, 5, list, bits, 1), 1);
+    EXPECT_EQ(bits[0], 0);
+}
+
+class FieldNearTest : public FieldTest {};
+
+TEST_F(FieldNearTest, CentreBandCornerAndOneSlotPerFrame) {
+    fix.scene(26, plain); // 3 x 3
+    field_set_slot_config(4, 0x100);
+    ASSERT_NE(fix.make(26), nullptr);
+    const Vec3f centre{640.0f + 300.0f, 0.0f, 640.0f + 390.0f};
+    field_move(&centre);
+    EXPECT_TRUE(field_block_in_slots(1, 1));
+    EXPECT_EQ(field_changed_slot_bits(), 1);
+    int tracked = 0;
+    for (int i = 0; i < 4; i++) tracked += field_slots()[i].column != 255;
+    EXPECT_EQ(tracked, 1);
+    // Into the lower-right corner region: three new blocks, ready one per frame.
+    const Vec3f corner{640.0f + 500.0f, 0.0f, 640.0f + 500.0f};
+    int ready_frames = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        field_move(&corner);
+        EXPECT_NE(field_changed_slot_bits(), 0) << frame;
+        ready_frames += __builtin_popcount(field_changed_slot_bits());
+    }
+    EXPECT_EQ(ready_frames, 3);
+    EXPECT_TRUE(field_block_in_slots(2, 1));
+    EXPECT_TRUE(field_block_in_slots(1, 2));
+    EXPECT_TRUE(field_block_in_slots(2, 2));
+    field_move(&corner);
+    EXPECT_EQ(field_changed_slot_bits(), 0);
+    // View binding: the player's block is view 0, its row neighbour view 1.
+    FieldViewRecord layer;
+    field_views_init(&layer);
+    field_bind_views(&layer, &corner, "test");
+    EXPECT_EQ(layer.count, 4);
+    EXPECT_EQ(layer.views[0].column, 1);
+    EXPECT_EQ(layer.views[1].column, 2);
+    EXPECT_EQ(layer.views[1].row, 1);
+    EXPECT_EQ(field_view_remap(0), -1);
+    field_bind_views(&layer, &corner, "test");
+    EXPECT_EQ(field_view_remap(0), 0);
+    EXPECT_EQ(field_view_remap(1), 1);
+}
+
+TEST_F(FieldNearTest, PlaceStatesWalkTheirVisits) {
+    struct Case {
+        int32_t start;
+        int32_t steps[3];
+    } cases[] = {{0, {2, 4, 0}}, {1, {3, 5, 1}}};
+    for (const Case& c : cases) {
+        field_set_place_state(c.start);
+        field_set_place_state(6);
+        EXPECT_EQ(field_island_state(), c.steps[0]);
+        EXPECT_EQ(field_place_flag(), 0);
+        field_place_state_step();
+        EXPECT_EQ(field_island_state(), c.steps[1]);
+        field_place_state_step();
+        EXPECT_EQ(field_island_state(), c.steps[2]);
+        EXPECT_EQ(field_place_flag(), c.start);
+    }
+    field_set_place_state(0);
+}
+
+TEST_F(FieldNearTest, ShoreSpawnSparesThePlayersBlockAndCapsAtFour) {
+    fix.model(5, 11u << 26); // every unit group d
+    const uint16_t shore = fix.row(5, 1, 63);
+    fix.town(plain, {{1 + 7 * 6, shore}, {2 + 7 * 6, shore}, {3 + 7 * 6, shore}});
+    ASSERT_NE(fix.make(7), nullptr);
+    for (int b = 0; b < 3; b++) std::memset(common_data.save.town_items[25 + b], 0, 512);
+    common_data.save.town_items[26][0] = 0x2514; // (2, 6) already holds one
+    ScriptedRandom random(5);
+    field_shore_reset();
+    const Vec3f player{640.0f + 100.0f, 0.0f, 640.0f * 6 + 100.0f}; // in block (1, 6)
+    field_move(&player);
+    auto count = [](int b) {
+        int n = 0;
+        for (int u = 0; u < 256; u++) n += field_code_is_shore(common_data.save.town_items[b][u]);
+        return n;
+    };
+    EXPECT_EQ(count(25), 0);
+    EXPECT_EQ(count(26), 4);
+    EXPECT_EQ(count(27), 4);
+    EXPECT_EQ(field_shore_counter(), 0);
+}
+
+} // namespace
