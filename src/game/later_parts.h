@@ -28,14 +28,6 @@ void bgm_reset(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Town record: the start flag and the town identity tests.
-void mLd_StartFlagOn(void);
-int32_t mLd_is_town_id(uint16_t id);
-int32_t mLd_same_town_name(const uint8_t* a, const uint8_t* b);
-// A 10-byte {name, id} town against another, and against this town.
-int32_t mLd_same_town(const uint8_t* a, const uint8_t* b);
-int32_t mLd_is_this_town(const uint8_t* town);
-
 // Turnip prices: the turnip week's update.
 void turnip_week_update(void);
 
@@ -95,3 +87,5 @@ int32_t npc_visit_wall(void);
 int32_t house_find_owner(int32_t house);
 // Furniture: the size class 0-2 of a furniture code, -1 for others.
 int32_t furniture_item_size_class(uint16_t code);
+// Houses: a house record back to its set-up values.
+void house_init(int32_t house);

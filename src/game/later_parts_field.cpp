@@ -53,3 +53,4 @@ int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }
 int32_t furniture_item_size_class(uint16_t) { return -1; }
+void house_init(int32_t) {}

@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_land.h"
 #include "game/m_field_item.h"
 #include "game/m_room.h"
 #include "game/m_time.h"
@@ -305,7 +306,7 @@ int32_t player_award_flag_b(int32_t n) { return n >= 0 && n < 4 && (player_recor
 int32_t player_town_find(const uint8_t* list, int32_t n, const uint8_t* town) {
     if (list == nullptr || town == nullptr) return -1;
     for (int32_t i = 0; i < n; i++)
-        if (mLd_same_town(town_entry(list, i), town)) return i;
+        if (mLd_same_town(town_entry(list, i), u16_at(town_entry(list, i), 8), town, u16_at(town, 8))) return i;
     return -1;
 }
 

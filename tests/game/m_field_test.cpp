@@ -409,3 +409,38 @@ TEST_F(FieldNearTest, ShoreSpawnSparesThePlayersBlockAndCapsAtFour) {
 }
 
 } // namespace
+
+#include "game/m_land.h"
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(TownRecord, NamesIdsVisitorsAndSuffix) {
+    FakeNeighbours fakes;
+    common_block_clear();
+    const uint8_t blank[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    EXPECT_FALSE(mLd_same_town_name(blank, blank));
+    EXPECT_TRUE(mLd_is_town_id(0x3100));
+    EXPECT_FALSE(mLd_is_town_id(0x2FFF));
+    EXPECT_FALSE(mLd_is_town_id(0x1000));
+    EXPECT_TRUE(mLd_is_visitor_no(255));
+    EXPECT_FALSE(mLd_is_visitor_no(3));
+    std::memcpy(common_data.save.town.name, "Abcdef  ", 8);
+    fakes.strings[484] = "x";
+    uint8_t buffer[16];
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(mLd_town_name_with_suffix(buffer), 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "Abcdefx   ");
+    // A name and suffix longer than the 16-byte insert word are cut at 16 (mended).
+    fakes.strings[484] = "0123456789abcdef";
+    mLd_set_insert_town_name(common_data.save.town.name, 3);
+    EXPECT_EQ(fakes.insert_words[3], "Abcdef0123456789");
+    ScriptedRandom random(1);
+    random.queue({0.5f});
+    EXPECT_EQ(mLd_new_town_id(), 0x3080);
+    EXPECT_EQ(common_data.save.town.present, 1);
+    EXPECT_TRUE(mLd_is_this_town(common_data.save.town.name, 0x3080));
+}
+
+} // namespace
