@@ -444,3 +444,120 @@ TEST(TownRecord, NamesIdsVisitorsAndSuffix) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+class FieldGenTest : public FieldTest {
+protected:
+    static int count_code(const uint8_t* g, uint8_t code) {
+        int n = 0;
+        for (int i = 0; i < 70; i++) n += g[i] == code;
+        return n;
+    }
+};
+
+TEST_F(FieldGenTest, GeneratedTownsHaveOneCliffOneRiverAndAllFeatures) {
+    fix.install();
+    for (uint32_t seed = 1; seed <= 60; seed++) {
+        ScriptedRandom random(seed);
+        uint16_t numbers[70];
+        fieldgen_generate(numbers, nullptr, 0);
+        const uint8_t* g = fieldgen_last_grid();
+        ASSERT_FALSE(fieldgen_last_was_template());
+        // One cliff from the left border (61) to the right border (62).
+        int left = 0, right = 0;
+        for (int z = 0; z < 10; z++) {
+            left += g[7 * z] == 61;
+            right += g[6 + 7 * z] == 62;
+        }
+        EXPECT_EQ(left, 1) << seed;
+        EXPECT_EQ(right, 1) << seed;
+        // One river entering from the top: 1 above 13 in one column.
+        int starts = 0, entry = -1;
+        for (int x = 0; x < 7; x++)
+            if (g[x] == 1) {
+                starts++;
+                entry = x;
+            }
+        ASSERT_EQ(starts, 1) << seed;
+        EXPECT_EQ(g[entry + 7], 13) << seed;
+        EXPECT_NE(entry, 3) << seed;
+        // A waterfall where they cross; nothing through the block below the middle.
+        int falls = 0;
+        for (int i = 0; i < 70; i++) falls += g[i] >= 22 && g[i] <= 38;
+        EXPECT_GE(falls, 1) << seed;
+        EXPECT_EQ(g[3 + 7 * 2], 14) << seed;
+        // The river reaches row 6 (plain river, its bridge, the near-beach bridge or a variant).
+        int row6_river = 0;
+        for (int x = 1; x <= 5; x++) {
+            const uint8_t c = g[x + 7 * 6];
+            row6_river += c == 64 || c == 82 || c == 47 || c == 69;
+        }
+        EXPECT_EQ(row6_river, 1) << seed;
+        // The features: ramps, specials, the row-6 blocks and the river variant.
+        EXPECT_EQ(count_code(g, 66), 1) << seed;
+        EXPECT_EQ(count_code(g, 68), 1) << seed;
+        EXPECT_EQ(count_code(g, 84), 1) << seed;
+        EXPECT_EQ(count_code(g, 85), 1) << seed;
+        EXPECT_EQ(g[5 + 7 * 6], 100) << seed;
+        int ramps = 0, variants = 0, bridges = 0;
+        for (int i = 0; i < 70; i++) {
+            ramps += g[i] >= 54 && g[i] <= 60;
+            variants += g[i] >= 69 && g[i] <= 75;
+            bridges += (g[i] >= 47 && g[i] <= 53) || g[i] == 82;
+        }
+        EXPECT_EQ(ramps, 2) << seed;
+        EXPECT_EQ(variants, 1) << seed;
+        EXPECT_GE(bridges, 2) << seed;
+        // No type table: every cell takes row 161; one cliff lifts the corner to level 1.
+        EXPECT_EQ(numbers[0] & 0x3FFF, 161) << seed;
+        EXPECT_EQ(numbers[0] >> 14, 1) << seed;
+        EXPECT_EQ(numbers[7 * 9] >> 14, 0) << seed;
+    }
+}
+
+TEST_F(FieldGenTest, TemplateTownsHaveTwoCliffsAndTheNearBeachBridge) {
+    // A hand-made grid with two cliffs (rows 3 and 5) and a river down column 2.
+    static uint8_t tmpl[10][70];
+    uint8_t g[70] = {5,   0,   1,  0,  0,  0,   8,  9,  12,  13, 11, 12, 12,  10,  2,   39,  40,  14,
+                     39,  39,  4,  61, 15, 22,  15, 15, 15,  62, 2,  39, 40,  39,  39,  39,  4,   61,
+                     15,  22,  15, 15, 15, 62,  2,  39, 40,  39, 39, 39, 4,   101, 101, 101, 101, 101,
+                     101, 101, 83, 83, 83, 102, 98, 99, 102, 83, 83, 83, 103, 103, 103, 103};
+    for (auto& t : tmpl) std::memcpy(t, g, 70);
+    fix.data.templates = tmpl;
+    fix.install();
+    ScriptedRandom random(3);
+    random.queue({0.0f}); // a template town
+    uint16_t numbers[70];
+    fieldgen_generate(numbers, nullptr, 0);
+    const uint8_t* out = fieldgen_last_grid();
+    EXPECT_TRUE(fieldgen_last_was_template());
+    EXPECT_EQ(out[2 + 7 * 2], 47);  // the bridge above the waterfall row
+    EXPECT_EQ(out[2 + 7 * 6], 82);  // the second bridge comes from the near-beach bridge
+    EXPECT_EQ(out[2 + 7 * 4], 69);  // the river variant
+    EXPECT_EQ(numbers[0] >> 14, 2); // two cliffs: corner level 2
+    common_data.save.town_blocks[0] = numbers[0];
+    EXPECT_TRUE(fieldgen_town_top_is_level2());
+}
+
+TEST_F(FieldGenTest, EdgeFixWearsThePairsOfTheKindsProfiles) {
+    static uint8_t profiles[108][4] = {};
+    profiles[39][0] = 1; // top edge: (7, 23)
+    profiles[39][1] = 3; // left edge: (80, 81), (192, 193)
+    fix.data.edge_profiles = profiles;
+    fix.install();
+    uint32_t attrs[256];
+    for (uint32_t& a : attrs) a = 1u << 26; // attribute 1 wears to 2
+    int32_t n = 0;
+    fieldgen_block_variant(&n, 39, 1);
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(fieldgen_block_edge_fix(39, attrs));
+    for (int u : {7, 23, 80, 81, 192, 193}) EXPECT_EQ(attrs[u] >> 26, 2u) << u;
+    EXPECT_EQ(attrs[0] >> 26, 1u);
+    EXPECT_TRUE(fieldgen_block_edge_fix(39, attrs));
+    EXPECT_TRUE(fieldgen_block_edge_fix(0, attrs));
+}
+
+} // namespace
