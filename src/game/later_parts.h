@@ -78,8 +78,6 @@ void field_daily_item_step(const Vec3f* player_pos);
 void save_check_spot(const Vec3f* player_pos);
 // Player library: the action condition of the player-action edge state.
 int32_t player_action_condition(PlayState* play);
-// House: the owner identity of house h is not empty.
-int32_t house_has_owner(int32_t house);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);

@@ -48,7 +48,6 @@ void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}
 void save_check_spot(const Vec3f*) {}
 int32_t player_action_condition(PlayState*) { return 0; }
-int32_t house_has_owner(int32_t) { return 0; }
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }

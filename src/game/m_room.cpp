@@ -5,6 +5,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
+#include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"
 
@@ -173,7 +174,9 @@ uint16_t room_house_model(uint16_t field_id, uint16_t model) {
     }
 }
 
-bool room_house_has_owner(int32_t house) { return house_has_owner(house) != 0; }
+bool room_house_has_owner(int32_t house) {
+    return house >= 0 && house < 4 && !player_id_is_empty(common_data.save.houses[house]);
+}
 
 bool room_pos_past_floor(const Vec3f* p) {
     switch (scene()) {

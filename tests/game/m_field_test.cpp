@@ -561,3 +561,97 @@ TEST_F(FieldGenTest, EdgeFixWearsThePairsOfTheKindsProfiles) {
 }
 
 } // namespace
+
+#include "game/m_clock.h"
+
+namespace {
+
+using namespace orv::game_test;
+
+class RoomTest : public FieldTest {};
+
+TEST_F(RoomTest, FloorsAndWallsFromResourcesOrDesigns) {
+    std::vector<uint8_t> floors(71 * kRoomFloorBytes), walls(71 * kRoomWallBytes);
+    for (int n = 0; n < 71; n++) {
+        floors[n * kRoomFloorBytes] = static_cast<uint8_t>(n); // palette word 0 big-endian: (n, 0x80)
+        floors[n * kRoomFloorBytes + 1] = 0x80;
+        walls[n * kRoomWallBytes] = static_cast<uint8_t>(n);
+    }
+    fakes.data_resources[29] = floors;
+    fakes.data_resources[30] = walls;
+    std::vector<uint8_t> dst(kRoomFloorBytes);
+    room_set_floor(dst.data(), 70);
+    EXPECT_EQ(dst[0], 0x80); // swapped
+    EXPECT_EQ(dst[1], 70);
+    room_set_floor(dst.data(), 71);
+    EXPECT_EQ(dst[1], 0);
+    EXPECT_TRUE(fakes.log.has("aram_copy(29,0,8224)"));
+    fakes.log.clear();
+    room_set_floor(dst.data(), 87); // design 0 of the owner (player 0 without one)
+    EXPECT_TRUE(fakes.log.has("design_copy_palette(" + std::to_string(0x20 + 0x1238) + ")"));
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238) + ")"), 4);
+    EXPECT_EQ(dst[32 + 2048 * 3], 0xD2);
+    fakes.log.clear();
+    room_set_wall(dst.data(), 79); // design 7
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238 + 7 * 544) + ")"), 2);
+    room_set_wall(dst.data(), 80);
+    EXPECT_TRUE(fakes.log.has("aram_copy(30,0,4128)"));
+    room_set_wall(nullptr, 3);
+}
+
+TEST_F(RoomTest, FurnitureCodesAndCatalogueConversions) {
+    EXPECT_EQ(ftr_item_to_index(0x3000), 1024);
+    EXPECT_EQ(ftr_item_to_index(0x2000), 0);
+    EXPECT_EQ(ftr_index_to_item(1024, 1), 0x3001);
+    EXPECT_EQ(ftr_index_to_item(5, 2), 0x1016);
+    EXPECT_EQ(ftr_index_to_item(-1, 0), 0x1000);
+    struct Row {
+        uint16_t furniture, goods;
+    } rows[] = {{0x17AC, 0x2400},
+                {0x17B3, 0x2401},
+                {0x1BC8, 0x2D00},
+                {0x1C68, 0x2300},
+                {0x1D08, 0x2204},
+                {static_cast<uint16_t>(0x1000 + 4 * 1021), 0x2245},
+                {0x30FC, 0x2B00},
+                {static_cast<uint16_t>(0x2000 + 4 * 1107), 0x2254},
+                {static_cast<uint16_t>(0x2000 + 4 * 1123), 0x2200}};
+    for (const Row& r : rows) EXPECT_EQ(item_to_catalog_code(r.furniture), r.goods) << std::hex << r.furniture;
+    EXPECT_EQ(item_to_catalog_code(0x2100), 0x2100);
+    EXPECT_EQ(catalog_to_item_code(0x2401, 0), 0x17B0);
+    EXPECT_EQ(catalog_to_item_code(0x2B01, 0), 0x3100);
+    EXPECT_EQ(catalog_to_item_code(0x2B01, 1), 0x2B01); // keep: only the first five rows convert
+    EXPECT_EQ(catalog_to_item_code(0x2245, 1), 0x1000 + 4 * 1021);
+    EXPECT_EQ(catalog_to_item_code(0x2240, 0), 0x3190);
+    EXPECT_EQ(ftr_index_class(1266), 16);
+    EXPECT_EQ(ftr_linked_index(1266, 0), -1);
+}
+
+TEST_F(RoomTest, LightsByModeNightAndDay) {
+    GameClock& clock = game_clock();
+    for (int h = 0; h < 4; h++) {
+        std::memset(common_data.save.houses[h], ' ', 20);
+        common_data.save.houses[h][0x12] = common_data.save.houses[h][0x13] = 0xFF;
+    }
+    common_data.save.houses[1][0] = 'A';
+    common_data.save.houses[3][0] = 'B';
+    common_data.save.house_map = 228;
+    common_data.rt.player_no = 1;
+    struct Case {
+        int32_t seconds, mode;
+        uint32_t bits;
+    } cases[] = {{3600, 0, 0x55}, {40000, 0, 0}, {70000, 1, (1u << 2) | (1u << 6)}, {70000, 3, 1u << 6}, {40000, 2, 0}};
+    for (const Case& c : cases) {
+        clock.day_seconds = c.seconds;
+        EXPECT_EQ(room_lights_init(c.mode), 1);
+        EXPECT_EQ(room_light_record()->bits, c.bits) << c.seconds << " " << c.mode;
+    }
+    EXPECT_EQ(room_lights_init(4), 0);
+    EXPECT_EQ(room_light_is_on(13), 1);
+    EXPECT_EQ(room_light_on(13), 0);
+    clock.day_seconds = 30000;
+    room_cottage_light_by_time();
+    EXPECT_EQ(room_light_is_on(8), 0);
+}
+
+} // namespace

@@ -242,6 +242,14 @@ FakeNeighbours::FakeNeighbours() {
     };
     install_message_services(messages);
     MenuServices menus = menu_standins();
+    menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
+        rec("design_copy_palette(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
+        std::memset(destination, 0xD1, 32);
+    };
+    menus.design_copy_texture = [](uint8_t* destination, const uint8_t* design) {
+        rec("design_copy_texture(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
+        std::memset(destination, 0xD2, 512);
+    };
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
     };
