@@ -76,8 +76,6 @@ void field_villager_day_setup(void);
 // Morning items beside trees and the save-data spot check, stepped by the field each frame.
 void field_daily_item_step(const Vec3f* player_pos);
 void save_check_spot(const Vec3f* player_pos);
-// Player library: the action condition of the player-action edge state.
-int32_t player_action_condition(PlayState* play);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
@@ -87,3 +85,11 @@ int32_t house_find_owner(int32_t house);
 int32_t furniture_item_size_class(uint16_t code);
 // Houses: a house record back to its set-up values.
 void house_init(int32_t house);
+// Villagers: whether a villager record remembers a player of this town, and its clothing.
+int32_t npc_remembers_town(const uint8_t* record);
+uint16_t npc_record_clothing(const uint8_t* record);
+// Scene 49: the guest bit of the other town's record when it belongs to the named town, else
+// null.
+uint8_t* scene49_guest_bit(void);
+// The managers' bank reload calls after a menu closes.
+void scene_managers_reload(void);

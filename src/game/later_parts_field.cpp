@@ -47,9 +47,12 @@ void field_growth_hooks_at_build(void) {}
 void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}
 void save_check_spot(const Vec3f*) {}
-int32_t player_action_condition(PlayState*) { return 0; }
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }
 int32_t furniture_item_size_class(uint16_t) { return -1; }
 void house_init(int32_t) {}
+int32_t npc_remembers_town(const uint8_t*) { return 0; }
+uint16_t npc_record_clothing(const uint8_t*) { return 0; }
+uint8_t* scene49_guest_bit(void) { return nullptr; }
+void scene_managers_reload(void) {}

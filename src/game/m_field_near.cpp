@@ -5,6 +5,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/play.h"
+#include "game/svc_player.h"
 
 #include <cstring>
 
@@ -340,7 +341,7 @@ void field_update_place_state(PlayState* play) {
         g_place_state = 4;
         return;
     }
-    if (player_action_condition(play)) {
+    if (player_lib_action_condition(play)) {
         g_place_state = (g_place_state == 1 || g_place_state == 2 || g_place_state == 4) ? 2 : 1;
     } else {
         g_place_state = g_place_state == 2 ? 3 : 0;

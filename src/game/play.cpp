@@ -71,8 +71,12 @@ void play_set_scene(PlayState* play, int32_t scene) {
     if (play->scene_status != nullptr) play->scene_status[3] = 0;
     play->scene_data = known ? play_scene_table[scene] : nullptr;
     play_scene_reset(play);
-    // Until the scene data's commands land, a row gives the placement directly.
-    if (play->scene_data != nullptr) {
+    play->doors = nullptr;
+    play->door_count = 0;
+    if (play->scene_data != nullptr && play->scene_data->commands != nullptr) {
+        scene_run_data(play, play->scene_data->commands);
+    } else if (play->scene_data != nullptr) {
+        // A row without commands gives the placement directly.
         play->placement.player = play->scene_data->player;
         play->placement.entries = play->scene_data->entries;
         play->placement.entry_count = play->scene_data->entry_count;
@@ -154,7 +158,9 @@ void play_init(GameState* state) {
     sound_set_mute_flag(0);
     clock_update_term();
     play->reset_byte = 0xFF;
+    scene_banks_init(play, &play->bank_list);
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
+    scene_banks_mark_resident(&play->bank_list);
     play->menu_capture_state = 0;
     play->capture_state = 0;
     play->transition_state = 0;
@@ -178,6 +184,8 @@ void play_init(GameState* state) {
     field_place_state_step();
     field_make(play);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
+    scene_bank_regions_split(play);
+    scene_pending.scene_plus_1 = 0;
 }
 
 void play_cleanup(GameState* state) {

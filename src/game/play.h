@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
+#include "game/m_scene.h"
 #include "game/padmgr.h"
 #include "static/gamemath/gamemath.h"
 
@@ -37,6 +38,8 @@ struct SceneTableRow {
     const SceneActorEntry* player;
     const SceneActorEntry* entries;
     uint8_t entry_count;
+    // The scene's data commands; when given they set the placement.
+    SceneCommand* commands;
 };
 
 struct PlayState {
@@ -69,6 +72,11 @@ struct PlayState {
     // The block the player stands in and the one before (the field's actor-block views).
     field_block_view block_view;
     field_block_view block_view_previous;
+    // The scene data's doors and further list, and the object bank list.
+    const SceneExit* doors;
+    uint8_t door_count;
+    void* further_list;
+    SceneBankList bank_list;
 };
 
 // The play state being run (null outside play).

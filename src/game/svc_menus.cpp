@@ -10,6 +10,7 @@ MenuServices menu_standins() {
     s.design_copy_palette = [](uint8_t*, const uint8_t*) {};
     s.design_copy_texture = [](uint8_t*, const uint8_t*) {};
     s.score_unpack_melody = [](uint8_t*, const uint8_t*) {};
+    s.submenu_scene_setup = [](PlayState*) {};
     return s;
 }
 
@@ -29,3 +30,4 @@ void design_copy_texture(uint8_t* destination, const uint8_t* design) {
 void score_unpack_melody(uint8_t* destination, const uint8_t* packed) {
     menu_services().score_unpack_melody(destination, packed);
 }
+void submenu_scene_setup(PlayState* play) { menu_services().submenu_scene_setup(play); }

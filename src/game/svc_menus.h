@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct GameState;
+struct PlayState;
 
 struct MenuServices {
     void (*hold_gauge_update)();
@@ -16,6 +17,8 @@ struct MenuServices {
     void (*design_copy_texture)(uint8_t* destination, const uint8_t* design);
     // Sixteen notes of a melody packed as 4-bit notes in 64 bits.
     void (*score_unpack_melody)(uint8_t* destination, const uint8_t* packed);
+    // The menu's per-scene set-up.
+    void (*submenu_scene_setup)(PlayState* play);
 };
 
 MenuServices& menu_services();
@@ -29,3 +32,4 @@ int32_t player_list_b_complete(void);
 void design_copy_palette(uint8_t* destination, const uint8_t* design);
 void design_copy_texture(uint8_t* destination, const uint8_t* design);
 void score_unpack_melody(uint8_t* destination, const uint8_t* packed);
+void submenu_scene_setup(PlayState* play);

@@ -33,6 +33,8 @@ struct MessageServices {
     void (*string_get)(uint8_t* destination, int32_t length, int32_t n);
     // Insert word `slot` of the message window.
     void (*mMsg_set_insert_word)(int32_t slot, const uint8_t* text, int32_t length);
+    // A villager record (or identity slot) that holds no villager.
+    int32_t (*npc_record_is_empty)(const uint8_t* record);
 };
 
 MessageServices& message_services();
@@ -57,3 +59,4 @@ void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clot
 uint16_t item_pickup_result(uint16_t item);
 void string_get(uint8_t* destination, int32_t length, int32_t n);
 void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length);
+int32_t npc_record_is_empty(const uint8_t* record);

@@ -10,6 +10,13 @@ PlayerServices player_standins() {
         std::memcpy(record + 0x1088, &index, 2);
         std::memcpy(record + 0x108A, &item, 2);
     };
+    s.player_lib_action_condition = [](PlayState*) -> int32_t { return 0; };
+    s.player_lib_request_service_2 = [](PlayState*) {};
+    s.player_lib_model_bank_set = [](PlayState*) {};
+    s.player_lib_clothing_texture_bank = [](PlayState*, int32_t, int32_t) {};
+    s.player_lib_clothing_palette_bank = [](PlayState*, int32_t, int32_t) {};
+    s.player_lib_work_bank = [](PlayState*) {};
+    s.player_lib_scene_setup = [](PlayState*, int32_t, int32_t) {};
     return s;
 }
 
@@ -17,3 +24,16 @@ PlayerServices& player_services() { return service_table<PlayerServices, player_
 void install_player_services(const PlayerServices& table) { player_services() = table; }
 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
+int32_t player_lib_action_condition(PlayState* play) { return player_services().player_lib_action_condition(play); }
+void player_lib_request_service_2(PlayState* play) { player_services().player_lib_request_service_2(play); }
+void player_lib_model_bank_set(PlayState* play) { player_services().player_lib_model_bank_set(play); }
+void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t offset) {
+    player_services().player_lib_clothing_texture_bank(play, slot, offset);
+}
+void player_lib_clothing_palette_bank(PlayState* play, int32_t slot, int32_t offset) {
+    player_services().player_lib_clothing_palette_bank(play, slot, offset);
+}
+void player_lib_work_bank(PlayState* play) { player_services().player_lib_work_bank(play); }
+void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot) {
+    player_services().player_lib_scene_setup(play, offset, slot);
+}

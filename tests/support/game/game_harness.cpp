@@ -11,6 +11,7 @@
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
 #include "game/svc_os.h"
+#include "game/svc_player.h"
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
 
@@ -241,7 +242,23 @@ FakeNeighbours::FakeNeighbours() {
         g_fakes->insert_words[slot] = std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     };
     install_message_services(messages);
+    PlayerServices player = player_standins();
+    player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action; };
+    player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
+    player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
+    player.player_lib_clothing_texture_bank = [](PlayState*, int32_t slot, int32_t offset) {
+        rec("player_lib_clothing_texture_bank(" + num(slot) + "," + num(offset) + ")");
+    };
+    player.player_lib_clothing_palette_bank = [](PlayState*, int32_t slot, int32_t offset) {
+        rec("player_lib_clothing_palette_bank(" + num(slot) + "," + num(offset) + ")");
+    };
+    player.player_lib_work_bank = [](PlayState*) { rec("player_lib_work_bank"); };
+    player.player_lib_scene_setup = [](PlayState*, int32_t offset, int32_t slot) {
+        rec("player_lib_scene_setup(" + num(offset) + "," + num(slot) + ")");
+    };
+    install_player_services(player);
     MenuServices menus = menu_standins();
+    menus.submenu_scene_setup = [](PlayState*) { rec("submenu_scene_setup"); };
     menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
         rec("design_copy_palette(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
         std::memset(destination, 0xD1, 32);
@@ -270,6 +287,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_asset_services(asset_standins());
     install_message_services(message_standins());
     install_menu_services(menu_standins());
+    install_player_services(player_standins());
     install_tovarin_services(tovarin_standins());
     g_fakes = nullptr;
 }

@@ -102,6 +102,8 @@ public:
     std::map<int32_t, std::string> insert_words;
     // The pick-up result of field items by code (others stay).
     std::map<uint16_t, uint16_t> pickup_results;
+    // The player library's action condition.
+    int32_t player_action = 0;
 
     static FakeNeighbours* active();
 };
