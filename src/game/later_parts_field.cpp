@@ -3,10 +3,11 @@
 // placement, daily growth and the player library's action test.
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_sound.h"
 
 #include <cstring>
 
-void bgm_set_sound_scene(int32_t) {}
+void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
 void bgm_request_variation(int32_t) {}
 uint16_t shop_block_model(void) { return 0; }
 uint16_t shop_block_layout(void) { return 0; }

@@ -655,3 +655,55 @@ TEST_F(RoomTest, LightsByModeNightAndDay) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+class FieldSoundTest : public FieldTest {};
+
+TEST_F(FieldSoundTest, SoundSceneTypeByFieldSceneAndFlags) {
+    struct Case {
+        int32_t scene, flag_b, flag_c;
+        int32_t type; // -1: none
+    } cases[] = {{8, 0, 0, 1},   {8, 1, 0, 9},   {8, 0, 1, 8},  {33, 0, 0, -1}, {9, 0, 0, 2},  {9, 1, 0, 10},
+                 {35, 0, 0, 15}, {50, 0, 0, 16}, {19, 0, 0, 3}, {16, 0, 0, 4},  {15, 0, 0, 4}, {6, 0, 0, 2}};
+    for (const Case& c : cases) {
+        fakes.event_flag_b = c.flag_b;
+        fakes.event_flag_c = c.flag_c;
+        fix.scene(c.scene, plain);
+        fakes.log.clear();
+        ASSERT_NE(fix.make(c.scene), nullptr) << c.scene;
+        const auto modes = fakes.log.starting("Vx_SetSceneMode");
+        if (c.type < 0)
+            EXPECT_TRUE(modes.empty()) << c.scene;
+        else
+            EXPECT_EQ(modes, std::vector<std::string>{"Vx_SetSceneMode(" + std::to_string(c.type) + ")"}) << c.scene;
+        field_release();
+    }
+}
+
+TEST_F(FieldSoundTest, NewTownFillsTheStoredLayout) {
+    fix.layout(5, {{4, 0x0801}});
+    for (int k = 0; k < 120; k++) fix.row(1, 5, static_cast<uint8_t>(k)); // rows of every kind use layout 5
+    fix.install();
+    ScriptedRandom random(4);
+    field_make_new_town(nullptr);
+    EXPECT_EQ(common_data.save.town_blocks[0] >> 14, 1);
+    // Each stored block holds its row's layout (the fixture's plain rows use layouts 1 and 203).
+    int from_layout5 = 0;
+    for (int b = 0; b < 30; b++) {
+        const int cell = (b % 5 + 1) + 7 * (b / 5 + 1);
+        const uint16_t layout = fix.rows[common_data.save.town_blocks[cell] & 0x3FFF].layout;
+        EXPECT_EQ(common_data.save.town_items[b][4], layout == 5 ? 0x0801 : 0) << b;
+        from_layout5 += layout == 5;
+    }
+    EXPECT_GT(from_layout5, 10);
+    int32_t island[2];
+    field_island_columns(island);
+    EXPECT_EQ(island[0], 4);
+    EXPECT_EQ(island[1], 5);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(common_data.save.island + 0x14)[4], 0x0801);
+}
+
+} // namespace
