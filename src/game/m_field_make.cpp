@@ -188,8 +188,6 @@ int32_t current_house() {
     return h < 0 || h > 3 ? 0 : h;
 }
 
-bool house_has_third_room(int32_t house) { return (common_data.save.houses[house][0x24] & 8) != 0; }
-
 uint16_t* new_items() {
     if (g_owned_count >= kMaxOwned) return nullptr;
     auto* p = static_cast<uint16_t*>(game_arena_alloc(512));
@@ -293,21 +291,6 @@ void index_models() {
     }
 }
 
-uint16_t house_model(int32_t scene, uint16_t model) {
-    const int32_t h = current_house();
-    switch (scene) {
-    case 21: return house_has_third_room(h) ? 286 : 260;
-    case 22: return house_has_third_room(h) ? 287 : 242;
-    case 40: return house_has_third_room(h) ? 288 : 283;
-    case 41: return 284;
-    case 42:
-    case 43:
-    case 44:
-    case 45: return 289;
-    default: return model;
-    }
-}
-
 bool bound_items_scene(int32_t s) { return s == kFieldTownScene || is_house_scene(s); }
 
 void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t i, field_info* f, int32_t scene) {
@@ -319,7 +302,7 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
         m = shop_block_model();
         l = shop_block_layout();
     } else if ((f->id & 0xF000) == 0x6000) {
-        m = house_model(scene, m);
+        m = room_house_model(f->id, m);
     }
     if (scene == 48) {
         l = field_scene48_layout;
