@@ -81,8 +81,6 @@ int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
 // Houses: the player who owns house h (-1 none).
 int32_t house_find_owner(int32_t house);
-// Furniture: the size class 0-2 of a furniture code, -1 for others.
-int32_t furniture_item_size_class(uint16_t code);
 // Houses: a house record back to its set-up values.
 void house_init(int32_t house);
 // Villagers: whether a villager record remembers a player of this town, and its clothing.

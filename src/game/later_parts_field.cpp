@@ -4,6 +4,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_sound.h"
+#include "game/svc_furniture.h"
 
 #include <cstring>
 
@@ -51,9 +52,8 @@ void save_check_spot(const Vec3f*) {}
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }
-int32_t furniture_item_size_class(uint16_t) { return -1; }
 void house_init(int32_t) {}
 int32_t npc_remembers_town(const uint8_t*) { return 0; }
 uint16_t npc_record_clothing(const uint8_t*) { return 0; }
 uint8_t* scene49_guest_bit(void) { return nullptr; }
-void scene_managers_reload(void) {}
+void scene_managers_reload(void) { furniture_reload_banks(); }

@@ -7,6 +7,7 @@
 #include "game/m_field_make.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
+#include "game/svc_furniture.h"
 #include "game/svc_menus.h"
 
 #include <cstring>

@@ -707,3 +707,35 @@ TEST_F(FieldSoundTest, NewTownFillsTheStoredLayout) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(RoomFurniture, FootprintsInTheOccupancyLayer) {
+    FakeNeighbours fakes;
+    const uint16_t sofa_west = 0x1000 + 4 * 10 + 2; // size 1 facing direction 2: second unit at (-1, 0)
+    const uint16_t table = 0x1000 + 4 * 11;         // size 2
+    fakes.furniture_sizes[sofa_west] = 1;
+    fakes.furniture_sizes[table] = 2;
+    uint16_t items[256] = {}, layer[256];
+    items[0 + 16 * 4] = sofa_west; // at unit x 0: only its anchor fits
+    items[14 + 16 * 15] = table;   // bottom row: only the top pair fits
+    items[5] = 0x2100;             // not furniture
+    std::memset(layer, 0xFF, sizeof layer);
+    ftr_occupancy_layer(layer, items);
+    int written = 0;
+    for (uint16_t v : layer) written += v != 0;
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(layer[0 + 16 * 4], sofa_west);
+    EXPECT_EQ(layer[14 + 16 * 15], table);
+    EXPECT_EQ(layer[15 + 16 * 15], table);
+    FurnitureCell cells[4];
+    EXPECT_EQ(furniture_item_cells(0x2100, 1, 1, cells), 3);
+    EXPECT_EQ(cells[0].used, 0);
+    EXPECT_EQ(furniture_item_cells(sofa_west, 5, 5, cells), 1);
+    EXPECT_EQ(cells[1].x, 4);
+    EXPECT_EQ(ftr_size_class(0x2100), 0);
+}
+
+} // namespace

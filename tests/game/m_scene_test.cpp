@@ -181,6 +181,7 @@ TEST_F(SceneTest, BankListLimitsReloadAndSplit) {
     scene_banks_reload(&n);
     EXPECT_EQ(n.slots[0].id, 9);
     EXPECT_EQ(n.slots[0].data[63], 0xAB);
+    EXPECT_TRUE(fakes.log.has("furniture_reload_banks"));
     uint16_t words[2] = {0x1234, 0xABCD};
     mem_bswap16_array(words, 2);
     EXPECT_EQ(words[1], 0xCDAB);

@@ -10,6 +10,7 @@
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
+#include "game/svc_furniture.h"
 #include "game/svc_os.h"
 #include "game/svc_player.h"
 #include "game/svc_tovarin.h"
@@ -242,6 +243,13 @@ FakeNeighbours::FakeNeighbours() {
         g_fakes->insert_words[slot] = std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     };
     install_message_services(messages);
+    FurnitureServices furniture = furniture_standins();
+    furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
+        const auto it = g_fakes->furniture_sizes.find(code);
+        return it != g_fakes->furniture_sizes.end() ? it->second : -1;
+    };
+    furniture.furniture_reload_banks = [] { rec("furniture_reload_banks"); };
+    install_furniture_services(furniture);
     PlayerServices player = player_standins();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action; };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
@@ -288,6 +296,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_message_services(message_standins());
     install_menu_services(menu_standins());
     install_player_services(player_standins());
+    install_furniture_services(furniture_standins());
     install_tovarin_services(tovarin_standins());
     g_fakes = nullptr;
 }
