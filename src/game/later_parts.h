@@ -63,6 +63,8 @@ int32_t m_collision_bg_attr_group_d(uint32_t attribute);
 int32_t m_collision_bg_item_placeable_at(const Vec3f* position);
 int32_t m_collision_bg_attr_group_i_at(const Vec3f* position);
 void m_collision_bg_scene_clear(void);
+// The low property bits of a ground attribute.
+int32_t m_collision_bg_attr_property(uint32_t attribute);
 // The ground class of an attribute word (attribute 63 looked up at a unit of block (0, 0)).
 int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
 // Police lost-and-found: keeps a replaced item.

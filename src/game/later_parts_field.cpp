@@ -29,6 +29,7 @@ int32_t m_collision_bg_attr_group_d(uint32_t attribute) {
 int32_t m_collision_bg_item_placeable_at(const Vec3f*) { return 1; }
 int32_t m_collision_bg_attr_group_i_at(const Vec3f*) { return 0; }
 void m_collision_bg_scene_clear(void) {}
+int32_t m_collision_bg_attr_property(uint32_t) { return 0; }
 int32_t m_collision_bg_ground_class(uint32_t attr, int32_t) { return static_cast<int32_t>(attr >> 26) == 0 ? 0 : 1; }
 
 // Keeps codes 0x1000-0x3FFF in the saved list, dropping the oldest when full.

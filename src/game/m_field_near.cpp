@@ -5,6 +5,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/play.h"
+#include "game/svc_engine.h"
 #include "game/svc_player.h"
 
 #include <cstring>
@@ -379,3 +380,27 @@ int32_t field_island_state(void) { return g_island_state; }
 
 void field_shore_reset(void) { g_shore_counter = 20; }
 int32_t field_shore_counter(void) { return g_shore_counter; }
+
+namespace {
+
+const Actor* debug_player() { return play_running != nullptr ? play_running->actors.lists[kPartPlayer].head : nullptr; }
+
+} // namespace
+
+void field_debug_print_unit(GfxPrint* printer) {
+    const Actor* player = debug_player();
+    if (player == nullptr) return;
+    int32_t ux, uz;
+    field_pos_to_unit_in_block(&ux, &uz, &player->world.pos);
+    const uint16_t* item = field_item_ptr_at_pos(&player->world.pos);
+    const uint32_t attr = *field_unit_attr_at_pos(&player->world.pos) >> 26;
+    gfxprint_set_rgba(printer, 200, 200, 250, 255);
+    gfxprint_move_to_cell(printer, 3, 8);
+    gfxprint_format(printer, "%d,%d - %4x - %d - %d", ux, uz, item != nullptr ? *item : 0, attr,
+                    m_collision_bg_attr_property(attr));
+}
+
+void field_debug_print_block_type(GfxPrint* printer) {
+    gfxprint_move_to_cell(printer, 3, 7);
+    gfxprint_format(printer, "%d", g_debug_model);
+}

@@ -53,6 +53,10 @@ int32_t field_shore_counter(void);
 uint8_t field_changed_slot_bits(void);
 // The block-position thresholds, set when the field is built.
 void field_near_thresholds_init(void);
+struct GfxPrint;
+// Debug overlays: the unit under the player and the block model under the player.
+void field_debug_print_unit(GfxPrint* printer);
+void field_debug_print_block_type(GfxPrint* printer);
 // The model number remembered for the debug overlay.
 uint16_t field_debug_model(void);
 int32_t field_island_state(void);

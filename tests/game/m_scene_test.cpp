@@ -6,6 +6,7 @@
 #include "game/m_field_near.h"
 #include "game/m_scene.h"
 #include "game/play.h"
+#include "game/svc_engine.h"
 #include "game/svc_port.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,13 @@ TEST_F(PlayFieldTest, FieldFollowsThePlayStateThroughADoor) {
     EXPECT_EQ(play_.block_view.items, common_data.save.town_items[(3 - 1) * 5 + 1]);
     frame();
     EXPECT_TRUE(field_block_in_slots(2, 3));
+    // The debug overlays print the unit and the block model under the player.
+    GfxCommand list[16];
+    GfxPrint printer;
+    gfxprint_open(&printer, list);
+    field_debug_print_unit(&printer);
+    field_debug_print_block_type(&printer);
+    EXPECT_EQ(fakes.gfx_printed, (std::vector<std::string>{"3,8,c8c8faff:7,9 -    0 - 0 - 0", "3,7,c8c8faff:1"}));
 
     // An item actor writes its item back into the stored layout when the door is taken.
     Actor* thing = play_.actors.lists[kPartObjects].head;

@@ -17,6 +17,7 @@
 #include "static/gamemath/gamemath.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -102,6 +103,11 @@ EngineServices fake_engine() {
     };
     s.debug_print_at = [](int32_t x, int32_t y, const char* text) {
         g_fakes->printed.push_back(num(x) + "," + num(y) + ":" + text);
+    };
+    s.gfxprint_write = [](GfxPrint* p, const char* text) {
+        char head[48];
+        std::snprintf(head, sizeof head, "%d,%d,%08x:", p->column, p->row, p->rgba);
+        g_fakes->gfx_printed.push_back(std::string(head) + text);
     };
     s.data_resource_aram = [](int32_t n) -> uint32_t {
         return g_fakes->data_resources.count(n) ? static_cast<uint32_t>(n + 1) << 24 : 0;

@@ -102,6 +102,8 @@ public:
     std::map<int32_t, std::string> insert_words;
     // The pick-up result of field items by code (others stay).
     std::map<uint16_t, uint16_t> pickup_results;
+    // Texts written by the debug text printer as "column,row,rgba:text" (rgba in hex).
+    std::vector<std::string> gfx_printed;
     // Furniture size classes by code (others -1).
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
