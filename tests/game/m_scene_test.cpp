@@ -220,6 +220,7 @@ protected:
         const uint16_t plain = fix.row(1, 1, 39);
         fix.town(plain);
         fix.scene(9, plain);
+        fix.scenes[7].actors = town_actors;
         fix.install();
         town_cmd[0].kind = 0;
         town_cmd[0].ptr = &town_player;
@@ -263,6 +264,9 @@ protected:
     SceneActorEntry town_player{3, 640 * 2 + 300, 0, 640 * 3 + 390, 0, 0, 0, 0};
     SceneActorEntry town_thing{40, 640 * 2 + 100, 0, 640 * 3 + 100, 0, 0, 0, 0};
     SceneActorEntry shop_player{3, 0, 0, 0, 0, 0, 0, 0};
+    const FieldActorListEntry town_actors[3] = {{0xD100, 2, 3, 4, 5, 255, -1, 0},
+                                                {0xD07F, 1, 1, 1, 1, 255, -1, 0}, // event flag a clear: left out
+                                                {0xFFFF, 0, 0, 0, 0, 0, 0, 0}};
     SceneExit doors[1] = {{9, 0, 0, 0, 320, 0, 500, {}, 0, {}}};
     SceneCommand town_cmd[5]{}, shop_cmd[2]{};
     SceneTableRow town_row{}, shop_row{};
@@ -278,6 +282,11 @@ TEST_F(PlayFieldTest, FieldFollowsThePlayStateThroughADoor) {
     EXPECT_EQ(play_.block_view.column, 2);
     EXPECT_EQ(play_.block_view.row, 3);
     EXPECT_EQ(play_.block_view.items, common_data.save.town_items[(3 - 1) * 5 + 1]);
+    // The scene's actor list became block actor records with their flag bits.
+    EXPECT_EQ(field_block_at(2, 3)->records[0].code, 0xD100);
+    EXPECT_EQ(field_block_at(2, 3)->records[0].uz, 5);
+    EXPECT_EQ(field_block_flags16(2, 3), 1);
+    EXPECT_EQ(field_block_at(1, 1)->records[0].code, 0);
     frame();
     EXPECT_TRUE(field_block_in_slots(2, 3));
     // The debug overlays print the unit and the block model under the player.
