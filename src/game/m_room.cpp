@@ -6,7 +6,9 @@
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/player_records.h"
+#include "game/play.h"
 #include "game/svc_engine.h"
+#include "game/svc_messages.h"
 #include "game/svc_furniture.h"
 #include "game/svc_menus.h"
 
@@ -400,3 +402,32 @@ void room_cottage_light_by_time(void) {
 void room_unpack_town_melody(void) { score_unpack_melody(g_lights.notes, common_data.save.town_melody); }
 
 RoomLightRecord* room_light_record(void) { return &g_lights; }
+
+namespace {
+
+uint16_t console_game_item() {
+    const int32_t n = g_lights.debug_number;
+    return ftr_index_to_item(n == 20 ? 1007 : 874 + n, 0);
+}
+
+} // namespace
+
+void room_debug_print_console_game(GfxPrint* printer) {
+    if (play_running != nullptr && (play_running->state.pads[0].on.buttons & 0x1000)) g_lights.debug_number++;
+    if (g_lights.debug_number < 0) g_lights.debug_number = 20;
+    if (g_lights.debug_number > 20) g_lights.debug_number = 0;
+    uint8_t name[17] = {};
+    item_name_get(name, console_game_item());
+    gfxprint_set_rgba(printer, 200, 200, 250, 255);
+    gfxprint_move_to_cell(printer, 3, 26);
+    gfxprint_format(printer, "%.16s %d", reinterpret_cast<const char*>(name), g_lights.debug_number);
+}
+
+void room_debug_place_console_game(void) {
+    if (play_running == nullptr || !(play_running->state.pads[0].on.buttons & 0x2000)) return;
+    if (!furniture_table_present()) return;
+    const uint16_t item = console_game_item();
+    FurniturePlacement at{};
+    const int32_t value = furniture_place_in_front(play_running, item, &at);
+    if (value >= 0) furniture_queue_place(play_running, item, value, &at);
+}

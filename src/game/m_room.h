@@ -65,3 +65,9 @@ int32_t room_lights_init(int32_t mode);
 void room_cottage_light_by_time(void);
 void room_unpack_town_melody(void);
 RoomLightRecord* room_light_record(void);
+
+struct GfxPrint;
+// Debug: the number of the 8-bit console game to place, printed with its name, and placing it
+// in front of the player.
+void room_debug_print_console_game(GfxPrint* printer);
+void room_debug_place_console_game(void);

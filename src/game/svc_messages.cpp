@@ -23,6 +23,9 @@ MessageServices message_standins() {
         for (int32_t i = 0; i < length; i++) destination[i] = ' ';
     };
     s.mMsg_set_insert_word = [](int32_t, const uint8_t*, int32_t) {};
+    s.item_name_get = [](uint8_t* text, uint16_t) {
+        for (int i = 0; i < 16; i++) text[i] = ' ';
+    };
     s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
     return s;
 }
@@ -61,3 +64,4 @@ void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
     message_services().mMsg_set_insert_word(slot, text, length);
 }
 int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
+void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }

@@ -35,6 +35,8 @@ struct MessageServices {
     void (*mMsg_set_insert_word)(int32_t slot, const uint8_t* text, int32_t length);
     // A villager record (or identity slot) that holds no villager.
     int32_t (*npc_record_is_empty)(const uint8_t* record);
+    // The 16-character name of an item.
+    void (*item_name_get)(uint8_t* text, uint16_t item);
 };
 
 MessageServices& message_services();
@@ -60,3 +62,4 @@ uint16_t item_pickup_result(uint16_t item);
 void string_get(uint8_t* destination, int32_t length, int32_t n);
 void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length);
 int32_t npc_record_is_empty(const uint8_t* record);
+void item_name_get(uint8_t* text, uint16_t item);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace orv::game_test;
@@ -736,6 +738,43 @@ TEST(RoomFurniture, FootprintsInTheOccupancyLayer) {
     EXPECT_EQ(furniture_item_cells(sofa_west, 5, 5, cells), 1);
     EXPECT_EQ(cells[1].x, 4);
     EXPECT_EQ(ftr_size_class(0x2100), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(RoomDebug, ConsoleGameNumberWrapsAndPlaces) {
+    FakeNeighbours fakes;
+    auto play = std::make_unique<PlayState>();
+    std::memset(play.get(), 0, sizeof(PlayState));
+    play_running = play.get();
+    const uint16_t game20 = static_cast<uint16_t>(0x1000 + 4 * 1007);
+    const uint16_t game0 = static_cast<uint16_t>(0x1000 + 4 * 874);
+    fakes.item_names[game20] = "console game";
+    room_light_record()->debug_number = 19;
+    play->state.pads[0].on.buttons = 0x1000;
+    GfxCommand list[16];
+    GfxPrint printer;
+    gfxprint_open(&printer, list);
+    room_debug_print_console_game(&printer); // 20
+    room_debug_print_console_game(&printer); // 21 wraps to 0
+    EXPECT_EQ(fakes.gfx_printed[0], "3,26,c8c8faff:console game     20");
+    EXPECT_EQ(room_light_record()->debug_number, 0);
+    // Placing needs the trigger bit and a living furniture manager.
+    play->state.pads[0].on.buttons = 0x2000;
+    room_debug_place_console_game();
+    EXPECT_TRUE(fakes.log.starting("furniture_").empty());
+    fakes.furniture_present = 1;
+    fakes.furniture_place_value = 2;
+    room_debug_place_console_game();
+    EXPECT_EQ(fakes.log.starting("furniture_"),
+              (std::vector<std::string>{"furniture_place_in_front(" + std::to_string(game0) + ")",
+                                        "furniture_queue_place(" + std::to_string(game0) + ",2)"}));
+    room_light_record()->debug_number = 0;
+    play_running = nullptr;
 }
 
 } // namespace

@@ -223,6 +223,11 @@ FakeNeighbours::FakeNeighbours() {
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
     messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
+    messages.item_name_get = [](uint8_t* text, uint16_t item) {
+        const auto it = g_fakes->item_names.find(item);
+        const std::string name = it != g_fakes->item_names.end() ? it->second : std::string();
+        for (size_t i = 0; i < 16; i++) text[i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+    };
     messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_flag_a; };
     messages.event_player_flag_b = []() -> int32_t { return g_fakes->event_flag_b; };
     messages.event_player_flag_c = []() -> int32_t { return g_fakes->event_flag_c; };
@@ -255,6 +260,16 @@ FakeNeighbours::FakeNeighbours() {
         return it != g_fakes->furniture_sizes.end() ? it->second : -1;
     };
     furniture.furniture_reload_banks = [] { rec("furniture_reload_banks"); };
+    furniture.furniture_table_present = []() -> int32_t { return g_fakes->furniture_present; };
+    furniture.furniture_place_in_front = [](PlayState*, uint16_t item, FurniturePlacement*) -> int32_t {
+        rec("furniture_place_in_front(" + num(item) + ")");
+        return g_fakes->furniture_place_value;
+    };
+    furniture.furniture_queue_place = [](PlayState*, uint16_t item, int32_t value,
+                                         const FurniturePlacement*) -> int32_t {
+        rec("furniture_queue_place(" + num(item) + "," + num(value) + ")");
+        return 1;
+    };
     install_furniture_services(furniture);
     PlayerServices player = player_standins();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action; };

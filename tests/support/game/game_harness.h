@@ -104,6 +104,10 @@ public:
     std::map<uint16_t, uint16_t> pickup_results;
     // Texts written by the debug text printer as "column,row,rgba:text" (rgba in hex).
     std::vector<std::string> gfx_printed;
+    // Item names by code; whether the furniture manager lives and its placement answer.
+    std::map<uint16_t, std::string> item_names;
+    int32_t furniture_present = 0;
+    int32_t furniture_place_value = -1;
     // Furniture size classes by code (others -1).
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
