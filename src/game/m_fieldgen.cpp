@@ -428,7 +428,7 @@ uint32_t features(uint8_t* g, bool from_template) {
     place(66, a, 1 - a, 0x10);
     place(68, 1 - a, a, 0x20);
     place(84, -1, -1, 0x40);
-    // Row 1: among the cells holding 12 (mended: none when neither does).
+    // Row 1: among the cells holding 12; none when neither does.
     const bool odd = rnd(1000) % 2 == 1;
     auto row1 = [&](uint8_t code, int32_t x0) {
         int32_t cells[2], n = 0;

@@ -99,7 +99,7 @@ uint16_t record_id(const uint8_t* record) {
 }
 
 // Scenes 27 and 34: a villager who remembers this town, else any villager; none when all 15
-// records are empty (mended: the draw would never end).
+// records are empty (a draw among empty records would never end).
 void villager_guest(int32_t scene, uint16_t guest) {
     int32_t cand[15], n = 0, present[15], np = 0;
     for (int32_t i = 0; i < 15; i++) {

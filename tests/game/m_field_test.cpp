@@ -72,7 +72,7 @@ TEST_F(FieldTest, CoordinateEdgesAndTheEmptyModel) {
     EXPECT_EQ(c, -1);
     EXPECT_EQ(field_item_ptr_at_unit(-1, 0), nullptr);
     EXPECT_EQ(field_unit_flat_height(-1, 0), 31);
-    // A position just west of the field is in block -1 (mended: truncation put it in block 0).
+    // A position just west of the field is in block -1 (a floor, not a truncation to block 0).
     const Vec3f west{-100.0f, 0.0f, 10.0f};
     EXPECT_FALSE(field_pos_to_block(&c, &r, &west));
     EXPECT_EQ(c, -1);
@@ -434,7 +434,7 @@ TEST(TownRecord, NamesIdsVisitorsAndSuffix) {
     std::memset(buffer, 0, sizeof buffer);
     EXPECT_EQ(mLd_town_name_with_suffix(buffer), 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), "Abcdefx   ");
-    // A name and suffix longer than the 16-byte insert word are cut at 16 (mended).
+    // A name and suffix longer than the 16-byte insert word are cut at 16.
     fakes.strings[484] = "0123456789abcdef";
     mLd_set_insert_town_name(common_data.save.town.name, 3);
     EXPECT_EQ(fakes.insert_words[3], "Abcdef0123456789");

@@ -142,7 +142,7 @@ TEST_F(SceneTest, BankListLimitsReloadAndSplit) {
     EXPECT_EQ(scene_ftr_find(&l, 6), -1);
     // The end aligned up to 32 may not reach the end pointer.
     EXPECT_EQ(scene_ftr_add(&l, 6, static_cast<uint32_t>(l.end - l.current)), nullptr);
-    // A reservation past the end writes nothing (mended: no end test before).
+    // A reservation past the end writes nothing.
     scene_bank_reserve(&l, 18, kSceneBankBytes);
     EXPECT_EQ(l.count, 1);
     EXPECT_EQ(l.slots[1].id, 0);
@@ -190,7 +190,7 @@ TEST_F(SceneTest, BankListLimitsReloadAndSplit) {
 
 TEST_F(SceneTest, GuestsComeFromVillagersOrNone) {
     play->scene = 27;
-    scene_run_data(play.get(), nullptr); // every villager record empty: no guest (mended)
+    scene_run_data(play.get(), nullptr); // every villager record empty: no guest
     EXPECT_TRUE(fakes.log.starting("npc_guest_register").empty());
     const uint16_t id = 0xE012;
     std::memcpy(common_data.save.villagers[6], &id, 2);
