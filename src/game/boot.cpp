@@ -3,6 +3,7 @@
 #include "game/debug_registers.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_land.h"
 #include "game/save_bridge.h"
 #include "game/svc_assets.h"
 #include "game/svc_audio.h"

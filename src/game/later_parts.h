@@ -28,26 +28,11 @@ void bgm_reset(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Town record: the start flag and the town identity tests.
-void mLd_StartFlagOn(void);
-int32_t mLd_is_town_id(uint16_t id);
-int32_t mLd_same_town_name(const uint8_t* a, const uint8_t* b);
-// A 10-byte {name, id} town against another, and against this town.
-int32_t mLd_same_town(const uint8_t* a, const uint8_t* b);
-int32_t mLd_is_this_town(const uint8_t* town);
-
-// Field step and turnip prices: the field's placement flag and the turnip week's update.
-extern uint8_t field_place_flag;
+// Turnip prices: the turnip week's update.
 void turnip_week_update(void);
-
-// Rooms: furniture indexes and the furniture codes of goods shown as furniture.
-int32_t ftr_item_to_index(uint16_t code);
-uint16_t item_to_catalog_code(uint16_t code);
 
 // Goods lists: one item of a goods kind from a list type (0: none).
 uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
-// Field: a random fruit of another town.
-uint16_t field_random_native_other_item(void);
 
 // Houses: the house record of player n and the house module's check of that player.
 uint8_t* house_of_player(int32_t n);
@@ -57,15 +42,8 @@ int32_t house_player_check(int32_t n);
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
 
-// Field model and background collision queries of the view and the camera.
+// Background collision queries of the camera.
 struct Vec3f;
-uint16_t field_current_id(void);
-int32_t field_pos_to_block(int32_t* column, int32_t* row, const Vec3f* pos);
-int32_t field_block_local_to_world(Vec3f* out, const Vec3f* local, int32_t column, int32_t row);
-float field_camera_extent_x(void);
-float field_camera_extent_z(void);
-int32_t field_pos_to_unit(int32_t* ux, int32_t* uz, const Vec3f* pos);
-int32_t field_find_block_of_kind(int32_t* column, int32_t* row, uint32_t mask);
 uint32_t m_collision_bg_attr_at_unit(int32_t ux, int32_t uz);
 float m_collision_bg_height_at_unit(int32_t ux, int32_t uz);
 // Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
@@ -73,14 +51,7 @@ float m_collision_bg_height_at_unit(int32_t ux, int32_t uz);
 struct PlayState;
 struct GraphContext;
 struct ActorCollisionStatus;
-void field_set_item_at_pos(uint16_t item, const Vec3f* pos);
-int32_t field_find_empty_unit_around(const Vec3f* pos, Vec3f* out);
-void field_move(const Vec3f* player_pos);
-void field_set_actor_block(PlayState* play, const Vec3f* pos, int32_t keep);
 extern void (*field_item_layer_swap)(void);
-void field_place_state_step(void);
-void field_make(PlayState* play);
-void field_release(void);
 // Background collision: flat ground height, moving objects, inner area, temporary obstacles.
 float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
 void m_collision_bg_move_reset(void);
@@ -107,9 +78,6 @@ void env_init(PlayState* play);
 void env_move(PlayState* play);
 void env_room_light_move(PlayState* play);
 void wind_move(void);
-// Scene data and object banks.
-void scene_run_data(PlayState* play);
-void scene_banks_mark_resident(PlayState* play);
 // Transitions and the colour fade.
 void play_transition_step(PlayState* play);
 void play_transition_end(PlayState* play);
@@ -150,3 +118,52 @@ uint16_t random_tool_codes(void);
 int32_t field_kind(void);
 // Debug displays: the queued debug shapes drawn into the lists.
 void debug_display_draw(GraphContext* graph);
+
+// Music request list: the sound scene type and the music variation.
+void bgm_set_sound_scene(int32_t mode);
+void bgm_request_variation(int32_t value);
+// Shop: the block model and item layout of the shop's interior.
+uint16_t shop_block_model(void);
+uint16_t shop_block_layout(void);
+// Lighthouse week: event flag 32 and whether the special event window is open today.
+int32_t lighthouse_flag32_set(void);
+int32_t lighthouse_window_open(void);
+// Background collision: the attribute wear (0, 1 -> 2; 4, 5 -> 6 in bits 26-31), the flattening
+// of a unit to its flat height, the ground attribute groups d and i, whether the ground under a
+// position takes items, and the per-scene work records.
+void m_collision_bg_attr_wear(uint32_t* attr);
+void m_collision_bg_flatten_unit_at_unit(int32_t ux, int32_t uz);
+int32_t m_collision_bg_attr_group_d(uint32_t attribute);
+int32_t m_collision_bg_item_placeable_at(const Vec3f* position);
+int32_t m_collision_bg_attr_group_i_at(const Vec3f* position);
+void m_collision_bg_scene_clear(void);
+// The low property bits of a ground attribute.
+int32_t m_collision_bg_attr_property(uint32_t attribute);
+// The ground class of an attribute word (attribute 63 looked up at a unit of block (0, 0)).
+int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
+// Police lost-and-found: keeps a replaced item.
+void police_add_lost_item(uint16_t code);
+// Museum: free units of a stored block whose ground takes items, and the burying placement.
+int32_t field_count_free_units(int32_t column, int32_t row);
+int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
+// Daily growth and placements: the steps run at field build; the villagers' day set-up.
+void field_growth_hooks_at_build(void);
+void field_villager_day_setup(void);
+// Morning items beside trees and the save-data spot check, stepped by the field each frame.
+void field_daily_item_step(const Vec3f* player_pos);
+void save_check_spot(const Vec3f* player_pos);
+// Villagers: the floor and wall of the visited villager's room.
+int32_t npc_visit_floor(void);
+int32_t npc_visit_wall(void);
+// Houses: the player who owns house h (-1 none).
+int32_t house_find_owner(int32_t house);
+// Houses: a house record back to its set-up values.
+void house_init(int32_t house);
+// Villagers: whether a villager record remembers a player of this town, and its clothing.
+int32_t npc_remembers_town(const uint8_t* record);
+uint16_t npc_record_clothing(const uint8_t* record);
+// Scene 49: the guest bit of the other town's record when it belongs to the named town, else
+// null.
+uint8_t* scene49_guest_bit(void);
+// The managers' bank reload calls after a menu closes.
+void scene_managers_reload(void);

@@ -4,14 +4,7 @@
 #include "game/m_actor.h"
 #include "game/play.h"
 
-void field_set_item_at_pos(uint16_t, const Vec3f*) {}
-int32_t field_find_empty_unit_around(const Vec3f*, Vec3f*) { return 0; }
-void field_move(const Vec3f*) {}
-void field_set_actor_block(PlayState*, const Vec3f*, int32_t) {}
 void (*field_item_layer_swap)(void) = nullptr;
-void field_place_state_step(void) {}
-void field_make(PlayState*) {}
-void field_release(void) {}
 
 float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset) { return pos->y - offset; }
 void m_collision_bg_move_reset(void) {}
@@ -37,15 +30,6 @@ void env_init(PlayState*) {}
 void env_move(PlayState*) {}
 void env_room_light_move(PlayState*) {}
 void wind_move(void) {}
-
-// A row of the scene table gives the placement its scene data's commands would fill.
-void scene_run_data(PlayState* play) {
-    if (play->scene_data == nullptr) return;
-    play->placement.player = play->scene_data->player;
-    play->placement.entries = play->scene_data->entries;
-    play->placement.entry_count = play->scene_data->entry_count;
-}
-void scene_banks_mark_resident(PlayState*) {}
 
 void play_transition_step(PlayState*) {}
 void play_transition_end(PlayState*) {}

@@ -6,6 +6,7 @@
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/later_parts.h"
 #include "game/play.h"
@@ -22,11 +23,18 @@
 ActorProfileSlot actor_profile_table[kProfileSlots];
 ActorAllocRecord actor_alloc_registry[kActorRegistrySize];
 
+static void field_item_write(uint16_t item, const Vec3f* pos) { field_set_item_at_pos(item, pos, 0); }
+static int32_t field_empty_unit(const Vec3f* pos, Vec3f* out) {
+    Vec3f p = *pos;
+    if (!field_find_code_around(&p, 0)) return 0;
+    *out = p;
+    return 1;
+}
 static float ground_flat(const Vec3f* pos) { return m_collision_bg_ground_height_flat(pos, 0.0f); }
-static void actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
+static void field_actor_block(PlayState* play, const Vec3f* pos) { field_set_actor_block(play, pos, 0); }
 
 // The lists whose actors write their items back into the field.
-constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
+static constexpr uint8_t kWriteBackSwitch[kActorParts] = {1, 1, 0, 0, 0, 0, 0, 0};
 
 static int name_class(uint16_t name_id) { return name_id >> 12; }
 
@@ -172,8 +180,9 @@ static Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEn
                        e.argument);
 }
 
-ActorFieldCalls actor_field_calls = {field_set_item_at_pos, field_find_empty_unit_around, field_move, ground_flat,
-                                     actor_block};
+Matrix4f gfx_model_matrix;
+
+ActorFieldCalls actor_field_calls = {field_item_write, field_empty_unit, field_move, ground_flat, field_actor_block};
 
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {
     if (slot >= 0 && slot < kProfileSlots) actor_profile_table[slot].profile = profile;

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_field_near.h"
 #include "game/m_time.h"
 #include "game/svc_engine.h"
 
@@ -82,7 +83,7 @@ void clock_init(void) {
 }
 
 int32_t clock_season_term(void) {
-    if (field_place_flag == 1) return 7;
+    if (field_place_flag() == 1) return 7;
     const RtcDateTime& t = game_clock().now;
     for (int32_t i = 0; i < kSeasonTerms; i++) {
         const SeasonTerm& row = season_term_table[i];

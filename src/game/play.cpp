@@ -10,6 +10,9 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_lib.h"
+#include "game/m_field_make.h"
+#include "game/m_scene.h"
+#include "game/m_field_near.h"
 #include "game/m_rumble.h"
 #include "game/m_sound.h"
 #include "game/svc_engine.h"
@@ -123,8 +126,17 @@ void play_scene_reset(PlayState* play) {
     light_context_init(play);
     play->scene_byte = 0;
     common_block_clear_service_pointers();
-    scene_run_data(play);
-    scene_banks_mark_resident(play);
+    play->doors = nullptr;
+    play->door_count = 0;
+    if (play->scene_data != nullptr && play->scene_data->commands != nullptr) {
+        scene_run_data(play, play->scene_data->commands);
+    } else if (play->scene_data != nullptr) {
+        // A row without commands gives the placement directly.
+        play->placement.player = play->scene_data->player;
+        play->placement.entries = play->scene_data->entries;
+        play->placement.entry_count = play->scene_data->entry_count;
+    }
+    scene_banks_mark_resident(&play->bank_list);
 }
 
 void play_set_scene(PlayState* play, int32_t scene) {
@@ -382,6 +394,7 @@ void play_init(GameState* state) {
     m_collision_bg_clear_inner_area();
     m_collision_bg_clear_temp_obstacles();
     play->reset_byte = 0xFF;
+    scene_banks_init(play, &play->bank_list);
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
     submenu_manager_clear(&play->submenu);
     play->submenu.capture_state = 0;
@@ -416,6 +429,8 @@ void play_init(GameState* state) {
     play_env_init(play);
     museum_scene_setup(play);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
+    scene_bank_regions_split(play);
+    scene_pending.scene_plus_1 = 0;
     play->extra_proc = empty_extra_proc;
     mMsg_play_init();
     title_demo_setup(play);

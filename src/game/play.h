@@ -8,6 +8,8 @@
 #include "game/game.h"
 #include "game/gfx_image.h"
 #include "game/m_actor.h"
+#include "game/m_field_info.h"
+#include "game/m_scene.h"
 #include "game/padmgr.h"
 #include "game/view.h"
 #include "static/gamemath/gamemath.h"
@@ -44,6 +46,8 @@ struct SceneTableRow {
     const SceneActorEntry* player;
     const SceneActorEntry* entries;
     uint8_t entry_count;
+    // The scene's data commands; when given they set the placement.
+    SceneCommand* commands;
 };
 
 // The submenu record: its first word is the menu capture state; open is nonzero while a menu is open.
@@ -111,6 +115,14 @@ struct PlayState {
     Camera camera;
     // The descriptor of the 640 by 480 frame capture.
     GfxImagePair capture_image;
+    // The block the player stands in and the one before (the field's actor-block views).
+    field_block_view block_view;
+    field_block_view block_view_previous;
+    // The scene data's doors and further list, and the object bank list.
+    const SceneExit* doors;
+    uint8_t door_count;
+    void* further_list;
+    SceneBankList bank_list;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,

@@ -3,6 +3,8 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_field_item.h"
+#include "game/m_land.h"
 #include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
@@ -49,10 +51,7 @@ int32_t month_bit(int32_t month, int32_t k) { return month == 8 ? 16 + k : 2 * (
 
 // This player's town: the record's name and id as a remembered-town entry.
 bool of_this_town(const uint8_t* record) {
-    uint8_t town[kTownEntryBytes];
-    std::memcpy(town, record + kPrTownName, 8);
-    std::memcpy(town + 8, record + kPrTownId, 2);
-    return mLd_is_this_town(town) != 0;
+    return mLd_is_this_town(record + kPrTownName, u16_at(record + kPrTownId)) != 0;
 }
 
 } // namespace

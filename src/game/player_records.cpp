@@ -4,6 +4,9 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_land.h"
+#include "game/m_field_item.h"
+#include "game/m_room.h"
 #include "game/m_time.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
@@ -251,7 +254,7 @@ struct CatalogBit {
 };
 
 CatalogBit catalog_bit(uint16_t item) {
-    item = item_to_catalog_code(item);
+    item = catalog_to_item_code(item, 0);
     if (item >= 0x1BC8 && item <= 0x1D07) return {0, 0};
     const int32_t cls = item >> 12;
     if (cls == 1 || cls == 3) {
@@ -305,7 +308,7 @@ int32_t player_award_flag_b(int32_t n) { return n >= 0 && n < 4 && (player_recor
 int32_t player_town_find(const uint8_t* list, int32_t n, const uint8_t* town) {
     if (list == nullptr || town == nullptr) return -1;
     for (int32_t i = 0; i < n; i++)
-        if (mLd_same_town(town_entry(list, i), town)) return i;
+        if (mLd_same_town(town_entry(list, i), u16_at(town_entry(list, i), 8), town, u16_at(town, 8))) return i;
     return -1;
 }
 

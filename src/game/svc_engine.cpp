@@ -12,6 +12,7 @@
 #include "static/Qsystem/QFrame/qc_interface.h"
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/Qsystem/qw_archives.h"
+#include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/compat/compat.h"
 #include "console/dvd/dvd.h"
 #include "console/os/system_calls.h"
@@ -87,6 +88,11 @@ EngineServices engine_standins() {
     s.QC_QFWDisplay_setClearColor = [](uint8_t, uint8_t, uint8_t) -> int32_t { return 0; };
     s.debug_print_at = [](int32_t, int32_t, const char*) {};
     s.timer_post_message = [](void*, int64_t, int64_t, void*, void*) {};
+    s.data_resource_aram = [](int32_t n) { return ::QW_DataResourceAram(n); };
+    s.data_resource_size = [](int32_t n) { return ::QW_DataResourceSize(n); };
+    s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
+        QKRAram::aram_to_main(address, static_cast<uint8_t*>(destination), length, 0, 0, nullptr, nullptr);
+    };
     return s;
 }
 
@@ -228,3 +234,6 @@ void engine_print_at(int32_t x, int32_t y, const char* format, ...) {
     va_end(args);
     engine_services().debug_print_at(x, y, text);
 }
+
+uint32_t data_resource_aram(int32_t n) { return engine_services().data_resource_aram(n); }
+uint32_t data_resource_size(int32_t n) { return engine_services().data_resource_size(n); }

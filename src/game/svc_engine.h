@@ -84,6 +84,11 @@ struct EngineServices {
     const void* (*ucode_3d_data)();
     const void* (*ucode_2d_data)();
     int32_t (*QC_QFWDisplay_setClearColor)(uint8_t red, uint8_t green, uint8_t blue);
+    // The data resources in ARAM: address and size of resource n (0 when missing), and the copy
+    // of length bytes from an ARAM address into main memory.
+    uint32_t (*data_resource_aram)(int32_t n);
+    uint32_t (*data_resource_size)(int32_t n);
+    void (*QC_QKRAram_copyToMain)(uint32_t address, void* destination, uint32_t length);
 };
 
 EngineServices& engine_services();
@@ -113,3 +118,5 @@ void gfxemu_texture_cache_reset(void);
 __attribute__((format(printf, 3, 4)))
 #endif
 void engine_print_at(int32_t x, int32_t y, const char* format, ...);
+uint32_t data_resource_aram(int32_t n);
+uint32_t data_resource_size(int32_t n);

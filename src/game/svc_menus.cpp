@@ -14,6 +14,10 @@ MenuServices menu_standins() {
     s.submenu_draw = [](void* record, PlayState*) -> void* { return record; };
     s.submenu_release_overlay = [](void*) {};
     s.hand_cursor_screen_offset = [](float*, float*) {};
+    s.design_copy_palette = [](uint8_t*, const uint8_t*) {};
+    s.design_copy_texture = [](uint8_t*, const uint8_t*) {};
+    s.score_unpack_melody = [](uint8_t*, const uint8_t*) {};
+    s.submenu_scene_setup = [](PlayState*) {};
     return s;
 }
 
@@ -31,3 +35,13 @@ void submenu_check_open_button(void* record) { menu_services().submenu_check_ope
 void* submenu_draw(void* record, PlayState* play) { return menu_services().submenu_draw(record, play); }
 void submenu_release_overlay(void* record) { menu_services().submenu_release_overlay(record); }
 void hand_cursor_screen_offset(float* x, float* y) { menu_services().hand_cursor_screen_offset(x, y); }
+void design_copy_palette(uint8_t* destination, const uint8_t* design) {
+    menu_services().design_copy_palette(destination, design);
+}
+void design_copy_texture(uint8_t* destination, const uint8_t* design) {
+    menu_services().design_copy_texture(destination, design);
+}
+void score_unpack_melody(uint8_t* destination, const uint8_t* packed) {
+    menu_services().score_unpack_melody(destination, packed);
+}
+void submenu_scene_setup(PlayState* play) { menu_services().submenu_scene_setup(play); }

@@ -19,6 +19,13 @@ struct MenuServices {
     void* (*submenu_draw)(void*, PlayState*);
     void (*submenu_release_overlay)(void*);
     void (*hand_cursor_screen_offset)(float*, float*);
+    // A design record's 32-byte palette and 512-byte texture.
+    void (*design_copy_palette)(uint8_t* destination, const uint8_t* design);
+    void (*design_copy_texture)(uint8_t* destination, const uint8_t* design);
+    // Sixteen notes of a melody packed as 4-bit notes in 64 bits.
+    void (*score_unpack_melody)(uint8_t* destination, const uint8_t* packed);
+    // The menu's per-scene set-up.
+    void (*submenu_scene_setup)(PlayState* play);
 };
 
 MenuServices& menu_services();
@@ -36,3 +43,7 @@ void submenu_check_open_button(void* record);
 void* submenu_draw(void* record, PlayState* play);
 void submenu_release_overlay(void* record);
 void hand_cursor_screen_offset(float* x, float* y);
+void design_copy_palette(uint8_t* destination, const uint8_t* design);
+void design_copy_texture(uint8_t* destination, const uint8_t* design);
+void score_unpack_melody(uint8_t* destination, const uint8_t* packed);
+void submenu_scene_setup(PlayState* play);

@@ -43,6 +43,20 @@ MessageServices message_standins() {
     s.npc_name_from_resource = [](uint8_t*, uint8_t) {};
     s.shop_random_paper = []() -> int32_t { return 0; };
     s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
+    s.event_player_flag_c = []() -> int32_t { return 0; };
+    s.npc_room_setup = [](const void*, uint16_t) {};
+    s.npc_refresh_layouts = [](const void*, uint16_t) {};
+    s.npc_room_layout_no = [](uint16_t, int32_t) -> int32_t { return -1; };
+    s.npc_guest_register = [](uint16_t, uint16_t, uint16_t) {};
+    s.item_pickup_result = [](uint16_t item) { return item; };
+    s.string_get = [](uint8_t* destination, int32_t length, int32_t) {
+        for (int32_t i = 0; i < length; i++) destination[i] = ' ';
+    };
+    s.mMsg_set_insert_word = [](int32_t, const uint8_t*, int32_t) {};
+    s.item_name_get = [](uint8_t* text, uint16_t) {
+        for (int i = 0; i < 16; i++) text[i] = ' ';
+    };
+    s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
     return s;
 }
 
@@ -99,3 +113,25 @@ int32_t npc_kind_of_id(uint16_t id) { return message_services().npc_kind_of_id(i
 void npc_name_from_resource(uint8_t* out, uint8_t index) { message_services().npc_name_from_resource(out, index); }
 int32_t shop_random_paper(void) { return message_services().shop_random_paper(); }
 int32_t event_is_flagged(int32_t type, uint32_t bits) { return message_services().event_is_flagged(type, bits); }
+int32_t event_player_flag_c(void) { return message_services().event_player_flag_c(); }
+void npc_room_setup(const void* layout_index, uint16_t first) {
+    message_services().npc_room_setup(layout_index, first);
+}
+void npc_refresh_layouts(const void* layout_index, uint16_t first) {
+    message_services().npc_refresh_layouts(layout_index, first);
+}
+int32_t npc_room_layout_no(uint16_t villager_id, int32_t n) {
+    return message_services().npc_room_layout_no(villager_id, n);
+}
+void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing) {
+    message_services().npc_guest_register(guest_code, villager_id, clothing);
+}
+uint16_t item_pickup_result(uint16_t item) { return message_services().item_pickup_result(item); }
+void string_get(uint8_t* destination, int32_t length, int32_t n) {
+    message_services().string_get(destination, length, n);
+}
+void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
+    message_services().mMsg_set_insert_word(slot, text, length);
+}
+int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
+void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }

@@ -54,6 +54,26 @@ struct MessageServices {
     void (*npc_name_from_resource)(uint8_t*, uint8_t);
     int32_t (*shop_random_paper)();
     int32_t (*event_is_flagged)(int32_t, uint32_t);
+    // The current player's per-player event flags of groups 0, 1 and 2.
+    int32_t (*event_player_flag_c)();
+    // Villager rooms: the set-up of every present villager's room from a layout index, the
+    // refresh of the villagers' room layouts, and a villager's room layout number (n 0 or 1; -1
+    // for none).
+    void (*npc_room_setup)(const void* layout_index, uint16_t first);
+    void (*npc_refresh_layouts)(const void* layout_index, uint16_t first);
+    int32_t (*npc_room_layout_no)(uint16_t villager_id, int32_t n);
+    // A guest villager in a free special villager record.
+    void (*npc_guest_register)(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
+    // The item a picked-up field item becomes.
+    uint16_t (*item_pickup_result)(uint16_t item);
+    // String n of the string archive into a space-padded field of the given length.
+    void (*string_get)(uint8_t* destination, int32_t length, int32_t n);
+    // Insert word `slot` of the message window.
+    void (*mMsg_set_insert_word)(int32_t slot, const uint8_t* text, int32_t length);
+    // A villager record (or identity slot) that holds no villager.
+    int32_t (*npc_record_is_empty)(const uint8_t* record);
+    // The 16-character name of an item.
+    void (*item_name_get)(uint8_t* text, uint16_t item);
 };
 
 MessageServices& message_services();
@@ -100,3 +120,13 @@ int32_t npc_kind_of_id(uint16_t id);
 void npc_name_from_resource(uint8_t* out, uint8_t index);
 int32_t shop_random_paper(void);
 int32_t event_is_flagged(int32_t type, uint32_t bits);
+int32_t event_player_flag_c(void);
+void npc_room_setup(const void* layout_index, uint16_t first);
+void npc_refresh_layouts(const void* layout_index, uint16_t first);
+int32_t npc_room_layout_no(uint16_t villager_id, int32_t n);
+void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
+uint16_t item_pickup_result(uint16_t item);
+void string_get(uint8_t* destination, int32_t length, int32_t n);
+void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length);
+int32_t npc_record_is_empty(const uint8_t* record);
+void item_name_get(uint8_t* text, uint16_t item);

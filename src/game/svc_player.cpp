@@ -24,6 +24,13 @@ PlayerServices player_standins() {
     s.player_lib_status = [](PlayState*) -> uint8_t { return 0; };
     s.player_lib_scene_reset = []() {};
     s.player_lib_scene_cleanup = []() {};
+    s.player_lib_action_condition = [](PlayState*) -> int32_t { return 0; };
+    s.player_lib_request_service_2 = [](PlayState*) {};
+    s.player_lib_model_bank_set = [](PlayState*) {};
+    s.player_lib_clothing_texture_bank = [](PlayState*, int32_t, int32_t) {};
+    s.player_lib_clothing_palette_bank = [](PlayState*, int32_t, int32_t) {};
+    s.player_lib_work_bank = [](PlayState*) {};
+    s.player_lib_scene_setup = [](PlayState*, int32_t, int32_t) {};
     return s;
 }
 
@@ -38,3 +45,16 @@ int32_t player_lib_requested_action(PlayState* play) { return player_services().
 uint8_t player_lib_status(PlayState* play) { return player_services().player_lib_status(play); }
 void player_lib_scene_reset(void) { player_services().player_lib_scene_reset(); }
 void player_lib_scene_cleanup(void) { player_services().player_lib_scene_cleanup(); }
+int32_t player_lib_action_condition(PlayState* play) { return player_services().player_lib_action_condition(play); }
+void player_lib_request_service_2(PlayState* play) { player_services().player_lib_request_service_2(play); }
+void player_lib_model_bank_set(PlayState* play) { player_services().player_lib_model_bank_set(play); }
+void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t offset) {
+    player_services().player_lib_clothing_texture_bank(play, slot, offset);
+}
+void player_lib_clothing_palette_bank(PlayState* play, int32_t slot, int32_t offset) {
+    player_services().player_lib_clothing_palette_bank(play, slot, offset);
+}
+void player_lib_work_bank(PlayState* play) { player_services().player_lib_work_bank(play); }
+void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot) {
+    player_services().player_lib_scene_setup(play, offset, slot);
+}

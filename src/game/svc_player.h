@@ -18,6 +18,14 @@ struct PlayerServices {
     uint8_t (*player_lib_status)(PlayState*);
     void (*player_lib_scene_reset)();
     void (*player_lib_scene_cleanup)();
+    // The player library's scene set-up and requests.
+    int32_t (*player_lib_action_condition)(PlayState* play);
+    void (*player_lib_request_service_2)(PlayState* play);
+    void (*player_lib_model_bank_set)(PlayState* play);
+    void (*player_lib_clothing_texture_bank)(PlayState* play, int32_t slot, int32_t offset);
+    void (*player_lib_clothing_palette_bank)(PlayState* play, int32_t slot, int32_t offset);
+    void (*player_lib_work_bank)(PlayState* play);
+    void (*player_lib_scene_setup)(PlayState* play, int32_t offset, int32_t slot);
 };
 
 PlayerServices& player_services();
@@ -32,3 +40,10 @@ int32_t player_lib_requested_action(PlayState* play);
 uint8_t player_lib_status(PlayState* play);
 void player_lib_scene_reset(void);
 void player_lib_scene_cleanup(void);
+int32_t player_lib_action_condition(PlayState* play);
+void player_lib_request_service_2(PlayState* play);
+void player_lib_model_bank_set(PlayState* play);
+void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t offset);
+void player_lib_clothing_palette_bank(PlayState* play, int32_t slot, int32_t offset);
+void player_lib_work_bank(PlayState* play);
+void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot);

@@ -1,6 +1,7 @@
 // The 8-bit console's functions as the game's table defaults. This file sees only the table,
 // never the game's plain-name forwarders of the same names.
 #include "game/game.h"
+#include "game/m_scene.h"
 #include "game/svc_engine.h"
 #include "game/svc_tovarin_table.h"
 #include "static/Tovarin/tovarin.h"
@@ -11,7 +12,7 @@ namespace {
 const TovarinGameCore kGameCore = {
     [](GameState* state, void (*main)(GameState*)) { state->main = main; },
     [](GameState* state) { state->skip_draw = 1; },
-    [](GameState* state) { game_goto_play(state); },
+    [](GameState* state) { tovarin_state_return(state); },
     [] { engine_services().QW_BeginFrame(); },
     [] { engine_services().QW_EndFrame(); },
 };

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/debug_registers.h"
+#include "game/m_field_near.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
@@ -22,7 +23,7 @@ protected:
         reset_game_core();
         common_block_clear();
         clock_module_reset();
-        field_place_flag = 0;
+        field_set_place_state(0);
         zazivuve_flag = 0;
         game_current_state = nullptr;
     }
@@ -73,7 +74,7 @@ TEST_F(GameClockTest, SeasonTerms) {
         EXPECT_EQ(clock.season, row.season) << row.month << "/" << row.day;
         EXPECT_EQ(clock.field_layer_profile, row.profile) << row.month << "/" << row.day;
     }
-    field_place_flag = 1;
+    field_set_place_state(1);
     own_time(rtc_at(2001, 12, 26));
     EXPECT_EQ(clock_season_term(), 7);
 }

@@ -4,6 +4,8 @@
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/debug_registers.h"
+#include "game/game_arena.h"
+#include "game/m_field_info.h"
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
@@ -12,12 +14,15 @@
 #include "game/svc_player.h"
 #include "game/padmgr.h"
 #include "game/service_tables.h"
+#include "game/svc_furniture.h"
 #include "game/svc_os.h"
 #include "game/svc_player.h"
 #include "game/svc_tovarin.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -113,6 +118,24 @@ EngineServices fake_engine() {
     };
     s.debug_print_at = [](int32_t x, int32_t y, const char* text) {
         g_fakes->printed.push_back(num(x) + "," + num(y) + ":" + text);
+    };
+    s.data_resource_aram = [](int32_t n) -> uint32_t {
+        return g_fakes->data_resources.count(n) ? static_cast<uint32_t>(n + 1) << 24 : 0;
+    };
+    s.data_resource_size = [](int32_t n) -> uint32_t {
+        const auto it = g_fakes->data_resources.find(n);
+        return it != g_fakes->data_resources.end() ? static_cast<uint32_t>(it->second.size()) : 0;
+    };
+    s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
+        rec("aram_copy(" + num(address >> 24 ? (address >> 24) - 1 : -1) + "," + num(address & 0xFFFFFF) + "," +
+            num(length) + ")");
+        std::memset(destination, 0, length);
+        const auto it = g_fakes->data_resources.find(static_cast<int>(address >> 24) - 1);
+        if (it == g_fakes->data_resources.end()) return;
+        const uint32_t offset = address & 0xFFFFFF;
+        if (offset >= it->second.size()) return;
+        const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(it->second.size()) - offset);
+        std::memcpy(destination, it->second.data() + offset, n);
     };
     return s;
 }
@@ -217,13 +240,11 @@ FakeNeighbours::FakeNeighbours() {
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
     messages.npc_memory_ref_clear = [](uint8_t*) { rec("npc_memory_ref_clear"); };
     messages.font_list_prepare = [](GraphContext*) { rec("font_list_prepare"); };
-    messages.event_player_flag_b = []() -> int32_t { return g_fakes->player_flag_b; };
     messages.event_slot_data = [](int32_t type, int32_t kind) -> uint8_t* {
         auto it = g_fakes->event_slots.find({type, kind});
         return it == g_fakes->event_slots.end() ? nullptr : it->second;
     };
     messages.npc_record_binder = [](Actor* actor, int32_t slot) { rec("npc_record_binder(" + num(slot) + ")"); };
-    messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_player_flag; };
     messages.mMsg_play_init = []() { rec("mMsg_play_init"); };
     messages.mMsg_play_cleanup = []() { rec("mMsg_play_cleanup"); };
     messages.mMsg_frame = [](PlayState* play) { rec("mMsg_frame"); };
@@ -283,8 +304,68 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_is_flagged = [](int32_t type, uint32_t bits) -> int32_t {
         return g_fakes->flagged_events.count(type) ? 1 : 0;
     };
+    messages.item_name_get = [](uint8_t* text, uint16_t item) {
+        const auto it = g_fakes->item_names.find(item);
+        const std::string name = it != g_fakes->item_names.end() ? it->second : std::string();
+        for (size_t i = 0; i < 16; i++) text[i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+    };
+    messages.event_player_flag_a = []() -> int32_t { return g_fakes->event_flag_a; };
+    messages.event_player_flag_b = []() -> int32_t { return g_fakes->event_flag_b; };
+    messages.event_player_flag_c = []() -> int32_t { return g_fakes->event_flag_c; };
+    messages.npc_room_setup = [](const void*, uint16_t first) { rec("npc_room_setup(" + num(first) + ")"); };
+    messages.npc_refresh_layouts = [](const void*, uint16_t first) { rec("npc_refresh_layouts(" + num(first) + ")"); };
+    messages.npc_room_layout_no = [](uint16_t id, int32_t n) -> int32_t {
+        const auto it = g_fakes->npc_room_layouts.find({id, n});
+        return it != g_fakes->npc_room_layouts.end() ? it->second : -1;
+    };
+    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) {
+        rec("npc_guest_register(" + num(guest) + "," + num(id) + "," + num(clothing) + ")");
+    };
+    messages.item_pickup_result = [](uint16_t item) -> uint16_t {
+        const auto it = g_fakes->pickup_results.find(item);
+        return it != g_fakes->pickup_results.end() ? it->second : item;
+    };
+    messages.string_get = [](uint8_t* destination, int32_t length, int32_t n) {
+        const auto it = g_fakes->strings.find(n);
+        const std::string text = it != g_fakes->strings.end() ? it->second : std::string();
+        for (int32_t i = 0; i < length; i++)
+            destination[i] = i < static_cast<int32_t>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ';
+    };
+    messages.mMsg_set_insert_word = [](int32_t slot, const uint8_t* text, int32_t length) {
+        g_fakes->insert_words[slot] = std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    };
     install_message_services(messages);
+    FurnitureServices furniture = furniture_standins();
+    furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
+        const auto it = g_fakes->furniture_sizes.find(code);
+        return it != g_fakes->furniture_sizes.end() ? it->second : -1;
+    };
+    furniture.furniture_reload_banks = [] { rec("furniture_reload_banks"); };
+    furniture.furniture_table_present = []() -> int32_t { return g_fakes->furniture_present; };
+    furniture.furniture_place_in_front = [](PlayState*, uint16_t item, FurniturePlacement*) -> int32_t {
+        rec("furniture_place_in_front(" + num(item) + ")");
+        return g_fakes->furniture_place_value;
+    };
+    furniture.furniture_queue_place = [](PlayState*, uint16_t item, int32_t value,
+                                         const FurniturePlacement*) -> int32_t {
+        rec("furniture_queue_place(" + num(item) + "," + num(value) + ")");
+        return 1;
+    };
+    install_furniture_services(furniture);
     PlayerServices player = player_standins();
+    player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action_condition; };
+    player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
+    player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
+    player.player_lib_clothing_texture_bank = [](PlayState*, int32_t slot, int32_t offset) {
+        rec("player_lib_clothing_texture_bank(" + num(slot) + "," + num(offset) + ")");
+    };
+    player.player_lib_clothing_palette_bank = [](PlayState*, int32_t slot, int32_t offset) {
+        rec("player_lib_clothing_palette_bank(" + num(slot) + "," + num(offset) + ")");
+    };
+    player.player_lib_work_bank = [](PlayState*) { rec("player_lib_work_bank"); };
+    player.player_lib_scene_setup = [](PlayState*, int32_t offset, int32_t slot) {
+        rec("player_lib_scene_setup(" + num(offset) + "," + num(slot) + ")");
+    };
     player.player_lib_wide_view_active = []() -> int32_t { return g_fakes->wide_view; };
     player.player_lib_action = [](PlayState* play) -> int32_t { return g_fakes->player_action; };
     player.player_lib_requested_action = [](PlayState* play) -> int32_t { return g_fakes->player_requested_action; };
@@ -293,6 +374,15 @@ FakeNeighbours::FakeNeighbours() {
     player.player_lib_scene_cleanup = []() { rec("player_lib_scene_cleanup"); };
     install_player_services(player);
     MenuServices menus = menu_standins();
+    menus.submenu_scene_setup = [](PlayState*) { rec("submenu_scene_setup"); };
+    menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
+        rec("design_copy_palette(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
+        std::memset(destination, 0xD1, 32);
+    };
+    menus.design_copy_texture = [](uint8_t* destination, const uint8_t* design) {
+        rec("design_copy_texture(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
+        std::memset(destination, 0xD2, 512);
+    };
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
     };
@@ -373,7 +463,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_message_services(message_standins());
     install_player_services(player_standins());
     install_menu_services(menu_standins());
-    install_player_services(player_standins());
+    install_furniture_services(furniture_standins());
     install_tovarin_services(tovarin_standins());
     pad_pointer_source = g_saved_pointer_source;
     if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
@@ -588,6 +678,129 @@ void reset_game_core() {
     zazivuve_flag = 0;
     game_current_state = nullptr;
     game_frame_divisor_reset();
+}
+
+} // namespace orv::game_test
+
+namespace orv::game_test {
+
+FieldFixture::FieldFixture(FakeNeighbours& fakes) : fakes_(fakes) {
+    for (int32_t s = 0; s < kFieldScenes; s++) {
+        FieldSceneRecord& rec = scenes[s];
+        field_scene_shape(s, &rec.id, &rec.columns, &rec.rows);
+        rec.actors = nullptr;
+    }
+    // Row 0 is the empty block; model 0 and layout 0 exist so row 0's neighbours read.
+    rows.push_back({kFieldEmptyModel, kFieldReadOnlyLayout, 255, 0});
+    arena_.resize(8u << 20);
+    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+}
+
+FieldFixture::~FieldFixture() {
+    field_release();
+    field_install_game_data(nullptr);
+    game_arena_cleanup();
+}
+
+uint16_t FieldFixture::model(uint16_t number, uint32_t attr) {
+    FieldModelRecord m{};
+    m.model = number;
+    for (uint32_t& a : m.attrs) a = attr;
+    models.push_back(m);
+    return number;
+}
+
+FieldModelRecord* FieldFixture::model_record(uint16_t number) {
+    for (FieldModelRecord& m : models)
+        if (m.model == number) return &m;
+    return nullptr;
+}
+
+uint16_t FieldFixture::row(uint16_t model_number, uint16_t layout_number, uint8_t kind) {
+    rows.push_back({model_number, layout_number, kind, 0});
+    return static_cast<uint16_t>(rows.size() - 1);
+}
+
+void FieldFixture::layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units,
+                          std::array<uint8_t, 4> tail) {
+    auto& entry = layouts[number];
+    entry.first.fill(0);
+    for (const auto& [u, code] : units) entry.first[static_cast<size_t>(u)] = code;
+    entry.second = tail;
+}
+
+FieldSceneRecord& FieldFixture::scene(int32_t number, uint16_t fill) {
+    FieldSceneRecord& rec = scenes[number];
+    for (uint16_t& b : rec.blocks) b = fill;
+    return rec;
+}
+
+void FieldFixture::town(uint16_t fill, const std::vector<std::pair<int, uint16_t>>& cells) {
+    for (uint16_t& b : common_data.save.town_blocks) b = fill;
+    for (const auto& [cell, number] : cells) common_data.save.town_blocks[cell] = number;
+}
+
+void FieldFixture::install() {
+    // One resource per range: layouts 0-415 in resource 0, 416 and up in resource 24.
+    for (const auto& [resource, first] : {std::pair{0, 0}, std::pair{24, 416}}) {
+        int32_t last = -1;
+        for (const auto& [n, l] : layouts)
+            if (n >= first && (first == 416 || n < 416)) last = std::max<int32_t>(last, n);
+        if (last < 0) {
+            fakes_.data_resources.erase(resource);
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        for (int32_t n = first; n <= last; n++) {
+            const auto it = layouts.find(static_cast<uint16_t>(n));
+            auto be16 = [&](uint16_t v) {
+                bytes.push_back(static_cast<uint8_t>(v >> 8));
+                bytes.push_back(static_cast<uint8_t>(v));
+            };
+            be16(static_cast<uint16_t>(n));
+            for (int u = 0; u < 256; u++) be16(it != layouts.end() ? it->second.first[static_cast<size_t>(u)] : 0);
+            for (int k = 0; k < 4; k++)
+                bytes.push_back(it != layouts.end() ? it->second.second[static_cast<size_t>(k)] : 0);
+        }
+        fakes_.data_resources[resource] = bytes;
+    }
+    data.scenes = scenes;
+    data.type_rows = rows.data();
+    data.type_row_count = static_cast<int32_t>(rows.size());
+    data.models = models.data();
+    data.model_count = static_cast<int32_t>(models.size());
+    field_install_game_data(&data);
+    fieldmake_decode_town_blocks();
+}
+
+field_info* FieldFixture::make(int32_t scene_number, PlayState* play) {
+    field_release();
+    install();
+    common_data.save.header.scene = static_cast<uint32_t>(scene_number);
+    field_make(play);
+    return field_current;
+}
+
+RecordingPrinter::RecordingPrinter() {
+    gfxprint_setup(&printer_);
+    gfxprint_open(&printer_, list_);
+    printer_.output = &RecordingPrinter::record;
+}
+
+void* RecordingPrinter::record(CompatWriter* writer, const char* text, uint32_t length) {
+    auto* self = reinterpret_cast<RecordingPrinter*>(writer);
+    gfxprint& p = self->printer_;
+    // Text printed where the last ended continues its line; anywhere else starts a new one.
+    if (p.x != self->last_x_ || p.y != self->last_y_ || self->lines.empty()) {
+        char head[48];
+        std::snprintf(head, sizeof head, "%d,%d,%08x:", (p.x - p.origin_x) / 32, (p.y - p.origin_y) / 32, p.color);
+        self->lines.emplace_back(head);
+    }
+    self->lines.back().append(text, length);
+    p.x = static_cast<uint16_t>(p.x + 32 * length); // one 8-pixel cell per character
+    self->last_x_ = p.x;
+    self->last_y_ = p.y;
+    return writer;
 }
 
 } // namespace orv::game_test

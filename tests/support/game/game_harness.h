@@ -14,8 +14,11 @@
 #include "game/svc_engine.h"
 #include "static/gamemath/matrix.h"
 #include "port/input/game_pointer.h"
+#include "game/m_field_make.h"
+#include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -112,7 +115,6 @@ public:
     // The menus' answers whether the current player's collection lists are complete.
     int32_t list_a_complete = 0, list_b_complete = 0;
     // Answers of the message, player and menu fakes.
-    int32_t event_player_flag = 0;
     int32_t message_closed = 1;
     int32_t demo_active = 0;
     int32_t npc_kind = 0;
@@ -124,11 +126,29 @@ public:
     float hand_offset_x = 0.0f, hand_offset_y = 0.0f;
     // Texts given to debug_print_at and the engine console.
     std::vector<std::string> printed;
-    // The current player's event flag of group 1, the event slot data areas by (type, kind)
-    // (null when absent) and the wider view of the player library.
-    int32_t player_flag_b = 0;
+    // The event slot data areas by (type, kind) (null when absent) and the wider view of the
+    // player library.
     std::map<std::pair<int32_t, int32_t>, uint8_t*> event_slots;
     int32_t wide_view = 0;
+    // The data resources in ARAM by number (resource n lives at ARAM address (n + 1) << 24).
+    std::map<int, std::vector<uint8_t>> data_resources;
+    // Event flags a, b, c of the current player; villager room layouts by (villager id, n).
+    int32_t event_flag_a = 0, event_flag_b = 0, event_flag_c = 0;
+    std::map<std::pair<uint16_t, int32_t>, int32_t> npc_room_layouts;
+    // The string archive's strings by number (string_get pads and cuts them).
+    std::map<int32_t, std::string> strings;
+    // Insert words given to the message window by slot.
+    std::map<int32_t, std::string> insert_words;
+    // The pick-up result of field items by code (others stay).
+    std::map<uint16_t, uint16_t> pickup_results;
+    // Item names by code; whether the furniture manager lives and its placement answer.
+    std::map<uint16_t, std::string> item_names;
+    int32_t furniture_present = 0;
+    int32_t furniture_place_value = -1;
+    // Furniture size classes by code (others -1).
+    std::map<uint16_t, int32_t> furniture_sizes;
+    // The player library's action condition.
+    int32_t player_action_condition = 0;
 
     static FakeNeighbours* active();
 };
@@ -247,6 +267,58 @@ private:
     std::unique_ptr<PlayState, Free> play_;
     Actor player_{};
     Matrix4f stack_[kMatrixStackDepth]{};
+};
+
+// The debug text printer opened on a list of its own whose printed characters are recorded as
+// "column,row,rgba:text" lines (rgba in hex, one line per position printed at) instead of drawn.
+class RecordingPrinter {
+    gfxprint printer_{}; // first member: the writer handed to record()
+    GfxCommand list_[64]{};
+    int32_t last_x_ = -1, last_y_ = -1;
+    static void* record(CompatWriter* writer, const char* text, uint32_t length);
+
+public:
+    RecordingPrinter();
+    gfxprint* get() { return &printer_; }
+    std::vector<std::string> lines;
+};
+
+// A small field in the field-make formats, made by test code: block type rows, model records,
+// item layouts (put into data resource 0, "fgdata.bin", or 24 as big-endian 518-byte records)
+// and the scene table. Installs itself as the field's game data while it lives and builds the
+// game arena field make allocates from.
+class FieldFixture {
+public:
+    explicit FieldFixture(FakeNeighbours& fakes);
+    ~FieldFixture();
+    FieldFixture(const FieldFixture&) = delete;
+    FieldFixture& operator=(const FieldFixture&) = delete;
+
+    // A model record whose 256 attribute words are all `attr`; returns the model number.
+    uint16_t model(uint16_t number, uint32_t attr = 0);
+    FieldModelRecord* model_record(uint16_t number);
+    // A type row (model, layout, kind); returns its row number.
+    uint16_t row(uint16_t model, uint16_t layout, uint8_t kind);
+    // The items (and four trailing bytes) of a layout.
+    void layout(uint16_t number, const std::vector<std::pair<int, uint16_t>>& units, std::array<uint8_t, 4> tail = {});
+    // A scene's record with its shape from the scene table and every block number `fill`.
+    FieldSceneRecord& scene(int32_t number, uint16_t fill);
+    // The town's 70 stored block numbers all `fill`, with the cells given.
+    void town(uint16_t fill, const std::vector<std::pair<int, uint16_t>>& cells = {});
+    // Writes the layout resources and installs the data; then builds the field of the scene
+    // (header scene set) with field_make. Returns the built field or null.
+    field_info* make(int32_t scene, PlayState* play = nullptr);
+    void install();
+
+    FieldGameData data{};
+    std::vector<FieldTypeRow> rows;
+    std::vector<FieldModelRecord> models;
+    std::map<uint16_t, std::pair<std::array<uint16_t, 256>, std::array<uint8_t, 4>>> layouts;
+    FieldSceneRecord scenes[kFieldScenes]{};
+
+private:
+    FakeNeighbours& fakes_;
+    std::vector<uint8_t> arena_;
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers
