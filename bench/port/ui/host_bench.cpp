@@ -12,6 +12,7 @@
 #include "port/config/settings.h"
 #include "port/ui/editor_bridge.h"
 #include "port/ui/host.h"
+#include "port/ui/menu_bar.h"
 #include "port/ui/touch_controls.h"
 
 #include "support/alloc_counter.h"
@@ -32,11 +33,6 @@ void no_status(std::uint32_t, const PADStatusRecord*) {}
 void no_clear(std::uint32_t) {}
 std::uint32_t tick() { return 1; }
 void no_rumble(std::uint16_t, std::uint16_t, std::uint16_t) {}
-
-class HiddenMenu : public nimbrel::ui::Document {
-public:
-    HiddenMenu() : Document("<rml><body><p>menu</p></body></rml>", false, 2) {}
-};
 
 // Local style of every element of the interface, as text.
 void snapshot(Rml::Element* e, std::map<Rml::Element*, std::string>& out) {
@@ -73,7 +69,7 @@ struct Setup {
         hmts::ui::set_editor_bridge({[] { return false; }, [] { return std::int32_t(0); }, [] {}});
         hmts::config::settings().input.touchControls.set(true, true);
         hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
-        documents.menu_bar = [] { return std::make_unique<HiddenMenu>(); };
+        documents.menu_bar = [] { return std::make_unique<hmts::ui::MenuBar>(); };
         hmts::ui::set_host_documents(documents);
         ready = hmts::ui::init_host();
         // Shows the touch controls, lays them out and lets the fades settle.

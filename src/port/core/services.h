@@ -122,6 +122,9 @@ struct Services {
     std::function<PrelaunchState&()> prelaunch_state;
     // Pushes the pre-launch document; false when the screen is not available.
     std::function<bool()> prelaunch_show;
+    // Ends the program in its normal order: the run flag is cleared, the game's frame loop
+    // returns at the end of the current frame and start-up shuts everything down.
+    std::function<void()> request_quit;
 
     // Disc, assets and the game.
     std::function<bool(const std::string&)> dvd_open_disc;

@@ -37,6 +37,7 @@
 #include "port/main/frame_hooks.h"
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
+#include "port/ui/menu_bar.h"
 #include "static/Tovarin/tovarin.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
@@ -235,6 +236,9 @@ Services program_services() {
     s.ui_theme_background = [] { return ui::theme_background_rgba(); };
     ui::set_tovarin_flag(&tovarin_game_active);
     ui::set_host_theme_calls({&ui::bind_theme, &ui::unbind_theme, &ui::tick_theme});
+    ui::HostDocuments documents = ui::default_host_documents();
+    documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
+    ui::set_host_documents(std::move(documents));
     s.ui_init_host = [] { return ui::init_host(); };
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
