@@ -23,6 +23,8 @@ void bgm_state_start(void);
 void bgm_state_end(void);
 void bgm_main(void);
 void bgm_reset(void);
+// Music request list: a silent leading entry that fades the music out over the frames given.
+void bgm_start_kind1(int32_t fade);
 
 // Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
 void sound_step(void);

@@ -53,6 +53,15 @@ void play_view_matrices(PlayState* play) {
     gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
 }
 
+// The transition and the colour fade over everything else.
+void play_draw_overlay(PlayState* play) {
+    play_transition_draw(play);
+    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
+    GfxCommand* cursor = gfx_list_cursor(list);
+    colour_fade_draw(&play->fade_overlay, &cursor);
+    list->head = reinterpret_cast<uint8_t*>(cursor);
+}
+
 void pad_play_update(PlayState* play) {
     pad_stick_process(&play->stick, static_cast<float>(pad_stick_x()), static_cast<float>(pad_stick_y()));
 }
@@ -137,13 +146,17 @@ void play_move_world(PlayState* play) {
     rumble_update(kRumbleStopMenu);
     play->state.debug_progress = 0x9000;
     m_actor_move_all(play, &play->actors);
+    colour_fade_update(&play->fade_overlay, game_frame_divisor());
 }
 
 void play_move(PlayState* play) {
     if (host_menu_open) return;
     bool may_move = true;
     if (zazivuve_flag >= 2) may_move = play_pause_check(&play->pause, &play->state.pads[1]) != 0;
-    if (may_move && play->capture_state != 3) play_move_world(play);
+    if (may_move) {
+        play_transition_step(play);
+        if (play->capture_state != 3) play_move_world(play);
+    }
     if (!play->menu_open) {
         play->state.debug_progress = 0x9201;
         play_camera_step(play);
@@ -159,6 +172,7 @@ void play_draw(PlayState* play) {
     if (play->capture_state == 3 || play->menu_capture_state == 3) return;
     m_actor_draw_all(play, &play->actors);
     camera_draw_debug();
+    play_draw_overlay(play);
 }
 
 void play_main(GameState* state) {
@@ -202,6 +216,11 @@ void play_init(GameState* state) {
     const uint8_t next = common_data.rt.next_transition;
     play->transition_type = next == 0xFF ? 1 : next;
     common_data.rt.next_transition = 0xFF;
+    play->transition.kind = -1;
+    colour_fade_init(&play->fade_overlay);
+    colour_fade_set_type(&play->fade_overlay, 7);
+    colour_fade_set_colour(&play->fade_overlay, 0xA0A0A0FFu);
+    colour_fade_start(&play->fade_overlay);
     play_pause_clear(&play->pause);
     mtxstk_init(state);
     state->main = play_main;
@@ -223,6 +242,7 @@ void play_cleanup(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
     play->menu_capture_state = 0;
     gfx_image_pair_release(&play->capture_image);
+    if (play->transition_state == 3) play_transition_end(play);
     m_actor_delete_all(&play->actors, play);
     play->reset_byte = 0xFF;
     if (play_running == play) play_running = nullptr;

@@ -9,6 +9,7 @@
 #include "game/gfx_image.h"
 #include "game/m_actor.h"
 #include "game/padmgr.h"
+#include "game/transition.h"
 #include "game/view.h"
 #include "static/gamemath/gamemath.h"
 
@@ -63,6 +64,11 @@ struct PlayState {
     uint8_t transition_type;
     uint8_t capture_state;
     uint8_t transition_state;
+    TransitionRecord transition;
+    float mute_timer;
+    float ending_timer;
+    // The colour fade kept as an overlay over the scene.
+    ColourFade fade_overlay;
     uint8_t menu_capture_state;
     int32_t next_scene;
     uint32_t frame_counter;

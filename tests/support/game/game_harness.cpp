@@ -118,7 +118,14 @@ AudioServices fake_audio() {
     };
     s.Vx_FrameUpdate = [] { rec("Vx_FrameUpdate"); };
     s.Vx_StartStep = [] { rec("Vx_StartStep"); };
-    s.Vx_StartupDone = [] { return int32_t{1}; };
+    s.Vx_StartupDone = [] {
+        if (g_fakes->startup_done.empty()) return int32_t{1};
+        const int32_t v = g_fakes->startup_done.front();
+        g_fakes->startup_done.pop_front();
+        return v;
+    };
+    s.Vx_AllPlayersIdle = [] { return g_fakes->all_players_idle; };
+    s.Vx_MusicPlayersIdle = [] { return g_fakes->music_players_idle; };
     s.Vx_ClearScene = [] { rec("Vx_ClearScene"); };
     s.Vx_Stop = [] { rec("Vx_Stop"); };
     s.Vx_Suspend = [] { rec("Vx_Suspend"); };

@@ -63,6 +63,10 @@ public:
     std::map<std::string, std::string> disc_files;
     // Answers of the sound interface's start-up: Vx_IsReady turns 1 after this many asks.
     int sound_ready_after = 0;
+    // Vx_StartupDone's answers, front first; 1 once empty.
+    std::deque<int32_t> startup_done;
+    // Answers of Vx_AllPlayersIdle (the object sounds are quiet) and Vx_MusicPlayersIdle.
+    int32_t all_players_idle = 0, music_players_idle = 0;
     // bootscreen_frame's answers, front first; 0 once empty.
     std::deque<int32_t> bootscreen_frames;
     // The exception pad's reads {pressed, held}, front first; -1 (no report) once empty.
