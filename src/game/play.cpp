@@ -15,6 +15,7 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "game/svc_port.h"
+#include "game/texanim.h"
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
@@ -158,6 +159,7 @@ void play_move(PlayState* play) {
         if (play->capture_state != 3) play_move_world(play);
     }
     if (!play->menu_open) {
+        texanim_counter_step(play);
         play->state.debug_progress = 0x9201;
         play_camera_step(play);
     }
