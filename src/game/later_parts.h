@@ -25,6 +25,10 @@ void bgm_main(void);
 void bgm_reset(void);
 // Music request list: a silent leading entry that fades the music out over the frames given.
 void bgm_start_kind1(int32_t fade);
+// Music request list: a song started with a cut fade.
+void bgm_start_kind3(int32_t song, int32_t fade);
+// Field step: the player-action edge state (the title sets 0).
+void field_set_place_state(int32_t state);
 
 // Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
 void sound_step(void);

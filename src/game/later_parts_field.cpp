@@ -30,3 +30,4 @@ int32_t field_find_block_of_kind(int32_t* column, int32_t* row, uint32_t) {
 }
 uint32_t m_collision_bg_attr_at_unit(int32_t, int32_t) { return 0; }
 float m_collision_bg_height_at_unit(int32_t, int32_t) { return 0.0f; }
+void field_set_place_state(int32_t) {}

@@ -16,6 +16,7 @@
 #include "game/svc_messages.h"
 #include "game/svc_port.h"
 #include "game/texanim.h"
+#include "game/title.h"
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
@@ -163,6 +164,7 @@ void play_move(PlayState* play) {
         play->state.debug_progress = 0x9201;
         play_camera_step(play);
     }
+    title_demo_step(play);
 }
 
 void play_draw(PlayState* play) {
@@ -238,6 +240,7 @@ void play_init(GameState* state) {
     }
     play_running = play;
     m_actor_lists_ct(play, &play->actors, play->placement.player);
+    title_demo_setup(play);
 }
 
 void play_cleanup(GameState* state) {

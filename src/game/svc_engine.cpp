@@ -102,6 +102,9 @@ EngineServices engine_standins() {
     s.bootscreen_frame = [] { return int32_t{0}; };
     s.bootflags_check_disc_version = &standin_check_disc_version;
     s.reset_watch_init = [] {};
+    s.reset_watch_request = []() -> int32_t { return 0; };
+    s.QW_SetFullFrame = [](int32_t flag) {};
+    s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
@@ -177,6 +180,9 @@ void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
 void bootflags_check_disc_version(void) { engine_services().bootflags_check_disc_version(); }
 void reset_watch_init(void) { engine_services().reset_watch_init(); }
+int32_t reset_watch_request(void) { return engine_services().reset_watch_request(); }
+void QW_SetFullFrame(int32_t flag) { engine_services().QW_SetFullFrame(flag); }
+void bootscreen_logo_draw(TwoEndArena* list, int32_t level) { engine_services().bootscreen_logo_draw(list, level); }
 void QW_ReadPadsThrottled(void) { engine_services().QW_ReadPadsThrottled(); }
 void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]) { engine_services().QC_QUTGamePad_copyAllStatus(out); }
 uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }

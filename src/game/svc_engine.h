@@ -9,6 +9,7 @@
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
 struct GfxCommand;
+struct TwoEndArena;
 
 // One entry of the interpreter's microcode table.
 using UcodeEntry = GfxEmuUcode;
@@ -89,6 +90,12 @@ struct EngineServices {
     void (*QC_QUTGamePad_copyAllStatus)(uint8_t out[4][16]);
     uint16_t (*pad_repeat_mask)(int32_t pad);
     void (*reset_watch_init)();
+    // The soft-reset watcher's request state: 0 none, 1 plain reset, 2 to 5 by button combination.
+    int32_t (*reset_watch_request)();
+    // A 640 by 480 frame at the origin instead of the inset one.
+    void (*QW_SetFullFrame)(int32_t flag);
+    // Appends the maker's logo at a brightness of 0 to 255.
+    void (*bootscreen_logo_draw)(TwoEndArena* list, int32_t level);
     void (*zazivuve_init)();
     void (*zazivuve_cleanup)();
     void (*gfxemu_texture_cache_reset)();
@@ -148,6 +155,9 @@ void bootscreen_end(void);
 int32_t bootscreen_frame(void);
 void bootflags_check_disc_version(void);
 void reset_watch_init(void);
+int32_t reset_watch_request(void);
+void QW_SetFullFrame(int32_t flag);
+void bootscreen_logo_draw(TwoEndArena* list, int32_t level);
 void QW_ReadPadsThrottled(void);
 void QC_QUTGamePad_copyAllStatus(uint8_t out[4][16]);
 uint16_t pad_repeat_mask(int32_t pad);

@@ -11,6 +11,12 @@ MessageServices message_standins() {
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
     s.event_get_demo_play_no = []() -> int32_t { return 0; };
+    s.event_set_demo_play_no = [](int32_t value) {};
+    s.npc_work_record_clear = []() {};
+    s.npc_departed_record_clear = []() {};
+    s.npc_clear_slots = []() {};
+    s.npc_records_from_list = [](const uint8_t* list) {};
+    s.npc_home_positions = []() {};
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -28,6 +34,12 @@ void mail_kept_letter_clear(uint8_t* heading) { message_services().mail_kept_let
 void npc_id_clear(uint8_t* id) { message_services().npc_id_clear(id); }
 void npc_memory_ref_clear(uint8_t* ref) { message_services().npc_memory_ref_clear(ref); }
 int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_play_no(); }
+void event_set_demo_play_no(int32_t value) { message_services().event_set_demo_play_no(value); }
+void npc_work_record_clear(void) { message_services().npc_work_record_clear(); }
+void npc_departed_record_clear(void) { message_services().npc_departed_record_clear(); }
+void npc_clear_slots(void) { message_services().npc_clear_slots(); }
+void npc_records_from_list(const uint8_t* list) { message_services().npc_records_from_list(list); }
+void npc_home_positions(void) { message_services().npc_home_positions(); }
 void font_list_prepare(GraphContext* graph) { message_services().font_list_prepare(graph); }
 int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
 uint8_t* event_slot_data(int32_t type, int32_t kind) { return message_services().event_slot_data(type, kind); }

@@ -23,6 +23,15 @@ struct MessageServices {
     int32_t (*event_player_flag_b)();
     // The 44-byte data area of the event save slot of a type and kind, or null.
     uint8_t* (*event_slot_data)(int32_t type, int32_t kind);
+    // Sets the play mode value (above 0: the title demo being played).
+    void (*event_set_demo_play_no)(int32_t value);
+    // The villagers' work and departed records, cleared by the title.
+    void (*npc_work_record_clear)();
+    void (*npc_departed_record_clear)();
+    // A title demo's villagers: the fifteen slots cleared, filled from the demo's list, homes placed.
+    void (*npc_clear_slots)();
+    void (*npc_records_from_list)(const uint8_t* list);
+    void (*npc_home_positions)();
 };
 
 MessageServices& message_services();
@@ -40,3 +49,9 @@ int32_t event_get_demo_play_no(void);
 void font_list_prepare(GraphContext* graph);
 int32_t event_player_flag_b(void);
 uint8_t* event_slot_data(int32_t type, int32_t kind);
+void event_set_demo_play_no(int32_t value);
+void npc_work_record_clear(void);
+void npc_departed_record_clear(void);
+void npc_clear_slots(void);
+void npc_records_from_list(const uint8_t* list);
+void npc_home_positions(void);

@@ -16,6 +16,9 @@ PlayerServices player_standins() {
         return wide_view_flag != 0 && event_get_demo_play_no() <= 0 ? 1 : 0;
     };
     s.player_lib_action = [](PlayState*) -> int32_t { return 0; };
+    s.player_lib_demo_value_set = [](int32_t value) {};
+    s.player_lib_demo_pad_set = [](uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {};
+    s.player_lib_request_service_2 = [](PlayState* play) {};
     return s;
 }
 
@@ -25,3 +28,8 @@ void install_player_services(const PlayerServices& table) { player_services() = 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
 int32_t player_lib_wide_view_active(void) { return player_services().player_lib_wide_view_active(); }
 int32_t player_lib_action(PlayState* play) { return player_services().player_lib_action(play); }
+void player_lib_demo_value_set(int32_t value) { player_services().player_lib_demo_value_set(value); }
+void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {
+    player_services().player_lib_demo_pad_set(button1, button2, stick_x, stick_y);
+}
+void player_lib_request_service_2(PlayState* play) { player_services().player_lib_request_service_2(play); }

@@ -3,6 +3,8 @@
 #include "console/clock/clock.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
+#include "game/title.h"
+#include "game/transition.h"
 #include "game/debug_registers.h"
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
@@ -96,6 +98,9 @@ EngineServices fake_engine() {
     };
     s.bootflags_check_disc_version = [] { rec("bootflags_check_disc_version"); };
     s.reset_watch_init = [] { rec("reset_watch_init"); };
+    s.reset_watch_request = []() -> int32_t { return g_fakes->reset_request; };
+    s.QW_SetFullFrame = [](int32_t flag) { rec("QW_SetFullFrame(" + num(flag) + ")"); };
+    s.bootscreen_logo_draw = [](TwoEndArena*, int32_t level) { rec("bootscreen_logo_draw(" + num(level) + ")"); };
     s.gfxemu_texture_cache_reset = [] { rec("gfxemu_texture_cache_reset"); };
     s.gfxemu_process_list = [](const GfxCommand* list) {
         rec("gfxemu_process_list");
@@ -203,6 +208,17 @@ FakeNeighbours::FakeNeighbours() {
         return it != g_fakes->icon_kinds.end() ? it->second : 0;
     };
     messages.event_get_demo_play_no = []() -> int32_t { return g_fakes->demo_play_no; };
+    messages.event_set_demo_play_no = [](int32_t value) {
+        rec("event_set_demo_play_no(" + num(value) + ")");
+        g_fakes->demo_play_no = value;
+    };
+    messages.npc_work_record_clear = [] { rec("npc_work_record_clear"); };
+    messages.npc_departed_record_clear = [] { rec("npc_departed_record_clear"); };
+    messages.npc_clear_slots = [] { rec("npc_clear_slots"); };
+    messages.npc_records_from_list = [](const uint8_t* list) {
+        rec("npc_records_from_list(" + num(list != nullptr ? list[0] : -1) + ")");
+    };
+    messages.npc_home_positions = [] { rec("npc_home_positions"); };
     messages.mail_clear_all = [](uint8_t*, int32_t count) { rec("mail_clear_all(" + num(count) + ")"); };
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
@@ -217,6 +233,11 @@ FakeNeighbours::FakeNeighbours() {
     PlayerServices player = player_standins();
     player.player_lib_wide_view_active = []() -> int32_t { return g_fakes->wide_view; };
     player.player_lib_action = [](PlayState*) -> int32_t { return g_fakes->player_action; };
+    player.player_lib_demo_value_set = [](int32_t value) { rec("player_lib_demo_value_set(" + num(value) + ")"); };
+    player.player_lib_demo_pad_set = [](uint16_t b1, uint16_t b2, int8_t x, int8_t y) {
+        rec("player_lib_demo_pad_set(" + num(b1) + "," + num(b2) + "," + num(x) + "," + num(y) + ")");
+    };
+    player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     install_player_services(player);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
@@ -442,6 +463,9 @@ void reset_game_core() {
     graph_context_record.frame_factor = 1.0;
     graph_reset_phase = 0;
     graph_reset_time = 0;
+    title_first_visit = 1;
+    title_demo_counter = -1;
+    transition_model_carry = transition_fan_carry = colour_fade_carry = 0.0f;
     graph_reset_check_armed = 0;
     graph_frame_skip_counter = 0;
     graph_audio_accumulator = 0.0f;

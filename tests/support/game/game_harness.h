@@ -84,6 +84,8 @@ public:
     uint8_t pad_status[4][16] = {};
     uint16_t repeat_mask[4] = {};
     int32_t demo_play_no = 0;
+    // The soft-reset watcher's request state.
+    int32_t reset_request = 0;
     void set_pad(int pad, uint16_t buttons, int8_t x = 0, int8_t y = 0, int8_t cx = 0, int8_t cy = 0) {
         std::memcpy(pad_status[pad], &buttons, 2);
         pad_status[pad][2] = static_cast<uint8_t>(x);
@@ -224,7 +226,7 @@ private:
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers
-// cleared, the display mode off.
+// cleared, the display mode off, the title at its first visit with no demo played yet.
 void reset_game_core();
 
 } // namespace orv::game_test
