@@ -239,6 +239,7 @@ void play_init(GameState* state) {
         }
     }
     play_running = play;
+    light_context_init(&play->lights);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
     title_demo_setup(play);
 }

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gfx_image.h"
 #include "game/m_actor.h"
+#include "game/m_light.h"
 #include "game/padmgr.h"
 #include "game/transition.h"
 #include "game/view.h"
@@ -69,6 +70,7 @@ struct PlayState {
     float ending_timer;
     // The colour fade kept as an overlay over the scene.
     ColourFade fade_overlay;
+    LightContext lights;
     uint8_t menu_capture_state;
     int32_t next_scene;
     uint32_t frame_counter;
