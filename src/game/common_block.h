@@ -124,7 +124,8 @@ struct CommonRuntime {
     void (*scene_exit_proc)(GameState* state);
     uint8_t runtime_words[0x200 - sizeof(void*)];
     uint16_t pending_extra_actor[2];
-    uint8_t runtime_words2[0x200];
+    uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
+    uint8_t runtime_words2[0x1FF];
     uint8_t startup_byte; // written by the initial state; survives a clear
     uint8_t runtime_words3[0x1FF];
 };

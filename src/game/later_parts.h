@@ -27,6 +27,17 @@ void bgm_reset(void);
 void bgm_start_kind1(int32_t fade);
 // Music request list: a song started with a cut fade.
 void bgm_start_kind3(int32_t song, int32_t fade);
+// Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
+int32_t room_light_is_on(int32_t n);
+int32_t room_light_off(int32_t n);
+int32_t room_light_on(int32_t n);
+int32_t room_light_index(void);
+int32_t room_current_light_off(void);
+int32_t room_current_light_on(void);
+int32_t room_current_light_default(void);
+int32_t room_lights_init(int32_t mode);
+// Daily growth: hide the items of the coming growth (after rain ended).
+void growth_request_hidden_items(void);
 // Field step: the player-action edge state (the title sets 0).
 void field_set_place_state(int32_t state);
 

@@ -31,3 +31,12 @@ int32_t field_find_block_of_kind(int32_t* column, int32_t* row, uint32_t) {
 uint32_t m_collision_bg_attr_at_unit(int32_t, int32_t) { return 0; }
 float m_collision_bg_height_at_unit(int32_t, int32_t) { return 0.0f; }
 void field_set_place_state(int32_t) {}
+int32_t room_light_is_on(int32_t) { return 1; }
+int32_t room_light_off(int32_t) { return 1; }
+int32_t room_light_on(int32_t) { return 1; }
+int32_t room_light_index(void) { return -1; }
+int32_t room_current_light_off(void) { return 0; }
+int32_t room_current_light_on(void) { return 0; }
+int32_t room_current_light_default(void) { return 0; }
+int32_t room_lights_init(int32_t) { return 1; }
+void growth_request_hidden_items(void) {}

@@ -15,6 +15,7 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "game/svc_port.h"
+#include "game/m_weather.h"
 #include "game/texanim.h"
 #include "game/title.h"
 #include "static/gamemath/matrix.h"
@@ -114,6 +115,8 @@ void play_set_scene(PlayState* play, int32_t scene) {
         play->placement.entry_count = play->scene_data->entry_count;
     }
     sound_set_scene_mode(play_scene_sound_kind(scene));
+    // Every scene starts with its main light on.
+    common_data.rt.main_light_switch = 1;
 }
 
 void play_pause_clear(PlayPause* pause) { *pause = {}; }
@@ -163,14 +166,28 @@ void play_move(PlayState* play) {
         texanim_counter_step(play);
         play->state.debug_progress = 0x9201;
         play_camera_step(play);
+        env_room_light_move(play);
     }
+    play->state.debug_progress = 0x9300;
+    env_move(play, &play->env);
+    wind_move();
     title_demo_step(play);
+    play->state.debug_progress = 0x9500;
 }
 
 void play_draw(PlayState* play) {
-    // Black until the environment's clear colour is in place.
-    gfx_frame_setup(play->state.graph, 0, 0, 0);
+    const uint8_t* clear = play->env.current.clear_colour;
+    const bool outdoors = common_data.rt.place_kind == 0 && event_get_demo_play_no() != -9;
+    GraphContext* graph = play->state.graph;
+    if (outdoors)
+        gfx_frame_setup(graph, clear[0], clear[1], clear[2]);
+    else
+        gfx_frame_setup(graph, 0, 0, 0);
     if (debug_reg(21, 80) == 10 && debug_reg(21, 82) == 0) return;
+    for (GraphList l : {kListOpaque, kListTranslucent, kListPreShadow, kListPostShadow}) {
+        TwoEndArena* list = graph_list(graph, l);
+        list->head = reinterpret_cast<uint8_t*>(play_list_setup(play, gfx_list_cursor(list)));
+    }
     view_apply(&play->view, 15);
     play_view_matrices(play);
     if (play->capture_state == 3 || play->menu_capture_state == 3) return;
@@ -192,6 +209,16 @@ void play_main(GameState* state) {
     state->debug_progress = 0xB400;
     close_frame(state);
     state->debug_progress = 0xBE00;
+}
+
+void play_env_init(GameState* state) {
+    auto* play = reinterpret_cast<PlayState*>(state);
+    env_init(play, &play->env);
+}
+
+GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor) {
+    const LightContext& l = play->lights;
+    return gfx_set_fog(cursor, l.fog_colour[0], l.fog_colour[1], l.fog_colour[2], 0, l.fog_near, l.fog_far);
 }
 
 void play_goto_next_scene(PlayState* play) {
@@ -240,6 +267,7 @@ void play_init(GameState* state) {
     }
     play_running = play;
     light_context_init(&play->lights);
+    play_env_init(state);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
     title_demo_setup(play);
 }

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gfx_image.h"
 #include "game/m_actor.h"
+#include "game/m_kankyo.h"
 #include "game/m_light.h"
 #include "game/padmgr.h"
 #include "game/transition.h"
@@ -71,6 +72,7 @@ struct PlayState {
     // The colour fade kept as an overlay over the scene.
     ColourFade fade_overlay;
     LightContext lights;
+    EnvRecord env;
     uint8_t menu_capture_state;
     int32_t next_scene;
     uint32_t frame_counter;
@@ -102,3 +104,5 @@ uint8_t play_scene_sound_kind(int32_t scene);
 void play_pause_clear(PlayPause* pause);
 int32_t play_pause_check(PlayPause* pause, const GamePad* pad);
 void play_goto_next_scene(PlayState* play);
+void play_env_init(GameState* state);
+GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor);

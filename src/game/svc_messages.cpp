@@ -17,6 +17,14 @@ MessageServices message_standins() {
     s.npc_clear_slots = []() {};
     s.npc_records_from_list = [](const uint8_t* list) {};
     s.npc_home_positions = []() {};
+    s.event_cur_player_flag_a_or_c = []() -> int32_t { return 0; };
+    s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
+    s.event_set_flags = [](int32_t, uint32_t) {};
+    s.event_active_this_hour = [](int32_t) -> int32_t { return 0; };
+    s.event_weather_override = [](int16_t* kind, int16_t* level) {
+        *kind = -1;
+        *level = 3;
+    };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -40,6 +48,11 @@ void npc_departed_record_clear(void) { message_services().npc_departed_record_cl
 void npc_clear_slots(void) { message_services().npc_clear_slots(); }
 void npc_records_from_list(const uint8_t* list) { message_services().npc_records_from_list(list); }
 void npc_home_positions(void) { message_services().npc_home_positions(); }
+int32_t event_cur_player_flag_a_or_c(void) { return message_services().event_cur_player_flag_a_or_c(); }
+int32_t event_is_flagged(int32_t type, uint32_t flags) { return message_services().event_is_flagged(type, flags); }
+void event_set_flags(int32_t type, uint32_t flags) { message_services().event_set_flags(type, flags); }
+int32_t event_active_this_hour(int32_t type) { return message_services().event_active_this_hour(type); }
+void event_weather_override(int16_t* kind, int16_t* level) { message_services().event_weather_override(kind, level); }
 void font_list_prepare(GraphContext* graph) { message_services().font_list_prepare(graph); }
 int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
 uint8_t* event_slot_data(int32_t type, int32_t kind) { return message_services().event_slot_data(type, kind); }

@@ -32,6 +32,13 @@ struct MessageServices {
     void (*npc_clear_slots)();
     void (*npc_records_from_list)(const uint8_t* list);
     void (*npc_home_positions)();
+    // The town events: the current player's flag of group 0 or 2, an event's flags, whether an
+    // event type is active this hour, and the events' weather of the day (kind -1: none).
+    int32_t (*event_cur_player_flag_a_or_c)();
+    int32_t (*event_is_flagged)(int32_t type, uint32_t flags);
+    void (*event_set_flags)(int32_t type, uint32_t flags);
+    int32_t (*event_active_this_hour)(int32_t type);
+    void (*event_weather_override)(int16_t* kind, int16_t* level);
 };
 
 MessageServices& message_services();
@@ -55,3 +62,8 @@ void npc_departed_record_clear(void);
 void npc_clear_slots(void);
 void npc_records_from_list(const uint8_t* list);
 void npc_home_positions(void);
+int32_t event_cur_player_flag_a_or_c(void);
+int32_t event_is_flagged(int32_t type, uint32_t flags);
+void event_set_flags(int32_t type, uint32_t flags);
+int32_t event_active_this_hour(int32_t type);
+void event_weather_override(int16_t* kind, int16_t* level);
