@@ -1,6 +1,7 @@
 // Environment lighting of the play state.
 #include "game/m_kankyo.h"
 
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
@@ -324,7 +325,7 @@ void env_move(PlayState* play, EnvRecord* env) {
     set_dir(env->light2, c.light2_dir);
     ctx.fog_near = static_cast<int16_t>(std::min((c.fog_near & 0x3FF) + env->fog_near_offset, 996));
     ctx.fog_far = static_cast<int16_t>(std::min(c.fog_far + env->fog_far_offset, 1600));
-    if ((field_current_id() >> 12) != 0) ctx.fog_near = ctx.fog_far = 1000;
+    if (camera_field_kind() != 0) ctx.fog_near = ctx.fog_far = 1000;
     // Fire flicker.
     st.fire_angle = static_cast<uint16_t>(st.fire_angle + static_cast<int32_t>(400.0f * frame_factor()));
     if (st.fire_flicker) {

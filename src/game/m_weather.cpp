@@ -1,6 +1,7 @@
 // Daily weather, its cross-fade, the wind, the rainbow and the year's countdown.
 #include "game/m_weather.h"
 
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/later_parts.h"
@@ -176,7 +177,7 @@ int16_t weather_for_demo(void) {
     case 5: return kWeatherSnow;
     default: break;
     }
-    if ((field_current_id() >> 12) != 0) return kWeatherFine;
+    if (camera_field_kind() != 0) return kWeatherFine;
     return common_data.rt.weather_kind;
 }
 
@@ -295,7 +296,7 @@ float env_blend_target(void) { return std::clamp(wind_state.strength, 0.0f, 1.0f
 float wind_strength(void) { return wind_state.strength; }
 
 void env_rainbow_check(PlayState*) {
-    if ((field_current_id() >> 12) != 0 || event_get_demo_play_no() > 0) return;
+    if (camera_field_kind() != 0 || event_get_demo_play_no() > 0) return;
     uint8_t* r = weather_rain_end_record();
     const int32_t s = day_seconds();
     const bool summer = game_clock().season == 1;
@@ -329,7 +330,7 @@ void env_new_year_countdown(PlayState* play) {
     const int32_t s = day_seconds();
     if (!event_is_flagged(64, 8) && s > 23 * 3600 + 58 * 60 + 59) {
         int32_t column = -1, row = -1;
-        const bool found = field_find_block_of_kind(&column, &row, 0x8000) != 0;
+        const bool found = camera_field_calls.find_block_of_kind(&column, &row, 0x8000) != 0;
         if (!found || column != play->player_block_x || row != play->player_block_z) event_set_flags(64, 8);
     }
     if (!event_is_flagged(64, 8)) return;
