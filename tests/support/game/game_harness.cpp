@@ -3,6 +3,7 @@
 #include "console/clock/clock.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
+#include "game/svc_control.h"
 #include "game/title.h"
 #include "game/transition.h"
 #include "game/debug_registers.h"
@@ -239,6 +240,27 @@ FakeNeighbours::FakeNeighbours() {
     };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     install_player_services(player);
+    messages = message_services();
+    messages.event_cur_player_flag_a_or_c = []() -> int32_t { return g_fakes->no_rain_flag; };
+    messages.event_is_flagged = [](int32_t type, uint32_t flags) -> int32_t {
+        const auto it = g_fakes->event_flags.find(type);
+        return it != g_fakes->event_flags.end() && (it->second & flags) != 0 ? 1 : 0;
+    };
+    messages.event_set_flags = [](int32_t type, uint32_t flags) {
+        rec("event_set_flags(" + num(type) + "," + num(flags) + ")");
+        g_fakes->event_flags[type] |= flags;
+    };
+    messages.event_active_this_hour = [](int32_t type) -> int32_t {
+        return g_fakes->active_events.count(type) ? 1 : 0;
+    };
+    messages.event_weather_override = [](int16_t* kind, int16_t* level) {
+        *kind = g_fakes->weather_override;
+        *level = 3;
+    };
+    install_message_services(messages);
+    ControlServices control = control_standins();
+    control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
+    install_control_services(control);
     MenuServices menus = menu_standins();
     menus.hold_gauge_draw = [](GameState* state) {
         if (g_fakes->on_frame) g_fakes->on_frame(state);
@@ -262,6 +284,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_player_services(player_standins());
     install_menu_services(menu_standins());
     install_tovarin_services(tovarin_standins());
+    install_control_services(control_standins());
     g_fakes = nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ public:
     uint8_t pad_status[4][16] = {};
     uint16_t repeat_mask[4] = {};
     int32_t demo_play_no = 0;
+    // The town events: the current player's no-rain flag (group 0 or 2), the flags of active
+    // events by type, the event types active this hour, the events' weather of the day (-1:
+    // none); whether the weather actor is changing the shown weather.
+    int32_t no_rain_flag = 0;
+    std::map<int32_t, uint32_t> event_flags;
+    std::set<int32_t> active_events;
+    int16_t weather_override = -1;
+    int32_t weather_changing = 0;
     // The soft-reset watcher's request state.
     int32_t reset_request = 0;
     void set_pad(int pad, uint16_t buttons, int8_t x = 0, int8_t y = 0, int8_t cx = 0, int8_t cy = 0) {
