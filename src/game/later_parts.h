@@ -27,6 +27,12 @@ void bgm_reset(void);
 void bgm_start_kind1(int32_t fade);
 // Music request list: a song started with a cut fade.
 void bgm_start_kind3(int32_t song, int32_t fade);
+// Background collision: the ground height under a position with the ground's slope angles
+// (tilt may be null), and the flat height from the unit heights alone.
+struct RotAngles;
+struct Vec3f;
+float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f* pos, float offset);
+float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
 int32_t room_light_is_on(int32_t n);
 int32_t room_light_off(int32_t n);

@@ -3,6 +3,7 @@
 #include "game/later_parts.h"
 
 #include "console/mtx/mtx.h"
+#include "static/gamemath/gamemath.h"
 
 uint16_t field_current_id(void) { return 0; }
 int32_t field_pos_to_block(int32_t* column, int32_t* row, const Vec3f* pos) {
@@ -40,3 +41,8 @@ int32_t room_current_light_on(void) { return 0; }
 int32_t room_current_light_default(void) { return 0; }
 int32_t room_lights_init(int32_t) { return 1; }
 void growth_request_hidden_items(void) {}
+float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f*, float offset) {
+    if (tilt != nullptr) *tilt = {};
+    return -offset;
+}
+float m_collision_bg_ground_height_flat(const Vec3f*, float offset) { return -offset; }
