@@ -187,6 +187,25 @@ TEST_F(TexAnimTest, SmoothKeysPassThroughKeys) {
     }
 }
 
+// Broken data stays in bounds: a period of 0 reads entry 0, more than 50 smooth keys use the
+// first 50.
+TEST_F(TexAnimTest, BrokenDataStaysInBounds) {
+    static const int a = 0, b = 0;
+    const void* const textures[2] = {&a, &b};
+    const uint8_t indexes[1] = {1};
+    const TexAnimTextures none{0, textures, indexes};
+    run_frames(7);
+    EXPECT_EQ(static_cast<const void*>(run_one(5, &none)), textures[1]);
+    std::vector<uint8_t> primitive(60 * 5, 9), environment(60 * 4, 9);
+    std::vector<uint16_t> frames(60);
+    for (int k = 0; k < 60; k++) frames[k] = static_cast<uint16_t>(k);
+    const TexAnimColorKeys many{60, 60, primitive.data(), environment.data(), frames.data()};
+    run_frames(3);
+    EXPECT_EQ(run_one(4, &many)[0].w1 >> 24, 9u);
+    const TexAnimColorKeys zero{0, 3, primitive.data(), environment.data(), frames.data()};
+    EXPECT_EQ(run_one(3, &zero)[0].w1 >> 24, 9u);
+}
+
 TEST(TexAnimMath, LerpAndLagrange) {
     EXPECT_EQ(texanim_lerp_u8(200, 100, 0.5f), 150);
     EXPECT_EQ(texanim_lerp_u8(10, 20, 0.99f), 19);
