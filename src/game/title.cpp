@@ -173,9 +173,11 @@ void trademark_main(GameState* state) {
 void trademark_goto_play(TitleState* t) {
     pak_reset(0);
     common_data.rt.player_no = 0;
+    common_data.rt.player_record = player_record(0);
     if (!common_block_is_valid()) {
         std::memset(&common_data.save, 0, sizeof(SaveArea));
         common_block_header_reset(&common_data.save);
+        for (int32_t n = 0; n < 4; n++) player_record_init(player_record(n));
     }
     const int32_t demo = title_demo_counter;
     const TitleDemoData* data = demo >= 1 && demo <= kTitleDemoCount ? title_demo_data[demo - 1] : nullptr;
