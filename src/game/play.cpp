@@ -3,6 +3,7 @@
 // window, post office, train, balloons, board, link image, houses) join its steps as they land.
 #include "game/play.h"
 
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/game_arena.h"
@@ -177,7 +178,7 @@ void play_move(PlayState* play) {
 
 void play_draw(PlayState* play) {
     const uint8_t* clear = play->env.current.clear_colour;
-    const bool outdoors = common_data.rt.place_kind == 0 && event_get_demo_play_no() != -9;
+    const bool outdoors = camera_field_kind() == 0 && event_get_demo_play_no() != -9;
     GraphContext* graph = play->state.graph;
     if (outdoors)
         gfx_frame_setup(graph, clear[0], clear[1], clear[2]);
