@@ -153,3 +153,28 @@ TEST_F(PlayStateTest, CleanupDeletesEveryActor) {
 }
 
 } // namespace
+
+namespace {
+
+// The frame clears to the environment's clear colour (never black outdoors with the day's sets)
+// and every scene list starts with the environment's fog.
+TEST_F(PlayStateTest, FrameClearsToEnvironmentColourWithFog) {
+    fakes_.walk_submitted = false;
+    frame();
+    const uint8_t* c = play_.env.current.clear_colour;
+    EXPECT_GT(c[0] + c[1] + c[2], 0);
+    const std::string clear =
+        "setClearColor(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+    EXPECT_TRUE(fakes_.log.has(clear)) << clear;
+    const LightContext& l = play_.lights;
+    const uint32_t fog = static_cast<uint32_t>(l.fog_colour[0]) << 24 | static_cast<uint32_t>(l.fog_colour[1]) << 16 |
+                         static_cast<uint32_t>(l.fog_colour[2]) << 8;
+    int found = 0;
+    TwoEndArena* list = graph_list(graph_context(), kListOpaque);
+    for (auto* cmd = reinterpret_cast<GfxCommand*>(list->base); cmd < reinterpret_cast<GfxCommand*>(list->head); cmd++)
+        if ((cmd->w0 >> 24) == 0xF8 && cmd->w1 == fog) found++;
+    EXPECT_EQ(found, 1);
+    EXPECT_LE(l.fog_near, 996);
+}
+
+} // namespace
