@@ -16,6 +16,7 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "console/os/system_calls.h"
+#include "port/input/game_pointer.h"
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
@@ -37,7 +38,8 @@ void close_frame(GameState* state) {
 
 void title_skip_check(TitleState* t) {
     if (t->skip || t->step != kTitleLogoHeld || common_data.rt.startup_byte == 0) return;
-    if (t->state.pads[0].on.buttons & kPadStart) t->skip = 1;
+    const uint32_t pointer = hmts::GamePointer::instance().game_state()->pressed;
+    if ((t->state.pads[0].on.buttons & kPadStart) || (pointer & 0x05) != 0) t->skip = 1;
 }
 
 void title_step(TitleState* t) {
