@@ -14,15 +14,3 @@ void map_select_init(GameState* state) {
     game_goto_play(state);
 }
 void map_select_cleanup(GameState*) {}
-
-void player_select_init(GameState* state) {
-    state->cleanup = no_cleanup;
-    game_end_state(state, map_select_init, kMapSelectSize);
-}
-void player_select_cleanup(GameState*) {}
-
-void two_option_menu_init(GameState* state) {
-    state->cleanup = no_cleanup;
-    game_end_state(state, trademark_init, kTitleStateSize);
-}
-void two_option_menu_cleanup(GameState*) {}

@@ -44,6 +44,11 @@ int32_t room_current_light_default(void);
 int32_t room_lights_init(int32_t mode);
 // Daily growth: hide the items of the coming growth (after rain ended).
 void growth_request_hidden_items(void);
+// Start data: the start handler of an index for a player (flag 1: no play state yet), then the
+// world's catch-up.
+struct PlayState;
+int32_t start_data_begin(PlayState* play, int32_t player, int32_t index, int32_t flag);
+void start_data_catch_up(PlayState* play, int32_t argument, int32_t flag);
 // Field step: the player-action edge state (the title sets 0).
 void field_set_place_state(int32_t state);
 

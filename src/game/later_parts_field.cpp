@@ -46,3 +46,5 @@ float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f*, float offset) 
     return -offset;
 }
 float m_collision_bg_ground_height_flat(const Vec3f*, float offset) { return -offset; }
+int32_t start_data_begin(PlayState*, int32_t, int32_t, int32_t) { return 1; }
+void start_data_catch_up(PlayState*, int32_t, int32_t) {}
