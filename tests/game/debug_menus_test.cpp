@@ -77,7 +77,9 @@ TEST_F(DebugMenuTest, TwoOptionChoices) {
         for (uint16_t b : c.buttons) running = press(b);
         EXPECT_EQ(storage_.menu.step, c.step);
         EXPECT_EQ(!running, c.ends);
-        if (c.ends) EXPECT_EQ(state_->next_init, trademark_init);
+        if (c.ends) {
+            EXPECT_EQ(state_->next_init, trademark_init);
+        }
     }
 }
 
