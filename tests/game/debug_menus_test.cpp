@@ -21,18 +21,13 @@ protected:
         common_block_clear();
         fakes_.walk_submitted = false;
     }
-    void TearDown() override {
-        if (state_ != nullptr) game_dt(state_);
-    }
     void start(GameStateProc init) {
         state_ = reinterpret_cast<GameState*>(&storage_);
-        game_ct(state_, init, graph_context());
+        runner_.start(state_, init);
     }
     bool press(uint16_t buttons) {
-        graph_setup_lists(graph_context());
         state_->pads[0].on.buttons = buttons;
-        state_->main(state_);
-        return state_->running != 0;
+        return runner_.frame();
     }
     FakeNeighbours fakes_;
     union {
@@ -40,6 +35,7 @@ protected:
         TwoOptionMenuState menu;
     } storage_{};
     GameState* state_ = nullptr;
+    StateRunner runner_;
 };
 
 TEST_F(DebugMenuTest, PlayerSelectMovesAndStartsMapSelect) {
@@ -70,7 +66,6 @@ TEST_F(DebugMenuTest, TwoOptionChoices) {
     } cases[] = {{0, {kPadB}, 3, false},   {0, {kPadB, 0}, 3, true},         {4, {kPadA, 0, 0}, 1, false},
                  {0, {kPadA, 0}, 3, true}, {0, {kPadR, kPadA, 0}, 2, false}, {4, {kPadDown, kPadUp, kPadA}, 1, false}};
     for (const auto& c : cases) {
-        if (state_ != nullptr) game_dt(state_);
         common_data.rt.player_no = c.player;
         start(two_option_menu_init);
         bool running = true;

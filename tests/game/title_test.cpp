@@ -23,28 +23,13 @@ protected:
         common_block_clear();
         fakes_.walk_submitted = false;
     }
-    void TearDown() override {
-        if (started_) game_dt(&title_.state);
-    }
     // Starts a state over the title record (large enough for each of the small states).
-    void start(GameStateProc init) {
-        game_ct(&title_.state, init, graph_context());
-        started_ = true;
-    }
-    // One frame of the state's main procedure; false once the state has ended.
-    bool frame() {
-        graph_setup_lists(graph_context());
-        title_.state.main(&title_.state);
-        return title_.state.running != 0;
-    }
-    int frames_until_end(int limit) {
-        for (int i = 1; i <= limit; i++)
-            if (!frame()) return i;
-        return -1;
-    }
+    void start(GameStateProc init) { runner_.start(&title_.state, init); }
+    bool frame() { return runner_.frame(); }
+    int frames_until_end(int limit) { return runner_.frames_until_end(limit); }
     FakeNeighbours fakes_;
     alignas(16) TitleState title_{};
-    bool started_ = false;
+    StateRunner runner_;
 };
 
 TEST_F(SmallStateTest, InitialStateEndsOnFirstReadyFrame) {
@@ -61,8 +46,7 @@ TEST_F(SmallStateTest, InitialStateEndsOnFirstReadyFrame) {
         EXPECT_EQ(title_.state.next_size, kTitleStateSize);
         EXPECT_EQ(fakes_.log.count("Vx_Stop"), 1);
         EXPECT_EQ(fakes_.log.count("Vx_StartStep"), 1);
-        game_dt(&title_.state);
-        started_ = false;
+        runner_.stop();
         EXPECT_EQ(common_data.rt.startup_byte, 1);
     }
 }
@@ -111,8 +95,7 @@ TEST_F(SmallStateTest, LaterTitleVisitsShowTheLogo) {
             << c.factor;
         EXPECT_GT(fakes_.log.count("bootscreen_logo_draw(255)"), 0);
         graph_context()->frame_factor = 1.0;
-        game_dt(&title_.state);
-        started_ = false;
+        runner_.stop();
     }
 }
 

@@ -481,6 +481,29 @@ void PlayShell::set_frame_factor(double factor) { graph_context()->frame_factor 
 
 void PlayShell::new_frame() { graph_setup_lists(graph_context()); }
 
+void StateRunner::start(GameState* state, GameStateProc init) {
+    stop();
+    state_ = state;
+    game_ct(state_, init, graph_context());
+}
+
+void StateRunner::stop() {
+    if (state_ != nullptr) game_dt(state_);
+    state_ = nullptr;
+}
+
+bool StateRunner::frame() {
+    graph_setup_lists(graph_context());
+    state_->main(state_);
+    return state_->running != 0;
+}
+
+int StateRunner::frames_until_end(int limit) {
+    for (int i = 1; i <= limit; i++)
+        if (!frame()) return i;
+    return -1;
+}
+
 void reset_game_core() {
     std::memset(&graph_context_record, 0, sizeof graph_context_record);
     graph_context_record.frame_factor = 1.0;

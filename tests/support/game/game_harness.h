@@ -144,6 +144,23 @@ private:
     GameState state_{};
 };
 
+// Runs a game state over caller-given storage: started by its init through game_ct, one frame
+// of its main procedure over fresh lists at a time, destroyed with game_dt.
+class StateRunner {
+public:
+    ~StateRunner() { stop(); }
+    void start(GameState* state, GameStateProc init);
+    void stop();
+    // One frame of the main procedure; false once the state has ended.
+    bool frame();
+    // Frames until the state ends (1-based), or -1 after the limit.
+    int frames_until_end(int limit);
+    GameState* state() { return state_; }
+
+private:
+    GameState* state_ = nullptr;
+};
+
 // The console clock stands still unless advanced; os_get_time follows it.
 class FixedClock {
 public:
