@@ -158,6 +158,32 @@ TEST_F(EnvTest, RainShadowIsThreeQuarters) {
     EXPECT_EQ(play()->env.shadow_strength, 42);
 }
 
+uint8_t g_effect_colour[3];
+int32_t g_effect_active;
+
+// An active effect colour (fireworks, lightning) strengthens the shadow by up to 110.
+TEST_F(EnvTest, EffectLightStrengthensShadow) {
+    EffectServiceTable table{[](uint8_t* colour, int32_t* active) {
+        std::copy(g_effect_colour, g_effect_colour + 3, colour);
+        *active = g_effect_active;
+    }};
+    effect_service_table = &table;
+    const struct {
+        uint8_t r, g, b;
+        int32_t active;
+        int strength;
+    } cases[] = {{20, 20, 20, 1, 191 + 33}, {100, 50, 30, 1, 255}, {100, 50, 30, 0, 191}, {0, 0, 0, 1, 191}};
+    for (const auto& c : cases) {
+        g_effect_colour[0] = c.r, g_effect_colour[1] = c.g, g_effect_colour[2] = c.b;
+        g_effect_active = c.active;
+        env_state.sun = 1.0f;
+        at(43200);
+        env_move(play(), &play()->env);
+        EXPECT_EQ(play()->env.shadow_strength, c.strength) << int(c.r);
+    }
+    effect_service_table = nullptr;
+}
+
 TEST_F(EnvTest, FifthAddedLightIsRefused) {
     const Vec3f p{0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 4; i++) EXPECT_EQ(env_light_add(play(), &p, 1, 2, 3, 100), i);
