@@ -8,6 +8,8 @@
 
 #include "port/save/save_records.h"
 
+struct GameState;
+
 struct PackedDate {
     uint16_t year;
     uint8_t month;
@@ -118,9 +120,12 @@ struct CommonRuntime {
     int16_t weather_level;
     RtcDateTime weather_decided;
     int32_t start_kind;
-    uint8_t runtime_words[0x200];
+    // Called with the play state before a scene change of request 8 (none: the request is dropped).
+    void (*scene_exit_proc)(GameState* state);
+    uint8_t runtime_words[0x200 - sizeof(void*)];
     uint16_t pending_extra_actor[2];
-    uint8_t runtime_words2[0x200];
+    uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
+    uint8_t runtime_words2[0x1FF];
     uint8_t startup_byte; // written by the initial state; survives a clear
     uint8_t runtime_words3[0x1FF];
     // The event-scene byte and the growth hold value that the play state's init marks.

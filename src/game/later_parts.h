@@ -23,6 +23,25 @@ void bgm_state_start(void);
 void bgm_state_end(void);
 void bgm_main(void);
 void bgm_reset(void);
+// Music request list: a silent leading entry that fades the music out over the frames given.
+void bgm_start_kind1(int32_t fade);
+// Music request list: a song started with a cut fade.
+void bgm_start_kind3(int32_t song, int32_t fade);
+// Background collision: the ground height under a position with the ground's slope angles
+// (tilt may be null), and the flat height from the unit heights alone.
+struct RotAngles;
+struct Vec3f;
+float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f* pos, float offset);
+float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
+// Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
+// Daily growth: hide the items of the coming growth (after rain ended).
+void growth_request_hidden_items(void);
+// Start data: the start handler of an index for a player (flag 1: no play state yet), then the
+// world's catch-up.
+struct PlayState;
+int32_t start_data_begin(PlayState* play, int32_t player, int32_t index, int32_t flag);
+void start_data_catch_up(PlayState* play, int32_t argument, int32_t flag);
+// Field step: the player-action edge state (the title sets 0).
 
 // Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
 void sound_step(void);
@@ -69,29 +88,13 @@ struct LightSet;
 LightSet* light_set_begin(PlayState* play);
 void light_collect(LightSet* lights, PlayState* play, const Vec3f* position);
 void light_emit(LightSet* lights, GraphContext* graph);
-void light_draw_halos(PlayState* play);
-void light_context_init(PlayState* play);
 // Texture animation.
-void texanim_counter_step(PlayState* play);
 // Environment, weather and wind.
-void env_init(PlayState* play);
-void env_move(PlayState* play);
-void env_room_light_move(PlayState* play);
-void wind_move(void);
 // Transitions and the colour fade.
-void play_transition_step(PlayState* play);
-void play_transition_end(PlayState* play);
-void play_transition_draw(PlayState* play);
 void play_capture_step(PlayState* play);
 void play_capture_grid_draw(PlayState* play);
 void play_capture_grid_free(PlayState* play);
-void colour_fade_start(PlayState* play, int32_t type, uint32_t rgba);
-void colour_fade_move(PlayState* play, int32_t divisor);
-void colour_fade_draw(PlayState* play);
 // Title demo.
-void title_demo_clock_restore(void);
-void title_demo_setup(PlayState* play);
-void title_demo_step(PlayState* play);
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
 // board, on-screen clock, HUD, houses and the hand-held link image.
 void museum_scene_setup(PlayState* play);

@@ -7,6 +7,8 @@
 #include "game/m_sound.h"
 #include "game/svc_furniture.h"
 
+#include "console/mtx/mtx.h"
+#include "static/gamemath/gamemath.h"
 #include <cstring>
 
 void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
@@ -61,3 +63,10 @@ uint8_t* scene49_guest_bit(void) { return nullptr; }
 void scene_managers_reload(void) { furniture_reload_banks(); }
 uint32_t m_collision_bg_attr_at_unit(int32_t, int32_t) { return 0; }
 float m_collision_bg_height_at_unit(int32_t, int32_t) { return 0.0f; }
+void growth_request_hidden_items(void) {}
+float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f*, float offset) {
+    if (tilt != nullptr) *tilt = {};
+    return -offset;
+}
+int32_t start_data_begin(PlayState*, int32_t, int32_t, int32_t) { return 1; }
+void start_data_catch_up(PlayState*, int32_t, int32_t) {}

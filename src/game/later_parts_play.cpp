@@ -21,29 +21,10 @@ void collider_check_list_clear(PlayState*) {}
 LightSet* light_set_begin(PlayState*) { return nullptr; }
 void light_collect(LightSet*, PlayState*, const Vec3f*) {}
 void light_emit(LightSet*, GraphContext*) {}
-void light_draw_halos(PlayState*) {}
-void light_context_init(PlayState*) {}
 
-void texanim_counter_step(PlayState*) {}
-
-void env_init(PlayState*) {}
-void env_move(PlayState*) {}
-void env_room_light_move(PlayState*) {}
-void wind_move(void) {}
-
-void play_transition_step(PlayState*) {}
-void play_transition_end(PlayState*) {}
-void play_transition_draw(PlayState*) {}
 void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}
-void colour_fade_start(PlayState*, int32_t, uint32_t) {}
-void colour_fade_move(PlayState*, int32_t) {}
-void colour_fade_draw(PlayState*) {}
-
-void title_demo_clock_restore(void) {}
-void title_demo_setup(PlayState*) {}
-void title_demo_step(PlayState*) {}
 
 void museum_scene_setup(PlayState*) {}
 void post_office_frame(PlayState*) {}

@@ -6,3 +6,5 @@ void bgm_state_start(void) {}
 void bgm_state_end(void) {}
 void bgm_main(void) {}
 void bgm_reset(void) {}
+void bgm_start_kind1(int32_t) {}
+void bgm_start_kind3(int32_t, int32_t) {}

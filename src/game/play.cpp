@@ -3,6 +3,7 @@
 // window, post office, train, balloons, board, link image, houses) join its steps as they land.
 #include "game/play.h"
 
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/game_arena.h"
@@ -26,6 +27,9 @@
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "port/save/travel.h"
+#include "game/m_weather.h"
+#include "game/texanim.h"
+#include "game/title.h"
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
@@ -65,6 +69,15 @@ void play_view_matrices(PlayState* play) {
     play->billboard_fixed = fixed;
     gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
     gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
+}
+
+// The transition and the colour fade over everything else.
+void play_draw_overlay(PlayState* play) {
+    play_transition_draw(play);
+    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
+    GfxCommand* cursor = gfx_list_cursor(list);
+    colour_fade_draw(&play->fade_overlay, &cursor);
+    list->head = reinterpret_cast<uint8_t*>(cursor);
 }
 
 // A sub-list in the opaque list: a branch over it, its commands, an end command. Returns its start.
@@ -123,7 +136,7 @@ void play_scene_reset(PlayState* play) {
     std::memset(play->banks, 0, sizeof play->banks);
     play->bank_region =
         static_cast<uint8_t*>(two_end_arena_alloc_tail_aligned(&play->state.heap, kObjectBankRegionBytes, -32));
-    light_context_init(play);
+    light_context_init(&play->lights);
     play->scene_byte = 0;
     common_block_clear_service_pointers();
     play->doors = nullptr;
@@ -147,6 +160,8 @@ void play_set_scene(PlayState* play, int32_t scene) {
     play->scene_data = known ? play_scene_table[scene] : nullptr;
     play_scene_reset(play);
     sound_set_scene_mode(play_scene_sound_kind(scene));
+    // Every scene starts with its main light on.
+    common_data.rt.main_light_switch = 1;
 }
 
 void play_pause_clear(PlayPause* pause) { *pause = {}; }
@@ -176,8 +191,6 @@ int32_t play_pause_check(PlayPause* pause, const GamePad* pad) {
 // module clears it when the stored day is not today.
 void play_daily_flag_check(void) {}
 
-void play_env_init(PlayState* play) { env_init(play); }
-
 void play_move_world(PlayState* play) {
     play->state.debug_progress = 0x8F01;
     submenu_check_open_button(&play->submenu);
@@ -200,7 +213,7 @@ void play_move_world(PlayState* play) {
         m_collision_bg_update_temp_obstacles();
         mMsg_frame(play);
     }
-    colour_fade_move(play, game_frame_divisor());
+    colour_fade_update(&play->fade_overlay, game_frame_divisor());
 }
 
 void play_move(PlayState* play) {
@@ -224,7 +237,7 @@ void play_move(PlayState* play) {
         env_room_light_move(play);
     }
     play->state.debug_progress = 0x9300;
-    env_move(play);
+    env_move(play, &play->env);
     wind_move();
     hud_move(play);
     clock_window_move(play);
@@ -233,8 +246,8 @@ void play_move(PlayState* play) {
 }
 
 GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor) {
-    return gfx_set_fog(cursor, play->fog_colour[0], play->fog_colour[1], play->fog_colour[2], play->fog_colour[3],
-                       play->fog_near, play->fog_far);
+    const LightContext& l = play->lights;
+    return gfx_set_fog(cursor, l.fog_colour[0], l.fog_colour[1], l.fog_colour[2], 0, l.fog_near, l.fog_far);
 }
 
 void play_capture_commands(GfxCommand** cursor, void* texture) {
@@ -264,8 +277,6 @@ int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
         GfxCommand* branch = nullptr;
         GfxCommand* start = sub_list_begin(graph, &branch);
         gfx_list_append(graph_list(graph, kListOpaque), 0x00000000u, 0xAC5701u, nullptr);
-        if (play->transition_state == 3) play_transition_draw(play);
-        colour_fade_draw(play);
         {
             TwoEndArena* opaque = graph_list(graph, kListOpaque);
             GfxCommand* cursor = gfx_list_cursor(opaque);
@@ -321,9 +332,9 @@ int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
 
 void play_draw(PlayState* play) {
     GraphContext* graph = play->state.graph;
-    const bool lit = field_kind() == 0 && event_get_demo_play_no() != -9;
-    gfx_frame_setup(graph, lit ? play->clear_colour[0] : 0, lit ? play->clear_colour[1] : 0,
-                    lit ? play->clear_colour[2] : 0);
+    const uint8_t* clear = play->env.current.clear_colour;
+    const bool lit = camera_field_kind() == 0 && event_get_demo_play_no() != -9;
+    gfx_frame_setup(graph, lit ? clear[0] : 0, lit ? clear[1] : 0, lit ? clear[2] : 0);
     if (debug_reg(21, 80) != 10 || debug_reg(21, 82) != 0) {
         for (GraphList list : {kListOpaque, kListTranslucent, kListPreShadow, kListPostShadow}) {
             TwoEndArena* l = graph_list(graph, list);
@@ -332,6 +343,7 @@ void play_draw(PlayState* play) {
         view_apply(&play->view, 15);
         play_view_matrices(play);
         play_draw_scene(play, graph, graph);
+        play_draw_overlay(play);
         if (debug_reg(21, 80) != 10 || debug_reg(21, 89) != 0) {
             hud_draw(play);
             clock_window_draw(play);
@@ -364,14 +376,16 @@ void play_main(GameState* state) {
     state->debug_progress = 0xBE00;
 }
 
+void play_env_init(GameState* state) {
+    auto* play = reinterpret_cast<PlayState*>(state);
+    env_init(play, &play->env);
+}
+
 void play_goto_next_scene(PlayState* play) {
     common_data.rt.previous_scene = static_cast<int32_t>(common_data.save.header.scene);
     common_data.save.header.scene = static_cast<uint32_t>(play->next_scene);
     game_goto_play(&play->state);
 }
-
-void play_goto_title(PlayState* play) { game_end_state(&play->state, trademark_init, kTitleStateSize); }
-void play_goto_8bit(PlayState* play) { game_goto_8bit(&play->state); }
 
 void play_init(GameState* state) {
     auto* play = reinterpret_cast<PlayState*>(state);
@@ -407,12 +421,15 @@ void play_init(GameState* state) {
     const uint8_t next = common_data.rt.next_transition;
     play->transition_type = next == 0xFF ? 1 : next;
     common_data.rt.next_transition = 0xFF;
+    play->transition.kind = -1;
+    colour_fade_init(&play->fade_overlay);
+    colour_fade_set_type(&play->fade_overlay, 7);
+    colour_fade_set_colour(&play->fade_overlay, 0xA0A0A0FFu);
+    colour_fade_start(&play->fade_overlay);
     play_pause_clear(&play->pause);
     mtxstk_init(state);
     state->main = play_main;
     state->cleanup = play_cleanup;
-    std::memset(play->fade_record, 0, sizeof play->fade_record);
-    colour_fade_start(play, 7, 0xA0A0A0FFu);
     play->fill_colour = 0;
     // The game arena takes the rest of the state heap.
     const int32_t rest = game_heap_free_bytes(state);
@@ -426,7 +443,7 @@ void play_init(GameState* state) {
     if (tovarin_arena == nullptr) tovarin_arena = game_arena_record();
     play_running = play;
     field_make(play);
-    play_env_init(play);
+    play_env_init(state);
     museum_scene_setup(play);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
     scene_bank_regions_split(play);

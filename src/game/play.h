@@ -10,7 +10,10 @@
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
+#include "game/m_kankyo.h"
+#include "game/m_light.h"
 #include "game/padmgr.h"
+#include "game/transition.h"
 #include "game/view.h"
 #include "static/gamemath/gamemath.h"
 
@@ -58,13 +61,6 @@ struct SubmenuRecord {
 };
 static_assert(sizeof(SubmenuRecord) == 480);
 
-// The transition record: the kind's private area, the kind in use (-1 none) and its procedures.
-struct TransitionRecord {
-    uint8_t kind_area[0x240];
-    int32_t kind;
-    void (*procs[8])(PlayState* play);
-};
-
 struct PlayState {
     GameState state;
     int16_t scene;
@@ -97,16 +93,17 @@ struct PlayState {
     uint8_t capture_state;
     uint8_t transition_state;
     TransitionRecord transition;
-    uint8_t fade_record[0x20];
     void (*extra_proc)(PlayState* play);
     uint32_t fill_colour;
-    // Clear colour and fog of the environment.
-    uint8_t clear_colour[3];
-    uint8_t fog_colour[4];
-    int16_t fog_near, fog_far;
     // The billboard matrix of this frame in fixed-point form.
     Matrix4f billboard;
     void* billboard_fixed;
+    float mute_timer;
+    float ending_timer;
+    // The colour fade kept as an overlay over the scene.
+    ColourFade fade_overlay;
+    LightContext lights;
+    EnvRecord env;
     int32_t next_scene;
     uint32_t frame_counter;
     uint8_t* scene_status;
@@ -148,7 +145,6 @@ void play_goto_title(PlayState* play);
 void play_goto_8bit(PlayState* play);
 void play_daily_flag_check(void);
 void play_camera_step(PlayState* play);
-void play_env_init(PlayState* play);
 GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor);
 void play_capture_commands(GfxCommand** cursor, void* texture);
 void play_debug_text(GraphContext* graph);
@@ -162,3 +158,4 @@ uint8_t play_scene_sound_kind(int32_t scene);
 void play_pause_clear(PlayPause* pause);
 int32_t play_pause_check(PlayPause* pause, const GamePad* pad);
 void play_goto_next_scene(PlayState* play);
+void play_env_init(GameState* state);

@@ -70,6 +70,9 @@ EngineServices engine_standins() {
     s.reset_watch_init = [] {};
     s.reset_watch_start = [](void*, void*, void*) {};
     s.reset_watch_set_mode = [](int32_t) {};
+    s.reset_watch_request = []() -> int32_t { return 0; };
+    s.QW_SetFullFrame = [](int32_t flag) {};
+    s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {};
     s.QW_ReadPadsThrottled = [] {};
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
     s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
@@ -224,6 +227,8 @@ void engine_console_printf(const char* format, ...) {
 }
 void bootscreen_end(void) { engine_services().bootscreen_end(); }
 int32_t bootscreen_frame(void) { return engine_services().bootscreen_frame(); }
+int32_t reset_watch_request(void) { return engine_services().reset_watch_request(); }
+void bootscreen_logo_draw(TwoEndArena* list, int32_t level) { engine_services().bootscreen_logo_draw(list, level); }
 uint16_t pad_repeat_mask(int32_t pad) { return engine_services().pad_repeat_mask(pad); }
 void gfxemu_texture_cache_reset(void) { engine_services().gfxemu_texture_cache_reset(); }
 void engine_print_at(int32_t x, int32_t y, const char* format, ...) {

@@ -11,6 +11,7 @@
 #include "static/libbrakon/gfxemu/gfxemu.h"
 
 struct GfxCommand;
+struct TwoEndArena;
 
 // One entry of the interpreter's microcode table.
 using UcodeEntry = GfxEmuUcode;
@@ -67,6 +68,12 @@ struct EngineServices {
     void (*reset_watch_init)();
     void (*reset_watch_start)(void* argument, void* pad_manager, void* messages);
     void (*reset_watch_set_mode)(int32_t mode);
+    // The soft-reset watcher's request state: 0 none, 1 plain reset, 2 to 5 by button combination.
+    int32_t (*reset_watch_request)();
+    // A 640 by 480 frame at the origin instead of the inset one.
+    void (*QW_SetFullFrame)(int32_t flag);
+    // Appends the maker's logo at a brightness of 0 to 255.
+    void (*bootscreen_logo_draw)(TwoEndArena* list, int32_t level);
     void (*zazivuve_init)();
     void (*zazivuve_cleanup)();
     void (*gfxemu_texture_cache_reset)();
@@ -111,6 +118,8 @@ __attribute__((format(printf, 1, 2)))
 void engine_console_printf(const char* format, ...);
 void bootscreen_end(void);
 int32_t bootscreen_frame(void);
+int32_t reset_watch_request(void);
+void bootscreen_logo_draw(TwoEndArena* list, int32_t level);
 uint16_t pad_repeat_mask(int32_t pad);
 void gfxemu_texture_cache_reset(void);
 // Formats a line for the direct-print overlay at a screen position (through the table).

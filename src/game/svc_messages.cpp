@@ -11,6 +11,20 @@ MessageServices message_standins() {
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
     s.event_get_demo_play_no = []() -> int32_t { return 0; };
+    s.event_set_demo_play_no = [](int32_t value) {};
+    s.npc_work_record_clear = []() {};
+    s.npc_departed_record_clear = []() {};
+    s.npc_clear_slots = []() {};
+    s.npc_records_from_list = [](const uint8_t* list) {};
+    s.npc_home_positions = []() {};
+    s.event_cur_player_flag_a_or_c = []() -> int32_t { return 0; };
+    s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
+    s.event_set_flags = [](int32_t, uint32_t) {};
+    s.event_active_this_hour = [](int32_t) -> int32_t { return 0; };
+    s.event_weather_override = [](int16_t* kind, int16_t* level) {
+        *kind = -1;
+        *level = 3;
+    };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -42,7 +56,6 @@ MessageServices message_standins() {
     s.npc_kind_of_id = [](uint16_t) -> int32_t { return 0; };
     s.npc_name_from_resource = [](uint8_t*, uint8_t) {};
     s.shop_random_paper = []() -> int32_t { return 0; };
-    s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
     s.event_player_flag_c = []() -> int32_t { return 0; };
     s.npc_room_setup = [](const void*, uint16_t) {};
     s.npc_refresh_layouts = [](const void*, uint16_t) {};
@@ -71,6 +84,17 @@ void mail_kept_letter_clear(uint8_t* heading) { message_services().mail_kept_let
 void npc_id_clear(uint8_t* id) { message_services().npc_id_clear(id); }
 void npc_memory_ref_clear(uint8_t* ref) { message_services().npc_memory_ref_clear(ref); }
 int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_play_no(); }
+void event_set_demo_play_no(int32_t value) { message_services().event_set_demo_play_no(value); }
+void npc_work_record_clear(void) { message_services().npc_work_record_clear(); }
+void npc_departed_record_clear(void) { message_services().npc_departed_record_clear(); }
+void npc_clear_slots(void) { message_services().npc_clear_slots(); }
+void npc_records_from_list(const uint8_t* list) { message_services().npc_records_from_list(list); }
+void npc_home_positions(void) { message_services().npc_home_positions(); }
+int32_t event_cur_player_flag_a_or_c(void) { return message_services().event_cur_player_flag_a_or_c(); }
+int32_t event_is_flagged(int32_t type, uint32_t flags) { return message_services().event_is_flagged(type, flags); }
+void event_set_flags(int32_t type, uint32_t flags) { message_services().event_set_flags(type, flags); }
+int32_t event_active_this_hour(int32_t type) { return message_services().event_active_this_hour(type); }
+void event_weather_override(int16_t* kind, int16_t* level) { message_services().event_weather_override(kind, level); }
 void font_list_prepare(GraphContext* graph) { message_services().font_list_prepare(graph); }
 int32_t event_player_flag_b(void) { return message_services().event_player_flag_b(); }
 uint8_t* event_slot_data(int32_t type, int32_t kind) { return message_services().event_slot_data(type, kind); }
@@ -112,7 +136,6 @@ void text_fill_letter_wide(uint8_t* header, uint8_t* header_position, uint8_t* f
 int32_t npc_kind_of_id(uint16_t id) { return message_services().npc_kind_of_id(id); }
 void npc_name_from_resource(uint8_t* out, uint8_t index) { message_services().npc_name_from_resource(out, index); }
 int32_t shop_random_paper(void) { return message_services().shop_random_paper(); }
-int32_t event_is_flagged(int32_t type, uint32_t bits) { return message_services().event_is_flagged(type, bits); }
 int32_t event_player_flag_c(void) { return message_services().event_player_flag_c(); }
 void npc_room_setup(const void* layout_index, uint16_t first) {
     message_services().npc_room_setup(layout_index, first);

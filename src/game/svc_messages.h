@@ -74,6 +74,21 @@ struct MessageServices {
     int32_t (*npc_record_is_empty)(const uint8_t* record);
     // The 16-character name of an item.
     void (*item_name_get)(uint8_t* text, uint16_t item);
+    // Sets the play mode value (above 0: the title demo being played).
+    void (*event_set_demo_play_no)(int32_t value);
+    // The villagers' work and departed records, cleared by the title.
+    void (*npc_work_record_clear)();
+    void (*npc_departed_record_clear)();
+    // A title demo's villagers: the fifteen slots cleared, filled from the demo's list, homes placed.
+    void (*npc_clear_slots)();
+    void (*npc_records_from_list)(const uint8_t* list);
+    void (*npc_home_positions)();
+    // The town events: the current player's flag of group 0 or 2, an event's flags, whether an
+    // event type is active this hour, and the events' weather of the day (kind -1: none).
+    int32_t (*event_cur_player_flag_a_or_c)();
+    void (*event_set_flags)(int32_t type, uint32_t flags);
+    int32_t (*event_active_this_hour)(int32_t type);
+    void (*event_weather_override)(int16_t* kind, int16_t* level);
 };
 
 MessageServices& message_services();
@@ -130,3 +145,13 @@ void string_get(uint8_t* destination, int32_t length, int32_t n);
 void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length);
 int32_t npc_record_is_empty(const uint8_t* record);
 void item_name_get(uint8_t* text, uint16_t item);
+void event_set_demo_play_no(int32_t value);
+void npc_work_record_clear(void);
+void npc_departed_record_clear(void);
+void npc_clear_slots(void);
+void npc_records_from_list(const uint8_t* list);
+void npc_home_positions(void);
+int32_t event_cur_player_flag_a_or_c(void);
+void event_set_flags(int32_t type, uint32_t flags);
+int32_t event_active_this_hour(int32_t type);
+void event_weather_override(int16_t* kind, int16_t* level);

@@ -31,6 +31,8 @@ PlayerServices player_standins() {
     s.player_lib_clothing_palette_bank = [](PlayState*, int32_t, int32_t) {};
     s.player_lib_work_bank = [](PlayState*) {};
     s.player_lib_scene_setup = [](PlayState*, int32_t, int32_t) {};
+    s.player_lib_demo_value_set = [](int32_t value) {};
+    s.player_lib_demo_pad_set = [](uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {};
     return s;
 }
 
@@ -57,4 +59,8 @@ void player_lib_clothing_palette_bank(PlayState* play, int32_t slot, int32_t off
 void player_lib_work_bank(PlayState* play) { player_services().player_lib_work_bank(play); }
 void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot) {
     player_services().player_lib_scene_setup(play, offset, slot);
+}
+void player_lib_demo_value_set(int32_t value) { player_services().player_lib_demo_value_set(value); }
+void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {
+    player_services().player_lib_demo_pad_set(button1, button2, stick_x, stick_y);
 }

@@ -26,6 +26,9 @@ struct PlayerServices {
     void (*player_lib_clothing_palette_bank)(PlayState* play, int32_t slot, int32_t offset);
     void (*player_lib_work_bank)(PlayState* play);
     void (*player_lib_scene_setup)(PlayState* play, int32_t offset, int32_t slot);
+    // The title demo: the player's demo value and its recorded pad values.
+    void (*player_lib_demo_value_set)(int32_t value);
+    void (*player_lib_demo_pad_set)(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y);
 };
 
 PlayerServices& player_services();
@@ -47,3 +50,5 @@ void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t off
 void player_lib_clothing_palette_bank(PlayState* play, int32_t slot, int32_t offset);
 void player_lib_work_bank(PlayState* play);
 void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot);
+void player_lib_demo_value_set(int32_t value);
+void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y);

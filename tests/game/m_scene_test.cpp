@@ -302,6 +302,10 @@ TEST_F(PlayFieldTest, FieldFollowsThePlayStateThroughADoor) {
     thing->write_back = 1;
     thing->block_x = 2;
     thing->block_z = 3;
+    // A door is refused while the scene's opening transition runs.
+    if (play_.transition_state != 0) EXPECT_EQ(scene_request_door(&play_, 0, 1), 2);
+    for (int i = 0; i < 600 && play_.transition_state != 0; i++) frame();
+    ASSERT_EQ(play_.transition_state, 0);
     ASSERT_EQ(scene_request_door(&play_, 0, 1), 1);
     EXPECT_EQ(common_data.save.town_items[(3 - 1) * 5 + 1][2 + 16 * 2], 0x2100);
     EXPECT_EQ(play_.next_scene, 9);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,8 +267,12 @@ TEST_F(PlayStateTest, TheWalkerFindsEachActorsMatrixAndDrawModeWords) {
     ASSERT_EQ(fakes_.submitted.size(), 1u);
     const std::vector<GfxCommand>& cmds = fakes_.submitted[0];
     int found = 0;
+    std::set<uint64_t> things;
+    for (Actor* a = play_.actors.lists[kPartObjects].head; a != nullptr; a = a->next)
+        things.insert(reinterpret_cast<uint64_t>(a));
     for (size_t i = 2; i + 2 < cmds.size(); i++) {
-        if (cmds[i].w0 != 0xDA380003u) continue;
+        // Other matrix loads of the frame (the view's, the lights') carry no actor.
+        if (cmds[i].w0 != 0xDA380003u || !things.count(cmds[i].ptr)) continue;
         const auto* actor = reinterpret_cast<const Actor*>(cmds[i].ptr);
         float x;
         std::memcpy(&x, &cmds[i].w1, 4);
@@ -287,7 +292,7 @@ TEST_F(PlayStateTest, TheWalkerFindsEachActorsMatrixAndDrawModeWords) {
     EXPECT_EQ(play_.actors.lists[kPartObjects].count, 0);
     fakes_.submitted.clear();
     graph_task(graph_context(), &play_.state);
-    for (const GfxCommand& c : fakes_.submitted[0]) EXPECT_NE(c.w0, 0xDA380003u);
+    for (const GfxCommand& c : fakes_.submitted[0]) EXPECT_FALSE(c.w0 == 0xDA380003u && things.count(c.ptr));
 }
 
 TEST_F(PlayStateTest, CaptureCommandsRecordAGxCopyOfTheFrame) {
@@ -304,6 +309,31 @@ TEST_F(PlayStateTest, CaptureCommandsRecordAGxCopyOfTheFrame) {
     EXPECT_EQ(orv::test::gxd::recording().copies, (std::vector<const void*>{texture}));
     EXPECT_EQ(list[0].w0, 0xDE020000u + 32); // the recorded list's size (the double reports 32)
     EXPECT_NE(list[0].ptr, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The frame clears to the environment's clear colour (never black outdoors with the day's sets)
+// and every scene list starts with the environment's fog.
+TEST_F(PlayStateTest, FrameClearsToEnvironmentColourWithFog) {
+    fakes_.walk_submitted = false;
+    frame();
+    const uint8_t* c = play_.env.current.clear_colour;
+    EXPECT_GT(c[0] + c[1] + c[2], 0);
+    const std::string clear =
+        "setClearColor(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+    EXPECT_TRUE(fakes_.log.has(clear)) << clear;
+    const LightContext& l = play_.lights;
+    const uint32_t fog = static_cast<uint32_t>(l.fog_colour[0]) << 24 | static_cast<uint32_t>(l.fog_colour[1]) << 16 |
+                         static_cast<uint32_t>(l.fog_colour[2]) << 8;
+    int found = 0;
+    TwoEndArena* list = graph_list(graph_context(), kListOpaque);
+    for (auto* cmd = reinterpret_cast<GfxCommand*>(list->base); cmd < reinterpret_cast<GfxCommand*>(list->head); cmd++)
+        if ((cmd->w0 >> 24) == 0xF8 && cmd->w1 == fog) found++;
+    EXPECT_EQ(found, 1);
+    EXPECT_LE(l.fog_near, 996);
 }
 
 } // namespace

@@ -116,8 +116,8 @@ TEST_F(PlayerLetters, BirthdayStepRows) {
     for (const auto& row : rows) {
         SetUp();
         fakes.log.clear();
-        fakes.flagged_events.clear();
-        if (row.event != 0) fakes.flagged_events.insert(row.event);
+        fakes.event_flags.clear();
+        if (row.event != 0) fakes.event_flags[row.event] = 1;
         handled(2001, 2, 1);
         today(2001, row.month, row.day);
         random.queue(row.draws);

@@ -6,6 +6,7 @@
 
 #include "game/boot.h"
 #include "game/svc_port.h"
+#include "game/title.h"
 #include "console/dvd/dvd.h"
 #include "console/os/port_globals.h"
 
@@ -19,6 +20,7 @@ using namespace orv::game_test;
 
 std::vector<GameStateProc> g_started; // each state's cleanup procedure, at its start
 std::vector<GameStateProc> g_framed;  // the same for every frame run
+int32_t g_fakes_demo_no() { return FakeNeighbours::active()->demo_play_no; }
 
 class StateWalk : public testing::Test {
 protected:
@@ -126,6 +128,42 @@ TEST_F(StateWalk, DiscErrorScreenFramesSkipTheGame) {
     EXPECT_EQ(boot_main(0, nullptr), 0);
     // Three loop passes of the initial state drew the disc-error screen instead.
     EXPECT_EQ(g_framed, (std::vector<GameStateProc>{initial_state_cleanup, trademark_cleanup, play_cleanup}));
+}
+
+std::vector<std::pair<GameStateProc, int32_t>> g_demo_walk; // (state, demo) at each state's first frame
+
+// The title plays demo 1 in scene 33, the demo's minute ends it (shortened here), the title comes
+// back with its logo and plays demo 2.
+TEST_F(StateWalk, TitleAndDemosAlternate) {
+    static const uint16_t header[8] = {0, 0, 0, 0x2000, 5, 0, 0, 0};
+    static const uint16_t pads[2] = {0x0001, 0x0100};
+    static const uint8_t town[20] = {0, 0, 0, 41};
+    static const uint8_t villagers[4] = {9};
+    static const TitleDemoData demo{header, pads, 2, town, villagers};
+    for (auto& d : title_demo_data) d = &demo;
+    g_demo_walk.clear();
+    fakes.walk_submitted = false;
+    fakes.all_players_idle = fakes.music_players_idle = 1;
+    fakes.on_frame = [](GameState* state) {
+        if (g_framed.empty() || g_framed.back() != state->cleanup)
+            g_demo_walk.emplace_back(state->cleanup, g_fakes_demo_no());
+        g_framed.push_back(state->cleanup);
+        if (state->cleanup == play_cleanup) {
+            EXPECT_EQ(reinterpret_cast<PlayState*>(state)->scene, 33);
+            if (title_demo_seconds < 59.0f) title_demo_seconds = 59.9f;
+            if (g_fakes_demo_no() == 2) port_run_flag = 0;
+        }
+        if (g_framed.size() > 2000) port_run_flag = 0;
+    };
+    main2();
+    EXPECT_EQ(boot_main(0, nullptr), 0);
+    for (auto& d : title_demo_data) d = nullptr;
+    EXPECT_EQ(g_started, (std::vector<GameStateProc>{boot_state_cleanup, initial_state_cleanup, trademark_cleanup,
+                                                     play_cleanup, trademark_cleanup, play_cleanup}));
+    ASSERT_EQ(g_demo_walk.size(), 5u);
+    EXPECT_EQ(g_demo_walk[2], std::make_pair(GameStateProc{play_cleanup}, 1));
+    EXPECT_EQ(g_demo_walk[4], std::make_pair(GameStateProc{play_cleanup}, 2));
+    EXPECT_TRUE(no_errors(capture));
 }
 
 } // namespace

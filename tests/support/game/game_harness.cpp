@@ -3,6 +3,9 @@
 #include "console/clock/clock.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
+#include "game/svc_control.h"
+#include "game/title.h"
+#include "game/transition.h"
 #include "game/debug_registers.h"
 #include "game/game_arena.h"
 #include "game/m_field_info.h"
@@ -111,6 +114,9 @@ EngineServices fake_engine() {
     };
     s.bootflags_check_disc_version = [] { rec("bootflags_check_disc_version"); };
     s.reset_watch_init = [] { rec("reset_watch_init"); };
+    s.reset_watch_request = []() -> int32_t { return g_fakes->reset_request; };
+    s.QW_SetFullFrame = [](int32_t flag) { rec("QW_SetFullFrame(" + num(flag) + ")"); };
+    s.bootscreen_logo_draw = [](TwoEndArena*, int32_t level) { rec("bootscreen_logo_draw(" + num(level) + ")"); };
     s.gfxemu_texture_cache_reset = [] { rec("gfxemu_texture_cache_reset"); };
     s.gfxemu_process_list = [](const GfxCommand* list) {
         rec("gfxemu_process_list");
@@ -151,7 +157,14 @@ AudioServices fake_audio() {
     };
     s.Vx_FrameUpdate = [] { rec("Vx_FrameUpdate"); };
     s.Vx_StartStep = [] { rec("Vx_StartStep"); };
-    s.Vx_StartupDone = [] { return int32_t{1}; };
+    s.Vx_StartupDone = [] {
+        if (g_fakes->startup_done.empty()) return int32_t{1};
+        const int32_t v = g_fakes->startup_done.front();
+        g_fakes->startup_done.pop_front();
+        return v;
+    };
+    s.Vx_AllPlayersIdle = [] { return g_fakes->all_players_idle; };
+    s.Vx_MusicPlayersIdle = [] { return g_fakes->music_players_idle; };
     s.Vx_ClearScene = [] { rec("Vx_ClearScene"); };
     s.Vx_Stop = [] { rec("Vx_Stop"); };
     s.Vx_Suspend = [] { rec("Vx_Suspend"); };
@@ -235,6 +248,17 @@ FakeNeighbours::FakeNeighbours() {
         return it != g_fakes->icon_kinds.end() ? it->second : 0;
     };
     messages.event_get_demo_play_no = []() -> int32_t { return g_fakes->demo_play_no; };
+    messages.event_set_demo_play_no = [](int32_t value) {
+        rec("event_set_demo_play_no(" + num(value) + ")");
+        g_fakes->demo_play_no = value;
+    };
+    messages.npc_work_record_clear = [] { rec("npc_work_record_clear"); };
+    messages.npc_departed_record_clear = [] { rec("npc_departed_record_clear"); };
+    messages.npc_clear_slots = [] { rec("npc_clear_slots"); };
+    messages.npc_records_from_list = [](const uint8_t* list) {
+        rec("npc_records_from_list(" + num(list != nullptr ? list[0] : -1) + ")");
+    };
+    messages.npc_home_positions = [] { rec("npc_home_positions"); };
     messages.mail_clear_all = [](uint8_t*, int32_t count) { rec("mail_clear_all(" + num(count) + ")"); };
     messages.mail_kept_letter_clear = [](uint8_t*) { rec("mail_kept_letter_clear"); };
     messages.npc_id_clear = [](uint8_t*) { rec("npc_id_clear"); };
@@ -301,9 +325,6 @@ FakeNeighbours::FakeNeighbours() {
     messages.npc_kind_of_id = [](uint16_t id) -> int32_t { return g_fakes->npc_kind; };
     messages.npc_name_from_resource = [](uint8_t* out, uint8_t index) { std::memcpy(out, "VILLAGER", 8); };
     messages.shop_random_paper = []() -> int32_t { return g_fakes->random_paper; };
-    messages.event_is_flagged = [](int32_t type, uint32_t bits) -> int32_t {
-        return g_fakes->flagged_events.count(type) ? 1 : 0;
-    };
     messages.item_name_get = [](uint8_t* text, uint16_t item) {
         const auto it = g_fakes->item_names.find(item);
         const std::string name = it != g_fakes->item_names.end() ? it->second : std::string();
@@ -372,7 +393,32 @@ FakeNeighbours::FakeNeighbours() {
     player.player_lib_status = [](PlayState* play) -> uint8_t { return g_fakes->player_status; };
     player.player_lib_scene_reset = []() { rec("player_lib_scene_reset"); };
     player.player_lib_scene_cleanup = []() { rec("player_lib_scene_cleanup"); };
+    player.player_lib_demo_value_set = [](int32_t value) { rec("player_lib_demo_value_set(" + num(value) + ")"); };
+    player.player_lib_demo_pad_set = [](uint16_t b1, uint16_t b2, int8_t x, int8_t y) {
+        rec("player_lib_demo_pad_set(" + num(b1) + "," + num(b2) + "," + num(x) + "," + num(y) + ")");
+    };
     install_player_services(player);
+    messages = message_services();
+    messages.event_cur_player_flag_a_or_c = []() -> int32_t { return g_fakes->no_rain_flag; };
+    messages.event_is_flagged = [](int32_t type, uint32_t flags) -> int32_t {
+        const auto it = g_fakes->event_flags.find(type);
+        return it != g_fakes->event_flags.end() && (it->second & flags) != 0 ? 1 : 0;
+    };
+    messages.event_set_flags = [](int32_t type, uint32_t flags) {
+        rec("event_set_flags(" + num(type) + "," + num(flags) + ")");
+        g_fakes->event_flags[type] |= flags;
+    };
+    messages.event_active_this_hour = [](int32_t type) -> int32_t {
+        return g_fakes->active_events.count(type) ? 1 : 0;
+    };
+    messages.event_weather_override = [](int16_t* kind, int16_t* level) {
+        *kind = g_fakes->weather_override;
+        *level = 3;
+    };
+    install_message_services(messages);
+    ControlServices control = control_standins();
+    control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
+    install_control_services(control);
     MenuServices menus = menu_standins();
     menus.submenu_scene_setup = [](PlayState*) { rec("submenu_scene_setup"); };
     menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
@@ -468,6 +514,7 @@ FakeNeighbours::~FakeNeighbours() {
     pad_pointer_source = g_saved_pointer_source;
     if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
     if (service_table_pointers().structure == &g_structure_services) service_table_pointers().structure = nullptr;
+    install_control_services(control_standins());
     g_fakes = nullptr;
 }
 
@@ -664,11 +711,37 @@ void PlayShell::set_frame_factor(double factor) { graph_context()->frame_factor 
 
 void PlayShell::new_frame() { graph_setup_lists(graph_context()); }
 
+void StateRunner::start(GameState* state, GameStateProc init) {
+    stop();
+    state_ = state;
+    game_ct(state_, init, graph_context());
+}
+
+void StateRunner::stop() {
+    if (state_ != nullptr) game_dt(state_);
+    state_ = nullptr;
+}
+
+bool StateRunner::frame() {
+    graph_setup_lists(graph_context());
+    state_->main(state_);
+    return state_->running != 0;
+}
+
+int StateRunner::frames_until_end(int limit) {
+    for (int i = 1; i <= limit; i++)
+        if (!frame()) return i;
+    return -1;
+}
+
 void reset_game_core() {
     std::memset(&graph_context_record, 0, sizeof graph_context_record);
     graph_context_record.frame_factor = 1.0;
     graph_reset_phase = 0;
     graph_reset_time = 0;
+    title_first_visit = 1;
+    title_demo_counter = -1;
+    transition_model_carry = transition_fan_carry = colour_fade_carry = 0.0f;
     graph_reset_check_armed = 0;
     graph_frame_skip_counter = 0;
     graph_audio_accumulator = 0.0f;

@@ -68,6 +68,10 @@ public:
     std::map<std::string, std::string> disc_files;
     // Answers of the sound interface's start-up: Vx_IsReady turns 1 after this many asks.
     int sound_ready_after = 0;
+    // Vx_StartupDone's answers, front first; 1 once empty.
+    std::deque<int32_t> startup_done;
+    // Answers of Vx_AllPlayersIdle (the object sounds are quiet) and Vx_MusicPlayersIdle.
+    int32_t all_players_idle = 0, music_players_idle = 0;
     // bootscreen_frame's answers, front first; 0 once empty.
     std::deque<int32_t> bootscreen_frames;
     // The exception pad's reads {pressed, held}, front first; -1 (no report) once empty.
@@ -85,6 +89,16 @@ public:
     uint8_t pad_status[4][16] = {};
     uint16_t repeat_mask[4] = {};
     int32_t demo_play_no = 0;
+    // The town events: the current player's no-rain flag (group 0 or 2), the flags of active
+    // events by type, the event types active this hour, the events' weather of the day (-1:
+    // none); whether the weather actor is changing the shown weather.
+    int32_t no_rain_flag = 0;
+    std::map<int32_t, uint32_t> event_flags;
+    std::set<int32_t> active_events;
+    int16_t weather_override = -1;
+    int32_t weather_changing = 0;
+    // The soft-reset watcher's request state.
+    int32_t reset_request = 0;
     void set_pad(int pad, uint16_t buttons, int8_t x = 0, int8_t y = 0, int8_t cx = 0, int8_t cy = 0) {
         std::memcpy(pad_status[pad], &buttons, 2);
         pad_status[pad][2] = static_cast<uint8_t>(x);
@@ -119,7 +133,6 @@ public:
     int32_t demo_active = 0;
     int32_t npc_kind = 0;
     int32_t random_paper = 0;
-    std::set<int32_t> flagged_events;
     int32_t player_action = 7;
     int32_t player_requested_action = -1;
     uint8_t player_status = 0x80;
@@ -177,6 +190,23 @@ public:
 
 private:
     GameState state_{};
+};
+
+// Runs a game state over caller-given storage: started by its init through game_ct, one frame
+// of its main procedure over fresh lists at a time, destroyed with game_dt.
+class StateRunner {
+public:
+    ~StateRunner() { stop(); }
+    void start(GameState* state, GameStateProc init);
+    void stop();
+    // One frame of the main procedure; false once the state has ended.
+    bool frame();
+    // Frames until the state ends (1-based), or -1 after the limit.
+    int frames_until_end(int limit);
+    GameState* state() { return state_; }
+
+private:
+    GameState* state_ = nullptr;
 };
 
 // The console clock stands still unless advanced; os_get_time follows it.
@@ -322,7 +352,7 @@ private:
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers
-// cleared, the display mode off.
+// cleared, the display mode off, the title at its first visit with no demo played yet.
 void reset_game_core();
 
 } // namespace orv::game_test

@@ -1,0 +1,235 @@
+// The initial, title and pre-reset states frame by frame, and the title demo's order, clock,
+// pad playback and end.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/graph.h"
+#include "game/m_clock.h"
+#include "game/play.h"
+#include "game/title.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+class SmallStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        common_block_clear();
+        fakes_.walk_submitted = false;
+    }
+    // Starts a state over the title record (large enough for each of the small states).
+    void start(GameStateProc init) { runner_.start(&title_.state, init); }
+    bool frame() { return runner_.frame(); }
+    int frames_until_end(int limit) { return runner_.frames_until_end(limit); }
+    FakeNeighbours fakes_;
+    alignas(16) TitleState title_{};
+    StateRunner runner_;
+};
+
+TEST_F(SmallStateTest, InitialStateEndsOnFirstReadyFrame) {
+    const struct {
+        std::vector<int32_t> answers;
+        int frames;
+    } cases[] = {{{1}, 1}, {{0, 0, 1}, 3}, {{-1, 0, -1, 0, 1}, 5}};
+    for (const auto& c : cases) {
+        fakes_.startup_done.assign(c.answers.begin(), c.answers.end());
+        fakes_.log.clear();
+        start(initial_state_init);
+        EXPECT_EQ(frames_until_end(20), c.frames);
+        EXPECT_EQ(title_.state.next_init, trademark_init);
+        EXPECT_EQ(title_.state.next_size, kTitleStateSize);
+        EXPECT_EQ(fakes_.log.count("Vx_Stop"), 1);
+        EXPECT_EQ(fakes_.log.count("Vx_StartStep"), 1);
+        runner_.stop();
+        EXPECT_EQ(common_data.rt.startup_byte, 1);
+    }
+}
+
+TEST_F(SmallStateTest, FirstTitleVisitStartsDemoOneAtOnce) {
+    start(trademark_init);
+    EXPECT_EQ(fakes_.demo_play_no, 1);
+    EXPECT_TRUE(fakes_.log.has("QW_SetFullFrame(1)"));
+    EXPECT_EQ(frames_until_end(5), 1);
+    EXPECT_EQ(title_.state.next_init, play_init);
+    EXPECT_EQ(fakes_.log.count("bootscreen_logo_draw"), 0);
+    EXPECT_EQ(title_first_visit, 0);
+    EXPECT_EQ(common_data.save.header.scene, 33u);
+    EXPECT_EQ(common_data.rt.next_transition, 3);
+    // Demo 1's date: 6 April 2001, 13:00, weather 3.
+    const GameClock& clock = game_clock();
+    EXPECT_EQ(clock.now.year, 2001);
+    EXPECT_EQ(clock.now.month, 4);
+    EXPECT_EQ(clock.now.day, 6);
+    EXPECT_EQ(common_data.save.weather, 3);
+    EXPECT_TRUE(fakes_.log.has("npc_clear_slots"));
+    EXPECT_TRUE(fakes_.log.has("npc_home_positions"));
+}
+
+// Later visits: 16 frames of wait, 30 of logo rising, 60 held, 30 of fade-out (at 60 Hz).
+TEST_F(SmallStateTest, LaterTitleVisitsShowTheLogo) {
+    const struct {
+        double factor;
+        int rise_start, held, fade, end;
+    } cases[] = {{1.0, 16, 45, 105, 135}, {2.0, 8, 22, 52, 67}};
+    for (const auto& c : cases) {
+        title_first_visit = 0;
+        start(trademark_init);
+        graph_context()->frame_factor = c.factor;
+        std::vector<int> step_at;
+        int end = -1;
+        for (int i = 1; i <= 300 && end < 0; i++) {
+            const uint8_t before = title_.step;
+            if (!frame()) end = i;
+            if (title_.step != before) step_at.push_back(i * 10 + title_.step);
+        }
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(step_at, (std::vector<int>{1 * 10 + kTitleWaiting, c.rise_start * 10 + kTitleLogoHeld - 2,
+                                             c.held * 10 + kTitleLogoHeld, c.fade * 10 + kTitleFadingOut,
+                                             c.end * 10 + kTitleStart}))
+            << c.factor;
+        EXPECT_GT(fakes_.log.count("bootscreen_logo_draw(255)"), 0);
+        graph_context()->frame_factor = 1.0;
+        runner_.stop();
+    }
+}
+
+TEST_F(SmallStateTest, StartSkipsOnlyWhileTheLogoIsHeld) {
+    title_first_visit = 0;
+    common_data.rt.startup_byte = 1;
+    start(trademark_init);
+    // START during the rise (frame 20) does nothing: the state still ends at frame 135.
+    int end = -1, skip_at = -1;
+    for (int i = 1; i <= 200 && end < 0; i++) {
+        title_.state.pads[0].on.buttons = (i == 20 || i == 50) ? kPadStart : 0;
+        if (!frame()) end = i;
+        if (title_.skip && skip_at < 0) skip_at = i;
+    }
+    // Pressed at frame 50 (held since 45): fade-out from frame 50, 30 frames.
+    EXPECT_EQ(skip_at, 50);
+    EXPECT_EQ(end, 79);
+}
+
+TEST_F(SmallStateTest, PreResetDrawsShrinkingLineThenInitial) {
+    graph_reset_phase = 1;
+    start(pre_reset_init);
+    std::vector<uint32_t> alphas;
+    int end = -1;
+    for (int i = 1; i <= 40 && end < 0; i++) {
+        graph_setup_lists(graph_context());
+        auto* before = reinterpret_cast<GfxCommand*>(graph_list(graph_context(), kListOpaque)->head);
+        title_.state.main(&title_.state);
+        for (auto* c = before; c < reinterpret_cast<GfxCommand*>(graph_list(graph_context(), kListOpaque)->head); c++)
+            if (c->w0 == 0xFA000000u) alphas.push_back(c->w1 & 0xFF);
+        if (!title_.state.running) end = i;
+    }
+    EXPECT_EQ(end, 31);
+    ASSERT_GE(alphas.size(), 30u);
+    EXPECT_EQ(alphas[0], 242u); // after the first frame x = 1/30: 250 - 8
+    EXPECT_EQ(alphas[29], 10u);
+    EXPECT_EQ(title_.state.next_init, initial_state_init);
+    EXPECT_EQ(graph_reset_phase, 0);
+    EXPECT_EQ(title_.state.own_reset, 0);
+}
+
+TEST(TitleDemo, DemoOrderWraps) {
+    reset_game_core();
+    std::vector<int> seen;
+    for (int i = 0; i < 7; i++) seen.push_back(title_demo_next());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 1, 2}));
+    EXPECT_EQ(title_demo_index(), 1);
+    title_demo_counter = -1;
+    EXPECT_EQ(title_demo_index(), 0);
+}
+
+TEST(TitleDemo, ClockOfEachDemo) {
+    const struct {
+        int demo, month, day, hour, weather;
+    } cases[] = {{1, 4, 6, 13, 3}, {2, 6, 16, 13, 1}, {3, 8, 1, 6, 0}, {4, 11, 1, 16, 0}, {5, 2, 1, 2, 2}};
+    for (const auto& c : cases) {
+        common_block_clear();
+        title_demo_set_clock(c.demo);
+        const GameClock& clock = game_clock();
+        EXPECT_EQ(clock.now.year, 2001);
+        EXPECT_EQ(clock.now.min, 0);
+        EXPECT_EQ(clock.day_seconds, 0);
+        EXPECT_EQ(clock.now.month, c.month);
+        EXPECT_EQ(clock.now.day, c.day);
+        EXPECT_EQ(clock.now.hour, c.hour);
+        EXPECT_EQ(common_data.save.weather, c.weather);
+    }
+    EXPECT_EQ(title_demo_music[0], 83);
+    EXPECT_EQ(title_demo_music[4], 87);
+}
+
+class TitleDemoPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        title_demo_counter = 1;
+        // Word 0: button 1, stick y -1 (0x7F in bits 1-7); word 1: button 2, stick x 5; the last word: 0x0200.
+        pads_.assign(kTitleDemoFrames, 0);
+        pads_[0] = 0x0001 | 0x7F << 1;
+        pads_[1] = 0x0100 | 5 << 9;
+        pads_[kTitleDemoFrames - 1] = 0x0200;
+        demo_ = {header_, pads_.data(), kTitleDemoFrames, nullptr, nullptr};
+        title_demo_data[0] = &demo_;
+        fakes_.demo_play_no = 1;
+    }
+    void TearDown() override { title_demo_data[0] = nullptr; }
+    FakeNeighbours fakes_;
+    uint16_t header_[8] = {0, 0, 0, 0x4000, 77, 0, 0, 0};
+    std::vector<uint16_t> pads_;
+    TitleDemoData demo_{};
+};
+
+TEST_F(TitleDemoPlayback, PadWordsDecodeAndIndexHoldsAtLast) {
+    PlayShell shell;
+    title_demo_setup(shell.play());
+    EXPECT_TRUE(fakes_.log.has("player_lib_demo_value_set(77)"));
+    EXPECT_EQ(shell.player()->world.angle.y, 0x4000);
+    title_demo_pad_playback(1.0f / 60.0f);
+    EXPECT_EQ(fakes_.log.starting("player_lib_demo_pad_set").back(), "player_lib_demo_pad_set(1,0,0,-1)");
+    EXPECT_EQ(title_demo_frame, 0); // half a recorded frame
+    title_demo_pad_playback(1.0f / 60.0f);
+    EXPECT_EQ(title_demo_frame, 1);
+    title_demo_pad_playback(1.0f); // at most one recorded frame per call
+    EXPECT_EQ(fakes_.log.starting("player_lib_demo_pad_set").back(), "player_lib_demo_pad_set(0,1,5,0)");
+    EXPECT_EQ(title_demo_frame, 2);
+    title_demo_frame = 1799;
+    title_demo_pad_playback(1.0f / 30.0f);
+    title_demo_pad_playback(1.0f / 30.0f);
+    EXPECT_EQ(title_demo_frame, 1799);
+    EXPECT_EQ(fakes_.log.starting("player_lib_demo_pad_set").back(), "player_lib_demo_pad_set(0,0,1,0)");
+    EXPECT_EQ(title_demo_running(), 1);
+}
+
+TEST_F(TitleDemoPlayback, DemoEndsAfterSixtySecondsOfFrameTime) {
+    PlayShell shell;
+    PlayState* play = shell.play();
+    title_demo_setup(play);
+    graph_context()->frame_seconds = 1.0 / 30.0;
+    int frames = 0;
+    while (play->transition_request == 0 && frames < 5000) {
+        title_demo_step(play);
+        frames++;
+    }
+    EXPECT_NEAR(frames, 1800, 1);
+    EXPECT_EQ(play->transition_request, 10);
+    EXPECT_EQ(play->transition_type, 3);
+    EXPECT_TRUE(fakes_.log.has("player_lib_request_service_2"));
+    EXPECT_EQ(title_demo_frame, 1799);
+    // Outside a demo the step does nothing.
+    fakes_.demo_play_no = 0;
+    play->transition_request = 0;
+    title_demo_seconds = 100.0f;
+    title_demo_step(play);
+    EXPECT_EQ(play->transition_request, 0);
+}
+
+} // namespace
