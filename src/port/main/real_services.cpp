@@ -13,6 +13,7 @@
 #include "console/config/layer_config.h"
 #include "console/fs/file_access.h"
 #include "console/texture/pack_scan.h"
+#include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
@@ -163,6 +164,7 @@ static void install_game_frame_hooks() {
 
 Services program_services() {
     install_game_frame_hooks();
+    vantor::texture::install_replacement();
     static PortInputServices input_services;
     set_game_input_services(&input_services);
     copy_slot_services.pointer_shown = pointer_shown;
