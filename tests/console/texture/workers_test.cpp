@@ -1,15 +1,19 @@
 #include "console/texture/workers.h"
 
+#include "console/gpu/context.h"
 #include "console/texture/registry.h"
 #include "fixtures/dds_files.h"
+#include "fixtures/png_files.h"
 #include "support/layer_log.h"
 #include "support/test_paths.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace vantor::texture;
@@ -188,6 +192,78 @@ TEST_F(Workers, StopDiscardsQueuedJobsAndRestartsOnNextLoad) {
     ASSERT_TRUE(wait_for([] { return posted_result_count() == 1; }));
     EXPECT_EQ(process_completed_loads().uploads, 1u);
     EXPECT_TRUE(resolve_for_texture(key(7)).handle);
+}
+
+// Virtual replacements load through their callback: a DDS through its preview, a PNG through a
+// full load that also asks for its "_mip1" name.
+TEST_F(Workers, VirtualSourcesLoadThroughTheirCallback) {
+    struct Files {
+        std::vector<std::string> asked;
+        std::mutex lock;
+        static bool read(void* user, const char* name, std::vector<uint8_t>& out) {
+            auto& f = *static_cast<Files*>(user);
+            std::string text(name);
+            {
+                std::lock_guard guard(f.lock);
+                f.asked.push_back(text);
+            }
+            if (text == "v/tex1_16x16_00000000000000aa_6.dds")
+                out = rgba_dds(16, 16);
+            else if (text == "v/tex1_16x16_00000000000000bb_6.png")
+                out = orv::fixtures::write_png(
+                    {.width = 16, .height = 16, .color_type = 2, .pixels = std::vector<uint8_t>(16 * 16 * 3, 7)});
+            else
+                return false;
+            return true;
+        }
+    } files;
+    auto dds = register_virtual("v/tex1_16x16_00000000000000aa_6.dds", {&Files::read, &files}, 0);
+    auto png = register_virtual("v/tex1_16x16_00000000000000bb_6.png", {&Files::read, &files}, 0);
+    ASSERT_FALSE(dds.empty());
+    ASSERT_FALSE(png.empty());
+    ASSERT_TRUE(wait_for([] { return posted_result_count() == 1; })); // the DDS preload only
+    process_completed_loads();
+    Answer whole = resolve_for_texture(std::get<TextureKey>(dds.key));
+    ASSERT_TRUE(whole.handle); // the preview is the whole image
+    EXPECT_EQ(whole.handle->width, 16u);
+    EXPECT_EQ(pending_load_count(), 0u);
+
+    EXPECT_FALSE(resolve_for_texture(std::get<TextureKey>(png.key)).handle);
+    ASSERT_TRUE(wait_for([] { return posted_result_count() == 1; }));
+    EXPECT_EQ(process_completed_loads().uploads, 1u);
+    Answer full = resolve_for_texture(std::get<TextureKey>(png.key));
+    ASSERT_TRUE(full.handle);
+    EXPECT_EQ(full.handle->format, kFormatRGBA8);
+    std::lock_guard guard(files.lock);
+    EXPECT_NE(std::find(files.asked.begin(), files.asked.end(), "v/tex1_16x16_00000000000000bb_6_mip1.png"),
+              files.asked.end());
+}
+
+TEST_F(Workers, RawReplacementsAreMadeOnTheSpot) {
+    const auto saved = vantor::gpu::capabilities;
+    static const std::vector<uint8_t> bc1(8 * 4, 0x55); // 8x8 console BC1: four blocks
+    vantor::gpu::capabilities.textureCompressionBC = false;
+    auto plain = register_raw(uint64_t{0x8000}, {bc1.data(), bc1.size(), 8, 8, 1, 78, ""}, 0);
+    Answer made = resolve_by_address(0x8000);
+    ASSERT_TRUE(made.found && made.handle);
+    EXPECT_EQ(made.identity, plain.id);
+    EXPECT_EQ(made.handle->format, kFormatRGBA8); // no BC support: decoded
+    EXPECT_TRUE(made.handle->is_replacement);
+    EXPECT_EQ(resolve_by_address(0x8000).handle, made.handle); // kept in the loaded cache
+
+    // With BC support a 6x6 BC1 image is not whole blocks: refused, named by its id, not retried.
+    vantor::gpu::capabilities.textureCompressionBC = true;
+    auto odd = register_raw(uint64_t{0x9000}, {bc1.data(), bc1.size(), 6, 6, 1, 78, ""}, 0);
+    Answer refused = resolve_by_address(0x9000);
+    EXPECT_TRUE(refused.found);
+    EXPECT_FALSE(refused.handle);
+    EXPECT_TRUE(in_failed_set(odd.id));
+    EXPECT_EQ(log.count(fmt::format("failed to load texture {} because 6x6", odd.id)), 1);
+    resolve_by_address(0x9000);
+    EXPECT_EQ(log.count("because 6x6"), 1);
+    EXPECT_FALSE(register_raw(uint64_t{0}, {bc1.data(), bc1.size(), 8, 8, 1, 78, ""}, 0).id);
+    EXPECT_FALSE(resolve_by_address(0xA000).found);
+    vantor::gpu::capabilities = saved;
 }
 
 } // namespace
