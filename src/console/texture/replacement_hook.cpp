@@ -1,5 +1,6 @@
 #include "console/texture/replacement_hook.h"
 
+#include "console/gx/register_state.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/texture_cache.h"
 #include "console/texture/dumping.h"
@@ -12,9 +13,21 @@ namespace {
 
 void dump_map(const TextureKey& key, const gx::TextureMap& map) {
     const uint32_t code = gx::record_format(map), w = gx::record_width(map), h = gx::record_height(map);
-    if (map.data == 0 || is_palette_format(code)) return; // palette textures need their palette slot
-    const uint64_t size = gx::texture_source_size(code, w, h, 1);
-    dump_texture(key, code, w, h, {reinterpret_cast<const uint8_t*>(map.data), size}, std::nullopt);
+    if (map.data == 0) return;
+    const std::span<const uint8_t> texels(reinterpret_cast<const uint8_t*>(map.data),
+                                          gx::texture_source_size(code, w, h, 1));
+    std::optional<PaletteSource> palette;
+    if (is_palette_format(code)) {
+        // The palette slot the map draws with, as the GX texture cache reads it.
+        const auto& slots = gx::register_state().tluts;
+        if (map.tlut >= slots.size() || slots[map.tlut].data == 0) return;
+        const gx::Palette& slot = slots[map.tlut];
+        palette =
+            PaletteSource{slot.format,
+                          slot.entry_count,
+                          {reinterpret_cast<const uint8_t*>(slot.data), gx::palette_source_size(slot.entry_count)}};
+    }
+    dump_texture(key, code, w, h, texels, palette);
 }
 
 class PackReplacement final : public Replacement {
