@@ -1,14 +1,21 @@
-// Pack scanning against a bare folder walk, and the replacement key of a CMPR texture against the
-// content hash the GX texture cache takes of it anyway.
+// Pack scanning against a bare folder walk, the replacement key of a CMPR texture against the
+// content hash the GX texture cache takes of it anyway, and one frame's processing of 100
+// finished loads against making their 100 textures alone.
+#include "console/texture/gpu_textures.h"
 #include "console/texture/pack_scan.h"
+#include "console/texture/registry.h"
 #include "console/texture/texture_names.h"
+#include "console/texture/workers.h"
+#include "fixtures/png_files.h"
 #include "support/bench_dir.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <xxhash.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,5 +85,47 @@ void BM_ContentHashCmpr256(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(level.size()));
 }
 BENCHMARK(BM_ContentHashCmpr256);
+
+// 100 PNG replacements of 16 x 16, registered and asked for once; returns when all are loaded.
+std::vector<RegistrationHandle> hundred_loaded(const orv::bench::BenchDir& dir) {
+    static const auto png = orv::fixtures::write_png(
+        {.width = 16, .height = 16, .color_type = 2, .pixels = std::vector<uint8_t>(16 * 16 * 3, 0x40)});
+    std::vector<RegistrationHandle> handles;
+    for (uint64_t i = 0; i < 100; ++i) {
+        auto path = dir / fmt::format("tex1_16x16_{:016x}_6.png", i + 1);
+        if (!std::filesystem::exists(path))
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        TextureKey key{i + 1, 0, 16, 16, 6, false};
+        handles.push_back(register_file(key, path, 0));
+        resolve_for_texture(key);
+    }
+    while (posted_result_count() < 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return handles;
+}
+
+void BM_ProcessCompletedLoads100(benchmark::State& state) {
+    static orv::bench::BenchDir dir("texture-results");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto handles = hundred_loaded(dir);
+        state.ResumeTiming();
+        FrameUploads frame = process_completed_loads();
+        benchmark::DoNotOptimize(frame.uploads);
+        state.PauseTiming();
+        unregister_all(handles);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProcessCompletedLoads100)->Unit(benchmark::kMicrosecond);
+
+// The reference: the 100 textures made without the queue, the registry or the loaded cache.
+void BM_CreateTextures100(benchmark::State& state) {
+    const DecodedImage image{kFormatRGBA8, 16, 16, 1, std::vector<uint8_t>(16 * 16 * 4, 0x40)};
+    for (auto _ : state) {
+        for (uint64_t i = 0; i < 100; ++i) benchmark::DoNotOptimize(create_gpu_texture(i + 1, "", image));
+    }
+}
+BENCHMARK(BM_CreateTextures100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

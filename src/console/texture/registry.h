@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "console/texture/image_files.h"
 #include "console/texture/texture_names.h"
+#include "console/texture/virtual_reads.h"
 
 namespace vantor::texture {
 
@@ -34,6 +36,8 @@ struct Registration {
     std::string label;
     std::filesystem::path path;
     std::string virtual_name;
+    VirtualReadCallback callback;
+    std::shared_ptr<VirtualReadState> read_state;
     std::optional<DecodedImage> preview;
     bool preview_complete = false;
 };
@@ -49,11 +53,15 @@ const Registration* pick_registration(std::span<const Registration> list);
 
 RegistrationHandle register_file(const TextureKey& key, const std::filesystem::path& path, int32_t priority);
 RegistrationHandle register_raw(const RegistryKey& key, const RawImage& image, int32_t priority);
+// `name` is parsed as a pack file name after its last slash.
+RegistrationHandle register_virtual(const std::string& name, const VirtualReadCallback& callback, int32_t priority);
 void unregister(const RegistrationHandle& handle);
 void unregister_handles(std::span<const RegistrationHandle> handles);
 void unregister_all(std::vector<RegistrationHandle>& handles);
 void unregister_key(const RegistryKey& key);
 void clear_all();
+// Empties the registry and stops the workers; registering afterwards starts them again.
+void shutdown();
 
 // Dumping of textures without replacement, and the layer's cache folder that holds the dumps.
 void set_dumping(bool on);
@@ -71,6 +79,22 @@ size_t texture_key_registrations();
 // With dumping on, reports a runtime key without replacement once: the warning, up to eight
 // registered keys that come close, then `dump`. False when the key was reported before.
 bool log_missing_key(const TextureKey& runtime, const std::function<void()>& dump);
+// What the GX texture cache asks while it creates a texture. `dump` runs for a key reported
+// missing the first time (dumping on).
+Answer resolve_by_address(uint64_t address);
+Answer resolve_for_texture(const TextureKey& runtime, const std::function<void()>& dump = nullptr);
+// Whether a replacement exists under the address or for the runtime key; loads nothing.
+bool has_replacement(uint64_t address, const TextureKey& runtime);
+
+// The workers' side: a preview stored in a registration that still exists; whether a stored
+// preview should make the GX texture cache ask again; what to do with a finished full load; and
+// the upload of its texture into the loaded cache while the registration is still selected.
+bool store_preview(const RegistryKey& key, uint64_t id, DecodedImage preview, bool complete);
+bool preview_wanted(const RegistryKey& key, uint64_t id);
+enum class Settle { dropped, failed, upload };
+Settle settle_result(const RegistryKey& key, uint64_t id, bool has_image);
+bool commit_upload(const RegistryKey& key, uint64_t id, gfx::TextureHandle texture);
+
 bool in_failed_set(uint64_t id);
 void mark_failed(uint64_t id);
 

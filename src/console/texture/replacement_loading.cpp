@@ -6,6 +6,7 @@
 #include "console/log/log.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace vantor::texture {
@@ -76,9 +77,14 @@ std::string mip_name(std::string_view name, uint32_t level) {
     return std::string(stem) + "_mip" + std::to_string(level) + std::string(ext);
 }
 
-std::optional<DecodedImage> load_file_replacement(const std::filesystem::path& path) {
-    const std::string name = fs::path_to_utf8(path);
-    auto base = load_image_file(path);
+namespace {
+
+// One level read for the mip chain: none when the level does not exist, else the image (none
+// inside when it could not be read).
+using MipReader = std::function<std::optional<std::optional<DecodedImage>>(uint32_t level, std::string& text)>;
+
+std::optional<DecodedImage> load_with_mips(const std::string& name, std::optional<DecodedImage> base,
+                                           const MipReader& read_mip) {
     if (!base) {
         log_at(modules::texture, VANTOR_LOG_WARNING, "texture_replacement: failed to load texture {}", name);
         return std::nullopt;
@@ -95,11 +101,10 @@ std::optional<DecodedImage> load_file_replacement(const std::filesystem::path& p
     const uint32_t most = full_mip_count(base->width, base->height);
     std::vector<DecodedImage> levels;
     for (uint32_t n = 1; n < most; ++n) {
-        std::filesystem::path mip = mip_path(path, n);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(mip, ec)) break;
-        const std::string mip_text = fs::path_to_utf8(mip);
-        auto level = load_image_file(mip);
+        std::string mip_text;
+        auto read = read_mip(n, mip_text);
+        if (!read) break;
+        auto level = std::move(*read);
         if (!level) {
             log_at(modules::texture, VANTOR_LOG_WARNING, "texture_replacement: could not load mip {}", mip_text);
             break;
@@ -131,6 +136,34 @@ std::optional<DecodedImage> load_file_replacement(const std::filesystem::path& p
     }
     if (chain.data.size() != *total) return std::nullopt;
     return chain;
+}
+
+} // namespace
+
+std::optional<DecodedImage> load_file_replacement(const std::filesystem::path& path) {
+    return load_with_mips(fs::path_to_utf8(path), load_image_file(path),
+                          [&](uint32_t n, std::string& text) -> std::optional<std::optional<DecodedImage>> {
+                              std::filesystem::path mip = mip_path(path, n);
+                              std::error_code ec;
+                              if (!std::filesystem::is_regular_file(mip, ec)) return std::nullopt;
+                              text = fs::path_to_utf8(mip);
+                              return load_image_file(mip);
+                          });
+}
+
+std::optional<DecodedImage> load_virtual_replacement(const std::string& name,
+                                                     const std::shared_ptr<VirtualReadState>& state,
+                                                     const VirtualReadCallback& callback) {
+    std::vector<uint8_t> bytes;
+    std::optional<DecodedImage> base;
+    if (read_virtual(state, callback, name, bytes)) base = decode_image(name, bytes);
+    return load_with_mips(name, std::move(base),
+                          [&](uint32_t n, std::string& text) -> std::optional<std::optional<DecodedImage>> {
+                              text = mip_name(name, n);
+                              std::vector<uint8_t> mip;
+                              if (!read_virtual(state, callback, text, mip)) return std::nullopt;
+                              return decode_image(text, mip);
+                          });
 }
 
 } // namespace vantor::texture

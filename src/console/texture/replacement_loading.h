@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/texture/image_files.h"
+#include "console/texture/virtual_reads.h"
 
 namespace vantor::texture {
 
@@ -25,5 +26,9 @@ std::filesystem::path mip_path(const std::filesystem::path& base, uint32_t level
 std::string mip_name(std::string_view name, uint32_t level);
 
 std::optional<DecodedImage> load_file_replacement(const std::filesystem::path& path);
+// The same for a virtual source: the name and its "_mip{n}" names read through the callback.
+std::optional<DecodedImage> load_virtual_replacement(const std::string& name,
+                                                     const std::shared_ptr<VirtualReadState>& state,
+                                                     const VirtualReadCallback& callback);
 
 } // namespace vantor::texture

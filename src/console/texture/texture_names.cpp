@@ -153,27 +153,4 @@ std::string dump_file_name(const TextureKey& key) {
     return fmt::format("tex1_{}x{}_{:016x}_{}.dds", key.width, key.height, key.texture_hash, key.format);
 }
 
-std::optional<uint64_t> palette_range_hash(uint32_t format, std::span<const uint8_t> texels,
-                                           std::span<const uint8_t> palette) {
-    if (!is_palette_format(format) || texels.empty() || palette.empty()) return std::nullopt;
-    uint32_t lo = 0xFFFF, hi = 0;
-    auto see = [&](uint32_t index) {
-        if (index < lo) lo = index;
-        if (index > hi) hi = index;
-    };
-    if (format == 8) {
-        for (uint8_t b : texels) {
-            see(b & 0xF);
-            see(b >> 4);
-        }
-    } else if (format == 9) {
-        for (uint8_t b : texels) see(b);
-    } else {
-        for (size_t i = 0; i + 1 < texels.size(); i += 2) see(((uint32_t{texels[i]} << 8) | texels[i + 1]) & 0x3FFF);
-    }
-    if (lo > hi) return std::nullopt; // a format-10 level of a single byte names no index
-    if (palette.size() < uint64_t{hi} * 2 + 2) return std::nullopt;
-    return XXH64(palette.data() + size_t{lo} * 2, (size_t{hi} - lo) * 2 + 2, 0);
-}
-
 } // namespace vantor::texture

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "console/gx/texture/replacement.h"
+#include "console/gx/texture/runtime_key.h"
 
 namespace vantor::texture {
 
@@ -25,8 +26,6 @@ struct TextureKeyHash {
     size_t operator()(const RegistryKey& k) const noexcept;
 };
 
-inline bool is_palette_format(uint32_t format) { return format == 8 || format == 9 || format == 10; }
-
 std::optional<std::pair<uint32_t, uint32_t>> parse_size(std::string_view text);
 std::optional<uint64_t> parse_hex_hash(std::string_view text);
 std::optional<uint32_t> parse_decimal_u32(std::string_view text);
@@ -35,10 +34,5 @@ bool has_image_extension(std::string_view name);
 
 std::string key_text(const TextureKey& key);
 std::string dump_file_name(const TextureKey& key);
-
-// Hash of the palette entries from the lowest to the highest index the level-0 texel bytes use;
-// none for a format other than 8, 9, 10, no texels, no palette, or indices past its end.
-std::optional<uint64_t> palette_range_hash(uint32_t format, std::span<const uint8_t> texels,
-                                           std::span<const uint8_t> palette);
 
 } // namespace vantor::texture

@@ -5,6 +5,7 @@
 #include "audio/audio_queue.h"
 #include "console/core/vantor.h"
 #include "console/dvd/dvd.h"
+#include "console/gfx/runtime.h"
 #include "console/gfx/types.h"
 #include "console/gx/gx.h"
 #include "console/pad/input_file.h"
@@ -12,7 +13,9 @@
 #include "console/pad/profiles.h"
 #include "console/config/layer_config.h"
 #include "console/fs/file_access.h"
+#include "console/texture/image_files.h"
 #include "console/texture/pack_scan.h"
+#include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
@@ -164,6 +167,7 @@ static void install_game_frame_hooks() {
 
 Services program_services() {
     install_game_frame_hooks();
+    vantor::texture::install_replacement();
     static PortInputServices input_services;
     set_game_input_services(&input_services);
     copy_slot_services.pointer_shown = pointer_shown;
@@ -278,6 +282,8 @@ Services program_services() {
         if (config.cacheDirectory)
             vantor::texture::set_cache_directory(vantor::fs::utf8_to_path(config.cacheDirectory));
         vantor::texture::set_dumping(config.dumpMissingTextures);
+        // Images beyond the device's 2-D limit are refused before they are read.
+        if (uint32_t limit = vantor::gfx::max_texture_dimension()) vantor::texture::set_max_texture_dimension(limit);
         vantor::texture::load_pack(folder, pack_handles(), 0);
         entries.clear();
         for (const auto& handle : pack_handles()) entries.push_back({handle.id});

@@ -7,6 +7,7 @@
 #include "console/gx/shader/config.h"
 #include "console/gx/texture/gfx_texture_runtime.h"
 #include "console/gfx/tex_palette_conv/tex_palette_conv.h"
+#include "console/texture/registry.h"
 
 #include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
@@ -145,6 +146,8 @@ void RuntimeServices::encode_depth_snapshot(WGPUCommandEncoder encoder, WGPUText
 
 void RuntimeServices::tex_palette_conv_initialize() { tex_palette_conv::initialize(); }
 void RuntimeServices::tex_palette_conv_shutdown() { tex_palette_conv::shutdown(); }
+
+void RuntimeServices::texture_replacement_shutdown() { texture::shutdown(); }
 
 void RuntimeServices::encode_palette_conversion(WGPUCommandEncoder encoder,
                                                 const detail::PaletteConversion& conversion) {

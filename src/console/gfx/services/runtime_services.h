@@ -54,6 +54,8 @@ public:
     void tex_palette_conv_shutdown() override;
     void encode_palette_conversion(WGPUCommandEncoder encoder, const detail::PaletteConversion& conversion) override;
 
+    void texture_replacement_shutdown() override;
+
 private:
     PipelineHost host_;
 };

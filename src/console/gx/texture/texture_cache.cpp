@@ -11,6 +11,7 @@
 #include "console/gfx/texture/host_formats.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/replacement.h"
+#include "console/gx/texture/runtime_key.h"
 #include "console/gx/texture/texture_codes.h"
 #include "console/gx/texture/texture_lru.h"
 #include "console/gx/texture/texture_runtime.h"
@@ -61,7 +62,7 @@ struct PaletteObjectEntry {
 
 struct MemoEntry {
     uint64_t texture_hash = 0;
-    uint32_t lowest = 0xFFFFFFFF, highest = 0;
+    texture::IndexRange range;
 };
 
 struct MadeKey {
@@ -187,23 +188,6 @@ void drop_texture_object(uint32_t id) {
     if (!node.empty()) unregister_texture_object(id, node.mapped().palette_id, node.mapped().identity);
 }
 
-void scan_index_range(uint32_t code, const uint8_t* data, uint64_t size, MemoEntry& memo) {
-    auto see = [&](uint32_t v) {
-        if (v < memo.lowest) memo.lowest = v;
-        if (v > memo.highest) memo.highest = v;
-    };
-    if (code == GX_TF_C4) {
-        for (uint64_t i = 0; i < size; ++i) {
-            see(data[i] >> 4);
-            see(data[i] & 0xF);
-        }
-    } else if (code == GX_TF_C8) {
-        for (uint64_t i = 0; i < size; ++i) see(data[i]);
-    } else if (code == GX_TF_C14X2) {
-        for (uint64_t i = 0; i + 1 < size; i += 2) see(((data[i] << 8) | data[i + 1]) & 0x3FFF);
-    }
-}
-
 MadeKey make_texture_key(const TextureMap& r, const Palette* slot, bool with_replacement) {
     Cache& c = cache();
     MadeKey out;
@@ -223,8 +207,9 @@ MadeKey make_texture_key(const TextureMap& r, const Palette* slot, bool with_rep
             memo = it->second;
         } else {
             uint64_t level0 = texture_source_size(code, w, h, 1);
-            memo.texture_hash = XXH64(data, level0, 0);
-            scan_index_range(code, data, level0, memo);
+            const std::span<const uint8_t> base(data, level0);
+            memo.texture_hash = texture::texture_hash(base);
+            memo.range = texture::palette_index_range(code, base);
             if (c.memo.size() >= kMemoLimit) c.memo.clear();
             c.memo.emplace(out.content.content, memo);
         }
@@ -238,9 +223,9 @@ MadeKey make_texture_key(const TextureMap& r, const Palette* slot, bool with_rep
         out.content.palette_format = slot->format;
         out.content.entry_count = slot->entry_count;
         c.stats.bytes_hashed += palette_bytes;
-        if (with_replacement && memo.lowest != 0xFFFFFFFF && palette_bytes >= (uint64_t{memo.highest} + 1) * 2) {
+        if (with_replacement) {
             out.replacement.palette_hash =
-                XXH64(palette + uint64_t{memo.lowest} * 2, (uint64_t{memo.highest} - memo.lowest + 1) * 2, 0);
+                texture::palette_range_hash(memo.range, {palette, palette_bytes}).value_or(0);
         }
     }
     return out;
