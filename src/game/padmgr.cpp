@@ -72,6 +72,8 @@ void padmgr_init(void) {
 void padmgr_Create(void*, int32_t, int32_t, void*) {
     padmgr_init();
     os_compat_create_message_queue(&padmgr.third, padmgr.third_slots, 8);
+    engine_services().pad_compat_init();
+    engine_services().pad_compat_set_port_count(4);
 }
 
 void padmgr_read(GamePad* pads, int32_t mode) {

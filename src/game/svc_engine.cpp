@@ -70,6 +70,8 @@ EngineServices engine_standins() {
     s.reset_watch_init = [] {};
     s.reset_watch_start = [](void*, void*, void*) {};
     s.reset_watch_set_mode = [](int32_t) {};
+    s.pad_compat_init = [] {};
+    s.pad_compat_set_port_count = [](uint8_t) {};
     s.reset_watch_request = []() -> int32_t { return 0; };
     s.QW_SetFullFrame = [](int32_t flag) {};
     s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {};
@@ -199,6 +201,12 @@ void install_engine_frame(EngineServices& s) {
 
 EngineServices engine_defaults() {
     EngineServices s = engine_standins();
+    s.pad_compat_init = [] {
+        static uint8_t pattern;
+        static PadCompatStatus status[4];
+        ::pad_compat_init(nullptr, &pattern, status);
+    };
+    s.pad_compat_set_port_count = [](uint8_t count) { ::pad_compat_set_port_count(count); };
     s.gfxemu_texture_cache_reset = [] { gfxemu_clear_texture_cache(); };
     s.gfxemu_begin_frame = [] { gfxemu_begin_frame(); };
     s.gfxemu_set_ucode_table = [](int32_t count, const UcodeEntry* entries) { gfxemu_set_ucode_table(count, entries); };

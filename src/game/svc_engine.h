@@ -68,6 +68,9 @@ struct EngineServices {
     void (*reset_watch_init)();
     void (*reset_watch_start)(void* argument, void* pad_manager, void* messages);
     void (*reset_watch_set_mode)(int32_t mode);
+    // The older pad layer at the pad manager's creation: initialised once, then its port count.
+    void (*pad_compat_init)();
+    void (*pad_compat_set_port_count)(uint8_t count);
     // The soft-reset watcher's request state: 0 none, 1 plain reset, 2 to 5 by button combination.
     int32_t (*reset_watch_request)();
     // A 640 by 480 frame at the origin instead of the inset one.

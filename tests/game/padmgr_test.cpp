@@ -35,6 +35,17 @@ public:
     GamePad pads[4] = {};
 };
 
+TEST_F(Pads, CreationStartsTheResetWatchAndTheOlderPadLayer) {
+    fakes.log.clear();
+    padmgr_Create(nullptr, 0, 0, nullptr);
+    const std::vector<std::string> expected = {"reset_watch_start", "reset_watch_set_mode(4)", "pad_compat_init",
+                                               "pad_compat_set_port_count(4)"};
+    std::vector<std::string> seen;
+    for (const std::string& call : fakes.log.all())
+        if (call.rfind("reset_watch", 0) == 0 || call.rfind("pad_compat", 0) == 0) seen.push_back(call);
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(Pads, ConsoleButtonsAndTheSecondStick) {
     const struct {
         uint16_t console;

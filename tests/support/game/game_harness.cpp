@@ -114,6 +114,10 @@ EngineServices fake_engine() {
     };
     s.bootflags_check_disc_version = [] { rec("bootflags_check_disc_version"); };
     s.reset_watch_init = [] { rec("reset_watch_init"); };
+    s.reset_watch_start = [](void*, void*, void*) { rec("reset_watch_start"); };
+    s.reset_watch_set_mode = [](int32_t mode) { rec("reset_watch_set_mode(" + num(mode) + ")"); };
+    s.pad_compat_init = [] { rec("pad_compat_init"); };
+    s.pad_compat_set_port_count = [](uint8_t n) { rec("pad_compat_set_port_count(" + num(n) + ")"); };
     s.reset_watch_request = []() -> int32_t { return g_fakes->reset_request; };
     s.QW_SetFullFrame = [](int32_t flag) { rec("QW_SetFullFrame(" + num(flag) + ")"); };
     s.bootscreen_logo_draw = [](TwoEndArena*, int32_t level) { rec("bootscreen_logo_draw(" + num(level) + ")"); };
