@@ -327,28 +327,42 @@ struct C14X2 {
 };
 
 #if ORV_TEXTURE_SIMD
-inline uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
-    uint32_t w;
-    std::memcpy(&w, bytes, 4);
-    return w;
+// Byte-shuffle controls that pick, for one CMPR row byte, the four 2-bit indices' palette words.
+struct CmprRowControls {
+    alignas(16) uint8_t bytes[256][16];
+    constexpr CmprRowControls() : bytes{} {
+        for (uint32_t bits = 0; bits < 256; ++bits)
+            for (uint32_t c = 0; c < 4; ++c)
+                for (uint32_t k = 0; k < 4; ++k) bytes[bits][c * 4 + k] = uint8_t(((bits >> (6 - 2 * c)) & 3) * 4 + k);
+    }
+};
+constexpr CmprRowControls kCmprRowControls;
+
+// The block_colors rule for CMPR without branches, as the block's four RGBA colours in 16 bytes:
+// both colours widened by multiplies in 16-bit lanes, both interpolation modes computed, one kept.
+ORV_SSSE3 inline __m128i cmpr_palette(uint16_t c0, uint16_t c1) {
+    const __m128i c = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c0)), _mm_set1_epi16(int16_t(c1)));
+    // Fields masked in place; blue moved up to bit 11 so every field can be widened by a high multiply.
+    __m128i f =
+        _mm_and_si128(c, _mm_setr_epi16(int16_t(0xF800), 0x07E0, 0x001F, 0, int16_t(0xF800), 0x07E0, 0x001F, 0));
+    f = _mm_mullo_epi16(f, _mm_setr_epi16(1, 1, 2048, 0, 1, 1, 2048, 0));
+    // x5 at bit 11: x * 264 >> 5 = (x << 3) | (x >> 2); x6 at bit 5: x * 8320 >> 11 = (x << 2) | (x >> 4).
+    __m128i p = _mm_mulhi_epu16(f, _mm_setr_epi16(264, 8320, 264, 0, 264, 8320, 264, 0));
+    p = _mm_or_si128(p, _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255)); // colours 0 and 1
+    const __m128i q = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2)); // the other colour
+    // Four colours: (5a + 3b) >> 3 and (3a + 5b) >> 3; three: (a + b) >> 1 and, for c3, no alpha.
+    const __m128i five =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, _mm_set1_epi16(5)), _mm_mullo_epi16(q, _mm_set1_epi16(3))), 3);
+    const __m128i three =
+        _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(p, q), 1), _mm_setr_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    const __m128i four = _mm_set1_epi16(c0 > c1 ? -1 : 0);
+    const __m128i mixed = _mm_or_si128(_mm_and_si128(four, five), _mm_andnot_si128(four, three));
+    return _mm_packus_epi16(p, mixed);
 }
 
-// The block_colors rule for CMPR without branches: both modes computed, one selected.
-inline void cmpr_palette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
-    uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 0x3F), b0 = expand5(c0 & 0x1F);
-    uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 0x3F), b1 = expand5(c1 & 0x1F);
-    const bool four = c0 > c1;
-    auto third = [&](uint32_t a, uint32_t b) { return four ? (5 * a + 3 * b) >> 3 : (a + b) >> 1; };
-    auto fourth = [&](uint32_t a, uint32_t b) { return four ? (3 * a + 5 * b) >> 3 : (a + b) >> 1; };
-    palette[0] = rgba_word(r0, g0, b0, 255);
-    palette[1] = rgba_word(r1, g1, b1, 255);
-    palette[2] = rgba_word(third(r0, r1), third(g0, g1), third(b0, b1), 255);
-    palette[3] = rgba_word(fourth(r0, r1), fourth(g0, g1), fourth(b0, b1), four ? 255 : 0);
-}
-
-// CMPR with the block's four colours as words and each row of a whole block stored at once.
-TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+// CMPR with the block's four colours in one register and each row of a whole block stored by one
+// byte shuffle.
+ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
@@ -358,18 +372,19 @@ TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_
                 for (uint32_t b = 0; b < 4; ++b, src += 8) {
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
-                    uint32_t palette[4];
-                    cmpr_palette(be16(src), be16(src + 2), palette);
+                    const __m128i palette = cmpr_palette(be16(src), be16(src + 2));
                     uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
-                        uint32_t bits = src[4 + r];
-                        uint32_t line[4] = {palette[bits >> 6], palette[(bits >> 4) & 3], palette[(bits >> 2) & 3],
-                                            palette[bits & 3]};
+                        const __m128i control =
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(kCmprRowControls.bytes[src[4 + r]]));
+                        const __m128i line = _mm_shuffle_epi8(palette, control);
                         if (cols == 4) {
-                            std::memcpy(o, line, 16);
+                            store1(o, line);
                         } else {
-                            std::memcpy(o, line, cols * 4);
+                            alignas(16) uint8_t part[16];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(part), line);
+                            std::memcpy(o, part, cols * 4);
                         }
                     }
                 }
