@@ -215,37 +215,36 @@ struct IA8 {
 };
 
 #if ORV_TEXTURE_SIMD
-inline __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
+// Fields are widened by multiplies: a field masked in place (x << p) times k, high half, gives
+// x * k >> (16 - p); k is picked so that equals the bit-replicating expansion.
+inline __m128i high(__m128i field, int16_t k) { return _mm_mulhi_epu16(field, _mm_set1_epi16(k)); }
+inline __m128i masked(__m128i v, int mask) { return _mm_and_si128(v, _mm_set1_epi16(int16_t(mask))); }
 
 // Eight 16-bit texels in host order to (R | G << 8) and (B | A << 8) words.
 struct Rgb565Lanes {
     static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
-        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
-        rg = _mm_or_si128(widen5(_mm_srli_epi16(v, 11)), _mm_slli_epi16(g, 8));
-        ba = _mm_or_si128(widen5(_mm_and_si128(v, _mm_set1_epi16(31))), _mm_set1_epi16(int16_t(0xFF00)));
+        __m128i r = high(masked(v, 0xF800), 264);                     // x5 at 11: x * 264 >> 5
+        __m128i g = _mm_slli_epi16(high(masked(v, 0x07E0), 8320), 8); // x6 at 5: x * 8320 >> 11
+        __m128i b = high(_mm_slli_epi16(v, 11), 264);
+        rg = _mm_or_si128(r, g);
+        ba = _mm_or_si128(b, _mm_set1_epi16(int16_t(0xFF00)));
     }
 };
 
 // Bit 15 set: 5-5-5 opaque; clear: 3-bit alpha and 4-4-4 colour.
 struct Rgb5a3Lanes {
     static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        const __m128i five = _mm_set1_epi16(31), four = _mm_set1_epi16(15);
-        __m128i opaque = _mm_srai_epi16(v, 15);
-        __m128i r5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 10), five));
-        __m128i g5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 5), five));
-        __m128i b5 = widen5(_mm_and_si128(v, five));
-        auto widen4 = [](__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); };
-        __m128i r4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 8), four));
-        __m128i g4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 4), four));
-        __m128i b4 = widen4(_mm_and_si128(v, four));
-        __m128i a3 = _mm_and_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(7));
-        a3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a3, 5), _mm_slli_epi16(a3, 2)), _mm_srli_epi16(a3, 1));
-        auto pick = [&](__m128i when_opaque, __m128i otherwise) {
-            return _mm_or_si128(_mm_and_si128(opaque, when_opaque), _mm_andnot_si128(opaque, otherwise));
-        };
-        rg = _mm_or_si128(pick(r5, r4), _mm_slli_epi16(pick(g5, g4), 8));
-        ba = _mm_or_si128(pick(b5, b4), _mm_slli_epi16(pick(_mm_set1_epi16(255), a3), 8));
+        const __m128i opaque = _mm_srai_epi16(v, 15);
+        __m128i rg5 = _mm_or_si128(high(masked(v, 0x7C00), 528),                       // x5 at 10
+                                   _mm_slli_epi16(high(masked(v, 0x03E0), 16896), 8)); // x5 at 5
+        __m128i ba5 = _mm_or_si128(high(_mm_slli_epi16(v, 11), 264), _mm_set1_epi16(int16_t(0xFF00)));
+        // 4-bit fields: x * 17; the green one lands in the high byte directly.
+        __m128i rg4 =
+            _mm_or_si128(high(masked(v, 0x0F00), 4352), _mm_mullo_epi16(masked(v, 0x00F0), _mm_set1_epi16(272)));
+        __m128i a3 = _mm_slli_epi16(high(masked(v, 0x7000), 584), 8); // x3 at 12: x * 584 >> 4
+        __m128i ba4 = _mm_or_si128(_mm_mullo_epi16(masked(v, 0x000F), _mm_set1_epi16(17)), a3);
+        rg = _mm_or_si128(_mm_and_si128(opaque, rg5), _mm_andnot_si128(opaque, rg4));
+        ba = _mm_or_si128(_mm_and_si128(opaque, ba5), _mm_andnot_si128(opaque, ba4));
     }
 };
 #endif
