@@ -155,30 +155,31 @@ TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes)
 // and for the columns of a partial tile) and, where the vector unit exists, a kernel that decodes
 // one row of a whole tile and stores exactly TW * OutBytes bytes.
 struct I4 {
-    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint8_t i = expand4(nibble(t, r, c, 4));
         put(o, i, i, i, i);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i e = nibbles(load32(t + r * 4));
+        __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
         e = _mm_or_si128(e, _mm_slli_epi16(e, 4));
         store_intensities(o, e);
+        store_intensities(o + 32, _mm_srli_si128(e, 8));
     }
 #endif
 };
 
 struct I8 {
-    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint8_t i = t[r * 8 + c];
         put(o, i, i, i, i);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = load64(t + r * 8);
-        store_intensities(o, v);
+        store_intensities(o, load64(t + r * 8));
+        store_intensities(o + 32, load64(t + TileBytes + r * 8));
     }
 #endif
 };
@@ -204,12 +205,12 @@ struct IA4 {
 };
 
 struct IA8 {
-    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = load64(t + r * 8);
-        store1(o, _mm_shuffle_epi8(v, _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6)));
+        const __m128i spread = _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6);
+        store2(o, _mm_shuffle_epi8(load64(t + r * 8), spread), _mm_shuffle_epi8(load64(t + TileBytes + r * 8), spread));
     }
 #endif
 };
@@ -286,41 +287,44 @@ struct RGBA8 {
 };
 
 struct C4 {
-    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = nibble(t, r, c, 4);
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        store1(o, _mm_unpacklo_epi8(nibbles(load32(t + r * 4)), _mm_setzero_si128()));
+        __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
+        store2(o, _mm_unpacklo_epi8(e, _mm_setzero_si128()), _mm_unpackhi_epi8(e, _mm_setzero_si128()));
     }
 #endif
 };
 
 struct C8 {
-    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = t[r * 8 + c];
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        store1(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()));
+        store2(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()),
+               _mm_unpacklo_epi8(load64(t + TileBytes + r * 8), _mm_setzero_si128()));
     }
 #endif
 };
 
 struct C14X2 {
-    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = _mm_shuffle_epi8(load64(t + r * 8), _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 8, 8, 8, 8, 8, 8, 8, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
+        __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
+        v = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        store1(o, _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
     }
 #endif
 };
