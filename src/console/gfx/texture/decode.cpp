@@ -3,7 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/gfx/texture/colour16_lanes.h"
 #include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/texel_rules.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,6 +51,7 @@ inline uint8_t nibble(const uint8_t* tile, uint32_t r, uint32_t c, uint32_t row_
 }
 
 std::atomic<bool> simd_enabled{true};
+std::atomic<bool> wide_enabled{true};
 
 #if ORV_TEXTURE_SIMD
 bool cpu_has_ssse3() {
@@ -57,6 +60,13 @@ bool cpu_has_ssse3() {
 }
 
 bool use_simd() { return simd_enabled.load(std::memory_order_relaxed) && cpu_has_ssse3(); }
+
+bool cpu_has_avx2() {
+    static const bool has = avx2::built() && __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool use_wide() { return use_simd() && wide_enabled.load(std::memory_order_relaxed) && cpu_has_avx2(); }
 
 inline __m128i load32(const uint8_t* p) {
     int32_t v;
@@ -97,6 +107,7 @@ template <class F>
 ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     constexpr uint32_t Tiles = tiles_per_call<F>();
+    const bool wide = use_wide();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
@@ -108,6 +119,15 @@ ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint
                 uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
                 const uint8_t* t = band;
                 uint32_t tx = 0;
+                if constexpr (requires { F::wide; }) {
+                    if (wide) {
+                        const uint32_t groups = whole / 4;
+                        F::wide(t, r, groups, o);
+                        tx = groups * 4;
+                        t += uint64_t{tx} * TileBytes;
+                        o += uint64_t{tx} * TW * OutBytes;
+                    }
+                }
                 for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
                     f.row(t, r, o);
                 }
@@ -216,41 +236,21 @@ struct IA8 {
 };
 
 #if ORV_TEXTURE_SIMD
-// Fields are widened by multiplies: a field masked in place (x << p) times k, high half, gives
-// x * k >> (16 - p); k is picked so that equals the bit-replicating expansion.
-inline __m128i high(__m128i field, int16_t k) { return _mm_mulhi_epu16(field, _mm_set1_epi16(k)); }
-inline __m128i masked(__m128i v, int mask) { return _mm_and_si128(v, _mm_set1_epi16(int16_t(mask))); }
-
-// Eight 16-bit texels in host order to (R | G << 8) and (B | A << 8) words.
-struct Rgb565Lanes {
-    static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        __m128i r = high(masked(v, 0xF800), 264);                     // x5 at 11: x * 264 >> 5
-        __m128i g = _mm_slli_epi16(high(masked(v, 0x07E0), 8320), 8); // x6 at 5: x * 8320 >> 11
-        __m128i b = high(_mm_slli_epi16(v, 11), 264);
-        rg = _mm_or_si128(r, g);
-        ba = _mm_or_si128(b, _mm_set1_epi16(int16_t(0xFF00)));
-    }
-};
-
-// Bit 15 set: 5-5-5 opaque; clear: 3-bit alpha and 4-4-4 colour.
-struct Rgb5a3Lanes {
-    static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        const __m128i opaque = _mm_srai_epi16(v, 15);
-        __m128i rg5 = _mm_or_si128(high(masked(v, 0x7C00), 528),                       // x5 at 10
-                                   _mm_slli_epi16(high(masked(v, 0x03E0), 16896), 8)); // x5 at 5
-        __m128i ba5 = _mm_or_si128(high(_mm_slli_epi16(v, 11), 264), _mm_set1_epi16(int16_t(0xFF00)));
-        // 4-bit fields: x * 17; the green one lands in the high byte directly.
-        __m128i rg4 =
-            _mm_or_si128(high(masked(v, 0x0F00), 4352), _mm_mullo_epi16(masked(v, 0x00F0), _mm_set1_epi16(272)));
-        __m128i a3 = _mm_slli_epi16(high(masked(v, 0x7000), 584), 8); // x3 at 12: x * 584 >> 4
-        __m128i ba4 = _mm_or_si128(_mm_mullo_epi16(masked(v, 0x000F), _mm_set1_epi16(17)), a3);
-        rg = _mm_or_si128(_mm_and_si128(opaque, rg5), _mm_andnot_si128(opaque, rg4));
-        ba = _mm_or_si128(_mm_and_si128(opaque, ba5), _mm_andnot_si128(opaque, ba4));
-    }
+struct SseOps {
+    using V = __m128i;
+    static V splat(int x) { return _mm_set1_epi16(int16_t(x)); }
+    static V mask(V v, int m) { return _mm_and_si128(v, splat(m)); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V shl(V v, int n) { return _mm_slli_epi16(v, n); }
+    static V sign(V v) { return _mm_srai_epi16(v, 15); }
+    static V mulhi(V v, int k) { return _mm_mulhi_epu16(v, splat(k)); }
+    static V mullo(V v, int k) { return _mm_mullo_epi16(v, splat(k)); }
+    static V pick(V when, V a, V b) { return _mm_or_si128(_mm_and_si128(when, a), _mm_andnot_si128(when, b)); }
 };
 #endif
 
-// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side.
+// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side, the wide
+// one of four.
 template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
 struct Colour16 {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
@@ -260,15 +260,26 @@ struct Colour16 {
         __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
         v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
         __m128i rg, ba;
-        Lanes::split(v, rg, ba);
+        Lanes::template split<SseOps>(v, rg, ba);
         store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
 };
-#if !ORV_TEXTURE_SIMD
-struct Rgb565Lanes {};
-struct Rgb5a3Lanes {};
-#endif
+struct Rgb565Lanes {
+    template <class O>
+    static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
+        colour16::rgb565<O>(v, rg, ba);
+    }
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+};
+struct Rgb5a3Lanes {
+    template <class O>
+    static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
+        colour16::rgb5a3<O>(v, rg, ba);
+    }
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+};
 using RGB565 = Colour16<rgb565, Rgb565Lanes>;
 using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
 
@@ -421,6 +432,7 @@ bool simd_texture_decode_available() {
 }
 
 void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
+void set_wide_texture_decode(bool enabled) { wide_enabled.store(enabled, std::memory_order_relaxed); }
 
 bool simd_texture_decode_active() {
 #if ORV_TEXTURE_SIMD

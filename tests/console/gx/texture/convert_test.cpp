@@ -328,13 +328,25 @@ TEST(TextureConvert, ArbitraryMipsDetectsLevelsThatAreNotDownsamples) {
     EXPECT_TRUE(convert_texture(GX_TF_I8, 8, 4, 2, i8).hasArbitraryMips);
 }
 
-// Conversions with the vector path switched on and off; restores the setting.
+// Conversions with the vector path switched on and off, and with its 256-bit kernels (where the
+// CPU has them) switched off; restores the settings.
 struct BothPaths {
-    ~BothPaths() { set_simd_texture_decode(true); }
+    ~BothPaths() {
+        set_simd_texture_decode(true);
+        set_wide_texture_decode(true);
+    }
     template <class F>
     auto run(bool vector, F&& f) {
         set_simd_texture_decode(vector);
         return f();
+    }
+    template <class F>
+    auto run_narrow(F&& f) {
+        set_simd_texture_decode(true);
+        set_wide_texture_decode(false);
+        auto result = f();
+        set_wide_texture_decode(true);
+        return result;
     }
 };
 
@@ -350,7 +362,8 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
     // Whole tiles, partial tiles on either edge, single texels, chains that end in 1 x n.
     const struct {
         uint32_t w, h, mips;
-    } kSizes[] = {{1, 1, 1}, {3, 5, 1}, {8, 8, 4}, {13, 9, 4}, {17, 33, 6}, {64, 64, 7}, {100, 6, 7}, {257, 31, 9}};
+    } kSizes[] = {{1, 1, 1},   {3, 5, 1},   {8, 8, 4},    {13, 9, 4},  {17, 33, 6},
+                  {64, 64, 7}, {100, 6, 7}, {257, 31, 9}, {60, 12, 3}, {44, 4, 1}};
     BothPaths paths;
     for (uint32_t code : kCodes) {
         for (const auto& size : kSizes) {
@@ -360,9 +373,11 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
             auto convert = [&] { return convert_texture(code, size.w, size.h, size.mips, data); };
             ConvertedTexture texel = paths.run(false, convert);
             ConvertedTexture vector = paths.run(true, convert);
+            ConvertedTexture narrow = paths.run_narrow(convert);
             ASSERT_EQ(texel.mipCount, vector.mipCount);
             ASSERT_EQ(texel.hasArbitraryMips, vector.hasArbitraryMips);
             ASSERT_EQ(bytes_of(texel), bytes_of(vector));
+            ASSERT_EQ(bytes_of(texel), bytes_of(narrow));
         }
     }
     // Colour-index textures through palettes of every entry format, shorter and longer than the
