@@ -188,6 +188,7 @@ struct I4 {
         store_intensities(o + 32, _mm_srli_si128(e, 8));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i4_row(t, r, groups, o); }
 };
 
 struct I8 {
@@ -202,6 +203,7 @@ struct I8 {
         store_intensities(o + 32, load64(t + TileBytes + r * 8));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i8_row(t, r, groups, o); }
 };
 
 struct IA4 {
@@ -233,6 +235,7 @@ struct IA8 {
         store2(o, _mm_shuffle_epi8(load64(t + r * 8), spread), _mm_shuffle_epi8(load64(t + TileBytes + r * 8), spread));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::ia8_row(t, r, groups, o); }
 };
 
 #if ORV_TEXTURE_SIMD
@@ -295,6 +298,7 @@ struct RGBA8 {
         store1(o, _mm_shuffle_epi8(argb, _mm_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6)));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgba8_row(t, r, groups, o); }
 };
 
 struct C4 {
@@ -309,6 +313,7 @@ struct C4 {
         store2(o, _mm_unpacklo_epi8(e, _mm_setzero_si128()), _mm_unpackhi_epi8(e, _mm_setzero_si128()));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
 };
 
 struct C8 {
@@ -323,6 +328,7 @@ struct C8 {
                _mm_unpacklo_epi8(load64(t + TileBytes + r * 8), _mm_setzero_si128()));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c8_row(t, r, groups, o); }
 };
 
 struct C14X2 {
@@ -338,6 +344,7 @@ struct C14X2 {
         store1(o, _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c14x2_row(t, r, groups, o); }
 };
 
 #if ORV_TEXTURE_SIMD

@@ -46,9 +46,109 @@ void rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     }
 }
 
+inline __m128i four_rows(const uint8_t* a, uint32_t stride) {
+    const auto word = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    return _mm_setr_epi32(word(a), word(a + stride), word(a + 2 * stride), word(a + 3 * stride));
+}
+inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
+
+// Packed 4-bit texels (16 bytes) to 32 bytes, high nibble first.
+inline void nibbles(__m128i v, __m128i& first, __m128i& second) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high_half = _mm_and_si128(_mm_srli_epi16(v, 4), low), low_half = _mm_and_si128(v, low);
+    first = _mm_unpacklo_epi8(high_half, low_half);
+    second = _mm_unpackhi_epi8(high_half, low_half);
+}
+
+// Sixteen intensity bytes as sixteen RGBA texels (each byte in all four channels).
+inline void intensities(uint8_t* o, __m128i v) {
+    const __m256i b = _mm256_broadcastsi128_si256(v);
+    store(o, _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                                     5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+    store(o + 32, _mm256_shuffle_epi8(b, _mm256_setr_epi8(8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 12,
+                                                          12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15)));
+}
+
+inline __m128i expand4(__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); }
+
 } // namespace
 
 bool built() { return true; }
+
+void i4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 128) {
+        __m128i first, second;
+        nibbles(four_rows(t + r * 4, 32), first, second);
+        intensities(o, expand4(first));
+        intensities(o + 64, expand4(second));
+    }
+}
+
+void i8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 128) {
+        const uint8_t* row = t + r * 8;
+        intensities(o, two_rows(row, row + 32));
+        intensities(o + 64, two_rows(row + 64, row + 96));
+    }
+}
+
+void ia8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i spread = _mm256_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6, 1, 1, 1, 0, 3, 3, 3, 2, 5,
+                                            5, 5, 4, 7, 7, 7, 6);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const uint8_t* row = t + r * 8;
+        // One tile's row in the low bytes of each 128-bit half.
+        const __m256i a = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 32)));
+        const __m256i b = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 64)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 96)));
+        store(o, _mm256_shuffle_epi8(a, spread));
+        store(o + 32, _mm256_shuffle_epi8(b, spread));
+    }
+}
+
+void rgba8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i order = _mm256_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6, 1, 8, 9, 0, 3, 10, 11,
+                                           2, 5, 12, 13, 4, 7, 14, 15, 6);
+    for (uint32_t g = 0; g < groups; ++g, t += 256, o += 64) {
+        const uint8_t* row = t + r * 8;
+        // Per tile: A R of the row, then G B of the row.
+        store(o, _mm256_shuffle_epi8(_mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96)), order));
+        store(o + 32, _mm256_shuffle_epi8(
+                          _mm256_setr_m128i(two_rows(row + 128, row + 160), two_rows(row + 192, row + 224)), order));
+    }
+}
+
+void c4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        __m128i first, second;
+        nibbles(four_rows(t + r * 4, 32), first, second);
+        store(o, _mm256_cvtepu8_epi16(first));
+        store(o + 32, _mm256_cvtepu8_epi16(second));
+    }
+}
+
+void c8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const uint8_t* row = t + r * 8;
+        store(o, _mm256_cvtepu8_epi16(two_rows(row, row + 32)));
+        store(o + 32, _mm256_cvtepu8_epi16(two_rows(row + 64, row + 96)));
+    }
+}
+
+void c14x2_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                          9, 8, 11, 10, 13, 12, 15, 14);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 32) {
+        const uint8_t* row = t + r * 8;
+        const __m256i v = _mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96));
+        store(o, _mm256_and_si256(_mm256_shuffle_epi8(v, swap), _mm256_set1_epi16(0x3FFF)));
+    }
+}
 void rgb565_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     rows<colour16::rgb565<Ops>>(t, r, groups, o);
 }
@@ -63,5 +163,12 @@ namespace vantor::gfx::avx2 {
 bool built() { return false; }
 void rgb565_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void rgb5a3_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void i4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void i8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void ia8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void rgba8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 } // namespace vantor::gfx::avx2
 #endif

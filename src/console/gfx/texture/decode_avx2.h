@@ -8,9 +8,16 @@ namespace vantor::gfx::avx2 {
 // Whether the kernels below were built (x86-64 with a compiler for AVX2); the caller checks the CPU.
 bool built();
 
-// One row `r` of `groups` runs of four side-by-side 4 x 4 tiles of 32 bytes each; stores
-// 64 bytes of RGBA texels a run.
+// Each decodes row `r` of `groups` runs of four side-by-side tiles of the format and stores
+// every output byte of those runs (four tile widths of texels a run).
+void i4_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void i8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void ia8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void rgb565_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void rgb5a3_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void rgba8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void c4_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void c8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
+void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 
 } // namespace vantor::gfx::avx2
