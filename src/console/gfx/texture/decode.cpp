@@ -3,10 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "console/gfx/texture/colour16_lanes.h"
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/texel_rules.h"
+#include "console/gfx/texture/vector_rules.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -249,6 +249,18 @@ struct SseOps {
     static V mulhi(V v, int k) { return _mm_mulhi_epu16(v, splat(k)); }
     static V mullo(V v, int k) { return _mm_mullo_epi16(v, splat(k)); }
     static V pick(V when, V a, V b) { return _mm_or_si128(_mm_and_si128(when, a), _mm_andnot_si128(when, b)); }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V shr(V v, int n) { return _mm_srli_epi16(v, n); }
+    static V mulhi(V v, V k) { return _mm_mulhi_epu16(v, k); }
+    static V mullo(V v, V k) { return _mm_mullo_epi16(v, k); }
+    static V swap_halves(V v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }
+    static V pack(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V lanes(int a, int b, int c, int d) {
+        return _mm_setr_epi16(int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b), int16_t(c),
+                              int16_t(d));
+    }
+    static V halves(V first, V second) { return _mm_unpacklo_epi64(first, second); }
 };
 #endif
 
@@ -272,14 +284,14 @@ struct Colour16 {
 struct Rgb565Lanes {
     template <class O>
     static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
-        colour16::rgb565<O>(v, rg, ba);
+        vector_rules::rgb565<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
 };
 struct Rgb5a3Lanes {
     template <class O>
     static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
-        colour16::rgb5a3<O>(v, rg, ba);
+        vector_rules::rgb5a3<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
 };
@@ -348,48 +360,27 @@ struct C14X2 {
 };
 
 #if ORV_TEXTURE_SIMD
-// Byte-shuffle controls that pick, for one CMPR row byte, the four 2-bit indices' palette words.
-struct CmprRowControls {
-    alignas(16) uint8_t bytes[256][16];
-    constexpr CmprRowControls() : bytes{} {
-        for (uint32_t bits = 0; bits < 256; ++bits)
-            for (uint32_t c = 0; c < 4; ++c)
-                for (uint32_t k = 0; k < 4; ++k) bytes[bits][c * 4 + k] = uint8_t(((bits >> (6 - 2 * c)) & 3) * 4 + k);
-    }
-};
-constexpr CmprRowControls kCmprRowControls;
-
-// The block_colors rule for CMPR without branches, as the block's four RGBA colours in 16 bytes:
-// both colours widened by multiplies in 16-bit lanes, both interpolation modes computed, one kept.
 ORV_SSSE3 inline __m128i cmpr_palette(uint16_t c0, uint16_t c1) {
-    const __m128i c = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c0)), _mm_set1_epi16(int16_t(c1)));
-    // Fields masked in place; blue moved up to bit 11 so every field can be widened by a high multiply.
-    __m128i f =
-        _mm_and_si128(c, _mm_setr_epi16(int16_t(0xF800), 0x07E0, 0x001F, 0, int16_t(0xF800), 0x07E0, 0x001F, 0));
-    f = _mm_mullo_epi16(f, _mm_setr_epi16(1, 1, 2048, 0, 1, 1, 2048, 0));
-    // x5 at bit 11: x * 264 >> 5 = (x << 3) | (x >> 2); x6 at bit 5: x * 8320 >> 11 = (x << 2) | (x >> 4).
-    __m128i p = _mm_mulhi_epu16(f, _mm_setr_epi16(264, 8320, 264, 0, 264, 8320, 264, 0));
-    p = _mm_or_si128(p, _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255)); // colours 0 and 1
-    const __m128i q = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2)); // the other colour
-    // Four colours: (5a + 3b) >> 3 and (3a + 5b) >> 3; three: (a + b) >> 1 and, for c3, no alpha.
-    const __m128i five =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, _mm_set1_epi16(5)), _mm_mullo_epi16(q, _mm_set1_epi16(3))), 3);
-    const __m128i three =
-        _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(p, q), 1), _mm_setr_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    const __m128i four = _mm_set1_epi16(c0 > c1 ? -1 : 0);
-    const __m128i mixed = _mm_or_si128(_mm_and_si128(four, five), _mm_andnot_si128(four, three));
-    return _mm_packus_epi16(p, mixed);
+    return vector_rules::cmpr_palette<SseOps>(
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c0)), _mm_set1_epi16(int16_t(c1))), _mm_set1_epi16(c0 > c1 ? -1 : 0));
 }
 
 // CMPR with the block's four colours in one register and each row of a whole block stored by one
-// byte shuffle.
+// byte shuffle; bands of whole tiles take the 256-bit kernel where the CPU has it.
 ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    const bool wide = use_wide();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
         for (uint32_t ty = 0; ty < down; ++ty) {
-            for (uint32_t tx = 0; tx < across; ++tx) {
+            uint32_t tx = 0;
+            if (wide && ty * 8 + 8 <= h) {
+                tx = w / 8;
+                avx2::cmpr_tiles(src, tx, dst + uint64_t{ty} * 8 * w * 4, uint64_t{w} * 4);
+                src += uint64_t{tx} * 32;
+            }
+            for (; tx < across; ++tx) {
                 for (uint32_t b = 0; b < 4; ++b, src += 8) {
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
@@ -397,8 +388,8 @@ ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t 
                     uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
-                        const __m128i control =
-                            _mm_load_si128(reinterpret_cast<const __m128i*>(kCmprRowControls.bytes[src[4 + r]]));
+                        const __m128i control = _mm_load_si128(
+                            reinterpret_cast<const __m128i*>(vector_rules::kCmprRowControls.bytes[src[4 + r]]));
                         const __m128i line = _mm_shuffle_epi8(palette, control);
                         if (cols == 4) {
                             store1(o, line);

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "console/gfx/texture/colour16_lanes.h"
+#include "console/gfx/texture/vector_rules.h"
 
 namespace vantor::gfx::avx2 {
 namespace {
@@ -22,6 +22,19 @@ struct Ops {
     static V mulhi(V v, int k) { return _mm256_mulhi_epu16(v, splat(k)); }
     static V mullo(V v, int k) { return _mm256_mullo_epi16(v, splat(k)); }
     static V pick(V when, V a, V b) { return _mm256_blendv_epi8(b, a, when); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V shr(V v, int n) { return _mm256_srli_epi16(v, n); }
+    static V mulhi(V v, V k) { return _mm256_mulhi_epu16(v, k); }
+    static V mullo(V v, V k) { return _mm256_mullo_epi16(v, k); }
+    static V swap_halves(V v) { return _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }
+    static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V lanes(int a, int b, int c, int d) {
+        return _mm256_setr_epi16(int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b), int16_t(c),
+                                 int16_t(d), int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b),
+                                 int16_t(c), int16_t(d));
+    }
+    static V halves(V first, V second) { return _mm256_unpacklo_epi64(first, second); }
 };
 
 inline __m128i two_rows(const uint8_t* a, const uint8_t* b) {
@@ -150,10 +163,37 @@ void c14x2_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     }
 }
 void rgb565_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    rows<colour16::rgb565<Ops>>(t, r, groups, o);
+    rows<vector_rules::rgb565<Ops>>(t, r, groups, o);
 }
 void rgb5a3_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    rows<colour16::rgb5a3<Ops>>(t, r, groups, o);
+    rows<vector_rules::rgb5a3<Ops>>(t, r, groups, o);
+}
+
+void cmpr_tiles(const uint8_t* t, uint32_t count, uint8_t* o, uint64_t row_bytes) {
+    // The colours of two side-by-side blocks as 16-bit lanes, the first block in the low half.
+    const __m256i colours = _mm256_setr_epi8(1, 0, 1, 0, 1, 0, 1, 0, 3, 2, 3, 2, 3, 2, 3, 2, 9, 8, 9, 8, 9, 8, 9, 8, 11,
+                                             10, 11, 10, 11, 10, 11, 10);
+    const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+    const auto& controls = vector_rules::kCmprRowControls.bytes;
+    for (uint32_t i = 0; i < count; ++i, t += 32, o += 32) {
+        for (uint32_t half = 0; half < 2; ++half) {
+            const uint8_t* blocks = t + half * 16;
+            const __m256i c = _mm256_shuffle_epi8(
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks))), colours);
+            // Unsigned first > second, spread over the half's eight lanes.
+            const __m256i greater =
+                _mm256_cmpgt_epi16(_mm256_xor_si256(c, flip), _mm256_xor_si256(Ops::swap_halves(c), flip));
+            const __m256i palette =
+                vector_rules::cmpr_palette<Ops>(c, _mm256_shuffle_epi32(greater, _MM_SHUFFLE(1, 0, 1, 0)));
+            uint8_t* row = o + half * 4 * row_bytes;
+            for (uint32_t r = 0; r < 4; ++r, row += row_bytes) {
+                const __m256i control =
+                    _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(controls[blocks[4 + r]])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(controls[blocks[12 + r]])));
+                store(row, _mm256_shuffle_epi8(palette, control));
+            }
+        }
+    }
 }
 
 } // namespace vantor::gfx::avx2
@@ -170,5 +210,6 @@ void rgba8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 } // namespace vantor::gfx::avx2
 #endif

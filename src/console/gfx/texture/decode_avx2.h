@@ -20,4 +20,7 @@ void c4_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void c8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 
+// A band of `count` whole 8 x 8 CMPR tiles into eight output rows `row_bytes` apart.
+void cmpr_tiles(const uint8_t* tiles, uint32_t count, uint8_t* out, uint64_t row_bytes);
+
 } // namespace vantor::gfx::avx2
