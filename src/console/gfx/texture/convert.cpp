@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/host_formats.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -201,7 +202,7 @@ template <bool Compare>
 uint64_t downsample_and_compare(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh,
                                 const uint8_t* given) {
 #if defined(__SSE2__)
-    const bool vector = simd_texture_decode_active();
+    const bool vector = simd_texture_decode_active(), wide = wide_texture_decode_active();
     const __m128i zero = _mm_setzero_si128();
 #endif
     uint64_t total = 0;
@@ -216,6 +217,13 @@ uint64_t downsample_and_compare(const uint8_t* src, uint32_t sw, uint32_t sh, ui
             const uint8_t* bottom = src + uint64_t{y1} * sw * 4;
             // One row's squares stay far below 2^32 per lane (at most 2 x 255^2 a step).
             __m128i row_sum = zero;
+            if (wide) {
+                // Runs of 8 output texels that need no edge repeat (16 source texels each).
+                const uint32_t groups = std::min(dw / 8, sw / 16);
+                const uint64_t squares = avx2::box_row(top, bottom, groups, o, Compare ? g : nullptr);
+                if constexpr (Compare) total += squares;
+                x = groups * 8;
+            }
             for (; x + 4 <= dw && 2 * x + 7 < sw; x += 4) {
                 const __m128i low = box_two(top + x * 8, bottom + x * 8);
                 const __m128i high = box_two(top + x * 8 + 16, bottom + x * 8 + 16);

@@ -432,6 +432,14 @@ bool simd_texture_decode_available() {
 void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
 void set_wide_texture_decode(bool enabled) { wide_enabled.store(enabled, std::memory_order_relaxed); }
 
+bool wide_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_wide();
+#else
+    return false;
+#endif
+}
+
 bool simd_texture_decode_active() {
 #if ORV_TEXTURE_SIMD
     return use_simd();

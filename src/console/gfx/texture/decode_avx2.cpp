@@ -196,6 +196,42 @@ void cmpr_tiles(const uint8_t* t, uint32_t count, uint8_t* o, uint64_t row_bytes
     }
 }
 
+uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given) {
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    // Four output texels as 16-bit lanes, two per 128-bit half, from 8 texels of each row.
+    const auto box = [&](const uint8_t* t, const uint8_t* b) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        const __m256i first = _mm256_add_epi16(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero));
+        const __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
+        return _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+    };
+    const auto squares = [](__m256i x, const uint8_t* g) {
+        const __m256i d =
+            _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
+        return _mm256_madd_epi16(d, d);
+    };
+    uint64_t total = 0;
+    __m256i sums = zero; // at most 4 x 255^2 a lane a step: flushed long before 2^32
+    for (uint32_t i = 0; i < groups; ++i, top += 64, bottom += 64, out += 32) {
+        const __m256i low = box(top, bottom), high = box(top + 32, bottom + 32);
+        store(out, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), _MM_SHUFFLE(3, 1, 2, 0)));
+        if (given) {
+            sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(low, given), squares(high, given + 16)));
+            given += 32;
+            if ((i & 1023) == 1023 || i + 1 == groups) {
+                alignas(32) uint32_t lanes[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+                for (uint32_t lane : lanes) total += lane;
+                sums = zero;
+            }
+        }
+    }
+    return total;
+}
+
 } // namespace vantor::gfx::avx2
 
 #else
@@ -211,5 +247,6 @@ void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }
 } // namespace vantor::gfx::avx2
 #endif

@@ -20,6 +20,10 @@ void c4_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void c8_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 
+// Box filter of `groups` runs of 16 RGBA texels from rows `top` and `bottom` into 8 texels each
+// at `out`; with `given` set, returns the sum of squared byte differences from it.
+uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given);
+
 // A band of `count` whole 8 x 8 CMPR tiles into eight output rows `row_bytes` apart.
 void cmpr_tiles(const uint8_t* tiles, uint32_t count, uint8_t* out, uint64_t row_bytes);
 

@@ -404,7 +404,8 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
 TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
     if (!simd_texture_decode_available()) GTEST_SKIP() << "no vector unit on this CPU";
     BothPaths paths;
-    for (auto [w, h] : {std::pair{64u, 64u}, std::pair{37u, 21u}, std::pair{200u, 3u}, std::pair{1u, 9u}}) {
+    for (auto [w, h] :
+         {std::pair{64u, 64u}, std::pair{37u, 21u}, std::pair{200u, 3u}, std::pair{1u, 9u}, std::pair{120u, 40u}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         uint32_t n = max_mip_count(w, h);
         // A chain of plain down-samples of smooth noise: not arbitrary on either path.
@@ -413,7 +414,7 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
         uint64_t at = 0;
         for (uint32_t i = 1; i < n; ++i) {
             uint32_t nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
-            std::vector<uint8_t> texel(uint64_t{nw} * nh * 4), vector(texel.size());
+            std::vector<uint8_t> texel(uint64_t{nw} * nh * 4), vector(texel.size()), narrow(texel.size());
             paths.run(false, [&] {
                 downsample_rgba8(chain.data() + at, lw, lh, texel.data(), nw, nh);
                 return 0;
@@ -422,7 +423,12 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
                 downsample_rgba8(chain.data() + at, lw, lh, vector.data(), nw, nh);
                 return 0;
             });
+            paths.run_narrow([&] {
+                downsample_rgba8(chain.data() + at, lw, lh, narrow.data(), nw, nh);
+                return 0;
+            });
             ASSERT_EQ(texel, vector) << "level " << i;
+            ASSERT_EQ(texel, narrow) << "level " << i;
             at += uint64_t{lw} * lh * 4;
             chain.insert(chain.end(), texel.begin(), texel.end());
             lw = nw;
@@ -437,6 +443,7 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
         for (bool vector : {false, true}) {
             EXPECT_TRUE(paths.run(vector, [&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
         }
+        EXPECT_TRUE(paths.run_narrow([&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
     }
 }
 
