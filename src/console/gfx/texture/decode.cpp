@@ -239,29 +239,7 @@ struct IA8 {
 };
 
 #if ORV_TEXTURE_SIMD
-struct SseOps {
-    using V = __m128i;
-    static V splat(int x) { return _mm_set1_epi16(int16_t(x)); }
-    static V mask(V v, int m) { return _mm_and_si128(v, splat(m)); }
-    static V or_(V a, V b) { return _mm_or_si128(a, b); }
-    static V shl(V v, int n) { return _mm_slli_epi16(v, n); }
-    static V sign(V v) { return _mm_srai_epi16(v, 15); }
-    static V mulhi(V v, int k) { return _mm_mulhi_epu16(v, splat(k)); }
-    static V mullo(V v, int k) { return _mm_mullo_epi16(v, splat(k)); }
-    static V pick(V when, V a, V b) { return _mm_or_si128(_mm_and_si128(when, a), _mm_andnot_si128(when, b)); }
-    static V add(V a, V b) { return _mm_add_epi16(a, b); }
-    static V and_(V a, V b) { return _mm_and_si128(a, b); }
-    static V shr(V v, int n) { return _mm_srli_epi16(v, n); }
-    static V mulhi(V v, V k) { return _mm_mulhi_epu16(v, k); }
-    static V mullo(V v, V k) { return _mm_mullo_epi16(v, k); }
-    static V swap_halves(V v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }
-    static V pack(V a, V b) { return _mm_packus_epi16(a, b); }
-    static V lanes(int a, int b, int c, int d) {
-        return _mm_setr_epi16(int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b), int16_t(c),
-                              int16_t(d));
-    }
-    static V halves(V first, V second) { return _mm_unpacklo_epi64(first, second); }
-};
+ORV_LANE_OPS(SseOps, __m128i, _mm, si128);
 #endif
 
 // The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side, the wide

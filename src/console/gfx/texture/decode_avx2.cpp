@@ -12,30 +12,7 @@
 namespace vantor::gfx::avx2 {
 namespace {
 
-struct Ops {
-    using V = __m256i;
-    static V splat(int x) { return _mm256_set1_epi16(int16_t(x)); }
-    static V mask(V v, int m) { return _mm256_and_si256(v, splat(m)); }
-    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
-    static V shl(V v, int n) { return _mm256_slli_epi16(v, n); }
-    static V sign(V v) { return _mm256_srai_epi16(v, 15); }
-    static V mulhi(V v, int k) { return _mm256_mulhi_epu16(v, splat(k)); }
-    static V mullo(V v, int k) { return _mm256_mullo_epi16(v, splat(k)); }
-    static V pick(V when, V a, V b) { return _mm256_blendv_epi8(b, a, when); }
-    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
-    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
-    static V shr(V v, int n) { return _mm256_srli_epi16(v, n); }
-    static V mulhi(V v, V k) { return _mm256_mulhi_epu16(v, k); }
-    static V mullo(V v, V k) { return _mm256_mullo_epi16(v, k); }
-    static V swap_halves(V v) { return _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }
-    static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
-    static V lanes(int a, int b, int c, int d) {
-        return _mm256_setr_epi16(int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b), int16_t(c),
-                                 int16_t(d), int16_t(a), int16_t(b), int16_t(c), int16_t(d), int16_t(a), int16_t(b),
-                                 int16_t(c), int16_t(d));
-    }
-    static V halves(V first, V second) { return _mm256_unpacklo_epi64(first, second); }
-};
+ORV_LANE_OPS(Ops, __m256i, _mm256, si256);
 
 inline __m128i two_rows(const uint8_t* a, const uint8_t* b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
@@ -88,25 +65,43 @@ inline void intensities(uint8_t* o, __m128i v) {
 
 inline __m128i expand4(__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); }
 
+// Runs of four 8-texel-wide tiles with 8-byte rows: each pair of tiles' row (16 bytes) to `put`,
+// which stores half a run's output.
+template <uint32_t OutBytes, class Put>
+void byte_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o, Put put) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += OutBytes) {
+        const uint8_t* row = t + r * 8;
+        put(o, two_rows(row, row + 32));
+        put(o + OutBytes / 2, two_rows(row + 64, row + 96));
+    }
+}
+
+// The same for 4-bit texels (8 x 8 tiles, 4-byte rows): sixteen texels at a time to `put`.
+template <uint32_t OutBytes, class Put>
+void nibble_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o, Put put) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += OutBytes) {
+        __m128i first, second;
+        nibbles(four_rows(t + r * 4, 32), first, second);
+        put(o, first);
+        put(o + OutBytes / 2, second);
+    }
+}
+
+inline void widen_indices(uint8_t* o, __m128i v) { store(o, _mm256_cvtepu8_epi16(v)); }
+
 } // namespace
 
 bool built() { return true; }
 
 void i4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 128) {
-        __m128i first, second;
-        nibbles(four_rows(t + r * 4, 32), first, second);
-        intensities(o, expand4(first));
-        intensities(o + 64, expand4(second));
-    }
+    nibble_rows<128>(t, r, groups, o, [](uint8_t* out, __m128i v) { intensities(out, expand4(v)); });
 }
-
-void i8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 128) {
-        const uint8_t* row = t + r * 8;
-        intensities(o, two_rows(row, row + 32));
-        intensities(o + 64, two_rows(row + 64, row + 96));
-    }
+void i8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { byte_rows<128>(t, r, groups, o, intensities); }
+void c4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    nibble_rows<64>(t, r, groups, o, widen_indices);
+}
+void c8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    byte_rows<64>(t, r, groups, o, widen_indices);
 }
 
 void ia8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
@@ -133,23 +128,6 @@ void rgba8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
         store(o, _mm256_shuffle_epi8(_mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96)), order));
         store(o + 32, _mm256_shuffle_epi8(
                           _mm256_setr_m128i(two_rows(row + 128, row + 160), two_rows(row + 192, row + 224)), order));
-    }
-}
-
-void c4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
-        __m128i first, second;
-        nibbles(four_rows(t + r * 4, 32), first, second);
-        store(o, _mm256_cvtepu8_epi16(first));
-        store(o + 32, _mm256_cvtepu8_epi16(second));
-    }
-}
-
-void c8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
-        const uint8_t* row = t + r * 8;
-        store(o, _mm256_cvtepu8_epi16(two_rows(row, row + 32)));
-        store(o + 32, _mm256_cvtepu8_epi16(two_rows(row + 64, row + 96)));
     }
 }
 

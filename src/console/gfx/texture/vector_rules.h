@@ -5,6 +5,33 @@
 
 #include <cstdint>
 
+// The lane operations over one instruction set: `P` is the intrinsics' prefix (_mm, _mm256) and
+// `S` the suffix of their whole-register operations (si128, si256).
+#define ORV_LANE_OPS(Name, Vector, P, S)                                                                               \
+    struct Name {                                                                                                      \
+        using V = Vector;                                                                                              \
+        static V splat(int x) { return P##_set1_epi16(int16_t(x)); }                                                   \
+        static V lanes(int a, int b, int c, int d) {                                                                   \
+            return P##_set1_epi64x(int64_t(uint16_t(a)) | int64_t(uint16_t(b)) << 16 | int64_t(uint16_t(c)) << 32 |    \
+                                   int64_t(uint16_t(d)) << 48);                                                        \
+        }                                                                                                              \
+        static V and_(V a, V b) { return P##_and_##S(a, b); }                                                          \
+        static V or_(V a, V b) { return P##_or_##S(a, b); }                                                            \
+        static V mask(V v, int m) { return and_(v, splat(m)); }                                                        \
+        static V pick(V when, V a, V b) { return or_(and_(when, a), P##_andnot_##S(when, b)); }                        \
+        static V add(V a, V b) { return P##_add_epi16(a, b); }                                                         \
+        static V shl(V v, int n) { return P##_slli_epi16(v, n); }                                                      \
+        static V shr(V v, int n) { return P##_srli_epi16(v, n); }                                                      \
+        static V sign(V v) { return P##_srai_epi16(v, 15); }                                                           \
+        static V mulhi(V v, V k) { return P##_mulhi_epu16(v, k); }                                                     \
+        static V mulhi(V v, int k) { return mulhi(v, splat(k)); }                                                      \
+        static V mullo(V v, V k) { return P##_mullo_epi16(v, k); }                                                     \
+        static V mullo(V v, int k) { return mullo(v, splat(k)); }                                                      \
+        static V swap_halves(V v) { return P##_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }                            \
+        static V halves(V first, V second) { return P##_unpacklo_epi64(first, second); }                               \
+        static V pack(V a, V b) { return P##_packus_epi16(a, b); }                                                     \
+    }
+
 namespace vantor::gfx::vector_rules {
 namespace {
 
