@@ -12,7 +12,10 @@
 namespace vantor::gfx::avx2 {
 namespace {
 
-ORV_LANE_OPS(Ops, __m256i, _mm256, si256);
+ORV_LANE_OPS(LaneOps, __m256i, _mm256, si256);
+struct Ops : LaneOps {
+    static V pick(V when, V a, V b) { return _mm256_blendv_epi8(b, a, when); }
+};
 
 inline __m128i two_rows(const uint8_t* a, const uint8_t* b) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
