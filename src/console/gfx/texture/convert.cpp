@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/host_formats.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -175,64 +176,68 @@ ConvertedTexture convert_indexed_texture(uint32_t code, uint32_t width, uint32_t
 namespace {
 
 #if defined(__SSE2__)
-// Four output texels from 2 x 8 source texels that need no edge repeat.
-inline __m128i box_four(const uint8_t* top, const uint8_t* bottom) {
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    auto two_texels = [&](const uint8_t* t, const uint8_t* b) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));  // columns 0, 1
-        __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)); // columns 2, 3
-        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-        return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
-    };
-    return _mm_packus_epi16(two_texels(top, bottom), two_texels(top + 16, bottom + 16));
+// Two output texels, as 16-bit lanes, from 2 x 4 source texels that need no edge repeat.
+inline __m128i box_two(const uint8_t* top, const uint8_t* bottom) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));  // columns 0, 1
+    __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)); // columns 2, 3
+    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
 }
 #endif
 
-// Sum of squared byte differences; exact in integers.
-uint64_t squared_difference(const uint8_t* a, const uint8_t* b, uint64_t n) {
-    uint64_t total = 0, i = 0;
 #if defined(__SSE2__)
-    if (simd_texture_decode_active()) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i acc = zero;
-        for (; i + 16 <= n; i += 16) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
-            __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
-            __m128i s = _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
-            acc = _mm_add_epi64(acc, _mm_add_epi64(_mm_unpacklo_epi32(s, zero), _mm_unpackhi_epi32(s, zero)));
-        }
-        uint64_t lanes[2];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), acc);
-        total = lanes[0] + lanes[1];
-    }
-#endif
-    for (; i < n; ++i) {
-        int d = int(a[i]) - int(b[i]);
-        total += uint64_t(d * d);
-    }
-    return total;
+// Sum of squared differences of 16-bit lanes, in 32-bit lanes.
+inline __m128i squares(__m128i x, __m128i y) {
+    const __m128i d = _mm_sub_epi16(x, y);
+    return _mm_madd_epi16(d, d);
 }
-
-} // namespace
-
-void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh) {
-#if defined(__SSE2__)
-    const bool vector = simd_texture_decode_active();
 #endif
+
+// Box-filters src (sw x sh) into dst (dw x dh) with edge texels repeated and, when comparing,
+// returns the sum of squared byte differences between the result and `given` (exact in integers).
+template <bool Compare>
+uint64_t downsample_and_compare(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh,
+                                const uint8_t* given) {
+#if defined(__SSE2__)
+    const bool vector = simd_texture_decode_active(), wide = wide_texture_decode_active();
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    uint64_t total = 0;
     for (uint32_t y = 0; y < dh; ++y) {
         uint32_t y0 = 2 * y < sh - 1 ? 2 * y : sh - 1, y1 = 2 * y + 1 < sh - 1 ? 2 * y + 1 : sh - 1;
         uint32_t x = 0;
+        uint8_t* o = dst + uint64_t{y} * dw * 4;
+        const uint8_t* g = Compare ? given + uint64_t{y} * dw * 4 : nullptr;
 #if defined(__SSE2__)
         if (vector) {
             const uint8_t* top = src + uint64_t{y0} * sw * 4;
             const uint8_t* bottom = src + uint64_t{y1} * sw * 4;
-            uint8_t* o = dst + uint64_t{y} * dw * 4;
+            // One row's squares stay far below 2^32 per lane (at most 2 x 255^2 a step).
+            __m128i row_sum = zero;
+            if (wide) {
+                // Runs of 8 output texels that need no edge repeat (16 source texels each).
+                const uint32_t groups = std::min(dw / 8, sw / 16);
+                const uint64_t squares = avx2::box_row(top, bottom, groups, o, Compare ? g : nullptr);
+                if constexpr (Compare) total += squares;
+                x = groups * 8;
+            }
             for (; x + 4 <= dw && 2 * x + 7 < sw; x += 4) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), box_four(top + x * 8, bottom + x * 8));
+                const __m128i low = box_two(top + x * 8, bottom + x * 8);
+                const __m128i high = box_two(top + x * 8 + 16, bottom + x * 8 + 16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x * 4), _mm_packus_epi16(low, high));
+                if constexpr (Compare) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x * 4));
+                    row_sum = _mm_add_epi32(row_sum, _mm_add_epi32(squares(low, _mm_unpacklo_epi8(a, zero)),
+                                                                   squares(high, _mm_unpackhi_epi8(a, zero))));
+                }
+            }
+            if constexpr (Compare) {
+                uint32_t lanes[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), row_sum);
+                total += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
             }
         }
 #endif
@@ -242,10 +247,22 @@ void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst
             const uint8_t* b = src + (uint64_t{y0} * sw + x1) * 4;
             const uint8_t* c = src + (uint64_t{y1} * sw + x0) * 4;
             const uint8_t* d = src + (uint64_t{y1} * sw + x1) * 4;
-            uint8_t* o = dst + (uint64_t{y} * dw + x) * 4;
-            for (int ch = 0; ch < 4; ++ch) o[ch] = static_cast<uint8_t>((a[ch] + b[ch] + c[ch] + d[ch] + 2) >> 2);
+            for (int ch = 0; ch < 4; ++ch) {
+                o[x * 4 + ch] = static_cast<uint8_t>((a[ch] + b[ch] + c[ch] + d[ch] + 2) >> 2);
+                if constexpr (Compare) {
+                    int diff = int(o[x * 4 + ch]) - int(g[x * 4 + ch]);
+                    total += uint64_t(diff * diff);
+                }
+            }
         }
     }
+    return total;
+}
+
+} // namespace
+
+void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst, uint32_t dw, uint32_t dh) {
+    downsample_and_compare<false>(src, sw, sh, dst, dw, dh, nullptr);
 }
 
 // Each level is compared with a box-filtered copy of the level above as generated (not as
@@ -267,8 +284,7 @@ bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, con
         uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
         uint8_t* generated = buffers[i & 1].get();
         uint64_t size = uint64_t{nw} * nh * 4;
-        downsample_rgba8(previous, w, h, generated, nw, nh);
-        double squares = double(squared_difference(actual, generated, size));
+        double squares = double(downsample_and_compare<true>(previous, w, h, generated, nw, nh, actual));
         sum += std::sqrt(squares / double(size)) / 2.56;
         if (sum / double(mip_count - 1) > 15.0) return true;
         previous = generated;

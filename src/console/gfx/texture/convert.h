@@ -92,6 +92,10 @@ bool simd_texture_decode_available();
 void set_simd_texture_decode(bool enabled);
 // Whether conversions currently take the vector path (available and not switched off).
 bool simd_texture_decode_active();
+// Where the CPU also has AVX2, some formats take 256-bit kernels on the vector path; tests switch
+// them off to compare them with the 128-bit kernels.
+void set_wide_texture_decode(bool enabled);
+bool wide_texture_decode_active();
 
 // Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);

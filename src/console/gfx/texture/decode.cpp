@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/texel_rules.h"
+#include "console/gfx/texture/vector_rules.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -49,6 +51,7 @@ inline uint8_t nibble(const uint8_t* tile, uint32_t r, uint32_t c, uint32_t row_
 }
 
 std::atomic<bool> simd_enabled{true};
+std::atomic<bool> wide_enabled{true};
 
 #if ORV_TEXTURE_SIMD
 bool cpu_has_ssse3() {
@@ -57,6 +60,13 @@ bool cpu_has_ssse3() {
 }
 
 bool use_simd() { return simd_enabled.load(std::memory_order_relaxed) && cpu_has_ssse3(); }
+
+bool cpu_has_avx2() {
+    static const bool has = avx2::built() && __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool use_wide() { return use_simd() && wide_enabled.load(std::memory_order_relaxed) && cpu_has_avx2(); }
 
 inline __m128i load32(const uint8_t* p) {
     int32_t v;
@@ -97,6 +107,7 @@ template <class F>
 ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     constexpr uint32_t Tiles = tiles_per_call<F>();
+    const bool wide = use_wide();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
@@ -108,6 +119,15 @@ ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint
                 uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
                 const uint8_t* t = band;
                 uint32_t tx = 0;
+                if constexpr (requires { F::wide; }) {
+                    if (wide) {
+                        const uint32_t groups = whole / 4;
+                        F::wide(t, r, groups, o);
+                        tx = groups * 4;
+                        t += uint64_t{tx} * TileBytes;
+                        o += uint64_t{tx} * TW * OutBytes;
+                    }
+                }
                 for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
                     f.row(t, r, o);
                 }
@@ -155,32 +175,35 @@ TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes)
 // and for the columns of a partial tile) and, where the vector unit exists, a kernel that decodes
 // one row of a whole tile and stores exactly TW * OutBytes bytes.
 struct I4 {
-    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint8_t i = expand4(nibble(t, r, c, 4));
         put(o, i, i, i, i);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i e = nibbles(load32(t + r * 4));
+        __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
         e = _mm_or_si128(e, _mm_slli_epi16(e, 4));
         store_intensities(o, e);
+        store_intensities(o + 32, _mm_srli_si128(e, 8));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i4_row(t, r, groups, o); }
 };
 
 struct I8 {
-    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint8_t i = t[r * 8 + c];
         put(o, i, i, i, i);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = load64(t + r * 8);
-        store_intensities(o, v);
+        store_intensities(o, load64(t + r * 8));
+        store_intensities(o + 32, load64(t + TileBytes + r * 8));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i8_row(t, r, groups, o); }
 };
 
 struct IA4 {
@@ -204,53 +227,23 @@ struct IA4 {
 };
 
 struct IA8 {
-    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4;
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = load64(t + r * 8);
-        store1(o, _mm_shuffle_epi8(v, _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6)));
+        const __m128i spread = _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6);
+        store2(o, _mm_shuffle_epi8(load64(t + r * 8), spread), _mm_shuffle_epi8(load64(t + TileBytes + r * 8), spread));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::ia8_row(t, r, groups, o); }
 };
 
 #if ORV_TEXTURE_SIMD
-inline __m128i widen5(__m128i x) { return _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2)); }
-
-// Eight 16-bit texels in host order to (R | G << 8) and (B | A << 8) words.
-struct Rgb565Lanes {
-    static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
-        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
-        rg = _mm_or_si128(widen5(_mm_srli_epi16(v, 11)), _mm_slli_epi16(g, 8));
-        ba = _mm_or_si128(widen5(_mm_and_si128(v, _mm_set1_epi16(31))), _mm_set1_epi16(int16_t(0xFF00)));
-    }
-};
-
-// Bit 15 set: 5-5-5 opaque; clear: 3-bit alpha and 4-4-4 colour.
-struct Rgb5a3Lanes {
-    static void split(__m128i v, __m128i& rg, __m128i& ba) {
-        const __m128i five = _mm_set1_epi16(31), four = _mm_set1_epi16(15);
-        __m128i opaque = _mm_srai_epi16(v, 15);
-        __m128i r5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 10), five));
-        __m128i g5 = widen5(_mm_and_si128(_mm_srli_epi16(v, 5), five));
-        __m128i b5 = widen5(_mm_and_si128(v, five));
-        auto widen4 = [](__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); };
-        __m128i r4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 8), four));
-        __m128i g4 = widen4(_mm_and_si128(_mm_srli_epi16(v, 4), four));
-        __m128i b4 = widen4(_mm_and_si128(v, four));
-        __m128i a3 = _mm_and_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(7));
-        a3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(a3, 5), _mm_slli_epi16(a3, 2)), _mm_srli_epi16(a3, 1));
-        auto pick = [&](__m128i when_opaque, __m128i otherwise) {
-            return _mm_or_si128(_mm_and_si128(opaque, when_opaque), _mm_andnot_si128(opaque, otherwise));
-        };
-        rg = _mm_or_si128(pick(r5, r4), _mm_slli_epi16(pick(g5, g4), 8));
-        ba = _mm_or_si128(pick(b5, b4), _mm_slli_epi16(pick(_mm_set1_epi16(255), a3), 8));
-    }
-};
+ORV_LANE_OPS(SseOps, __m128i, _mm, si128);
 #endif
 
-// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side.
+// The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side, the wide
+// one of four.
 template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
 struct Colour16 {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
@@ -260,15 +253,26 @@ struct Colour16 {
         __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
         v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
         __m128i rg, ba;
-        Lanes::split(v, rg, ba);
+        Lanes::template split<SseOps>(v, rg, ba);
         store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
 };
-#if !ORV_TEXTURE_SIMD
-struct Rgb565Lanes {};
-struct Rgb5a3Lanes {};
-#endif
+struct Rgb565Lanes {
+    template <class O>
+    static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
+        vector_rules::rgb565<O>(v, rg, ba);
+    }
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+};
+struct Rgb5a3Lanes {
+    template <class O>
+    static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
+        vector_rules::rgb5a3<O>(v, rg, ba);
+    }
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+};
 using RGB565 = Colour16<rgb565, Rgb565Lanes>;
 using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
 
@@ -284,92 +288,93 @@ struct RGBA8 {
         store1(o, _mm_shuffle_epi8(argb, _mm_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6)));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgba8_row(t, r, groups, o); }
 };
 
 struct C4 {
-    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = nibble(t, r, c, 4);
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        store1(o, _mm_unpacklo_epi8(nibbles(load32(t + r * 4)), _mm_setzero_si128()));
+        __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
+        store2(o, _mm_unpacklo_epi8(e, _mm_setzero_si128()), _mm_unpackhi_epi8(e, _mm_setzero_si128()));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
 };
 
 struct C8 {
-    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = t[r * 8 + c];
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        store1(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()));
+        store2(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()),
+               _mm_unpacklo_epi8(load64(t + TileBytes + r * 8), _mm_setzero_si128()));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c8_row(t, r, groups, o); }
 };
 
 struct C14X2 {
-    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2;
+    static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
         uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
         std::memcpy(o, &index, 2);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
-        __m128i v = _mm_shuffle_epi8(load64(t + r * 8), _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 8, 8, 8, 8, 8, 8, 8, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
+        __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
+        v = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+        store1(o, _mm_and_si128(v, _mm_set1_epi16(0x3FFF)));
     }
 #endif
+    static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c14x2_row(t, r, groups, o); }
 };
 
 #if ORV_TEXTURE_SIMD
-inline uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)};
-    uint32_t w;
-    std::memcpy(&w, bytes, 4);
-    return w;
+ORV_SSSE3 inline __m128i cmpr_palette(uint16_t c0, uint16_t c1) {
+    return vector_rules::cmpr_palette<SseOps>(
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(c0)), _mm_set1_epi16(int16_t(c1))), _mm_set1_epi16(c0 > c1 ? -1 : 0));
 }
 
-// The block_colors rule for CMPR without branches: both modes computed, one selected.
-inline void cmpr_palette(uint16_t c0, uint16_t c1, uint32_t palette[4]) {
-    uint32_t r0 = expand5(c0 >> 11), g0 = expand6((c0 >> 5) & 0x3F), b0 = expand5(c0 & 0x1F);
-    uint32_t r1 = expand5(c1 >> 11), g1 = expand6((c1 >> 5) & 0x3F), b1 = expand5(c1 & 0x1F);
-    const bool four = c0 > c1;
-    auto third = [&](uint32_t a, uint32_t b) { return four ? (5 * a + 3 * b) >> 3 : (a + b) >> 1; };
-    auto fourth = [&](uint32_t a, uint32_t b) { return four ? (3 * a + 5 * b) >> 3 : (a + b) >> 1; };
-    palette[0] = rgba_word(r0, g0, b0, 255);
-    palette[1] = rgba_word(r1, g1, b1, 255);
-    palette[2] = rgba_word(third(r0, r1), third(g0, g1), third(b0, b1), 255);
-    palette[3] = rgba_word(fourth(r0, r1), fourth(g0, g1), fourth(b0, b1), four ? 255 : 0);
-}
-
-// CMPR with the block's four colours as words and each row of a whole block stored at once.
-TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+// CMPR with the block's four colours in one register and each row of a whole block stored by one
+// byte shuffle; bands of whole tiles take the 256-bit kernel where the CPU has it.
+ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    const bool wide = use_wide();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + 7) / 8, down = (h + 7) / 8;
         for (uint32_t ty = 0; ty < down; ++ty) {
-            for (uint32_t tx = 0; tx < across; ++tx) {
+            uint32_t tx = 0;
+            if (wide && ty * 8 + 8 <= h) {
+                tx = w / 8;
+                avx2::cmpr_tiles(src, tx, dst + uint64_t{ty} * 8 * w * 4, uint64_t{w} * 4);
+                src += uint64_t{tx} * 32;
+            }
+            for (; tx < across; ++tx) {
                 for (uint32_t b = 0; b < 4; ++b, src += 8) {
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
-                    uint32_t palette[4];
-                    cmpr_palette(be16(src), be16(src + 2), palette);
+                    const __m128i palette = cmpr_palette(be16(src), be16(src + 2));
                     uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
-                        uint32_t bits = src[4 + r];
-                        uint32_t line[4] = {palette[bits >> 6], palette[(bits >> 4) & 3], palette[(bits >> 2) & 3],
-                                            palette[bits & 3]};
+                        const __m128i control = _mm_load_si128(
+                            reinterpret_cast<const __m128i*>(vector_rules::kCmprRowControls.bytes[src[4 + r]]));
+                        const __m128i line = _mm_shuffle_epi8(palette, control);
                         if (cols == 4) {
-                            std::memcpy(o, line, 16);
+                            store1(o, line);
                         } else {
-                            std::memcpy(o, line, cols * 4);
+                            alignas(16) uint8_t part[16];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(part), line);
+                            std::memcpy(o, part, cols * 4);
                         }
                     }
                 }
@@ -403,6 +408,15 @@ bool simd_texture_decode_available() {
 }
 
 void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
+void set_wide_texture_decode(bool enabled) { wide_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool wide_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_wide();
+#else
+    return false;
+#endif
+}
 
 bool simd_texture_decode_active() {
 #if ORV_TEXTURE_SIMD

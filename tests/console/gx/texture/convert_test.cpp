@@ -328,13 +328,25 @@ TEST(TextureConvert, ArbitraryMipsDetectsLevelsThatAreNotDownsamples) {
     EXPECT_TRUE(convert_texture(GX_TF_I8, 8, 4, 2, i8).hasArbitraryMips);
 }
 
-// Conversions with the vector path switched on and off; restores the setting.
+// Conversions with the vector path switched on and off, and with its 256-bit kernels (where the
+// CPU has them) switched off; restores the settings.
 struct BothPaths {
-    ~BothPaths() { set_simd_texture_decode(true); }
+    ~BothPaths() {
+        set_simd_texture_decode(true);
+        set_wide_texture_decode(true);
+    }
     template <class F>
     auto run(bool vector, F&& f) {
         set_simd_texture_decode(vector);
         return f();
+    }
+    template <class F>
+    auto run_narrow(F&& f) {
+        set_simd_texture_decode(true);
+        set_wide_texture_decode(false);
+        auto result = f();
+        set_wide_texture_decode(true);
+        return result;
     }
 };
 
@@ -350,7 +362,8 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
     // Whole tiles, partial tiles on either edge, single texels, chains that end in 1 x n.
     const struct {
         uint32_t w, h, mips;
-    } kSizes[] = {{1, 1, 1}, {3, 5, 1}, {8, 8, 4}, {13, 9, 4}, {17, 33, 6}, {64, 64, 7}, {100, 6, 7}, {257, 31, 9}};
+    } kSizes[] = {{1, 1, 1},   {3, 5, 1},   {8, 8, 4},    {13, 9, 4},  {17, 33, 6},
+                  {64, 64, 7}, {100, 6, 7}, {257, 31, 9}, {60, 12, 3}, {44, 4, 1}};
     BothPaths paths;
     for (uint32_t code : kCodes) {
         for (const auto& size : kSizes) {
@@ -360,9 +373,11 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
             auto convert = [&] { return convert_texture(code, size.w, size.h, size.mips, data); };
             ConvertedTexture texel = paths.run(false, convert);
             ConvertedTexture vector = paths.run(true, convert);
+            ConvertedTexture narrow = paths.run_narrow(convert);
             ASSERT_EQ(texel.mipCount, vector.mipCount);
             ASSERT_EQ(texel.hasArbitraryMips, vector.hasArbitraryMips);
             ASSERT_EQ(bytes_of(texel), bytes_of(vector));
+            ASSERT_EQ(bytes_of(texel), bytes_of(narrow));
         }
     }
     // Colour-index textures through palettes of every entry format, shorter and longer than the
@@ -389,7 +404,8 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
 TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
     if (!simd_texture_decode_available()) GTEST_SKIP() << "no vector unit on this CPU";
     BothPaths paths;
-    for (auto [w, h] : {std::pair{64u, 64u}, std::pair{37u, 21u}, std::pair{200u, 3u}, std::pair{1u, 9u}}) {
+    for (auto [w, h] :
+         {std::pair{64u, 64u}, std::pair{37u, 21u}, std::pair{200u, 3u}, std::pair{1u, 9u}, std::pair{120u, 40u}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         uint32_t n = max_mip_count(w, h);
         // A chain of plain down-samples of smooth noise: not arbitrary on either path.
@@ -398,7 +414,7 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
         uint64_t at = 0;
         for (uint32_t i = 1; i < n; ++i) {
             uint32_t nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
-            std::vector<uint8_t> texel(uint64_t{nw} * nh * 4), vector(texel.size());
+            std::vector<uint8_t> texel(uint64_t{nw} * nh * 4), vector(texel.size()), narrow(texel.size());
             paths.run(false, [&] {
                 downsample_rgba8(chain.data() + at, lw, lh, texel.data(), nw, nh);
                 return 0;
@@ -407,7 +423,12 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
                 downsample_rgba8(chain.data() + at, lw, lh, vector.data(), nw, nh);
                 return 0;
             });
+            paths.run_narrow([&] {
+                downsample_rgba8(chain.data() + at, lw, lh, narrow.data(), nw, nh);
+                return 0;
+            });
             ASSERT_EQ(texel, vector) << "level " << i;
+            ASSERT_EQ(texel, narrow) << "level " << i;
             at += uint64_t{lw} * lh * 4;
             chain.insert(chain.end(), texel.begin(), texel.end());
             lw = nw;
@@ -422,6 +443,7 @@ TEST(TextureConvert, MipTestAndDownsampleAgreeOnBothPaths) {
         for (bool vector : {false, true}) {
             EXPECT_TRUE(paths.run(vector, [&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
         }
+        EXPECT_TRUE(paths.run_narrow([&] { return has_arbitrary_mips(w, h, n, chain.data()); }));
     }
 }
 

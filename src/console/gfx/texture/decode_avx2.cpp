@@ -1,0 +1,233 @@
+// 256-bit row kernels. This file alone is compiled for AVX2 and includes only what it needs, so
+// no shared inline code is built with instructions the CPU may lack.
+#include "console/gfx/texture/decode_avx2.h"
+
+#if defined(__x86_64__) && defined(__AVX2__)
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "console/gfx/texture/vector_rules.h"
+
+namespace vantor::gfx::avx2 {
+namespace {
+
+ORV_LANE_OPS(LaneOps, __m256i, _mm256, si256);
+struct Ops : LaneOps {
+    static V pick(V when, V a, V b) { return _mm256_blendv_epi8(b, a, when); }
+};
+
+inline __m128i two_rows(const uint8_t* a, const uint8_t* b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+
+template <void (*Split)(__m256i, __m256i&, __m256i&)>
+void rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                          9, 8, 11, 10, 13, 12, 15, 14);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const uint8_t* row = t + r * 8;
+        __m256i v =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(two_rows(row, row + 32)), two_rows(row + 64, row + 96), 1);
+        __m256i rg, ba;
+        Split(_mm256_shuffle_epi8(v, swap), rg, ba);
+        // Per 128-bit half: texels 0-3 | 8-11 and 4-7 | 12-15.
+        const __m256i first = _mm256_unpacklo_epi16(rg, ba), second = _mm256_unpackhi_epi16(rg, ba);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+}
+
+inline __m128i four_rows(const uint8_t* a, uint32_t stride) {
+    const auto word = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    return _mm_setr_epi32(word(a), word(a + stride), word(a + 2 * stride), word(a + 3 * stride));
+}
+inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
+
+// Packed 4-bit texels (16 bytes) to 32 bytes, high nibble first.
+inline void nibbles(__m128i v, __m128i& first, __m128i& second) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high_half = _mm_and_si128(_mm_srli_epi16(v, 4), low), low_half = _mm_and_si128(v, low);
+    first = _mm_unpacklo_epi8(high_half, low_half);
+    second = _mm_unpackhi_epi8(high_half, low_half);
+}
+
+// Sixteen intensity bytes as sixteen RGBA texels (each byte in all four channels).
+inline void intensities(uint8_t* o, __m128i v) {
+    const __m256i b = _mm256_broadcastsi128_si256(v);
+    store(o, _mm256_shuffle_epi8(b, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                                     5, 5, 6, 6, 6, 6, 7, 7, 7, 7)));
+    store(o + 32, _mm256_shuffle_epi8(b, _mm256_setr_epi8(8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 12,
+                                                          12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15)));
+}
+
+inline __m128i expand4(__m128i x) { return _mm_or_si128(x, _mm_slli_epi16(x, 4)); }
+
+// Runs of four 8-texel-wide tiles with 8-byte rows: each pair of tiles' row (16 bytes) to `put`,
+// which stores half a run's output.
+template <uint32_t OutBytes, class Put>
+void byte_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o, Put put) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += OutBytes) {
+        const uint8_t* row = t + r * 8;
+        put(o, two_rows(row, row + 32));
+        put(o + OutBytes / 2, two_rows(row + 64, row + 96));
+    }
+}
+
+// The same for 4-bit texels (8 x 8 tiles, 4-byte rows): sixteen texels at a time to `put`.
+template <uint32_t OutBytes, class Put>
+void nibble_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o, Put put) {
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += OutBytes) {
+        __m128i first, second;
+        nibbles(four_rows(t + r * 4, 32), first, second);
+        put(o, first);
+        put(o + OutBytes / 2, second);
+    }
+}
+
+inline void widen_indices(uint8_t* o, __m128i v) { store(o, _mm256_cvtepu8_epi16(v)); }
+
+} // namespace
+
+bool built() { return true; }
+
+void i4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    nibble_rows<128>(t, r, groups, o, [](uint8_t* out, __m128i v) { intensities(out, expand4(v)); });
+}
+void i8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { byte_rows<128>(t, r, groups, o, intensities); }
+void c4_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    nibble_rows<64>(t, r, groups, o, widen_indices);
+}
+void c8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    byte_rows<64>(t, r, groups, o, widen_indices);
+}
+
+void ia8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i spread = _mm256_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6, 1, 1, 1, 0, 3, 3, 3, 2, 5,
+                                            5, 5, 4, 7, 7, 7, 6);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const uint8_t* row = t + r * 8;
+        // One tile's row in the low bytes of each 128-bit half.
+        const __m256i a = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 32)));
+        const __m256i b = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 64)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 96)));
+        store(o, _mm256_shuffle_epi8(a, spread));
+        store(o + 32, _mm256_shuffle_epi8(b, spread));
+    }
+}
+
+void rgba8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i order = _mm256_setr_epi8(1, 8, 9, 0, 3, 10, 11, 2, 5, 12, 13, 4, 7, 14, 15, 6, 1, 8, 9, 0, 3, 10, 11,
+                                           2, 5, 12, 13, 4, 7, 14, 15, 6);
+    for (uint32_t g = 0; g < groups; ++g, t += 256, o += 64) {
+        const uint8_t* row = t + r * 8;
+        // Per tile: A R of the row, then G B of the row.
+        store(o, _mm256_shuffle_epi8(_mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96)), order));
+        store(o + 32, _mm256_shuffle_epi8(
+                          _mm256_setr_m128i(two_rows(row + 128, row + 160), two_rows(row + 192, row + 224)), order));
+    }
+}
+
+void c14x2_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                          9, 8, 11, 10, 13, 12, 15, 14);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 32) {
+        const uint8_t* row = t + r * 8;
+        const __m256i v = _mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96));
+        store(o, _mm256_and_si256(_mm256_shuffle_epi8(v, swap), _mm256_set1_epi16(0x3FFF)));
+    }
+}
+void rgb565_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    rows<vector_rules::rgb565<Ops>>(t, r, groups, o);
+}
+void rgb5a3_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    rows<vector_rules::rgb5a3<Ops>>(t, r, groups, o);
+}
+
+void cmpr_tiles(const uint8_t* t, uint32_t count, uint8_t* o, uint64_t row_bytes) {
+    // The colours of two side-by-side blocks as 16-bit lanes, the first block in the low half.
+    const __m256i colours = _mm256_setr_epi8(1, 0, 1, 0, 1, 0, 1, 0, 3, 2, 3, 2, 3, 2, 3, 2, 9, 8, 9, 8, 9, 8, 9, 8, 11,
+                                             10, 11, 10, 11, 10, 11, 10);
+    const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+    const auto& controls = vector_rules::kCmprRowControls.bytes;
+    for (uint32_t i = 0; i < count; ++i, t += 32, o += 32) {
+        for (uint32_t half = 0; half < 2; ++half) {
+            const uint8_t* blocks = t + half * 16;
+            const __m256i c = _mm256_shuffle_epi8(
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks))), colours);
+            // Unsigned first > second, spread over the half's eight lanes.
+            const __m256i greater =
+                _mm256_cmpgt_epi16(_mm256_xor_si256(c, flip), _mm256_xor_si256(Ops::swap_halves(c), flip));
+            const __m256i palette =
+                vector_rules::cmpr_palette<Ops>(c, _mm256_shuffle_epi32(greater, _MM_SHUFFLE(1, 0, 1, 0)));
+            uint8_t* row = o + half * 4 * row_bytes;
+            for (uint32_t r = 0; r < 4; ++r, row += row_bytes) {
+                const __m256i control =
+                    _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(controls[blocks[4 + r]])),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(controls[blocks[12 + r]])));
+                store(row, _mm256_shuffle_epi8(palette, control));
+            }
+        }
+    }
+}
+
+uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given) {
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    // Four output texels as 16-bit lanes, two per 128-bit half, from 8 texels of each row.
+    const auto box = [&](const uint8_t* t, const uint8_t* b) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        const __m256i first = _mm256_add_epi16(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero));
+        const __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
+        return _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+    };
+    const auto squares = [](__m256i x, const uint8_t* g) {
+        const __m256i d =
+            _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
+        return _mm256_madd_epi16(d, d);
+    };
+    uint64_t total = 0;
+    __m256i sums = zero; // at most 4 x 255^2 a lane a step: flushed long before 2^32
+    for (uint32_t i = 0; i < groups; ++i, top += 64, bottom += 64, out += 32) {
+        const __m256i low = box(top, bottom), high = box(top + 32, bottom + 32);
+        store(out, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), _MM_SHUFFLE(3, 1, 2, 0)));
+        if (given) {
+            sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(low, given), squares(high, given + 16)));
+            given += 32;
+            if ((i & 1023) == 1023 || i + 1 == groups) {
+                alignas(32) uint32_t lanes[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+                for (uint32_t lane : lanes) total += lane;
+                sums = zero;
+            }
+        }
+    }
+    return total;
+}
+
+} // namespace vantor::gfx::avx2
+
+#else
+namespace vantor::gfx::avx2 {
+bool built() { return false; }
+void rgb565_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void rgb5a3_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void i4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void i8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void ia8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void rgba8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+} // namespace vantor::gfx::avx2
+#endif
