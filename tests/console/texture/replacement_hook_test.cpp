@@ -17,6 +17,17 @@ using namespace vantor::texture;
 
 namespace {
 
+// A C8 4x4 texture object drawing with the palette loaded under `tlut`.
+vantor::gx::TextureMap c8_4x4(const std::vector<uint8_t>& indices, uint32_t tlut) {
+    vantor::gx::TextureMap map;
+    map.data = reinterpret_cast<uint64_t>(indices.data());
+    map.width = 4;
+    map.height = 4;
+    map.format = 9;
+    map.tlut = tlut;
+    return map;
+}
+
 class Hook : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,12 +77,7 @@ TEST_F(Hook, DumpsAMissingPaletteTextureWithItsSlot) {
     slot.data = reinterpret_cast<uint64_t>(palette.data());
     slot.entry_count = 2;
     slot.format = 1; // RGB565
-    vantor::gx::TextureMap map;
-    map.data = reinterpret_cast<uint64_t>(indices.data());
-    map.width = 4;
-    map.height = 4;
-    map.format = 9;
-    map.tlut = 3;
+    const vantor::gx::TextureMap map = c8_4x4(indices, 3);
     const TextureKey key{0x1234, 0x5678, 4, 4, 9, true};
     EXPECT_FALSE(replacement().resolve_for_texture(map, key).found);
     auto image = load_dds_file(cache / "texture_dumps" / dump_file_name(key));
@@ -90,12 +96,7 @@ TEST_F(Hook, HasReplacementForATextureObject) {
     indices[31] = 3;
     static std::vector<uint8_t> palette{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const uint64_t palette_at = reinterpret_cast<uint64_t>(palette.data());
-    vantor::gx::TextureMap map;
-    map.data = reinterpret_cast<uint64_t>(indices.data());
-    map.width = 4;
-    map.height = 4;
-    map.format = 9;
-    map.tlut = 1;
+    const vantor::gx::TextureMap map = c8_4x4(indices, 1);
     const TextureKey key{XXH64(indices.data(), 32, 0), XXH64(palette.data() + 4, 4, 0), 4, 4, 9, true};
 
     EXPECT_FALSE(has_replacement(map));
