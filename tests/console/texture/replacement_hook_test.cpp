@@ -6,14 +6,27 @@
 #include "console/gx/register_state.h"
 #include "console/texture/image_files.h"
 #include "console/texture/registry.h"
+#include "console/texture/texture_object_keys.h"
 #include "support/layer_log.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 using namespace vantor::texture;
 
 namespace {
+
+// A C8 4x4 texture object drawing with the palette loaded under `tlut`.
+vantor::gx::TextureMap c8_4x4(const std::vector<uint8_t>& indices, uint32_t tlut) {
+    vantor::gx::TextureMap map;
+    map.data = reinterpret_cast<uint64_t>(indices.data());
+    map.width = 4;
+    map.height = 4;
+    map.format = 9;
+    map.tlut = tlut;
+    return map;
+}
 
 class Hook : public ::testing::Test {
 protected:
@@ -64,12 +77,7 @@ TEST_F(Hook, DumpsAMissingPaletteTextureWithItsSlot) {
     slot.data = reinterpret_cast<uint64_t>(palette.data());
     slot.entry_count = 2;
     slot.format = 1; // RGB565
-    vantor::gx::TextureMap map;
-    map.data = reinterpret_cast<uint64_t>(indices.data());
-    map.width = 4;
-    map.height = 4;
-    map.format = 9;
-    map.tlut = 3;
+    const vantor::gx::TextureMap map = c8_4x4(indices, 3);
     const TextureKey key{0x1234, 0x5678, 4, 4, 9, true};
     EXPECT_FALSE(replacement().resolve_for_texture(map, key).found);
     auto image = load_dds_file(cache / "texture_dumps" / dump_file_name(key));
@@ -80,6 +88,37 @@ TEST_F(Hook, DumpsAMissingPaletteTextureWithItsSlot) {
     EXPECT_EQ(log.count("texture_replacement: missing runtime key"), 1);
     replacement().resolve_for_texture(map, key); // reported and dumped once
     EXPECT_EQ(log.count("texture_replacement: missing runtime key"), 1);
+}
+
+TEST_F(Hook, HasReplacementForATextureObject) {
+    // C8 4x4 in one 8x4 tile, indices 2 and 3: entries 2..3 are hashed (4 bytes at offset 4).
+    static std::vector<uint8_t> indices(32, 2);
+    indices[31] = 3;
+    static std::vector<uint8_t> palette{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const uint64_t palette_at = reinterpret_cast<uint64_t>(palette.data());
+    const vantor::gx::TextureMap map = c8_4x4(indices, 1);
+    const TextureKey key{XXH64(indices.data(), 32, 0), XXH64(palette.data() + 4, 4, 0), 4, 4, 9, true};
+
+    EXPECT_FALSE(has_replacement(map));
+    register_file(key, "/pack/c8.png", 0);
+    EXPECT_FALSE(has_replacement(map)) << "no palette loaded: palette hash 0";
+    EXPECT_TRUE(has_replacement(map, PaletteData{palette_at, 6}));
+    EXPECT_FALSE(has_replacement(map, PaletteData{palette_at, 3})) << "entry 3 lies past the palette";
+    auto& slot = vantor::gx::register_state().tluts[1];
+    slot.data = palette_at;
+    slot.entry_count = 6;
+    EXPECT_TRUE(has_replacement(map));
+
+    // Any palette matches once registered; data-address registrations match without a key.
+    slot.entry_count = 0;
+    register_file({key.texture_hash, any_tlut_hash, 4, 4, 9, true}, "/pack/c8_any.png", 0);
+    EXPECT_TRUE(has_replacement(map));
+    auto other = map;
+    other.width = 8;
+    EXPECT_FALSE(has_replacement(other));
+    static const std::vector<uint8_t> rgba(8 * 4 * 4, 0x80);
+    register_raw(other.data, {rgba.data(), rgba.size(), 8, 4, 1, 6, "raw"}, 0);
+    EXPECT_TRUE(has_replacement(other));
 }
 
 } // namespace
