@@ -32,8 +32,6 @@ struct MessageLine {
 };
 MessageLine g_lines[kMessageLines];
 
-DebugShape* g_shapes = nullptr;
-
 constexpr uint8_t kPalette[8][3] = {{255, 255, 255}, {255, 80, 80},  {80, 255, 80},  {80, 80, 255},
                                     {255, 255, 80},  {255, 80, 255}, {80, 255, 255}, {160, 160, 160}};
 
@@ -161,19 +159,6 @@ void debug_frame_overlay(GraphContext* graph) {
     const int32_t free_bytes = two_end_arena_free_bytes(graph_list(graph, kListOpaque));
     if (free_bytes >= static_cast<int32_t>(debug_last_overlay_size + kOverlayReserve)) text_overlay(graph);
     debug_text_queue_clear();
-}
-
-void debug_display_clear(void) { g_shapes = nullptr; }
-DebugShape* debug_display_list(void) { return g_shapes; }
-
-DebugShape* debug_display_add(float x, float y, float z, float sx, float sy, float sz, int16_t ax, int16_t ay,
-                              int16_t az, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int16_t kind,
-                              GraphContext* graph) {
-    auto* shape =
-        static_cast<DebugShape*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(DebugShape)));
-    *shape = DebugShape{{x, y, z}, {ax, ay, az}, 0, {sx, sy, sz}, {r, g, b, a}, kind, 0, g_shapes};
-    g_shapes = shape;
-    return shape;
 }
 
 void debug_heap_display(gfxprint* printer) {

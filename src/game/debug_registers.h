@@ -6,6 +6,8 @@
 
 struct GamePad;
 struct GraphContext;
+struct GfxCommand;
+struct PlayState;
 
 inline constexpr int kDebugGroups = 38;
 inline constexpr int kDebugRegistersPerGroup = 96;
@@ -91,6 +93,18 @@ DebugShape* debug_display_add(float x, float y, float z, float sx, float sy, flo
                               int16_t az, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int16_t kind,
                               GraphContext* graph);
 DebugShape* debug_display_list(void);
+// The shapes' art, set when the assets are loaded: per shape kind a 16-bit RGBA texture and a model
+// list. A kind whose model is not loaded draws nothing.
+inline constexpr int kDebugShapeKinds = 2;
+struct DebugShapeTexture {
+    const void* texels;
+    uint16_t width, height;
+};
+extern DebugShapeTexture debug_shape_textures[kDebugShapeKinds];
+extern const GfxCommand* debug_shape_models[kDebugShapeKinds];
+// Draws every queued shape into the translucent list, facing the camera through the play
+// state's billboard matrix.
+void debug_display_draw(PlayState* play);
 
 struct gfxprint;
 void debug_heap_display(gfxprint* printer);

@@ -8,6 +8,9 @@ Arena g_game_arena;
 
 Arena* game_arena_record(void) { return &g_game_arena; }
 void game_arena_init(void* base, uint32_t size) { arena_init(&g_game_arena, base, size); }
+void game_arena_add_block(void* base, uint32_t size) {
+    if (arena_is_initialised(&g_game_arena)) arena_set_region(&g_game_arena, base, size);
+}
 void game_arena_cleanup(void) { arena_cleanup(&g_game_arena); }
 void* game_arena_alloc(uint32_t n) { return arena_alloc(&g_game_arena, n); }
 void* game_arena_alloc_aligned(uint32_t n, uint32_t alignment) {

@@ -7,6 +7,8 @@
 struct Arena;
 
 void game_arena_init(void* base, uint32_t size);
+// Adds a further region as a free block; ignored while the arena is not set up.
+void game_arena_add_block(void* base, uint32_t size);
 void game_arena_cleanup(void);
 void* game_arena_alloc(uint32_t n);
 void* game_arena_alloc_aligned(uint32_t n, uint32_t alignment);

@@ -119,8 +119,6 @@ void link_image_free(void);
 uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
-// Debug displays: the queued debug shapes drawn into the lists.
-void debug_display_draw(GraphContext* graph);
 
 // Music request list: the sound scene type and the music variation.
 void bgm_set_sound_scene(int32_t mode);

@@ -47,4 +47,3 @@ void link_image_free(void) {}
 
 uint16_t random_tool_codes(void) { return 0x2204; }
 int32_t field_kind(void) { return 0; }
-void debug_display_draw(GraphContext*) {}

@@ -310,7 +310,7 @@ int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
         camera_draw_debug();
         mMsg_draw(play);
     }
-    if (!debug_frame_step_off(93)) debug_display_draw(graph);
+    if (!debug_frame_step_off(93)) debug_display_draw(play);
     if (play->submenu.capture_state == 1 || play->capture_state == 1) {
         GfxCommand* branch = nullptr;
         GfxCommand* start = sub_list_begin(graph, &branch);

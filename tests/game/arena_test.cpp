@@ -140,6 +140,47 @@ TEST(GameArena, WrapsTheEngineArenaOnOneRecord) {
     EXPECT_EQ(game_arena_is_initialised(), 0);
 }
 
+TEST(GameArena, AddedRegionsBecomeFurtherFreeBlocks) {
+    alignas(32) static uint8_t first[1024];
+    alignas(32) static uint8_t second[512];
+    alignas(32) static uint8_t tiny[64];
+
+    // Before the arena is set up an added region is left alone.
+    std::memset(second, 0x11, sizeof second);
+    game_arena_add_block(second, sizeof second);
+    EXPECT_EQ(game_arena_is_initialised(), 0);
+    EXPECT_EQ(second[100], 0x11);
+
+    game_arena_init(first, sizeof first);
+    game_arena_add_block(second, sizeof second);
+    EXPECT_EQ(second[100], 0xAB); // a new region is filled before it joins
+    std::memset(tiny, 0x11, sizeof tiny);
+    game_arena_add_block(tiny, sizeof tiny); // 64 bytes leave no room after the header: ignored
+    EXPECT_EQ(tiny[0], 0x11);
+    game_arena_add_block(nullptr, 4096);
+
+    uint32_t largest = 0, free_total = 0, used = 0;
+    game_arena_stats(&largest, &free_total, &used);
+    EXPECT_EQ(largest, 1024u - 64u);
+    EXPECT_EQ(free_total, (1024u - 64u) + (512u - 64u));
+    EXPECT_EQ(used, 0u);
+
+    // The first region is used up first; the next request comes from the added one.
+    void* a = game_arena_alloc(900);
+    ASSERT_NE(a, nullptr);
+    EXPECT_GE(static_cast<uint8_t*>(a), first);
+    EXPECT_LT(static_cast<uint8_t*>(a), first + sizeof first);
+    void* b = game_arena_alloc(400);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(b), second + 64);
+    EXPECT_EQ(game_arena_block_size(b), 448); // too small to split: the whole block
+    EXPECT_EQ(game_arena_alloc(32), nullptr);
+    game_arena_free(b);
+    game_arena_free(a);
+    EXPECT_EQ(game_arena_free_total(), static_cast<int32_t>(free_total));
+    game_arena_cleanup();
+}
+
 } // namespace
 
 #include "game/game.h"
