@@ -97,11 +97,8 @@ TEST_F(ThemeWipeWindow, HalfwayTheNewLookShowsAtTheBottomRightAndTheOldAtTheTopL
     vantor::gfx::render_worker::sync();
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 
-    orv::test::WindowPixels shown = orv::test::read_x11_window(info.window);
+    orv::test::WindowPixels shown = take_screenshot(info.window, "theme_wipe_half.png");
     ASSERT_EQ(shown.width, kWidth);
-    const std::string screenshot = save_png(shown, "theme_wipe_half.png");
-    RecordProperty("screenshot", screenshot);
-    std::printf("screenshot: %s\n", screenshot.c_str());
 
     const VantorWindowSize size = vantor::window::get_window_size();
     const Rml::Vector2i dims = context->GetDimensions();

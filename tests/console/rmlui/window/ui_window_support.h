@@ -14,6 +14,7 @@
 #include <png.h>
 #include <xxhash.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -69,6 +70,15 @@ inline std::string save_png(const orv::test::WindowPixels& shown, const std::str
     image.format = PNG_FORMAT_RGB;
     png_image_write_to_file(&image, path.c_str(), 0, shown.rgb.data(), 0, nullptr);
     return path.string();
+}
+
+// The window's pixels, kept as a PNG in the test output and named in the test's record.
+inline orv::test::WindowPixels take_screenshot(SDL_Window* window, const std::string& name) {
+    orv::test::WindowPixels shown = orv::test::read_x11_window(window);
+    const std::string path = save_png(shown, name);
+    ::testing::Test::RecordProperty("screenshot", path);
+    std::printf("screenshot: %s\n", path.c_str());
+    return shown;
 }
 
 // A test on lavapipe in an X11 window: the X video held, the layer log cleared and the pipelines

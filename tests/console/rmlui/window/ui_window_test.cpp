@@ -91,12 +91,9 @@ TEST_F(UiWindowTest, BoxesAndTheOverlayShowInTheWindow) {
     vantor::gfx::render_worker::sync();
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 
-    orv::test::WindowPixels shown = orv::test::read_x11_window(info.window);
+    orv::test::WindowPixels shown = take_screenshot(info.window, "ui_window_boxes.png");
     ASSERT_EQ(shown.width, kWidth);
     ASSERT_EQ(shown.height, kHeight);
-    const std::string screenshot = save_png(shown, "ui_window_boxes.png");
-    RecordProperty("screenshot", screenshot);
-    std::printf("screenshot: %s\n", screenshot.c_str());
 
     // The context covers the render size fitted into the window; boxes sit at their layout
     // positions inside that rectangle.

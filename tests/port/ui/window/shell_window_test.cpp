@@ -91,12 +91,9 @@ protected:
         }
         vantor::gfx::render_worker::sync();
         EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
-        orv::test::WindowPixels shown = orv::test::read_x11_window(info_.window);
+        orv::test::WindowPixels shown = take_screenshot(info_.window, screenshot_name);
         EXPECT_EQ(shown.width, kWidth);
         EXPECT_EQ(shown.height, kHeight);
-        const std::string screenshot = save_png(shown, screenshot_name);
-        RecordProperty("screenshot", screenshot);
-        std::printf("screenshot: %s\n", screenshot.c_str());
         shown_ = shown;
         Rml::Context* context = vantor::rmlui::get_context();
         const VantorWindowSize size = vantor::window::get_window_size();
