@@ -243,7 +243,7 @@ TEST_F(GfxEmuImage, LitFoggedTexturedTriangles) {
         b::move_word(8, 0, uint32_t(uint16_t(kFogMultiplier)) << 16 | uint16_t(kFogOffset)),
         b::cmd(0xF8, 0, uint32_t{kFogColor[0]} << 24 | uint32_t{kFogColor[1]} << 16 | kFogColor[2] << 8 | 0xFF),
         b::geometry(0xFFFFFF, G_SHADE | G_LIGHTING | G_FOG | G_SHADING_SMOOTH),
-        b::cmd(0xFD, 2u << 19 | 7, 0, texels),         // RGBA 16-bit, width 8
+        b::cmd(0xFD, 2u << 19, 0, texels),             // RGBA 16-bit, width 1 as a block load wants
         b::cmd(0xF5, 2u << 19, 7u << 24),              // load tile 7 at texture memory 0
         b::cmd(0xF3, 0, 7u << 24 | 63u << 12 | 0x400), // 64 texels, two words per row
         b::cmd(0xF5, 2u << 19 | 2u << 9, 0),           // tile 0: two words per row
