@@ -32,4 +32,25 @@ inline void copy_match(uint8_t* o, uint32_t distance, uint32_t n, const uint8_t*
     for (uint32_t i = 0; i < n; ++i) o[i] = s[i];
 }
 
+// As copy_match, with at least n + 32 bytes of room at o: no bound checks, 32- and 16-byte
+// words for distances that allow them, a repeated byte stored a word at a time.
+inline void copy_match_roomy(uint8_t* o, uint32_t distance, uint32_t n) {
+    const uint8_t* s = o - distance;
+    if (distance >= 32) {
+        for (uint32_t i = 0; i < n; i += 32) std::memcpy(o + i, s + i, 32);
+    } else if (distance >= 16) {
+        for (uint32_t i = 0; i < n; i += 16) std::memcpy(o + i, s + i, 16);
+    } else if (distance >= 8) {
+        for (uint32_t i = 0; i < n; i += 8) std::memcpy(o + i, s + i, 8);
+    } else if (distance == 1) {
+        const uint64_t word = uint64_t{*s} * 0x0101010101010101u;
+        for (uint32_t i = 0; i < n; i += 8) std::memcpy(o + i, &word, 8);
+    } else {
+        const uint32_t step = distance * ((8 + distance - 1) / distance);
+        const uint32_t head = n < step ? n : step;
+        for (uint32_t i = 0; i < head; ++i) o[i] = s[i];
+        for (uint32_t i = head; i < n; i += 8) std::memcpy(o + i, o + i - step, 8);
+    }
+}
+
 } // namespace szs::detail
