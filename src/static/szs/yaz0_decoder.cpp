@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "static/szs/fast_copy.h"
@@ -13,7 +14,47 @@ Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out
     uint8_t* o = out;
     uint8_t* const o_end = out + total;
     const auto fail = [&](Status s) { return Result{s, static_cast<size_t>(o - out)}; };
+    // Far from both ends a group's eight items need no bound checks: the input holds the 25
+    // bytes a group takes at most and 8 more for a literal run's word move; the output has room
+    // for eight of the longest matches and a word's overshoot, so no count runs past the
+    // decoded size either.
+    constexpr ptrdiff_t kGroupInput = 1 + 8 * 3 + 8;
+    constexpr ptrdiff_t kGroupOutput = 8 * kMaxCount + 32;
     while (o < o_end) {
+        if (in_end - in >= kGroupInput && o_end - o >= kGroupOutput) {
+            uint32_t code = *in++;
+            if (code == 0xFF) {
+                std::memcpy(o, in, 8);
+                o += 8;
+                in += 8;
+                continue;
+            }
+            for (uint32_t left = 8;;) {
+                // A run of literals in one word move (the input has 8 bytes to spare).
+                const auto literals = static_cast<uint32_t>(std::countl_one(static_cast<uint8_t>(code)));
+                std::memcpy(o, in, 8);
+                o += literals;
+                in += literals;
+                left -= literals;
+                if (left == 0) break;
+                code <<= literals + 1;
+                --left;
+                const uint32_t b1 = in[0];
+                const uint32_t nibble = b1 >> 4;
+                const uint32_t distance = ((b1 & 0x0F) << 8 | in[1]) + 1;
+                uint32_t count = nibble + 2;
+                if (nibble == 0) {
+                    count = in[2] + 18u;
+                    ++in;
+                }
+                in += 2;
+                if (distance > static_cast<uint32_t>(o - out)) return fail(Status::reference_before_start);
+                detail::copy_match_roomy(o, distance, count);
+                o += count;
+                if (left == 0) break;
+            }
+            continue;
+        }
         if (in >= in_end) return fail(Status::source_overrun);
         uint32_t code = *in++;
         if (code == 0xFF && in_end - in >= 8 && o_end - o >= 8) {

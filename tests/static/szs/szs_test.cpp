@@ -113,6 +113,34 @@ TEST(Szs, HandMadeItems) {
     }
 }
 
+// Far from the block's ends the whole-block decoder moves matches in words by distance class
+// and literal runs in one move: every class, each count form and literal runs of every length
+// between the matches, with thousands of bytes before the end.
+TEST(Szs, MatchesInTheMiddleOfALargeBlock) {
+    Bytes expected = orv::fixtures::pattern_bytes(3, 4096);
+    Yaz0Writer writer;
+    writer.literals(expected);
+    uint8_t next_literal = 0;
+    int run = 0;
+    for (uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 4096u}) {
+        for (uint32_t count : {3u, 17u, 18u, 40u, 273u}) {
+            for (uint32_t i = 0; i < count; ++i) expected.push_back(expected[expected.size() - distance]);
+            writer.ref(distance, count);
+            for (int k = 0; k < run % 9; ++k) {
+                expected.push_back(next_literal);
+                writer.literal(next_literal++);
+            }
+            ++run;
+        }
+    }
+    const Bytes tail = orv::fixtures::pattern_bytes(4, 3000);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    const Bytes block = writer.literals(tail).finish();
+    const Decoded d = whole(block, expected.size());
+    EXPECT_EQ(d.status, Status::ok);
+    EXPECT_TRUE(d.bytes == expected);
+}
+
 TEST(Szs, DistanceOf4096ReachesTheFirstByte) {
     const Bytes head = orv::fixtures::pattern_bytes(5, 4096);
     Bytes expected = head;
