@@ -5,7 +5,6 @@
 #include "port/core/services.h"
 
 #include "framework/log/log.h"
-#include "port/core/globals.h"
 
 namespace hmts {
 
@@ -76,7 +75,7 @@ Services standin_services() {
     s.ui_set_scale_percent = [](int) {};
     s.prelaunch_state = &standin_prelaunch_state;
     s.prelaunch_show = [] { return false; };
-    s.request_quit = [] { pc_running = 0; };
+    s.request_quit = [] {};
 
     s.dvd_open_disc = [](const std::string&) { return false; };
     s.dvd_close_disc = [] {};

@@ -247,6 +247,8 @@ Services program_services() {
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
+    // Quitting ends the frame loop at its next frame begin; start-up then shuts down in order.
+    s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
     // Until the engine's pad handling lands: the pad interface's own reading.

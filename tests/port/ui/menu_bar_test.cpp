@@ -47,9 +47,9 @@ protected:
         g_recorded = {};
         pc_running = 1;
         hmts::Services s = hmts::standin_services();
-        s.request_quit = [quit = s.request_quit] {
+        s.request_quit = [] {
             ++g_recorded.quits;
-            quit();
+            pc_running = 0; // as the program's quit does
         };
         s.begin_frame = [] {
             ++g_recorded.frames_begun;
