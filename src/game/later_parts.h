@@ -83,11 +83,6 @@ void collider_check_list_ct(PlayState* play);
 void collider_check_list_dt(PlayState* play);
 void collider_check_run(PlayState* play);
 void collider_check_list_clear(PlayState* play);
-// Point lights: a light set for one actor, its lights and their commands, the glow halos.
-struct LightSet;
-LightSet* light_set_begin(PlayState* play);
-void light_collect(LightSet* lights, PlayState* play, const Vec3f* position);
-void light_emit(LightSet* lights, GraphContext* graph);
 // Texture animation.
 // Environment, weather and wind.
 // Transitions and the colour fade.

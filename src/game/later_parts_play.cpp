@@ -18,10 +18,6 @@ void collider_check_list_dt(PlayState*) {}
 void collider_check_run(PlayState*) {}
 void collider_check_list_clear(PlayState*) {}
 
-LightSet* light_set_begin(PlayState*) { return nullptr; }
-void light_collect(LightSet*, PlayState*, const Vec3f*) {}
-void light_emit(LightSet*, GraphContext*) {}
-
 void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}

@@ -1,4 +1,5 @@
 #include "game/m_actor.h"
+#include "game/m_light.h"
 
 #include "console/os/system_calls.h"
 #include "console/widescreen/widescreen.h"
@@ -157,9 +158,11 @@ static void draw_mode(GraphContext* g, uint32_t texel, uint32_t edge) {
 
 void m_actor_draw_one(Actor* a, PlayState* play) {
     GraphContext* g = play->state.graph;
-    LightSet* lights = light_set_begin(play);
-    light_collect(lights, play, (a->flags & kActorLightsAnywhere) ? nullptr : &a->world.pos);
-    light_emit(lights, g);
+    LightsRecord* lights = light_emit_ambient(play->lights.ambient, g);
+    if (lights != nullptr) {
+        light_collect(lights, play->lights.list, (a->flags & kActorLightsAnywhere) ? nullptr : &a->world.pos);
+        light_emit(lights, g);
+    }
     mtxstk_set_translate_rotate_yxz(&a->shape_angle, a->world.pos.x, a->world.pos.y + a->shape_y_offset * a->scale.y,
                                     a->world.pos.z);
     mtxstk_scale(a->scale.x, a->scale.y, a->scale.z, kMtxCompose);
