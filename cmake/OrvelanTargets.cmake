@@ -8,7 +8,9 @@
 #   orv_fuzz(name SOURCES ... DEPS ...)
 #
 # In a sanitizer build (ORV_SANITIZE=address|thread) only tests that name that sanitizer
-# are registered; libraries are built on demand through the orv_tests target.
+# are registered; libraries are built on demand through the orv_tests target. With
+# ORV_SANITIZE_ALL every test is registered and built with the sanitizer; those that did not
+# name it run without leak checks.
 
 function(orv_add_subdirs dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
@@ -49,10 +51,14 @@ function(orv_test name)
   if(NOT ORV_BUILD_TESTS)
     return()
   endif()
+  set(opted_in ON)
   if(NOT ORV_SANITIZE STREQUAL "")
     list(FIND A_SANITIZE ${ORV_SANITIZE} idx)
     if(idx EQUAL -1)
-      return()
+      set(opted_in OFF)
+      if(NOT ORV_SANITIZE_ALL)
+        return()
+      endif()
     endif()
   endif()
   add_executable(${name} ${A_SOURCES})
@@ -62,7 +68,7 @@ function(orv_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock orv_test_main)
   endif()
-  if(NOT ORV_SANITIZE STREQUAL "")
+  if(NOT ORV_ALL_TESTS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   add_dependencies(orv_tests ${name})
@@ -81,6 +87,9 @@ function(orv_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}"
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_SHARED_DIR=${ORV_SHARED_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(NOT opted_in AND ORV_SANITIZE STREQUAL "address")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  endif()
 endfunction()
 
 function(orv_bench name)
