@@ -629,6 +629,61 @@ namespace {
 ScriptedField* g_field = nullptr;
 } // namespace
 
+CollisionField::CollisionField(int columns, int rows, uint16_t id)
+    : blocks_(static_cast<size_t>(columns * rows)), items_(static_cast<size_t>(columns * rows)) {
+    info_.id = id;
+    info_.columns = static_cast<uint8_t>(columns);
+    info_.rows = static_cast<uint8_t>(rows);
+    info_.blocks = blocks_.data();
+    for (size_t i = 0; i < blocks_.size(); i++) {
+        items_[i].fill(0);
+        blocks_[i].items = items_[i].data();
+        for (uint32_t& w : blocks_[i].attrs) w = word(0, 0, 0, 0, 0, 0);
+    }
+    previous_ = field_current;
+    field_current = &info_;
+}
+
+CollisionField::~CollisionField() { field_current = previous_; }
+
+uint32_t CollisionField::word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split) {
+    return (attribute << 26) | (static_cast<uint32_t>(d) << 21) | (static_cast<uint32_t>(c) << 16) |
+           (static_cast<uint32_t>(b) << 11) | (static_cast<uint32_t>(a) << 6) | (static_cast<uint32_t>(centre) << 1) |
+           (split ? 1u : 0u);
+}
+
+uint32_t& CollisionField::at(int ux, int uz) { return block(ux >> 4, uz >> 4).attrs[(ux & 15) + 16 * (uz & 15)]; }
+
+void CollisionField::set_flat_byte(int ux, int uz, uint8_t h) {
+    block(ux >> 4, uz >> 4).flat[(ux & 15) + 16 * (uz & 15)] = h;
+}
+
+void CollisionField::flat(int ux, int uz, uint32_t attribute, int h) {
+    at(ux, uz) = word(attribute, h, h, h, h, h);
+    set_flat_byte(ux, uz, static_cast<uint8_t>(h));
+}
+
+void CollisionField::flat_rect(int ux0, int uz0, int ux1, int uz1, uint32_t attribute, int h) {
+    for (int z = uz0; z <= uz1; z++)
+        for (int x = ux0; x <= ux1; x++) flat(x, z, attribute, h);
+}
+
+void CollisionField::item(int ux, int uz, uint16_t code) {
+    block(ux >> 4, uz >> 4).items[(ux & 15) + 16 * (uz & 15)] = code;
+}
+
+void CollisionField::level(int column, int row, int level) {
+    field_block& b = block(column, row);
+    b.type = static_cast<uint16_t>((b.type & 0x3FFF) | (level << 14));
+}
+
+void CollisionField::kind_flags(int column, int row, uint32_t flags) { block(column, row).kind_flags = flags; }
+
+void CollisionField::remove_block(int column, int row) {
+    field_block& b = block(column, row);
+    b.type = static_cast<uint16_t>((b.type & 0xC000) | kFieldEmptyModel);
+}
+
 ScriptedField* ScriptedField::active() { return g_field; }
 
 ScriptedField::ScriptedField(int columns_in, int rows_in) : columns(columns_in), rows(rows_in) {

@@ -271,6 +271,40 @@ public:
     static ScriptedField* active();
 };
 
+// A field built in memory for the collision tests: columns by rows of blocks at height level 0,
+// every unit flat at height 0 with attribute 0 and no item until set. It is the current field
+// (field_current) while it lives; the one before comes back afterwards.
+class CollisionField {
+public:
+    explicit CollisionField(int columns = 2, int rows = 2, uint16_t id = 0);
+    ~CollisionField();
+    CollisionField(const CollisionField&) = delete;
+    CollisionField& operator=(const CollisionField&) = delete;
+
+    // A unit-attribute word from its attribute, centre and corner heights A to D (0-31) and split flag.
+    static uint32_t word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split = false);
+    // The unit's word at field unit coordinates.
+    uint32_t& at(int ux, int uz);
+    // A flat unit: all five heights and the flat-height byte h.
+    void flat(int ux, int uz, uint32_t attribute, int h);
+    // The same over the rectangle of units [ux0, ux1] x [uz0, uz1].
+    void flat_rect(int ux0, int uz0, int ux1, int uz1, uint32_t attribute, int h);
+    void set_word(int ux, int uz, uint32_t w) { at(ux, uz) = w; }
+    void set_flat_byte(int ux, int uz, uint8_t h);
+    void item(int ux, int uz, uint16_t code);
+    // The block's height level (base height level x 120), kind flags, or its absence.
+    void level(int column, int row, int level);
+    void kind_flags(int column, int row, uint32_t flags);
+    void remove_block(int column, int row);
+    field_block& block(int column, int row) { return blocks_[column + row * info_.columns]; }
+
+private:
+    field_info info_{};
+    std::vector<field_block> blocks_;
+    std::vector<std::array<uint16_t, 256>> items_;
+    field_info* previous_ = nullptr;
+};
+
 // A play state for the view, camera and skeleton tests: bound to the graphics context with its
 // lists set up, its view and camera built, a player actor in the player list, the matrix stack
 // over slots of its own. It is the running play state while it lives.
