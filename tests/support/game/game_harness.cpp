@@ -419,6 +419,20 @@ FakeNeighbours::FakeNeighbours() {
         *kind = g_fakes->weather_override;
         *level = 3;
     };
+    messages.demo_is_running = [](int32_t, Actor*) -> int32_t { return g_fakes->demo_running; };
+    messages.demo_queue_request = [](int32_t type, Actor*, void (*)(Actor*, PlayState*)) -> int32_t {
+        rec("demo_queue_request(" + num(type) + ")");
+        return g_fakes->demo_request_answer;
+    };
+    messages.npc_can_stand_on_unit = [](int32_t bx, int32_t bz, int32_t ux, int32_t uz) -> int32_t {
+        return g_fakes->blocked_units.count({bx, bz, ux, uz}) ? 0 : 1;
+    };
+    messages.npc_find_free_spot = [](int32_t* ux, int32_t* uz, int32_t, int32_t, int32_t) -> int32_t {
+        if (!g_fakes->free_spot) return 0;
+        *ux = g_fakes->free_spot->first;
+        *uz = g_fakes->free_spot->second;
+        return 1;
+    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };

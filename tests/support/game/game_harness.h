@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,13 @@ public:
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
     int32_t player_action_condition = 0;
+    // Cut-scenes: whether one of a type runs for an actor (answer of demo_is_running) and the
+    // answer to requests (logged as "demo_queue_request(type)"); units (block x, z, unit x, z)
+    // where no villager may stand; the free spot npc_find_free_spot answers (none when unset).
+    int32_t demo_running = 0;
+    int32_t demo_request_answer = 1;
+    std::set<std::array<int32_t, 4>> blocked_units;
+    std::optional<std::pair<int32_t, int32_t>> free_spot;
 
     static FakeNeighbours* active();
 };
