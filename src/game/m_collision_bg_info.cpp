@@ -566,9 +566,10 @@ int32_t m_collision_bg_raised_below_corners_at(const Vec3f* position) {
 
 float m_collision_bg_direction_ratio(int16_t angle, const Vec3f* position) {
     if (angle == -1 || outside_field(position) || (angle & 0x1FFF) != 0) return 1.0f;
-    // Segments r -> q by eighth of a turn; the diagonals run corner to corner like the axes.
-    static constexpr float kSegments[8][4] = {{0, 20, 0, -20}, {20, 20, -20, -20}, {20, 0, -20, 0}, {20, -20, -20, 20},
-                                              {0, -20, 0, 20}, {-20, -20, 20, 20}, {-20, 0, 20, 0}, {-20, 20, 20, -20}};
+    // Segments r -> q by eighth of a turn: the axes run across the unit, the diagonals from
+    // the unit centre.
+    static constexpr float kSegments[8][4] = {{0, 20, 0, -20}, {0, 0, -20, 0},   {20, 0, -20, 0}, {0, 0, -20, 20},
+                                              {0, -20, 0, 20}, {0, 0, -20, -20}, {-20, 0, 20, 0}, {0, 0, 20, -20}};
     const float* s = kSegments[static_cast<uint16_t>(angle) >> 13];
     BgUnitInfo u;
     m_collision_bg_unit_info(&u, position);

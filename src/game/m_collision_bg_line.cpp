@@ -191,22 +191,27 @@ int32_t m_collision_bg_line_unit(Vec3f* correction, const BgUnitInfo* unit, cons
                test_triangle(correction, q[2], q[1], q[3], start, end);
     }
     const float hc = static_cast<float>(bg_word_height(w, 0) * 10) + unit->base;
-    Vec3f A = {x0, unit->a, z0}, B = {x0, unit->b, z0 + 40}, C = {x0 + 40, unit->c, z0 + 40};
-    Vec3f D = {x0 + 40, unit->d, z0};
+    const Vec3f A = {x0, unit->a, z0}, B = {x0, unit->b, z0 + 40}, C = {x0 + 40, unit->c, z0 + 40};
+    const Vec3f D = {x0 + 40, unit->d, z0};
     Vec3f tri[4][3] = {{A, {x0 + 20, hc, z0 + 20}, D},
                        {A, B, {x0 + 20, hc, z0 + 20}},
                        {{x0 + 20, hc, z0 + 20}, B, C},
                        {{x0 + 20, hc, z0 + 20}, C, D}};
     if (unit->split) {
-        // Each quadrant lies flat at the height of the half that holds it.
-        for (int q = 0; q < 4; q++) {
-            BgUnitInfo probe = *unit;
-            static constexpr float kInside[4][2] = {{0, -10}, {-10, 0}, {0, 10}, {10, 0}};
-            probe.dx = kInside[q][0];
-            probe.dz = kInside[q][1];
-            const float h = m_collision_bg_unit_surface(&probe, nullptr);
-            for (auto& v : tri[q]) v.y = h;
-        }
+        // Each quadrant triangle levelled by its two corners.
+        auto level = [](Vec3f* t, float h) {
+            for (int i = 0; i < 3; i++) t[i].y = h;
+        };
+        if (A.y > D.y)
+            level(tri[0], D.y);
+        else if (D.y > A.y)
+            level(tri[0], hc);
+        if (B.y > A.y)
+            level(tri[1], A.y);
+        else if (A.y > B.y)
+            tri[1][0].y = B.y;
+        if (B.y != C.y) level(tri[2], std::fmin(B.y, C.y));
+        if (C.y != D.y) level(tri[3], std::fmin(C.y, D.y));
     }
     for (auto& t : tri)
         if (test_triangle(correction, t[0], t[1], t[2], start, end)) return 1;

@@ -434,13 +434,14 @@ void segment_test(WallPass& p, const BgWall* w) {
     }
 }
 
-// An end shared with another wall that turns by less than a quarter is not a free corner.
-bool shared_end(const WallPass& p, const BgWall* self, float ex, float ez) {
+// The end is skipped when another wall has an end within 0.1 of the tested point and a face
+// less than 0x3F00 below this wall's.
+bool shared_end(const WallPass& p, const BgWall* self) {
     for (int32_t i = 0; i < p.list->count; i++) {
         const BgWall* o = &p.list->walls[i];
         if (o == self) continue;
-        const bool near_start = std::fabs(o->sx - ex) < 0.1f && std::fabs(o->sz - ez) < 0.1f;
-        const bool near_end = std::fabs(o->ex - ex) < 0.1f && std::fabs(o->ez - ez) < 0.1f;
+        const bool near_start = std::fabs(o->sx - p.cx) < 0.1f && std::fabs(o->sz - p.cz) < 0.1f;
+        const bool near_end = std::fabs(o->ex - p.cx) < 0.1f && std::fabs(o->ez - p.cz) < 0.1f;
         if ((near_start || near_end) && static_cast<uint16_t>(self->angle - o->angle) < 0x3F00) return true;
     }
     return false;
@@ -459,7 +460,7 @@ void corner_test(WallPass& p, const BgWall* w) {
     } else {
         return;
     }
-    if (shared_end(p, w, ex, ez)) return;
+    if (shared_end(p, w)) return;
     const float a = w->nx * w->nx + w->nz * w->nz;
     const float qx = ex - p.cx, qz = ez - p.cz;
     const float b = 2.0f * (w->nx * qx + w->nz * qz);

@@ -297,9 +297,14 @@ TEST_F(BgInfoTest, DirectionRatioAlongTheMoveAndOffTheSegment) {
     const struct {
         int16_t angle;
         float dx, dz, ratio;
-    } cases[] = {{0, 0, 10, 0.25f},       {static_cast<int16_t>(0x8000), 0, 10, 0.75f},
-                 {0x4000, -10, 0, 0.75f}, {0x2000, 0, 0, 0.5f},
-                 {0x2000, 10, 10, 0.25f}, {0x1000, 0, 0, 1.0f},
+    } cases[] = {{0, 0, 10, 0.25f},
+                 {static_cast<int16_t>(0x8000), 0, 10, 0.75f},
+                 {0x4000, -10, 0, 0.75f},
+                 // The diagonals are measured from the centre: 0x2000 toward (-20, 0).
+                 {0x2000, -10, 0, 0.5f},
+                 {0x2000, 10, 0, -1.0f},
+                 {0x6000, -5, 5, 0.25f},
+                 {0x1000, 0, 0, 1.0f},
                  {-1, 0, 0, 1.0f}};
     for (const auto& c : cases) {
         const Vec3f p = at_unit(2, 2, c.dx, c.dz);

@@ -38,12 +38,18 @@ TEST_F(BgLineTest, FallStopsOnAFlatUnitButARiseDoesNot) {
     Vec3f e2 = {230.0f, 0.0f, 220.0f};
     EXPECT_EQ(m_collision_bg_line_check(nullptr, &s2, &e2, nullptr, 2), 2);
     EXPECT_NEAR(e2.y, 15.0f, 1e-3);
-    // A split unit stops it at the half under the point.
+    // A split unit's quadrant triangles are levelled by their corners: (A, centre, D) with A above
+    // D lies flat at D.
     field_.set_word(7, 5, CollisionField::word(0, 2, 3, 2, 1, 2, true));
     const Vec3f s3 = {300.0f, 60.0f, 210.0f};
     Vec3f e3 = {300.0f, 0.0f, 210.0f};
     EXPECT_EQ(m_collision_bg_line_check(nullptr, &s3, &e3, nullptr, 2), 2);
-    EXPECT_NEAR(e3.y, 30.0f, 1e-3);
+    EXPECT_NEAR(e3.y, 20.0f, 1e-3);
+    // (centre, B, C) lies flat at the lower of B and C.
+    const Vec3f s4 = {300.0f, 60.0f, 230.0f};
+    Vec3f e4 = {300.0f, 0.0f, 230.0f};
+    EXPECT_EQ(m_collision_bg_line_check(nullptr, &s4, &e4, nullptr, 2), 2);
+    EXPECT_NEAR(e4.y, 10.0f, 1e-3);
 }
 
 TEST_F(BgLineTest, StepWallStopsFromItsFrontOnly) {
