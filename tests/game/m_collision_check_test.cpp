@@ -141,23 +141,38 @@ TEST_F(BgCheckTest, KeepInRectangleNeedsAMove) {
 }
 
 TEST_F(BgCheckTest, HeldBetweenTwoFacingWalls) {
-    // A corridor one unit wide: units x 4 and 6 stand 30 high, x 5 is low.
-    field_.flat_rect(4, 0, 4, 10, 0, 3);
-    field_.flat_rect(6, 0, 6, 10, 0, 3);
-    Walker w;
-    w.put(at_unit(5, 5, 0, -2), at_unit(5, 5, 0, 0));
-    m_collision_bg_check_actor(nullptr, &w.a, 21.0f, 0.0f, 0, 0, 0);
-    const uint32_t f = w.a.bg.flags;
-    EXPECT_EQ((f >> kBgContactShift) & 7u, 2u);
-    EXPECT_TRUE(f & kBgHeld);
-    EXPECT_TRUE(f & kBgWallKind0);
-    // Facing +z: the +x-facing wall lies to the left (bit 8), the -x-facing to the right (bit 9).
-    EXPECT_TRUE(f & (1u << 8));
-    EXPECT_TRUE(f & (1u << 9));
-    EXPECT_EQ(w.a.bg.walls[0].angle, 0x4000);
-    EXPECT_EQ(w.a.bg.walls[1].angle, static_cast<int16_t>(0xC000));
-    EXPECT_FLOAT_EQ(w.a.bg.contact_top, 30.0f);
-    EXPECT_FLOAT_EQ(w.a.bg.contact_bottom, 0.0f);
+    // Corridors one unit wide between units 30 high, the actor facing +z: one along z (walls
+    // facing +x on the left, bit 8, and -x on the right, bit 9), one along x (a wall facing +z
+    // behind, bit 10, and one facing -z in front, bits 7 and 26).
+    const struct {
+        bool along_z;
+        int16_t first, second;
+        uint32_t bits;
+    } cases[] = {{true, 0x4000, static_cast<int16_t>(0xC000), (1u << 8) | (1u << 9)},
+                 {false, 0x0000, static_cast<int16_t>(0x8000), (1u << 10) | (1u << 7) | kBgFrontWall}};
+    for (const auto& c : cases) {
+        CollisionField field(2, 2);
+        Walker w;
+        if (c.along_z) {
+            field.flat_rect(4, 0, 4, 10, 0, 3);
+            field.flat_rect(6, 0, 6, 10, 0, 3);
+            w.put(at_unit(5, 5, 0, -2), at_unit(5, 5, 0, 0));
+        } else {
+            field.flat_rect(0, 4, 10, 4, 0, 3);
+            field.flat_rect(0, 6, 10, 6, 0, 3);
+            w.put(at_unit(5, 5, -2, 0), at_unit(5, 5, 0, 0));
+        }
+        m_collision_bg_check_actor(nullptr, &w.a, 21.0f, 0.0f, 0, 0, 0);
+        const uint32_t f = w.a.bg.flags;
+        EXPECT_EQ((f >> kBgContactShift) & 7u, 2u) << c.along_z;
+        EXPECT_TRUE(f & kBgHeld) << c.along_z;
+        EXPECT_TRUE(f & kBgWallKind0) << c.along_z;
+        EXPECT_EQ(f & c.bits, c.bits) << c.along_z;
+        EXPECT_EQ(w.a.bg.walls[0].angle, c.first) << c.along_z;
+        EXPECT_EQ(w.a.bg.walls[1].angle, c.second) << c.along_z;
+        EXPECT_FLOAT_EQ(w.a.bg.contact_top, 30.0f);
+        EXPECT_FLOAT_EQ(w.a.bg.contact_bottom, 0.0f);
+    }
 }
 
 TEST_F(BgCheckTest, StepWallsFaceTheLowerUnit) {
