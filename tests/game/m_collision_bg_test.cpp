@@ -26,6 +26,7 @@ protected:
         m_collision_bg_move_reset();
         m_collision_bg_clear_temp_obstacles();
     }
+    void TearDown() override { m_collision_bg_move_reset(); } // no slot outlives its record
     CollisionField field_{2, 2};
 };
 

@@ -16,6 +16,7 @@ protected:
         common_block_clear();
         m_collision_bg_move_clear_all();
     }
+    void TearDown() override { m_collision_bg_move_clear_all(); }
     CollisionField field_{2, 2};
 };
 
