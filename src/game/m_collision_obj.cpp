@@ -21,6 +21,9 @@ void clear_main(ColliderHead* c) {
         for (int32_t i = 0; i < j->count; i++) j->elements[i].flags &= ~2u;
     } else if (c->shape == kColliderPipe) {
         reinterpret_cast<ColliderPipe*>(c)->element_flags &= ~2u;
+    } else if (c->shape == kColliderTriangles) {
+        auto* t = reinterpret_cast<ColliderTriangles*>(c);
+        for (int32_t i = 0; i < t->count; i++) t->elements[i].flags &= ~2u;
     }
 }
 

@@ -168,6 +168,40 @@ TEST_F(ObjCollisionTest, RegistrationLimitsPauseAndShapes) {
     EXPECT_EQ(list()->count, 0);
 }
 
+TEST_F(ObjCollisionTest, JointSpheresAgainstSpheresAndPipes) {
+    Owner body, pipe_owner, other;
+    pipe_owner.set_pipe(0, 0, 0); // radius 10, y 0 to 30
+    ColliderJointElement elements[2] = {};
+    elements[0].flags = 1;
+    elements[0].sphere = {{15, 10, 0}, 8}; // reaches the pipe: 15 < 10 + 8
+    elements[1].flags = 0;                 // inactive, though overlapping
+    elements[1].sphere = {{5, 10, 0}, 8};
+    ColliderJointSpheres spheres{};
+    spheres.head = {&body.actor, nullptr, 0x09, 0x08, kColliderJointSpheres};
+    spheres.count = 2;
+    spheres.elements = elements;
+    ColliderJointElement far_elements[1] = {};
+    far_elements[0].flags = 1;
+    far_elements[0].sphere = {{28, 10, 0}, 6}; // meets element 0 only (13 < 14)
+    ColliderJointSpheres far_spheres{};
+    far_spheres.head = {&other.actor, nullptr, 0x09, 0x08, kColliderJointSpheres};
+    far_spheres.count = 1;
+    far_spheres.elements = far_elements;
+
+    EXPECT_EQ(collider_check_list_add(play_.get(), list(), &spheres.head), 0);
+    EXPECT_EQ(collider_check_list_add(play_.get(), list(), &pipe_owner.pipe.head), 1);
+    EXPECT_EQ(collider_check_list_add(play_.get(), list(), &far_spheres.head), 2);
+    collider_check_run(play_.get(), list());
+    EXPECT_TRUE(elements[0].flags & 2);
+    EXPECT_FALSE(elements[1].flags & 2);
+    EXPECT_TRUE(pipe_owner.pipe.element_flags & 2);
+    EXPECT_TRUE(far_elements[0].flags & 2);
+    EXPECT_FALSE(pipe_owner.pipe.head.partner == &other.actor);
+    // The sphere at x 15 and the pipe at x 0 share a push of 3 (50/50): the body toward +x.
+    EXPECT_GT(body.actor.collision.push.x, 0.0f);
+    EXPECT_LT(pipe_owner.actor.collision.push.x, 0.0f);
+}
+
 TEST_F(ObjCollisionTest, TrianglesDetectWithoutPushing) {
     Owner tool_owner, target;
     target.set_pipe(0, 0, 0);
