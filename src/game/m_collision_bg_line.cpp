@@ -183,7 +183,7 @@ int32_t m_collision_bg_line_unit(Vec3f* correction, const BgUnitInfo* unit, cons
     const uint32_t w = *unit->attr;
     bool flat = true;
     for (int i = 1; i < 5; i++) flat = flat && bg_word_height(w, i) == bg_word_height(w, 0);
-    if (flat && !unit->split) {
+    if (flat) {
         if (start->y < end->y) return 0;
         const float h = unit->a;
         const Vec3f q[4] = {{x0, h, z0}, {x0, h, z0 + 40}, {x0 + 40, h, z0}, {x0 + 40, h, z0 + 40}};
