@@ -215,6 +215,38 @@ TEST_F(BgCheckTest, StepWallsFaceTheLowerUnit) {
     EXPECT_NEAR(list.walls[0].ex, 240.0f, 1e-4);
 }
 
+TEST_F(BgCheckTest, ShoreRuleFlattensShoreUnitsAgainstAttribute23) {
+    // U (5, 5) of attribute 23 at 10; its -z neighbour a shore unit 28 rising to 20 at its +z edge.
+    field_.flat(5, 5, 23, 1);
+    field_.set_word(5, 4, CollisionField::word(28, 1, 0, 2, 2, 0));
+    const struct {
+        int32_t shore;
+        uint32_t u_attr;
+        int count;
+        uint16_t angle;
+    } cases[] = {{1, 23, 1, 0x8000}, // the shore unit stands at its lowest corner, 0: below U
+                 {0, 23, 1, 0x0000}, // as it is: its edge at 20 stands above U
+                 {1, 0, 0, 0}};      // beside another ground: no wall
+    for (const auto& c : cases) {
+        field_.flat(5, 5, c.u_attr, 1);
+        BgUnitInfo square[9];
+        BgWallList list{};
+        m_collision_bg_build_unit_square(square, 5, 5, 3);
+        m_collision_bg_build_walls(&list, square, 3, 0, 0, 0, c.shore);
+        // Only the pair (5, 5) - (5, 4) is of interest: the wall on z 200.
+        int found = 0;
+        uint16_t angle = 0;
+        for (int32_t i = 0; i < list.count; i++) {
+            if (list.walls[i].sz == 200.0f && list.walls[i].ez == 200.0f && list.walls[i].sx == 195.0f) {
+                found++;
+                angle = static_cast<uint16_t>(list.walls[i].angle);
+            }
+        }
+        EXPECT_EQ(found, c.count) << c.shore << "/" << c.u_attr;
+        if (c.count) EXPECT_EQ(angle, c.angle) << c.shore << "/" << c.u_attr;
+    }
+}
+
 TEST_F(BgCheckTest, StepWallPassableOnlyWellAboveItsTop) {
     field_.flat_rect(4, 6, 6, 6, 0, 1); // a row 10 high from z 240
     const struct {
