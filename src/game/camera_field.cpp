@@ -1,6 +1,7 @@
 #include "game/camera_field.h"
 
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 
 CameraFieldCalls camera_field_defaults(void) {

@@ -6,6 +6,7 @@
 
 struct GameState;
 struct GamePad;
+struct Vec3f;
 
 // Pad manager and rumble.
 void padmgr_init(void);
@@ -27,12 +28,6 @@ void bgm_reset(void);
 void bgm_start_kind1(int32_t fade);
 // Music request list: a song started with a cut fade.
 void bgm_start_kind3(int32_t song, int32_t fade);
-// Background collision: the ground height under a position with the ground's slope angles
-// (tilt may be null), and the flat height from the unit heights alone.
-struct RotAngles;
-struct Vec3f;
-float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f* pos, float offset);
-float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
 // Daily growth: hide the items of the coming growth (after rain ended).
 void growth_request_hidden_items(void);
@@ -61,28 +56,12 @@ int32_t house_player_check(int32_t n);
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
 
-// Background collision queries of the camera.
-struct Vec3f;
-uint32_t m_collision_bg_attr_at_unit(int32_t ux, int32_t uz);
-float m_collision_bg_height_at_unit(int32_t ux, int32_t uz);
 // Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
 // player's position, the actor block of the player and the pending item-layer swap (null: none).
 struct PlayState;
 struct GraphContext;
 struct ActorCollisionStatus;
 extern void (*field_item_layer_swap)(void);
-// Background collision: flat ground height, moving objects, inner area, temporary obstacles.
-float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
-void m_collision_bg_move_reset(void);
-void m_collision_bg_clear_inner_area(void);
-void m_collision_bg_clear_temp_obstacles(void);
-void m_collision_bg_update_temp_obstacles(void);
-// Object collision.
-void collider_status_init(ActorCollisionStatus* status);
-void collider_check_list_ct(PlayState* play);
-void collider_check_list_dt(PlayState* play);
-void collider_check_run(PlayState* play);
-void collider_check_list_clear(PlayState* play);
 // Texture animation.
 // Environment, weather and wind.
 // Transitions and the colour fade.
@@ -124,19 +103,6 @@ uint16_t shop_block_layout(void);
 // Lighthouse week: event flag 32 and whether the special event window is open today.
 int32_t lighthouse_flag32_set(void);
 int32_t lighthouse_window_open(void);
-// Background collision: the attribute wear (0, 1 -> 2; 4, 5 -> 6 in bits 26-31), the flattening
-// of a unit to its flat height, the ground attribute groups d and i, whether the ground under a
-// position takes items, and the per-scene work records.
-void m_collision_bg_attr_wear(uint32_t* attr);
-void m_collision_bg_flatten_unit_at_unit(int32_t ux, int32_t uz);
-int32_t m_collision_bg_attr_group_d(uint32_t attribute);
-int32_t m_collision_bg_item_placeable_at(const Vec3f* position);
-int32_t m_collision_bg_attr_group_i_at(const Vec3f* position);
-void m_collision_bg_scene_clear(void);
-// The low property bits of a ground attribute.
-int32_t m_collision_bg_attr_property(uint32_t attribute);
-// The ground class of an attribute word (attribute 63 looked up at a unit of block (0, 0)).
-int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
 // Police lost-and-found: keeps a replaced item.
 void police_add_lost_item(uint16_t code);
 // Museum: free units of a stored block whose ground takes items, and the burying placement.

@@ -6,18 +6,6 @@
 
 void (*field_item_layer_swap)(void) = nullptr;
 
-float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset) { return pos->y - offset; }
-void m_collision_bg_move_reset(void) {}
-void m_collision_bg_clear_inner_area(void) {}
-void m_collision_bg_clear_temp_obstacles(void) {}
-void m_collision_bg_update_temp_obstacles(void) {}
-
-void collider_status_init(ActorCollisionStatus* status) { *status = {}; }
-void collider_check_list_ct(PlayState*) {}
-void collider_check_list_dt(PlayState*) {}
-void collider_check_run(PlayState*) {}
-void collider_check_list_clear(PlayState*) {}
-
 void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}

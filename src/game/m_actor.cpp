@@ -10,6 +10,8 @@
 #include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
+#include "game/m_collision_obj.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"

@@ -34,10 +34,14 @@ struct BgCheckResult {
     int16_t front_wall_angle;
 };
 
+// The object collision's status of an actor: the push its position step adds, the pipe size,
+// the weight (255 immovable, 254 heavy) and the word cleared with the push.
 struct ActorCollisionStatus {
     Vec3f push;
+    int16_t radius, height, y_offset;
+    uint8_t weight;
+    uint8_t flag;
     uint32_t result;
-    uint8_t rest[8];
 };
 static_assert(sizeof(ActorCollisionStatus) == 24);
 

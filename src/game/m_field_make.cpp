@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/m_field_near.h"
@@ -529,6 +530,7 @@ void field_make(PlayState* play) {
     const int32_t scene = current_scene();
     field_apply_ground_textures(1, field_town_ground_type());
     field_current = field_info_new(scene, g_buffer_size, g_slot_count < 4 ? g_slot_count : 4);
+    m_collision_bg_move_clear_all(); // a new field starts without boats or moving objects
     field_init_record_flags();
     field_near_thresholds_init();
     field_reset_slot_requests();

@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/play.h"

@@ -6,6 +6,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
 #include "game/m_clock.h"
 #include "game/m_kankyo.h"
 #include "game/play.h"

@@ -26,6 +26,7 @@
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
+#include "game/m_collision_bg.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"
@@ -205,8 +206,8 @@ void play_move_world(PlayState* play) {
     } else {
         play->frame_counter++;
         rumble_update(kRumbleStopMenu);
-        collider_check_run(play);
-        collider_check_list_clear(play);
+        collider_check_run(play, &play->collision_check);
+        collider_check_list_clear(play, &play->collision_check);
         play->state.debug_progress = 0x9000;
         m_actor_move_all(play, &play->actors);
         play->state.debug_progress = 0x9101;
@@ -403,7 +404,7 @@ void play_init(GameState* state) {
     event_setup_start(play->event_record);
     view_ct(&play->view, state->graph);
     camera_ct(play);
-    collider_check_list_ct(play);
+    collider_check_list_ct(play, &play->collision_check);
     m_collision_bg_move_reset();
     m_collision_bg_clear_inner_area();
     m_collision_bg_clear_temp_obstacles();
@@ -470,7 +471,7 @@ void play_cleanup(GameState* state) {
     state->graph->pre_submit_user = nullptr;
     play->submenu.capture_state = 0;
     gfx_image_pair_release(&play->capture_image);
-    collider_check_list_dt(play);
+    collider_check_list_dt(play, &play->collision_check);
     if (play->capture_state == 3) {
         play_capture_grid_free(play);
         play->capture_state = 0;

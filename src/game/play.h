@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gfx_image.h"
 #include "game/m_actor.h"
+#include "game/m_collision_obj.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
 #include "game/m_kankyo.h"
@@ -120,6 +121,8 @@ struct PlayState {
     uint8_t door_count;
     void* further_list;
     SceneBankList bank_list;
+    // The object collision's check list of the frame.
+    ColliderCheckList collision_check;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,

@@ -70,6 +70,10 @@ MessageServices message_standins() {
         for (int i = 0; i < 16; i++) text[i] = ' ';
     };
     s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
+    s.demo_is_running = [](int32_t, Actor*) -> int32_t { return 0; };
+    s.demo_queue_request = [](int32_t, Actor*, void (*)(Actor*, PlayState*)) -> int32_t { return 0; };
+    s.npc_can_stand_on_unit = [](int32_t, int32_t, int32_t, int32_t) -> int32_t { return 1; };
+    s.npc_find_free_spot = [](int32_t*, int32_t*, int32_t, int32_t, int32_t) -> int32_t { return 0; };
     return s;
 }
 
@@ -158,3 +162,13 @@ void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
 }
 int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
 void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }
+int32_t demo_is_running(int32_t type, Actor* actor) { return message_services().demo_is_running(type, actor); }
+int32_t demo_queue_request(int32_t type, Actor* actor, void (*start)(Actor*, PlayState*)) {
+    return message_services().demo_queue_request(type, actor, start);
+}
+int32_t npc_can_stand_on_unit(int32_t block_x, int32_t block_z, int32_t ux, int32_t uz) {
+    return message_services().npc_can_stand_on_unit(block_x, block_z, ux, uz);
+}
+int32_t npc_find_free_spot(int32_t* ux, int32_t* uz, int32_t block_x, int32_t block_z, int32_t margin) {
+    return message_services().npc_find_free_spot(ux, uz, block_x, block_z, margin);
+}

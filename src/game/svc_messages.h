@@ -89,6 +89,13 @@ struct MessageServices {
     void (*event_set_flags)(int32_t type, uint32_t flags);
     int32_t (*event_active_this_hour)(int32_t type);
     void (*event_weather_override)(int16_t* kind, int16_t* level);
+    // Cut-scenes: whether the running one is of a type and belongs to an actor; a request of a
+    // type for an actor with its start procedure (1 taken or accepted, 0 refused).
+    int32_t (*demo_is_running)(int32_t type, Actor* actor);
+    int32_t (*demo_queue_request)(int32_t type, Actor* actor, void (*start)(Actor*, PlayState*));
+    // Villagers: whether one may stand on a unit of a block; a free unit of a block inside a margin.
+    int32_t (*npc_can_stand_on_unit)(int32_t block_x, int32_t block_z, int32_t ux, int32_t uz);
+    int32_t (*npc_find_free_spot)(int32_t* ux, int32_t* uz, int32_t block_x, int32_t block_z, int32_t margin);
 };
 
 MessageServices& message_services();
@@ -155,3 +162,7 @@ int32_t event_cur_player_flag_a_or_c(void);
 void event_set_flags(int32_t type, uint32_t flags);
 int32_t event_active_this_hour(int32_t type);
 void event_weather_override(int16_t* kind, int16_t* level);
+int32_t demo_is_running(int32_t type, Actor* actor);
+int32_t demo_queue_request(int32_t type, Actor* actor, void (*start)(Actor*, PlayState*));
+int32_t npc_can_stand_on_unit(int32_t block_x, int32_t block_z, int32_t ux, int32_t uz);
+int32_t npc_find_free_spot(int32_t* ux, int32_t* uz, int32_t block_x, int32_t block_z, int32_t margin);

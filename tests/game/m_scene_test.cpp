@@ -293,7 +293,7 @@ TEST_F(PlayFieldTest, FieldFollowsThePlayStateThroughADoor) {
     RecordingPrinter printer;
     field_debug_print_unit(printer.get());
     field_debug_print_block_type(printer.get());
-    EXPECT_EQ(printer.lines, (std::vector<std::string>{"3,8,c8c8faff:7,9 -    0 - 0 - 0", "3,7,c8c8faff:1"}));
+    EXPECT_EQ(printer.lines, (std::vector<std::string>{"3,8,c8c8faff:7,9 -    0 - 0 - 4", "3,7,c8c8faff:1"}));
 
     // An item actor writes its item back into the stored layout when the door is taken.
     Actor* thing = play_.actors.lists[kPartObjects].head;

@@ -35,6 +35,8 @@ protected:
         return out;
     }
     FakeNeighbours fakes_;
+    // Level ground at height 0 under the actor.
+    CollisionField ground_{1, 1};
     std::unique_ptr<PlayShell> shell_;
     Actor* actor_ = nullptr;
 };
@@ -83,7 +85,8 @@ TEST_F(ShadowTest, IndoorsNoTurnAndSeventyPercentAlpha) {
 }
 
 TEST_F(ShadowTest, HighOnTheLightSideLengthensOutdoors) {
-    actor_->world.pos = {0.0f, 30.0f, 0.0f};
+    // Inside the field on every side: the ground toward the light lies 40 away.
+    actor_->world.pos = {320.0f, 30.0f, 320.0f};
     shadow_circle_range(actor_, shell_->play(), 100.0f);
     EXPECT_EQ(shadow_last.texture_target, 28);
     EXPECT_EQ(actor_->shadow_texture_offset, 13);

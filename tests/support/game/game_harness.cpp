@@ -419,6 +419,20 @@ FakeNeighbours::FakeNeighbours() {
         *kind = g_fakes->weather_override;
         *level = 3;
     };
+    messages.demo_is_running = [](int32_t, Actor*) -> int32_t { return g_fakes->demo_running; };
+    messages.demo_queue_request = [](int32_t type, Actor*, void (*)(Actor*, PlayState*)) -> int32_t {
+        rec("demo_queue_request(" + num(type) + ")");
+        return g_fakes->demo_request_answer;
+    };
+    messages.npc_can_stand_on_unit = [](int32_t bx, int32_t bz, int32_t ux, int32_t uz) -> int32_t {
+        return g_fakes->blocked_units.count({bx, bz, ux, uz}) ? 0 : 1;
+    };
+    messages.npc_find_free_spot = [](int32_t* ux, int32_t* uz, int32_t, int32_t, int32_t) -> int32_t {
+        if (!g_fakes->free_spot) return 0;
+        *ux = g_fakes->free_spot->first;
+        *uz = g_fakes->free_spot->second;
+        return 1;
+    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
@@ -628,6 +642,61 @@ CommonBlockBuilder& CommonBlockBuilder::bytes(uint32_t offset, const void* data,
 namespace {
 ScriptedField* g_field = nullptr;
 } // namespace
+
+CollisionField::CollisionField(int columns, int rows, uint16_t id)
+    : blocks_(static_cast<size_t>(columns * rows)), items_(static_cast<size_t>(columns * rows)) {
+    info_.id = id;
+    info_.columns = static_cast<uint8_t>(columns);
+    info_.rows = static_cast<uint8_t>(rows);
+    info_.blocks = blocks_.data();
+    for (size_t i = 0; i < blocks_.size(); i++) {
+        items_[i].fill(0);
+        blocks_[i].items = items_[i].data();
+        for (uint32_t& w : blocks_[i].attrs) w = word(0, 0, 0, 0, 0, 0);
+    }
+    previous_ = field_current;
+    field_current = &info_;
+}
+
+CollisionField::~CollisionField() { field_current = previous_; }
+
+uint32_t CollisionField::word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split) {
+    return (attribute << 26) | (static_cast<uint32_t>(d) << 21) | (static_cast<uint32_t>(c) << 16) |
+           (static_cast<uint32_t>(b) << 11) | (static_cast<uint32_t>(a) << 6) | (static_cast<uint32_t>(centre) << 1) |
+           (split ? 1u : 0u);
+}
+
+uint32_t& CollisionField::at(int ux, int uz) { return block(ux >> 4, uz >> 4).attrs[(ux & 15) + 16 * (uz & 15)]; }
+
+void CollisionField::set_flat_byte(int ux, int uz, uint8_t h) {
+    block(ux >> 4, uz >> 4).flat[(ux & 15) + 16 * (uz & 15)] = h;
+}
+
+void CollisionField::flat(int ux, int uz, uint32_t attribute, int h) {
+    at(ux, uz) = word(attribute, h, h, h, h, h);
+    set_flat_byte(ux, uz, static_cast<uint8_t>(h));
+}
+
+void CollisionField::flat_rect(int ux0, int uz0, int ux1, int uz1, uint32_t attribute, int h) {
+    for (int z = uz0; z <= uz1; z++)
+        for (int x = ux0; x <= ux1; x++) flat(x, z, attribute, h);
+}
+
+void CollisionField::item(int ux, int uz, uint16_t code) {
+    block(ux >> 4, uz >> 4).items[(ux & 15) + 16 * (uz & 15)] = code;
+}
+
+void CollisionField::level(int column, int row, int level) {
+    field_block& b = block(column, row);
+    b.type = static_cast<uint16_t>((b.type & 0x3FFF) | (level << 14));
+}
+
+void CollisionField::kind_flags(int column, int row, uint32_t flags) { block(column, row).kind_flags = flags; }
+
+void CollisionField::remove_block(int column, int row) {
+    field_block& b = block(column, row);
+    b.type = static_cast<uint16_t>((b.type & 0xC000) | kFieldEmptyModel);
+}
 
 ScriptedField* ScriptedField::active() { return g_field; }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,13 @@ public:
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
     int32_t player_action_condition = 0;
+    // Cut-scenes: whether one of a type runs for an actor (answer of demo_is_running) and the
+    // answer to requests (logged as "demo_queue_request(type)"); units (block x, z, unit x, z)
+    // where no villager may stand; the free spot npc_find_free_spot answers (none when unset).
+    int32_t demo_running = 0;
+    int32_t demo_request_answer = 1;
+    std::set<std::array<int32_t, 4>> blocked_units;
+    std::optional<std::pair<int32_t, int32_t>> free_spot;
 
     static FakeNeighbours* active();
 };
@@ -269,6 +277,40 @@ public:
     std::map<std::pair<int, int>, std::pair<uint32_t, float>> units;
 
     static ScriptedField* active();
+};
+
+// A field built in memory for the collision tests: columns by rows of blocks at height level 0,
+// every unit flat at height 0 with attribute 0 and no item until set. It is the current field
+// (field_current) while it lives; the one before comes back afterwards.
+class CollisionField {
+public:
+    explicit CollisionField(int columns = 2, int rows = 2, uint16_t id = 0);
+    ~CollisionField();
+    CollisionField(const CollisionField&) = delete;
+    CollisionField& operator=(const CollisionField&) = delete;
+
+    // A unit-attribute word from its attribute, centre and corner heights A to D (0-31) and split flag.
+    static uint32_t word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split = false);
+    // The unit's word at field unit coordinates.
+    uint32_t& at(int ux, int uz);
+    // A flat unit: all five heights and the flat-height byte h.
+    void flat(int ux, int uz, uint32_t attribute, int h);
+    // The same over the rectangle of units [ux0, ux1] x [uz0, uz1].
+    void flat_rect(int ux0, int uz0, int ux1, int uz1, uint32_t attribute, int h);
+    void set_word(int ux, int uz, uint32_t w) { at(ux, uz) = w; }
+    void set_flat_byte(int ux, int uz, uint8_t h);
+    void item(int ux, int uz, uint16_t code);
+    // The block's height level (base height level x 120), kind flags, or its absence.
+    void level(int column, int row, int level);
+    void kind_flags(int column, int row, uint32_t flags);
+    void remove_block(int column, int row);
+    field_block& block(int column, int row) { return blocks_[column + row * info_.columns]; }
+
+private:
+    field_info info_{};
+    std::vector<field_block> blocks_;
+    std::vector<std::array<uint16_t, 256>> items_;
+    field_info* previous_ = nullptr;
 };
 
 // A play state for the view, camera and skeleton tests: bound to the graphics context with its
