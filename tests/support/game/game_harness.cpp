@@ -245,7 +245,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
     install_asset_services(assets);
-    MessageServices messages = message_standins();
+    MessageServices messages = message_defaults();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
     messages.item_icon_kind = [](uint16_t item) -> int32_t {
         const auto it = g_fakes->icon_kinds.find(item);
@@ -277,11 +277,11 @@ FakeNeighbours::FakeNeighbours() {
     messages.mMsg_play_cleanup = []() { rec("mMsg_play_cleanup"); };
     messages.mMsg_frame = [](PlayState* play) { rec("mMsg_frame"); };
     messages.mMsg_draw = [](PlayState* play) { rec("mMsg_draw"); };
-    messages.mMsg_get_window = []() -> void* {
+    messages.mMsg_get_window = []() -> message_window* {
         rec("mMsg_get_window");
         return nullptr;
     };
-    messages.mMsg_is_closed = [](void* window) -> int32_t { return g_fakes->message_closed; };
+    messages.mMsg_is_closed = [](message_window* window) -> int32_t { return g_fakes->message_closed; };
     messages.demo_reset = []() { rec("demo_reset"); };
     messages.demo_frame = []() { rec("demo_frame"); };
     messages.demo_request_count_clear = []() { rec("demo_request_count_clear"); };
@@ -510,7 +510,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_os_services(os_standins());
     install_disc_services(disc_standins());
     install_asset_services(asset_standins());
-    install_message_services(message_standins());
+    install_message_services(message_defaults());
     install_player_services(player_standins());
     install_menu_services(menu_standins());
     install_furniture_services(furniture_standins());
