@@ -28,15 +28,6 @@ constexpr float kAnimationFrames = 10.2f;
 
 float play_stick_vertical() { return play_running != nullptr ? play_running->stick.y : 0.0f; }
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
-void set_colour(uint8_t* dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    dst[0] = r;
-    dst[1] = g;
-    dst[2] = b;
-    dst[3] = a;
-}
-
 const GfxCommand* frame_list() {
     static const GfxCommand list[] = {
         {0xD7000002u, 0, 0},
@@ -53,7 +44,7 @@ const GfxCommand* frame_list() {
 // Grow (1) or shrink (0) between the start point and the target; true once complete.
 bool move_step(choice_window* c, bool grow) {
     if (c->animation_timer < kAnimationFrames) {
-        c->animation_timer += frame_factor();
+        c->animation_timer += msg_frame_factor();
         const float t = std::clamp(c->animation_timer / kAnimationFrames, 0.0f, 1.0f);
         const float f = grow ? t : 1.0f - t;
         c->open_fraction = f;
@@ -130,7 +121,7 @@ bool select_step(choice_window* c) {
             c->repeat_mode = 0;
             break;
         }
-        c->repeat_timer += frame_factor();
+        c->repeat_timer += msg_frame_factor();
         if (c->repeat_timer >= 18.0f) {
             c->repeat_mode++;
             c->repeat_timer = 0.0f;
@@ -144,7 +135,7 @@ bool select_step(choice_window* c) {
             c->repeat_mode = 0;
             break;
         }
-        c->repeat_timer += frame_factor();
+        c->repeat_timer += msg_frame_factor();
         if (c->repeat_timer >= 9.0f) {
             c->repeat_timer = 0.0f;
             c->cursor += c->repeat_mode == 2 ? 1 : -1;
@@ -288,13 +279,13 @@ void choice_load_graphics(void) {
 void choice_defaults(choice_window* c, PlayState*) {
     c->x = 191.0f;
     c->y = 83.0f;
-    set_colour(c->answer_colour, 180, 150, 110, 255);
+    msg_set_colour(c->answer_colour, 180, 150, 110, 255);
     c->text_x = 104.0f;
     c->text_y = 96.0f;
     c->scale_x = c->scale_y = 1.0f;
     c->answer_count = 6;
-    set_colour(c->cursor_colour, 120, 50, 50, 255);
-    set_colour(c->marker_colour, 0, 195, 185, 255);
+    msg_set_colour(c->cursor_colour, 120, 50, 50, 255);
+    msg_set_colour(c->marker_colour, 0, 195, 185, 255);
     c->state = 0;
     c->requested_state = -1;
     c->shown = 0;

@@ -82,9 +82,6 @@ struct FontVertex {
 };
 static_assert(sizeof(FontVertex) == 16);
 
-uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
-}
 uint32_t fixed4(float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 4.0f)) & 0xFFF; }
 
 void call_list(TwoEndArena* list, const GfxCommand* target) {
@@ -143,8 +140,10 @@ int32_t font_text_width(const uint8_t* text, int32_t n, int32_t proportional) {
 
 int32_t font_text_width_codes(const uint8_t* text, int32_t n, int32_t proportional) {
     int32_t width = 0;
-    for (int32_t i = 0; i < n; i += font_code_length(text, i))
+    for (int32_t i = 0; i < n; i += font_code_length(text, i)) {
+        if (font_is_escape(text[i]) && i + 1 >= n) break;
         if (!font_is_escape(text[i])) width += font_glyph_width(text[i], proportional);
+    }
     return width;
 }
 
@@ -175,7 +174,7 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
     if (!(style & kFontNoRenderSetUp)) call_list(list, (style & kFontQuads) ? kSetUpA : kSetUpB);
     if (!(style & kFontNoCombineSetUp))
         gfx_list_append(list, 0xFCFFB3FFu, (style & kFontCombineB) ? kCombineB : kCombineA, nullptr);
-    const uint32_t line_colour = rgba(line->colour[0], line->colour[1], line->colour[2], line->colour[3]);
+    const uint32_t line_colour = msg_rgba(line->colour[0], line->colour[1], line->colour[2], line->colour[3]);
     if (!(style & kFontNoColour)) gfx_list_append(list, 0xFA000000u, line_colour, nullptr);
     gfx_list_append(list, 0xFD500000u | (192 - 1), gfx_addr32(font_texture), font_texture);
 
@@ -185,6 +184,9 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
     for (int32_t pos = 0; pos < line->length; pos += font_code_length(line->text, pos)) {
         const uint8_t c = line->text[pos];
         line->position = pos;
+        // A code cut off by the end of the line is not read.
+        if (font_is_escape(c) && (pos + 1 >= line->length || pos + font_code_length(line->text, pos) > line->length))
+            break;
         if (c == 0x7F) {
             const uint8_t code = line->text[pos + 1];
             const uint8_t arg = line->text[pos + 2];
@@ -196,7 +198,8 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
             case 90: line->line_size = arg / 32.0f; break;
             case 103: line->advance += arg * char_x * line->scale_x * line->line_size; break;
             case 80:
-                gfx_list_append(list, 0xFA000000u, rgba(arg, line->text[pos + 3], line->text[pos + 4], 255), nullptr);
+                gfx_list_append(list, 0xFA000000u, msg_rgba(arg, line->text[pos + 3], line->text[pos + 4], 255),
+                                nullptr);
                 span = line->text[pos + 5];
                 break;
             case 84:
@@ -291,7 +294,7 @@ void font_draw_special(PlayState* play, int32_t k, float x, float y, uint8_t r, 
     if (y1 < -120.0f) t1 = 16.0f - (-120.0f - y1) / h * 16.0f, y1 = -120.0f;
     TwoEndArena* l = font_list(play != nullptr ? play->state.graph : graph_context(), list);
     call_list(l, kSetUpA);
-    gfx_list_append(l, 0xFA000000u, rgba(r, g, b, a), nullptr);
+    gfx_list_append(l, 0xFA000000u, msg_rgba(r, g, b, a), nullptr);
     gfx_list_append(l, kGfxPipeSync, 0, nullptr);
     gfx_list_append(l, 0xFCFFB3FFu, combine_b ? kCombineB : kCombineA, nullptr);
     gfx_list_append(l, 0xFD500000u | 15, gfx_addr32(font_special_glyphs[k]), font_special_glyphs[k]);

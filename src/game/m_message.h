@@ -148,6 +148,19 @@ struct message_window {
     uint8_t opener_colour[4];
 };
 
+// Small helpers of the message modules: an (r, g, b, a) colour, the same as a primitive-colour
+// word, and the frame factor the window's timers advance by.
+inline void msg_set_colour(uint8_t* dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+    dst[3] = a;
+}
+inline uint32_t msg_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
+}
+float msg_frame_factor(void);
+
 // Window. mMsg_get_window, mMsg_frame, mMsg_draw, mMsg_play_init, mMsg_play_cleanup,
 // mMsg_is_closed and mMsg_aram_init2 are the message table's entries (svc_messages.h); the
 // table's defaults are this module's procedures, installed by message_window_services.

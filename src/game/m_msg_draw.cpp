@@ -62,10 +62,6 @@ const GfxCommand* plate_list() {
     return list;
 }
 
-uint32_t rgba(const uint8_t* c, uint8_t a) {
-    return static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 | static_cast<uint32_t>(c[2]) << 8 | a;
-}
-
 bool ends_page(const uint8_t* t, int32_t p) {
     return t[p] == 0x7F && (t[p + 1] == 0 || t[p + 1] == 1 || t[p + 1] == 88);
 }
@@ -145,10 +141,14 @@ void message_window_draw(PlayState* play) {
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
     gfx_list_append(list, kGfxCallList, gfx_addr32(setup_list()), setup_list());
-    gfx_list_append(list, 0xFA0000FFu, rgba(w->window_colour, w->window_colour[3]), nullptr);
+    gfx_list_append(list, 0xFA0000FFu,
+                    msg_rgba(w->window_colour[0], w->window_colour[1], w->window_colour[2], w->window_colour[3]),
+                    nullptr);
     gfx_list_append(list, kGfxCallList, gfx_addr32(frame_list()), frame_list());
     if (w->name_shown) {
-        gfx_list_append(list, 0xFA0000FFu, rgba(w->name_plate_colour, 255), nullptr);
+        gfx_list_append(list, 0xFA0000FFu,
+                        msg_rgba(w->name_plate_colour[0], w->name_plate_colour[1], w->name_plate_colour[2], 255),
+                        nullptr);
         gfx_list_append(list, kGfxCallList, gfx_addr32(plate_list()), plate_list());
         uint8_t name[8];
         npc_actor_name(name, w->talker);

@@ -19,15 +19,6 @@ message_window g_window;
 
 constexpr uint8_t kLineColour[4] = {50, 60, 50, 255};
 
-void set_colour(uint8_t* dst, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    dst[0] = r;
-    dst[1] = g;
-    dst[2] = b;
-    dst[3] = a;
-}
-
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 void request_cleared(message_window* w) {
     w->requested_state = -1;
     w->request_priority = 4;
@@ -37,7 +28,7 @@ void request_cleared(message_window* w) {
 // complete.
 bool scale_step(message_window* w, bool grow) {
     if (w->animation_timer < 18.0f) {
-        w->animation_timer += frame_factor();
+        w->animation_timer += msg_frame_factor();
         const float t = std::clamp(w->animation_timer / 18.0f, 0.0f, 1.0f);
         w->scale_x = w->scale_y = grow ? t : 1.0f - t;
         return false;
@@ -48,7 +39,7 @@ bool scale_step(message_window* w, bool grow) {
 }
 
 void blink_step(message_window* w) {
-    w->blink_timer += frame_factor();
+    w->blink_timer += msg_frame_factor();
     if (w->blink_timer >= 60.0f) w->blink_timer = 0.0f;
     float b = (w->blink_timer - 30.0f) / 30.0f;
     b = b <= 0.0f ? b + 1.0f : 1.0f - b;
@@ -62,7 +53,7 @@ void page_sound_unless(message_window* w, uint32_t had_request) {
 void wait_step(message_window* w) {
     if (w->timed_close > 0.0f) {
         const float before = w->timed_close;
-        w->timed_close = std::max(0.0f, w->timed_close - frame_factor());
+        w->timed_close = std::max(0.0f, w->timed_close - msg_frame_factor());
         if (before > 1.0f && w->timed_close <= 1.0f && mMsg_at_code(w, 88)) {
             mMsg_request_close(w);
             return;
@@ -141,16 +132,16 @@ void enter_opening(message_window* w) {
     if (talker != nullptr) {
         switch (npc_actor_kind_group(talker)) {
         case 0:
-            set_colour(w->name_text_colour, 0, 0, 15, w->name_text_colour[3]);
-            set_colour(w->name_plate_colour, 70, 245, 255, w->name_plate_colour[3]);
+            msg_set_colour(w->name_text_colour, 0, 0, 15, w->name_text_colour[3]);
+            msg_set_colour(w->name_plate_colour, 70, 245, 255, w->name_plate_colour[3]);
             break;
         case 1:
-            set_colour(w->name_text_colour, 45, 0, 30, w->name_text_colour[3]);
-            set_colour(w->name_plate_colour, 235, 140, 210, w->name_plate_colour[3]);
+            msg_set_colour(w->name_text_colour, 45, 0, 30, w->name_text_colour[3]);
+            msg_set_colour(w->name_plate_colour, 235, 140, 210, w->name_plate_colour[3]);
             break;
         default:
-            set_colour(w->name_text_colour, 0, 30, 0, w->name_text_colour[3]);
-            set_colour(w->name_plate_colour, 185, 255, 0, w->name_plate_colour[3]);
+            msg_set_colour(w->name_text_colour, 0, 30, 0, w->name_text_colour[3]);
+            msg_set_colour(w->name_plate_colour, 185, 255, 0, w->name_plate_colour[3]);
             break;
         }
     }
@@ -303,6 +294,8 @@ void text_archives_init_all() { mMsg_text_archives_init(); }
 
 message_window* message_window_record(void) { return &g_window; }
 
+float msg_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
+
 void message_window_services(MessageServices& s) {
     s.mMsg_aram_init2 = mMsg_message_archive_init;
     s.text_archives_init = text_archives_init_all;
@@ -342,11 +335,11 @@ void mMsg_reset(message_window* w) {
     w->centre_y = 185.4f;
     w->name_x = 61.0f;
     w->name_y = 64.0f;
-    set_colour(w->name_text_colour, 50, 90, 0, 255);
-    set_colour(w->name_plate_colour, 160, 215, 30, 255);
-    set_colour(w->window_colour, 235, 255, 235, 255);
+    msg_set_colour(w->name_text_colour, 50, 90, 0, 255);
+    msg_set_colour(w->name_plate_colour, 160, 215, 30, 255);
+    msg_set_colour(w->window_colour, 235, 255, 235, 255);
     for (auto& c : w->line_colours) std::memcpy(c, kLineColour, 4);
-    set_colour(w->cursor_colour, 0, 0, 255, 0);
+    msg_set_colour(w->cursor_colour, 0, 0, 255, 0);
     w->lines_per_page = 4;
     w->current_line = 0;
     w->animation_timer = w->typing_countdown = w->blink_timer = 0.0f;
