@@ -271,6 +271,11 @@ void choice_aram_init(void) {
     g_answer_data = data_resource_aram(14);
 }
 
+void choice_asset_destinations(MsgAssetAdd add) {
+    add("con_waku_swaku3_tex", g_frame_tex, sizeof g_frame_tex);
+    add("con_sentaku2_v", g_frame_vertices, sizeof g_frame_vertices);
+}
+
 void choice_load_graphics(void) {
     asset_read("assets/con_waku_swaku3_tex.bin", g_frame_tex, sizeof g_frame_tex, 0, 0, 0);
     asset_read("assets/con_sentaku2_v.bin", g_frame_vertices, sizeof g_frame_vertices, 0, 0, 2);

@@ -259,6 +259,11 @@ void mMsg_voice_at_draw(message_window* w, float scale_x, float scale_y, float l
 
 // Drawing.
 void mMsg_load_graphics(void);
+// The named storage that the asset rows fill: the window, name plate and answer window
+// graphics, the font and the item-name tables, each handed to `add`.
+using MsgAssetAdd = void (*)(const char* name, void* data, uint32_t size);
+void message_asset_destinations(MsgAssetAdd add);
+void choice_asset_destinations(MsgAssetAdd add);
 
 // Answer window.
 choice_window* choice_get_window(void);

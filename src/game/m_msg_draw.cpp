@@ -8,6 +8,7 @@
 #include "game/later_parts.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
+#include "game/m_string.h"
 #include "game/play.h"
 #include "game/svc_assets.h"
 #include "static/gamemath/matrix.h"
@@ -125,6 +126,21 @@ void mMsg_load_graphics(void) {
     asset_read("assets/msg/con_kaiwa2_v.bin", g_window_vertices, sizeof g_window_vertices, 0, 0, 2);
     asset_read("assets/msg/con_namefuti_TXT.bin", g_plate_tex, sizeof g_plate_tex, 0, 0, 0);
     asset_read("assets/msg/con_kaiwaname_v.bin", g_plate_vertices, sizeof g_plate_vertices, 0, 0, 2);
+}
+
+void message_asset_destinations(MsgAssetAdd add) {
+    add("con_kaiwa2_w1_tex", g_window_tex1, sizeof g_window_tex1);
+    add("con_kaiwa2_w2_tex", g_window_tex2, sizeof g_window_tex2);
+    add("con_kaiwa2_w3_tex", g_window_tex3, sizeof g_window_tex3);
+    add("con_kaiwa2_v", g_window_vertices, sizeof g_window_vertices);
+    add("con_namefuti_TXT", g_plate_tex, sizeof g_plate_tex);
+    add("con_kaiwaname_v", g_plate_vertices, sizeof g_plate_vertices);
+    choice_asset_destinations(add);
+    add("FONT_qvn_tex_font1", font_texture, sizeof font_texture);
+    static constexpr const char* kGlyphs[5] = {"FONT_qvn_tex_jyouge", "FONT_qvn_tex_sayuu", "FONT_qvn_tex_cursor",
+                                               "FONT_qvn_tex_next", "FONT_qvn_tex_choice"};
+    for (int k = 0; k < 5; k++) add(kGlyphs[k], font_special_glyphs[k], kFontGlyphBytes);
+    item_name_destinations(add);
 }
 
 const GfxCommand* message_window_setup_list(void) { return setup_list(); }

@@ -216,6 +216,21 @@ void item_name_load_tables(void) {
                    static_cast<uint32_t>(kItemCategoryCounts[n] * 16), 0, 0, 0);
 }
 
+void item_name_destinations(void (*add)(const char* name, void* data, uint32_t size)) {
+    add("ftrName_table", item_name_tables.furniture_a, sizeof item_name_tables.furniture_a);
+    add("ftrName2_table", item_name_tables.furniture_b, sizeof item_name_tables.furniture_b);
+    for (int32_t n = 0; n < 16; n++) {
+        // The destination names are the file names without their folder and extension.
+        static char names[16][32];
+        const char* path = kCategoryAssets[n] + 7;
+        const size_t length = std::strlen(path) - 4;
+        std::memcpy(names[n], path, length);
+        names[n][length] = 0;
+        add(names[n], item_name_tables.category_storage[item_category_base(n)],
+            static_cast<uint32_t>(kItemCategoryCounts[n] * 16));
+    }
+}
+
 int32_t item_has_no_name(uint16_t item) {
     if (item_class(item) == 2) return (item & 0xFF) >= kItemCategoryCounts[(item >> 8) & 0xF];
     if (item >= 0x3000 && item <= 0x3FFF) return ftr_item_to_index(item) >= kFurnitureNames;

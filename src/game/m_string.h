@@ -42,6 +42,8 @@ inline constexpr int32_t kItemCategoryCounts[16] = {256, 4, 92, 40, 255, 49, 67,
 // The first entry of category table n within the category storage.
 int32_t item_category_base(int32_t n);
 void item_name_load_tables(void);
+// The item-name tables as named storage for the asset rows.
+void item_name_destinations(void (*add)(const char* name, void* data, uint32_t size));
 
 int32_t item_name_article(uint16_t item);
 int32_t item_has_no_name(uint16_t item);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -320,6 +321,27 @@ TEST_F(CodesTest, EntriesAtOddStartsAcrossTableBlocks) {
         ASSERT_EQ(loaded, 1) << n;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(t->text), static_cast<size_t>(t->length)), msgs.messages[n]) << n;
     }
+}
+
+} // namespace
+} // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+TEST(MessageAssetsTest, StorageSizes) {
+    static std::map<std::string, uint32_t> sizes;
+    sizes.clear();
+    message_asset_destinations([](const char* name, void*, uint32_t size) { sizes[name] = size; });
+    const std::map<std::string, uint32_t> expected = {
+        {"con_kaiwa2_w1_tex", 2048},   {"con_kaiwa2_w2_tex", 4096}, {"con_kaiwa2_w3_tex", 4096},
+        {"con_kaiwa2_v", 384},         {"con_namefuti_TXT", 1024},  {"con_kaiwaname_v", 64},
+        {"con_waku_swaku3_tex", 4096}, {"con_sentaku2_v", 64},      {"FONT_qvn_tex_font1", 24576},
+        {"FONT_qvn_tex_next", 128},    {"ftrName_table", 16384},    {"ftrName2_table", 3872},
+        {"itemName_paper", 256 * 16},  {"itemName_fish", 40 * 16},  {"itemName_kabu", 4 * 16},
+    };
+    for (const auto& [name, size] : expected) EXPECT_EQ(sizes[name], size) << name;
+    EXPECT_EQ(sizes.size(), 8u + 6u + 2u + 16u);
 }
 
 } // namespace
