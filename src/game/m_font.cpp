@@ -151,21 +151,35 @@ TwoEndArena* font_list(GraphContext* graph, int32_t list) {
     return graph_list(graph, list == 1 ? kListFont : kListOpaque);
 }
 
-void font_begin(GraphContext* graph, int32_t list) {
-    static Q64Mtx projection, identity;
-    static bool made = false;
-    if (!made) {
+namespace {
+// The projection, computed once per program run, and the fixed identity.
+struct FontMatrices {
+    Q64Mtx projection, identity;
+    FontMatrices() {
         fmtx_ortho(&projection, -2560.0f, 2560.0f, -1920.0f, 1920.0f, -800.0f, 800.0f, 1.0f);
         fmtx_identity(&identity);
-        made = true;
     }
+};
+FontMatrices& font_matrices() {
+    static FontMatrices m;
+    return m;
+}
+} // namespace
+
+void font_set_ortho(TwoEndArena* list) {
+    Q64Mtx* p = &font_matrices().projection;
+    gfx_list_append(list, 0xDA380007u, gfx_addr32(p), p);
+}
+
+void font_begin(GraphContext* graph, int32_t list) {
     mtxstk_push();
     Matrix4f id;
     mtxf_identity(&id);
     mtxstk_load(&id);
     TwoEndArena* l = font_list(graph, list);
-    gfx_list_append(l, 0xDA380007u, gfx_addr32(&projection), &projection);
-    gfx_list_append(l, 0xDA380003u, gfx_addr32(&identity), &identity);
+    font_set_ortho(l);
+    Q64Mtx* identity = &font_matrices().identity;
+    gfx_list_append(l, 0xDA380003u, gfx_addr32(identity), identity);
 }
 
 float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {

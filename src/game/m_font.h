@@ -57,6 +57,8 @@ int32_t font_text_width_codes(const uint8_t* text, int32_t n, int32_t proportion
 // The text list (1) or the opaque list (0) of a graphics context.
 TwoEndArena* font_list(GraphContext* graph, int32_t list);
 void font_begin(GraphContext* graph, int32_t list);
+// The 2-D projection of font_begin alone, loaded into a list (the game core's name).
+void font_set_ortho(TwoEndArena* list);
 float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list);
 float font_draw_text(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                      uint8_t a, int32_t combine_b, int32_t proportional, float sx, float sy, int32_t list);

@@ -205,6 +205,8 @@ int32_t mMsg_is_waiting_at_continue(message_window* w);
 int32_t mMsg_is_end_reached_kept_open(message_window* w);
 uint16_t mMsg_pressed_buttons(void);
 void mMsg_debug_print(gfxprint* printer);
+// The game core's name of the debug print.
+inline void mMsg_debug_display(gfxprint* printer) { mMsg_debug_print(printer); }
 int32_t mMsg_trimmed_length(const uint8_t* text, int32_t length);
 
 // Text archives and typing. The message archive's ARAM addresses (the table's mMsg_aram_init2).

@@ -346,3 +346,68 @@ TEST(MessageAssetsTest, StorageSizes) {
 
 } // namespace
 } // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+TEST(ItemNameTest, NamesArticlesAndUnknowns) {
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    ItemNameTables& t = item_name_tables;
+    const auto name = [](uint8_t* field, const char* text) {
+        std::memset(field, ' ', 16);
+        std::memcpy(field, text, std::strlen(text));
+    };
+    name(t.furniture_a[2], "chair");
+    name(t.furniture_b[128], "lamp");
+    name(t.category_storage[item_category_base(3) + 3], "carp");
+    name(t.category_storage[item_category_base(5) + 30], "fixed");
+    t.furniture_articles[2] = 2;
+    t.furniture_articles[1152] = 3;
+    t.category_articles[item_category_base(3) + 3] = 4;
+    t.fixed_article = 5;
+    struct Case {
+        uint16_t item;
+        const char* name;
+        int article;
+    };
+    const Case cases[] = {
+        {0x1008, "chair           ", 2}, {0x3200, "lamp            ", 3}, {0x2303, "carp            ", 4},
+        {0x0905, "fixed           ", 5}, {0x2328, "unknown         ", 0}, {0x33C8, "unknown         ", 0},
+        {0x0000, "                ", 0}, {0x4000, "????????????????", 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t field[16];
+        std::memset(field, '?', 16);
+        item_name_get(field, c.item);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 16), c.name) << c.item;
+        EXPECT_EQ(item_name_article(c.item), c.article) << c.item;
+    }
+    EXPECT_EQ(item_has_no_name(0x2328), 1);
+    EXPECT_EQ(item_has_no_name(0x2327), 0);
+    EXPECT_EQ(item_code_from_small_index(41), 0x2329);
+    EXPECT_EQ(item_code_from_small_index(42), 0);
+    EXPECT_EQ(item_icon_kind(7916), 50);
+    EXPECT_EQ(item_icon_kind(0x1000), 10);
+    EXPECT_EQ(item_icon_kind(0x5000), 0);
+    EXPECT_EQ(item_stage_class(2140), 1);
+    EXPECT_EQ(item_stage_class(130), 2);
+    EXPECT_EQ(item_stage_class(2153), 3);
+    EXPECT_EQ(item_class_record(12)[5], 7);
+    EXPECT_EQ(item_class_record(16)[4], 0x17);
+    EXPECT_EQ(item_class_record(0)[4], 0x64);
+}
+
+TEST(MessageDebugTest, PrintsTheMessageNumber) {
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    mMsg_play_init();
+    mMsg_get_text()->message_no = 42;
+    RecordingPrinter printer;
+    mMsg_debug_display(printer.get());
+    ASSERT_EQ(printer.lines.size(), 1u);
+    EXPECT_EQ(printer.lines[0], "3,6,f5fffaff:   42");
+}
+
+} // namespace
+} // namespace orv::game_test
