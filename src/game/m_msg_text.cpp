@@ -35,6 +35,7 @@ uint32_t be32(const uint8_t* p) {
 // Moves bytes [from, end) to start at `to` within a text of at most `cap` bytes; -1 when the
 // grown text would not fit.
 int32_t splice(uint8_t* buffer, int32_t to, int32_t from, int32_t end, int32_t pad, int32_t cap) {
+    if (end < from) end = from;
     if (to < from) {
         std::memmove(buffer + to, buffer + from, static_cast<size_t>(end - from));
         const int32_t new_end = end - (from - to);

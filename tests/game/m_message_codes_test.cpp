@@ -411,3 +411,29 @@ TEST(MessageDebugTest, PrintsTheMessageNumber) {
 
 } // namespace
 } // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+TEST(SpliceTest, ShrinkPadsAndGrowthStopsAtTheLimit) {
+    struct Case {
+        int32_t to, from, end, pad, result;
+        const char* text; // the first 10 bytes after the splice
+    };
+    const Case cases[] = {
+        {2, 4, 10, 1, 8, "01456789  "},
+        {2, 4, 10, 0, 8, "0145678989"},
+        {4, 2, 10, 0, 12, "0123234567"},
+        {4, 2, kMsgTextLimit - 1, 0, -1, "0123456789"},
+        {4, 2, kMsgTextLimit - 2, 0, kMsgTextLimit, "0123234567"},
+    };
+    for (const Case& c : cases) {
+        uint8_t buffer[kMsgTextBuffer];
+        for (int i = 0; i < kMsgTextBuffer; i++) buffer[i] = static_cast<uint8_t>('0' + i % 10);
+        EXPECT_EQ(mMsg_text_splice(buffer, c.to, c.from, c.end, c.pad), c.result) << c.to << " " << c.end;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 10), c.text) << c.to << " " << c.end;
+    }
+}
+
+} // namespace
+} // namespace orv::game_test
