@@ -437,3 +437,46 @@ TEST(SpliceTest, ShrinkPadsAndGrowthStopsAtTheLimit) {
 
 } // namespace
 } // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+TEST_F(CodesTest, PointerClicksAdvanceUnlessADemoPlays) {
+    for (int32_t demo : {0, 1}) {
+        msgs.messages[1] = "Hi" + kEnd;
+        msgs.install();
+        mMsg_play_init();
+        open_and_type(1);
+        for (int i = 0; i < 100 && w()->state != kMsgWaiting; i++) msgs.frame(shell.play());
+        ASSERT_EQ(w()->state, kMsgWaiting);
+        fakes.demo_play_no = demo;
+        fakes.pointer.pressed = 0x1;
+        msgs.frame(shell.play());
+        fakes.pointer.pressed = 0;
+        fakes.demo_play_no = 0;
+        EXPECT_EQ(w()->state, demo ? kMsgWaiting : kMsgClosing) << demo;
+    }
+}
+
+TEST_F(CodesTest, LockedAdvanceAndAdvanceRequest) {
+    msgs.messages[1] = "Hi" + msg_code(4) + "there" + kEnd;
+    msgs.install();
+    open_and_type(1);
+    for (int i = 0; i < 100 && w()->state != kMsgWaiting; i++) msgs.frame(shell.play());
+    ASSERT_EQ(w()->state, kMsgWaiting);
+    EXPECT_EQ(msgs.page(), "Hi");
+    mMsg_lock_advance(w());
+    msgs.frame(shell.play(), 0x8000);
+    EXPECT_EQ(w()->state, kMsgWaiting);
+    mMsg_unlock_advance(w());
+    fakes.log.clear();
+    mMsg_request_advance(w());
+    msgs.frame(shell.play());
+    EXPECT_EQ(w()->state, kMsgTyping);                   // the pause code resumes the same page
+    EXPECT_FALSE(fakes.log.has("Vx_SystemSeStart(11)")); // no page sound for a request
+    for (int i = 0; i < 100 && w()->state != kMsgWaiting; i++) msgs.frame(shell.play());
+    EXPECT_EQ(msgs.page(), "Hithere");
+}
+
+} // namespace
+} // namespace orv::game_test
