@@ -95,6 +95,14 @@ int32_t store_request(message_window* w, int32_t state, int32_t priority, int32_
     return 1;
 }
 
+// The common part of the animated states' entries: state, shown flag, scale, timer.
+void begin_animated(message_window* w, int32_t state, uint32_t shown, float scale) {
+    w->state = state;
+    w->shown = shown;
+    w->scale_x = w->scale_y = scale;
+    w->animation_timer = 0.0f;
+}
+
 void enter_closed(message_window* w) {
     mMsg_reset(w);
     gfxemu_texture_cache_reset();
@@ -121,10 +129,7 @@ void enter_opening(message_window* w) {
     std::memcpy(w->window_colour, w->opener_colour, 4);
     mMsg_apply_environment(w);
     mMsg_apply_voice_mode(w);
-    w->state = kMsgOpening;
-    w->shown = 1;
-    w->scale_x = w->scale_y = 0.0f;
-    w->animation_timer = 0.0f;
+    begin_animated(w, kMsgOpening, 1, 0.0f);
     w->cursor_shown = 0;
     request_cleared(w);
     w->page_start = 0;
@@ -178,11 +183,8 @@ void enter_typing(message_window* w) {
 
 void enter_closing(message_window* w) {
     w->flags &= ~kMsgFlagEnvironment;
-    w->state = kMsgClosing;
-    w->animation_timer = 0.0f;
+    begin_animated(w, kMsgClosing, 1, 1.0f);
     w->cursor_shown = 0;
-    w->shown = 1;
-    w->scale_x = w->scale_y = 1.0f;
     if (demo_talk_sounds() != 0 && !(w->flags & kMsgFlagCancelQuiet))
         sound_system_se_start(demo_camera_mode_word() != 0 ? 32789 : 32773);
     request_cleared(w);
@@ -192,29 +194,20 @@ void enter_reappearing(message_window* w) {
     if (w->argument.new_page) mMsg_new_page(w);
     w->return_state = w->argument.value;
     w->flags &= ~kMsgFlagReappearSetUp;
-    w->scale_x = w->scale_y = 0.0f;
-    w->animation_timer = 0.0f;
-    w->state = kMsgReappearing;
-    w->shown = 1;
+    begin_animated(w, kMsgReappearing, 1, 0.0f);
     request_cleared(w);
 }
 
 void enter_suspended(message_window* w) {
     w->return_state = w->argument.value;
     w->flags &= ~kMsgFlagCancelQuiet;
-    w->scale_x = w->scale_y = 0.0f;
-    w->animation_timer = 0.0f;
-    w->state = kMsgSuspended;
-    w->shown = 0;
+    begin_animated(w, kMsgSuspended, 0, 0.0f);
     request_cleared(w);
 }
 
 void enter_hiding(message_window* w) {
     w->return_state = w->argument.value;
-    w->state = kMsgHiding;
-    w->shown = 1;
-    w->scale_x = w->scale_y = 1.0f;
-    w->animation_timer = 0.0f;
+    begin_animated(w, kMsgHiding, 1, 1.0f);
     if (!(w->flags & kMsgFlagCancelQuiet)) sound_system_se_start(32773);
     request_cleared(w);
 }
