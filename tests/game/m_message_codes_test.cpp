@@ -396,6 +396,21 @@ TEST(ItemNameTest, NamesArticlesAndUnknowns) {
     EXPECT_EQ(item_class_record(12)[5], 7);
     EXPECT_EQ(item_class_record(16)[4], 0x17);
     EXPECT_EQ(item_class_record(0)[4], 0x64);
+    EXPECT_EQ(item_stage_variant(2052, 0), 4);
+    EXPECT_EQ(item_stage_variant(2051, 0), 3);
+    EXPECT_EQ(item_stage_variant(2052, 1), 2052);
+    EXPECT_EQ(item_stage_variant(2053, 0), 2053);
+    EXPECT_EQ(item_stage_variant(2141, 0), 2141);
+    // Two steps back of one each from 2052, the first stage of level 3 stops the walk at level 2.
+    std::memset(t.stage_steps, 0, sizeof t.stage_steps);
+    std::memset(t.stage_levels, 0, sizeof t.stage_levels);
+    t.stage_steps[4] = t.stage_steps[3] = t.stage_steps[2] = -1;
+    t.stage_levels[3] = 2;
+    t.stage_levels[2] = 3;
+    EXPECT_EQ(item_stage_back(2052, 5, 2), 2051);
+    EXPECT_EQ(item_stage_back(2052, 5, 3), 2049);
+    EXPECT_EQ(item_stage_back(2052, 0, 3), 2051);
+    EXPECT_EQ(item_stage_back(2120, 5, 3), 2120);
 }
 
 TEST(MessageDebugTest, PrintsTheMessageNumber) {
