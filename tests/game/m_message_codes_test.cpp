@@ -495,3 +495,33 @@ TEST_F(CodesTest, LockedAdvanceAndAdvanceRequest) {
 
 } // namespace
 } // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+TEST_F(CodesTest, PointerHoverMovesAndClickTakes) {
+    choice_window* c = &w()->choice;
+    const uint8_t t[] = "WWWW";
+    choice_set_answers(c, t, 4, t, 4, t, 4, nullptr, 0, nullptr, 0, nullptr, 0);
+    c->cursor = 0;
+    choice_request_state(c, 1);
+    for (int i = 0; i < 20 && c->state != 2; i++) msgs.frame(shell.play());
+    ASSERT_EQ(c->state, 2);
+    // The screen point over answer 2 of the open window.
+    const float px = c->text_x + 5.0f + (c->x - 160.0f), py = c->text_y + 32.0f + 4.0f - (120.0f - c->y);
+    fakes.pointer.x = px;
+    fakes.pointer.y = py;
+    fakes.pointer.inside = 1;
+    fakes.pointer.recent = 1;
+    fakes.log.clear();
+    msgs.frame(shell.play());
+    EXPECT_EQ(c->cursor, 2);
+    EXPECT_EQ(fakes.log.count("Vx_SystemSeStart(1)"), 1);
+    fakes.pointer.pressed = 0x1;
+    msgs.frame(shell.play());
+    fakes.pointer = {};
+    EXPECT_EQ(choice_selected_answer(c), 2);
+}
+
+} // namespace
+} // namespace orv::game_test
