@@ -129,3 +129,58 @@ uint16_t npc_record_clothing(const uint8_t* record);
 uint8_t* scene49_guest_bit(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
+
+// What the message window uses of the demo manager, the villagers, the hand-over control, the
+// music manager and the sound wrappers. Each forwards to its hook in later_message_hooks when a
+// test sets one, else gives its least answer.
+struct Actor;
+// Non-zero while a talk demo plays its window sounds; the demo camera's mode word.
+int32_t demo_talk_sounds(void);
+int32_t demo_camera_mode_word(void);
+void demo_board_set(int32_t row, int32_t column, uint16_t value);
+void demo_set_talk_mark(int32_t mark);
+// A talker's 8-character name, 10-character catchphrase, name-plate class, environment kind
+// and voice value.
+void npc_actor_name(uint8_t* out, Actor* actor);
+void npc_actor_catchphrase(uint8_t* out, Actor* actor);
+int32_t npc_actor_kind_group(Actor* actor);
+int32_t npc_actor_group_value(Actor* actor);
+int16_t npc_actor_voice(Actor* actor);
+// 1 while an item hand-over with a giver is installed.
+int32_t handover_has_giver(void);
+// Music manager: category 2 start and stop, category 3 stop, a category 8 start.
+void bgm_start_kind2(int32_t value);
+void bgm_stop_kind2(void);
+void bgm_stop_kind3(int32_t song, int32_t fade);
+void bgm_start_kind8(int32_t value);
+// Sound wrappers: the voice mode (0-2) and the speech tone (0-5).
+void sound_set_voice_mode(int32_t mode);
+void sound_set_speech_tone(int32_t tone);
+// The current player's voice option (0-2).
+int32_t player_voice_option(void);
+// The 8-character name at the start of the common data's travel block (null: none).
+const uint8_t* travel_block_name(void);
+// The number of every message the window loads.
+extern int32_t last_message_no;
+struct MessageNeighbourHooks {
+    int32_t (*demo_talk_sounds)();
+    int32_t (*demo_camera_mode_word)();
+    void (*demo_board_set)(int32_t row, int32_t column, uint16_t value);
+    void (*demo_set_talk_mark)(int32_t mark);
+    void (*npc_actor_name)(uint8_t* out, Actor* actor);
+    void (*npc_actor_catchphrase)(uint8_t* out, Actor* actor);
+    int32_t (*npc_actor_kind_group)(Actor* actor);
+    int32_t (*npc_actor_group_value)(Actor* actor);
+    int16_t (*npc_actor_voice)(Actor* actor);
+    int32_t (*handover_has_giver)();
+    void (*bgm_start_kind2)(int32_t value);
+    void (*bgm_stop_kind2)();
+    void (*bgm_start_kind3)(int32_t song, int32_t value);
+    void (*bgm_stop_kind3)(int32_t song, int32_t fade);
+    void (*bgm_start_kind8)(int32_t value);
+    void (*sound_set_voice_mode)(int32_t mode);
+    void (*sound_set_speech_tone)(int32_t tone);
+    int32_t (*player_voice_option)();
+    const uint8_t* (*travel_block_name)();
+};
+extern MessageNeighbourHooks later_message_hooks;

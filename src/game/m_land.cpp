@@ -64,6 +64,7 @@ bool mLd_is_visitor_no(int32_t n) { return static_cast<uint8_t>(n) > 3; }
 
 int32_t mLd_append_suffix(uint8_t* buffer, int32_t length) {
     uint8_t suffix[16];
+    std::memset(suffix, ' ', sizeof suffix); // a missing string leaves the field as it was
     string_get(suffix, 16, 484);
     const int32_t n = trimmed(suffix, 16);
     std::memcpy(buffer + length, suffix, static_cast<size_t>(n));
@@ -85,6 +86,7 @@ void mLd_set_insert_town_name(const uint8_t* name, int32_t slot) {
     const int32_t n = trimmed(name, 8);
     std::memcpy(word, name, static_cast<size_t>(n));
     uint8_t suffix[16];
+    std::memset(suffix, ' ', sizeof suffix); // a missing string leaves the field as it was
     string_get(suffix, 16, 484);
     int32_t s = trimmed(suffix, 16);
     if (n + s > 16) s = 16 - n;

@@ -1,11 +1,10 @@
 #include "game/svc_messages.h"
 #include "game/svc_table.h"
+#include "game/m_message.h"
+#include "game/m_string.h"
 
 MessageServices message_standins() {
     MessageServices s{};
-    s.mMsg_aram_init2 = [] {};
-    s.text_archives_init = [] {};
-    s.item_icon_kind = [](uint16_t) -> int32_t { return 0; };
     s.mail_clear_all = [](uint8_t*, int32_t) {};
     s.mail_kept_letter_clear = [](uint8_t*) {};
     s.npc_id_clear = [](uint8_t*) {};
@@ -25,17 +24,10 @@ MessageServices message_standins() {
         *kind = -1;
         *level = 3;
     };
-    s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
     s.npc_record_binder = [](Actor*, int32_t) {};
     s.event_player_flag_a = []() -> int32_t { return 0; };
-    s.mMsg_play_init = []() {};
-    s.mMsg_play_cleanup = []() {};
-    s.mMsg_frame = [](PlayState*) {};
-    s.mMsg_draw = [](PlayState*) {};
-    s.mMsg_get_window = []() -> void* { return nullptr; };
-    s.mMsg_is_closed = [](void*) -> int32_t { return 1; };
     s.demo_reset = []() {};
     s.demo_frame = []() {};
     s.demo_request_count_clear = []() {};
@@ -61,14 +53,6 @@ MessageServices message_standins() {
     s.npc_refresh_layouts = [](const void*, uint16_t) {};
     s.npc_room_layout_no = [](uint16_t, int32_t) -> int32_t { return -1; };
     s.npc_guest_register = [](uint16_t, uint16_t, uint16_t) {};
-    s.item_pickup_result = [](uint16_t item) { return item; };
-    s.string_get = [](uint8_t* destination, int32_t length, int32_t) {
-        for (int32_t i = 0; i < length; i++) destination[i] = ' ';
-    };
-    s.mMsg_set_insert_word = [](int32_t, const uint8_t*, int32_t) {};
-    s.item_name_get = [](uint8_t* text, uint16_t) {
-        for (int i = 0; i < 16; i++) text[i] = ' ';
-    };
     s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
     s.demo_is_running = [](int32_t, Actor*) -> int32_t { return 0; };
     s.demo_queue_request = [](int32_t, Actor*, void (*)(Actor*, PlayState*)) -> int32_t { return 0; };
@@ -77,7 +61,14 @@ MessageServices message_standins() {
     return s;
 }
 
-MessageServices& message_services() { return service_table<MessageServices, message_standins>(); }
+MessageServices message_defaults() {
+    MessageServices s = message_standins();
+    message_window_services(s);
+    string_services(s);
+    return s;
+}
+
+MessageServices& message_services() { return service_table<MessageServices, message_defaults>(); }
 void install_message_services(const MessageServices& table) { message_services() = table; }
 
 void mMsg_aram_init2(void) { message_services().mMsg_aram_init2(); }
@@ -108,8 +99,8 @@ void mMsg_play_init(void) { message_services().mMsg_play_init(); }
 void mMsg_play_cleanup(void) { message_services().mMsg_play_cleanup(); }
 void mMsg_frame(PlayState* play) { message_services().mMsg_frame(play); }
 void mMsg_draw(PlayState* play) { message_services().mMsg_draw(play); }
-void* mMsg_get_window(void) { return message_services().mMsg_get_window(); }
-int32_t mMsg_is_closed(void* window) { return message_services().mMsg_is_closed(window); }
+message_window* mMsg_get_window(void) { return message_services().mMsg_get_window(); }
+int32_t mMsg_is_closed(message_window* window) { return message_services().mMsg_is_closed(window); }
 void demo_reset(void) { message_services().demo_reset(); }
 void demo_frame(void) { message_services().demo_frame(); }
 void demo_request_count_clear(void) { message_services().demo_request_count_clear(); }

@@ -6,6 +6,7 @@
 struct GraphContext;
 struct Actor;
 struct PlayState;
+struct message_window;
 
 struct MessageServices {
     void (*mMsg_aram_init2)();
@@ -31,8 +32,8 @@ struct MessageServices {
     void (*mMsg_play_cleanup)();
     void (*mMsg_frame)(PlayState*);
     void (*mMsg_draw)(PlayState*);
-    void* (*mMsg_get_window)();
-    int32_t (*mMsg_is_closed)(void*);
+    message_window* (*mMsg_get_window)();
+    int32_t (*mMsg_is_closed)(message_window*);
     void (*demo_reset)();
     void (*demo_frame)();
     void (*demo_request_count_clear)();
@@ -100,6 +101,9 @@ struct MessageServices {
 
 MessageServices& message_services();
 MessageServices message_standins();
+// The table the game starts with: the stand-ins with the landed message modules installed (the
+// message window, its text and answer windows, the font and the strings and item names).
+MessageServices message_defaults();
 void install_message_services(const MessageServices& table);
 
 void mMsg_aram_init2(void);
@@ -119,8 +123,8 @@ void mMsg_play_init(void);
 void mMsg_play_cleanup(void);
 void mMsg_frame(PlayState* play);
 void mMsg_draw(PlayState* play);
-void* mMsg_get_window(void);
-int32_t mMsg_is_closed(void* window);
+message_window* mMsg_get_window(void);
+int32_t mMsg_is_closed(message_window* window);
 void demo_reset(void);
 void demo_frame(void);
 void demo_request_count_clear(void);

@@ -36,6 +36,8 @@
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
 #include "game/boot.h"
+#include "game/m_message.h"
+#include "assets/destinations.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
 #include "port/ui_theme/theme.h"
@@ -269,6 +271,9 @@ Services program_services() {
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
         assets_set_step("system_font_load", system_font_load);
+        // The message window, answer window, font and item-name storage the rows fill.
+        message_asset_destinations(
+            [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
         assets_set_step("boot_voice_load", boot_voice_load);
         return assets_load_all();
     };

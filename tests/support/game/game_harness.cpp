@@ -13,6 +13,8 @@
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
+#include "game/m_string.h"
+#include "game/m_font.h"
 #include "game/mail_letter.h"
 #include "game/svc_player.h"
 #include "game/padmgr.h"
@@ -245,7 +247,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
     install_asset_services(assets);
-    MessageServices messages = message_standins();
+    MessageServices messages = message_defaults();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
     messages.item_icon_kind = [](uint16_t item) -> int32_t {
         const auto it = g_fakes->icon_kinds.find(item);
@@ -277,11 +279,11 @@ FakeNeighbours::FakeNeighbours() {
     messages.mMsg_play_cleanup = []() { rec("mMsg_play_cleanup"); };
     messages.mMsg_frame = [](PlayState* play) { rec("mMsg_frame"); };
     messages.mMsg_draw = [](PlayState* play) { rec("mMsg_draw"); };
-    messages.mMsg_get_window = []() -> void* {
+    messages.mMsg_get_window = []() -> message_window* {
         rec("mMsg_get_window");
         return nullptr;
     };
-    messages.mMsg_is_closed = [](void* window) -> int32_t { return g_fakes->message_closed; };
+    messages.mMsg_is_closed = [](message_window* window) -> int32_t { return g_fakes->message_closed; };
     messages.demo_reset = []() { rec("demo_reset"); };
     messages.demo_frame = []() { rec("demo_frame"); };
     messages.demo_request_count_clear = []() { rec("demo_request_count_clear"); };
@@ -524,7 +526,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_os_services(os_standins());
     install_disc_services(disc_standins());
     install_asset_services(asset_standins());
-    install_message_services(message_standins());
+    install_message_services(message_defaults());
     install_player_services(player_standins());
     install_menu_services(menu_standins());
     install_furniture_services(furniture_standins());
@@ -947,6 +949,85 @@ void* RecordingPrinter::record(CompatWriter* writer, const char* text, uint32_t 
     self->last_x_ = p.x;
     self->last_y_ = p.y;
     return writer;
+}
+
+std::pair<orv::fixtures::Bytes, orv::fixtures::Bytes> text_archive(const std::map<int, std::string>& entries,
+                                                                   int count) {
+    orv::fixtures::Bytes table, data;
+    for (int n = 0; n < count; n++) {
+        const auto it = entries.find(n);
+        if (it != entries.end()) data.insert(data.end(), it->second.begin(), it->second.end());
+        const uint32_t end = static_cast<uint32_t>(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<uint8_t>(end >> shift));
+    }
+    data.resize((data.size() + 31) & ~size_t{31});
+    table.resize((table.size() + 63) & ~size_t{31});
+    return {table, data};
+}
+
+std::string msg_code(int code, std::initializer_list<int> args) {
+    std::string out{static_cast<char>(0x7F), static_cast<char>(code)};
+    for (int a : args) out.push_back(static_cast<char>(a));
+    return out;
+}
+
+ScriptedMessages::ScriptedMessages(FakeNeighbours& fakes) : fakes_(fakes) {
+    saved_ = message_services();
+    MessageServices s = saved_;
+    message_window_services(s);
+    string_services(s);
+    install_message_services(s);
+}
+
+ScriptedMessages::~ScriptedMessages() { install_message_services(saved_); }
+
+void ScriptedMessages::install() {
+    const auto put = [&](const std::map<int, std::string>& entries, int count, int table, int data) {
+        auto [t, d] = text_archive(entries, count);
+        fakes_.data_resources[table] = t;
+        fakes_.data_resources[data] = d;
+    };
+    const int last_message = messages.empty() ? 0 : messages.rbegin()->first;
+    const int last_string = strings.empty() ? 0 : strings.rbegin()->first;
+    put(messages, last_message + 1, 26, 25);
+    put(answers, (answers.empty() ? 0 : answers.rbegin()->first) + 1, 15, 14);
+    put(strings, last_string + 1, 17, 16);
+    mMsg_aram_init2();
+    text_archives_init();
+}
+
+message_window* ScriptedMessages::window() { return mMsg_get_window(); }
+
+void ScriptedMessages::frame(PlayState* play, uint16_t pressed, uint16_t held) {
+    game_current_state = &play->state;
+    GamePad& pad = play->state.pads[0];
+    choice_window* c = &window()->choice;
+    if (c->state == 2 && !choices.empty()) {
+        c->cursor = choices.front();
+        choices.pop_front();
+        pressed |= 0x8000;
+    }
+    pad.on.buttons = pressed;
+    pad.now.buttons = static_cast<uint16_t>(held | pressed);
+    mMsg_frame(play);
+    pad.on.buttons = 0;
+}
+
+int ScriptedMessages::talk(PlayState* play, int limit) {
+    for (int n = 1; n <= limit; n++) {
+        frame(play, mMsg_is_waiting(window()) ? 0x8000 : 0);
+        if (mMsg_is_closed(window()) && window()->requested_state < 0) return n;
+    }
+    return -1;
+}
+
+std::string ScriptedMessages::page() {
+    const message_window* w = window();
+    std::string out;
+    const uint8_t* t = w->text->text;
+    for (int p = w->page_start; p < w->text_position && p < kMsgTextLimit; p += font_code_length(t, p))
+        if (!font_is_escape(t[p])) out.push_back(static_cast<char>(t[p]));
+    return out;
 }
 
 } // namespace orv::game_test

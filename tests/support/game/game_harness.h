@@ -12,6 +12,8 @@
 #include "game/play.h"
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
+#include "game/m_message.h"
+#include "game/svc_messages.h"
 #include "static/gamemath/matrix.h"
 #include "port/input/game_pointer.h"
 #include "game/m_field_make.h"
@@ -391,6 +393,43 @@ public:
 private:
     FakeNeighbours& fakes_;
     std::vector<uint8_t> arena_;
+};
+
+// A text archive as the game reads it: the big-endian table of end offsets of entries 0 to
+// count - 1 and the text data, entries not given empty.
+std::pair<orv::fixtures::Bytes, orv::fixtures::Bytes> text_archive(const std::map<int, std::string>& entries,
+                                                                   int count);
+// Message text pieces: a control code with its argument bytes, a line end.
+std::string msg_code(int code, std::initializer_list<int> args = {});
+inline std::string msg_newline() { return std::string(1, static_cast<char>(0xCD)); }
+
+// The scripted message window: the message, answer and string archives built from texts
+// (data resources 25/26, 14/15 and 16/17 of the fakes), the real message window, strings and
+// item names installed in the message table while it lives, and scripted choices: each queued
+// answer is taken (the cursor put on it and A pressed) on the first frame the answer window is
+// selecting.
+class ScriptedMessages {
+public:
+    explicit ScriptedMessages(FakeNeighbours& fakes);
+    ~ScriptedMessages();
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+    std::map<int, std::string> messages, answers, strings;
+    std::deque<int> choices;
+    // Builds the archives from the texts and runs the archives' start-up.
+    void install();
+    // One play frame: the pad's pressed and held buttons, a scripted choice, the window's frame.
+    void frame(PlayState* play, uint16_t pressed = 0, uint16_t held = 0);
+    // Frames until the window is closed again (or the limit), pressing A whenever it waits.
+    int talk(PlayState* play, int limit = 2000);
+    message_window* window();
+    // The typed part of the current page (codes left out).
+    std::string page();
+
+private:
+    FakeNeighbours& fakes_;
+    MessageServices saved_{};
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers

@@ -1,0 +1,59 @@
+#include "game/later_parts.h"
+
+MessageNeighbourHooks later_message_hooks{};
+int32_t last_message_no = -1;
+
+namespace {
+MessageNeighbourHooks& hooks() { return later_message_hooks; }
+} // namespace
+
+int32_t demo_talk_sounds(void) { return hooks().demo_talk_sounds ? hooks().demo_talk_sounds() : 0; }
+int32_t demo_camera_mode_word(void) { return hooks().demo_camera_mode_word ? hooks().demo_camera_mode_word() : 0; }
+void demo_board_set(int32_t row, int32_t column, uint16_t value) {
+    if (hooks().demo_board_set) hooks().demo_board_set(row, column, value);
+}
+void demo_set_talk_mark(int32_t mark) {
+    if (hooks().demo_set_talk_mark) hooks().demo_set_talk_mark(mark);
+}
+void npc_actor_name(uint8_t* out, Actor* actor) {
+    if (hooks().npc_actor_name) {
+        hooks().npc_actor_name(out, actor);
+        return;
+    }
+    for (int i = 0; i < 8; i++) out[i] = ' ';
+}
+void npc_actor_catchphrase(uint8_t* out, Actor* actor) {
+    if (hooks().npc_actor_catchphrase) {
+        hooks().npc_actor_catchphrase(out, actor);
+        return;
+    }
+    for (int i = 0; i < 10; i++) out[i] = ' ';
+}
+int32_t npc_actor_kind_group(Actor* actor) {
+    return hooks().npc_actor_kind_group ? hooks().npc_actor_kind_group(actor) : 2;
+}
+int32_t npc_actor_group_value(Actor* actor) {
+    return hooks().npc_actor_group_value ? hooks().npc_actor_group_value(actor) : 2;
+}
+int16_t npc_actor_voice(Actor* actor) { return hooks().npc_actor_voice ? hooks().npc_actor_voice(actor) : 0; }
+int32_t handover_has_giver(void) { return hooks().handover_has_giver ? hooks().handover_has_giver() : 0; }
+void bgm_start_kind2(int32_t value) {
+    if (hooks().bgm_start_kind2) hooks().bgm_start_kind2(value);
+}
+void bgm_stop_kind2(void) {
+    if (hooks().bgm_stop_kind2) hooks().bgm_stop_kind2();
+}
+void bgm_stop_kind3(int32_t song, int32_t fade) {
+    if (hooks().bgm_stop_kind3) hooks().bgm_stop_kind3(song, fade);
+}
+void bgm_start_kind8(int32_t value) {
+    if (hooks().bgm_start_kind8) hooks().bgm_start_kind8(value);
+}
+void sound_set_voice_mode(int32_t mode) {
+    if (hooks().sound_set_voice_mode) hooks().sound_set_voice_mode(mode);
+}
+void sound_set_speech_tone(int32_t tone) {
+    if (hooks().sound_set_speech_tone) hooks().sound_set_speech_tone(tone);
+}
+int32_t player_voice_option(void) { return hooks().player_voice_option ? hooks().player_voice_option() : 0; }
+const uint8_t* travel_block_name(void) { return hooks().travel_block_name ? hooks().travel_block_name() : nullptr; }
