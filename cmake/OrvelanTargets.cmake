@@ -88,7 +88,9 @@ function(orv_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}"
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_SHARED_DIR=${ORV_SHARED_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(NOT opted_in AND ORV_SANITIZE STREQUAL "address")
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    # Programs started through stdbuf have its library ahead of the sanitizer's.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0")
   endif()
 endfunction()
 

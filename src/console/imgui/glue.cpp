@@ -268,7 +268,7 @@ std::shared_ptr<ImDrawData> render() {
     copy->lists.reserve(size_t(data->CmdListsCount));
     GlueState& g = glue();
     for (ImDrawList* list : data->CmdLists) {
-        std::unique_ptr<ImDrawList> clone(list->CloneOutput());
+        ClonedDrawList clone(list->CloneOutput());
         for (ImDrawCmd& cmd : clone->CmdBuffer) {
             if (cmd.UserCallback) continue;
             if (ImTextureData* tex = cmd.TexRef._TexData) {

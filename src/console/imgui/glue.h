@@ -43,8 +43,13 @@ uint64_t input_layer();
 
 // The copied frame handed to the render worker.
 struct TextureSlot;
+// Draw lists cloned by the interface library come from its own allocator.
+struct ImDrawListDelete {
+    void operator()(ImDrawList* list) const { IM_DELETE(list); }
+};
+using ClonedDrawList = std::unique_ptr<ImDrawList, ImDrawListDelete>;
 struct DrawDataImpl : ImDrawData {
-    std::vector<std::unique_ptr<ImDrawList>> lists;
+    std::vector<ClonedDrawList> lists;
     std::vector<ImDrawList*> list_pointers;
     std::vector<std::shared_ptr<TextureSlot>> slots; // the frame's atlas textures
     std::vector<WGPUTextureView> textures;           // one reference per user texture use

@@ -7,7 +7,7 @@ namespace Rml {
 
 class Log {
 public:
-    enum Type { LT_ALWAYS = 0, LT_ERROR, LT_ASSERT, LT_WARNING, LT_INFO, LT_DEBUG, LT_MAX };
+    enum Type : int { LT_ALWAYS = 0, LT_ERROR, LT_ASSERT, LT_WARNING, LT_INFO, LT_DEBUG, LT_MAX };
     static void Message(Type type, const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
