@@ -17,16 +17,6 @@ void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
 
-// Game clock, music selection and the music request list.
-void bgm_boot(void);
-void bgm_state_start(void);
-void bgm_state_end(void);
-void bgm_main(void);
-void bgm_reset(void);
-// Music request list: a silent leading entry that fades the music out over the frames given.
-void bgm_start_kind1(int32_t fade);
-// Music request list: a song started with a cut fade.
-void bgm_start_kind3(int32_t song, int32_t fade);
 // Background collision: the ground height under a position with the ground's slope angles
 // (tilt may be null), and the flat height from the unit heights alone.
 struct RotAngles;
@@ -115,9 +105,6 @@ uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
 
-// Music request list: the sound scene type and the music variation.
-void bgm_set_sound_scene(int32_t mode);
-void bgm_request_variation(int32_t value);
 // Shop: the block model and item layout of the shop's interior.
 uint16_t shop_block_model(void);
 uint16_t shop_block_layout(void);
@@ -163,3 +150,5 @@ uint16_t npc_record_clothing(const uint8_t* record);
 uint8_t* scene49_guest_bit(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
+// Shop: the common runtime flag that gives the second shop its other song.
+int32_t bgm_shop_song_flag(void);

@@ -1,4 +1,4 @@
-// The least forms of the modules the field calls before they land: music requests, the shop's
+// The least forms of the modules the field calls before they land: the shop's
 // interior, the lighthouse week, background collision, the lost-and-found, the museum's burying
 // placement, daily growth and the player library's action test; the camera's ground queries (flat
 // ground at height 0).
@@ -11,8 +11,6 @@
 #include "static/gamemath/gamemath.h"
 #include <cstring>
 
-void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
-void bgm_request_variation(int32_t) {}
 uint16_t shop_block_model(void) { return 0; }
 uint16_t shop_block_layout(void) { return 0; }
 int32_t lighthouse_flag32_set(void) { return 0; }

@@ -13,3 +13,4 @@ int32_t house_player_check(int32_t) { return 1; }
 
 void errand_clear_all(uint8_t*, int32_t) {}
 void errand_large_clear_all(uint8_t*, int32_t) {}
+int32_t bgm_shop_song_flag(void) { return 0; }

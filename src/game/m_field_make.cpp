@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/m_field_near.h"

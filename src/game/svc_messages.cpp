@@ -70,6 +70,46 @@ MessageServices message_standins() {
         for (int i = 0; i < 16; i++) text[i] = ' ';
     };
     s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
+    s.npc_forget_departed_players = []() {};
+    s.npc_move_out_check = []() {};
+    s.event_flags_reset = []() {};
+    s.mail_milestone_letters = []() {};
+    s.event_close_pending_entry = []() {};
+    s.npc_move_in_step = []() {};
+    s.npc_homes_refresh = []() {};
+    s.npc_spot_table_reset = []() {};
+    s.npc_clothing_gift_step = []() {};
+    s.event_pending_expire = []() {};
+    s.event_records_expire = []() {};
+    s.npc_day_update_all = []() {};
+    s.npc_day_schedule_choose = []() {};
+    s.npc_deliver_pending_gifts = []() {};
+    s.npc_letters_day_step = []() {};
+    s.npc_departed_letters_send = []() {};
+    s.event_clear_pending = []() {};
+    s.event_records_clear = []() {};
+    s.event_player_flag_c_clear = []() {};
+    s.event_player_flag_c_set = []() {};
+    s.npc_work_record = []() -> uint8_t* { return nullptr; };
+    s.npc_work_record_settle = [](uint8_t* record) {};
+    s.npc_new_town_setup = [](int32_t flag) {};
+    s.event_setup_new_town = [](void* record) {};
+    s.event_records_init = [](uint8_t* block) {};
+    s.npc_choose_slot = [](uint8_t* slot, uint8_t* records, int32_t count) {};
+    s.mail_trimmed_length = [](const uint8_t* text, int32_t length, uint8_t ch) -> int32_t {
+        while (length > 0 && text[length - 1] == ch) length--;
+        return length;
+    };
+    s.event_changed_test = [](uint32_t mask) -> int32_t { return 0; };
+    s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
+    s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
+    s.font_set_ortho = [](GfxCommand** list) {};
+    s.font_text_width = [](const uint8_t* text, int32_t length, int32_t kind) -> int32_t { return 0; };
+    s.font_draw_text = [](GraphContext* graph, const uint8_t* text, int32_t length, float x, float y, int32_t r,
+                          int32_t g, int32_t b, int32_t a, int32_t shadow, float scale_x, float scale_y,
+                          int32_t mode) {};
+    s.font_number_to_text = [](uint8_t* text, int32_t width, uint32_t value, int32_t digits, int32_t left, int32_t zero,
+                               int32_t separator) -> int32_t { return 0; };
     return s;
 }
 
@@ -158,3 +198,51 @@ void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
 }
 int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
 void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }
+void npc_forget_departed_players(void) { message_services().npc_forget_departed_players(); }
+void npc_move_out_check(void) { message_services().npc_move_out_check(); }
+void event_flags_reset(void) { message_services().event_flags_reset(); }
+void mail_milestone_letters(void) { message_services().mail_milestone_letters(); }
+void event_close_pending_entry(void) { message_services().event_close_pending_entry(); }
+void npc_move_in_step(void) { message_services().npc_move_in_step(); }
+void npc_homes_refresh(void) { message_services().npc_homes_refresh(); }
+void npc_spot_table_reset(void) { message_services().npc_spot_table_reset(); }
+void npc_clothing_gift_step(void) { message_services().npc_clothing_gift_step(); }
+void event_pending_expire(void) { message_services().event_pending_expire(); }
+void event_records_expire(void) { message_services().event_records_expire(); }
+void npc_day_update_all(void) { message_services().npc_day_update_all(); }
+void npc_day_schedule_choose(void) { message_services().npc_day_schedule_choose(); }
+void npc_deliver_pending_gifts(void) { message_services().npc_deliver_pending_gifts(); }
+void npc_letters_day_step(void) { message_services().npc_letters_day_step(); }
+void npc_departed_letters_send(void) { message_services().npc_departed_letters_send(); }
+void event_clear_pending(void) { message_services().event_clear_pending(); }
+void event_records_clear(void) { message_services().event_records_clear(); }
+void event_player_flag_c_clear(void) { message_services().event_player_flag_c_clear(); }
+void event_player_flag_c_set(void) { message_services().event_player_flag_c_set(); }
+uint8_t* npc_work_record(void) { return message_services().npc_work_record(); }
+void npc_work_record_settle(uint8_t* record) { message_services().npc_work_record_settle(record); }
+void npc_new_town_setup(int32_t flag) { message_services().npc_new_town_setup(flag); }
+void event_setup_new_town(void* record) { message_services().event_setup_new_town(record); }
+void event_records_init(uint8_t* block) { message_services().event_records_init(block); }
+void npc_choose_slot(uint8_t* slot, uint8_t* records, int32_t count) {
+    message_services().npc_choose_slot(slot, records, count);
+}
+int32_t mail_trimmed_length(const uint8_t* text, int32_t length, uint8_t ch) {
+    return message_services().mail_trimmed_length(text, length, ch);
+}
+int32_t event_changed_test(uint32_t mask) { return message_services().event_changed_test(mask); }
+int32_t tree_kind_of_item(uint16_t code) { return message_services().tree_kind_of_item(code); }
+uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class) {
+    return message_services().tree_growth_advance(code, n, ground_class);
+}
+void font_set_ortho(GfxCommand** list) { message_services().font_set_ortho(list); }
+int32_t font_text_width(const uint8_t* text, int32_t length, int32_t kind) {
+    return message_services().font_text_width(text, length, kind);
+}
+void font_draw_text(GraphContext* graph, const uint8_t* text, int32_t length, float x, float y, int32_t r, int32_t g,
+                    int32_t b, int32_t a, int32_t shadow, float scale_x, float scale_y, int32_t mode) {
+    message_services().font_draw_text(graph, text, length, x, y, r, g, b, a, shadow, scale_x, scale_y, mode);
+}
+int32_t font_number_to_text(uint8_t* text, int32_t width, uint32_t value, int32_t digits, int32_t left, int32_t zero,
+                            int32_t separator) {
+    return message_services().font_number_to_text(text, width, value, digits, left, zero, separator);
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct GraphContext;
+struct GfxCommand;
 struct Actor;
 struct PlayState;
 
@@ -89,6 +90,43 @@ struct MessageServices {
     void (*event_set_flags)(int32_t type, uint32_t flags);
     int32_t (*event_active_this_hour)(int32_t type);
     void (*event_weather_override)(int16_t* kind, int16_t* level);
+    // Villager, event and letter day steps of the start and the catch-up; trees; 2-D text drawing.
+    void (*npc_forget_departed_players)();
+    void (*npc_move_out_check)();
+    void (*event_flags_reset)();
+    void (*mail_milestone_letters)();
+    void (*event_close_pending_entry)();
+    void (*npc_move_in_step)();
+    void (*npc_homes_refresh)();
+    void (*npc_spot_table_reset)();
+    void (*npc_clothing_gift_step)();
+    void (*event_pending_expire)();
+    void (*event_records_expire)();
+    void (*npc_day_update_all)();
+    void (*npc_day_schedule_choose)();
+    void (*npc_deliver_pending_gifts)();
+    void (*npc_letters_day_step)();
+    void (*npc_departed_letters_send)();
+    void (*event_clear_pending)();
+    void (*event_records_clear)();
+    void (*event_player_flag_c_clear)();
+    void (*event_player_flag_c_set)();
+    uint8_t* (*npc_work_record)();
+    void (*npc_work_record_settle)(uint8_t* record);
+    void (*npc_new_town_setup)(int32_t flag);
+    void (*event_setup_new_town)(void* record);
+    void (*event_records_init)(uint8_t* block);
+    void (*npc_choose_slot)(uint8_t* slot, uint8_t* records, int32_t count);
+    int32_t (*mail_trimmed_length)(const uint8_t* text, int32_t length, uint8_t ch);
+    int32_t (*event_changed_test)(uint32_t mask);
+    int32_t (*tree_kind_of_item)(uint16_t code);
+    uint16_t (*tree_growth_advance)(uint16_t code, int32_t n, int32_t ground_class);
+    void (*font_set_ortho)(GfxCommand** list);
+    int32_t (*font_text_width)(const uint8_t* text, int32_t length, int32_t kind);
+    void (*font_draw_text)(GraphContext* graph, const uint8_t* text, int32_t length, float x, float y, int32_t r,
+                           int32_t g, int32_t b, int32_t a, int32_t shadow, float scale_x, float scale_y, int32_t mode);
+    int32_t (*font_number_to_text)(uint8_t* text, int32_t width, uint32_t value, int32_t digits, int32_t left,
+                                   int32_t zero, int32_t separator);
 };
 
 MessageServices& message_services();
@@ -155,3 +193,39 @@ int32_t event_cur_player_flag_a_or_c(void);
 void event_set_flags(int32_t type, uint32_t flags);
 int32_t event_active_this_hour(int32_t type);
 void event_weather_override(int16_t* kind, int16_t* level);
+void npc_forget_departed_players(void);
+void npc_move_out_check(void);
+void event_flags_reset(void);
+void mail_milestone_letters(void);
+void event_close_pending_entry(void);
+void npc_move_in_step(void);
+void npc_homes_refresh(void);
+void npc_spot_table_reset(void);
+void npc_clothing_gift_step(void);
+void event_pending_expire(void);
+void event_records_expire(void);
+void npc_day_update_all(void);
+void npc_day_schedule_choose(void);
+void npc_deliver_pending_gifts(void);
+void npc_letters_day_step(void);
+void npc_departed_letters_send(void);
+void event_clear_pending(void);
+void event_records_clear(void);
+void event_player_flag_c_clear(void);
+void event_player_flag_c_set(void);
+uint8_t* npc_work_record(void);
+void npc_work_record_settle(uint8_t* record);
+void npc_new_town_setup(int32_t flag);
+void event_setup_new_town(void* record);
+void event_records_init(uint8_t* block);
+void npc_choose_slot(uint8_t* slot, uint8_t* records, int32_t count);
+int32_t mail_trimmed_length(const uint8_t* text, int32_t length, uint8_t ch);
+int32_t event_changed_test(uint32_t mask);
+int32_t tree_kind_of_item(uint16_t code);
+uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class);
+void font_set_ortho(GfxCommand** list);
+int32_t font_text_width(const uint8_t* text, int32_t length, int32_t kind);
+void font_draw_text(GraphContext* graph, const uint8_t* text, int32_t length, float x, float y, int32_t r, int32_t g,
+                    int32_t b, int32_t a, int32_t shadow, float scale_x, float scale_y, int32_t mode);
+int32_t font_number_to_text(uint8_t* text, int32_t width, uint32_t value, int32_t digits, int32_t left, int32_t zero,
+                            int32_t separator);

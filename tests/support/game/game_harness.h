@@ -162,6 +162,10 @@ public:
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
     int32_t player_action_condition = 0;
+    // The event manager's change word, the player's clock-display byte and the item it faces.
+    uint32_t event_change = 0;
+    int32_t clock_display_state = 0;
+    uint16_t shown_item = 0;
 
     static FakeNeighbours* active();
 };
