@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "port/save/save_records.h"
+
 struct GameState;
 struct GamePad;
 
@@ -24,8 +26,6 @@ struct Vec3f;
 float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f* pos, float offset);
 float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
-// Daily growth: hide the items of the coming growth (after rain ended).
-void growth_request_hidden_items(void);
 // Start data: the start handler of an index for a player (flag 1: no play state yet), then the
 // world's catch-up.
 struct PlayState;
@@ -129,8 +129,7 @@ void police_add_lost_item(uint16_t code);
 // Museum: free units of a stored block whose ground takes items, and the burying placement.
 int32_t field_count_free_units(int32_t column, int32_t row);
 int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
-// Daily growth and placements: the steps run at field build; the villagers' day set-up.
-void field_growth_hooks_at_build(void);
+// The villagers' day set-up at field build.
 void field_villager_day_setup(void);
 // Morning items beside trees and the save-data spot check, stepped by the field each frame.
 void field_daily_item_step(const Vec3f* player_pos);
@@ -152,3 +151,30 @@ uint8_t* scene49_guest_bit(void);
 void scene_managers_reload(void);
 // Shop: the common runtime flag that gives the second shop its other song.
 int32_t bgm_shop_song_flag(void);
+// Background collision: the ground class of the unit under a position (-1 none) and its terrace
+// level.
+int32_t m_collision_bg_attr_low_bits_at(const Vec3f* position);
+int32_t m_collision_bg_terrain_level_at(const Vec3f* position);
+// Snowmen: a snowman's day step and the clearing of a snowman unit (1 when it was one).
+void snowman_day_step(uint16_t* item, int32_t days);
+int32_t snowman_record_clear_for_item(uint16_t* item);
+// Town evaluation: the daily update.
+void town_eval_update(void);
+// Daily placements: the drop-off area, the no-planting zones, money spots and rocks, new weeds,
+// the May markers, the variant quotas and the December variants.
+void drop_off_find(uint8_t* area);
+void drop_off_clear_if_due(uint8_t* area, const RtcDateTime* boundary, const RtcDateTime* now);
+void drop_off_refill(uint8_t* area);
+void growth_zone_map_build(uint8_t* map);
+void growth_money_spots_choose(uint8_t* spots, uint8_t* hide_items, uint8_t* map);
+void money_item_place(uint8_t* spots, int32_t player);
+void rocks_choose(uint8_t* spots, uint16_t* town_items);
+void rock_pick_apply(uint8_t* spots, int32_t player);
+void growth_weeds_place(const RtcDateTime* now, const RtcDateTime* boundary, uint8_t* map);
+void may_markers_step(const RtcDateTime* last);
+void variant_quotas(uint8_t bee_columns, uint8_t furniture_columns, int32_t money_variants);
+void december_variants_step(void);
+// Museum: the buried fossils of the day.
+void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
+// Police lost-and-found: the daily step.
+void police_daily(void);

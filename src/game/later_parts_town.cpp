@@ -14,3 +14,24 @@ int32_t house_player_check(int32_t) { return 1; }
 void errand_clear_all(uint8_t*, int32_t) {}
 void errand_large_clear_all(uint8_t*, int32_t) {}
 int32_t bgm_shop_song_flag(void) { return 0; }
+void snowman_day_step(uint16_t*, int32_t) {}
+int32_t snowman_record_clear_for_item(uint16_t* item) {
+    if (*item < 0xA008 || *item > 0xA010) return 0;
+    *item = 0;
+    return 1;
+}
+void town_eval_update(void) {}
+void drop_off_find(uint8_t*) {}
+void drop_off_clear_if_due(uint8_t*, const RtcDateTime*, const RtcDateTime*) {}
+void drop_off_refill(uint8_t*) {}
+void growth_zone_map_build(uint8_t*) {}
+void growth_money_spots_choose(uint8_t*, uint8_t*, uint8_t*) {}
+void money_item_place(uint8_t*, int32_t) {}
+void rocks_choose(uint8_t*, uint16_t*) {}
+void rock_pick_apply(uint8_t*, int32_t) {}
+void growth_weeds_place(const RtcDateTime*, const RtcDateTime*, uint8_t*) {}
+void may_markers_step(const RtcDateTime*) {}
+void variant_quotas(uint8_t, uint8_t, int32_t) {}
+void december_variants_step(void) {}
+void museum_bury_fossils(uint8_t, int32_t, int32_t) {}
+void police_daily(void) {}

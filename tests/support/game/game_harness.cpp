@@ -971,4 +971,34 @@ void* RecordingPrinter::record(CompatWriter* writer, const char* text, uint32_t 
     return writer;
 }
 
+GrowthTown::GrowthTown() : blocks_(70) {
+    common_data.save.header.scene = 7;
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    field_town_kind_flags[1 + 7 * 8] = field_town_kind_flags[2 + 7 * 8] = 0x200000;
+    static constexpr uint32_t kAttrOfClass[5] = {2, 3, 1, 3, 0};
+    for (int row = 0; row < 10; row++)
+        for (int column = 0; column < 7; column++) {
+            field_block& b = blocks_[column + 7 * row];
+            b = {};
+            int cls = -1;
+            if (row >= 1 && row <= 6 && column >= 1 && column <= 5) cls = ground_class_of_column(column);
+            if (row == 8 && (column == 1 || column == 2)) cls = 4;
+            const uint32_t attr = cls < 0 ? 3u : kAttrOfClass[cls];
+            for (uint32_t& a : b.attrs) a = attr << 26;
+        }
+    field_.blocks = blocks_.data();
+    field_.columns = 7;
+    field_.rows = 10;
+    field_.id = 0;
+    field_current = &field_;
+}
+GrowthTown::~GrowthTown() {
+    if (field_current == &field_) field_current = nullptr;
+}
+uint16_t* GrowthTown::items(int column, int row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
+uint16_t* GrowthTown::island(int b) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x14 + 0x200 * b); }
+void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribute) {
+    blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
+}
+
 } // namespace orv::game_test
