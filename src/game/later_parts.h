@@ -26,11 +26,6 @@ struct Vec3f;
 float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f* pos, float offset);
 float m_collision_bg_ground_height_flat(const Vec3f* pos, float offset);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
-// Start data: the start handler of an index for a player (flag 1: no play state yet), then the
-// world's catch-up.
-struct PlayState;
-int32_t start_data_begin(PlayState* play, int32_t player, int32_t index, int32_t flag);
-void start_data_catch_up(PlayState* play, int32_t argument, int32_t flag);
 // Field step: the player-action edge state (the title sets 0).
 
 // Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
@@ -178,3 +173,35 @@ void december_variants_step(void);
 void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
 // Police lost-and-found: the daily step.
 void police_daily(void);
+// The start data's and the catch-up's calls into later modules: field make's town preparation,
+// the town evaluation's streak, the police's and the snowmen's new-town records, the house map,
+// pests and new-player step, the island's set-up and sync, the shop's arrival and state, the room
+// rating's arrival, and the day steps of the post office, rocks and money, new-town trees,
+// errands, calendar, houses, train, notice board, museum and morning items.
+void field_make_town_prepare(void);
+void town_eval_reset_streak(void);
+void police_new_town(void);
+void snowman_records_clear(void);
+void snowman_pick_variant(void);
+void house_reset_map(void);
+void houses_pest_reset_all(void);
+void house_new_player_step(int32_t player);
+void houses_daily_update(void);
+void island_init(uint8_t* island);
+void island_sync(void);
+void shop_arrival_step(void);
+void shop_update_state(void);
+void room_rating_arrival(void);
+void post_office_catch_up(void);
+void rocks_and_money_revert_all(void);
+void rocks_and_money_apply(int32_t player);
+void town_plant_native_trees(void);
+void town_set_upland_trees(void);
+void errands_flag_clear(void);
+void errand_day_step(void);
+void calendar_mark_today(void);
+void train_day_step(void);
+void board_day_step(void);
+void museum_day_step(void);
+void museum_letters_day_step(void);
+void morning_items_day_step(void);

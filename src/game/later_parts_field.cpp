@@ -65,8 +65,6 @@ float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f*, float offset) 
     if (tilt != nullptr) *tilt = {};
     return -offset;
 }
-int32_t start_data_begin(PlayState*, int32_t, int32_t, int32_t) { return 1; }
-void start_data_catch_up(PlayState*, int32_t, int32_t) {}
 
 // Ground class from the unit's attribute (bits 26-31): 4, 2, 0 or -1; outdoors only. Attribute 63
 // takes the class of the unit further along +z.
