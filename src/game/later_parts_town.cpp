@@ -2,6 +2,8 @@
 // its least form (nothing, none, or the plain rule its callers rely on).
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
 #include "static/gamemath/gamemath.h"
 
 void turnip_week_update(void) {}
@@ -62,3 +64,7 @@ void morning_items_day_step(void) {}
 void house_new_player_step(int32_t) {}
 void island_init(uint8_t*) {}
 void rocks_and_money_apply(int32_t) {}
+int32_t shop_day_kind(void) {
+    const RtcDateTime& t = game_clock().now;
+    return t.day == rtc_days_in_month(t.year, t.month) ? 3 : 0;
+}

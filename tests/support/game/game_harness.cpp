@@ -223,6 +223,12 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
+    s.Vx_SubMusicStop = [](uint16_t piece) { rec("Vx_SubMusicStop(" + num(piece) + ")"); };
+    s.Vx_StreamStart = [](uint16_t number, const uint8_t*) -> int32_t {
+        rec("Vx_StreamStart(" + num(number) + ")");
+        return 0;
+    };
     s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) {
         rec("Vx_SourceSeStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
     };
