@@ -1,6 +1,8 @@
 // The music request list and the music selection, through the recording audio fake.
 #include "game/m_bgm.h"
 
+#include "game/later_parts.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_time.h"
@@ -304,4 +306,34 @@ TEST_F(BgmSelectTest, LandmarkSongFollowsThePlayersDistance) {
     seconds(1);
     EXPECT_EQ(bgm_current_song(), 11);
 }
+} // namespace
+
+namespace {
+
+// A new season term swaps the field's item layer: the old layer actor is asked to go, the
+// term's layer profile is kept, and the swap waits until the old layer has left its list.
+TEST(FieldLayerSwap, NewTermReplacesTheLayerActor) {
+    common_block_clear();
+    orv::game_test::FakeNeighbours fakes;
+    orv::game_test::PlayShell shell;
+    PlayState* play = shell.play();
+    clock_swap_field_layer(play); // no layer actor: nothing happens
+    EXPECT_EQ(field_item_layer_swap, nullptr);
+    Actor layer{};
+    layer.profile_id = 79; // the cherry layer
+    layer.move = [](Actor*, PlayState*) {};
+    m_actor_link(&play->actors, &layer, 1);
+    clock_set_term(15); // a December term with its own layer
+    clock_swap_field_layer(play);
+    EXPECT_EQ(layer.move, nullptr);
+    ASSERT_NE(field_item_layer_swap, nullptr);
+    EXPECT_EQ(common_data.rt.extra_actor_profile, season_term_table[15].field_layer_profile);
+    field_item_layer_swap(); // the old layer is still listed
+    EXPECT_NE(field_item_layer_swap, nullptr);
+    m_actor_unlink(&play->actors, &layer);
+    field_item_layer_swap();
+    EXPECT_EQ(field_item_layer_swap, nullptr);
+    clock_swap_cancel();
+}
+
 } // namespace
