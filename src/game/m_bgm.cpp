@@ -301,8 +301,7 @@ void hourly_step() {
 bool chime_blocked() {
     if (event_player_flag_b() || event_get_demo_play_no() == -9 || !field_present()) return true;
     if (field_kind_bits() == 0x5000 || m.chime_suppressed) return true;
-    PlayState* play = game_current_state != nullptr ? reinterpret_cast<PlayState*>(game_current_state) : nullptr;
-    const int32_t action = player_lib_action(play);
+    const int32_t action = player_lib_action(play_running);
     return action >= 112 && action <= 117;
 }
 

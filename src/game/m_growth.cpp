@@ -29,9 +29,22 @@ bool is_weed(uint16_t c) { return in(c, 8, 10); }
 bool is_flower(uint16_t c) { return in(c, 2108, 2125); }
 bool is_dead(uint16_t c) { return c == 2126 || c == 2140 || c == 2146 || c == 2153; }
 bool is_sapling(uint16_t c) {
-    for (uint16_t s : {2048, 2053, 2061, 2069, 2077, 2085, 2093, 2098, 2103, 2127, 2132, 2141, 2147})
-        if (c == s) return true;
-    return false;
+    switch (c) {
+    case 2048:
+    case 2053:
+    case 2061:
+    case 2069:
+    case 2077:
+    case 2085:
+    case 2093:
+    case 2098:
+    case 2103:
+    case 2127:
+    case 2132:
+    case 2141:
+    case 2147: return true;
+    default: return false;
+    }
 }
 bool is_chain(uint16_t c) { return in(c, 2048, 2107) || in(c, 2127, 2139) || in(c, 2141, 2145) || in(c, 2147, 2152); }
 bool is_variant(uint16_t c) { return in(c, 94, 97) || c == 105 || in(c, 120, 122) || in(c, 127, 130); }
