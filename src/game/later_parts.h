@@ -162,6 +162,7 @@ void growth_weeds_place(const RtcDateTime* now, const RtcDateTime* boundary, uin
 void may_markers_step(const RtcDateTime* last);
 void variant_quotas(uint8_t bee_columns, uint8_t furniture_columns, int32_t money_variants);
 void december_variants_step(void);
+void growth_debug_count_hidden(void);
 // Museum: the buried fossils of the day.
 void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
 // Police lost-and-found: the daily step.

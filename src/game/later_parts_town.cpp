@@ -35,6 +35,7 @@ void growth_weeds_place(const RtcDateTime*, const RtcDateTime*, uint8_t*) {}
 void may_markers_step(const RtcDateTime*) {}
 void variant_quotas(uint8_t, uint8_t, int32_t) {}
 void december_variants_step(void) {}
+void growth_debug_count_hidden(void) {}
 void museum_bury_fossils(uint8_t, int32_t, int32_t) {}
 void police_daily(void) {}
 void field_make_town_prepare(void) {}

@@ -7,6 +7,7 @@
 #include "game/m_field_make.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
 
@@ -563,4 +564,5 @@ void town_growth_on_field_build(const RtcDateTime* now) {
     uint8_t hide = save_byte(kHideItems);
     town_growth_update(now, &hide);
     save_byte(kHideItems) = hide;
+    if (zazivuve_flag > 1) growth_debug_count_hidden();
 }
