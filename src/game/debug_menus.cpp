@@ -6,6 +6,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_start_data.h"
 #include "game/padmgr.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"

@@ -4,6 +4,7 @@
 #include "game/debug_registers.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/svc_disc.h"
 #include "game/svc_engine.h"

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "port/save/save_records.h"
+
 struct GameState;
 struct GamePad;
 struct Vec3f;
@@ -18,24 +20,7 @@ void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
 
-// Game clock, music selection and the music request list.
-void bgm_boot(void);
-void bgm_state_start(void);
-void bgm_state_end(void);
-void bgm_main(void);
-void bgm_reset(void);
-// Music request list: a silent leading entry that fades the music out over the frames given.
-void bgm_start_kind1(int32_t fade);
-// Music request list: a song started with a cut fade.
-void bgm_start_kind3(int32_t song, int32_t fade);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
-// Daily growth: hide the items of the coming growth (after rain ended).
-void growth_request_hidden_items(void);
-// Start data: the start handler of an index for a player (flag 1: no play state yet), then the
-// world's catch-up.
-struct PlayState;
-int32_t start_data_begin(PlayState* play, int32_t player, int32_t index, int32_t flag);
-void start_data_catch_up(PlayState* play, int32_t argument, int32_t flag);
 // Field step: the player-action edge state (the title sets 0).
 
 // Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
@@ -79,13 +64,6 @@ void train_step(PlayState* play);
 void balloon_init(PlayState* play);
 void balloon_step(PlayState* play);
 void board_update(PlayState* play);
-void clock_window_init(PlayState* play);
-void clock_window_move(PlayState* play);
-void clock_window_draw(PlayState* play);
-void clock_window_free(PlayState* play);
-void hud_init(PlayState* play);
-void hud_move(PlayState* play);
-void hud_draw(PlayState* play);
 void house_select_current(int32_t house_no);
 void link_image_prepare(void);
 void link_image_free(void);
@@ -94,9 +72,6 @@ uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
 
-// Music request list: the sound scene type and the music variation.
-void bgm_set_sound_scene(int32_t mode);
-void bgm_request_variation(int32_t value);
 // Shop: the block model and item layout of the shop's interior.
 uint16_t shop_block_model(void);
 uint16_t shop_block_layout(void);
@@ -108,8 +83,7 @@ void police_add_lost_item(uint16_t code);
 // Museum: free units of a stored block whose ground takes items, and the burying placement.
 int32_t field_count_free_units(int32_t column, int32_t row);
 int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
-// Daily growth and placements: the steps run at field build; the villagers' day set-up.
-void field_growth_hooks_at_build(void);
+// The villagers' day set-up at field build.
 void field_villager_day_setup(void);
 // Morning items beside trees and the save-data spot check, stepped by the field each frame.
 void field_daily_item_step(const Vec3f* player_pos);
@@ -148,11 +122,6 @@ int32_t npc_actor_group_value(Actor* actor);
 int16_t npc_actor_voice(Actor* actor);
 // 1 while an item hand-over with a giver is installed.
 int32_t handover_has_giver(void);
-// Music manager: category 2 start and stop, category 3 stop, a category 8 start.
-void bgm_start_kind2(int32_t value);
-void bgm_stop_kind2(void);
-void bgm_stop_kind3(int32_t song, int32_t fade);
-void bgm_start_kind8(int32_t value);
 // Sound wrappers: the voice mode (0-2) and the speech tone (0-5).
 void sound_set_voice_mode(int32_t mode);
 void sound_set_speech_tone(int32_t tone);
@@ -184,3 +153,63 @@ struct MessageNeighbourHooks {
     const uint8_t* (*travel_block_name)();
 };
 extern MessageNeighbourHooks later_message_hooks;
+// Shop: the common runtime flag that gives the second shop its other song.
+int32_t bgm_shop_song_flag(void);
+// Snowmen: a snowman's day step and the clearing of a snowman unit (1 when it was one).
+void snowman_day_step(uint16_t* item, int32_t days);
+int32_t snowman_record_clear_for_item(uint16_t* item);
+// Town evaluation: the daily update.
+void town_eval_update(void);
+// Daily placements: the drop-off area, the no-planting zones, money spots and rocks, new weeds,
+// the May markers, the variant quotas and the December variants.
+void drop_off_find(uint8_t* area);
+void drop_off_clear_if_due(uint8_t* area, const RtcDateTime* boundary, const RtcDateTime* now);
+void drop_off_refill(uint8_t* area);
+void growth_zone_map_build(uint8_t* map);
+void growth_money_spots_choose(uint8_t* spots, uint8_t* hide_items, uint8_t* map);
+void money_item_place(uint8_t* spots, int32_t player);
+void rocks_choose(uint8_t* spots, uint16_t* town_items);
+void rock_pick_apply(uint8_t* spots, int32_t player);
+void growth_weeds_place(const RtcDateTime* now, const RtcDateTime* boundary, uint8_t* map);
+void may_markers_step(const RtcDateTime* last);
+void variant_quotas(uint8_t bee_columns, uint8_t furniture_columns, int32_t money_variants);
+void december_variants_step(void);
+void growth_debug_count_hidden(void);
+// Museum: the buried fossils of the day.
+void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
+// Police lost-and-found: the daily step.
+void police_daily(void);
+// The start data's and the catch-up's calls into later modules: field make's town preparation,
+// the town evaluation's streak, the police's and the snowmen's new-town records, the house map,
+// pests and new-player step, the island's set-up and sync, the shop's arrival and state, the room
+// rating's arrival, and the day steps of the post office, rocks and money, new-town trees,
+// errands, calendar, houses, train, notice board, museum and morning items.
+void field_make_town_prepare(void);
+void town_eval_reset_streak(void);
+void police_new_town(void);
+void snowman_records_clear(void);
+void snowman_pick_variant(void);
+void house_reset_map(void);
+void houses_pest_reset_all(void);
+void house_new_player_step(int32_t player);
+void houses_daily_update(void);
+void island_init(uint8_t* island);
+void island_sync(void);
+void shop_arrival_step(void);
+void shop_update_state(void);
+void room_rating_arrival(void);
+void post_office_catch_up(void);
+void rocks_and_money_revert_all(void);
+void rocks_and_money_apply(int32_t player);
+void town_plant_native_trees(void);
+void town_set_upland_trees(void);
+void errands_flag_clear(void);
+void errand_day_step(void);
+void calendar_mark_today(void);
+void train_day_step(void);
+void board_day_step(void);
+void museum_day_step(void);
+void museum_letters_day_step(void);
+void morning_items_day_step(void);
+// Shop: the kind of the day (3 on the last day of the month).
+int32_t shop_day_kind(void);

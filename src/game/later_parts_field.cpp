@@ -1,8 +1,9 @@
-// The least forms of the modules the field calls before they land: music requests, the shop's
+// The least forms of the modules the field calls before they land: the shop's
 // interior, the lighthouse week, the lost-and-found, the museum's burying
 // placement, daily growth and the player library's action test.
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_field_info.h"
 #include "game/m_sound.h"
 #include "game/svc_furniture.h"
 
@@ -10,8 +11,6 @@
 #include "static/gamemath/gamemath.h"
 #include <cstring>
 
-void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
-void bgm_request_variation(int32_t) {}
 uint16_t shop_block_model(void) { return 0; }
 uint16_t shop_block_layout(void) { return 0; }
 int32_t lighthouse_flag32_set(void) { return 0; }
@@ -31,7 +30,6 @@ void police_add_lost_item(uint16_t code) {
 }
 int32_t field_count_free_units(int32_t, int32_t) { return 0; }
 int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
-void field_growth_hooks_at_build(void) {}
 void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}
 void save_check_spot(const Vec3f*) {}
@@ -43,6 +41,3 @@ int32_t npc_remembers_town(const uint8_t*) { return 0; }
 uint16_t npc_record_clothing(const uint8_t*) { return 0; }
 uint8_t* scene49_guest_bit(void) { return nullptr; }
 void scene_managers_reload(void) { furniture_reload_banks(); }
-void growth_request_hidden_items(void) {}
-int32_t start_data_begin(PlayState*, int32_t, int32_t, int32_t) { return 1; }
-void start_data_catch_up(PlayState*, int32_t, int32_t) {}

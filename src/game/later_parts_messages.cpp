@@ -37,18 +37,6 @@ int32_t npc_actor_group_value(Actor* actor) {
 }
 int16_t npc_actor_voice(Actor* actor) { return hooks().npc_actor_voice ? hooks().npc_actor_voice(actor) : 0; }
 int32_t handover_has_giver(void) { return hooks().handover_has_giver ? hooks().handover_has_giver() : 0; }
-void bgm_start_kind2(int32_t value) {
-    if (hooks().bgm_start_kind2) hooks().bgm_start_kind2(value);
-}
-void bgm_stop_kind2(void) {
-    if (hooks().bgm_stop_kind2) hooks().bgm_stop_kind2();
-}
-void bgm_stop_kind3(int32_t song, int32_t fade) {
-    if (hooks().bgm_stop_kind3) hooks().bgm_stop_kind3(song, fade);
-}
-void bgm_start_kind8(int32_t value) {
-    if (hooks().bgm_start_kind8) hooks().bgm_start_kind8(value);
-}
 void sound_set_voice_mode(int32_t mode) {
     if (hooks().sound_set_voice_mode) hooks().sound_set_voice_mode(mode);
 }

@@ -18,13 +18,6 @@ void train_step(PlayState*) {}
 void balloon_init(PlayState*) {}
 void balloon_step(PlayState*) {}
 void board_update(PlayState*) {}
-void clock_window_init(PlayState*) {}
-void clock_window_move(PlayState*) {}
-void clock_window_draw(PlayState*) {}
-void clock_window_free(PlayState*) {}
-void hud_init(PlayState*) {}
-void hud_move(PlayState*) {}
-void hud_draw(PlayState*) {}
 void house_select_current(int32_t) {}
 void link_image_prepare(void) {}
 void link_image_free(void) {}

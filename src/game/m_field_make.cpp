@@ -4,6 +4,9 @@
 #include "game/game_arena.h"
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_bgm.h"
+#include "game/m_growth.h"
+#include "game/m_time.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/m_field_near.h"
@@ -543,7 +546,10 @@ void field_make(PlayState* play) {
             for (int32_t u : {7, 8, 7 + 16, 8 + 16}) m_collision_bg_attr_wear(&attrs[u]);
     }
     if (common_data.rt.place_kind == 0) fieldgen_town_edge_fix();
-    field_growth_hooks_at_build();
+    RtcDateTime now;
+    rtc_now(&now);
+    town_growth_on_field_build(&now);
+    if (scene == kFieldTownScene) december_variants_step();
     if (scene == 32 || scene == 33) field_set_item_in_block(2060, 5, 5, 14, 8);
     if (scene == kFieldTownScene) field_villager_day_setup();
     field_floor_of_scene = static_cast<int16_t>(room_floor_of_scene());

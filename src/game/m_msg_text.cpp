@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_font.h"
 #include "game/m_actor.h"
 #include "game/m_land.h"
@@ -409,20 +410,20 @@ void music(int32_t code, int32_t a, int32_t b) {
     if (a > 8) a = 9;
     if (b > 2) b = 3;
     const int32_t song = kSongs[a], value = kValues[b];
+    const MessageNeighbourHooks& h = later_message_hooks;
+    const int16_t fade = static_cast<int16_t>(value);
     if (code == 86) {
         if (a == 0) {
-            bgm_start_kind2(value);
+            h.bgm_start_kind2 ? h.bgm_start_kind2(value) : void(bgm_start_kind2(fade));
         } else if (a == 6) {
-            bgm_start_kind8(value);
-        } else if (later_message_hooks.bgm_start_kind3) {
-            later_message_hooks.bgm_start_kind3(song, value);
+            h.bgm_start_kind8 ? h.bgm_start_kind8(value) : void(bgm_start_kind8(fade));
         } else {
-            bgm_start_kind3(song, value);
+            h.bgm_start_kind3 ? h.bgm_start_kind3(song, value) : bgm_start_kind3(song, value);
         }
     } else if (a == 0) {
-        bgm_stop_kind2();
+        h.bgm_stop_kind2 ? h.bgm_stop_kind2() : void(bgm_stop_kind2());
     } else {
-        bgm_stop_kind3(song, value);
+        h.bgm_stop_kind3 ? h.bgm_stop_kind3(song, value) : void(bgm_stop_kind3(song, fade));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/later_parts.h"
+#include "game/m_growth.h"
 #include "game/m_clock.h"
 #include "game/m_kankyo.h"
 #include "game/m_lib.h"

@@ -27,6 +27,8 @@
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_clock_window.h"
+#include "game/m_hud.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"

@@ -18,6 +18,12 @@ MenuServices menu_standins() {
     s.design_copy_texture = [](uint8_t*, const uint8_t*) {};
     s.score_unpack_melody = [](uint8_t*, const uint8_t*) {};
     s.submenu_scene_setup = [](PlayState*) {};
+    s.sound_position_from_listener = [](uint8_t* record) {};
+    s.town_tune_reset = []() {};
+    s.town_designs_reset = []() {};
+    s.player_designs_reset_all = []() {};
+    s.player_designs_reset = [](int32_t player) {};
+    s.menu_saved_slots_reset = [](uint8_t* record) {};
     return s;
 }
 
@@ -45,3 +51,9 @@ void score_unpack_melody(uint8_t* destination, const uint8_t* packed) {
     menu_services().score_unpack_melody(destination, packed);
 }
 void submenu_scene_setup(PlayState* play) { menu_services().submenu_scene_setup(play); }
+void sound_position_from_listener(uint8_t* record) { menu_services().sound_position_from_listener(record); }
+void town_tune_reset(void) { menu_services().town_tune_reset(); }
+void town_designs_reset(void) { menu_services().town_designs_reset(); }
+void player_designs_reset_all(void) { menu_services().player_designs_reset_all(); }
+void player_designs_reset(int32_t player) { menu_services().player_designs_reset(player); }
+void menu_saved_slots_reset(uint8_t* record) { menu_services().menu_saved_slots_reset(record); }

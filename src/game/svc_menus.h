@@ -26,6 +26,13 @@ struct MenuServices {
     void (*score_unpack_melody)(uint8_t* destination, const uint8_t* packed);
     // The menu's per-scene set-up.
     void (*submenu_scene_setup)(PlayState* play);
+    // The chime position, the tune and design resets and the saved slots of the event record.
+    void (*sound_position_from_listener)(uint8_t* record);
+    void (*town_tune_reset)();
+    void (*town_designs_reset)();
+    void (*player_designs_reset_all)();
+    void (*player_designs_reset)(int32_t player);
+    void (*menu_saved_slots_reset)(uint8_t* record);
 };
 
 MenuServices& menu_services();
@@ -47,3 +54,9 @@ void design_copy_palette(uint8_t* destination, const uint8_t* design);
 void design_copy_texture(uint8_t* destination, const uint8_t* design);
 void score_unpack_melody(uint8_t* destination, const uint8_t* packed);
 void submenu_scene_setup(PlayState* play);
+void sound_position_from_listener(uint8_t* record);
+void town_tune_reset(void);
+void town_designs_reset(void);
+void player_designs_reset_all(void);
+void player_designs_reset(int32_t player);
+void menu_saved_slots_reset(uint8_t* record);

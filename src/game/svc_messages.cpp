@@ -58,6 +58,39 @@ MessageServices message_standins() {
     s.demo_queue_request = [](int32_t, Actor*, void (*)(Actor*, PlayState*)) -> int32_t { return 0; };
     s.npc_can_stand_on_unit = [](int32_t, int32_t, int32_t, int32_t) -> int32_t { return 1; };
     s.npc_find_free_spot = [](int32_t*, int32_t*, int32_t, int32_t, int32_t) -> int32_t { return 0; };
+    s.npc_forget_departed_players = []() {};
+    s.npc_move_out_check = []() {};
+    s.event_flags_reset = []() {};
+    s.mail_milestone_letters = []() {};
+    s.event_close_pending_entry = []() {};
+    s.npc_move_in_step = []() {};
+    s.npc_homes_refresh = []() {};
+    s.npc_spot_table_reset = []() {};
+    s.npc_clothing_gift_step = []() {};
+    s.event_pending_expire = []() {};
+    s.event_records_expire = []() {};
+    s.npc_day_update_all = []() {};
+    s.npc_day_schedule_choose = []() {};
+    s.npc_deliver_pending_gifts = []() {};
+    s.npc_letters_day_step = []() {};
+    s.npc_departed_letters_send = []() {};
+    s.event_clear_pending = []() {};
+    s.event_records_clear = []() {};
+    s.event_player_flag_c_clear = []() {};
+    s.event_player_flag_c_set = []() {};
+    s.npc_work_record = []() -> uint8_t* { return nullptr; };
+    s.npc_work_record_settle = [](uint8_t* record) {};
+    s.npc_new_town_setup = [](int32_t flag) {};
+    s.event_setup_new_town = [](void* record) {};
+    s.event_records_init = [](uint8_t* block) {};
+    s.npc_choose_slot = [](uint8_t* slot, uint8_t* records, int32_t count) {};
+    s.mail_trimmed_length = [](const uint8_t* text, int32_t length, uint8_t ch) -> int32_t {
+        while (length > 0 && text[length - 1] == ch) length--;
+        return length;
+    };
+    s.event_changed_test = [](uint32_t mask) -> int32_t { return 0; };
+    s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
+    s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
     return s;
 }
 
@@ -162,4 +195,40 @@ int32_t npc_can_stand_on_unit(int32_t block_x, int32_t block_z, int32_t ux, int3
 }
 int32_t npc_find_free_spot(int32_t* ux, int32_t* uz, int32_t block_x, int32_t block_z, int32_t margin) {
     return message_services().npc_find_free_spot(ux, uz, block_x, block_z, margin);
+}
+void npc_forget_departed_players(void) { message_services().npc_forget_departed_players(); }
+void npc_move_out_check(void) { message_services().npc_move_out_check(); }
+void event_flags_reset(void) { message_services().event_flags_reset(); }
+void mail_milestone_letters(void) { message_services().mail_milestone_letters(); }
+void event_close_pending_entry(void) { message_services().event_close_pending_entry(); }
+void npc_move_in_step(void) { message_services().npc_move_in_step(); }
+void npc_homes_refresh(void) { message_services().npc_homes_refresh(); }
+void npc_spot_table_reset(void) { message_services().npc_spot_table_reset(); }
+void npc_clothing_gift_step(void) { message_services().npc_clothing_gift_step(); }
+void event_pending_expire(void) { message_services().event_pending_expire(); }
+void event_records_expire(void) { message_services().event_records_expire(); }
+void npc_day_update_all(void) { message_services().npc_day_update_all(); }
+void npc_day_schedule_choose(void) { message_services().npc_day_schedule_choose(); }
+void npc_deliver_pending_gifts(void) { message_services().npc_deliver_pending_gifts(); }
+void npc_letters_day_step(void) { message_services().npc_letters_day_step(); }
+void npc_departed_letters_send(void) { message_services().npc_departed_letters_send(); }
+void event_clear_pending(void) { message_services().event_clear_pending(); }
+void event_records_clear(void) { message_services().event_records_clear(); }
+void event_player_flag_c_clear(void) { message_services().event_player_flag_c_clear(); }
+void event_player_flag_c_set(void) { message_services().event_player_flag_c_set(); }
+uint8_t* npc_work_record(void) { return message_services().npc_work_record(); }
+void npc_work_record_settle(uint8_t* record) { message_services().npc_work_record_settle(record); }
+void npc_new_town_setup(int32_t flag) { message_services().npc_new_town_setup(flag); }
+void event_setup_new_town(void* record) { message_services().event_setup_new_town(record); }
+void event_records_init(uint8_t* block) { message_services().event_records_init(block); }
+void npc_choose_slot(uint8_t* slot, uint8_t* records, int32_t count) {
+    message_services().npc_choose_slot(slot, records, count);
+}
+int32_t mail_trimmed_length(const uint8_t* text, int32_t length, uint8_t ch) {
+    return message_services().mail_trimmed_length(text, length, ch);
+}
+int32_t event_changed_test(uint32_t mask) { return message_services().event_changed_test(mask); }
+int32_t tree_kind_of_item(uint16_t code) { return message_services().tree_kind_of_item(code); }
+uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class) {
+    return message_services().tree_growth_advance(code, n, ground_class);
 }

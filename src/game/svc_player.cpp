@@ -33,6 +33,8 @@ PlayerServices player_standins() {
     s.player_lib_scene_setup = [](PlayState*, int32_t, int32_t) {};
     s.player_lib_demo_value_set = [](int32_t value) {};
     s.player_lib_demo_pad_set = [](uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {};
+    s.player_lib_clock_display_state = []() -> int32_t { return 0; };
+    s.player_lib_shown_item = []() -> uint16_t { return 0; };
     return s;
 }
 
@@ -64,3 +66,5 @@ void player_lib_demo_value_set(int32_t value) { player_services().player_lib_dem
 void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {
     player_services().player_lib_demo_pad_set(button1, button2, stick_x, stick_y);
 }
+int32_t player_lib_clock_display_state(void) { return player_services().player_lib_clock_display_state(); }
+uint16_t player_lib_shown_item(void) { return player_services().player_lib_shown_item(); }

@@ -29,6 +29,9 @@ struct PlayerServices {
     // The title demo: the player's demo value and its recorded pad values.
     void (*player_lib_demo_value_set)(int32_t value);
     void (*player_lib_demo_pad_set)(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y);
+    // The on-screen clock's display state and the item the player faces (0 none).
+    int32_t (*player_lib_clock_display_state)();
+    uint16_t (*player_lib_shown_item)();
 };
 
 PlayerServices& player_services();
@@ -52,3 +55,5 @@ void player_lib_work_bank(PlayState* play);
 void player_lib_scene_setup(PlayState* play, int32_t offset, int32_t slot);
 void player_lib_demo_value_set(int32_t value);
 void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y);
+int32_t player_lib_clock_display_state(void);
+uint16_t player_lib_shown_item(void);

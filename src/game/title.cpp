@@ -8,6 +8,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/padmgr.h"
 #include "game/play.h"

@@ -4,6 +4,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_time.h"
 #include "game/play.h"

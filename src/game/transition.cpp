@@ -6,6 +6,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"

@@ -50,6 +50,9 @@ TEST_F(DebugMenuTest, PlayerSelectMovesAndStartsMapSelect) {
         EXPECT_TRUE(press(m.button));
         EXPECT_EQ(s.cursor, m.cursor);
     }
+    // The row starts a new player, which a valid town takes.
+    common_data.save.header.game_code = kGameCodeQHWE;
+    common_data.save.header.town_id = common_data.save.town.town_id = 0x3001;
     EXPECT_TRUE(press(kPadA));
     EXPECT_EQ(s.answer, 1);
     EXPECT_FALSE(press(0));

@@ -43,6 +43,47 @@ void rec(const std::string& call) {
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
+// The growth chains' rule: every chain code has {advance, level}; a step moves by the advance when
+// the ground class reaches the level of the code it moves to.
+struct ChainEntry {
+    uint16_t code;
+    int advance, level;
+};
+std::vector<ChainEntry> tree_chain_table() {
+    std::vector<ChainEntry> t;
+    const auto staged = [&](int first, int count) { // stages 0-3, then grown codes
+        for (int i = 0; i < count; i++) t.push_back({uint16_t(first + i), i < 4 ? 1 : 0, i < 4 ? i : 4});
+    };
+    const auto fruit = [&](int first) { // stages 0-3, three picked states, the fruit
+        for (int i = 0; i < 8; i++) t.push_back({uint16_t(first + i), i == 3 ? 4 : (i == 7 ? 0 : 1), i < 4 ? i : 4});
+    };
+    staged(2048, 5);
+    for (int f = 2053; f <= 2085; f += 8) fruit(f);
+    staged(2093, 5);
+    staged(2098, 5);
+    staged(2103, 5);
+    staged(2127, 5);
+    fruit(2132);
+    staged(2141, 5);
+    staged(2147, 4);
+    t.push_back({2151, 0, 4});
+    t.push_back({2152, 0, 4});
+    return t;
+}
+uint16_t tree_chain_advance(uint16_t code, int32_t n, int32_t ground_class) {
+    static const std::vector<ChainEntry> table = tree_chain_table();
+    size_t at = table.size();
+    for (size_t i = 0; i < table.size(); i++)
+        if (table[i].code == code) at = i;
+    if (at == table.size()) return code;
+    for (int32_t step = 0; step <= n; step++) {
+        const int a = table[at].advance;
+        if (a == 0 || at + a >= table.size() || ground_class < table[at + a].level) break;
+        at += a;
+    }
+    return table[at].code;
+}
+
 EngineServices fake_engine() {
     EngineServices s = engine_standins();
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
@@ -184,6 +225,12 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
+    s.Vx_SubMusicStop = [](uint16_t piece) { rec("Vx_SubMusicStop(" + num(piece) + ")"); };
+    s.Vx_StreamStart = [](uint16_t number, const uint8_t*) -> int32_t {
+        rec("Vx_StreamStart(" + num(number) + ")");
+        return 0;
+    };
     s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) {
         rec("Vx_SourceSeStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
     };
@@ -361,6 +408,40 @@ FakeNeighbours::FakeNeighbours() {
     messages.mMsg_set_insert_word = [](int32_t slot, const uint8_t* text, int32_t length) {
         g_fakes->insert_words[slot] = std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
     };
+    // The day steps and set-ups that the start data and the catch-up call, recorded by name.
+    messages.npc_forget_departed_players = [] { rec("npc_forget_departed_players"); };
+    messages.npc_move_out_check = [] { rec("npc_move_out_check"); };
+    messages.event_flags_reset = [] { rec("event_flags_reset"); };
+    messages.mail_milestone_letters = [] { rec("mail_milestone_letters"); };
+    messages.event_close_pending_entry = [] { rec("event_close_pending_entry"); };
+    messages.npc_move_in_step = [] { rec("npc_move_in_step"); };
+    messages.npc_homes_refresh = [] { rec("npc_homes_refresh"); };
+    messages.npc_spot_table_reset = [] { rec("npc_spot_table_reset"); };
+    messages.npc_clothing_gift_step = [] { rec("npc_clothing_gift_step"); };
+    messages.event_pending_expire = [] { rec("event_pending_expire"); };
+    messages.event_records_expire = [] { rec("event_records_expire"); };
+    messages.npc_day_update_all = [] { rec("npc_day_update_all"); };
+    messages.npc_day_schedule_choose = [] { rec("npc_day_schedule_choose"); };
+    messages.npc_deliver_pending_gifts = [] { rec("npc_deliver_pending_gifts"); };
+    messages.npc_letters_day_step = [] { rec("npc_letters_day_step"); };
+    messages.npc_departed_letters_send = [] { rec("npc_departed_letters_send"); };
+    messages.event_clear_pending = [] { rec("event_clear_pending"); };
+    messages.event_records_clear = [] { rec("event_records_clear"); };
+    messages.event_player_flag_c_clear = [] { rec("event_player_flag_c_clear"); };
+    messages.event_player_flag_c_set = [] { rec("event_player_flag_c_set"); };
+    messages.npc_work_record_settle = [](uint8_t*) { rec("npc_work_record_settle"); };
+    messages.npc_new_town_setup = [](int32_t flag) { rec("npc_new_town_setup(" + num(flag) + ")"); };
+    messages.event_setup_new_town = [](void*) { rec("event_setup_new_town"); };
+    messages.event_records_init = [](uint8_t*) { rec("event_records_init"); };
+    messages.npc_choose_slot = [](uint8_t*, uint8_t*, int32_t count) { rec("npc_choose_slot(" + num(count) + ")"); };
+    messages.event_changed_test = [](uint32_t mask) -> int32_t { return (g_fakes->event_change & mask) != 0; };
+    messages.tree_kind_of_item = [](uint16_t c) -> int32_t {
+        if ((c >= 112 && c <= 115) || (c >= 2132 && c <= 2140)) return 1;
+        if ((c >= 116 && c <= 122) || c == 130 || (c >= 2141 && c <= 2146)) return 2;
+        if ((c >= 123 && c <= 129) || (c >= 2147 && c <= 2153)) return 3;
+        return c < 112 ? 0 : (c < 127 ? 3 : 0);
+    };
+    messages.tree_growth_advance = tree_chain_advance;
     install_message_services(messages);
     FurnitureServices furniture = furniture_standins();
     furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
@@ -403,6 +484,8 @@ FakeNeighbours::FakeNeighbours() {
     player.player_lib_demo_pad_set = [](uint16_t b1, uint16_t b2, int8_t x, int8_t y) {
         rec("player_lib_demo_pad_set(" + num(b1) + "," + num(b2) + "," + num(x) + "," + num(y) + ")");
     };
+    player.player_lib_clock_display_state = []() -> int32_t { return g_fakes->clock_display_state; };
+    player.player_lib_shown_item = []() -> uint16_t { return g_fakes->shown_item; };
     install_player_services(player);
     messages = message_services();
     messages.event_cur_player_flag_a_or_c = []() -> int32_t { return g_fakes->no_rain_flag; };
@@ -467,6 +550,12 @@ FakeNeighbours::FakeNeighbours() {
         *x = g_fakes->hand_offset_x;
         *y = g_fakes->hand_offset_y;
     };
+    menus.sound_position_from_listener = [](uint8_t*) { rec("sound_position_from_listener"); };
+    menus.town_tune_reset = [] { rec("town_tune_reset"); };
+    menus.town_designs_reset = [] { rec("town_designs_reset"); };
+    menus.player_designs_reset_all = [] { rec("player_designs_reset_all"); };
+    menus.player_designs_reset = [](int32_t n) { rec("player_designs_reset(" + num(n) + ")"); };
+    menus.menu_saved_slots_reset = [](uint8_t*) { rec("menu_saved_slots_reset"); };
     install_menu_services(menus);
     TovarinServices tovarin = tovarin_standins();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
@@ -1028,6 +1117,36 @@ std::string ScriptedMessages::page() {
     for (int p = w->page_start; p < w->text_position && p < kMsgTextLimit; p += font_code_length(t, p))
         if (!font_is_escape(t[p])) out.push_back(static_cast<char>(t[p]));
     return out;
+}
+
+GrowthTown::GrowthTown() : blocks_(70) {
+    common_data.save.header.scene = 7;
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    field_town_kind_flags[1 + 7 * 8] = field_town_kind_flags[2 + 7 * 8] = 0x200000;
+    static constexpr uint32_t kAttrOfClass[5] = {2, 3, 1, 3, 0};
+    for (int row = 0; row < 10; row++)
+        for (int column = 0; column < 7; column++) {
+            field_block& b = blocks_[column + 7 * row];
+            b = {};
+            int cls = -1;
+            if (row >= 1 && row <= 6 && column >= 1 && column <= 5) cls = ground_class_of_column(column);
+            if (row == 8 && (column == 1 || column == 2)) cls = 4;
+            const uint32_t attr = cls < 0 ? 3u : kAttrOfClass[cls];
+            for (uint32_t& a : b.attrs) a = attr << 26;
+        }
+    field_.blocks = blocks_.data();
+    field_.columns = 7;
+    field_.rows = 10;
+    field_.id = 0;
+    field_current = &field_;
+}
+GrowthTown::~GrowthTown() {
+    if (field_current == &field_) field_current = nullptr;
+}
+uint16_t* GrowthTown::items(int column, int row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
+uint16_t* GrowthTown::island(int b) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x14 + 0x200 * b); }
+void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribute) {
+    blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
 }
 
 } // namespace orv::game_test

@@ -16,6 +16,7 @@
 #include "game/svc_messages.h"
 #include "static/gamemath/matrix.h"
 #include "port/input/game_pointer.h"
+#include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
@@ -172,6 +173,10 @@ public:
     int32_t demo_request_answer = 1;
     std::set<std::array<int32_t, 4>> blocked_units;
     std::optional<std::pair<int32_t, int32_t>> free_spot;
+    // The event manager's change word, the player's clock-display byte and the item it faces.
+    uint32_t event_change = 0;
+    int32_t clock_display_state = 0;
+    uint16_t shown_item = 0;
 
     static FakeNeighbours* active();
 };
@@ -313,6 +318,28 @@ private:
     std::vector<field_block> blocks_;
     std::vector<std::array<uint16_t, 256>> items_;
     field_info* previous_ = nullptr;
+};
+
+// A built town field over the stored town for the daily growth: 7 by 10 blocks with the town
+// blocks at columns 1-5, rows 1-6, whose units carry ground class 4 (columns 1 and 2), 2
+// (columns 3 and 4) or 0 (column 5), and the two island blocks at row 8, columns 1 and 2 (class
+// 4). The scene is the town. Installed as the current field while it lives.
+class GrowthTown {
+public:
+    GrowthTown();
+    ~GrowthTown();
+    GrowthTown(const GrowthTown&) = delete;
+    GrowthTown& operator=(const GrowthTown&) = delete;
+    static int ground_class_of_column(int column) { return column <= 2 ? 4 : (column <= 4 ? 2 : 0); }
+    // The stored items of town block (column, row) and of island block b.
+    static uint16_t* items(int column, int row);
+    static uint16_t* island(int b);
+    // Sets one unit's ground attribute (bits 26-31).
+    void set_attr(int column, int row, int ux, int uz, uint32_t attribute);
+
+private:
+    field_info field_{};
+    std::vector<field_block> blocks_;
 };
 
 // A play state for the view, camera and skeleton tests: bound to the graphics context with its

@@ -1,0 +1,313 @@
+// The on-screen clock and the play HUD windows, over a play shell whose view maps world x and y
+// straight onto the screen (x 0 at the centre, 1 at 160 to the right; y 1 at 120 up).
+#include "game/m_clock_window.h"
+#include "game/m_hud.h"
+
+#include "game/camera.h"
+#include "game/graph.h"
+#include "game/m_clock.h"
+#include "game/m_field_info.h"
+#include "game/player_records.h"
+#include "support/game/game_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orv::game_test::FakeNeighbours;
+using orv::game_test::PlayShell;
+using orv::game_test::rtc_at;
+using orv::game_test::ScriptedField;
+
+// Synthetic window lists: each a single no-op with its own tag, so calls show which part ran.
+struct Parts {
+    GfxCommand lists[40][2];
+    uint8_t textures[64];
+    const GfxCommand* list(int i) {
+        lists[i][0] = gfx_command(kGfxNoOp, static_cast<uint32_t>(i), nullptr);
+        lists[i][1] = gfx_command(kGfxEndList, 0, nullptr);
+        return lists[i];
+    }
+};
+
+const void* ptr_of(const GfxCommand& c) { return reinterpret_cast<const void*>(c.ptr); }
+
+void identity_view(PlayState* play) {
+    Matrix4f& m = play->view_projection[0];
+    m = {};
+    for (int i = 0; i < 4; i++) m.m[i][i] = 1.0f;
+}
+
+class ClockWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        common_block_clear();
+        g.frame_opaque = parts.list(0);
+        g.frame_translucent = parts.list(1);
+        g.weekday_plate = parts.list(2);
+        g.colon = parts.list(3);
+        g.am_pm_plate = parts.list(4);
+        g.extra_plate = parts.list(5);
+        g.date_card = parts.list(6);
+        g.digit_card = parts.list(7);
+        g.am_texture = &parts.textures[0];
+        g.pm_texture = &parts.textures[1];
+        for (int i = 0; i < 11; i++) g.digit_textures[i] = &parts.textures[10 + i];
+        for (int i = 0; i < 31; i++) g.number_textures[i] = &parts.textures[21 + i % 40];
+        clock_window_set_graphics(&g);
+        identity_view(shell.play());
+        shell.place_player(-0.5f, 0.5f, 0.0f); // upper left, away from the covered corner
+    }
+    void TearDown() override {
+        clock_window_set_graphics(nullptr);
+        field_current = nullptr;
+    }
+    void at(const RtcDateTime& t) { game_clock().now = t; }
+    void frames(int n) {
+        for (int i = 0; i < n; i++) clock_window_move(shell.play());
+    }
+    bool turning(int card) { return clock_window_state().cards[card].turning != 0; }
+    // The commands the draw added to the overlay list.
+    std::vector<GfxCommand> drawn() {
+        TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+        auto* before = reinterpret_cast<GfxCommand*>(list->head);
+        clock_window_draw(shell.play());
+        auto* after = reinterpret_cast<GfxCommand*>(list->head);
+        return std::vector<GfxCommand>(before, after);
+    }
+    FakeNeighbours fakes;
+    PlayShell shell;
+    Parts parts;
+    ClockWindowGraphics g{};
+};
+
+TEST_F(ClockWindowTest, HourCardsTurnFromTwelveToOne) {
+    at(rtc_at(2026, 6, 3, 12, 59, 40, 3));
+    clock_window_init(shell.play());
+    at(rtc_at(2026, 6, 3, 13, 0, 0, 3));
+    frames(1);
+    EXPECT_FALSE(turning(kCardMonth));
+    EXPECT_FALSE(turning(kCardDay));
+    for (int c : {kCardHourTens, kCardHourUnits, kCardMinuteTens, kCardMinuteUnits}) EXPECT_TRUE(turning(c)) << c;
+    const ClockWindowState& s = clock_window_state();
+    EXPECT_EQ(clock_card_value(kCardHourTens, s.shown), 1);
+    EXPECT_EQ(clock_card_value(kCardHourTens, s.target), 0);
+    EXPECT_EQ(clock_card_value(kCardHourUnits, s.shown), 2);
+    EXPECT_EQ(clock_card_value(kCardHourUnits, s.target), 1);
+    // A change while the cards turn waits for them.
+    at(rtc_at(2026, 6, 3, 13, 1, 0, 3));
+    int n = 1;
+    while (turning(kCardHourTens) && n < 100) {
+        frames(1);
+        n++;
+    }
+    // Frames 1 to 15 at half speed.
+    EXPECT_EQ(n, 28);
+    EXPECT_EQ(s.shown.hour, 13);
+    EXPECT_EQ(s.shown.min, 0);
+    frames(1);
+    EXPECT_TRUE(turning(kCardMinuteUnits));
+    EXPECT_FALSE(turning(kCardHourUnits));
+    EXPECT_EQ(s.target.min, 1);
+}
+
+TEST_F(ClockWindowTest, DrawsTwelveAmAfterMidnightWithBlankTens) {
+    at(rtc_at(2026, 6, 3, 0, 30, 0, 3));
+    clock_window_init(shell.play());
+    frames(40); // fade in
+    const std::vector<GfxCommand> cmds = drawn();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(orv::game_test::opcode(cmds.front()), 0xDA); // the panel matrix
+    // The segment set before the AM/PM plate holds the AM label.
+    const void* label = nullptr;
+    std::vector<const void*> digit_fronts;
+    for (size_t i = 0; i < cmds.size(); i++) {
+        if (cmds[i].w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(cmds[i]);
+        if (cmds[i].w0 == kGfxCallList && ptr_of(cmds[i]) == g.am_pm_plate) {
+            EXPECT_EQ(label, g.am_texture);
+        }
+        if (cmds[i].w0 == kGfxCallList && ptr_of(cmds[i]) == g.digit_card) digit_fronts.push_back(label);
+    }
+    ASSERT_EQ(digit_fronts.size(), 4u);
+    EXPECT_EQ(digit_fronts[0], g.digit_textures[1]);
+    EXPECT_EQ(digit_fronts[1], g.digit_textures[2]);
+    EXPECT_EQ(digit_fronts[2], g.digit_textures[3]);
+    EXPECT_EQ(digit_fronts[3], g.digit_textures[0]);
+    // 09:05 has a blank hour tens.
+    at(rtc_at(2026, 6, 3, 9, 5, 0, 3));
+    clock_window_init(shell.play());
+    frames(40);
+    digit_fronts.clear();
+    for (const GfxCommand& c : drawn()) {
+        if (c.w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(c);
+        if (c.w0 == kGfxCallList && ptr_of(c) == g.digit_card) digit_fronts.push_back(label);
+    }
+    ASSERT_EQ(digit_fronts.size(), 4u);
+    EXPECT_EQ(digit_fronts[0], g.digit_textures[10]);
+}
+
+TEST_F(ClockWindowTest, PanelMovesLeftWhenThePlayerStandsInItsCornerWhileHidden) {
+    at(rtc_at(2026, 6, 3, 10, 0, 0, 3));
+    clock_window_init(shell.play());
+    fakes.demo_active = 1;                 // hidden
+    shell.place_player(0.5f, -0.5f, 0.0f); // screen (240, 180): the lower-right corner
+    frames(10);
+    EXPECT_EQ(clock_window_state().side, 0);
+    frames(1);
+    EXPECT_EQ(clock_window_state().side, 1);
+    // Back out of the corner: right again after the same wait.
+    shell.place_player(-0.5f, 0.5f, 0.0f);
+    frames(11);
+    EXPECT_EQ(clock_window_state().side, 0);
+}
+
+TEST_F(ClockWindowTest, NothingDrawnInAFieldWithAKindOrWhileHidden) {
+    at(rtc_at(2026, 6, 3, 10, 0, 0, 3));
+    clock_window_init(shell.play());
+    frames(40);
+    EXPECT_FALSE(drawn().empty());
+    field_info room{};
+    room.id = 0x4002;
+    field_current = &room;
+    EXPECT_TRUE(drawn().empty());
+    field_current = nullptr;
+    fakes.event_flag_b = 1;
+    EXPECT_TRUE(drawn().empty());
+    fakes.event_flag_b = 0;
+    fakes.clock_display_state = 2; // hides at once
+    frames(60);
+    EXPECT_TRUE(drawn().empty());
+}
+
+class HudTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        common_block_clear();
+        common_data.rt.player_record = common_data.save.players[0];
+        identity_view(shell.play());
+        game_clock().now = rtc_at(2026, 4, 15, 12, 0, 0, 3);
+    }
+    void wallet(uint32_t amount) { std::memcpy(common_data.save.players[0] + kPrWallet, &amount, 4); }
+    void frames(int n) {
+        for (int i = 0; i < n; i++) hud_move(shell.play());
+    }
+    FakeNeighbours fakes;
+    PlayShell shell;
+};
+
+TEST_F(HudTest, PayingCountsDownWithTheSoundThenFinishes) {
+    common_data.save.header.scene = 9;
+    wallet(5000);
+    player_pocket_set(common_data.save.players[0], 2, 0x2101, 0);
+    EXPECT_EQ(money_total(), 15000u);
+    hud_init(shell.play());
+    frames(3);
+    EXPECT_EQ(hud_state().money.state, 1);
+    fakes.log.clear();
+    wallet(4000);
+    frames(1);
+    EXPECT_TRUE(fakes.log.has("Vx_SubMusicStart(76)"));
+    EXPECT_LT(hud_state().money.shown, 15000u);
+    int n = 0;
+    while (hud_state().money.shown != 14000u && n < 400) {
+        frames(1);
+        n++;
+    }
+    EXPECT_LT(n, 400);
+    frames(5); // the last fraction, the stop, then the finish sound
+    const std::vector<std::string> want = {"Vx_SubMusicStart(76)", "Vx_SubMusicStop(76)", "Vx_SystemSeStart(4176)"};
+    std::vector<std::string> sounds;
+    for (const std::string& c : fakes.log.all())
+        if (c.find("SubMusic") != std::string::npos || c.find("SystemSe") != std::string::npos) sounds.push_back(c);
+    EXPECT_EQ(sounds, want);
+}
+
+TEST_F(HudTest, OpeningAMenuFadesTheWindowAndStopsTheSound) {
+    common_data.save.header.scene = 23;
+    wallet(5000);
+    hud_init(shell.play());
+    frames(3);
+    wallet(1000);
+    frames(2);
+    fakes.log.clear();
+    shell.play()->submenu.open = 1;
+    frames(1);
+    EXPECT_EQ(hud_state().money.state, 2);
+    EXPECT_TRUE(fakes.log.has("Vx_SubMusicStop(76)"));
+    frames(60);
+    EXPECT_EQ(hud_state().money.state, 0);
+    EXPECT_FALSE(fakes.log.has("Vx_SystemSeStart(4176)"));
+}
+
+TEST_F(HudTest, NoMoneyWindowInTheShopOnTheMonthsLastDay) {
+    common_data.save.header.scene = 9;
+    wallet(5000);
+    game_clock().now = rtc_at(2026, 4, 30, 12, 0, 0, 4);
+    hud_init(shell.play());
+    frames(5);
+    EXPECT_EQ(hud_state().money.draw, 0);
+    wallet(3210);
+    frames(5);
+    EXPECT_EQ(hud_state().money.draw, 0);
+    game_clock().now = rtc_at(2026, 5, 1, 12, 0, 0, 5);
+    frames(200);
+    EXPECT_EQ(hud_state().money.draw, 1);
+    EXPECT_EQ(hud_state().money.shown, 3210u);
+    // Other paying places show it on the last day too.
+    common_data.save.header.scene = 12;
+    game_clock().now = rtc_at(2026, 5, 31, 12, 0, 0, 0);
+    frames(1);
+    EXPECT_EQ(hud_state().money.draw, 1);
+}
+
+TEST_F(HudTest, RoomHintShowsForItsTimeOrUntilATalk) {
+    ScriptedField field;
+    field.id = 0x4001;
+    hud_init(shell.play());
+    frames(1);
+    EXPECT_EQ(hud_state().hint.step, 1);
+    frames(149);
+    EXPECT_EQ(hud_state().hint.step, 1);
+    frames(1);
+    EXPECT_EQ(hud_state().hint.step, 2);
+    frames(100);
+    EXPECT_EQ(hud_state().hint.step, 3);
+    // A talk ends it early.
+    hud_init(shell.play());
+    frames(20);
+    fakes.message_closed = 0;
+    frames(1);
+    EXPECT_EQ(hud_state().hint.step, 2);
+    // Outdoors no hint.
+    field.id = 0x0000;
+    hud_init(shell.play());
+    frames(5);
+    EXPECT_EQ(hud_state().hint.step, 0);
+}
+
+TEST_F(HudTest, BalloonFlipsLeftAndBelowInTheUpperRight) {
+    fakes.shown_item = 0x1234;
+    fakes.item_names[0x1234] = "lamp";
+    struct Case {
+        float x, y;
+        int side_x, side_y;
+    };
+    for (const Case c : {Case{0.5f, 0.0f, -1, -1}, Case{-0.5f, -30.0f, 1, 1}}) {
+        shell.place_player(c.x, c.y, 0.0f);
+        hud_init(shell.play());
+        frames(1);
+        EXPECT_EQ(hud_state().balloon.step, 1);
+        EXPECT_EQ(hud_state().balloon.side_x, c.side_x) << c.x;
+        EXPECT_EQ(hud_state().balloon.side_y, c.side_y) << c.y;
+    }
+    frames(6);
+    EXPECT_EQ(hud_state().balloon.step, 3);
+    EXPECT_GT(hud_state().balloon.alpha, 0.0f);
+    fakes.shown_item = 0;
+    frames(1);
+    EXPECT_EQ(hud_state().balloon.step, 4);
+    frames(30);
+    EXPECT_EQ(hud_state().balloon.step, 0);
+}
+
+} // namespace

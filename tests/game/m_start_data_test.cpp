@@ -1,0 +1,156 @@
+// Start data: the four ways of starting play and the world catch-up's order.
+#include "game/m_start_data.h"
+
+#include "game/common_block.h"
+#include "game/player_records.h"
+#include "support/game/game_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using orv::game_test::CommonBlockBuilder;
+using orv::game_test::FakeNeighbours;
+using orv::game_test::FixedClock;
+using orv::game_test::player_record;
+using orv::game_test::ScriptedRandom;
+
+// A valid town whose players 0 and 1 exist.
+void valid_town() {
+    common_data.save.header.game_code = kGameCodeQHWE;
+    common_data.save.header.town_id = 0x3012;
+    common_data.save.town.town_id = 0x3012;
+    for (int p : {0, 1}) player_record(p).u16(kPrTownId, 0x3012).u16(kPrPlayerId, static_cast<uint16_t>(0xF000 + p));
+}
+
+class StartDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { common_block_clear(); }
+    FakeNeighbours fakes;
+    FixedClock clock;
+    ScriptedRandom random{11};
+};
+
+TEST_F(StartDataTest, IndexOutsideTheTableStartsANewTownAndCatchesUp) {
+    EXPECT_EQ(start_data_start(nullptr, 2, 7), 1);
+    EXPECT_EQ(common_data.rt.start_kind, kStartKindNewTown);
+    EXPECT_EQ(common_data.rt.player_no, 2);
+    EXPECT_EQ(common_data.rt.player_record, common_data.save.players[2]);
+    EXPECT_TRUE(fakes.log.has("npc_new_town_setup(1)"));
+    EXPECT_TRUE(fakes.log.has("event_player_flag_c_clear"));
+    // The catch-up ran after the handler.
+    const auto& all = fakes.log.all();
+    const auto setup = std::find(all.begin(), all.end(), "npc_new_town_setup(1)");
+    const auto letters = std::find(all.begin(), all.end(), "npc_letters_day_step");
+    ASSERT_NE(letters, all.end());
+    EXPECT_LT(setup, letters);
+    // The new player holds a money bag; the native fruit is one of the five.
+    EXPECT_EQ(player_pocket_item(common_data.save.players[2], 0), 0x2100);
+    EXPECT_EQ(player_pocket_condition(common_data.save.players[2], 0), 2);
+    EXPECT_GE(common_data.save.native_fruit, 0x2800);
+    EXPECT_LE(common_data.save.native_fruit, 0x2804);
+    // Start dates unset, houses numbered, last growth empty: the first growth pass comes next.
+    for (uint32_t at : {0x212DCu, 0x2137Eu, 0x21386u, 0x241A0u})
+        for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(*CommonBlockBuilder().at(at + i), 0xFF) << std::hex << at;
+    for (int h = 0; h < 4; h++) {
+        EXPECT_EQ(common_data.save.houses[h][0x2C], h);
+        EXPECT_EQ(common_data.save.houses[h][0x2E], h);
+    }
+    EXPECT_EQ(common_data.save.last_growth.year, 0xFFFF);
+}
+
+TEST_F(StartDataTest, HandlersByIndex) {
+    valid_town();
+    struct Case {
+        int index;
+        int player;
+        int answer;
+        int kind;
+    };
+    // A new player in a taken slot is refused; a free slot is taken; a returning player needs a
+    // valid slot; index 4 does nothing and answers 1.
+    for (const Case c :
+         {Case{1, 0, 0, kStartKindNewPlayer}, Case{1, 2, 1, kStartKindNewPlayer}, Case{2, 3, 0, kStartKindContinue},
+          Case{2, 1, 1, kStartKindContinue}, Case{3, 1, 1, kStartKindContinue}, Case{4, 0, 1, 0}}) {
+        common_data.rt.start_kind = 0;
+        fakes.log.clear();
+        EXPECT_EQ(start_data_begin(nullptr, c.player, c.index, 1), c.answer) << c.index << " " << c.player;
+        EXPECT_EQ(common_data.rt.start_kind, c.kind) << c.index << " " << c.player;
+    }
+    // A refused new player changes nothing else.
+    fakes.log.clear();
+    EXPECT_EQ(start_data_begin(nullptr, 1, 1, 1), 0);
+    EXPECT_FALSE(fakes.log.has("player_designs_reset(1)"));
+    // Without a valid town every handler but the new town refuses.
+    common_data.save.header.game_code = 0;
+    for (int index : {1, 2, 3}) EXPECT_EQ(start_data_begin(nullptr, 1, index, 1), 0) << index;
+}
+
+TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {
+    valid_town();
+    uint8_t* record = common_data.save.players[1];
+    player_pocket_set(record, 0, 0x2100, 2);
+    player_pocket_set(record, 14, 0x2F00, 1);
+    CommonBlockBuilder(0x20 + 0x2440).u32(kPrWallet, 51234);
+    record[kPrSetUp] = 0;
+    EXPECT_EQ(start_data_begin(nullptr, 1, 2, 1), 1);
+    for (int s = 0; s < 15; s++) EXPECT_EQ(player_pocket_item(record, s), 0) << s;
+    uint32_t wallet;
+    std::memcpy(&wallet, record + kPrWallet, 4);
+    EXPECT_EQ(wallet, 0u);
+    EXPECT_EQ(record[kPrSetUp], 1);
+    EXPECT_EQ(common_data.rt.player_no, 1);
+    // A second return keeps what the player holds.
+    player_pocket_set(record, 0, 0x2100, 2);
+    EXPECT_EQ(start_data_begin(nullptr, 1, 2, 1), 1);
+    EXPECT_EQ(player_pocket_item(record, 0), 0x2100);
+}
+
+TEST_F(StartDataTest, CalendarMarkByteIsNeverFour) {
+    std::set<int> seen;
+    for (uint32_t seed = 1; seed <= 200; seed++) {
+        common_block_clear();
+        ScriptedRandom r(seed);
+        start_data_begin(nullptr, 0, 0, 1);
+        const int v = *CommonBlockBuilder().at(0x2418A);
+        EXPECT_NE(v, 4) << seed;
+        EXPECT_GE(v, 1);
+        EXPECT_LE(v, 31);
+        seen.insert(v);
+    }
+    EXPECT_GT(seen.size(), 20u);
+}
+
+TEST_F(StartDataTest, CatchUpRunsTheDayStepsInOrder) {
+    valid_town();
+    common_data.rt.player_record = common_data.save.players[0];
+    start_data_catch_up(nullptr, 0, 1);
+    const std::set<std::string> steps = {
+        "npc_forget_departed_players", "npc_move_out_check",   "event_flags_reset",       "mail_milestone_letters",
+        "event_close_pending_entry",   "npc_move_in_step",     "npc_homes_refresh",       "npc_clear_slots",
+        "npc_home_positions",          "npc_spot_table_reset", "npc_clothing_gift_step",  "event_pending_expire",
+        "event_records_expire",        "npc_day_update_all",   "npc_day_schedule_choose", "npc_deliver_pending_gifts",
+        "npc_letters_day_step"};
+    std::vector<std::string> order;
+    for (const std::string& c : fakes.log.all())
+        if (steps.count(c)) order.push_back(c);
+    const std::vector<std::string> want = {
+        "npc_forget_departed_players", "npc_move_out_check",   "event_flags_reset",    "mail_milestone_letters",
+        "event_close_pending_entry",   "npc_move_in_step",     "npc_homes_refresh",    "npc_clear_slots",
+        "npc_home_positions",          "npc_clear_slots",      "npc_spot_table_reset", "npc_clothing_gift_step",
+        "event_pending_expire",        "event_records_expire", "npc_day_update_all",   "npc_day_schedule_choose",
+        "npc_deliver_pending_gifts",   "npc_letters_day_step"};
+    EXPECT_EQ(order, want);
+}
+
+TEST_F(StartDataTest, HouseTextsJoinFourTrimmedLines) {
+    fakes.strings = {{1898, "Home  "}, {1899, "sweet"}, {1900, ""}, {1901, "home"}};
+    start_data_house_texts();
+    const char want[] = "Home\xCDsweet\xCD\xCDhome";
+    for (int h = 0; h < 4; h++)
+        EXPECT_EQ(std::memcmp(common_data.save.houses[h] + 0x25F4, want, sizeof want - 1), 0) << h;
+}
+
+} // namespace

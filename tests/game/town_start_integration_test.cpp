@@ -1,0 +1,112 @@
+// A new town from the start data through the world catch-up into play in the town: the field
+// built for the town applies the daily growth once per visit, the music selection asks for the
+// hour's song, and the clock panel and the money window reach the frame's overlay list.
+#include "support/game/game_harness.h"
+
+#include "game/graph.h"
+#include "game/m_bgm.h"
+#include "game/m_clock.h"
+#include "game/m_clock_window.h"
+#include "game/m_field_make.h"
+#include "game/m_font.h"
+#include "game/m_hud.h"
+#include "game/m_start_data.h"
+#include "game/m_time.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
+    common_block_clear();
+    FakeNeighbours fakes;
+    FixedClock clock;
+    ScriptedRandom random(21);
+    bgm_boot();
+    const RtcDateTime today = rtc_at(2026, 5, 12, 10, 0, 0, 2);
+    rtc_set_now(&today);
+
+    // Start: a new town for player 0, then the catch-up.
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+    EXPECT_EQ(common_data.rt.start_kind, kStartKindNewTown);
+    EXPECT_TRUE(fakes.log.has("npc_letters_day_step"));
+    EXPECT_EQ(common_data.save.last_growth.year, 0xFFFF);
+
+    // The town field over plain ground of class 4; a sapling in block (2, 2).
+    FieldFixture fix(fakes);
+    fix.model(1, 0);
+    fix.model(kFieldEmptyModel, 0);
+    fix.layout(1, {});
+    fix.layout(kFieldReadOnlyLayout, {});
+    fix.town(fix.row(1, 1, 39));
+    uint16_t& sapling = common_data.save.town_items[(2 - 1) * 5 + 1][5 * 16 + 5];
+    sapling = 2048;
+    ASSERT_NE(fix.make(7), nullptr);
+    // The first pass of the town: nothing grows, the date is kept.
+    EXPECT_EQ(sapling, 2048);
+    RtcDateTime now;
+    rtc_now(&now);
+    EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &now, 127));
+    // A visit a day later (one 06:00 passed) grows it one stage; another visit the same day does
+    // nothing.
+    rtc_sub_days(&common_data.save.last_growth, 1);
+    ASSERT_NE(fix.make(7), nullptr);
+    EXPECT_EQ(sapling, 2049);
+    ASSERT_NE(fix.make(7), nullptr);
+    EXPECT_EQ(sapling, 2049);
+
+    // Play in the town: the state start and a frame ask for the hour's song.
+    PlayShell shell;
+    game_clock().now = now;
+    game_clock().now.min = 30; // away from the chime's window
+    fakes.log.clear();
+    bgm_state_start();
+    bgm_main();
+    EXPECT_TRUE(fakes.log.has("Vx_MusicRequestKind1(" + std::to_string(now.hour + 1) + ")"));
+    EXPECT_EQ(bgm_current_song(), now.hour + 1);
+
+    // The clock panel and, in a shop scene, the money window drawn into the overlay list.
+    GfxCommand lists[3][2];
+    for (int i = 0; i < 3; i++) {
+        lists[i][0] = gfx_command(kGfxNoOp, 0x700 + i, nullptr);
+        lists[i][1] = gfx_command(kGfxEndList, 0, nullptr);
+    }
+    ClockWindowGraphics clock_graphics{};
+    clock_graphics.frame_opaque = lists[0];
+    clock_graphics.digit_card = lists[1];
+    HudGraphics hud_graphics{};
+    hud_graphics.money_window = lists[2];
+    clock_window_set_graphics(&clock_graphics);
+    hud_set_graphics(&hud_graphics);
+    common_data.rt.player_record = common_data.save.players[0];
+    common_data.save.header.scene = 9;
+    clock_window_init(shell.play());
+    hud_init(shell.play());
+    for (int i = 0; i < 40; i++) {
+        clock_window_move(shell.play());
+        hud_move(shell.play());
+    }
+    TwoEndArena* overlay = graph_list(graph_context(), kListOverlay);
+    GfxCommand* start = gfx_list_cursor(overlay);
+    TwoEndArena* text_list = font_list(graph_context(), 0);
+    const uint8_t* text_start = text_list->head;
+    hud_draw(shell.play());
+    clock_window_draw(shell.play());
+    GfxCommand* end = gfx_list_cursor(overlay);
+    *end = gfx_command(kGfxEndList, 0, nullptr);
+    int seen[3] = {};
+    for (const GfxCommand& c : walk_gfx(start))
+        if (opcode(c) == 0xE0 && c.w1 >= 0x700 && c.w1 < 0x703) seen[c.w1 - 0x700]++;
+    EXPECT_EQ(seen[0], 1);                  // the panel frame
+    EXPECT_EQ(seen[1], 4);                  // four digit cards
+    EXPECT_EQ(seen[2], 1);                  // the money window
+    EXPECT_GT(text_list->head, text_start); // the amount, in the font's list
+    clock_window_set_graphics(nullptr);
+    hud_set_graphics(nullptr);
+    fix.make(0);
+}
+
+} // namespace
