@@ -163,3 +163,7 @@ uint16_t npc_record_clothing(const uint8_t* record);
 uint8_t* scene49_guest_bit(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
+// Houses: the island cottage's room record set up. Background collision: the shape index (0-24,
+// -1 none) of a unit of a block.
+void cottage_room_init(uint8_t* record);
+int32_t m_collision_bg_unit_shape_at_block(int32_t column, int32_t row, int32_t ux, int32_t uz);

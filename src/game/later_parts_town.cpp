@@ -13,3 +13,6 @@ int32_t house_player_check(int32_t) { return 1; }
 
 void errand_clear_all(uint8_t*, int32_t) {}
 void errand_large_clear_all(uint8_t*, int32_t) {}
+
+void cottage_room_init(uint8_t*) {}
+int32_t m_collision_bg_unit_shape_at_block(int32_t, int32_t, int32_t, int32_t) { return -1; }

@@ -1,6 +1,8 @@
 #include "game/svc_messages.h"
 #include "game/svc_table.h"
 
+#include <cstring>
+
 MessageServices message_standins() {
     MessageServices s{};
     s.mMsg_aram_init2 = [] {};
@@ -25,6 +27,13 @@ MessageServices message_standins() {
         *kind = -1;
         *level = 3;
     };
+    s.npc_find_player_memory = [](const uint8_t* id, const uint8_t* memories, int32_t count) -> int32_t {
+        for (int32_t i = 0; i < count; i++)
+            if (std::memcmp(memories + 312 * i, id, 20) == 0) return i;
+        return -1;
+    };
+    s.villager_setup_island = [](uint8_t*) {};
+    s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -158,3 +167,8 @@ void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
 }
 int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
 void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }
+int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count) {
+    return message_services().npc_find_player_memory(person_id, memories, count);
+}
+void villager_setup_island(uint8_t* record) { message_services().villager_setup_island(record); }
+int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }

@@ -89,6 +89,12 @@ struct MessageServices {
     void (*event_set_flags)(int32_t type, uint32_t flags);
     int32_t (*event_active_this_hour)(int32_t type);
     void (*event_weather_override)(int16_t* kind, int16_t* level);
+    // The index of the 312-byte player memory whose person id equals the given one (-1: none);
+    // a villager record set up for a random island villager; the current player's flags of
+    // groups 0, 2 and 3.
+    int32_t (*npc_find_player_memory)(const uint8_t* person_id, const uint8_t* memories, int32_t count);
+    void (*villager_setup_island)(uint8_t* record);
+    int32_t (*event_cur_player_flag_a_c_d)();
 };
 
 MessageServices& message_services();
@@ -155,3 +161,6 @@ int32_t event_cur_player_flag_a_or_c(void);
 void event_set_flags(int32_t type, uint32_t flags);
 int32_t event_active_this_hour(int32_t type);
 void event_weather_override(int16_t* kind, int16_t* level);
+int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count);
+void villager_setup_island(uint8_t* record);
+int32_t event_cur_player_flag_a_c_d(void);

@@ -8,6 +8,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_island.h"
 #include "game/m_clock.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -154,6 +155,7 @@ void trademark_init(GameState* state) {
     npc_work_record_clear();
     npc_departed_record_clear();
     pc_save_transfer_reset();
+    island_backup_clear();
     bgm_reset();
     rumble_record_clear();
     event_set_demo_play_no(title_demo_next());
