@@ -96,9 +96,6 @@ void museum_scene_setup(PlayState* play);
 void post_office_frame(PlayState* play);
 int32_t post_office_count(void);
 int32_t post_office_store(const uint8_t* letter);
-void train_step(PlayState* play);
-void balloon_init(PlayState* play);
-void balloon_step(PlayState* play);
 void board_update(PlayState* play);
 void clock_window_init(PlayState* play);
 void clock_window_move(PlayState* play);
@@ -167,3 +164,8 @@ void scene_managers_reload(void);
 // -1 none) of a unit of a block.
 void cottage_room_init(uint8_t* record);
 int32_t m_collision_bg_unit_shape_at_block(int32_t column, int32_t row, int32_t ux, int32_t uz);
+// Town evaluation: the current rank. Structures: the train engine's car link and the car's
+// engine link.
+int32_t town_eval_rank(void);
+struct Actor;
+void structure_train_link(Actor* engine, Actor* car);

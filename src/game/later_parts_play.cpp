@@ -26,9 +26,6 @@ void museum_scene_setup(PlayState*) {}
 void post_office_frame(PlayState*) {}
 int32_t post_office_count(void) { return 0; }
 int32_t post_office_store(const uint8_t*) { return 0; }
-void train_step(PlayState*) {}
-void balloon_init(PlayState*) {}
-void balloon_step(PlayState*) {}
 void board_update(PlayState*) {}
 void clock_window_init(PlayState*) {}
 void clock_window_move(PlayState*) {}
