@@ -118,9 +118,6 @@ void bgm_request_variation(int32_t value);
 // Shop: the block model and item layout of the shop's interior.
 uint16_t shop_block_model(void);
 uint16_t shop_block_layout(void);
-// Lighthouse week: event flag 32 and whether the special event window is open today.
-int32_t lighthouse_flag32_set(void);
-int32_t lighthouse_window_open(void);
 // Background collision: the attribute wear (0, 1 -> 2; 4, 5 -> 6 in bits 26-31), the flattening
 // of a unit to its flat height, the ground attribute groups d and i, whether the ground under a
 // position takes items, and the per-scene work records.
@@ -169,3 +166,5 @@ int32_t m_collision_bg_unit_shape_at_block(int32_t column, int32_t row, int32_t 
 int32_t town_eval_rank(void);
 struct Actor;
 void structure_train_link(Actor* engine, Actor* car);
+// Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
+int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);

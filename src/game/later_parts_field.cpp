@@ -1,5 +1,5 @@
 // The least forms of the modules the field calls before they land: music requests, the shop's
-// interior, the lighthouse week, background collision, the lost-and-found, the museum's burying
+// interior, background collision, the lost-and-found, the museum's burying
 // placement, daily growth and the player library's action test; the camera's ground queries (flat
 // ground at height 0).
 #include "game/common_block.h"
@@ -15,8 +15,6 @@ void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
 void bgm_request_variation(int32_t) {}
 uint16_t shop_block_model(void) { return 0; }
 uint16_t shop_block_layout(void) { return 0; }
-int32_t lighthouse_flag32_set(void) { return 0; }
-int32_t lighthouse_window_open(void) { return 0; }
 
 void m_collision_bg_attr_wear(uint32_t* attr) {
     const uint32_t a = *attr >> 26;

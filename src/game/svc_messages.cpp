@@ -34,6 +34,9 @@ MessageServices message_standins() {
     };
     s.villager_setup_island = [](uint8_t*) {};
     s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
+    s.mMsg_set_insert_item = [](int32_t, const uint8_t*, int32_t) {};
+    s.mMsg_set_insert_item_with_article = [](int32_t, const uint8_t*, int32_t, int32_t) {};
+    s.item_name_article = [](uint16_t) -> int32_t { return 0; };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -172,3 +175,10 @@ int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories
 }
 void villager_setup_island(uint8_t* record) { message_services().villager_setup_island(record); }
 int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }
+void mMsg_set_insert_item(int32_t slot, const uint8_t* text, int32_t length) {
+    message_services().mMsg_set_insert_item(slot, text, length);
+}
+void mMsg_set_insert_item_with_article(int32_t slot, const uint8_t* text, int32_t length, int32_t article) {
+    message_services().mMsg_set_insert_item_with_article(slot, text, length, article);
+}
+int32_t item_name_article(uint16_t item) { return message_services().item_name_article(item); }

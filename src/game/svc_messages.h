@@ -95,6 +95,11 @@ struct MessageServices {
     int32_t (*npc_find_player_memory)(const uint8_t* person_id, const uint8_t* memories, int32_t count);
     void (*villager_setup_island)(uint8_t* record);
     int32_t (*event_cur_player_flag_a_c_d)();
+    // Item-word slot `slot` of the message window (with an article kind), and an item name's
+    // article kind.
+    void (*mMsg_set_insert_item)(int32_t slot, const uint8_t* text, int32_t length);
+    void (*mMsg_set_insert_item_with_article)(int32_t slot, const uint8_t* text, int32_t length, int32_t article);
+    int32_t (*item_name_article)(uint16_t item);
 };
 
 MessageServices& message_services();
@@ -164,3 +169,6 @@ void event_weather_override(int16_t* kind, int16_t* level);
 int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count);
 void villager_setup_island(uint8_t* record);
 int32_t event_cur_player_flag_a_c_d(void);
+void mMsg_set_insert_item(int32_t slot, const uint8_t* text, int32_t length);
+void mMsg_set_insert_item_with_article(int32_t slot, const uint8_t* text, int32_t length, int32_t article);
+int32_t item_name_article(uint16_t item);
