@@ -139,9 +139,8 @@ int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
 // Daily growth and placements: the steps run at field build; the villagers' day set-up.
 void field_growth_hooks_at_build(void);
 void field_villager_day_setup(void);
-// Morning items beside trees and the save-data spot check, stepped by the field each frame.
+// Morning items beside trees, stepped by the field each frame.
 void field_daily_item_step(const Vec3f* player_pos);
-void save_check_spot(const Vec3f* player_pos);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
@@ -168,3 +167,7 @@ struct Actor;
 void structure_train_link(Actor* engine, Actor* car);
 // Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
 int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
+// Notice board: the first free notice (15 when none); the font: whether it has a glyph for a
+// character code.
+int32_t board_first_free(void);
+int32_t font_accepts_char(uint8_t code);

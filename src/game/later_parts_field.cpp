@@ -50,7 +50,6 @@ int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
 void field_growth_hooks_at_build(void) {}
 void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}
-void save_check_spot(const Vec3f*) {}
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }

@@ -19,3 +19,5 @@ int32_t m_collision_bg_unit_shape_at_block(int32_t, int32_t, int32_t, int32_t) {
 int32_t town_eval_rank(void) { return 0; }
 void structure_train_link(Actor*, Actor*) {}
 int32_t calendar_is_marked(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t board_first_free(void) { return 0; }
+int32_t font_accepts_char(uint8_t) { return 1; }

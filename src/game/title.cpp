@@ -9,6 +9,7 @@
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_island.h"
+#include "game/m_save_check.h"
 #include "game/m_clock.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -158,6 +159,7 @@ void trademark_init(GameState* state) {
     island_backup_clear();
     bgm_reset();
     rumble_record_clear();
+    save_error_clear();
     event_set_demo_play_no(title_demo_next());
 }
 
