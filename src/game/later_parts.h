@@ -91,7 +91,7 @@ void play_capture_grid_draw(PlayState* play);
 void play_capture_grid_free(PlayState* play);
 // Title demo.
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
-// board, on-screen clock, HUD, houses and the hand-held link image.
+// board, on-screen clock, HUD and houses.
 void museum_scene_setup(PlayState* play);
 void post_office_frame(PlayState* play);
 int32_t post_office_count(void);
@@ -105,8 +105,6 @@ void hud_init(PlayState* play);
 void hud_move(PlayState* play);
 void hud_draw(PlayState* play);
 void house_select_current(int32_t house_no);
-void link_image_prepare(void);
-void link_image_free(void);
 // Goods lists: a random tool code 0x2204 to 0x2223.
 uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).

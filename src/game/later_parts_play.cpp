@@ -35,8 +35,6 @@ void hud_init(PlayState*) {}
 void hud_move(PlayState*) {}
 void hud_draw(PlayState*) {}
 void house_select_current(int32_t) {}
-void link_image_prepare(void) {}
-void link_image_free(void) {}
 
 uint16_t random_tool_codes(void) { return 0x2204; }
 int32_t field_kind(void) { return 0; }

@@ -27,6 +27,7 @@
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "game/m_balloon.h"
+#include "game/m_link.h"
 #include "game/m_train.h"
 #include "game/m_balloon.h"
 #include "game/m_train.h"
