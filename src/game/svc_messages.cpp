@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+namespace {
+int32_t demo_play_no_kept;
+} // namespace
+
 MessageServices message_standins() {
     MessageServices s{};
     s.mMsg_aram_init2 = [] {};
@@ -12,8 +16,9 @@ MessageServices message_standins() {
     s.mail_kept_letter_clear = [](uint8_t*) {};
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
-    s.event_get_demo_play_no = []() -> int32_t { return 0; };
-    s.event_set_demo_play_no = [](int32_t value) {};
+    // The play mode value is kept until the town events hold it.
+    s.event_get_demo_play_no = []() -> int32_t { return demo_play_no_kept; };
+    s.event_set_demo_play_no = [](int32_t value) { demo_play_no_kept = value; };
     s.npc_work_record_clear = []() {};
     s.npc_departed_record_clear = []() {};
     s.npc_clear_slots = []() {};

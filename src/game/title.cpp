@@ -160,7 +160,9 @@ void trademark_init(GameState* state) {
     bgm_reset();
     rumble_record_clear();
     save_error_clear();
-    event_set_demo_play_no(title_demo_next());
+    const int32_t demo = title_demo_next();
+    event_set_demo_play_no(demo);
+    OSReport("[PC] title demo %d\n", static_cast<int>(demo));
 }
 
 void trademark_main(GameState* state) {
