@@ -42,6 +42,15 @@ void place(float x) {
     train_spawn_pending = 1;
 }
 
+// The stores shared by the set-ups (y 180 and z 740 with the position; the engine and car to make).
+void setup(uint8_t phase, float speed, float x, uint8_t hold) {
+    TrainRecord& t = train_record;
+    t.phase = phase;
+    t.speed = speed;
+    t.hold = t.hold_wanted = hold;
+    place(x);
+}
+
 void countdown(uint8_t& timer, int32_t n) { timer = n < timer ? static_cast<uint8_t>(timer - n) : 0; }
 
 void sound_update(PlayState* play, float speed, const Vec3f& pos) {
@@ -97,30 +106,14 @@ int32_t train_near_player_block(PlayState* play, const Vec3f* position) {
     return dc >= -1 && dc <= 1 && row == play->player_block_z ? 1 : 0;
 }
 
-void train_setup_scheduled(void) {
-    TrainRecord& t = train_record;
-    t.phase = 1;
-    t.speed = 0.0f;
-    t.hold = t.hold_wanted = 0;
-    place(320.0f);
-}
+void train_setup_scheduled(void) { setup(1, 0.0f, 320.0f, 0); }
 
-void train_setup_called(void) {
-    TrainRecord& t = train_record;
-    t.phase = 2;
-    t.speed = 0.0f;
-    t.hold = t.hold_wanted = 1;
-    place(1904.0f);
-}
+void train_setup_called(void) { setup(2, 0.0f, 1904.0f, 1); }
 
 void train_setup_player_arrival(void) {
-    TrainRecord& t = train_record;
-    t.phase = 2;
-    t.speed = 2.0f;
-    t.hold = t.hold_wanted = 0;
-    t.day = game_clock().now.day;
-    t.time = now_seconds() - 290;
-    place(2037.0f);
+    setup(2, 2.0f, 2037.0f, 0);
+    train_record.day = game_clock().now.day;
+    train_record.time = now_seconds() - 290;
 }
 
 void train_setup_demo(void) {
