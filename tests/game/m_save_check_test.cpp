@@ -4,6 +4,8 @@
 
 #include "game/m_clock.h"
 #include "game/m_save_check.h"
+#include "game/save_bridge.h"
+#include "port/save/game_services.h"
 #include "game/svc_engine.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -182,6 +185,17 @@ TEST_F(SaveChecks, ChecksumHelpersAndHeader) {
     EXPECT_EQ(header.save_time.sec, 6);
     save_shared_int_set(-5);
     EXPECT_EQ(save_shared_int_get(), -5);
+
+    // The save layer fills the header and its checksums through the game's bridge.
+    install_save_bridge();
+    auto& g = hmts::save::game();
+    std::vector<uint8_t> area(sizeof(SaveArea), 0);
+    g.common_block_header_fill(reinterpret_cast<Save_t*>(area.data()));
+    const auto* filled = reinterpret_cast<const SaveArea*>(area.data());
+    EXPECT_EQ(filled->header.town_id, 0x3042);
+    EXPECT_EQ(filled->header.game_code, kGameCodeQHWE);
+    EXPECT_EQ(g.common_block_checksum(block, 6, 0x1234), fill);
+    hmts::save::set_game_services(nullptr);
 }
 
 } // namespace
