@@ -275,7 +275,12 @@ void map_select_step(MapSelectState* s) {
 
 void map_select_draw(MapSelectState* s) {
     GraphContext* graph = s->state.graph;
+    gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0, 0, nullptr);
+    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0, 0, nullptr);
     gfx_frame_setup(graph, 0, 0, 0);
+    const ViewRect screen{0, 240, 0, 320};
+    view_set_viewport(&s->view, &screen);
+    view_apply(&s->view, 15);
     TwoEndArena* list = graph_list(graph, kListFont);
     gfxprint printer{};
     gfxprint_setup(&printer);
