@@ -1,5 +1,6 @@
 // The debug overlay drawn at the end of every frame while the debug display mode is on, the
 // debug text queue and message lines, the debug shapes and the heap display.
+#include "game/m_save_check.h"
 #include "game/debug_registers.h"
 
 #include "game/boot.h"
@@ -126,6 +127,8 @@ void text_overlay(GraphContext* graph) {
         set_colour(&printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
         gfxprint_move_to_cell(&printer, 36, 3);
         gfxprint_format(&printer, "D");
+        save_error_draw(&printer);
+        save_flag_draw(&printer);
     }
     opaque->head = reinterpret_cast<uint8_t*>(gfxprint_finish(&printer));
     debug_last_overlay_size = static_cast<uint32_t>(opaque->head - start);

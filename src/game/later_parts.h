@@ -55,18 +55,13 @@ void play_capture_grid_draw(PlayState* play);
 void play_capture_grid_free(PlayState* play);
 // Title demo.
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
-// board, on-screen clock, HUD, houses and the hand-held link image.
+// board, on-screen clock, HUD and houses.
 void museum_scene_setup(PlayState* play);
 void post_office_frame(PlayState* play);
 int32_t post_office_count(void);
 int32_t post_office_store(const uint8_t* letter);
-void train_step(PlayState* play);
-void balloon_init(PlayState* play);
-void balloon_step(PlayState* play);
 void board_update(PlayState* play);
 void house_select_current(int32_t house_no);
-void link_image_prepare(void);
-void link_image_free(void);
 // Goods lists: a random tool code 0x2204 to 0x2223.
 uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
@@ -75,9 +70,6 @@ int32_t field_kind(void);
 // Shop: the block model and item layout of the shop's interior.
 uint16_t shop_block_model(void);
 uint16_t shop_block_layout(void);
-// Lighthouse week: event flag 32 and whether the special event window is open today.
-int32_t lighthouse_flag32_set(void);
-int32_t lighthouse_window_open(void);
 // Police lost-and-found: keeps a replaced item.
 void police_add_lost_item(uint16_t code);
 // Museum: free units of a stored block whose ground takes items, and the burying placement.
@@ -85,9 +77,8 @@ int32_t field_count_free_units(int32_t column, int32_t row);
 int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
 // The villagers' day set-up at field build.
 void field_villager_day_setup(void);
-// Morning items beside trees and the save-data spot check, stepped by the field each frame.
+// Morning items beside trees, stepped by the field each frame.
 void field_daily_item_step(const Vec3f* player_pos);
-void save_check_spot(const Vec3f* player_pos);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
@@ -155,9 +146,6 @@ struct MessageNeighbourHooks {
 extern MessageNeighbourHooks later_message_hooks;
 // Shop: the common runtime flag that gives the second shop its other song.
 int32_t bgm_shop_song_flag(void);
-// Snowmen: a snowman's day step and the clearing of a snowman unit (1 when it was one).
-void snowman_day_step(uint16_t* item, int32_t days);
-int32_t snowman_record_clear_for_item(uint16_t* item);
 // Town evaluation: the daily update.
 void town_eval_update(void);
 // Daily placements: the drop-off area, the no-planting zones, money spots and rocks, new weeds,
@@ -187,14 +175,10 @@ void police_daily(void);
 void field_make_town_prepare(void);
 void town_eval_reset_streak(void);
 void police_new_town(void);
-void snowman_records_clear(void);
-void snowman_pick_variant(void);
 void house_reset_map(void);
 void houses_pest_reset_all(void);
 void house_new_player_step(int32_t player);
 void houses_daily_update(void);
-void island_init(uint8_t* island);
-void island_sync(void);
 void shop_arrival_step(void);
 void shop_update_state(void);
 void room_rating_arrival(void);
@@ -206,10 +190,22 @@ void town_set_upland_trees(void);
 void errands_flag_clear(void);
 void errand_day_step(void);
 void calendar_mark_today(void);
-void train_day_step(void);
 void board_day_step(void);
 void museum_day_step(void);
 void museum_letters_day_step(void);
 void morning_items_day_step(void);
 // Shop: the kind of the day (3 on the last day of the month).
 int32_t shop_day_kind(void);
+// Houses: the island cottage's room record set up.
+void cottage_room_init(uint8_t* record);
+// Town evaluation: the current rank. Structures: the train engine's car link and the car's
+// engine link.
+int32_t town_eval_rank(void);
+struct Actor;
+void structure_train_link(Actor* engine, Actor* car);
+// Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
+int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
+// Notice board: the first free notice (15 when none); the font: whether it has a glyph for a
+// character code.
+int32_t board_first_free(void);
+int32_t font_accepts_char(uint8_t code);

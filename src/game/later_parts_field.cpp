@@ -1,6 +1,6 @@
 // The least forms of the modules the field calls before they land: the shop's
-// interior, the lighthouse week, the lost-and-found, the museum's burying
-// placement, daily growth and the player library's action test.
+// interior, the lost-and-found, the museum's burying placement, daily growth and the player
+// library's action test.
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_field_info.h"
@@ -13,8 +13,6 @@
 
 uint16_t shop_block_model(void) { return 0; }
 uint16_t shop_block_layout(void) { return 0; }
-int32_t lighthouse_flag32_set(void) { return 0; }
-int32_t lighthouse_window_open(void) { return 0; }
 
 // Keeps codes 0x1000-0x3FFF in the saved list, dropping the oldest when full.
 void police_add_lost_item(uint16_t code) {
@@ -32,7 +30,6 @@ int32_t field_count_free_units(int32_t, int32_t) { return 0; }
 int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
 void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}
-void save_check_spot(const Vec3f*) {}
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
 int32_t house_find_owner(int32_t) { return -1; }

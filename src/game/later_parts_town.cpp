@@ -16,12 +16,6 @@ int32_t house_player_check(int32_t) { return 1; }
 void errand_clear_all(uint8_t*, int32_t) {}
 void errand_large_clear_all(uint8_t*, int32_t) {}
 int32_t bgm_shop_song_flag(void) { return 0; }
-void snowman_day_step(uint16_t*, int32_t) {}
-int32_t snowman_record_clear_for_item(uint16_t* item) {
-    if (*item < 0xA008 || *item > 0xA010) return 0;
-    *item = 0;
-    return 1;
-}
 void town_eval_update(void) {}
 void drop_off_find(uint8_t*) {}
 void drop_off_clear_if_due(uint8_t*, const RtcDateTime*, const RtcDateTime*) {}
@@ -41,12 +35,9 @@ void police_daily(void) {}
 void field_make_town_prepare(void) {}
 void town_eval_reset_streak(void) {}
 void police_new_town(void) {}
-void snowman_records_clear(void) {}
-void snowman_pick_variant(void) {}
 void house_reset_map(void) {}
 void houses_pest_reset_all(void) {}
 void houses_daily_update(void) {}
-void island_sync(void) {}
 void shop_arrival_step(void) {}
 void shop_update_state(void) {}
 void room_rating_arrival(void) {}
@@ -57,15 +48,20 @@ void town_set_upland_trees(void) {}
 void errands_flag_clear(void) {}
 void errand_day_step(void) {}
 void calendar_mark_today(void) {}
-void train_day_step(void) {}
 void board_day_step(void) {}
 void museum_day_step(void) {}
 void museum_letters_day_step(void) {}
 void morning_items_day_step(void) {}
 void house_new_player_step(int32_t) {}
-void island_init(uint8_t*) {}
 void rocks_and_money_apply(int32_t) {}
 int32_t shop_day_kind(void) {
     const RtcDateTime& t = game_clock().now;
     return t.day == rtc_days_in_month(t.year, t.month) ? 3 : 0;
 }
+
+void cottage_room_init(uint8_t*) {}
+int32_t town_eval_rank(void) { return 0; }
+void structure_train_link(Actor*, Actor*) {}
+int32_t calendar_is_marked(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t board_first_free(void) { return 0; }
+int32_t font_accepts_char(uint8_t) { return 1; }

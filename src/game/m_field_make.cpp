@@ -1,3 +1,5 @@
+#include "game/m_event_talk.h"
+#include "game/m_lighthouse.h"
 #include "game/m_field_make.h"
 
 #include "game/common_block.h"
@@ -401,7 +403,7 @@ void field_make_actor_records(field_block* blocks, int32_t columns, int32_t rows
                     break;
                 }
         }
-        if (list->code == 0xD07F && !(event_player_flag_a() && !(lighthouse_flag32_set() && lighthouse_window_open())))
+        if (list->code == 0xD07F && !(event_player_flag_a() && !(player_event_told_32() && event_window_today())))
             continue;
         for (FieldActorRecord& rec : b.records)
             if (rec.code == 0) {

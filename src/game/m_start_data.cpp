@@ -3,6 +3,9 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_island.h"
+#include "game/m_snowman.h"
+#include "game/m_train.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"

@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_save_check.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
@@ -21,6 +22,12 @@ public:
     void set_current_player_record(uint8_t* record) override { common_data.rt.player_record = record; }
     void common_block_header_reset(Save_t* save) override {
         ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));
+    }
+    void common_block_header_fill(Save_t* save) override {
+        ::common_block_header_set(&reinterpret_cast<SaveArea*>(save)->header);
+    }
+    uint16_t common_block_checksum(const void* words, std::size_t length, uint16_t start) override {
+        return ::save_checksum_fill(words, static_cast<uint32_t>(length), start);
     }
     bool common_block_is_valid() override { return ::common_block_is_valid(); }
     void mem_clear(void* target, std::size_t count, uint8_t value) override {

@@ -3,14 +3,21 @@
 #include "game/m_message.h"
 #include "game/m_string.h"
 
+#include <cstring>
+
+namespace {
+int32_t demo_play_no_kept;
+} // namespace
+
 MessageServices message_standins() {
     MessageServices s{};
     s.mail_clear_all = [](uint8_t*, int32_t) {};
     s.mail_kept_letter_clear = [](uint8_t*) {};
     s.npc_id_clear = [](uint8_t*) {};
     s.npc_memory_ref_clear = [](uint8_t*) {};
-    s.event_get_demo_play_no = []() -> int32_t { return 0; };
-    s.event_set_demo_play_no = [](int32_t value) {};
+    // The play mode value is kept until the town events hold it.
+    s.event_get_demo_play_no = []() -> int32_t { return demo_play_no_kept; };
+    s.event_set_demo_play_no = [](int32_t value) { demo_play_no_kept = value; };
     s.npc_work_record_clear = []() {};
     s.npc_departed_record_clear = []() {};
     s.npc_clear_slots = []() {};
@@ -24,6 +31,13 @@ MessageServices message_standins() {
         *kind = -1;
         *level = 3;
     };
+    s.npc_find_player_memory = [](const uint8_t* id, const uint8_t* memories, int32_t count) -> int32_t {
+        for (int32_t i = 0; i < count; i++)
+            if (std::memcmp(memories + 312 * i, id, 20) == 0) return i;
+        return -1;
+    };
+    s.villager_setup_island = [](uint8_t*) {};
+    s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
     s.npc_record_binder = [](Actor*, int32_t) {};
@@ -232,3 +246,8 @@ int32_t tree_kind_of_item(uint16_t code) { return message_services().tree_kind_o
 uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class) {
     return message_services().tree_growth_advance(code, n, ground_class);
 }
+int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count) {
+    return message_services().npc_find_player_memory(person_id, memories, count);
+}
+void villager_setup_island(uint8_t* record) { message_services().villager_setup_island(record); }
+int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }

@@ -129,6 +129,12 @@ struct MessageServices {
     int32_t (*event_changed_test)(uint32_t mask);
     int32_t (*tree_kind_of_item)(uint16_t code);
     uint16_t (*tree_growth_advance)(uint16_t code, int32_t n, int32_t ground_class);
+    // The index of the 312-byte player memory whose person id equals the given one (-1: none);
+    // a villager record set up for a random island villager; the current player's flags of
+    // groups 0, 2 and 3.
+    int32_t (*npc_find_player_memory)(const uint8_t* person_id, const uint8_t* memories, int32_t count);
+    void (*villager_setup_island)(uint8_t* record);
+    int32_t (*event_cur_player_flag_a_c_d)();
 };
 
 MessageServices& message_services();
@@ -232,3 +238,6 @@ int32_t mail_trimmed_length(const uint8_t* text, int32_t length, uint8_t ch);
 int32_t event_changed_test(uint32_t mask);
 int32_t tree_kind_of_item(uint16_t code);
 uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class);
+int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count);
+void villager_setup_island(uint8_t* record);
+int32_t event_cur_player_flag_a_c_d(void);

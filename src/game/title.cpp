@@ -9,6 +9,8 @@
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
+#include "game/m_island.h"
+#include "game/m_save_check.h"
 #include "game/m_clock.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -155,9 +157,13 @@ void trademark_init(GameState* state) {
     npc_work_record_clear();
     npc_departed_record_clear();
     pc_save_transfer_reset();
+    island_backup_clear();
     bgm_reset();
     rumble_record_clear();
-    event_set_demo_play_no(title_demo_next());
+    save_error_clear();
+    const int32_t demo = title_demo_next();
+    event_set_demo_play_no(demo);
+    OSReport("[PC] title demo %d\n", static_cast<int>(demo));
 }
 
 void trademark_main(GameState* state) {

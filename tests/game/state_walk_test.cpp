@@ -5,6 +5,9 @@
 #include "support/log_capture.h"
 
 #include "game/boot.h"
+#include "game/debug_menus.h"
+#include "game/map_select.h"
+#include "game/padmgr.h"
 #include "game/svc_port.h"
 #include "game/title.h"
 #include "console/dvd/dvd.h"
@@ -167,3 +170,69 @@ TEST_F(StateWalk, TitleAndDemosAlternate) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs states from `init` as the state loop does (each in fresh storage of its size, following
+// its successor), reading the pads through the pad manager every frame, until play is chosen.
+// The states started, in order.
+std::vector<GameStateProc> walk_until_play(GameStateProc init, uint64_t size, int frame_limit,
+                                           std::vector<int>* frames = nullptr) {
+    std::vector<GameStateProc> started;
+    orv::game_test::StateRunner runner;
+    while (init != play_init && started.size() < 6) {
+        std::vector<uint8_t> storage(size + 16);
+        auto* state = reinterpret_cast<GameState*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t{15});
+        runner.start(state, init);
+        started.push_back(init);
+        int n = 0;
+        for (bool running = true; running && n < frame_limit; n++) {
+            padmgr_poll();
+            padmgr_convert_to_game(state->pads, 0);
+            running = runner.frame();
+        }
+        if (frames != nullptr) frames->push_back(n);
+        init = state->next_init;
+        size = state->next_size;
+        runner.stop();
+        if (init == nullptr) break;
+    }
+    return started;
+}
+
+} // namespace
+
+// Scripted pads (console layout: A 0x0100, down 0x0004, START 0x1000; one entry per pad read):
+// the player select starts a new player with A and leads to map select, which moves down twice
+// and starts scene 2 with START.
+TEST_F(StateWalk, ScriptedPadsLeadThroughTheDebugStatesToPlay) {
+    fakes.walk_submitted = false;
+    // The new player needs a valid town.
+    common_data.save.header.game_code = kGameCodeQHWE;
+    common_data.save.header.town_id = common_data.save.town.town_id = 0x3001;
+    fakes.script_pads({{{0, 0x0100}}, {{0, 0}}, {{0, 0x0004}}, {{0, 0}}, {{0, 0x0004}}, {{0, 0}}, {{0, 0x1000}}});
+    const auto started = walk_until_play(player_select_init, kPlayerSelectSize, 20);
+    EXPECT_EQ(started, (std::vector<GameStateProc>{player_select_init, map_select_init}));
+    EXPECT_EQ(common_data.save.header.scene, 2u);
+    EXPECT_TRUE(no_errors(capture));
+}
+
+// On a later title visit START during the held logo fades the title out at once: it ends well
+// before the title without input.
+TEST_F(StateWalk, ScriptedStartSkipsTheTitle) {
+    fakes.walk_submitted = false;
+    title_first_visit = 0;
+    common_data.rt.startup_byte = 1;
+    std::vector<int> quiet, skipped;
+    EXPECT_EQ(walk_until_play(trademark_init, kTitleStateSize, 2000, &quiet),
+              std::vector<GameStateProc>{trademark_init});
+    for (int i = 0; i < 400; i++) fakes.script_pads({{{0, static_cast<uint16_t>(i % 2 ? 0x1000 : 0)}}});
+    common_data.rt.startup_byte = 1;
+    EXPECT_EQ(walk_until_play(trademark_init, kTitleStateSize, 2000, &skipped),
+              std::vector<GameStateProc>{trademark_init});
+    ASSERT_EQ(quiet.size(), 1u);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_LT(quiet[0], 2000);
+    EXPECT_LT(skipped[0] + 30, quiet[0]);
+    EXPECT_TRUE(no_errors(capture));
+}

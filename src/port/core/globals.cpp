@@ -5,6 +5,7 @@ std::filesystem::path pc_log_dir;
 std::filesystem::path pc_user_dir;
 int pc_verbose = 0;
 bool pc_speedhack_enabled = false;
+bool pc_fixed_step = false;
 int pc_frame_limit = -1;
 bool pc_frame_limit_forced = false;
 int pc_override_hour = -1;
@@ -41,6 +42,7 @@ void reset_globals() {
     pc_user_dir.clear();
     pc_verbose = 0;
     pc_speedhack_enabled = false;
+    pc_fixed_step = false;
     pc_frame_limit = -1;
     pc_frame_limit_forced = false;
     pc_override_hour = pc_override_minute = pc_override_second = -1;

@@ -13,6 +13,8 @@ extern std::filesystem::path pc_log_dir;
 extern std::filesystem::path pc_user_dir;
 extern int pc_verbose;
 extern bool pc_speedhack_enabled;
+// --fixed-step: the game clock advances by exactly 1/60 s per frame, whatever the wall time.
+extern bool pc_fixed_step;
 extern int pc_frame_limit;         // frames per second; 0 uncapped, negative: not paced
 extern bool pc_frame_limit_forced; // --framelimit was given
 // Clock, date and weather overrides; -1 means none.

@@ -88,8 +88,10 @@ int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
         ("speedhack", "Enable the F2 key that toggles 5x game speed",
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))                   //
         ("framelimit", "Set a software frame limit (0 = uncapped)", cxxopts::value<std::string>()) //
-        ("time", "Override the in-game clock, H[:M[:S]]", cxxopts::value<std::string>())           //
-        ("date", "Override the in-game date, M/D[/Y]", cxxopts::value<std::string>())              //
+        ("fixed-step", "Advance the game clock by exactly 1/60 s per frame (repeatable runs)",
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))         //
+        ("time", "Override the in-game clock, H[:M[:S]]", cxxopts::value<std::string>()) //
+        ("date", "Override the in-game date, M/D[/Y]", cxxopts::value<std::string>())    //
         ("rain", "Force rain, optionally =light, =normal or =heavy",
          cxxopts::value<std::string>()->implicit_value("heavy"));
     options.parse_positional({"disc"});
@@ -130,6 +132,7 @@ int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
             pc_frame_limit_forced = true;
         }
         pc_speedhack_enabled = result["speedhack"].as<bool>();
+        pc_fixed_step = result["fixed-step"].as<bool>();
         if (result.count("profile")) debug_overlay_visible = 1;
         if (result.count("time")) {
             int f[3];

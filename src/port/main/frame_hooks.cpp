@@ -5,6 +5,7 @@
 #include "port/core/globals.h"
 #include "port/core/services.h"
 #include "port/main/debug_overlay.h"
+#include "port/main/fixed_step.h"
 #include "port/main/frame_limiter.h"
 
 #include <SDL3/SDL_events.h>
@@ -80,6 +81,7 @@ void end_frame() {
     svc.end_frame();
     svc.gfxemu_reset_frame_counter();
     pc_frame_begun = false;
+    if (pc_fixed_step) fixed_step_advance();
     limit_frame_rate();
 }
 

@@ -26,6 +26,7 @@
 #include "port/input/input_settings_host.h"
 #include "port/input/legacy_keybindings.h"
 #include "static/Qsystem/QDraw/QUTFont.h"
+#include "static/Qsystem/QKernel/dvd_disc_port.h"
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/debug/debug_callbacks.h"
 #include "port/input/port1_deadzones.h"
@@ -260,8 +261,16 @@ Services program_services() {
         for (int i = 0; i < 4; ++i) out[i] = pad_status(records[i]);
     };
 
-    s.dvd_open_disc = [](const std::string& path) { return vantor_dvd_open_disc(path.c_str()); };
-    s.dvd_close_disc = [] { vantor_dvd_close_disc(); };
+    // The engine's archives and files read the open disc through its disc port.
+    s.dvd_open_disc = [](const std::string& path) {
+        const bool opened = vantor_dvd_open_disc(path.c_str());
+        if (opened) qkr_set_disc_port(qkr_dvd_disc_port());
+        return opened;
+    };
+    s.dvd_close_disc = [] {
+        qkr_set_disc_port(nullptr);
+        vantor_dvd_close_disc();
+    };
 
     s.prelaunch_state = &remembered_disc_state;
 

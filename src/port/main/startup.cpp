@@ -1,3 +1,4 @@
+#include "port/main/fixed_step.h"
 #include "port/main/startup.h"
 
 #include "framework/crash/crash.h"
@@ -117,6 +118,7 @@ int vantor_main(int argc, char** argv) {
     int parsed = hmts::parse_command_line(argc, argv, launch);
     if (parsed == 1) return hmts::kExitOk;
     if (parsed == 2) return hmts::kExitUsage;
+    if (pc_fixed_step) hmts::fixed_step_install();
 
     // `output_folder`: where logs and caches go (the system data folder, or the --user-dir one).
     auto [data_root, output_folder] = hmts::data::init_data_folders(pc_user_dir);

@@ -85,6 +85,8 @@ TEST(CommandLine, OptionsValuesAndExitCodes) {
         {{"--profile"}, 0, "", [](const Parsed&) { EXPECT_EQ(hmts::debug_overlay_visible, 1); }},
         {{"--profile=5"}, 0, "", [](const Parsed&) { EXPECT_EQ(hmts::debug_overlay_visible, 1); }},
         {{"--speedhack"}, 0, "", [](const Parsed&) { EXPECT_TRUE(pc_speedhack_enabled); }},
+        {{"--fixed-step"}, 0, "", [](const Parsed&) { EXPECT_TRUE(pc_fixed_step); }},
+        {{}, 0, "", [](const Parsed&) { EXPECT_FALSE(pc_fixed_step); }},
         {{"--framelimit", "0"},
          0,
          "",

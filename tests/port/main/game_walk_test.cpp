@@ -1,8 +1,13 @@
 // The whole program on a synthetic disc: on the test X server (the null graphics backend; the
-// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed clock from --time and --date, the synthetic disc accepted for the run, and
-// stopped by an interrupt after a few seconds. It must load the assets, boot the game, walk its
-// states in order up to play and end cleanly with no error logged.
+// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed date
+// and time from --time and --date, the frame clock stepping exactly 1/60 s per frame
+// (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
+// must load the assets, boot the game and walk boot, initial, title and the title demo, then
+// title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
+// no error logged.
 #include "fixtures/disc_builder.h"
+#include "fixtures/rarc_builder.h"
+#include "support/game/game_harness.h"
 #include "fixtures/szs_encoders.h"
 #include "support/test_paths.h"
 
@@ -30,7 +35,7 @@ std::string read_file(const stdfs::path& p) {
 
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
-TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
+TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
@@ -39,6 +44,14 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
         if (file.path == "/static.str") file.data = fx::Bytes(64, 0);
     }
     spec.files.push_back({"/brakona.rel.szs", fx::yaz0_encode(fx::compressible_bytes(3, 0x4000)), 0x220000});
+    // The two data archives with the 76 resources (synthetic bytes) and an empty 8-bit archive.
+    const orv::game_test::ResourceArchives archives = orv::game_test::resource_archives();
+    spec.files.push_back({"/brakon_1st.arc", archives.first, std::nullopt});
+    spec.files.push_back({"/brakon_2nd.arc", archives.second, std::nullopt});
+    spec.image_size = 0;
+    fx::RarcSpec tovarin;
+    tovarin.root = "tovarin";
+    spec.files.push_back({"/tovarin.arc", fx::build_rarc(tovarin), std::nullopt});
     const fx::Bytes image = fx::build_disc_image(spec);
     const stdfs::path disc = home / "disc.iso";
     std::ofstream(disc, std::ios::binary)
@@ -50,8 +63,8 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
     std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
                   static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
-    // The program runs in the background (its output line-buffered) until play has started, or two
-    // minutes pass on a slow machine, plays one more second and is asked to end as the desktop
+    // The program runs in the background (its output line-buffered) until the sixth demo has
+    // started (14 states), or three minutes pass on a slow machine, and is asked to end as the desktop
     // would (SIGTERM; a script's background job ignores SIGINT). The shell answers the program's
     // own exit code (137 if it had to be killed).
     const std::string out_file = (home / "out.txt").string();
@@ -60,10 +73,10 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
         "' ORVELAN_ACCEPTED_DISC=" + accepted +
         " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
-        "' --time 7:00 --date 12/24/2003 --framelimit 60 '" + disc.string() + "' >'" + out_file + "' 2>&1";
+        "' --time 7:00 --date 12/24/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
     const std::string script =
-        program + " & pid=$!; for i in $(seq 1200); do grep -q 'game state 2 starts' '" + out_file +
-        "' && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; sleep 1; "
+        program + " & pid=$!; for i in $(seq 1800); do [ \"$(grep -c 'game state' '" + out_file +
+        "')\" -ge 14 ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
         "kill -TERM $pid 2>/dev/null; for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; "
         "sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid";
     const stdfs::path script_file = home / "run.sh";
@@ -73,14 +86,31 @@ TEST(GameWalk, ProgramRunsTheGameOnASyntheticDiscAndStopsCleanly) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     for (const char* line :
          {"Asset pass done", "[PC] boot: calling sound_initial", "[PC] entry() called",
-          "[PC] mainproc: calling graph_proc directly (single-threaded)...", "[PC] mainproc: graph_proc returned"})
+          "[PC] mainproc: calling graph_proc directly (single-threaded)...", "[PC] mainproc: graph_proc returned",
+          "[PC] QW_Init2: brakon_1st.arc mounted successfully!", "[PC] QW_Init3: brakon_2nd.arc mounted successfully!"})
         EXPECT_TRUE(has(out, line)) << line << "\n" << out;
-    // The states in the order they start: boot, initial, title, then play.
-    std::vector<std::string> states;
-    const std::string marker = "[PC] game state ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
-        states.push_back(out.substr(at + marker.size(), out.find(' ', at + marker.size()) - at - marker.size()));
-    EXPECT_EQ(states, (std::vector<std::string>{"0", "3", "5", "2"})) << out;
+    // The states in the order they start: boot, initial, title and play (the demo), then title
+    // and play in turn; the demos 1 to 5, then 1 again.
+    const auto numbers_after = [&](const std::string& marker) {
+        std::vector<std::string> found;
+        for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+            const size_t from = at + marker.size();
+            found.push_back(out.substr(from, out.find_first_not_of("0123456789", from) - from));
+        }
+        return found;
+    };
+    const std::vector<std::string> states = numbers_after("[PC] game state ");
+    std::vector<std::string> expected{"0", "3"};
+    for (int i = 0; i < 6; i++) expected.insert(expected.end(), {"5", "2"});
+    ASSERT_GE(states.size(), expected.size()) << out;
+    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + static_cast<long>(expected.size())), expected)
+        << out;
+    const std::vector<std::string> demos = numbers_after("[PC] title demo ");
+    ASSERT_GE(demos.size(), 6u) << out;
+    EXPECT_EQ(std::vector<std::string>(demos.begin(), demos.begin() + 6),
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "1"}))
+        << out;
+    EXPECT_FALSE(has(out, "tovarin.arc mount failed")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }

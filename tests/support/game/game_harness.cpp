@@ -245,6 +245,7 @@ AudioServices fake_audio() {
             "," + num(ca) + "," + num(static_cast<int64_t>(cd)) + ")");
         return 0.0f;
     };
+    s.Vx_TrainSoundMode = [](int32_t event) { rec("Vx_TrainSoundMode(" + num(event) + ")"); };
     return s;
 }
 

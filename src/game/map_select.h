@@ -1,0 +1,71 @@
+// The developer's scene chooser: a scrolling list of 52 scenes, a side menu of eleven settings
+// and a date and clothes editor, drawn with the debug text printer. Choosing a scene starts play
+// in it.
+#pragma once
+
+#include <cstdint>
+
+#include "game/common_block.h"
+#include "game/game.h"
+#include "game/view.h"
+
+inline constexpr int32_t kMapSelectScenes = 52;
+inline constexpr int32_t kMapSelectVisibleRows = 15;
+inline constexpr int32_t kMapSelectMenuRows = 11;
+inline constexpr uint16_t kMapSelectClothesFirst = 9217;
+inline constexpr uint16_t kMapSelectClothesLast = 9471;
+
+struct MapSelectState {
+    GameState state;
+    View view;
+    int32_t menu_row;
+    int32_t mode;        // 0 list, 1 menu, 2 date editor, 3 clothes editor
+    int32_t date_cursor; // 0 year, 1 month, 2 day, 3 hour, 4 minute
+    int32_t repeat_step;
+    int32_t repeat_count;
+    int32_t list_cursor;
+    int32_t list_top;
+    int32_t stick_accumulator;
+    uint8_t name[8];
+};
+static_assert(sizeof(MapSelectState) <= kMapSelectSize);
+
+using MapSelectProc = void (*)(MapSelectState* select, int32_t argument);
+struct MapSelectRow {
+    const char* label; // null: shown as "**Null**"
+    MapSelectProc proc;
+    int32_t argument;
+};
+
+// The game data of the state: the 52 scene labels, the texts of menu rows 2, 3 (with the five
+// weather names) and 10, and the twelve waiting messages (null when absent).
+struct MapSelectTexts {
+    const char* const* scene_labels;
+    const char* step_line;
+    const char* weather_label;
+    const char* const* weather_names;
+    const char* event_label;
+    const char* const* waiting;
+};
+extern MapSelectTexts map_select_texts;
+// The player settings of menu rows 6, 7 and 9 that no saved record holds yet: the insect-bite
+// flag, the data kind and the tan.
+struct MapSelectExtras {
+    uint8_t insect_bite;
+    uint8_t data_kind;
+    PackedDate tan_date;
+    uint8_t tan_level;
+    uint8_t tan_state;
+};
+extern MapSelectExtras map_select_extras;
+// A scene row chosen by another state (-1: none); the list position kept across visits.
+extern int32_t map_select_pending;
+extern int32_t map_select_kept[2];
+
+void map_select_init(GameState* state);
+void map_select_main(GameState* state);
+void map_select_cleanup(GameState* state);
+void map_select_goto_scene(MapSelectState* select, int32_t scene);
+void map_select_step(MapSelectState* select);
+void map_select_draw(MapSelectState* select);
+MapSelectRow map_select_row(int32_t row);

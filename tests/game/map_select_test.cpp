@@ -1,0 +1,232 @@
+// The map-select state: its start, the scene list's wrap and scrolling with key repeat, the menu,
+// the date and clothes editors, and choosing a scene.
+#include "support/game/game_harness.h"
+
+#include "game/m_clock.h"
+#include "game/map_select.h"
+#include "game/padmgr.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace orv::game_test;
+
+class MapSelect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        common_block_clear();
+        uint8_t* p = ::player_record(0);
+        std::memcpy(p, "AB C    ", 8);
+        common_data.rt.player_record = p;
+        common_data.save.header.scene = 9;
+        game_clock().now = rtc_at(2004, 1, 31, 23, 55, 0, 6);
+        game_clock().source = 1;
+        map_select_pending = -1;
+        map_select_kept[0] = 3;
+        map_select_kept[1] = 1;
+        storage_ = std::make_unique<MapSelectState>();
+        std::memset(static_cast<void*>(storage_.get()), 0, sizeof(MapSelectState));
+        s = storage_.get();
+        s->state.graph = graph_context();
+        s->state.running = 1;
+        map_select_init(&s->state);
+    }
+    // One step with the buttons held (pressed when new this step).
+    void step(uint16_t buttons) {
+        PadSample& now = s->state.pads[0].now;
+        s->state.pads[0].on.buttons = static_cast<uint16_t>(buttons & ~now.buttons);
+        now.buttons = buttons;
+        map_select_step(s);
+    }
+    void tap(uint16_t buttons) {
+        step(buttons);
+        step(0);
+    }
+    FakeNeighbours fakes;
+    std::unique_ptr<MapSelectState> storage_;
+    MapSelectState* s = nullptr;
+};
+
+TEST_F(MapSelect, StartsFromTheKeptListPositionWithTheNameForDisplay) {
+    EXPECT_EQ(s->menu_row, 10);
+    EXPECT_EQ(s->mode, 0);
+    EXPECT_EQ(s->list_cursor, 3);
+    EXPECT_EQ(s->list_top, 1);
+    EXPECT_EQ(s->name[0], 'A' + 112);
+    EXPECT_EQ(s->name[2], 0); // a space
+    EXPECT_EQ(common_data.rt.previous_scene, 9);
+    EXPECT_EQ(s->state.main, map_select_main);
+}
+
+TEST_F(MapSelect, ListWrapsAtFiftyTwoAndKeepsFifteenRowsInView) {
+    map_select_kept[0] = map_select_kept[1] = 0;
+    map_select_init(&s->state);
+    tap(kPadUp);
+    EXPECT_EQ(s->list_cursor, 51);
+    EXPECT_EQ(s->list_top, 37);
+    tap(kPadDown);
+    EXPECT_EQ(s->list_cursor, 0);
+    EXPECT_EQ(s->list_top, 0);
+    for (int i = 0; i < 15; i++) tap(kPadDown);
+    EXPECT_EQ(s->list_cursor, 15);
+    EXPECT_EQ(s->list_top, 1);
+    // Held: one move on the press, then one every six steps.
+    step(kPadDown);
+    EXPECT_EQ(s->list_cursor, 16);
+    for (int i = 0; i < 5; i++) step(kPadDown);
+    EXPECT_EQ(s->list_cursor, 16);
+    step(kPadDown);
+    EXPECT_EQ(s->list_cursor, 17);
+    step(0);
+    // The stick moves it too.
+    s->state.pads[0].now.stick_y = 70;
+    map_select_step(s);
+    EXPECT_EQ(s->list_cursor, 16);
+}
+
+TEST_F(MapSelect, DateEditorWrapsTheYearAndClampsTheDay) {
+    tap(kPadRight); // menu
+    EXPECT_EQ(s->mode, 1);
+    for (int i = 0; i < 2; i++) tap(kPadDown); // 10 -> 0 -> 1
+    EXPECT_EQ(s->menu_row, 1);
+    tap(kPadA);
+    ASSERT_EQ(s->mode, 2);
+    RtcDateTime& t = game_clock().now;
+    struct Case {
+        int field;
+        uint16_t buttons;
+        int year, month, day, hour, minute;
+    } cases[] = {
+        {1, kPadUp, 2004, 2, 29, 23, 55},       // January 31 -> February: clamped to 29
+        {2, kPadUp, 2004, 2, 1, 23, 55},        // the day wraps within the month
+        {4, kPadUp | kPadB, 2004, 2, 1, 23, 5}, // minute + 10 wraps
+        {3, kPadUp, 2004, 2, 1, 0, 5},          // hour wraps
+        {0, kPadDown | kPadB, 2004 - 10, 2, 1, 0, 5},
+    };
+    for (const Case& c : cases) {
+        while (s->date_cursor != c.field) tap(kPadRight);
+        if (c.buttons & kPadB) {
+            step(kPadB);
+            step(c.buttons);
+            step(0);
+        } else {
+            tap(c.buttons);
+        }
+        EXPECT_EQ(t.year, c.year) << c.field;
+        EXPECT_EQ(t.month, c.month) << c.field;
+        EXPECT_EQ(t.day, c.day) << c.field;
+        EXPECT_EQ(t.hour, c.hour) << c.field;
+        EXPECT_EQ(t.min, c.minute) << c.field;
+    }
+    EXPECT_EQ(t.weekday, 2); // 1 February 1994 was a Tuesday
+    // The year wraps outside 1901-2999.
+    while (s->date_cursor != 0) tap(kPadRight);
+    t.year = 2999;
+    tap(kPadUp);
+    EXPECT_EQ(t.year, 1901);
+    tap(kPadDown);
+    EXPECT_EQ(t.year, 2999);
+    tap(kPadA);
+    EXPECT_EQ(s->mode, 1);
+}
+
+TEST_F(MapSelect, ClothesWrapWithinTheirRange) {
+    uint8_t* p = ::player_record(0);
+    auto clothes = [&] {
+        uint16_t v;
+        std::memcpy(&v, p + 0x108A, 2);
+        return v;
+    };
+    const uint16_t start = 9471;
+    std::memcpy(p + 0x108A, &start, 2);
+    tap(kPadRight);
+    while (s->menu_row != 8) tap(kPadDown);
+    tap(kPadA);
+    ASSERT_EQ(s->mode, 3);
+    tap(kPadUp);
+    EXPECT_EQ(clothes(), 9217);
+    tap(kPadDown);
+    EXPECT_EQ(clothes(), 9471);
+    step(kPadB);
+    step(kPadB | kPadUp);
+    step(0);
+    EXPECT_EQ(clothes(), 9217 + 9);
+}
+
+TEST_F(MapSelect, MenuActionsCycleWeatherSexAndFace) {
+    tap(kPadRight);
+    while (s->menu_row != 3) tap(kPadDown);
+    for (int i = 0; i < 5; i++) tap(kPadA);
+    EXPECT_EQ(common_data.rt.weather_kind, 0); // 0 -> 1 ... 4 -> 0
+    EXPECT_EQ(common_data.rt.weather_level, 3);
+    tap(kPadDown);
+    tap(kPadA);
+    EXPECT_EQ(::player_record(0)[kPrSex], 1);
+    tap(kPadDown);
+    ::player_record(0)[kPrFace] = 7;
+    tap(kPadA);
+    EXPECT_EQ(::player_record(0)[kPrFace], 0);
+    tap(kPadUp);
+    tap(kPadUp);
+    EXPECT_EQ(s->menu_row, 3);
+    tap(kPadLeft);
+    EXPECT_EQ(s->mode, 0);
+}
+
+TEST_F(MapSelect, ChoosingASceneStartsPlay) {
+    tap(kPadDown); // row 4
+    step(kPadA);
+    EXPECT_EQ(common_data.save.header.scene, 4u);
+    EXPECT_EQ(s->state.running, 0);
+    EXPECT_EQ(s->state.next_init, play_init);
+    EXPECT_EQ(s->state.next_size, kPlayStateSize);
+    EXPECT_EQ(map_select_kept[0], 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(::player_record(0)), 8), "AB C    ");
+    // A row chosen by another state runs at once.
+    s->state.running = 1;
+    map_select_pending = 30;
+    step(0);
+    EXPECT_EQ(common_data.save.header.scene, 30u);
+    EXPECT_EQ(map_select_pending, -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapSelectState, RunsFramesThroughThePadsUntilASceneIsChosen) {
+    orv::game_test::reset_game_core();
+    common_block_clear();
+    orv::game_test::FakeNeighbours fakes;
+    fakes.walk_submitted = false;
+    static const char* const labels[kMapSelectScenes] = {"0:FIELD", "1:TEST"};
+    map_select_texts = MapSelectTexts{labels, nullptr, nullptr, nullptr, nullptr, nullptr};
+    map_select_kept[0] = map_select_kept[1] = 0;
+    auto storage = std::make_unique<MapSelectState>();
+    std::memset(static_cast<void*>(storage.get()), 0, sizeof(MapSelectState));
+    orv::game_test::StateRunner runner;
+    runner.start(&storage->state, map_select_init);
+    EXPECT_TRUE(runner.frame());
+    EXPECT_TRUE(runner.frame());
+    // The console's D-pad down (0x0004) and START (0x1000), one engine pad read per frame.
+    fakes.script_pads({{{0, 0x0004}}, {{0, 0}}, {{0, 0x1000}}});
+    int frames = 0;
+    for (bool running = true; running && frames < 10; frames++) {
+        padmgr_poll();
+        padmgr_convert_to_game(storage->state.pads, 0);
+        running = runner.frame();
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(common_data.save.header.scene, 1u);
+    EXPECT_EQ(storage->state.next_init, play_init);
+    runner.stop();
+    map_select_texts = {};
+}
+
+} // namespace
