@@ -1,6 +1,7 @@
 #include "port/windows/general_page.h"
 
 #include "console/window/window.h"
+#include "framework/files/utf8_path.h"
 #include "framework/ui/document_stack.h"
 #include "framework/ui/modal.h"
 #include "port/config/settings.h"
@@ -37,10 +38,7 @@ constexpr std::array<const char*, 13> kErrorKeys{
     "settings.data.error.open_failed",
 };
 
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using nimbrel::fs::utf8;
 
 void sdl_folder_dialog(void (*callback)(void*, const char* const*, int), SDL_Window* window,
                        const char* default_location) {
@@ -49,8 +47,10 @@ void sdl_folder_dialog(void (*callback)(void*, const char* const*, int), SDL_Win
 
 bool sdl_open_url(const char* url) { return SDL_OpenURL(url); }
 
+bool sdl_run_on_main_thread(void (*fn)(void*), void* data) { return SDL_RunOnMainThread(fn, data, false); }
+
 GeneralPageCalls& calls() {
-    static GeneralPageCalls c{&sdl_folder_dialog, &sdl_open_url};
+    static GeneralPageCalls c{&sdl_folder_dialog, &sdl_open_url, &sdl_run_on_main_thread};
     return c;
 }
 
@@ -87,6 +87,7 @@ void add_data_folder_detail(Pane& detail) {
 void set_general_page_calls(GeneralPageCalls c) {
     calls().show_folder_dialog = c.show_folder_dialog ? c.show_folder_dialog : &sdl_folder_dialog;
     calls().open_url = c.open_url ? c.open_url : &sdl_open_url;
+    calls().run_on_main_thread = c.run_on_main_thread ? c.run_on_main_thread : &sdl_run_on_main_thread;
 }
 
 std::string data_error_text(const nimbrel::data::Status& status) {
@@ -126,14 +127,13 @@ void show_open_url_modal(const char* url) {
 void on_data_folder_chosen(void*, const char* const* list, int) {
     if (!list || !list[0]) return;
     auto* chosen = new std::string(list[0]);
-    if (!SDL_RunOnMainThread([](void* data) { apply_chosen_data_folder(data); }, chosen, false)) delete chosen;
+    if (!calls().run_on_main_thread(&apply_chosen_data_folder, chosen)) delete chosen;
 }
 
 void apply_chosen_data_folder(void* chosen) {
     std::unique_ptr<std::string> text(static_cast<std::string*>(chosen));
     if (!text) return;
-    const std::u8string u8(text->begin(), text->end());
-    const nimbrel::data::Status status = data::choose_folder(std::filesystem::path(u8));
+    const nimbrel::data::Status status = data::choose_folder(nimbrel::fs::from_utf8(*text));
     if (status.code != nimbrel::data::StatusCode::ok) show_data_folder_error_modal(data_error_text(status));
 }
 

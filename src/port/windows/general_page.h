@@ -40,6 +40,8 @@ struct GeneralPageCalls {
     void (*show_folder_dialog)(void (*callback)(void*, const char* const*, int), SDL_Window* window,
                                const char* default_location) = nullptr;
     bool (*open_url)(const char* url) = nullptr;
+    // Posts `fn(data)` to the main thread without waiting; false when it cannot be posted.
+    bool (*run_on_main_thread)(void (*fn)(void*), void* data) = nullptr;
 };
 // Empty members restore SDL's.
 void set_general_page_calls(GeneralPageCalls calls);

@@ -1,3 +1,4 @@
+#include "framework/files/utf8_path.h"
 #include "framework/ui/binders.h"
 #include "framework/ui/button.h"
 #include "framework/ui/pane.h"
@@ -25,10 +26,7 @@ using nimbrel::ui::ControlledButton;
 using nimbrel::ui::ControlledSelectButton;
 using nimbrel::ui::Pane;
 
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using nimbrel::fs::utf8;
 
 } // namespace
 
