@@ -10,6 +10,7 @@
 #include "port/config/settings.h"
 #include "port/input/controller_claim.h"
 #include "port/ui/catalog.h"
+#include "port/ui/touch_controls_editor.h"
 #include "port/windows/controls_window.h"
 
 namespace {
@@ -170,6 +171,18 @@ TEST_F(ControlsWindowTest, FailedProfileSaveIsExplained) {
     EXPECT_NE(text_of(modal->element()).find(translate("controller.save_failed_help")), std::string::npos);
     EXPECT_EQ(pad::pad_find_profile(pad::ProfileTarget::controller(source))->settings.rightTriggerThreshold, 0.55f)
         << "the change stays in effect";
+}
+
+TEST_F(ControlsWindowTest, TouchLayoutEditorOpensOverTheWindow) {
+    ControllerConfigWindow* w = open<ControllerConfigWindow>();
+    auto* touch = find_row<nimbrel::ui::SelectButton>(*w, translate("controller.touch.enabled"));
+    ASSERT_NE(touch, nullptr);
+    press(touch);
+    EXPECT_TRUE(hmts::config::settings().input.touchControls.get());
+    press(find_row<nimbrel::ui::Button>(*w, translate("controller.touch.edit_layout")));
+    frame();
+    EXPECT_NE(dynamic_cast<hmts::ui::TouchControlsEditor*>(nimbrel::ui::top_document()), nullptr);
+    EXPECT_FALSE(w->visible()) << "the window is suspended under the editor";
 }
 
 } // namespace
