@@ -8,7 +8,7 @@
 #include "port/input/game_buttons.h"
 #include "port/input/input_settings_host.h"
 #include "port/ui/catalog.h"
-#include "port/ui/scrolling_background.h"
+#include "port/windows/window_props.h"
 #include "port/windows/bindings_pane.h"
 
 #include <SDL3/SDL.h>
@@ -18,14 +18,6 @@
 namespace hmts::ui {
 
 namespace {
-
-nimbrel::ui::Window::Props window_props() {
-    nimbrel::ui::Window::Props props;
-    props.tabs = true;
-    props.styles = {"res/rml/scrolling_background.rcss"};
-    props.background = &make_scrolling_background;
-    return props;
-}
 
 void dismiss(nimbrel::ui::Modal& modal) {
     modal.hide(true);
@@ -55,7 +47,7 @@ void save_or_explain() {
     nimbrel::ui::push_document(std::make_unique<nimbrel::ui::Modal>(std::move(props)), true, false);
 }
 
-ControllerConfigWindow::ControllerConfigWindow() : nimbrel::ui::Window(window_props()) {
+ControllerConfigWindow::ControllerConfigWindow() : nimbrel::ui::Window(port_window_props()) {
     port_device_ = vantor::pad::pad_get_port_device(0);
     gamepads_ = connected_gamepads();
     add_tab(translate("controller.page.device"), [this](Rml::Element* page) { build_device(page); });

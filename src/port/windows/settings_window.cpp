@@ -2,23 +2,11 @@
 
 #include "port/config/settings.h"
 #include "port/ui/catalog.h"
-#include "port/ui/scrolling_background.h"
+#include "port/windows/window_props.h"
 
 namespace hmts::ui {
 
-namespace {
-
-nimbrel::ui::Window::Props window_props() {
-    nimbrel::ui::Window::Props props;
-    props.tabs = true;
-    props.styles = {"res/rml/scrolling_background.rcss"};
-    props.background = &make_scrolling_background;
-    return props;
-}
-
-} // namespace
-
-SettingsWindow::SettingsWindow() : nimbrel::ui::Window(window_props()) {
+SettingsWindow::SettingsWindow() : nimbrel::ui::Window(port_window_props()) {
     add_tab(translate("settings.tabs.general"), [this](Rml::Element* page) { build_general(page); });
     const std::vector<ResolutionPreset> presets = resolution_presets();
     const config::Settings& s = config::settings();
