@@ -26,8 +26,6 @@ using nimbrel::data::Status;
 using nimbrel::data::StatusCode;
 using nimbrel::ui::SelectButton;
 
-const std::string kBullet = "\xE2\x80\xA2\xC2\xA0";
-
 struct Dialogs {
     std::string answer;
     std::string default_location;

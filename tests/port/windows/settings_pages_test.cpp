@@ -32,8 +32,6 @@ using nimbrel::ui::NavLeft;
 using nimbrel::ui::NavRight;
 using nimbrel::ui::SelectButton;
 
-const std::string kBullet = "\xE2\x80\xA2\xC2\xA0";
-
 class SettingsPagesTest : public WindowsTest {
 protected:
     SettingsWindow* open_at(int tab) {

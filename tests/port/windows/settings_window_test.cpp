@@ -175,9 +175,7 @@ TEST_F(SettingsWindowTest, WindowSizeEditor) {
     frame();
     SelectButton* size = row(w, "settings.video.window_size");
     ASSERT_NE(size, nullptr);
-    EXPECT_EQ(shown_value(size), "\xE2\x80\xA2\xC2\xA0"
-                                 "1366 x 768")
-        << "modified: not the default size";
+    EXPECT_EQ(shown_value(size), kBullet + "1366 x 768") << "modified: not the default size";
     focus(size);
     auto* presets = all_of<hmts::ui::ResolutionDropdown>(*w).at(0);
     auto fields = all_of<hmts::ui::ConditionalNumberButton>(*w);
@@ -213,15 +211,11 @@ TEST_F(SettingsWindowTest, WindowSizeEditor) {
     EXPECT_FALSE(fields[0]->disabled());
     EXPECT_EQ(shown_value(fields[0]), "1366 px");
     nav(fields[0]->element(), NavRight);
-    EXPECT_EQ(shown_value(fields[0]), "\xE2\x80\xA2\xC2\xA0"
-                                      "1382 px");
+    EXPECT_EQ(shown_value(fields[0]), kBullet + "1382 px");
     nav(fields[0]->element(), NavRight);
-    EXPECT_EQ(shown_value(fields[0]), "\xE2\x80\xA2\xC2\xA0"
-                                      "1398 px");
+    EXPECT_EQ(shown_value(fields[0]), kBullet + "1398 px");
     EXPECT_EQ(video.windowWidth.get(), 1366) << "only apply writes the settings";
-    EXPECT_EQ(shown_value(size), "\xE2\x80\xA2\xC2\xA0"
-                                 "1398 x 768" +
-                                     translate("settings.video.resolution.pending_suffix"));
+    EXPECT_EQ(shown_value(size), kBullet + "1398 x 768" + translate("settings.video.resolution.pending_suffix"));
 
     // Kept across tabs.
     ASSERT_TRUE(w->select_tab(2));
@@ -229,17 +223,13 @@ TEST_F(SettingsWindowTest, WindowSizeEditor) {
     ASSERT_TRUE(w->select_tab(1));
     frame();
     size = row(w, "settings.video.window_size");
-    EXPECT_EQ(shown_value(size), "\xE2\x80\xA2\xC2\xA0"
-                                 "1398 x 768" +
-                                     translate("settings.video.resolution.pending_suffix"));
+    EXPECT_EQ(shown_value(size), kBullet + "1398 x 768" + translate("settings.video.resolution.pending_suffix"));
     focus(size);
     fields = all_of<hmts::ui::ConditionalNumberButton>(*w);
     EXPECT_TRUE(fields[0]->shown()) << "custom survives the tab switch";
     fields[0]->commit_text("7680");
     nav(fields[0]->element(), NavRight);
-    EXPECT_EQ(shown_value(fields[0]), "\xE2\x80\xA2\xC2\xA0"
-                                      "7680 px")
-        << "the maximum stays";
+    EXPECT_EQ(shown_value(fields[0]), kBullet + "7680 px") << "the maximum stays";
     fields[0]->commit_text("1398");
 
     // Apply writes both and raises the resize flag; the pending mark goes.
@@ -249,8 +239,7 @@ TEST_F(SettingsWindowTest, WindowSizeEditor) {
     EXPECT_EQ(video.windowWidth.get(), 1398);
     EXPECT_EQ(video.windowHeight.get(), 768);
     EXPECT_TRUE(hmts::config::window_size_pending());
-    EXPECT_EQ(shown_value(size), "\xE2\x80\xA2\xC2\xA0"
-                                 "1398 x 768");
+    EXPECT_EQ(shown_value(size), kBullet + "1398 x 768");
 
     // A reopened window starts from the configured size again.
     fields[0]->commit_text("2000");
@@ -258,8 +247,7 @@ TEST_F(SettingsWindowTest, WindowSizeEditor) {
     w = open<SettingsWindow>();
     ASSERT_TRUE(w->select_tab(1));
     frame();
-    EXPECT_EQ(shown_value(row(w, "settings.video.window_size")), "\xE2\x80\xA2\xC2\xA0"
-                                                                 "1398 x 768");
+    EXPECT_EQ(shown_value(row(w, "settings.video.window_size")), kBullet + "1398 x 768");
 }
 
 } // namespace

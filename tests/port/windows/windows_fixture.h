@@ -16,6 +16,9 @@
 
 namespace orv_test {
 
+// What a row's value starts with while it is marked modified.
+inline const std::string kBullet = "\xE2\x80\xA2\xC2\xA0";
+
 class WindowsTest : public PortUiTest {
 protected:
     void SetUp() override;
