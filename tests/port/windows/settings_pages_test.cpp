@@ -27,7 +27,6 @@ namespace {
 using namespace orv_test;
 using hmts::ui::SettingsWindow;
 using hmts::ui::translate;
-using nimbrel::ui::NavActivate;
 using nimbrel::ui::NavLeft;
 using nimbrel::ui::NavRight;
 using nimbrel::ui::SelectButton;
@@ -41,15 +40,6 @@ protected:
             frame();
         }
         return w;
-    }
-    SelectButton* row(SettingsWindow* w, const char* key) {
-        auto* r = find_row<SelectButton>(*w, translate(key));
-        EXPECT_NE(r, nullptr) << key;
-        return r;
-    }
-    void focus(nimbrel::ui::Component* c) {
-        c->element()->Focus();
-        frame();
     }
     // The detail pane: the second page component.
     nimbrel::ui::Component& detail(SettingsWindow* w) { return *w->pages().at(1); }

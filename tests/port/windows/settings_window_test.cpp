@@ -38,12 +38,6 @@ protected:
         hmts::ui::set_desktop_mode_source(nullptr);
         WindowsTest::TearDown();
     }
-    SelectButton* row(SettingsWindow* w, const char* key) { return find_row<SelectButton>(*w, translate(key)); }
-    // Focuses a row so that its detail builder fills the detail pane.
-    void focus(SelectButton* r) {
-        r->element()->Focus();
-        frame();
-    }
     hmts::config::Settings& settings() { return hmts::config::settings(); }
 };
 

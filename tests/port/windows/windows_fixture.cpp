@@ -29,6 +29,15 @@ void WindowsTest::close(nimbrel::ui::Window* window) {
     frame();
 }
 
+nimbrel::ui::SelectButton* WindowsTest::row(const nimbrel::ui::Window* window, const char* key) {
+    return find_row<nimbrel::ui::SelectButton>(*window, hmts::ui::translate(key));
+}
+
+void WindowsTest::focus(nimbrel::ui::Component* control) {
+    control->element()->Focus();
+    frame();
+}
+
 nimbrel::ui::Component* find_labelled(const nimbrel::ui::Component& root, const std::string& label) {
     for (const auto& child : root.children()) {
         if (auto* select = dynamic_cast<nimbrel::ui::SelectButton*>(child.get()))

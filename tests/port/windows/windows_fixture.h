@@ -38,6 +38,10 @@ protected:
     }
     // Closes the window as the back command does and lets the stack drop it.
     void close(nimbrel::ui::Window* window);
+    // The select row labelled with the translation of `key`.
+    nimbrel::ui::SelectButton* row(const nimbrel::ui::Window* window, const char* key);
+    // Focuses a control (a registered row fills the detail pane) and runs a frame.
+    void focus(nimbrel::ui::Component* control);
 };
 
 // The first component below `root` (depth first) of type T whose label is `label`; null if none.
