@@ -85,6 +85,12 @@ void set_window_size(int width, int height) {
     window_size_pending() = true;
 }
 
+void set_max_frame_rate(int fps) {
+    Settings& s = settings();
+    s.video.maxFrameRate.set(fps, false);
+    pc_frame_limit = s.video.maxFrameRate.get();
+}
+
 void apply_pending_window_size() {
     Settings& s = settings();
     if (window_size_pending()) {

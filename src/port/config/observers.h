@@ -48,6 +48,8 @@ void apply_pad_settings();
 void apply_all_settings(bool after_change);
 // Always resizes at the next frame, even to the current size.
 void set_window_size(int width, int height);
+// Sets "video.maxFrameRate" and hands its effective value to the frame limiter at once.
+void set_max_frame_rate(int fps);
 // Once per frame: a pending resize, then the settings autosave.
 void apply_pending_window_size();
 

@@ -63,7 +63,7 @@ std::int32_t claim_on_button_press(const vantor::input::Event* event, void*) {
     if (!event || event->kind() != vantor::input::KindGamepadButton) return 0;
     if (!std::get<vantor::input::GamepadButtonEvent>(event->payload).down) return 0;
     if (event->source.kind != vantor::input::InputSourceKind::Gamepad || event->source.custom != 0) return 0;
-    if (!auto_assign_active() || vantor::pad::pad_get_port_device(0) != 0) return 0;
+    if (!auto_assign_effective() || vantor::pad::pad_get_port_device(0) != 0) return 0;
     if (assign_port1(event->source.id))
         nimbrel::log::log("hmts::input", nimbrel::log::Level::info,
                           "Assigned controller to player 1 after a button press");
@@ -79,7 +79,7 @@ bool assign_port1(std::uint64_t device) {
     return true;
 }
 
-bool auto_assign_active() {
+bool auto_assign_effective() {
     InputSettingsHost& host = input_settings_host();
     return host.auto_assign_controller() || !host.keyboard_present();
 }

@@ -18,7 +18,7 @@ void release_ports();
 std::int32_t claim_on_button_press(const vantor::input::Event* event, void* user_data = nullptr);
 // False when the pad layer refused the device (nothing changes then).
 bool assign_port1(std::uint64_t device);
-bool auto_assign_active();
+bool auto_assign_effective();
 bool enable_auto_assign();
 bool assign_and_enable_auto(std::uint64_t device);
 bool disable_auto_assign();

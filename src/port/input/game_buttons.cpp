@@ -56,8 +56,8 @@ void default_bindings() {
     vantor::pad::pad_set_port_bindings(0, std::move(list));
 }
 
-std::vector<Binding> action_bindings(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action,
-                                     std::int32_t direction) {
+std::vector<Binding> bindings_for_direction(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action,
+                                            std::int32_t direction) {
     std::vector<Binding> list = vantor::pad::pad_bindings_for_action(target, action);
     if (direction == 0) return list;
     std::vector<Binding> out;
@@ -80,9 +80,9 @@ std::vector<Binding> action_bindings(const vantor::pad::ProfileTarget& target, v
     return out;
 }
 
-bool bind_game_button(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action, std::int32_t direction,
-                      vantor::binding::PhysicalInput captured, bool keep_other_uses) {
-    std::vector<Binding> list = action_bindings(target, action, direction);
+bool edit_binding(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action, std::int32_t direction,
+                  vantor::binding::PhysicalInput captured, bool allow_conflicts) {
+    std::vector<Binding> list = bindings_for_direction(target, action, direction);
     captured.device = 0;
     const bool negative = direction < 0;
     std::erase_if(list, [&](const Binding& b) { return direction == 0 || (b.scale < 0.0f) == negative; });
@@ -90,7 +90,7 @@ bool bind_game_button(const vantor::pad::ProfileTarget& target, vantor::input::A
     created.input = captured;
     created.action = action;
     created.scale = negative ? -1.0f : 1.0f;
-    if (!vantor::pad::pad_bind_input(target, action, created, keep_other_uses)) return false;
+    if (!vantor::pad::pad_bind_input(target, action, created, allow_conflicts)) return false;
     list.push_back(std::move(created));
     return vantor::pad::pad_set_action_bindings(target, action, std::move(list));
 }

@@ -23,10 +23,12 @@ const std::vector<GameButton>& game_buttons();
 // Installs the default keyboard bindings of port 1.
 void default_bindings();
 // Bindings of one row: direction 0 for a button, +1 or -1 for a half of a stick.
-std::vector<vantor::binding::Binding> action_bindings(const vantor::pad::ProfileTarget& target,
-                                                      vantor::input::ActionId action, std::int32_t direction);
-bool bind_game_button(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action, std::int32_t direction,
-                      vantor::binding::PhysicalInput captured, bool keep_other_uses);
+std::vector<vantor::binding::Binding> bindings_for_direction(const vantor::pad::ProfileTarget& target,
+                                                             vantor::input::ActionId action, std::int32_t direction);
+// Replaces the row's bindings of its direction by the captured input (device cleared, scale -1
+// for direction -1, else +1); unless conflicts are allowed the input leaves the other actions.
+bool edit_binding(const vantor::pad::ProfileTarget& target, vantor::input::ActionId action, std::int32_t direction,
+                  vantor::binding::PhysicalInput captured, bool allow_conflicts);
 // Saves the profiles; logs the failure.
 bool save_profiles();
 

@@ -44,6 +44,7 @@
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
+#include "port/windows/port_windows.h"
 #include "static/Tovarin/tovarin.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
@@ -246,6 +247,7 @@ Services program_services() {
     ui::HostDocuments documents = ui::default_host_documents();
     documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
     ui::set_host_documents(std::move(documents));
+    ui::install_port_windows();
     s.ui_init_host = [] { return ui::init_host(); };
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };

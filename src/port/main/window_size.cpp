@@ -1,6 +1,7 @@
 #include "port/main/window_size.h"
 
 #include "framework/log/log.h"
+#include "port/config/window_sizes.h"
 
 #include <SDL3/SDL.h>
 
@@ -10,17 +11,7 @@
 
 namespace hmts::video {
 
-namespace {
-
-struct Size {
-    int width, height;
-};
-constexpr Size kStandardSizes[] = {
-    {640, 480},   {800, 600},  {960, 720},  {1024, 768}, {1152, 864},  {1280, 960},  {1400, 1050},
-    {1600, 1200}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160},
-};
-
-} // namespace
+using Size = config::WindowSize;
 
 void fit_window_size(int mode_width, int mode_height, int usable_width, int usable_height, int size[2]) {
     const double aspect = static_cast<double>(mode_width) / static_cast<double>(mode_height);
@@ -35,7 +26,7 @@ void fit_window_size(int mode_width, int mode_height, int usable_width, int usab
     int width = std::max(640, (static_cast<int>(w) / 8) * 8);
     int height = std::max(480, (static_cast<int>(h) / 8) * 8);
     const Size* best = nullptr;
-    for (const Size& s : kStandardSizes) {
+    for (const Size& s : config::kWindowSizes) {
         if (std::abs(static_cast<double>(s.width) / s.height - aspect) >= 0.01) continue;
         if (s.width > max_w || s.height > max_h) continue;
         if (!best ||

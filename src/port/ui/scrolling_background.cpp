@@ -18,6 +18,10 @@ std::unique_ptr<ScrollingBackground> ScrollingBackground::create_on(Rml::Element
     return std::make_unique<ScrollingBackground>(element, kTexture);
 }
 
+std::unique_ptr<nimbrel::ui::Component> make_scrolling_background(Rml::Element* background) {
+    return ScrollingBackground::create(background);
+}
+
 void ScrollingBackground::set_texture(std::string path) {
     if (path == texture_path_) return;
     texture_path_ = std::move(path);

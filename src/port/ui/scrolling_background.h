@@ -33,4 +33,7 @@ private:
     std::int32_t rows_ = 0;
 };
 
+// The background factory of the port's windows: a scrolling pattern in the window's background.
+std::unique_ptr<nimbrel::ui::Component> make_scrolling_background(Rml::Element* background);
+
 } // namespace hmts::ui

@@ -167,7 +167,7 @@ TEST_F(ClaimTest, KeyboardPresenceArmsTheClaim) {
     press(joy);
     EXPECT_EQ(pad::pad_get_port_device(0), 0u); // keyboard attached, setting off
     host.keyboard = false;
-    EXPECT_TRUE(auto_assign_active());
+    EXPECT_TRUE(auto_assign_effective());
     press(joy);
     EXPECT_EQ(pad::pad_get_port_device(0), source_of(joy));
 }
@@ -187,7 +187,7 @@ TEST_F(ClaimTest, GameButtonsAndBinding) {
     EXPECT_EQ(pad::pad_bindings_for_action(kb, vantor::input::find_action("vantor.pad.left_x")).size(), 2u);
     // Binding the positive half of a stick keeps the negative one.
     const auto left_x = vantor::input::find_action("vantor.pad.left_x");
-    ASSERT_TRUE(bind_game_button(kb, left_x, +1, {99, vantor::binding::KeyInput{9}}, false));
+    ASSERT_TRUE(edit_binding(kb, left_x, +1, {99, vantor::binding::KeyInput{9}}, false));
     auto list = pad::pad_bindings_for_action(kb, left_x);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].scale, -1.0f);
@@ -196,12 +196,12 @@ TEST_F(ClaimTest, GameButtonsAndBinding) {
     // A full axis shows in both half rows.
     SDL_Joystick* joy = attach();
     const auto pad_target = pad::ProfileTarget::controller(source_of(joy));
-    const auto halves = action_bindings(pad_target, left_x, -1);
+    const auto halves = bindings_for_direction(pad_target, left_x, -1);
     ASSERT_EQ(halves.size(), 2u);
     // Binding a key to a button row moves it off another action.
     const auto a = vantor::input::find_action("vantor.pad.a");
     const auto b = vantor::input::find_action("vantor.pad.b");
-    ASSERT_TRUE(bind_game_button(kb, b, 0, {0, vantor::binding::KeyInput{44}}, false));
+    ASSERT_TRUE(edit_binding(kb, b, 0, {0, vantor::binding::KeyInput{44}}, false));
     EXPECT_TRUE(pad::pad_bindings_for_action(kb, a).empty());
 }
 

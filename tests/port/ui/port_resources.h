@@ -15,6 +15,7 @@ inline void copy_port_resources(const std::filesystem::path& to, const std::file
     fs::create_directories(to / "res" / "fonts");
     fs::copy(source / "rml", to / "res" / "rml", fs::copy_options::recursive);
     fs::copy(source / "lang", to / "res" / "lang", fs::copy_options::recursive);
+    fs::copy(source / "backgrounds", to / "res" / "backgrounds", fs::copy_options::recursive);
     for (const char* name : {"OpenSans-SemiBold.ttf", "OpenSans-Bold.ttf", "MaterialSymbolsRounded-Regular.ttf"})
         fs::copy_file(fonts.empty() ? fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf") : fonts / name,
                       to / "res" / "fonts" / name);

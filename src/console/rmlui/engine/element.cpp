@@ -158,8 +158,11 @@ Element* Element::GetPreviousSibling() const {
         if (s[i].get() == this) return s[i - 1].get();
     return nullptr;
 }
-Element* Element::GetFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
-Element* Element::GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+// Only DOM children: the non-DOM ones (scrollbars) sit after them and belong to the element.
+Element* Element::GetFirstChild() const { return GetNumChildren() > 0 ? children_.front().get() : nullptr; }
+Element* Element::GetLastChild() const {
+    return GetNumChildren() > 0 ? children_[size_t(GetNumChildren() - 1)].get() : nullptr;
+}
 Element* Element::GetChild(int index) const {
     return index >= 0 && size_t(index) < children_.size() ? children_[size_t(index)].get() : nullptr;
 }

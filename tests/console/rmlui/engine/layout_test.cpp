@@ -273,6 +273,29 @@ TEST_F(LayoutTest, ScrollbarsAppearWhenContentOverflowsAndMoveWithIt) {
     EXPECT_EQ(render.Count("CompileGeometry"), 0);
 }
 
+TEST_F(LayoutTest, EmptyingAScrollingElementKeepsItsScrollbar) {
+    auto* doc = Doc("#view { width: 200px; height: 100px; overflow-y: auto; } .row { height: 80px; }",
+                    "<div id='view'><div class='row'></div><div class='row'></div></div>");
+    Rml::Element* view = doc->GetElementById("view");
+    Frame();
+    ASSERT_EQ(view->GetNumChildren(true), 3);
+    // The usual way to empty an element: its first and last children are DOM children only.
+    EXPECT_EQ(view->GetLastChild(), view->GetChild(1));
+    while (Rml::Element* child = view->GetFirstChild()) view->RemoveChild(child);
+    EXPECT_EQ(view->GetNumChildren(), 0);
+    EXPECT_EQ(view->GetFirstChild(), nullptr);
+    EXPECT_EQ(view->GetLastChild(), nullptr);
+    ASSERT_EQ(view->GetNumChildren(true), 1);
+    EXPECT_EQ(view->GetChild(0)->GetTagName(), "scrollbarvertical");
+    // The element lays out again with new content and its kept bar.
+    Rml::Element* row = view->AppendChild(doc->CreateElement("div"));
+    row->SetClass("row", true);
+    view->AppendChild(doc->CreateElement("div"))->SetClass("row", true);
+    Frame();
+    EXPECT_EQ(view->GetFirstChild(), row);
+    EXPECT_EQ(Size(row).y, 80.f);
+}
+
 TEST_F(LayoutTest, TextTransformLetterSpacingAndDecorations) {
     auto* doc = Doc("#u { text-transform: uppercase; } #c { text-transform: capitalize; } #s { letter-spacing: 2px; }"
                     "#d { text-decoration: underline; color: #ff0000; }",

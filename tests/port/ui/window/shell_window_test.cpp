@@ -2,129 +2,17 @@
 // fonts, the typing pill and the on-screen touch controls are drawn over real frames, and the
 // window's own pixels show the style sheets' colours in the controls' boxes from the layout and
 // glyph ink in their label and icon boxes. A screenshot goes to the test output.
-#include "gx_frame.h"
-#include "ui_window_support.h"
+#include "shell_window_fixture.h"
 
-#include "console/core/vantor.h"
-#include "console/gfx/layer_hooks.h"
-#include "console/gfx/render_worker.h"
-#include "console/gpu/viewport.h"
-#include "console/rmlui/backend.h"
-#include "console/rmlui/layer_hooks.h"
-#include "console/window/window.h"
-#include "port/config/settings.h"
-#include "port/ui/editor_bridge.h"
-#include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
-#include "port/ui/port_resources.h"
-#include "support/test_paths.h"
-
-#include <SDL3/SDL.h>
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cmath>
-#include <filesystem>
-#include <thread>
 
 using namespace orv::test::gx_frame;
 
 namespace {
 
-namespace fs = std::filesystem;
-constexpr uint32_t kWidth = 960, kHeight = 540;
-
-// The fonts the build copies beside the program, when the dependency cache has them (else the
-// DejaVu stand-ins, and icon glyphs cannot be checked).
-bool copy_resources(const fs::path& to) {
-    const bool real = fs::is_regular_file(fs::path(ORV_FONTS_DIR) / "MaterialSymbolsRounded-Regular.ttf");
-    orv_test::copy_port_resources(to, real ? ORV_FONTS_DIR : "");
-    return real;
-}
-
-int distance(const Rgb& a, const Rgb& b) {
-    int d = 0;
-    for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
-    return d;
-}
-
-class ShellWindowTest : public UiWindowFixture {
+class ShellWindowTest : public ShellWindowFixture {
 protected:
-    ShellWindowTest() : UiWindowFixture("shell-window") {}
-    void TearDown() override {
-        if (host_started_) hmts::ui::shutdown_host();
-        hmts::ui::set_editor_bridge({});
-        hmts::ui::set_host_documents(hmts::ui::default_host_documents());
-        UiWindowFixture::TearDown();
-    }
-    // Starts the layer on lavapipe and the host, with or without the touch controls; false
-    // (skipped) without a Vulkan adapter.
-    bool start_shell(bool touch_controls) {
-        real_fonts_ = copy_resources(folder_.path());
-        resources_ = folder_.path().string() + "/";
-        VantorConfig config =
-            layer_config(VANTOR_BACKEND_VULKAN, VANTOR_SURFACE_SDL_WINDOW, kWidth, kHeight, 0, folder_.path().c_str());
-        config.resourceDirectory = resources_.c_str();
-        info_ = vantor_start_up(0, nullptr, &config);
-        started_ = true;
-        if (info_.backend != VANTOR_BACKEND_VULKAN) return false;
-        EXPECT_NE(info_.window, nullptr);
-        EXPECT_TRUE(vantor::rmlui::is_initialized());
-        init_gx();
-        hmts::config::settings().input.touchControls.set(touch_controls, true);
-        hmts::config::settings().input.touchHaptics.set(false, true);
-        hmts::ui::set_editor_bridge({[] { return true; }, [] { return std::int32_t(3); }, [] {}});
-        host_started_ = hmts::ui::init_host();
-        EXPECT_TRUE(host_started_);
-        return host_started_;
-    }
-    // Frames until the fades and slides (0.2 s) have ended, then the window's pixels.
-    orv::test::WindowPixels run_frames(const char* screenshot_name) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        for (int frame = 0; frame < 8 || std::chrono::steady_clock::now() < until; ++frame) {
-            vantor_poll_events();
-            EXPECT_TRUE(vantor_begin_frame()) << "frame " << frame;
-            draw_scene();
-            hmts::ui::update_host();
-            vantor_end_frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        vantor::gfx::render_worker::sync();
-        EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
-        orv::test::WindowPixels shown = take_screenshot(info_.window, screenshot_name);
-        EXPECT_EQ(shown.width, kWidth);
-        EXPECT_EQ(shown.height, kHeight);
-        shown_ = shown;
-        Rml::Context* context = vantor::rmlui::get_context();
-        const VantorWindowSize size = vantor::window::get_window_size();
-        dims_ = context->GetDimensions();
-        fit_ = vantor::gpu::fit_viewport(size.nativeFbWidth, size.nativeFbHeight, uint32_t(dims_.x), uint32_t(dims_.y));
-        return shown;
-    }
-    // The window's pixel at a point in context pixels.
-    Rgb pixel(float cx, float cy) const {
-        const size_t x = size_t(fit_.x + cx * fit_.width / float(dims_.x));
-        const size_t y = size_t(fit_.y + cy * fit_.height / float(dims_.y));
-        const size_t at = (y * shown_.width + x) * 3;
-        return Rgb{shown_.rgb[at], shown_.rgb[at + 1], shown_.rgb[at + 2]};
-    }
-    // Pixels of a box that differ from its background by more than 60 in a channel.
-    int ink(Rml::Element* e, const Rgb& background) const {
-        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
-        int count = 0;
-        for (float y = at.y; y < at.y + e->GetOffsetHeight(); y += 1)
-            for (float x = at.x; x < at.x + e->GetOffsetWidth(); x += 1)
-                count += distance(pixel(x, y), background) > 60;
-        return count;
-    }
-
-    bool host_started_ = false;
-    bool real_fonts_ = false;
-    std::string resources_;
-    VantorInfo info_{};
-    orv::test::WindowPixels shown_;
-    Rml::Vector2i dims_;
-    vantor::gpu::Viewport fit_{};
+    ShellWindowTest() : ShellWindowFixture("shell-window") {}
 };
 
 TEST_F(ShellWindowTest, TouchControlsAndTypingPillShowInTheWindow) {

@@ -1,0 +1,112 @@
+// The settings and controls windows on lavapipe in a real X11 window, each opened from the menu
+// bar: the focused row and the detail pane show the style sheet's colours in the window's own
+// pixels, and screenshots go to the test output.
+#include "shell_window_fixture.h"
+
+#include "framework/ui/button.h"
+#include "framework/ui/pane.h"
+#include "framework/ui/select_button.h"
+#include "port/ui/menu_bar.h"
+#include "port/windows/controls_window.h"
+#include "port/windows/port_windows.h"
+#include "port/windows/settings_window.h"
+
+using namespace orv::test::gx_frame;
+
+namespace {
+
+class WindowsWindowTest : public ShellWindowFixture {
+protected:
+    WindowsWindowTest() : ShellWindowFixture("windows-window") {}
+    void SetUp() override {
+        ShellWindowFixture::SetUp();
+        if (IsSkipped()) return;
+        hmts::ui::install_port_windows();
+        hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
+        documents.menu_bar = [this] {
+            auto made = std::make_unique<hmts::ui::MenuBar>();
+            bar_ = made.get();
+            return made;
+        };
+        hmts::ui::set_host_documents(documents);
+    }
+    void TearDown() override {
+        hmts::ui::set_port_windows({});
+        ShellWindowFixture::TearDown();
+    }
+    // Opens the menu bar with Escape and activates its entry `i`; the new top document.
+    nimbrel::ui::Document* open_from_menu(int i) {
+        vantor::input::Event escape;
+        escape.source = {1, vantor::input::InputSourceKind::Keyboard};
+        escape.payload = vantor::input::KeyEvent{41, 0, 0, true, false};
+        if (!bar_->visible()) EXPECT_TRUE(hmts::ui::menu_input_handler(escape));
+        run_frames("windows_menu_bar.png");
+        bar_->tab_bar()->tabs()[size_t(i)].button->element()->DispatchEvent(Rml::EventId::Click,
+                                                                            {{"button", Rml::Variant(0)}});
+        hmts::ui::update_host();
+        return nimbrel::ui::top_document();
+    }
+    // The colour inside the element's box just right of its left edge, at mid height.
+    Rgb inside(Rml::Element* e, float dx = 3.0f) {
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        return pixel(at.x + dx, at.y + e->GetOffsetHeight() * 0.5f);
+    }
+    // The colour near the bottom of a pane, below its rows.
+    Rgb pane_floor(Rml::Element* pane) {
+        const Rml::Vector2f at = pane->GetAbsoluteOffset(Rml::BoxArea::Border);
+        return pixel(at.x + pane->GetOffsetWidth() * 0.5f, at.y + pane->GetOffsetHeight() - 12.0f);
+    }
+    hmts::ui::MenuBar* bar_ = nullptr;
+};
+
+const Rgb kControlPane{0x26, 0x2e, 0x3d}, kDetailPane{0x2f, 0x38, 0x4a}, kFocused{0x4a, 0x57, 0x70},
+    kSelected{0x3f, 0x5a, 0x37};
+
+TEST_F(WindowsWindowTest, SettingsWindowFromTheMenuBar) {
+    if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr) << "the menu's settings entry opens the real window";
+    ASSERT_EQ(window->pages().size(), 2u);
+    auto& controls = *window->pages()[0];
+    auto* row = dynamic_cast<nimbrel::ui::SelectButton*>(controls.children().at(0).get());
+    ASSERT_NE(row, nullptr);
+    row->element()->Focus();
+    run_frames("settings_window.png");
+    Rml::Element* detail = window->pages()[1]->element();
+    ASSERT_GT(detail->GetNumChildren(), 0) << "the focused row fills the detail pane";
+    EXPECT_LE(distance(inside(row->element()), kFocused), 12) << to_string(inside(row->element()));
+    EXPECT_LE(distance(pane_floor(controls.element()), kControlPane), 12) << to_string(pane_floor(controls.element()));
+    EXPECT_LE(distance(pane_floor(detail), kDetailPane), 12) << to_string(pane_floor(detail));
+    EXPECT_GT(ink(row->key_element(), kFocused), 20) << "the row's label";
+}
+
+TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {
+    if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
+    auto* window = dynamic_cast<hmts::ui::ControllerConfigWindow*>(open_from_menu(1));
+    ASSERT_NE(window, nullptr) << "the menu's controls entry opens the real window";
+    ASSERT_EQ(window->pages().size(), 2u);
+    auto& devices = *window->pages()[0];
+    // The automatic row is the current choice (no controller, automatic assignment on).
+    std::vector<nimbrel::ui::ControlledButton*> rows;
+    for (const auto& child : devices.children())
+        if (auto* b = dynamic_cast<nimbrel::ui::ControlledButton*>(child.get())) rows.push_back(b);
+    ASSERT_FALSE(rows.empty());
+    run_frames("controls_window.png");
+    EXPECT_LE(distance(inside(rows[0]->element()), kSelected), 12) << to_string(inside(rows[0]->element()));
+    Rml::Element* options = window->pages()[1]->element();
+    EXPECT_LE(distance(pane_floor(options), kDetailPane), 12) << to_string(pane_floor(options));
+    EXPECT_GT(ink(rows[0]->element(), kSelected), 20) << "the row's label";
+
+    // The keyboard's binding page: the focused group button in the left pane.
+    if (window->tab_bar()->tabs().size() < 3) GTEST_SKIP() << "no keyboard on this display";
+    ASSERT_TRUE(window->select_tab(2));
+    hmts::ui::update_host();
+    auto& groups = *window->pages()[0];
+    groups.children().at(0)->element()->Focus();
+    run_frames("controls_window_keyboard.png");
+    EXPECT_LE(distance(inside(groups.children()[0]->element()), kFocused), 12)
+        << to_string(inside(groups.children()[0]->element()));
+    EXPECT_LE(distance(pane_floor(window->pages()[1]->element()), kDetailPane), 12);
+}
+
+} // namespace
