@@ -130,6 +130,8 @@ Prelaunch::Prelaunch() : nimbrel::ui::Document(prelaunch_markup(), false, 0x10) 
                                                        ScrollingBackground::kTexture);
     prelaunch_state();
     start_update_check();
+    // A scripted test run may quit before the first frame.
+    run_prelaunch_script(*this);
     if (!root || !content_root) return;
     if (Rml::Element* list = root->GetElementById("menu-list")) {
         struct Entry {

@@ -82,6 +82,8 @@ protected:
             setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // A run that reaches the pre-launch screen quits there unless the test scripts it.
+            setenv("ORVELAN_PRELAUNCH_SCRIPT", "quit", 1);
             for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
             int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -176,7 +178,7 @@ TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
-    EXPECT_TRUE(has(all, "this build has no pre-launch screen yet; start the program with a disc image")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
     EXPECT_TRUE(has(all, "This build has no accepted disc digest configured")) << all;
     // Everything the run wrote is in the chosen folder.
     EXPECT_TRUE(stdfs::is_directory(home_ / "data" / "logs"));
