@@ -70,8 +70,8 @@ PngFile logo() {
 
 PngFile tile() {
     PngFile f;
-    f.width = 128;
-    f.height = 128;
+    f.width = 512;
+    f.height = 512;
     f.pixels.assign(std::size_t(f.width) * f.height * 4, 0);
     for (uint32_t y = 0; y < f.height; ++y)
         for (uint32_t x = 0; x < f.width; ++x) blend(f.pixels, f.width, x, y, {0.91f, 0.87f, 0.80f, 1});
@@ -85,7 +85,7 @@ PngFile tile() {
             for (const Leaf& leaf : leaves)
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
-                        const float u = x + 0.5f - (leaf.x + dx * 128.0f), v = y + 0.5f - (leaf.y + dy * 128.0f);
+                        const float u = x + 0.5f - (leaf.x + dx * 512.0f), v = y + 0.5f - (leaf.y + dy * 512.0f);
                         const float c = std::cos(leaf.angle), s = std::sin(leaf.angle);
                         const float a = (u * c + v * s) / leaf.size, b = (-u * s + v * c) / (leaf.size * 0.45f);
                         const float d = a * a + b * b;

@@ -189,6 +189,11 @@ int vantor_main(int argc, char** argv) {
     config.gxFifoMode = 0;
     config.mainMemorySize = 268435456u;
     config.mem2Size = 16777216u;
+#ifdef ORV_TEST_HOOKS
+    // Test builds only: the window tests draw on the test server's software Vulkan driver.
+    if (const char* allow = std::getenv("ORVELAN_ALLOW_SOFTWARE_ADAPTER"); allow && *allow == '1')
+        config.allowSoftwareAdapter = true;
+#endif
     svc.layer_start_up(config);
 
     svc.gx_request_frame_mode(1);

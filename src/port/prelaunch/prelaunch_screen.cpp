@@ -84,6 +84,7 @@ std::string strip_version_prefix(std::string_view tag) {
 
 void start_update_check() {
     if (!config::settings().backend.checkForUpdates.get() || update_task.valid() || update_result) return;
+    if (update_check_disabled_for_tests()) return;
     nimbrel::update::Options options;
     options.current_version = "v1.0.0";
     options.list_releases = true;

@@ -102,9 +102,15 @@ void run_prelaunch_script(Prelaunch& screen) {
     s.waited = 0;
 }
 
+bool update_check_disabled_for_tests() {
+    const char* text = std::getenv(kNoUpdateCheckVariable);
+    return text != nullptr && *text == '1';
+}
+
 #else
 
 void run_prelaunch_script(Prelaunch&) {}
+bool update_check_disabled_for_tests() { return false; }
 
 #endif
 

@@ -16,6 +16,10 @@ class Prelaunch;
 // ready disc shows), "wait=N" (N frames).
 inline constexpr const char* kPrelaunchScriptVariable = "ORVELAN_PRELAUNCH_SCRIPT";
 
+// "ORVELAN_NO_UPDATE_CHECK": the program's test runs never ask the release feed (test builds only).
+inline constexpr const char* kNoUpdateCheckVariable = "ORVELAN_NO_UPDATE_CHECK";
+bool update_check_disabled_for_tests();
+
 // Runs the script's next step when it can; once per screen frame. Does nothing outside test builds.
 void run_prelaunch_script(Prelaunch& screen);
 

@@ -43,9 +43,10 @@ class Smoke : public testing::Test {
 protected:
     Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11") {
         // A run that reaches the pre-launch screen quits there.
-        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT=quit HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
-                          (home / "xdg").string() + "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
-                          (home / "out.txt").string() + "' 2>'" + (home / "err.txt").string() + "'";
+        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT=quit ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
+                          home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
+                          "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" + (home / "out.txt").string() +
+                          "' 2>'" + (home / "err.txt").string() + "'";
         int status = std::system(cmd.c_str());
         Outcome o;
         if (WIFEXITED(status)) {
