@@ -21,6 +21,14 @@ protected:
     DiscVerificationModal* modal() { return dynamic_cast<DiscVerificationModal*>(nimbrel::ui::top_document()); }
     nimbrel::ui::Modal* message_modal() { return dynamic_cast<nimbrel::ui::Modal*>(nimbrel::ui::top_document()); }
     static std::string inner(Rml::Element* element) { return element ? element->GetInnerRML() : std::string(); }
+    // The screen, a driven job for `path` and the modal the next frame pushes for it.
+    DiscVerificationModal* verify_over_screen(const std::string& path) {
+        set_verify_function(check_.function());
+        push_prelaunch();
+        start_verification(path);
+        frame();
+        return modal();
+    }
 };
 
 TEST_F(Verification, FormatSizeThresholds) {
@@ -73,11 +81,7 @@ TEST_F(Verification, AFinishedJobUpdatesTheSharedState) {
 }
 
 TEST_F(Verification, TheModalShowsProgressAndCancels) {
-    set_verify_function(check_.function());
-    push_prelaunch();
-    start_verification("/images/big.iso");
-    frame();
-    DiscVerificationModal* shown = modal();
+    DiscVerificationModal* shown = verify_over_screen("/images/big.iso");
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(verification_modal_open);
     // Size not known yet.
@@ -126,11 +130,7 @@ TEST_F(Verification, TheModalShowsProgressAndCancels) {
 }
 
 TEST_F(Verification, ANewPickReplacesTheRunningJob) {
-    set_verify_function(check_.function());
-    push_prelaunch();
-    start_verification("/images/first.iso");
-    frame();
-    DiscVerificationModal* shown = modal();
+    DiscVerificationModal* shown = verify_over_screen("/images/first.iso");
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(frames_until([&] { return check_.calls == 1; }));
     const size_t documents = nimbrel::ui::stack_size();
