@@ -4,6 +4,7 @@
 
 #include "framework/fs/location.h"
 #include "framework/http/curl_transport.h"
+#include "framework/task/task_pool.h"
 #include "framework/ui/document_stack.h"
 #include "https_server/https_server.h"
 #include "port/config/settings.h"
@@ -137,6 +138,8 @@ TEST_F(Screen, TheUpdateBoxAgainstTheReleaseFeed) {
     EXPECT_EQ(attribute(box, "state"), "<none>");
     EXPECT_EQ(by_id(screen, "update-message")->GetInnerRML(), "");
     nimbrel::http::detail::set_test_ca_file({});
+    // The workers end, and with them the TLS library's per-thread state.
+    nimbrel::task::shutdown();
 }
 
 TEST_F(Screen, VersionPrefix) {
