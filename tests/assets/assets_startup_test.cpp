@@ -24,11 +24,11 @@ protected:
     [[noreturn]] void start_port(const std::string& disc) {
         std::filesystem::create_directories(dir / "data");
         write_text(dir / "data/config.json", R"({"$version": 2, "backend.skipPrelaunch": true})");
-        static hmts::PrelaunchState state;
-        state.remembered_path = disc;
-        state.remembered_verified = true;
+        static hmts::ui::PrelaunchState state;
+        state.disc_path = disc;
+        state.ready = true;
         hmts::Services s = hmts::standin_services();
-        s.prelaunch_state = []() -> hmts::PrelaunchState& { return state; };
+        s.prelaunch_state = []() -> hmts::ui::PrelaunchState& { return state; };
         s.dvd_open_disc = [](const std::string& path) { return vantor_dvd_open_disc(path.c_str()); };
         s.dvd_close_disc = [] { vantor_dvd_close_disc(); };
         s.assets_load_all = [] {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/config/vantor_types.h"
+#include "port/prelaunch/prelaunch_state.h"
 
 #include <SDL3/SDL_events.h>
 
@@ -45,15 +46,6 @@ struct RendererStats {
     std::uint32_t index_bytes = 0;
     std::uint32_t uniform_bytes = 0;
     std::uint32_t texture_bytes = 0;
-};
-
-// The pre-launch screen's shared state, as start-up reads it.
-struct PrelaunchState {
-    std::string remembered_path;
-    bool remembered_verified = false;
-    std::string selected_path;
-    bool disc_chosen = false;
-    bool quit_requested = false;
 };
 
 // A replacement registered by the texture layer; the port only keeps and counts them.
@@ -119,8 +111,10 @@ struct Services {
     std::function<void()> ui_update_host;
     std::function<std::uint32_t()> ui_theme_background;
     std::function<void(int)> ui_set_scale_percent;
-    std::function<PrelaunchState&()> prelaunch_state;
-    // Pushes the pre-launch document; false when the screen is not available.
+    // The pre-launch state (filled from the settings by the first call) and the screen, pushed
+    // shown; no stand-ins: the program installs them, tests their fakes, and start-up without
+    // them has no screen to show.
+    std::function<ui::PrelaunchState&()> prelaunch_state;
     std::function<bool()> prelaunch_show;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
     // returns at the end of the current frame and start-up shuts everything down.

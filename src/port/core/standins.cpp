@@ -15,11 +15,6 @@ const VantorEvent* standin_no_events() {
     return &end;
 }
 
-PrelaunchState& standin_prelaunch_state() {
-    static PrelaunchState state;
-    return state;
-}
-
 // Start-up goes on to the game's boot, which says that the game is missing too.
 } // namespace
 
@@ -73,8 +68,6 @@ Services standin_services() {
 
     s.ui_theme_background = [] { return std::uint32_t{0x000000FF}; };
     s.ui_set_scale_percent = [](int) {};
-    s.prelaunch_state = &standin_prelaunch_state;
-    s.prelaunch_show = [] { return false; };
     s.request_quit = [] {};
 
     s.dvd_open_disc = [](const std::string&) { return false; };

@@ -72,6 +72,8 @@ bool parse_number(std::string_view text, T& out, int base = 10) {
 std::uint8_t finish(const nimbrel::disc::VerifyResult& r, DiscDetails& details) {
     details.game_id = r.disc.game_id;
     details.title = r.disc.title;
+    details.disc_number = r.disc.disc_number;
+    details.revision = r.disc.version;
     details.matched = r.matched_entry.has_value();
     details.hashed =
         r.status == nimbrel::disc::VerifyStatus::ok || r.status == nimbrel::disc::VerifyStatus::hash_mismatch;
@@ -153,7 +155,7 @@ std::uint8_t map_status(nimbrel::disc::VerifyStatus status) {
 }
 
 std::uint8_t verify(const std::string& path, DiscDetails& details) {
-    return finish(nimbrel::disc::verify_image(nimbrel::fs::Location(path), expected_images(), nullptr), details);
+    return finish(nimbrel::disc::identify_image(nimbrel::fs::Location(path), expected_images()), details);
 }
 
 std::uint8_t verify_with_progress(const std::string& path, nimbrel::disc::VerifyProgress& progress,

@@ -23,13 +23,17 @@ enum : std::uint8_t {
     kVerified = 7,
 };
 
+// The identity read from a disc header, with what the check found.
 struct DiscDetails {
-    std::string game_id;
-    std::string title;
+    std::string game_id;          // header bytes 0..5
+    std::string title;            // header bytes 32..95 up to the first zero
+    std::uint8_t disc_number = 0; // header byte 6
+    std::uint8_t revision = 0;    // header byte 7
     bool matched = false;
     bool hashed = false;
     std::string message; // the verifier's own text of a failure
 };
+using DiscIdentity = DiscDetails;
 
 // One accepted image: game id, disc number, version and XXH3-128 digest.
 struct AcceptedDisc {
@@ -61,7 +65,9 @@ void configure_accepted_images();
 std::uint8_t map_status(nimbrel::disc::VerifyStatus status);
 // Why a disc was refused, for a result code other than verified.
 std::string refusal_text(std::uint8_t code, const DiscDetails& details);
+// The quick check: header, platform, game and version; no digest.
 std::uint8_t verify(const std::string& path, DiscDetails& details);
+// The full check: the quick one, then the digest of the whole image read in 1 MiB blocks.
 std::uint8_t verify_with_progress(const std::string& path, nimbrel::disc::VerifyProgress& progress,
                                   DiscDetails& details);
 void log_status(const std::string& path, DiscVerificationState state);
@@ -71,7 +77,7 @@ void log_status(const std::string& path, DiscVerificationState state);
 namespace hmts {
 
 // The pre-launch screen's own loop: true when a disc was chosen, false when the player quit.
-// Without a pre-launch screen in this build it says so and returns false.
+// Without a pre-launch screen in the services table it says so and returns false.
 bool run_prelaunch();
 
 } // namespace hmts

@@ -10,21 +10,19 @@ namespace hmts {
 
 bool run_prelaunch() {
     Services& svc = services();
-    if (!svc.prelaunch_show()) {
+    if (!svc.prelaunch_state || !svc.prelaunch_show || !svc.prelaunch_show()) {
         nimbrel::log::log("hmts::ui", nimbrel::log::Level::warning,
-                          "No verified disc image to start and this build has no pre-launch screen yet; "
-                          "start the program with a disc image (--disc PATH)");
+                          "There is no pre-launch screen to show; start the program with a disc image (--disc PATH)");
         return false;
     }
-    PrelaunchState& state = svc.prelaunch_state();
-    if (state.disc_chosen) return true;
+    ui::PrelaunchState& state = svc.prelaunch_state();
     bool paused = false;
-    for (;;) {
-        if (state.quit_requested) return false;
+    while (!state.launch) {
+        if (state.quit) return false;
         const VantorEvent* events = svc.poll_events();
         for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
             switch (e->kind) {
-            case VANTOR_EVENT_EXIT: state.quit_requested = true; break;
+            case VANTOR_EVENT_EXIT: state.quit = true; break;
             case VANTOR_EVENT_SDL: svc.ui_handle_event(e->sdl); break;
             case VANTOR_EVENT_CONTROLLER_ADDED:
                 svc.release_ports();
@@ -38,19 +36,19 @@ bool run_prelaunch() {
         }
         svc.refresh_controllers();
         config::apply_pending_window_size();
-        if (!paused && !state.quit_requested && svc.begin_frame()) {
+        if (!paused && !state.quit && svc.begin_frame()) {
             video::log_render_size();
             svc.gx_set_copy_clear(svc.ui_theme_background(), 0xFFFFFF);
             svc.ui_update_host();
             debug_overlay();
             svc.end_frame();
             limit_frame_rate();
-        } else if (!state.quit_requested) {
+        } else if (!state.quit) {
             // Paused or refused: nothing to draw, so wait for the next event instead of spinning.
             svc.wait_for_event(kRefusedFrameWaitMs);
         }
-        if (state.disc_chosen) return true;
     }
+    return true;
 }
 
 } // namespace hmts

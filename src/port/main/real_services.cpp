@@ -41,6 +41,8 @@
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "port/prelaunch/prelaunch_screen.h"
+#include "port/prelaunch/prelaunch_state.h"
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
@@ -109,23 +111,6 @@ public:
     bool disable_gorbel() override { return config::settings().gameplay.disableGorbel.get(); }
     bool verbose() override { return pc_verbose != 0; }
 };
-
-// Until the pre-launch screen exists: the remembered disc from the settings, checked only when
-// its last check succeeded.
-PrelaunchState& remembered_disc_state() {
-    static PrelaunchState state;
-    static bool initialised = false;
-    if (!initialised) {
-        initialised = true;
-        auto& backend = config::settings().backend;
-        state.remembered_path = backend.discPath.get();
-        if (backend.discVerification.get() == DiscVerificationState::success && !state.remembered_path.empty()) {
-            disc::DiscDetails details;
-            state.remembered_verified = disc::verify(state.remembered_path, details) == disc::kVerified;
-        }
-    }
-    return state;
-}
 
 // The renderer's statistics and a pad record as the debug overlay shows them.
 RendererStats renderer_stats(const vantor::gfx::FrameStats* stats) {
@@ -274,7 +259,11 @@ Services program_services() {
         vantor_dvd_close_disc();
     };
 
-    s.prelaunch_state = &remembered_disc_state;
+    s.prelaunch_state = []() -> ui::PrelaunchState& { return ui::prelaunch_state(); };
+    s.prelaunch_show = [] {
+        nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
+        return true;
+    };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.

@@ -78,16 +78,20 @@ void choose_window_size() {
 // pre-launch screen may be skipped, else the pre-launch screen's choice. Empty: the player quit.
 std::string choose_disc(const hmts::LaunchOptions& launch) {
     if (launch.disc_given) {
+        // A disc named on the command line skips the screen only when its digest matches.
         hmts::disc::DiscDetails details;
-        std::uint8_t code = hmts::disc::verify(launch.disc_path, details);
+        nimbrel::disc::VerifyProgress progress;
+        std::uint8_t code = hmts::disc::verify_with_progress(launch.disc_path, progress, details);
         if (code == hmts::disc::kVerified) return launch.disc_path;
         nimbrel::log::log("hmts::dvd", Level::warning, "Command-line disc is not a supported Hollowmere image: {}: {}",
                           launch.disc_path, hmts::disc::refusal_text(code, details));
     }
-    hmts::PrelaunchState& state = hmts::services().prelaunch_state();
-    if (hmts::config::settings().backend.skipPrelaunch.get() && state.remembered_verified) return state.remembered_path;
+    hmts::Services& svc = hmts::services();
+    if (!svc.prelaunch_state) return {};
+    hmts::ui::PrelaunchState& state = svc.prelaunch_state();
+    if (hmts::config::settings().backend.skipPrelaunch.get() && state.ready) return state.disc_path;
     if (!hmts::run_prelaunch()) return {};
-    return state.selected_path;
+    return state.chosen_path;
 }
 
 int run_game(int argc, char** argv) {
@@ -187,6 +191,11 @@ int vantor_main(int argc, char** argv) {
     config.gxFifoMode = 0;
     config.mainMemorySize = 268435456u;
     config.mem2Size = 16777216u;
+#ifdef ORV_TEST_HOOKS
+    // Test builds only: the window tests draw on the test server's software Vulkan driver.
+    if (const char* allow = std::getenv("ORVELAN_ALLOW_SOFTWARE_ADAPTER"); allow && *allow == '1')
+        config.allowSoftwareAdapter = true;
+#endif
     svc.layer_start_up(config);
 
     svc.gx_request_frame_mode(1);

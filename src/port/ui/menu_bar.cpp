@@ -30,12 +30,19 @@ MenuWindows& windows() {
     return w;
 }
 
-void open_window(MenuBar& bar, WindowEntry& entry) {
+std::unique_ptr<nimbrel::ui::Document> make_window(WindowEntry& entry) {
     std::unique_ptr<nimbrel::ui::Document> window = entry.make ? entry.make() : nullptr;
     if (!window) {
         if (!entry.reported)
             nimbrel::log::log("hmts::ui", nimbrel::log::Level::warning, "The {} window is not available", entry.name);
         entry.reported = true;
+    }
+    return window;
+}
+
+void open_window(MenuBar& bar, WindowEntry& entry) {
+    std::unique_ptr<nimbrel::ui::Document> window = make_window(entry);
+    if (!window) {
         if (bar.tab_bar()) bar.tab_bar()->select(-1);
         return;
     }
@@ -58,6 +65,9 @@ void set_port_windows(PortWindows made) {
     windows().settings = {std::move(made.settings), "settings"};
     windows().controls = {std::move(made.controls), "controls"};
 }
+
+std::unique_ptr<nimbrel::ui::Document> make_settings_window() { return make_window(windows().settings); }
+std::unique_ptr<nimbrel::ui::Document> make_controls_window() { return make_window(windows().controls); }
 
 MenuBar::MenuBar() : nimbrel::ui::MenuBar(Props{}) { build_tabs(); }
 

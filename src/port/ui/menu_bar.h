@@ -16,6 +16,9 @@ struct PortWindows {
     std::function<std::unique_ptr<nimbrel::ui::Document>()> controls;
 };
 void set_port_windows(PortWindows windows);
+// A new settings or controls window from the makers; null (logged once) when there is none.
+std::unique_ptr<nimbrel::ui::Document> make_settings_window();
+std::unique_ptr<nimbrel::ui::Document> make_controls_window();
 
 class MenuBar : public nimbrel::ui::MenuBar {
 public:

@@ -18,6 +18,12 @@ using hmts::disc::DiscDetails;
 // xxhsum -H2 of the shared sample image, as its fixture notes give it.
 constexpr const char* kSampleDigest = "0a24952e9178d98abd0c2e8beaa2596e";
 
+// The full check, digest included.
+std::uint8_t verify_full(const std::string& path, DiscDetails& details) {
+    nimbrel::disc::VerifyProgress progress;
+    return hmts::disc::verify_with_progress(path, progress, details);
+}
+
 class AcceptedDisc : public testing::Test {
 protected:
     void TearDown() override {
@@ -63,7 +69,9 @@ TEST_F(AcceptedDisc, TheBuildHasNoDigestUntilARunNamesOne) {
         hmts::disc::configure_accepted_images();
         EXPECT_FALSE(hmts::disc::digest_configured(hmts::disc::expected_images()));
         EXPECT_TRUE(log.contains("This build has no accepted disc digest configured"));
-        EXPECT_EQ(hmts::disc::verify(sample.string(), details), hmts::disc::kHashMismatch);
+        EXPECT_EQ(verify_full(sample.string(), details), hmts::disc::kHashMismatch);
+        // The quick check reads the header only.
+        EXPECT_EQ(hmts::disc::verify(sample.string(), details), hmts::disc::kVerified);
     }
     {
         orv::test::LogCapture log;
@@ -78,7 +86,7 @@ TEST_F(AcceptedDisc, TheBuildHasNoDigestUntilARunNamesOne) {
         hmts::disc::configure_accepted_images();
         EXPECT_TRUE(log.contains("Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0"));
         EXPECT_FALSE(log.contains("This build has no accepted disc digest configured"));
-        EXPECT_EQ(hmts::disc::verify(sample.string(), details), hmts::disc::kVerified);
+        EXPECT_EQ(verify_full(sample.string(), details), hmts::disc::kVerified);
         // The other releases of the build stay known.
         EXPECT_EQ(hmts::disc::expected_images().other_game_ids.size(), 2u);
     }
@@ -126,8 +134,13 @@ TEST_F(AcceptedDisc, ARefusedDiscIsNamedByItsCause) {
     };
     for (const Case& c : cases) {
         DiscDetails details;
-        std::uint8_t code = hmts::disc::verify(c.path, details);
+        std::uint8_t code = verify_full(c.path, details);
         EXPECT_EQ(code, c.code) << c.path;
+        // The quick check finds the same causes, but no digest.
+        DiscDetails quick;
+        EXPECT_EQ(hmts::disc::verify(c.path, quick),
+                  c.code == hmts::disc::kHashMismatch ? hmts::disc::kVerified : c.code)
+            << c.path;
         std::string text = hmts::disc::refusal_text(code, details);
         EXPECT_EQ(text.rfind(c.cause, 0), 0u) << text;
     }

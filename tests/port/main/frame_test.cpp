@@ -146,7 +146,7 @@ protected:
             calls.push_back("clear " + std::to_string(c) + " " + std::to_string(d));
         };
         s.prelaunch_show = [this] { return show_prelaunch; };
-        s.prelaunch_state = [this]() -> hmts::PrelaunchState& { return state; };
+        s.prelaunch_state = [this]() -> hmts::ui::PrelaunchState& { return state; };
         hmts::install_services(std::move(s));
         hmts::frame_limiter().reset();
     }
@@ -171,7 +171,7 @@ protected:
     bool accept_frames = true;
     bool show_prelaunch = true;
     std::uint32_t fb_w = 640, fb_h = 480;
-    hmts::PrelaunchState state;
+    hmts::ui::PrelaunchState state;
 };
 
 TEST_F(FrameHooks, FrameCycleAndSpeedToggle) {
@@ -228,7 +228,7 @@ TEST_F(FrameHooks, RenderSizeLoggedOncePerSize) {
 }
 
 TEST_F(FrameHooks, PrelaunchLoop) {
-    state.disc_chosen = true;
+    state.launch = true;
     EXPECT_TRUE(hmts::run_prelaunch());
     EXPECT_TRUE(calls.empty()); // already chosen: no frame
 
@@ -245,14 +245,14 @@ TEST_F(FrameHooks, PrelaunchLoop) {
     };
     EXPECT_FALSE(hmts::run_prelaunch());
     EXPECT_EQ(calls, (std::vector<std::string>{"wait 10"}));
-    EXPECT_TRUE(state.quit_requested);
+    EXPECT_TRUE(state.quit);
 
     state = {};
     calls.clear();
     passes = 10;
     s.ui_update_host = [&] {
         calls.push_back("ui update");
-        state.disc_chosen = true;
+        state.launch = true;
     };
     EXPECT_TRUE(hmts::run_prelaunch());
     EXPECT_EQ(calls, (std::vector<std::string>{"layer begin", "clear 255 16777215", "ui update", "layer end"}));

@@ -42,9 +42,11 @@ std::string read_file(const stdfs::path& p) {
 class Smoke : public testing::Test {
 protected:
     Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11") {
-        std::string cmd = "env " + env + " HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
-                          (home / "xdg").string() + "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" +
-                          (home / "out.txt").string() + "' 2>'" + (home / "err.txt").string() + "'";
+        // A run that reaches the pre-launch screen quits there.
+        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT=quit ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
+                          home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
+                          "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" + (home / "out.txt").string() +
+                          "' 2>'" + (home / "err.txt").string() + "'";
         int status = std::system(cmd.c_str());
         Outcome o;
         if (WIFEXITED(status)) {
@@ -80,7 +82,7 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
                              "Override: hour=7 minute=-1 second=-1", "Override: month=12 day=24 year=-1",
                              "Override: weather=1 intensity=1",
                              "Ignoring --cvar video.vsync=false: session overrides of settings are not applied",
-                             "this build has no pre-launch screen yet"})
+                             "Pre-launch script step: quit"})
         EXPECT_TRUE(has(all, line)) << line;
 
     auto config = nlohmann::json::parse(read_file(home / "data" / "config.json"));

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -82,6 +83,9 @@ protected:
             setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // A run that reaches the pre-launch screen quits there unless the test scripts it.
+            setenv("ORVELAN_PRELAUNCH_SCRIPT", "quit", 1);
+            setenv("ORVELAN_NO_UPDATE_CHECK", "1", 1);
             for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
             int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -113,6 +117,7 @@ protected:
                 orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
                 XUngrabServer(display_);
                 XFlush(display_);
+                if (shot.width != 0 && on_shot_) on_shot_(shot);
                 if (shot.width != 0) o.shot = std::move(shot);
             }
             pid_t done = waitpid(child, &status, WNOHANG);
@@ -153,6 +158,8 @@ protected:
 
     Display* display_ = nullptr;
     stdfs::path output_;
+    // Sees every picture a run reads, while it runs.
+    std::function<void(const orv::test::WindowPixels&)> on_shot_;
     orv::test::TempDir home_{"program-window"};
 };
 
@@ -176,7 +183,7 @@ TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
-    EXPECT_TRUE(has(all, "this build has no pre-launch screen yet; start the program with a disc image")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
     EXPECT_TRUE(has(all, "This build has no accepted disc digest configured")) << all;
     // Everything the run wrote is in the chosen folder.
     EXPECT_TRUE(stdfs::is_directory(home_ / "data" / "logs"));
@@ -257,6 +264,82 @@ TEST_F(ProgramWindow, ARefusedDiscIsNamedWithItsCause) {
         EXPECT_FALSE(has(all, "opening prelaunch menu")) << c.name;
         EXPECT_FALSE(has(all, "No ROM data found")) << c.name;
     }
+}
+
+// Pixels of the picture within `tolerance` of an RGB colour.
+int pixels_near(const orv::test::WindowPixels& shot, std::uint32_t rgb, int tolerance = 8) {
+    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+        count += std::abs(shot.rgb[i] - r) <= tolerance && std::abs(shot.rgb[i + 1] - g) <= tolerance &&
+                 std::abs(shot.rgb[i + 2] - b) <= tolerance;
+    return count;
+}
+
+// The pre-launch screen's colours (prelaunch.rcss): the disc box without a disc, and the focused
+// menu button.
+constexpr std::uint32_t kBadDiscBox = 0xc23b2e;
+constexpr std::uint32_t kFocusedButton = 0xf2c14e;
+
+TEST_F(ProgramWindow, WithoutADiscThePrelaunchScreenShowsUntilQuit) {
+    // The picture that shows both probes best is kept.
+    int best = -1;
+    orv::test::WindowPixels screen;
+    int bad_box = 0, focused = 0;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        const int box = pixels_near(shot, kBadDiscBox), button = pixels_near(shot, kFocusedButton);
+        if (std::min(box, button) > best) {
+            best = std::min(box, button);
+            bad_box = box;
+            focused = button;
+            screen = shot;
+        }
+    };
+    Outcome o =
+        run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=120;quit"}, {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+            "prelaunch-no-disc");
+    on_shot_ = nullptr;
+    if (screen.width != 0) save_ppm(screen, output_ / "prelaunch-screen.ppm");
+    expect_clean_run(o);
+    EXPECT_EQ(o.exit_code, 0);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "Pre-launch script step: wait=120")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
+    EXPECT_GT(bad_box, 300) << "the disc box in its \"bad\" colour";
+    EXPECT_GT(focused, 300) << "the focused first button";
+}
+
+// A synthetic disc picked through the file dialog is verified, its digest does not match the
+// build's, the player continues at risk and plays: start-up opens the image. The next run, with
+// the screen skipped, opens the remembered image at once.
+TEST_F(ProgramWindow, APickedDiscContinuedAtRiskIsPlayedAndRemembered) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    Outcome o = run(user_dir(),
+                    {{"ORVELAN_PRELAUNCH_SCRIPT", "select=" + disc.string() + ";continue;wait=30;play"},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "prelaunch-continue-at-risk");
+    std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: continue")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: play")) << all;
+    EXPECT_TRUE(has(all, "Disc verification status: hash mismatch (path: " + disc.string() + ")")) << all;
+    // Start-up opened the image; the fixture disc has no game module, so the assets step ends the run.
+    EXPECT_FALSE(has(all, "Could not open disc image")) << all;
+    EXPECT_TRUE(has(all, "No ROM data found")) << all;
+    EXPECT_EQ(o.exit_code, 1);
+    const std::string config = read_file(home_ / "data" / "config.json");
+    EXPECT_TRUE(has(config, "\"hash_mismatch\"") || has(config, "\"backend.discVerification\": 2")) << config;
+
+    // Skip the screen next time: the remembered image is ready without a full verification.
+    std::string skipping = config;
+    skipping.insert(skipping.find('{') + 1, "\"backend.skipPrelaunch\": true,");
+    std::ofstream(home_ / "data" / "config.json") << skipping;
+    o = run(user_dir(), {}, "prelaunch-skipped");
+    all = o.out + o.err;
+    EXPECT_FALSE(has(all, "Pre-launch script step")) << all;
+    EXPECT_FALSE(has(all, "Could not open disc image")) << all;
+    EXPECT_TRUE(has(all, "No ROM data found")) << all;
 }
 
 } // namespace
