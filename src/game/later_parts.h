@@ -50,13 +50,6 @@ void sound_scene_clear(void);
 // Turnip prices: the turnip week's update.
 void turnip_week_update(void);
 
-// Goods lists: one item of a goods kind from a list type (0: none).
-uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
-
-// Houses: the house record of player n and the house module's check of that player.
-uint8_t* house_of_player(int32_t n);
-int32_t house_player_check(int32_t n);
-
 // Errands: clears a player's errands and large errands.
 void errand_clear_all(uint8_t* errands, int32_t count);
 void errand_large_clear_all(uint8_t* errands, int32_t count);
@@ -93,9 +86,6 @@ void play_capture_grid_free(PlayState* play);
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
 // board, on-screen clock, HUD, houses and the hand-held link image.
 void museum_scene_setup(PlayState* play);
-void post_office_frame(PlayState* play);
-int32_t post_office_count(void);
-int32_t post_office_store(const uint8_t* letter);
 void train_step(PlayState* play);
 void balloon_init(PlayState* play);
 void balloon_step(PlayState* play);
@@ -107,11 +97,8 @@ void clock_window_free(PlayState* play);
 void hud_init(PlayState* play);
 void hud_move(PlayState* play);
 void hud_draw(PlayState* play);
-void house_select_current(int32_t house_no);
 void link_image_prepare(void);
 void link_image_free(void);
-// Goods lists: a random tool code 0x2204 to 0x2223.
-uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
 
@@ -137,8 +124,6 @@ void m_collision_bg_scene_clear(void);
 int32_t m_collision_bg_attr_property(uint32_t attribute);
 // The ground class of an attribute word (attribute 63 looked up at a unit of block (0, 0)).
 int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
-// Police lost-and-found: keeps a replaced item.
-void police_add_lost_item(uint16_t code);
 // Museum: free units of a stored block whose ground takes items, and the burying placement.
 int32_t field_count_free_units(int32_t column, int32_t row);
 int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
@@ -151,10 +136,6 @@ void save_check_spot(const Vec3f* player_pos);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
-// Houses: the player who owns house h (-1 none).
-int32_t house_find_owner(int32_t house);
-// Houses: a house record back to its set-up values.
-void house_init(int32_t house);
 // Villagers: whether a villager record remembers a player of this town, and its clothing.
 int32_t npc_remembers_town(const uint8_t* record);
 uint16_t npc_record_clothing(const uint8_t* record);
@@ -163,3 +144,5 @@ uint16_t npc_record_clothing(const uint8_t* record);
 uint8_t* scene49_guest_bit(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
+// Museum: a letter addressed to the museum.
+void museum_receive_letter(const uint8_t* letter);

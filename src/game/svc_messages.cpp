@@ -70,6 +70,20 @@ MessageServices message_standins() {
         for (int i = 0; i < 16; i++) text[i] = ' ';
     };
     s.npc_record_is_empty = [](const uint8_t* record) -> int32_t { return record[0] == 0 && record[1] == 0; };
+    s.event_flag_test = [](uint32_t) -> int32_t { return 0; };
+    s.event_flag_set = [](uint32_t) {};
+    s.event_flag_clear = [](uint32_t) {};
+    s.event_player_flag_a_or_c = [](int32_t) -> int32_t { return 0; };
+    s.event_special_day = []() -> int32_t { return 0; };
+    s.event_special_period_kind = []() -> int32_t { return 0; };
+    s.npc_letter_check = [](const uint8_t*) -> int32_t { return 0; };
+    s.npc_receive_letter = [](const uint8_t*) {};
+    s.string_month_name = [](uint8_t*, int32_t) -> int32_t { return 0; };
+    s.string_day_ordinal = [](uint8_t*, int32_t) -> int32_t { return 0; };
+    s.mail_trimmed_length = [](const uint8_t* text, int32_t length, int32_t character) -> int32_t {
+        while (length > 0 && text[length - 1] == character) length--;
+        return length;
+    };
     return s;
 }
 
@@ -158,3 +172,18 @@ void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length) {
 }
 int32_t npc_record_is_empty(const uint8_t* record) { return message_services().npc_record_is_empty(record); }
 void item_name_get(uint8_t* text, uint16_t item) { message_services().item_name_get(text, item); }
+int32_t event_flag_test(uint32_t flag) { return message_services().event_flag_test(flag); }
+void event_flag_set(uint32_t flag) { message_services().event_flag_set(flag); }
+void event_flag_clear(uint32_t flag) { message_services().event_flag_clear(flag); }
+int32_t event_player_flag_a_or_c(int32_t player) { return message_services().event_player_flag_a_or_c(player); }
+int32_t event_special_day(void) { return message_services().event_special_day(); }
+int32_t event_special_period_kind(void) { return message_services().event_special_period_kind(); }
+int32_t npc_letter_check(const uint8_t* letter) { return message_services().npc_letter_check(letter); }
+void npc_receive_letter(const uint8_t* letter) { message_services().npc_receive_letter(letter); }
+int32_t string_month_name(uint8_t* buffer, int32_t month) {
+    return message_services().string_month_name(buffer, month);
+}
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day) { return message_services().string_day_ordinal(buffer, day); }
+int32_t mail_trimmed_length(const uint8_t* text, int32_t length, int32_t character) {
+    return message_services().mail_trimmed_length(text, length, character);
+}

@@ -89,6 +89,21 @@ struct MessageServices {
     void (*event_set_flags)(int32_t type, uint32_t flags);
     int32_t (*event_active_this_hour)(int32_t type);
     void (*event_weather_override)(int16_t* kind, int16_t* level);
+    // The town services' calls: event flags by number (word in the top 3 bits, bit in the low 5),
+    // a player's flag of group 0 or 2, the special day (month * 256 + day, 0 none) and the kind
+    // byte of the special period covering today (0 none), the villagers' letter handling, month
+    // names and day ordinals, and the length of a text without its trailing run of a character.
+    int32_t (*event_flag_test)(uint32_t flag);
+    void (*event_flag_set)(uint32_t flag);
+    void (*event_flag_clear)(uint32_t flag);
+    int32_t (*event_player_flag_a_or_c)(int32_t player);
+    int32_t (*event_special_day)();
+    int32_t (*event_special_period_kind)();
+    int32_t (*npc_letter_check)(const uint8_t* letter);
+    void (*npc_receive_letter)(const uint8_t* letter);
+    int32_t (*string_month_name)(uint8_t* buffer, int32_t month);
+    int32_t (*string_day_ordinal)(uint8_t* buffer, int32_t day);
+    int32_t (*mail_trimmed_length)(const uint8_t* text, int32_t length, int32_t character);
 };
 
 MessageServices& message_services();
@@ -155,3 +170,14 @@ int32_t event_cur_player_flag_a_or_c(void);
 void event_set_flags(int32_t type, uint32_t flags);
 int32_t event_active_this_hour(int32_t type);
 void event_weather_override(int16_t* kind, int16_t* level);
+int32_t event_flag_test(uint32_t flag);
+void event_flag_set(uint32_t flag);
+void event_flag_clear(uint32_t flag);
+int32_t event_player_flag_a_or_c(int32_t player);
+int32_t event_special_day(void);
+int32_t event_special_period_kind(void);
+int32_t npc_letter_check(const uint8_t* letter);
+void npc_receive_letter(const uint8_t* letter);
+int32_t string_month_name(uint8_t* buffer, int32_t month);
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day);
+int32_t mail_trimmed_length(const uint8_t* text, int32_t length, int32_t character);
