@@ -168,7 +168,7 @@ void send_pending_mail(int32_t house, uint8_t* player) {
 
 bool delivery_due(void) {
     const RtcDateTime& now = game_clock().now;
-    return post_office_delivery_forced || rtc_compare(&now, &po()->next_delivery) >= 0;
+    return post_office_delivery_forced || rtc_compare(&po()->next_delivery, &now) == 1;
 }
 
 bool director_set(const DirectorRecord* record) { return record != nullptr && record->actor != nullptr; }
@@ -285,7 +285,7 @@ void post_office_reset(void) {
 void post_office_catch_up(void) {
     const RtcDateTime now = game_clock().now;
     const RtcDateTime& saved = common_data.save.header.save_time;
-    if (!rtc_equal_fields(&saved, &kRtcEmpty, kRtcAll) && rtc_compare(&saved, &now) > 0)
+    if (!rtc_equal_fields(&saved, &kRtcEmpty, kRtcAll) && rtc_compare(&saved, &now) == -1)
         post_office_delivery_forced = 1;
     bool delivered = false;
     if (delivery_due()) {

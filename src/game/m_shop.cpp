@@ -50,6 +50,9 @@ RtcDateTime event_time(uint32_t offset) {
     return t;
 }
 
+// a comes after b.
+bool later(const RtcDateTime& a, const RtcDateTime& b) { return rtc_compare(&a, &b) == -1; }
+
 bool same_day(const RtcDateTime& a, const RtcDateTime& b) { return rtc_equal_fields(&a, &b, kRtcSameDay) != 0; }
 
 bool special_day_is(const RtcDateTime& t) { return event_special_day() == t.month * 256 + t.day; }
@@ -205,7 +208,7 @@ bool shop_is_renovating(void) {
     if (!event_flag_test(kFlagRenovation)) return false;
     RtcDateTime eve = shop_record()->renovation_date;
     rtc_sub_days(&eve, 1);
-    return rtc_compare(&now(), &eve) >= 0 || same_day(now(), eve);
+    return !later(eve, now()) || same_day(now(), eve);
 }
 
 int32_t shop_open_state(void) {
@@ -220,10 +223,10 @@ int32_t shop_open_state(void) {
         RtcDateTime before = start, after = end;
         rtc_sub_hours(&before, 1);
         rtc_add_hours(&after, 1);
-        if (rtc_compare(&now(), &before) < 0) return kShopOpen;
-        if (rtc_compare(&now(), &start) < 0) return kShopPreEvent;
-        if (rtc_compare(&now(), &end) < 0) return kShopOpenEvent;
-        if (rtc_compare(&now(), &after) < 0) return kShopEndEvent;
+        if (later(before, now())) return kShopOpen;
+        if (later(start, now())) return kShopPreEvent;
+        if (later(end, now())) return kShopOpenEvent;
+        if (later(after, now())) return kShopEndEvent;
         return kShopOpen;
     }
     if (shop_is_renovating()) return kShopRenewing;
