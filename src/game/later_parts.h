@@ -130,8 +130,7 @@ int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
 // Daily growth and placements: the steps run at field build; the villagers' day set-up.
 void field_growth_hooks_at_build(void);
 void field_villager_day_setup(void);
-// Morning items beside trees and the save-data spot check, stepped by the field each frame.
-void field_daily_item_step(const Vec3f* player_pos);
+// The save-data spot check, stepped by the field each frame.
 void save_check_spot(const Vec3f* player_pos);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
@@ -146,3 +145,9 @@ uint8_t* scene49_guest_bit(void);
 void scene_managers_reload(void);
 // Museum: a letter addressed to the museum.
 void museum_receive_letter(const uint8_t* letter);
+// Background collision: the item-placeable and group-b attribute sets, the ground class of the
+// unit under a position (-1 none) and the terrace level of the ground under a position.
+int32_t m_collision_bg_attr_item_placeable(uint32_t attribute);
+int32_t m_collision_bg_attr_group_b(uint32_t word);
+int32_t m_collision_bg_attr_low_bits_at(const Vec3f* position);
+int32_t m_collision_bg_terrain_level_at(const Vec3f* position);

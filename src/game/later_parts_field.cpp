@@ -4,6 +4,7 @@
 // ground at height 0).
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_field_info.h"
 #include "game/m_sound.h"
 #include "game/svc_furniture.h"
 
@@ -39,7 +40,6 @@ int32_t field_count_free_units(int32_t, int32_t) { return 0; }
 int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
 void field_growth_hooks_at_build(void) {}
 void field_villager_day_setup(void) {}
-void field_daily_item_step(const Vec3f*) {}
 void save_check_spot(const Vec3f*) {}
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }
@@ -56,3 +56,14 @@ float m_collision_bg_ground_height(RotAngles* tilt, const Vec3f*, float offset) 
 }
 int32_t start_data_begin(PlayState*, int32_t, int32_t, int32_t) { return 1; }
 void start_data_catch_up(PlayState*, int32_t, int32_t) {}
+int32_t m_collision_bg_attr_item_placeable(uint32_t a) {
+    return a <= 2 || (a >= 4 && a <= 6) || a == 10 || a == 22 || a == 25 || a == 26 || a == 36 ||
+           (a >= 43 && a <= 46) || (a >= 59 && a <= 62);
+}
+int32_t m_collision_bg_attr_group_b(uint32_t word) {
+    const uint32_t a = word >> 26;
+    return a == 10 || a == 22 || a == 25 || a == 26 || a == 36;
+}
+// The town's plain ground (class 4) outside house and special fields.
+int32_t m_collision_bg_attr_low_bits_at(const Vec3f*) { return (field_current_id() & 0xF000) != 0 ? -1 : 4; }
+int32_t m_collision_bg_terrain_level_at(const Vec3f*) { return 1; }
