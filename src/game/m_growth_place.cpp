@@ -196,6 +196,7 @@ void growth_zone_map_build(GrowthZoneMap map) {
                     if (x < 0 || z < 0 || x >= 80 || z >= 96) continue;
                     map_set(map, (z / 16) * 5 + x / 16, (z % 16) * 16 + x % 16);
                 }
+            map_set(map, b, u);
         }
 }
 
@@ -450,8 +451,9 @@ void may_markers_step(const RtcDateTime& last) {
             }
         if (kept == before) break;
     }
-    if (remaining < 4 || m > 4) return;
-    int32_t n = remaining - 3 < 5 - m ? remaining - 3 : 5 - m;
+    // Marking needs at least four candidates to start with; the kept ones are no longer among them.
+    if (c < 4 || m > 4) return;
+    int32_t n = c - 3 < 5 - m ? c - 3 : 5 - m;
     int32_t group_s = 1;
     while (n > 0) {
         int32_t members[kTownBlocks], count = 0;
