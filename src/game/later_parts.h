@@ -105,9 +105,6 @@ int32_t field_kind(void);
 // Music request list: the sound scene type and the music variation.
 void bgm_set_sound_scene(int32_t mode);
 void bgm_request_variation(int32_t value);
-// Shop: the block model and item layout of the shop's interior.
-uint16_t shop_block_model(void);
-uint16_t shop_block_layout(void);
 // Lighthouse week: event flag 32 and whether the special event window is open today.
 int32_t lighthouse_flag32_set(void);
 int32_t lighthouse_window_open(void);

@@ -14,8 +14,6 @@
 
 void bgm_set_sound_scene(int32_t mode) { sound_set_scene_mode(mode); }
 void bgm_request_variation(int32_t) {}
-uint16_t shop_block_model(void) { return 0; }
-uint16_t shop_block_layout(void) { return 0; }
 int32_t lighthouse_flag32_set(void) { return 0; }
 int32_t lighthouse_window_open(void) { return 0; }
 

@@ -1,3 +1,4 @@
+#include "game/m_shop.h"
 #include "game/m_field_make.h"
 
 #include "game/common_block.h"
@@ -299,8 +300,8 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
     const FieldTypeRow& row = g_data->type_rows[t];
     uint16_t m = row.model, l = row.layout;
     if (field_is_shop_id(f->id)) {
-        m = shop_block_model();
-        l = shop_block_layout();
+        m = static_cast<uint16_t>(shop_scene_block_type(scene));
+        l = static_cast<uint16_t>(shop_scene_layout(scene));
     } else if ((f->id & 0xF000) == 0x6000) {
         m = room_house_model(f->id, m);
     }
