@@ -51,6 +51,7 @@ bool in(uint16_t c, uint16_t lo, uint16_t hi) { return c >= lo && c <= hi; }
 // The zone kind of a code (first that accepts it), or -1; `reserved` takes kind 3 without the
 // numbered markers.
 int32_t zone_kind(uint16_t c, bool reserved) {
+    if (c == 0) return -1;
     const int32_t stage = chain_stage(c);
     if (stage == 1 || stage == 2) return 0;
     if (stage >= 3 || is_variant(c)) return 1;
