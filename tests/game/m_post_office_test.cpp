@@ -2,6 +2,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_field_make.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
 #include "game/m_police.h"
@@ -355,6 +356,52 @@ TEST_F(Police, NewTownHoldsFurnitureAndTwoClothes) {
     EXPECT_EQ(list()[1] & 0xFF00, 0x2400);
     EXPECT_NE(list()[1], list()[2]);
     EXPECT_EQ(police_count(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The carrier is called to the player in the town by the kind flags of the player's block.
+TEST_F(PostOffice, CarrierRequestByTheBlocksKindFlags) {
+    FieldFixture fix{fakes};
+    fix.model(1, 0);
+    fix.model(kFieldEmptyModel, 0);
+    fix.layout(1, {});
+    const uint16_t plain = fix.row(1, 1, 39);
+    const uint16_t station = fix.row(1, 1, 14); // kind flag 1
+    const uint16_t office = fix.row(1, 1, 67);  // kind flags 0x410
+    fix.town(plain, {{2 + 7 * 3, station}, {4 + 7 * 3, office}});
+    ASSERT_NE(fix.make(7), nullptr);
+    PlayShell shell;
+    fakes.install_services();
+    common_data.save.header.scene = 7;
+    post_office_record()->next_delivery = rtc_at(2001, 7, 10, 9);
+    auto l = letter(0);
+    ASSERT_TRUE(post_office_store(l.data(), 0));
+    at(9, 0);
+    // In the kind-1 block the carrier comes from the side of the kind-0x10 block.
+    shell.place_player(2 * 640 + 100, 0, 3 * 640 + 100);
+    post_office_frame(shell.play());
+    EXPECT_TRUE(fakes.log.has("make_npc(" + std::to_string(0xD011) + ",0,3,3,0,7)"));
+    EXPECT_EQ(mailbox_letters(0), 0); // the carrier delivers when it arrives
+    EXPECT_EQ(post_office_record()->next_delivery.hour, 17);
+    // In the kind-0x10 block: only while forced, and only with the post office actor present.
+    fakes.log.clear();
+    shell.place_player(4 * 640 + 100, 0, 3 * 640 + 100);
+    at(17, 0);
+    post_office_frame(shell.play());
+    post_office_delivery_forced = 1;
+    post_office_frame(shell.play());
+    EXPECT_TRUE(fakes.log.starting("make_npc").empty());
+    EXPECT_EQ(post_office_record()->next_delivery.hour, 17);
+    EXPECT_EQ(mailbox_letters(0), 0);
+    // Elsewhere in the town: at once.
+    shell.place_player(1 * 640 + 100, 0, 1 * 640 + 100);
+    post_office_frame(shell.play());
+    EXPECT_EQ(mailbox_letters(0), 1);
+    EXPECT_EQ(post_office_delivery_forced, 0);
+    field_release();
 }
 
 } // namespace
