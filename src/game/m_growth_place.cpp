@@ -6,6 +6,7 @@
 #include "game/m_field_item.h"
 #include "game/m_goods.h"
 #include "game/m_time.h"
+#include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -615,4 +616,52 @@ void growth_mark_reserved_units(uint16_t* bitmap, const uint16_t* items) {
             if (x >= 0 && x < 16 && z >= 0 && z < 16) bitmap[z] = static_cast<uint16_t>(bitmap[z] | 1u << x);
         }
     }
+}
+
+namespace {
+// The last debug count: fossils (up to five distinct blocks) and hidden furniture (three).
+struct HiddenCount {
+    int32_t fossils, furniture;
+    int32_t fossil_blocks, furniture_blocks;
+    uint8_t fossil_at[5][2], furniture_at[3][2];
+};
+HiddenCount hidden{};
+
+void note_block(uint8_t (*list)[2], int32_t* n, int32_t limit, int32_t column, int32_t row) {
+    for (int32_t i = 0; i < *n; i++)
+        if (list[i][0] == column && list[i][1] == row) return;
+    if (*n >= limit) return;
+    list[*n][0] = static_cast<uint8_t>(column);
+    list[*n][1] = static_cast<uint8_t>(row);
+    (*n)++;
+}
+} // namespace
+
+int32_t growth_debug_count_hidden(void) {
+    hidden = {};
+    for (int32_t b = 0; b < kTownBlocks; b++)
+        for (int32_t u = 0; u < 256; u++) {
+            if (!field_unit_flag_op(common_data.save.unit_flags[b], u & 15, u >> 4, 2)) continue;
+            const uint16_t c = town_block(b)[u];
+            if (c == 0x2511) {
+                hidden.fossils++;
+                note_block(hidden.fossil_at, &hidden.fossil_blocks, 5, column_of(b), row_of(b));
+            } else if (in(c, 0x15B0, 0x17AB)) {
+                hidden.furniture++;
+                note_block(hidden.furniture_at, &hidden.furniture_blocks, 3, column_of(b), row_of(b));
+            }
+        }
+    return hidden.fossils + hidden.furniture;
+}
+
+void growth_debug_print_hidden(gfxprint* printer) {
+    const auto& f = hidden.fossil_at;
+    const auto& h = hidden.furniture_at;
+    gfxprint_set_rgba(printer, 240, 50, 50, 255);
+    gfxprint_move_to_cell(printer, 3, 17);
+    gfxprint_format(printer, "%4d %1d%1d %1d%1d %1d%1d %1d%1d ", hidden.fossils, f[0][0], f[0][1], f[1][0], f[1][1],
+                    f[2][0], f[2][1], f[3][0], f[3][1]);
+    gfxprint_move_to_cell(printer, 20, 17);
+    gfxprint_format(printer, "%1d%1d %4d %1d%1d %1d%1d %1d%1d", f[4][0], f[4][1], hidden.furniture, h[0][0], h[0][1],
+                    h[1][0], h[1][1], h[2][0], h[2][1]);
 }

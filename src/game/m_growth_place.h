@@ -49,6 +49,11 @@ void town_set_upland_trees(void);
 int32_t growth_sunday_done(void);
 void growth_mark_reserved_units(uint16_t* bitmap, const uint16_t* items);
 
+// The debug count of hidden fossils and furniture (run when the debug level is above 1), and its line.
+int32_t growth_debug_count_hidden(void);
+struct gfxprint;
+void growth_debug_print_hidden(gfxprint* printer);
+
 // Town item classes used by the placements and the evaluation.
 bool growth_is_grown_variant_tree(uint16_t code); // 2052, 2145, 2152
 bool growth_is_tree(uint16_t code);               // every tree code and variant

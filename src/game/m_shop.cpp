@@ -11,6 +11,7 @@
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "port/config/observers.h"
+#include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -451,4 +452,46 @@ bool field_replace_item_block00(uint16_t new_item, uint16_t old_item) {
     int32_t ux, uz;
     if (!field_find_item_in_block(&ux, &uz, old_item, 0, 0)) return false;
     return field_set_item_at_unit(new_item, ux, uz, 0);
+}
+
+namespace {
+// The percent chance of a rarity in a random-rarity draw with the current luck.
+int32_t rarity_percent(int32_t rarity) {
+    const int32_t b = player_bonus_a();
+    if (rarity == 2) return b < 0 ? 5 : b + 5;
+    if (rarity == 1) return b < 0 ? 35 + b : 35;
+    return 60 - b;
+}
+// The rarity list k of a kind serves.
+int32_t list_rarity(int32_t kind, int32_t k) {
+    for (int32_t r = 0; r < 3; r++)
+        if (goods_list_of_rarity(kind, r) == k) return r;
+    return k;
+}
+} // namespace
+
+void shop_debug_draw(gfxprint* printer) {
+    const ShopRecord* shop = shop_record();
+    const int32_t level = shop_level();
+    const uint32_t above = level == 0 ? shop->sales : shop->sales - kThreshold[level];
+    const bool renovating = event_flag_test(kFlagRenovation) != 0;
+    gfxprint_move_to_cell(printer, 3, 12);
+    if (renovating) {
+        gfxprint_set_rgba(printer, 200, 100, 100, 255);
+        gfxprint_format(printer, "%d %d %s->%d.%d.%d", level, static_cast<int32_t>(above),
+                        shop_state_name(shop_open_state()), shop->renovation_date.year, shop->renovation_date.month,
+                        shop->renovation_date.day);
+    } else {
+        gfxprint_set_rgba(printer, 200, 200, 250, 255);
+        gfxprint_format(printer, "%d %d %s", level, static_cast<int32_t>(above), shop_state_name(shop_open_state()));
+    }
+    static constexpr int32_t kKinds[5] = {0, 4, 3, 2, 1};
+    static const char* const kHeads[3] = {"A", "B", "C"};
+    for (int32_t k = 0; k < 3; k++) {
+        int32_t p[5];
+        for (int32_t i = 0; i < 5; i++) p[i] = rarity_percent(list_rarity(kKinds[i], k));
+        if (k == 1) gfxprint_move_to_cell(printer, 3, 13);
+        gfxprint_format(printer, "%s%s%2d,%2d,%2d,%2d,%2d", renovating && k == 0 ? " " : "", kHeads[k], p[0], p[1],
+                        p[2], p[3], p[4]);
+    }
 }

@@ -86,5 +86,9 @@ bool is_october_second_half(void);
 bool is_november_sale_day(void);
 bool field_replace_item_block00(uint16_t new_item, uint16_t old_item);
 
+struct gfxprint;
+// The shop's debug lines: level, sales and state, then the rarity chances of the lists.
+void shop_debug_draw(gfxprint* printer);
+
 // The game-side copy of the port setting that drops the visitor condition of the last level.
 int32_t shop_visitor_requirement_off(void);

@@ -5,6 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_growth_place.h"
 #include "game/m_time.h"
+#include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr int32_t kAdviceLitter = 0, kAdviceFewTrees = 1, kAdviceManyTrees = 2, 
 
 int32_t score_now = 0;
 int32_t rank_now = 0;
+// The last score's totals for the debug display.
+int32_t debug_trees = 0, debug_flowers = 0, debug_weeds = 0, debug_fair = 0, debug_other = 0;
 
 int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 bool one_in_three(void) { return random_below(3) == 1; }
@@ -84,8 +87,12 @@ bool landmark_block(const Advice& a, int32_t b) {
 int32_t compute_score(Advice* advice) {
     const DropOffArea area = find_area();
     int32_t good = 0, fair = 0, litter_total = 0, litter_block = -1;
+    debug_trees = debug_flowers = debug_weeds = 0;
     for (int32_t b = 0; b < kTownBlocks; b++) {
         const BlockCounts k = count_block(b, area);
+        debug_trees += k.trees;
+        debug_flowers += k.flowers;
+        debug_weeds += k.weeds;
         if (k.litter == 0 && k.weeds - k.flowers <= 2) {
             static constexpr int32_t kValue[5] = {0, 1, 2, 1, 0};
             const int32_t v = kValue[town_eval_tree_step(k.trees)];
@@ -112,6 +119,8 @@ int32_t compute_score(Advice* advice) {
             break;
         }
     }
+    debug_fair = fair;
+    debug_other = kTownBlocks - fair - good;
     if (litter_total >= 5) {
         town_eval_litter_flag() = 1;
         if (advice != nullptr) {
@@ -220,4 +229,14 @@ int32_t town_eval_streak_count(void) { return *streak_count(); }
 void town_eval_reset_streak(void) {
     *streak_date() = kRtcEmpty;
     *streak_count() = 0;
+}
+
+void town_eval_debug_print(gfxprint* printer) {
+    gfxprint_set_rgba(printer, 240, 50, 150, 255);
+    gfxprint_move_to_cell(printer, 3, 14);
+    gfxprint_format(printer, "%04d %04d %04d", debug_trees, debug_flowers, debug_weeds);
+    gfxprint_move_to_cell(printer, 3, 15);
+    gfxprint_format(printer, " %02d %02d %02d", score_now, debug_fair, debug_other);
+    gfxprint_move_to_cell(printer, 3, 16);
+    gfxprint_format(printer, " %02d", rank_now);
 }

@@ -16,3 +16,6 @@ uint8_t& town_eval_litter_flag(void);
 // The rank of a score and the tree step of a tree count.
 int32_t town_eval_rank_of(int32_t score);
 int32_t town_eval_tree_step(int32_t trees);
+
+struct gfxprint;
+void town_eval_debug_print(gfxprint* printer);

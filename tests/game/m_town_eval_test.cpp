@@ -308,3 +308,34 @@ TEST_F(MorningItems, QuartersRemoveItemsOutsideThePlayersBlock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TownEval, DebugLinesShowTheTotalsAndHiddenItems) {
+    put(1, 1, 2052, 12);
+    put(1, 1, 2110, 2, 50);
+    put(2, 1, 2052, 9);
+    put(3, 1, 8, 4);
+    town_eval_update();
+    RecordingPrinter printer;
+    town_eval_debug_print(printer.get());
+    ASSERT_EQ(printer.lines.size(), 3u);
+    EXPECT_EQ(printer.lines[0], "3,14,f03296ff:0021 0002 0004");
+    EXPECT_EQ(printer.lines[1], "3,15,f03296ff: 01 01 28");
+    EXPECT_EQ(printer.lines[2], "3,16,f03296ff: 01");
+    // Hidden items: flagged fossils and furniture by block.
+    unit(2, 3, 4, 4) = 0x2511;
+    unit(2, 3, 5, 4) = 0x2511;
+    unit(4, 1, 0, 0) = 0x15B4;
+    unit(4, 1, 1, 0) = 0x2511; // not flagged
+    common_data.save.unit_flags[2 * 5 + 1][4] = (1 << 4) | (1 << 5);
+    common_data.save.unit_flags[3][0] = 1;
+    EXPECT_EQ(growth_debug_count_hidden(), 3);
+    RecordingPrinter hidden;
+    growth_debug_print_hidden(hidden.get());
+    // The second part starts at cell 20, right where the first ends: one recorded line.
+    ASSERT_EQ(hidden.lines.size(), 1u);
+    EXPECT_EQ(hidden.lines[0], "3,17,f03232ff:   2 23 00 00 00 00    1 41 00 00");
+}
+
+} // namespace
