@@ -5,6 +5,8 @@
 #include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
+#include "game/game.h"
+#include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -337,4 +339,70 @@ bool player_can_afford(int32_t amount) {
     for (int32_t b = 0; b < 4 && total < amount; b++)
         total += int64_t{kBagValue[b]} * player_pocket_count(record, kBags[b]);
     return total >= amount;
+}
+
+namespace {
+struct ToolCategory {
+    const char* name;
+    uint16_t first;
+    int32_t count;
+};
+constexpr ToolCategory kToolCategories[18] = {
+    {"", 0, 0},          {"FTR", 0x1000, 1266}, {"PPR", 0x2000, 256}, {"MNY", 0x2100, 4},  {"TOL", 0x2200, 92},
+    {"FSH", 0x2300, 40}, {"CLT", 0x2400, 255},  {"ELS", 0x2500, 49},  {"CPT", 0x2600, 67}, {"WLL", 0x2700, 67},
+    {"FOD", 0x2800, 8},  {"PLT", 0x2900, 11},   {"MSC", 0x2A00, 55},  {"DST", 0x2B00, 16}, {"LOT", 0x2C00, 96},
+    {"IST", 0x2D00, 45}, {"HPY", 0x2E00, 2},    {"KAB", 0x2F00, 4},
+};
+ItemDebugTool tool{};
+
+bool furniture_refused(int32_t index) {
+    const int32_t category = ftr_index_class(index);
+    return index > 1265 || category == 16 || category == 27;
+}
+} // namespace
+
+ItemDebugTool& item_debug_tool(void) { return tool; }
+
+void item_debug_tool_update(GameState* state) {
+    const GamePad& pad = state->pads[2];
+    const uint16_t press = pad.on.buttons, held = pad.now.buttons;
+    if (press & 0x1000) {
+        const int32_t on = !tool.on;
+        tool = {on, 0, 0};
+        return;
+    }
+    if (!tool.on) return;
+    const ToolCategory& cat = kToolCategories[tool.category];
+    const int32_t step = (held & 0x8000) ? 100 : (held & 0x4000) ? 10 : 1;
+    if (press & 0x0800) {
+        tool.category = (tool.category + 1) % 18;
+        tool.value = 0;
+    } else if (press & 0x0100) {
+        tool.value += step;
+        if (tool.value > cat.count - 1) tool.value = 0;
+    } else if (press & 0x0200) {
+        tool.value = tool.value - step < 0 ? 0 : tool.value - step;
+    } else if ((press & 0x0400) && tool.category != 0) {
+        uint16_t item;
+        if (tool.category == 1) {
+            if (furniture_refused(tool.value)) return;
+            item = ftr_index_to_item(tool.value, 0);
+        } else {
+            item = static_cast<uint16_t>(cat.first + tool.value);
+        }
+        if (uint8_t* record = player_current()) player_pocket_add(record, item, 0);
+    }
+}
+
+void item_debug_tool_draw(gfxprint* printer) {
+    if (!tool.on) return;
+    gfxprint_set_rgba(printer, 225, 225, 255, 255);
+    gfxprint_move_to_cell(printer, 3, 20);
+    const ToolCategory& cat = kToolCategories[tool.category];
+    if (tool.category == 0)
+        gfxprint_format(printer, "%s", cat.name);
+    else if (tool.category == 1 && furniture_refused(tool.value))
+        gfxprint_format(printer, "%s:---(%d)", cat.name, tool.value);
+    else
+        gfxprint_format(printer, "%s:%d", cat.name, tool.value);
 }

@@ -52,3 +52,15 @@ void random_tool_codes(uint16_t* dst, int32_t n);
 
 int32_t player_pay(int32_t amount);
 bool player_can_afford(int32_t amount);
+
+// The debug item tool on the third controller: switched with 0x1000, categories stepped with
+// 0x0800, the value raised and lowered with 0x0100 and 0x0200 (by 10 or 100 while 0x4000 or
+// 0x8000 is held), the item given into the first empty pocket with 0x0400.
+struct ItemDebugTool {
+    int32_t on, category, value;
+};
+ItemDebugTool& item_debug_tool(void);
+struct GameState;
+struct gfxprint;
+void item_debug_tool_update(GameState* state);
+void item_debug_tool_draw(gfxprint* printer);

@@ -3,6 +3,7 @@
 
 #include "game/m_clock.h"
 #include "game/m_goods.h"
+#include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
 
@@ -218,6 +219,74 @@ TEST_F(Goods, MissingFurniturePrefersWhatTheCatalogueLacks) {
     player_catalog_mark(0x1104);
     const uint16_t any = pick_missing_furniture(0);
     EXPECT_TRUE(any == 0x1100 || any == 0x1104 || any == 0x1108);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Goods, DebugItemToolStepsAndGives) {
+    StateShell shell;
+    GameState* state = shell.state();
+    auto press = [&](uint16_t buttons, uint16_t held = 0) {
+        state->pads[2].on.buttons = buttons;
+        state->pads[2].now.buttons = static_cast<uint16_t>(buttons | held);
+        item_debug_tool_update(state);
+    };
+    press(0x0800); // off: nothing
+    EXPECT_EQ(item_debug_tool().category, 0);
+    press(0x1000);
+    EXPECT_EQ(item_debug_tool().on, 1);
+    press(0x0800);
+    press(0x0800);
+    press(0x0800); // "MNY", 4 codes
+    EXPECT_EQ(item_debug_tool().category, 3);
+    press(0x0100);
+    press(0x0100);
+    press(0x0100);
+    EXPECT_EQ(item_debug_tool().value, 3);
+    press(0x0100); // past the last code: back to 0
+    EXPECT_EQ(item_debug_tool().value, 0);
+    press(0x0100, 0x4000);
+    EXPECT_EQ(item_debug_tool().value, 0);
+    press(0x0100);
+    press(0x0100);
+    press(0x0200, 0x8000); // lowering stops at 0
+    EXPECT_EQ(item_debug_tool().value, 0);
+    press(0x0100);
+    press(0x0400);
+    EXPECT_EQ(player_pocket_item(player_current(), 0), 0x2101);
+    RecordingPrinter printer;
+    item_debug_tool_draw(printer.get());
+    ASSERT_EQ(printer.lines.size(), 1u);
+    EXPECT_EQ(printer.lines[0], "3,20,e1e1ffff:MNY:1");
+    // Furniture by index: refused for categories 16 and 27 (and past index 1265).
+    std::vector<uint8_t> classes(1266, 0), links(1266, 0);
+    classes[2] = 27;
+    ftr_install_tables(classes.data(), links.data());
+    for (int i = 0; i < 15; i++) press(0x0800); // wraps after 17 to the empty category, then FTR
+    EXPECT_EQ(item_debug_tool().category, 0);
+    press(0x0400);
+    EXPECT_EQ(player_pocket_item(player_current(), 1), 0);
+    press(0x0800);
+    for (int i = 0; i < 12; i++) press(0x0100, 0x8000);
+    for (int i = 0; i < 6; i++) press(0x0100, 0x4000);
+    for (int i = 0; i < 5; i++) press(0x0100);
+    EXPECT_EQ(item_debug_tool().value, 1265);
+    press(0x0400);
+    EXPECT_EQ(player_pocket_item(player_current(), 1), ftr_index_to_item(1265, 0));
+    press(0x0100);
+    EXPECT_EQ(item_debug_tool().value, 0);
+    press(0x0100);
+    press(0x0100);
+    press(0x0400);
+    EXPECT_EQ(player_pocket_item(player_current(), 2), 0);
+    RecordingPrinter refused;
+    item_debug_tool_draw(refused.get());
+    EXPECT_EQ(refused.lines[0], "3,20,e1e1ffff:FTR:---(2)");
+    ftr_install_tables(nullptr, nullptr);
+    press(0x1000);
+    EXPECT_EQ(item_debug_tool().on, 0);
 }
 
 } // namespace
