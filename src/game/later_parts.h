@@ -148,3 +148,5 @@ int32_t m_collision_bg_attr_item_placeable(uint32_t attribute);
 int32_t m_collision_bg_attr_group_b(uint32_t word);
 int32_t m_collision_bg_attr_low_bits_at(const Vec3f* position);
 int32_t m_collision_bg_terrain_level_at(const Vec3f* position);
+// Background collision: the shape index of the unit under a position (-1 none).
+int32_t m_collision_bg_unit_shape_at(const Vec3f* position);

@@ -65,3 +65,4 @@ int32_t m_collision_bg_attr_group_b(uint32_t word) {
 // The town's plain ground (class 4) outside house and special fields.
 int32_t m_collision_bg_attr_low_bits_at(const Vec3f*) { return (field_current_id() & 0xF000) != 0 ? -1 : 4; }
 int32_t m_collision_bg_terrain_level_at(const Vec3f*) { return 1; }
+int32_t m_collision_bg_unit_shape_at(const Vec3f*) { return -1; }

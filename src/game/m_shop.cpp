@@ -2,7 +2,9 @@
 
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
+#include "game/later_parts.h"
 #include "game/m_goods.h"
+#include "game/m_room.h"
 #include "game/m_house.h"
 #include "game/m_land.h"
 #include "game/m_post_office.h"
@@ -493,5 +495,72 @@ void shop_debug_draw(gfxprint* printer) {
         if (k == 1) gfxprint_move_to_cell(printer, 3, 13);
         gfxprint_format(printer, "%s%s%2d,%2d,%2d,%2d,%2d", renovating && k == 0 ? " " : "", kHeads[k], p[0], p[1],
                         p[2], p[3], p[4]);
+    }
+}
+
+uint16_t random_furniture_of_category(int32_t category) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < 1266; i++) count += ftr_index_class(i) == category;
+    if (count == 0) return 0x1EF8;
+    int32_t n = random_below(count);
+    for (int32_t i = 0; i < 1266; i++)
+        if (ftr_index_class(i) == category && n-- == 0) return ftr_index_to_item(i, 0);
+    return 0x1EF8;
+}
+
+uint16_t random_furniture_1066_1080(void) { return ftr_index_to_item(1066 + random_below(15), 0); }
+
+uint16_t island_realize_unit(uint16_t item, const Vec3f* position) {
+    const auto one = [](int32_t kind, int32_t list_type) {
+        uint16_t out = 0;
+        shop_pick_items(&out, 1, nullptr, 0, kind, list_type, 0);
+        return out;
+    };
+    switch (item) {
+    case 0x2F00:
+    case 0x2F01:
+    case 0x2F02: return 0x2F03;
+    case 0xF11F: return 0xA012;
+    case 0xFEA1: return one(0, 0);
+    case 0xFEA2: return one(0, 2);
+    case 0xFEA3: return one(0, random_below(2) == 0 ? 3 : 5);
+    case 0xFEA4: return one(0, 20);
+    case 0xFEA5: return one(0, 16);
+    case 0xFEA6: return random_furniture_of_category(random_below(2) == 0 ? 12 : 13);
+    case 0xFEA7: return static_cast<uint16_t>(0x2A00 + random_below(0x34));
+    case 0xFEA8: return static_cast<uint16_t>(0x15B0 + 4 * random_below(127));
+    case 0xFEA9: return static_cast<uint16_t>(0x2204 + random_below(0x20));
+    case 0xFEAA: return one(3, 0);
+    case 0xFEAB: return one(3, 2);
+    case 0xFEAC: return one(4, 0);
+    case 0xFEAD: return one(4, 2);
+    case 0xFEAE: return one(2, 0);
+    case 0xFEAF: return one(2, 2);
+    case 0xFEB0: {
+        const int32_t shape = m_collision_bg_unit_shape_at(position);
+        return shape < 0 ? 0 : static_cast<uint16_t>(shape + 17);
+    }
+    case 0xFEB1: return static_cast<uint16_t>(0x2902 + random_below(9));
+    case 0xFEB2: return static_cast<uint16_t>(0x250E + random_below(3));
+    default: return item;
+    }
+}
+
+void island_realize_items(void) {
+    uint16_t* blocks = reinterpret_cast<uint16_t*>(common_data.save.island + 0x14);
+    int32_t column = 0, row = 0;
+    field_find_block_of_kind(&column, &row, 0x80000000u);
+    for (int32_t k = 0; k < 2; k++) {
+        uint16_t* items = blocks + 256 * k;
+        float x0 = 0.0f, z0 = 0.0f;
+        field_block_origin(&x0, &z0, column + k, row);
+        for (int32_t u = 0; u < 256; u++) {
+            const Vec3f position{x0 + 20.0f + 40.0f * (u & 15), 0.0f, z0 + 20.0f + 40.0f * (u >> 4)};
+            items[u] = island_realize_unit(items[u], &position);
+        }
+        for (int32_t u = 0; u < 256; u++)
+            if (items[u] == 0x5851) items[((u >> 4) + 1) % 16 * 16 + ((u & 15) + 15) % 16] = 0xA012;
+        for (int32_t u = 0; u < 256; u++)
+            if (items[u] == 0xA012 && items[((u >> 4) + 15) % 16 * 16 + ((u & 15) + 1) % 16] != 0x5851) items[u] = 0;
     }
 }

@@ -86,6 +86,14 @@ bool is_october_second_half(void);
 bool is_november_sale_day(void);
 bool field_replace_item_block00(uint16_t new_item, uint16_t old_item);
 
+// The island's item placeholders turned into goods (the island transfer actor calls it), one unit
+// at a time with its world position; a random furniture of a furniture category (0x1EF8 none).
+struct Vec3f;
+void island_realize_items(void);
+uint16_t island_realize_unit(uint16_t item, const Vec3f* position);
+uint16_t random_furniture_of_category(int32_t category);
+uint16_t random_furniture_1066_1080(void);
+
 struct gfxprint;
 // The shop's debug lines: level, sales and state, then the rarity chances of the lists.
 void shop_debug_draw(gfxprint* printer);

@@ -4,6 +4,7 @@
 #include "game/m_clock.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/m_time.h"
 #include "game/mail_letter.h"
@@ -268,6 +269,43 @@ TEST_F(Shop, AdvertLetterOncePerDayToTheOwner) {
     EXPECT_EQ(std::memcmp(box + kMailAddressee, ::player_record(0), 20), 0);
     shop_advert_letter(0);
     EXPECT_EQ(box[kMailLetterBytes + kMailStatus], 255);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Shop, IslandPlaceholdersBecomeGoods) {
+    uint16_t* island = reinterpret_cast<uint16_t*>(common_data.save.island + 0x14);
+    goods.list(0, 3, {0x1500});
+    goods.list(0, 20, {0x1504});
+    goods.list(0, 16, {0x1508});
+    std::vector<uint8_t> classes(1266, 0), links(1266, 0);
+    classes[40] = 12;
+    classes[41] = 13;
+    ftr_install_tables(classes.data(), links.data());
+    struct Row {
+        uint16_t placeholder;
+        uint16_t lo, hi;
+    } rows[] = {
+        {0x2F01, 0x2F03, 0x2F03}, {0xFEA1, 0x1100, 0x111C}, {0xFEA2, 0x1300, 0x131C}, {0xFEA4, 0x1504, 0x1504},
+        {0xFEA5, 0x1508, 0x1508}, {0xFEA6, 0x10A0, 0x10A4}, {0xFEA7, 0x2A00, 0x2A33}, {0xFEA9, 0x2204, 0x2223},
+        {0xFEAA, 0x2600, 0x2603}, {0xFEAD, 0x2708, 0x270B}, {0xFEAF, 0x2410, 0x2417}, {0xFEB0, 0, 0},
+        {0xFEB1, 0x2902, 0x290A}, {0xFEB2, 0x250E, 0x2510}, {0x2200, 0x2200, 0x2200},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) island[i] = rows[i].placeholder;
+    island[256 + 5 * 16 + 3] = 0x5851;  // second block: puts 0xA012 at row 6, column 2
+    island[256 + 9 * 16 + 9] = 0xA012;  // without 0x5851 up and right: cleared
+    island[256 + 15 * 16 + 0] = 0x5851; // wraps to row 0, column 15
+    island_realize_items();
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+        EXPECT_TRUE(island[i] >= rows[i].lo && island[i] <= rows[i].hi)
+            << std::hex << rows[i].placeholder << " " << island[i];
+    EXPECT_EQ(island[256 + 6 * 16 + 2], 0xA012);
+    EXPECT_EQ(island[256 + 9 * 16 + 9], 0);
+    EXPECT_EQ(island[256 + 0 * 16 + 15], 0xA012);
+    ftr_install_tables(nullptr, nullptr);
+    EXPECT_EQ(random_furniture_of_category(12), 0x1EF8);
 }
 
 } // namespace
