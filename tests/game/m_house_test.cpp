@@ -22,17 +22,7 @@ using namespace orv::game_test;
 class Houses : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        std::memcpy(common_data.save.town.name, "Harbour ", 8);
-        empty_houses();
-        house_reset_map();
-        for (int p = 0; p < 4; p++)
-            make_town_player(p,
-                             p == 0   ? "Maren"
-                             : p == 1 ? "Ilka"
-                             : p == 2 ? "Cy"
-                                      : "Dee",
-                             static_cast<uint16_t>(0xF001 + p), p == 0);
+        town_with_players(4, false);
         // Templates: size 0 walls on row 0, size 1 on row 1, sizes 2 and 3 on row 2 (one door
         // unit each), the two room layouts marked in their corner.
         for (int t = 0; t < 4; t++)

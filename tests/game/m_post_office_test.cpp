@@ -24,15 +24,7 @@ using namespace orv::game_test;
 class PostOffice : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        std::memcpy(common_data.save.town.name, "Harbour ", 8);
-        common_data.save.header.save_time = kRtcEmpty;
-        empty_houses();
-        house_reset_map();
-        for (int p = 0; p < 3; p++) {
-            make_town_player(p, p == 0 ? "Maren" : p == 1 ? "Ilka" : "Cy", static_cast<uint16_t>(0xF001 + p), p == 0);
-            house_assign(p, p);
-        }
+        town_with_players(3);
         at(8, 0);
         post_office_reset();
         post_office_delivery_forced = 0;

@@ -24,10 +24,7 @@ using namespace orv::game_test;
 class Shop : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        empty_houses();
-        house_reset_map();
-        make_town_player(0, "Maren", 0xF001, true);
+        town_with_players(1, false);
         std::memset(shop_record()->rarity_map, 36, 5);
         pc_settings.disable_shop_visitor_req = 0;
         goods.list(0, 0, GoodsFixture::run(0x1100, 8, 4));

@@ -139,20 +139,8 @@ TEST_F(TownEval, TopRankStreak) {
     put(1, 1, 0, 12);
     game_clock().now = rtc_at(2001, 7, 18, 10);
     town_eval_update();
-    EXPECT_EQ(town_eval_rank(), 6); // 29 good blocks
-    put(2, 1, 0, 12);
-    put(3, 1, 0, 12);
-    put(4, 1, 0, 12);
-    put(5, 1, 0, 12);
-    put(1, 2, 0, 12);
-    put(2, 2, 0, 12);
-    put(3, 2, 0, 12);
-    put(4, 2, 0, 12);
-    put(5, 2, 0, 12);
-    put(1, 3, 0, 12);
-    put(2, 3, 0, 12);
-    put(3, 3, 0, 12);
-    put(4, 3, 0, 12);
+    EXPECT_EQ(town_eval_rank(), 6);                                // 29 good blocks
+    for (int b = 1; b < 14; b++) put(b % 5 + 1, b / 5 + 1, 0, 12); // 16 good blocks left
     town_eval_update();
     EXPECT_EQ(town_eval_rank(), 5);
     EXPECT_EQ(town_eval_streak_count(), 0);

@@ -29,15 +29,7 @@ uint16_t& unit(int column, int row, int x, int z) {
 class TownDay : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        std::memcpy(common_data.save.town.name, "Harbour ", 8);
-        common_data.save.header.save_time = kRtcEmpty;
-        empty_houses();
-        house_reset_map();
-        make_town_player(1, "Ilka", 0xF002);
-        make_town_player(0, "Maren", 0xF001, true);
-        house_assign(0, 0);
-        house_assign(1, 1);
+        town_with_players(2);
         std::memset(shop_record()->rarity_map, 36, 5);
         for (int r = 0; r < 3; r++) {
             goods.list(0, r, GoodsFixture::run(static_cast<uint16_t>(0x1100 + 0x40 * r), 6, 4));

@@ -15,6 +15,8 @@
 #include "game/svc_messages.h"
 #include "game/mail_letter.h"
 #include "game/m_goods.h"
+#include "game/m_house.h"
+#include "game/m_time.h"
 #include "game/svc_player.h"
 #include "game/padmgr.h"
 #include "game/service_tables.h"
@@ -927,6 +929,19 @@ void empty_houses() {
         std::memcpy(house + 0x10, &none, 2);
         std::memcpy(house + 0x12, &none, 2);
         for (int i = 0; i < 10; i++) house[0x1A30 + i * kMailLetterBytes + kMailStatus] = 255;
+    }
+}
+
+void town_with_players(int players, bool own_houses) {
+    common_block_clear();
+    std::memcpy(common_data.save.town.name, "Harbour ", 8);
+    common_data.save.header.save_time = kRtcEmpty;
+    empty_houses();
+    house_reset_map();
+    static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+    for (int p = players - 1; p >= 0; p--) {
+        make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+        if (own_houses) house_assign(p, p);
     }
 }
 

@@ -365,6 +365,10 @@ private:
 uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);
 // Every house mailbox and the four house owners empty.
 void empty_houses();
+// A cleared common block with the town "Harbour", no save time, empty houses under the default
+// map and `players` town players ("Maren", "Ilka", "Cy", "Dee", ids 0xF001 on) each owning the
+// house of its number unless told not to; player 0 is the current player.
+void town_with_players(int players, bool own_houses = true);
 
 // Synthetic goods lists by (kind, list type), installed while the fixture lives.
 class GoodsFixture {
