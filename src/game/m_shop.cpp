@@ -99,7 +99,7 @@ void fill_stock(ShopRecord* shop) {
     const LevelRecord& r = kLevels[level];
     const bool big = level >= 2;
     shop->special_item = 0;
-    if (r.special) shop_pick_items(&shop->special_item, 1, nullptr, 0, 0, goods_list_of_rarity(0, 2) == 2 ? 2 : 2, 0);
+    if (r.special) shop_pick_items(&shop->special_item, 1, nullptr, 0, 0, 2, 0);
     Filler f{shop->stock};
     const int32_t furniture_at = f.next;
     f.draw(0, r.furniture);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -205,6 +206,35 @@ TEST_F(Houses, PestLevelChangesOnlyInTheOwnHouseOrTheCottage) {
     EXPECT_EQ(pest_counter_get(), 3);
     EXPECT_EQ(pest_counter_add(-5), 0);
     EXPECT_EQ(pest_counter_get(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Houses, CottageAndUnownedPestResets) {
+    std::vector<uint8_t> cottage(2248, 0xEE);
+    game_clock().now = rtc_at(2001, 3, 20, 10);
+    common_data.save.island[0x23210 - 0x22540] = 7;
+    cottage_room_init(cottage.data());
+    const uint16_t* layer = reinterpret_cast<const uint16_t*>(cottage.data() + 8);
+    EXPECT_EQ(layer[2 * 16 + 0], 0xFFFE); // template 3 (its walls on row 2 here)
+    EXPECT_EQ(layer[3 * 16 + 3], 0x1814);
+    EXPECT_EQ(layer[6 * 16 + 3], 0x1814);
+    EXPECT_EQ(layer[3 * 16 + 6], 0x1818);
+    EXPECT_EQ(layer[6 * 16 + 6], 0x1818);
+    EXPECT_EQ(cottage[8 + 4 * 552], 13);
+    EXPECT_EQ(cottage[8 + 4 * 552 + 1], 13);
+    EXPECT_EQ(cottage[2247], 0);
+    EXPECT_EQ(common_data.save.island[0x23210 - 0x22540], 0);
+    EXPECT_EQ(common_data.save.island[0x2320B - 0x22540], 20);
+    // Unowned houses reset; owned ones keep their level.
+    ASSERT_EQ(house_assign(1, 1), 1);
+    for (int h = 0; h < 4; h++) house_record(h)[kHousePestLevel] = 5;
+    houses_pest_reset_unowned();
+    EXPECT_EQ(house_record(1)[kHousePestLevel], 5);
+    EXPECT_EQ(house_record(0)[kHousePestLevel], 0);
+    EXPECT_EQ(house_record(3)[kHousePestLevel], 0);
 }
 
 } // namespace

@@ -306,3 +306,47 @@ TEST_F(Shop, IslandPlaceholdersBecomeGoods) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Shop, RenovationLettersGoToOwnersOnce) {
+    make_town_player(1, "Ilka", 0xF002);
+    make_town_player(2, "Cy", 0xF003);
+    ASSERT_EQ(house_assign(0, 0), 1);
+    ASSERT_EQ(house_assign(1, 1), 1);
+    ASSERT_EQ(house_assign(2, 2), 1);
+    fakes.players_flag_a_or_c.insert(2);
+    for (int i = 0; i < 10; i++) house_mailbox(1)[i * kMailLetterBytes + kMailStatus] = 0; // full
+    shop_record()->sales = 95'000;
+    shop_record()->shop_flags = 4;
+    fakes.event_flag_numbers.insert(0x20000000);
+    shop_send_renovation_letters(); // still planned: nothing
+    EXPECT_EQ(house_mailbox(0)[kMailStatus], 255);
+    fakes.event_flag_numbers.clear();
+    shop_send_renovation_letters();
+    EXPECT_EQ(house_mailbox(0)[kMailStatus], 0);
+    EXPECT_TRUE(fakes.log.has("text_fill_letter(28)"));
+    EXPECT_EQ(fakes.log.count("text_fill_letter(28)"), 1); // full mailbox and flagged owner skipped
+    EXPECT_EQ(house_mailbox(2)[kMailStatus], 255);
+    EXPECT_EQ(shop_record()->shop_flags & 4, 0);
+    shop_send_renovation_letters();
+    EXPECT_EQ(house_mailbox(0)[kMailLetterBytes + kMailStatus], 255);
+}
+
+TEST_F(Shop, StartOverDrawsPermutationsAndRestocks) {
+    at(2001, 7, 10, 12);
+    shop_record()->sales = 50'000;
+    level(1);
+    shop_start_over();
+    for (int k = 0; k < 5; k++) {
+        const uint8_t m = shop_record()->rarity_map[k];
+        EXPECT_TRUE(m == 36 || m == 24 || m == 33 || m == 18 || m == 6 || m == 9) << int(m);
+    }
+    EXPECT_EQ(shop_level(), 0);
+    EXPECT_EQ(shop_sales(), 0u);
+    EXPECT_EQ(shop_record()->stock_date.month, 7);
+    EXPECT_EQ(shop_stock_count(), 10);
+    EXPECT_NE(shop_record()->featured[0], 0);
+}
+
+} // namespace
