@@ -564,3 +564,57 @@ void island_realize_items(void) {
             if (items[u] == 0xA012 && items[((u >> 4) + 15) % 16 * 16 + ((u & 15) + 1) % 16] != 0x5851) items[u] = 0;
     }
 }
+
+namespace {
+// Today, tomorrow or the day after holds the special day, a month's last day or the sale day.
+bool renovation_blocked(void) {
+    for (int32_t d = 0; d < 3; d++) {
+        RtcDateTime t = now();
+        rtc_add_days(&t, d);
+        if (special_day_is(t) || t.day == rtc_days_in_month(t.year, t.month) ||
+            (t.month == 11 && t.day == rtc_nth_weekday(t.year, 11, 4, 4) + 1))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool shop_renovation_plan(void) {
+    ShopRecord* shop = shop_record();
+    if (event_flag_test(kFlagRenovation) || shop_level() >= shop_level_from_sales() || renovation_blocked())
+        return false;
+    event_flag_set(kFlagRenovation);
+    shop->shop_flags |= 0x0C;
+    RtcDateTime date = now();
+    rtc_add_days(&date, 2);
+    date.hour = static_cast<uint8_t>(kOpeningHour[shop_level()]);
+    date.min = date.sec = 0;
+    shop->renovation_date = date;
+    return true;
+}
+
+bool shop_renovation_drop_if_put_back(void) {
+    ShopRecord* shop = shop_record();
+    if (!event_flag_test(kFlagRenovation)) return false;
+    // The plan was made two calendar days before its date: a clock before that day drops it.
+    if (rtc_days_between(&now(), &shop->renovation_date) <= 2) return false;
+    event_flag_clear(kFlagRenovation);
+    shop->shop_flags &= static_cast<uint16_t>(~0x0C);
+    return true;
+}
+
+bool shop_renovation_finish(void) {
+    ShopRecord* shop = shop_record();
+    if (!event_flag_test(kFlagRenovation) || later(shop->renovation_date, now())) return false;
+    const uint16_t old_building = static_cast<uint16_t>(0x5804 + shop_level());
+    shop_apply_level();
+    const uint16_t new_building = static_cast<uint16_t>(0x5804 + shop_level());
+    for (auto& block : common_data.save.town_items)
+        for (uint16_t& code : block)
+            if (code == old_building) code = new_building;
+    event_flag_clear(kFlagRenovation);
+    shop->stock_date = now();
+    shop_restock();
+    shop_send_renovation_letters();
+    return true;
+}

@@ -73,6 +73,12 @@ int32_t shop_goods_kind(uint16_t item);
 int32_t shop_record_sale(uint16_t item, uint16_t* stock, int32_t count, uint16_t replacement);
 bool shop_note_visitor(void);
 
+// Renovation, driven by the shop control actor: planning it two days ahead (true when planned),
+// dropping a plan the clock was put back from (true when dropped), and opening the enlarged shop
+// once its date has come (true when done).
+bool shop_renovation_plan(void);
+bool shop_renovation_drop_if_put_back(void);
+bool shop_renovation_finish(void);
 void shop_send_renovation_letters(void);
 void shop_advert_letter(int32_t player);
 void shop_send_letter(int32_t house, int32_t level, uint16_t item, int32_t variant, int32_t mailbox);

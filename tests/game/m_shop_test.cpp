@@ -48,6 +48,7 @@ protected:
             if (c != 0) s.push_back(c);
         return s;
     }
+    static uint16_t& unit_building() { return common_data.save.town_items[7][100]; }
     static int count_in(const std::vector<uint16_t>& s, uint16_t lo, uint16_t hi) {
         return static_cast<int>(std::count_if(s.begin(), s.end(), [&](uint16_t c) { return c >= lo && c <= hi; }));
     }
@@ -347,6 +348,45 @@ TEST_F(Shop, StartOverDrawsPermutationsAndRestocks) {
     EXPECT_EQ(shop_record()->stock_date.month, 7);
     EXPECT_EQ(shop_stock_count(), 10);
     EXPECT_NE(shop_record()->featured[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Shop, RenovationPlannedThenOpenedTwoDaysLater) {
+    ASSERT_EQ(house_assign(0, 0), 1);
+    unit_building() = 0x5804;
+    at(2001, 7, 10, 12);
+    EXPECT_FALSE(shop_renovation_plan()); // sales do not reach the next level
+    shop_record()->sales = 25'000;
+    at(2001, 7, 29, 12); // the 31st is within three days
+    EXPECT_FALSE(shop_renovation_plan());
+    at(2001, 7, 10, 12);
+    ASSERT_TRUE(shop_renovation_plan());
+    EXPECT_FALSE(shop_renovation_plan());
+    EXPECT_EQ(shop_record()->shop_flags & 0x0C, 0x0C);
+    EXPECT_EQ(shop_record()->renovation_date.day, 12);
+    EXPECT_EQ(shop_record()->renovation_date.hour, 9);
+    EXPECT_STREQ(shop_state_name(shop_open_state()), "Opn");
+    at(2001, 7, 11, 8);
+    EXPECT_STREQ(shop_state_name(shop_open_state()), "Rnw");
+    EXPECT_FALSE(shop_renovation_drop_if_put_back());
+    EXPECT_FALSE(shop_renovation_finish());
+    at(2001, 7, 12, 9);
+    ASSERT_TRUE(shop_renovation_finish());
+    EXPECT_EQ(shop_level(), 1);
+    EXPECT_EQ(unit_building(), 0x5805);
+    EXPECT_EQ(fakes.event_flag_numbers.count(0x20000000), 0u);
+    EXPECT_GT(shop_stock_count(), 0);
+    EXPECT_TRUE(fakes.log.has("text_fill_letter(27)"));
+    // A plan whose clock is put back before its planning day is dropped.
+    shop_record()->sales = 90'000;
+    ASSERT_TRUE(shop_renovation_plan());
+    at(2001, 7, 11, 9);
+    EXPECT_TRUE(shop_renovation_drop_if_put_back());
+    EXPECT_EQ(shop_record()->shop_flags & 0x0C, 0);
+    EXPECT_EQ(fakes.event_flag_numbers.count(0x20000000), 0u);
 }
 
 } // namespace
