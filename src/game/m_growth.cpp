@@ -4,6 +4,13 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_growth_place.h"
+#include "game/m_house.h"
+#include "game/m_morning_item.h"
+#include "game/m_police.h"
+#include "game/m_post_office.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
 #include "game/m_island.h"
 #include "game/m_snowman.h"
 #include "game/m_train.h"

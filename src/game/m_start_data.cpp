@@ -3,6 +3,14 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_growth_place.h"
+#include "game/m_house.h"
+#include "game/m_morning_item.h"
+#include "game/m_police.h"
+#include "game/m_post_office.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
+#include "game/m_house.h"
 #include "game/m_island.h"
 #include "game/m_snowman.h"
 #include "game/m_train.h"
@@ -91,7 +99,7 @@ void remove_money_bags(int32_t column, int32_t row) {
 void arrival_steps(int32_t n) {
     fieldmake_decode_town_blocks();
     event_setup_start(common_data.save.event_manager);
-    house_player_check(n);
+    house_size_unchanged(n);
     shop_arrival_step();
     choose_villager_slot();
 }
@@ -228,7 +236,7 @@ int32_t start_data_resume(PlayState*, int32_t n, int32_t) {
 void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     uint8_t* current = common_data.rt.player_record;
     player_day_marks_new_day();
-    house_select_current(common_data.rt.player_no);
+    house_select_current();
 
     npc_forget_departed_players();
     npc_move_out_check();

@@ -3,6 +3,8 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_goods.h"
+#include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_land.h"
 #include "game/m_field_item.h"
@@ -78,9 +80,9 @@ void select_slot(int32_t n) {
     uint8_t* record = player_record(n);
     const int32_t counter = i32_at(record, kPrCounter);
     player_record_copy(record, visitor_record);
-    const uint8_t* house = house_of_player(n);
-    const bool house_status_4 = house != nullptr && ((house[0x2A] >> 3) & 7) == 4;
-    if (!house_player_check(n) || house_status_4) set_i32(record, kPrCounter, counter);
+    const uint8_t* house = house_record(house_of_player(n));
+    const bool house_status_4 = ((house[0x2A] >> 3) & 7) == 4;
+    if (!house_size_unchanged(n) || house_status_4) set_i32(record, kPrCounter, counter);
     common_data.rt.player_record = record;
     common_data.rt.player_no = static_cast<uint8_t>(n);
 }

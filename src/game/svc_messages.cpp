@@ -105,6 +105,16 @@ MessageServices message_standins() {
     s.event_changed_test = [](uint32_t mask) -> int32_t { return 0; };
     s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
     s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
+    s.event_flag_test = [](uint32_t) -> int32_t { return 0; };
+    s.event_flag_set = [](uint32_t) {};
+    s.event_flag_clear = [](uint32_t) {};
+    s.event_player_flag_a_or_c = [](int32_t) -> int32_t { return 0; };
+    s.event_special_day = []() -> int32_t { return 0; };
+    s.event_special_period_kind = []() -> int32_t { return 0; };
+    s.npc_letter_check = [](const uint8_t*) -> int32_t { return 0; };
+    s.npc_receive_letter = [](const uint8_t*) {};
+    s.string_month_name = [](uint8_t*, int32_t) -> int32_t { return 0; };
+    s.string_day_ordinal = [](uint8_t*, int32_t) -> int32_t { return 0; };
     return s;
 }
 
@@ -251,3 +261,15 @@ int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories
 }
 void villager_setup_island(uint8_t* record) { message_services().villager_setup_island(record); }
 int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }
+int32_t event_flag_test(uint32_t flag) { return message_services().event_flag_test(flag); }
+void event_flag_set(uint32_t flag) { message_services().event_flag_set(flag); }
+void event_flag_clear(uint32_t flag) { message_services().event_flag_clear(flag); }
+int32_t event_player_flag_a_or_c(int32_t player) { return message_services().event_player_flag_a_or_c(player); }
+int32_t event_special_day(void) { return message_services().event_special_day(); }
+int32_t event_special_period_kind(void) { return message_services().event_special_period_kind(); }
+int32_t npc_letter_check(const uint8_t* letter) { return message_services().npc_letter_check(letter); }
+void npc_receive_letter(const uint8_t* letter) { message_services().npc_receive_letter(letter); }
+int32_t string_month_name(uint8_t* buffer, int32_t month) {
+    return message_services().string_month_name(buffer, month);
+}
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day) { return message_services().string_day_ordinal(buffer, day); }

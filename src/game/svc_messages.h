@@ -135,6 +135,20 @@ struct MessageServices {
     int32_t (*npc_find_player_memory)(const uint8_t* person_id, const uint8_t* memories, int32_t count);
     void (*villager_setup_island)(uint8_t* record);
     int32_t (*event_cur_player_flag_a_c_d)();
+    // The town services' calls: event flags by number (word in the top 3 bits, bit in the low 5),
+    // a player's flag of group 0 or 2, the special day (month * 256 + day, 0 none) and the kind
+    // byte of the special period covering today (0 none), the villagers' letter handling, month
+    // names and day ordinals, and the length of a text without its trailing run of a character.
+    int32_t (*event_flag_test)(uint32_t flag);
+    void (*event_flag_set)(uint32_t flag);
+    void (*event_flag_clear)(uint32_t flag);
+    int32_t (*event_player_flag_a_or_c)(int32_t player);
+    int32_t (*event_special_day)();
+    int32_t (*event_special_period_kind)();
+    int32_t (*npc_letter_check)(const uint8_t* letter);
+    void (*npc_receive_letter)(const uint8_t* letter);
+    int32_t (*string_month_name)(uint8_t* buffer, int32_t month);
+    int32_t (*string_day_ordinal)(uint8_t* buffer, int32_t day);
 };
 
 MessageServices& message_services();
@@ -241,3 +255,13 @@ uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class);
 int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count);
 void villager_setup_island(uint8_t* record);
 int32_t event_cur_player_flag_a_c_d(void);
+int32_t event_flag_test(uint32_t flag);
+void event_flag_set(uint32_t flag);
+void event_flag_clear(uint32_t flag);
+int32_t event_player_flag_a_or_c(int32_t player);
+int32_t event_special_day(void);
+int32_t event_special_period_kind(void);
+int32_t npc_letter_check(const uint8_t* letter);
+void npc_receive_letter(const uint8_t* letter);
+int32_t string_month_name(uint8_t* buffer, int32_t month);
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day);

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_house.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,7 @@ TEST_F(PlayerRecords, NewPlayersTakeAFreeIdAndFace) {
 }
 
 TEST_F(PlayerRecords, SelectBringsTheVisitorIntoItsSlot) {
+    house_reset_map();
     make_player(::player_record(2), "Cy      ", 0xF010);
     int32_t counter = 55;
     std::memcpy(::player_record(2) + kPrCounter, &counter, 4);

@@ -16,6 +16,9 @@
 #include "game/m_string.h"
 #include "game/m_font.h"
 #include "game/mail_letter.h"
+#include "game/m_goods.h"
+#include "game/m_house.h"
+#include "game/m_time.h"
 #include "game/svc_player.h"
 #include "game/padmgr.h"
 #include "game/service_tables.h"
@@ -519,6 +522,26 @@ FakeNeighbours::FakeNeighbours() {
         *uz = g_fakes->free_spot->second;
         return 1;
     };
+    messages.event_flag_test = [](uint32_t flag) -> int32_t { return g_fakes->event_flag_numbers.count(flag) ? 1 : 0; };
+    messages.event_flag_set = [](uint32_t flag) { g_fakes->event_flag_numbers.insert(flag); };
+    messages.event_flag_clear = [](uint32_t flag) { g_fakes->event_flag_numbers.erase(flag); };
+    messages.event_player_flag_a_or_c = [](int32_t player) -> int32_t {
+        return g_fakes->players_flag_a_or_c.count(player) ? 1 : 0;
+    };
+    messages.event_special_day = []() -> int32_t { return g_fakes->special_day; };
+    messages.event_special_period_kind = []() -> int32_t { return g_fakes->special_period_kind; };
+    messages.npc_letter_check = [](const uint8_t*) -> int32_t { return g_fakes->npc_takes_letter; };
+    messages.npc_receive_letter = [](const uint8_t*) { rec("npc_receive_letter"); };
+    messages.string_month_name = [](uint8_t* buffer, int32_t month) -> int32_t {
+        const std::string name = "M" + num(month);
+        std::memcpy(buffer, name.data(), name.size());
+        return static_cast<int32_t>(name.size());
+    };
+    messages.string_day_ordinal = [](uint8_t* buffer, int32_t day) -> int32_t {
+        const std::string text = num(day) + "th";
+        std::memcpy(buffer, text.data(), text.size());
+        return static_cast<int32_t>(text.size());
+    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
@@ -585,7 +608,12 @@ void pool_free(void* storage) {
 }
 
 npc_service_table g_npc_services = {
-    [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t { return 0; },
+    [](PlayState*, uint16_t name, int32_t, int32_t, int32_t mode, int32_t column, int32_t row, int32_t ux,
+       int32_t uz) -> int32_t {
+        rec("make_npc(" + num(name) + "," + num(mode) + "," + num(column) + "," + num(row) + "," + num(ux) + "," +
+            num(uz) + ")");
+        return g_fakes->make_npc_result;
+    },
     [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); },
     [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); },
     [](void* storage, Actor*) { pool_free(storage); },
@@ -1148,6 +1176,61 @@ uint16_t* GrowthTown::items(int column, int row) { return common_data.save.town_
 uint16_t* GrowthTown::island(int b) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x14 + 0x200 * b); }
 void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribute) {
     blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
+}
+
+uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current) {
+    uint8_t* r = common_data.save.players[n];
+    std::memset(r, ' ', 16);
+    std::memcpy(r, name, std::min<size_t>(8, std::strlen(name)));
+    std::memcpy(r + 8, common_data.save.town.name, 8);
+    std::memcpy(r + 0x10, &player_id, 2);
+    std::memcpy(r + 0x12, &common_data.save.town.town_id, 2);
+    if (current) {
+        common_data.rt.player_record = r;
+        common_data.rt.player_no = static_cast<uint8_t>(n);
+    }
+    return r;
+}
+
+void empty_houses() {
+    for (auto& house : common_data.save.houses) {
+        std::memset(house, ' ', 16);
+        const uint16_t none = 0xFFFF;
+        std::memcpy(house + 0x10, &none, 2);
+        std::memcpy(house + 0x12, &none, 2);
+        for (int i = 0; i < 10; i++) house[0x1A30 + i * kMailLetterBytes + kMailStatus] = 255;
+    }
+}
+
+void town_with_players(int players, bool own_houses) {
+    common_block_clear();
+    std::memcpy(common_data.save.town.name, "Harbour ", 8);
+    common_data.save.header.save_time = kRtcEmpty;
+    empty_houses();
+    house_reset_map();
+    static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+    for (int p = players - 1; p >= 0; p--) {
+        make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+        if (own_houses) house_assign(p, p);
+    }
+}
+
+GoodsFixture::GoodsFixture() { goods_clear_lists(); }
+GoodsFixture::~GoodsFixture() { goods_clear_lists(); }
+
+void GoodsFixture::list(int kind, int type, std::vector<uint16_t> codes) {
+    codes.push_back(0);
+    auto& stored = lists_[{kind, type}] = std::move(codes);
+    GoodsKindLists kind_lists{};
+    for (int t = 0; t < kGoodsListTypes; t++) kind_lists.lists[t] = goods_list(kind, t);
+    kind_lists.lists[type] = stored.data();
+    goods_install_lists(kind, kind_lists);
+}
+
+std::vector<uint16_t> GoodsFixture::run(uint16_t first, int n, int step) {
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < n; i++) codes.push_back(static_cast<uint16_t>(first + i * step));
+    return codes;
 }
 
 } // namespace orv::game_test

@@ -177,6 +177,15 @@ public:
     uint32_t event_change = 0;
     int32_t clock_display_state = 0;
     uint16_t shown_item = 0;
+    // The town services' event calls: the event flags set (by number), the players whose flag of
+    // group 0 or 2 is set, the special day (month * 256 + day) and the special period's kind byte.
+    std::set<uint32_t> event_flag_numbers;
+    std::set<int32_t> players_flag_a_or_c;
+    int32_t special_day = 0, special_period_kind = 0;
+    // Answer of the villagers' letter check; make_npc's answer (its calls are logged as
+    // "make_npc(name,mode,column,row,ux,uz)").
+    int32_t npc_takes_letter = 0;
+    int32_t make_npc_result = 1;
 
     static FakeNeighbours* active();
 };
@@ -457,6 +466,29 @@ public:
 private:
     FakeNeighbours& fakes_;
     MessageServices saved_{};
+// A town player: record n (0-3) with a name, this town's name and id and a player id, made the
+// current player when asked. Returns the record.
+uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);
+// Every house mailbox and the four house owners empty.
+void empty_houses();
+// A cleared common block with the town "Harbour", no save time, empty houses under the default
+// map and `players` town players ("Maren", "Ilka", "Cy", "Dee", ids 0xF001 on) each owning the
+// house of its number unless told not to; player 0 is the current player.
+void town_with_players(int players, bool own_houses = true);
+
+// Synthetic goods lists by (kind, list type), installed while the fixture lives.
+class GoodsFixture {
+public:
+    GoodsFixture();
+    ~GoodsFixture();
+    GoodsFixture(const GoodsFixture&) = delete;
+    GoodsFixture& operator=(const GoodsFixture&) = delete;
+    void list(int kind, int type, std::vector<uint16_t> codes);
+    // n codes from first on by step.
+    static std::vector<uint16_t> run(uint16_t first, int n, int step = 1);
+
+private:
+    std::map<std::pair<int, int>, std::vector<uint16_t>> lists_;
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers
