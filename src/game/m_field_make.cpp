@@ -558,8 +558,9 @@ void field_make(PlayState* play) {
     if (common_data.rt.place_kind == 0) fieldgen_town_edge_fix();
     RtcDateTime now;
     rtc_now(&now);
+    upland_tree_fix();
     town_growth_on_field_build(&now);
-    if (scene == kFieldTownScene) december_variants_step();
+    if (scene == kFieldTownScene) december_variants_step(now);
     if (scene == 32 || scene == 33) field_set_item_in_block(2060, 5, 5, 14, 8);
     if (scene == kFieldTownScene) field_villager_day_setup();
     field_floor_of_scene = static_cast<int16_t>(room_floor_of_scene());

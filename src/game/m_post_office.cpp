@@ -1,6 +1,7 @@
 #include "game/m_post_office.h"
 
 #include "game/later_parts.h"
+#include "game/m_string.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"

@@ -113,8 +113,6 @@ MessageServices message_standins() {
     s.event_special_period_kind = []() -> int32_t { return 0; };
     s.npc_letter_check = [](const uint8_t*) -> int32_t { return 0; };
     s.npc_receive_letter = [](const uint8_t*) {};
-    s.string_month_name = [](uint8_t*, int32_t) -> int32_t { return 0; };
-    s.string_day_ordinal = [](uint8_t*, int32_t) -> int32_t { return 0; };
     return s;
 }
 
@@ -269,7 +267,3 @@ int32_t event_special_day(void) { return message_services().event_special_day();
 int32_t event_special_period_kind(void) { return message_services().event_special_period_kind(); }
 int32_t npc_letter_check(const uint8_t* letter) { return message_services().npc_letter_check(letter); }
 void npc_receive_letter(const uint8_t* letter) { message_services().npc_receive_letter(letter); }
-int32_t string_month_name(uint8_t* buffer, int32_t month) {
-    return message_services().string_month_name(buffer, month);
-}
-int32_t string_day_ordinal(uint8_t* buffer, int32_t day) { return message_services().string_day_ordinal(buffer, day); }

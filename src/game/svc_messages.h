@@ -147,8 +147,6 @@ struct MessageServices {
     int32_t (*event_special_period_kind)();
     int32_t (*npc_letter_check)(const uint8_t* letter);
     void (*npc_receive_letter)(const uint8_t* letter);
-    int32_t (*string_month_name)(uint8_t* buffer, int32_t month);
-    int32_t (*string_day_ordinal)(uint8_t* buffer, int32_t day);
 };
 
 MessageServices& message_services();
@@ -263,5 +261,3 @@ int32_t event_special_day(void);
 int32_t event_special_period_kind(void);
 int32_t npc_letter_check(const uint8_t* letter);
 void npc_receive_letter(const uint8_t* letter);
-int32_t string_month_name(uint8_t* buffer, int32_t month);
-int32_t string_day_ordinal(uint8_t* buffer, int32_t day);

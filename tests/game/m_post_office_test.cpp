@@ -191,6 +191,10 @@ TEST_F(PostOffice, CatchUpSendsTicketsAndOrdersAndDeliversAfterTheClockWentBack)
     std::memcpy(me + 4264 + 4, &ordered, 2);
     me[4264 + 4 + 2] = 2;
     fakes.item_names[0x1100] = "Chair";
+    // The month and day names of the letters come from the string archive.
+    ScriptedMessages texts(fakes);
+    texts.strings = {{1644 + 3, "M3"}, {1613 + 31, "31th"}};
+    texts.install();
     post_office_record()->next_delivery = rtc_at(2001, 7, 10, 17);
     auto waiting = letter(0);
     ASSERT_TRUE(post_office_store(waiting.data(), 0));

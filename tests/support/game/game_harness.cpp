@@ -532,16 +532,6 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_special_period_kind = []() -> int32_t { return g_fakes->special_period_kind; };
     messages.npc_letter_check = [](const uint8_t*) -> int32_t { return g_fakes->npc_takes_letter; };
     messages.npc_receive_letter = [](const uint8_t*) { rec("npc_receive_letter"); };
-    messages.string_month_name = [](uint8_t* buffer, int32_t month) -> int32_t {
-        const std::string name = "M" + num(month);
-        std::memcpy(buffer, name.data(), name.size());
-        return static_cast<int32_t>(name.size());
-    };
-    messages.string_day_ordinal = [](uint8_t* buffer, int32_t day) -> int32_t {
-        const std::string text = num(day) + "th";
-        std::memcpy(buffer, text.data(), text.size());
-        return static_cast<int32_t>(text.size());
-    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };

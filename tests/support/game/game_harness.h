@@ -466,6 +466,8 @@ public:
 private:
     FakeNeighbours& fakes_;
     MessageServices saved_{};
+};
+
 // A town player: record n (0-3) with a name, this town's name and id and a player id, made the
 // current player when asked. Returns the record.
 uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);
