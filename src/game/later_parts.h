@@ -47,9 +47,6 @@ void start_data_catch_up(PlayState* play, int32_t argument, int32_t flag);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Turnip prices: the turnip week's update.
-void turnip_week_update(void);
-
 // Goods lists: one item of a goods kind from a list type (0: none).
 uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
 

@@ -4,8 +4,6 @@
 #include "game/later_parts.h"
 #include "static/gamemath/gamemath.h"
 
-void turnip_week_update(void) {}
-
 uint16_t shop_pick_item(int32_t, int32_t) { return 0; }
 
 uint8_t* house_of_player(int32_t n) { return n >= 0 && n < 4 ? common_data.save.houses[n] : nullptr; }

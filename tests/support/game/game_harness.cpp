@@ -1,6 +1,7 @@
 #include "support/game/game_harness.h"
 
 #include "console/clock/clock.h"
+#include "game/m_clock.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
@@ -612,6 +613,14 @@ ScriptedRandom::~ScriptedRandom() {
 }
 void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
+}
+
+void set_game_now(const RtcDateTime& t) {
+    GameClock& clock = game_clock();
+    clock.source = 0;
+    clock.step = 0;
+    clock.stepping = 0;
+    clock.now = t;
 }
 
 uint8_t* CommonBlockBuilder::at(uint32_t offset) {

@@ -227,6 +227,9 @@ public:
     void queue(std::initializer_list<float> values);
 };
 
+// The game clock on its own time, standing still at t (rtc_now answers t).
+void set_game_now(const RtcDateTime& t);
+
 // Writes native values into the common block's save area by stored offset.
 class CommonBlockBuilder {
 public:
