@@ -54,10 +54,6 @@ uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
 uint8_t* house_of_player(int32_t n);
 int32_t house_player_check(int32_t n);
 
-// Errands: clears a player's errands and large errands.
-void errand_clear_all(uint8_t* errands, int32_t count);
-void errand_large_clear_all(uint8_t* errands, int32_t count);
-
 // Background collision queries of the camera.
 struct Vec3f;
 uint32_t m_collision_bg_attr_at_unit(int32_t ux, int32_t uz);

@@ -8,6 +8,3 @@ uint16_t shop_pick_item(int32_t, int32_t) { return 0; }
 
 uint8_t* house_of_player(int32_t n) { return n >= 0 && n < 4 ? common_data.save.houses[n] : nullptr; }
 int32_t house_player_check(int32_t) { return 1; }
-
-void errand_clear_all(uint8_t*, int32_t) {}
-void errand_large_clear_all(uint8_t*, int32_t) {}

@@ -15,6 +15,7 @@ enum MailLetterOffset : uint32_t {
     kMailStatus = 44,
     kMailPaper = 45,
     kMailHeaderPosition = 46,
+    kMailType = 47,
     kMailHeader = 48,
     kMailBody = 72,
     kMailFooter = 264,

@@ -9,6 +9,7 @@
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_errand.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -153,6 +154,7 @@ void trademark_init(GameState* state) {
     common_data.rt.house_no = 0;
     npc_work_record_clear();
     npc_departed_record_clear();
+    quest_reset_current();
     pc_save_transfer_reset();
     bgm_reset();
     rumble_record_clear();

@@ -420,6 +420,69 @@ FakeNeighbours::FakeNeighbours() {
         *kind = g_fakes->weather_override;
         *level = 3;
     };
+    messages.npc_letter_score = [](int32_t* score, const uint8_t*) -> int32_t {
+        *score = g_fakes->letter_score;
+        return g_fakes->letter_quality;
+    };
+    messages.npc_record_index_of = [](const uint8_t* id) -> int32_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->villager_index.find(v);
+        return it != g_fakes->villager_index.end() ? it->second : -1;
+    };
+    messages.npc_own_item = [](const uint8_t* id) -> uint16_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->own_items.find(v);
+        return it != g_fakes->own_items.end() ? it->second : 0;
+    };
+    messages.npc_name_of = [](uint8_t* name, const uint8_t* id) {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        char text[9];
+        std::snprintf(text, sizeof text, "V%04X   ", v);
+        std::memcpy(name, text, 8);
+    };
+    messages.npc_random_name = [](uint8_t* name) {
+        for (size_t i = 0; i < 8; i++) name[i] = i < g_fakes->random_name.size() ? g_fakes->random_name[i] : ' ';
+    };
+    messages.event_flag_set = [](uint32_t flag) { rec("event_flag_set(" + num(flag) + ")"); };
+    messages.event_weekday_day = [](int32_t month, int32_t mode, int32_t weekday) -> int32_t {
+        const auto it = g_fakes->weekday_days.find({month, mode, weekday});
+        return it != g_fakes->weekday_days.end() ? it->second : 0;
+    };
+    messages.event_random_participant = [](uint16_t* id) -> int32_t {
+        if (g_fakes->participants.empty()) return 0;
+        *id = g_fakes->participants.front();
+        g_fakes->participants.pop_front();
+        return 1;
+    };
+    messages.mail_send = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                            const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_send_ok) return 0;
+        g_fakes->mail_sent++;
+        rec("mail_send(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," + num(type) +
+            ")");
+        return 1;
+    };
+    messages.mail_deliver_to_house = [](const uint8_t*, int32_t player, uint8_t*, uint16_t present, uint16_t paper,
+                                        int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_house_ok) return 0;
+        rec("mail_deliver_to_house(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," +
+            num(type) + ")");
+        return 1;
+    };
+    messages.mail_store_at_post_office = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper,
+                                            int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_post_office_ok) return 0;
+        rec("mail_store_at_post_office(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) +
+            "," + num(type) + ")");
+        return 1;
+    };
+    messages.text_set_letter_word_article = [](int32_t index, const uint8_t* text, int32_t length, int32_t article) {
+        rec("text_set_letter_word_article(" + num(index) + "," +
+            std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + "," + num(article) + ")");
+    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };

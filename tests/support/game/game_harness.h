@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orv::game_test {
@@ -162,6 +163,19 @@ public:
     std::map<uint16_t, int32_t> furniture_sizes;
     // The player library's action condition.
     int32_t player_action_condition = 0;
+
+    // Town services: the letter score and quality answered, town villager indexes and own items by
+    // villager id, the day's event participants (front first), the random villager name, the days
+    // event_weekday_day answers by (month, mode, weekday), and whether the mail calls succeed
+    // (each sent letter is logged as "mail_send(player,number,present,paper,type)" and so on).
+    int32_t letter_score = 0, letter_quality = 0;
+    std::map<uint16_t, int32_t> villager_index;
+    std::map<uint16_t, uint16_t> own_items;
+    std::deque<uint16_t> participants;
+    std::string random_name = "RIVAL   ";
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> weekday_days;
+    int32_t mail_send_ok = 1, mail_house_ok = 1, mail_post_office_ok = 1;
+    int32_t mail_sent = 0;
 
     static FakeNeighbours* active();
 };
