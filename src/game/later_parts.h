@@ -85,7 +85,6 @@ void play_capture_grid_free(PlayState* play);
 // Title demo.
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
 // board, on-screen clock, HUD, houses and the hand-held link image.
-void museum_scene_setup(PlayState* play);
 void post_office_frame(PlayState* play);
 int32_t post_office_count(void);
 int32_t post_office_store(const uint8_t* letter);
@@ -132,9 +131,6 @@ int32_t m_collision_bg_attr_property(uint32_t attribute);
 int32_t m_collision_bg_ground_class(uint32_t attr, int32_t unit);
 // Police lost-and-found: keeps a replaced item.
 void police_add_lost_item(uint16_t code);
-// Museum: free units of a stored block whose ground takes items, and the burying placement.
-int32_t field_count_free_units(int32_t column, int32_t row);
-int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
 // Daily growth and placements: the steps run at field build; the villagers' day set-up.
 void field_growth_hooks_at_build(void);
 void field_villager_day_setup(void);
@@ -156,3 +152,11 @@ uint16_t npc_record_clothing(const uint8_t* record);
 uint8_t* scene49_guest_bit(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
+// Background collision: whether a ground kind (attribute bits 26-31) takes items.
+int32_t m_collision_bg_attr_item_placeable(uint32_t kind);
+// Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
+uint16_t shop_random_furniture_of_category(int32_t category);
+// Goods lists: a furniture item the player's catalogue lacks (list type 5 or 3 of kind 0).
+uint16_t pick_missing_furniture(int32_t player);
+// Background collision: the shape index 0-24 of a unit of a block (-1 none).
+int32_t m_collision_bg_unit_shape_at_block(int32_t block_x, int32_t block_z, int32_t unit_x, int32_t unit_z);

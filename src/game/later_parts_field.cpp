@@ -47,8 +47,6 @@ void police_add_lost_item(uint16_t code) {
     }
     list[n] = code;
 }
-int32_t field_count_free_units(int32_t, int32_t) { return 0; }
-int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
 void field_growth_hooks_at_build(void) {}
 void field_villager_day_setup(void) {}
 void field_daily_item_step(const Vec3f*) {}

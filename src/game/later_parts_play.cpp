@@ -22,7 +22,6 @@ void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}
 
-void museum_scene_setup(PlayState*) {}
 void post_office_frame(PlayState*) {}
 int32_t post_office_count(void) { return 0; }
 int32_t post_office_store(const uint8_t*) { return 0; }

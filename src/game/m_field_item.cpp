@@ -4,6 +4,7 @@
 #include "game/later_parts.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
+#include "game/m_museum.h"
 #include "game/svc_messages.h"
 
 #include <cmath>

@@ -26,6 +26,7 @@
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
+#include "game/m_museum.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"
