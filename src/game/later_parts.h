@@ -91,7 +91,6 @@ int32_t post_office_store(const uint8_t* letter);
 void train_step(PlayState* play);
 void balloon_init(PlayState* play);
 void balloon_step(PlayState* play);
-void board_update(PlayState* play);
 void clock_window_init(PlayState* play);
 void clock_window_move(PlayState* play);
 void clock_window_draw(PlayState* play);

@@ -28,7 +28,6 @@ int32_t post_office_store(const uint8_t*) { return 0; }
 void train_step(PlayState*) {}
 void balloon_init(PlayState*) {}
 void balloon_step(PlayState*) {}
-void board_update(PlayState*) {}
 void clock_window_init(PlayState*) {}
 void clock_window_move(PlayState*) {}
 void clock_window_draw(PlayState*) {}

@@ -447,7 +447,7 @@ void errand_thanks_letter(uint8_t* letter, const uint8_t* player, const uint8_t*
     }
     uint8_t position = 0;
     text_fill_letter(letter + kMailHeader, &position, letter + kMailFooter, letter + kMailBody,
-                     117 + 6 * cls + villager[12]);
+                     117 + 6 * cls + villager[kNpcKind]);
     letter[kMailHeaderPosition] = position;
     letter[kMailStatus] = 0;
     letter[kMailType] = 0;
@@ -507,7 +507,7 @@ void errand_object_hook_answer(Actor* actor, const uint8_t* villager) {
     uint8_t* own = first_own(1, 2);
     npc_service_table* npc = service_table_pointers().npc;
     if (own == nullptr || npc == nullptr || npc->request_talk == nullptr || villager == nullptr) return;
-    if (!npc->request_talk(actor, 3467 + villager[12])) return;
+    if (!npc->request_talk(actor, 3467 + villager[kNpcKind])) return;
     errand_set_fields(own, errand_state(own), errand_type(own), errand_has_deadline(own), 1);
     if (player_current() != nullptr) std::memcpy(own + kOwnPlayer, player_current(), kPlayerIdBytes);
 }

@@ -33,6 +33,7 @@ enum ErrandOffset : uint32_t {
     kVillagerOwnErrand = 0x8A8,
     kPrKnownIds = 0x68,
     kPrSlotBits = 0x88,
+    kNpcKind = 13, // the villager kind 0-5 in an identity record
 };
 
 // Header fields.

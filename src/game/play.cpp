@@ -27,6 +27,7 @@
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "game/m_museum.h"
+#include "game/m_notice.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"

@@ -45,6 +45,8 @@ MessageServices message_standins() {
     s.mail_store_at_post_office = [](const uint8_t*, int32_t, uint16_t, uint16_t, int32_t, const uint8_t*, int32_t,
                                      int32_t) -> int32_t { return 0; };
     s.text_set_letter_word_article = [](int32_t, const uint8_t*, int32_t, int32_t) {};
+    s.string_month_name = [](uint8_t*, int32_t) -> int32_t { return 0; };
+    s.string_day_ordinal = [](uint8_t*, int32_t) -> int32_t { return 0; };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -210,3 +212,7 @@ int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint
 void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article) {
     message_services().text_set_letter_word_article(index, text, length, article);
 }
+int32_t string_month_name(uint8_t* buffer, int32_t month) {
+    return message_services().string_month_name(buffer, month);
+}
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day) { return message_services().string_day_ordinal(buffer, day); }

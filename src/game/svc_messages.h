@@ -108,6 +108,9 @@ struct MessageServices {
     int32_t (*mail_store_at_post_office)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
                                          int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
     void (*text_set_letter_word_article)(int32_t index, const uint8_t* text, int32_t length, int32_t article);
+    // A month's name (1-12) and a day's ordinal (1-31) into a buffer; their lengths.
+    int32_t (*string_month_name)(uint8_t* buffer, int32_t month);
+    int32_t (*string_day_ordinal)(uint8_t* buffer, int32_t day);
 };
 
 MessageServices& message_services();
@@ -189,3 +192,5 @@ int32_t mail_deliver_to_house(const uint8_t* addressee, int32_t player, uint8_t*
 int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
                                   int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
 void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article);
+int32_t string_month_name(uint8_t* buffer, int32_t month);
+int32_t string_day_ordinal(uint8_t* buffer, int32_t day);

@@ -235,7 +235,7 @@ TEST_F(ErrandTest, LetterAnswersTheOpenErrandAndTheThanksGoToTheMailbox) {
     own[kOwnRewardClass] = 6;
     own[kOwnRewardItem] = 0x01;
     own[kOwnRewardItem + 1] = 0x28;
-    uint8_t villager[14] = {0x55, 0xE0, 0, 0, 'T', 'O', 'W', 'N', ' ', ' ', ' ', ' ', 2, 0};
+    uint8_t villager[14] = {0x55, 0xE0, 0, 0, 'T', 'O', 'W', 'N', ' ', ' ', ' ', ' ', 0x55, 2};
     uint8_t* mailbox = common_data.save.houses[1] + 0x1A30;
     for (int i = 0; i < 10; i++) mailbox[i * kMailLetterBytes + kMailStatus] = i < 9 ? 0 : 255;
     ASSERT_TRUE(errand_send_thanks(own, villager));

@@ -483,6 +483,17 @@ FakeNeighbours::FakeNeighbours() {
         rec("text_set_letter_word_article(" + num(index) + "," +
             std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + "," + num(article) + ")");
     };
+    // Month names "M1" to "M12" and ordinals "1th" to "31th" in the tests.
+    messages.string_month_name = [](uint8_t* buffer, int32_t month) -> int32_t {
+        const std::string text = "M" + num(month);
+        std::memcpy(buffer, text.data(), text.size());
+        return static_cast<int32_t>(text.size());
+    };
+    messages.string_day_ordinal = [](uint8_t* buffer, int32_t day) -> int32_t {
+        const std::string text = num(day) + "th";
+        std::memcpy(buffer, text.data(), text.size());
+        return static_cast<int32_t>(text.size());
+    };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
