@@ -47,6 +47,7 @@ MessageServices message_standins() {
     s.text_set_letter_word_article = [](int32_t, const uint8_t*, int32_t, int32_t) {};
     s.string_month_name = [](uint8_t*, int32_t) -> int32_t { return 0; };
     s.string_day_ordinal = [](uint8_t*, int32_t) -> int32_t { return 0; };
+    s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
     s.font_list_prepare = [](GraphContext*) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
@@ -216,3 +217,4 @@ int32_t string_month_name(uint8_t* buffer, int32_t month) {
     return message_services().string_month_name(buffer, month);
 }
 int32_t string_day_ordinal(uint8_t* buffer, int32_t day) { return message_services().string_day_ordinal(buffer, day); }
+int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }

@@ -111,6 +111,8 @@ struct MessageServices {
     // A month's name (1-12) and a day's ordinal (1-31) into a buffer; their lengths.
     int32_t (*string_month_name)(uint8_t* buffer, int32_t month);
     int32_t (*string_day_ordinal)(uint8_t* buffer, int32_t day);
+    // The current player's event flags of groups a, c or d (no house rating while one holds).
+    int32_t (*event_cur_player_flag_a_c_d)();
 };
 
 MessageServices& message_services();
@@ -194,3 +196,4 @@ int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint
 void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article);
 int32_t string_month_name(uint8_t* buffer, int32_t month);
 int32_t string_day_ordinal(uint8_t* buffer, int32_t day);
+int32_t event_cur_player_flag_a_c_d(void);

@@ -483,6 +483,7 @@ FakeNeighbours::FakeNeighbours() {
         rec("text_set_letter_word_article(" + num(index) + "," +
             std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + "," + num(article) + ")");
     };
+    messages.event_cur_player_flag_a_c_d = []() -> int32_t { return g_fakes->event_flag_a_c_d; };
     // Month names "M1" to "M12" and ordinals "1th" to "31th" in the tests.
     messages.string_month_name = [](uint8_t* buffer, int32_t month) -> int32_t {
         const std::string text = "M" + num(month);

@@ -176,6 +176,7 @@ public:
     std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> weekday_days;
     int32_t mail_send_ok = 1, mail_house_ok = 1, mail_post_office_ok = 1;
     int32_t mail_sent = 0;
+    int32_t event_flag_a_c_d = 0;
 
     static FakeNeighbours* active();
 };
