@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint32_t kIdBytes = 14;
 constexpr uint32_t kPlayerIdBytes = 20;
-constexpr uint32_t kHouseMailbox = 0x1A30;
-constexpr int32_t kMailboxLetters = 10;
 constexpr uint32_t kPrCollectionFlags = 4354;
 constexpr int32_t kNoSlot = 31;
 constexpr int32_t kDeliveryKind = 2;
@@ -462,8 +460,8 @@ bool errand_send_thanks(uint8_t* own, const uint8_t* villager) {
     if (player < 0 || player > 3) return false;
     uint8_t* house = house_of_player(player);
     if (house == nullptr || !player_id_equal(house, player_record(player))) return false;
-    uint8_t* mailbox = house + kHouseMailbox;
-    const int32_t free = mail_find_empty(mailbox, kMailboxLetters);
+    uint8_t* mailbox = house + kHouseMailboxOffset;
+    const int32_t free = mail_find_empty(mailbox, kHouseMailboxLetters);
     if (free < 0) return false;
     uint8_t letter[kMailLetterBytes];
     errand_thanks_letter(letter, own + kOwnPlayer, villager, own[kOwnRewardClass], u16_at(own + kOwnRewardItem));

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint8_t kVillagerTown[5] = {0x98, 0xA6, 0x8F, 0xA1, 0x20};
-constexpr uint32_t kHouseMailbox = 0x1A30;
-constexpr int32_t kMailboxLetters = 10;
 constexpr int32_t kPostOfficeLimit = 4;
 
 bool has_date(const FishingRecord& r, uint16_t year, uint8_t month, uint8_t day) {
@@ -97,9 +95,9 @@ bool send_prize(FishingRecord& r, int32_t player, uint8_t* letter) {
     mail_set_person(letter + kMailAddressee, r.holder);
     uint8_t* house = house_of_player(player);
     if (house != nullptr) {
-        const int32_t free = mail_find_empty(house + kHouseMailbox, kMailboxLetters);
+        const int32_t free = mail_find_empty(house + kHouseMailboxOffset, kHouseMailboxLetters);
         if (free >= 0) {
-            mail_copy(house + kHouseMailbox + free * kMailLetterBytes, letter);
+            mail_copy(house + kHouseMailboxOffset + free * kMailLetterBytes, letter);
             free_record(r);
             return true;
         }

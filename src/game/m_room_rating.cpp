@@ -146,7 +146,7 @@ void build_letter(uint8_t* letter, int32_t number, uint16_t present) {
 
 int32_t put_in_mailbox(uint8_t* house, const uint8_t* letter) {
     uint8_t* box = house + kHouseRatingMailbox;
-    const int32_t free = mail_find_empty(box, 10);
+    const int32_t free = mail_find_empty(box, kHouseMailboxLetters);
     if (free < 0) return 0;
     mail_copy(box + free * kMailLetterBytes, letter);
     return 1;

@@ -17,7 +17,7 @@ enum HouseRatingOffset : uint32_t {
     kHouseFloor2Top = 2824,
     kHouseCarpet2 = 4480,
     kHouseWallpaper2 = 4481,
-    kHouseRatingMailbox = 6704,
+    kHouseRatingMailbox = 6704, // the house mailbox
 };
 enum : uint8_t { kRatingVisited = 0x01, kRatingIntroSent = 0x04, kRatingPrize70k = 0x10, kRatingPrize100k = 0x20 };
 

@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         common_block_clear();
         for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-        uint8_t* r = common_data.save.players[0];
-        std::memcpy(r, "ALICE   ELMWOOD ", 16);
-        const uint16_t id = 0xF000, town = 0x3001;
-        std::memcpy(r + 0x10, &id, 2);
-        std::memcpy(r + 0x12, &town, 2);
-        std::memcpy(common_data.save.houses[0], r, 20);
+        make_town_player(0, "ALICE   ");
         common_data.rt.player_no = 0;
         arena.resize(0x4000);
         game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));

@@ -22,19 +22,10 @@ protected:
     void SetUp() override {
         common_block_clear();
         for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-        std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
-        join(0, "ALICE   ");
-        join(1, "BOB     ");
+        make_town_player(0, "ALICE   ");
+        make_town_player(1, "BOB     ");
         common_data.rt.player_no = 0;
         fakes.log.clear();
-    }
-    void join(int p, const char* name) {
-        uint8_t* r = common_data.save.players[p];
-        std::memcpy(r, name, 8);
-        std::memcpy(r + 8, "ELMWOOD ", 8);
-        const uint16_t id = static_cast<uint16_t>(0xF000 + p), town = 0x3001;
-        std::memcpy(r + 0x10, &id, 2);
-        std::memcpy(r + 0x12, &town, 2);
     }
     // A letter from player p with a present.
     void mail(int p, uint16_t present) {

@@ -53,10 +53,7 @@ protected:
     void SetUp() override {
         common_block_clear();
         for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-        std::memcpy(common_data.save.players[0], "ALICE   ELMWOOD ", 16);
-        const uint16_t id = 0xF000, town = 0x3001;
-        std::memcpy(common_data.save.players[0] + 0x10, &id, 2);
-        std::memcpy(common_data.save.players[0] + 0x12, &town, 2);
+        make_town_player(0, "ALICE   ");
         common_data.rt.player_no = 0;
         const RatingTables t = synthetic.tables();
         rating_install_tables(&t);

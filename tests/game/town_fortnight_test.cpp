@@ -50,15 +50,8 @@ TEST(TownFortnight, DayStepsLeaveTheirRecords) {
     ScriptedRandom random{23};
     common_block_clear();
     for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-    std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
-    common_data.save.town.town_id = 0x3001;
+    make_town_player(0, "ALICE   ");
     uint8_t* alice = common_data.save.players[0];
-    std::memcpy(alice, "ALICE   ELMWOOD ", 16);
-    const uint16_t id = 0xF000, town = 0x3001;
-    std::memcpy(alice + 0x10, &id, 2);
-    std::memcpy(alice + 0x12, &town, 2);
-    std::memcpy(common_data.save.houses[0], alice, 20);
-    for (int i = 0; i < 10; i++) common_data.save.houses[0][0x1A30 + i * kMailLetterBytes + kMailStatus] = 255;
     common_data.rt.player_no = 0;
     common_data.save.native_fruit = 0x2803;
     for (int i = 0; i < kNotices; i++) std::memset(common_data.save.notice_board[i] + 192, 0xFF, 8);

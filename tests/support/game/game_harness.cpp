@@ -690,6 +690,19 @@ void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
 }
 
+void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
+    uint8_t* r = common_data.save.players[p];
+    std::memcpy(r, name, 8);
+    std::memcpy(r + 8, town, 8);
+    const uint16_t id = static_cast<uint16_t>(0xF000 + p);
+    std::memcpy(r + 0x10, &id, 2);
+    std::memcpy(r + 0x12, &town_id, 2);
+    std::memcpy(common_data.save.town.name, town, 8);
+    common_data.save.town.town_id = town_id;
+    std::memcpy(common_data.save.houses[p], r, 20);
+    for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+}
+
 void set_game_now(const RtcDateTime& t) {
     GameClock& clock = game_clock();
     clock.source = 0;

@@ -242,6 +242,10 @@ public:
     void queue(std::initializer_list<float> values);
 };
 
+// Player p of the town: name, the town's name and id in the record's identity (player id 0xF000 + p)
+// and the town record; the record is the owner of house p with an empty mailbox.
+void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001);
+
 // The game clock on its own time, standing still at t (rtc_now answers t).
 void set_game_now(const RtcDateTime& t);
 
