@@ -19,10 +19,7 @@ using namespace orv::game_test;
 class FishingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-        make_town_player(0, "ALICE   ");
-        common_data.rt.player_no = 0;
+        fresh_town();
         arena.resize(0x4000);
         game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
     }

@@ -51,10 +51,7 @@ uint16_t item(int index, int direction = 0) { return ftr_index_to_item(index, di
 class RatingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-        make_town_player(0, "ALICE   ");
-        common_data.rt.player_no = 0;
+        fresh_town();
         const RatingTables t = synthetic.tables();
         rating_install_tables(&t);
         house()[kHouseSize] = 2;

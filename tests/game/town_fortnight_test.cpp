@@ -48,9 +48,7 @@ std::vector<uint16_t> mailbox_presents_and_count(int* letters) {
 TEST(TownFortnight, DayStepsLeaveTheirRecords) {
     FakeNeighbours fakes;
     ScriptedRandom random{23};
-    common_block_clear();
-    for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
-    make_town_player(0, "ALICE   ");
+    fresh_town();
     uint8_t* alice = common_data.save.players[0];
     common_data.rt.player_no = 0;
     common_data.save.native_fruit = 0x2803;

@@ -2,6 +2,7 @@
 
 #include "console/clock/clock.h"
 #include "game/m_clock.h"
+#include "game/player_records.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
@@ -701,6 +702,13 @@ void make_town_player(int p, const char* name, const char* town, uint16_t town_i
     common_data.save.town.town_id = town_id;
     std::memcpy(common_data.save.houses[p], r, 20);
     for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+}
+
+void fresh_town(void) {
+    common_block_clear();
+    for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
+    make_town_player(0, "ALICE   ");
+    common_data.rt.player_no = 0;
 }
 
 void set_game_now(const RtcDateTime& t) {

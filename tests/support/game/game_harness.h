@@ -246,6 +246,10 @@ public:
 // and the town record; the record is the owner of house p with an empty mailbox.
 void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001);
 
+// A cleared common block with four empty player records and player 0 ("ALICE   " of "ELMWOOD ")
+// the current town player.
+void fresh_town(void);
+
 // The game clock on its own time, standing still at t (rtc_now answers t).
 void set_game_now(const RtcDateTime& t);
 
