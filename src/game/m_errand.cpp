@@ -267,6 +267,22 @@ bool errand_party_in_town(int32_t slot, int32_t second) {
     return npc_record_index_of(e + (second ? kErrandIdB : kErrandIdA)) >= 0;
 }
 
+bool errand_party_names(int32_t slot, uint8_t* name_a, uint8_t* name_b) {
+    const uint8_t* e = errand_slot_errand(errand_slot_record(slot));
+    const uint8_t* d = e == nullptr ? errand_delivery(errand_delivery_index(slot)) : nullptr;
+    if (e == nullptr) e = d;
+    if (e == nullptr) return false;
+    npc_name_of(name_a, e + kErrandIdA);
+    if (d != nullptr && delivery_kind(d) == kDeliveryKind && event_player_flag_a()) {
+        uint8_t special[kIdBytes] = {};
+        set_u16(special, 0xD008);
+        npc_name_of(name_b, special);
+    } else {
+        npc_name_of(name_b, e + kErrandIdB);
+    }
+    return true;
+}
+
 bool errand_clear_slot(int32_t slot) {
     if (uint8_t* e = errand_slot_errand(errand_slot_record(slot))) {
         quest_clear_list(e, 1);

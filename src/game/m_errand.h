@@ -66,6 +66,7 @@ uint8_t* quest_find_active(void);
 bool errand_slot_over(int32_t slot);
 bool errand_party_in_town(int32_t slot, int32_t second);
 bool errand_clear_slot(int32_t slot);
+bool errand_party_names(int32_t slot, uint8_t* name_a, uint8_t* name_b);
 int32_t errand_own_find(int32_t type);
 int32_t errand_slot_find(int32_t type);
 

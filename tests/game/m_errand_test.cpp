@@ -111,6 +111,13 @@ TEST_F(ErrandTest, ClearedRecordsAndSearches) {
     fakes.villager_index[0xE012] = 7;
     EXPECT_TRUE(errand_party_in_town(6, 0));
     EXPECT_FALSE(errand_party_in_town(6, 1));
+    uint8_t a[8], b[8];
+    ASSERT_TRUE(errand_party_names(6, a, b));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(a), 8), "VE012   ");
+    fakes.event_flag_a = 1;
+    ASSERT_TRUE(errand_party_names(6, a, b));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 8), "VD008   ");
+    EXPECT_FALSE(errand_party_names(5, a, b));
     // The slot is over when its delivery errand is.
     const RtcDateTime deadline = rtc_at(2001, 6, 20);
     errand_set_deadline(errand_delivery(2), 1, &deadline);
