@@ -91,7 +91,7 @@ void town_name_word() {
 }
 
 bool send_from_museum(int32_t player, uint16_t present, int32_t number) {
-    uint8_t museum[20];
+    uint8_t museum[21]; // identity and person kind
     museum_identity(museum);
     return mail_send(player_record(player), player, present, kMuseumPaper, number, museum, 0, 0) != 0;
 }
@@ -166,7 +166,7 @@ void museum_replies() {
 }
 
 void introduction_letters() {
-    uint8_t museum[20];
+    uint8_t museum[21]; // identity and person kind
     museum_identity(museum);
     for (int32_t p = 0; p < 4; p++) {
         uint8_t* record = player_record(p);
@@ -349,7 +349,7 @@ void museum_bury_fossils(uint32_t column_mask, int32_t fossils, const uint16_t (
 
 void museum_catch_up(void) {
     introduction_letters();
-    uint8_t museum[20];
+    uint8_t museum[21]; // identity and person kind
     museum_identity(museum);
     for (int32_t p = 0; p < 4; p++) {
         uint8_t* record = player_record(p);

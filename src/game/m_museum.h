@@ -32,6 +32,7 @@ bool museum_donate(uint16_t item);
 void museum_player_left(int32_t player);
 void museum_check_complete(void);
 void museum_receive_letter(const uint8_t* letter);
+// A 21-byte person field: the cleared identity named "Museum  " and person kind 2.
 void museum_identity(uint8_t* identity);
 // The queue of a player record: reply code and item of entry i.
 int32_t museum_queue_code(const uint8_t* record, int32_t i);
