@@ -27,12 +27,7 @@ void rumble_stop_all(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Turnip prices: the turnip week's update.
-void turnip_week_update(void);
 
-// Errands: clears a player's errands and large errands.
-void errand_clear_all(uint8_t* errands, int32_t count);
-void errand_large_clear_all(uint8_t* errands, int32_t count);
 
 // Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
 // player's position, the actor block of the player and the pending item-layer swap (null: none).
@@ -48,16 +43,9 @@ void play_capture_grid_draw(PlayState* play);
 void play_capture_grid_free(PlayState* play);
 // Title demo.
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
-// board, on-screen clock, HUD and houses.
-void museum_scene_setup(PlayState* play);
-void board_update(PlayState* play);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
 
-// Museum: free units of a stored block whose ground takes items, and the burying placement.
-int32_t field_count_free_units(int32_t column, int32_t row);
-int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
-// The villagers' day set-up at field build.
 void field_villager_day_setup(void);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
@@ -126,7 +114,6 @@ int32_t bgm_shop_song_flag(void);
 // Daily placements: the drop-off area, the no-planting zones, money spots and rocks, new weeds,
 // the May markers, the variant quotas and the December variants.
 // Museum: the buried fossils of the day.
-void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
 // Police lost-and-found: the daily step.
 // The start data's and the catch-up's calls into later modules: field make's town preparation,
 // the town evaluation's streak, the police's and the snowmen's new-town records, the house map,
@@ -139,7 +126,6 @@ void shop_arrival_step(void);
 void room_rating_arrival(void);
 void errands_flag_clear(void);
 void errand_day_step(void);
-void calendar_mark_today(void);
 void board_day_step(void);
 void museum_day_step(void);
 void museum_letters_day_step(void);
@@ -150,10 +136,9 @@ void morning_items_day_step(void);
 struct Actor;
 void structure_train_link(Actor* engine, Actor* car);
 // Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
-int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
 // Notice board: the first free notice (15 when none); the font: whether it has a glyph for a
 // character code.
-int32_t board_first_free(void);
 int32_t font_accepts_char(uint8_t code);
 // Museum: a letter addressed to the museum.
-void museum_receive_letter(const uint8_t* letter);
+// Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
+uint16_t shop_random_furniture_of_category(int32_t category);

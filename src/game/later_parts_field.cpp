@@ -12,8 +12,6 @@
 #include <cstring>
 
 
-int32_t field_count_free_units(int32_t, int32_t) { return 0; }
-int32_t field_place_item_random(uint16_t, int32_t, int32_t) { return 0; }
 void field_villager_day_setup(void) {}
 int32_t npc_visit_floor(void) { return 0; }
 int32_t npc_visit_wall(void) { return 0; }

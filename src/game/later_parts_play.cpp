@@ -10,7 +10,5 @@ void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}
 
-void museum_scene_setup(PlayState*) {}
-void board_update(PlayState*) {}
 
 int32_t field_kind(void) { return 0; }

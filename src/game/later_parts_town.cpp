@@ -6,25 +6,18 @@
 #include "game/m_time.h"
 #include "static/gamemath/gamemath.h"
 
-void turnip_week_update(void) {}
 
-void errand_clear_all(uint8_t*, int32_t) {}
-void errand_large_clear_all(uint8_t*, int32_t) {}
 int32_t bgm_shop_song_flag(void) { return 0; }
-void museum_bury_fossils(uint8_t, int32_t, int32_t) {}
 void field_make_town_prepare(void) {}
 void shop_arrival_step(void) {}
 void room_rating_arrival(void) {}
 void errands_flag_clear(void) {}
 void errand_day_step(void) {}
-void calendar_mark_today(void) {}
 void board_day_step(void) {}
 void museum_day_step(void) {}
 void museum_letters_day_step(void) {}
 void morning_items_day_step(void) {}
 void house_new_player_step(int32_t) {}
 void structure_train_link(Actor*, Actor*) {}
-int32_t calendar_is_marked(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t board_first_free(void) { return 0; }
 int32_t font_accepts_char(uint8_t) { return 1; }
-void museum_receive_letter(const uint8_t*) {}
+uint16_t shop_random_furniture_of_category(int32_t) { return 0x1EF8; }

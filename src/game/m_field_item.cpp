@@ -6,6 +6,7 @@
 #include "game/m_police.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
+#include "game/m_museum.h"
 #include "game/svc_messages.h"
 
 #include <cmath>

@@ -4,6 +4,10 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
 #include "game/m_morning_item.h"
@@ -337,7 +341,7 @@ void spoil_all_turnips() {
 
 void common_placements(int32_t mode, uint8_t* hide_items, GrowthZoneMap zones) {
     growth_zone_map_build(zones);
-    museum_bury_fossils(totals.fossil_columns, totals.fossil_count, mode);
+    museum_bury_fossils(totals.fossil_columns, totals.fossil_count, zones, mode);
     int32_t hide = *hide_items;
     growth_money_spots_choose(growth_spots(), &hide, zones);
     *hide_items = static_cast<uint8_t>(hide);

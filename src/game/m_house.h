@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/mail_letter.h"
+
 inline constexpr int32_t kHouses = 4;
-inline constexpr int32_t kHouseMailboxLetters = 10;
+
 inline constexpr int32_t kHouseRoomLayerBytes = 552;
 
 // Offsets within a house record.

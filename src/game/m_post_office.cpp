@@ -1,6 +1,10 @@
 #include "game/m_post_office.h"
 
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
 #include "game/m_string.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"

@@ -21,3 +21,7 @@ enum MailLetterOffset : uint32_t {
     kMailFooter = 264,
 };
 inline constexpr uint8_t kMailSenderFamily = 4;
+
+// The ten-letter mailbox inside a house record.
+inline constexpr uint32_t kHouseMailboxOffset = 0x1A30;
+inline constexpr int32_t kHouseMailboxLetters = 10;

@@ -34,6 +34,8 @@
 #include "game/m_train.h"
 #include "game/m_house.h"
 #include "game/m_post_office.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"

@@ -1,4 +1,6 @@
 #include "game/player_records.h"
+
+#include "game/m_errand.h"
 #include "game/svc_engine.h"
 
 #include "game/common_block.h"
@@ -40,8 +42,6 @@ int32_t i32_at(const uint8_t* p, uint32_t offset) {
 void set_i32(uint8_t* p, uint32_t offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
 
 void set_bit(uint8_t* bits, uint32_t n) { bits[n / 8] = static_cast<uint8_t>(bits[n / 8] | (1u << (n % 8))); }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 // The pocket slots that match, as one predicate for the finds and counts.
 template <typename Match>
@@ -360,8 +360,8 @@ void player_record_init(uint8_t* record) {
     std::memset(record, 0, kPlayerRecordBytes);
     player_id_clear(record);
     record[kPrSex] = 0;
-    errand_clear_all(record + kPrErrands, 15);
-    errand_large_clear_all(record + kPrLargeErrands, 5);
+    quest_clear_list(record + kPrErrands, 15);
+    quest_clear_list_big(record + kPrLargeErrands, 5);
     mail_clear_all(record + kPrLetters, 10);
     mail_kept_letter_clear(record + kPrLetterHeading);
     player_clothing_set(record, 0x2401);

@@ -147,6 +147,24 @@ struct MessageServices {
     int32_t (*event_special_period_kind)();
     int32_t (*npc_letter_check)(const uint8_t* letter);
     void (*npc_receive_letter)(const uint8_t* letter);
+    // Town services: a letter's score (answer: the quality flag), the town villager index of an
+    // identity (-1 none), a villager's own item, names, an event flag, the day of a weekday of a
+    // month, a participant of the day's event (0 none), and the three ways a letter is sent.
+    int32_t (*npc_letter_score)(int32_t* score, const uint8_t* text);
+    int32_t (*npc_record_index_of)(const uint8_t* id);
+    uint16_t (*npc_own_item)(const uint8_t* id);
+    void (*npc_name_of)(uint8_t* name, const uint8_t* id);
+    void (*npc_random_name)(uint8_t* name);
+    int32_t (*event_weekday_day)(int32_t month, int32_t mode, int32_t weekday);
+    int32_t (*event_random_participant)(uint16_t* villager_id);
+    int32_t (*mail_send)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                         const uint8_t* sender, int32_t header_variant, int32_t type);
+    int32_t (*mail_deliver_to_house)(const uint8_t* addressee, int32_t player, uint8_t* work, uint16_t present,
+                                     uint16_t paper, int32_t number, const uint8_t* sender, int32_t header_variant,
+                                     int32_t type);
+    int32_t (*mail_store_at_post_office)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
+                                         int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+    void (*text_set_letter_word_article)(int32_t index, const uint8_t* text, int32_t length, int32_t article);
 };
 
 MessageServices& message_services();
@@ -261,3 +279,17 @@ int32_t event_special_day(void);
 int32_t event_special_period_kind(void);
 int32_t npc_letter_check(const uint8_t* letter);
 void npc_receive_letter(const uint8_t* letter);
+int32_t npc_letter_score(int32_t* score, const uint8_t* text);
+int32_t npc_record_index_of(const uint8_t* id);
+uint16_t npc_own_item(const uint8_t* id);
+void npc_name_of(uint8_t* name, const uint8_t* id);
+void npc_random_name(uint8_t* name);
+int32_t event_weekday_day(int32_t month, int32_t mode, int32_t weekday);
+int32_t event_random_participant(uint16_t* villager_id);
+int32_t mail_send(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                  const uint8_t* sender, int32_t header_variant, int32_t type);
+int32_t mail_deliver_to_house(const uint8_t* addressee, int32_t player, uint8_t* work, uint16_t present, uint16_t paper,
+                              int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
+                                  int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article);

@@ -1,6 +1,8 @@
 #include "support/game/game_harness.h"
 
 #include "console/clock/clock.h"
+#include "game/m_clock.h"
+#include "game/player_records.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
@@ -532,6 +534,69 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_special_period_kind = []() -> int32_t { return g_fakes->special_period_kind; };
     messages.npc_letter_check = [](const uint8_t*) -> int32_t { return g_fakes->npc_takes_letter; };
     messages.npc_receive_letter = [](const uint8_t*) { rec("npc_receive_letter"); };
+    messages.npc_letter_score = [](int32_t* score, const uint8_t*) -> int32_t {
+        *score = g_fakes->letter_score;
+        return g_fakes->letter_quality;
+    };
+    messages.npc_record_index_of = [](const uint8_t* id) -> int32_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->villager_index.find(v);
+        return it != g_fakes->villager_index.end() ? it->second : -1;
+    };
+    messages.npc_own_item = [](const uint8_t* id) -> uint16_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->own_items.find(v);
+        return it != g_fakes->own_items.end() ? it->second : 0;
+    };
+    messages.npc_name_of = [](uint8_t* name, const uint8_t* id) {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        char text[9];
+        std::snprintf(text, sizeof text, "V%04X   ", v);
+        std::memcpy(name, text, 8);
+    };
+    messages.npc_random_name = [](uint8_t* name) {
+        for (size_t i = 0; i < 8; i++) name[i] = i < g_fakes->random_name.size() ? g_fakes->random_name[i] : ' ';
+    };
+    messages.event_weekday_day = [](int32_t month, int32_t mode, int32_t weekday) -> int32_t {
+        const auto it = g_fakes->weekday_days.find({month, mode, weekday});
+        return it != g_fakes->weekday_days.end() ? it->second : 0;
+    };
+    messages.event_random_participant = [](uint16_t* id) -> int32_t {
+        if (g_fakes->participants.empty()) return 0;
+        *id = g_fakes->participants.front();
+        g_fakes->participants.pop_front();
+        return 1;
+    };
+    messages.mail_send = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                            const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_send_ok) return 0;
+        g_fakes->mail_sent++;
+        rec("mail_send(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," + num(type) +
+            ")");
+        return 1;
+    };
+    messages.mail_deliver_to_house = [](const uint8_t*, int32_t player, uint8_t*, uint16_t present, uint16_t paper,
+                                        int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_house_ok) return 0;
+        rec("mail_deliver_to_house(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," +
+            num(type) + ")");
+        return 1;
+    };
+    messages.mail_store_at_post_office = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper,
+                                            int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_post_office_ok) return 0;
+        rec("mail_store_at_post_office(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) +
+            "," + num(type) + ")");
+        return 1;
+    };
+    messages.text_set_letter_word_article = [](int32_t index, const uint8_t* text, int32_t length, int32_t article) {
+        rec("text_set_letter_word_article(" + num(index) + "," +
+            std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + "," + num(article) + ")");
+    };
+    messages.event_cur_player_flag_a_c_d = []() -> int32_t { return g_fakes->event_flag_a_c_d; };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
@@ -736,6 +801,34 @@ ScriptedRandom::~ScriptedRandom() {
 }
 void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
+}
+
+void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
+    uint8_t* r = common_data.save.players[p];
+    std::memcpy(r, name, 8);
+    std::memcpy(r + 8, town, 8);
+    const uint16_t id = static_cast<uint16_t>(0xF000 + p);
+    std::memcpy(r + 0x10, &id, 2);
+    std::memcpy(r + 0x12, &town_id, 2);
+    std::memcpy(common_data.save.town.name, town, 8);
+    common_data.save.town.town_id = town_id;
+    std::memcpy(common_data.save.houses[p], r, 20);
+    for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+}
+
+void fresh_town(void) {
+    common_block_clear();
+    for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
+    make_town_player(0, "ALICE   ");
+    common_data.rt.player_no = 0;
+}
+
+void set_game_now(const RtcDateTime& t) {
+    GameClock& clock = game_clock();
+    clock.source = 0;
+    clock.step = 0;
+    clock.stepping = 0;
+    clock.now = t;
 }
 
 uint8_t* CommonBlockBuilder::at(uint32_t offset) {
@@ -1105,6 +1198,11 @@ void ScriptedMessages::install() {
 }
 
 message_window* ScriptedMessages::window() { return mMsg_get_window(); }
+
+void ScriptedMessages::add_date_names() {
+    for (int month = 1; month <= 12; month++) strings[1644 + month] = "M" + std::to_string(month);
+    for (int day = 1; day <= 31; day++) strings[1613 + day] = std::to_string(day) + "th";
+}
 
 void ScriptedMessages::frame(PlayState* play, uint16_t pressed, uint16_t held) {
     game_current_state = &play->state;

@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orv::game_test {
@@ -187,6 +188,20 @@ public:
     int32_t npc_takes_letter = 0;
     int32_t make_npc_result = 1;
 
+    // Town services: the letter score and quality answered, town villager indexes and own items by
+    // villager id, the day's event participants (front first), the random villager name, the days
+    // event_weekday_day answers by (month, mode, weekday), and whether the mail calls succeed
+    // (each sent letter is logged as "mail_send(player,number,present,paper,type)" and so on).
+    int32_t letter_score = 0, letter_quality = 0;
+    std::map<uint16_t, int32_t> villager_index;
+    std::map<uint16_t, uint16_t> own_items;
+    std::deque<uint16_t> participants;
+    std::string random_name = "RIVAL   ";
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> weekday_days;
+    int32_t mail_send_ok = 1, mail_house_ok = 1, mail_post_office_ok = 1;
+    int32_t mail_sent = 0;
+    int32_t event_flag_a_c_d = 0;
+
     static FakeNeighbours* active();
 };
 
@@ -250,6 +265,17 @@ public:
     ~ScriptedRandom();
     void queue(std::initializer_list<float> values);
 };
+
+// Player p of the town: name, the town's name and id in the record's identity (player id 0xF000 + p)
+// and the town record; the record is the owner of house p with an empty mailbox.
+void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001);
+
+// A cleared common block with four empty player records and player 0 ("ALICE   " of "ELMWOOD ")
+// the current town player.
+void fresh_town(void);
+
+// The game clock on its own time, standing still at t (rtc_now answers t).
+void set_game_now(const RtcDateTime& t);
 
 // Writes native values into the common block's save area by stored offset.
 class CommonBlockBuilder {
@@ -453,6 +479,8 @@ public:
 
     std::map<int, std::string> messages, answers, strings;
     std::deque<int> choices;
+    // Month names "M1" to "M12" and day ordinals "1th" to "31th" among the strings.
+    void add_date_names();
     // Builds the archives from the texts and runs the archives' start-up.
     void install();
     // One play frame: the pad's pressed and held buttons, a scripted choice, the window's frame.
