@@ -27,19 +27,7 @@ void rumble_stop_all(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-// Turnip prices: the turnip week's update.
-void turnip_week_update(void);
 
-// Goods lists: one item of a goods kind from a list type (0: none).
-uint16_t shop_pick_item(int32_t goods_kind, int32_t list_type);
-
-// Houses: the house record of player n and the house module's check of that player.
-uint8_t* house_of_player(int32_t n);
-int32_t house_player_check(int32_t n);
-
-// Errands: clears a player's errands and large errands.
-void errand_clear_all(uint8_t* errands, int32_t count);
-void errand_large_clear_all(uint8_t* errands, int32_t count);
 
 // Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
 // player's position, the actor block of the player and the pending item-layer swap (null: none).
@@ -55,37 +43,13 @@ void play_capture_grid_draw(PlayState* play);
 void play_capture_grid_free(PlayState* play);
 // Title demo.
 // The town's play-time modules: museum scene set-up, post office, train and balloons, notice
-// board, on-screen clock, HUD and houses.
-void museum_scene_setup(PlayState* play);
-void post_office_frame(PlayState* play);
-int32_t post_office_count(void);
-int32_t post_office_store(const uint8_t* letter);
-void board_update(PlayState* play);
-void house_select_current(int32_t house_no);
-// Goods lists: a random tool code 0x2204 to 0x2223.
-uint16_t random_tool_codes(void);
 // Field make: the kind of the built field (0 outdoors).
 int32_t field_kind(void);
 
-// Shop: the block model and item layout of the shop's interior.
-uint16_t shop_block_model(void);
-uint16_t shop_block_layout(void);
-// Police lost-and-found: keeps a replaced item.
-void police_add_lost_item(uint16_t code);
-// Museum: free units of a stored block whose ground takes items, and the burying placement.
-int32_t field_count_free_units(int32_t column, int32_t row);
-int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);
-// The villagers' day set-up at field build.
 void field_villager_day_setup(void);
-// Morning items beside trees, stepped by the field each frame.
-void field_daily_item_step(const Vec3f* player_pos);
 // Villagers: the floor and wall of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
-// Houses: the player who owns house h (-1 none).
-int32_t house_find_owner(int32_t house);
-// Houses: a house record back to its set-up values.
-void house_init(int32_t house);
 // Villagers: whether a villager record remembers a player of this town, and its clothing.
 int32_t npc_remembers_town(const uint8_t* record);
 uint16_t npc_record_clothing(const uint8_t* record);
@@ -147,65 +111,34 @@ extern MessageNeighbourHooks later_message_hooks;
 // Shop: the common runtime flag that gives the second shop its other song.
 int32_t bgm_shop_song_flag(void);
 // Town evaluation: the daily update.
-void town_eval_update(void);
 // Daily placements: the drop-off area, the no-planting zones, money spots and rocks, new weeds,
 // the May markers, the variant quotas and the December variants.
-void drop_off_find(uint8_t* area);
-void drop_off_clear_if_due(uint8_t* area, const RtcDateTime* boundary, const RtcDateTime* now);
-void drop_off_refill(uint8_t* area);
-void growth_zone_map_build(uint8_t* map);
-void growth_money_spots_choose(uint8_t* spots, uint8_t* hide_items, uint8_t* map);
-void money_item_place(uint8_t* spots, int32_t player);
-void rocks_choose(uint8_t* spots, uint16_t* town_items);
-void rock_pick_apply(uint8_t* spots, int32_t player);
-void growth_weeds_place(const RtcDateTime* now, const RtcDateTime* boundary, uint8_t* map);
-void may_markers_step(const RtcDateTime* last);
-void variant_quotas(uint8_t bee_columns, uint8_t furniture_columns, int32_t money_variants);
-void december_variants_step(void);
-void growth_debug_count_hidden(void);
 // Museum: the buried fossils of the day.
-void museum_bury_fossils(uint8_t columns, int32_t count, int32_t mode);
 // Police lost-and-found: the daily step.
-void police_daily(void);
 // The start data's and the catch-up's calls into later modules: field make's town preparation,
 // the town evaluation's streak, the police's and the snowmen's new-town records, the house map,
 // pests and new-player step, the island's set-up and sync, the shop's arrival and state, the room
 // rating's arrival, and the day steps of the post office, rocks and money, new-town trees,
 // errands, calendar, houses, train, notice board, museum and morning items.
 void field_make_town_prepare(void);
-void town_eval_reset_streak(void);
-void police_new_town(void);
-void house_reset_map(void);
-void houses_pest_reset_all(void);
 void house_new_player_step(int32_t player);
-void houses_daily_update(void);
 void shop_arrival_step(void);
-void shop_update_state(void);
 void room_rating_arrival(void);
-void post_office_catch_up(void);
-void rocks_and_money_revert_all(void);
-void rocks_and_money_apply(int32_t player);
-void town_plant_native_trees(void);
-void town_set_upland_trees(void);
 void errands_flag_clear(void);
 void errand_day_step(void);
-void calendar_mark_today(void);
 void board_day_step(void);
 void museum_day_step(void);
 void museum_letters_day_step(void);
 void morning_items_day_step(void);
-// Shop: the kind of the day (3 on the last day of the month).
-int32_t shop_day_kind(void);
 // Houses: the island cottage's room record set up.
-void cottage_room_init(uint8_t* record);
 // Town evaluation: the current rank. Structures: the train engine's car link and the car's
 // engine link.
-int32_t town_eval_rank(void);
 struct Actor;
 void structure_train_link(Actor* engine, Actor* car);
 // Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
-int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
 // Notice board: the first free notice (15 when none); the font: whether it has a glyph for a
 // character code.
-int32_t board_first_free(void);
 int32_t font_accepts_char(uint8_t code);
+// Museum: a letter addressed to the museum.
+// Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
+uint16_t shop_random_furniture_of_category(int32_t category);

@@ -10,12 +10,5 @@ void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}
 
-void museum_scene_setup(PlayState*) {}
-void post_office_frame(PlayState*) {}
-int32_t post_office_count(void) { return 0; }
-int32_t post_office_store(const uint8_t*) { return 0; }
-void board_update(PlayState*) {}
-void house_select_current(int32_t) {}
 
-uint16_t random_tool_codes(void) { return 0x2204; }
 int32_t field_kind(void) { return 0; }

@@ -2,6 +2,7 @@
 #include "game/m_balloon.h"
 
 #include "game/later_parts.h"
+#include "game/m_town_eval.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"

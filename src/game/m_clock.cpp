@@ -6,6 +6,7 @@
 #include "game/later_parts.h"
 #include "game/m_field_near.h"
 #include "game/m_time.h"
+#include "game/m_turnip.h"
 #include "game/svc_engine.h"
 
 #include <cstring>

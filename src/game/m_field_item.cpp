@@ -3,8 +3,10 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_police.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
+#include "game/m_museum.h"
 #include "game/svc_messages.h"
 
 #include <cmath>

@@ -1,10 +1,18 @@
 #include "game/m_event_talk.h"
 #include "game/m_lighthouse.h"
+#include "game/m_shop.h"
 #include "game/m_field_make.h"
 
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/later_parts.h"
+#include "game/m_growth_place.h"
+#include "game/m_house.h"
+#include "game/m_morning_item.h"
+#include "game/m_police.h"
+#include "game/m_post_office.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
 #include "game/m_collision_bg.h"
 #include "game/m_bgm.h"
 #include "game/m_growth.h"
@@ -305,8 +313,8 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
     const FieldTypeRow& row = g_data->type_rows[t];
     uint16_t m = row.model, l = row.layout;
     if (field_is_shop_id(f->id)) {
-        m = shop_block_model();
-        l = shop_block_layout();
+        m = static_cast<uint16_t>(shop_scene_block_type(scene));
+        l = static_cast<uint16_t>(shop_scene_layout(scene));
     } else if ((f->id & 0xF000) == 0x6000) {
         m = room_house_model(f->id, m);
     }
@@ -550,8 +558,9 @@ void field_make(PlayState* play) {
     if (common_data.rt.place_kind == 0) fieldgen_town_edge_fix();
     RtcDateTime now;
     rtc_now(&now);
+    upland_tree_fix();
     town_growth_on_field_build(&now);
-    if (scene == kFieldTownScene) december_variants_step();
+    if (scene == kFieldTownScene) december_variants_step(now);
     if (scene == 32 || scene == 33) field_set_item_in_block(2060, 5, 5, 14, 8);
     if (scene == kFieldTownScene) field_villager_day_setup();
     field_floor_of_scene = static_cast<int16_t>(room_floor_of_scene());

@@ -1,4 +1,5 @@
 #include "game/m_save_check.h"
+#include "game/m_morning_item.h"
 #include "game/m_field_near.h"
 
 #include "game/common_block.h"
@@ -240,7 +241,7 @@ void field_move(const Vec3f* p) {
     const bool on_block = field_pos_to_block(&c, &r, p);
     if (on_block) g_block_flags = field_block_kind_flags(c, r);
     shore_step(p);
-    field_daily_item_step(p);
+    morning_item_step(p);
     save_check_run();
     if (field_current != nullptr && on_block) g_debug_model = field_block_at(c, r)->type & 0x3FFF;
 }

@@ -4,6 +4,17 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
+#include "game/m_growth_place.h"
+#include "game/m_house.h"
+#include "game/m_morning_item.h"
+#include "game/m_police.h"
+#include "game/m_post_office.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
 #include "game/m_island.h"
 #include "game/m_snowman.h"
 #include "game/m_train.h"
@@ -328,13 +339,15 @@ void spoil_all_turnips() {
     turnip_spoil_held(1);
 }
 
-void common_placements(int32_t mode, uint8_t* hide_items, uint8_t* zones) {
+void common_placements(int32_t mode, uint8_t* hide_items, GrowthZoneMap zones) {
     growth_zone_map_build(zones);
-    museum_bury_fossils(totals.fossil_columns, totals.fossil_count, mode);
-    growth_money_spots_choose(common_data.save.money_spots, hide_items, zones);
-    money_item_place(common_data.save.money_spots, common_data.rt.player_no);
-    rocks_choose(common_data.save.money_spots, &common_data.save.town_items[0][0]);
-    rock_pick_apply(common_data.save.money_spots, common_data.rt.player_no);
+    museum_bury_fossils(totals.fossil_columns, totals.fossil_count, zones, mode);
+    int32_t hide = *hide_items;
+    growth_money_spots_choose(growth_spots(), &hide, zones);
+    *hide_items = static_cast<uint8_t>(hide);
+    money_item_place(growth_spots(), common_data.rt.player_no);
+    rocks_choose(growth_spots());
+    rock_pick_apply(growth_spots(), common_data.rt.player_no);
 }
 
 } // namespace
@@ -525,34 +538,34 @@ void town_growth_update(const RtcDateTime* now, uint8_t* hide_items) {
         weeds_clear = 0;
         return;
     }
-    uint8_t drop_off[8] = {};
-    uint8_t zones[30 * 32] = {};
+    DropOffArea drop_off{};
+    GrowthZoneMap zones{};
     uint8_t fossil_columns = 0;
     int32_t fossils = 0;
     if (mode == 1) {
         const int32_t week = growth_week_passed(&boundary, now);
-        drop_off_find(drop_off);
+        drop_off_find(&drop_off);
         town_growth_block_pass(now, &boundary, snow, week, &fossil_columns, &fossils, 1);
         const Totals town = totals;
         town_growth_island_pass(now, &boundary, snow, week, 1);
         totals = town;
         common_placements(mode, hide_items, zones);
         turnip_spoil_held(week);
-        drop_off_clear_if_due(drop_off, &boundary, now);
-        if (!weeds_clear) growth_weeds_place(now, &boundary, zones);
-        may_markers_step(&last);
+        drop_off_clear_if_due(&drop_off, boundary, *now);
+        if (!weeds_clear) growth_weeds_place(*now, boundary, zones);
+        may_markers_step(last);
         police_daily();
-        drop_off_refill(drop_off);
+        drop_off_refill(&drop_off);
     } else {
         if (mode == 0) *hide_items = 1;
         g_still_days = days;
-        drop_off_find(drop_off);
+        drop_off_find(&drop_off);
         town_growth_block_pass(now, &kEmpty, snow, 0, &fossil_columns, &fossils, mode);
         const Totals town = totals;
         town_growth_island_pass(now, &kEmpty, snow, 0, mode);
         totals = town;
         common_placements(mode, hide_items, zones);
-        may_markers_step(&last);
+        may_markers_step(last);
         const RtcDateTime& saved = common_data.save.header.save_time;
         if (common_data.save.save_written == 1 &&
             date_compare(now->year, now->month, now->day, saved.year, saved.month, saved.day) < 0)

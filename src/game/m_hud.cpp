@@ -1,5 +1,6 @@
 // The play HUD windows.
 #include "game/m_hud.h"
+#include "game/m_shop.h"
 #include "game/m_font.h"
 
 #include "console/widescreen/widescreen.h"
@@ -60,7 +61,7 @@ void money_step(PlayState* play) {
     }
     m.draw = 0;
     const uint32_t scene = common_data.save.header.scene;
-    if (!money_scene(scene) || event_player_flag_a() || (shop_scene(scene) && shop_day_kind() == 3)) {
+    if (!money_scene(scene) || event_player_flag_a() || (shop_scene(scene) && shop_day_kind == kShopDayMonthEnd)) {
         if (m.counting) {
             m.shown = money_total();
             m.fraction = 0.0f;

@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/later_parts.h"
+#include "game/m_house.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"

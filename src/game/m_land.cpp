@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_house.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
 

@@ -3,6 +3,10 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
 #include "game/player_records.h"

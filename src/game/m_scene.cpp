@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/later_parts.h"
+#include "game/m_goods.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"

@@ -3,6 +3,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_police.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"

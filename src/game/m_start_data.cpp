@@ -3,6 +3,19 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_errand.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
+#include "game/m_growth_place.h"
+#include "game/m_house.h"
+#include "game/m_morning_item.h"
+#include "game/m_police.h"
+#include "game/m_post_office.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
+#include "game/m_house.h"
 #include "game/m_island.h"
 #include "game/m_snowman.h"
 #include "game/m_train.h"
@@ -37,7 +50,6 @@ uint8_t start_daily_choice;
 
 uint8_t* save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
 
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 void take_current_time() { rtc_now(&game_clock().now); }
 
@@ -91,7 +103,7 @@ void remove_money_bags(int32_t column, int32_t row) {
 void arrival_steps(int32_t n) {
     fieldmake_decode_town_blocks();
     event_setup_start(common_data.save.event_manager);
-    house_player_check(n);
+    house_size_unchanged(n);
     shop_arrival_step();
     choose_villager_slot();
 }
@@ -205,8 +217,8 @@ int32_t start_data_continue(PlayState*, int32_t n, int32_t) {
         std::memset(record + kPrPockets, 0, 15 * 2 + 2);
         std::memset(record + kPrPocketConditions, 0, 4);
         std::memset(record + kPrWallet, 0, 4);
-        errand_clear_all(record + kPrErrands, 15);
-        errand_large_clear_all(record + kPrLargeErrands, 5);
+        quest_clear_list(record + kPrErrands, 15);
+        quest_clear_list_big(record + kPrLargeErrands, 5);
     }
     room_rating_arrival();
     room_lights_init(2);
@@ -228,7 +240,7 @@ int32_t start_data_resume(PlayState*, int32_t n, int32_t) {
 void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     uint8_t* current = common_data.rt.player_record;
     player_day_marks_new_day();
-    house_select_current(common_data.rt.player_no);
+    house_select_current();
 
     npc_forget_departed_players();
     npc_move_out_check();

@@ -15,8 +15,13 @@ enum MailLetterOffset : uint32_t {
     kMailStatus = 44,
     kMailPaper = 45,
     kMailHeaderPosition = 46,
+    kMailType = 47,
     kMailHeader = 48,
     kMailBody = 72,
     kMailFooter = 264,
 };
 inline constexpr uint8_t kMailSenderFamily = 4;
+
+// The ten-letter mailbox inside a house record.
+inline constexpr uint32_t kHouseMailboxOffset = 0x1A30;
+inline constexpr int32_t kHouseMailboxLetters = 10;

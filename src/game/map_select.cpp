@@ -6,6 +6,11 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
+#include "game/m_turnip.h"
+#include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_field_near.h"
 #include "game/m_sound.h"
@@ -253,7 +258,7 @@ MapSelectRow map_select_row(int32_t row) {
 void map_select_goto_scene(MapSelectState* select, int32_t scene) {
     common_data.save.header.scene = static_cast<uint32_t>(scene);
     game_end_state(&select->state, play_init, kPlayStateSize);
-    house_select_current(common_data.rt.house_no);
+    house_select_current();
     turnip_week_update();
 }
 

@@ -32,6 +32,10 @@
 #include "game/m_balloon.h"
 #include "game/m_link.h"
 #include "game/m_train.h"
+#include "game/m_house.h"
+#include "game/m_post_office.h"
+#include "game/m_museum.h"
+#include "game/m_notice.h"
 #include "port/save/travel.h"
 #include "game/m_weather.h"
 #include "game/texanim.h"
@@ -489,7 +493,7 @@ void play_cleanup(GameState* state) {
     play->reset_byte = 0xFF;
     submenu_release_overlay(&play->submenu);
     player_lib_scene_cleanup();
-    house_select_current(common_data.rt.house_no);
+    house_select_current();
     field_release();
     toNextLand();
     link_image_free();

@@ -2,6 +2,9 @@
 // family's special-day letters and the gift letters, into the house mailbox or the post office.
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_goods.h"
+#include "game/m_house.h"
+#include "game/m_post_office.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
 #include "game/m_land.h"
@@ -96,7 +99,7 @@ void player_send_moved_villager_letter(uint8_t* record) {
     uint8_t letter[kMailLetterBytes];
     mail_clear(letter);
     player_villager_letter_build(letter, record, villager);
-    post_office_store(letter);
+    post_office_store(letter, 0);
     player_villager_memory_clear(villager);
 }
 
@@ -114,7 +117,7 @@ void player_family_letter_build(uint8_t* letter, const uint8_t* record, uint16_t
 
 int32_t player_family_letter_send(int32_t n, uint16_t item, int32_t paper, int32_t number) {
     const uint8_t* record = player_current();
-    uint8_t* house = house_of_player(n);
+    uint8_t* house = n >= 0 && n < 4 ? house_record(house_of_player(n)) : nullptr;
     if (record == nullptr || house == nullptr || !player_id_equal(house, record)) return 0;
     uint8_t* mailbox = house + kHouseMailbox;
     const int32_t free = mail_find_empty(mailbox, kMailboxLetters);
@@ -125,7 +128,7 @@ int32_t player_family_letter_send(int32_t n, uint16_t item, int32_t paper, int32
         return 1;
     }
     if (post_office_count() >= kPostOfficeLimit) return 0;
-    post_office_store(letter);
+    post_office_store(letter, 0);
     return 1;
 }
 
@@ -208,7 +211,7 @@ void player_gift_letter(uint8_t* start, const PackedDate& now) {
             case 12: item = 8448; break;
             case 37: item = 4328; break;
             case 38: item = 5040; break;
-            case 40: item = random_tool_codes(); break;
+            case 40: random_tool_codes(&item, 1); break;
             default: break;
             }
             if (player_family_letter_send(n, item, player_letter_paper(month, now.day), 300 + k)) set_bit(gifts, k);

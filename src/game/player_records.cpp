@@ -1,8 +1,12 @@
 #include "game/player_records.h"
+
+#include "game/m_errand.h"
 #include "game/svc_engine.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_goods.h"
+#include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_land.h"
 #include "game/m_field_item.h"
@@ -38,8 +42,6 @@ int32_t i32_at(const uint8_t* p, uint32_t offset) {
 void set_i32(uint8_t* p, uint32_t offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
 
 void set_bit(uint8_t* bits, uint32_t n) { bits[n / 8] = static_cast<uint8_t>(bits[n / 8] | (1u << (n % 8))); }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 // The pocket slots that match, as one predicate for the finds and counts.
 template <typename Match>
@@ -78,9 +80,9 @@ void select_slot(int32_t n) {
     uint8_t* record = player_record(n);
     const int32_t counter = i32_at(record, kPrCounter);
     player_record_copy(record, visitor_record);
-    const uint8_t* house = house_of_player(n);
-    const bool house_status_4 = house != nullptr && ((house[0x2A] >> 3) & 7) == 4;
-    if (!house_player_check(n) || house_status_4) set_i32(record, kPrCounter, counter);
+    const uint8_t* house = house_record(house_of_player(n));
+    const bool house_status_4 = ((house[0x2A] >> 3) & 7) == 4;
+    if (!house_size_unchanged(n) || house_status_4) set_i32(record, kPrCounter, counter);
     common_data.rt.player_record = record;
     common_data.rt.player_no = static_cast<uint8_t>(n);
 }
@@ -358,8 +360,8 @@ void player_record_init(uint8_t* record) {
     std::memset(record, 0, kPlayerRecordBytes);
     player_id_clear(record);
     record[kPrSex] = 0;
-    errand_clear_all(record + kPrErrands, 15);
-    errand_large_clear_all(record + kPrLargeErrands, 5);
+    quest_clear_list(record + kPrErrands, 15);
+    quest_clear_list_big(record + kPrLargeErrands, 5);
     mail_clear_all(record + kPrLetters, 10);
     mail_kept_letter_clear(record + kPrLetterHeading);
     player_clothing_set(record, 0x2401);

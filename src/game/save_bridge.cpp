@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_save_check.h"
+#include "game/m_house.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
@@ -56,6 +57,9 @@ public:
     }
     float random_float01() override { return ::random_float01(); }
     int32_t zazivuve_flag() override { return ::zazivuve_flag; }
+    void house_select_current() override { ::house_select_current(); }
+    // The house's pest date is the save time: pests are reckoned from it at the next start.
+    void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
 };
 
 } // namespace

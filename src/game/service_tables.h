@@ -34,9 +34,18 @@ struct structure_service_table {
     void (*free_actor_slot)(void* storage, Actor* actor);
 };
 
+// A director actor's record: set by its constructor, cleared by its destructor.
+struct DirectorRecord {
+    Actor* actor;
+    int32_t kind;
+};
+
 // The pointers at the start of the runtime block that the scene set-up clears.
 struct ServiceTablePointers {
     npc_service_table* npc;
     structure_service_table* structure;
+    // The director records of kinds 1 and 2 and of kinds 3 to 5.
+    DirectorRecord* director_12;
+    DirectorRecord* director_35;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -9,6 +9,8 @@ namespace {
 int32_t demo_play_no_kept;
 } // namespace
 
+#include <cstring>
+
 MessageServices message_standins() {
     MessageServices s{};
     s.mail_clear_all = [](uint8_t*, int32_t) {};
@@ -38,6 +40,23 @@ MessageServices message_standins() {
     };
     s.villager_setup_island = [](uint8_t*) {};
     s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
+    s.npc_letter_score = [](int32_t* score, const uint8_t*) -> int32_t {
+        *score = 0;
+        return 0;
+    };
+    s.npc_record_index_of = [](const uint8_t*) -> int32_t { return -1; };
+    s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
+    s.npc_name_of = [](uint8_t* name, const uint8_t*) { std::memset(name, ' ', 8); };
+    s.npc_random_name = [](uint8_t* name) { std::memset(name, ' ', 8); };
+    s.event_weekday_day = [](int32_t, int32_t, int32_t) -> int32_t { return 0; };
+    s.event_random_participant = [](uint16_t*) -> int32_t { return 0; };
+    s.mail_send = [](const uint8_t*, int32_t, uint16_t, uint16_t, int32_t, const uint8_t*, int32_t,
+                     int32_t) -> int32_t { return 0; };
+    s.mail_deliver_to_house = [](const uint8_t*, int32_t, uint8_t*, uint16_t, uint16_t, int32_t, const uint8_t*,
+                                 int32_t, int32_t) -> int32_t { return 0; };
+    s.mail_store_at_post_office = [](const uint8_t*, int32_t, uint16_t, uint16_t, int32_t, const uint8_t*, int32_t,
+                                     int32_t) -> int32_t { return 0; };
+    s.text_set_letter_word_article = [](int32_t, const uint8_t*, int32_t, int32_t) {};
     s.event_player_flag_b = []() -> int32_t { return 0; };
     s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
     s.npc_record_binder = [](Actor*, int32_t) {};
@@ -105,6 +124,14 @@ MessageServices message_standins() {
     s.event_changed_test = [](uint32_t mask) -> int32_t { return 0; };
     s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
     s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
+    s.event_flag_test = [](uint32_t) -> int32_t { return 0; };
+    s.event_flag_set = [](uint32_t) {};
+    s.event_flag_clear = [](uint32_t) {};
+    s.event_player_flag_a_or_c = [](int32_t) -> int32_t { return 0; };
+    s.event_special_day = []() -> int32_t { return 0; };
+    s.event_special_period_kind = []() -> int32_t { return 0; };
+    s.npc_letter_check = [](const uint8_t*) -> int32_t { return 0; };
+    s.npc_receive_letter = [](const uint8_t*) {};
     return s;
 }
 
@@ -251,3 +278,42 @@ int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories
 }
 void villager_setup_island(uint8_t* record) { message_services().villager_setup_island(record); }
 int32_t event_cur_player_flag_a_c_d(void) { return message_services().event_cur_player_flag_a_c_d(); }
+int32_t event_flag_test(uint32_t flag) { return message_services().event_flag_test(flag); }
+void event_flag_set(uint32_t flag) { message_services().event_flag_set(flag); }
+void event_flag_clear(uint32_t flag) { message_services().event_flag_clear(flag); }
+int32_t event_player_flag_a_or_c(int32_t player) { return message_services().event_player_flag_a_or_c(player); }
+int32_t event_special_day(void) { return message_services().event_special_day(); }
+int32_t event_special_period_kind(void) { return message_services().event_special_period_kind(); }
+int32_t npc_letter_check(const uint8_t* letter) { return message_services().npc_letter_check(letter); }
+void npc_receive_letter(const uint8_t* letter) { message_services().npc_receive_letter(letter); }
+
+int32_t npc_letter_score(int32_t* score, const uint8_t* text) {
+    return message_services().npc_letter_score(score, text);
+}
+int32_t npc_record_index_of(const uint8_t* id) { return message_services().npc_record_index_of(id); }
+uint16_t npc_own_item(const uint8_t* id) { return message_services().npc_own_item(id); }
+void npc_name_of(uint8_t* name, const uint8_t* id) { message_services().npc_name_of(name, id); }
+void npc_random_name(uint8_t* name) { message_services().npc_random_name(name); }
+int32_t event_weekday_day(int32_t month, int32_t mode, int32_t weekday) {
+    return message_services().event_weekday_day(month, mode, weekday);
+}
+int32_t event_random_participant(uint16_t* villager_id) {
+    return message_services().event_random_participant(villager_id);
+}
+int32_t mail_send(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                  const uint8_t* sender, int32_t header_variant, int32_t type) {
+    return message_services().mail_send(addressee, player, present, paper, number, sender, header_variant, type);
+}
+int32_t mail_deliver_to_house(const uint8_t* addressee, int32_t player, uint8_t* work, uint16_t present, uint16_t paper,
+                              int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type) {
+    return message_services().mail_deliver_to_house(addressee, player, work, present, paper, number, sender,
+                                                    header_variant, type);
+}
+int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
+                                  int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type) {
+    return message_services().mail_store_at_post_office(addressee, player, present, paper, number, sender,
+                                                        header_variant, type);
+}
+void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article) {
+    message_services().text_set_letter_word_article(index, text, length, article);
+}

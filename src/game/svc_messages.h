@@ -135,6 +135,36 @@ struct MessageServices {
     int32_t (*npc_find_player_memory)(const uint8_t* person_id, const uint8_t* memories, int32_t count);
     void (*villager_setup_island)(uint8_t* record);
     int32_t (*event_cur_player_flag_a_c_d)();
+    // The town services' calls: event flags by number (word in the top 3 bits, bit in the low 5),
+    // a player's flag of group 0 or 2, the special day (month * 256 + day, 0 none) and the kind
+    // byte of the special period covering today (0 none), the villagers' letter handling, month
+    // names and day ordinals, and the length of a text without its trailing run of a character.
+    int32_t (*event_flag_test)(uint32_t flag);
+    void (*event_flag_set)(uint32_t flag);
+    void (*event_flag_clear)(uint32_t flag);
+    int32_t (*event_player_flag_a_or_c)(int32_t player);
+    int32_t (*event_special_day)();
+    int32_t (*event_special_period_kind)();
+    int32_t (*npc_letter_check)(const uint8_t* letter);
+    void (*npc_receive_letter)(const uint8_t* letter);
+    // Town services: a letter's score (answer: the quality flag), the town villager index of an
+    // identity (-1 none), a villager's own item, names, an event flag, the day of a weekday of a
+    // month, a participant of the day's event (0 none), and the three ways a letter is sent.
+    int32_t (*npc_letter_score)(int32_t* score, const uint8_t* text);
+    int32_t (*npc_record_index_of)(const uint8_t* id);
+    uint16_t (*npc_own_item)(const uint8_t* id);
+    void (*npc_name_of)(uint8_t* name, const uint8_t* id);
+    void (*npc_random_name)(uint8_t* name);
+    int32_t (*event_weekday_day)(int32_t month, int32_t mode, int32_t weekday);
+    int32_t (*event_random_participant)(uint16_t* villager_id);
+    int32_t (*mail_send)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                         const uint8_t* sender, int32_t header_variant, int32_t type);
+    int32_t (*mail_deliver_to_house)(const uint8_t* addressee, int32_t player, uint8_t* work, uint16_t present,
+                                     uint16_t paper, int32_t number, const uint8_t* sender, int32_t header_variant,
+                                     int32_t type);
+    int32_t (*mail_store_at_post_office)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
+                                         int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+    void (*text_set_letter_word_article)(int32_t index, const uint8_t* text, int32_t length, int32_t article);
 };
 
 MessageServices& message_services();
@@ -241,3 +271,25 @@ uint16_t tree_growth_advance(uint16_t code, int32_t n, int32_t ground_class);
 int32_t npc_find_player_memory(const uint8_t* person_id, const uint8_t* memories, int32_t count);
 void villager_setup_island(uint8_t* record);
 int32_t event_cur_player_flag_a_c_d(void);
+int32_t event_flag_test(uint32_t flag);
+void event_flag_set(uint32_t flag);
+void event_flag_clear(uint32_t flag);
+int32_t event_player_flag_a_or_c(int32_t player);
+int32_t event_special_day(void);
+int32_t event_special_period_kind(void);
+int32_t npc_letter_check(const uint8_t* letter);
+void npc_receive_letter(const uint8_t* letter);
+int32_t npc_letter_score(int32_t* score, const uint8_t* text);
+int32_t npc_record_index_of(const uint8_t* id);
+uint16_t npc_own_item(const uint8_t* id);
+void npc_name_of(uint8_t* name, const uint8_t* id);
+void npc_random_name(uint8_t* name);
+int32_t event_weekday_day(int32_t month, int32_t mode, int32_t weekday);
+int32_t event_random_participant(uint16_t* villager_id);
+int32_t mail_send(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                  const uint8_t* sender, int32_t header_variant, int32_t type);
+int32_t mail_deliver_to_house(const uint8_t* addressee, int32_t player, uint8_t* work, uint16_t present, uint16_t paper,
+                              int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
+                                  int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
+void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article);

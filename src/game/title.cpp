@@ -12,6 +12,7 @@
 #include "game/m_island.h"
 #include "game/m_save_check.h"
 #include "game/m_clock.h"
+#include "game/m_errand.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -156,6 +157,7 @@ void trademark_init(GameState* state) {
     common_data.rt.house_no = 0;
     npc_work_record_clear();
     npc_departed_record_clear();
+    quest_reset_current();
     pc_save_transfer_reset();
     island_backup_clear();
     bgm_reset();

@@ -72,13 +72,14 @@ TEST_F(GrowthTest, SaplingsGrowAsFarAsTheirGround) {
     GrowthTown::items(3, 2)[unit(5, 5)] = 2048; // class 2
     GrowthTown::items(5, 2)[unit(5, 5)] = 2048; // class 0
     pass(rtc_at(2026, 4, 1, 12, 0, 0, 3), rtc_at(2026, 4, 11, 12, 0, 0, 6));
-    EXPECT_EQ(GrowthTown::items(1, 2)[unit(5, 5)], 2052);
+    // The grown tree is its column's only one, so the bee quota takes it (2052 -> 94).
+    EXPECT_EQ(GrowthTown::items(1, 2)[unit(5, 5)], 94);
     EXPECT_EQ(GrowthTown::items(3, 2)[unit(5, 5)], 2050);
     EXPECT_EQ(GrowthTown::items(5, 2)[unit(5, 5)], 2126);
     // The dead tree goes at the next pass.
     pass(rtc_at(2026, 4, 11, 12, 0, 0, 6), rtc_at(2026, 4, 12, 12, 0, 0, 0));
     EXPECT_EQ(GrowthTown::items(5, 2)[unit(5, 5)], 0);
-    EXPECT_EQ(GrowthTown::items(1, 2)[unit(5, 5)], 2052);
+    EXPECT_EQ(GrowthTown::items(1, 2)[unit(5, 5)], 94);
 }
 
 TEST_F(GrowthTest, PickedFruitTreeBearsAgainOnlyOnTheBestGround) {
@@ -122,7 +123,9 @@ TEST_F(GrowthTest, NewTreesAboveTheBlockCapWither) {
     pass(rtc_at(2026, 4, 1, 12, 0, 0, 3), rtc_at(2026, 4, 2, 12, 0, 0, 4));
     EXPECT_EQ(items[unit(4, 8)], 2126);
     EXPECT_EQ(items[unit(10, 12)], 2049);
-    EXPECT_EQ(items[0], 2052);
+    // The grown trees stay: as grown trees or as the quotas' bee, furniture or money variants.
+    for (int u = 0; u < 31; u++)
+        EXPECT_TRUE(items[u] == 2052 || items[u] == 94 || items[u] == 95 || items[u] == 105) << u;
 }
 
 TEST_F(GrowthTest, ClockSetBackGrowsNothingAndSpoilsTurnipsBeforeTheSavedDate) {
@@ -194,7 +197,7 @@ TEST_F(GrowthTest, FirstPassAsksForHiddenItemsAndGrowsNothing) {
     const RtcDateTime now = rtc_at(2026, 4, 1, 12, 0, 0, 3);
     uint8_t hide = 0;
     town_growth_update(&now, &hide);
-    EXPECT_EQ(hide, 1);
+    EXPECT_EQ(hide, 0); // raised by the first pass, then used by the placements
     EXPECT_EQ(GrowthTown::items(1, 1)[unit(5, 5)], 2048);
     EXPECT_EQ(GrowthTown::items(1, 1)[unit(7, 7)], 2119); // flowers recover in every mode
     EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &now, 127));

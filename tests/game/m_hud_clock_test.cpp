@@ -2,6 +2,7 @@
 // straight onto the screen (x 0 at the centre, 1 at 160 to the right; y 1 at 120 up).
 #include "game/m_clock_window.h"
 #include "game/m_hud.h"
+#include "game/m_shop.h"
 
 #include "game/camera.h"
 #include "game/graph.h"
@@ -243,6 +244,7 @@ TEST_F(HudTest, NoMoneyWindowInTheShopOnTheMonthsLastDay) {
     common_data.save.header.scene = 9;
     wallet(5000);
     game_clock().now = rtc_at(2026, 4, 30, 12, 0, 0, 4);
+    shop_update_state(); // the shop's day kind, as the day start sets it
     hud_init(shell.play());
     frames(5);
     EXPECT_EQ(hud_state().money.draw, 0);
@@ -250,6 +252,7 @@ TEST_F(HudTest, NoMoneyWindowInTheShopOnTheMonthsLastDay) {
     frames(5);
     EXPECT_EQ(hud_state().money.draw, 0);
     game_clock().now = rtc_at(2026, 5, 1, 12, 0, 0, 5);
+    shop_update_state();
     frames(200);
     EXPECT_EQ(hud_state().money.draw, 1);
     EXPECT_EQ(hud_state().money.shown, 3210u);

@@ -28,6 +28,9 @@ protected:
         save.u16(0x20688, 0x2800);
         for (int i = 0; i < 7; i++) save.u16(0x20480 + 2 * i, 100);
         for (int n = 0; n < 4; n++) player_record(n).u16(0x23B8, 2003).u8(0x23BA, 5).u8(0x23BB, 1);
+        // Free notice-board slots carry an all-ones date.
+        for (int i = 0; i < 15; i++)
+            std::memset(reinterpret_cast<uint8_t*>(&common_data.save) + 0x912C + 200 * i + 192, 0xFF, 8);
         common_data.save.header.scene = 7;
         zazivuve_flag = 2;
     }

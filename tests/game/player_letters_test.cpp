@@ -108,7 +108,7 @@ TEST_F(PlayerLetters, BirthdayStepRows) {
         {"April 1", 4, 1, {0.9f}, 0, 385, 0, 11},
         {"event 23", 6, 15, {0.0f}, 23, 380, 0, 13},
         {"event 26", 6, 15, {0.9f}, 26, 383, 0, 13},
-        {"Christmas eve", 12, 24, {0.0f}, 0, 386, 0, 22},
+        {"Christmas eve (no goods lists: the default furniture)", 12, 24, {0.0f}, 0, 386, 0x1004, 22},
         {"ordinary day, the one-in-five fails", 7, 9, {0.0f, 0.5f}, 0, -1, 0, 0},
         {"ordinary day, gift bit 14", 7, 9, {0.0f, 0.1f, 0.25f}, 0, 314, 0, 18},
         {"ordinary day, gift bit 12 gives 8448", 7, 9, {0.0f, 0.1f, 12.5f / 56.0f}, 0, 312, 8448, 18},

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_house.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,11 @@ TEST_F(PlayerRecords, InitLeavesAnEmptyRecordWithItsDefaults) {
     std::memcpy(&v, r + kPrWord2348, 4);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(player_town_find_free(r + kPrTowns, kRememberedTowns), 0);
-    EXPECT_EQ(fakes.log.all(), (std::vector<std::string>{"mail_clear_all(10)", "mail_kept_letter_clear", "npc_id_clear",
-                                                         "npc_memory_ref_clear"}));
+    // The errands' villager ids first: two in each of 15 slot errands, four in each of 5 deliveries.
+    std::vector<std::string> want(15 * 2 + 5 * 4, "npc_id_clear");
+    for (const char* call : {"mail_clear_all(10)", "mail_kept_letter_clear", "npc_id_clear", "npc_memory_ref_clear"})
+        want.push_back(call);
+    EXPECT_EQ(fakes.log.all(), want);
 }
 
 TEST_F(PlayerRecords, PocketsSetFindAndFill) {
@@ -208,6 +212,7 @@ TEST_F(PlayerRecords, NewPlayersTakeAFreeIdAndFace) {
 }
 
 TEST_F(PlayerRecords, SelectBringsTheVisitorIntoItsSlot) {
+    house_reset_map();
     make_player(::player_record(2), "Cy      ", 0xF010);
     int32_t counter = 55;
     std::memcpy(::player_record(2) + kPrCounter, &counter, 4);

@@ -1,6 +1,8 @@
 #include "support/game/game_harness.h"
 
 #include "console/clock/clock.h"
+#include "game/m_clock.h"
+#include "game/player_records.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
@@ -16,6 +18,9 @@
 #include "game/m_string.h"
 #include "game/m_font.h"
 #include "game/mail_letter.h"
+#include "game/m_goods.h"
+#include "game/m_house.h"
+#include "game/m_time.h"
 #include "game/svc_player.h"
 #include "game/padmgr.h"
 #include "game/service_tables.h"
@@ -519,6 +524,79 @@ FakeNeighbours::FakeNeighbours() {
         *uz = g_fakes->free_spot->second;
         return 1;
     };
+    messages.event_flag_test = [](uint32_t flag) -> int32_t { return g_fakes->event_flag_numbers.count(flag) ? 1 : 0; };
+    messages.event_flag_set = [](uint32_t flag) { g_fakes->event_flag_numbers.insert(flag); };
+    messages.event_flag_clear = [](uint32_t flag) { g_fakes->event_flag_numbers.erase(flag); };
+    messages.event_player_flag_a_or_c = [](int32_t player) -> int32_t {
+        return g_fakes->players_flag_a_or_c.count(player) ? 1 : 0;
+    };
+    messages.event_special_day = []() -> int32_t { return g_fakes->special_day; };
+    messages.event_special_period_kind = []() -> int32_t { return g_fakes->special_period_kind; };
+    messages.npc_letter_check = [](const uint8_t*) -> int32_t { return g_fakes->npc_takes_letter; };
+    messages.npc_receive_letter = [](const uint8_t*) { rec("npc_receive_letter"); };
+    messages.npc_letter_score = [](int32_t* score, const uint8_t*) -> int32_t {
+        *score = g_fakes->letter_score;
+        return g_fakes->letter_quality;
+    };
+    messages.npc_record_index_of = [](const uint8_t* id) -> int32_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->villager_index.find(v);
+        return it != g_fakes->villager_index.end() ? it->second : -1;
+    };
+    messages.npc_own_item = [](const uint8_t* id) -> uint16_t {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        const auto it = g_fakes->own_items.find(v);
+        return it != g_fakes->own_items.end() ? it->second : 0;
+    };
+    messages.npc_name_of = [](uint8_t* name, const uint8_t* id) {
+        uint16_t v;
+        std::memcpy(&v, id, 2);
+        char text[9];
+        std::snprintf(text, sizeof text, "V%04X   ", v);
+        std::memcpy(name, text, 8);
+    };
+    messages.npc_random_name = [](uint8_t* name) {
+        for (size_t i = 0; i < 8; i++) name[i] = i < g_fakes->random_name.size() ? g_fakes->random_name[i] : ' ';
+    };
+    messages.event_weekday_day = [](int32_t month, int32_t mode, int32_t weekday) -> int32_t {
+        const auto it = g_fakes->weekday_days.find({month, mode, weekday});
+        return it != g_fakes->weekday_days.end() ? it->second : 0;
+    };
+    messages.event_random_participant = [](uint16_t* id) -> int32_t {
+        if (g_fakes->participants.empty()) return 0;
+        *id = g_fakes->participants.front();
+        g_fakes->participants.pop_front();
+        return 1;
+    };
+    messages.mail_send = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper, int32_t number,
+                            const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_send_ok) return 0;
+        g_fakes->mail_sent++;
+        rec("mail_send(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," + num(type) +
+            ")");
+        return 1;
+    };
+    messages.mail_deliver_to_house = [](const uint8_t*, int32_t player, uint8_t*, uint16_t present, uint16_t paper,
+                                        int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_house_ok) return 0;
+        rec("mail_deliver_to_house(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) + "," +
+            num(type) + ")");
+        return 1;
+    };
+    messages.mail_store_at_post_office = [](const uint8_t*, int32_t player, uint16_t present, uint16_t paper,
+                                            int32_t number, const uint8_t*, int32_t, int32_t type) -> int32_t {
+        if (!g_fakes->mail_post_office_ok) return 0;
+        rec("mail_store_at_post_office(" + num(player) + "," + num(number) + "," + num(present) + "," + num(paper) +
+            "," + num(type) + ")");
+        return 1;
+    };
+    messages.text_set_letter_word_article = [](int32_t index, const uint8_t* text, int32_t length, int32_t article) {
+        rec("text_set_letter_word_article(" + num(index) + "," +
+            std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) + "," + num(article) + ")");
+    };
+    messages.event_cur_player_flag_a_c_d = []() -> int32_t { return g_fakes->event_flag_a_c_d; };
     install_message_services(messages);
     ControlServices control = control_standins();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
@@ -585,7 +663,12 @@ void pool_free(void* storage) {
 }
 
 npc_service_table g_npc_services = {
-    [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t { return 0; },
+    [](PlayState*, uint16_t name, int32_t, int32_t, int32_t mode, int32_t column, int32_t row, int32_t ux,
+       int32_t uz) -> int32_t {
+        rec("make_npc(" + num(name) + "," + num(mode) + "," + num(column) + "," + num(row) + "," + num(ux) + "," +
+            num(uz) + ")");
+        return g_fakes->make_npc_result;
+    },
     [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); },
     [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); },
     [](void* storage, Actor*) { pool_free(storage); },
@@ -718,6 +801,34 @@ ScriptedRandom::~ScriptedRandom() {
 }
 void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
+}
+
+void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
+    uint8_t* r = common_data.save.players[p];
+    std::memcpy(r, name, 8);
+    std::memcpy(r + 8, town, 8);
+    const uint16_t id = static_cast<uint16_t>(0xF000 + p);
+    std::memcpy(r + 0x10, &id, 2);
+    std::memcpy(r + 0x12, &town_id, 2);
+    std::memcpy(common_data.save.town.name, town, 8);
+    common_data.save.town.town_id = town_id;
+    std::memcpy(common_data.save.houses[p], r, 20);
+    for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+}
+
+void fresh_town(void) {
+    common_block_clear();
+    for (int p = 0; p < 4; p++) player_record_init(common_data.save.players[p]);
+    make_town_player(0, "ALICE   ");
+    common_data.rt.player_no = 0;
+}
+
+void set_game_now(const RtcDateTime& t) {
+    GameClock& clock = game_clock();
+    clock.source = 0;
+    clock.step = 0;
+    clock.stepping = 0;
+    clock.now = t;
 }
 
 uint8_t* CommonBlockBuilder::at(uint32_t offset) {
@@ -1088,6 +1199,11 @@ void ScriptedMessages::install() {
 
 message_window* ScriptedMessages::window() { return mMsg_get_window(); }
 
+void ScriptedMessages::add_date_names() {
+    for (int month = 1; month <= 12; month++) strings[1644 + month] = "M" + std::to_string(month);
+    for (int day = 1; day <= 31; day++) strings[1613 + day] = std::to_string(day) + "th";
+}
+
 void ScriptedMessages::frame(PlayState* play, uint16_t pressed, uint16_t held) {
     game_current_state = &play->state;
     GamePad& pad = play->state.pads[0];
@@ -1148,6 +1264,61 @@ uint16_t* GrowthTown::items(int column, int row) { return common_data.save.town_
 uint16_t* GrowthTown::island(int b) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x14 + 0x200 * b); }
 void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribute) {
     blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
+}
+
+uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current) {
+    uint8_t* r = common_data.save.players[n];
+    std::memset(r, ' ', 16);
+    std::memcpy(r, name, std::min<size_t>(8, std::strlen(name)));
+    std::memcpy(r + 8, common_data.save.town.name, 8);
+    std::memcpy(r + 0x10, &player_id, 2);
+    std::memcpy(r + 0x12, &common_data.save.town.town_id, 2);
+    if (current) {
+        common_data.rt.player_record = r;
+        common_data.rt.player_no = static_cast<uint8_t>(n);
+    }
+    return r;
+}
+
+void empty_houses() {
+    for (auto& house : common_data.save.houses) {
+        std::memset(house, ' ', 16);
+        const uint16_t none = 0xFFFF;
+        std::memcpy(house + 0x10, &none, 2);
+        std::memcpy(house + 0x12, &none, 2);
+        for (int i = 0; i < 10; i++) house[0x1A30 + i * kMailLetterBytes + kMailStatus] = 255;
+    }
+}
+
+void town_with_players(int players, bool own_houses) {
+    common_block_clear();
+    std::memcpy(common_data.save.town.name, "Harbour ", 8);
+    common_data.save.header.save_time = kRtcEmpty;
+    empty_houses();
+    house_reset_map();
+    static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+    for (int p = players - 1; p >= 0; p--) {
+        make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+        if (own_houses) house_assign(p, p);
+    }
+}
+
+GoodsFixture::GoodsFixture() { goods_clear_lists(); }
+GoodsFixture::~GoodsFixture() { goods_clear_lists(); }
+
+void GoodsFixture::list(int kind, int type, std::vector<uint16_t> codes) {
+    codes.push_back(0);
+    auto& stored = lists_[{kind, type}] = std::move(codes);
+    GoodsKindLists kind_lists{};
+    for (int t = 0; t < kGoodsListTypes; t++) kind_lists.lists[t] = goods_list(kind, t);
+    kind_lists.lists[type] = stored.data();
+    goods_install_lists(kind, kind_lists);
+}
+
+std::vector<uint16_t> GoodsFixture::run(uint16_t first, int n, int step) {
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < n; i++) codes.push_back(static_cast<uint16_t>(first + i * step));
+    return codes;
 }
 
 } // namespace orv::game_test

@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orv::game_test {
@@ -177,6 +178,29 @@ public:
     uint32_t event_change = 0;
     int32_t clock_display_state = 0;
     uint16_t shown_item = 0;
+    // The town services' event calls: the event flags set (by number), the players whose flag of
+    // group 0 or 2 is set, the special day (month * 256 + day) and the special period's kind byte.
+    std::set<uint32_t> event_flag_numbers;
+    std::set<int32_t> players_flag_a_or_c;
+    int32_t special_day = 0, special_period_kind = 0;
+    // Answer of the villagers' letter check; make_npc's answer (its calls are logged as
+    // "make_npc(name,mode,column,row,ux,uz)").
+    int32_t npc_takes_letter = 0;
+    int32_t make_npc_result = 1;
+
+    // Town services: the letter score and quality answered, town villager indexes and own items by
+    // villager id, the day's event participants (front first), the random villager name, the days
+    // event_weekday_day answers by (month, mode, weekday), and whether the mail calls succeed
+    // (each sent letter is logged as "mail_send(player,number,present,paper,type)" and so on).
+    int32_t letter_score = 0, letter_quality = 0;
+    std::map<uint16_t, int32_t> villager_index;
+    std::map<uint16_t, uint16_t> own_items;
+    std::deque<uint16_t> participants;
+    std::string random_name = "RIVAL   ";
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> weekday_days;
+    int32_t mail_send_ok = 1, mail_house_ok = 1, mail_post_office_ok = 1;
+    int32_t mail_sent = 0;
+    int32_t event_flag_a_c_d = 0;
 
     static FakeNeighbours* active();
 };
@@ -241,6 +265,17 @@ public:
     ~ScriptedRandom();
     void queue(std::initializer_list<float> values);
 };
+
+// Player p of the town: name, the town's name and id in the record's identity (player id 0xF000 + p)
+// and the town record; the record is the owner of house p with an empty mailbox.
+void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001);
+
+// A cleared common block with four empty player records and player 0 ("ALICE   " of "ELMWOOD ")
+// the current town player.
+void fresh_town(void);
+
+// The game clock on its own time, standing still at t (rtc_now answers t).
+void set_game_now(const RtcDateTime& t);
 
 // Writes native values into the common block's save area by stored offset.
 class CommonBlockBuilder {
@@ -444,6 +479,8 @@ public:
 
     std::map<int, std::string> messages, answers, strings;
     std::deque<int> choices;
+    // Month names "M1" to "M12" and day ordinals "1th" to "31th" among the strings.
+    void add_date_names();
     // Builds the archives from the texts and runs the archives' start-up.
     void install();
     // One play frame: the pad's pressed and held buttons, a scripted choice, the window's frame.
@@ -457,6 +494,31 @@ public:
 private:
     FakeNeighbours& fakes_;
     MessageServices saved_{};
+};
+
+// A town player: record n (0-3) with a name, this town's name and id and a player id, made the
+// current player when asked. Returns the record.
+uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);
+// Every house mailbox and the four house owners empty.
+void empty_houses();
+// A cleared common block with the town "Harbour", no save time, empty houses under the default
+// map and `players` town players ("Maren", "Ilka", "Cy", "Dee", ids 0xF001 on) each owning the
+// house of its number unless told not to; player 0 is the current player.
+void town_with_players(int players, bool own_houses = true);
+
+// Synthetic goods lists by (kind, list type), installed while the fixture lives.
+class GoodsFixture {
+public:
+    GoodsFixture();
+    ~GoodsFixture();
+    GoodsFixture(const GoodsFixture&) = delete;
+    GoodsFixture& operator=(const GoodsFixture&) = delete;
+    void list(int kind, int type, std::vector<uint16_t> codes);
+    // n codes from first on by step.
+    static std::vector<uint16_t> run(uint16_t first, int n, int step = 1);
+
+private:
+    std::map<std::pair<int, int>, std::vector<uint16_t>> lists_;
 };
 
 // The graph context and the frame loop's globals back to their start values, debug registers
