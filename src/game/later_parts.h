@@ -27,8 +27,6 @@ void rumble_stop_all(void);
 void sound_step(void);
 void sound_scene_clear(void);
 
-
-
 // Field: item write-back, the nine-position search for an empty unit, the per-frame step with the
 // player's position, the actor block of the player and the pending item-layer swap (null: none).
 struct PlayState;

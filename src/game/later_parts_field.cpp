@@ -1,6 +1,5 @@
-// The least forms of the modules the field calls before they land: the shop's
-// interior, the lost-and-found, the museum's burying placement, daily growth and the player
-// library's action test.
+// The least forms of the modules the field calls before they land: the villagers' day set-up,
+// visits and records, and the scene managers' reload.
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_field_info.h"
@@ -10,7 +9,6 @@
 #include "console/mtx/mtx.h"
 #include "static/gamemath/gamemath.h"
 #include <cstring>
-
 
 void field_villager_day_setup(void) {}
 int32_t npc_visit_floor(void) { return 0; }

@@ -10,5 +10,4 @@ void play_capture_step(PlayState*) {}
 void play_capture_grid_draw(PlayState*) {}
 void play_capture_grid_free(PlayState*) {}
 
-
 int32_t field_kind(void) { return 0; }

@@ -6,7 +6,6 @@
 #include "game/m_time.h"
 #include "static/gamemath/gamemath.h"
 
-
 int32_t bgm_shop_song_flag(void) { return 0; }
 void field_make_town_prepare(void) {}
 void shop_arrival_step(void) {}

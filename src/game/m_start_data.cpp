@@ -50,7 +50,6 @@ uint8_t start_daily_choice;
 
 uint8_t* save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
 
-
 void take_current_time() { rtc_now(&game_clock().now); }
 
 void make_current(int32_t n) {
