@@ -120,14 +120,8 @@ int32_t bgm_shop_song_flag(void);
 // errands, calendar, houses, train, notice board, museum and morning items.
 void field_make_town_prepare(void);
 void house_new_player_step(int32_t player);
-void shop_arrival_step(void);
-void room_rating_arrival(void);
 void errands_flag_clear(void);
 void errand_day_step(void);
-void board_day_step(void);
-void museum_day_step(void);
-void museum_letters_day_step(void);
-void morning_items_day_step(void);
 // Houses: the island cottage's room record set up.
 // Town evaluation: the current rank. Structures: the train engine's car link and the car's
 // engine link.

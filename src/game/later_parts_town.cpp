@@ -8,14 +8,8 @@
 
 int32_t bgm_shop_song_flag(void) { return 0; }
 void field_make_town_prepare(void) {}
-void shop_arrival_step(void) {}
-void room_rating_arrival(void) {}
 void errands_flag_clear(void) {}
 void errand_day_step(void) {}
-void board_day_step(void) {}
-void museum_day_step(void) {}
-void museum_letters_day_step(void) {}
-void morning_items_day_step(void) {}
 void house_new_player_step(int32_t) {}
 void structure_train_link(Actor*, Actor*) {}
 int32_t font_accepts_char(uint8_t) { return 1; }

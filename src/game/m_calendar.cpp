@@ -104,6 +104,7 @@ void calendar_mark_today(void) {
     CalendarMarks* c = calendar_of(-1);
     if (c == nullptr) return;
     const RtcDateTime& now = game_clock().now;
+    if (now.month < 1 || now.month > 12 || now.day < 1 || now.day > 31) return; // no date yet
     calendar_roll(-1, now.year, now.month, now.day);
     c->played[now.month - 1] |= 1u << (now.day - 1);
     c->year = now.year;

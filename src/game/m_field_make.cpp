@@ -11,7 +11,6 @@
 #include "game/m_morning_item.h"
 #include "game/m_police.h"
 #include "game/m_post_office.h"
-#include "game/m_shop.h"
 #include "game/m_town_eval.h"
 #include "game/m_collision_bg.h"
 #include "game/m_bgm.h"

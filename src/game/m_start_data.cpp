@@ -7,6 +7,7 @@
 #include "game/m_errand.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"
+#include "game/m_room_rating.h"
 #include "game/m_turnip.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
@@ -15,7 +16,6 @@
 #include "game/m_post_office.h"
 #include "game/m_shop.h"
 #include "game/m_town_eval.h"
-#include "game/m_house.h"
 #include "game/m_island.h"
 #include "game/m_snowman.h"
 #include "game/m_train.h"
@@ -103,7 +103,7 @@ void arrival_steps(int32_t n) {
     fieldmake_decode_town_blocks();
     event_setup_start(common_data.save.event_manager);
     house_size_unchanged(n);
-    shop_arrival_step();
+    shop_daily_update();
     choose_villager_slot();
 }
 
@@ -191,7 +191,7 @@ int32_t start_data_new_player(PlayState*, int32_t n, int32_t) {
     house_new_player_step(n);
     fieldmake_decode_town_blocks();
     event_setup_start(common_data.save.event_manager);
-    shop_arrival_step();
+    shop_daily_update();
     choose_villager_slot();
     remove_money_bags(2, 1);
     remove_money_bags(2, 0);
@@ -219,7 +219,7 @@ int32_t start_data_continue(PlayState*, int32_t n, int32_t) {
         quest_clear_list(record + kPrErrands, 15);
         quest_clear_list_big(record + kPrLargeErrands, 5);
     }
-    room_rating_arrival();
+    rating_daily();
     room_lights_init(2);
     return 1;
 }
@@ -230,7 +230,7 @@ int32_t start_data_resume(PlayState*, int32_t n, int32_t) {
     arrival_steps(n);
     npc_work_record_settle(npc_work_record());
     npc_departed_letters_send();
-    room_rating_arrival();
+    rating_daily();
     event_player_flag_c_set();
     room_lights_init(2);
     return 1;
@@ -281,15 +281,14 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     start_daily_choice = static_cast<uint8_t>(random_below(3));
     train_day_step();
 
-    board_day_step();
+    board_catch_up();
     player_birthday_step();
     npc_deliver_pending_gifts();
     if (current != nullptr) player_send_moved_villager_letter(current);
     errand_day_step();
-    museum_day_step();
-    museum_letters_day_step();
+    museum_catch_up();
     field_number_markers();
-    morning_items_day_step();
+    morning_item_catch_up();
     snowman_pick_variant();
 
     if (current != nullptr) {

@@ -9,7 +9,6 @@
 #include "port/input/game_pointer.h"
 #include "game/game.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
 #include "game/m_lib.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"

@@ -23,7 +23,6 @@
 #include "game/svc_player.h"
 #include "console/gx/gx.h"
 #include "game/boot.h"
-#include "game/debug_registers.h"
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"

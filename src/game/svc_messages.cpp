@@ -9,8 +9,6 @@ namespace {
 int32_t demo_play_no_kept;
 } // namespace
 
-#include <cstring>
-
 MessageServices message_standins() {
     MessageServices s{};
     s.mail_clear_all = [](uint8_t*, int32_t) {};

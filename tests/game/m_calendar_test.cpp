@@ -148,4 +148,16 @@ TEST_F(CalendarTest, NoCurrentPlayerDoesNothing) {
     EXPECT_EQ(calendar_of(0)->played[4], 0u);
 }
 
+TEST_F(CalendarTest, AClockWithoutADateMarksNothing) {
+    stored(2001, 5);
+    cal().played[4] = 0x3;
+    const CalendarMarks before = cal();
+    for (const RtcDateTime& t :
+         {RtcDateTime{}, rtc_at(2001, 0, 3, 12), rtc_at(2001, 5, 0, 12), rtc_at(2001, 13, 1, 12)}) {
+        set_game_now(t);
+        calendar_mark_today();
+        EXPECT_EQ(std::memcmp(&before, &cal(), sizeof before), 0) << int(t.month) << "/" << int(t.day);
+    }
+}
+
 } // namespace
