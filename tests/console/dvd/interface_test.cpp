@@ -246,7 +246,8 @@ TEST_F(Interface, OpeningAnotherImageCancelsEverythingEvenWhenItFails) {
         opened = vantor_dvd_open_disc((temp / "missing.iso").string().c_str());
         SDL_CleanupTLS(); // SDL's error text lives in this thread's storage
     });
-    ASSERT_TRUE(wait_for([&] { return targeted(&b); }));
+    // The queued read is reported cancelled by the opener before the held one may finish.
+    ASSERT_TRUE(wait_for([&] { return targeted(&b) && !calls.snapshot().empty(); }));
     lib.release();
     opener.join();
     EXPECT_FALSE(opened.load());
