@@ -288,7 +288,8 @@ TEST_F(Worker, StoppingCancelsTheQueueAndJoins) {
     a.wait_blocked(1);
     worker.submit(&second, &b, read_fields(out.data(), 16));
     std::thread stopper([&] { stop_worker(worker); });
-    ASSERT_TRUE(orv::test::wait_for([&] { return targeted(&first); }));
+    // The queued read is reported cancelled before the blocked one may finish.
+    ASSERT_TRUE(orv::test::wait_for([&] { return targeted(&first) && !recorder.snapshot().empty(); }));
     a.open();
     stopper.join();
     EXPECT_FALSE(worker.is_running());
