@@ -121,7 +121,6 @@ int32_t bgm_shop_song_flag(void);
 void field_make_town_prepare(void);
 void house_new_player_step(int32_t player);
 void errands_flag_clear(void);
-void errand_day_step(void);
 // Houses: the island cottage's room record set up.
 // Town evaluation: the current rank. Structures: the train engine's car link and the car's
 // engine link.

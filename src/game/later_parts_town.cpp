@@ -9,7 +9,6 @@
 int32_t bgm_shop_song_flag(void) { return 0; }
 void field_make_town_prepare(void) {}
 void errands_flag_clear(void) {}
-void errand_day_step(void) {}
 void house_new_player_step(int32_t) {}
 void structure_train_link(Actor*, Actor*) {}
 int32_t font_accepts_char(uint8_t) { return 1; }

@@ -285,7 +285,7 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     player_birthday_step();
     npc_deliver_pending_gifts();
     if (current != nullptr) player_send_moved_villager_letter(current);
-    errand_day_step();
+    collection_flags_update();
     museum_catch_up();
     field_number_markers();
     morning_item_catch_up();

@@ -145,6 +145,26 @@ TEST_F(StartDataTest, CatchUpRunsTheDayStepsInOrder) {
     EXPECT_EQ(order, want);
 }
 
+// The day's errand step marks the finished collections on the current player: bit 0 for the
+// first list, bit 2 for the second, earlier bits kept.
+TEST_F(StartDataTest, CatchUpMarksFinishedCollections) {
+    constexpr uint32_t kCollectionFlags = 4354;
+    struct Case {
+        int a, b;
+        uint8_t before, after;
+    };
+    for (const Case c : {Case{0, 0, 0x10, 0x10}, Case{1, 0, 0x00, 0x01}, Case{0, 1, 0x02, 0x06}, Case{1, 1, 0, 0x05}}) {
+        common_block_clear();
+        valid_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        common_data.rt.player_record[kCollectionFlags] = c.before;
+        fakes.list_a_complete = c.a;
+        fakes.list_b_complete = c.b;
+        start_data_catch_up(nullptr, 0, 1);
+        EXPECT_EQ(common_data.save.players[0][kCollectionFlags], c.after) << c.a << c.b;
+    }
+}
+
 TEST_F(StartDataTest, HouseTextsJoinFourTrimmedLines) {
     fakes.strings = {{1898, "Home  "}, {1899, "sweet"}, {1900, ""}, {1901, "home"}};
     start_data_house_texts();
