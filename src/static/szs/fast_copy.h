@@ -48,8 +48,9 @@ inline void copy_match_roomy(uint8_t* o, uint32_t distance, uint32_t n) {
     } else if (distance >= 8) {
         for (uint32_t i = 0; i < n; i += 8) std::memcpy(o + i, s + i, 8);
     } else if (distance == 1) {
-        const uint64_t word = uint64_t{*s} * 0x0101010101010101u;
-        for (uint32_t i = 0; i < n; i += 8) std::memcpy(o + i, &word, 8);
+        uint8_t bytes[16];
+        std::memset(bytes, *s, sizeof bytes);
+        for (uint32_t i = 0; i < n; i += 16) std::memcpy(o + i, bytes, 16);
     } else {
         copy_short_period(o, distance, n);
     }

@@ -24,7 +24,14 @@ Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out
         if (in_end - in >= kGroupInput && o_end - o >= kGroupOutput) {
             uint32_t code = *in++;
             if (code == 0xFF) {
+                // Groups of eight literals; a second one right behind moves with it.
                 std::memcpy(o, in, 8);
+                if (in[8] == 0xFF) {
+                    std::memcpy(o + 8, in + 9, 8);
+                    o += 16;
+                    in += 17;
+                    continue;
+                }
                 o += 8;
                 in += 8;
                 continue;

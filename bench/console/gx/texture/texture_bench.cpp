@@ -86,6 +86,8 @@ BENCHMARK(BM_Hash_XXH3_128_RGBA8_bytes)->Apply(sizes);
 
 // 1024 x 1024, one level, against a memcpy measured in the same run: of the 4 MiB output for
 // RGBA8 and CMPR, of the source for the others. The second argument runs the per-texel path.
+// Beside it, the time to store the output alone (a memset of its size, 2 or 4 bytes a texel),
+// the floor of a format whose output is larger than its source.
 void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
     const uint32_t size = 1024;
     const bool vector = state.range(0) != 0;
@@ -96,6 +98,13 @@ void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
         std::memcpy(to.data(), from.data(), copied);
         benchmark::ClobberMemory();
     });
+    // The floor for formats that widen: storing the output alone.
+    std::vector<uint8_t> output(gfx::convert_texture(code, size, size, 1, data).data.size());
+    const double store_floor = orv::bench::median_seconds([&] {
+        std::memset(output.data(), 0x5A, output.size());
+        benchmark::ClobberMemory();
+    });
+    state.counters["output_store_ms"] = store_floor * 1e3;
     gfx::set_simd_texture_decode(vector);
     orv::bench::run_against(state, reference, [&] {
         gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);

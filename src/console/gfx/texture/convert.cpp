@@ -128,7 +128,7 @@ ConvertedTexture convert_tlut(uint32_t entry_format, uint32_t entry_count, ByteS
     if (entry_count == 0) return result;
     Source source = whole_source(data, uint64_t{entry_count} * 2);
     // Entries are single texels of the matching texture format laid out in a line.
-    result.data = TexelBuffer(uint64_t{entry_count} * 4);
+    result.data = TexelBuffer::uninitialized(uint64_t{entry_count} * 4);
     uint8_t* out = result.data.data();
     for (uint32_t i = 0; i < entry_count; ++i) {
         const uint8_t* p = source.bytes + i * 2;

@@ -1,6 +1,8 @@
 // Decoders of the console's tiled texture formats and the host formats' fallbacks.
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "console/gfx/texture/convert.h"
@@ -21,33 +23,37 @@ namespace {
 
 using namespace texel;
 
-// Walks the tiles of every level; `texel(tile, row, column, out)` writes one output texel.
-template <uint32_t TW, uint32_t TH, uint32_t TileBytes, uint32_t OutBytes, typename Texel>
-TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, Texel texel) {
+// The per-texel path: row by row, the rows of whole tiles through the format's tile-row rule and
+// the columns of a partial last tile one by one. Every output byte of every level is stored.
+template <class F>
+TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
-        uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH;
+        const uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
-            uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
-            for (uint32_t tx = 0; tx < across; ++tx, src += TileBytes) {
-                uint32_t cols = w - tx * TW < TW ? w - tx * TW : TW;
-                for (uint32_t r = 0; r < rows; ++r) {
-                    uint8_t* row = dst + (uint64_t{ty * TH + r} * w + tx * TW) * OutBytes;
-                    for (uint32_t c = 0; c < cols; ++c) texel(src, r, c, row + c * OutBytes);
+            const uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
+            const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
+            for (uint32_t r = 0; r < rows; ++r) {
+                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
+                const uint8_t* t = band;
+                for (uint32_t tx = 0; tx < whole; ++tx, t += TileBytes, o += TW * OutBytes) {
+                    if constexpr (requires { F::tile_row(t, r, o); }) {
+                        F::tile_row(t, r, o);
+                    } else {
+                        for (uint32_t c = 0; c < TW; ++c) F::texel(t, r, c, o + c * OutBytes);
+                    }
                 }
+                for (uint32_t c = 0; c < w - whole * TW; ++c) F::texel(t, r, c, o + c * OutBytes);
             }
         }
+        src += uint64_t{across} * down * TileBytes;
         dst += uint64_t{w} * h * OutBytes;
         if (w > 1) w /= 2;
         if (h > 1) h /= 2;
     }
     return out;
-}
-
-inline uint8_t nibble(const uint8_t* tile, uint32_t r, uint32_t c, uint32_t row_bytes) {
-    uint8_t b = tile[r * row_bytes + c / 2];
-    return (c & 1) ? (b & 0xF) : (b >> 4);
 }
 
 std::atomic<bool> simd_enabled{true};
@@ -171,15 +177,43 @@ TexelBuffer decode_linear(const uint8_t* src, uint64_t count, uint32_t in_bytes)
     return out;
 }
 
+// A texel's channels as the host word whose bytes in memory are r, g, b, a.
+constexpr uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return r | g << 8 | b << 16 | a << 24;
+    } else {
+        return r << 24 | g << 16 | b << 8 | a;
+    }
+}
+
+// A format whose output texel is a word of its tile row's bytes, `F::word(row, column)`: the rule
+// for single texels and a whole tile row read into a local first (so the compiler sees the stores
+// cannot change it), which some formats take as their per-texel path's row.
+template <class F, class Out, uint32_t RowBytes>
+struct RowRule {
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
+        const Out v = F::word(t + r * RowBytes, c);
+        std::memcpy(o, &v, sizeof v);
+    }
+    static void local_row(const uint8_t* t, uint32_t r, uint8_t* o) {
+        uint8_t row[RowBytes];
+        std::memcpy(row, t + r * RowBytes, RowBytes);
+        for (uint32_t c = 0; c < F::TW; ++c) {
+            const Out v = F::word(row, c);
+            std::memcpy(o + c * sizeof v, &v, sizeof v);
+        }
+    }
+};
+
+inline uint32_t row_nibble(const uint8_t* row, uint32_t c) { return (c & 1) ? (row[c / 2] & 0xF) : (row[c / 2] >> 4); }
+
 // Each format: its tile geometry, the per-texel rule (the path for CPUs without the vector unit
 // and for the columns of a partial tile) and, where the vector unit exists, a kernel that decodes
 // one row of a whole tile and stores exactly TW * OutBytes bytes.
-struct I4 {
+struct I4 : RowRule<I4, uint32_t, 4> {
     static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 4, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = expand4(nibble(t, r, c, 4));
-        put(o, i, i, i, i);
-    }
+    static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) { local_row(t, r, o); }
+    static uint32_t word(const uint8_t* row, uint32_t c) { return row_nibble(row, c) * 0x11111111u; }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
@@ -191,12 +225,9 @@ struct I4 {
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i4_row(t, r, groups, o); }
 };
 
-struct I8 {
+struct I8 : RowRule<I8, uint32_t, 8> {
     static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t i = t[r * 8 + c];
-        put(o, i, i, i, i);
-    }
+    static uint32_t word(const uint8_t* row, uint32_t c) { return row[c] * 0x01010101u; }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         store_intensities(o, load64(t + r * 8));
@@ -206,12 +237,12 @@ struct I8 {
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i8_row(t, r, groups, o); }
 };
 
-struct IA4 {
+struct IA4 : RowRule<IA4, uint32_t, 8> {
     static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 4;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint8_t v = t[r * 8 + c];
-        uint8_t i = expand4(v & 0xF);
-        put(o, i, i, i, expand4(v >> 4));
+    static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) { local_row(t, r, o); }
+    static uint32_t word(const uint8_t* row, uint32_t c) {
+        const uint32_t i = expand4(row[c] & 0xF);
+        return rgba_word(i, i, i, expand4(row[c] >> 4));
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
@@ -226,9 +257,26 @@ struct IA4 {
 #endif
 };
 
-struct IA8 {
+struct IA8 : RowRule<IA8, uint32_t, 8> {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { ia8(t + (r * 4 + c) * 2, o); }
+    static uint32_t word(const uint8_t* row, uint32_t c) {
+        const uint32_t i = row[2 * c + 1];
+        return rgba_word(i, i, i, row[2 * c]);
+    }
+    // On little-endian hosts from the row as one word: each texel's A I pair to I I I A.
+    static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t pairs;
+            std::memcpy(&pairs, t + r * 8, 8);
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t a_i = uint32_t(pairs >> 16 * c) & 0xFFFF;
+                const uint32_t v = (a_i >> 8) * 0x010101u | a_i << 24;
+                std::memcpy(o + c * 4, &v, 4);
+            }
+        } else {
+            local_row(t, r, o);
+        }
+    }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         const __m128i spread = _mm_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6);
@@ -244,10 +292,31 @@ ORV_LANE_OPS(SseOps, __m128i, _mm, si128);
 
 // The 16-bit colour formats: the vector kernel takes the rows of two tiles side by side, the wide
 // one of four.
+// On the per-texel path whole tile rows look every value up in a table built once from the rule.
+template <void (*Rule)(uint16_t, uint8_t*)>
+const uint32_t* colour_table() {
+    static const std::unique_ptr<uint32_t[]> table = [] {
+        std::unique_ptr<uint32_t[]> words(new uint32_t[65536]);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            uint8_t rgba[4];
+            Rule(uint16_t(v), rgba);
+            std::memcpy(&words[v], rgba, 4);
+        }
+        return words;
+    }();
+    return table.get();
+}
+
 template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
 struct Colour16 {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
     static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(be16(t + (r * 4 + c) * 2), o); }
+    static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) {
+        const uint32_t* table = colour_table<Rule>();
+        uint8_t row[8];
+        std::memcpy(row, t + r * 8, 8);
+        for (uint32_t c = 0; c < 4; ++c) std::memcpy(o + c * 4, &table[be16(row + 2 * c)], 4);
+    }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
@@ -282,6 +351,22 @@ struct RGBA8 {
         uint32_t i = (r * 4 + c) * 2;
         put(o, t[i + 1], t[32 + i], t[32 + i + 1], t[i]);
     }
+    // The row's A R pairs and G B pairs as two words; on little-endian hosts each texel's word is
+    // built from its two 16-bit pairs.
+    static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint64_t ar, gb;
+            std::memcpy(&ar, t + r * 8, 8);
+            std::memcpy(&gb, t + 32 + r * 8, 8);
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t a_r = uint32_t(ar >> 16 * c) & 0xFFFF, g_b = uint32_t(gb >> 16 * c) & 0xFFFF;
+                const uint32_t v = a_r >> 8 | g_b << 8 | a_r << 24;
+                std::memcpy(o + c * 4, &v, 4);
+            }
+        } else {
+            for (uint32_t c = 0; c < 4; ++c) texel(t, r, c, o + c * 4);
+        }
+    }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i argb = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + 32 + r * 8)); // A R x4, G B x4
@@ -291,12 +376,9 @@ struct RGBA8 {
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgba8_row(t, r, groups, o); }
 };
 
-struct C4 {
+struct C4 : RowRule<C4, uint16_t, 4> {
     static constexpr uint32_t TW = 8, TH = 8, TileBytes = 32, OutBytes = 2, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = nibble(t, r, c, 4);
-        std::memcpy(o, &index, 2);
-    }
+    static uint16_t word(const uint8_t* row, uint32_t c) { return uint16_t(row_nibble(row, c)); }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
@@ -306,12 +388,9 @@ struct C4 {
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
 };
 
-struct C8 {
+struct C8 : RowRule<C8, uint16_t, 8> {
     static constexpr uint32_t TW = 8, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = t[r * 8 + c];
-        std::memcpy(o, &index, 2);
-    }
+    static uint16_t word(const uint8_t* row, uint32_t c) { return row[c]; }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         store2(o, _mm_unpacklo_epi8(load64(t + r * 8), _mm_setzero_si128()),
@@ -321,12 +400,9 @@ struct C8 {
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c8_row(t, r, groups, o); }
 };
 
-struct C14X2 {
+struct C14X2 : RowRule<C14X2, uint16_t, 8> {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) {
-        uint16_t index = be16(t + (r * 4 + c) * 2) & 0x3FFF;
-        std::memcpy(o, &index, 2);
-    }
+    static uint16_t word(const uint8_t* row, uint32_t c) { return be16(row + 2 * c) & 0x3FFF; }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
@@ -393,8 +469,7 @@ TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n
 #if ORV_TEXTURE_SIMD
     if (use_simd()) return walk_rows<F>(src, w, h, n, F{});
 #endif
-    return walk_tiles<F::TW, F::TH, F::TileBytes, F::OutBytes>(
-        src, w, h, n, [](const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { F::texel(t, r, c, o); });
+    return walk_tiles<F>(src, w, h, n);
 }
 
 } // namespace
@@ -533,11 +608,18 @@ TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) 
                     if (bx >= w || by >= h) continue;
                     uint8_t colors[4][4];
                     block_colors(be16(src), be16(src + 2), false, colors);
-                    for (uint32_t r = 0; r < 4 && by + r < h; ++r) {
-                        uint8_t bits = src[4 + r];
-                        for (uint32_t c = 0; c < 4 && bx + c < w; ++c) {
-                            std::memcpy(dst + (uint64_t{by + r} * w + bx + c) * 4, colors[(bits >> (6 - 2 * c)) & 3],
-                                        4);
+                    const uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
+                    uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
+                    for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
+                        const uint32_t bits = src[4 + r];
+                        if (cols == 4) {
+                            std::memcpy(o, colors[bits >> 6], 4);
+                            std::memcpy(o + 4, colors[(bits >> 4) & 3], 4);
+                            std::memcpy(o + 8, colors[(bits >> 2) & 3], 4);
+                            std::memcpy(o + 12, colors[bits & 3], 4);
+                        } else {
+                            for (uint32_t c = 0; c < cols; ++c)
+                                std::memcpy(o + c * 4, colors[(bits >> (6 - 2 * c)) & 3], 4);
                         }
                     }
                 }

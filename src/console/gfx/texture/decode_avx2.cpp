@@ -178,16 +178,18 @@ void cmpr_tiles(const uint8_t* t, uint32_t count, uint8_t* o, uint64_t row_bytes
 }
 
 uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given) {
-    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
-    // Four output texels as 16-bit lanes, two per 128-bit half, from 8 texels of each row.
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(1), quarter = _mm256_set1_epi16(8192);
+    // Each channel of side-by-side texels in adjacent bytes, so one multiply-add sums the pair.
+    const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                           8, 12, 9, 13, 10, 14, 11, 15);
+    const auto pair_sums = [&](const uint8_t* p) {
+        return _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), pairs),
+                                    ones);
+    };
+    // Four output texels as 16-bit lanes, two per 128-bit half, from 8 texels of each row; the
+    // rounding multiply by 2^13 gives (sum + 2) >> 2.
     const auto box = [&](const uint8_t* t, const uint8_t* b) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-        const __m256i first = _mm256_add_epi16(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero));
-        const __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero));
-        const __m256i sum =
-            _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
-        return _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+        return _mm256_mulhrs_epi16(_mm256_add_epi16(pair_sums(t), pair_sums(b)), quarter);
     };
     const auto squares = [](__m256i x, const uint8_t* g) {
         const __m256i d =

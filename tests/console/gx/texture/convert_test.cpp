@@ -12,6 +12,7 @@
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/texture_codes.h"
 #include "fixtures/gx_textures.h"
+#include "reference_decoder.h"
 
 namespace vantor::gfx {
 namespace {
@@ -396,6 +397,65 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
                 ConvertedTexture vector = paths.run(true, convert);
                 ASSERT_EQ(texel.hasArbitraryMips, vector.hasArbitraryMips);
                 ASSERT_EQ(bytes_of(texel), bytes_of(vector));
+            }
+        }
+    }
+}
+
+// The per-texel path, the 128-bit kernels and the 256-bit kernels (each where the CPU has it)
+// against the kept per-texel reference on every format: whole and partial tiles on either edge,
+// single texels, chains down to 1 x n, and colour-index textures through every palette format.
+TEST(TextureConvert, EveryPathMatchesThePerTexelReferenceOnEveryFormat) {
+    Features off(false, false); // R8, RG8 and BC1 decoded on the CPU
+    BothPaths paths;
+    struct Path {
+        const char* name;
+        bool vector, wide;
+    };
+    std::vector<Path> kinds = {{"per-texel", false, false}};
+    if (simd_texture_decode_available()) kinds.insert(kinds.end(), {{"128-bit", true, false}, {"256-bit", true, true}});
+    const auto run = [&](const Path& p, auto&& convert) {
+        set_simd_texture_decode(p.vector);
+        set_wide_texture_decode(p.wide);
+        return convert();
+    };
+    const uint32_t kCodes[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4,   GX_TF_IA8,  GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8,
+                               GX_TF_C4, GX_TF_C8, GX_TF_C14X2, GX_TF_CMPR, GX_TF_R8_PC,  GX_TF_RG8_PC, GX_TF_BC1_PC};
+    const struct {
+        uint32_t w, h, mips;
+    } kSizes[] = {{1, 1, 1},   {2, 7, 3},   {3, 5, 1},   {8, 8, 4},   {13, 9, 4},   {17, 33, 6}, {31, 1, 5},
+                  {36, 40, 6}, {64, 64, 7}, {100, 6, 7}, {129, 3, 8}, {257, 31, 9}, {60, 12, 3}, {44, 4, 1}};
+    for (uint32_t code : kCodes) {
+        for (const auto& size : kSizes) {
+            const uint32_t n = clamp_mip_count(size.w, size.h, size.mips);
+            auto data =
+                fx::noise_bytes(texture_source_size(code, size.w, size.h, n), code * 7919 + size.w * 31 + size.h);
+            const std::vector<uint8_t> expected = reference::decode(code, data.data(), size.w, size.h, n);
+            ASSERT_FALSE(expected.empty());
+            for (const Path& p : kinds) {
+                SCOPED_TRACE(testing::Message()
+                             << p.name << " format " << code << " " << size.w << "x" << size.h << " mips " << n);
+                ConvertedTexture t = run(p, [&] { return convert_texture(code, size.w, size.h, n, data); });
+                ASSERT_EQ(t.mipCount, n);
+                ASSERT_EQ(bytes_of(t), expected);
+            }
+        }
+    }
+    for (uint32_t code : {GX_TF_C4, GX_TF_C8, GX_TF_C14X2}) {
+        for (uint32_t palette_format : {GX_TL_IA8, GX_TL_RGB565, GX_TL_RGB5A3}) {
+            for (uint32_t entries : {1u, 9u, 16u, 256u, 300u, 16384u}) {
+                auto data = fx::noise_bytes(texture_source_size(code, 37, 21, 3), code + entries + palette_format);
+                auto palette = fx::noise_bytes(palette_source_size(entries), entries * 3 + palette_format);
+                const std::vector<uint8_t> expected = reference::resolve(
+                    reference::decode(code, data.data(), 37, 21, 3), palette_format, palette.data(), entries);
+                for (const Path& p : kinds) {
+                    SCOPED_TRACE(testing::Message() << p.name << " format " << code << " palette " << palette_format
+                                                    << " entries " << entries);
+                    ConvertedTexture t = run(p, [&] {
+                        return convert_indexed_texture(code, 37, 21, 3, data, palette_format, entries, palette);
+                    });
+                    ASSERT_EQ(bytes_of(t), expected);
+                }
             }
         }
     }
