@@ -1,6 +1,8 @@
 #include "game/menu_runtime.h"
 
+#include "game/padmgr.h"
 #include "game/svc_table.h"
+#include "port/input/game_pointer.h"
 
 #include <cstring>
 
@@ -145,4 +147,9 @@ keyboard_state* submenu_keyboard(submenu_manager* manager) {
 int32_t submenu_window_closed(submenu_manager* manager, int32_t kind) {
     const submenu_window_state* w = submenu_window(manager, kind);
     return w != nullptr && w->state == 0 && w->next_state == 4 ? 1 : 0;
+}
+
+const hmts::GamePointerState* submenu_pointer(void) {
+    const hmts::GamePointerState* p = pad_pointer_source != nullptr ? pad_pointer_source() : nullptr;
+    return p != nullptr && p->recent != 0 && p->inside != 0 ? p : nullptr;
 }

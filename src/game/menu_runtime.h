@@ -257,3 +257,12 @@ void* submenu_window_data(submenu_manager* manager, int32_t kind);
 keyboard_state* submenu_keyboard(submenu_manager* manager);
 // 1 when the kind's window has closed: its state 0 with next state 4.
 int32_t submenu_window_closed(submenu_manager* manager, int32_t kind);
+
+namespace hmts {
+struct GamePointerState;
+}
+// The game pointer while it is in use and inside the view (null otherwise). Its pressed bits:
+// 0x1 the primary button, 0x4 the secondary button.
+const hmts::GamePointerState* submenu_pointer(void);
+inline constexpr uint32_t kPointerPrimary = 0x1;
+inline constexpr uint32_t kPointerSecondary = 0x4;

@@ -231,6 +231,11 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
     s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
+    s.Vx_MessageVoice = [](int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
+                           int32_t mode) {
+        rec("Vx_MessageVoice(" + num(code) + "," + num(extension) + "," + num(look_ahead) + "," + num(talker) + "," +
+            num(size) + "," + num(mode) + ")");
+    };
     s.Vx_SubMusicStop = [](uint16_t piece) { rec("Vx_SubMusicStop(" + num(piece) + ")"); };
     s.Vx_StreamStart = [](uint16_t number, const uint8_t*) -> int32_t {
         rec("Vx_StreamStart(" + num(number) + ")");

@@ -1,5 +1,7 @@
 #include "support/game/menu_harness.h"
 
+#include "game/menu_draw.h"
+
 #include <cassert>
 #include <cstdio>
 
@@ -53,6 +55,9 @@ MenuRuntimeFake::MenuRuntimeFake() {
         m->requested_kind = parent;
         m->current_kind = parent;
         if (parent > 0 && parent < kSubmenuStateKinds) m->overlay->window_states[parent].child_kind = 0;
+        // The parent's procedures come back (none when the first window returns).
+        m->overlay->move_proc = w->parent_move;
+        m->overlay->draw_proc = w->parent_draw;
         menu_runtime_standins().submenu_ovl_open_window(m, w);
     };
     t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) { rec("set_view(" + num(mode) + ")"); };
@@ -86,26 +91,40 @@ MenuRuntimeFake::MenuRuntimeFake() {
     };
     t.design_choice_write_back = [](submenu_manager*) { rec("design_choice_write_back"); };
     install_menu_runtime(t);
+    menu_text_observer = [](const uint8_t* text, int32_t n, float x, float y, const uint8_t colour[3], float scale) {
+        g_menu->texts.push_back({std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n)), x, y,
+                                 colour[0], colour[1], colour[2], scale});
+    };
+}
+
+std::vector<MenuRuntimeFake::DrawnText> MenuRuntimeFake::texts_of(const std::string& text) const {
+    std::vector<DrawnText> out;
+    for (const DrawnText& t : texts)
+        if (t.text == text) out.push_back(t);
+    return out;
 }
 
 MenuRuntimeFake::~MenuRuntimeFake() {
     install_menu_runtime(menu_runtime_standins());
+    menu_text_observer = nullptr;
     g_menu = nullptr;
 }
 
 submenu_window_state* MenuRuntimeFake::open(int32_t kind, int32_t arg_a, int32_t arg_b, void* data, int64_t extra) {
     submenu_window_state* w = window(kind);
     const int32_t below = manager.current_kind;
+    // Opened again over itself: it keeps the window below it.
+    const submenu_window_state before = *w;
     *w = submenu_window_state{};
     w->kind = kind;
-    w->parent_kind = below;
-    w->parent_move = overlay.move_proc;
-    w->parent_draw = overlay.draw_proc;
+    w->parent_kind = below != kind ? below : before.parent_kind;
+    w->parent_move = below != kind ? overlay.move_proc : before.parent_move;
+    w->parent_draw = below != kind ? overlay.draw_proc : before.parent_draw;
     w->arg_a = arg_a;
     w->arg_b = arg_b;
     w->data = data;
     w->extra = extra;
-    if (below > 0 && below < kSubmenuStateKinds) window(below)->child_kind = kind;
+    if (below > 0 && below < kSubmenuStateKinds && below != kind) window(below)->child_kind = kind;
     manager.current_kind = kind;
     manager.requested_kind = kind;
     return w;

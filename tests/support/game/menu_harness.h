@@ -39,6 +39,16 @@ public:
         int32_t selectable, shadow, highlight;
     };
     std::vector<LetterIcon> letter_icons;
+    // Texts drawn by the windows: the text, its font position, colour and scale.
+    struct DrawnText {
+        std::string text;
+        float x, y;
+        uint8_t r, g, b;
+        float scale;
+    };
+    std::vector<DrawnText> texts;
+    // The texts drawn that equal the given one.
+    std::vector<DrawnText> texts_of(const std::string& text) const;
     // The keyboard's cursor and end-mark drawings: positions.
     std::vector<std::pair<float, float>> cursors, end_marks;
 
