@@ -1,9 +1,12 @@
 #include "game/menu_runtime.h"
 
+#include "game/game.h"
+#include "game/graph.h"
 #include "game/padmgr.h"
 #include "game/svc_table.h"
 #include "port/input/game_pointer.h"
 
+#include <algorithm>
 #include <cstring>
 
 MenuRuntime menu_runtime_standins() {
@@ -152,4 +155,13 @@ int32_t submenu_window_closed(submenu_manager* manager, int32_t kind) {
 const hmts::GamePointerState* submenu_pointer(void) {
     const hmts::GamePointerState* p = pad_pointer_source != nullptr ? pad_pointer_source() : nullptr;
     return p != nullptr && p->recent != 0 && p->inside != 0 ? p : nullptr;
+}
+
+int32_t submenu_frame_steps(float* accumulator) {
+    if (game_current_state != nullptr && game_current_state->graph != nullptr)
+        return graph_frame_steps(game_current_state, accumulator);
+    *accumulator += static_cast<float>(graph_context()->frame_factor);
+    const int32_t whole = static_cast<int32_t>(*accumulator);
+    *accumulator -= static_cast<float>(whole);
+    return std::min(whole, 4);
 }

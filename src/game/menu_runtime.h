@@ -266,3 +266,6 @@ struct GamePointerState;
 const hmts::GamePointerState* submenu_pointer(void);
 inline constexpr uint32_t kPointerPrimary = 0x1;
 inline constexpr uint32_t kPointerSecondary = 0x4;
+
+// Whole frame steps of this frame over a window's own accumulator (the fraction is kept).
+int32_t submenu_frame_steps(float* accumulator);
