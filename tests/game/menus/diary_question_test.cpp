@@ -1,5 +1,6 @@
 // The diary's sharing question and the placeholder window.
 #include "game/m_diary_question.h"
+#include "game/menu_window_table.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
 #include "port/input/game_pointer.h"
@@ -155,6 +156,17 @@ TEST_F(MenuWindowTest, PlaceholderSlidesInAndWaits) {
     EXPECT_EQ(menu.log.count("open_window(19)"), 1);
     placeholder_destruct(&menu.manager);
     EXPECT_EQ(menu.overlay.window_data[kSubmenuPlaceholder], nullptr);
+}
+
+TEST(MenuWindowTable, KindsBuiltHereHaveTheirProcedures) {
+    for (int32_t kind : {12, 13, 17, 18, 19, 27, 28}) {
+        const submenu_window_entry e = menu_window_procedures(kind);
+        EXPECT_NE(e.construct, nullptr) << kind;
+        EXPECT_NE(e.destruct, nullptr) << kind;
+        EXPECT_NE(e.set, nullptr) << kind;
+    }
+    EXPECT_EQ(menu_window_procedures(18).construct, &diary_question_construct);
+    EXPECT_EQ(menu_window_procedures(10).construct, nullptr);
 }
 
 } // namespace

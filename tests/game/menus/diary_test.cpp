@@ -290,6 +290,82 @@ TEST_F(DiaryTest, AnswerOneReopensTheKeyboardWithoutSaving) {
     EXPECT_EQ(std::memcmp(block.data() + 2 + 4 * 992, "before", 6), 0);
 }
 
+TEST_F(DiaryTest, PointerClicksAndWheel) {
+    keep_page(0, 0, page_of_lines(20));
+    fakes.pointer.recent = 1;
+    fakes.pointer.inside = 1;
+    // The wheel scrolls a line down.
+    open(0, 0, 0);
+    fakes.pointer.wheel_steps = 1;
+    frame();
+    fakes.pointer.wheel_steps = 0;
+    EXPECT_EQ(d()->top_line, 1);
+    // A primary click on a close area is B; elsewhere nothing.
+    diary_close_areas[0] = {0.0f, 0.0f, 50.0f, 50.0f};
+    fakes.pointer.x = 100.0f;
+    fakes.pointer.y = 100.0f;
+    fakes.pointer.pressed = kPointerPrimary;
+    frame();
+    EXPECT_EQ(w()->state, 1);
+    fakes.pointer.x = 10.0f;
+    fakes.pointer.y = 10.0f;
+    frame();
+    EXPECT_EQ(sounds(4099), 1);
+    EXPECT_EQ(w()->next_state, 4);
+    diary_close_areas[0] = {};
+    diary_window_destruct(&menu.manager);
+    // Read-only: any primary click closes.
+    open(1, 0, 0);
+    fakes.log.clear();
+    frame();
+    EXPECT_EQ(sounds(95), 1);
+    EXPECT_EQ(w()->next_state, 4);
+    diary_window_destruct(&menu.manager);
+    // The secondary click is B.
+    open(0, 0, 0);
+    fakes.pointer.pressed = kPointerSecondary;
+    frame();
+    EXPECT_EQ(sounds(4099), 1);
+}
+
+TEST_F(DiaryTest, LineBreaksShowOnlyWhileTyping) {
+    keep_page(0, 0, std::string("ab") + static_cast<char>(kBreak) + "cd");
+    open(0, 0, 0);
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 2u);
+    EXPECT_EQ(menu.texts[0].text, "ab");
+    EXPECT_EQ(menu.texts[1].text, "cd");
+    EXPECT_FLOAT_EQ(menu.texts[1].y, 80.0f);
+    d()->mode = kDiaryKeyboardRunning;
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 2u);
+    EXPECT_EQ(menu.texts[0].text, std::string("ab") + static_cast<char>(kBreak));
+}
+
+TEST_F(DiaryTest, TypingViewFollowsTheKeyboardAtItsRepeatSpeeds) {
+    keep_page(0, 0, "x");
+    open(0, 0, 0);
+    frame(0x8000);
+    for (int i = 0; i < 100 && d()->mode != kDiaryKeyboardRunning; ++i) frame();
+    ASSERT_EQ(d()->mode, kDiaryKeyboardRunning);
+    menu.open_requested();
+    menu.link_keyboard();
+    w()->position_y = 0.0f;
+    menu.keyboard.cursor_line = 5; // target 80
+    menu.keyboard.pad_repeat_level = 3;
+    frame();
+    EXPECT_NEAR(w()->position_y, 5.3333335f, 1e-4);
+    menu.keyboard.pad_repeat_level = 0;
+    frame();
+    frame();
+    EXPECT_NEAR(w()->position_y, 16.0f, 1e-4); // the fast speed lasts 2 frames more
+    frame();
+    EXPECT_NEAR(w()->position_y, 18.0f, 1e-4); // then 1 doubled, at most 2
+    menu.keyboard.pad_repeat_level = 2;
+    frame();
+    EXPECT_NEAR(w()->position_y, 18.0f + 2.2857144f, 1e-4);
+}
+
 TEST_F(DiaryTest, WithoutABlockTheWindowClosesAtOnce) {
     game_arena_cleanup();
     keep_page(0, 0, "text");
