@@ -147,7 +147,7 @@ void close_window(submenu_window_state* w) {
 
 bool own_calendar(const mCL_window* c) { return common_data.rt.player_no == c->player; }
 
-void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t input) {
+void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t input, int32_t pointed) {
     if (input & (kB | kStart)) {
         close_window(w);
         return;
@@ -164,7 +164,7 @@ void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t 
         const int32_t year = now.year + c->page / 12 - 1;
         const int32_t month = c->page % 12 + 1;
         const int32_t day = c->page == c->today_page ? now.day : 1;
-        c->selected_cell = static_cast<uint8_t>(first_cell(year, month) + day - 1);
+        c->selected_cell = static_cast<uint8_t>(pointed >= 0 ? pointed : first_cell(year, month) + day - 1);
         c->state = kCalendarOpenPanel;
         sound_system_se_start(95);
         c->page_offset_y = 0.0f;
@@ -203,7 +203,8 @@ void move_day(mCL_window* c, int32_t cell) {
     load_events(c);
 }
 
-void day_panel(submenu_manager* m, mCL_window* c, int32_t input) {
+void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed) {
+    if (pointed >= 0 && pointed != c->selected_cell) move_day(c, pointed);
     const mCL_month& month = c->months[c->page];
     const int32_t cell = c->selected_cell;
     const int32_t day = cell_day(month.cells[cell]);
@@ -252,24 +253,11 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input) {
     c->blink_alpha = static_cast<uint8_t>(255.0f * a);
 }
 
-int32_t pointer_input(submenu_manager* m, mCL_window* c) {
-    const hmts::GamePointerState* p = m->current_kind == kSubmenuCalendar ? submenu_pointer() : nullptr;
-    if (p == nullptr) return 0;
-    int32_t input = 0;
-    if (p->pressed & kPointerSecondary) input |= kB;
-    if (p->wheel_steps != 0) {
-        if (c->state == kCalendarBrowse)
-            c->scroll_dir = p->wheel_steps < 0 ? 0 : 4;
-        else
-            input |= p->wheel_steps < 0 ? kUp : kDown;
-    }
-    return input;
-}
-
 void state_procedure(submenu_manager* m, submenu_window_state* w, mCL_window* c) {
-    const int32_t input = m->overlay->repeat_buttons | pointer_input(m, c);
+    int32_t pointed = -1;
+    const int32_t input = m->overlay->repeat_buttons | mCL_pointer(m, &pointed);
     switch (c->state) {
-    case kCalendarBrowse: browse(m, w, c, input); break;
+    case kCalendarBrowse: browse(m, w, c, input, pointed); break;
     case kCalendarScrollRight:
     case kCalendarScrollLeft: scroll(w, c); break;
     case kCalendarOpenPanel: {
@@ -287,7 +275,7 @@ void state_procedure(submenu_manager* m, submenu_window_state* w, mCL_window* c)
         if (a && b) c->state = kCalendarBrowse;
         break;
     }
-    case kCalendarDayPanel: day_panel(m, c, input); break;
+    case kCalendarDayPanel: day_panel(m, c, input, pointed); break;
     case kCalendarMakeRoom:
         if (eased(&w->position_y, 300.0f)) {
             w->state = 3;
@@ -423,7 +411,51 @@ void draw_panel(PlayState* play, TwoEndArena* list, float y) {
     menu_call_asset(list, "assets/cal_win_view_tex.bin");
 }
 
+bool in_area(const mCL_area& a, float x, float y) {
+    return a.x1 > a.x0 && x >= a.x0 - 2.0f && x < a.x1 + 2.0f && y >= a.y0 - 2.0f && y < a.y1 + 2.0f;
+}
+
 } // namespace
+
+mCL_pointer_areas mCL_areas = {};
+
+int32_t mCL_pointer(submenu_manager* m, int32_t* pointed_cell) {
+    *pointed_cell = -1;
+    mCL_window* c = work(m);
+    const hmts::GamePointerState* p = m->current_kind == kSubmenuCalendar ? submenu_pointer() : nullptr;
+    if (p == nullptr || c == nullptr) return 0;
+    int32_t input = 0;
+    if (p->pressed & kPointerSecondary) input |= kB;
+    if (p->wheel_steps != 0) {
+        if (c->state == kCalendarBrowse)
+            c->scroll_dir = p->wheel_steps < 0 ? 0 : 4;
+        else
+            input |= p->wheel_steps < 0 ? kUp : kDown;
+    }
+    if ((p->pressed & kPointerPrimary) == 0) return input;
+    const float x = p->x, y = p->y;
+    if (c->state != kCalendarBrowse) {
+        for (const mCL_area& a : mCL_areas.panel_close)
+            if (in_area(a, x, y)) input |= kB;
+        for (const mCL_area& a : mCL_areas.panel_confirm)
+            if (in_area(a, x, y)) input |= kA;
+    } else {
+        if (in_area(mCL_areas.left_arrow, x, y)) c->scroll_dir = 0;
+        if (in_area(mCL_areas.right_arrow, x, y)) c->scroll_dir = 4;
+        for (const mCL_area& a : mCL_areas.confirm)
+            if (in_area(a, x, y)) input |= kA;
+        if (in_area(mCL_areas.today, x, y)) input |= kUp;
+    }
+    const float cx = x - mCL_areas.cells_x, cy = y - mCL_areas.cells_y;
+    if (cx >= 0.0f && cy >= 0.0f && cx < 7 * 32.0f) {
+        const int32_t cell = static_cast<int32_t>(cy / 20.0f) * 7 + static_cast<int32_t>(cx / 32.0f);
+        if (cell < kCalendarCells && cell_day(c->months[c->page].cells[cell]) != 0) {
+            *pointed_cell = cell;
+            input |= kA;
+        }
+    }
+    return input;
+}
 
 uint8_t mCL_stick_direction(float strength, int16_t angle) {
     if (strength < 0.2f) return 8;

@@ -64,12 +64,29 @@ enum CalendarState : uint8_t {
     kCalendarComeBack = 7,
 };
 
+// Pointer areas in game screen units (x0 <= x < x1, y0 <= y < y1, widened by 2 units): the
+// month arrows, the jump to today, the confirm and close areas of the page frame and of the day
+// panel, and the top left of the page's cells (32 x 20 units each). Empty until set.
+struct mCL_area {
+    float x0, y0, x1, y1;
+};
+struct mCL_pointer_areas {
+    mCL_area left_arrow, right_arrow, today;
+    mCL_area confirm[2];
+    mCL_area panel_confirm[2], panel_close[2];
+    float cells_x, cells_y;
+};
+extern mCL_pointer_areas mCL_areas;
+
 void mCL_ct(submenu_manager* manager);
 void mCL_dt(submenu_manager* manager);
 void mCL_set(submenu_manager* manager);
 void mCL_init(submenu_manager* manager);
 void mCL_move(submenu_manager* manager);
 void mCL_draw(submenu_manager* manager, PlayState* play);
+// The pointer's input bits for this frame (it may also set the month-scroll direction and the
+// pointed cell, -1 when none).
+int32_t mCL_pointer(submenu_manager* manager, int32_t* pointed_cell);
 
 // Fills the twelve months of year y (starting at months[first]) for player p.
 void mCL_build_year(mCL_window* calendar, int32_t first, int32_t year, int32_t player);

@@ -287,6 +287,45 @@ TEST_F(CalendarTest, StickSectors) {
         EXPECT_EQ(mCL_stick_direction(k.strength, static_cast<int16_t>(k.angle)), k.dir) << k.angle;
 }
 
+TEST_F(CalendarTest, PointerArrowsWheelCellsAndClicks) {
+    mCL_areas = {};
+    mCL_areas.left_arrow = {0.0f, 0.0f, 10.0f, 10.0f};
+    mCL_areas.cells_x = 40.0f;
+    mCL_areas.cells_y = 60.0f;
+    open();
+    fakes.pointer.recent = 1;
+    fakes.pointer.inside = 1;
+    const auto click = [&](float x, float y, uint32_t button) {
+        fakes.pointer.x = x;
+        fakes.pointer.y = y;
+        fakes.pointer.pressed = button;
+        frame();
+        fakes.pointer.pressed = 0;
+    };
+    // The left arrow (with its 2-unit margin) scrolls a page back.
+    click(11.0f, 5.0f, kPointerPrimary);
+    EXPECT_EQ(c()->page, 18);
+    for (int i = 0; i < 100 && c()->state != kCalendarBrowse; ++i) frame();
+    // The wheel scrolls forward.
+    fakes.pointer.wheel_steps = 1;
+    frame();
+    fakes.pointer.wheel_steps = 0;
+    EXPECT_EQ(c()->page, 19);
+    for (int i = 0; i < 100 && c()->state != kCalendarBrowse; ++i) frame();
+    // A click on the cell of 20 August (cell 25: row 3, column 4) opens the panel on it.
+    click(40.0f + 4 * 32.0f + 5.0f, 60.0f + 3 * 20.0f + 5.0f, kPointerPrimary);
+    EXPECT_EQ(c()->state, kCalendarOpenPanel);
+    EXPECT_EQ(c()->selected_cell, 25);
+    for (int i = 0; i < 100 && c()->state != kCalendarDayPanel; ++i) frame();
+    // An empty cell does nothing; the secondary click is B.
+    click(40.0f + 5.0f, 60.0f + 5.0f, kPointerPrimary);
+    EXPECT_EQ(c()->state, kCalendarDayPanel);
+    EXPECT_EQ(c()->selected_cell, 25);
+    click(300.0f, 200.0f, kPointerSecondary);
+    EXPECT_EQ(c()->state, kCalendarClosePanel);
+    mCL_areas = {};
+}
+
 TEST_F(CalendarTest, WithoutARecordThereIsNoWindow) {
     game_arena_cleanup();
     with_arena(1024);
