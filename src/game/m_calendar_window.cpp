@@ -99,30 +99,10 @@ bool eased(float* value, float target) {
     return *value == target;
 }
 
-void load_events(mCL_window* c) {
-    std::memset(c->day_events, 0, sizeof c->day_events);
-    c->shown_event = 0;
-    c->day_event_count = 0;
-    const mCL_month& month = c->months[c->page];
-    for (int32_t i = 0; i < month.event_count && c->day_event_count < kCalendarDayEvents; ++i)
-        if (month.events[i][0] == c->selected_cell) c->day_events[c->day_event_count++] = month.events[i][1];
-    std::memset(c->event_text, ' ', sizeof c->event_text);
-    if (c->day_event_count > 0) {
-        const uint8_t kind = c->day_events[0] & 0x7F;
-        int32_t at = 0;
-        if (kind == 4) {
-            at = diary_trimmed_length(common_data.save.town.name, 8, ' ');
-            std::memcpy(c->event_text, common_data.save.town.name, static_cast<size_t>(at));
-        }
-        if (kind < 28) event_name_get(c->event_text + at, 16 - at, kind);
-    }
-    c->event_text_x = 98.0f;
-    c->blink_alpha = 0;
-    c->selected_kind = cell_kind(month.cells[c->selected_cell]);
-}
-
+// The shown event's text: 16 characters, the town's name first for event kind 4.
 void show_event(mCL_window* c) {
     std::memset(c->event_text, ' ', sizeof c->event_text);
+    if (c->day_event_count == 0) return;
     const uint8_t kind = c->day_events[c->shown_event] & 0x7F;
     int32_t at = 0;
     if (kind == 4) {
@@ -130,6 +110,19 @@ void show_event(mCL_window* c) {
         std::memcpy(c->event_text, common_data.save.town.name, static_cast<size_t>(at));
     }
     if (kind < 28) event_name_get(c->event_text + at, 16 - at, kind);
+}
+
+void load_events(mCL_window* c) {
+    std::memset(c->day_events, 0, sizeof c->day_events);
+    c->shown_event = 0;
+    c->day_event_count = 0;
+    const mCL_month& month = c->months[c->page];
+    for (int32_t i = 0; i < month.event_count && c->day_event_count < kCalendarDayEvents; ++i)
+        if (month.events[i][0] == c->selected_cell) c->day_events[c->day_event_count++] = month.events[i][1];
+    show_event(c);
+    c->event_text_x = 98.0f;
+    c->blink_alpha = 0;
+    c->selected_kind = cell_kind(month.cells[c->selected_cell]);
 }
 
 void start_scroll(submenu_window_state* w, mCL_window* c, int32_t direction, int32_t pages) {
