@@ -206,6 +206,21 @@ TEST_F(CalendarTest, TheCursorBlinksOverSixtyFrames) {
     }
 }
 
+TEST_F(CalendarTest, AStaleCalendarKeepsTheDiaryLock) {
+    // Player 1's calendar was last used two years ago: its marks are reset, its lock stays.
+    const uint16_t old_year = 2024;
+    std::memcpy(::player_record(1) + 0x23B0, &old_year, 2);
+    mask(1, 8)[0] = 0x04;
+    ::player_record(1)[kPrDiarySharing] = 1;
+    open(1);
+    EXPECT_EQ(::player_record(1)[kPrDiarySharing], 1);
+    EXPECT_EQ(mask(1, 8)[0], 0);
+    open_panel();
+    menu.log.clear();
+    input(0x8000);
+    EXPECT_EQ(menu.log.starting("set_request"), std::vector<std::string>{"set_request(16,23,0,0)"});
+}
+
 TEST_F(CalendarTest, OwnDiaryOpensAtTheMonthAndTheCalendarComesBack) {
     open();
     open_panel();
