@@ -185,6 +185,25 @@ TEST_F(LetterStorageTest, FrontFolderShowsItsLettersAndName) {
     EXPECT_TRUE(menu.log.has("list_draw"));
 }
 
+TEST_F(LetterStorageTest, RenamingShowsTheKeyboardsNameWithItsCursor) {
+    open();
+    uint8_t typed[12];
+    std::memcpy(typed, "Family      ", 12);
+    menu.link_keyboard();
+    menu.keyboard.text = typed;
+    menu.keyboard.cursor_x = 30;
+    menu.open(kSubmenuKeyboard, 4, 12, typed, 120);
+    w()->state = 2;
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 1u);
+    EXPECT_EQ(menu.texts[0].text, "Family      ");
+    const float left = 184.0f - static_cast<float>(font_text_width(typed, 12, 1)) / 2.0f;
+    EXPECT_FLOAT_EQ(menu.texts[0].x, left);
+    ASSERT_EQ(menu.cursors.size(), 1u);
+    EXPECT_FLOAT_EQ(menu.cursors[0].first, left + 30.0f);
+    EXPECT_FLOAT_EQ(menu.cursors[0].second, 41.0f);
+}
+
 TEST_F(LetterStorageTest, WithoutABlockThereIsNoWindow) {
     game_arena_cleanup();
     with_arena(1024);

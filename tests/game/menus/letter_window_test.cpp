@@ -213,6 +213,57 @@ TEST_F(LetterWindowTest, ReadingDrawsTheLetterOnItsPaper) {
     EXPECT_EQ(menu.texts[0].text, padded("Hi , you", 24));
 }
 
+TEST_F(LetterWindowTest, TypingShowsTheNameMarkerOrTheKeyboardCursor) {
+    register_assets({"assets/lat_tegami_point_tex.bin", "assets/lat_point_v.bin", "assets/lat_hani_v.bin"});
+    kept_letter(0);
+    open(kLetterEdit, -1);
+    menu.link_keyboard();
+    const uint8_t to[] = {'H', 'i', ' '};
+    const float before_name = static_cast<float>(font_text_width(to, 3, 1));
+    // At the name slot: the marker, and its place kept for the address book.
+    r()->name_slot = 1;
+    EXPECT_EQ(called_assets(drawn()), (std::vector<std::string>{"assets/lat_tegami_point_tex.bin",
+                                                                "assets/lat_point_v.bin", "assets/lat_hani_v.bin"}));
+    EXPECT_FLOAT_EQ(r()->marker_x, before_name - 60.0f);
+    EXPECT_FLOAT_EQ(r()->marker_y, 76.0f);
+    EXPECT_TRUE(menu.cursors.empty());
+    // Otherwise the keyboard's cursor: header after the name, body line, footer.
+    menu.keyboard.cursor_x = 20;
+    menu.keyboard.cursor_line = 2;
+    const struct {
+        uint8_t part;
+        int8_t slot;
+        float x, y;
+    } cases[] = {{0, 0, 64 + 20 - 7, 36}, {0, 2, 64 + 20 - 7 + 80, 36}, {1, 0, 64 + 20 - 7, 36 + 28 + 32}};
+    for (const auto& c : cases) {
+        r()->edit_part = c.part;
+        r()->name_slot = c.slot;
+        menu.cursors.clear();
+        drawn();
+        ASSERT_EQ(menu.cursors.size(), 1u);
+        EXPECT_FLOAT_EQ(menu.cursors[0].first, c.x) << int(c.part);
+        EXPECT_FLOAT_EQ(menu.cursors[0].second, c.y) << int(c.part);
+    }
+    r()->edit_part = 2;
+    menu.cursors.clear();
+    drawn();
+    const uint8_t bye[] = {'B', 'y', 'e'};
+    ASSERT_EQ(menu.cursors.size(), 1u);
+    EXPECT_FLOAT_EQ(menu.cursors[0].first,
+                    64.0f + 20.0f - 7.0f + 192.0f - static_cast<float>(font_text_width(bye, 3, 1)));
+    EXPECT_FLOAT_EQ(menu.cursors[0].second, 36.0f + 136.0f);
+    // While typing the header shows the name in red 80 units before the rest.
+    r()->name_slot = 0;
+    drawn();
+    ASSERT_GE(menu.texts.size(), 3u);
+    EXPECT_EQ(menu.texts[0].text, "Hi ");
+    EXPECT_EQ(menu.texts[1].text, "Ilka    ");
+    EXPECT_EQ(menu.texts[1].r, 185);
+    EXPECT_FLOAT_EQ(menu.texts[1].x, 64.0f + before_name);
+    EXPECT_EQ(menu.texts[2].text, ", you");
+    EXPECT_FLOAT_EQ(menu.texts[2].x, 64.0f + before_name + 80.0f);
+}
+
 TEST_F(LetterWindowTest, TopLineFollowsTheKeyboardWithADeadBand) {
     kept_letter(0);
     open(kLetterEdit, -1);
