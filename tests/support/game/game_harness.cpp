@@ -231,6 +231,11 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
     s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
+    s.Vx_MessageVoice = [](int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
+                           int32_t mode) {
+        rec("Vx_MessageVoice(" + num(code) + "," + num(extension) + "," + num(look_ahead) + "," + num(talker) + "," +
+            num(size) + "," + num(mode) + ")");
+    };
     s.Vx_SubMusicStop = [](uint16_t piece) { rec("Vx_SubMusicStop(" + num(piece) + ")"); };
     s.Vx_StreamStart = [](uint16_t number, const uint8_t*) -> int32_t {
         rec("Vx_StreamStart(" + num(number) + ")");
@@ -813,7 +818,8 @@ void make_town_player(int p, const char* name, const char* town, uint16_t town_i
     std::memcpy(common_data.save.town.name, town, 8);
     common_data.save.town.town_id = town_id;
     std::memcpy(common_data.save.houses[p], r, 20);
-    for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+    for (int i = 0; i < 10; i++)
+        common_data.save.houses[p][kHouseMailboxOffset + i * kMailLetterBytes + kMailStatus] = 255;
 }
 
 void fresh_town(void) {

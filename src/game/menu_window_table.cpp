@@ -1,0 +1,21 @@
+#include "game/menu_window_table.h"
+
+#include "game/m_calendar_window.h"
+#include "game/m_diary.h"
+#include "game/m_diary_question.h"
+#include "game/m_letter_address.h"
+#include "game/m_letter_storage.h"
+#include "game/m_letter_window.h"
+
+submenu_window_entry menu_window_procedures(int32_t kind) {
+    switch (kind) {
+    case kSubmenuLetterView: return {letter_window_construct, letter_window_destruct, letter_window_set, 0};
+    case kSubmenuLetterAddress: return {address_window_construct, address_window_destruct, address_window_set, 0};
+    case kSubmenuLetterStorage: return {letter_storage_construct, letter_storage_destruct, letter_storage_set, 0};
+    case kSubmenuDiaryQuestion: return {diary_question_construct, diary_question_destruct, diary_question_set, 0};
+    case kSubmenuPlaceholder: return {placeholder_construct, placeholder_destruct, placeholder_set, 0};
+    case kSubmenuDiary: return {diary_window_construct, diary_window_destruct, diary_window_set, 0};
+    case kSubmenuCalendar: return {mCL_ct, mCL_dt, mCL_set, 0};
+    default: return {};
+    }
+}

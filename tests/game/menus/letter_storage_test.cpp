@@ -1,0 +1,224 @@
+// The letter storage window: folders, the kept block 1, and the carried letters.
+#include "game/m_font.h"
+#include "game/m_letter_storage.h"
+#include "game/player_records.h"
+#include "menu_window_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orv::game_test {
+namespace {
+
+class LetterStorageTest : public MenuWindowTest {
+protected:
+    void SetUp() override {
+        MenuWindowTest::SetUp();
+        with_arena();
+        // The kept block: folder 2 is named "Friends", its letter 0 holds a letter.
+        std::vector<uint8_t> block(kLetterStorageBytes, 0);
+        for (int f = 0; f < 8; ++f) std::memset(block.data() + 4 + 12 * f, ' ', 12);
+        for (int f = 0; f < 8; ++f)
+            for (int k = 0; k < 20; ++k) block[100 + 5960 * f + 298 * k + kMailStatus] = 255;
+        std::memcpy(block.data() + 4 + 24, "Friends", 7);
+        block[100 + 5960 * 2 + kMailStatus] = 0;
+        block[100 + 5960 * 0 + 298 * 3 + kMailStatus] = 1;
+        block[100 + 5960 * 0 + 298 * 5 + kMailStatus] = 2;
+        pc_keep_block_write(block.data(), kLetterStorageBytes, 1);
+        original = block;
+        // Carried letter 0 is a kept letter.
+        carried()[kMailStatus] = 1;
+        std::memcpy(carried() + kMailBody, "mine", 4);
+    }
+    uint8_t* carried() { return player_current() + kPrLetters; }
+    std::vector<uint8_t> kept() {
+        std::vector<uint8_t> block(kLetterStorageBytes);
+        pc_keep_block_read(block.data(), kLetterStorageBytes, 1);
+        return block;
+    }
+    void open() {
+        menu.open(kSubmenuLetterStorage);
+        letter_storage_construct(&menu.manager);
+        frame(); // the slide
+        frame(); // the list service opens
+    }
+    letter_storage_record* s() {
+        return static_cast<letter_storage_record*>(menu.overlay.window_data[kSubmenuLetterStorage]);
+    }
+    submenu_window_state* w() { return menu.window(kSubmenuLetterStorage); }
+    // What the list service does when the player files carried letter 0 into folder 1.
+    void file_first_letter() {
+        std::memcpy(letter_storage_letter(s()->block, 1, 0), carried(), kMailLetterBytes);
+        std::memset(carried(), 0, kMailLetterBytes);
+        carried()[kMailStatus] = 255;
+    }
+    void answer(int a) {
+        menu.open(kSubmenuConfirm, 0, 0);
+        w()->state = 2;
+        menu.close(kSubmenuConfirm, a);
+        frame();
+    }
+    std::vector<uint8_t> original;
+};
+
+TEST_F(LetterStorageTest, OpensWithTheKeptBlockAndTheListService) {
+    open();
+    EXPECT_TRUE(menu.log.has("slide_start(17,1)"));
+    EXPECT_EQ(menu.log.count("list_open(9)"), 1);
+    EXPECT_EQ(std::memcmp(letter_storage_name(s()->block, 2), "Friends     ", 12), 0);
+    EXPECT_EQ(letter_storage_letter(s()->block, 2, 0)[kMailStatus], 0);
+    for (int f = 0; f < 8; ++f) EXPECT_EQ(s()->folder_order[f], f);
+    EXPECT_EQ(std::memcmp(s()->carried[0] + kMailBody, "mine", 4), 0);
+    frames(3);
+    EXPECT_EQ(menu.log.count("list_frame"), 3);
+    EXPECT_EQ(menu.log.count("list_open(9)"), 1);
+}
+
+TEST_F(LetterStorageTest, FolderSwingsAndComesToTheFrontAtTwenty) {
+    EXPECT_FLOAT_EQ(letter_storage_swing(0.0f), 0.0f);
+    EXPECT_NEAR(letter_storage_swing(20.0f), 100.0f, 1e-3);
+    EXPECT_NEAR(letter_storage_swing(10.0f), 70.710678f, 1e-3);
+    EXPECT_NEAR(letter_storage_swing(40.0f), 0.0f, 1e-3);
+    open();
+    letter_storage_turn_to(&menu.manager, 5);
+    EXPECT_TRUE(menu.log.has("hand_notice(0)"));
+    menu.log.clear();
+    for (int f = 1; f <= 40; ++f) {
+        frame();
+        const bool after = s()->folder_timer <= 20;
+        EXPECT_EQ(s()->folder_order[0], after ? 5 : 0) << f;
+        if (f == 20) EXPECT_EQ(s()->folder_timer, 20);
+    }
+    const uint8_t want[8] = {5, 0, 1, 2, 3, 4, 6, 7};
+    EXPECT_EQ(std::memcmp(s()->folder_order, want, 8), 0);
+    EXPECT_EQ(menu.log.count("list_frame"), 0); // not while the folders turn
+    EXPECT_EQ(menu.log.count("list_turn_end"), 1);
+    EXPECT_TRUE(menu.log.has("hand_notice(1)"));
+    frame();
+    EXPECT_EQ(menu.log.count("list_frame"), 1);
+}
+
+TEST_F(LetterStorageTest, AnswerZeroWritesTheBlockAndKeepsTheFiledLetters) {
+    open();
+    file_first_letter();
+    answer(0);
+    EXPECT_TRUE(menu.log.has("open_window(17)"));
+    const std::vector<uint8_t> block = kept();
+    EXPECT_EQ(std::memcmp(block.data() + 100 + 5960 + kMailBody, "mine", 4), 0);
+    letter_storage_destruct(&menu.manager);
+    EXPECT_EQ(carried()[kMailStatus], 255);
+}
+
+TEST_F(LetterStorageTest, OtherEndingsLeaveTheBlockAndRestoreTheCarriedLetters) {
+    // A confirmation answer other than 0 and 1.
+    open();
+    file_first_letter();
+    answer(2);
+    EXPECT_TRUE(menu.log.has("open_window(17)"));
+    EXPECT_EQ(s()->restore, 1);
+    letter_storage_destruct(&menu.manager);
+    EXPECT_EQ(kept(), original);
+    EXPECT_EQ(carried()[kMailStatus], 1);
+    EXPECT_EQ(std::memcmp(carried() + kMailBody, "mine", 4), 0);
+    // Answer 1 goes on filing.
+    open();
+    answer(1);
+    EXPECT_EQ(w()->state, 1);
+    // The overlay closing the stack without a confirmation.
+    file_first_letter();
+    letter_storage_destruct(&menu.manager);
+    EXPECT_EQ(kept(), original);
+    EXPECT_EQ(carried()[kMailStatus], 1);
+}
+
+TEST_F(LetterStorageTest, SubWindowsReturnToTheirStates) {
+    open();
+    menu.open(kSubmenuKeyboard, 4, 12);
+    w()->state = 2;
+    frame();
+    EXPECT_EQ(w()->state, 2); // still typing
+    menu.close(kSubmenuKeyboard);
+    frame();
+    EXPECT_EQ(w()->state, 1);
+    menu.open(kSubmenuLetterView, 1, -1);
+    w()->state = 2;
+    menu.close(kSubmenuLetterView);
+    frame();
+    EXPECT_TRUE(menu.log.has("slide_start(17,3)"));
+    EXPECT_EQ(w()->next_state, 1);
+}
+
+TEST_F(LetterStorageTest, FrontFolderShowsItsLettersAndName) {
+    open();
+    menu.slot_places[3] = {10.0f, 20.0f};
+    menu.slot_places[5] = {30.0f, 40.0f};
+    drawn();
+    ASSERT_EQ(menu.letter_icons.size(), 2u);
+    EXPECT_FLOAT_EQ(menu.letter_icons[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(menu.letter_icons[0].scale, 1.0f);
+    EXPECT_EQ(menu.letter_icons[0].highlight, 0);
+    EXPECT_FLOAT_EQ(menu.letter_icons[1].y, 40.0f);
+    // Hidden, highlighted and selected slots.
+    menu.letter_icons.clear();
+    menu.letter_view.hidden_mask = 1u << 5;
+    menu.letter_view.highlight_mask = 1u << 3;
+    menu.letter_view.selection_mask = 1u << 3;
+    menu.pocket_counter = 12;
+    drawn();
+    ASSERT_EQ(menu.letter_icons.size(), 1u);
+    EXPECT_FLOAT_EQ(menu.letter_icons[0].scale, 0.5f);
+    EXPECT_EQ(menu.letter_icons[0].highlight, 1);
+    menu.letter_icons.clear();
+    menu.letter_view.moving = 1;
+    drawn();
+    EXPECT_EQ(menu.letter_icons[0].highlight, 0);
+    // Folder 2 in front: its name centred on 184.
+    s()->folder_order[0] = 2;
+    s()->folder_order[2] = 0;
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 1u);
+    EXPECT_EQ(menu.texts[0].text, "Friends");
+    const uint8_t friends[] = {'F', 'r', 'i', 'e', 'n', 'd', 's'};
+    EXPECT_FLOAT_EQ(menu.texts[0].x, 184.0f - static_cast<float>(font_text_width(friends, 7, 1)) / 2.0f);
+    EXPECT_FLOAT_EQ(menu.texts[0].y, 41.0f);
+    EXPECT_EQ(menu.texts[0].r, 60);
+    EXPECT_TRUE(menu.log.has("list_draw"));
+}
+
+TEST_F(LetterStorageTest, RenamingShowsTheKeyboardsNameWithItsCursor) {
+    open();
+    uint8_t typed[12];
+    std::memcpy(typed, "Family      ", 12);
+    menu.link_keyboard();
+    menu.keyboard.text = typed;
+    menu.keyboard.cursor_x = 30;
+    menu.open(kSubmenuKeyboard, 4, 12, typed, 120);
+    w()->state = 2;
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 1u);
+    EXPECT_EQ(menu.texts[0].text, "Family      ");
+    const float left = 184.0f - static_cast<float>(font_text_width(typed, 12, 1)) / 2.0f;
+    EXPECT_FLOAT_EQ(menu.texts[0].x, left);
+    ASSERT_EQ(menu.cursors.size(), 1u);
+    EXPECT_FLOAT_EQ(menu.cursors[0].first, left + 30.0f);
+    EXPECT_FLOAT_EQ(menu.cursors[0].second, 41.0f);
+}
+
+TEST_F(LetterStorageTest, WithoutABlockThereIsNoWindow) {
+    game_arena_cleanup();
+    with_arena(1024);
+    menu.open(kSubmenuLetterStorage);
+    letter_storage_construct(&menu.manager);
+    EXPECT_EQ(w()->state, 4);
+    EXPECT_TRUE(drawn().empty());
+    frame();
+    EXPECT_TRUE(menu.log.has("open_window(17)"));
+    EXPECT_FALSE(menu.log.has("list_open(9)"));
+    std::memcpy(carried() + kMailBody, "changed", 7);
+    letter_storage_destruct(&menu.manager);
+    EXPECT_EQ(std::memcmp(carried() + kMailBody, "changed", 7), 0);
+    EXPECT_EQ(kept(), original);
+}
+
+} // namespace
+} // namespace orv::game_test
