@@ -91,6 +91,13 @@ void call_list(TwoEndArena* list, const GfxCommand* target) {
 // Four corners (model units, current matrix) with texture coordinates, drawn as two triangles.
 void emit_quad(TwoEndArena* list, float left, float top, float right, float bottom, float s0, float t0, float s1,
                float t1) {
+    // The vertices live inside the list, behind a branch over them: a full list gets nothing
+    // written, its head still moves on as every append's does.
+    const uint32_t bytes = sizeof(GfxCommand) + ((4 * sizeof(FontVertex) + 7u) & ~7u);
+    if (list->head < list->base || list->head + bytes > list->base + list->size) {
+        list->head += bytes + 2 * sizeof(GfxCommand);
+        return;
+    }
     GfxCommand* cursor = gfx_list_cursor(list);
     auto* v = static_cast<FontVertex*>(gfx_alloc_in_list(&cursor, 4 * sizeof(FontVertex)));
     list->head = reinterpret_cast<uint8_t*>(cursor);

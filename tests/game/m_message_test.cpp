@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "game/later_parts.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
+#include "game/two_end_arena.h"
 #include "port/config/observers.h"
 #include "support/game/game_harness.h"
 
@@ -409,6 +411,28 @@ TEST(FontTest, AnchorCodeOutOfRangeKeepsTheAnchor) {
         line.voice_position = -1;
         font_draw_line(&line, shell.play(), font_list(shell.play()->state.graph, 1));
         EXPECT_EQ(line.anchor, arg == 2 ? 16.0f : 0.0f) << arg;
+    }
+}
+
+// Quad glyphs put their vertices inside the list: a line longer than the list has room for
+// writes nothing past its end, and the head still shows how far the list overran.
+TEST(FontTest, QuadGlyphsStopAtTheEndOfAFullList) {
+    FakeNeighbours fakes;
+    PlayShell shell;
+    std::vector<uint8_t> text(64, 'W');
+    for (uint32_t room : {0u, 48u, 100u, 400u}) {
+        std::vector<uint8_t> memory(room + 64, 0xAB);
+        TwoEndArena list{};
+        two_end_arena_init(&list, memory.data(), room);
+        FontLine line{};
+        line.text = text.data();
+        line.length = static_cast<int32_t>(text.size());
+        line.style = kFontQuads | kFontNoRenderSetUp;
+        line.scale_x = line.scale_y = line.line_size = 1.0f;
+        line.voice_position = -1;
+        font_draw_line(&line, shell.play(), &list);
+        for (uint32_t i = room; i < memory.size(); i++) ASSERT_EQ(memory[i], 0xAB) << room << " byte " << i;
+        EXPECT_GT(list.head, memory.data() + room) << room;
     }
 }
 
