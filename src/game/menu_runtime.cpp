@@ -1,0 +1,148 @@
+#include "game/menu_runtime.h"
+
+#include "game/svc_table.h"
+
+#include <cstring>
+
+MenuRuntime menu_runtime_standins() {
+    MenuRuntime s{};
+    s.submenu_set_request = [](submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b, void* data,
+                               int64_t extra) {
+        if (manager == nullptr) return;
+        manager->requested_kind = kind;
+        manager->arg_a = arg_a;
+        manager->arg_b = arg_b;
+        manager->data = data;
+        manager->extra = extra;
+    };
+    s.submenu_ovl_slide_start = [](submenu_window_state* window, int16_t flags) {
+        window->slide_flags = flags;
+        window->state = 0;
+        window->step_accumulator = 0.0f;
+        window->next_state = (flags & kSlideIn) != 0 ? 1 : 4;
+    };
+    s.submenu_ovl_slide_step = [](submenu_manager*, submenu_window_state* window) {
+        window->state = window->next_state;
+    };
+    s.submenu_ovl_open_window = [](submenu_manager*, submenu_window_state* window) {
+        window->state = 0;
+        window->parent_kind = 0;
+        window->child_kind = 0;
+        window->started = 0;
+        window->next_state = 0;
+    };
+    s.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t) {};
+    s.submenu_ovl_font_setup = [](submenu_manager*, PlayState*) {};
+    s.submenu_ovl_setup_2d = [](submenu_manager*, TwoEndArena*) {};
+    s.submenu_ovl_set_model_view = [](TwoEndArena*, float, float, int32_t, int32_t, int16_t, int32_t, int32_t) {};
+    s.submenu_ovl_draw_item_icon = [](TwoEndArena*, float, float, float, uint16_t, int32_t, int32_t, int32_t, int32_t,
+                                      int32_t) {};
+    s.submenu_ovl_draw_letter_icon = [](TwoEndArena*, float, float, float, const uint8_t*, int32_t, int32_t, int32_t) {
+    };
+    s.submenu_ovl_draw_design = [](TwoEndArena*, float, float, float, uint16_t, int32_t) {};
+    s.pocket_item_changed = [](submenu_manager*) {};
+    s.pocket_highlight_counter = [](submenu_manager*) -> int32_t { return 0; };
+    s.item_tag_list_open = [](submenu_manager*, int32_t) {};
+    s.item_tag_list_frame = [](submenu_manager*) {};
+    s.item_tag_list_set = [](submenu_manager*) {};
+    s.item_tag_list_draw = [](submenu_manager*, PlayState*) {};
+    s.item_tag_turn_end = [](submenu_manager*) {};
+    s.item_tag_letter_state = [](submenu_manager*) -> const item_tag_letter_view* {
+        static const item_tag_letter_view none{};
+        return &none;
+    };
+    s.item_tag_letter_slot_place = [](submenu_manager*, int32_t, float* x, float* y) {
+        *x = 0.0f;
+        *y = 0.0f;
+    };
+    s.hand_window_notice = [](submenu_manager*, int32_t) {};
+    s.submenu_design_byte = [](submenu_manager*, int32_t position) -> uint8_t {
+        return static_cast<uint8_t>(position & 7);
+    };
+    s.design_palette = [](int32_t) -> const uint16_t* {
+        static const uint16_t blank[16] = {};
+        return blank;
+    };
+    s.design_set_texture = [](uint8_t*, const uint8_t*) {};
+    s.design_swap_records = [](uint8_t*, uint8_t*) {};
+    s.design_order_swap = [](int32_t, int32_t) {};
+    s.design_choice_write_back = [](submenu_manager*) {};
+    return s;
+}
+
+MenuRuntime& menu_runtime() { return service_table<MenuRuntime, menu_runtime_standins>(); }
+void install_menu_runtime(const MenuRuntime& table) { menu_runtime() = table; }
+
+void submenu_set_request(submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b, void* data,
+                         int64_t extra) {
+    menu_runtime().submenu_set_request(manager, kind, arg_a, arg_b, data, extra);
+}
+void submenu_request_window(submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b) {
+    menu_runtime().submenu_set_request(manager, kind, arg_a, arg_b, nullptr, 0);
+}
+void submenu_ovl_slide_start(submenu_window_state* window, int16_t flags) {
+    menu_runtime().submenu_ovl_slide_start(window, flags);
+}
+void submenu_ovl_slide_step(submenu_manager* manager, submenu_window_state* window) {
+    menu_runtime().submenu_ovl_slide_step(manager, window);
+}
+void submenu_ovl_open_window(submenu_manager* manager, submenu_window_state* window) {
+    menu_runtime().submenu_ovl_open_window(manager, window);
+}
+void submenu_ovl_set_view(submenu_manager* manager, TwoEndArena* list, int32_t mode) {
+    menu_runtime().submenu_ovl_set_view(manager, list, mode);
+}
+void submenu_ovl_font_setup(submenu_manager* manager, PlayState* play) {
+    menu_runtime().submenu_ovl_font_setup(manager, play);
+}
+void submenu_ovl_setup_2d(submenu_manager* manager, TwoEndArena* list) {
+    menu_runtime().submenu_ovl_setup_2d(manager, list);
+}
+void submenu_ovl_draw_letter_icon(TwoEndArena* list, float x, float y, float scale, const uint8_t* letter,
+                                  int32_t selectable, int32_t shadow, int32_t highlight) {
+    menu_runtime().submenu_ovl_draw_letter_icon(list, x, y, scale, letter, selectable, shadow, highlight);
+}
+void submenu_ovl_draw_item_icon(TwoEndArena* list, float x, float y, float scale, uint16_t item, int32_t present,
+                                int32_t selectable, int32_t variant, int32_t shadow, int32_t highlight) {
+    menu_runtime().submenu_ovl_draw_item_icon(list, x, y, scale, item, present, selectable, variant, shadow, highlight);
+}
+
+int32_t submenu_ovl_point_in_quad(const void* quad, float x, float y, float margin) {
+    const uint8_t* v = static_cast<const uint8_t*>(quad);
+    int16_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    for (int i = 0; i < 4; ++i) {
+        int16_t vx, vy;
+        std::memcpy(&vx, v + 16 * i, 2);
+        std::memcpy(&vy, v + 16 * i + 2, 2);
+        if (i == 0 || vx < min_x) min_x = vx;
+        if (i == 0 || vx > max_x) max_x = vx;
+        if (i == 0 || vy < min_y) min_y = vy;
+        if (i == 0 || vy > max_y) max_y = vy;
+    }
+    return x >= min_x - margin && x < max_x + margin && y >= min_y - margin && y < max_y + margin ? 1 : 0;
+}
+
+float submenu_ovl_blink(uint32_t frame_counter, int32_t n) {
+    if (n <= 0) return 0.0f;
+    const float f = static_cast<float>(frame_counter % static_cast<uint32_t>(n)) / static_cast<float>(n) * 2.0f;
+    return f > 1.0f ? 2.0f - f : f;
+}
+
+submenu_window_state* submenu_window(submenu_manager* manager, int32_t kind) {
+    if (manager == nullptr || manager->overlay == nullptr || kind < 0 || kind >= kSubmenuStateKinds) return nullptr;
+    return &manager->overlay->window_states[kind];
+}
+
+void* submenu_window_data(submenu_manager* manager, int32_t kind) {
+    if (manager == nullptr || manager->overlay == nullptr || kind < 0 || kind >= kSubmenuWindowKinds) return nullptr;
+    return manager->overlay->window_data[kind];
+}
+
+keyboard_state* submenu_keyboard(submenu_manager* manager) {
+    return static_cast<keyboard_state*>(submenu_window_data(manager, kSubmenuKeyboard));
+}
+
+int32_t submenu_window_closed(submenu_manager* manager, int32_t kind) {
+    const submenu_window_state* w = submenu_window(manager, kind);
+    return w != nullptr && w->state == 0 && w->next_state == 4 ? 1 : 0;
+}
