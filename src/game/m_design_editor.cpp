@@ -91,7 +91,9 @@ void undo_swap(design_editor_work* w) {
     std::memcpy(w->undo, w->display, kPictureBytes);
 }
 
-void compute_swatches(design_editor_work* w) {
+} // namespace
+
+void design_editor_compute_swatches(design_editor_work* w) {
     for (int32_t i = 0; i < 16; i++) {
         const uint16_t c = w->palette[i];
         if (c & 0x8000) {
@@ -105,6 +107,8 @@ void compute_swatches(design_editor_work* w) {
         }
     }
 }
+
+namespace {
 
 // Direction candidates in the order they are tried: {dx, dy} with dy > 0 up.
 constexpr int32_t kStepOrder[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -396,7 +400,7 @@ void design_pixel_set(design_editor_work* work, int32_t x, int32_t y, int32_t co
 void design_editor_set_palette(design_editor_work* work, int32_t number) {
     work->palette_number = static_cast<uint8_t>(number & 15);
     work->palette = design_palette(work->palette_number);
-    compute_swatches(work);
+    design_editor_compute_swatches(work);
 }
 
 void design_editor_set_mode(design_editor_work* w, int32_t mode) {

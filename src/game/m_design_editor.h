@@ -129,5 +129,8 @@ void design_editor_tool_shape(design_editor_work* work, const DesignEditorInput*
 void design_editor_tool_stamp(design_editor_work* work, const DesignEditorInput* in);
 void design_editor_tool_undo(design_editor_work* work, const DesignEditorInput* in);
 
+// Swatch colours (red, green, blue 0-255) of the current palette.
+void design_editor_compute_swatches(design_editor_work* work);
+
 // The tuning value of a register: its default unless the register is set.
 int32_t design_editor_register(int32_t n);
