@@ -134,3 +134,8 @@ int32_t font_accepts_char(uint8_t code);
 // Museum: a letter addressed to the museum.
 // Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
 uint16_t shop_random_furniture_of_category(int32_t category);
+
+// Design-choice window (kind 23): the design record at a display slot, from the window's working
+// copy while it serves as the storage's backdrop (least form: the current player's record).
+struct submenu_manager;
+uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
