@@ -15,6 +15,7 @@
 #include "game/graph.h"
 #include "game/padmgr.h"
 #include "game/play.h"
+#include "game/gfx_list.h"
 
 namespace {
 
@@ -962,8 +963,69 @@ void design_editor_move(submenu_manager* manager) {
     }
 }
 
+namespace {
+
+const DesignEditorGraphics* g_graphics = nullptr;
+
+void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
+    **cursor = gfx_command(w0, w1, ptr);
+    ++*cursor;
+}
+void call(GfxCommand** cursor, const GfxCommand* list) {
+    if (list != nullptr) put(cursor, kGfxCallList, gfx_addr32(list), list);
+}
+void prim(GfxCommand** cursor, uint32_t rgba) { put(cursor, 0xFA000000u, rgba); }
+void env(GfxCommand** cursor, uint32_t rgba) { put(cursor, 0xFB000000u, rgba); }
+void segment(GfxCommand** cursor, int32_t n, const void* data) {
+    put(cursor, kGfxMoveWordSegment0 | static_cast<uint32_t>(n * 4), gfx_addr32(data), data);
+}
+
+} // namespace
+
+void design_editor_set_graphics(const DesignEditorGraphics* graphics) { g_graphics = graphics; }
+
+void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
+    static const DesignEditorGraphics kNone{};
+    const DesignEditorGraphics& g = g_graphics != nullptr ? *g_graphics : kNone;
+    call(c, g.body);
+    for (int32_t i = 0; i < 4; i++) {
+        prim(c, i == w->mode ? 0x28EBA0B4u : 0x5A4628B4u);
+        call(c, g.panels[i]);
+    }
+    segment(c, 8, w->palette);
+    segment(c, 9, w->display);
+    call(c, g.canvas);
+    for (int32_t i = 1; i < 16; i++) {
+        prim(c, static_cast<uint32_t>(w->swatch[i][0]) << 24 | static_cast<uint32_t>(w->swatch[i][1]) << 16 |
+                    static_cast<uint32_t>(w->swatch[i][2]) << 8 | 0xFFu);
+        call(c, g.swatches[i - 1]);
+    }
+    call(c, g.colour_frame);
+    if (w->grid_shown) call(c, g.grid);
+    // The colour marker, then the highlighted entry in colour mode.
+    prim(c, w->mode == kModeColour ? 0xEBEBEBFFu : 0xCDB9B9FFu);
+    env(c, 0x695573FFu);
+    if (w->mode == kModeColour) {
+        prim(c, w->remembered_colour == 0 ? 0xB93232FFu : 0xFF5050FFu);
+        env(c, 0x1E1E1EFFu);
+    }
+    if (w->mode == kModeCanvas) {
+        if (w->preview_on && w->cursor_kind != 9) prim(c, 0x5A5A5AFFu);
+        call(c, g.cursors[w->cursor_kind % 15]);
+    }
+}
+
 void design_editor_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = submenu_window(manager, kSubmenuDesignEditor);
-    if (window == nullptr || submenu_window_data(manager, kSubmenuDesignEditor) == nullptr) return;
+    auto* work = static_cast<design_editor_work*>(submenu_window_data(manager, kSubmenuDesignEditor));
+    if (window == nullptr || work == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play == nullptr || play->state.graph == nullptr) return;
+    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
+    submenu_ovl_setup_2d(manager, list);
+    GfxCommand commands[kDesignEditorCommands];
+    GfxCommand* c = commands;
+    design_editor_draw_commands(work, &c);
+    for (GfxCommand* p = commands; p < c; ++p)
+        gfx_list_append(list, p->w0, p->w1, reinterpret_cast<const void*>(p->ptr));
 }

@@ -88,6 +88,24 @@ inline constexpr uint32_t kEventDesignPalette = 544;
 inline constexpr uint32_t kPlayerDesignsOffset = 0x1240;
 inline constexpr uint32_t kPlayerClothingOffset = 0x1088;
 
+// The editor's display lists (window data; registered by the data loader, none by default). The
+// canvas list draws a 32 x 32 CI4 texture from segment 9 with its palette in segment 8; the
+// swatch list draws one swatch quad with the primitive colour set.
+struct GfxCommand;
+struct DesignEditorGraphics {
+    const GfxCommand* body;
+    const GfxCommand* panels[4]; // canvas, colour column, grid switch, tool column
+    const GfxCommand* canvas;
+    const GfxCommand* swatches[15];
+    const GfxCommand* colour_frame;
+    const GfxCommand* grid;
+    const GfxCommand* cursors[15];
+};
+void design_editor_set_graphics(const DesignEditorGraphics* graphics);
+// Writes the editor's commands at the cursor (at most kDesignEditorCommands of them).
+inline constexpr int32_t kDesignEditorCommands = 96;
+void design_editor_draw_commands(const design_editor_work* work, GfxCommand** cursor);
+
 // Window-table procedures.
 void design_editor_construct(submenu_manager* manager);
 void design_editor_destruct(submenu_manager* manager);

@@ -7,6 +7,7 @@
 #include "game/m_design_editor.h"
 #include "game/original_design.h"
 #include "game/padmgr.h"
+#include "game/gfx_list.h"
 #include "game/player_records.h"
 #include "port/input/game_pointer.h"
 
@@ -558,6 +559,58 @@ TEST_F(DesignEditor, PointerDrivesTheCursorAndTheMenu) {
     EXPECT_EQ(w->fill_kind, 2);
     EXPECT_EQ(w->tool, kToolFill);
     EXPECT_EQ(w->mode, kModeCanvas);
+}
+
+TEST_F(DesignEditor, DrawShowsModeCanvasSwatchesAndGrid) {
+    static GfxCommand lists[40][1];
+    DesignEditorGraphics g{};
+    g.body = lists[0];
+    for (int i = 0; i < 4; i++) g.panels[i] = lists[1 + i];
+    g.canvas = lists[5];
+    for (int i = 0; i < 15; i++) g.swatches[i] = lists[6 + i];
+    g.grid = lists[21];
+    for (int i = 0; i < 15; i++) g.cursors[i] = lists[22 + i];
+    design_editor_set_graphics(&g);
+    auto draw = [&] {
+        std::vector<GfxCommand> out(kDesignEditorCommands);
+        GfxCommand* c = out.data();
+        design_editor_draw_commands(w, &c);
+        out.resize(static_cast<size_t>(c - out.data()));
+        return out;
+    };
+    auto prim_before = [](const std::vector<GfxCommand>& cmds, const GfxCommand* list) -> uint32_t {
+        for (size_t i = 1; i < cmds.size(); i++)
+            if (cmds[i].w0 == kGfxCallList && cmds[i].ptr == reinterpret_cast<uintptr_t>(list))
+                return cmds[i - 1].w0 == 0xFA000000u ? cmds[i - 1].w1 : 0;
+        return 0;
+    };
+    auto calls = [](const std::vector<GfxCommand>& cmds, const GfxCommand* list) {
+        int n = 0;
+        for (const auto& cmd : cmds) n += cmd.w0 == kGfxCallList && cmd.ptr == reinterpret_cast<uintptr_t>(list);
+        return n;
+    };
+    auto cmds = draw();
+    EXPECT_EQ(prim_before(cmds, g.panels[0]), 0x28EBA0B4u);
+    EXPECT_EQ(prim_before(cmds, g.panels[1]), 0x5A4628B4u);
+    EXPECT_EQ(prim_before(cmds, g.panels[3]), 0x5A4628B4u);
+    // Palette 9 colour 13 is 0xb5ad: 5-bit parts 13, 13, 13 give 106 each.
+    EXPECT_EQ(prim_before(cmds, g.swatches[12]), 0x6A6A6AFFu);
+    EXPECT_EQ(prim_before(cmds, g.swatches[13]), 0x000000FFu);
+    EXPECT_EQ(calls(cmds, g.grid), 1);
+    EXPECT_EQ(calls(cmds, g.cursors[0]), 1);
+    bool canvas_segments = false;
+    for (size_t i = 2; i < cmds.size(); i++)
+        if (cmds[i].ptr == reinterpret_cast<uintptr_t>(g.canvas))
+            canvas_segments = cmds[i - 1].ptr == reinterpret_cast<uintptr_t>(w->display) &&
+                              cmds[i - 2].ptr == reinterpret_cast<uintptr_t>(design_palette(9));
+    EXPECT_TRUE(canvas_segments);
+    w->grid_shown = 0;
+    design_editor_set_mode(w, kModeTools);
+    cmds = draw();
+    EXPECT_EQ(calls(cmds, g.grid), 0);
+    EXPECT_EQ(prim_before(cmds, g.panels[3]), 0x28EBA0B4u);
+    EXPECT_EQ(calls(cmds, g.cursors[0]), 0); // the cursor only in canvas mode
+    design_editor_set_graphics(nullptr);
 }
 
 } // namespace
