@@ -7,6 +7,7 @@
 #include "game/m_birthday_window.h"
 #include "game/m_font.h"
 #include "game/player_records.h"
+#include "game/menu_window_table_designs.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,18 @@ TEST_F(BirthdayWindow, ConfirmStoresMonthAndDay) {
     EXPECT_EQ(player_current()[kPrBirthDay], 31);
     EXPECT_TRUE(menu.log.has("slide_start(9,4)"));
     EXPECT_EQ(sounds(2), 1);
+}
+
+TEST(MenuWindowTableDesigns, KindsBuiltHereHaveTheirProcedures) {
+    for (int32_t kind : {9, 20, 22, 24, 25}) {
+        const submenu_window_entry e = menu_window_procedures_designs(kind);
+        EXPECT_NE(e.construct, nullptr) << kind;
+        EXPECT_NE(e.destruct, nullptr) << kind;
+        EXPECT_NE(e.set, nullptr) << kind;
+    }
+    EXPECT_EQ(menu_window_procedures_designs(12).construct, nullptr);
+    EXPECT_EQ(menu_window_procedures_designs(kSubmenuBank).construct, &mBK_ct);
+    EXPECT_EQ(menu_window_procedures_designs(kSubmenuBirthday).set, &mBD_set);
 }
 
 } // namespace
