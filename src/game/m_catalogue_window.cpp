@@ -10,6 +10,7 @@
 #include "game/m_goods.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
+#include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
@@ -251,7 +252,7 @@ void catalogue_blink_step(catalogue_work* w, float frame_factor) {
     w->blink_level = static_cast<uint8_t>(s < 17 ? s * 255 / 17 : (35 - s) * 255 / 18);
 }
 
-float catalogue_turn_offset(float t) { return 100.0f * std::sin(t * static_cast<float>(M_PI) / 40.0f); }
+float catalogue_turn_offset(float t) { return menu_turn_offset(t); }
 
 int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* w, int32_t category) {
     if (category < 0 || category >= kCatalogueCategories || category == top_category(w)) return 0;
@@ -265,19 +266,8 @@ int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* w, int32_t c
 }
 
 void catalogue_turn_step(submenu_manager* manager, catalogue_work* w, int32_t steps) {
-    const int16_t before = w->turn_timer;
-    w->turn_timer = static_cast<int16_t>(std::max(0, before - steps));
-    w->position_y = catalogue_turn_offset(w->turn_timer);
-    if (before > 20 && w->turn_timer <= 20) {
-        int32_t k = 0;
-        while (k < kCatalogueCategories && w->page_order[k] != w->next_category) k++;
-        for (; k > 0; k--) w->page_order[k] = w->page_order[k - 1];
-        w->page_order[0] = w->next_category;
-    }
-    if (w->turn_timer == 0) {
-        w->position_y = 0.0f;
-        menu_runtime().hand_window_notice(manager, kHandTurnEnd);
-    }
+    w->position_y = menu_turn_step(&w->turn_timer, w->page_order, kCatalogueCategories, w->next_category, steps);
+    if (w->turn_timer == 0) menu_runtime().hand_window_notice(manager, kHandTurnEnd);
     submenu_window_state* window = submenu_window(manager, kSubmenuCatalogue);
     if (window != nullptr) window->position_y = w->position_y;
 }
@@ -389,18 +379,6 @@ void catalogue_animate(catalogue_work* w, int32_t steps, float frame_factor) {
 
 namespace {
 
-float frame_factor() {
-    return game_current_state != nullptr && game_current_state->graph != nullptr
-               ? static_cast<float>(game_current_state->graph->frame_factor)
-               : 1.0f;
-}
-
-int32_t frame_steps(float* accumulator) {
-    if (game_current_state != nullptr && game_current_state->graph != nullptr)
-        return graph_frame_steps(game_current_state, accumulator);
-    return 1;
-}
-
 void catalogue_main(submenu_manager* manager, catalogue_work* w) {
     if (!w->started) {
         w->started = 1;
@@ -408,8 +386,8 @@ void catalogue_main(submenu_manager* manager, catalogue_work* w) {
         return;
     }
     if (w->turn_timer > 0) {
-        catalogue_turn_step(manager, w, frame_steps(&w->turn_accumulator));
-        catalogue_animate(w, 1, frame_factor());
+        catalogue_turn_step(manager, w, menu_frame_steps(&w->turn_accumulator));
+        catalogue_animate(w, 1, menu_frame_factor());
         return;
     }
     menu_runtime().item_tag_list_frame(manager);
@@ -419,7 +397,7 @@ void catalogue_main(submenu_manager* manager, catalogue_work* w) {
     } else if (w->turn_timer == 40) {
         catalogue_show_entry(w, w->next_category);
     }
-    catalogue_animate(w, 1, frame_factor());
+    catalogue_animate(w, 1, menu_frame_factor());
 }
 
 } // namespace
@@ -478,7 +456,7 @@ void catalogue_move(submenu_manager* manager) {
     case 1: catalogue_main(manager, w); break;
     default: break;
     }
-    catalogue_blink_step(w, frame_factor());
+    catalogue_blink_step(w, menu_frame_factor());
 }
 
 void catalogue_draw(submenu_manager* manager, PlayState* play) {

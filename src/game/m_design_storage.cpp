@@ -9,6 +9,7 @@
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_sound.h"
+#include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
@@ -37,14 +38,6 @@ uint8_t* storage_design_at(design_storage_work* w, int32_t position) {
     if (w == nullptr || w->storage == nullptr || position < 8 || position >= kStoragePositions) return nullptr;
     return w->storage + kDesignsOffset + kDesignBytes * (position - 8);
 }
-
-int32_t frame_steps(float* accumulator) {
-    if (game_current_state != nullptr && game_current_state->graph != nullptr)
-        return graph_frame_steps(game_current_state, accumulator);
-    return 1;
-}
-
-float turn_offset(float t) { return 100.0f * std::sin(t * static_cast<float>(M_PI) / 40.0f); }
 
 } // namespace
 
@@ -144,17 +137,8 @@ void design_storage_init(submenu_manager* manager, design_storage_work* w) {
 }
 
 void design_storage_turn_step(submenu_manager* manager, design_storage_work* w, int32_t steps) {
-    const int16_t before = w->turn_timer;
-    w->turn_timer = static_cast<int16_t>(std::max(0, before - steps));
-    w->position_y = turn_offset(w->turn_timer);
-    if (before > 20 && w->turn_timer <= 20) {
-        int32_t k = 0;
-        while (k < kStorageDrawers && w->drawer_order[k] != w->next_drawer) k++;
-        for (; k > 0; k--) w->drawer_order[k] = w->drawer_order[k - 1];
-        w->drawer_order[0] = w->next_drawer;
-    }
+    w->position_y = menu_turn_step(&w->turn_timer, w->drawer_order, kStorageDrawers, w->next_drawer, steps);
     if (w->turn_timer == 0) {
-        w->position_y = 0.0f;
         menu_runtime().hand_window_notice(manager, kHandTurnEnd);
         menu_runtime().item_tag_turn_end(manager);
     }
@@ -242,7 +226,7 @@ void design_storage_move(submenu_manager* manager) {
             w->started = 1;
             menu_runtime().item_tag_list_open(manager, 18);
         } else if (w->turn_timer > 0) {
-            design_storage_turn_step(manager, w, frame_steps(&w->turn_accumulator));
+            design_storage_turn_step(manager, w, menu_frame_steps(&w->turn_accumulator));
         } else {
             menu_runtime().item_tag_list_frame(manager);
         }

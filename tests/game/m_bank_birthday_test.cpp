@@ -23,10 +23,7 @@ constexpr uint32_t kBalance = 0x122C;
 class BankWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        player_record_init(::player_record(0));
-        common_data.rt.player_record = ::player_record(0);
-        common_data.rt.player_no = 0;
+        use_fresh_player(0);
         record = player_current();
         for (int slot = 0; slot < kPockets; slot++) player_pocket_set(record, slot, kOtherItem, 0);
         set_wallet(0);
@@ -389,9 +386,7 @@ TEST_F(BirthdayWindow, CursorAndConfirming) {
 }
 
 TEST_F(BirthdayWindow, ConfirmStoresMonthAndDay) {
-    common_block_clear();
-    player_record_init(::player_record(1));
-    common_data.rt.player_record = ::player_record(1);
+    use_fresh_player(1);
     MenuRuntimeFake menu;
     menu.manager.overlay = &menu.overlay;
     menu.open(kSubmenuBirthday);

@@ -38,10 +38,7 @@ std::set<int> special_indices() {
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        player_record_init(::player_record(0));
-        common_data.rt.player_record = ::player_record(0);
-        common_data.rt.player_no = 0;
+        use_fresh_player(0);
         // A synthetic category-0 list: the first 601 indices outside the other categories, the
         // tenth with display class 13.
         const std::set<int> special = special_indices();

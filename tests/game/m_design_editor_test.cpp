@@ -22,10 +22,7 @@ using namespace orv::game_test;
 class DesignEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        player_record_init(::player_record(0));
-        common_data.rt.player_record = ::player_record(0);
-        common_data.rt.player_no = 0;
+        use_fresh_player(0);
         design(6)[16] = 9; // palette 9
         std::memset(design(6) + 32, 0x33, kPictureBytes);
         menu.design_bytes[3] = 6;

@@ -24,10 +24,7 @@ std::vector<std::pair<int, int>> g_order_swaps;
 class DesignStorage : public ::testing::Test {
 protected:
     void SetUp() override {
-        common_block_clear();
-        player_record_init(::player_record(0));
-        common_data.rt.player_record = ::player_record(0);
-        common_data.rt.player_no = 0;
+        use_fresh_player(0);
         region.resize(256 * 1024);
         game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
         pc_keep_blocks_alloc();
