@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
+#include "game/m_font.h"
 #include "game/m_goods.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
@@ -459,10 +460,53 @@ void catalogue_move(submenu_manager* manager) {
     catalogue_blink_step(w, menu_frame_factor());
 }
 
+int32_t catalogue_price_text(int32_t price, float page_x, uint8_t text[12], float* left) {
+    if (price == 0) {
+        std::memcpy(text, "Not for Sale", 12);
+        *left = page_x + 48.0f;
+        return 12;
+    }
+    const int32_t length = font_number_to_text(text, 6, std::min(price, 99'999), 5, 1, 0, 1);
+    *left = page_x + 86.5f - 0.875f * static_cast<float>(font_text_width(text, length, 1));
+    return length;
+}
+
+namespace {
+
+// The texts of the top page: names, position and count, price.
+void draw_page_texts(submenu_manager* manager, PlayState* play, const catalogue_work* w, float page_x, float page_y) {
+    submenu_ovl_font_setup(manager, play);
+    const catalogue_category& c = w->categories[w->page_order[0]];
+    for (int32_t row = 0; row < kCatalogueRows; row++) {
+        const uint8_t shade = row == c.cursor ? 255 : 155;
+        font_draw_text(play, c.names[row], 16, page_x + 120.0f, 120.0f - (page_y + 67.0f) + 18.0f * row, shade, shade,
+                       shade, 255, 0, 1, 0.875f, 0.875f, 1);
+    }
+    uint8_t number[3];
+    const int32_t position = c.count > 0 ? c.top + c.cursor + 1 : 0;
+    font_number_to_text(number, 3, position, 3, 1, 0, 0);
+    const int32_t n = font_left_align(number, 3);
+    const float width = 0.875f * static_cast<float>(font_text_width(number, n, 1));
+    font_draw_text(play, number, n, page_x + 188.0f - width, 120.0f - (page_y - 61.0f), 20, 20, 70, 255, 0, 1, 0.875f,
+                   0.875f, 1);
+    font_number_to_text(number, 3, c.count, 3, 1, 0, 0);
+    font_draw_text(play, number, font_left_align(number, 3), page_x + 198.0f, 120.0f - (page_y - 61.0f), 20, 20, 70,
+                   255, 0, 1, 0.875f, 0.875f, 1);
+    if (c.count == 0) return;
+    uint8_t price[12];
+    float left = 0.0f;
+    const int32_t length = catalogue_price_text(w->models[w->slot].price, page_x, price, &left);
+    font_draw_text(play, price, length, left, 120.0f - (page_y - 47.0f), 205, 0, 0, 255, 0, 1, 0.875f, 0.875f, 1);
+}
+
+} // namespace
+
 void catalogue_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = submenu_window(manager, kSubmenuCatalogue);
     catalogue_work* w = catalogue_record(manager);
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play != nullptr && w->turn_timer == 0)
+        draw_page_texts(manager, play, w, window->position_x, window->position_y);
     menu_runtime().item_tag_list_draw(manager, play);
 }

@@ -109,5 +109,8 @@ int32_t catalogue_row_to_tabs(int32_t row);
 int32_t catalogue_row_from_tabs(const catalogue_work* work, int32_t row);
 // A choice of the highlighted entry of the top category into the first result entry.
 void catalogue_choose(submenu_manager* manager, catalogue_work* work);
+// The price line: "Not for Sale" at page x + 48, or the price (at most 5 digits, a comma before
+// the last three) ending at page x + 86.5 at scale 0.875. Returns the text's length.
+int32_t catalogue_price_text(int32_t price, float page_x, uint8_t text[12], float* left);
 // The model animation of both slots.
 void catalogue_animate(catalogue_work* work, int32_t steps, float frame_factor);

@@ -8,6 +8,8 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_font.h"
+#include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
@@ -236,10 +238,25 @@ void design_storage_move(submenu_manager* manager) {
     }
 }
 
+int32_t design_storage_name_layout(const uint8_t* name, float x, float* left) {
+    const int32_t length = mMsg_trimmed_length(name, 12);
+    *left = x + 194.0f - 0.875f * static_cast<float>(font_text_width(name, length, 1)) / 2.0f;
+    return length;
+}
+
 void design_storage_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = submenu_window(manager, kSubmenuDesignStorage);
     design_storage_work* w = live();
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
-    if (w->turn_timer == 0) menu_runtime().item_tag_list_draw(manager, play);
+    if (w->turn_timer != 0) return;
+    if (play != nullptr && submenu_keyboard(manager) == nullptr) {
+        submenu_ovl_font_setup(manager, play);
+        const uint8_t* name = design_storage_drawer_name(w->drawer_order[0]);
+        float left = 0.0f;
+        const int32_t length = design_storage_name_layout(name, window->position_x, &left);
+        font_draw_text(play, name, length, left, 120.0f - window->position_y - 96.0f, 80, 50, 50, 255, 0, 1, 0.875f,
+                       0.875f, 1);
+    }
+    menu_runtime().item_tag_list_draw(manager, play);
 }

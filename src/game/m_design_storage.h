@@ -60,3 +60,6 @@ uint8_t* design_storage_design(int32_t drawer, int32_t slot);
 const uint8_t* design_storage_picture(int32_t position);
 int32_t design_storage_palette_number(int32_t position);
 int32_t design_storage_worn_moved(void);
+// The drawer name's characters without trailing spaces and the left edge that centres them on
+// x + 194 at scale 0.875.
+int32_t design_storage_name_layout(const uint8_t* name, float x, float* left);

@@ -6,6 +6,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_catalogue_window.h"
+#include "game/m_font.h"
 #include "game/m_goods.h"
 #include "game/m_room.h"
 #include "game/player_records.h"
@@ -401,6 +402,23 @@ TEST_F(CatalogueWindow, WithoutMemoryItClosesAtOnce) {
         EXPECT_FALSE(menu.log.has("list_open(14)"));
         menu.draw(nullptr);
         EXPECT_FALSE(menu.log.has("list_draw"));
+    }
+}
+
+TEST(CataloguePriceText, NotForSaleOrPriceEndingAtItsEdge) {
+    struct Case {
+        int32_t price;
+        const char* text;
+    } cases[] = {{0, "Not for Sale"}, {1200, "1,200"}, {980, "980"}, {99999, "99,999"}, {5, "5"}};
+    for (const auto& c : cases) {
+        uint8_t text[12];
+        float left = 0.0f;
+        const int32_t n = catalogue_price_text(c.price, 10.0f, text, &left);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n)), c.text) << c.price;
+        if (c.price == 0)
+            EXPECT_FLOAT_EQ(left, 58.0f);
+        else
+            EXPECT_FLOAT_EQ(left + 0.875f * static_cast<float>(font_text_width(text, n, 1)), 96.5f) << c.price;
     }
 }
 

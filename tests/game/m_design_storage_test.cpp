@@ -6,6 +6,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_design_storage.h"
+#include "game/m_font.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
 #include "port/save/home_town.h"
@@ -238,6 +239,19 @@ TEST_F(DesignStorage, WithoutTheBufferItDoesNotOpen) {
     EXPECT_FALSE(menu.log.has("list_draw"));
     EXPECT_EQ(design_storage_picture(8), nullptr);
     EXPECT_EQ(hmts::save::keep_block(0)[128 + 32], before);
+}
+
+TEST(DesignStorageName, CentredWithoutTrailingSpaces) {
+    const uint8_t* names[] = {reinterpret_cast<const uint8_t*>("ABC         "),
+                              reinterpret_cast<const uint8_t*>("TWELVE CHARS"),
+                              reinterpret_cast<const uint8_t*>("            ")};
+    const int32_t lengths[] = {3, 12, 0};
+    for (int i = 0; i < 3; i++) {
+        float left = 0.0f;
+        EXPECT_EQ(design_storage_name_layout(names[i], 20.0f, &left), lengths[i]);
+        const float width = 0.875f * static_cast<float>(font_text_width(names[i], lengths[i], 1));
+        EXPECT_FLOAT_EQ(left + width / 2.0f, 214.0f) << i;
+    }
 }
 
 } // namespace
