@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/gfx_list.h"
+#include "game/m_font.h"
 #include "game/m_sound.h"
+#include "game/menu_commands.h"
+#include "game/menu_runtime.h"
+#include "game/padmgr.h"
+#include "game/play.h"
 #include "game/player_records.h"
+#include "port/input/game_pointer.h"
 
 namespace {
 
@@ -141,11 +148,6 @@ void mBK_apply_record(const mBK_window* window, uint8_t* record) {
 
 // Window glue.
 
-#include "game/m_font.h"
-#include "game/menu_runtime.h"
-#include "game/padmgr.h"
-#include "port/input/game_pointer.h"
-
 namespace {
 
 mBK_window g_bank;
@@ -266,11 +268,38 @@ void mBK_move(submenu_manager* manager) {
     }
 }
 
+namespace {
+
+const BankWindowGraphics* g_bank_graphics = nullptr;
+
+} // namespace
+
+void mBK_set_graphics(const BankWindowGraphics* graphics) { g_bank_graphics = graphics; }
+
+void mBK_draw_commands(const mBK_window* bank, GfxCommand** c) {
+    static const BankWindowGraphics kNone{};
+    const BankWindowGraphics& g = g_bank_graphics != nullptr ? *g_bank_graphics : kNone;
+    menu_call(c, g.frame);
+    const bool deposited = bank->pocket_money > bank->opening_money;
+    menu_prim(c, deposited ? menu_rgba(100, 80, 80) : menu_rgba(165, 50, 50));
+    menu_env(c, deposited ? menu_rgba(165, 155, 155) : menu_rgba(255, 255, 255));
+    menu_call(c, g.deposit_label);
+    const bool withdrawn = bank->pocket_money < bank->opening_money;
+    menu_prim(c, withdrawn ? menu_rgba(70, 95, 70) : menu_rgba(20, 205, 20));
+    menu_env(c, withdrawn ? menu_rgba(155, 165, 155) : menu_rgba(255, 255, 255));
+    menu_call(c, g.withdraw_label);
+}
+
 void mBK_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = bank_window(manager);
     mBK_window* bank = bank_record(manager);
     if (window == nullptr || bank == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play == nullptr || play->state.graph == nullptr) return;
+    GfxCommand commands[kBankCommands];
+    GfxCommand* c = commands;
+    mBK_draw_commands(bank, &c);
+    menu_append_commands(play, commands, c);
     submenu_ovl_font_setup(manager, play);
     const float x = window->position_x, y = window->position_y;
     static const uint8_t kTitle[12] = {'Y', 'o', 'u', 'r', ' ', 'A', 'c', 'c', 'o', 'u', 'n', 't'};

@@ -51,3 +51,16 @@ uint32_t mBK_pointer(submenu_manager* manager);
 void mBK_apply(submenu_manager* manager);
 // The seven characters of the amount field (six digits, a separator after the third).
 void mBK_amount_text(int32_t amount, uint8_t text[7]);
+
+// The window's display lists (window data; none by default): the frame, then the deposit and
+// withdrawal labels, each drawn with the primitive and environment colours set before it.
+struct GfxCommand;
+struct BankWindowGraphics {
+    const GfxCommand* frame;
+    const GfxCommand* deposit_label;
+    const GfxCommand* withdraw_label;
+};
+void mBK_set_graphics(const BankWindowGraphics* graphics);
+inline constexpr int32_t kBankCommands = 8;
+// Writes the frame and the two direction labels at the cursor.
+void mBK_draw_commands(const mBK_window* window, GfxCommand** cursor);

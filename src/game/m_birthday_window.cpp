@@ -1,9 +1,18 @@
 #include "game/m_birthday_window.h"
 
+#include <cstring>
+
+#include "game/gfx_list.h"
 #include "game/m_bank_window.h"
+#include "game/m_font.h"
 #include "game/m_sound.h"
 #include "game/m_time.h"
+#include "game/menu_commands.h"
+#include "game/menu_runtime.h"
+#include "game/padmgr.h"
+#include "game/play.h"
 #include "game/player_records.h"
+#include "port/input/game_pointer.h"
 
 bool mBD_date_valid(int32_t month, int32_t day) {
     RtcDateTime test{0, 0, 0, 1, 0, 1, 2000};
@@ -59,13 +68,6 @@ void mBD_store(const mBD_window* window, uint8_t* record) {
 }
 
 // Window glue.
-
-#include <cstring>
-
-#include "game/m_font.h"
-#include "game/menu_runtime.h"
-#include "game/padmgr.h"
-#include "port/input/game_pointer.h"
 
 namespace {
 
@@ -159,11 +161,33 @@ void mBD_move(submenu_manager* manager) {
     }
 }
 
+namespace {
+
+const BirthdayWindowGraphics* g_birthday_graphics = nullptr;
+
+} // namespace
+
+void mBD_set_graphics(const BirthdayWindowGraphics* graphics) { g_birthday_graphics = graphics; }
+
+void mBD_draw_commands(const mBD_window* bd, GfxCommand** c) {
+    static const BirthdayWindowGraphics kNone{};
+    const BirthdayWindowGraphics& g = g_birthday_graphics != nullptr ? *g_birthday_graphics : kNone;
+    menu_call(c, g.frame);
+    menu_prim(c, bd->cursor == 0 ? menu_rgba(195, 0, 0) : menu_rgba(70, 145, 225));
+    menu_segment(c, 8, g.month_names[(bd->month + 11) % 12]);
+    menu_call(c, g.month_field);
+}
+
 void mBD_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = birthday_window(manager);
     mBD_window* bd = birthday_record(manager);
     if (window == nullptr || bd == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play == nullptr || play->state.graph == nullptr) return;
+    GfxCommand commands[kBirthdayCommands];
+    GfxCommand* c = commands;
+    mBD_draw_commands(bd, &c);
+    menu_append_commands(play, commands, c);
     submenu_ovl_font_setup(manager, play);
     const float x = window->position_x, y = window->position_y;
     auto colour = [&](int32_t field, uint8_t* rgb) {

@@ -35,3 +35,15 @@ uint32_t mBD_pointer(submenu_manager* manager);
 void mBD_confirm(submenu_manager* manager);
 // The four display vertices of the month field's graphic (window data; none by default).
 void mBD_set_month_quad(const void* vertices);
+
+// The window's display lists and month-name textures (window data; none by default). The month
+// field list draws the texture in segment 8 tinted with the primitive colour set before it.
+struct GfxCommand;
+struct BirthdayWindowGraphics {
+    const GfxCommand* frame;
+    const GfxCommand* month_field;
+    const void* month_names[12];
+};
+void mBD_set_graphics(const BirthdayWindowGraphics* graphics);
+inline constexpr int32_t kBirthdayCommands = 6;
+void mBD_draw_commands(const mBD_window* window, GfxCommand** cursor);

@@ -16,6 +16,7 @@
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/gfx_list.h"
+#include "game/menu_commands.h"
 
 namespace {
 
@@ -967,19 +968,6 @@ namespace {
 
 const DesignEditorGraphics* g_graphics = nullptr;
 
-void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
-    **cursor = gfx_command(w0, w1, ptr);
-    ++*cursor;
-}
-void call(GfxCommand** cursor, const GfxCommand* list) {
-    if (list != nullptr) put(cursor, kGfxCallList, gfx_addr32(list), list);
-}
-void prim(GfxCommand** cursor, uint32_t rgba) { put(cursor, 0xFA000000u, rgba); }
-void env(GfxCommand** cursor, uint32_t rgba) { put(cursor, 0xFB000000u, rgba); }
-void segment(GfxCommand** cursor, int32_t n, const void* data) {
-    put(cursor, kGfxMoveWordSegment0 | static_cast<uint32_t>(n * 4), gfx_addr32(data), data);
-}
-
 } // namespace
 
 void design_editor_set_graphics(const DesignEditorGraphics* graphics) { g_graphics = graphics; }
@@ -987,31 +975,31 @@ void design_editor_set_graphics(const DesignEditorGraphics* graphics) { g_graphi
 void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
     static const DesignEditorGraphics kNone{};
     const DesignEditorGraphics& g = g_graphics != nullptr ? *g_graphics : kNone;
-    call(c, g.body);
+    menu_call(c, g.body);
     for (int32_t i = 0; i < 4; i++) {
-        prim(c, i == w->mode ? 0x28EBA0B4u : 0x5A4628B4u);
-        call(c, g.panels[i]);
+        menu_prim(c, i == w->mode ? 0x28EBA0B4u : 0x5A4628B4u);
+        menu_call(c, g.panels[i]);
     }
-    segment(c, 8, w->palette);
-    segment(c, 9, w->display);
-    call(c, g.canvas);
+    menu_segment(c, 8, w->palette);
+    menu_segment(c, 9, w->display);
+    menu_call(c, g.canvas);
     for (int32_t i = 1; i < 16; i++) {
-        prim(c, static_cast<uint32_t>(w->swatch[i][0]) << 24 | static_cast<uint32_t>(w->swatch[i][1]) << 16 |
-                    static_cast<uint32_t>(w->swatch[i][2]) << 8 | 0xFFu);
-        call(c, g.swatches[i - 1]);
+        menu_prim(c, static_cast<uint32_t>(w->swatch[i][0]) << 24 | static_cast<uint32_t>(w->swatch[i][1]) << 16 |
+                         static_cast<uint32_t>(w->swatch[i][2]) << 8 | 0xFFu);
+        menu_call(c, g.swatches[i - 1]);
     }
-    call(c, g.colour_frame);
-    if (w->grid_shown) call(c, g.grid);
+    menu_call(c, g.colour_frame);
+    if (w->grid_shown) menu_call(c, g.grid);
     // The colour marker, then the highlighted entry in colour mode.
-    prim(c, w->mode == kModeColour ? 0xEBEBEBFFu : 0xCDB9B9FFu);
-    env(c, 0x695573FFu);
+    menu_prim(c, w->mode == kModeColour ? 0xEBEBEBFFu : 0xCDB9B9FFu);
+    menu_env(c, 0x695573FFu);
     if (w->mode == kModeColour) {
-        prim(c, w->remembered_colour == 0 ? 0xB93232FFu : 0xFF5050FFu);
-        env(c, 0x1E1E1EFFu);
+        menu_prim(c, w->remembered_colour == 0 ? 0xB93232FFu : 0xFF5050FFu);
+        menu_env(c, 0x1E1E1EFFu);
     }
     if (w->mode == kModeCanvas) {
-        if (w->preview_on && w->cursor_kind != 9) prim(c, 0x5A5A5AFFu);
-        call(c, g.cursors[w->cursor_kind % 15]);
+        if (w->preview_on && w->cursor_kind != 9) menu_prim(c, 0x5A5A5AFFu);
+        menu_call(c, g.cursors[w->cursor_kind % 15]);
     }
 }
 

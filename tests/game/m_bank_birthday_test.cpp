@@ -5,6 +5,7 @@
 
 #include "game/m_bank_window.h"
 #include "game/m_birthday_window.h"
+#include "game/gfx_list.h"
 #include "game/m_font.h"
 #include "game/player_records.h"
 #include "game/menu_window_table_designs.h"
@@ -419,6 +420,60 @@ TEST(MenuWindowTableDesigns, KindsBuiltHereHaveTheirProcedures) {
     EXPECT_EQ(menu_window_procedures_designs(12).construct, nullptr);
     EXPECT_EQ(menu_window_procedures_designs(kSubmenuBank).construct, &mBK_ct);
     EXPECT_EQ(menu_window_procedures_designs(kSubmenuBirthday).set, &mBD_set);
+}
+
+// The primitive and environment colours set right before a call of the list.
+std::pair<uint32_t, uint32_t> colours_before(const std::vector<GfxCommand>& cmds, const GfxCommand* list) {
+    for (size_t i = 2; i < cmds.size(); i++)
+        if (cmds[i].w0 == kGfxCallList && cmds[i].ptr == reinterpret_cast<uintptr_t>(list))
+            return {cmds[i - 2].w1, cmds[i - 1].w1};
+    return {0, 0};
+}
+
+TEST(BankWindowDraw, DirectionLabelsDimAgainstTheMove) {
+    static GfxCommand lists[3][1];
+    BankWindowGraphics g{lists[0], lists[1], lists[2]};
+    mBK_set_graphics(&g);
+    struct Case {
+        int32_t pocket;
+        uint32_t deposit_prim, deposit_env, withdraw_prim, withdraw_env;
+    } cases[] = {
+        {500, 0xA53232FF, 0xFFFFFFFF, 0x14CD14FF, 0xFFFFFFFF}, // unchanged
+        {400, 0xA53232FF, 0xFFFFFFFF, 0x465F46FF, 0x9BA59BFF}, // money went into the account
+        {600, 0x645050FF, 0xA59B9BFF, 0x14CD14FF, 0xFFFFFFFF}, // money came out
+    };
+    for (const auto& c : cases) {
+        mBK_window w{99'999, 500, c.pocket, 1'000, 0, 0};
+        std::vector<GfxCommand> cmds(kBankCommands);
+        GfxCommand* cursor = cmds.data();
+        mBK_draw_commands(&w, &cursor);
+        cmds.resize(static_cast<size_t>(cursor - cmds.data()));
+        EXPECT_EQ(cmds[0].ptr, reinterpret_cast<uintptr_t>(lists[0]));
+        EXPECT_EQ(colours_before(cmds, lists[1]), std::make_pair(c.deposit_prim, c.deposit_env)) << c.pocket;
+        EXPECT_EQ(colours_before(cmds, lists[2]), std::make_pair(c.withdraw_prim, c.withdraw_env)) << c.pocket;
+    }
+    mBK_set_graphics(nullptr);
+}
+
+TEST(BirthdayWindowDraw, MonthNameAndFieldColour) {
+    static GfxCommand lists[2][1];
+    static uint8_t names[12][4];
+    BirthdayWindowGraphics g{lists[0], lists[1], {}};
+    for (int m = 0; m < 12; m++) g.month_names[m] = names[m];
+    mBD_set_graphics(&g);
+    for (int32_t cursor : {0, 1}) {
+        mBD_window w{3, 14, cursor};
+        std::vector<GfxCommand> cmds(kBirthdayCommands);
+        GfxCommand* c = cmds.data();
+        mBD_draw_commands(&w, &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        ASSERT_EQ(cmds.size(), 4u);
+        EXPECT_EQ(cmds[1].w1, cursor == 0 ? 0xC30000FFu : 0x4691E1FFu);
+        EXPECT_EQ(cmds[2].w0, kGfxMoveWordSegment0 | 32u);
+        EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(names[2])); // March
+        EXPECT_EQ(cmds[3].ptr, reinterpret_cast<uintptr_t>(lists[1]));
+    }
+    mBD_set_graphics(nullptr);
 }
 
 } // namespace
