@@ -11,6 +11,7 @@
 #include "game/m_goods.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
+#include "game/menu_commands.h"
 #include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
@@ -447,10 +448,7 @@ void catalogue_move(submenu_manager* manager) {
     submenu_window_state* window = submenu_window(manager, kSubmenuCatalogue);
     if (window == nullptr) return;
     catalogue_work* w = catalogue_record(manager);
-    if (window->state == 4 || w == nullptr) {
-        if (window->state == 4) submenu_ovl_open_window(manager, window);
-        return;
-    }
+    if (menu_window_move_ends(manager, window, w)) return;
     if (window->parent_move != nullptr) window->parent_move(manager);
     switch (window->state) {
     case 0: submenu_ovl_slide_step(manager, window); break;

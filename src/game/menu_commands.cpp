@@ -2,6 +2,7 @@
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/menu_runtime.h"
 #include "game/play.h"
 
 void menu_put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr) {
@@ -25,4 +26,12 @@ void menu_append_commands(PlayState* play, const GfxCommand* begin, const GfxCom
     TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
     for (const GfxCommand* p = begin; p < end; ++p)
         gfx_list_append(list, p->w0, p->w1, reinterpret_cast<const void*>(p->ptr));
+}
+
+bool menu_window_move_ends(submenu_manager* manager, submenu_window_state* window, const void* work) {
+    if (window->state == 4) {
+        submenu_ovl_open_window(manager, window);
+        return true;
+    }
+    return work == nullptr;
 }

@@ -1,5 +1,5 @@
-// Small writers of display-list commands for the menu windows: a command at a cursor, a call of a
-// list, colours and segments, and the hand-over of a window's commands to the overlay list.
+// Small helpers of the menu windows: display-list commands at a cursor (a call of a list, colours,
+// segments), the hand-over of a window's commands to the overlay list, and the closing move.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,9 @@ inline constexpr uint32_t menu_rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t
 }
 // Appends the commands [begin, end) to the play's overlay list; nothing without a graph.
 void menu_append_commands(PlayState* play, const GfxCommand* begin, const GfxCommand* end);
+
+// A window's move step when it is closing (state 4: the overlay's window return) or has no work
+// record (nothing): true when the move ends here.
+struct submenu_manager;
+struct submenu_window_state;
+bool menu_window_move_ends(submenu_manager* manager, submenu_window_state* window, const void* work);
