@@ -384,6 +384,60 @@ TEST_F(CatalogueWindow, OpensTakesScratchAndRunsTheListService) {
     EXPECT_EQ(game_arena_free_total(), free_before);
 }
 
+TEST_F(CatalogueWindow, ListChangesAndTurnsShowEntries) {
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    mark(kPrFurnitureCatalog, list0[1][0]);
+    mark(kPrCatalog10, 4);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    menu.frame();
+    menu.frame();
+    EXPECT_EQ(w->slot, 0);
+    // The list service moved the cursor: the other slot shows the new entry.
+    catalogue_step_down(w, false);
+    menu.frame();
+    EXPECT_EQ(w->slot, 1);
+    EXPECT_EQ(w->models[1].code, ftr_index_to_item(list0[1][0], 0));
+    EXPECT_EQ(w->list_changed, 0);
+    // A turn started by the list service in its frame shows the next category's entry in the
+    // other slot on that frame; the frames of the turn do not run the list service.
+    static int turn_request = -1, list_frames = 0;
+    MenuRuntime table = menu_runtime();
+    table.item_tag_list_frame = [](submenu_manager* m) {
+        list_frames++;
+        if (turn_request >= 0) catalogue_turn_to(m, catalogue_record(m), turn_request);
+        turn_request = -1;
+    };
+    install_menu_runtime(table);
+    turn_request = 8;
+    menu.frame();
+    EXPECT_EQ(w->slot, 0);
+    EXPECT_EQ(w->models[0].kind, kShowMusic);
+    EXPECT_EQ(w->models[0].display_index, 4);
+    EXPECT_EQ(list_frames, 1);
+    for (int f = 0; f < 40; f++) menu.frame();
+    EXPECT_EQ(w->turn_timer, 0);
+    EXPECT_EQ(w->page_order[0], 8);
+    EXPECT_EQ(list_frames, 1);
+    EXPECT_EQ(menu.window(kSubmenuCatalogue)->position_y, 0.0f);
+}
+
+TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {
+    work->models[0].kind = kShowFurniture;
+    work->models[0].rotation = 359.0f;
+    work->models[1].kind = kShowMusic;
+    work->models[1].countdown = 60;
+    catalogue_animate(work.get(), 1, 1.0f);
+    EXPECT_FLOAT_EQ(work->models[0].rotation, 0.25f);
+    EXPECT_EQ(work->models[1].countdown, 59);
+    // 6 x sin(59 x 1092 / 65536 turns) - 90 and 6 x sin(59 x 546 / 65536 turns).
+    EXPECT_NEAR(work->models[1].flat_offset, 6.0 * std::sin(59.0 * 1092.0 * 2.0 * M_PI / 65536.0) - 90.0, 1e-3);
+    EXPECT_NEAR(work->models[1].x, 6.0 * std::sin(59.0 * 546.0 * 2.0 * M_PI / 65536.0), 1e-3);
+    catalogue_animate(work.get(), 2, 2.0f);
+    EXPECT_FLOAT_EQ(work->models[0].rotation, 2.75f);
+    EXPECT_EQ(work->models[1].countdown, 57);
+}
+
 TEST_F(CatalogueWindow, WithoutMemoryItClosesAtOnce) {
     for (int variant = 0; variant < 2; variant++) {
         menu.log.clear();
