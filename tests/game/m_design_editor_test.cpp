@@ -7,7 +7,9 @@
 #include "game/m_design_editor.h"
 #include "game/original_design.h"
 #include "game/padmgr.h"
+#include "game/game.h"
 #include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/player_records.h"
 #include "port/input/game_pointer.h"
 
@@ -608,6 +610,42 @@ TEST_F(DesignEditor, DrawShowsModeCanvasSwatchesAndGrid) {
     EXPECT_EQ(prim_before(cmds, g.panels[3]), 0x28EBA0B4u);
     EXPECT_EQ(calls(cmds, g.cursors[0]), 0); // the cursor only in canvas mode
     design_editor_set_graphics(nullptr);
+}
+
+TEST_F(DesignEditor, MoveReadsThePadAndDrawWritesTheOverlayList) {
+    PlayShell shell;
+    GameState* saved = game_current_state;
+    game_current_state = &shell.play()->state;
+    GamePad& pad = game_current_state->pads[0];
+    std::memset(w->working, 0xFF, kPictureBytes);
+    std::memset(w->display, 0xFF, kPictureBytes);
+    // Pen down (pressed), then held: the second frame paints the cursor pixel.
+    pad.now.buttons = pad.on.buttons = kPadA;
+    design_editor_move(&menu.manager);
+    EXPECT_EQ(sounds(1104), 1);
+    pad.on.buttons = 0;
+    design_editor_move(&menu.manager);
+    EXPECT_EQ(picture_pixel_get(w->display, 15, 15), 1);
+    // The stick tilted right moves the cursor on the next frame.
+    pad.now.buttons = 0;
+    pad.now.stick_x = 60;
+    shell.play()->stick.strength = 1.0f;
+    design_editor_move(&menu.manager);
+    EXPECT_EQ(w->column, 16);
+    // START from the overlay's menu input word asks the confirmation.
+    pad.now.stick_x = 0;
+    shell.play()->stick.strength = 0.0f;
+    menu.overlay.repeat_buttons = kPadStart;
+    design_editor_move(&menu.manager);
+    EXPECT_TRUE(menu.log.has("set_request(15,4,0,0)"));
+    menu.overlay.repeat_buttons = 0;
+    // Drawing appends the editor's commands to the overlay list.
+    TwoEndArena* list = graph_list(shell.play()->state.graph, kListOverlay);
+    shell.new_frame();
+    const auto before = list->head;
+    design_editor_draw(&menu.manager, shell.play());
+    EXPECT_GT(list->head, before);
+    game_current_state = saved;
 }
 
 } // namespace
