@@ -236,6 +236,47 @@ void design_storage_move(submenu_manager* manager) {
     }
 }
 
+namespace {
+
+const DesignStorageGraphics* g_storage_graphics = nullptr;
+
+// Tab colours by drawer: primitive, environment.
+constexpr uint8_t kTabColours[kStorageDrawers][2][3] = {
+    {{205, 195, 110}, {195, 185, 100}}, {{205, 165, 95}, {195, 155, 90}}, {{195, 145, 75}, {185, 135, 70}},
+    {{175, 125, 55}, {165, 115, 50}},   {{155, 105, 35}, {145, 95, 30}},  {{135, 95, 20}, {125, 85, 10}},
+    {{115, 85, 25}, {105, 75, 20}},     {{95, 45, 20}, {85, 45, 10}}};
+
+const DesignStorageGraphics& storage_graphics() {
+    static const DesignStorageGraphics kNone{};
+    return g_storage_graphics != nullptr ? *g_storage_graphics : kNone;
+}
+
+} // namespace
+
+void design_storage_set_graphics(const DesignStorageGraphics* graphics) { g_storage_graphics = graphics; }
+
+void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) {
+    const DesignStorageGraphics& g = storage_graphics();
+    for (int32_t k = kStorageDrawers - 1; k >= 0; k--) {
+        const int32_t d = w->drawer_order[k];
+        if (w->turn_timer > 0 && d == w->next_drawer) continue;
+        const auto& colour = kTabColours[d];
+        menu_prim(c, menu_rgba(colour[0][0], colour[0][1], colour[0][2]));
+        menu_env(c, menu_rgba(colour[1][0], colour[1][1], colour[1][2]));
+        menu_call(c, g.tabs[d]);
+    }
+    menu_call(c, g.drawer);
+}
+
+void design_storage_draw_icon(GfxCommand** c, int32_t position, float scale, bool shadow) {
+    if (scale < 0.05f) return;
+    const uint8_t* picture = design_storage_picture(position);
+    menu_segment(c, 8, design_palette(design_storage_palette_number(position)));
+    menu_segment(c, 9, picture != nullptr ? picture : storage_graphics().placeholder);
+    menu_prim(c, shadow ? menu_rgba(0, 0, 0, 80) : menu_rgba(255, 255, 255));
+    menu_call(c, storage_graphics().icon);
+}
+
 int32_t design_storage_name_layout(const uint8_t* name, float x, float* left) {
     const int32_t length = mMsg_trimmed_length(name, 12);
     *left = x + 194.0f - 0.875f * static_cast<float>(font_text_width(name, length, 1)) / 2.0f;
@@ -247,6 +288,12 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
     design_storage_work* w = live();
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play != nullptr) {
+        GfxCommand commands[kStorageCommands];
+        GfxCommand* c = commands;
+        design_storage_draw_commands(w, &c);
+        menu_append_commands(play, commands, c);
+    }
     if (w->turn_timer != 0) return;
     if (play != nullptr && submenu_keyboard(manager) == nullptr) {
         submenu_ovl_font_setup(manager, play);

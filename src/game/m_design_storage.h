@@ -63,3 +63,21 @@ int32_t design_storage_worn_moved(void);
 // The drawer name's characters without trailing spaces and the left edge that centres them on
 // x + 194 at scale 0.875.
 int32_t design_storage_name_layout(const uint8_t* name, float x, float* left);
+
+// The window's display lists (window data; none by default): one tab list per drawer, the drawn
+// drawer's cloth and frame, and the quad of a design icon (texture in segment 9, palette in 8).
+struct GfxCommand;
+struct DesignStorageGraphics {
+    const GfxCommand* tabs[kStorageDrawers];
+    const GfxCommand* drawer;
+    const GfxCommand* icon;
+    const void* placeholder; // the picture of positions outside the storage
+};
+void design_storage_set_graphics(const DesignStorageGraphics* graphics);
+inline constexpr int32_t kStorageCommands = 40;
+// The tabs from the last drawer of the order to the first (without the drawer turning in), each in
+// its drawer's colours, then the top drawer.
+void design_storage_draw_commands(const design_storage_work* work, GfxCommand** cursor);
+// A design icon alone (for the hand window): nothing below scale 0.05; its picture and palette,
+// black at alpha 80 for its shadow, else white.
+void design_storage_draw_icon(GfxCommand** cursor, int32_t position, float scale, bool shadow);

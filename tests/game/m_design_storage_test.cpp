@@ -6,6 +6,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_design_storage.h"
+#include "game/gfx_list.h"
 #include "game/m_font.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
@@ -252,6 +253,55 @@ TEST(DesignStorageName, CentredWithoutTrailingSpaces) {
         const float width = 0.875f * static_cast<float>(font_text_width(names[i], lengths[i], 1));
         EXPECT_FLOAT_EQ(left + width / 2.0f, 214.0f) << i;
     }
+}
+
+TEST_F(DesignStorage, TabsInTheirColoursAndIcons) {
+    open();
+    static GfxCommand lists[10][1];
+    static uint8_t placeholder[4];
+    DesignStorageGraphics g{};
+    for (int d = 0; d < 8; d++) g.tabs[d] = lists[d];
+    g.drawer = lists[8];
+    g.icon = lists[9];
+    g.placeholder = placeholder;
+    design_storage_set_graphics(&g);
+    auto draw = [&] {
+        std::vector<GfxCommand> cmds(kStorageCommands);
+        GfxCommand* c = cmds.data();
+        design_storage_draw_commands(w, &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        return cmds;
+    };
+    design_storage_turn_to(5);
+    // While drawer 5 turns in, its tab is left out.
+    auto cmds = draw();
+    EXPECT_EQ(cmds.size(), 7u * 3 + 1);
+    EXPECT_EQ(cmds[0].w1, 0x5F2D14FFu); // drawer 7 first
+    EXPECT_EQ(cmds[1].w1, 0x552D0AFFu);
+    EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(lists[7]));
+    design_storage_turn_step(&menu.manager, w, 40);
+    cmds = draw();
+    ASSERT_EQ(cmds.size(), 8u * 3 + 1);
+    // Order 5, 0, 1, 2, 3, 4, 6, 7 drawn from the back: drawer 5 last, in (135, 95, 20).
+    EXPECT_EQ(cmds[21].w1, 0x875F14FFu);
+    EXPECT_EQ(cmds[23].ptr, reinterpret_cast<uintptr_t>(lists[5]));
+    EXPECT_EQ(cmds[24].ptr, reinterpret_cast<uintptr_t>(lists[8]));
+    // Icons: nothing below scale 0.05; the storage design with its palette; a shadow.
+    std::vector<GfxCommand> icon(8);
+    GfxCommand* c = icon.data();
+    design_storage_draw_icon(&c, 8 + 12 * 2, 0.04f, false);
+    EXPECT_EQ(c, icon.data());
+    design_storage_draw_icon(&c, 8 + 12 * 2, 1.0f, true);
+    ASSERT_EQ(c - icon.data(), 4);
+    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(2)));
+    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(w->storage + 128 + 544 * 24 + 32));
+    EXPECT_EQ(icon[2].w1, 0x00000050u);
+    c = icon.data();
+    design_storage_draw_icon(&c, 3, 1.0f, false);
+    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(0)));
+    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(placeholder));
+    EXPECT_EQ(icon[2].w1, 0xFFFFFFFFu);
+    design_storage_set_graphics(nullptr);
 }
 
 } // namespace
