@@ -199,11 +199,12 @@ TEST_F(DesignStorage, WornDesignFlag) {
         std::map<int, uint8_t> order_after;     // order-list entries changed by the swaps
         uint8_t moved;
     } cases[] = {
-        // Position 2 shows design 5, worn.
-        {"into the storage", 256 + 5, {{2, 8 + 4}}, {{2, 0xFF}}, 1},
+        // Position 2 shows design 5, worn. Into the storage: the records change places, the order
+        // list stays, so position 2 now came from storage place 12.
+        {"into the storage", 256 + 5, {{2, 8 + 4}}, {}, 1},
         {"within the list", 256 + 5, {{2, 6}}, {{2, 1}, {6, 5}}, 0},
         {"another design stored", 256 + 5, {{3, 8}}, {}, 0},
-        {"not wearing a design", 12, {{2, 8}}, {{2, 0xFF}}, 0},
+        {"not wearing a design", 12, {{2, 8}}, {}, 0},
     };
     for (const auto& c : cases) {
         wear(c.clothing);
