@@ -471,6 +471,39 @@ int32_t catalogue_price_text(int32_t price, float page_x, uint8_t text[12], floa
 
 namespace {
 
+const CatalogueGraphics* g_catalogue_graphics = nullptr;
+
+} // namespace
+
+void catalogue_set_graphics(const CatalogueGraphics* graphics) { g_catalogue_graphics = graphics; }
+
+void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
+    static const CatalogueGraphics kNone{};
+    const CatalogueGraphics& g = g_catalogue_graphics != nullptr ? *g_catalogue_graphics : kNone;
+    const int32_t top = w->page_order[0];
+    const catalogue_category& cat = w->categories[top];
+    menu_call(c, g.page);
+    menu_segment(c, 8, g.icons[top]);
+    menu_call(c, g.icon);
+    for (int32_t row = 0; row < kCatalogueRows; row++) {
+        menu_prim(c, row == cat.cursor ? 0xCD0000FFu : 0x0A0A32FFu);
+        menu_call(c, g.row_marks[row]);
+    }
+    if (cat.count > 0 && w->models[w->slot].price != 0) menu_call(c, g.price_mark);
+    menu_prim(c, menu_rgba(0, 50, 255, w->blink_level));
+    menu_call(c, g.highlight);
+    if (cat.top > 0) menu_call(c, g.up_arrow);
+    if (cat.top + kCatalogueRows < cat.count) menu_call(c, g.down_arrow);
+    if (cat.complete) menu_call(c, g.star);
+    for (int32_t k = 0; k < kCatalogueCategories; k++)
+        if (k != w->next_category) menu_call(c, g.tabs[k]);
+    menu_prim(c, 0x9191CDFFu);
+    menu_env(c, 0x32327DFFu);
+    menu_call(c, g.tabs[w->next_category]);
+}
+
+namespace {
+
 // The texts of the top page: names, position and count, price.
 void draw_page_texts(submenu_manager* manager, PlayState* play, const catalogue_work* w, float page_x, float page_y) {
     submenu_ovl_font_setup(manager, play);

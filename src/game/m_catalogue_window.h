@@ -112,5 +112,24 @@ void catalogue_choose(submenu_manager* manager, catalogue_work* work);
 // The price line: "Not for Sale" at page x + 48, or the price (at most 5 digits, a comma before
 // the last three) ending at page x + 86.5 at scale 0.875. Returns the text's length.
 int32_t catalogue_price_text(int32_t price, float page_x, uint8_t text[12], float* left);
+// The page's display lists (window data; none by default).
+struct GfxCommand;
+struct CatalogueGraphics {
+    const GfxCommand* page;                  // frame and paper
+    const void* icons[kCatalogueCategories]; // category icons, drawn by the icon list from segment 8
+    const GfxCommand* icon;
+    const GfxCommand* row_marks[kCatalogueRows];
+    const GfxCommand* price_mark;
+    const GfxCommand* highlight;
+    const GfxCommand* up_arrow;
+    const GfxCommand* down_arrow;
+    const GfxCommand* star;
+    const GfxCommand* tabs[kCatalogueCategories];
+};
+void catalogue_set_graphics(const CatalogueGraphics* graphics);
+inline constexpr int32_t kCatalogueCommands = 64;
+// The top page's pieces: frame, icon, row marks, price mark, blinking highlight, arrows, star,
+// then the tabs (the next category's last, highlighted).
+void catalogue_draw_commands(const catalogue_work* work, GfxCommand** cursor);
 // The model animation of both slots.
 void catalogue_animate(catalogue_work* work, int32_t steps, float frame_factor);

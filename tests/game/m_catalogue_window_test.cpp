@@ -6,6 +6,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_catalogue_window.h"
+#include "game/gfx_list.h"
 #include "game/m_font.h"
 #include "game/m_goods.h"
 #include "game/m_room.h"
@@ -474,6 +475,73 @@ TEST(CataloguePriceText, NotForSaleOrPriceEndingAtItsEdge) {
         else
             EXPECT_FLOAT_EQ(left + 0.875f * static_cast<float>(font_text_width(text, n, 1)), 96.5f) << c.price;
     }
+}
+
+TEST_F(Catalogue, PageMarksArrowsStarAndTabs) {
+    static GfxCommand lists[40][1];
+    static uint8_t icons[9][4];
+    CatalogueGraphics g{};
+    g.page = lists[0];
+    for (int k = 0; k < 9; k++) g.icons[k] = icons[k];
+    g.icon = lists[1];
+    for (int r = 0; r < 7; r++) g.row_marks[r] = lists[2 + r];
+    g.price_mark = lists[9];
+    g.highlight = lists[10];
+    g.up_arrow = lists[11];
+    g.down_arrow = lists[12];
+    g.star = lists[13];
+    for (int k = 0; k < 9; k++) g.tabs[k] = lists[14 + k];
+    catalogue_set_graphics(&g);
+    auto draw = [&] {
+        std::vector<GfxCommand> cmds(kCatalogueCommands);
+        GfxCommand* c = cmds.data();
+        catalogue_draw_commands(work.get(), &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        return cmds;
+    };
+    auto index_of = [](const std::vector<GfxCommand>& cmds, const void* p) -> int {
+        for (size_t i = 0; i < cmds.size(); i++)
+            if (cmds[i].ptr == reinterpret_cast<uintptr_t>(p)) return static_cast<int>(i);
+        return -1;
+    };
+    for (int k = 0; k < 9; k++) work->page_order[k] = static_cast<uint8_t>(k);
+    work->page_order[0] = 4;
+    work->page_order[4] = 0;
+    work->next_category = 4;
+    auto& cat = work->categories[4];
+    cat.count = 20;
+    cat.top = 3;
+    cat.cursor = 2;
+    cat.complete = 0;
+    work->blink_level = 100;
+    work->models[0].price = 0;
+    auto cmds = draw();
+    EXPECT_EQ(cmds[index_of(cmds, icons[4]) + 1].ptr, reinterpret_cast<uintptr_t>(lists[1]));
+    EXPECT_EQ(cmds[index_of(cmds, lists[2 + 2]) - 1].w1, 0xCD0000FFu);
+    EXPECT_EQ(cmds[index_of(cmds, lists[2 + 3]) - 1].w1, 0x0A0A32FFu);
+    EXPECT_EQ(cmds[index_of(cmds, lists[10]) - 1].w1, 0x0032FF64u);
+    EXPECT_GE(index_of(cmds, lists[11]), 0);
+    EXPECT_GE(index_of(cmds, lists[12]), 0);
+    EXPECT_EQ(index_of(cmds, lists[13]), -1);
+    EXPECT_EQ(index_of(cmds, lists[9]), -1);
+    // The next category's tab comes last in its highlight.
+    EXPECT_EQ(cmds.back().ptr, reinterpret_cast<uintptr_t>(lists[14 + 4]));
+    EXPECT_EQ(cmds[cmds.size() - 3].w1, 0x9191CDFFu);
+    EXPECT_EQ(cmds[cmds.size() - 2].w1, 0x32327DFFu);
+    EXPECT_EQ(std::count_if(cmds.begin(), cmds.end(),
+                            [&](const GfxCommand& c) { return c.ptr == reinterpret_cast<uintptr_t>(lists[14 + 4]); }),
+              1);
+    // At the top of a complete list of 7 with a price: no arrows, the star and the price mark.
+    cat.count = 7;
+    cat.top = 0;
+    cat.complete = 1;
+    work->models[0].price = 300;
+    cmds = draw();
+    EXPECT_EQ(index_of(cmds, lists[11]), -1);
+    EXPECT_EQ(index_of(cmds, lists[12]), -1);
+    EXPECT_GE(index_of(cmds, lists[13]), 0);
+    EXPECT_GE(index_of(cmds, lists[9]), 0);
+    catalogue_set_graphics(nullptr);
 }
 
 } // namespace
