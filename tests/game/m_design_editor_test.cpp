@@ -7,6 +7,7 @@
 #include "game/m_design_editor.h"
 #include "game/original_design.h"
 #include "game/padmgr.h"
+#include "game/debug_registers.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -646,6 +647,30 @@ TEST_F(DesignEditor, MoveReadsThePadAndDrawWritesTheOverlayList) {
     design_editor_draw(&menu.manager, shell.play());
     EXPECT_GT(list->head, before);
     game_current_state = saved;
+}
+
+TEST_F(DesignEditor, DebugRegistersReplaceTheDefaults) {
+    ASSERT_NE(debug_registers, nullptr);
+    auto reg = [](int n) -> int16_t& { return debug_reg(n / kDebugRegistersPerGroup, n % kDebugRegistersPerGroup); };
+    EXPECT_EQ(design_editor_register(2981), 0);
+    // Register 2981 opens the event design outside scene 49.
+    reg(2981) = 1;
+    design_editor_destruct(&menu.manager);
+    design_editor_construct(&menu.manager);
+    EXPECT_EQ(w->event_mode, 1);
+    reg(2981) = 0;
+    // Registers 2904 and 2905 replace the tool menu's full-tilt frames and step interval.
+    design_editor_set_mode(w, kModeTools);
+    run(input());
+    EXPECT_EQ(w->full_tilt_needed, 24u);
+    EXPECT_EQ(w->step_interval, 8u);
+    reg(2904) = 3;
+    reg(2905) = 2;
+    run(input());
+    EXPECT_EQ(w->full_tilt_needed, 3u);
+    EXPECT_EQ(w->step_interval, 2u);
+    reg(2904) = 0;
+    reg(2905) = 0;
 }
 
 } // namespace
