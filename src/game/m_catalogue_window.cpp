@@ -23,6 +23,7 @@ namespace {
 constexpr uint16_t kCategory0Head[12][2] = {{214, 0}, {215, 0}, {218, 0}, {25, 0}, {12, 13}, {216, 0},
                                             {341, 0}, {217, 0}, {219, 0}, {2, 0},  {86, 0},  {96, 0}};
 const uint16_t (*g_category0)[2] = kCategory0Head;
+catalogue_profile_lookup g_profile_lookup = nullptr;
 int32_t g_category0_count = 12;
 
 constexpr int32_t kLengths[kCatalogueCategories] = {601, 67, 67, 247, 64, 64, 127, 25, 55};
@@ -157,14 +158,23 @@ void catalogue_init(catalogue_work* w) {
     }
 }
 
+void catalogue_set_profile_lookup(catalogue_profile_lookup lookup) { g_profile_lookup = lookup; }
+
 void catalogue_prepare_furniture(catalogue_model* m, uint16_t a) {
     m->kind = kShowFurniture;
     m->display_index = static_cast<uint16_t>(ftr_item_to_index(a));
+    const catalogue_furniture_profile* profile =
+        g_profile_lookup != nullptr ? g_profile_lookup(m->display_index) : nullptr;
+    m->profile = profile;
+    if (profile != nullptr && profile->setup != nullptr) profile->setup(m->display_index);
     m->texanim_frame = 0;
     m->rotation = 0.0f;
-    m->x = 0.0f;
+    // The model stands 20 units away on the side it faces.
+    static constexpr float kSide[4][2] = {{0.0f, -20.0f}, {20.0f, 0.0f}, {0.0f, 20.0f}, {-20.0f, 0.0f}};
+    const int32_t facing = profile != nullptr ? profile->facing & 3 : 0;
+    m->x = kSide[facing][0];
     m->y = 0.0f;
-    m->z = -20.0f; // facing direction 0
+    m->z = kSide[facing][1];
     m->countdown = 15;
     const int32_t index = m->display_index;
     const bool fixed_price = (a >= 0x1D08 && a <= 0x1D87) || (index >= 1020 && index <= 1027) ||
@@ -366,6 +376,9 @@ void catalogue_choose(submenu_manager* manager, catalogue_work* w) {
 void catalogue_animate(catalogue_work* w, int32_t steps, float frame_factor) {
     for (auto& m : w->models) {
         if (m.kind == kShowFurniture) {
+            const auto* profile = static_cast<const catalogue_furniture_profile*>(m.profile);
+            if (profile != nullptr && profile->texanim_length > 0)
+                m.texanim_frame = static_cast<uint16_t>((m.texanim_frame + steps) % profile->texanim_length);
             m.rotation += 1.25f * frame_factor;
             if (m.rotation > 360.0f) m.rotation -= 360.0f;
         } else if (m.kind == kShowMusic) {

@@ -27,6 +27,18 @@ enum CatalogueDisplayKind : uint16_t {
     kShowNothing = 5,
 };
 
+// What the catalogue needs of a furniture model profile: its set-up procedure (may be null), the
+// direction it faces (0-3) and the length of its texture animation (0 none).
+struct catalogue_furniture_profile {
+    void (*setup)(int32_t furniture_index);
+    int32_t facing;
+    int32_t texanim_length;
+};
+// The profile of a furniture index (furniture data; none by default, which shows the model facing
+// direction 0 without animation).
+using catalogue_profile_lookup = const catalogue_furniture_profile* (*)(int32_t furniture_index);
+void catalogue_set_profile_lookup(catalogue_profile_lookup lookup);
+
 struct catalogue_model {
     uint16_t display_index;
     float rotation;

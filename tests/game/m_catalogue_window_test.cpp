@@ -544,4 +544,28 @@ TEST_F(Catalogue, PageMarksArrowsStarAndTabs) {
     catalogue_set_graphics(nullptr);
 }
 
+TEST_F(Catalogue, FurnitureStandsOnTheSideItFaces) {
+    static int setups = 0;
+    static catalogue_furniture_profile profiles[4];
+    for (int d = 0; d < 4; d++) profiles[d] = {[](int32_t) { setups++; }, d, d == 2 ? 3 : 0};
+    catalogue_set_profile_lookup([](int32_t index) -> const catalogue_furniture_profile* {
+        return index >= 100 && index < 104 ? &profiles[index - 100] : nullptr;
+    });
+    const float expected[5][2] = {{0, -20}, {20, 0}, {0, 20}, {-20, 0}, {0, -20}};
+    for (int d = 0; d < 5; d++) {
+        catalogue_model m{};
+        catalogue_prepare_furniture(&m, ftr_index_to_item(100 + d, 0));
+        EXPECT_FLOAT_EQ(m.x, expected[d][0]) << d;
+        EXPECT_FLOAT_EQ(m.z, expected[d][1]) << d;
+        EXPECT_EQ(m.countdown, 15);
+    }
+    EXPECT_EQ(setups, 4);
+    // A texture animation of 3 frames runs round.
+    std::memset(work.get(), 0, sizeof(catalogue_work));
+    catalogue_prepare_furniture(&work->models[0], ftr_index_to_item(102, 0));
+    for (int f = 0; f < 4; f++) catalogue_animate(work.get(), 1, 1.0f);
+    EXPECT_EQ(work->models[0].texanim_frame, 1);
+    catalogue_set_profile_lookup(nullptr);
+}
+
 } // namespace
