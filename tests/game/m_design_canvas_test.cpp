@@ -1,6 +1,7 @@
 // Painting on a design picture: pixel layout, masks and stamps, pattern fills, lines, ellipses
 // and the flood fill against a plain reference fill.
 #include "game/m_design_canvas.h"
+#include "game/original_design.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,31 @@ TEST(DesignCanvas, FloodFillWithTheSameColourChangesNothing) {
     Picture whole = blank(0);
     EXPECT_GE(design_flood_fill(whole.data(), 5, 5, 9), 1);
     EXPECT_EQ(pixels_of(whole, 9).size(), 1024u);
+}
+
+TEST(OriginalDesign, PalettesSwapAndImage) {
+    for (int n = 0; n < 16; n++) EXPECT_EQ(design_palette(n)[0], 0xA94A) << n;
+    EXPECT_EQ(design_palette(17), design_palette(1));
+    EXPECT_EQ(design_palette(1)[1], 0xFE31);
+    EXPECT_EQ(design_palette(14)[15], 0x8842);
+    EXPECT_EQ(design_palette(11)[15], 0xA40B);
+    original_design a{}, b{};
+    std::memset(&a, 0x11, sizeof a);
+    std::memset(&b, 0x22, sizeof b);
+    design_swap_records(&a, &b);
+    EXPECT_EQ(a.image[511], 0x22);
+    EXPECT_EQ(a.name[0], 0x22);
+    EXPECT_EQ(b.palette, 0x11);
+    design_swap_records(&a, &a);
+    EXPECT_EQ(a.header_rest[0], 0x22);
+    uint8_t picture[512];
+    std::memset(picture, 0x5C, sizeof picture);
+    design_set_texture(&a, nullptr);
+    EXPECT_EQ(a.image[0], 0x22);
+    design_set_texture(&a, picture);
+    EXPECT_EQ(a.image[0], 0x5C);
+    EXPECT_EQ(a.image[511], 0x5C);
+    EXPECT_EQ(a.palette, 0x22);
 }
 
 } // namespace
