@@ -138,3 +138,8 @@ uint16_t shop_random_furniture_of_category(int32_t category);
 void mail_person_copy(uint8_t* to, const uint8_t* from);
 void mail_build_own(uint8_t* letter, const uint8_t* player);
 void mail_set_person_npc(uint8_t* person, const uint8_t* villager_id);
+
+// Design-choice window (kind 23): the design record at a display slot, from the window's working
+// copy while it serves as the storage's backdrop (least form: the current player's record).
+struct submenu_manager;
+uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);

@@ -6,6 +6,7 @@
 #include "game/m_letter_address.h"
 #include "game/m_letter_storage.h"
 #include "game/m_letter_window.h"
+#include "game/menu_window_table_designs.h"
 
 submenu_window_entry menu_window_procedures(int32_t kind) {
     switch (kind) {
@@ -16,6 +17,6 @@ submenu_window_entry menu_window_procedures(int32_t kind) {
     case kSubmenuPlaceholder: return {placeholder_construct, placeholder_destruct, placeholder_set, 0};
     case kSubmenuDiary: return {diary_window_construct, diary_window_destruct, diary_window_set, 0};
     case kSubmenuCalendar: return {mCL_ct, mCL_dt, mCL_set, 0};
-    default: return {};
+    default: return menu_window_procedures_designs(kind);
     }
 }

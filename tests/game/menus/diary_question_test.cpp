@@ -159,7 +159,7 @@ TEST_F(MenuWindowTest, PlaceholderSlidesInAndWaits) {
 }
 
 TEST(MenuWindowTable, KindsBuiltHereHaveTheirProcedures) {
-    for (int32_t kind : {12, 13, 17, 18, 19, 27, 28}) {
+    for (int32_t kind : {9, 12, 13, 17, 18, 19, 20, 22, 24, 25, 27, 28}) {
         const submenu_window_entry e = menu_window_procedures(kind);
         EXPECT_NE(e.construct, nullptr) << kind;
         EXPECT_NE(e.destruct, nullptr) << kind;

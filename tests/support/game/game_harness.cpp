@@ -1272,6 +1272,14 @@ void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribut
     blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
 }
 
+uint8_t* use_fresh_player(int n) {
+    common_block_clear();
+    player_record_init(::player_record(n));
+    common_data.rt.player_record = ::player_record(n);
+    common_data.rt.player_no = static_cast<uint8_t>(n);
+    return ::player_record(n);
+}
+
 uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current) {
     uint8_t* r = common_data.save.players[n];
     std::memset(r, ' ', 16);

@@ -499,6 +499,8 @@ private:
 // A town player: record n (0-3) with a name, this town's name and id and a player id, made the
 // current player when asked. Returns the record.
 uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);
+// Clears the common block and makes player n a freshly initialised current player.
+uint8_t* use_fresh_player(int n);
 // Every house mailbox and the four house owners empty.
 void empty_houses();
 // A cleared common block with the town "Harbour", no save time, empty houses under the default

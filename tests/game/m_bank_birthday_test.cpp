@@ -1,0 +1,479 @@
+// The bank window (pocket limit, dialled steps, limits, applying into wallet and bags, cancelling,
+// pointer digits) and the birthday window (date rules, cursor, confirming).
+#include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
+
+#include "game/m_bank_window.h"
+#include "game/m_birthday_window.h"
+#include "game/gfx_list.h"
+#include "game/m_font.h"
+#include "game/player_records.h"
+#include "game/menu_window_table_designs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace orv::game_test;
+
+constexpr uint16_t kOtherItem = 0x2200; // any item that is no money bag
+constexpr uint32_t kBalance = 0x122C;
+
+class BankWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_fresh_player(0);
+        record = player_current();
+        for (int slot = 0; slot < kPockets; slot++) player_pocket_set(record, slot, kOtherItem, 0);
+        set_wallet(0);
+        set_balance(0);
+    }
+    void set_wallet(int32_t v) { std::memcpy(record + kPrWallet, &v, 4); }
+    void set_balance(int32_t v) { std::memcpy(record + kBalance, &v, 4); }
+    int32_t wallet() const {
+        int32_t v;
+        std::memcpy(&v, record + kPrWallet, 4);
+        return v;
+    }
+    int32_t balance() const {
+        int32_t v;
+        std::memcpy(&v, record + kBalance, 4);
+        return v;
+    }
+    int sounds(int n) { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(n) + ")"); }
+    mBK_window open() {
+        mBK_window w{};
+        mBK_init_record(&w, record);
+        return w;
+    }
+    FakeNeighbours fakes;
+    uint8_t* record = nullptr;
+};
+
+TEST_F(BankWindow, PocketLimitCountsEmptySlotsAndPlainBags) {
+    struct Case {
+        int empty;
+        std::vector<std::pair<uint16_t, int>> bags; // item, condition
+        int32_t limit;
+    } cases[] = {
+        {0, {}, 99'999},
+        {5, {}, 99'999 + 5 * 30'000},
+        {0, {{0x2103, 0}, {0x2102, 0}}, 99'999 + 2 * 30'000},
+        {1, {{0x2100, 0}, {0x2101, 0}}, 99'999 + 3 * 30'000},
+        {0, {{0x2103, 1}}, 99'999}, // a bag in another condition is no bag here
+        {15, {}, 99'999 + 15 * 30'000},
+    };
+    for (const auto& c : cases) {
+        for (int slot = 0; slot < kPockets; slot++) player_pocket_set(record, slot, kOtherItem, 0);
+        int slot = 0;
+        for (; slot < c.empty; slot++) player_pocket_set(record, slot, 0, 0);
+        for (const auto& [item, cond] : c.bags) player_pocket_set(record, slot++, item, cond);
+        EXPECT_EQ(bank_pocket_limit(record), c.limit) << c.empty << " empty, " << c.bags.size() << " bags";
+    }
+}
+
+TEST_F(BankWindow, OpeningCountsWalletAndBags) {
+    set_wallet(1'234);
+    set_balance(777);
+    player_pocket_set(record, 0, 0x2103, 0);
+    player_pocket_set(record, 1, 0x2100, 0);
+    player_pocket_set(record, 2, 0x2101, 0);
+    player_pocket_set(record, 3, 0x2102, 0);
+    player_pocket_set(record, 4, 0x2102, 2); // not counted
+    const mBK_window w = open();
+    EXPECT_EQ(w.opening_money, 1'234 + 100 + 1'000 + 10'000 + 30'000);
+    EXPECT_EQ(w.pocket_money, w.opening_money);
+    EXPECT_EQ(w.balance, 777);
+    EXPECT_EQ(w.cursor, 0);
+    EXPECT_EQ(w.shown_amount, 0);
+}
+
+TEST_F(BankWindow, EachDigitStepsByItsPowerOfTen) {
+    const int32_t steps[6] = {100'000, 10'000, 1'000, 100, 10, 1};
+    for (int c = 0; c < 6; c++) {
+        mBK_window w{400'000, 500'000, 500'000, 1'000'000, c, 0};
+        mBK_main_input(&w, kMenuUp);
+        EXPECT_EQ(w.balance, 1'000'000 + steps[c]) << "digit " << c;
+        EXPECT_EQ(w.pocket_money, 500'000 - steps[c]);
+        EXPECT_EQ(w.shown_amount, steps[c]);
+        mBK_window d{900'000, 500'000, 500'000, 1'000'000, c, 0};
+        mBK_main_input(&d, kMenuDown);
+        EXPECT_EQ(d.balance, 1'000'000 - steps[c]) << "digit " << c;
+        EXPECT_EQ(d.pocket_money, 500'000 + steps[c]);
+    }
+    EXPECT_EQ(sounds(1062), 12);
+}
+
+TEST_F(BankWindow, AccountNeverPassesItsMaximum) {
+    mBK_window w{99'999, 50'000, 50'000, 999'999'990, 0, 0};
+    mBK_main_input(&w, kMenuUp);
+    EXPECT_EQ(w.balance, 999'999'999);
+    EXPECT_EQ(w.pocket_money, 49'991);
+    EXPECT_EQ(w.shown_amount, 9);
+    EXPECT_EQ(sounds(1062), 1);
+    mBK_main_input(&w, kMenuUp);
+    EXPECT_EQ(w.balance, 999'999'999);
+    EXPECT_EQ(sounds(4099), 1);
+}
+
+TEST_F(BankWindow, FullWalletWithoutRoomWithdrawsNothing) {
+    set_wallet(99'999);
+    set_balance(5'000);
+    mBK_window w = open();
+    EXPECT_EQ(w.pocket_limit, 99'999);
+    w.cursor = 5;
+    mBK_main_input(&w, kMenuDown);
+    EXPECT_EQ(w.pocket_money, 99'999);
+    EXPECT_EQ(w.balance, 5'000);
+    EXPECT_EQ(sounds(4099), 1);
+    // Nothing in the pockets: nothing to deposit either.
+    mBK_window empty{99'999, 0, 0, 10, 2, 0};
+    mBK_main_input(&empty, kMenuUp);
+    EXPECT_EQ(sounds(4099), 2);
+}
+
+TEST_F(BankWindow, ReversingStopsAtTheOpeningAmount) {
+    // Deposit 10,000, then withdraw with the 100,000 digit: the first step only returns to 50,000.
+    mBK_window w{400'000, 50'000, 50'000, 1'000'000, 1, 0};
+    mBK_main_input(&w, kMenuUp);
+    EXPECT_EQ(w.pocket_money, 40'000);
+    mBK_main_input(&w, kMenuLeft);
+    EXPECT_EQ(w.cursor, 0);
+    mBK_main_input(&w, kMenuDown);
+    EXPECT_EQ(w.pocket_money, 50'000);
+    EXPECT_EQ(w.balance, 1'000'000);
+    EXPECT_EQ(w.shown_amount, 0);
+    mBK_main_input(&w, kMenuDown);
+    EXPECT_EQ(w.pocket_money, 150'000);
+    EXPECT_EQ(w.shown_amount, 100'000);
+    // Withdraw first, then deposit: the deposit stops at the opening amount as well.
+    mBK_window d{400'000, 50'000, 50'000, 1'000'000, 2, 0};
+    mBK_main_input(&d, kMenuDown);
+    d.cursor = 0;
+    mBK_main_input(&d, kMenuUp);
+    EXPECT_EQ(d.pocket_money, 50'000);
+    EXPECT_EQ(d.balance, 1'000'000);
+}
+
+TEST_F(BankWindow, CursorMovesOverDigitsAndOk) {
+    mBK_window w{99'999, 0, 0, 0, 0, 0};
+    mBK_main_input(&w, kMenuLeft);
+    EXPECT_EQ(w.cursor, 0);
+    EXPECT_EQ(sounds(1), 0);
+    for (int i = 0; i < 6; i++) mBK_main_input(&w, kMenuRight);
+    EXPECT_EQ(w.cursor, kBankCursorOk);
+    EXPECT_EQ(mBK_main_input(&w, kMenuRight), 0);
+    EXPECT_EQ(w.cursor, kBankCursorOk);
+    EXPECT_EQ(mBK_main_input(&w, kMenuUp), 0);
+    EXPECT_EQ(w.cursor, 5);
+    w.cursor = kBankCursorOk;
+    EXPECT_EQ(mBK_main_input(&w, kMenuA), 2);
+    EXPECT_EQ(mBK_main_input(&w, kMenuB), 1);
+    w.cursor = 3;
+    EXPECT_EQ(mBK_main_input(&w, kMenuStart), 2);
+    EXPECT_EQ(mBK_main_input(&w, kMenuA), 0); // A on a digit does nothing
+}
+
+TEST_F(BankWindow, WithdrawingIntoEmptyPocketsMakesBags) {
+    for (int slot = 0; slot < 5; slot++) player_pocket_set(record, slot, 0, 0);
+    set_balance(200'000);
+    mBK_window w = open();
+    mBK_main_input(&w, kMenuDown); // 100,000
+    w.cursor = 1;
+    for (int i = 0; i < 5; i++) mBK_main_input(&w, kMenuDown);
+    EXPECT_EQ(w.pocket_money, 150'000);
+    mBK_apply_record(&w, record);
+    EXPECT_EQ(player_pocket_count_cond(record, 0x2102, 0), 2);
+    EXPECT_EQ(player_pocket_count(record, 0), 3);
+    EXPECT_EQ(wallet(), 90'000);
+    EXPECT_EQ(balance(), 50'000);
+}
+
+TEST_F(BankWindow, DepositRemovesTheSmallestBagsFirst) {
+    player_pocket_set(record, 0, 0x2102, 0);
+    player_pocket_set(record, 1, 0x2100, 0);
+    player_pocket_set(record, 2, 0x2103, 0);
+    set_wallet(0);
+    mBK_window w = open();
+    EXPECT_EQ(w.pocket_money, 31'100);
+    w.cursor = 2;
+    mBK_main_input(&w, kMenuUp);
+    mBK_apply_record(&w, record);
+    // 31,100 in bags above 30,100: the 100 bag goes, then the 1,000 bag; the wallet keeps 100.
+    EXPECT_EQ(player_pocket_item(record, 0), 0x2102);
+    EXPECT_EQ(player_pocket_item(record, 1), 0);
+    EXPECT_EQ(player_pocket_item(record, 2), 0);
+    EXPECT_EQ(wallet(), 100);
+    EXPECT_EQ(balance(), 1'000);
+}
+
+TEST_F(BankWindow, LargeWithdrawalTurnsSmallBagsIntoBigOnes) {
+    player_pocket_set(record, 0, 0x2103, 0);
+    player_pocket_set(record, 1, 0x2101, 0);
+    set_wallet(99'999);
+    set_balance(100'000);
+    mBK_window w = open();
+    EXPECT_EQ(w.pocket_limit, 99'999 + 60'000);
+    w.cursor = 1;
+    for (int i = 0; i < 5; i++) mBK_main_input(&w, kMenuDown);
+    // The fifth step stops at the pocket limit.
+    EXPECT_EQ(w.pocket_money, 159'999);
+    EXPECT_EQ(w.balance, 50'100);
+    mBK_apply_record(&w, record);
+    // Remaining 149,899 above 99,999: the 100 bag becomes a 30,000 bag (119,999), then the 10,000
+    // bag (99,999).
+    EXPECT_EQ(player_pocket_count_cond(record, 0x2102, 0), 2);
+    EXPECT_EQ(player_pocket_count_cond(record, 0x2103, 0), 0);
+    EXPECT_EQ(player_pocket_count_cond(record, 0x2101, 0), 0);
+    EXPECT_EQ(wallet(), 99'999);
+    EXPECT_EQ(balance(), 50'100);
+}
+
+class BankWindowRun : public BankWindow {
+protected:
+    void SetUp() override {
+        BankWindow::SetUp();
+        menu.manager.overlay = &menu.overlay;
+        menu.open(kSubmenuBank);
+        mBK_ct(&menu.manager);
+        menu.frame(); // the slide ends
+        ASSERT_EQ(menu.window(kSubmenuBank)->state, 1);
+    }
+    void press(uint32_t input) {
+        menu.overlay.repeat_buttons = static_cast<int32_t>(input);
+        menu.frame();
+        menu.overlay.repeat_buttons = 0;
+    }
+    MenuRuntimeFake menu;
+};
+
+TEST_F(BankWindowRun, CancelLeavesEverythingAsItWas) {
+    set_wallet(0);
+    for (int slot = 0; slot < 2; slot++) player_pocket_set(record, slot, 0, 0);
+    set_balance(90'000);
+    mBK_ct(&menu.manager);
+    menu.frame();
+    uint8_t before[kPlayerRecordBytes];
+    std::memcpy(before, record, sizeof before);
+    press(kMenuDown);
+    press(kMenuRight);
+    press(kMenuDown);
+    press(kMenuB);
+    EXPECT_TRUE(menu.log.has("slide_start(22,4)"));
+    EXPECT_EQ(std::memcmp(before, record, sizeof before), 0);
+    EXPECT_EQ(sounds(2), 1);
+}
+
+TEST_F(BankWindowRun, OkAppliesAndTheNextOpeningStartsFresh) {
+    set_balance(5'000);
+    mBK_ct(&menu.manager);
+    menu.frame();
+    for (int i = 0; i < 2; i++) press(kMenuRight);
+    press(kMenuDown); // 1,000 out
+    for (int i = 0; i < 4; i++) press(kMenuRight);
+    press(kMenuA);
+    EXPECT_EQ(wallet(), 1'000);
+    EXPECT_EQ(balance(), 4'000);
+    EXPECT_TRUE(menu.log.has("slide_start(22,4)"));
+    mBK_dt(&menu.manager);
+    EXPECT_EQ(menu.overlay.window_data[kSubmenuBank], nullptr);
+    mBK_ct(&menu.manager);
+    auto* w = static_cast<mBK_window*>(menu.overlay.window_data[kSubmenuBank]);
+    EXPECT_EQ(w->opening_money, 1'000);
+    EXPECT_EQ(w->cursor, 0);
+}
+
+TEST_F(BankWindowRun, PointerPicksDigitsAndOk) {
+    set_balance(500'000);
+    mBK_ct(&menu.manager);
+    menu.frame();
+    auto* w = static_cast<mBK_window*>(menu.overlay.window_data[kSubmenuBank]);
+    fakes.pointer.inside = 1;
+    fakes.pointer.recent = 1;
+    fakes.pointer.mode = 1;
+    // "000,000" right-aligned at 211: the last digit spans [211 - w0, 211), the separator lies
+    // left of the fourth character from the right.
+    const float w0 = static_cast<float>(font_glyph_width('0', 1));
+    const float comma = static_cast<float>(font_glyph_width(',', 1));
+    fakes.pointer.x = 211.0f - w0 / 2;
+    fakes.pointer.y = 130.0f;
+    menu.frame();
+    EXPECT_EQ(w->cursor, 5);
+    EXPECT_EQ(sounds(1), 1);
+    fakes.pointer.x = 211.0f - 3 * w0 - comma / 2; // the separator: nothing
+    menu.frame();
+    EXPECT_EQ(w->cursor, 5);
+    fakes.pointer.x = 211.0f - 3 * w0 - comma - w0 / 2; // the thousands digit
+    fakes.pointer.pressed = 1;                          // a click dials up
+    w->pocket_money = w->opening_money = 50'000;
+    menu.frame();
+    EXPECT_EQ(w->cursor, 2);
+    EXPECT_EQ(w->balance, 501'000);
+    fakes.pointer.pressed = 0;
+    fakes.pointer.wheel_steps = 1; // a wheel step the other way dials down
+    menu.frame();
+    EXPECT_EQ(w->balance, 500'000);
+    fakes.pointer.wheel_steps = 0;
+    fakes.pointer.x = 207.0f;
+    fakes.pointer.y = 145.0f;
+    fakes.pointer.pressed = 1;
+    menu.frame();
+    EXPECT_EQ(w->cursor, kBankCursorOk);
+    EXPECT_TRUE(menu.log.has("slide_start(22,4)"));
+    fakes.pointer.pressed = 4; // secondary click is B
+    menu.window(kSubmenuBank)->state = 1;
+    menu.log.clear();
+    menu.frame();
+    EXPECT_TRUE(menu.log.has("slide_start(22,4)"));
+}
+
+class BirthdayWindow : public ::testing::Test {
+protected:
+    int sounds(int n) { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(n) + ")"); }
+    FakeNeighbours fakes;
+};
+
+TEST_F(BirthdayWindow, DateRulesOfTheTestYear) {
+    struct Case {
+        uint16_t month, day;
+        int32_t cursor;
+        uint32_t input;
+        uint16_t month_after, day_after;
+    } cases[] = {
+        {1, 31, 0, kMenuUp, 2, 29}, // the day no longer fits: February's last day of 2000
+        {3, 31, 0, kMenuUp, 4, 30},
+        {3, 31, 0, kMenuDown, 2, 29},
+        {4, 1, 1, kMenuDown, 4, 30}, // day 1 down: the month's last day
+        {2, 1, 1, kMenuDown, 2, 29},
+        {1, 31, 1, kMenuUp, 1, 1}, // past the month's end up: 1
+        {2, 29, 1, kMenuUp, 2, 1},
+        {12, 31, 0, kMenuUp, 1, 31}, // months wrap, the day stays
+        {1, 31, 0, kMenuDown, 12, 31},
+        {6, 14, 1, kMenuUp, 6, 15},
+        {6, 14, 0, kMenuUp | kMenuDown, 5, 14}, // down wins
+    };
+    for (const auto& c : cases) {
+        mBD_window w{c.month, c.day, c.cursor};
+        EXPECT_EQ(mBD_main_input(&w, c.input), 0);
+        EXPECT_EQ(w.month, c.month_after) << c.month << "/" << c.day << " cursor " << c.cursor;
+        EXPECT_EQ(w.day, c.day_after) << c.month << "/" << c.day << " cursor " << c.cursor;
+    }
+    EXPECT_EQ(sounds(1), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(BirthdayWindow, CursorAndConfirming) {
+    mBD_window w{};
+    mBD_init_record(&w);
+    EXPECT_EQ(w.month, 1);
+    EXPECT_EQ(w.day, 1);
+    mBD_main_input(&w, kMenuLeft); // at 0 nothing
+    EXPECT_EQ(sounds(4099), 0);
+    mBD_main_input(&w, kMenuRight);
+    mBD_main_input(&w, kMenuA);
+    EXPECT_EQ(w.cursor, kBirthdayCursorOk);
+    EXPECT_EQ(sounds(13), 2);
+    EXPECT_EQ(mBD_main_input(&w, kMenuRight), 0); // right on OK: nothing
+    EXPECT_EQ(w.cursor, kBirthdayCursorOk);
+    EXPECT_EQ(mBD_main_input(&w, kMenuUp), 0); // no field under OK
+    EXPECT_EQ(w.month, 1);
+    EXPECT_EQ(mBD_main_input(&w, kMenuB), 0);
+    EXPECT_EQ(w.cursor, 1);
+    EXPECT_EQ(sounds(4099), 1);
+    EXPECT_EQ(mBD_main_input(&w, kMenuStart), 1);
+    w.cursor = kBirthdayCursorOk;
+    EXPECT_EQ(mBD_main_input(&w, kMenuA), 1);
+}
+
+TEST_F(BirthdayWindow, ConfirmStoresMonthAndDay) {
+    use_fresh_player(1);
+    MenuRuntimeFake menu;
+    menu.manager.overlay = &menu.overlay;
+    menu.open(kSubmenuBirthday);
+    mBD_ct(&menu.manager);
+    EXPECT_TRUE(menu.log.has("slide_start(9,5)"));
+    EXPECT_EQ(sounds(380), 1);
+    menu.frame();
+    auto press = [&](uint32_t input) {
+        menu.overlay.repeat_buttons = static_cast<int32_t>(input);
+        menu.frame();
+    };
+    press(kMenuDown); // December
+    press(kMenuRight);
+    press(kMenuDown); // the 31st
+    press(kMenuRight);
+    press(kMenuA);
+    EXPECT_EQ(player_current()[kPrBirthMonth], 12);
+    EXPECT_EQ(player_current()[kPrBirthDay], 31);
+    EXPECT_TRUE(menu.log.has("slide_start(9,4)"));
+    EXPECT_EQ(sounds(2), 1);
+}
+
+TEST(MenuWindowTableDesigns, KindsBuiltHereHaveTheirProcedures) {
+    for (int32_t kind : {9, 20, 22, 24, 25}) {
+        const submenu_window_entry e = menu_window_procedures_designs(kind);
+        EXPECT_NE(e.construct, nullptr) << kind;
+        EXPECT_NE(e.destruct, nullptr) << kind;
+        EXPECT_NE(e.set, nullptr) << kind;
+    }
+    EXPECT_EQ(menu_window_procedures_designs(12).construct, nullptr);
+    EXPECT_EQ(menu_window_procedures_designs(kSubmenuBank).construct, &mBK_ct);
+    EXPECT_EQ(menu_window_procedures_designs(kSubmenuBirthday).set, &mBD_set);
+}
+
+// The primitive and environment colours set right before a call of the list.
+std::pair<uint32_t, uint32_t> colours_before(const std::vector<GfxCommand>& cmds, const GfxCommand* list) {
+    for (size_t i = 2; i < cmds.size(); i++)
+        if (cmds[i].w0 == kGfxCallList && cmds[i].ptr == reinterpret_cast<uintptr_t>(list))
+            return {cmds[i - 2].w1, cmds[i - 1].w1};
+    return {0, 0};
+}
+
+TEST(BankWindowDraw, DirectionLabelsDimAgainstTheMove) {
+    static GfxCommand lists[3][1];
+    BankWindowGraphics g{lists[0], lists[1], lists[2]};
+    mBK_set_graphics(&g);
+    struct Case {
+        int32_t pocket;
+        uint32_t deposit_prim, deposit_env, withdraw_prim, withdraw_env;
+    } cases[] = {
+        {500, 0xA53232FF, 0xFFFFFFFF, 0x14CD14FF, 0xFFFFFFFF}, // unchanged
+        {400, 0xA53232FF, 0xFFFFFFFF, 0x465F46FF, 0x9BA59BFF}, // money went into the account
+        {600, 0x645050FF, 0xA59B9BFF, 0x14CD14FF, 0xFFFFFFFF}, // money came out
+    };
+    for (const auto& c : cases) {
+        mBK_window w{99'999, 500, c.pocket, 1'000, 0, 0};
+        std::vector<GfxCommand> cmds(kBankCommands);
+        GfxCommand* cursor = cmds.data();
+        mBK_draw_commands(&w, &cursor);
+        cmds.resize(static_cast<size_t>(cursor - cmds.data()));
+        EXPECT_EQ(cmds[0].ptr, reinterpret_cast<uintptr_t>(lists[0]));
+        EXPECT_EQ(colours_before(cmds, lists[1]), std::make_pair(c.deposit_prim, c.deposit_env)) << c.pocket;
+        EXPECT_EQ(colours_before(cmds, lists[2]), std::make_pair(c.withdraw_prim, c.withdraw_env)) << c.pocket;
+    }
+    mBK_set_graphics(nullptr);
+}
+
+TEST(BirthdayWindowDraw, MonthNameAndFieldColour) {
+    static GfxCommand lists[2][1];
+    static uint8_t names[12][4];
+    BirthdayWindowGraphics g{lists[0], lists[1], {}};
+    for (int m = 0; m < 12; m++) g.month_names[m] = names[m];
+    mBD_set_graphics(&g);
+    for (int32_t cursor : {0, 1}) {
+        mBD_window w{3, 14, cursor};
+        std::vector<GfxCommand> cmds(kBirthdayCommands);
+        GfxCommand* c = cmds.data();
+        mBD_draw_commands(&w, &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        ASSERT_EQ(cmds.size(), 4u);
+        EXPECT_EQ(cmds[1].w1, cursor == 0 ? 0xC30000FFu : 0x4691E1FFu);
+        EXPECT_EQ(cmds[2].w0, kGfxMoveWordSegment0 | 32u);
+        EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(names[2])); // March
+        EXPECT_EQ(cmds[3].ptr, reinterpret_cast<uintptr_t>(lists[1]));
+    }
+    mBD_set_graphics(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,571 @@
+// The catalogue window on synthetic bit sets and tables: lists and counts, the complete star, the
+// category lists, scrolling, page turns, display kinds and prices, the blink and the choice, and
+// a window that cannot get its memory.
+#include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
+
+#include "game/game_arena.h"
+#include "game/m_catalogue_window.h"
+#include "game/gfx_list.h"
+#include "game/m_font.h"
+#include "game/m_goods.h"
+#include "game/m_room.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+// Furniture indices of the clothing, umbrella, humlet and fossil categories, from their ranges.
+std::set<int> special_indices() {
+    std::set<int> s;
+    for (int i = 491; i <= 508; i++) s.insert(i);
+    for (int i = 517; i <= 745; i++) s.insert(i);
+    for (int i = 834; i <= 865; i++) s.insert(i);
+    for (int i = 1103; i <= 1126; i++) s.insert(i);
+    for (int i = 1020; i <= 1027; i++) s.insert(i);
+    for (int i = 364; i <= 490; i++) s.insert(i);
+    for (int i = 955; i <= 979; i++) s.insert(i);
+    return s;
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_fresh_player(0);
+        // A synthetic category-0 list: the first 601 indices outside the other categories, the
+        // tenth with display class 13.
+        const std::set<int> special = special_indices();
+        for (int i = 0; list0_size < 601; i++)
+            if (!special.count(i)) list0[list0_size++][0] = static_cast<uint16_t>(i);
+        list0[9][1] = 13;
+        catalogue_set_category0_list(list0, list0_size);
+        work = std::make_unique<catalogue_work>();
+        std::memset(work.get(), 0, sizeof(catalogue_work));
+    }
+    void TearDown() override {
+        catalogue_set_category0_list(nullptr, 0);
+        goods_clear_lists();
+    }
+    void mark(uint32_t offset, int index) {
+        uint8_t* p = player_current() + offset + 4 * (index / 32);
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        word |= 1u << (index % 32);
+        std::memcpy(p, &word, 4);
+    }
+    catalogue_category& top() { return work->categories[work->page_order[0]]; }
+    int sounds(int n) { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(n) + ")"); }
+    FakeNeighbours fakes;
+    uint16_t list0_storage[601][2] = {};
+    uint16_t (*list0)[2] = list0_storage;
+    int list0_size = 0;
+    std::unique_ptr<catalogue_work> work;
+};
+
+TEST_F(Catalogue, CategoryListsFollowTheirTables) {
+    struct Case {
+        int category, i, index;
+    } cases[] = {
+        {3, 0, 491},   {3, 17, 508},  {3, 18, 517},  {3, 246, 745}, {4, 0, 834},   {4, 31, 865},
+        {4, 32, 1107}, {4, 47, 1122}, {4, 48, 1020}, {4, 55, 1027}, {4, 56, 1103}, {4, 59, 1106},
+        {4, 60, 1123}, {4, 63, 1126}, {6, 0, 383},   {6, 3, 445},   {6, 126, 456}, {7, 0, 955},
+        {7, 1, 957},   {7, 11, 965},  {7, 12, 967},  {7, 24, 979},  {1, 66, 66},   {8, 54, 54},
+    };
+    for (const auto& c : cases) EXPECT_EQ(catalogue_list_index(c.category, c.i), c.index) << c.category << ":" << c.i;
+    const int lengths[9] = {601, 67, 67, 247, 64, 64, 127, 25, 55};
+    for (int c = 0; c < 9; c++) EXPECT_EQ(catalogue_table_length(c), lengths[c]);
+    std::set<int> humlets;
+    for (int i = 0; i < 127; i++) humlets.insert(catalogue_list_index(6, i));
+    EXPECT_EQ(humlets.size(), 127u);
+    EXPECT_EQ(*humlets.begin(), 364);
+    EXPECT_EQ(*humlets.rbegin(), 490);
+}
+
+TEST_F(Catalogue, ListsCountsAndCompleteStar) {
+    mark(kPrFurnitureCatalog, list0[5][0]);
+    mark(kPrFurnitureCatalog, list0[2][0]);
+    mark(kPrFurnitureCatalog, 517); // clothing
+    mark(kPrFurnitureCatalog, 491);
+    mark(kPrCatalog7, 3);   // wallpaper 3
+    mark(kPrCatalog0, 10);  // stationery 10
+    mark(kPrCatalog10, 54); // song 54
+    for (int i = 0; i < 25; i++) mark(kPrFurnitureCatalog, catalogue_list_index(7, i));
+    catalogue_init(work.get());
+    const auto& c = work->categories;
+    EXPECT_EQ(c[0].count, 2);
+    EXPECT_EQ(c[0].codes[0], ftr_index_to_item(list0[2][0], 0)); // catalogue order, not index order
+    EXPECT_EQ(c[0].codes[1], ftr_index_to_item(list0[5][0], 0));
+    EXPECT_EQ(c[3].count, 2);
+    EXPECT_EQ(c[3].codes[0], ftr_index_to_item(491, 0));
+    EXPECT_EQ(c[1].count, 1);
+    EXPECT_EQ(c[1].codes[0], 0x2703);
+    EXPECT_EQ(c[5].codes[0], 0x20CA);
+    EXPECT_EQ(c[8].codes[0], 0x2A36);
+    EXPECT_EQ(c[2].count, 0);
+    EXPECT_EQ(c[7].count, 25);
+    EXPECT_EQ(c[7].complete, 1);
+    EXPECT_EQ(c[0].complete, 0);
+    EXPECT_EQ(c[2].complete, 0);
+    for (int k = 0; k < 9; k++) EXPECT_EQ(work->page_order[k], k);
+    // The first furniture entry is shown in slot 0.
+    EXPECT_EQ(work->models[0].kind, kShowFurniture);
+    EXPECT_EQ(work->models[0].display_index, list0[2][0]);
+    EXPECT_EQ(work->models[1].kind, kShowNothing);
+    // Category 0 complete only with all 601 entries.
+    for (int i = 0; i < list0_size; i++) mark(kPrFurnitureCatalog, list0[i][0]);
+    catalogue_init(work.get());
+    EXPECT_EQ(work->categories[0].count, 601);
+    EXPECT_EQ(work->categories[0].complete, 1);
+}
+
+TEST_F(Catalogue, NoBitsStillOpens) {
+    catalogue_init(work.get());
+    for (const auto& c : work->categories) EXPECT_EQ(c.count, 0);
+    EXPECT_EQ(work->models[0].kind, kShowNothing);
+    EXPECT_EQ(catalogue_step_down(work.get(), false), 0);
+    EXPECT_EQ(catalogue_to_last(work.get()), 0);
+    EXPECT_EQ(catalogue_row_from_tabs(work.get(), 5), 0);
+}
+
+TEST_F(Catalogue, CursorAndScrollRules) {
+    work->categories[0].count = 20;
+    auto& c = work->categories[0];
+    auto at = [&](int t, int cur) {
+        c.top = static_cast<int16_t>(t);
+        c.cursor = static_cast<int16_t>(cur);
+        work->list_changed = 0;
+    };
+    struct Case {
+        const char* move;
+        int top, cursor, moved, top_after, cursor_after;
+    } cases[] = {
+        {"down", 0, 0, 1, 0, 1},    {"down", 0, 4, 1, 0, 5},        {"down", 0, 5, 1, 1, 5},
+        {"down", 12, 5, 1, 13, 5},  {"down", 13, 5, 1, 13, 6},      {"down", 13, 6, 0, 13, 6},
+        {"up", 0, 0, 0, 0, 0},      {"up", 0, 1, 1, 0, 0},          {"up", 5, 3, 1, 5, 2},
+        {"up", 5, 1, 1, 4, 1},      {"up", 1, 0, 1, 0, 0},          {"up", 1, 1, 1, 0, 1},
+        {"pgdown", 0, 2, 1, 7, 2},  {"pgdown", 7, 2, 1, 13, 6},     {"pgdown", 13, 6, 0, 13, 6},
+        {"pgup", 9, 4, 1, 2, 4},    {"pgup", 6, 4, 1, 0, 0},        {"pgup", 0, 0, 0, 0, 0},
+        {"first", 3, 2, 1, 0, 0},   {"first", 0, 0, 0, 0, 0},       {"last", 0, 0, 1, 13, 6},
+        {"last", 13, 6, 0, 13, 6},  {"wheeldown", 12, 3, 1, 13, 3}, {"wheeldown", 13, 3, 0, 13, 3},
+        {"wheelup", 0, 3, 0, 0, 3}, {"wheelup", 4, 3, 1, 3, 3},
+    };
+    for (const auto& k : cases) {
+        at(k.top, k.cursor);
+        const std::string m = k.move;
+        int moved = m == "down"        ? catalogue_step_down(work.get(), false)
+                    : m == "up"        ? catalogue_step_up(work.get(), false)
+                    : m == "pgdown"    ? catalogue_step_down(work.get(), true)
+                    : m == "pgup"      ? catalogue_step_up(work.get(), true)
+                    : m == "first"     ? catalogue_to_first(work.get())
+                    : m == "last"      ? catalogue_to_last(work.get())
+                    : m == "wheeldown" ? catalogue_wheel(work.get(), 1)
+                                       : catalogue_wheel(work.get(), -1);
+        EXPECT_EQ(moved, k.moved) << m << " from " << k.top << "+" << k.cursor;
+        EXPECT_EQ(c.top, k.top_after) << m << " from " << k.top << "+" << k.cursor;
+        EXPECT_EQ(c.cursor, k.cursor_after) << m << " from " << k.top << "+" << k.cursor;
+        EXPECT_EQ(work->list_changed, k.moved);
+    }
+    EXPECT_EQ(sounds(1), 2);
+    // A short list: the last entry on row 3.
+    c.count = 4;
+    at(0, 0);
+    catalogue_to_last(work.get());
+    EXPECT_EQ(c.top, 0);
+    EXPECT_EQ(c.cursor, 3);
+    // Rows between the list and the tab column.
+    EXPECT_EQ(catalogue_row_to_tabs(2), 2);
+    EXPECT_EQ(catalogue_row_to_tabs(3), 2);
+    EXPECT_EQ(catalogue_row_to_tabs(6), 5);
+    EXPECT_EQ(catalogue_row_from_tabs(work.get(), 3), 3);
+    EXPECT_EQ(catalogue_row_from_tabs(work.get(), 5), 3); // one less, then at most count - 1
+    c.count = 20;
+    EXPECT_EQ(catalogue_row_from_tabs(work.get(), 8), 6);
+}
+
+TEST_F(Catalogue, PageTurnReordersAtTheHalfWay) {
+    MenuRuntimeFake menu;
+    catalogue_init(work.get());
+    work->categories[4].top = 9;
+    work->categories[4].cursor = 3;
+    EXPECT_EQ(catalogue_turn_to(&menu.manager, work.get(), 0), 0); // already on top
+    EXPECT_EQ(catalogue_turn_to(&menu.manager, work.get(), 4), 1);
+    EXPECT_EQ(work->turn_timer, 40);
+    EXPECT_EQ(work->categories[4].top, 0);
+    EXPECT_EQ(work->categories[4].cursor, 3);
+    EXPECT_EQ(sounds(1052), 1);
+    EXPECT_TRUE(menu.log.has("hand_notice(0)"));
+    catalogue_turn_step(&menu.manager, work.get(), 19);
+    EXPECT_EQ(work->turn_timer, 21);
+    EXPECT_EQ(work->page_order[0], 0);
+    EXPECT_NEAR(work->position_y, 100.0 * std::sin(21 * M_PI / 40), 1e-3);
+    EXPECT_NEAR(menu.window(kSubmenuCatalogue)->position_y, work->position_y, 1e-6);
+    catalogue_turn_step(&menu.manager, work.get(), 1);
+    const uint8_t order[9] = {4, 0, 1, 2, 3, 5, 6, 7, 8};
+    for (int k = 0; k < 9; k++) EXPECT_EQ(work->page_order[k], order[k]);
+    EXPECT_NEAR(work->position_y, 100.0, 1e-3);
+    catalogue_turn_step(&menu.manager, work.get(), 30);
+    EXPECT_EQ(work->turn_timer, 0);
+    EXPECT_EQ(work->position_y, 0.0f);
+    EXPECT_TRUE(menu.log.has("hand_notice(1)"));
+    // Back to 2: it moves to the front, the others keep their order behind it.
+    catalogue_turn_to(&menu.manager, work.get(), 2);
+    catalogue_turn_step(&menu.manager, work.get(), 40);
+    const uint8_t again[9] = {2, 4, 0, 1, 3, 5, 6, 7, 8};
+    for (int k = 0; k < 9; k++) EXPECT_EQ(work->page_order[k], again[k]);
+}
+
+TEST_F(Catalogue, BlinkTriangle) {
+    std::vector<int> levels;
+    for (int f = 0; f < 36; f++) {
+        catalogue_blink_step(work.get(), 1.0f);
+        levels.push_back(work->blink_level);
+    }
+    EXPECT_EQ(levels[0], 15);   // step 1
+    EXPECT_EQ(levels[16], 255); // step 17
+    EXPECT_EQ(levels[17], 240); // step 18: 17 x 255 / 18
+    EXPECT_EQ(levels[33], 14);  // step 34
+    EXPECT_EQ(levels[34], 0);   // step 0
+    catalogue_blink_step(work.get(), 0.5f);
+    EXPECT_EQ(work->blink_step, 1);
+    catalogue_blink_step(work.get(), 0.5f);
+    EXPECT_EQ(work->blink_step, 2);
+}
+
+class CataloguePrices : public Catalogue {
+protected:
+    void SetUp() override {
+        Catalogue::SetUp();
+        for (int i = 0; i < kFurniturePrices; i++) furniture[i] = static_cast<uint16_t>(10 * i + 5);
+        goods_install_prices(furniture, kFurniturePrices);
+        goods_install_category_prices(4, clothing, 4);
+        goods_install_category_prices(2, umbrella_prices, 8);
+        goods_install_category_prices(0, paper_prices, 16);
+        goods_install_category_prices(7, wall_prices, 8);
+        goods_install_category_prices(6, floor_prices, 8);
+        GoodsKindLists k0{}, k1{}, k2{}, k3{}, k4{};
+        k0.lists[18] = furniture_list;
+        k1.lists[1] = paper_list;
+        k2.lists[2] = clothing_list;
+        k3.lists[0] = floor_list;
+        k4.lists[0] = wall_list;
+        goods_install_lists(0, k0);
+        goods_install_lists(1, k1);
+        goods_install_lists(2, k2);
+        goods_install_lists(3, k3);
+        goods_install_lists(4, k4);
+    }
+    uint16_t furniture[kFurniturePrices];
+    uint16_t clothing[4] = {1234, 0, 0, 0};
+    uint16_t umbrella_prices[8] = {0, 0, 0, 0, 777, 0, 0, 0};
+    uint16_t paper_prices[16] = {0, 0, 0, 0, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint16_t wall_prices[8] = {0, 0, 0, 640, 0, 0, 0, 0};
+    uint16_t floor_prices[8] = {0, 0, 0, 0, 0, 720, 0, 0};
+    uint16_t furniture_list[3] = {static_cast<uint16_t>(0x1000 + 4 * 214), static_cast<uint16_t>(0x1000 + 4 * 366), 0};
+    uint16_t paper_list[2] = {0x20C5, 0};
+    uint16_t clothing_list[2] = {0x2400, 0};
+    uint16_t floor_list[2] = {0x2605, 0};
+    uint16_t wall_list[2] = {0x2703, 0};
+};
+
+TEST_F(CataloguePrices, EntryKindsAndPrices) {
+    struct Case {
+        uint16_t code;
+        uint16_t kind;
+        int32_t price;
+        float scale, offset;
+    } cases[] = {
+        {0x1000 + 4 * 214, kShowFurniture, 2145, 0.90f, -3.0f},                    // sold in list (0, 18), class 0
+        {0x1000 + 4 * 215, kShowFurniture, 0, 0.90f, -3.0f},                       // in no stock list
+        {static_cast<uint16_t>(0x1000 + 4 * 9), kShowFurniture, 0, 0.90f, -13.0f}, // class 13
+        {0x15B0 + 8, kShowFurniture, 0, 1.0f, -7.0f}, // humlet listed in a shop: still not for sale
+        {0x17AC, kShowFurniture, 1234, 1.0f, -4.0f},  // by its catalogue code 0x2400
+        {0x17B0, kShowFurniture, 0, 1.0f, -4.0f},     // catalogue code 0x2401 not stocked
+        {0x1D08, kShowFurniture, 777, 1.0f, 0.0f},    // umbrella: always its price
+        {0x1F04, kShowFurniture, 0, 0.5f, -40.0f},
+        {0x1EEC, kShowFurniture, 0, 0.65f, 0.0f},
+        {0x20C5, kShowStationery, 200, 0.28f, -93.0f}, // paper 5 of the fourth pack: 4 x 50
+        {0x20C6, kShowStationery, 0, 0.28f, -93.0f},
+        {0x2703, kShowWallpaper, 640, 0.54f, -90.0f},
+        {0x2605, kShowCarpet, 720, 0.54f, -90.0f},
+        {0x2A07, kShowMusic, 0, 0.55f, -90.0f},
+        {0x2500, kShowNothing, 0, 0.0f, 0.0f},
+    };
+    uint8_t pictures[2][kCataloguePictureBytes + 64];
+    for (const auto& c : cases) {
+        std::memset(work.get(), 0, sizeof(catalogue_work));
+        std::memset(pictures, 0xEE, sizeof pictures);
+        work->models[0].picture = pictures[0];
+        work->models[1].picture = pictures[1];
+        work->categories[0].count = 1;
+        work->categories[0].codes[0] = c.code;
+        catalogue_show_entry(work.get(), 0);
+        const catalogue_model& m = work->models[1];
+        EXPECT_EQ(work->slot, 1);
+        EXPECT_EQ(m.code, c.code);
+        EXPECT_EQ(m.kind, c.kind) << std::hex << c.code;
+        EXPECT_EQ(m.price, c.price) << std::hex << c.code;
+        if (c.kind != kShowNothing) {
+            EXPECT_FLOAT_EQ(m.scale, c.scale) << std::hex << c.code;
+            EXPECT_FLOAT_EQ(m.flat_offset, c.offset) << std::hex << c.code;
+        }
+        // The picture stays inside its own buffer.
+        EXPECT_EQ(pictures[1][kCataloguePictureBytes], 0xEE);
+    }
+    EXPECT_EQ(work->models[1].display_index, 0);
+    std::memset(work.get(), 0, sizeof(catalogue_work));
+    work->categories[0].count = 1;
+    work->categories[0].codes[0] = 0x2A07;
+    catalogue_show_entry(work.get(), 0);
+    EXPECT_EQ(work->models[1].display_index, 7);
+    EXPECT_EQ(work->models[1].countdown, 60);
+}
+
+TEST_F(CataloguePrices, ChoiceFillsTheFirstResultEntry) {
+    MenuRuntimeFake menu;
+    work->categories[0].count = 3;
+    work->categories[0].codes[0] = 0x2A07;
+    work->categories[0].codes[1] = 0x17AC;
+    work->categories[0].codes[2] = 0x20C5;
+    catalogue_show_entry(work.get(), 0);
+    catalogue_choose(&menu.manager, work.get());
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2A07);
+    EXPECT_EQ(menu.manager.handover_list[0].slot, 0); // songs are not for sale
+    catalogue_step_down(work.get(), false);
+    catalogue_show_entry(work.get(), 0);
+    catalogue_choose(&menu.manager, work.get());
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2400);
+    EXPECT_EQ(menu.manager.handover_list[0].slot, 1);
+}
+
+class CatalogueWindow : public Catalogue {
+protected:
+    void SetUp() override {
+        Catalogue::SetUp();
+        region.resize(256 * 1024);
+        game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+        scratch.resize(32 * 1024);
+        menu.manager.scratch = scratch.data();
+        menu.open(kSubmenuCatalogue, 0, 0);
+    }
+    void TearDown() override {
+        game_arena_cleanup();
+        Catalogue::TearDown();
+    }
+    std::vector<uint8_t> region, scratch;
+    MenuRuntimeFake menu;
+};
+
+TEST_F(CatalogueWindow, OpensTakesScratchAndRunsTheListService) {
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    const int32_t free_before = game_arena_free_total();
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->models[0].picture, scratch.data());
+    EXPECT_EQ(w->models[1].picture, scratch.data() + kCataloguePictureBytes);
+    EXPECT_EQ(menu.manager.scratch, scratch.data() + kCatalogueScratchBytes);
+    EXPECT_EQ(menu.window(kSubmenuCatalogue)->slide_flags, 1);
+    menu.frame(); // slide ends
+    menu.frame(); // first main frame: the list service opens
+    EXPECT_TRUE(menu.log.has("list_open(14)"));
+    EXPECT_FALSE(menu.log.has("list_frame"));
+    menu.frame();
+    EXPECT_TRUE(menu.log.has("list_frame"));
+    catalogue_destruct(&menu.manager);
+    EXPECT_EQ(catalogue_record(&menu.manager), nullptr);
+    EXPECT_EQ(game_arena_free_total(), free_before);
+}
+
+TEST_F(CatalogueWindow, ListChangesAndTurnsShowEntries) {
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    mark(kPrFurnitureCatalog, list0[1][0]);
+    mark(kPrCatalog10, 4);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    menu.frame();
+    menu.frame();
+    EXPECT_EQ(w->slot, 0);
+    // The list service moved the cursor: the other slot shows the new entry.
+    catalogue_step_down(w, false);
+    menu.frame();
+    EXPECT_EQ(w->slot, 1);
+    EXPECT_EQ(w->models[1].code, ftr_index_to_item(list0[1][0], 0));
+    EXPECT_EQ(w->list_changed, 0);
+    // A turn started by the list service in its frame shows the next category's entry in the
+    // other slot on that frame; the frames of the turn do not run the list service.
+    static int turn_request = -1, list_frames = 0;
+    MenuRuntime table = menu_runtime();
+    table.item_tag_list_frame = [](submenu_manager* m) {
+        list_frames++;
+        if (turn_request >= 0) catalogue_turn_to(m, catalogue_record(m), turn_request);
+        turn_request = -1;
+    };
+    install_menu_runtime(table);
+    turn_request = 8;
+    menu.frame();
+    EXPECT_EQ(w->slot, 0);
+    EXPECT_EQ(w->models[0].kind, kShowMusic);
+    EXPECT_EQ(w->models[0].display_index, 4);
+    EXPECT_EQ(list_frames, 1);
+    for (int f = 0; f < 40; f++) menu.frame();
+    EXPECT_EQ(w->turn_timer, 0);
+    EXPECT_EQ(w->page_order[0], 8);
+    EXPECT_EQ(list_frames, 1);
+    EXPECT_EQ(menu.window(kSubmenuCatalogue)->position_y, 0.0f);
+}
+
+TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {
+    work->models[0].kind = kShowFurniture;
+    work->models[0].rotation = 359.0f;
+    work->models[1].kind = kShowMusic;
+    work->models[1].countdown = 60;
+    catalogue_animate(work.get(), 1, 1.0f);
+    EXPECT_FLOAT_EQ(work->models[0].rotation, 0.25f);
+    EXPECT_EQ(work->models[1].countdown, 59);
+    // 6 x sin(59 x 1092 / 65536 turns) - 90 and 6 x sin(59 x 546 / 65536 turns).
+    EXPECT_NEAR(work->models[1].flat_offset, 6.0 * std::sin(59.0 * 1092.0 * 2.0 * M_PI / 65536.0) - 90.0, 1e-3);
+    EXPECT_NEAR(work->models[1].x, 6.0 * std::sin(59.0 * 546.0 * 2.0 * M_PI / 65536.0), 1e-3);
+    catalogue_animate(work.get(), 2, 2.0f);
+    EXPECT_FLOAT_EQ(work->models[0].rotation, 2.75f);
+    EXPECT_EQ(work->models[1].countdown, 57);
+}
+
+TEST_F(CatalogueWindow, WithoutMemoryItClosesAtOnce) {
+    for (int variant = 0; variant < 2; variant++) {
+        menu.log.clear();
+        menu.open(kSubmenuCatalogue, 0, 0);
+        if (variant == 0)
+            menu.manager.scratch = nullptr;
+        else {
+            menu.manager.scratch = scratch.data();
+            game_arena_cleanup(); // no arena
+        }
+        catalogue_construct(&menu.manager);
+        EXPECT_EQ(catalogue_record(&menu.manager), nullptr);
+        EXPECT_EQ(menu.window(kSubmenuCatalogue)->state, 4);
+        menu.frame();
+        EXPECT_TRUE(menu.log.has("open_window(20)"));
+        EXPECT_FALSE(menu.log.has("list_open(14)"));
+        menu.draw(nullptr);
+        EXPECT_FALSE(menu.log.has("list_draw"));
+    }
+}
+
+TEST(CataloguePriceText, NotForSaleOrPriceEndingAtItsEdge) {
+    struct Case {
+        int32_t price;
+        const char* text;
+    } cases[] = {{0, "Not for Sale"}, {1200, "1,200"}, {980, "980"}, {99999, "99,999"}, {5, "5"}};
+    for (const auto& c : cases) {
+        uint8_t text[12];
+        float left = 0.0f;
+        const int32_t n = catalogue_price_text(c.price, 10.0f, text, &left);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text), static_cast<size_t>(n)), c.text) << c.price;
+        if (c.price == 0)
+            EXPECT_FLOAT_EQ(left, 58.0f);
+        else
+            EXPECT_FLOAT_EQ(left + 0.875f * static_cast<float>(font_text_width(text, n, 1)), 96.5f) << c.price;
+    }
+}
+
+TEST_F(Catalogue, PageMarksArrowsStarAndTabs) {
+    static GfxCommand lists[40][1];
+    static uint8_t icons[9][4];
+    CatalogueGraphics g{};
+    g.page = lists[0];
+    for (int k = 0; k < 9; k++) g.icons[k] = icons[k];
+    g.icon = lists[1];
+    for (int r = 0; r < 7; r++) g.row_marks[r] = lists[2 + r];
+    g.price_mark = lists[9];
+    g.highlight = lists[10];
+    g.up_arrow = lists[11];
+    g.down_arrow = lists[12];
+    g.star = lists[13];
+    for (int k = 0; k < 9; k++) g.tabs[k] = lists[14 + k];
+    catalogue_set_graphics(&g);
+    auto draw = [&] {
+        std::vector<GfxCommand> cmds(kCatalogueCommands);
+        GfxCommand* c = cmds.data();
+        catalogue_draw_commands(work.get(), &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        return cmds;
+    };
+    auto index_of = [](const std::vector<GfxCommand>& cmds, const void* p) -> int {
+        for (size_t i = 0; i < cmds.size(); i++)
+            if (cmds[i].ptr == reinterpret_cast<uintptr_t>(p)) return static_cast<int>(i);
+        return -1;
+    };
+    for (int k = 0; k < 9; k++) work->page_order[k] = static_cast<uint8_t>(k);
+    work->page_order[0] = 4;
+    work->page_order[4] = 0;
+    work->next_category = 4;
+    auto& cat = work->categories[4];
+    cat.count = 20;
+    cat.top = 3;
+    cat.cursor = 2;
+    cat.complete = 0;
+    work->blink_level = 100;
+    work->models[0].price = 0;
+    auto cmds = draw();
+    EXPECT_EQ(cmds[index_of(cmds, icons[4]) + 1].ptr, reinterpret_cast<uintptr_t>(lists[1]));
+    EXPECT_EQ(cmds[index_of(cmds, lists[2 + 2]) - 1].w1, 0xCD0000FFu);
+    EXPECT_EQ(cmds[index_of(cmds, lists[2 + 3]) - 1].w1, 0x0A0A32FFu);
+    EXPECT_EQ(cmds[index_of(cmds, lists[10]) - 1].w1, 0x0032FF64u);
+    EXPECT_GE(index_of(cmds, lists[11]), 0);
+    EXPECT_GE(index_of(cmds, lists[12]), 0);
+    EXPECT_EQ(index_of(cmds, lists[13]), -1);
+    EXPECT_EQ(index_of(cmds, lists[9]), -1);
+    // The next category's tab comes last in its highlight.
+    EXPECT_EQ(cmds.back().ptr, reinterpret_cast<uintptr_t>(lists[14 + 4]));
+    EXPECT_EQ(cmds[cmds.size() - 3].w1, 0x9191CDFFu);
+    EXPECT_EQ(cmds[cmds.size() - 2].w1, 0x32327DFFu);
+    EXPECT_EQ(std::count_if(cmds.begin(), cmds.end(),
+                            [&](const GfxCommand& c) { return c.ptr == reinterpret_cast<uintptr_t>(lists[14 + 4]); }),
+              1);
+    // At the top of a complete list of 7 with a price: no arrows, the star and the price mark.
+    cat.count = 7;
+    cat.top = 0;
+    cat.complete = 1;
+    work->models[0].price = 300;
+    cmds = draw();
+    EXPECT_EQ(index_of(cmds, lists[11]), -1);
+    EXPECT_EQ(index_of(cmds, lists[12]), -1);
+    EXPECT_GE(index_of(cmds, lists[13]), 0);
+    EXPECT_GE(index_of(cmds, lists[9]), 0);
+    catalogue_set_graphics(nullptr);
+}
+
+TEST_F(Catalogue, FurnitureStandsOnTheSideItFaces) {
+    static int setups = 0;
+    static catalogue_furniture_profile profiles[4];
+    for (int d = 0; d < 4; d++) profiles[d] = {[](int32_t) { setups++; }, d, d == 2 ? 3 : 0};
+    catalogue_set_profile_lookup([](int32_t index) -> const catalogue_furniture_profile* {
+        return index >= 100 && index < 104 ? &profiles[index - 100] : nullptr;
+    });
+    const float expected[5][2] = {{0, -20}, {20, 0}, {0, 20}, {-20, 0}, {0, -20}};
+    for (int d = 0; d < 5; d++) {
+        catalogue_model m{};
+        catalogue_prepare_furniture(&m, ftr_index_to_item(100 + d, 0));
+        EXPECT_FLOAT_EQ(m.x, expected[d][0]) << d;
+        EXPECT_FLOAT_EQ(m.z, expected[d][1]) << d;
+        EXPECT_EQ(m.countdown, 15);
+    }
+    EXPECT_EQ(setups, 4);
+    // A texture animation of 3 frames runs round.
+    std::memset(work.get(), 0, sizeof(catalogue_work));
+    catalogue_prepare_furniture(&work->models[0], ftr_index_to_item(102, 0));
+    for (int f = 0; f < 4; f++) catalogue_animate(work.get(), 1, 1.0f);
+    EXPECT_EQ(work->models[0].texanim_frame, 1);
+    catalogue_set_profile_lookup(nullptr);
+}
+
+} // namespace

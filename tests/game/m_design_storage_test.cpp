@@ -1,0 +1,308 @@
+// The design storage window: swaps between the player's list and the kept drawers with the
+// position list, the worn-design flag, drawer turns, keeping and leaving, and a window that
+// cannot get its buffer.
+#include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
+
+#include "game/game_arena.h"
+#include "game/m_design_storage.h"
+#include "game/gfx_list.h"
+#include "game/m_font.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
+#include "port/save/home_town.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::pair<int, int>> g_order_swaps;
+
+class DesignStorage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_fresh_player(0);
+        region.resize(256 * 1024);
+        game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+        pc_keep_blocks_alloc();
+        // Kept designs: drawer d slot s has palette d and every picture byte 16 d + s.
+        uint8_t* kept = hmts::save::keep_block(0);
+        for (int d = 0; d < 8; d++) {
+            std::memcpy(kept + 4 + 12 * d, "DRAWER      ", 12);
+            for (int s = 0; s < 12; s++) {
+                uint8_t* design = kept + 128 + 544 * (12 * d + s);
+                design[16] = static_cast<uint8_t>(d);
+                std::memset(design + 32, 16 * d + s, 512);
+            }
+        }
+        // The player's designs: design i has palette 15 - i and picture bytes 0xA0 + i.
+        for (int i = 0; i < 8; i++) {
+            uint8_t* design = player_current() + 0x1240 + 544 * i;
+            design[16] = static_cast<uint8_t>(15 - i);
+            std::memset(design + 32, 0xA0 + i, 512);
+        }
+        // Order list: position k shows design 7 - k.
+        for (int k = 0; k < 8; k++) menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+        MenuRuntime table = menu_runtime();
+        table.design_order_swap = [](int32_t a, int32_t b) { g_order_swaps.push_back({a, b}); };
+        install_menu_runtime(table);
+        g_order_swaps.clear();
+        menu.open(kSubmenuDesignStorage, 2, 0);
+    }
+    void TearDown() override {
+        design_storage_destruct(&menu.manager);
+        game_arena_cleanup();
+        hmts::save::reset_save_layer();
+    }
+    void wear(uint16_t field) { std::memcpy(player_current() + 0x1088, &field, 2); }
+    void open() {
+        design_storage_construct(&menu.manager);
+        w = design_storage_record();
+        ASSERT_NE(w, nullptr);
+    }
+    static uint16_t code(int position) { return static_cast<uint16_t>(kDesignCodeBase + position); }
+    // Answers the confirmation opened over the storage.
+    void answer(int32_t a) {
+        menu.window(kSubmenuDesignStorage)->state = 2;
+        menu.open(kSubmenuConfirm, 3, 0);
+        menu.close(kSubmenuConfirm, a);
+        design_storage_move(&menu.manager);
+    }
+    std::vector<uint8_t> region;
+    FakeNeighbours fakes;
+    MenuRuntimeFake menu;
+    design_storage_work* w = nullptr;
+};
+
+TEST_F(DesignStorage, OpensWithTheKeptBlock) {
+    open();
+    EXPECT_EQ(menu.window(kSubmenuDesignStorage)->slide_flags, 1);
+    EXPECT_EQ(std::memcmp(w->storage, hmts::save::keep_block(0), kKeepOriginalBytes), 0);
+    for (int p = 0; p < 104; p++) EXPECT_EQ(w->position_list[p], p);
+    for (int d = 0; d < 8; d++) EXPECT_EQ(w->drawer_order[d], d);
+    EXPECT_EQ(w->worn_slot, 255);
+    EXPECT_EQ(design_storage_palette_number(8 + 12 * 3 + 4), 3);
+    EXPECT_EQ(design_storage_picture(8 + 12 * 3 + 4)[0], 16 * 3 + 4);
+    EXPECT_EQ(design_storage_picture(7), nullptr); // the placeholder
+    EXPECT_EQ(design_storage_palette_number(104), 0);
+    EXPECT_EQ(std::memcmp(design_storage_drawer_name(2), "DRAWER      ", 12), 0);
+    EXPECT_EQ(design_storage_design(1, 2), w->storage + 128 + 544 * 14);
+    menu.frame(); // slide ends
+    menu.frame();
+    EXPECT_TRUE(menu.log.has("list_open(18)"));
+}
+
+TEST_F(DesignStorage, SwapsByPosition) {
+    open();
+    // Two of the player's positions: the order list entries are exchanged.
+    design_storage_swap(&menu.manager, code(1), code(6));
+    EXPECT_EQ(g_order_swaps, (std::vector<std::pair<int, int>>{{1, 6}}));
+    EXPECT_EQ(w->position_list[1], 6);
+    EXPECT_EQ(w->position_list[6], 1);
+    // Two storage places: whole records exchanged in the buffer only.
+    design_storage_swap(&menu.manager, code(8), code(8 + 12 * 7 + 11));
+    EXPECT_EQ(w->storage[128 + 16], 7);
+    EXPECT_EQ(w->storage[128 + 32], 16 * 7 + 11);
+    EXPECT_EQ(w->storage[128 + 544 * 95 + 16], 0);
+    EXPECT_EQ(w->storage[128 + 544 * 95 + 543], 0);
+    EXPECT_EQ(hmts::save::keep_block(0)[128 + 32], 0);
+    EXPECT_EQ(w->position_list[8], 103);
+    EXPECT_EQ(w->position_list[103], 8);
+    // Mixed: position 2 shows design 5; it goes into drawer 0 slot 3 and that design comes out.
+    design_storage_swap(&menu.manager, code(8 + 3), code(2));
+    const uint8_t* own = player_current() + 0x1240 + 544 * 5;
+    EXPECT_EQ(own[16], 0);
+    EXPECT_EQ(own[32], 3);
+    EXPECT_EQ(w->storage[128 + 544 * 3 + 16], 10);
+    EXPECT_EQ(w->storage[128 + 544 * 3 + 32], 0xA5);
+    EXPECT_EQ(w->position_list[2], 11);
+    EXPECT_EQ(w->position_list[11], 2);
+}
+
+TEST_F(DesignStorage, HiddenAndMarkedSlots) {
+    open();
+    design_storage_hide_slot(3, 11);
+    design_storage_hide_slot(3, 12); // past the drawer: ignored
+    EXPECT_TRUE(design_storage_slot_hidden(3, 11));
+    EXPECT_FALSE(design_storage_slot_hidden(3, 10));
+    EXPECT_FALSE(design_storage_slot_hidden(2, 11));
+    design_storage_clear_hidden();
+    EXPECT_FALSE(design_storage_slot_hidden(3, 11));
+    w->marked_slots = 0xFFFFFFFF;
+    EXPECT_TRUE(design_storage_slot_marked(11));
+    EXPECT_FALSE(design_storage_slot_marked(12));
+    design_storage_clear_marked();
+    EXPECT_FALSE(design_storage_slot_marked(0));
+    EXPECT_TRUE(design_storage_is_storage_position(8));
+    EXPECT_TRUE(design_storage_is_storage_position(103));
+    EXPECT_FALSE(design_storage_is_storage_position(7));
+    EXPECT_FALSE(design_storage_is_storage_position(104));
+}
+
+TEST_F(DesignStorage, DrawerTurns) {
+    open();
+    EXPECT_EQ(design_storage_turn_to(0), 0); // the top drawer
+    EXPECT_EQ(design_storage_turn_to(8), 0);
+    EXPECT_EQ(design_storage_turn_to(5), 1);
+    EXPECT_EQ(w->turn_timer, 40);
+    design_storage_turn_step(&menu.manager, w, 20);
+    EXPECT_EQ(design_storage_top_drawer(), 5);
+    const uint8_t order[8] = {5, 0, 1, 2, 3, 4, 6, 7};
+    for (int k = 0; k < 8; k++) EXPECT_EQ(w->drawer_order[k], order[k]);
+    design_storage_turn_step(&menu.manager, w, 25);
+    EXPECT_EQ(w->turn_timer, 0);
+    EXPECT_TRUE(menu.log.has("hand_notice(1)"));
+    EXPECT_TRUE(menu.log.has("list_turn_end"));
+    EXPECT_EQ(design_storage_turn_to(5), 0);
+}
+
+TEST_F(DesignStorage, KeepWritesDesignsAndTheBlock) {
+    open();
+    design_storage_swap(&menu.manager, code(8), code(9));
+    answer(0);
+    EXPECT_TRUE(menu.log.has("design_choice_write_back"));
+    EXPECT_TRUE(menu.log.has("slide_start(24,0)"));
+    EXPECT_EQ(hmts::save::keep_block(0)[128 + 32], 1);
+    EXPECT_EQ(hmts::save::keep_block(0)[128 + 544 + 32], 0);
+    EXPECT_EQ(design_storage_worn_moved(), 0);
+}
+
+TEST_F(DesignStorage, OtherAnswersWriteNothing) {
+    open();
+    design_storage_swap(&menu.manager, code(8), code(9));
+    answer(1);
+    EXPECT_EQ(menu.window(kSubmenuDesignStorage)->state, 1);
+    EXPECT_FALSE(menu.log.has("slide_start(24,0)"));
+    answer(3);
+    EXPECT_TRUE(menu.log.has("slide_start(24,0)"));
+    EXPECT_FALSE(menu.log.has("design_choice_write_back"));
+    EXPECT_EQ(hmts::save::keep_block(0)[128 + 32], 0);
+    // The keyboard closing brings the storage back.
+    menu.window(kSubmenuDesignStorage)->state = 2;
+    menu.open(kSubmenuKeyboard, 0, 32);
+    menu.close(kSubmenuKeyboard);
+    design_storage_move(&menu.manager);
+    EXPECT_EQ(menu.window(kSubmenuDesignStorage)->state, 1);
+    EXPECT_EQ(menu.window(kSubmenuDesignStorage)->next_state, 1);
+}
+
+TEST_F(DesignStorage, WornDesignFlag) {
+    struct Case {
+        const char* what;
+        uint16_t clothing;
+        std::vector<std::pair<int, int>> swaps; // positions
+        std::map<int, uint8_t> order_after;     // order-list entries changed by the swaps
+        uint8_t moved;
+    } cases[] = {
+        // Position 2 shows design 5, worn. Into the storage: the records change places, the order
+        // list stays, so position 2 now came from storage place 12.
+        {"into the storage", 256 + 5, {{2, 8 + 4}}, {}, 1},
+        {"within the list", 256 + 5, {{2, 6}}, {{2, 1}, {6, 5}}, 0},
+        {"another design stored", 256 + 5, {{3, 8}}, {}, 0},
+        {"not wearing a design", 12, {{2, 8}}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        wear(c.clothing);
+        for (int k = 0; k < 8; k++) menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+        design_storage_destruct(&menu.manager);
+        // Opened afresh over nothing (not over itself).
+        menu.overlay.move_proc = nullptr;
+        menu.manager.current_kind = 0;
+        menu.open(kSubmenuDesignStorage, 2, 0);
+        open();
+        if (c.clothing >= 256) {
+            EXPECT_EQ(w->worn_slot, 5) << c.what;
+            EXPECT_EQ(w->worn_position, 2) << c.what;
+        } else {
+            EXPECT_EQ(w->worn_slot, 255) << c.what;
+        }
+        for (auto [a, b] : c.swaps) design_storage_swap(&menu.manager, code(a), code(b));
+        for (auto [k, v] : c.order_after) menu.design_bytes[k] = v;
+        answer(0);
+        EXPECT_EQ(design_storage_worn_moved(), c.moved) << c.what;
+    }
+}
+
+TEST_F(DesignStorage, WithoutTheBufferItDoesNotOpen) {
+    game_arena_cleanup();
+    const uint8_t before = hmts::save::keep_block(0)[128 + 32];
+    design_storage_construct(&menu.manager);
+    EXPECT_EQ(design_storage_record(), nullptr);
+    EXPECT_EQ(menu.window(kSubmenuDesignStorage)->state, 4);
+    menu.frame();
+    EXPECT_TRUE(menu.log.has("open_window(24)"));
+    EXPECT_FALSE(menu.log.has("list_open(18)"));
+    menu.draw(nullptr);
+    EXPECT_FALSE(menu.log.has("list_draw"));
+    EXPECT_EQ(design_storage_picture(8), nullptr);
+    EXPECT_EQ(hmts::save::keep_block(0)[128 + 32], before);
+}
+
+TEST(DesignStorageName, CentredWithoutTrailingSpaces) {
+    const uint8_t* names[] = {reinterpret_cast<const uint8_t*>("ABC         "),
+                              reinterpret_cast<const uint8_t*>("TWELVE CHARS"),
+                              reinterpret_cast<const uint8_t*>("            ")};
+    const int32_t lengths[] = {3, 12, 0};
+    for (int i = 0; i < 3; i++) {
+        float left = 0.0f;
+        EXPECT_EQ(design_storage_name_layout(names[i], 20.0f, &left), lengths[i]);
+        const float width = 0.875f * static_cast<float>(font_text_width(names[i], lengths[i], 1));
+        EXPECT_FLOAT_EQ(left + width / 2.0f, 214.0f) << i;
+    }
+}
+
+TEST_F(DesignStorage, TabsInTheirColoursAndIcons) {
+    open();
+    static GfxCommand lists[10][1];
+    static uint8_t placeholder[4];
+    DesignStorageGraphics g{};
+    for (int d = 0; d < 8; d++) g.tabs[d] = lists[d];
+    g.drawer = lists[8];
+    g.icon = lists[9];
+    g.placeholder = placeholder;
+    design_storage_set_graphics(&g);
+    auto draw = [&] {
+        std::vector<GfxCommand> cmds(kStorageCommands);
+        GfxCommand* c = cmds.data();
+        design_storage_draw_commands(w, &c);
+        cmds.resize(static_cast<size_t>(c - cmds.data()));
+        return cmds;
+    };
+    design_storage_turn_to(5);
+    // While drawer 5 turns in, its tab is left out.
+    auto cmds = draw();
+    EXPECT_EQ(cmds.size(), 7u * 3 + 1);
+    EXPECT_EQ(cmds[0].w1, 0x5F2D14FFu); // drawer 7 first
+    EXPECT_EQ(cmds[1].w1, 0x552D0AFFu);
+    EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(lists[7]));
+    design_storage_turn_step(&menu.manager, w, 40);
+    cmds = draw();
+    ASSERT_EQ(cmds.size(), 8u * 3 + 1);
+    // Order 5, 0, 1, 2, 3, 4, 6, 7 drawn from the back: drawer 5 last, in (135, 95, 20).
+    EXPECT_EQ(cmds[21].w1, 0x875F14FFu);
+    EXPECT_EQ(cmds[23].ptr, reinterpret_cast<uintptr_t>(lists[5]));
+    EXPECT_EQ(cmds[24].ptr, reinterpret_cast<uintptr_t>(lists[8]));
+    // Icons: nothing below scale 0.05; the storage design with its palette; a shadow.
+    std::vector<GfxCommand> icon(8);
+    GfxCommand* c = icon.data();
+    design_storage_draw_icon(&c, 8 + 12 * 2, 0.04f, false);
+    EXPECT_EQ(c, icon.data());
+    design_storage_draw_icon(&c, 8 + 12 * 2, 1.0f, true);
+    ASSERT_EQ(c - icon.data(), 4);
+    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(2)));
+    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(w->storage + 128 + 544 * 24 + 32));
+    EXPECT_EQ(icon[2].w1, 0x00000050u);
+    c = icon.data();
+    design_storage_draw_icon(&c, 3, 1.0f, false);
+    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(0)));
+    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(placeholder));
+    EXPECT_EQ(icon[2].w1, 0xFFFFFFFFu);
+    design_storage_set_graphics(nullptr);
+}
+
+} // namespace
