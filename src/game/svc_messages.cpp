@@ -3,6 +3,7 @@
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"
 #include "game/m_message.h"
+#include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_string.h"
 
@@ -29,17 +30,8 @@ MessageServices message_standins() {
         *kind = -1;
         *level = 3;
     };
-    s.npc_find_player_memory = [](const uint8_t* id, const uint8_t* memories, int32_t count) -> int32_t {
-        for (int32_t i = 0; i < count; i++)
-            if (std::memcmp(memories + 312 * i, id, 20) == 0) return i;
-        return -1;
-    };
     s.villager_setup_island = [](uint8_t*) {};
     s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
-    s.npc_letter_score = [](int32_t* score, const uint8_t*) -> int32_t {
-        *score = 0;
-        return 0;
-    };
     s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
     s.npc_random_name = [](uint8_t* name) { std::memset(name, ' ', 8); };
     s.event_weekday_day = [](int32_t, int32_t, int32_t) -> int32_t { return 0; };
@@ -57,7 +49,6 @@ MessageServices message_standins() {
     s.event_item_sweep = []() {};
     s.npc_event_slots_clear = []() {};
     s.npc_special_slots_clear = []() {};
-    s.shop_random_paper = []() -> int32_t { return 0; };
     s.event_player_flag_c = []() -> int32_t { return 0; };
     s.npc_room_setup = [](const void*, uint16_t) {};
     s.npc_refresh_layouts = [](const void*, uint16_t) {};
@@ -74,13 +65,10 @@ MessageServices message_standins() {
     s.npc_move_in_step = []() {};
     s.npc_homes_refresh = []() {};
     s.npc_spot_table_reset = []() {};
-    s.npc_clothing_gift_step = []() {};
     s.event_pending_expire = []() {};
     s.event_records_expire = []() {};
     s.npc_day_update_all = []() {};
     s.npc_day_schedule_choose = []() {};
-    s.npc_deliver_pending_gifts = []() {};
-    s.npc_letters_day_step = []() {};
     s.npc_departed_letters_send = []() {};
     s.event_clear_pending = []() {};
     s.event_records_clear = []() {};
@@ -100,8 +88,6 @@ MessageServices message_standins() {
     s.event_player_flag_a_or_c = [](int32_t) -> int32_t { return 0; };
     s.event_special_day = []() -> int32_t { return 0; };
     s.event_special_period_kind = []() -> int32_t { return 0; };
-    s.npc_letter_check = [](const uint8_t*) -> int32_t { return 0; };
-    s.npc_receive_letter = [](const uint8_t*) {};
     return s;
 }
 
@@ -112,6 +98,7 @@ MessageServices message_defaults() {
     letter_template_services(s);
     mail_services(s);
     npc_record_services(s);
+    npc_memory_services(s);
     return s;
 }
 
