@@ -181,7 +181,8 @@ int32_t npc_farewell_letter(const uint8_t* record, int32_t player) {
     word(3, common_data.save.town.name, 8);
     alignas(4) uint8_t letter[kMailLetterBytes];
     const int32_t number = record[kVidKind] * 3 + random_below(3) + 526;
-    npc_letter_build(letter, p, record + kVrId, 0, npc_random_paper(), number);
+    const int32_t paper = npc_random_paper();
+    npc_letter_build(letter, p, record + kVrId, 0, paper, number);
     return deliver_house_or_post(player, letter) ? 1 : 0;
 }
 
@@ -209,7 +210,9 @@ int32_t npc_best_friend_letters(int32_t player) {
         word(1, name, 8);
         word(2, item, 16);
         alignas(4) uint8_t letter[kMailLetterBytes];
-        npc_letter_build(letter, p, r + kVrId, present, npc_random_paper(), r[kVidKind] * 3 + random_below(3) + 234);
+        const int32_t number = r[kVidKind] * 3 + random_below(3) + 234;
+        const int32_t paper = npc_random_paper();
+        npc_letter_build(letter, p, r + kVrId, present, paper, number);
         if (!deliver_house_or_post(player, letter)) break;
         set_u16(p + kPlayerBestFriendVillager, u16_at(r + kVidId));
         written++;

@@ -1352,6 +1352,14 @@ void use_real_letters() {
     ORV_REAL(npc_memory_ref_clear);
     ORV_REAL(npc_work_record);
     ORV_REAL(npc_work_record_clear);
+    ORV_REAL(npc_find_player_memory);
+    ORV_REAL(npc_receive_letter);
+    ORV_REAL(npc_letter_check);
+    ORV_REAL(npc_letter_score);
+    ORV_REAL(npc_clothing_gift_step);
+    ORV_REAL(npc_deliver_pending_gifts);
+    ORV_REAL(npc_letters_day_step);
+    ORV_REAL(shop_random_paper);
 #undef ORV_REAL
 }
 
