@@ -431,6 +431,15 @@ void npc_letter_received(const uint8_t* letter) {
 
 namespace {
 
+// The name of a random villager of the town (spaces when none lives here).
+void random_name(uint8_t* name) {
+    const uint8_t* r = npc_pick_random_other(nullptr, 0);
+    if (r == nullptr)
+        std::memset(name, ' ', 8);
+    else
+        npc_name_of(name, r + kVrId);
+}
+
 int32_t letter_score(int32_t* score, const uint8_t* text) {
     if (score != nullptr) *score = mail_text_score(text);
     return npc_letter_text_quality(text) == kLetterQualityGood;
@@ -452,4 +461,5 @@ void npc_memory_services(MessageServices& s) {
     s.npc_deliver_pending_gifts = npc_send_replies;
     s.npc_letters_day_step = npc_send_code_replies;
     s.shop_random_paper = npc_random_paper;
+    s.npc_random_name = random_name;
 }

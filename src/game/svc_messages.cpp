@@ -33,7 +33,6 @@ MessageServices message_standins() {
     s.villager_setup_island = [](uint8_t*) {};
     s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
     s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
-    s.npc_random_name = [](uint8_t* name) { std::memset(name, ' ', 8); };
     s.event_weekday_day = [](int32_t, int32_t, int32_t) -> int32_t { return 0; };
     s.event_random_participant = [](uint16_t*) -> int32_t { return 0; };
     s.event_player_flag_b = []() -> int32_t { return 0; };

@@ -261,6 +261,24 @@ TEST_F(NpcMemories, SpamAndQuality) {
     }
 }
 
+TEST_F(NpcMemories, RandomOtherVillager) {
+    std::vector<uint8_t> names(kVillagerNumbers * 8, ' ');
+    std::memcpy(names.data() + 10 * 8, "Tenny", 5);
+    std::memcpy(names.data() + 2 * 8, "Twofer", 6);
+    fakes.data_resources[31] = names;
+    place(5, 40);
+    // Of villagers 10, 2 and 40 (slots 0, 1, 5), the one at floor(r x 3).
+    random.queue({0.5f});
+    uint8_t name[8];
+    npc_random_name(name);
+    EXPECT_EQ(text(name, 8), "Twofer  ");
+    // Listed ids are left out: of 2 and 40 the first.
+    random.queue({0.1f});
+    EXPECT_EQ(npc_pick_random_other(villager(0) + kVrId, 1), villager(1));
+    std::vector<uint8_t> ids(15 * kVillagerIdBytes);
+    EXPECT_EQ(npc_pick_random_other(ids.data(), 15), nullptr);
+}
+
 class NpcLetters : public NpcMemories {
 protected:
     void SetUp() override {

@@ -15,6 +15,7 @@
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
 #include "game/m_letter_template.h"
+#include "game/m_npc_record.h"
 #include "game/svc_messages.h"
 #include "game/m_string.h"
 #include "game/m_font.h"
@@ -1360,7 +1361,9 @@ void use_real_letters() {
     ORV_REAL(npc_deliver_pending_gifts);
     ORV_REAL(npc_letters_day_step);
     ORV_REAL(shop_random_paper);
+    ORV_REAL(npc_random_name);
 #undef ORV_REAL
+    npc_name_cache = NpcNameCache{};
 }
 
 GoodsFixture::GoodsFixture() { goods_clear_lists(); }
