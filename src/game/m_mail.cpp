@@ -10,6 +10,7 @@
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/villager_record.h"
+#include "game/native_fields.h"
 
 const SavingsLetter kSavingsLetters[kSavingsRows] = {
     {1'000'000, 582, 0x1FB0, 0x2000, 0x04},
@@ -21,19 +22,6 @@ const SavingsLetter kSavingsLetters[kSavingsRows] = {
 uint8_t mail_bank_name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 namespace {
-
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-uint32_t u32_at(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void set_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 void clear(uint8_t* letter) {
     if (letter == nullptr) return;

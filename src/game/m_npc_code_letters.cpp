@@ -12,17 +12,13 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "game/native_fields.h"
 #include "static/gamemath/gamemath.h"
 
 uint16_t npc_code_furniture[8];
 
 namespace {
 
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 bool chance(int32_t percent) { return random_float01() * 100.0f < static_cast<float>(percent); }
 
 struct Answer {

@@ -16,16 +16,11 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "game/native_fields.h"
 #include "static/gamemath/gamemath.h"
 
 namespace {
 
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 PackedDate today() {
@@ -141,6 +136,16 @@ bool deliver_house_or_post(int32_t player, uint8_t* letter) {
     return post_office_count() < kPostOfficeSlots && post_office_store(letter, 0);
 }
 
+// Words 0-2: the player's name, the villager's name and the present's name.
+void present_words(const uint8_t* player, const uint8_t* record, uint16_t present) {
+    uint8_t name[8], item[16];
+    npc_name_of(name, record + kVrId);
+    item_name_get(item, present);
+    word(0, player + kPrName, 8);
+    word(1, name, 8);
+    word(2, item, 16);
+}
+
 bool player_owns_house(int32_t player) {
     const uint8_t* record = player_record(player);
     const uint8_t* house = house_record(house_of_player(player));
@@ -203,12 +208,7 @@ int32_t npc_best_friend_letters(int32_t player) {
         if (i < 0 || !player_id_equal(npc_memory(r, i) + kPmPerson, p)) continue;
         if (u16_at(r + kVidId) == u16_at(p + kPlayerBestFriendVillager)) continue;
         const uint16_t present = shop_pick_item(kLists[random_below(5)], 2);
-        uint8_t name[8], item[16];
-        npc_name_of(name, r + kVrId);
-        item_name_get(item, present);
-        word(0, p + kPrName, 8);
-        word(1, name, 8);
-        word(2, item, 16);
+        present_words(p, r, present);
         alignas(4) uint8_t letter[kMailLetterBytes];
         const int32_t number = r[kVidKind] * 3 + random_below(3) + 234;
         const int32_t paper = npc_random_paper();
@@ -249,12 +249,7 @@ int32_t npc_friend_letters(void) {
             if (player < 0 || !open[player] || !player_owns_house(player)) continue;
             const uint8_t* p = player_record(player);
             const uint16_t present = shop_pick_item(kPresentList[l], kPresentGroup[l]);
-            uint8_t name[8], item[16];
-            npc_name_of(name, r + kVrId);
-            item_name_get(item, present);
-            word(0, p + kPrName, 8);
-            word(1, name, 8);
-            word(2, item, 16);
+            present_words(p, r, present);
             alignas(4) uint8_t letter[kMailLetterBytes];
             npc_letter_build(letter, p, r + kVrId, present, npc_random_paper(), l + r[kVidKind] * 3 + 96);
             if (deliver_house_or_post(player, letter))

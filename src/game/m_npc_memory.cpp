@@ -12,16 +12,10 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "game/native_fields.h"
 #include "static/gamemath/gamemath.h"
 
 namespace {
-
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 const uint8_t* memory_at(const uint8_t* record, int32_t i) { return record + kVrMemories + i * kPlayerMemoryBytes; }
 bool memory_empty(const uint8_t* m) { return player_id_is_empty(m + kPmPerson) != 0; }

@@ -8,6 +8,7 @@
 #include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
+#include "game/native_fields.h"
 
 const uint8_t npc_kind_table[kVillagerNumbers] = {
     2, 5, 0, 0, 1, 4, 1, 5, 3, 5, 5, 4, 1, 0, 0, 1, 4, 5, 3, 4, 2, 2, 4, 1, 5, 4, 1, 3, 1, 2, 1, 4, 2, 5,
@@ -40,12 +41,6 @@ namespace {
 
 alignas(8) uint8_t g_work_record[kVillagerRecordLayoutBytes];
 
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 bool is_villager_id(uint16_t id) { return (id >> 12) == kVillagerIdClass; }
 bool blank(const uint8_t* text, int32_t n) {
     for (int32_t i = 0; i < n; i++)
