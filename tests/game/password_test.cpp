@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_goods.h"
 #include "game/m_house.h"
 #include "game/m_mail.h"
 #include "game/m_npc_memory.h"
@@ -249,6 +250,40 @@ TEST(Password, ItemRulesByKind) {
         EXPECT_EQ(password_item_allowed(&f), c.allowed) << c.kind << " " << std::hex << c.item;
     }
     password_item_data = PasswordItemData{};
+}
+
+TEST(Password, Kind4ItemsNeedAPriceAndTheirShopGroup) {
+    FakeNeighbours fakes;
+    GoodsFixture goods;
+    std::vector<uint16_t> stationery(64, 0), tools(0x40, 100), clothing(0x20, 50), fruit(0x20, 0);
+    stationery[5] = 10;
+    tools[5] = 0;
+    goods_install_category_prices(0, stationery.data(), 64);
+    goods_install_category_prices(2, tools.data(), 0x40);
+    goods_install_category_prices(4, clothing.data(), 0x20);
+    goods_install_category_prices(8, fruit.data(), 0x20);
+    goods.list(2, 0, {0x2410});
+    goods.list(1, 1, {0x20C5});
+    struct {
+        uint16_t item;
+        int allowed;
+    } cases[] = {
+        {0x2204, 1}, // in the priced range
+        {0x2205, 0}, // in the range without a price
+        {0x2410, 1}, // clothing sold in group 2
+        {0x2411, 0}, // clothing not sold
+        {0x2005, 1}, // stationery: group 1 as 0x20C5, priced
+        {0x2006, 0}, // 0x20C6 not sold
+        {0x2810, 0}, // sub-class 8 without a price
+        {0x2500, 0}, // sub-class 5: never for kind 4
+    };
+    for (const auto& c : cases) {
+        PasswordFields f{};
+        f.kind = 4;
+        f.item = c.item;
+        EXPECT_EQ(password_item_allowed(&f), c.allowed) << std::hex << c.item;
+    }
+    for (int c = 0; c < 16; c++) goods_install_category_prices(c, nullptr, 0);
 }
 
 // Answers: a player's code letter is kept a day, then answered by its kind.
