@@ -261,6 +261,41 @@ TEST_F(NpcMemories, SpamAndQuality) {
     }
 }
 
+TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
+    uint8_t* pending = ::player_record(0) + kPlayerPendingReply;
+    set16(pending, 2003);
+    pending[2] = 4;
+    pending[3] = 9;
+    std::memcpy(pending + 4, "Farvill ", 8);
+    std::memcpy(pending + 12, "Faraway ", 8);
+    pending[20] = 5 * 2 + 0; // kind 5, bad
+    npc_send_replies();
+    ASSERT_EQ(post_office_count(), 1);
+    const uint8_t* reply = post_office_record()->general_store[0];
+    EXPECT_EQ(text(reply + kMailSender, 8), "Farvill ");
+    EXPECT_EQ(text(reply + kMailSender + 8, 8), "Faraway ");
+    EXPECT_EQ(reply[kMailSenderKind], 1);
+    EXPECT_EQ(u16(reply + kMailPresent), 0);
+    EXPECT_EQ(pending[20], 254);
+    EXPECT_EQ(u16(pending), 0xFFFF);
+    EXPECT_EQ(text(pending + 4, 16), std::string(16, ' '));
+    npc_send_replies(); // nothing more
+    EXPECT_EQ(post_office_count(), 1);
+}
+
+TEST_F(NpcMemories, MemoryClearKeepsTheUpperFlagBits) {
+    uint8_t* m = npc_memory(villager(0), 2);
+    m[kPmFlags] = 0xFF;
+    m[kPmFriendship] = 50;
+    npc_memory_clear(m, 1);
+    EXPECT_EQ(m[kPmFlags], 0xF0);
+    EXPECT_EQ(m[kPmFriendship], 0);
+    // The island form zeroes the kept word and furniture mask instead of a town name.
+    std::memset(m + kPmIslandWord, 0x77, 12);
+    npc_island_memory_clear(m, 1);
+    EXPECT_EQ(std::vector<uint8_t>(m + kPmIslandWord, m + kPmIslandZeroEnd), std::vector<uint8_t>(12, 0));
+}
+
 TEST_F(NpcMemories, RandomOtherVillager) {
     std::vector<uint8_t> names(kVillagerNumbers * 8, ' ');
     std::memcpy(names.data() + 10 * 8, "Tenny", 5);
