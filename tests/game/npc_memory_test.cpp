@@ -4,6 +4,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_errand.h"
 #include "game/m_house.h"
 #include "game/m_mail.h"
 #include "game/m_npc_memory.h"
@@ -259,6 +260,25 @@ TEST_F(NpcMemories, SpamAndQuality) {
         EXPECT_EQ(count, c.count) << c.body;
         EXPECT_EQ(npc_letter_text_quality(b.data()), c.quality) << c.body;
     }
+}
+
+TEST_F(NpcMemories, WaitingErrandTakesTheLetterAndEventFlagKeepsFriendship) {
+    uint8_t* own = villager(0) + kVrErrand;
+    quest_clear(own);
+    errand_set_fields(own, kErrandOwn, 6, 0, 2);
+    auto l = letter_to(0, ::player_record(0), kGood, 0x2401);
+    npc_letter_received(l.data());
+    const uint8_t* m = memory_of(0, ::player_record(0));
+    EXPECT_EQ(std::memcmp(own + kOwnPlayer, ::player_record(0), 20), 0);
+    EXPECT_EQ(errand_step(own), 1);
+    EXPECT_EQ(m[kPmFlags] & kPmReplyDue, 0);
+    EXPECT_EQ(m[kPmFriendship], 6);
+    // While the player's event flag of group 0 is set, friendship stays and the reply stays due.
+    fakes.event_flag_a = 1;
+    auto again = letter_to(0, ::player_record(0), kGood, 0x2401);
+    npc_letter_received(again.data());
+    EXPECT_EQ(m[kPmFriendship], 6);
+    EXPECT_EQ(m[kPmFlags] & kPmReplyDue, kPmReplyDue);
 }
 
 TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
