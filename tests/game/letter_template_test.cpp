@@ -2,6 +2,8 @@
 // composed letters.
 #include "support/game/game_harness.h"
 
+#include "game/native_fields.h"
+
 #include "game/m_letter_template.h"
 #include "game/svc_messages.h"
 
@@ -16,7 +18,6 @@ using namespace orv::game_test;
 
 const std::string kNl = msg_newline();
 std::string word(int slot) { return msg_code(slot < 10 ? 36 + slot : 54 + slot - 10); }
-std::string text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
 std::string padded(const std::string& s, int n, char fill = ' ') { return s + std::string(n - s.size(), fill); }
 void set_word(int slot, const char* w, int kind = 0) {
     text_set_letter_word_article(slot, reinterpret_cast<const uint8_t*>(w), static_cast<int>(std::strlen(w)), kind);
@@ -47,21 +48,21 @@ TEST_F(LetterTemplates, BodyIsTemplateThenNewlines) {
     archives.body[9] = std::string(200, 'x');
     archives.install(fakes);
     fill(7);
-    EXPECT_EQ(text(body, 10), "0123456789");
-    EXPECT_EQ(text(body + 10, 182), std::string(182, kNl[0]));
+    EXPECT_EQ(field_text(body, 10), "0123456789");
+    EXPECT_EQ(field_text(body + 10, 182), std::string(182, kNl[0]));
     fill(8); // empty: all newlines
-    EXPECT_EQ(text(body, 192), std::string(192, kNl[0]));
+    EXPECT_EQ(field_text(body, 192), std::string(192, kNl[0]));
     fill(9); // longer than the field: cut at 192
-    EXPECT_EQ(text(body, 192), std::string(192, 'x'));
+    EXPECT_EQ(field_text(body, 192), std::string(192, 'x'));
 }
 
 TEST_F(LetterTemplates, MissingTemplatesLeaveBodyAndFooter) {
     archives.header[1] = "Hi" + kNl;
     archives.install(fakes);
     fill(1);
-    EXPECT_EQ(text(header, 24), padded("Hi", 24));
-    EXPECT_EQ(text(body, 192), std::string(192, '#'));
-    EXPECT_EQ(text(footer, 32), std::string(32, '#'));
+    EXPECT_EQ(field_text(header, 24), padded("Hi", 24));
+    EXPECT_EQ(field_text(body, 192), std::string(192, '#'));
+    EXPECT_EQ(field_text(footer, 32), std::string(32, '#'));
 }
 
 TEST_F(LetterTemplates, HeaderNamePositionFollowsInsertionsBeforeIt) {
@@ -72,23 +73,23 @@ TEST_F(LetterTemplates, HeaderNamePositionFollowsInsertionsBeforeIt) {
     archives.install(fakes);
     fill(1);
     EXPECT_EQ(position, 5);
-    EXPECT_EQ(text(header, 24), padded("Hello!", 24));
+    EXPECT_EQ(field_text(header, 24), padded("Hello!", 24));
     // The code before the newline (index 5) grows by one: "Tom" replaces two code bytes.
     set_word(0, "Tom");
     fill(2);
     EXPECT_EQ(position, 6);
-    EXPECT_EQ(text(header, 24), padded("Tomabc,", 24));
+    EXPECT_EQ(field_text(header, 24), padded("Tomabc,", 24));
     // No newline: the name position is the template's length; the word is expanded (length - 1
     // bytes scanned covers the code starting at the second last byte).
     set_word(1, "Bo");
     fill(3);
     EXPECT_EQ(position, 7);
-    EXPECT_EQ(text(header, 24), padded("Dear Bo", 24));
+    EXPECT_EQ(field_text(header, 24), padded("Dear Bo", 24));
     // Empty: the field is spaced and the name position not written.
     position = 42;
     fill(4);
     EXPECT_EQ(position, 42);
-    EXPECT_EQ(text(header, 24), std::string(24, ' '));
+    EXPECT_EQ(field_text(header, 24), std::string(24, ' '));
 }
 
 TEST_F(LetterTemplates, ArticleAndCapitalCodesActOnTheNextWordOnly) {
@@ -101,24 +102,24 @@ TEST_F(LetterTemplates, ArticleAndCapitalCodesActOnTheNextWordOnly) {
     archives.footer[7] = capital + word(1);
     archives.install(fakes);
     fill(5);
-    EXPECT_EQ(text(footer, 32), padded("apple the pear", 32));
+    EXPECT_EQ(field_text(footer, 32), padded("apple the pear", 32));
     fill(6);
-    EXPECT_EQ(text(footer, 32), padded("Plum plum", 32));
+    EXPECT_EQ(field_text(footer, 32), padded("Plum plum", 32));
     fill(7); // the capital goes to the article in front of the word
-    EXPECT_EQ(text(footer, 32), padded("The pear", 32));
+    EXPECT_EQ(field_text(footer, 32), padded("The pear", 32));
 }
 
 TEST_F(LetterTemplates, WordsArePaddedCutAndClearedOfTheirArticle) {
     set_word(3, "abcdefghijklmnopqrst", 1); // cut at 16
     text_set_letter_word(3, reinterpret_cast<const uint8_t*>("xy"), 2);
-    EXPECT_EQ(text(letter_words.words[3], 16), padded("xy", 16));
+    EXPECT_EQ(field_text(letter_words.words[3], 16), padded("xy", 16));
     EXPECT_EQ(letter_words.articles[3], 0);
     text_set_letter_word(4, reinterpret_cast<const uint8_t*>("abc"), 0);
-    EXPECT_EQ(text(letter_words.words[4], 16), std::string(16, ' '));
+    EXPECT_EQ(field_text(letter_words.words[4], 16), std::string(16, ' '));
     set_word(5, "keep");
     set_word(20, "no"); // no slot 20
     text_set_letter_word(5, nullptr, 3);
-    EXPECT_EQ(text(letter_words.words[5], 16), padded("keep", 16));
+    EXPECT_EQ(field_text(letter_words.words[5], 16), padded("keep", 16));
 }
 
 TEST_F(LetterTemplates, InsertionsStayInsideTheField) {
@@ -127,18 +128,18 @@ TEST_F(LetterTemplates, InsertionsStayInsideTheField) {
     archives.footer[2] = word(0) + "1234"; // a word shrinking the text frees bytes to spaces
     archives.install(fakes);
     fill(1);
-    EXPECT_EQ(text(footer, 32), "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP");
+    EXPECT_EQ(field_text(footer, 32), "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP");
     set_word(0, "");
     fill(2);
-    EXPECT_EQ(text(footer, 32), padded("1234", 32));
+    EXPECT_EQ(field_text(footer, 32), padded("1234", 32));
 }
 
 TEST_F(LetterTemplates, NumbersAboveTheLastTemplateLeaveTheFields) {
     archives.header[1] = "x";
     archives.install(fakes);
     fill(982);
-    EXPECT_EQ(text(header, 24), std::string(24, '#'));
-    EXPECT_EQ(text(footer, 32), std::string(32, '#'));
+    EXPECT_EQ(field_text(header, 24), std::string(24, '#'));
+    EXPECT_EQ(field_text(footer, 32), std::string(32, '#'));
     EXPECT_EQ(position, 99);
 }
 
@@ -148,8 +149,8 @@ TEST_F(LetterTemplates, WideFillKeepsTheCallersSizes) {
     archives.install(fakes);
     uint8_t wide_header[40], wide_footer[48];
     text_fill_letter_wide(wide_header, &position, wide_footer, body, 1);
-    EXPECT_EQ(text(wide_header, 40), padded(std::string(30, 'h'), 40));
-    EXPECT_EQ(text(wide_footer, 48), padded(std::string(40, 'f'), 48));
+    EXPECT_EQ(field_text(wide_header, 40), padded(std::string(30, 'h'), 40));
+    EXPECT_EQ(field_text(wide_footer, 48), padded(std::string(40, 'f'), 48));
     EXPECT_EQ(position, 30);
 }
 
@@ -167,9 +168,9 @@ TEST_F(LetterTemplates, ComposedLetterNeedsEveryPartWithinItsLimits) {
     parts.body_no[2] = 2;                      // 150 + 30 + 12 = 192
     EXPECT_EQ(text_compose_letter(&parts), 1);
     EXPECT_EQ(parts.name_position, 2);
-    EXPECT_EQ(text(header, 24), padded("Hi!", 24));
-    EXPECT_EQ(text(body, 192), std::string(150, 'a') + std::string(30, 'b') + std::string(12, 'c'));
-    EXPECT_EQ(text(footer, 32), padded("P.S.", 32));
+    EXPECT_EQ(field_text(header, 24), padded("Hi!", 24));
+    EXPECT_EQ(field_text(body, 192), std::string(150, 'a') + std::string(30, 'b') + std::string(12, 'c'));
+    EXPECT_EQ(field_text(footer, 32), padded("P.S.", 32));
     parts.header_no = 2;
     EXPECT_EQ(text_compose_letter(&parts), 0);
 }
@@ -182,7 +183,7 @@ TEST_F(LetterTemplates, ComposedLetterFailsWithoutAFooter) {
     archives.install(fakes);
     LetterParts parts{header, 24, body, 192, footer, 32, 1, {1, 1, 1}, 1, -1};
     EXPECT_EQ(text_compose_letter(&parts), 0);
-    EXPECT_EQ(text(body, 4), "abc" + kNl);
+    EXPECT_EQ(field_text(body, 4), "abc" + kNl);
 }
 
 } // namespace

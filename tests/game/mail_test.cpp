@@ -2,6 +2,8 @@
 // the savings letters and the letter text checks.
 #include "support/game/game_harness.h"
 
+#include "game/native_fields.h"
+
 #include "game/common_block.h"
 #include "game/m_house.h"
 #include "game/m_mail.h"
@@ -19,17 +21,6 @@ namespace {
 
 using namespace orv::game_test;
 
-std::string text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
-uint16_t u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint32_t u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 const uint8_t kBank[8] = {'B', 'A', 'N', 'K', 'N', 'A', 'M', 'E'};
 
 TEST(Mail, ClearedLetterIsEmptyWithSpacedTexts) {
@@ -40,11 +31,11 @@ TEST(Mail, ClearedLetterIsEmptyWithSpacedTexts) {
     EXPECT_EQ(letter[kMailStatus], 255);
     EXPECT_EQ(letter[kMailAddresseeKind], 255);
     EXPECT_EQ(letter[kMailSenderKind], 255);
-    EXPECT_EQ(text(letter.data() + kMailHeader, 248), std::string(248, ' '));
+    EXPECT_EQ(field_text(letter.data() + kMailHeader, 248), std::string(248, ' '));
     for (uint32_t person : {kMailAddressee, kMailSender}) {
-        EXPECT_EQ(text(letter.data() + person, 16), std::string(16, ' '));
-        EXPECT_EQ(u16(letter.data() + person + 16), 0xFFFF);
-        EXPECT_EQ(u16(letter.data() + person + 18), 0xFFFF);
+        EXPECT_EQ(field_text(letter.data() + person, 16), std::string(16, ' '));
+        EXPECT_EQ(u16_at(letter.data() + person + 16), 0xFFFF);
+        EXPECT_EQ(u16_at(letter.data() + person + 18), 0xFFFF);
     }
     for (uint32_t zero : {21u, 43u, 44u, 45u, 47u, 48u, 49u}) EXPECT_EQ(letter[zero], 0) << zero;
     EXPECT_TRUE(mail_is_empty(letter.data()));
@@ -84,8 +75,8 @@ TEST(Mail, SignatureClearAndOwnLetter) {
     uint8_t signature[58];
     std::memset(signature, 7, sizeof signature);
     mail_kept_letter_clear(signature);
-    EXPECT_EQ(u16(signature), 255);
-    EXPECT_EQ(text(signature + 2, 56), std::string(56, ' '));
+    EXPECT_EQ(u16_at(signature), 255);
+    EXPECT_EQ(field_text(signature + 2, 56), std::string(56, ' '));
 
     uint8_t letter[kMailLetterBytes];
     mail_build_own(letter, ::player_record(0));
@@ -121,12 +112,12 @@ TEST_F(MailDelivery, HouseFirstThenPostOfficeRefusedAboveFour) {
     EXPECT_EQ(l[kMailAddresseeKind], 0);
     EXPECT_EQ(std::memcmp(l + kMailAddressee, p0, 20), 0);
     EXPECT_EQ(l[kMailSenderKind], 2);
-    EXPECT_EQ(text(l + kMailSender, 8), "BANKNAME");
-    EXPECT_EQ(u16(l + kMailPresent), 0x1234);
+    EXPECT_EQ(field_text(l + kMailSender, 8), "BANKNAME");
+    EXPECT_EQ(u16_at(l + kMailPresent), 0x1234);
     EXPECT_EQ(l[kMailPaper], 7);
     EXPECT_EQ(l[kMailFlags], 10);
-    EXPECT_EQ(text(l + kMailBody, 7), "Savings");
-    EXPECT_EQ(text(l + kMailHeader, 4), "Dear");
+    EXPECT_EQ(field_text(l + kMailBody, 7), "Savings");
+    EXPECT_EQ(field_text(l + kMailHeader, 4), "Dear");
     EXPECT_EQ(l[kMailHeaderPosition], 4);
     EXPECT_EQ(post_office_count(), 0);
     EXPECT_EQ(mail_addressee_house(l), house_of_player(0));
@@ -163,14 +154,14 @@ TEST_F(MailDelivery, SavingsLettersOneADayInTableOrder) {
     std::memcpy(alice + kPlayerSavingsMask, &mask, 4);
     const uint8_t* box = mailbox(house_of_player(0));
     mail_send_savings_letters();
-    EXPECT_EQ(u32(alice + kPlayerSavingsMask), 0x05u);
-    EXPECT_EQ(u16(box + kMailPresent), 0x1FB0);
+    EXPECT_EQ(u32_at(alice + kPlayerSavingsMask), 0x05u);
+    EXPECT_EQ(u16_at(box + kMailPresent), 0x1FB0);
     EXPECT_EQ(box[kMailFlags], 10);
     mail_send_savings_letters();
-    EXPECT_EQ(u32(alice + kPlayerSavingsMask), 0x0Du);
-    EXPECT_EQ(u16(box + kMailLetterBytes + kMailPresent), 0x1FAC);
+    EXPECT_EQ(u32_at(alice + kPlayerSavingsMask), 0x0Du);
+    EXPECT_EQ(u16_at(box + kMailLetterBytes + kMailPresent), 0x1FAC);
     mail_send_savings_letters(); // 100,000,000 not reached
-    EXPECT_EQ(u32(alice + kPlayerSavingsMask), 0x0Du);
+    EXPECT_EQ(u32_at(alice + kPlayerSavingsMask), 0x0Du);
     EXPECT_EQ(mail_count_used(box, 10), 2);
     // Player 1 reaches the last row only when the earlier bits are set; undelivered letters leave
     // their bit clear.
@@ -183,11 +174,11 @@ TEST_F(MailDelivery, SavingsLettersOneADayInTableOrder) {
     uint8_t* ilka_box = mailbox(house_of_player(1));
     for (int i = 0; i < 10; i++) ilka_box[i * kMailLetterBytes + kMailStatus] = 0;
     mail_send_savings_letters();
-    EXPECT_EQ(u32(ilka + kPlayerSavingsMask), 0x1Cu);
+    EXPECT_EQ(u32_at(ilka + kPlayerSavingsMask), 0x1Cu);
     ilka_box[kMailStatus] = 255;
     mail_send_savings_letters();
-    EXPECT_EQ(u32(ilka + kPlayerSavingsMask), 0x3Cu);
-    EXPECT_EQ(u16(ilka_box + kMailPresent), 0x3020);
+    EXPECT_EQ(u32_at(ilka + kPlayerSavingsMask), 0x3Cu);
+    EXPECT_EQ(u16_at(ilka_box + kMailPresent), 0x3020);
 }
 
 // A body of 192 characters from a text, space padded.

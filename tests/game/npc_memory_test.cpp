@@ -3,6 +3,8 @@
 // and a player's letter travelling to a villager and back.
 #include "support/game/game_harness.h"
 
+#include "game/native_fields.h"
+
 #include "game/common_block.h"
 #include "game/m_errand.h"
 #include "game/m_house.h"
@@ -22,14 +24,6 @@
 namespace {
 
 using namespace orv::game_test;
-
-uint16_t u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-std::string text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
 // A good body (score 119) and a bad one (-120).
 const char* kGood = "I am the best. See you. The day is fine and we are here.";
@@ -69,7 +63,7 @@ protected:
         mail_set_person_npc(l.data() + kMailAddressee, villager(slot) + kVrId);
         std::memset(l.data() + kMailBody, ' ', 192);
         std::memcpy(l.data() + kMailBody, body, std::strlen(body));
-        set16(l.data() + kMailPresent, present);
+        set_u16(l.data() + kMailPresent, present);
         return l;
     }
     // A person of another town.
@@ -77,8 +71,8 @@ protected:
         std::vector<uint8_t> p(20, ' ');
         std::memcpy(p.data(), name, std::strlen(name));
         std::memcpy(p.data() + 8, "Faraway ", 8);
-        set16(p.data() + 16, id);
-        set16(p.data() + 18, 0x3009);
+        set_u16(p.data() + 16, id);
+        set_u16(p.data() + 18, 0x3009);
         return p;
     }
 
@@ -102,7 +96,7 @@ TEST_F(NpcMemories, EighthPlayerReplacesTheOutsiderWithoutALetterAndLowestFriend
         m[kPmFlags] = outsiders[i].letter ? kPmLetterReceived : 0;
         // Memory 6 was met earlier than memory 5.
         std::memset(m + kPmMetDate, 0, 8);
-        set16(m + kPmMetDate + 6, i == 4 ? 2001 : 2002);
+        set_u16(m + kPmMetDate + 6, i == 4 ? 2001 : 2002);
     }
     EXPECT_EQ(npc_memory_count(r), 7);
     EXPECT_EQ(npc_memory_count_letters(r), 2);
@@ -117,16 +111,16 @@ TEST_F(NpcMemories, EighthPlayerReplacesTheOutsiderWithoutALetterAndLowestFriend
     const uint8_t* m = npc_memory(r, 6);
     EXPECT_EQ(std::memcmp(m, visitor.data(), 20), 0);
     EXPECT_EQ(m[kPmFriendship], 1);
-    EXPECT_EQ(u16(m + kPmMetDate + 6), 2003);
-    EXPECT_EQ(text(m + kPmTownName, 8), "Harbour ");
-    EXPECT_EQ(u16(m + kPmTownId), 0x3005);
+    EXPECT_EQ(u16_at(m + kPmMetDate + 6), 2003);
+    EXPECT_EQ(field_text(m + kPmTownName, 8), "Harbour ");
+    EXPECT_EQ(u16_at(m + kPmTownId), 0x3005);
     // Met again: the same memory.
     EXPECT_EQ(npc_meet_player(r), 6);
     // With only town players left, the one that is no longer a player is replaced.
     for (int i = 2; i < 7; i++) npc_memory_start(r, i, ::player_record(i % 2));
     std::memset(::player_record(1), ' ', 16);
-    set16(::player_record(1) + 16, 0xFFFF);
-    set16(::player_record(1) + 18, 0xFFFF);
+    set_u16(::player_record(1) + 16, 0xFFFF);
+    set_u16(::player_record(1) + 18, 0xFFFF);
     EXPECT_EQ(npc_memory_choose_slot(r), 1);
 }
 
@@ -153,7 +147,7 @@ TEST_F(NpcMemories, FriendshipByLetterQualityAndPresent) {
         uint8_t* m = npc_memory(villager(0), 0);
         EXPECT_EQ(m[kPmFriendship], c.expected) << c.body;
         EXPECT_TRUE(m[kPmFlags] & kPmLetterReceived);
-        EXPECT_EQ(text(m + kPmLetterBody, 10), std::string(c.body, 10));
+        EXPECT_EQ(field_text(m + kPmLetterBody, 10), std::string(c.body, 10));
     }
     uint8_t* m = npc_memory(villager(0), 0);
     npc_friendship_add(m, 300);
@@ -169,7 +163,7 @@ TEST_F(NpcMemories, LetterScoreSetsTheReplyOrThePendingRecord) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m[kPmFriendship], 3); // a new memory from 0: +6 - 3
     EXPECT_EQ(m[kPmFlags] & (kPmLetterGood | kPmReplyDue), kPmLetterGood | kPmReplyDue);
-    EXPECT_EQ(u16(m + kPmLetterYear), 2003);
+    EXPECT_EQ(u16_at(m + kPmLetterYear), 2003);
     EXPECT_EQ(m[kPmLetterMonth], 4);
     EXPECT_EQ(m[kPmLetterDay], 10);
 
@@ -183,10 +177,10 @@ TEST_F(NpcMemories, LetterScoreSetsTheReplyOrThePendingRecord) {
     auto lv = letter_to(0, v, kGood);
     npc_letter_received(lv.data());
     const uint8_t* pending = v + kPlayerPendingReply;
-    EXPECT_EQ(u16(pending), 2003);
+    EXPECT_EQ(u16_at(pending), 2003);
     EXPECT_EQ(pending[2], 4);
     EXPECT_EQ(pending[3], 10);
-    EXPECT_EQ(text(pending + 12, 8), "Harbour ");
+    EXPECT_EQ(field_text(pending + 12, 8), "Harbour ");
     EXPECT_EQ(pending[20], 11);
     const uint8_t* vm = memory_of(0, v);
     EXPECT_EQ(vm[kPmFlags] & kPmReplyDue, 0);
@@ -217,17 +211,17 @@ TEST_F(NpcMemories, ClothingPresentNeedsFriendshipAbove30) {
         place(0, 10);
         npc_memory_start(villager(0), 0, ::player_record(0));
         npc_memory(villager(0), 0)[kPmFriendship] = static_cast<uint8_t>(friendship);
-        const uint16_t clothing = u16(villager(0) + kVrClothing);
+        const uint16_t clothing = u16_at(villager(0) + kVrClothing);
         auto l = letter_to(0, ::player_record(0), kGood, 0x2417);
         npc_letter_received(l.data());
         npc_wear_presents();
         const uint8_t* m = npc_memory(villager(0), 0);
         if (friendship == 30) {
-            EXPECT_EQ(u16(villager(0) + kVrClothing), clothing);
+            EXPECT_EQ(u16_at(villager(0) + kVrClothing), clothing);
             EXPECT_EQ(npc_present_giver(villager(0)), -1);
         } else {
-            EXPECT_EQ(u16(villager(0) + kVrClothing), 0x2417);
-            EXPECT_EQ(u16(villager(0) + kVrPresentClothing), 0x2417);
+            EXPECT_EQ(u16_at(villager(0) + kVrClothing), 0x2417);
+            EXPECT_EQ(u16_at(villager(0) + kVrPresentClothing), 0x2417);
             EXPECT_EQ(m[kPmFlags] & (kPmPresentWaiting | kPmPresentWorn), kPmPresentWorn);
             EXPECT_EQ(npc_present_giver(villager(0)), 0);
         }
@@ -283,7 +277,7 @@ TEST_F(NpcMemories, WaitingErrandTakesTheLetterAndEventFlagKeepsFriendship) {
 
 TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
     uint8_t* pending = ::player_record(0) + kPlayerPendingReply;
-    set16(pending, 2003);
+    set_u16(pending, 2003);
     pending[2] = 4;
     pending[3] = 9;
     std::memcpy(pending + 4, "Farvill ", 8);
@@ -292,13 +286,13 @@ TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
     npc_send_replies();
     ASSERT_EQ(post_office_count(), 1);
     const uint8_t* reply = post_office_record()->general_store[0];
-    EXPECT_EQ(text(reply + kMailSender, 8), "Farvill ");
-    EXPECT_EQ(text(reply + kMailSender + 8, 8), "Faraway ");
+    EXPECT_EQ(field_text(reply + kMailSender, 8), "Farvill ");
+    EXPECT_EQ(field_text(reply + kMailSender + 8, 8), "Faraway ");
     EXPECT_EQ(reply[kMailSenderKind], 1);
-    EXPECT_EQ(u16(reply + kMailPresent), 0);
+    EXPECT_EQ(u16_at(reply + kMailPresent), 0);
     EXPECT_EQ(pending[20], 254);
-    EXPECT_EQ(u16(pending), 0xFFFF);
-    EXPECT_EQ(text(pending + 4, 16), std::string(16, ' '));
+    EXPECT_EQ(u16_at(pending), 0xFFFF);
+    EXPECT_EQ(field_text(pending + 4, 16), std::string(16, ' '));
     npc_send_replies(); // nothing more
     EXPECT_EQ(post_office_count(), 1);
 }
@@ -326,7 +320,7 @@ TEST_F(NpcMemories, RandomOtherVillager) {
     random.queue({0.5f});
     uint8_t name[8];
     npc_random_name(name);
-    EXPECT_EQ(text(name, 8), "Twofer  ");
+    EXPECT_EQ(field_text(name, 8), "Twofer  ");
     // Listed ids are left out: of 2 and 40 the first.
     random.queue({0.1f});
     EXPECT_EQ(npc_pick_random_other(villager(0) + kVrId, 1), villager(1));
@@ -348,7 +342,7 @@ protected:
         for (int i = 0; i < 10; i++) {
             const uint8_t* l = box + i * kMailLetterBytes;
             if (l[kMailStatus] == 255) continue;
-            const std::string body = text(l + kMailBody, 8);
+            const std::string body = field_text(l + kMailBody, 8);
             out += body.substr(0, body.find('\xCD')) + ";";
         }
         return out;
@@ -363,7 +357,7 @@ TEST_F(NpcLetters, FarewellBestFriendAndGiftLetters) {
     EXPECT_EQ(mailbox_bodies(0), "T542;");
     const uint8_t* l = house_mailbox(house_of_player(0));
     EXPECT_EQ(l[kMailSenderKind], 1);
-    EXPECT_EQ(u16(l + kMailPresent), 0);
+    EXPECT_EQ(u16_at(l + kMailPresent), 0);
     // Best friend: villager 2 (kind 0) holds player 0 closest; template 0 x 3 + 1 + 234.
     npc_memory_start(villager(1), 3, ::player_record(0));
     npc_memory(villager(1), 3)[kPmFriendship] = 40;
@@ -372,17 +366,17 @@ TEST_F(NpcLetters, FarewellBestFriendAndGiftLetters) {
     random.queue({0.0f, 0.5f});
     EXPECT_EQ(npc_best_friend_letters(0), 1);
     EXPECT_EQ(mailbox_bodies(0), "T542;T235;");
-    EXPECT_EQ(u16(::player_record(0) + kPlayerBestFriendVillager), 0xE002);
-    EXPECT_EQ(u16(::player_record(0) + kPlayerBestFriendYear), 2003);
+    EXPECT_EQ(u16_at(::player_record(0) + kPlayerBestFriendVillager), 0xE002);
+    EXPECT_EQ(u16_at(::player_record(0) + kPlayerBestFriendYear), 2003);
     EXPECT_EQ(npc_best_friend_letters(0), 0); // already came this year
     EXPECT_EQ(npc_best_friend_letters(1), 0); // villager 2's closest is player 0
     // Gift letter: only into the mailbox.
     EXPECT_EQ(npc_gift_letter(villager(0), 1), 1);
     const uint8_t* g = house_mailbox(house_of_player(1));
-    EXPECT_EQ(u16(g + kMailPresent), 0x1DAC);
+    EXPECT_EQ(u16_at(g + kMailPresent), 0x1DAC);
     EXPECT_EQ(g[kMailPaper], 22);
     EXPECT_EQ(g[kMailFlags], 1);
-    EXPECT_EQ(text(g + kMailBody, 4), "T215");
+    EXPECT_EQ(field_text(g + kMailBody, 4), "T215");
 }
 
 TEST_F(NpcLetters, FriendLettersByLevel) {

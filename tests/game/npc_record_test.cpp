@@ -2,6 +2,8 @@
 // names from the name resource, and a record's trip through the save layer's byte order.
 #include "support/game/game_harness.h"
 
+#include "game/native_fields.h"
+
 #include "game/common_block.h"
 #include "game/m_npc_record.h"
 #include "game/svc_messages.h"
@@ -18,19 +20,11 @@ namespace {
 
 using namespace orv::game_test;
 
-std::string text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
-uint16_t u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
 // An id record of villager n of a town.
 std::vector<uint8_t> id_of(int n, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001) {
     std::vector<uint8_t> id(kVillagerIdBytes);
-    set16(id.data() + kVidId, static_cast<uint16_t>(0xE000 + n));
-    set16(id.data() + kVidTownId, town_id);
+    set_u16(id.data() + kVidId, static_cast<uint16_t>(0xE000 + n));
+    set_u16(id.data() + kVidTownId, town_id);
     std::memcpy(id.data() + kVidTownName, town, 8);
     id[kVidIdByte] = static_cast<uint8_t>(n);
     id[kVidKind] = npc_kind_table[n];
@@ -59,26 +53,26 @@ TEST_F(NpcRecords, ClearedRecordIsEmptyFreeAndKindSix) {
     npc_record_clear(r.data());
     EXPECT_TRUE(npc_record_is_empty(r.data()));
     EXPECT_TRUE(npc_record_is_free(r.data()));
-    EXPECT_EQ(u16(r.data() + kVidId), 0);
-    EXPECT_EQ(u16(r.data() + kVidTownId), 0xFFFF);
-    EXPECT_EQ(text(r.data() + kVidTownName, 8), "        ");
+    EXPECT_EQ(u16_at(r.data() + kVidId), 0);
+    EXPECT_EQ(u16_at(r.data() + kVidTownId), 0xFFFF);
+    EXPECT_EQ(field_text(r.data() + kVidTownName, 8), "        ");
     EXPECT_EQ(r[kVidIdByte], 255);
     EXPECT_EQ(r[kVidKind], 6);
     for (int m = 0; m < kVillagerMemories; m++) {
         const uint8_t* mem = r.data() + kVrMemories + m * kPlayerMemoryBytes;
-        EXPECT_EQ(u16(mem + 16), 0xFFFF);
-        EXPECT_EQ(u16(mem + kPmMetDate + 6), 0xFFFF);
+        EXPECT_EQ(u16_at(mem + 16), 0xFFFF);
+        EXPECT_EQ(u16_at(mem + kPmMetDate + 6), 0xFFFF);
         EXPECT_EQ(mem[kPmLetterStatus], 255);
-        EXPECT_EQ(u16(mem + kPmLetterYear), 0xFFFF);
-        EXPECT_EQ(text(mem + kPmLetterBody, 192), std::string(192, ' '));
+        EXPECT_EQ(u16_at(mem + kPmLetterYear), 0xFFFF);
+        EXPECT_EQ(field_text(mem + kPmLetterBody, 192), std::string(192, ' '));
         EXPECT_EQ(mem[kPmFriendship], 0);
     }
     for (uint32_t home : {kVrHomeBlockX, kVrHomeBlockZ, kVrHomeUnitX, kVrHomeUnitZ}) EXPECT_EQ(r[home], 255);
     EXPECT_EQ(r[kVrHomeByte], 0);
-    EXPECT_EQ(u16(r.data() + kVrClothing), 0);
+    EXPECT_EQ(u16_at(r.data() + kVrClothing), 0);
     EXPECT_EQ(r[kVrActorFlag], 1);
-    EXPECT_EQ(text(r.data() + kVrCatchphrase, 10), std::string(10, ' '));
-    EXPECT_EQ(text(r.data() + kVrPlayerName, 16), std::string(16, ' '));
+    EXPECT_EQ(field_text(r.data() + kVrCatchphrase, 10), std::string(10, ' '));
+    EXPECT_EQ(field_text(r.data() + kVrPlayerName, 16), std::string(16, ' '));
     EXPECT_EQ(std::vector<uint8_t>(r.begin() + kVrReserved, r.end()), std::vector<uint8_t>(24, 0));
     EXPECT_EQ(r[kVrRelations], 0);
 }
@@ -94,7 +88,7 @@ TEST_F(NpcRecords, ClearedIdWithAHomeIsEmptyButNotFree) {
     place(0, 1);
     EXPECT_EQ(npc_first_free(slot(0), kTownVillagers), 1);
     // An id of another class holds no villager.
-    set16(slot(0) + kVidId, 0xD008);
+    set_u16(slot(0) + kVidId, 0xD008);
     EXPECT_TRUE(npc_record_is_empty(slot(0)));
 }
 
@@ -136,9 +130,9 @@ TEST_F(NpcRecords, IdEqualityNeedsEqualNonBlankTownNames) {
     // Copies only a villager id.
     auto to = id_of(9);
     auto special = id_of(3);
-    set16(special.data(), 0xD001);
+    set_u16(special.data(), 0xD001);
     npc_id_copy(to.data(), special.data());
-    EXPECT_EQ(u16(to.data()), 0xE009);
+    EXPECT_EQ(u16_at(to.data()), 0xE009);
     npc_id_copy(to.data(), a.data());
     EXPECT_EQ(to, a);
 }
@@ -178,21 +172,21 @@ TEST_F(NpcRecords, NamesComeFromTheNameResource) {
         npc_name_by_id(out, static_cast<uint16_t>(0xE000 + n));
         char want[9];
         std::snprintf(want, sizeof want, "V%03d    ", n);
-        EXPECT_EQ(text(out, 8), want) << n;
+        EXPECT_EQ(field_text(out, 8), want) << n;
     }
     npc_name_by_id(out, 0xE0FF);
-    EXPECT_EQ(text(out, 8), text(npc_default_name, 8));
+    EXPECT_EQ(field_text(out, 8), field_text(npc_default_name, 8));
     npc_name_by_id(out, 0xD008);
-    EXPECT_EQ(text(out, 8), text(npc_default_name, 8));
+    EXPECT_EQ(field_text(out, 8), field_text(npc_default_name, 8));
     npc_name_from_resource(out, 12);
-    EXPECT_EQ(text(out, 8), "V012    ");
+    EXPECT_EQ(field_text(out, 8), "V012    ");
     // By id record, through the cache.
     npc_name_of(out, id_of(40).data());
-    EXPECT_EQ(text(out, 8), "V040    ");
+    EXPECT_EQ(field_text(out, 8), "V040    ");
     EXPECT_EQ(npc_name_cache.name_id, 0xE028);
     fakes.strings[517] = "Specky";
     npc_copy_name_by_id(out, 0xD008);
-    EXPECT_EQ(text(out, 8), "Specky  ");
+    EXPECT_EQ(field_text(out, 8), "Specky  ");
 }
 
 TEST_F(NpcRecords, FillStampsAndResets) {
@@ -202,12 +196,12 @@ TEST_F(NpcRecords, FillStampsAndResets) {
     npc_record_fill(slot(0), 0xE000);
     EXPECT_EQ(slot(0)[kVidKind], 2);
     EXPECT_EQ(slot(0)[kVidIdByte], 0);
-    EXPECT_EQ(u16(slot(0) + kVrClothing), 9254);
-    EXPECT_EQ(text(slot(0) + kVrCatchphrase, 10), "blurp!    ");
-    EXPECT_EQ(u16(slot(0) + kVidTownId), 0x3007);
-    set16(slot(0) + kVrClothing, 0x2401);
+    EXPECT_EQ(u16_at(slot(0) + kVrClothing), 9254);
+    EXPECT_EQ(field_text(slot(0) + kVrCatchphrase, 10), "blurp!    ");
+    EXPECT_EQ(u16_at(slot(0) + kVidTownId), 0x3007);
+    set_u16(slot(0) + kVrClothing, 0x2401);
     npc_record_reset_clothing(slot(0));
-    EXPECT_EQ(u16(slot(0) + kVrClothing), 9254);
+    EXPECT_EQ(u16_at(slot(0) + kVrClothing), 9254);
     EXPECT_EQ(slot(0)[kVrClothingStyle], 255);
 
     uint8_t* alice = common_data.save.players[0];
@@ -215,8 +209,8 @@ TEST_F(NpcRecords, FillStampsAndResets) {
     common_data.rt.player_record = alice;
     std::memcpy(slot(1) + kVrPlayerName, "BOB     ", 8);
     npc_stamp_player_name();
-    EXPECT_EQ(text(slot(0) + kVrPlayerName, 8), "ALICE   ");
-    EXPECT_EQ(text(slot(1) + kVrPlayerName, 8), "BOB     ");
+    EXPECT_EQ(field_text(slot(0) + kVrPlayerName, 8), "ALICE   ");
+    EXPECT_EQ(field_text(slot(1) + kVrPlayerName, 8), "BOB     ");
 }
 
 TEST_F(NpcRecords, SaveRoundTripKeepsReservedBitsAndBytes) {
@@ -225,8 +219,8 @@ TEST_F(NpcRecords, SaveRoundTripKeepsReservedBitsAndBytes) {
     uint8_t* mem = r + kVrMemories + 2 * kPlayerMemoryBytes;
     mem[kPmFlags] = 0xE5; // letter received, reply due, reserved field 7
     for (uint32_t i = 0; i < kVrReservedBytes; i++) r[kVrReserved + i] = static_cast<uint8_t>(0xC0 + i);
-    set16(r + kVrMovingCounter, 0xA123);
-    set16(mem + kPmLetterPresent, 0x2401);
+    set_u16(r + kVrMovingCounter, 0xA123);
+    set_u16(mem + kPmLetterPresent, 0x2401);
     const std::vector<uint8_t> before(r, r + kVillagerRecordLayoutBytes);
 
     auto save = std::make_unique<Save_t>();

@@ -2,6 +2,8 @@
 // checks and item rules, and the villagers' answers to code letters.
 #include "support/game/game_harness.h"
 
+#include "game/native_fields.h"
+
 #include "game/common_block.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
@@ -24,13 +26,7 @@ namespace {
 
 using namespace orv::game_test;
 
-std::string text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
 const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
-uint16_t u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // The fields a code of these inputs unpacks to, by the packing rules.
 PasswordFields expected(int kind, int value, const uint8_t* name, const uint8_t* town, uint16_t item, int flag,
@@ -86,8 +82,8 @@ TEST(Password, MakeReadUnpackRoundTripForEveryKind) {
             ASSERT_EQ(f.number, want.number) << kind;
             ASSERT_EQ(f.item, want.item);
             ASSERT_EQ(f.check, want.check);
-            ASSERT_EQ(text(f.name, 8), text(want.name, 8));
-            ASSERT_EQ(text(f.town, 8), text(want.town, 8));
+            ASSERT_EQ(field_text(f.name, 8), field_text(want.name, 8));
+            ASSERT_EQ(field_text(f.town, 8), field_text(want.town, 8));
             ASSERT_EQ(password_check_sum(&f), 0);
         }
     }
@@ -141,7 +137,7 @@ TEST(Password, CodeInALetterBody) {
     EXPECT_EQ(body[16], 205);
     ASSERT_EQ(password_read_letter(body, raw), 1);
     ASSERT_EQ(password_read(direct, code), 1);
-    EXPECT_EQ(text(raw, 20), text(direct, 20));
+    EXPECT_EQ(field_text(raw, 20), field_text(direct, 20));
     // The lines may start later, within the first 32 characters.
     uint8_t moved[192];
     std::memset(moved, ' ', sizeof moved);
@@ -167,7 +163,7 @@ TEST(Password, CodeInALetterBody) {
         if (c == 'l') c = '1';
     }
     EXPECT_EQ(password_read(raw, typed), 1);
-    EXPECT_EQ(text(raw, 20), text(direct, 20));
+    EXPECT_EQ(field_text(raw, 20), field_text(direct, 20));
 }
 
 TEST(Password, ChecksAndKind1Values) {
@@ -328,8 +324,8 @@ protected:
         npc_send_code_replies();
         for (const auto& slot : post_office_record()->general_store) {
             if (slot[kMailStatus] == 255) continue;
-            const std::string body = text(slot + kMailBody, 8);
-            return {std::stoi(body.substr(1, body.find('\xCD') - 1)), u16(slot + kMailPresent)};
+            const std::string body = field_text(slot + kMailBody, 8);
+            return {std::stoi(body.substr(1, body.find('\xCD') - 1)), u16_at(slot + kMailPresent)};
         }
         return {-1, 0};
     }
@@ -381,7 +377,7 @@ TEST_F(CodeLetters, FailedSumGetsThePlainAnswerAndEntriesClearPerPlayer) {
     std::memcpy(entry, &arrived, 8);
     std::memcpy(entry + kCodeEntryCode, raw, kCodeBytes);
     npc_send_code_replies();
-    EXPECT_EQ(text(post_office_record()->general_store[0] + kMailBody, 4), "T963");
+    EXPECT_EQ(field_text(post_office_record()->general_store[0] + kMailBody, 4), "T963");
     EXPECT_EQ(entry[kCodeEntryCode], 0); // answered: cleared
     // A letter from a villager or without the marker is not a code letter.
     std::vector<uint8_t> l(kMailLetterBytes);

@@ -521,6 +521,9 @@ private:
     std::map<std::pair<int, int>, std::vector<uint16_t>> lists_;
 };
 
+// n characters of a record's text field as a string.
+inline std::string field_text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
 // The letter templates of a test: the single set's headers, bodies and footers and the composed
 // set's five kinds (0 header, 1-3 body parts, 4 footer) by number, built into their data
 // resources and installed by install(); a part without templates has no archive, so its
