@@ -32,20 +32,8 @@ const char* kBad = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 class NpcMemories : public ::testing::Test {
 protected:
     void SetUp() override {
-        use_real_letters();
-        common_block_clear();
-        std::memcpy(common_data.save.town.name, "Harbour ", 8);
-        common_data.save.town.town_id = 0x3005;
-        empty_houses();
-        house_reset_map();
-        make_town_player(1, "Ilka", 0xF002);
-        make_town_player(0, "Maren", 0xF001, true);
-        house_assign(0, 0);
-        house_assign(1, 1);
-        for (int p = 0; p < 2; p++) npc_memory_ref_clear(::player_record(p) + kPlayerPendingReply);
-        post_office_reset();
+        letter_town(2);
         now(10);
-        npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
         place(0, 10); // kind 5
         place(1, 2);  // kind 0
     }

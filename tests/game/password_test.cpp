@@ -286,18 +286,8 @@ TEST(Password, Kind4ItemsNeedAPriceAndTheirShopGroup) {
 class CodeLetters : public ::testing::Test {
 protected:
     void SetUp() override {
-        use_real_letters();
-        common_block_clear();
-        std::memcpy(common_data.save.town.name, "Harbour ", 8);
-        common_data.save.town.town_id = 0x3005;
-        empty_houses();
-        house_reset_map();
-        make_town_player(0, "Maren", 0xF001, true);
-        house_assign(0, 0);
-        npc_memory_ref_clear(::player_record(0) + kPlayerPendingReply);
-        post_office_reset();
+        letter_town(1);
         set_game_now(rtc_at(2003, 4, 10, 9));
-        npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
         npc_record_fill(common_data.save.villagers[0], 0xE00A); // kind 5
         for (int n = 550; n < 1000; n++) archives.body[n] = "T" + std::to_string(n);
         archives.install(fakes);

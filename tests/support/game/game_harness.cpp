@@ -16,6 +16,7 @@
 #include "game/svc_menus.h"
 #include "game/m_letter_template.h"
 #include "game/m_npc_record.h"
+#include "game/m_post_office.h"
 #include "game/svc_messages.h"
 #include "game/m_string.h"
 #include "game/m_font.h"
@@ -1364,6 +1365,23 @@ void use_real_letters() {
     ORV_REAL(npc_random_name);
 #undef ORV_REAL
     npc_name_cache = NpcNameCache{};
+}
+
+void letter_town(int players) {
+    use_real_letters();
+    common_block_clear();
+    std::memcpy(common_data.save.town.name, "Harbour ", 8);
+    common_data.save.town.town_id = 0x3005;
+    empty_houses();
+    house_reset_map();
+    static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+    for (int p = players - 1; p >= 0; p--) {
+        make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+        house_assign(p, p);
+        npc_memory_ref_clear(common_data.save.players[p] + kPlayerPendingReply);
+    }
+    post_office_reset();
+    npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
 }
 
 GoodsFixture::GoodsFixture() { goods_clear_lists(); }

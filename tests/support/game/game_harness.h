@@ -536,6 +536,10 @@ struct LetterArchives {
 // The message table's letter, mail and villager-record entries set to the real modules; the
 // other fakes stay.
 void use_real_letters();
+// The real letter modules in a cleared town "Harbour " (id 0x3005) whose `players` players
+// ("Maren", "Ilka", ... ids 0xF001 on) own the houses of their numbers, with no pending replies,
+// an empty post office and villagers' records cleared; player 0 is current.
+void letter_town(int players);
 
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off, the title at its first visit with no demo played yet.
