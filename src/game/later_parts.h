@@ -133,11 +133,6 @@ int32_t font_accepts_char(uint8_t code);
 // Museum: a letter addressed to the museum.
 // Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
 uint16_t shop_random_furniture_of_category(int32_t category);
-// Letters: a person and its kind byte copied; an own letter of a player (cleared, the player as
-// sender, status 1); a villager as a letter's person.
-void mail_person_copy(uint8_t* to, const uint8_t* from);
-void mail_build_own(uint8_t* letter, const uint8_t* player);
-void mail_set_person_npc(uint8_t* person, const uint8_t* villager_id);
 
 // Design-choice window (kind 23): the design record at a display slot, from the window's working
 // copy while it serves as the storage's backdrop (least form: the current player's record).

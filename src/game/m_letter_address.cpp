@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_mail.h"
 #include "game/later_parts.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"

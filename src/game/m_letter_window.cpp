@@ -4,6 +4,7 @@
 #include "game/later_parts.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
+#include "game/m_mail.h"
 #include "game/m_sound.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"

@@ -7,6 +7,7 @@
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_font.h"
+#include "game/m_letter_template.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/m_string.h"
@@ -305,6 +306,7 @@ void message_window_services(MessageServices& s) {
 void mMsg_text_archives_init(void) {
     choice_aram_init();
     string_aram_init();
+    text_letter_archives_init();
 }
 
 int32_t mMsg_request_state(message_window* w, int32_t state, int32_t priority) {

@@ -14,6 +14,9 @@
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
+#include "game/m_letter_template.h"
+#include "game/m_npc_record.h"
+#include "game/m_post_office.h"
 #include "game/svc_messages.h"
 #include "game/m_string.h"
 #include "game/m_font.h"
@@ -1315,6 +1318,83 @@ void town_with_players(int players, bool own_houses) {
         make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
         if (own_houses) house_assign(p, p);
     }
+}
+
+void LetterArchives::install(FakeNeighbours& fakes) const {
+    const auto put = [&](const std::map<int, std::string>& entries, int table, int data) {
+        if (entries.empty()) return; // no archive: every template is missing
+        auto [t, d] = text_archive(entries, entries.rbegin()->first + 1);
+        fakes.data_resources[table] = t;
+        fakes.data_resources[data] = d;
+    };
+    put(header, 21, 20);
+    put(body, 2, 1);
+    put(footer, 11, 10);
+    put(composed[0], 19, 18);
+    put(composed[1], 4, 3);
+    put(composed[2], 6, 5);
+    put(composed[3], 8, 7);
+    put(composed[4], 13, 12);
+    text_letter_archives_init();
+}
+
+void use_real_letters() {
+    const MessageServices real = message_defaults();
+    MessageServices& s = message_services();
+#define ORV_REAL(entry) s.entry = real.entry
+    ORV_REAL(text_set_letter_word);
+    ORV_REAL(text_set_letter_word_article);
+    ORV_REAL(text_fill_letter);
+    ORV_REAL(text_fill_letter_wide);
+    ORV_REAL(mail_clear);
+    ORV_REAL(mail_clear_all);
+    ORV_REAL(mail_kept_letter_clear);
+    ORV_REAL(mail_find_empty);
+    ORV_REAL(mail_copy);
+    ORV_REAL(mail_set_person);
+    ORV_REAL(mail_set_sender_npc);
+    ORV_REAL(mail_trimmed_length);
+    ORV_REAL(mail_send);
+    ORV_REAL(mail_deliver_to_house);
+    ORV_REAL(mail_store_at_post_office);
+    ORV_REAL(mail_milestone_letters);
+    ORV_REAL(npc_id_clear);
+    ORV_REAL(npc_record_is_empty);
+    ORV_REAL(npc_record_index_of);
+    ORV_REAL(npc_kind_of_id);
+    ORV_REAL(npc_name_from_resource);
+    ORV_REAL(npc_name_of);
+    ORV_REAL(npc_memory_ref_clear);
+    ORV_REAL(npc_work_record);
+    ORV_REAL(npc_work_record_clear);
+    ORV_REAL(npc_find_player_memory);
+    ORV_REAL(npc_receive_letter);
+    ORV_REAL(npc_letter_check);
+    ORV_REAL(npc_letter_score);
+    ORV_REAL(npc_clothing_gift_step);
+    ORV_REAL(npc_deliver_pending_gifts);
+    ORV_REAL(npc_letters_day_step);
+    ORV_REAL(shop_random_paper);
+    ORV_REAL(npc_random_name);
+#undef ORV_REAL
+    npc_name_cache = NpcNameCache{};
+}
+
+void letter_town(int players) {
+    use_real_letters();
+    common_block_clear();
+    std::memcpy(common_data.save.town.name, "Harbour ", 8);
+    common_data.save.town.town_id = 0x3005;
+    empty_houses();
+    house_reset_map();
+    static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+    for (int p = players - 1; p >= 0; p--) {
+        make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+        house_assign(p, p);
+        npc_memory_ref_clear(common_data.save.players[p] + kPlayerPendingReply);
+    }
+    post_office_reset();
+    npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
 }
 
 GoodsFixture::GoodsFixture() { goods_clear_lists(); }

@@ -523,6 +523,26 @@ private:
     std::map<std::pair<int, int>, std::vector<uint16_t>> lists_;
 };
 
+// n characters of a record's text field as a string.
+inline std::string field_text(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+// The letter templates of a test: the single set's headers, bodies and footers and the composed
+// set's five kinds (0 header, 1-3 body parts, 4 footer) by number, built into their data
+// resources and installed by install(); a part without templates has no archive, so its
+// templates are missing (a number past the last of an archive reads as empty).
+struct LetterArchives {
+    std::map<int, std::string> header, body, footer;
+    std::map<int, std::string> composed[5];
+    void install(FakeNeighbours& fakes) const;
+};
+// The message table's letter, mail and villager-record entries set to the real modules; the
+// other fakes stay.
+void use_real_letters();
+// The real letter modules in a cleared town "Harbour " (id 0x3005) whose `players` players
+// ("Maren", "Ilka", ... ids 0xF001 on) own the houses of their numbers, with no pending replies,
+// an empty post office and villagers' records cleared; player 0 is current.
+void letter_town(int players);
+
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off, the title at its first visit with no demo played yet.
 void reset_game_core();

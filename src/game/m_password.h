@@ -1,0 +1,51 @@
+// Secret codes: the 28-character codes that name a gift item and the player and town it is
+// meant for, made from their fields by the program's scrambler and read back from a letter.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kPasswordChars = 28;
+inline constexpr int32_t kPasswordRawBytes = 21;
+inline constexpr int32_t kPasswordLineChars = 14;
+inline constexpr uint8_t kPasswordLineBreak = 205;
+inline constexpr uint16_t kPasswordNoItem = 0xFFFF;
+
+// The unpacked fields of a code.
+struct PasswordFields {
+    uint16_t item;
+    uint8_t flag;
+    uint8_t number;
+    uint8_t kind;
+    uint8_t sub_kind;
+    uint8_t check;
+    uint8_t name[8];
+    uint8_t town[8];
+};
+
+// The character that opens a code in a letter body.
+extern const uint8_t kPasswordMarker;
+
+void password_pack(uint8_t* raw, int32_t kind, int32_t value, const uint8_t* name, const uint8_t* town, uint16_t item,
+                   int32_t flag, int32_t number);
+void password_make(uint8_t* out, int32_t kind, int32_t value, const uint8_t* name, const uint8_t* town, uint16_t item,
+                   int32_t flag, int32_t number);
+int32_t password_read(uint8_t* raw, const uint8_t* text);
+int32_t password_read_letter(const uint8_t* body, uint8_t* raw);
+void password_unpack(const uint8_t* raw, PasswordFields* fields);
+int32_t password_check_sum(const PasswordFields* fields);
+int32_t password_fields_valid(const PasswordFields* fields);
+int32_t password_item_allowed(const PasswordFields* fields);
+int32_t password_for_current_player(const PasswordFields* fields);
+uint16_t password_kind1_value(int32_t number);
+// Game data the item rules read: the fixed gift list of kind-0 codes and the group of a piece of
+// furniture (none given: no list, group 0).
+struct PasswordItemData {
+    const uint16_t* gift_list;
+    int32_t gift_count;
+    int32_t (*furniture_group)(uint16_t item);
+};
+extern PasswordItemData password_item_data;
+
+// Writes a code into a letter body as the letters carry it: the marker, then two lines of 14
+// characters each after a line break; the rest of the 192 characters spaces.
+void password_letter_body(uint8_t* body, const uint8_t* code);
