@@ -313,7 +313,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     messages.npc_work_record_clear = [] { rec("npc_work_record_clear"); };
     messages.npc_departed_record_clear = [] { rec("npc_departed_record_clear"); };
-    messages.npc_clear_slots = [] { rec("npc_clear_slots"); };
+    messages.npc_clear_slots = [](int32_t, int32_t) { rec("npc_clear_slots"); };
     messages.npc_records_from_list = [](const uint8_t* list) {
         rec("npc_records_from_list(" + num(list != nullptr ? list[0] : -1) + ")");
     };
