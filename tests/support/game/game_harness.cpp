@@ -813,7 +813,8 @@ void make_town_player(int p, const char* name, const char* town, uint16_t town_i
     std::memcpy(common_data.save.town.name, town, 8);
     common_data.save.town.town_id = town_id;
     std::memcpy(common_data.save.houses[p], r, 20);
-    for (int i = 0; i < 10; i++) common_data.save.houses[p][0x1A30 + i * 298 + 44] = 255;
+    for (int i = 0; i < 10; i++)
+        common_data.save.houses[p][kHouseMailboxOffset + i * kMailLetterBytes + kMailStatus] = 255;
 }
 
 void fresh_town(void) {
