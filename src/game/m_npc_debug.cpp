@@ -14,7 +14,7 @@ void print_bits(gfxprint* p, uint32_t bits, int32_t n) {
 
 void villager_dump(gfxprint* p) {
     const int32_t index = npc_debug_state().index;
-    if (index < 0 || index >= kNpcTownRecords) return;
+    if (index < 0 || index >= kTownVillagers) return;
     gfxprint_set_rgba(p, 250, 100, 170, 255);
     gfxprint_move_to_cell(p, 3, 18);
     const uint8_t* player = common_data.rt.player_record;
@@ -23,15 +23,15 @@ void villager_dump(gfxprint* p) {
     else
         gfxprint_format(p, "**** ");
     gfxprint_set_rgba(p, 50, 150, 50, 255);
-    static constexpr int8_t kCells[kNpcMemories][2] = {{3, 19}, {12, 19}, {21, 19}, {30, 19},
-                                                       {3, 20}, {12, 20}, {21, 20}};
-    for (int32_t m = 0; m < kNpcMemories; m++) {
+    static constexpr int8_t kCells[kVillagerMemories][2] = {{3, 19}, {12, 19}, {21, 19}, {30, 19},
+                                                            {3, 20}, {12, 20}, {21, 20}};
+    for (int32_t m = 0; m < kVillagerMemories; m++) {
         const uint8_t* memory = npc_memory(npc_town_record(index), m);
         gfxprint_move_to_cell(p, kCells[m][0], kCells[m][1]);
         if (player_id_is_empty(memory))
             gfxprint_format(p, "**** *** ");
         else
-            gfxprint_format(p, "%4x %3d ", npc_u16(memory + 0x10), static_cast<int>(memory[kNpcMemFriendship]));
+            gfxprint_format(p, "%4x %3d ", npc_u16(memory + 0x10), static_cast<int>(memory[kPmFriendship]));
     }
 }
 
@@ -73,7 +73,7 @@ void npc_debug_page(gfxprint* printer) {
 
 void npc_debug_select(const uint8_t* villager_id) {
     npc_debug_state().index = -1;
-    for (int32_t i = 0; i < kNpcTownRecords && villager_id != nullptr; i++)
+    for (int32_t i = 0; i < kTownVillagers && villager_id != nullptr; i++)
         if (npc_id_equal(npc_town_record(i), villager_id)) npc_debug_state().index = i;
 }
 
@@ -94,18 +94,18 @@ void npc_debug_set_mtype(uint32_t mtype, uint32_t disp_add) {
 
 void npc_debug_moving_line(gfxprint* printer) {
     if (printer == nullptr) return;
-    const uint8_t index = *npc_save_at(kNpcSaveTravelReady);
+    const uint8_t index = *npc_save_at(kMovingOutIndexAt);
     const uint8_t* travel = npc_work_record();
     const bool has_travel = travel != nullptr && !npc_record_is_empty(travel);
     gfxprint_set_rgba(printer, 200, 150, 50, 255);
     gfxprint_move_to_cell(printer, 3, 10);
     gfxprint_format(printer, "%4x ", static_cast<unsigned>(index));
     if (index <= 14)
-        gfxprint_format(printer, "%3d ", static_cast<int>(npc_town_record(index)[kNpcIdByte]));
+        gfxprint_format(printer, "%3d ", static_cast<int>(npc_town_record(index)[kVidIdByte]));
     else
         gfxprint_format(printer, "--- ");
     if (has_travel)
-        gfxprint_format(printer, "%3d", static_cast<int>(travel[kNpcIdByte]));
+        gfxprint_format(printer, "%3d", static_cast<int>(travel[kVidIdByte]));
     else
         gfxprint_format(printer, "---");
 }

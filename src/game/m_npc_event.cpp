@@ -65,7 +65,8 @@ bool entry_at(int32_t index, int32_t i, uint16_t* id, int32_t* x, int32_t* z) {
 
 bool remembers_player(int32_t slot) {
     const uint8_t* player = common_data.rt.player_record;
-    return player != nullptr && npc_find_player_memory(player, npc_town_record(slot) + kNpcMemory0, kNpcMemories) >= 0;
+    return player != nullptr &&
+           npc_find_player_memory(player, npc_town_record(slot) + kVrMemories, kVillagerMemories) >= 0;
 }
 
 // Leaves out villagers who do not know the current town player, lowest index first, while more
@@ -102,7 +103,7 @@ void substitute_role(uint16_t* name_id, int32_t index, int32_t villager_index, i
     uint16_t clothing = 0;
     if (part && data->role_clothing != 0) {
         const int32_t kind =
-            villager_index >= 0 && villager_index < kNpcTownRecords ? npc_town_record(villager_index)[kNpcIdKind] : 6;
+            villager_index >= 0 && villager_index < kTownVillagers ? npc_town_record(villager_index)[kVidKind] : 6;
         clothing = static_cast<uint16_t>(data->role_clothing + (npc_kind_group(kind) == 0 ? 1 : 0));
     }
     npc_event_slot_set(role, part ? *name_id : role, *name_id, clothing);
@@ -169,9 +170,9 @@ int32_t event_npc_random_participant(uint16_t* name_id) {
     uint8_t* list;
     int32_t n;
     if (name_id == nullptr || !event_npc_participants(&list, &n)) return 0;
-    int32_t slots[kNpcTownRecords], m = 0;
+    int32_t slots[kTownVillagers], m = 0;
     for (int32_t i = 0; i < n; i++)
-        if (list[i] < kNpcTownRecords && !npc_record_is_empty(npc_town_record(list[i]))) slots[m++] = list[i];
+        if (list[i] < kTownVillagers && !npc_record_is_empty(npc_town_record(list[i]))) slots[m++] = list[i];
     if (m == 0) return 0;
     *name_id = npc_record_id(npc_town_record(slots[random_below(m)]));
     return 1;
@@ -182,7 +183,7 @@ int32_t event_npc_is_participant(uint16_t name_id) {
     int32_t n;
     if (!npc_id_is_villager(name_id) || !event_npc_participants(&list, &n)) return 0;
     for (int32_t i = 0; i < n; i++)
-        if (list[i] < kNpcTownRecords && npc_record_id(npc_town_record(list[i])) == name_id) return 1;
+        if (list[i] < kTownVillagers && npc_record_id(npc_town_record(list[i])) == name_id) return 1;
     return 0;
 }
 
@@ -190,8 +191,8 @@ void event_npc_choose(uint8_t* list, int32_t type) {
     const int32_t index = event_npc_table_index(type);
     if (list == nullptr || index < 0) return;
     const int32_t places = kPlacements[index].participants;
-    int32_t set[kNpcTownRecords], n = 0;
-    for (int32_t i = 0; i < kNpcTownRecords; i++)
+    int32_t set[kTownVillagers], n = 0;
+    for (int32_t i = 0; i < kTownVillagers; i++)
         if (!npc_record_is_empty(npc_town_record(i))) set[n++] = i;
     n = prune(set, n, places);
     std::memset(list, 255, places);
@@ -209,11 +210,11 @@ void event_npc_refresh(uint8_t* list, int32_t type) {
     const int32_t places = kPlacements[index].participants;
     int32_t gaps = 0;
     for (int32_t p = 0; p < places; p++) {
-        if (list[p] < kNpcTownRecords && npc_record_is_empty(npc_town_record(list[p]))) list[p] = 255;
+        if (list[p] < kTownVillagers && npc_record_is_empty(npc_town_record(list[p]))) list[p] = 255;
         if (list[p] == 255) gaps++;
     }
-    int32_t set[kNpcTownRecords], n = 0;
-    for (int32_t i = 0; i < kNpcTownRecords; i++)
+    int32_t set[kTownVillagers], n = 0;
+    for (int32_t i = 0; i < kTownVillagers; i++)
         if (!npc_record_is_empty(npc_town_record(i)) && !in_list(list, places, i)) set[n++] = i;
     n = prune(set, n, gaps);
     for (int32_t p = 0, k = 0; p < places && k < n; p++)

@@ -10,11 +10,9 @@
 
 #include <cstring>
 
-const uint8_t* npc_house_table = nullptr;
+const NpcHouseRowData* npc_house_rows = nullptr;
 
 namespace {
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 uint16_t slot_clothing(uint16_t clothing) {
     if (clothing == 0 || (clothing >= 0x2400 && clothing <= 0x24FE) || clothing == 0xFE20) return clothing;
@@ -43,36 +41,39 @@ void npc_clear_home_slots(NpcHomePosition* slots, int32_t n) {
 }
 
 void npc_fill_home_positions(void) {
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         const uint8_t* record = npc_town_record(i);
         const uint16_t id = npc_record_id(record);
-        if (id == 0 || record[kNpcHomeColumn] == 255) continue;
+        if (id == 0 || record[kVrHomeBlockX] == 255) continue;
         NpcHomePosition& h = npc_runtime().homes[i];
         h.villager_id = id;
-        h.home[0] = record[kNpcHomeColumn] * 640.0f + record[kNpcHomeUnitX] * 40.0f + 20.0f;
+        h.home[0] = record[kVrHomeBlockX] * 640.0f + record[kVrHomeUnitX] * 40.0f + 20.0f;
         h.home[1] = 0.0f;
-        h.home[2] = record[kNpcHomeRow] * 640.0f + record[kNpcHomeUnitZ] * 40.0f + 20.0f;
+        h.home[2] = record[kVrHomeBlockZ] * 640.0f + record[kVrHomeUnitZ] * 40.0f + 20.0f;
         std::memcpy(h.current, h.home, sizeof h.home);
         h.present = 1;
         h.display_item = 0;
         const int32_t n = id - 0xE000;
-        if (npc_house_table != nullptr && npc_id_is_villager(id) && n < kNpcVillagers) {
-            const uint8_t* row = npc_house_table + 8 * n;
-            std::memcpy(h.house, row, 4);
-            h.item_grid = be16(row + 4);
-            h.second_grid = be16(row + 6);
+        if (npc_house_rows != nullptr && npc_id_is_villager(id) && n < kVillagerNumbers) {
+            const NpcHouseRowData& row = npc_house_rows[n];
+            h.house[0] = row.a;
+            h.house[1] = row.b;
+            h.house[2] = row.wall;
+            h.house[3] = row.floor;
+            h.item_grid = row.grid;
+            h.second_grid = row.second_grid;
         }
     }
 }
 
 void npc_day_home_positions(void) {
-    npc_clear_home_slots(npc_runtime().homes, kNpcTownRecords);
+    npc_clear_home_slots(npc_runtime().homes, kTownVillagers);
     npc_fill_home_positions();
     npc_clear_home_slots(&npc_runtime().homes[kNpcIslandPosition], 1);
 }
 
 void npc_home_heights(void) {
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         NpcHomePosition& h = npc_runtime().homes[i];
         if (h.villager_id == 0) continue;
         const Vec3f at{h.home[0], h.home[1], h.home[2]};
@@ -82,7 +83,7 @@ void npc_home_heights(void) {
 
 void npc_mark_present(void) {
     if (npc_runtime().stop_present_marks == 1) return;
-    for (int32_t i = 0; i < kNpcTownRecords; i++)
+    for (int32_t i = 0; i < kTownVillagers; i++)
         if (!npc_record_is_free(npc_town_record(i))) npc_runtime().homes[i].talk_flags |= 1;
     if (!npc_record_is_free(npc_island_record())) npc_runtime().homes[kNpcIslandPosition].talk_flags |= 1;
 }
@@ -164,7 +165,7 @@ int32_t npc_guest_register_in(uint16_t name_id, uint16_t villager_id, uint16_t c
     NpcGuestSlot* s = guest_open(name_id, villager_id);
     if (s == nullptr) return 0;
     const uint8_t* town = nullptr;
-    for (int32_t i = 0; i < kNpcTownRecords && town == nullptr; i++)
+    for (int32_t i = 0; i < kTownVillagers && town == nullptr; i++)
         if (npc_record_id(npc_town_record(i)) == villager_id) town = npc_town_record(i);
     if (town != nullptr)
         npc_record_copy(s->record, town);
@@ -190,14 +191,14 @@ int32_t npc_guest_register_fresh(uint16_t name_id, uint16_t villager_id, uint16_
 
 uint16_t npc_display_item_of(const uint8_t* villager_id) {
     if (villager_id == nullptr) return 0;
-    for (int32_t i = 0; i < kNpcTownRecords; i++)
+    for (int32_t i = 0; i < kTownVillagers; i++)
         if (npc_id_equal(npc_town_record(i), villager_id)) return npc_runtime().homes[i].display_item;
     return 0;
 }
 
 void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count) {
     if (grids == nullptr || count <= 0) return;
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         if (npc_record_is_empty(npc_town_record(i))) continue;
         NpcHomePosition& h = npc_runtime().homes[i];
         int32_t g = h.item_grid - base;

@@ -31,10 +31,10 @@ int32_t scan_block(NpcHouseSite* sites, int32_t n, int32_t limit, int32_t column
 
 bool npc_home_site(const uint8_t* record, int32_t* block_column, int32_t* block_row, int32_t* unit_x, int32_t* unit_z) {
     if (record == nullptr || !npc_has_home(record)) return false;
-    *block_column = record[kNpcHomeColumn] - 1;
-    *block_row = record[kNpcHomeRow] - 1;
-    *unit_x = record[kNpcHomeUnitX];
-    *unit_z = record[kNpcHomeUnitZ] - 1;
+    *block_column = record[kVrHomeBlockX] - 1;
+    *block_row = record[kVrHomeBlockZ] - 1;
+    *unit_x = record[kVrHomeUnitX];
+    *unit_z = record[kVrHomeUnitZ] - 1;
     return true;
 }
 
@@ -78,8 +78,8 @@ void npc_house_place(uint16_t villager_id, int32_t block_column, int32_t block_r
 
 void npc_house_remove(const uint8_t* record) {
     if (record == nullptr) return;
-    const int32_t column = record[kNpcHomeColumn], row = record[kNpcHomeRow];
-    const int32_t ux = record[kNpcHomeUnitX], door = record[kNpcHomeUnitZ];
+    const int32_t column = record[kVrHomeBlockX], row = record[kVrHomeBlockZ];
+    const int32_t ux = record[kVrHomeUnitX], door = record[kVrHomeUnitZ];
     if (column < 1 || column > 5 || row < 1 || row > 6 || ux < 1 || ux > 14 || door < 2 || door > 15) return;
     uint16_t* items = town_block(column - 1, row - 1);
     const int32_t uz = door - 1;
@@ -99,17 +99,17 @@ void npc_place_houses(void) {
         std::swap(order[a], order[b]);
     }
     int32_t next = 0;
-    for (int32_t slot = 0; slot < kNpcTownRecords; slot++) {
+    for (int32_t slot = 0; slot < kTownVillagers; slot++) {
         uint8_t* record = npc_town_record(slot);
-        if (!npc_id_is_villager(npc_record_id(record)) || record[kNpcHomeColumn] != 255 || record[kNpcHomeRow] != 255)
+        if (!npc_id_is_villager(npc_record_id(record)) || record[kVrHomeBlockX] != 255 || record[kVrHomeBlockZ] != 255)
             continue;
         while (next < kNpcMaxSites && order[next] >= n) next++;
         if (next >= kNpcMaxSites) return;
         const NpcHouseSite& s = sites[order[next++]];
-        record[kNpcHomeColumn] = s.column;
-        record[kNpcHomeRow] = s.row;
-        record[kNpcHomeUnitX] = s.unit_x;
-        record[kNpcHomeUnitZ] = static_cast<uint8_t>(s.unit_z + 1);
+        record[kVrHomeBlockX] = s.column;
+        record[kVrHomeBlockZ] = s.row;
+        record[kVrHomeUnitX] = s.unit_x;
+        record[kVrHomeUnitZ] = static_cast<uint8_t>(s.unit_z + 1);
         npc_house_place(npc_record_id(record), s.column - 1, s.row - 1, s.unit_x, s.unit_z);
     }
 }

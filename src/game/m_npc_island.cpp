@@ -37,9 +37,9 @@ bool group_takes(int32_t group, int32_t size_class) {
 }
 
 uint8_t* record() { return npc_island_record(); }
-uint8_t* slot_item_ptr(int32_t g) { return record() + kNpcOriginName + 2 * g; }
-uint16_t mask_of(int32_t m) { return npc_u16(npc_memory(record(), m) + kNpcMemIslandMask); }
-void set_mask(int32_t m, uint16_t v) { npc_set_u16(npc_memory(record(), m) + kNpcMemIslandMask, v); }
+uint8_t* slot_item_ptr(int32_t g) { return record() + kVrIslandItems + 2 * g; }
+uint16_t mask_of(int32_t m) { return npc_u16(npc_memory(record(), m) + kPmIslandFurniture); }
+void set_mask(int32_t m, uint16_t v) { npc_set_u16(npc_memory(record(), m) + kPmIslandFurniture, v); }
 bool memory_empty(int32_t m) { return player_id_is_empty(npc_memory(record(), m)) != 0; }
 
 const NpcIslandLayout* layout() { return npc_island_layout_of(npc_record_id(record())); }
@@ -63,7 +63,7 @@ int32_t own_position(uint16_t item) {
 }
 
 int32_t memory_of(const uint8_t* person) {
-    return person == nullptr ? -1 : npc_find_player_memory(person, record() + kNpcMemory0, kNpcMemories);
+    return person == nullptr ? -1 : npc_find_player_memory(person, record() + kVrMemories, kVillagerMemories);
 }
 
 bool owned(int32_t k) { return npc_island_position_owner(k) >= 0; }
@@ -102,7 +102,7 @@ void npc_island_choose(uint8_t* target) {
     npc_island_record_clear(target);
     uint16_t ids[kNpcIslandLayouts];
     int32_t n = 0;
-    for (int32_t v = 0; v < kNpcVillagers && n < kNpcIslandLayouts; v++)
+    for (int32_t v = 0; v < kVillagerNumbers && n < kNpcIslandLayouts; v++)
         if (npc_villager_class(v) == 2) ids[n++] = static_cast<uint16_t>(0xE000 + v);
     if (n == 0) return;
     const uint16_t id = ids[random_below(n)];
@@ -114,10 +114,10 @@ void npc_island_choose(uint8_t* target) {
     for (int32_t b = 0; b < 2; b++)
         for (int32_t u = 0; u < 256; u++)
             if (blocks[256 * b + u] == 0x5851) {
-                target[kNpcHomeColumn] = static_cast<uint8_t>(columns[b]);
-                target[kNpcHomeRow] = 8;
-                target[kNpcHomeUnitX] = static_cast<uint8_t>(u & 15);
-                target[kNpcHomeUnitZ] = static_cast<uint8_t>((u >> 4) + 1);
+                target[kVrHomeBlockX] = static_cast<uint8_t>(columns[b]);
+                target[kVrHomeBlockZ] = 8;
+                target[kVrHomeUnitX] = static_cast<uint8_t>(u & 15);
+                target[kVrHomeUnitZ] = static_cast<uint8_t>((u >> 4) + 1);
                 return;
             }
 }
@@ -127,7 +127,7 @@ void npc_island_layouts_build(const FieldLayoutIndex* index) {
     s.layout_count = 0;
     std::memset(s.layouts, 0, sizeof s.layouts);
     int32_t slot = 0;
-    for (int32_t v = 0; v < kNpcVillagers && slot < kNpcIslandLayouts; v++) {
+    for (int32_t v = 0; v < kVillagerNumbers && slot < kNpcIslandLayouts; v++) {
         if (npc_villager_class(v) != 2) continue;
         const uint16_t number = kLayoutNumbers[slot++];
         const uint8_t* entry = index != nullptr && number >= index->first ? index->record(number) : nullptr;
@@ -138,9 +138,9 @@ void npc_island_layouts_build(const FieldLayoutIndex* index) {
         l.villager_id = static_cast<uint16_t>(0xE000 + v);
         l.wall = 8;
         l.floor = 32;
-        if (npc_house_table != nullptr) {
-            l.wall = npc_house_table[8 * v + 2];
-            l.floor = npc_house_table[8 * v + 3];
+        if (npc_house_rows != nullptr) {
+            l.wall = npc_house_rows[v].wall;
+            l.floor = npc_house_rows[v].floor;
         }
     }
 }
@@ -161,7 +161,7 @@ void npc_island_wall_floor(uint16_t villager_id, uint32_t* wall, uint32_t* floor
 
 int32_t npc_island_position_owner(int32_t k) {
     if (k < 0 || k > 15 || npc_record_is_free(record())) return -1;
-    for (int32_t m = 0; m < kNpcMemories; m++)
+    for (int32_t m = 0; m < kVillagerMemories; m++)
         if (!memory_empty(m) && ((mask_of(m) >> k) & 1)) return m;
     return -1;
 }
@@ -300,7 +300,7 @@ bool npc_island_untake_today(uint16_t item) {
 void npc_island_rebuild(void) {
     NpcIslandState& s = npc_island_state();
     s.taken_mask = 0;
-    for (int32_t m = 0; m < kNpcMemories; m++)
+    for (int32_t m = 0; m < kVillagerMemories; m++)
         if (!memory_empty(m)) s.taken_mask |= mask_of(m);
     for (int32_t g = 0; g < 4; g++) s.slot_items[g] = npc_u16(slot_item_ptr(g));
     std::memset(s.today, 0, sizeof s.today);
@@ -433,7 +433,7 @@ void npc_interior_wall_floor(int32_t* wall, int32_t* floor) {
         return;
     }
     if ((field_current_id() >> 12) != 4) return;
-    for (int32_t i = 0; i < kNpcTownRecords; i++)
+    for (int32_t i = 0; i < kTownVillagers; i++)
         if (npc_runtime().homes[i].villager_id == npc_runtime().visited_house_id &&
             npc_runtime().visited_house_id != 0) {
             *wall = npc_runtime().homes[i].house[2];

@@ -24,7 +24,7 @@ constexpr NpcScheduleEntry kDaily4[] = {{0, 14400}, {1, 18000}, {2, 36000}, {1, 
                                         {1, 57600}, {0, 79200}, {1, 82800}, {0, 86400}};
 constexpr NpcScheduleEntry kDaily5[] = {{0, 5400},  {1, 9000},  {2, 32400}, {1, 36000}, {0, 46800},
                                         {1, 50400}, {0, 75600}, {1, 79200}, {0, 86400}};
-constexpr const NpcScheduleEntry* kDaily[kNpcKinds] = {kDaily0, kDaily1, kDaily2, kDaily3, kDaily4, kDaily5};
+constexpr const NpcScheduleEntry* kDaily[kVillagerKinds] = {kDaily0, kDaily1, kDaily2, kDaily3, kDaily4, kDaily5};
 
 constexpr uint8_t kLandmarkHomeFree[] = {0, 1, 2};
 constexpr uint8_t kLandmarkHome[] = {0, 1};
@@ -48,12 +48,12 @@ constexpr NpcWalkEntry kWalk3[] = {
 constexpr NpcWalkEntry kWalk4[] = {{kMix4, 10, 86400}};
 constexpr NpcWalkEntry kWalk5[] = {{kMix5, 10, 5400},  {nullptr, 0, 36000}, {kHome, 1, 46800}, {nullptr, 0, 50400},
                                    {kMix3b, 5, 75600}, {nullptr, 0, 79200}, {kMix5, 10, 86400}};
-constexpr const NpcWalkEntry* kWalk[kNpcKinds] = {kWalk0, kWalk1, kWalk2, kWalk3, kWalk4, kWalk5};
+constexpr const NpcWalkEntry* kWalk[kVillagerKinds] = {kWalk0, kWalk1, kWalk2, kWalk3, kWalk4, kWalk5};
 
 NpcRequestCounter* counter(int32_t index) {
     return index >= 0 && index < kNpcRequestCounters ? &npc_runtime().counters[index] : nullptr;
 }
-bool kind_ok(int32_t kind) { return kind >= 0 && kind < kNpcKinds; }
+bool kind_ok(int32_t kind) { return kind >= 0 && kind < kVillagerKinds; }
 
 } // namespace
 
@@ -99,9 +99,9 @@ void npc_schedule_slot_release(const uint8_t* record) {
 }
 
 void npc_schedule_attach_all(void) {
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         uint8_t* record = npc_town_record(i);
-        const int32_t kind = record[kNpcIdKind];
+        const int32_t kind = record[kVidKind];
         if (npc_record_is_free(record) || !kind_ok(kind) || npc_schedule_slot_of(record) != nullptr) continue;
         for (int32_t s = 0; s < kNpcExtraScheduleSlot; s++) {
             NpcScheduleSlot& slot = npc_runtime().schedule[s];
@@ -115,9 +115,9 @@ void npc_schedule_attach_all(void) {
 
 NpcScheduleSlot* npc_schedule_guest_claim(uint8_t* record) {
     NpcScheduleSlot& slot = npc_runtime().schedule[kNpcExtraScheduleSlot];
-    if (record == nullptr || slot.record != nullptr || !kind_ok(record[kNpcIdKind])) return nullptr;
+    if (record == nullptr || slot.record != nullptr || !kind_ok(record[kVidKind])) return nullptr;
     slot.record = record;
-    slot.table = kDaily[record[kNpcIdKind]];
+    slot.table = kDaily[record[kVidKind]];
     slot.countdown = 0;
     return &slot;
 }

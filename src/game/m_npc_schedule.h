@@ -114,9 +114,13 @@ const NpcWalkEntry* npc_walk_schedule(int32_t kind);
 const NpcScheduleEntry* npc_schedule_entry_at(const NpcScheduleEntry* table, int32_t second);
 const NpcWalkEntry* npc_walk_entry_at(const NpcWalkEntry* table, int32_t second);
 
-// The house table: 8 bytes per villager number (two bytes, wall, floor, two big-endian u16 item
-// grid numbers), loaded with the game's data; null leaves the cleared values.
-extern const uint8_t* npc_house_table;
+// A villager's house table row: two bytes, the interior's wall and floor numbers, two item grid
+// numbers. The rows come with the game's data (null: the cleared values stay).
+struct NpcHouseRowData {
+    uint8_t a, b, wall, floor;
+    uint16_t grid, second_grid;
+};
+extern const NpcHouseRowData* npc_house_rows;
 
 void npc_clear_home_slots(NpcHomePosition* slots, int32_t n);
 void npc_fill_home_positions(void);

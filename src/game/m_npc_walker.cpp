@@ -27,15 +27,15 @@ void clear_walker(NpcWalker& w) {
 }
 
 const NpcWalkEntry* walk_entry(const uint8_t* record) {
-    const NpcWalkEntry* e = npc_walk_entry_at(npc_walk_schedule(record[kNpcIdKind]), game_clock().day_seconds);
+    const NpcWalkEntry* e = npc_walk_entry_at(npc_walk_schedule(record[kVidKind]), game_clock().day_seconds);
     return e != nullptr && e->count > 0 ? e : nullptr;
 }
 
 // A villager slot at random among the non-empty records outside the used mask (with a walking
 // choice now when asked), or -1.
 int32_t choose_villager(bool need_choices) {
-    int32_t candidates[kNpcTownRecords], n = 0;
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    int32_t candidates[kTownVillagers], n = 0;
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         const uint8_t* record = npc_town_record(i);
         if (npc_record_is_empty(record) || ((npc_runtime().walker_used >> i) & 1)) continue;
         if (need_choices && walk_entry(record) == nullptr) continue;
@@ -69,26 +69,26 @@ void checked(int32_t* column, int32_t* row) {
 
 void choose_home_block(int32_t* column, int32_t* row) {
     const NpcRuntime& rt = npc_runtime();
-    int32_t candidates[kNpcTownRecords], n = 0;
+    int32_t candidates[kTownVillagers], n = 0;
     bool column_used[7] = {}, row_used[8] = {};
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         const uint8_t* record = npc_town_record(i);
         if (!npc_id_is_villager(npc_record_id(record)) || !npc_has_home(record)) continue;
-        const int32_t c = record[kNpcHomeColumn], r = record[kNpcHomeRow];
+        const int32_t c = record[kVrHomeBlockX], r = record[kVrHomeBlockZ];
         if (c < 7) column_used[c] = true;
         if (r < 8) row_used[r] = true;
         bool walker_home = false;
         for (const NpcWalker& w : rt.walkers) {
             if (w.slot < 0) continue;
             const uint8_t* own = npc_town_record(w.slot);
-            walker_home |= own[kNpcHomeColumn] == c && own[kNpcHomeRow] == r;
+            walker_home |= own[kVrHomeBlockX] == c && own[kVrHomeBlockZ] == r;
         }
         if (!walker_home) candidates[n++] = i;
     }
     if (n > 0) {
         const uint8_t* record = npc_town_record(candidates[random_below(n)]);
-        *column = record[kNpcHomeColumn];
-        *row = record[kNpcHomeRow];
+        *column = record[kVrHomeBlockX];
+        *row = record[kVrHomeBlockZ];
     } else {
         int32_t columns[5], rows[6], nc = 0, nr = 0;
         for (int32_t c = 1; c <= 5; c++)
@@ -110,7 +110,7 @@ void choose_home_block(int32_t* column, int32_t* row) {
 bool npc_random_free_block(int32_t* column, int32_t* row) {
     bool marked[8][8] = {};
     int32_t count = 0;
-    for (int32_t i = 0; i < kNpcTownRecords; i++) {
+    for (int32_t i = 0; i < kTownVillagers; i++) {
         if (npc_record_is_empty(npc_town_record(i))) continue;
         int32_t c, r;
         block_of(npc_runtime().homes[i].current, &c, &r);
@@ -138,7 +138,7 @@ void npc_walkers_start(void) {
     for (NpcWalker& w : rt.walkers) clear_walker(w);
     rt.walker_used = 0;
     std::memset(rt.walker_values, 0, sizeof rt.walker_values);
-    const int32_t walkers = *npc_save_at(kNpcSaveCount) / 3;
+    const int32_t walkers = *npc_save_at(kVillagerCountAt) / 3;
     for (int32_t i = 0; i < walkers && i < kNpcWalkers; i++) {
         const int32_t slot = choose_villager(true);
         if (slot < 0) break;
@@ -188,8 +188,8 @@ int32_t npc_walker_restart(NpcWalker* finished) {
         break;
     case 2: npc_random_free_block(&column, &row); break;
     case 3:
-        column = npc_town_record(slot)[kNpcHomeColumn];
-        row = npc_town_record(slot)[kNpcHomeRow];
+        column = npc_town_record(slot)[kVrHomeBlockX];
+        row = npc_town_record(slot)[kVrHomeBlockZ];
         break;
     default: break;
     }
