@@ -370,6 +370,8 @@ void npc_forget_departed(void) {
         }
 }
 
+int32_t (*npc_farewell_writer)(const uint8_t* villager_id, int32_t player) = npc_farewell_letter;
+
 NpcFarewell& npc_farewell(void) {
     static NpcFarewell farewell{};
     return farewell;
@@ -393,7 +395,7 @@ void npc_farewell_send(void) {
     if (f.players == 0) return;
     for (int32_t k = 0; k < 4; k++)
         if ((f.players >> k) & 1)
-            if (npc_farewell_letter(f.villager_id, k)) f.players &= static_cast<uint8_t>(~(1u << k));
+            if (npc_farewell_writer(f.villager_id, k)) f.players &= static_cast<uint8_t>(~(1u << k));
     if (f.players == 0) npc_farewell_clear();
 }
 

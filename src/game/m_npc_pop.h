@@ -54,6 +54,8 @@ struct NpcFarewell {
     uint8_t players;
 };
 NpcFarewell& npc_farewell(void);
+// Writes the farewell letter of a villager to town player k; 1 when delivered.
+extern int32_t (*npc_farewell_writer)(const uint8_t* villager_id, int32_t player);
 void npc_farewell_prepare(const uint8_t* record);
 void npc_farewell_send(void);
 void npc_farewell_clear(void);
