@@ -5,6 +5,7 @@
 #include "game/m_npc_island.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_npc_spot.h"
 #include "game/svc_messages.h"
 
 void npc_day_schedules(void) { npc_schedule_attach_all(); }
@@ -48,4 +49,5 @@ void npc_life_services(MessageServices& s) {
     npc_schedule_services(s);
     npc_island_services(s);
     npc_event_services(s);
+    npc_spot_services(s);
 }

@@ -7,6 +7,7 @@
 #include "game/m_npc_fields.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_npc_spot.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 
@@ -26,12 +27,6 @@ int32_t slot_of(const uint8_t* id) {
 bool held_by_event(const uint8_t* id) {
     const uint8_t* data = event_slot_data(24, 15);
     return data != nullptr && npc_id_equal(data, id);
-}
-
-bool unit_is_site(int32_t column, int32_t row, int32_t ux, int32_t uz) {
-    if (column < 0 || column > 4 || row < 0 || row > 5 || ux < 0 || ux > 15 || uz < 0 || uz > 15) return false;
-    const uint16_t item = common_data.save.town_items[row * 5 + column][uz * 16 + ux];
-    return item >= 0x5810 && item <= 0x5824;
 }
 
 } // namespace
@@ -133,7 +128,7 @@ void npc_arrive_from_record(void) {
     npc_record_copy(record, travel);
     npc_relations_reset(slot);
     int32_t column, row, ux, uz;
-    if (npc_home_site(record, &column, &row, &ux, &uz) && unit_is_site(column, row, ux, uz))
+    if (npc_home_site(record, &column, &row, &ux, &uz) && npc_unit_is_house_site(column, row, ux, uz))
         npc_house_place(npc_record_id(record), column, row, ux, uz);
     else
         std::memset(record + kVrHomeBlockX, 255, 4);

@@ -13,6 +13,7 @@
 #include "game/m_npc_island.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_npc_spot.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
 
@@ -515,6 +516,41 @@ TEST_F(Island, ChoosingTheIslandVillager) {
     EXPECT_TRUE((reinterpret_cast<uint8_t*>(&common_data.save)[kArrivalBitmapAt + 234 / 8] >> (234 % 8)) & 1);
     field_town_kind_flags[1 + 7 * 8] = 0;
     field_town_kind_flags[2 + 7 * 8] = 0;
+}
+
+TEST_F(DailyLife, WhereAVillagerMayStand) {
+    CollisionField field(2, 2); // level units of ground 0 without items
+    EXPECT_EQ(npc_can_stand_on_unit(0, 0, 4, 4), 1);
+    field.item(5, 4, 0x9000); // never cleared away
+    field.set_word(6, 4, CollisionField::word(3, 0, 0, 0, 0, 0));
+    field.set_word(7, 4, CollisionField::word(8, 0, 0, 0, 0, 0));
+    EXPECT_EQ(npc_can_stand_on_unit(0, 0, 5, 4), 0);
+    EXPECT_EQ(npc_can_stand_on_unit(0, 0, 6, 4), 0) << "ground 3";
+    EXPECT_EQ(npc_can_stand_on_unit(0, 0, 7, 4), 0) << "ground 8";
+    EXPECT_EQ(npc_can_stand_on_unit(5, 5, 0, 0), 0) << "no such block";
+
+    // The centre (8, 8) holds a tree: (7, 7) wins, and later units such as (9, 9) are not nearer
+    // in both directions. With (7, 7) sloped, (8, 7) is nearer than (6, 6) in both.
+    int32_t ux = -1, uz = -1;
+    field.item(8, 8, 0x9000);
+    EXPECT_EQ(npc_find_free_spot(&ux, &uz, 0, 0, 2), 1);
+    EXPECT_EQ(ux, 7);
+    EXPECT_EQ(uz, 7);
+    field.set_word(7, 7, CollisionField::word(0, 1, 1, 1, 1, 2));
+    npc_find_free_spot(&ux, &uz, 0, 0, 2);
+    EXPECT_EQ(ux, 8);
+    EXPECT_EQ(uz, 7);
+
+    ux = 7;
+    uz = 7; // sloped: the next of the nine around is (8, 7)
+    EXPECT_TRUE(npc_nearest_standable_unit(&ux, &uz, 0, 0));
+    EXPECT_EQ(ux, 8);
+    EXPECT_EQ(uz, 7);
+
+    common_data.save.town_items[2 * 5 + 1][6 * 16 + 3] = 0x5814;
+    EXPECT_TRUE(npc_unit_is_house_site(1, 2, 3, 6));
+    EXPECT_FALSE(npc_unit_is_house_site(1, 2, 3, 7));
+    EXPECT_FALSE(npc_unit_is_house_site(5, 2, 3, 6));
 }
 
 class DebugPages : public DailyLife {
