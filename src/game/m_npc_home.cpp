@@ -88,19 +88,24 @@ void npc_mark_present(void) {
     if (!npc_record_is_free(npc_island_record())) npc_runtime().homes[kNpcIslandPosition].talk_flags |= 1;
 }
 
-int32_t npc_event_slot_first_free(void) {
-    for (int32_t i = 0; i < kNpcEventSlots; i++)
-        if (!slot_used(npc_runtime().event_slots[i].use)) return i;
+namespace {
+// The first unused slot, or the used one of a name id; -1 when none.
+template <typename Slot, size_t N>
+int32_t first_free(const Slot (&slots)[N]) {
+    for (size_t i = 0; i < N; i++)
+        if (!slot_used(slots[i].use)) return static_cast<int32_t>(i);
     return -1;
 }
+template <typename Slot, size_t N>
+int32_t slot_by_id(const Slot (&slots)[N], uint16_t name_id) {
+    for (size_t i = 0; i < N; i++)
+        if (slot_used(slots[i].use) && slots[i].name_id == name_id) return static_cast<int32_t>(i);
+    return -1;
+}
+} // namespace
 
-int32_t npc_event_slot_by_id(uint16_t name_id) {
-    for (int32_t i = 0; i < kNpcEventSlots; i++) {
-        const NpcEventSlot& s = npc_runtime().event_slots[i];
-        if (slot_used(s.use) && s.name_id == name_id) return i;
-    }
-    return -1;
-}
+int32_t npc_event_slot_first_free(void) { return first_free(npc_runtime().event_slots); }
+int32_t npc_event_slot_by_id(uint16_t name_id) { return slot_by_id(npc_runtime().event_slots, name_id); }
 
 int32_t npc_event_slot_set(uint16_t name_id, uint16_t value, uint16_t villager_id, uint16_t clothing) {
     const int32_t i = npc_event_slot_first_free();
@@ -117,19 +122,8 @@ void npc_event_slots_clear_all(void) {
     for (int32_t i = 0; i < kNpcEventSlots; i++) npc_event_slot_clear(i);
 }
 
-int32_t npc_guest_slot_first_free(void) {
-    for (int32_t i = 0; i < kNpcGuestSlots; i++)
-        if (!slot_used(npc_runtime().guests[i].use)) return i;
-    return -1;
-}
-
-int32_t npc_guest_slot_by_id(uint16_t name_id) {
-    for (int32_t i = 0; i < kNpcGuestSlots; i++) {
-        const NpcGuestSlot& s = npc_runtime().guests[i];
-        if (slot_used(s.use) && s.name_id == name_id) return i;
-    }
-    return -1;
-}
+int32_t npc_guest_slot_first_free(void) { return first_free(npc_runtime().guests); }
+int32_t npc_guest_slot_by_id(uint16_t name_id) { return slot_by_id(npc_runtime().guests, name_id); }
 
 void npc_guest_slot_clear(int32_t index) {
     if (index < 0 || index >= kNpcGuestSlots) return;

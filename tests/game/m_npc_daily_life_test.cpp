@@ -403,8 +403,8 @@ TEST_F(EventVillagers, EntriesAndNearness) {
 // placeholders, one of each group.
 class Island : public DailyLife {
 protected:
-    Island() : buffer_(600 * kFieldLayoutRecordBytes, 0) {
-        index_ = FieldLayoutIndex{buffer_.data(), 600, 416};
+    Island() : buffer_(300 * kFieldLayoutRecordBytes, 0) {
+        index_ = FieldLayoutIndex{buffer_.data(), 300, 416}; // layout numbers 416-715
         uint8_t* entry = buffer_.data() + (592 - 416) * kFieldLayoutRecordBytes;
         const uint16_t codes[6][2] = {{10, 0x1000}, {20, 0x1104}, {30, 0xFEB4},
                                       {40, 0xFEB7}, {50, 0xFEBB}, {60, 0xFEBF}};
@@ -484,6 +484,33 @@ TEST_F(Island, TakingUntakingAndTheReturn) {
     EXPECT_EQ(npc_island_state().pending_item, 0x1000);
     EXPECT_TRUE(player_id_equal(npc_island_state().pending_person, alice()));
     EXPECT_EQ(npc_island_position_owner(0), -1) << "the returned piece left the island";
+}
+
+TEST_F(Island, PicksAndTheAppliedLayout) {
+    npc_island_give(alice(), 0x1000);
+    npc_island_give(bob(), 0x1104);
+    npc_island_give(alice(), 0x3000); // placeholder group 0, facing 1: slot item 0x3001
+    uint16_t item = 0;
+    random_.queue({0.0f});
+    EXPECT_EQ(npc_island_pick_other_owner(alice(), 0, &item), 1) << "bob's memory";
+    EXPECT_EQ(item, 0x1104);
+    EXPECT_EQ(npc_island_pick_own(alice(), 0x1002), 0) << "alice's only piece outside placeholders is that one";
+    random_.queue({0.99f});
+    EXPECT_EQ(npc_island_pick_of_player(alice()), 0x3000) << "a placeholder gives its slot item at facing 0";
+    npc_island_rebuild();
+    EXPECT_EQ(npc_island_pick_untaken(), 0) << "both furniture positions are owned";
+
+    const NpcIslandLayout* layout = npc_island_layout_of(0xE000 + 216);
+    ASSERT_NE(layout, nullptr);
+    uint16_t items[256];
+    std::memcpy(items, layout->items, sizeof items);
+    npc_island_apply_layout(items);
+    EXPECT_EQ(items[10], 0x1000);
+    EXPECT_EQ(items[20], 0x1104);
+    EXPECT_EQ(items[30], 0x3001);
+    EXPECT_EQ(items[40], 0xFFFF);
+    EXPECT_EQ(items[60], 0xFFFF);
+    EXPECT_EQ(npc_island_layout_of(0xE000 + 217), nullptr) << "its layout number is not loaded";
 }
 
 TEST_F(Island, WallAndFloorGrowWithTheOwnedPositions) {

@@ -318,6 +318,16 @@ TEST_F(Arrival, NothingMovesInUnlessEveryConditionHolds) {
     }
 }
 
+TEST_F(Arrival, AnEventsNewVillagerComesFromTheFirstKindOfAShuffledOrder) {
+    random_.queue_repeat(0.0f, 12); // six swaps of kind 0 with itself: kinds 0, 1, ..., 5
+    random_.queue({0.0f});          // kind 0 outside town and bitmap: 6, 12, 18, ...
+    uint16_t id = 0;
+    EXPECT_EQ(npc_pick_new_villager(&id), 1);
+    EXPECT_EQ(id, 0xE006);
+    EXPECT_TRUE(arrival_bit(6));
+    EXPECT_TRUE(npc_record_is_empty(rec(6))) << "nobody moves in";
+}
+
 TEST_F(Arrival, AFirstCheckOnlyStoresTheTime) {
     std::memset(save_at(0x212DC), 0xFF, 8);
     random_.queue({0.0f, 0.0f, 0.0f});
