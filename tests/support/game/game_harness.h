@@ -284,7 +284,8 @@ public:
     uint8_t travel[0x988] = {};
     std::deque<int32_t> farewell_answers;
     int kind_of(int n) const;
-    // Villager n moves into slot s (record filled, id byte set, count byte raised), with its home
+    // Villager n moves into slot s (record filled, kind byte from kind_of, id byte set, count byte
+    // raised), with its home
     // at (column, row, unit x, door row) when given.
     uint8_t* put(int slot, int n, int column = 255, int row = 255, int unit_x = 255, int door_row = 255);
     // The villager of slot s remembers town player p (the next empty memory).

@@ -93,6 +93,7 @@ uint8_t* VillagerTown::put(int slot, int n, int column, int row, int unit_x, int
     npc_record_clear(r);
     npc_record_fill(r, static_cast<uint16_t>(kVillagerIdBase + n));
     npc_set_id_byte(r, 1);
+    r[kVidKind] = static_cast<uint8_t>(kind_of(n)); // whatever table the record fill reads
     r[kVrHomeBlockX] = static_cast<uint8_t>(column);
     r[kVrHomeBlockZ] = static_cast<uint8_t>(row);
     r[kVrHomeUnitX] = static_cast<uint8_t>(unit_x);
