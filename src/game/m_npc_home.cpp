@@ -4,6 +4,8 @@
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_errand.h"
+#include "game/m_field_info.h"
+#include "game/m_npc_event.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/svc_messages.h"
@@ -212,4 +214,55 @@ void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count) 
             }
         h.display_item = n > 0 ? candidates[random_below(n)] : 0;
     }
+}
+
+namespace {
+// The first free of spawn entries 0-14 of block (0, 0) of the house scene takes the owner.
+void owner_entry(uint16_t villager_id, int32_t slot) {
+    field_block* block = field_block_at(0, 0);
+    if (block == nullptr) return;
+    for (int32_t i = 0; i < 15; i++) {
+        FieldActorRecord& r = block->records[i];
+        if (r.code != 0) continue;
+        r = FieldActorRecord{villager_id, 7, 4, static_cast<uint8_t>(slot), 0, -1};
+        field_block_flag_set(i, 0, 0);
+        return;
+    }
+}
+} // namespace
+
+void npc_house_owner_setup(int32_t scene) {
+    if (scene == 6) {
+        const uint16_t id = npc_runtime().visited_house_id;
+        if (event_npc_is_participant(id)) return;
+        for (int32_t i = 0; i < kTownVillagers; i++)
+            if (npc_id_is_villager(id) && npc_record_id(npc_town_record(i)) == id) owner_entry(id, i);
+    } else if (scene == 31) {
+        const uint8_t* list = event_slot_data(3, 15);
+        if (list == nullptr || list[0] >= kTownVillagers) return;
+        uint16_t id = npc_record_id(npc_town_record(list[0]));
+        event_npc_run(&id, 3, list[0], 0);
+        owner_entry(id, list[0]);
+    } else if (scene == 48) {
+        owner_entry(npc_record_id(npc_island_record()), 241);
+    }
+}
+
+bool npc_name_at_position(uint8_t* name, const Vec3f* position) {
+    int32_t column, row, ux, uz;
+    if (name == nullptr || position == nullptr || !field_pos_to_block_and_unit(&column, &row, &ux, &uz, position))
+        return false;
+    if (field_block_has_any_flag(column, row, 0x100000)) {
+        npc_name_of(name, npc_island_record());
+        return true;
+    }
+    for (int32_t i = 0; i < kTownVillagers; i++) {
+        const uint8_t* r = npc_town_record(i);
+        if (!npc_has_home(r) || r[kVrHomeBlockX] != column || r[kVrHomeBlockZ] != row || r[kVrHomeUnitX] - 1 != ux ||
+            r[kVrHomeUnitZ] != uz)
+            continue;
+        npc_name_of(name, r);
+        return true;
+    }
+    return false;
 }

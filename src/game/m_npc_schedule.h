@@ -10,6 +10,7 @@
 struct MessageServices;
 struct Actor;
 struct gfxprint;
+struct Vec3f;
 
 inline constexpr int32_t kNpcHomePositions = 17;
 inline constexpr int32_t kNpcIslandPosition = 16;
@@ -168,6 +169,10 @@ int32_t npc_guest_register_in(uint16_t name_id, uint16_t villager_id, uint16_t c
 int32_t npc_guest_register_fresh(uint16_t name_id, uint16_t villager_id, uint16_t clothing);
 
 uint16_t npc_display_item_of(const uint8_t* villager_id);
+// In house scenes 6, 31 and 48: the house owner in the first free spawn entry of the scene's block.
+void npc_house_owner_setup(int32_t scene);
+// The name of the villager whose mailbox unit (left of its door) holds the position.
+bool npc_name_at_position(uint8_t* name, const Vec3f* position);
 void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count);
 
 // The ten steps of the start of a day, each its own entry point, and all of them in order.

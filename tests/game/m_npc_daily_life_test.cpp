@@ -580,6 +580,31 @@ TEST_F(DailyLife, WhereAVillagerMayStand) {
     EXPECT_FALSE(npc_unit_is_house_site(5, 2, 3, 6));
 }
 
+TEST_F(DailyLife, MailboxNamesAndHouseOwners) {
+    CollisionField field(3, 3);
+    town_.put(2, 0x21, 1, 1, 6, 9); // door unit (6, 9) of block (1, 1): mailbox unit (5, 9)
+    uint8_t name[8];
+    const Vec3f mailbox{640 + 5 * 40 + 20, 0, 640 + 9 * 40 + 20};
+    EXPECT_TRUE(npc_name_at_position(name, &mailbox));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 8), "VE021   ");
+    const Vec3f door{640 + 6 * 40 + 20, 0, 640 + 9 * 40 + 20};
+    EXPECT_FALSE(npc_name_at_position(name, &door));
+    random_.queue({0.0f});
+    npc_random_name(name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 8), "VE021   ") << "the only villager";
+
+    npc_record_fill(npc_island_record(), 0xE000 + 220);
+    field.block(0, 0).records[0].code = 0x5001; // a spawn entry in use
+    npc_house_owner_setup(48);
+    const FieldActorRecord& owner = field.block(0, 0).records[1];
+    EXPECT_EQ(owner.code, 0xE000 + 220);
+    EXPECT_EQ(owner.ux, 7);
+    EXPECT_EQ(owner.uz, 4);
+    EXPECT_EQ(owner.argument, 241);
+    EXPECT_EQ(owner.value, -1);
+    EXPECT_EQ(field.block(0, 0).record_flags, 1 << 1);
+}
+
 class DebugPages : public DailyLife {
 protected:
     RecordingPrinter printer_;
