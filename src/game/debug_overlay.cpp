@@ -1,5 +1,6 @@
 // The debug overlay drawn at the end of every frame while the debug display mode is on, the
 // debug text queue and message lines, the debug shapes and the heap display.
+#include "game/m_npc_debug.h"
 #include "game/m_save_check.h"
 #include "game/debug_registers.h"
 
@@ -127,6 +128,10 @@ void text_overlay(GraphContext* graph) {
         set_colour(&printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
         gfxprint_move_to_cell(&printer, 36, 3);
         gfxprint_format(&printer, "D");
+        if (debug_toggles.villagers) {
+            npc_debug_page(&printer);
+            npc_debug_moving_line(&printer);
+        }
         save_error_draw(&printer);
         save_flag_draw(&printer);
     }

@@ -138,3 +138,27 @@ uint16_t shop_random_furniture_of_category(int32_t category);
 // copy while it serves as the storage's backdrop (least form: the current player's record).
 struct submenu_manager;
 uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
+
+// Villager records, memories and letters, used by the villager population, schedule and island
+// modules: record clears and copies, id copies and tests, counts, the record fill, the id byte,
+// memory clears and choices, and the start-of-day letter steps.
+void npc_record_clear(uint8_t* record);
+void npc_island_record_clear(uint8_t* record);
+int32_t npc_record_is_free(const uint8_t* record);
+void npc_id_copy(uint8_t* destination, const uint8_t* source);
+int32_t npc_id_equal(const uint8_t* a, const uint8_t* b);
+void npc_record_copy(uint8_t* destination, const uint8_t* source);
+int32_t npc_first_free(const uint8_t* records, int32_t n);
+int32_t npc_count(void);
+int32_t npc_count_kind(int32_t kind);
+int32_t npc_kind_group(int32_t kind);
+int32_t npc_id_is_island_class(uint16_t id);
+void npc_record_fill(uint8_t* record, uint16_t villager_id);
+void npc_set_id_byte(uint8_t* records, int32_t n);
+void npc_memory_clear(uint8_t* memories, int32_t n);
+int32_t npc_memory_choose_slot(uint8_t* record);
+void npc_memory_start(uint8_t* record, int32_t index, const uint8_t* person);
+int32_t npc_farewell_letter(const uint8_t* villager_id, int32_t player);
+void npc_wear_presents(void);
+void npc_send_replies(void);
+void npc_send_code_replies(void);

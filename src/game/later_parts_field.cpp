@@ -11,8 +11,6 @@
 #include <cstring>
 
 void field_villager_day_setup(void) {}
-int32_t npc_visit_floor(void) { return 0; }
-int32_t npc_visit_wall(void) { return 0; }
 int32_t npc_remembers_town(const uint8_t*) { return 0; }
 uint16_t npc_record_clothing(const uint8_t*) { return 0; }
 uint8_t* scene49_guest_bit(void) { return nullptr; }

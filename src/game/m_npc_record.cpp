@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/mail_letter.h"
 #include "game/m_errand.h"
+#include "game/m_npc_schedule.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
@@ -55,6 +56,8 @@ void id_clear(uint8_t* id) {
     std::memset(id + kVidTownName, ' ', 8);
     id[kVidIdByte] = kVidIdByteNone;
     id[kVidKind] = kVidKindNone;
+    // A record's id lies at its start: the schedule slot that points at the record is free again.
+    npc_schedule_slot_release(id);
 }
 
 int32_t record_is_empty(const uint8_t* record) {

@@ -256,9 +256,9 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     npc_move_in_step();
     turnip_week_update();
     npc_homes_refresh();
-    npc_clear_slots();
+    npc_clear_slots(0, 15);
     npc_home_positions();
-    npc_clear_slots();
+    npc_clear_slots(16, 1);
     npc_spot_table_reset();
 
     if (argument == 1) {

@@ -4,6 +4,7 @@
 #include "game/m_clock.h"
 #include "game/m_save_check.h"
 #include "game/m_house.h"
+#include "game/m_npc_pop.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
@@ -60,6 +61,21 @@ public:
     void house_select_current() override { ::house_select_current(); }
     // The house's pest date is the save time: pests are reckoned from it at the next start.
     void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
+    // The travelling villager: taken when leaving home, moved in when leaving the visited town,
+    // removed at home once it has moved away.
+    uint8_t* npc_work_record() override {
+        uint8_t* record = ::npc_travel_record();
+        return record != nullptr ? record : GameServices::npc_work_record();
+    }
+    void npc_work_record_clear() override {
+        if (::npc_travel_record() != nullptr)
+            ::npc_travel_record_clear();
+        else
+            GameServices::npc_work_record_clear();
+    }
+    void npc_pick_travel_companion(uint8_t*) override { ::npc_travel_take_leaver(); }
+    void npc_work_record_prepare_return(uint8_t*, int32_t) override { ::npc_travel_move_in(); }
+    void npc_work_record_settle(uint8_t*) override { ::npc_travel_settle_home(); }
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_string.h"
+#include "game/m_npc_schedule.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ MessageServices message_standins() {
     s.event_get_demo_play_no = []() -> int32_t { return demo_play_no_kept; };
     s.event_set_demo_play_no = [](int32_t value) { demo_play_no_kept = value; };
     s.npc_departed_record_clear = []() {};
-    s.npc_clear_slots = []() {};
+    s.npc_clear_slots = [](int32_t, int32_t) {};
     s.npc_records_from_list = [](const uint8_t* list) {};
     s.npc_home_positions = []() {};
     s.event_cur_player_flag_a_or_c = []() -> int32_t { return 0; };
@@ -98,6 +99,7 @@ MessageServices message_defaults() {
     mail_services(s);
     npc_record_services(s);
     npc_memory_services(s);
+    npc_life_services(s);
     return s;
 }
 
@@ -115,7 +117,7 @@ int32_t event_get_demo_play_no(void) { return message_services().event_get_demo_
 void event_set_demo_play_no(int32_t value) { message_services().event_set_demo_play_no(value); }
 void npc_work_record_clear(void) { message_services().npc_work_record_clear(); }
 void npc_departed_record_clear(void) { message_services().npc_departed_record_clear(); }
-void npc_clear_slots(void) { message_services().npc_clear_slots(); }
+void npc_clear_slots(int32_t first, int32_t count) { message_services().npc_clear_slots(first, count); }
 void npc_records_from_list(const uint8_t* list) { message_services().npc_records_from_list(list); }
 void npc_home_positions(void) { message_services().npc_home_positions(); }
 int32_t event_cur_player_flag_a_or_c(void) { return message_services().event_cur_player_flag_a_or_c(); }

@@ -82,7 +82,8 @@ struct MessageServices {
     void (*npc_work_record_clear)();
     void (*npc_departed_record_clear)();
     // A title demo's villagers: the fifteen slots cleared, filled from the demo's list, homes placed.
-    void (*npc_clear_slots)();
+    // Home-position records first .. first + count - 1 cleared (the town's 0-14, the island's 16).
+    void (*npc_clear_slots)(int32_t first, int32_t count);
     void (*npc_records_from_list)(const uint8_t* list);
     void (*npc_home_positions)();
     // The town events: the current player's flag of group 0 or 2, an event's flags, whether an
@@ -227,7 +228,7 @@ void item_name_get(uint8_t* text, uint16_t item);
 void event_set_demo_play_no(int32_t value);
 void npc_work_record_clear(void);
 void npc_departed_record_clear(void);
-void npc_clear_slots(void);
+void npc_clear_slots(int32_t first, int32_t count);
 void npc_records_from_list(const uint8_t* list);
 void npc_home_positions(void);
 int32_t event_cur_player_flag_a_or_c(void);

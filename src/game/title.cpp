@@ -200,7 +200,7 @@ void trademark_goto_play(TitleState* t) {
             common_data.save.header.save_word += 1;
         }
         title_demo_set_clock(demo);
-        npc_clear_slots();
+        npc_clear_slots(0, 15);
         npc_records_from_list(data != nullptr ? data->villagers : nullptr);
         npc_home_positions();
         common_data.rt.next_transition = 3;

@@ -321,7 +321,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     messages.npc_work_record_clear = [] { rec("npc_work_record_clear"); };
     messages.npc_departed_record_clear = [] { rec("npc_departed_record_clear"); };
-    messages.npc_clear_slots = [] { rec("npc_clear_slots"); };
+    messages.npc_clear_slots = [](int32_t, int32_t) { rec("npc_clear_slots"); };
     messages.npc_records_from_list = [](const uint8_t* list) {
         rec("npc_records_from_list(" + num(list != nullptr ? list[0] : -1) + ")");
     };
@@ -810,6 +810,7 @@ ScriptedRandom::~ScriptedRandom() {
 void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
 }
+void ScriptedRandom::queue_repeat(float value, int n) { g_random_queue.insert(g_random_queue.end(), n, value); }
 
 void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
     uint8_t* r = common_data.save.players[p];

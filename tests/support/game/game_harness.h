@@ -264,6 +264,37 @@ public:
     explicit ScriptedRandom(uint32_t seed = 1);
     ~ScriptedRandom();
     void queue(std::initializer_list<float> values);
+    // The value n times.
+    void queue_repeat(float value, int n);
+};
+
+// Villager records for the villager-life modules: over the fakes it installs the record rules (an
+// id clear, the empty test, kinds by villager number from `kinds` or else the number mod 6, the
+// memory search by person and a travelling record) and the villager-life entries of the message
+// table; the farewell letters go to `farewell_answers` (front first; delivered once empty) and are
+// logged as "farewell(id,player)". The town is fresh_town()'s with player 0 current and no
+// villagers (count byte 0, no travel-ready villager, no move dates).
+class VillagerTown {
+public:
+    explicit VillagerTown(FakeNeighbours& fakes);
+    ~VillagerTown();
+    VillagerTown(const VillagerTown&) = delete;
+    VillagerTown& operator=(const VillagerTown&) = delete;
+    std::map<int, int> kinds;
+    uint8_t travel[0x988] = {};
+    std::deque<int32_t> farewell_answers;
+    int kind_of(int n) const;
+    // Villager n moves into slot s (record filled, kind byte from kind_of, id byte set, count byte
+    // raised), with its home
+    // at (column, row, unit x, door row) when given.
+    uint8_t* put(int slot, int n, int column = 255, int row = 255, int unit_x = 255, int door_row = 255);
+    // The villager of slot s remembers town player p (the next empty memory).
+    void remember(int slot, int p);
+    static VillagerTown* active();
+
+private:
+    FakeNeighbours& fakes_;
+    VillagerTown* previous_; // a town made inside another's life hands the rules back to it
 };
 
 // Player p of the town: name, the town's name and id in the record's identity (player id 0xF000 + p)
