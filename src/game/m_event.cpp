@@ -171,11 +171,15 @@ void event_update_hour(void) {
         if (e.type == -1 || (e.flags & 32)) continue;
         const int32_t type = e.type;
         if (type == 16 && ceremony_word() != 16) {
+            // Held off until its ceremony runs.
             if (event_switch_off(type)) count_change();
+            continue;
         }
         if (e.hour_word & kHourSwitchOn) {
+            // Forced on for this update; a later hour decides by the hour bits again.
             if (event_switch_on(type)) count_change();
             e.hour_word &= ~kHourSwitchOn;
+            continue;
         }
         if (type >= 74 && type <= 79 && static_cast<uint32_t>(type) == save.visitor_to_close) {
             event_switch_off(type);
@@ -561,3 +565,6 @@ void event_services(MessageServices& s) {
     s.event_manager_frame = event_frame_real;
     s.event_item_sweep = event_town_items_refresh_real;
 }
+
+int32_t event_any_changed(uint32_t bits) { return event_any_changed_real(bits); }
+int32_t event_is_on_this_hour(int32_t type) { return event_is_on_this_hour_real(type); }
