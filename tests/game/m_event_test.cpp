@@ -504,4 +504,120 @@ TEST_F(EventTest, FrameSwitchesByTheHourAndRebuildsOnANewDay) {
     EXPECT_EQ(record.change_kind, 2);
 }
 
+TEST_F(EventTest, RulesOfSingleRows) {
+    // The 90 of June follows the 89 of the same build (the third Sunday, June 21 2026).
+    std::set<int> day = build(2026, 6, 21);
+    EXPECT_EQ(day.count(89), 1u);
+    EXPECT_EQ(day.count(90), 1u);
+    EXPECT_EQ(save().last_89_101, 89);
+    day = build(2026, 6, 14);
+    EXPECT_EQ(day.count(89), 0u);
+    EXPECT_EQ(day.count(90), 0u);
+    EXPECT_EQ(save().last_89_101, 255);
+    // 28 ends on the first Saturday of June, 55 the day before the fourth Thursday of November.
+    EXPECT_EQ(build(2026, 6, 6).count(28), 1u);
+    EXPECT_EQ(build(2026, 6, 7).count(28), 0u);
+    EXPECT_EQ(build(2026, 11, 25).count(55), 1u);
+    EXPECT_EQ(build(2026, 11, 26).count(55), 0u);
+    // 42: the week before the harvest moon.
+    PackedDate moon{};
+    ASSERT_EQ(lunar_harvest_moon_date(&moon, 2026), 1);
+    const uint16_t full = md(moon.month, moon.day);
+    const uint16_t first = event_date_add(full, -7), last = event_date_add(full, -1);
+    EXPECT_EQ(build(2026, first >> 8, first & 0xFF).count(42), 1u);
+    EXPECT_EQ(build(2026, last >> 8, last & 0xFF).count(42), 1u);
+    EXPECT_EQ(build(2026, moon.month, moon.day).count(42), 0u);
+    // 4 and 5 wait while the town's timed record runs, unless its date test gives 3.
+    town.timed_set = 1;
+    town.timed_test = 2;
+    EXPECT_EQ(build(2027, 1, 20).count(4), 0u);
+    town.timed_test = 3;
+    EXPECT_EQ(build(2027, 1, 20).count(4), 1u);
+    EXPECT_EQ(town.timed_set, 0);
+    // 112: the town flag byte's bit 1 without bit 0, and a stored special date other than today.
+    fresh_town();
+    event_town_flag_byte() = 2;
+    event_stored_special_date() = PackedDate{2026, 5, 11};
+    EXPECT_EQ(build(2026, 5, 12).count(112), 1u);
+    event_stored_special_date() = PackedDate{2026, 5, 12};
+    EXPECT_EQ(build(2026, 5, 12).count(112), 0u);
+    event_town_flag_byte() = 3;
+    event_stored_special_date() = PackedDate{2026, 5, 11};
+    EXPECT_EQ(build(2026, 5, 12).count(112), 0u);
+    // 114 on the roaming days, 115 by the day kind.
+    fresh_town();
+    save().roaming_day = md(5, 10);
+    day = build(2026, 5, 12);
+    EXPECT_EQ(save().roaming_kind, 114);
+    EXPECT_EQ(day.count(114), 1u);
+}
+
+TEST_F(EventTest, SceneRulesForceTheirTypeForHourZero) {
+    town.scene_entry_flag = 0;
+    common_data.save.header.scene = 31;
+    std::set<int> day = build(2026, 5, 12, 15);
+    EXPECT_EQ(day.count(3), 1u);
+    EXPECT_EQ(hours(3), 1u); // hour 0 only
+    EXPECT_EQ(event_is_flagged(3, 1), 1); // forced on by the update after the build
+    now(2026, 5, 12, 16);
+    event_update_hour();
+    EXPECT_EQ(event_is_flagged(3, 1), 0);
+    // With the entry flag set only the current scene's type is activated, not forced.
+    town.scene_entry_flag = 1;
+    build(2026, 5, 12, 15);
+    EXPECT_EQ(hours(3), 1u);
+    EXPECT_EQ(event_is_flagged(3, 1), 0);
+    // Scene 9 brings 78 only while event flag 0 is set.
+    common_data.save.header.scene = 9;
+    EXPECT_EQ(build(2026, 5, 12, 15).count(78), 0u);
+    event_flag_set(0);
+    EXPECT_EQ(build(2026, 5, 12, 15).count(78), 1u);
+}
+
+TEST_F(EventTest, ChosenEventInTheEventScenes) {
+    // New Year's Day in scene 15 at 10:55: type 1 ends at 10, so it is chosen and held.
+    common_data.save.header.scene = 15;
+    now(2026, 1, 1, 10, 55);
+    event_init(&record, 2);
+    EXPECT_EQ(event_state.chosen, 1);
+    now(2026, 1, 1, 10, 54);
+    event_init(&record, 2);
+    EXPECT_EQ(event_state.chosen, -1);
+}
+
+TEST_F(EventTest, StartModes) {
+    struct Case {
+        int32_t play_no;
+        int32_t scene;
+        bool title;
+        bool built;
+    } cases[] = {{0, 0, false, true}, {0, 15, false, false}, {2, 0, false, false},
+                 {0, 15, true, true}, {3, 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.play_no << " " << c.scene << " " << c.title);
+        fresh_town();
+        event_set_demo_play_no(c.play_no);
+        common_data.save.header.scene = static_cast<uint32_t>(c.scene);
+        now(2026, 1, 1, 8);
+        if (c.title)
+            event_setup_start(&record);
+        else
+            event_setup_new_town(&record);
+        EXPECT_EQ(event_entry(1) != nullptr, c.built);
+    }
+    event_set_demo_play_no(0);
+}
+
+TEST_F(EventTest, DebugLines) {
+    build(2026, 1, 1, 8);
+    RecordingPrinter printer;
+    event_debug_print_active(printer.get());
+    ASSERT_FALSE(printer.lines.empty());
+    EXPECT_NE(printer.lines.front().find("  1"), std::string::npos);
+    RecordingPrinter status;
+    event_debug_print(status.get());
+    ASSERT_EQ(status.lines.size(), 2u);
+    EXPECT_NE(status.lines.back().find("........"), std::string::npos);
+}
+
 } // namespace
