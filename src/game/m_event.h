@@ -209,6 +209,9 @@ void event_frame(void* record);
 struct gfxprint;
 void event_debug_print(gfxprint* printer);
 void event_debug_print_active(gfxprint* printer);
+// The debug displays under the game core's names.
+inline void event_debug_display(gfxprint* printer) { event_debug_print_active(printer); }
+inline void event_debug_status_display(gfxprint* printer) { event_debug_print(printer); }
 
 // The message table's entries under the game core's names.
 void event_services(MessageServices& s);

@@ -259,6 +259,14 @@ TEST_F(DemoTest, QuietTalksSoundTheirOwnWayAndSomeMessagesKeepTheMusic) {
         EXPECT_TRUE(fakes.log.has("Vx_SystemSeStart(32772)"));
         EXPECT_EQ(bgm_talk_state() == 1, c.music == 1);
     }
+    // In a field of kind 5 no talk music either.
+    CollisionField field(1, 1, 0x5001);
+    bgm_list_reset();
+    demo_reset();
+    demo_queue_request(9, &talker, ready_message_3);
+    frame();
+    EXPECT_TRUE(demo_is_talk());
+    EXPECT_NE(bgm_talk_state(), 1);
 }
 
 TEST_F(DemoTest, TalkEndGivesTheEndActionTheStampAndTheWeightBack) {
