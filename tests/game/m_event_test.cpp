@@ -557,7 +557,7 @@ TEST_F(EventTest, SceneRulesForceTheirTypeForHourZero) {
     common_data.save.header.scene = 31;
     std::set<int> day = build(2026, 5, 12, 15);
     EXPECT_EQ(day.count(3), 1u);
-    EXPECT_EQ(hours(3), 1u); // hour 0 only
+    EXPECT_EQ(hours(3), 1u);              // hour 0 only
     EXPECT_EQ(event_is_flagged(3, 1), 1); // forced on by the update after the build
     now(2026, 5, 12, 16);
     event_update_hour();
@@ -591,8 +591,8 @@ TEST_F(EventTest, StartModes) {
         int32_t scene;
         bool title;
         bool built;
-    } cases[] = {{0, 0, false, true}, {0, 15, false, false}, {2, 0, false, false},
-                 {0, 15, true, true}, {3, 0, true, false}};
+    } cases[] = {
+        {0, 0, false, true}, {0, 15, false, false}, {2, 0, false, false}, {0, 15, true, true}, {3, 0, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.play_no << " " << c.scene << " " << c.title);
         fresh_town();
