@@ -373,7 +373,7 @@ TEST_F(EventTest, VisitsNeverRepeatAndAvoidTheirDays) {
         }
     }
     EXPECT_GT(seen78, 0);
-    (void)retried; // whether a retry case came up depends on the town's rank
+    EXPECT_GT(retried, 0); // a first candidate of 75 on July 4 or 77 on December 31 came up
 }
 
 TEST_F(EventTest, StoredPeriodHoldsUnlessForced) {
