@@ -96,6 +96,50 @@ struct SaveArea {
     uint8_t reserved[kSaveAreaBytes - 0x241A8];  // 0x241A8
 };
 
+// The town events' runtime records. Set B slot: type, kind, 44 bytes of data. Set C slot: type,
+// kind and a 20-byte place record (block z and x, unit z and x, an actor or structure id, flags:
+// bit 0 stores the actor's position when it reports).
+struct EventSlotB {
+    uint8_t type;
+    uint8_t kind;
+    uint8_t data[44];
+};
+struct EventPlace {
+    uint32_t block_z, block_x, unit_z, unit_x;
+    int16_t id;
+    uint8_t flags;
+    uint8_t spare;
+};
+static_assert(sizeof(EventPlace) == 20);
+struct EventSlotC {
+    uint8_t type;
+    uint8_t kind;
+    uint8_t spare[2];
+    EventPlace place;
+};
+// The scene exit that the event manager leaves for the demo manager when it moves the player into
+// an event place: the demo type (13, or 14 for a resumable exit; 0 none), the 20-byte exit record
+// (its 17th byte the wipe kind), the event type that led there, the exit state byte and the byte
+// that another control actor sets to 1 when a resumable exit may leave.
+struct EventSceneExit {
+    int32_t demo_type;
+    uint8_t exit[20];
+    int32_t event_type;
+    uint8_t state;
+    uint8_t ready;
+};
+struct EventRuntime {
+    uint32_t flag_words[7];
+    uint32_t bits[2];
+    uint16_t b_used;
+    EventSlotB b[5];
+    uint16_t c_used;
+    EventSlotC c[10];
+    EventSceneExit scene_exit;
+    // The runtime word that a group-B set clears.
+    int32_t b_word;
+};
+
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.
 struct CommonRuntime {
     uint8_t fresh_start;
@@ -133,6 +177,7 @@ struct CommonRuntime {
     uint16_t growth_hold;
     // The play-wide byte flag cleared at play start.
     uint8_t play_flag;
+    EventRuntime events;
 };
 
 struct CommonBlock {

@@ -61,11 +61,6 @@ void scene_managers_reload(void);
 // music manager and the sound wrappers. Each forwards to its hook in later_message_hooks when a
 // test sets one, else gives its least answer.
 struct Actor;
-// Non-zero while a talk demo plays its window sounds; the demo camera's mode word.
-int32_t demo_talk_sounds(void);
-int32_t demo_camera_mode_word(void);
-void demo_board_set(int32_t row, int32_t column, uint16_t value);
-void demo_set_talk_mark(int32_t mark);
 // A talker's 8-character name, 10-character catchphrase, name-plate class, environment kind
 // and voice value.
 void npc_actor_name(uint8_t* out, Actor* actor);
@@ -85,10 +80,6 @@ const uint8_t* travel_block_name(void);
 // The number of every message the window loads.
 extern int32_t last_message_no;
 struct MessageNeighbourHooks {
-    int32_t (*demo_talk_sounds)();
-    int32_t (*demo_camera_mode_word)();
-    void (*demo_board_set)(int32_t row, int32_t column, uint16_t value);
-    void (*demo_set_talk_mark)(int32_t mark);
     void (*npc_actor_name)(uint8_t* out, Actor* actor);
     void (*npc_actor_catchphrase)(uint8_t* out, Actor* actor);
     int32_t (*npc_actor_kind_group)(Actor* actor);
@@ -139,26 +130,60 @@ uint16_t shop_random_furniture_of_category(int32_t category);
 struct submenu_manager;
 uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
 
-// Villager records, memories and letters, used by the villager population, schedule and island
-// modules: record clears and copies, id copies and tests, counts, the record fill, the id byte,
-// memory clears and choices, and the start-of-day letter steps.
-void npc_record_clear(uint8_t* record);
-void npc_island_record_clear(uint8_t* record);
-int32_t npc_record_is_free(const uint8_t* record);
-void npc_id_copy(uint8_t* destination, const uint8_t* source);
-int32_t npc_id_equal(const uint8_t* a, const uint8_t* b);
-void npc_record_copy(uint8_t* destination, const uint8_t* source);
-int32_t npc_first_free(const uint8_t* records, int32_t n);
-int32_t npc_count(void);
-int32_t npc_count_kind(int32_t kind);
-int32_t npc_kind_group(int32_t kind);
-int32_t npc_id_is_island_class(uint16_t id);
-void npc_record_fill(uint8_t* record, uint16_t villager_id);
-void npc_set_id_byte(uint8_t* records, int32_t n);
-void npc_memory_clear(uint8_t* memories, int32_t n);
-int32_t npc_memory_choose_slot(uint8_t* record);
-void npc_memory_start(uint8_t* record, int32_t index, const uint8_t* person);
-int32_t npc_farewell_letter(const uint8_t* villager_id, int32_t player);
-void npc_wear_presents(void);
-void npc_send_replies(void);
-void npc_send_code_replies(void);
+// What the demo manager and the town events use of the player: the request test, the talk hold
+// toward a partner with a turn parameter, the end-of-talk request (plain end with the flag, the
+// timed end with a value, else the stand), the door entry at priority 7 and 19 with its raise, the
+// running door entry's actor, the held-pointer test and whether the player may be controlled.
+struct Vec3f;
+int32_t m_player_request_allowed(PlayState* play, int32_t action, int32_t priority);
+int32_t player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn);
+int32_t player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value);
+int32_t player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                      Actor* door);
+void player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                      Actor* door);
+int32_t player_lib_in_or_requested_16(PlayState* play);
+Actor* m_player_get_door_actor(PlayState* play);
+int32_t player_lib_holds_pointer(PlayState* play, void* pointer);
+int32_t player_lib_can_be_controlled(PlayState* play);
+// The talk stamp field of a player record (an RtcDateTime and a mark byte; null: none).
+uint8_t* player_talk_stamp(uint8_t* record);
+// The music manager's scene-change state.
+void bgm_scene_change(void);
+// The town's side of the event calendar: the timed special record (set, its date test, clear), the
+// town's exception states, the ceremony word (-1 none), the visitor's data record, the day byte of
+// the town data and the play state's scene-entry flag.
+int32_t town_timed_record_set(void);
+int32_t town_timed_record_date_test(void);
+void town_timed_record_clear(void);
+int32_t town_in_exception_state(void);
+int32_t ceremony_word(void);
+void visitor_data_clear(void);
+int32_t town_event_day_byte(void);
+int32_t play_scene_entry_flag(void);
+int32_t event_timer_running(void);
+void event_timer_expire(void);
+// Each of the calls above forwards to its hook here when a test sets one, else gives its least
+// answer.
+struct EventNeighbourHooks {
+    int32_t (*m_player_request_allowed)(PlayState* play, int32_t action, int32_t priority);
+    int32_t (*player_lib_request_talk_hold)(PlayState* play, Actor* partner, int32_t turn);
+    int32_t (*player_lib_request_after_talk)(PlayState* play, int32_t flag, int32_t value);
+    int32_t (*player_lib_request_enter_door)(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                             Actor* door, int32_t priority);
+    int32_t (*player_lib_in_or_requested_16)(PlayState* play);
+    Actor* (*m_player_get_door_actor)(PlayState* play);
+    int32_t (*player_lib_holds_pointer)(PlayState* play, void* pointer);
+    int32_t (*player_lib_can_be_controlled)(PlayState* play);
+    uint8_t* (*player_talk_stamp)(uint8_t* record);
+    void (*bgm_scene_change)();
+    int32_t (*town_timed_record_set)();
+    int32_t (*town_timed_record_date_test)();
+    void (*town_timed_record_clear)();
+    int32_t (*town_in_exception_state)();
+    int32_t (*ceremony_word)();
+    void (*visitor_data_clear)();
+    int32_t (*town_event_day_byte)();
+    int32_t (*play_scene_entry_flag)();
+};
+extern EventNeighbourHooks later_event_hooks;

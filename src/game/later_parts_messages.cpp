@@ -7,14 +7,6 @@ namespace {
 MessageNeighbourHooks& hooks() { return later_message_hooks; }
 } // namespace
 
-int32_t demo_talk_sounds(void) { return hooks().demo_talk_sounds ? hooks().demo_talk_sounds() : 0; }
-int32_t demo_camera_mode_word(void) { return hooks().demo_camera_mode_word ? hooks().demo_camera_mode_word() : 0; }
-void demo_board_set(int32_t row, int32_t column, uint16_t value) {
-    if (hooks().demo_board_set) hooks().demo_board_set(row, column, value);
-}
-void demo_set_talk_mark(int32_t mark) {
-    if (hooks().demo_set_talk_mark) hooks().demo_set_talk_mark(mark);
-}
 void npc_actor_name(uint8_t* out, Actor* actor) {
     if (hooks().npc_actor_name) {
         hooks().npc_actor_name(out, actor);

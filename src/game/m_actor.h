@@ -137,6 +137,8 @@ struct Actor {
     // The unit a class-8 write-back chose; later write-backs reuse it.
     uint8_t unit_written;
     Vec3f written_unit;
+    // The distance within which a talker may be spoken to.
+    float talk_range;
 };
 
 // A villager's record begins with the head and the object-bank slot of its model.

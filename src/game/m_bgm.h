@@ -50,6 +50,8 @@ void bgm_duck_b_on(void);
 void bgm_duck_b_off(void);
 void bgm_talk_start(void);
 void bgm_talk_end(void);
+// The talk duck: 0 none, 1 a talk started, 3 it ended.
+int32_t bgm_talk_state(void);
 void bgm_duck_d_on(void);
 void bgm_duck_d_off(void);
 void bgm_set_duck_e(int32_t state);

@@ -239,6 +239,7 @@ void bgm_talk_start(void) { list.duck[2] = 1; }
 void bgm_talk_end(void) {
     if (list.duck[2] != 0) list.duck[2] = 3;
 }
+int32_t bgm_talk_state(void) { return list.duck[2]; }
 void bgm_duck_d_on(void) { list.duck[3] = 1; }
 void bgm_duck_d_off(void) {
     if (list.duck[3] != 0) list.duck[3] = 3;

@@ -10,6 +10,7 @@
 #include "game/m_actor.h"
 #include "game/m_land.h"
 #include "game/m_lib.h"
+#include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/m_string.h"

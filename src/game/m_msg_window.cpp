@@ -8,6 +8,7 @@
 #include "game/later_parts.h"
 #include "game/m_font.h"
 #include "game/m_letter_template.h"
+#include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/m_string.h"
@@ -187,7 +188,7 @@ void enter_closing(message_window* w) {
     begin_animated(w, kMsgClosing, 1, 1.0f);
     w->cursor_shown = 0;
     if (demo_talk_sounds() != 0 && !(w->flags & kMsgFlagCancelQuiet))
-        sound_system_se_start(demo_camera_mode_word() != 0 ? 32789 : 32773);
+        sound_system_se_start(demo_camera_mode() != 0 ? 32789 : 32773);
     request_cleared(w);
 }
 

@@ -1,5 +1,7 @@
 // The villagers' start of the day: ten steps that the game core's catch-up calls between its own,
 // and the game core's table entries that name them.
+#include "game/m_npc_memory.h"
+#include "game/m_npc_record.h"
 #include "game/later_parts.h"
 #include "game/m_npc_event.h"
 #include "game/m_npc_island.h"

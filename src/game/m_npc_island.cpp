@@ -1,3 +1,5 @@
+#include "game/m_npc_memory.h"
+#include "game/m_npc_record.h"
 #include "game/m_npc_island.h"
 
 #include "game/later_parts.h"

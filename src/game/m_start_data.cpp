@@ -38,6 +38,9 @@
 #include <initializer_list>
 
 namespace {
+// The event manager's record for the start-up paths (the play state holds its own); the saved
+// event area is no record of it.
+uint8_t start_event_record[0x40];
 
 constexpr uint32_t kStartRecords = 0x212E4, kStartRecordBytes = 14;
 constexpr uint32_t kStartDates[4] = {0x212DC, 0x2137E, 0x21386, 0x241A0};
@@ -101,7 +104,7 @@ void remove_money_bags(int32_t column, int32_t row) {
 
 void arrival_steps(int32_t n) {
     fieldmake_decode_town_blocks();
-    event_setup_start(common_data.save.event_manager);
+    event_setup_start(start_event_record);
     house_size_unchanged(n);
     shop_daily_update();
     choose_villager_slot();
@@ -144,7 +147,7 @@ int32_t start_data_select_player(PlayState*, int32_t n, int32_t flag) {
     town_tune_reset();
     mLd_new_town();
     event_records_init(common_data.save.control_events);
-    event_setup_new_town(common_data.save.event_manager);
+    event_setup_new_town(start_event_record);
     npc_new_town_setup(flag);
     for (int32_t i = 0; i < 4; i++) {
         player_record_init(player_record(i));
@@ -190,7 +193,7 @@ int32_t start_data_new_player(PlayState*, int32_t n, int32_t) {
     player_designs_reset(n);
     house_new_player_step(n);
     fieldmake_decode_town_blocks();
-    event_setup_start(common_data.save.event_manager);
+    event_setup_start(start_event_record);
     shop_daily_update();
     choose_villager_slot();
     remove_money_bags(2, 1);

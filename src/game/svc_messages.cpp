@@ -2,6 +2,8 @@
 #include "game/svc_table.h"
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"
+#include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_message.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
@@ -10,82 +12,45 @@
 
 #include <cstring>
 
-namespace {
-int32_t demo_play_no_kept;
-} // namespace
-
 MessageServices message_standins() {
     MessageServices s{};
-    // The play mode value is kept until the town events hold it.
-    s.event_get_demo_play_no = []() -> int32_t { return demo_play_no_kept; };
-    s.event_set_demo_play_no = [](int32_t value) { demo_play_no_kept = value; };
     s.npc_departed_record_clear = []() {};
     s.npc_clear_slots = [](int32_t, int32_t) {};
     s.npc_records_from_list = [](const uint8_t* list) {};
     s.npc_home_positions = []() {};
-    s.event_cur_player_flag_a_or_c = []() -> int32_t { return 0; };
-    s.event_is_flagged = [](int32_t, uint32_t) -> int32_t { return 0; };
-    s.event_set_flags = [](int32_t, uint32_t) {};
-    s.event_active_this_hour = [](int32_t) -> int32_t { return 0; };
     s.event_weather_override = [](int16_t* kind, int16_t* level) {
         *kind = -1;
         *level = 3;
     };
     s.villager_setup_island = [](uint8_t*) {};
-    s.event_cur_player_flag_a_c_d = []() -> int32_t { return 0; };
     s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
-    s.event_weekday_day = [](int32_t, int32_t, int32_t) -> int32_t { return 0; };
     s.event_random_participant = [](uint16_t*) -> int32_t { return 0; };
-    s.event_player_flag_b = []() -> int32_t { return 0; };
-    s.event_slot_data = [](int32_t, int32_t) -> uint8_t* { return nullptr; };
     s.npc_record_binder = [](Actor*, int32_t) {};
-    s.event_player_flag_a = []() -> int32_t { return 0; };
-    s.demo_reset = []() {};
-    s.demo_frame = []() {};
-    s.demo_request_count_clear = []() {};
-    s.demo_is_active = []() -> int32_t { return 0; };
-    s.event_setup_start = [](void*) {};
-    s.event_manager_frame = [](void*) {};
-    s.event_item_sweep = []() {};
     s.npc_event_slots_clear = []() {};
     s.npc_special_slots_clear = []() {};
-    s.event_player_flag_c = []() -> int32_t { return 0; };
     s.npc_room_setup = [](const void*, uint16_t) {};
     s.npc_refresh_layouts = [](const void*, uint16_t) {};
     s.npc_room_layout_no = [](uint16_t, int32_t) -> int32_t { return -1; };
     s.npc_guest_register = [](uint16_t, uint16_t, uint16_t) {};
-    s.demo_is_running = [](int32_t, Actor*) -> int32_t { return 0; };
-    s.demo_queue_request = [](int32_t, Actor*, void (*)(Actor*, PlayState*)) -> int32_t { return 0; };
     s.npc_can_stand_on_unit = [](int32_t, int32_t, int32_t, int32_t) -> int32_t { return 1; };
     s.npc_find_free_spot = [](int32_t*, int32_t*, int32_t, int32_t, int32_t) -> int32_t { return 0; };
     s.npc_forget_departed_players = []() {};
     s.npc_move_out_check = []() {};
-    s.event_flags_reset = []() {};
     s.event_close_pending_entry = []() {};
     s.npc_move_in_step = []() {};
     s.npc_homes_refresh = []() {};
     s.npc_spot_table_reset = []() {};
-    s.event_pending_expire = []() {};
     s.event_records_expire = []() {};
     s.npc_day_update_all = []() {};
     s.npc_day_schedule_choose = []() {};
     s.npc_departed_letters_send = []() {};
-    s.event_clear_pending = []() {};
     s.event_records_clear = []() {};
-    s.event_player_flag_c_clear = []() {};
-    s.event_player_flag_c_set = []() {};
     s.npc_work_record_settle = [](uint8_t* record) {};
     s.npc_new_town_setup = [](int32_t flag) {};
-    s.event_setup_new_town = [](void* record) {};
     s.event_records_init = [](uint8_t* block) {};
     s.npc_choose_slot = [](uint8_t* slot, uint8_t* records, int32_t count) {};
-    s.event_changed_test = [](uint32_t mask) -> int32_t { return 0; };
     s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
     s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
-    s.event_flag_test = [](uint32_t) -> int32_t { return 0; };
-    s.event_flag_set = [](uint32_t) {};
-    s.event_flag_clear = [](uint32_t) {};
-    s.event_player_flag_a_or_c = [](int32_t) -> int32_t { return 0; };
     s.event_special_day = []() -> int32_t { return 0; };
     s.event_special_period_kind = []() -> int32_t { return 0; };
     return s;
@@ -100,6 +65,8 @@ MessageServices message_defaults() {
     npc_record_services(s);
     npc_memory_services(s);
     npc_life_services(s);
+    demo_services(s);
+    event_services(s);
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/later_parts.h"
+#include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
@@ -267,12 +268,10 @@ TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)), expected);
 }
 
-TEST_F(MessageTest, BranchAndBoardCodesReachTheirFakes) {
+TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {
     static std::vector<std::string> calls;
     calls.clear();
-    later_message_hooks.demo_board_set = [](int32_t row, int32_t col, uint16_t v) {
-        calls.push_back("board " + std::to_string(row) + "," + std::to_string(col) + "," + std::to_string(v));
-    };
+    demo_board_clear();
     later_message_hooks.bgm_start_kind3 = [](int32_t song, int32_t v) {
         calls.push_back("bgm3 " + std::to_string(song) + "," + std::to_string(v));
     };
@@ -280,7 +279,8 @@ TEST_F(MessageTest, BranchAndBoardCodesReachTheirFakes) {
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     for (int32_t pos = 0; pos < 13;) ASSERT_EQ(mMsg_run_control_code(w(), &pos), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"board 4,2,258", "bgm3 48,12828"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"bgm3 48,12828"}));
+    EXPECT_EQ(demo_board_get(4, 2), 258);
     EXPECT_EQ(w()->next_message, 256);
 }
 

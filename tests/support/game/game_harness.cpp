@@ -1,7 +1,12 @@
 #include "support/game/game_harness.h"
 
+#include <cmath>
+
 #include "console/clock/clock.h"
 #include "game/m_clock.h"
+#include "game/later_parts.h"
+#include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/player_records.h"
 #include "fixtures/rarc_builder.h"
 #include "static/Qsystem/qw_archives.h"
@@ -1414,6 +1419,66 @@ std::vector<uint16_t> GoodsFixture::run(uint16_t first, int n, int step) {
     std::vector<uint16_t> codes;
     for (int i = 0; i < n; i++) codes.push_back(static_cast<uint16_t>(first + i * step));
     return codes;
+}
+
+RealDemoAndEvents::RealDemoAndEvents() : saved_(message_services()) {
+    MessageServices s = saved_;
+    demo_services(s);
+    event_services(s);
+    install_message_services(s);
+}
+
+RealDemoAndEvents::~RealDemoAndEvents() { install_message_services(saved_); }
+
+namespace {
+EventNeighbourFakes* g_event_fakes = nullptr;
+} // namespace
+
+EventNeighbourFakes::EventNeighbourFakes() {
+    g_event_fakes = this;
+    EventNeighbourHooks& h = later_event_hooks;
+    h = {};
+    h.m_player_request_allowed = [](PlayState*, int32_t action, int32_t priority) -> int32_t {
+        g_event_fakes->log.add("allowed(" + std::to_string(action) + "," + std::to_string(priority) + ")");
+        return g_event_fakes->refused.count({action, priority}) ? 0 : 1;
+    };
+    h.player_lib_request_talk_hold = [](PlayState*, Actor*, int32_t turn) -> int32_t {
+        g_event_fakes->log.add("talk_hold(" + std::to_string(turn) + ")");
+        return g_event_fakes->talk_hold_answer;
+    };
+    h.player_lib_request_after_talk = [](PlayState*, int32_t flag, int32_t value) -> int32_t {
+        g_event_fakes->log.add("after_talk(" + std::to_string(flag) + "," + std::to_string(value) + ")");
+        return 1;
+    };
+    h.player_lib_request_enter_door = [](PlayState*, const Vec3f* p, uint16_t angle, int32_t kind, Actor*,
+                                         int32_t priority) -> int32_t {
+        g_event_fakes->log.add("enter_door(" + std::to_string(std::lround(p->x)) + "," +
+                               std::to_string(std::lround(p->z)) + "," + std::to_string(angle) + "," +
+                               std::to_string(kind) + "," + std::to_string(priority) + ")");
+        return 1;
+    };
+    h.player_lib_in_or_requested_16 = [](PlayState*) -> int32_t {
+        g_event_fakes->log.add("raise_16");
+        return 1;
+    };
+    h.m_player_get_door_actor = [](PlayState*) -> Actor* { return g_event_fakes->door_actor; };
+    h.player_lib_holds_pointer = [](PlayState*, void* pointer) -> int32_t {
+        return g_event_fakes->held_pointer == nullptr || g_event_fakes->held_pointer == pointer;
+    };
+    h.player_lib_can_be_controlled = [](PlayState*) -> int32_t { return g_event_fakes->can_be_controlled; };
+    h.player_talk_stamp = [](uint8_t*) -> uint8_t* { return g_event_fakes->stamp; };
+    h.ceremony_word = []() -> int32_t { return g_event_fakes->ceremony; };
+    h.town_in_exception_state = []() -> int32_t { return g_event_fakes->exception_state; };
+    h.play_scene_entry_flag = []() -> int32_t { return g_event_fakes->scene_entry_flag; };
+    h.town_timed_record_set = []() -> int32_t { return g_event_fakes->timed_set; };
+    h.town_timed_record_date_test = []() -> int32_t { return g_event_fakes->timed_test; };
+    h.town_timed_record_clear = []() { g_event_fakes->timed_set = 0; };
+    h.town_event_day_byte = []() -> int32_t { return g_event_fakes->day_byte; };
+}
+
+EventNeighbourFakes::~EventNeighbourFakes() {
+    later_event_hooks = {};
+    g_event_fakes = nullptr;
 }
 
 } // namespace orv::game_test

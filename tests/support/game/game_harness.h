@@ -578,4 +578,46 @@ void letter_town(int players);
 // cleared, the display mode off, the title at its first visit with no demo played yet.
 void reset_game_core();
 
+// The real demo manager and town events in the message table while it lives, over whatever the
+// table held (the fakes of FakeNeighbours); the table comes back afterwards.
+class RealDemoAndEvents {
+public:
+    RealDemoAndEvents();
+    ~RealDemoAndEvents();
+    RealDemoAndEvents(const RealDemoAndEvents&) = delete;
+    RealDemoAndEvents& operator=(const RealDemoAndEvents&) = delete;
+
+private:
+    MessageServices saved_{};
+};
+
+// The player library and the town as the demo manager and the town events see them (one at a
+// time): the requests are logged as "allowed(action,priority)" (refused ones too),
+// "talk_hold(turn)", "after_talk(flag,value)", "enter_door(x,z,angle,kind,priority)" (x and z
+// rounded) and "raise_16"; the answers are the members.
+class EventNeighbourFakes {
+public:
+    EventNeighbourFakes();
+    ~EventNeighbourFakes();
+    EventNeighbourFakes(const EventNeighbourFakes&) = delete;
+    EventNeighbourFakes& operator=(const EventNeighbourFakes&) = delete;
+
+    CallLog log;
+    // Requests (action, priority) the player refuses; every other one is allowed.
+    std::set<std::pair<int32_t, int32_t>> refused;
+    int32_t talk_hold_answer = 1;
+    Actor* door_actor = nullptr;
+    // The player's held pointer: a request for another actor fails the held test.
+    Actor* held_pointer = nullptr;
+    int32_t can_be_controlled = 1;
+    // The current player's talk stamp field (an RtcDateTime and the mark).
+    uint8_t stamp[9] = {};
+    // The town: the ceremony word, the exception state, the play state's scene-entry flag, the
+    // timed special record (set, its date test) and the town data's day byte.
+    int32_t ceremony = -1;
+    int32_t exception_state = 0;
+    int32_t scene_entry_flag = 1;
+    int32_t timed_set = 0, timed_test = 0;
+    int32_t day_byte = 0;
+};
 } // namespace orv::game_test

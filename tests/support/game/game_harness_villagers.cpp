@@ -1,5 +1,7 @@
 #include "support/game/game_harness.h"
 
+#include "game/m_npc_memory.h"
+#include "game/m_npc_record.h"
 #include "game/later_parts.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"

@@ -1,0 +1,366 @@
+// The demo types: accept, set-up, start and run procedures; the talk, door and scene-exit demos;
+// the camera switch.
+#include "game/m_demo.h"
+
+#include "game/camera.h"
+#include "game/later_parts.h"
+#include "game/m_actor.h"
+#include "game/m_bgm.h"
+#include "game/m_clock.h"
+#include "game/m_event.h"
+#include "game/m_event_local.h"
+#include "game/m_field_info.h"
+#include "game/m_message.h"
+#include "game/m_scene.h"
+#include "game/m_sound.h"
+#include "game/play.h"
+#include "game/svc_messages.h"
+#include "game/svc_player.h"
+
+#include <cstring>
+
+namespace {
+
+demo_manager& d = demo_record;
+
+PlayState* play() { return play_running; }
+Actor* player_actor() { return play() != nullptr ? player_lib_get_actor(play()) : nullptr; }
+
+bool allowed(int32_t action, int32_t priority) {
+    return play() != nullptr && m_player_request_allowed(play(), action, priority) != 0;
+}
+
+int32_t accept_always() { return 1; }
+int32_t accept_1() {
+    if (allowed(15, 2)) return 1;
+    return play() != nullptr && player_lib_requested_action(play()) == 104 && allowed(104, 2);
+}
+int32_t accept_3() { return allowed(16, 7); }
+int32_t accept_5() { return allowed(80, 19); }
+int32_t accept_6() { return allowed(16, 19); }
+int32_t accept_7() {
+    if (!allowed(65, 19)) return 0;
+    switch (player_lib_action(play())) {
+    case 65:
+    case 74:
+    case 75:
+    case 79:
+    case 84:
+    case 85: return 0;
+    default: return 1;
+    }
+}
+int32_t accept_8() { return allowed(65, 19); }
+int32_t accept_16() { return allowed(115, 19); }
+
+int32_t done() { return 1; }
+int32_t never() { return 0; }
+
+void talk_setup(int32_t turn, int32_t voiced, int32_t joins, int32_t camera, bool player_ready) {
+    d.params.message = 0;
+    d.params.end_item = 0;
+    d.params.end_mode = 0;
+    d.params.p3.sounds = 1;
+    d.window_colour = kDemoTalkColour;
+    d.talk_player = player_actor();
+    d.talk_partner = d.running.actor;
+    d.params.p2.turn = turn;
+    d.params.p4.voiced = voiced;
+    d.params.player_joins = joins;
+    d.camera_mode = camera;
+    d.player_ready = player_ready ? 1 : 0;
+    d.talker_ready = 0;
+}
+int32_t setup_7() {
+    talk_setup(1, 1, 1, 3, false);
+    return 1;
+}
+int32_t setup_8() {
+    talk_setup(0, 1, 1, 3, false);
+    return 1;
+}
+int32_t setup_9() {
+    talk_setup(0, 0, 0, 1, true);
+    return 1;
+}
+int32_t setup_10() {
+    talk_setup(0, 1, 0, 12, true);
+    return 1;
+}
+
+int32_t setup_door() {
+    d.params.message = 0;
+    d.params.p2.distance = 100.0f;
+    d.params.p3.direction = 4;
+    d.camera_mode = 1;
+    return 1;
+}
+
+struct DoorDirection {
+    float z, x;
+    uint16_t facing;
+};
+constexpr float kRoot2 = 1.4142135f;
+constexpr DoorDirection kDoorDirections[8] = {
+    {-1.0f, 0.0f, 0x0000}, {-kRoot2, kRoot2, 0xE000}, {0.0f, 1.0f, 0xC000},  {kRoot2, kRoot2, 0xA000},
+    {1.0f, 0.0f, 0x8000},  {kRoot2, -kRoot2, 0x6000}, {0.0f, -1.0f, 0x4000}, {-kRoot2, -kRoot2, 0x2000},
+};
+
+int32_t door_start() {
+    Actor* actor = d.running.actor;
+    Actor* player = player_actor();
+    if (actor == nullptr || player == nullptr) return 0;
+    if (player_lib_action(play()) == 16 && m_player_get_door_actor(play()) == actor) return 1;
+    const DoorDirection& dir = kDoorDirections[d.params.p3.direction & 7];
+    const float offset = d.params.p2.distance * 0.5f + 20.0f;
+    const Vec3f point{actor->world.pos.x + dir.x * offset, actor->world.pos.y, actor->world.pos.z + dir.z * offset};
+    player->flags |= kActorDemoFlag;
+    actor->flags |= kActorDemoFlag;
+    if (d.running.type == 3)
+        player_lib_request_enter_door(play(), &point, dir.facing, d.params.message, actor);
+    else
+        player_lib_request_enter_door_19(play(), &point, dir.facing, d.params.message, actor);
+    player_lib_in_or_requested_16(play());
+    return 0;
+}
+
+// Scene exits.
+void exit_setup_common() {
+    const EventSceneExit& exit = common_data.rt.events.scene_exit;
+    std::memcpy(d.params.exit, exit.exit, sizeof d.params.exit);
+    d.params.p2.colour = kDemoTalkColour;
+    d.camera_mode = 6;
+    d.params.p3.start_delay = 0.0f;
+    d.params.p4.end_delay = 30.0f;
+}
+int32_t setup_13() {
+    exit_setup_common();
+    const int32_t index = demo_exit_message_index(common_data.rt.events.scene_exit.event_type);
+    if (index < 0)
+        d.params.message = 0;
+    else
+        d.params.message = (common_data.rt.events.scene_exit.state == 1 ? 5955 : 6041) + index;
+    return 1;
+}
+int32_t setup_14() {
+    exit_setup_common();
+    d.params.message = 0;
+    d.saved = d.running;
+    return 1;
+}
+
+float frame_step() { return msg_frame_factor(); }
+
+int32_t start_13() {
+    if (d.params.p3.start_delay > 0.0f) {
+        d.params.p3.start_delay -= frame_step();
+        return 0;
+    }
+    if (d.params.message != 0)
+        mMsg_request_open(mMsg_get_window(), nullptr, 0, reinterpret_cast<const uint8_t*>(&d.params.p2.colour),
+                          d.params.message, 5);
+    common_data.rt.events.scene_exit.state = 2;
+    return 1;
+}
+int32_t start_14() {
+    common_data.rt.events.scene_exit.state = 2;
+    return 1;
+}
+
+bool request_exit_scene() {
+    SceneExit exit{};
+    std::memcpy(&exit, d.params.exit, sizeof exit);
+    if (play() == nullptr || scene_request_change(play(), &exit, 1) != 1) return false;
+    const uint8_t wipe = d.params.exit[16];
+    play()->transition_request = 11;
+    play()->transition_type = wipe;
+    common_data.rt.next_transition = wipe;
+    bgm_scene_change();
+    return true;
+}
+
+int32_t run_13() {
+    if (mMsg_is_closed(mMsg_get_window())) d.params.p4.end_delay -= frame_step();
+    return d.params.p4.end_delay <= 0.0f && request_exit_scene() ? 1 : 0;
+}
+int32_t run_14() {
+    if (common_data.rt.events.scene_exit.ready != 1) return 0;
+    if (!request_exit_scene()) return 0;
+    d.saved = demo_request{};
+    return 1;
+}
+
+} // namespace
+
+int32_t demo_talk_start_step(void) {
+    Actor* talker = d.running.actor;
+    if (d.params.player_joins == 0) {
+        d.player_ready = 1;
+    } else if (player_lib_action(play()) != 65) {
+        if (!player_lib_request_talk_hold(play(), talker, d.params.p2.turn)) return 0;
+    }
+    if (!d.player_ready || !d.talker_ready) return 0;
+    demo_board_clear();
+    message_window* window = mMsg_get_window();
+    if (window->state == kMsgOpening) return 0;
+    if (Actor* player = player_actor()) player->flags |= kActorDemoFlag;
+    if (talker != nullptr) {
+        talker->flags |= kActorDemoFlag;
+        d.saved_byte = talker->collision.weight;
+        talker->collision.weight = 255;
+        d.weight_held = 1;
+    }
+    mMsg_request_open(window, talker, d.params.p4.voiced, reinterpret_cast<const uint8_t*>(&d.window_colour),
+                      d.params.message, 5);
+    if (d.params.p3.sounds) sound_system_se_start(d.camera_mode == 3 ? 0x8014 : 0x8004);
+    const int32_t m = d.params.message;
+    if ((field_current_id() >> 12) != 5 && m != 2013 && m != 2014 && m != 2377 && m != 2405) bgm_talk_start();
+    return 1;
+}
+
+int32_t demo_talk_run_step(void) {
+    if (!mMsg_is_closed(mMsg_get_window())) return 0;
+    if (d.params.player_joins) player_lib_request_after_talk(play(), d.params.end_mode, d.params.end_item);
+    if (d.weight_held && d.running.actor != nullptr) d.running.actor->collision.weight = d.saved_byte;
+    d.weight_held = 0;
+    demo_store_talk_stamp();
+    if ((field_current_id() >> 12) != 5) bgm_talk_end();
+    return 1;
+}
+
+void demo_store_talk_stamp(void) {
+    if (d.talk_mark < 0) return;
+    if (uint8_t* stamp = player_talk_stamp(common_data.rt.player_record)) {
+        const RtcDateTime& now = game_clock().now;
+        std::memcpy(stamp, &now, sizeof now);
+        stamp[sizeof now] = static_cast<uint8_t>(d.talk_mark);
+    }
+    d.talk_mark = -1;
+}
+
+int32_t demo_exit_message_index(int32_t event_type) {
+    switch (event_type) {
+    case 32: return 0;
+    case 20: return 1;
+    case 13: return 2;
+    case 15: return 3;
+    case 12: return 4;
+    case 14: return 5;
+    case 35: return 6;
+    case 43: return 7;
+    case 37: return 8;
+    case 64: return 9;
+    case 1:
+    case 16: return 10;
+    case 29:
+    case 54: return 11;
+    case 49: return 12;
+    case 61: return 13;
+    case 7: return 14;
+    case 56: return 15;
+    default: return -1;
+    }
+}
+
+void demo_exit_colour_callback(Actor*, PlayState*) {
+    const uint8_t colour[4] = {0xAF, 0xFF, 0xFF, 0xFF};
+    uint32_t value = 0;
+    std::memcpy(&value, colour, 4);
+    demo_set_talk_window_colour(&value);
+}
+
+int32_t demo_set_camera_for_type(int32_t mode) {
+    PlayState* p = play();
+    if (p == nullptr || p->camera.mode == mode) return 0;
+    Actor* player = player_actor();
+    Actor* actor = d.running.actor;
+    switch (mode) {
+    case 1: camera_request_mode(p, 0, 5); break;
+    case 3: camera_request_look_actor(p, player, actor, 6); break;
+    case 5: camera_request_kind5(p, 0, 6); break;
+    case 6: {
+        if (player == nullptr) break;
+        Vec3f point = player->world.pos;
+        if (d.running.type == 10 || d.running.type == 14) {
+            int32_t column = 0, row = 0;
+            float x = 0.0f, z = 0.0f;
+            if (!field_find_block_of_kind(&column, &row, 4) || !field_block_origin(&x, &z, column, row)) break;
+            point.x = x + 320.0f;
+            point.z = z + 400.0f;
+        } else if (d.running.type != 13) {
+            break;
+        }
+        const RotAngles angles = p->camera.angles;
+        camera_request_focus_point(p, &point, &angles, p->camera.distance, 0, 0, 6);
+        break;
+    }
+    case 7: camera_request_kind7(p, player, d.running.type != 11 ? 1 : 0, 6); break;
+    case 8:
+        if (actor != nullptr && actor->profile_id == 46) {
+            const Vec3f point{actor->world.pos.x - 45.0f, actor->world.pos.y, actor->world.pos.z - 105.0f};
+            RotAngles angles = p->camera.angles;
+            angles.x = static_cast<int16_t>(angles.x - 1000);
+            angles.y = static_cast<int16_t>(angles.y + 2000);
+            camera_request_focus_actor(p, &point, &angles, p->camera.distance * 0.8f, 20, 6);
+        }
+        break;
+    case 9:
+        if (actor != nullptr && actor->profile_id == 121) camera_request_kind9_side(p, player, actor, 6);
+        break;
+    case 12: {
+        Vec3f center = p->camera.center, eye = p->camera.eye;
+        center.x -= 80.0f;
+        center.z -= 20.0f;
+        eye.x -= 80.0f;
+        camera_request_curve(p, &p->camera.center, &p->camera.eye, &center, &eye, 0.6f, 0.3f, 0, 14.0f, 7);
+        p->camera.mode = 12;
+        break;
+    }
+    default: return 1;
+    }
+    return 1;
+}
+
+const DemoTypeProc demo_accept_procs[18] = {accept_always, accept_1,      accept_always, accept_3,      accept_always,
+                                            accept_5,      accept_6,      accept_7,      accept_8,      accept_always,
+                                            accept_always, accept_always, accept_always, accept_always, accept_always,
+                                            accept_always, accept_16,     nullptr};
+const DemoTypeProc demo_setup_procs[18] = {nullptr,    nullptr,  nullptr,  setup_door, nullptr,  nullptr,
+                                           setup_door, setup_7,  setup_8,  setup_9,    setup_10, nullptr,
+                                           nullptr,    setup_13, setup_14, nullptr,    nullptr,  nullptr};
+const DemoTypeProc demo_start_procs[18] = {done,
+                                           done,
+                                           done,
+                                           door_start,
+                                           done,
+                                           done,
+                                           door_start,
+                                           demo_talk_start_step,
+                                           demo_talk_start_step,
+                                           demo_talk_start_step,
+                                           demo_talk_start_step,
+                                           done,
+                                           done,
+                                           start_13,
+                                           start_14,
+                                           done,
+                                           done,
+                                           nullptr};
+const DemoTypeProc demo_run_procs[18] = {never,
+                                         never,
+                                         never,
+                                         never,
+                                         never,
+                                         never,
+                                         never,
+                                         demo_talk_run_step,
+                                         demo_talk_run_step,
+                                         demo_talk_run_step,
+                                         demo_talk_run_step,
+                                         never,
+                                         never,
+                                         run_13,
+                                         run_14,
+                                         never,
+                                         never,
+                                         nullptr};
