@@ -134,3 +134,13 @@ int32_t font_accepts_char(uint8_t code);
 // Museum: a letter addressed to the museum.
 // Shop: a random furniture item of a furniture category (0x1EF8 when there is none).
 uint16_t shop_random_furniture_of_category(int32_t category);
+// Demo manager: the end of a demo that belongs to an actor, and row-column values of the request
+// board (read back zero-extended; 0 outside 0-9).
+void demo_end_for(Actor* actor);
+uint16_t demo_board_get(int32_t row, int32_t column);
+// Test hooks of the two calls above (unset: their least forms).
+struct PlayerLaterHooks {
+    void (*demo_end_for)(Actor* actor);
+    uint16_t (*demo_board_get)(int32_t row, int32_t column);
+};
+extern PlayerLaterHooks later_player_hooks;
