@@ -41,9 +41,10 @@ void m_player_collider_update_weighted(PlayerActor* p, PlayState* play) {
 }
 
 void m_player_collider_update_root(PlayerActor* p, PlayState* play) {
-    Vec3f root;
-    keyframe_root_world_position(&root, &p->actor.world.pos, 0.0f, 1000.0f, 0.0f, p->actor.shape_angle.y,
-                                 &p->actor.scale, &p->anime_main, 0);
+    Vec3f root = p->actor.world.pos;
+    if (p->anime_main.animation != nullptr && p->anime_main.joints != nullptr)
+        keyframe_root_world_position(&root, &p->actor.world.pos, 0.0f, 1000.0f, 0.0f, p->actor.shape_angle.y,
+                                     &p->actor.scale, &p->anime_main, 0);
     GeomCylinder& c = p->collider_body.cylinder;
     c.centre.x = static_cast<int16_t>(root.x);
     c.centre.y = static_cast<int16_t>(p->actor.world.pos.y);

@@ -59,8 +59,11 @@ void set_shadow_mode(PlayerActor* p, int32_t mode) {
         shadow_set_position(a, &a->world.pos);
         break;
     case 2:
-        keyframe_root_world_position(&p->shadow_position, &a->world.pos, 0.0f, 0.0f, 0.0f, a->shape_angle.y, &a->scale,
-                                     &p->anime_main, 0);
+        if (p->anime_main.animation != nullptr && p->anime_main.joints != nullptr)
+            keyframe_root_world_position(&p->shadow_position, &a->world.pos, 0.0f, 0.0f, 0.0f, a->shape_angle.y,
+                                         &a->scale, &p->anime_main, 0);
+        else
+            p->shadow_position = a->world.pos;
         a->shadow_on = 1;
         shadow_set_position(a, &p->shadow_position);
         break;
