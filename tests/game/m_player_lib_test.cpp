@@ -1,0 +1,298 @@
+// The player library and the query slots: answers without a player, pending requests raised to
+// 19, pocket searches, the title demo's pad record, the border mode and the slots that other
+// actors ask.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
+#include "game/play.h"
+#include "game/player_records.h"
+#include "port/config/observers.h"
+#include "port/core/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace orv::game_test;
+
+class PlayerLib : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        shell = std::make_unique<PlayerShell>(fakes);
+        shell->construct();
+        p = shell->player();
+        play = shell->play();
+    }
+    void TearDown() override {
+        pc_wide_view = 0;
+        pc_wide_view_blocked = 0;
+        pc_settings.borderless_acres = 0;
+    }
+    void go_to(int32_t action) {
+        m_player_request_action(play, action, 45);
+        shell->move();
+        ASSERT_EQ(p->action, action);
+    }
+    FakeNeighbours fakes;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+};
+
+TEST_F(PlayerLib, WithoutAPlayerTheTestsAnswerZeroAndNothingIsWritten) {
+    go_to(7);
+    shell->remove_player();
+    const Vec3f pos = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(player_lib_action_real(play), -1);
+    EXPECT_EQ(player_lib_requested_action_real(play), -1);
+    EXPECT_EQ(player_lib_get_actor_real(play), nullptr);
+    EXPECT_EQ(player_lib_get_actor_real(nullptr), nullptr);
+    using Test = int32_t (*)(PlayState*);
+    for (Test test :
+         {Test{&player_lib_in_entry_state}, Test{&player_lib_in_free_state}, Test{&player_lib_in_pitfall},
+          Test{&player_lib_in_exchange}, Test{&player_lib_in_net_catch}, Test{&player_lib_in_auto_walk},
+          Test{&player_lib_pressing_switch}, Test{&player_lib_exit_door_with_value},
+          Test{&player_lib_in_or_requested_16}, Test{&player_lib_can_be_controlled}, Test{&player_lib_can_request_17},
+          Test{&player_lib_request_service_2_real}, Test{&player_lib_request_hold}, Test{&player_lib_request_freeze},
+          Test{&player_lib_request_demo_timer}, Test{&player_lib_in_free_action},
+          Test{&player_lib_scene_allows_control}})
+        EXPECT_EQ(test(play), 0);
+    EXPECT_EQ(player_lib_request_enter_door(play, &pos, 0, 0, nullptr), 0);
+    EXPECT_EQ(player_lib_request_74(play, 0, nullptr), 0);
+    EXPECT_EQ(player_lib_raise_priority(play, 30), 0);
+    EXPECT_EQ(player_lib_front_structure(play), 0);
+    EXPECT_EQ(player_lib_set_ride_angle(play, 5), nullptr);
+    EXPECT_EQ(player_lib_can_request_for(play, 7), 0);
+    // The record kept its state: nothing was requested.
+    EXPECT_EQ(p->request_pending, 0);
+    EXPECT_EQ(p->request_priority, 0);
+    EXPECT_EQ(p->ride_angle, 0);
+    // The game core's table answers the same through its forwarders.
+    EXPECT_EQ(player_lib_action(play), -1);
+    EXPECT_EQ(player_lib_requested_action(play), -1);
+}
+
+TEST_F(PlayerLib, ActionTests) {
+    struct Case {
+        int32_t action;
+        int32_t entry, free, pitfall, exchange, landing, furniture_move;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0, 0, 0, 0},  {6, 1, 0, 0, 0, 0, 0},   {17, 1, 1, 0, 0, 0, 0}, {92, 0, 0, 1, 0, 0, 0},
+        {95, 0, 0, 1, 0, 0, 0}, {66, 0, 0, 0, 1, 0, 0},  {70, 0, 0, 0, 0, 0, 0}, {57, 0, 0, 0, 0, 1, 0},
+        {21, 0, 0, 0, 0, 0, 1}, {105, 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        p->action = c.action;
+        EXPECT_EQ(player_lib_in_entry_state(play), c.entry) << c.action;
+        EXPECT_EQ(player_lib_in_free_state(play), c.free) << c.action;
+        EXPECT_EQ(player_lib_in_pitfall(play), c.pitfall) << c.action;
+        EXPECT_EQ(player_lib_in_exchange(play), c.exchange) << c.action;
+        EXPECT_EQ(player_lib_in_fish_landing(play), c.landing) << c.action;
+        EXPECT_EQ(player_lib_in_furniture_move(play), c.furniture_move) << c.action;
+    }
+    p->action = 44;
+    EXPECT_EQ(player_lib_in_net_catch(play), 0);
+    Actor bug{};
+    p->net_target = &bug;
+    EXPECT_EQ(player_lib_in_net_catch(play), 1);
+}
+
+TEST_F(PlayerLib, PendingDoorRequestIsRaisedToNineteen) {
+    go_to(7);
+    const Vec3f door = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(player_lib_request_enter_door(play, &door, 0, 0, nullptr), 1);
+    EXPECT_EQ(p->request_priority, 7);
+    EXPECT_EQ(player_lib_in_or_requested_16(play), 1);
+    EXPECT_EQ(p->request_priority, 19);
+    EXPECT_EQ(player_lib_request_74(play, 0, nullptr), 0);
+    EXPECT_EQ(player_lib_in_or_requested_80(play), 0);
+    shell->move();
+    EXPECT_EQ(player_lib_in_or_requested_16(play), 1);
+}
+
+TEST_F(PlayerLib, DoorWrapperFailsInActionsWithABarOfSevenOrMore) {
+    const Vec3f door = {0.0f, 0.0f, 0.0f};
+    go_to(11); // base 20
+    EXPECT_EQ(player_lib_request_enter_door(play, &door, 0, 0, nullptr), 0);
+    go_to(9); // base 0
+    EXPECT_EQ(player_lib_request_enter_door(play, &door, 0, 0, nullptr), 1);
+}
+
+TEST_F(PlayerLib, PocketSearchesForGroupedItemsAndBellBags) {
+    uint8_t* record = common_data.rt.player_record;
+    for (int s = 0; s < kPockets; ++s) player_pocket_set(record, s, 0x1000, 0);
+    player_pocket_set(record, 9, 0, 0);
+    player_pocket_set(record, 3, 0x2002, 0);
+    player_pocket_set(record, 5, 0x2D29, 0);
+    struct Case {
+        uint16_t code;
+        int32_t slot;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {0x2082, 3, 0x20C2}, // row 2 finds 0x2002 and joins the rows
+        {0x20C2, 9, 0x20C2}, // row 3 searches nothing
+        {0x2042, 3, 0x2082}, // row 1 finds 0x2002 at k 0
+        {0x2003, 9, 0x2003}, // nothing of the index: the first free slot
+        {11560, 5, 11562},   // a bag of 11561 joins a new one (d 0, e 1)
+        {11562, 5, 11564},   // d 2 joins 11561 (e 1) into the largest bag
+        {11563, 9, 11563},   // d 3 looks for 11560 only: none
+        {0x1234, 9, 0x1234},
+    };
+    for (const Case& c : cases) {
+        uint16_t code = c.code;
+        const int32_t slot = c.code >= 11560 && c.code <= 11564 ? player_lib_pocket_find_bell_bag(&code)
+                                                                : player_lib_pocket_find_variant(&code);
+        EXPECT_EQ(slot, c.slot) << c.code;
+        EXPECT_EQ(code, c.result) << c.code;
+    }
+    // A slot whose condition is not 0 is not joined.
+    player_pocket_set(record, 3, 0x2002, 1);
+    uint16_t code = 0x2082;
+    EXPECT_EQ(player_lib_pocket_find_variant(&code), 9);
+}
+
+TEST_F(PlayerLib, DemoPadReadsAHeldButtonPressedOnEverySecondCall) {
+    player_lib_demo_pad_clear();
+    EXPECT_EQ(player_lib_demo_pad()->item, 0x2000);
+    std::vector<int> pressed;
+    for (int i = 0; i < 4; ++i) {
+        player_lib_demo_pad_set_real(1, 0, 0.0f, 0.0f);
+        pressed.push_back(player_lib_demo_pad()->pressed_a);
+        EXPECT_EQ(player_lib_demo_pad()->held_a, 1);
+    }
+    EXPECT_EQ(pressed, (std::vector<int>{1, 0, 1, 0}));
+    player_lib_demo_pad_set_real(0, 1, 0.0f, 0.0f);
+    EXPECT_EQ(player_lib_demo_pad()->pressed_a, 0);
+    EXPECT_EQ(player_lib_demo_pad()->pressed_b, 1);
+    // The game core's title demo reaches the same record through its table.
+    player_lib_demo_value_set(0x2101);
+    EXPECT_EQ(player_lib_demo_pad()->item, 0x2101);
+}
+
+TEST_F(PlayerLib, BorderModeFollowsTheSettingTheHoldAndFlagB) {
+    struct Case {
+        int32_t setting, hold, flag_b, mode;
+    };
+    for (const Case c : {Case{1, 0, 0, 1}, Case{1, 1, 0, 0}, Case{1, 0, 1, 0}, Case{0, 0, 0, 0}}) {
+        pc_settings.borderless_acres = c.setting;
+        fakes.event_flag_b = c.flag_b;
+        player_lib_set_border_hold(c.hold);
+        EXPECT_EQ(pc_wide_view_blocked, c.hold);
+        EXPECT_EQ(pc_wide_view, c.mode) << c.setting << c.hold << c.flag_b;
+        EXPECT_EQ(player_lib_border_mode_play(), c.mode);
+        EXPECT_EQ(player_lib_wide_view_active(), c.mode);
+    }
+    pc_wide_view = 1;
+    fakes.demo_play_no = 1;
+    EXPECT_EQ(player_lib_border_mode_play(), 0);
+}
+
+TEST_F(PlayerLib, ControlTests) {
+    go_to(7);
+    EXPECT_EQ(player_lib_can_be_controlled(play), 1);
+    common_data.save.header.scene = 15; // a scene without tools
+    EXPECT_EQ(player_lib_can_be_controlled(play), 0);
+    common_data.save.header.scene = 0;
+    player_lib_defer_stand();
+    EXPECT_EQ(player_lib_can_be_controlled(play), 0);
+    player_lib_deferred_clear();
+    common_data.rt.player.player_event_flag = 1;
+    EXPECT_EQ(player_lib_can_be_controlled(play), 0);
+    // The talk demo accept: 65 at 19, not while talking already; the door entry at 7.
+    EXPECT_EQ(player_lib_can_request_for(play, 7), 1);
+    EXPECT_EQ(player_lib_can_request_for(play, 3), 0); // 16 is refused by the event flag
+    common_data.rt.player.player_event_flag = 0;
+    EXPECT_EQ(player_lib_can_request_for(play, 3), 1);
+    go_to(74);
+    EXPECT_EQ(player_lib_can_request_for(play, 7), 0);
+    EXPECT_EQ(player_lib_can_request_for(play, 8), 1); // type 8 has no action exclusion
+    EXPECT_EQ(player_lib_can_request_for(play, 0), 1);
+}
+
+// ---- Query slots -------------------------------------------------------------------------
+
+TEST_F(PlayerLib, AxePointIsGivenOnlyOnTheFramePassingFifteen) {
+    go_to(37);
+    const Vec3f point = {40.0f, 0.0f, 80.0f};
+    std::memcpy(p->action_work, &point, sizeof point);
+    FrameControl& fc = p->anime_main.frame;
+    fc.speed = 0.5f;
+    fc.end = 33.0f;
+    struct Case {
+        float current;
+        int32_t given;
+    };
+    for (const Case c : {Case{14.5f, 0}, Case{15.0f, 1}, Case{15.4f, 1}, Case{15.5f, 0}}) {
+        fc.current = c.current;
+        Vec3f out{};
+        EXPECT_EQ(p->service_table.ask_axe_point(p, &out), c.given) << c.current;
+        if (c.given) EXPECT_FLOAT_EQ(out.z, 80.0f);
+    }
+    fc.current = 15.0f;
+    go_to(38);
+    fc.current = 15.0f;
+    EXPECT_EQ(p->service_table.ask_axe_point(p, nullptr), 0);
+}
+
+TEST_F(PlayerLib, CarryPointIsWrittenButTheAnswerIsZero) {
+    go_to(102);
+    Actor ball{};
+    go_to(104);
+    Actor* kept = &ball;
+    const Vec3f offset = {1.0f, 2.0f, 3.0f};
+    std::memcpy(p->action_work, &kept, sizeof kept);
+    std::memcpy(p->action_work + sizeof kept, &offset, sizeof offset);
+    p->actor.world.pos = {10.0f, 20.0f, 30.0f};
+    Vec3f out{};
+    EXPECT_EQ(p->service_table.ask_carry_point(p, &out), 0);
+    EXPECT_FLOAT_EQ(out.x, 11.0f);
+    EXPECT_FLOAT_EQ(out.z, 33.0f);
+    EXPECT_EQ(p->service_table.ask_carrier(play, &ball), 1);
+}
+
+TEST_F(PlayerLib, SceneTableAllowsToolsOutsideTheListedScenes) {
+    struct Case {
+        uint32_t scene;
+        int32_t allows;
+    };
+    for (const Case c : {Case{0, 1}, Case{15, 0}, Case{16, 0}, Case{19, 0}, Case{27, 0}, Case{34, 0}, Case{49, 0},
+                         Case{50, 1}, Case{51, 1}, Case{52, 0}, Case{200, 0}}) {
+        common_data.save.header.scene = c.scene;
+        EXPECT_EQ(p->service_table.ask_scene_allows(), c.allows) << c.scene;
+    }
+}
+
+TEST_F(PlayerLib, SmallQuerySlots) {
+    go_to(96);
+    int32_t timer = 162;
+    std::memcpy(p->action_work, &timer, sizeof timer);
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 0);
+    timer = 163;
+    std::memcpy(p->action_work, &timer, sizeof timer);
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 1);
+
+    int marker = 0;
+    EXPECT_EQ(p->service_table.ask_held_is(play, &marker), 1);
+    player_lib_set_held_pointer(play, &timer);
+    EXPECT_EQ(p->service_table.ask_held_is(play, &marker), 0);
+    EXPECT_EQ(p->service_table.ask_held_is(play, &timer), 1);
+
+    go_to(7);
+    EXPECT_EQ(p->service_table.pending_request_is_plain(play), 1);
+    m_player_request_talk(play, 0, nullptr, 19);
+    EXPECT_EQ(p->service_table.pending_request_is_plain(play), 0);
+    EXPECT_EQ(p->service_table.action_table_query(play), 0);
+    EXPECT_EQ(p->service_table.ask_action_flag(p), 1);
+    EXPECT_EQ(p->service_table.ask_net_target(p), nullptr);
+}
+
+} // namespace
