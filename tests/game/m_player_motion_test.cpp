@@ -1,0 +1,489 @@
+// The player's animation pair and its steps, the movement procedures on a scripted stick over a
+// built field, and the collision tests of the block edges and the ground ahead.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/m_player.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_move.h"
+#include "game/play.h"
+#include "port/core/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace orv::game_test;
+
+// Synthetic animation data: every record holds constant values; the frame counts of the rows the
+// animation table names, 20 frames for the others.
+struct AnimationSet {
+    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
+    Skeleton skeleton{2, 0, joints};
+    uint8_t flags[2] = {0, 0};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {0, 0, 0, 0};
+    int16_t constants[9] = {};
+    KeyAnimation records[157];
+    AnimationSet() {
+        for (int i = 0; i < 157; ++i) {
+            records[i] = {flags, keys, counts, constants, 0, 20};
+            m_player_anime_table[i] = &records[i];
+        }
+        const std::pair<int, int16_t> counts_of[] = {{0, 33}, {1, 17}, {3, 17}, {11, 93}, {42, 131}, {98, 3}};
+        for (auto [i, n] : counts_of) records[i].frame_count = n;
+    }
+    ~AnimationSet() {
+        for (auto& a : m_player_anime_table) a = nullptr;
+    }
+};
+
+class PlayerMotion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        shell = std::make_unique<PlayerShell>(fakes);
+        p = shell->player();
+        play = shell->play();
+        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+        m_player_fill_service_table(&p->service_table);
+    }
+    void TearDown() override { pc_wide_view = 0; }
+    FakeNeighbours fakes;
+    AnimationSet anims;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+};
+
+// ---- Animation ---------------------------------------------------------------------------
+
+TEST_F(PlayerMotion, AskingAgainForStandingContinuesItWithoutABlend) {
+    m_player_anime_set_pair_loop(p, play, 0, 0, 1.0f, 1.0f, 0.5f, -5.0f, 0);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 1.0f);
+    EXPECT_FLOAT_EQ(p->anime_main.morph, -5.0f);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.end, 33.0f);
+    p->anime_main.morph = 0.0f;
+    p->anime_main.frame.current = 12.5f;
+    p->anime_part.frame.current = 12.5f;
+    m_player_anime_set_pair_loop(p, play, 0, 0, 1.0f, 1.0f, 0.5f, -5.0f, 0);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 12.5f);
+    EXPECT_FLOAT_EQ(p->anime_main.morph, 0.0f);
+    // A blend still running restarts it.
+    p->anime_main.morph = -2.0f;
+    m_player_anime_set_pair_loop(p, play, 0, 0, 1.0f, 1.0f, 0.5f, -5.0f, 0);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 1.0f);
+    // Another animation starts from its first frame; a negative index only sets the morph.
+    m_player_anime_set_pair(p, play, 11, 11, 1.0f, 1.0f, 0.5f, -5.0f, 0, 1);
+    EXPECT_EQ(p->anime_main_index, 11);
+    EXPECT_EQ(p->joint_split_kind, 1);
+    EXPECT_EQ(p->joint_split_table[15], 1);
+    EXPECT_EQ(p->joint_split_table[22], 0);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.end, 93.0f);
+    p->anime_main.frame.current = 40.0f;
+    m_player_anime_set_pair(p, play, -1, -1, 1.0f, 1.0f, 0.5f, -10.0f, 1, 1);
+    EXPECT_EQ(p->anime_main_index, 11);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 40.0f);
+    EXPECT_FLOAT_EQ(p->anime_main.morph, -10.0f);
+}
+
+TEST_F(PlayerMotion, StopModeReportsTheEndOnTheFrameAfterItIsReached) {
+    m_player_anime_set_pair(p, play, 1, 1, 16.0f, 16.0f, 0.5f, 0.0f, 0, 0);
+    float before = 0.0f;
+    EXPECT_FALSE(m_player_anime_step(p, &before)); // 16 -> 16.5
+    EXPECT_FLOAT_EQ(before, 16.0f);
+    EXPECT_FALSE(m_player_anime_step(p, &before)); // reaches 17, the last frame: the speeds stop
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 17.0f);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.speed, 0.0f);
+    EXPECT_FLOAT_EQ(p->anime_part.frame.speed, 0.0f);
+    EXPECT_TRUE(m_player_anime_step(p, &before));
+    EXPECT_TRUE(m_player_anime_step(p, &before));
+}
+
+TEST_F(PlayerMotion, FramePassedRows) {
+    struct Case {
+        double factor;
+        float current, speed, end, frame;
+        bool passed;
+    };
+    const Case cases[] = {
+        {1.0, 9.0f, 0.5f, 33.0f, 9.0f, true},   {1.0, 9.4f, 0.5f, 33.0f, 9.0f, true},
+        {1.0, 8.9f, 0.5f, 33.0f, 9.0f, false},  {1.0, 9.5f, 0.5f, 33.0f, 9.0f, false},
+        {1.0, 1.2f, 0.5f, 33.0f, 1.0f, true},   {1.0, 1.2f, 0.5f, 33.0f, 33.0f, true}, // wrapped
+        {1.0, 1.2f, 0.5f, 33.0f, 32.5f, false}, {1.0, 9.0f, -0.5f, 33.0f, 9.0f, true}, // reverse
+        {1.0, 9.0f, -0.5f, 33.0f, 9.4f, true},  {1.0, 9.0f, -0.5f, 33.0f, 9.5f, false},
+        {1.0, 9.0f, -0.5f, 33.0f, 8.9f, false}, {1.0, 9.0f, 0.0f, 33.0f, 9.0f, true},
+        {1.0, 9.0f, 0.0f, 33.0f, 8.9f, false},  {2.0, 9.4f, 0.5f, 33.0f, 8.5f, true}, // two frames' travel
+        {1.0, 9.4f, 0.5f, 33.0f, 8.5f, false},
+    };
+    for (const Case& c : cases) {
+        shell->set_frame_factor(c.factor);
+        EXPECT_EQ(m_player_anime_frame_passed_at(c.current, c.speed, c.end, c.frame), c.passed)
+            << c.factor << " " << c.current << " " << c.speed << " " << c.frame;
+    }
+}
+
+TEST_F(PlayerMotion, StepListsAndStepSounds) {
+    struct Case {
+        int32_t animation;
+        float current;
+        bool a, b;
+    };
+    const Case cases[] = {
+        {42, 28.0f, true, false}, {42, 19.4f, false, true},  {42, 29.0f, false, false}, {42, 111.0f, true, false},
+        {79, 48.0f, false, true}, {7, 9.0f, false, true},    {0, 9.0f, false, false},   {1, 9.0f, true, false},
+        {1, 1.0f, false, true},   {156, 5.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_player_anime_step_frame_a(c.current, 0.5f, 131.0f, c.animation), c.a) << c.animation << c.current;
+        EXPECT_EQ(m_player_anime_step_frame_b(c.current, 0.5f, 131.0f, c.animation), c.b) << c.animation << c.current;
+    }
+    EXPECT_EQ(m_player_anime_step_sound(134), 1);
+    EXPECT_EQ(m_player_anime_step_sound(60), 0);
+    EXPECT_EQ(m_player_anime_step_sound(200), 0);
+    EXPECT_EQ(m_player_anime_split_kind(139), 3);
+    EXPECT_EQ(m_player_anime_split_kind(0), 0);
+}
+
+TEST_F(PlayerMotion, WalkAndRunSpeedsFollowTheActorSpeedAndTheWall) {
+    struct Case {
+        bool run;
+        float speed;
+        uint32_t bits;
+        int16_t wall;
+        float expected;
+    };
+    const float a = 0.59999996f;
+    const Case cases[] = {
+        {false, 7.5f, 0, 0, a},          // sqrt(1) x 0.6
+        {false, 0.3f, 0, 0, 0.22f},      // sqrt(0.04) x 0.6 = 0.12
+        {false, 7.5f, 0x1000, 0, 0.22f}, // the 0x300 bits clear
+        {false, 7.5f, 0x1300, 0, a},     // both set
+        {false, 7.5f, 0x800, 0x4000, a}, // wall across the facing
+        {false, 7.5f, 0x800, 0, 0.22f},  // wall straight ahead
+        {false, 7.5f, 0x800, 0x2000, a * std::sqrt(std::sin(float(M_PI) / 4.0f))},
+        {true, 1.8f, 0, 0, 0.252f},
+        {true, 7.2f, 0, 0, 0.504f},
+        {true, 0.9f, 0, 0, 0.22f},
+        {true, 7.2f, 0x1000, 0, 0.22f},
+        {true, 7.2f, 0x800, 0x4000, 0.504f},
+    };
+    m_player_anime_set_pair_loop(p, play, 3, 3, 1.0f, 1.0f, 0.5f, 0.0f, 0);
+    for (const Case& c : cases) {
+        p->actor.speed = c.speed;
+        p->actor.bg.flags = c.bits;
+        p->actor.bg.front_wall_angle = c.wall;
+        p->actor.shape_angle.y = 0;
+        float frame;
+        if (c.run)
+            m_player_anime_run_step(p, &frame, 1.0f);
+        else
+            m_player_anime_walk_step(p, 1.0f, &frame);
+        EXPECT_NEAR(p->anime_main.frame.speed, c.expected, 2e-3) << c.run << " " << c.speed << " " << c.bits;
+        EXPECT_FLOAT_EQ(p->anime_part.frame.speed, p->anime_main.frame.speed);
+    }
+}
+
+TEST_F(PlayerMotion, CarriedStepCyclesItsFiveAnimationsAfterThreeRepeats) {
+    PlayerCarriedWork w{4, 1, 0, 0};
+    std::memcpy(p->action_work, &w, sizeof w);
+    p->anime_main.frame.speed = 0.5f;
+    int ends = 0;
+    for (int i = 0; i < 40 && fakes.log.count("effect_kill(30)") == 0; ++i)
+        if (m_player_anime_carried_step(p, play, nullptr)) ++ends;
+    EXPECT_EQ(p->anime_main_index, 98); // after 4 the index wraps to 0
+    EXPECT_EQ(ends, 4);                 // three repeats, then the chain's effects stop
+    std::memcpy(&w, p->action_work, sizeof w);
+    EXPECT_EQ(w.next, 1);
+    EXPECT_EQ(w.started, 1);
+    m_player_anime_carried_step(p, play, nullptr);
+    EXPECT_EQ(p->anime_main_index, 99);
+}
+
+TEST_F(PlayerMotion, MashAndBackSteps) {
+    PlayerMashWork w{0.0f, 0.0f};
+    std::memcpy(p->action_work, &w, sizeof w);
+    p->action_button_pressed = 1;
+    p->anime_main.frame.speed = 0.0f;
+    EXPECT_FALSE(m_player_anime_mash_step(p, play));
+    std::memcpy(&w, p->action_work, sizeof w);
+    EXPECT_FLOAT_EQ(w.accumulator, 1.0f);
+    EXPECT_FLOAT_EQ(w.level, 0.5f); // 0.24565 clamped up
+    EXPECT_FLOAT_EQ(p->anime_main.frame.speed, 0.5f * 0.10875f);
+    w.accumulator = 20.0f;
+    std::memcpy(p->action_work, &w, sizeof w);
+    EXPECT_TRUE(m_player_anime_mash_step(p, play));
+
+    p->anime_main.frame.current = 10.0f;
+    EXPECT_FALSE(m_player_anime_back_step(p, nullptr, true));
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 9.5f);
+}
+
+TEST_F(PlayerMotion, ShadowGrowAndShrinkRatios) {
+    p->anime_main.frame.end = 33.0f;
+    struct Case {
+        bool grow;
+        float current, result, factor;
+        int16_t shown;
+    };
+    const Case cases[] = {
+        {true, 20.0f, 1.0f, 1.0f, 0},   {true, 12.0f, 1.0f - 5.0f / 7.0f, 1.0f - 5.0f / 7.0f, 0},
+        {true, 5.0f, 0.0f, 0.0f, 1},    {false, 14.0f, 0.625f, 0.625f, 1},
+        {false, 19.0f, 19.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        p->anime_main.frame.current = c.current;
+        p->actor.shadow_on = c.grow ? 0 : 1;
+        const float r = c.grow ? m_player_shadow_grow(p, 8.0f, 16.0f) : m_player_shadow_shrink(p, 10.0f, 19.0f);
+        EXPECT_NEAR(r, c.result, 1e-5) << c.grow << c.current;
+        EXPECT_NEAR(p->actor.shadow_size_scale, c.factor, 1e-5) << c.grow << c.current;
+        EXPECT_EQ(p->actor.shadow_on, c.shown) << c.grow << c.current;
+    }
+    p->anime_main.frame.current = 5.0f;
+    p->actor.shadow_size_scale = 0.7f;
+    EXPECT_FLOAT_EQ(m_player_shadow_shrink(p, 10.0f, 19.0f), 5.0f);
+    EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 0.7f);
+}
+
+// ---- Movement ----------------------------------------------------------------------------
+
+class PlayerMovement : public PlayerMotion {
+protected:
+    void SetUp() override {
+        PlayerMotion::SetUp();
+        field = std::make_unique<CollisionField>(2, 2);
+        play->camera.angles.y = 0x4000; // the stick angle is the world angle
+        p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+    }
+    void stick(float strength, int16_t angle) {
+        play->stick.strength = strength;
+        play->stick.angle = angle;
+    }
+    std::unique_ptr<CollisionField> field;
+};
+
+TEST_F(PlayerMovement, StickRunAcceleratesBy0609ToTheWalkingAndDashSpeeds) {
+    stick(1.0f, 0);
+    std::vector<float> speeds;
+    for (int i = 0; i < 9; ++i) {
+        float slope = 0.0f;
+        m_player_move_stick_run(p, play, &slope);
+        EXPECT_FLOAT_EQ(slope, 1.0f);
+        speeds.push_back(p->actor.speed);
+    }
+    const float expected[9] = {0.609f, 1.218f, 1.827f, 2.436f, 3.045f, 3.654f, 4.263f, 4.872f, 4.875f};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(speeds[i], expected[i], 1e-4) << i;
+
+    // The dash of the title demo's record: the target 7.5.
+    fakes.demo_play_no = 1;
+    player_lib_demo_pad_clear();
+    player_demo_pad.stick.strength = 1.0f;
+    player_demo_pad.held_b = 1;
+    for (int i = 0; i < 5; ++i) m_player_move_stick_run(p, play, nullptr);
+    EXPECT_NEAR(p->actor.speed, 7.5f, 1e-4); // 4.875 + 4 x 0.609 = 7.311, then 7.5
+    // Half strength walks at half the speed: braking by 0.32625 a frame.
+    fakes.demo_play_no = 0;
+    stick(0.5f, 0);
+    m_player_move_stick_run(p, play, nullptr);
+    EXPECT_NEAR(p->actor.speed, 7.5f - 0.32625f, 1e-4);
+}
+
+TEST_F(PlayerMovement, FrameFactorTwoDoublesTheRunSteps) {
+    shell->set_frame_factor(2.0);
+    stick(1.0f, 0);
+    m_player_move_stick_run(p, play, nullptr);
+    EXPECT_NEAR(p->actor.speed, 1.218f, 1e-4);
+    stick(0.0f, 0);
+    m_player_move_stick_run(p, play, nullptr);
+    EXPECT_NEAR(p->actor.speed, 1.218f - 0.6525f, 1e-4);
+    // The net walk is not corrected: 0.609 a frame at any rate.
+    stick(1.0f, 0);
+    p->actor.speed = 0.0f;
+    m_player_move_stick_walk(p, play, nullptr);
+    EXPECT_NEAR(p->actor.speed, 0.609f, 1e-4);
+}
+
+TEST_F(PlayerMovement, BrakingStopsAtZero) {
+    p->actor.speed = 1.0f;
+    stick(0.0f, 0);
+    const float expected[4] = {0.67375f, 0.3475f, 0.02125f, 0.0f};
+    for (float e : expected) {
+        m_player_move_stick_run(p, play, nullptr);
+        EXPECT_NEAR(p->actor.speed, e, 1e-5);
+    }
+    p->actor.speed = 0.5f;
+    EXPECT_FALSE(m_player_move_decelerate(&p->actor, 0.32625002f));
+    EXPECT_TRUE(m_player_move_decelerate(&p->actor, 0.32625002f));
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+}
+
+TEST_F(PlayerMovement, TurnFractionFollowsTheStickStrength) {
+    struct Case {
+        float strength;
+        int16_t target;
+        int16_t turned;
+    };
+    auto step = [](float a, int16_t diff) {
+        const float q = a >= 1.0f ? 0.5f : (a <= 0.05f ? 0.01f : (a - 0.05f) * 0.5157895f + 0.01f);
+        float s = (1.0f - std::sqrt(1.0f - q)) * static_cast<float>(diff);
+        if (s <= 50.0f) s = 50.0f;
+        if (s > 2500.0f) s = 2500.0f;
+        return static_cast<int16_t>(s);
+    };
+    const Case cases[] = {
+        {0.02f, 0x4000, step(0.02f, 0x4000)}, // 0.01: 82
+        {0.05f, 0x4000, 82},
+        {0.5f, 0x4000, step(0.5f, 0x4000)}, // 0.2421: 2120
+        {1.0f, 0x4000, 2500},               // 4798 capped
+        {0.05f, 1000, 50},                  // 5 raised to the minimum
+    };
+    for (const Case& c : cases) {
+        p->actor.shape_angle.y = 0;
+        p->actor.speed = 0.0f;
+        stick(c.strength, c.target);
+        m_player_move_stick_run(p, play, nullptr);
+        EXPECT_EQ(p->actor.shape_angle.y, c.turned) << c.strength;
+        EXPECT_EQ(p->actor.world.angle.y, c.turned);
+    }
+    EXPECT_EQ(step(0.5f, 0x4000), 2120);
+}
+
+TEST_F(PlayerMovement, UphillTheTargetSpeedIsDividedByTheSlopeFactor) {
+    // A unit rising toward +x by one unit of height per unit of length.
+    for (int ux = 0; ux < 32; ++ux)
+        for (int uz = 0; uz < 32; ++uz) field->set_word(ux, uz, CollisionField::word(0, 2, 0, 0, 4, 4));
+    // Walking at sin a = 0.75 of the rise: d = 0.75 and the factor sqrt(1 + 0.5625) = 1.25.
+    const auto facing = static_cast<int16_t>(std::asin(0.75) / M_PI * 32768.0);
+    p->actor.shape_angle.y = p->actor.world.angle.y = facing;
+    stick(1.0f, facing);
+    const float factor = m_player_slope_factor(p, &p->actor.world.pos);
+    EXPECT_NEAR(factor, 1.25f, 2e-3);
+    float slope = 0.0f;
+    for (int i = 0; i < 8; ++i) m_player_move_stick_run(p, play, &slope);
+    EXPECT_NEAR(slope, 1.25f, 2e-3);
+    EXPECT_NEAR(p->actor.speed, 3.9f, 1e-2); // 4.875 / 1.25
+    // Downhill the factor is 1.
+    p->actor.world.angle.y = static_cast<int16_t>(-facing);
+    EXPECT_FLOAT_EQ(m_player_slope_factor(p, &p->actor.world.pos), 1.0f);
+}
+
+uint16_t g_board[10];
+uint16_t board_get(int32_t row, int32_t column) { return row == 0 && column < 10 ? g_board[column] : 0; }
+
+TEST_F(PlayerMovement, ScriptedWalkSnapsOntoTheTargetWithinHalfAUnit) {
+    later_player_hooks.demo_board_get = &board_get;
+    std::memset(g_board, 0, sizeof g_board);
+    g_board[2] = 330;
+    g_board[4] = 320;
+    g_board[7] = 100; // ratio 1.0
+    p->actor.world.angle.y = 0x4000;
+    p->anime_main_index = 5;
+    bool reached = false;
+    int frames = 0;
+    while (!reached && frames < 100) {
+        reached = m_player_move_to_point(p, play, nullptr);
+        ++frames;
+        EXPECT_GE(p->actor.speed, 0.0f);
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 330.0f);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.z, 320.0f);
+    EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+    // Within 0.5 of the target the next step snaps.
+    p->actor.world.pos.x = 329.7f;
+    p->actor.speed = 0.0f;
+    EXPECT_TRUE(m_player_move_to_point(p, play, nullptr));
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 330.0f);
+    later_player_hooks.demo_board_get = nullptr;
+}
+
+// ---- Collision ---------------------------------------------------------------------------
+
+TEST_F(PlayerMovement, EdgeAheadNeedsTheLastEighteenUnitsAndABlockBeyond) {
+    struct Case {
+        float x, z;
+        int16_t facing;
+        float speed;
+        int32_t edge;
+    };
+    const Case cases[] = {
+        {622.0f, 320.0f, 0x4000, 1.0f, 1},
+        {621.9f, 320.0f, 0x4000, 1.0f, 0},
+        {622.0f, 320.0f, 0x4000, 0.0f, 0},
+        {1262.0f, 320.0f, 0x4000, 1.0f, 0}, // no block beyond the field
+        {658.0f, 320.0f, -0x4000, 1.0f, 2},
+        {18.0f, 320.0f, -0x4000, 1.0f, 0},
+        {320.0f, 640.0f + 18.0f, static_cast<int16_t>(0x8000), 1.0f, 3},
+        {320.0f, 622.0f, 0, 1.0f, 4},
+    };
+    for (const Case& c : cases) {
+        p->actor.world.pos = {c.x, 0.0f, c.z};
+        p->actor.shape_angle.y = c.facing;
+        p->actor.speed = c.speed;
+        EXPECT_EQ(m_player_block_edge_ahead(p), c.edge) << c.x << "," << c.z;
+    }
+}
+
+TEST_F(PlayerMovement, BorderModeNarrowsTheMarginAndClampsAlongTheEdge) {
+    EXPECT_FLOAT_EQ(m_player_block_edge_margin(), 18.00001f);
+    pc_wide_view = 1;
+    EXPECT_FLOAT_EQ(m_player_block_edge_margin(), 0.20001f);
+    fakes.demo_play_no = 1;
+    EXPECT_FLOAT_EQ(m_player_block_edge_margin(), 18.00001f);
+    fakes.demo_play_no = 0;
+    pc_wide_view = 0;
+
+    struct Case {
+        Vec3f in;
+        int32_t direction;
+        Vec3f out;
+    };
+    const float m = 18.00001f;
+    const Case cases[] = {
+        {{700.0f, 0.0f, 5.0f}, 1, {640.0f + m + 640.0f, 0.0f, m}},
+        {{700.0f, 0.0f, 300.0f}, 2, {640.0f - m, 0.0f, 300.0f}},
+        {{645.0f, 0.0f, 300.0f}, 3, {640.0f + m, 0.0f, -m}},
+        {{1279.0f, 0.0f, 300.0f}, 4, {1280.0f - m, 0.0f, m + 640.0f}},
+    };
+    for (const Case& c : cases) {
+        Vec3f out;
+        m_player_block_edge_clamp(&c.in, &out, c.direction, m);
+        EXPECT_FLOAT_EQ(out.x, c.out.x) << c.direction;
+        EXPECT_FLOAT_EQ(out.z, c.out.z) << c.direction;
+    }
+}
+
+TEST_F(PlayerMovement, FlatAheadFailsOnOneSlopedPoint) {
+    p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+    p->actor.shape_angle.y = 0;
+    EXPECT_TRUE(m_player_flat_ahead(p));
+    // The unit 84.85 ahead and 20 to the side: (300, 405) lies in unit (7, 10).
+    field->set_word(7, 10, CollisionField::word(0, 1, 0, 0, 2, 2));
+    EXPECT_FALSE(m_player_flat_ahead(p));
+}
+
+TEST_F(PlayerMovement, TalkCollidersWeighByTheSpeed) {
+    p->actor.speed = 0.0f;
+    m_player_collider_update_weighted(p, play);
+    EXPECT_EQ(p->actor.collision.weight, 254);
+    p->actor.speed = 0.1f;
+    m_player_collider_update_weighted(p, play);
+    EXPECT_EQ(p->actor.collision.weight, 50);
+    struct Case {
+        int32_t action, kind;
+    };
+    for (const Case c : {Case{1, 1}, Case{8, 4}, Case{2, 2}, Case{19, 3}, Case{16, 0}, Case{120, 1}, Case{113, 0}})
+        EXPECT_EQ(m_player_bg_check_kind(c.action), c.kind) << c.action;
+}
+
+} // namespace
