@@ -22,6 +22,8 @@ PlayerNeighbours player_neighbours_least(void) {
     n.sound_ground_kind_to_se = [](int32_t) -> uint16_t { return 0; };
     n.sound_set_roll_ratio = [](float) {};
     n.ftr_sound_of_kind = [](int32_t, int32_t) -> uint16_t { return 0; };
+    n.floor_sound = []() -> int32_t { return -1; };
+    n.scene_upper_floor = []() { return 100000.0f; };
     return n;
 }
 

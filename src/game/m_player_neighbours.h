@@ -27,6 +27,10 @@ struct PlayerNeighbours {
     uint16_t (*sound_ground_kind_to_se)(int32_t ground_kind);
     void (*sound_set_roll_ratio)(float ratio);
     uint16_t (*ftr_sound_of_kind)(int32_t kind, int32_t close);
+    // The floor sound byte of rooms and fields (negative: by the ground kind) and the scene's
+    // upper-floor height.
+    int32_t (*floor_sound)();
+    float (*scene_upper_floor)();
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);
