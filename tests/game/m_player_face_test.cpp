@@ -8,7 +8,7 @@
 #include "game/m_rumble.h"
 #include "game/m_sound.h"
 #include "game/play.h"
-#include "game/svc_menus.h"
+#include "game/original_design.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@
 namespace {
 
 using namespace orv::game_test;
-
-const uint8_t* g_design = nullptr;
 
 class PlayerFace : public ::testing::Test {
 protected:
@@ -44,13 +42,12 @@ protected:
         for (size_t i = 0; i < palettes.size(); ++i) palettes[i] = static_cast<uint8_t>(i % 2 == 0 ? i / 32 : 0xEE);
         fakes.data_resources[22] = textures;
         fakes.data_resources[9] = palettes;
-        MenuServices m = menu_services();
-        m.design_copy_texture = [](uint8_t* out, const uint8_t* design) {
-            g_design = design;
-            std::memset(out, 0xD7, 512);
-        };
-        m.design_copy_palette = [](uint8_t* out, const uint8_t*) { std::memset(out, 0xD8, 32); };
-        install_menu_services(m);
+        // The first and last own designs: images of 0xD7 and 0xD8, palettes 5 and 15.
+        auto* designs = reinterpret_cast<original_design*>(record + 0x1240);
+        std::memset(designs[0].image, 0xD7, 512);
+        designs[0].palette = 5;
+        std::memset(designs[7].image, 0xD8, 512);
+        designs[7].palette = 15;
     }
     FakeNeighbours fakes;
     std::unique_ptr<PlayerShell> shell;
@@ -131,10 +128,11 @@ TEST_F(PlayerFace, BanksRegisterInOrderAndTheSelectsFlip) {
     // Pattern 256 is the player's first design.
     player_lib_change_cloth(play, 256);
     EXPECT_EQ(player_cloth_select, 0);
-    EXPECT_EQ(g_design, record + 0x1240);
     EXPECT_EQ(player_lib_cloth_data(play)[0], 0xD7);
+    EXPECT_EQ(std::memcmp(player_lib_cloth_palette_data(play), design_palette(5), 32), 0);
     player_lib_change_cloth(play, 263);
-    EXPECT_EQ(g_design, record + 0x1240 + 7 * 544);
+    EXPECT_EQ(player_lib_cloth_data(play)[511], 0xD8);
+    EXPECT_EQ(std::memcmp(player_lib_cloth_palette_data(play), design_palette(15), 32), 0);
     // Beyond 263 nothing is copied (the select still flips).
     player_lib_cloth_data(play)[0] = 0x11;
     player_lib_change_cloth(play, 264);
