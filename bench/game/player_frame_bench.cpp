@@ -1,4 +1,4 @@
-// One move and draw frame of the player walking by stick over a stepped field: the pre-move
+// One move and draw frame of the player walking by stick over a stepped field with trees: the pre-move
 // step, a walking main (stick run, walk animation step, background check with block keeping,
 // body collider, blink), the post-move step, and the body draw with its five segments and the
 // skeleton; against the reference of a plain actor moved by speed with the same background
@@ -21,6 +21,7 @@
 #include "game/view.h"
 #include "static/gamemath/matrix.h"
 
+#include "stepped_field.h"
 #include "support/malloc_counter.h"
 
 #include <cstring>
@@ -30,28 +31,7 @@
 
 namespace {
 
-uint32_t word(uint32_t attr, int h) { return (attr << 26) | (static_cast<uint32_t>(h) * 0x0210842u); }
-
-struct Field {
-    field_info info{};
-    std::vector<field_block> blocks = std::vector<field_block>(4);
-    std::vector<uint16_t> items = std::vector<uint16_t>(4 * 256, 0);
-    Field() {
-        info.columns = 2;
-        info.rows = 2;
-        info.blocks = blocks.data();
-        for (int b = 0; b < 4; b++) {
-            blocks[b].items = &items[b * 256];
-            for (int u = 0; u < 256; u++) {
-                const int h = ((u & 15) / 3 + (u >> 4) / 4) % 3;
-                blocks[b].attrs[u] = word(0, h);
-                blocks[b].flat[u] = static_cast<uint8_t>(h);
-            }
-        }
-        field_current = &info;
-    }
-    ~Field() { field_current = nullptr; }
-};
+using Field = orv::bench::Field;
 
 // A one-joint body with constant values and a 33-frame animation.
 struct Body {

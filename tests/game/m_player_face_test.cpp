@@ -22,9 +22,8 @@ using namespace orv::game_test;
 class PlayerFace : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        record = common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
+        record = common_data.rt.player_record;
         shell = std::make_unique<PlayerShell>(fakes);
         play = shell->play();
         buffer.assign(40960 + 32, 0);

@@ -22,9 +22,7 @@ using namespace orv::game_test;
 class PlayerLib : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
         shell = std::make_unique<PlayerShell>(fakes);
         shell->construct();
         p = shell->player();

@@ -47,9 +47,7 @@ struct AnimationSet {
 class PlayerMotion : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
         shell = std::make_unique<PlayerShell>(fakes);
         p = shell->player();
         play = shell->play();
