@@ -6,6 +6,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_sound.h"
 #include "game/m_rumble.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/original_design.h"
@@ -229,6 +230,29 @@ TEST_F(PlayerFace, SongChoosers) {
     EXPECT_EQ(m_player_exit_song(), 73);
     const int32_t songs[] = {73, 75, 76, 74, 74};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(m_player_fanfare_song(k), songs[k]);
+}
+
+uint16_t g_step = 0;
+
+TEST_F(PlayerFace, StepSoundOnKind23NearTheSpecialPointIsReplaced) {
+    CollisionField field(1, 1);
+    field.flat(2, 2, 23, 0);
+    PlayerActor* p = shell->player();
+    player_neighbours.sound_step_start = [](uint16_t n, const Vec3f*) { g_step = n; };
+    p->actor.world.pos = {100.0f, 0.0f, 100.0f};
+    const Vec3f special = {100.0f, 0.0f, 162.0f};
+    sound_marked_point_set(&special);
+    m_player_step_sound(p, 40);
+    EXPECT_EQ(g_step, 16906);
+    const Vec3f far = {100.0f, 0.0f, 163.0f}; // 63 units: 3,969 is not below 3,969
+    sound_marked_point_set(&far);
+    m_player_step_sound(p, 40);
+    EXPECT_EQ(g_step, 40);
+    p->actor.world.pos = {20.0f, 0.0f, 20.0f}; // another ground kind
+    sound_marked_point_set(&special);
+    m_player_step_sound(p, 41);
+    EXPECT_EQ(g_step, 41);
+    sound_marked_point_clear();
 }
 
 } // namespace

@@ -484,4 +484,46 @@ TEST_F(PlayerMovement, TalkCollidersWeighByTheSpeed) {
         EXPECT_EQ(m_player_bg_check_kind(c.action), c.kind) << c.action;
 }
 
+TEST_F(PlayerMovement, EdgePushNeedsTheStickTheWindowAndTheLastUnits) {
+    struct Case {
+        float stick_x, local_x;
+        int32_t angle;
+        int32_t edge;
+    };
+    const Case cases[] = {
+        {0.7f, 630.0f, 0x4000, 1},   {0.7f, 630.0f, 0x4000 + 909, 1}, {0.7f, 630.0f, 0x4000 + 910, 0},
+        {0.6f, 630.0f, 0x4000, 0},   {0.7f, 600.0f, 0x4000, 0},       {-0.7f, 10.0f, -0x4000, 0}, // no block at -x
+        {-0.7f, 650.0f, -0x4000, 2},
+    };
+    for (const Case& c : cases) {
+        play->stick.x = c.stick_x;
+        play->stick.y = 0.0f;
+        const Vec3f pos = {c.local_x, 0.0f, 320.0f};
+        EXPECT_EQ(p->service_table.ask_edge_push(play, &pos, static_cast<uint16_t>(c.angle)), c.edge)
+            << c.stick_x << " " << c.local_x << " " << c.angle;
+    }
+}
+
+TEST_F(PlayerMovement, RootMotionVariants) {
+    p->actor.speed = 2.0f;
+    p->actor.velocity.y = -3.0f;
+    p->action = 23;
+    m_player_move_root(p);
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+    EXPECT_FLOAT_EQ(p->actor.velocity.y, -3.0f); // the fall is kept
+    p->action = 26;
+    m_player_move_root(p);
+    EXPECT_FLOAT_EQ(p->actor.velocity.y, 0.0f);
+    p->action = 16;
+    m_player_move_root(p);
+    EXPECT_EQ(p->actor.shadow_pos, &p->actor.world.pos);
+    p->action = 116;
+    const int16_t angle = 1000;
+    std::memcpy(p->action_work + 14, &angle, sizeof angle);
+    m_player_move_root(p);
+    int16_t eased;
+    std::memcpy(&eased, p->action_work + 14, sizeof eased);
+    EXPECT_EQ(eased, 1000 - 150); // 552 capped at the maximum 150
+}
+
 } // namespace
