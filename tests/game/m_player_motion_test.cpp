@@ -11,6 +11,7 @@
 #include "game/m_player_move.h"
 #include "game/play.h"
 #include "port/core/globals.h"
+#include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -524,6 +525,57 @@ TEST_F(PlayerMovement, RootMotionVariants) {
     int16_t eased;
     std::memcpy(&eased, p->action_work + 14, sizeof eased);
     EXPECT_EQ(eased, 1000 - 150); // 552 capped at the maximum 150
+}
+
+// The body's 26 joints: the root with 25 leaves, leaf j placed 100 j units along z, in a still pose.
+struct ChainBody {
+    SkeletonJoint joints[26];
+    Skeleton skeleton{26, 0, joints};
+    uint8_t flags[27] = {};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {};
+    int16_t constants[128] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 10};
+    ChainBody() {
+        joints[0] = {nullptr, 25, 0, 0, 0, 0};
+        for (int j = 1; j < 26; ++j) joints[j] = {nullptr, 0, 0, 0, 0, static_cast<int16_t>(100 * j)};
+    }
+};
+
+TEST_F(PlayerMotion, DrawLeavesTheAttachPointsOfTheJoints) {
+    ChainBody body;
+    keyframe_skeleton_ct(&p->anime_main, &body.skeleton, &body.animation, p->joint_table, p->morph_table);
+    keyframe_set_animation_full(&p->anime_main, &body.skeleton, &body.animation, 1.0f, 10.0f, 1.0f, 0.0f, 0.0f, 1,
+                                nullptr);
+    keyframe_play(&p->anime_main);
+    p->action = 7;
+    p->head_effect = 5;
+    const RotAngles still = {0, 0, 0};
+    mtxstk_set_translate_rotate_yxz(&still, 10.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    // Joint j stands 100 j units ahead of the model's position.
+    struct Case {
+        const Vec3f* point;
+        float z;
+    };
+    const Case cases[] = {{&p->foot_b_position, 530.0f}, {&p->foot_a_position, 930.0f},
+                          {&p->hand_position, 2030.0f},  {&p->chest_position, 2430.0f},
+                          {&p->head_position, 2530.0f},  {&p->other_hand_position, 1630.0f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.point->z, c.z, 1e-2) << c.z;
+        EXPECT_NEAR(c.point->y, 20.0f, 1e-2) << c.z;
+    }
+    EXPECT_NEAR(p->other_hand_position.x, 10.0f + 1100.0f, 1e-2); // the hand matrix applied to (1100, 0, 0)
+    EXPECT_NEAR(p->hand_position.x, 10.0f, 1e-2);
+    EXPECT_EQ(p->foot_b_angle.y, 0);
+    EXPECT_EQ(p->head_effect, 0);
+    EXPECT_TRUE(fakes.log.has("effect_make(4)"));
+    EXPECT_TRUE(fakes.log.has("draw_held_item"));
+    // The hand's change since the previous draw.
+    mtxstk_set_translate_rotate_yxz(&still, 15.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    EXPECT_NEAR(p->hand_velocity.x, 5.0f, 1e-2);
+    EXPECT_NEAR(p->hand_velocity.z, 0.0f, 1e-2);
 }
 
 } // namespace
