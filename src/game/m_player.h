@@ -263,6 +263,9 @@ void m_player_set_eye_texture(PlayerActor* player, int32_t index);
 void m_player_set_mouth_texture(PlayerActor* player, int32_t index);
 void m_player_face_track(PlayerActor* player);
 void m_player_load_sponge_model(void);
+// The face procedure that ends each action's main frame: the face track, the blink or a fixed
+// face by the action, its flag and the main animation.
+void m_player_face_step(PlayerActor* player, bool flag);
 void m_player_spawn_ambient(PlayerActor* player, PlayState* play);
 
 // ---- Per-action tables ---------------------------------------------------------------------
