@@ -140,6 +140,21 @@ struct EventRuntime {
     int32_t b_word;
 };
 
+// The player's runtime bytes that other parts of the game read and write directly.
+struct PlayerRuntimeBytes {
+    uint8_t m_player_exists;
+    uint8_t player_event_flag;
+    uint8_t player_bee_chase;
+    uint8_t player_demo_mode;
+    uint8_t player_alt_start;
+    uint8_t player_special_state;
+    uint8_t player_stung_mark;
+    uint8_t new_player_flag;
+    uint8_t unsaved_quit_visit_due;
+    uint8_t unsaved_quit_reaction;
+    uint8_t follow_target_flag;
+};
+
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.
 struct CommonRuntime {
     uint8_t fresh_start;
@@ -178,6 +193,7 @@ struct CommonRuntime {
     // The play-wide byte flag cleared at play start.
     uint8_t play_flag;
     EventRuntime events;
+    PlayerRuntimeBytes player;
 };
 
 struct CommonBlock {

@@ -130,22 +130,22 @@ uint16_t shop_random_furniture_of_category(int32_t category);
 struct submenu_manager;
 uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
 
-// What the demo manager and the town events use of the player: the request test, the talk hold
+// What the demo manager and the town events use of the player (through test hooks): the request test, the talk hold
 // toward a partner with a turn parameter, the end-of-talk request (plain end with the flag, the
 // timed end with a value, else the stand), the door entry at priority 7 and 19 with its raise, the
 // running door entry's actor, the held-pointer test and whether the player may be controlled.
 struct Vec3f;
-int32_t m_player_request_allowed(PlayState* play, int32_t action, int32_t priority);
-int32_t player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn);
-int32_t player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value);
-int32_t player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
-                                      Actor* door);
-void player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
-                                      Actor* door);
-int32_t player_lib_in_or_requested_16(PlayState* play);
+int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority);
+int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn);
+int32_t demo_player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value);
+int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                           Actor* door);
+void demo_player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                           Actor* door);
+int32_t demo_player_lib_in_or_requested_16(PlayState* play);
 Actor* m_player_get_door_actor(PlayState* play);
-int32_t player_lib_holds_pointer(PlayState* play, void* pointer);
-int32_t player_lib_can_be_controlled(PlayState* play);
+int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer);
+int32_t demo_player_lib_can_be_controlled(PlayState* play);
 // The talk stamp field of a player record (an RtcDateTime and a mark byte; null: none).
 uint8_t* player_talk_stamp(uint8_t* record);
 // The music manager's scene-change state.

@@ -1,7 +1,9 @@
 // The player's, the music manager's and the town's calls that the demo manager and the town
-// events make into modules that land later: each forwards to its hook in later_event_hooks when
-// a test sets one, else gives its least answer.
+// events make: each forwards to its hook in later_event_hooks when a test sets one, else to the
+// player's own procedure or, for modules that land later, its least answer.
 #include "game/later_parts.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
 
 EventNeighbourHooks later_event_hooks{};
 
@@ -9,37 +11,45 @@ namespace {
 EventNeighbourHooks& hooks() { return later_event_hooks; }
 } // namespace
 
-int32_t m_player_request_allowed(PlayState* play, int32_t action, int32_t priority) {
-    return hooks().m_player_request_allowed ? hooks().m_player_request_allowed(play, action, priority) : 0;
+int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority) {
+    return hooks().m_player_request_allowed ? hooks().m_player_request_allowed(play, action, priority)
+                                            : m_player_request_allowed(play, action, priority);
 }
-int32_t player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn) {
-    return hooks().player_lib_request_talk_hold ? hooks().player_lib_request_talk_hold(play, partner, turn) : 0;
+int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn) {
+    return hooks().player_lib_request_talk_hold ? hooks().player_lib_request_talk_hold(play, partner, turn)
+                                                : player_lib_request_talk_hold(play, partner, turn, 0);
 }
-int32_t player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value) {
-    return hooks().player_lib_request_after_talk ? hooks().player_lib_request_after_talk(play, flag, value) : 0;
+int32_t demo_player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value) {
+    return hooks().player_lib_request_after_talk ? hooks().player_lib_request_after_talk(play, flag, value)
+                                                 : player_lib_request_after_talk(play, flag, value);
 }
-int32_t player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
-                                      Actor* door) {
+int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                           Actor* door) {
     return hooks().player_lib_request_enter_door
                ? hooks().player_lib_request_enter_door(play, position, angle, kind, door, 7)
-               : 0;
+               : player_lib_request_enter_door(play, position, angle, kind, door);
 }
-void player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
-                                      Actor* door) {
+void demo_player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
+                                           Actor* door) {
     if (hooks().player_lib_request_enter_door)
         hooks().player_lib_request_enter_door(play, position, angle, kind, door, 19);
+    else
+        player_lib_request_enter_door_19(play, position, angle, kind, door);
 }
-int32_t player_lib_in_or_requested_16(PlayState* play) {
-    return hooks().player_lib_in_or_requested_16 ? hooks().player_lib_in_or_requested_16(play) : 0;
+int32_t demo_player_lib_in_or_requested_16(PlayState* play) {
+    return hooks().player_lib_in_or_requested_16 ? hooks().player_lib_in_or_requested_16(play)
+                                                 : player_lib_in_or_requested_16(play);
 }
 Actor* m_player_get_door_actor(PlayState* play) {
     return hooks().m_player_get_door_actor ? hooks().m_player_get_door_actor(play) : nullptr;
 }
-int32_t player_lib_holds_pointer(PlayState* play, void* pointer) {
-    return hooks().player_lib_holds_pointer ? hooks().player_lib_holds_pointer(play, pointer) : 0;
+int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer) {
+    return hooks().player_lib_holds_pointer ? hooks().player_lib_holds_pointer(play, pointer)
+                                            : player_lib_holds_pointer(play, pointer);
 }
-int32_t player_lib_can_be_controlled(PlayState* play) {
-    return hooks().player_lib_can_be_controlled ? hooks().player_lib_can_be_controlled(play) : 1;
+int32_t demo_player_lib_can_be_controlled(PlayState* play) {
+    return hooks().player_lib_can_be_controlled ? hooks().player_lib_can_be_controlled(play)
+                                                : player_lib_can_be_controlled(play);
 }
 uint8_t* player_talk_stamp(uint8_t* record) {
     return hooks().player_talk_stamp ? hooks().player_talk_stamp(record) : nullptr;

@@ -53,7 +53,7 @@ int32_t demo_queue_request_real(int32_t type, Actor* actor, DemoStartProc start)
         score = demo_talk_score(actor);
         if (score < 0.0f) return 0;
     } else if (type == 8) {
-        if (player_actor() == nullptr || !player_lib_holds_pointer(play(), actor)) return 0;
+        if (player_actor() == nullptr || !demo_player_lib_holds_pointer(play(), actor)) return 0;
     }
     d.top_type = type;
     d.queue[d.count++] = demo_request{actor, type, start, score};

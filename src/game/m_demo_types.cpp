@@ -27,7 +27,7 @@ PlayState* play() { return play_running; }
 Actor* player_actor() { return play() != nullptr ? player_lib_get_actor(play()) : nullptr; }
 
 bool allowed(int32_t action, int32_t priority) {
-    return play() != nullptr && m_player_request_allowed(play(), action, priority) != 0;
+    return play() != nullptr && demo_player_request_allowed(play(), action, priority) != 0;
 }
 
 int32_t accept_always() { return 1; }
@@ -117,10 +117,10 @@ int32_t door_start() {
     player->flags |= kActorDemoFlag;
     actor->flags |= kActorDemoFlag;
     if (d.running.type == 3)
-        player_lib_request_enter_door(play(), &point, dir.facing, d.params.message, actor);
+        demo_player_lib_request_enter_door(play(), &point, dir.facing, d.params.message, actor);
     else
-        player_lib_request_enter_door_19(play(), &point, dir.facing, d.params.message, actor);
-    player_lib_in_or_requested_16(play());
+        demo_player_lib_request_enter_door_19(play(), &point, dir.facing, d.params.message, actor);
+    demo_player_lib_in_or_requested_16(play());
     return 0;
 }
 
@@ -197,7 +197,7 @@ int32_t demo_talk_start_step(void) {
     if (d.params.player_joins == 0) {
         d.player_ready = 1;
     } else if (player_lib_action(play()) != 65) {
-        if (!player_lib_request_talk_hold(play(), talker, d.params.p2.turn)) return 0;
+        if (!demo_player_lib_request_talk_hold(play(), talker, d.params.p2.turn)) return 0;
     }
     if (!d.player_ready || !d.talker_ready) return 0;
     demo_board_clear();
@@ -220,7 +220,7 @@ int32_t demo_talk_start_step(void) {
 
 int32_t demo_talk_run_step(void) {
     if (!mMsg_is_closed(mMsg_get_window())) return 0;
-    if (d.params.player_joins) player_lib_request_after_talk(play(), d.params.end_mode, d.params.end_item);
+    if (d.params.player_joins) demo_player_lib_request_after_talk(play(), d.params.end_mode, d.params.end_item);
     if (d.weight_held && d.running.actor != nullptr) d.running.actor->collision.weight = d.saved_byte;
     d.weight_held = 0;
     demo_store_talk_stamp();

@@ -387,7 +387,7 @@ namespace {
 bool may_run() {
     PlayState* play = play_running;
     return !town_in_exception_state() && event_player_may_see_events(common_data.rt.player_no) &&
-           (play == nullptr || player_lib_can_be_controlled(play));
+           (play == nullptr || demo_player_lib_can_be_controlled(play));
 }
 
 void note_player_block(EventManagerRecord* r) {
@@ -504,7 +504,7 @@ void event_debug_print(gfxprint* printer) {
         (a || c) ? 'R' : '.',
         (a || c || d) ? 'A' : '.',
         demo_is_active_real() ? 'D' : '.',
-        play_running != nullptr && !player_lib_can_be_controlled(play_running) ? 'P' : '.',
+        play_running != nullptr && !demo_player_lib_can_be_controlled(play_running) ? 'P' : '.',
         !event_player_may_see_events(p) ? 'L' : '.',
     };
     gfxprint_move_to_cell(printer, 30, 11);

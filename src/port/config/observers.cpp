@@ -52,7 +52,8 @@ void apply_runtime_settings(bool after_change) {
     hmts_hud_at_edges = p.hud_at_edges;
 
     Services& svc = services();
-    pc_wide_view = (p.borderless_acres == 1 && !svc.event_player_flag_b() && pc_wide_view_blocked == 0) ? 1 : 0;
+    const bool flag_b = svc.event_player_flag_b && svc.event_player_flag_b();
+    pc_wide_view = (p.borderless_acres == 1 && !flag_b && pc_wide_view_blocked == 0) ? 1 : 0;
     if (after_change && pc_wide_view != 0 && !was_wide) svc.block_spawner_request_rescan();
     svc.audio_set_master_volume(p.master_volume);
 }

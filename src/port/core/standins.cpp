@@ -72,7 +72,6 @@ Services standin_services() {
 
     s.dvd_open_disc = [](const std::string&) { return false; };
     s.dvd_close_disc = [] {};
-    s.event_player_flag_b = [] { return false; };
     s.block_spawner_request_rescan = [] {};
     return s;
 }

@@ -38,6 +38,7 @@
 #include "port/main/disc_status.h"
 #include "game/boot.h"
 #include "game/m_message.h"
+#include "game/m_player_services.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
@@ -283,6 +284,8 @@ Services program_services() {
     s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
     s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
     s.audio_active = [] { return pc_audio_active() != 0; };
+    // The player character and the town event flag of group B that the settings observer reads.
+    install_player_actor();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
     s.main2 = [] { main2(); };
     s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };

@@ -1,4 +1,6 @@
 #include "support/game/game_harness.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_services.h"
 
 #include <cmath>
 
@@ -1480,5 +1482,107 @@ EventNeighbourFakes::~EventNeighbourFakes() {
     later_event_hooks = {};
     g_event_fakes = nullptr;
 }
+
+} // namespace orv::game_test
+
+namespace orv::game_test {
+
+namespace {
+PlayerShell* active_player_shell = nullptr;
+CallLog& player_log() { return FakeNeighbours::active()->log; }
+template <const char* Name>
+void log_hook(PlayerActor*, PlayState*) {
+    player_log().add(Name);
+}
+constexpr char kSunStart[] = "sun_level_start", kSunEnd[] = "sun_level_end", kSunFix[] = "sun_fix_date",
+               kSunStep[] = "sun_level_step", kGlow[] = "glow_step", kCamera[] = "camera_buttons",
+               kFront[] = "front_probe", kTree[] = "tree_bump", kItems[] = "item_effects", kFoot[] = "foot_effect",
+               kToolSwitch[] = "tool_switch", kHeld[] = "draw_held_item";
+} // namespace
+
+PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fakes), shell_(frame_factor) {
+    active_player_shell = this;
+    saved_neighbours_ = player_neighbours;
+    saved_hooks_ = player_frame_hooks;
+    saved_services_ = player_services();
+    for (int a = 0; a < kPlayerActions; ++a) {
+        saved_setup_[a] = m_player_action_setup_table[a];
+        saved_main_[a] = m_player_action_main_table[a];
+        saved_leave_[a] = m_player_action_leave_table[a];
+    }
+    install_player_services(player_real_services());
+    PlayerNeighbours n = player_neighbours_least();
+    n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
+    n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
+        player_log().add("resolve");
+        return proc;
+    };
+    n.submenu_overlay_player_current = [](SubmenuRecord*) { return 1; };
+    n.field_update_player_state = [](PlayState*) { player_log().add("field_update_player_state"); };
+    n.sound_set_walk = [](int32_t kind, float ratio) {
+        char text[64];
+        std::snprintf(text, sizeof text, "sound_set_walk(%d,%.3f)", kind, ratio);
+        player_log().add(text);
+    };
+    n.bgm_tool_state = [](int32_t group, int32_t value) {
+        player_log().add("bgm_tool_state(" + std::to_string(group) + "," + std::to_string(value) + ")");
+    };
+    n.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t, int32_t) {
+        player_log().add("effect_make(" + std::to_string(type) + ")");
+        return 1;
+    };
+    n.effect_kill = [](int32_t type, int32_t) { player_log().add("effect_kill(" + std::to_string(type) + ")"); };
+    player_neighbours = n;
+    PlayerFrameHooks h = player_frame_hooks_least();
+    h.sun_level_start = &log_hook<kSunStart>;
+    h.sun_level_end = &log_hook<kSunEnd>;
+    h.sun_fix_date = &log_hook<kSunFix>;
+    h.sun_level_step = &log_hook<kSunStep>;
+    h.glow_step = &log_hook<kGlow>;
+    h.camera_buttons = &log_hook<kCamera>;
+    h.front_probe = &log_hook<kFront>;
+    h.tree_bump = &log_hook<kTree>;
+    h.item_effects = &log_hook<kItems>;
+    h.foot_effect = &log_hook<kFoot>;
+    h.tool_switch = &log_hook<kToolSwitch>;
+    h.draw_held_item = &log_hook<kHeld>;
+    h.tool_kind = [](PlayerActor*, int32_t) { return active_player_shell->tool_kind; };
+    h.door_wants_knock = [](PlayerActor*, PlayState*) { return active_player_shell->knock; };
+    player_frame_hooks = h;
+    player_ = static_cast<PlayerActor*>(::operator new (sizeof(PlayerActor), std::align_val_t{16}));
+    std::memset(static_cast<void*>(player_), 0, sizeof(PlayerActor));
+    player_->actor.profile_id = 0;
+    player_->actor.part = kPartPlayer;
+    collider_check_list_ct(play(), &play()->collision_check);
+    play()->actors.lists[kPartPlayer].head = &player_->actor;
+    play()->actors.lists[kPartPlayer].count = 1;
+}
+
+PlayerShell::~PlayerShell() {
+    if (play()->actors.lists[kPartPlayer].head == &player_->actor) shell_.remove_player();
+    ::operator delete (player_, std::align_val_t{16});
+    player_neighbours = saved_neighbours_;
+    player_frame_hooks = saved_hooks_;
+    install_player_services(saved_services_);
+    for (int a = 0; a < kPlayerActions; ++a) {
+        m_player_action_setup_table[a] = saved_setup_[a];
+        m_player_action_main_table[a] = saved_main_[a];
+        m_player_action_leave_table[a] = saved_leave_[a];
+    }
+    common_data.rt.player = {};
+    player_lib_deferred_clear();
+    active_player_shell = nullptr;
+}
+
+void PlayerShell::fresh_player_town() {
+    reset_game_core();
+    fresh_town();
+    common_data.rt.player_record = common_data.save.players[0];
+}
+
+void PlayerShell::construct() { m_player_ct_entry(&player_->actor, play()); }
+void PlayerShell::move() { m_player_move_entry(&player_->actor, play()); }
+void PlayerShell::draw() { m_player_draw_entry(&player_->actor, play()); }
+void PlayerShell::destruct() { m_player_dt_entry(&player_->actor, play()); }
 
 } // namespace orv::game_test

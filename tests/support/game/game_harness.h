@@ -18,6 +18,9 @@
 #include "port/input/game_pointer.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
+#include "game/m_player.h"
+#include "game/m_player_neighbours.h"
+#include "game/svc_player.h"
 #include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
 
@@ -573,6 +576,43 @@ void use_real_letters();
 // ("Maren", "Ilka", ... ids 0xF001 on) own the houses of their numbers, with no pending replies,
 // an empty post office and villagers' records cleared; player 0 is current.
 void letter_town(int players);
+
+// A play state with the real player: a PlayerActor at the head of the player list, the player's
+// table installed, and the player's neighbours and frame hooks recording into the fakes' log as
+// "select_player", "resolve", "field_update_player_state", "sound_set_walk(kind,ratio)",
+// "bgm_tool_state(group,value)", "effect_make(type)", "effect_kill(type)" and the hook names
+// ("sun_fix_date", "camera_buttons", ...). Action procedures that tests replace in the tables are
+// restored when it ends.
+class PlayerShell {
+public:
+    // The game core reset and a fresh town whose player 0 is the current record.
+    static void fresh_player_town();
+    explicit PlayerShell(FakeNeighbours& fakes, double frame_factor = 1.0);
+    ~PlayerShell();
+    PlayerShell(const PlayerShell&) = delete;
+    PlayerShell& operator=(const PlayerShell&) = delete;
+    PlayState* play() { return shell_.play(); }
+    PlayerActor* player() { return player_; }
+    void construct();
+    void move();
+    void draw();
+    void destruct();
+    void remove_player() { shell_.remove_player(); }
+    void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
+    // The answer of the tool-kind hook (the kind every action shows).
+    int32_t tool_kind = -1;
+    // The answer of the knock hook.
+    int32_t knock = 0;
+
+private:
+    FakeNeighbours& fakes_;
+    PlayShell shell_;
+    PlayerActor* player_ = nullptr;
+    PlayerNeighbours saved_neighbours_{};
+    PlayerFrameHooks saved_hooks_{};
+    PlayerActionProc saved_setup_[kPlayerActions]{}, saved_main_[kPlayerActions]{}, saved_leave_[kPlayerActions]{};
+    PlayerServices saved_services_{};
+};
 
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off, the title at its first visit with no demo played yet.

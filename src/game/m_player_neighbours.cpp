@@ -1,0 +1,39 @@
+#include "game/m_player_neighbours.h"
+
+#include "game/play.h"
+
+namespace {
+// The menus' overlay system keeps one overlay: the player's is current once selected.
+int32_t player_overlay_current = 0;
+} // namespace
+
+PlayerNeighbours player_neighbours_least(void) {
+    PlayerNeighbours n{};
+    n.submenu_overlay_select_player = [](SubmenuRecord*) { player_overlay_current = 1; };
+    n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) { return proc; };
+    n.submenu_overlay_player_current = [](SubmenuRecord*) { return player_overlay_current; };
+    n.field_update_player_state = [](PlayState*) {};
+    n.sound_set_walk = [](int32_t, float) {};
+    n.bgm_tool_state = [](int32_t, int32_t) {};
+    n.effect_make = [](int32_t, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t, int32_t) { return 0; };
+    n.effect_kill = [](int32_t, int32_t) {};
+    n.sound_step_start = [](uint16_t, const Vec3f*) {};
+    n.sound_level_step_start = [](int32_t, const Vec3f*) {};
+    n.sound_ground_kind_to_se = [](int32_t) -> uint16_t { return 0; };
+    n.sound_set_roll_ratio = [](float) {};
+    n.ftr_sound_of_kind = [](int32_t, int32_t) -> uint16_t { return 0; };
+    n.floor_sound = []() -> int32_t { return -1; };
+    n.scene_upper_floor = []() { return 100000.0f; };
+    n.tool_set_state = [](Actor*, int32_t) {};
+    n.float_set_mode = [](Actor*, int32_t) {};
+    return n;
+}
+
+PlayerNeighbours player_neighbours = player_neighbours_least();
+
+void submenu_overlay_select_player(SubmenuRecord* submenu) { player_neighbours.submenu_overlay_select_player(submenu); }
+ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag) {
+    return player_neighbours.submenu_overlay_resolve(proc, submenu, flag);
+}
+void field_update_player_state(PlayState* play) { player_neighbours.field_update_player_state(play); }
+void sound_set_walk(int32_t kind, float ratio) { player_neighbours.sound_set_walk(kind, ratio); }
