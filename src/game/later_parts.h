@@ -144,3 +144,12 @@ struct PlayerLaterHooks {
     uint16_t (*demo_board_get)(int32_t row, int32_t column);
 };
 extern PlayerLaterHooks later_player_hooks;
+// Demo manager: the talk set-up words that the player's talk starts write (each acts while a
+// talk runs) and the talker-ready signal.
+int32_t demo_set_talk_message(int32_t number);
+void demo_set_talk_voiced(int32_t value);
+void demo_set_talker_ready(void);
+void demo_set_talk_window_colour(const uint32_t* colour);
+int32_t demo_set_talk_camera(int32_t mode);
+// Test hook of the five calls above: each is reported by name with its value (unset: nothing).
+extern void (*later_demo_talk_hook)(const char* name, int32_t value);

@@ -318,7 +318,7 @@ TEST_F(PlayerChange, TheChangeResetsThePerActionState) {
     p->eye_texture = 2;
     p->mouth_texture = 3;
     go_to(7);
-    EXPECT_FLOAT_EQ(p->actor.speed, 3.0f); // keeps speed
+    EXPECT_FLOAT_EQ(p->actor.speed, 3.0f - 0.23925f); // keeps speed; the stand's first frame brakes
     EXPECT_EQ(p->previous_action, 0);
     EXPECT_EQ(p->request_priority, 0);
     EXPECT_EQ(p->clock_mode, 0);
@@ -420,6 +420,7 @@ TEST_F(PlayerChange, MenuDropLowersTheBarOfAMarkedRequest) {
 }
 
 TEST_F(PlayerChange, ItemRefreshRequestsTheWalkingActionAgain) {
+    shell->play()->stick.strength = 1.0f; // walking on: the walk does not stop into stand
     go_to(8);
     p->tool_kind_set = 3;
     shell->tool_kind = -1;
@@ -548,7 +549,7 @@ TEST_F(PlayerChange, SnowballPushIsRefusedForAnotherSnowballWhileCarrying) {
 }
 
 TEST_F(PlayerChange, PlaceOverrideMovesOnlyTheMaskedPartsForOneStep) {
-    go_to(7);
+    go_to(3); // an action whose frame moves nothing else
     p->actor.world.pos = {1.0f, 2.0f, 3.0f};
     p->actor.world.angle = {10, 20, 30};
     p->actor.shape_angle = {11, 21, 31};

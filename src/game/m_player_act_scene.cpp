@@ -1,0 +1,203 @@
+// Actions of scenes run by other actors: the stand-still forms, the scene walk, the moves to a
+// spot and the boat ride.
+#include <cmath>
+#include <initializer_list>
+
+#include "game/later_parts.h"
+#include "game/m_lib.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_move.h"
+#include "game/play.h"
+
+namespace {
+
+// ---- Stand-still forms (2, 18, 79, 81, 82) ---------------------------------------------------
+void setup_hold(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 0, -5.0f);
+    m_player_change_action(p, play);
+}
+
+void main_hold(PlayerActor* p, PlayState* play) {
+    act_brake(p, kPlayerDecelerate);
+    act_plain_frame(p, play);
+}
+
+void setup_demo_wait(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 0, -5.0f);
+    p->actor.speed = 0.0f;
+    m_player_change_action(p, play);
+}
+
+void main_demo_wait(PlayerActor* p, PlayState* play) {
+    m_player_move_stop(&p->actor, false);
+    if (demo_board_get(0, 5) != 0) {
+        const auto angle = static_cast<int16_t>(demo_board_get(0, 6));
+        if (math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50) == 0) demo_board_set(0, 5, 0);
+        p->actor.world.angle.y = p->actor.shape_angle.y;
+    }
+    act_plain_frame(p, play);
+}
+
+void main_freeze(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    act_tilt_recover(p);
+}
+
+void setup_stand_still(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 0, 0.0f);
+    m_player_change_action(p, play);
+}
+
+void main_stand_still(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    m_player_anime_play(p);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+}
+
+// ---- Scene walk (75) -------------------------------------------------------------------------
+// Request: f32 x, f32 z, f32 ratio, i32 value.
+void setup_demo_walk(PlayerActor* p, PlayState* play) {
+    const uint8_t* d = p->request_data.bytes;
+    const float x = act_get<float>(d, 0), z = act_get<float>(d, 4), ratio = act_get<float>(d, 8);
+    const int32_t value = act_get<int32_t>(d, 12);
+    player_lib_set_demo_position(x, z, ratio);
+    player_lib_set_board_8(static_cast<uint16_t>(value));
+    player_lib_set_board_9(0);
+    const float dx = x - p->actor.world.pos.x, dz = z - p->actor.world.pos.z;
+    const bool far = dx * dx + dz * dz >= 100.0f * 100.0f || value != 0;
+    act_pose(p, play, far ? 1 : 0, -5.0f);
+    m_player_change_action(p, play);
+}
+
+void main_demo_walk(PlayerActor* p, PlayState* play) {
+    float g = 1.0f;
+    const bool reached = m_player_move_to_point(p, play, &g);
+    m_player_apply_place_override(p, play);
+    m_player_anime_walk_step(p, g, nullptr);
+    act_running_lean(p);
+    act_after_anime(p, play);
+    if (!reached) {
+        m_player_queue_demo_walk(p);
+        return;
+    }
+    player_lib_set_board_9(1);
+    if (player_lib_board_8() == 0) {
+        m_player_request_talk(play, 0, nullptr, 19);
+        if (demo_board_get(0, 1) == 1) demo_board_set(0, 1, 0);
+    }
+}
+
+// ---- Move to a spot (76, 77) -----------------------------------------------------------------
+// Request: point, s16 facing.
+void setup_go_to_spot(PlayerActor* p, PlayState* play) {
+    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
+    const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    p->actor.world.angle.y = facing;
+    act_pose(p, play, 42, -5.0f, false);
+    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
+    m_player_change_action(p, play);
+}
+
+bool path_frame(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    const bool end = m_player_anime_step(p, nullptr);
+    act_path_step(p);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    return end;
+}
+
+void main_go_to_spot(PlayerActor* p, PlayState* play) {
+    if (path_frame(p, play)) act_request(play, 77, 19, nullptr, 0);
+}
+
+void setup_spot_wait(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 76, -5.0f);
+    m_player_change_action(p, play);
+}
+
+void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
+
+// ---- Boat ride (112 to 117) --------------------------------------------------------------------
+void setup_board(PlayerActor* p, PlayState* play) {
+    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
+    const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    p->actor.world.angle.y = facing;
+    act_pose(p, play, 134, -5.0f, false);
+    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
+    m_player_change_action(p, play);
+}
+
+void main_board(PlayerActor* p, PlayState* play) {
+    if (path_frame(p, play)) act_request(play, 113, 19, nullptr, 0);
+}
+
+void leave_board(PlayerActor* p, PlayState*) {
+    act_path_end(p);
+    p->actor.shape_angle.y = static_cast<int16_t>(p->actor.shape_angle.y - 16384);
+    p->actor.world.angle.y = p->actor.shape_angle.y;
+    p->actor.shadow_size_scale = 0.0f;
+}
+
+void setup_sit_boat(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 135, -5.0f, false);
+    m_player_change_action(p, play);
+}
+
+void main_sit_boat(PlayerActor* p, PlayState* play) {
+    if (act_plain_frame(p, play)) act_request(play, 114, 19, nullptr, 0);
+}
+
+void setup_ride(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 136, -5.0f);
+    m_player_change_action(p, play);
+}
+
+// The boat's speed while its service is in state 4, else none: the margin is 0.9 times it, or
+// 0.9 x 0.625.
+float (*ride_boat_speed)() = nullptr;
+
+void main_ride(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    m_player_anime_step(p, nullptr);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    const float speed = ride_boat_speed != nullptr ? ride_boat_speed() : 0.625f;
+    m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);
+}
+
+} // namespace
+
+void m_player_act_scene_install(void) {
+    PlayerActionProc* s = m_player_action_setup_table;
+    PlayerActionProc* m = m_player_action_main_table;
+    PlayerActionProc* l = m_player_action_leave_table;
+    for (int a : {2, 18}) {
+        s[a] = &setup_hold;
+        m[a] = &main_hold;
+    }
+    s[79] = &setup_demo_wait;
+    m[79] = &main_demo_wait;
+    m[81] = &main_freeze;
+    s[82] = &setup_stand_still;
+    m[82] = &main_stand_still;
+    s[75] = &setup_demo_walk;
+    m[75] = &main_demo_walk;
+    s[76] = &setup_go_to_spot;
+    m[76] = &main_go_to_spot;
+    l[76] = &leave_path;
+    s[77] = &setup_spot_wait;
+    m[77] = &main_hold;
+    s[112] = &setup_board;
+    m[112] = &main_board;
+    l[112] = &leave_board;
+    s[113] = &setup_sit_boat;
+    m[113] = &main_sit_boat;
+    s[114] = &setup_ride;
+    m[114] = &main_ride;
+}
