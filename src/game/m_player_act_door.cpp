@@ -30,7 +30,7 @@ void setup_enter_door(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(d, 4);
     const int32_t flag = act_get<int32_t>(d, 16);
     p->actor.world.angle.y = facing;
-    m_player_anime_set_pair(p, play, flag != 0 ? 59 : 13, -1, 1.0f, 1.0f, 0.5f, -9.0f, 0, 0);
+    act_pose(p, play, flag != 0 ? 59 : 13, -9.0f, false);
     act_path_start(p, &point, facing, 9.0f, kRootMoveXZ | kRootMoveAngle);
     m_player_change_action(p, play);
     sound_set_scene_mode(12);
@@ -79,7 +79,7 @@ void setup_exit_door(PlayerActor* p, PlayState* play) {
     const int32_t anime_form = act_get<int32_t>(p->request_data.bytes, 4);
     const int32_t animation = anime_form != 0 ? 58 : 57;
     const float start = (anime_form == 0 && frame_form == 0) ? 25.0f : 1.0f;
-    m_player_anime_set_pair(p, play, animation, -1, start, start, 0.5f, 0.0f, 0, 0);
+    act_pose(p, play, animation, 0.0f, false, start);
     std::memset(p->action_work, 0, 4);
     m_player_change_action(p, play);
 }
@@ -109,7 +109,7 @@ void start_exit_music_talk(Actor*, PlayState*) {
 
 // Work of 105: f32 timer at 0, talk state at 4, done at 8.
 void setup_exit_music(PlayerActor* p, PlayState* play) {
-    m_player_anime_set_pair(p, play, 128, -1, 1.0f, 1.0f, 0.5f, 0.0f, 0, 0);
+    act_pose(p, play, 128, 0.0f, false);
     std::memset(p->action_work, 0, 12);
     m_player_change_action(p, play);
     bgm_start_kind0(m_player_exit_song(), 360);
@@ -168,7 +168,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         case 80: {
             float x, z, ratio;
             player_lib_demo_position(&x, &z, &ratio);
-            m_player_request_demo_walk(play, x, ratio, z, player_lib_board_8(), 19);
+            m_player_request_demo_walk(play, x, z, ratio, player_lib_board_8(), 19);
             break;
         }
         case 104:

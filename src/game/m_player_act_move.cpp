@@ -228,6 +228,7 @@ void setup_get_up(PlayerActor* p, PlayState* play) {
 void main_get_up(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.175f);
     if (!act_plain_frame(p, play)) return;
+    m_player_lower_priority(p);
     const int32_t balloon = act_get<int32_t>(p->action_work, 0);
     if (balloon >= 0) {
         uint8_t block[16] = {};

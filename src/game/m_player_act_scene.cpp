@@ -113,7 +113,10 @@ bool path_frame(PlayerActor* p, PlayState* play) {
 }
 
 void main_go_to_spot(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) act_request(play, 77, 19, nullptr, 0);
+    if (path_frame(p, play)) {
+        m_player_lower_priority(p);
+        act_request(play, 77, 19, nullptr, 0);
+    }
 }
 
 void setup_spot_wait(PlayerActor* p, PlayState* play) {
@@ -134,7 +137,10 @@ void setup_board(PlayerActor* p, PlayState* play) {
 }
 
 void main_board(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) act_request(play, 113, 19, nullptr, 0);
+    if (path_frame(p, play)) {
+        m_player_lower_priority(p);
+        act_request(play, 113, 19, nullptr, 0);
+    }
 }
 
 void leave_board(PlayerActor* p, PlayState*) {
@@ -150,7 +156,10 @@ void setup_sit_boat(PlayerActor* p, PlayState* play) {
 }
 
 void main_sit_boat(PlayerActor* p, PlayState* play) {
-    if (act_plain_frame(p, play)) act_request(play, 114, 19, nullptr, 0);
+    if (act_plain_frame(p, play)) {
+        m_player_lower_priority(p);
+        act_request(play, 114, 19, nullptr, 0);
+    }
 }
 
 void setup_ride(PlayerActor* p, PlayState* play) {

@@ -1,0 +1,518 @@
+// The player's actions frame by frame through the real move procedure: the gaits under a
+// scripted stick, their braking and lean, the skid, trip and fall, doors and edge walks, the
+// queued scene walks and talks, and the scene actions.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_lib.h"
+#include "game/play.h"
+#include "static/gamemath/gamemath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+// Synthetic animations: constant keys, 20 frames unless named.
+struct Animations {
+    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
+    Skeleton skeleton{2, 0, joints};
+    uint8_t flags[2] = {0, 0};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {0, 0, 0, 0};
+    int16_t constants[9] = {};
+    KeyAnimation records[157];
+    Animations() {
+        for (int i = 0; i < 157; ++i) {
+            records[i] = {flags, keys, counts, constants, 0, 20};
+            m_player_anime_table[i] = &records[i];
+        }
+        for (auto [i, n] : {std::pair{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}})
+            records[i].frame_count = n;
+    }
+    ~Animations() {
+        for (auto& a : m_player_anime_table) a = nullptr;
+    }
+};
+
+std::vector<std::string>* talk_log = nullptr;
+// The demo manager's request board.
+uint16_t board[10][10];
+
+class PlayerActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+        m_player_fill_service_table(&p->service_table);
+        play->camera.angles.y = 0x4000; // the stick angle is the world angle
+        p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        talk_log = &talks;
+        std::memset(board, 0, sizeof board);
+        saved_board_set = later_message_hooks.demo_board_set;
+        saved_board_get = later_player_hooks.demo_board_get;
+        later_message_hooks.demo_board_set = [](int32_t r, int32_t c, uint16_t v) { board[r][c] = v; };
+        later_player_hooks.demo_board_get = [](int32_t r, int32_t c) { return board[r][c]; };
+        later_demo_talk_hook = [](const char* name, int32_t value) {
+            talk_log->push_back(std::string(name) + "(" + std::to_string(value) + ")");
+        };
+    }
+    void TearDown() override {
+        later_demo_talk_hook = nullptr;
+        talk_log = nullptr;
+        later_message_hooks.demo_board_set = saved_board_set;
+        later_player_hooks.demo_board_get = saved_board_get;
+        random_set_source(nullptr);
+        player_lib_set_demo_mode(0);
+    }
+    // One move frame of the player.
+    void frame() { m_player_move(&p->actor, play); }
+    void stick(float strength, int16_t angle) {
+        play->stick.strength = strength;
+        play->stick.angle = angle;
+    }
+    void dash_button(bool held) { play->state.pads[0].now.buttons = held ? 0x4000 : 0; }
+    void start_in(int32_t action) {
+        m_player_request_action(play, action, 45);
+        frame();
+        ASSERT_EQ(p->action, action);
+    }
+    void start_standing() {
+        m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 7);
+    }
+    FakeNeighbours fakes;
+    Animations anims;
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    std::vector<std::string> talks;
+    void (*saved_board_set)(int32_t, int32_t, uint16_t) = nullptr;
+    uint16_t (*saved_board_get)(int32_t, int32_t) = nullptr;
+};
+
+struct FrameRow {
+    int frame;
+    int32_t action;
+    float speed;
+};
+
+void expect_trace(PlayerActor* p, PlayState* play, int frames, std::initializer_list<FrameRow> rows) {
+    std::vector<std::pair<int32_t, float>> seen;
+    for (int i = 1; i <= frames; ++i) {
+        m_player_move(&p->actor, play);
+        seen.emplace_back(p->action, p->actor.speed);
+    }
+    for (const FrameRow& r : rows) {
+        EXPECT_EQ(seen[r.frame - 1].first, r.action) << "frame " << r.frame;
+        EXPECT_NEAR(seen[r.frame - 1].second, r.speed, 1e-4) << "frame " << r.frame;
+    }
+}
+
+// ---- Gaits -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, FullStickWalksRunsAndDashesAtTheGaitThresholds) {
+    start_standing();
+    stick(1.0f, 0);
+    // Frame 1 stands and asks to walk; the speed grows by 0.609 a frame; g x v >= 3.525 runs and
+    // 4.875 (the full stick's target) dashes, each on the frame after the test.
+    expect_trace(p, play, 11,
+                 {{1, 7, 0.0f}, {2, 8, 0.609f}, {7, 8, 3.654f}, {8, 9, 4.263f}, {10, 9, 4.875f}, {11, 10, 4.875f}});
+    // The dash lean: 3640 x (4.875 / 7.5)^6 = 274.5.
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(p->action, 10);
+    EXPECT_NEAR(p->actor.shape_angle.x, 274.5, 3.0);
+    // The dash button raises the target to 7.5 and the lean to the full 3640.
+    dash_button(true);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_NEAR(p->actor.speed, 7.5f, 1e-4);
+    EXPECT_NEAR(p->actor.shape_angle.x, 3640, 3.0);
+}
+
+TEST_F(PlayerActions, ReleasingTheStickBrakesDownThroughTheGaitsToStand) {
+    start_standing();
+    stick(1.0f, 0);
+    dash_button(true);
+    for (int i = 0; i < 40; ++i) frame();
+    ASSERT_EQ(p->action, 10);
+    ASSERT_NEAR(p->actor.speed, 7.5f, 1e-4);
+    dash_button(false);
+    stick(0.0f, 0);
+    // 7.5 - 0.32625 n: below 4.875 at n = 9 (run from 10), below 3.525 at n = 13 (walk from 14),
+    // 0 at n = 23 (stand from 24).
+    expect_trace(p, play, 24,
+                 {{1, 10, 7.17375f},
+                  {9, 10, 4.56375f},
+                  {10, 9, 4.2375f},
+                  {13, 9, 3.25875f},
+                  {14, 8, 2.9325f},
+                  {22, 8, 0.3225f},
+                  {23, 8, 0.0f},
+                  {24, 7, 0.0f}});
+}
+
+TEST_F(PlayerActions, FrameFactorTwoDoublesTheStepsOfTheWalkingSpeed) {
+    shell->set_frame_factor(2.0);
+    start_standing();
+    stick(1.0f, 0);
+    // The speed steps scale by the frame factor: 1.218 a frame; 3.654 asks for run, 4.875 for dash.
+    expect_trace(p, play, 7, {{2, 8, 1.218f}, {4, 8, 3.654f}, {5, 9, 4.872f}, {6, 9, 4.875f}, {7, 10, 4.875f}});
+}
+
+TEST_F(PlayerActions, ReversalEasesTheFacingByAtMost2500AFrame) {
+    start_standing();
+    stick(1.0f, 0);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(p->actor.shape_angle.y, 0);
+    // The stick points back (32767): full stick eases by 1 - sqrt(0.5) = 0.29289323 of the
+    // difference, clamped to 2500.
+    stick(1.0f, 0x7FFF);
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, 2500);
+    // The target speed is 0 while the angle to the stick is 90 degrees or more: braking.
+    EXPECT_LT(p->actor.speed, 2.436f);
+}
+
+TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
+    start_standing();
+    stick(1.0f, 0);
+    for (int i = 0; i < 11; ++i) frame();
+    ASSERT_EQ(p->action, 10);
+    // The stick straight back: |0 - (0x8000 - 0x4000)| = 16384 is no skid; 0x8001 turns past 18203
+    // only by the raw angle: stick 0xC000 gives |0 - (0xC000 - 0x4000)| = 32768.
+    stick(1.0f, static_cast<int16_t>(0xC000));
+    frame();
+    EXPECT_EQ(p->requested_action, 13);
+    frame();
+    ASSERT_EQ(p->action, 13);
+    const float v = p->actor.speed;
+    frame();
+    EXPECT_NEAR(p->actor.speed, v - 0.261f, 1e-4);
+    stick(0.0f, 0);
+    int frames = 0;
+    while (!(p->request_pending && p->requested_action == 7) && frames < 60) {
+        frame();
+        ++frames;
+    }
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+    EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 0), -12.0f);
+    frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0xC000 + 0x4000 - 0x4000));
+}
+
+// ---- Trip ------------------------------------------------------------------------------------
+
+float next_draw = 0.0f;
+
+TEST_F(PlayerActions, TripNeedsFortuneThreeSpeedAndADrawMultipleOf600) {
+    struct Case {
+        uint8_t fortune;
+        int32_t draw;
+        bool dash_button;
+        int32_t demo;
+        bool trips;
+    } cases[] = {
+        {3, 0, true, 0, true},     // draw 0
+        {3, 1200, true, 0, true},  // a multiple of 600
+        {3, 1201, true, 0, false}, // not a multiple
+        {2, 0, true, 0, false},    // another fortune
+        {3, 0, false, 0, false},   // 4.875 / 7.5 = 0.65 < 0.75
+    };
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        p->actor.speed = 0.0f;
+        p->actor.world.pos = {320.0f, 0.0f, 100.0f};
+        common_data.save.players[0][0x10A2] = c.fortune;
+        next_draw = static_cast<float>(c.draw) / 65536.0f;
+        random_set_source([] { return next_draw; });
+        start_standing();
+        stick(1.0f, 0);
+        dash_button(c.dash_button);
+        bool tripped = false;
+        for (int i = 0; i < 40 && !tripped; ++i) {
+            frame();
+            tripped = p->action == 11;
+        }
+        EXPECT_EQ(tripped, c.trips) << int(c.fortune) << " " << c.draw;
+        if (tripped) {
+            // The trip brakes by 0.175 a frame and beats the run request.
+            const float v = p->actor.speed;
+            frame();
+            EXPECT_NEAR(p->actor.speed, v - 0.175f, 1e-4);
+        }
+    }
+}
+
+TEST_F(PlayerActions, TripTiltReachesZeroBetweenFrames16And17AndGetUpStands) {
+    start_in(11);
+    EXPECT_EQ(p->anime_main_index, 33); // no tool
+    p->actor.speed = 0.0f;
+    p->actor.shape_angle.x = 3000;
+    p->anime_main.frame.current = 16.0f; // the step plays it to 16.5
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.x, 0);
+    // At frame 10 the fraction is 1 - sqrt(1 - 1/7).
+    p->actor.shape_angle.x = 3000;
+    p->anime_main.frame.current = 9.5f;
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.x, static_cast<int16_t>(3000.0f * std::sqrt(1.0f - 1.0f / 7.0f)));
+    for (int i = 0; i < 60 && p->action == 11; ++i) frame();
+    ASSERT_EQ(p->action, 12);
+    EXPECT_EQ(p->anime_main_index, 34);
+    for (int i = 0; i < 60 && p->action == 12; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
+    Actor balloon{};
+    p->balloon_actor = &balloon;
+    static int let_go_index = -1;
+    player_act_neighbours.balloon_let_go = [](Actor*, int32_t index, const RotAngles*, int16_t, const Vec3f*, float,
+                                              float value) {
+        let_go_index = index;
+        EXPECT_FLOAT_EQ(value, 7.0f);
+    };
+    common_data.save.players[0][0x4A4] = 0x12;
+    start_standing();
+    p->tool_kind_set = 58; // a balloon: index 3
+    start_in(12);
+    EXPECT_EQ(let_go_index, 3);
+    EXPECT_EQ(p->tool_kind_set, -1);
+    EXPECT_EQ(common_data.save.players[0][0x4A4], 0);
+    for (int i = 0; i < 60 && p->action == 12; ++i) frame();
+    EXPECT_EQ(p->requested_action, 83);
+    EXPECT_EQ(p->request_priority, 30);
+    player_act_neighbours = player_act_neighbours_least();
+}
+
+// ---- Fall ------------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, OffTheGroundFallsAtOnceAndLandingWalks) {
+    start_standing();
+    p->actor.world.pos.y = 200.0f; // above the ground: no ground contact
+    p->actor.bg.flags = 0;
+    frame();
+    EXPECT_EQ(p->requested_action, 14);
+    frame();
+    ASSERT_EQ(p->action, 14);
+    p->actor.world.pos.y = 0.0f;
+    for (int i = 0; i < 5 && p->action == 14; ++i) frame();
+    EXPECT_EQ(p->action, 8); // landing walks even with the stick centred
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+// ---- Timed stands ----------------------------------------------------------------------------
+
+TEST_F(PlayerActions, TimedStandsCountTheirDurationAndChain) {
+    start_standing();
+    m_player_request_wait_timed(play, 74, 3.0f, 45);
+    frame();
+    ASSERT_EQ(p->action, 4);
+    frame();
+    EXPECT_NE(p->requested_action, 74);
+    frame(); // the third frame counts 3.0
+    EXPECT_EQ(p->requested_action, 74);
+    // 5 goes on to 6 with 3.0, which ends in stand.
+    act_request_timed(play, 5, 7, 2.0f, -5.0f, 45);
+    frame();
+    ASSERT_EQ(p->action, 5);
+    for (int i = 0; i < 3 && p->action == 5; ++i) frame();
+    EXPECT_EQ(p->action, 6);
+    for (int i = 0; i < 5 && p->action == 6; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+// ---- Doors -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, KnockKeepsTheDoorRequestAndEntersAtPriority39) {
+    start_standing();
+    shell->knock = 1;
+    const Vec3f door = {330.0f, 0.0f, 300.0f};
+    Actor door_actor{};
+    m_player_request_enter_door(play, &door, 0x8000, 1, &door_actor, 7);
+    frame();
+    ASSERT_EQ(p->action, 100);
+    EXPECT_EQ(p->anime_main_index, 117);
+    shell->knock = 0;
+    for (int i = 0; i < 40 && p->action == 100; ++i) frame();
+    ASSERT_EQ(p->action, 16);
+    EXPECT_EQ(p->request_priority, 20);
+    EXPECT_EQ(p->anime_main_index, 59); // the door flag: the second animation
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
+}
+
+TEST_F(PlayerActions, DoorExitFormsAndTheirEnds) {
+    struct Case {
+        int32_t frame_form, anime_form;
+        int32_t animation;
+        float start;
+    } cases[] = {{1, 0, 57, 1.0f}, {0, 0, 57, 25.0f}, {0, 1, 58, 1.0f}};
+    for (const Case& c : cases) {
+        m_player_request_exit_door(play, c.frame_form, c.anime_form, 45);
+        frame();
+        ASSERT_EQ(p->action, 17);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.start + 0.5f);
+        p->request_priority = 0;
+    }
+    // Played to its end: the first timed stand at 45, or the music pose with the special flag.
+    for (int i = 0; i < 60 && !p->request_pending; ++i) frame();
+    EXPECT_EQ(p->requested_action, 5);
+    EXPECT_EQ(p->request_priority, 45);
+    m_player_request_exit_door(play, 0, 0, 46);
+    frame();
+    common_data.rt.player.player_special_state = 1;
+    for (int i = 0; i < 60 && !p->request_pending; ++i) frame();
+    EXPECT_EQ(p->requested_action, 105);
+}
+
+// ---- Edges -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    m_player_request_auto_walk(play, 1, 45);
+    frame();
+    ASSERT_EQ(p->action, 15);
+    float x_at_18 = 0.0f;
+    Vec3f last = p->actor.world.pos;
+    int frames = 1;
+    while (p->action == 15 && frames < 60) {
+        last = p->actor.world.pos;
+        frame();
+        ++frames;
+        if (frames == 19) x_at_18 = p->actor.world.pos.x;
+    }
+    // Frame k tests the timer k - 1: frame 38 finds 37 past 36 and asks; 39 takes the walk.
+    EXPECT_EQ(frames, 39);
+    EXPECT_EQ(p->action, 8);
+    // The last frame of the walk stands on the target; the walk starts there.
+    EXPECT_NEAR(last.x, 640.0f + 18.00001f, 0.01f);
+    EXPECT_NEAR(last.z, 300.0f, 1e-4);
+    EXPECT_GT(x_at_18, 630.0f + 0.5f * 28.0f); // past half way by half time: slowing down after
+}
+
+TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    stick(1.0f, 0x4000);
+    play->stick.x = 1.0f;
+    p->actor.shape_angle.y = 0x4000;
+    const int queued = fakes.log.count("demo_queue_request(1)");
+    player_lib_set_demo_mode(1);
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), 0);
+    EXPECT_EQ(p->signal_flag, 1);
+    EXPECT_EQ(p->signal_stamp, p->frame_count);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_set_demo_mode(0);
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), 1);
+    EXPECT_EQ(p->auto_walk_value, 1);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued + 1);
+}
+
+TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
+    const int queued = fakes.log.count("demo_queue_request(16)");
+    p->actor.world.pos = {300.0f, 0.0f, 635.0f};
+    EXPECT_EQ(m_player_queue_scene_walk(p, 0, 10.0f), 1);
+    EXPECT_EQ(p->auto_walk_value, 4);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    EXPECT_EQ(m_player_queue_scene_walk(p, 0x4000, 10.0f), 0);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
+// ---- Own talks -------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, WaitMessageTalkRequestsActionThreeFirstAndPicksItsMessage) {
+    start_standing();
+    struct Case {
+        int32_t kind;
+        uint8_t place;
+        int32_t message;
+    } cases[] = {{0, 0, 6061}, {0, 1, 6062}, {1, 0, 15193}};
+    for (const Case& c : cases) {
+        talks.clear();
+        p->request_pending = 0;
+        p->request_priority = 0;
+        p->demo_talk_kind = c.kind;
+        common_data.rt.place_kind = c.place;
+        m_player_talk_start_wait_message(&p->actor, play);
+        EXPECT_EQ(p->requested_action, 3);
+        EXPECT_EQ(p->request_priority, 19);
+        ASSERT_GE(talks.size(), 4u);
+        EXPECT_EQ(talks[0], "demo_set_talk_message(" + std::to_string(c.message) + ")");
+        EXPECT_EQ(talks[1], "demo_set_talk_voiced(0)");
+        EXPECT_EQ(talks[2], "demo_set_talk_window_colour(" + std::to_string(static_cast<int32_t>(0xFF14FFFF)) + ")");
+        EXPECT_EQ(talks[3], "demo_set_talker_ready(0)");
+    }
+    talks.clear();
+    common_data.rt.place_kind = 2;
+    m_player_talk_start_pockets_full(&p->actor, play);
+    EXPECT_EQ(talks[0], "demo_set_talk_message(6067)");
+}
+
+TEST_F(PlayerActions, RequestSlotWaitsForTheDemoOfTypeEleven) {
+    std::memset(p->action_work, 0, 4);
+    fakes.demo_running = 0;
+    EXPECT_EQ(m_player_wait_request_slot(p), 0);
+    EXPECT_GE(fakes.log.count("demo_queue_request(11)"), 1);
+    fakes.demo_running = 1;
+    EXPECT_EQ(m_player_wait_request_slot(p), 0);
+    fakes.demo_running = 0;
+    EXPECT_EQ(m_player_wait_request_slot(p), 1);
+}
+
+// ---- Scenes ----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, SceneWalkUnder100UnitsStartsStandingAndArrives) {
+    start_standing();
+    m_player_request_demo_walk(play, 350.0f, 320.0f, 3.0f, 0, 45); // x, z, ratio
+    frame();
+    ASSERT_EQ(p->action, 75);
+    EXPECT_EQ(p->anime_main_index, 0);
+    for (int i = 0; i < 200 && !p->request_pending; ++i) frame();
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 350.0f);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.z, 320.0f);
+    EXPECT_EQ(player_lib_board_9(), 1);
+    EXPECT_EQ(p->requested_action, 74);
+    // Far away: the walk pose.
+    p->request_priority = 0;
+    m_player_request_demo_walk(play, 600.0f, 320.0f, 3.0f, 0, 45);
+    frame();
+    EXPECT_EQ(p->anime_main_index, 1);
+}
+
+TEST_F(PlayerActions, StandStillFormsNeverEnd) {
+    for (int32_t action : {2, 18, 79, 81, 82}) {
+        p->request_priority = 0;
+        start_in(action);
+        for (int i = 0; i < 100; ++i) frame();
+        EXPECT_EQ(p->action, action);
+        EXPECT_FALSE(p->request_pending) << action;
+    }
+}
+
+} // namespace
