@@ -10,7 +10,7 @@
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
-#include "game/svc_menus.h"
+#include "game/original_design.h"
 
 int32_t player_face_bank = -1;
 int32_t player_face_palette_bank[2] = {-1, -1};
@@ -29,7 +29,6 @@ constexpr uint32_t kFaceTextureBytes = 3584;
 constexpr uint32_t kPatternBytes = 512;
 constexpr uint32_t kPaletteBytes = 32;
 constexpr int32_t kBankLimit = 69;
-constexpr uint32_t kDesignBytes = 544;
 constexpr uint32_t kDesignsOffset = 0x1240;
 
 constexpr int16_t kKindFace = 52, kKindClothTexture = 14, kKindClothPalette = 15;
@@ -186,9 +185,10 @@ void pattern_texture_load(uint8_t* texture, uint8_t* palette, int32_t pattern) {
     }
     const uint8_t* r = record();
     if (r == nullptr) return;
-    const uint8_t* design = r + kDesignsOffset + static_cast<uint32_t>(pattern - 256) * kDesignBytes;
-    design_copy_texture(texture, design);
-    design_copy_palette(palette, design);
+    const auto* design = reinterpret_cast<const original_design*>(r + kDesignsOffset +
+                                                                  static_cast<uint32_t>(pattern - 256) * kDesignBytes);
+    std::memcpy(texture, design->image, kPatternBytes);
+    std::memcpy(palette, design_palette(design->palette), kPaletteBytes);
 }
 
 int32_t player_lib_is_stock_pattern(int32_t pattern) { return pattern < 256 ? 1 : 0; }

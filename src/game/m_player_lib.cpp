@@ -3,6 +3,7 @@
 // demo's pad record, the border mode and the pocket searches.
 #include "game/m_player_lib.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/common_block.h"
@@ -604,6 +605,36 @@ int32_t player_lib_pocket_find_bell_bag(uint16_t* code) {
         }
     }
     return player_lib_pocket_find_free();
+}
+
+// ---- Actor searches near a point ------------------------------------------------------------
+namespace {
+template <class Test> Actor* find_near(PlayState* play, int32_t part, Test test) {
+    if (play == nullptr) return nullptr;
+    for (Actor* a = play->actors.lists[part].head; a != nullptr; a = a->next)
+        if (test(a)) return a;
+    return nullptr;
+}
+float distance_sq_xz(const Actor* a, const Vec3f* point) {
+    const float dx = a->world.pos.x - point->x, dz = a->world.pos.z - point->z;
+    return dx * dx + dz * dz;
+}
+} // namespace
+
+Actor* player_lib_find_structure_near(PlayState* play, const Vec3f* point, float limit_sq) {
+    return find_near(play, kPartStructures,
+                     [&](Actor* a) { return a->hide_a == 0 && distance_sq_xz(a, point) < limit_sq; });
+}
+Actor* player_lib_find_actor_88_near(PlayState* play, const Vec3f* point, float limit_sq) {
+    return find_near(play, kPartObjects, [&](Actor* a) {
+        const float dy = a->world.pos.y - point->y;
+        return a->profile_id == 88 && distance_sq_xz(a, point) + dy * dy < limit_sq;
+    });
+}
+Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point) {
+    return find_near(play, kPartObjects, [&](Actor* a) {
+        return a->profile_id == 9 && std::fabs(a->world.pos.y - point->y) < 20.0f && distance_sq_xz(a, point) < 1521.0f;
+    });
 }
 
 // ---- Tables ----------------------------------------------------------------------------------

@@ -181,6 +181,13 @@ int32_t player_lib_pocket_find_free(void);
 int32_t player_lib_pocket_find_variant(uint16_t* code);
 int32_t player_lib_pocket_find_bell_bag(uint16_t* code);
 
+// ---- Actor searches near a point ------------------------------------------------------------
+// A shown structure within the squared horizontal distance; an object of profile 88 within the
+// squared distance; an object of profile 9 within 20 units in height and squared distance 1,521.
+Actor* player_lib_find_structure_near(PlayState* play, const Vec3f* point, float limit_sq);
+Actor* player_lib_find_actor_88_near(PlayState* play, const Vec3f* point, float limit_sq);
+Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point);
+
 // ---- Tables ----------------------------------------------------------------------------------
 // Eye and mouth tracks come with the animation data; a data set registers them.
 void player_lib_set_face_tracks(const uint8_t* const* eye, const uint8_t* const* mouth);

@@ -11,6 +11,7 @@
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/m_shadow.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
@@ -165,6 +166,31 @@ void m_player_move_glide(PlayerActor* p) {
     p->actor.world.pos = {start.x + (end.x - start.x) * k, start.y + (end.y - start.y) * k,
                           start.z + (end.z - start.z) * k};
     m_player_move_stop(&p->actor, false);
+}
+
+void m_player_move_root(PlayerActor* p) {
+    Actor& a = p->actor;
+    if (p->anime_main.animation != nullptr)
+        keyframe_root_move_update(&a.world.pos, &a.shape_angle.y, &a.scale, a.world.angle.y, &p->anime_main);
+    switch (p->action) {
+    case 23: m_player_move_stop(&a, true); break;
+    case 20:
+    case 21:
+    case 25: m_actor_move_by_speed(&a, nullptr); break;
+    case 16:
+        m_player_move_stop(&a, false);
+        shadow_set_position(&a, &a.world.pos);
+        break;
+    case 116: {
+        m_player_move_stop(&a, false);
+        int16_t angle;
+        std::memcpy(&angle, p->action_work + 14, sizeof angle);
+        math_ease_angle(&angle, 0, 0.5527864f, 150, 100);
+        std::memcpy(p->action_work + 14, &angle, sizeof angle);
+        break;
+    }
+    default: m_player_move_stop(&a, false); break;
+    }
 }
 
 float m_player_stick_x(PlayState* play) { return stick_of(play).x; }

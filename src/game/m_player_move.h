@@ -22,6 +22,10 @@ void m_player_move_stick_walk(PlayerActor* player, PlayState* play, float* slope
 bool m_player_move_to_point(PlayerActor* player, PlayState* play, float* slope);
 float m_player_slope_factor(PlayerActor* player, const Vec3f* position);
 void m_player_move_glide(PlayerActor* player);
+// Root motion of the main animation, then the action's variant: stop; stop keeping the fall
+// (23); move by speed (20, 21, 25); stop with the shadow at the position (16); stop easing the
+// work area's angle at offset 14 toward 0 (116).
+void m_player_move_root(PlayerActor* player);
 
 // The stick as the player reads it: the title demo's record during playback, else the play
 // state's processed stick.

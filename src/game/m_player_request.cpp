@@ -26,9 +26,22 @@ struct DataWriter {
         return *this;
     }
     DataWriter& pos(const Vec3f* p) { return put(p != nullptr ? *p : Vec3f{0.0f, 0.0f, 0.0f}); }
+    DataWriter& put(const Vec3f* p) { return pos(p); }
 };
 
 DataWriter data_of(PlayerActor* p) { return DataWriter{p->request_data.bytes}; }
+
+// The allowed test, then the values in order (a position pointer gives its three floats) and the
+// request.
+template <class... T>
+int32_t request_values(PlayState* play, int32_t action, int32_t priority, const T&... values) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
+    DataWriter w = data_of(p);
+    (w.put(values), ...);
+    m_player_request_action(play, action, priority);
+    return 1;
+}
 
 int32_t current_action(PlayerActor* p) { return p->action; }
 bool in(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
@@ -57,11 +70,7 @@ Vec3f at_own_height(PlayerActor* p, const Vec3f* pos) {
 
 // Requests whose values are a position and an angle.
 int32_t pos_angle(PlayState* play, int32_t action, const Vec3f* pos, uint16_t angle, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
-    data_of(p).pos(pos).put(angle);
-    m_player_request_action(play, action, priority);
-    return 1;
+    return request_values(play, action, priority, pos, angle);
 }
 
 // The return record of the interposed actions: the action asked for before them.
@@ -134,11 +143,7 @@ int32_t m_player_request_allowed(PlayState* play, int32_t action, int32_t priori
 }
 
 int32_t m_player_request_with_value(PlayState* play, int32_t action, int32_t value, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
-    data_of(p).put(value);
-    m_player_request_action(play, action, priority);
-    return 1;
+    return request_values(play, action, priority, value);
 }
 
 // ---- Request procedures ----------------------------------------------------------------------
@@ -149,19 +154,11 @@ int32_t m_player_request_hold(PlayState* play, int32_t priority) { return plain(
 int32_t m_player_request_wait_msg(PlayState* play, int32_t priority) { return plain(play, 3, priority); }
 
 int32_t m_player_request_wait_timed(PlayState* play, int32_t next, float frames, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 4, priority)) return 0;
-    data_of(p).put(next).put(frames);
-    m_player_request_action(play, 4, priority);
-    return 1;
+    return request_values(play, 4, priority, next, frames);
 }
 
 int32_t m_player_request_stand(PlayState* play, float blend, float value, int32_t flags, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 7, priority)) return 0;
-    data_of(p).put(blend).put(value).put(flags);
-    m_player_request_action(play, 7, priority);
-    return 1;
+    return request_values(play, 7, priority, blend, value, flags);
 }
 
 int32_t m_player_request_walk(PlayState* play, const Vec3f* pos, float blend, int32_t flags, int32_t priority) {
@@ -178,11 +175,7 @@ int32_t m_player_request_walk(PlayState* play, const Vec3f* pos, float blend, in
 }
 
 static int32_t blend_flags(PlayState* play, int32_t action, float blend, int32_t flags, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
-    data_of(p).put(blend).put(flags);
-    m_player_request_action(play, action, priority);
-    return 1;
+    return request_values(play, action, priority, blend, flags);
 }
 int32_t m_player_request_run(PlayState* play, float blend, int32_t flags, int32_t priority) {
     return blend_flags(play, 9, blend, flags, priority);
@@ -212,11 +205,7 @@ void m_player_door_request_point(PlayerActor* p, Vec3f* pos, uint16_t* angle) {
 }
 
 int32_t m_player_request_exit_door(PlayState* play, int32_t a, int32_t b, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 17, priority)) return 0;
-    data_of(p).put(a).put(b);
-    m_player_request_action(play, 17, priority);
-    return 1;
+    return request_values(play, 17, priority, a, b);
 }
 
 int32_t m_player_request_demo_stand(PlayState* play, int32_t priority) { return plain(play, 18, priority); }
@@ -319,28 +308,16 @@ int32_t m_player_request_stand_up(PlayState* play, int32_t value, int32_t priori
 }
 
 int32_t m_player_request_bury(PlayState* play, const Vec3f* pos, uint16_t item, int32_t flag, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 64, priority)) return 0;
-    data_of(p).pos(pos).put(item).put(flag);
-    m_player_request_action(play, 64, priority);
-    return 1;
+    return request_values(play, 64, priority, pos, item, flag);
 }
 
 int32_t m_player_request_talk_hold(PlayState* play, Actor* partner, int32_t a, float b, int32_t c, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 65, priority)) return 0;
-    data_of(p).put(partner).put(a).put(b).put(c);
-    m_player_request_action(play, 65, priority);
-    return 1;
+    return request_values(play, 65, priority, partner, a, b, c);
 }
 
 static int32_t exchange(PlayState* play, int32_t action, Actor* partner, int32_t value, int32_t return_action,
                         uint16_t item, int32_t extra, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
-    data_of(p).put(partner).put(value).put(return_action).put(item).put(extra);
-    m_player_request_action(play, action, priority);
-    return 1;
+    return request_values(play, action, priority, partner, value, return_action, item, extra);
 }
 int32_t m_player_request_exchange_wait(PlayState* play, Actor* partner, int32_t value, int32_t return_action,
                                        uint16_t item, int32_t extra, int32_t priority) {
@@ -349,38 +326,22 @@ int32_t m_player_request_exchange_wait(PlayState* play, Actor* partner, int32_t 
 
 int32_t m_player_request_exchange_give(PlayState* play, Actor* partner, int32_t value, int32_t return_action,
                                        uint16_t item, int32_t a, int32_t b, int32_t c, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 70, priority)) return 0;
-    data_of(p).put(partner).put(value).put(return_action).put(item).put(a).put(b).put(c);
-    m_player_request_action(play, 70, priority);
-    return 1;
+    return request_values(play, 70, priority, partner, value, return_action, item, a, b, c);
 }
 
 int32_t m_player_request_take_out_tool(PlayState* play, int32_t priority) { return with_return(play, 72, priority); }
 int32_t m_player_request_put_away_tool(PlayState* play, int32_t priority) { return with_return(play, 73, priority); }
 
 int32_t m_player_request_talk(PlayState* play, int32_t value, void* pointer, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 74, priority)) return 0;
-    data_of(p).put(value).put(pointer);
-    m_player_request_action(play, 74, priority);
-    return 1;
+    return request_values(play, 74, priority, value, pointer);
 }
 
 int32_t m_player_request_demo_walk(PlayState* play, float x, float y, float z, int32_t value, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 75, priority)) return 0;
-    data_of(p).put(x).put(y).put(z).put(value);
-    m_player_request_action(play, 75, priority);
-    return 1;
+    return request_values(play, 75, priority, x, y, z, value);
 }
 
 static int32_t angle_pos(PlayState* play, int32_t action, const Vec3f* pos, uint16_t angle, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
-    data_of(p).put(angle).pos(pos);
-    m_player_request_action(play, action, priority);
-    return 1;
+    return request_values(play, action, priority, angle, pos);
 }
 int32_t m_player_request_demo_go_to_spot(PlayState* play, const Vec3f* pos, uint16_t angle, int32_t priority) {
     return angle_pos(play, 76, pos, angle, priority);
@@ -407,20 +368,12 @@ int32_t m_player_request_show_item(PlayState* play, int32_t a, int32_t b, const 
 
 int32_t m_player_request_carried(PlayState* play, const Vec3f* a, const Vec3f* b, uint16_t v, uint64_t w,
                                  int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 84, priority)) return 0;
-    data_of(p).pos(a).pos(b).put(v).put(w);
-    m_player_request_action(play, 84, priority);
-    return 1;
+    return request_values(play, 84, priority, a, b, v, w);
 }
 
 int32_t m_player_request_go_and_talk(PlayState* play, Actor* partner, int32_t value, int32_t return_action,
                                      const Vec3f* pos, uint16_t angle, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 86, priority)) return 0;
-    data_of(p).put(partner).put(value).put(return_action).pos(pos).put(angle);
-    m_player_request_action(play, 86, priority);
-    return 1;
+    return request_values(play, 86, priority, partner, value, return_action, pos, angle);
 }
 
 int32_t m_player_request_house_enter_scene(PlayState* play, const Vec3f* pos, uint16_t angle, int32_t priority) {
@@ -453,11 +406,7 @@ int32_t m_player_request_stung(PlayState* play, int32_t priority) {
 }
 
 int32_t m_player_request_watch_bees(PlayState* play, float f, uint16_t v, uint8_t b, int32_t i, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 99, priority)) return 0;
-    data_of(p).put(f).put(v).put(b).put(i);
-    m_player_request_action(play, 99, priority);
-    return 1;
+    return request_values(play, 99, priority, f, v, b, i);
 }
 
 int32_t m_player_request_knock(PlayState* play, const Vec3f* pos, uint16_t angle, int32_t priority) {
@@ -472,11 +421,7 @@ int32_t m_player_request_knock(PlayState* play, const Vec3f* pos, uint16_t angle
 
 int32_t m_player_request_npc_reaction(PlayState* play, Actor* partner, int32_t value, int32_t return_action, uint16_t a,
                                       uint16_t b, int32_t c, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !m_player_request_allowed(play, 101, priority)) return 0;
-    data_of(p).put(partner).put(value).put(return_action).put(a).put(b).put(c);
-    m_player_request_action(play, 101, priority);
-    return 1;
+    return request_values(play, 101, priority, partner, value, return_action, a, b, c);
 }
 
 int32_t m_player_request_npc_reaction_in_talk(PlayState* play, uint16_t a, uint16_t b, int32_t value) {

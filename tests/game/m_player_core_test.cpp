@@ -26,11 +26,7 @@ void main_recorder(PlayerActor* p, PlayState*) {
 
 class PlayerCore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
-    }
+    void SetUp() override { PlayerShell::fresh_player_town(); }
     FakeNeighbours fakes;
 };
 

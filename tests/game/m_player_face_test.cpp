@@ -6,9 +6,10 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_sound.h"
 #include "game/m_rumble.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_sound.h"
 #include "game/play.h"
-#include "game/svc_menus.h"
+#include "game/original_design.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,11 @@ namespace {
 
 using namespace orv::game_test;
 
-const uint8_t* g_design = nullptr;
-
 class PlayerFace : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        record = common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
+        record = common_data.rt.player_record;
         shell = std::make_unique<PlayerShell>(fakes);
         play = shell->play();
         buffer.assign(40960 + 32, 0);
@@ -44,13 +42,12 @@ protected:
         for (size_t i = 0; i < palettes.size(); ++i) palettes[i] = static_cast<uint8_t>(i % 2 == 0 ? i / 32 : 0xEE);
         fakes.data_resources[22] = textures;
         fakes.data_resources[9] = palettes;
-        MenuServices m = menu_services();
-        m.design_copy_texture = [](uint8_t* out, const uint8_t* design) {
-            g_design = design;
-            std::memset(out, 0xD7, 512);
-        };
-        m.design_copy_palette = [](uint8_t* out, const uint8_t*) { std::memset(out, 0xD8, 32); };
-        install_menu_services(m);
+        // The first and last own designs: images of 0xD7 and 0xD8, palettes 5 and 15.
+        auto* designs = reinterpret_cast<original_design*>(record + 0x1240);
+        std::memset(designs[0].image, 0xD7, 512);
+        designs[0].palette = 5;
+        std::memset(designs[7].image, 0xD8, 512);
+        designs[7].palette = 15;
     }
     FakeNeighbours fakes;
     std::unique_ptr<PlayerShell> shell;
@@ -131,10 +128,11 @@ TEST_F(PlayerFace, BanksRegisterInOrderAndTheSelectsFlip) {
     // Pattern 256 is the player's first design.
     player_lib_change_cloth(play, 256);
     EXPECT_EQ(player_cloth_select, 0);
-    EXPECT_EQ(g_design, record + 0x1240);
     EXPECT_EQ(player_lib_cloth_data(play)[0], 0xD7);
+    EXPECT_EQ(std::memcmp(player_lib_cloth_palette_data(play), design_palette(5), 32), 0);
     player_lib_change_cloth(play, 263);
-    EXPECT_EQ(g_design, record + 0x1240 + 7 * 544);
+    EXPECT_EQ(player_lib_cloth_data(play)[511], 0xD8);
+    EXPECT_EQ(std::memcmp(player_lib_cloth_palette_data(play), design_palette(15), 32), 0);
     // Beyond 263 nothing is copied (the select still flips).
     player_lib_cloth_data(play)[0] = 0x11;
     player_lib_change_cloth(play, 264);
@@ -232,6 +230,29 @@ TEST_F(PlayerFace, SongChoosers) {
     EXPECT_EQ(m_player_exit_song(), 73);
     const int32_t songs[] = {73, 75, 76, 74, 74};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(m_player_fanfare_song(k), songs[k]);
+}
+
+uint16_t g_step = 0;
+
+TEST_F(PlayerFace, StepSoundOnKind23NearTheSpecialPointIsReplaced) {
+    CollisionField field(1, 1);
+    field.flat(2, 2, 23, 0);
+    PlayerActor* p = shell->player();
+    player_neighbours.sound_step_start = [](uint16_t n, const Vec3f*) { g_step = n; };
+    p->actor.world.pos = {100.0f, 0.0f, 100.0f};
+    const Vec3f special = {100.0f, 0.0f, 162.0f};
+    sound_marked_point_set(&special);
+    m_player_step_sound(p, 40);
+    EXPECT_EQ(g_step, 16906);
+    const Vec3f far = {100.0f, 0.0f, 163.0f}; // 63 units: 3,969 is not below 3,969
+    sound_marked_point_set(&far);
+    m_player_step_sound(p, 40);
+    EXPECT_EQ(g_step, 40);
+    p->actor.world.pos = {20.0f, 0.0f, 20.0f}; // another ground kind
+    sound_marked_point_set(&special);
+    m_player_step_sound(p, 41);
+    EXPECT_EQ(g_step, 41);
+    sound_marked_point_clear();
 }
 
 } // namespace

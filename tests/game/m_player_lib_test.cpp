@@ -22,9 +22,7 @@ using namespace orv::game_test;
 class PlayerLib : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
         shell = std::make_unique<PlayerShell>(fakes);
         shell->construct();
         p = shell->player();
@@ -293,6 +291,94 @@ TEST_F(PlayerLib, SmallQuerySlots) {
     EXPECT_EQ(p->service_table.action_table_query(play), 0);
     EXPECT_EQ(p->service_table.ask_action_flag(p), 1);
     EXPECT_EQ(p->service_table.ask_net_target(p), nullptr);
+}
+
+TEST_F(PlayerLib, FaceTrackGivesTheEntryOfTheCurrentFrame) {
+    static const uint8_t eye_track[4] = {1, 2, 6, 7};
+    static const uint8_t* eyes[157] = {};
+    static const uint8_t* mouths[157] = {};
+    eyes[11] = eye_track;
+    player_lib_set_face_tracks(eyes, mouths);
+    p->anime_main_index = 11;
+    p->anime_main.frame.count = 4.0f;
+    p->mouth_texture = 4;
+    struct Case {
+        float frame;
+        int32_t eye;
+    };
+    for (const Case c : {Case{1.0f, 1}, Case{3.5f, 6}, Case{4.0f, 7}, Case{0.5f, 7}, Case{4.5f, 7}}) {
+        p->anime_main.frame.current = c.frame;
+        m_player_face_track(p);
+        EXPECT_EQ(p->eye_texture, c.eye) << c.frame;
+        EXPECT_EQ(p->mouth_texture, 4); // no mouth track
+    }
+    EXPECT_EQ(player_lib_eye_track(157), nullptr);
+    player_lib_set_face_tracks(nullptr, nullptr);
+}
+
+TEST_F(PlayerLib, PositionForOthersNetHeadItemAheadAndHitBy) {
+    go_to(7);
+    Vec3f out{9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(p->service_table.ask_position(play, &out), 0); // the follow-target flag is clear
+    EXPECT_FLOAT_EQ(out.x, 0.0f);
+    common_data.rt.player.follow_target_flag = 1;
+    p->actor.world.pos = {5.0f, 6.0f, 7.0f};
+    EXPECT_EQ(p->service_table.ask_position(play, &out), 0);
+    EXPECT_FLOAT_EQ(out.z, 7.0f);
+    go_to(15);
+    const Vec3f target = {100.0f, 0.0f, 200.0f};
+    std::memcpy(p->action_work, &target, sizeof target);
+    EXPECT_EQ(p->service_table.ask_position(play, &out), 1);
+    EXPECT_FLOAT_EQ(out.z, 200.0f);
+
+    go_to(45);
+    p->net_head_point = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(p->service_table.ask_net_head(p, &out), 1); // the frame the action was entered
+    EXPECT_FLOAT_EQ(out.y, 2.0f);
+    p->changed_this_frame = 0;
+    EXPECT_EQ(p->service_table.ask_net_head(p, &out), 0);
+
+    static uint16_t ahead = 0;
+    player_frame_hooks.item_ahead = [](PlayerActor*) { return ahead; };
+    go_to(7);
+    for (const auto [code, answer] :
+         {std::pair{uint16_t{9}, uint16_t{0}}, std::pair{uint16_t{0x2100}, uint16_t{0x2100}}}) {
+        ahead = code;
+        EXPECT_EQ(p->service_table.ask_item_ahead(p), answer);
+        EXPECT_EQ(player_lib_front_structure(play), answer);
+    }
+    go_to(8);
+    EXPECT_EQ(p->service_table.ask_item_ahead(p), 0);
+
+    int insect = 0, other = 0;
+    p->action_flag_b = 1;
+    ASSERT_EQ(player_lib_request_hit(play, &insect), 1);
+    shell->move();
+    EXPECT_EQ(p->action, 107);
+    EXPECT_EQ(p->service_table.ask_hit_by(play, &insect), 1);
+    EXPECT_EQ(p->service_table.ask_hit_by(play, &other), 0);
+}
+
+TEST_F(PlayerLib, ActorSearchesNearAPoint) {
+    Actor shown{}, hidden{}, low{}, high{};
+    hidden.hide_a = 1;
+    hidden.world.pos = {0.0f, 0.0f, 1.0f};
+    hidden.next = &shown;
+    shown.world.pos = {0.0f, 0.0f, 9.0f};
+    play->actors.lists[kPartStructures].head = &hidden;
+    const Vec3f at = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(player_lib_find_structure_near(play, &at, 100.0f), &shown);
+    EXPECT_EQ(player_lib_find_structure_near(play, &at, 81.0f), nullptr);
+    high.profile_id = low.profile_id = 9;
+    high.world.pos = {10.0f, 21.0f, 0.0f};
+    low.world.pos = {38.0f, 19.0f, 0.0f};
+    high.next = &low;
+    play->actors.lists[kPartObjects].head = &high;
+    EXPECT_EQ(player_lib_find_actor_9_near(play, &at), &low); // 38^2 = 1,444 < 1,521
+    low.world.pos.x = 39.0f;
+    EXPECT_EQ(player_lib_find_actor_9_near(play, &at), nullptr);
+    play->actors.lists[kPartStructures].head = nullptr;
+    play->actors.lists[kPartObjects].head = nullptr;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/m_player_move.h"
 #include "game/play.h"
 #include "port/core/globals.h"
+#include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,7 @@ struct AnimationSet {
 class PlayerMotion : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
         shell = std::make_unique<PlayerShell>(fakes);
         p = shell->player();
         play = shell->play();
@@ -484,6 +483,99 @@ TEST_F(PlayerMovement, TalkCollidersWeighByTheSpeed) {
     };
     for (const Case c : {Case{1, 1}, Case{8, 4}, Case{2, 2}, Case{19, 3}, Case{16, 0}, Case{120, 1}, Case{113, 0}})
         EXPECT_EQ(m_player_bg_check_kind(c.action), c.kind) << c.action;
+}
+
+TEST_F(PlayerMovement, EdgePushNeedsTheStickTheWindowAndTheLastUnits) {
+    struct Case {
+        float stick_x, local_x;
+        int32_t angle;
+        int32_t edge;
+    };
+    const Case cases[] = {
+        {0.7f, 630.0f, 0x4000, 1},   {0.7f, 630.0f, 0x4000 + 909, 1}, {0.7f, 630.0f, 0x4000 + 910, 0},
+        {0.6f, 630.0f, 0x4000, 0},   {0.7f, 600.0f, 0x4000, 0},       {-0.7f, 10.0f, -0x4000, 0}, // no block at -x
+        {-0.7f, 650.0f, -0x4000, 2},
+    };
+    for (const Case& c : cases) {
+        play->stick.x = c.stick_x;
+        play->stick.y = 0.0f;
+        const Vec3f pos = {c.local_x, 0.0f, 320.0f};
+        EXPECT_EQ(p->service_table.ask_edge_push(play, &pos, static_cast<uint16_t>(c.angle)), c.edge)
+            << c.stick_x << " " << c.local_x << " " << c.angle;
+    }
+}
+
+TEST_F(PlayerMovement, RootMotionVariants) {
+    p->actor.speed = 2.0f;
+    p->actor.velocity.y = -3.0f;
+    p->action = 23;
+    m_player_move_root(p);
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+    EXPECT_FLOAT_EQ(p->actor.velocity.y, -3.0f); // the fall is kept
+    p->action = 26;
+    m_player_move_root(p);
+    EXPECT_FLOAT_EQ(p->actor.velocity.y, 0.0f);
+    p->action = 16;
+    m_player_move_root(p);
+    EXPECT_EQ(p->actor.shadow_pos, &p->actor.world.pos);
+    p->action = 116;
+    const int16_t angle = 1000;
+    std::memcpy(p->action_work + 14, &angle, sizeof angle);
+    m_player_move_root(p);
+    int16_t eased;
+    std::memcpy(&eased, p->action_work + 14, sizeof eased);
+    EXPECT_EQ(eased, 1000 - 150); // 552 capped at the maximum 150
+}
+
+// The body's 26 joints: the root with 25 leaves, leaf j placed 100 j units along z, in a still pose.
+struct ChainBody {
+    SkeletonJoint joints[26];
+    Skeleton skeleton{26, 0, joints};
+    uint8_t flags[27] = {};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {};
+    int16_t constants[128] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 10};
+    ChainBody() {
+        joints[0] = {nullptr, 25, 0, 0, 0, 0};
+        for (int j = 1; j < 26; ++j) joints[j] = {nullptr, 0, 0, 0, 0, static_cast<int16_t>(100 * j)};
+    }
+};
+
+TEST_F(PlayerMotion, DrawLeavesTheAttachPointsOfTheJoints) {
+    ChainBody body;
+    keyframe_skeleton_ct(&p->anime_main, &body.skeleton, &body.animation, p->joint_table, p->morph_table);
+    keyframe_set_animation_full(&p->anime_main, &body.skeleton, &body.animation, 1.0f, 10.0f, 1.0f, 0.0f, 0.0f, 1,
+                                nullptr);
+    keyframe_play(&p->anime_main);
+    p->action = 7;
+    p->head_effect = 5;
+    const RotAngles still = {0, 0, 0};
+    mtxstk_set_translate_rotate_yxz(&still, 10.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    // Joint j stands 100 j units ahead of the model's position.
+    struct Case {
+        const Vec3f* point;
+        float z;
+    };
+    const Case cases[] = {{&p->foot_b_position, 530.0f}, {&p->foot_a_position, 930.0f},
+                          {&p->hand_position, 2030.0f},  {&p->chest_position, 2430.0f},
+                          {&p->head_position, 2530.0f},  {&p->other_hand_position, 1630.0f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.point->z, c.z, 1e-2) << c.z;
+        EXPECT_NEAR(c.point->y, 20.0f, 1e-2) << c.z;
+    }
+    EXPECT_NEAR(p->other_hand_position.x, 10.0f + 1100.0f, 1e-2); // the hand matrix applied to (1100, 0, 0)
+    EXPECT_NEAR(p->hand_position.x, 10.0f, 1e-2);
+    EXPECT_EQ(p->foot_b_angle.y, 0);
+    EXPECT_EQ(p->head_effect, 0);
+    EXPECT_TRUE(fakes.log.has("effect_make(4)"));
+    EXPECT_TRUE(fakes.log.has("draw_held_item"));
+    // The hand's change since the previous draw.
+    mtxstk_set_translate_rotate_yxz(&still, 15.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    EXPECT_NEAR(p->hand_velocity.x, 5.0f, 1e-2);
+    EXPECT_NEAR(p->hand_velocity.z, 0.0f, 1e-2);
 }
 
 } // namespace

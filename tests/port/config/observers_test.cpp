@@ -156,6 +156,17 @@ TEST_F(ObserversTest, GameSideCopyAndWideView) {
     EXPECT_EQ(take(), (std::vector<std::string>{"volume 100", "volume 100"}));
 }
 
+// A table without the town event flag call (a start-up that has no game) reads the flag as clear.
+TEST_F(ObserversTest, WideViewWithoutTheFlagCallFollowsTheSetting) {
+    hmts::Services s = hmts::services();
+    s.event_player_flag_b = nullptr;
+    hmts::install_services(std::move(s));
+    hmts::config::apply_runtime_settings(false);
+    EXPECT_EQ(pc_wide_view, 1);
+    settings().gameplay.borderlessAcres.set(false);
+    EXPECT_EQ(pc_wide_view, 0);
+}
+
 } // namespace
 
 namespace {

@@ -1414,6 +1414,12 @@ PlayerShell::~PlayerShell() {
     active_player_shell = nullptr;
 }
 
+void PlayerShell::fresh_player_town() {
+    reset_game_core();
+    fresh_town();
+    common_data.rt.player_record = common_data.save.players[0];
+}
+
 void PlayerShell::construct() { m_player_ct_entry(&player_->actor, play()); }
 void PlayerShell::move() { m_player_move_entry(&player_->actor, play()); }
 void PlayerShell::draw() { m_player_draw_entry(&player_->actor, play()); }

@@ -532,6 +532,8 @@ private:
 // restored when it ends.
 class PlayerShell {
 public:
+    // The game core reset and a fresh town whose player 0 is the current record.
+    static void fresh_player_town();
     explicit PlayerShell(FakeNeighbours& fakes, double frame_factor = 1.0);
     ~PlayerShell();
     PlayerShell(const PlayerShell&) = delete;

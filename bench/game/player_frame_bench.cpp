@@ -1,0 +1,163 @@
+// One move and draw frame of the player walking by stick over a stepped field with trees: the pre-move
+// step, a walking main (stick run, walk animation step, background check with block keeping,
+// body collider, blink), the post-move step, and the body draw with its five segments and the
+// skeleton; against the reference of a plain actor moved by speed with the same background
+// check and collider. A second case requests and changes the action every frame. "allocs/frame"
+// counts host allocator calls inside the timed loop.
+#include <benchmark/benchmark.h>
+
+#include "game/camera.h"
+#include "game/common_block.h"
+#include "game/graph.h"
+#include "game/m_actor.h"
+#include "game/m_collision_bg.h"
+#include "game/m_collision_obj.h"
+#include "game/m_field_info.h"
+#include "game/m_player.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
+#include "game/m_player_move.h"
+#include "game/play.h"
+#include "game/view.h"
+#include "static/gamemath/matrix.h"
+
+#include "stepped_field.h"
+#include "support/malloc_counter.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+using Field = orv::bench::Field;
+
+// A one-joint body with constant values and a 33-frame animation.
+struct Body {
+    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
+    Skeleton skeleton{2, 0, joints};
+    uint8_t flags[2] = {0, 0};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {};
+    int16_t constants[9] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 33};
+    Body() {
+        for (auto& a : m_player_anime_table) a = &animation;
+    }
+};
+
+void walking_main(PlayerActor* p, PlayState* play) {
+    float slope = 1.0f;
+    m_player_move_stick_run(p, play, &slope);
+    m_player_apply_place_override(p, play);
+    m_player_anime_walk_step(p, slope, nullptr);
+    m_player_bg_check_walk(p);
+    m_player_collider_update(p, play);
+    m_player_eye_blink(p);
+}
+
+struct Scene {
+    Field field;
+    Body body;
+    Matrix4f stack[kMatrixStackDepth];
+    PlayState* play;
+    PlayerActor* player;
+    Scene() {
+        play = static_cast<PlayState*>(::operator new (sizeof(PlayState), std::align_val_t{16}));
+        std::memset(static_cast<void*>(play), 0, sizeof(PlayState));
+        play->state.graph = graph_context();
+        graph_context()->frame_factor = 1.0;
+        mtxstk_init_at(stack);
+        graph_setup_lists(graph_context());
+        view_ct(&play->view, graph_context());
+        camera_ct(play);
+        collider_check_list_ct(play, &play->collision_check);
+        player = static_cast<PlayerActor*>(::operator new (sizeof(PlayerActor), std::align_val_t{16}));
+        std::memset(static_cast<void*>(player), 0, sizeof(PlayerActor));
+        player->actor.part = kPartPlayer;
+        player->actor.world.pos = {320.0f, 0.0f, 320.0f};
+        player->actor.moving_ground_slot = -1;
+        play->actors.lists[kPartPlayer].head = &player->actor;
+        play->actors.lists[kPartPlayer].count = 1;
+        play_running = play;
+        m_player_ct_entry(&player->actor, play);
+        keyframe_skeleton_ct(&player->anime_main, &body.skeleton, nullptr, player->joint_table, player->morph_table);
+        keyframe_skeleton_ct(&player->anime_part, &body.skeleton, nullptr, player->joint_table, player->morph_table);
+        m_player_action_main_table[9] = &walking_main;
+        m_player_request_action(play, 9, 45);
+        m_player_move_entry(&player->actor, play);
+        m_player_anime_set_pair_loop(player, play, 3, 3, 1.0f, 1.0f, 0.5f, 0.0f, 0);
+        play->stick.strength = 1.0f;
+        play->camera.angles.y = 0x4000;
+    }
+    ~Scene() {
+        play_running = nullptr;
+        ::operator delete (player, std::align_val_t{16});
+        ::operator delete (play, std::align_val_t{16});
+    }
+    // The stick turns slowly so the player walks a circle inside the field.
+    void steer(long frame) { play->stick.angle = static_cast<int16_t>(frame * 97); }
+    void new_frame() {
+        graph_setup_lists(graph_context());
+        collider_check_list_clear(play, &play->collision_check);
+        play->frame_counter++;
+    }
+};
+
+void BM_PlayerWalkFrame(benchmark::State& state) {
+    Scene scene;
+    long frame = 0;
+    const long before = orv::bench::mallocs();
+    for (auto _ : state) {
+        scene.new_frame();
+        scene.steer(++frame);
+        m_player_move_entry(&scene.player->actor, scene.play);
+        m_player_draw_entry(&scene.player->actor, scene.play);
+        benchmark::DoNotOptimize(scene.player->actor.world.pos);
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+    state.counters["action"] = scene.player->action;
+}
+BENCHMARK(BM_PlayerWalkFrame);
+
+// Every frame a request is made and taken: the change runs through the attribute tables.
+void BM_PlayerChangeFrame(benchmark::State& state) {
+    Scene scene;
+    long frame = 0;
+    const long before = orv::bench::mallocs();
+    for (auto _ : state) {
+        scene.new_frame();
+        scene.steer(++frame);
+        m_player_request_action(scene.play, (frame & 1) ? 8 : 9, 45);
+        m_player_move_entry(&scene.player->actor, scene.play);
+        m_player_draw_entry(&scene.player->actor, scene.play);
+        benchmark::DoNotOptimize(scene.player->action);
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlayerChangeFrame);
+
+// The reference: a plain actor moved by speed with the same background check and collider.
+void BM_PlainActorFrame(benchmark::State& state) {
+    Scene scene;
+    Actor& a = scene.player->actor;
+    long frame = 0;
+    const long before = orv::bench::mallocs();
+    for (auto _ : state) {
+        scene.new_frame();
+        a.world.angle.y = static_cast<int16_t>(++frame * 97);
+        a.speed = 4.875f;
+        m_actor_move_by_speed(&a, scene.play);
+        m_player_bg_check_walk(scene.player);
+        m_player_collider_update(scene.player, scene.play);
+        benchmark::DoNotOptimize(a.world.pos);
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlainActorFrame);
+
+} // namespace
