@@ -17,6 +17,7 @@ void m_player_actions_install(void) {
     m_player_act_move_install();
     m_player_act_door_install();
     m_player_act_scene_install();
+    m_player_act_room_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
@@ -103,13 +104,7 @@ void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float st
                             kind);
 }
 
-void act_path_step(PlayerActor* p) {
-    if (p->anime_main.root_flags == 0 || p->anime_main.joints == nullptr) return;
-    int16_t facing = p->actor.shape_angle.y;
-    keyframe_root_move_update(&p->actor.world.pos, &facing, &p->actor.scale, p->anime_main.root_base_angle,
-                              &p->anime_main);
-    if (p->anime_main.root_flags & kRootMoveAngle) p->actor.shape_angle.y = facing;
-}
+void act_path_step(PlayerActor* p) { m_player_move_root(p); }
 
 void act_path_end(PlayerActor* p) {
     p->anime_main.root_flags = 0;

@@ -18,6 +18,9 @@ void m_player_actions_install(void);
 void m_player_act_move_install(void);
 void m_player_act_door_install(void);
 void m_player_act_scene_install(void);
+void m_player_act_room_install(void);
+void m_player_act_talk_install(void);
+void m_player_act_mishap_install(void);
 
 // ---- Shared steps ------------------------------------------------------------------------------
 inline constexpr float kActTurnFraction = 0.29289323f;

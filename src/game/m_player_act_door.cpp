@@ -51,6 +51,7 @@ void main_enter_door(PlayerActor* p, PlayState* play) { main_path(p, play); }
 void setup_knock(PlayerActor* p, PlayState* play) {
     std::memcpy(p->action_work, p->request_data.bytes, 64);
     act_put(p->action_work, 64, p->request_data.ret.action);
+    p->actor.world.angle.y = static_cast<int16_t>(p->request_data.ret.angle);
     act_pose(p, play, 117, -5.0f, false);
     act_path_start(p, &p->request_data.ret.position, static_cast<int16_t>(p->request_data.ret.angle), 5.0f,
                    kRootMoveXZ | kRootMoveAngle);

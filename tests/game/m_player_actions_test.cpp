@@ -515,4 +515,138 @@ TEST_F(PlayerActions, StandStillFormsNeverEnd) {
     }
 }
 
+// ---- Room furniture --------------------------------------------------------------------------
+
+int32_t furniture_answer = 0;
+int32_t furniture_present = 0;
+
+class PlayerRoom : public PlayerActions {
+protected:
+    void SetUp() override {
+        PlayerActions::SetUp();
+        player_act_neighbours.furniture_use_pose = [](int32_t, Vec3f*, Vec3f*) { return furniture_answer; };
+        player_act_neighbours.furniture_present = [] { return furniture_present; };
+        player_act_neighbours.furniture_unit_ahead_kind = [](int32_t) { return furniture_answer; };
+        furniture_present = 0;
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        PlayerActions::TearDown();
+    }
+};
+
+TEST_F(PlayerRoom, HoldingAsksTheUsePoseEveryFrame) {
+    struct Case {
+        int32_t answer;
+        int32_t request; // -1: none
+        int32_t priority;
+        int32_t animation;
+    } cases[] = {
+        {0, 7, 34, 6},  {1, -1, 0, 6},  {2, 20, 21, 6}, {3, 21, 21, 6}, {4, 22, 21, 6},  {5, 22, 21, 6},
+        {6, 23, 21, 6}, {7, 23, 21, 6}, {8, 23, 21, 6}, {9, -1, 0, 63}, {10, -1, 0, 62}, {11, -1, 0, 6},
+    };
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+        start_standing();
+        furniture_answer = 1;
+        const Vec3f grab = {330.0f, 0.0f, 320.0f};
+        m_player_request_grab_furniture(play, 5, 2, &grab, -5.0f, 1, 45);
+        frame();
+        ASSERT_EQ(p->action, 19);
+        EXPECT_EQ(p->anime_main_index, 6);
+        furniture_answer = c.answer;
+        frame();
+        if (c.request < 0) {
+            EXPECT_FALSE(p->request_pending) << c.answer;
+        } else {
+            EXPECT_EQ(p->requested_action, c.request) << c.answer;
+            EXPECT_EQ(p->request_priority, c.priority) << c.answer;
+        }
+        EXPECT_EQ(p->anime_main_index, c.animation) << c.answer;
+        if (c.request == 22) EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 20), c.answer);
+        if (c.request == 23) {
+            const int32_t open[3] = {45, 43, 44};
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), open[c.answer - 6]);
+        }
+        // The position eases towards the grab point by 0.051316738 of the difference.
+        EXPECT_NEAR(p->actor.world.pos.x, 320.0f + 10.0f * (1.0f - std::pow(1.0f - 0.051316738f, 2.0f)), 0.05f);
+    }
+}
+
+TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
+    start_standing();
+    uint8_t d[32] = {};
+    act_put(d, 0, 5);
+    act_put(d, 4, static_cast<int16_t>(0));
+    act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
+    act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
+    act_request(play, 21, 45, d, sizeof d);
+    struct Row {
+        int frame;
+        float k;
+    } rows[] = {{1, 0.0f}, {6, 0.0f}, {13, 0.25f}, {20, 0.5f}, {34, 1.0f}, {36, 1.0f}};
+    int n = 0;
+    for (const Row& r : rows) {
+        while (n < r.frame) {
+            frame();
+            ++n;
+        }
+        ASSERT_EQ(p->action, 21);
+        EXPECT_NEAR(p->actor.world.pos.x, 300.0f + 28.0f * r.k, 1e-3) << r.frame;
+        EXPECT_NEAR(p->actor.world.pos.z, 300.0f - 14.0f * r.k, 1e-3) << r.frame;
+    }
+}
+
+TEST_F(PlayerRoom, LyingNeedsTheReadyFlagAndADirectionWindow) {
+    start_standing();
+    p->actor.shape_angle.y = p->actor.world.angle.y = 16384; // bed side 1
+    stick(1.0f, 0);                                          // the world angle 0: direction 4
+    start_in(27);
+    EXPECT_EQ(p->eye_texture, 2);
+    frame();
+    EXPECT_FALSE(p->request_pending); // pushed before the ready flag
+    stick(0.3f, 0);
+    frame();            // inside 0.5: ready
+    stick(1.0f, 10000); // in no window: ready, nothing asked
+    frame();
+    EXPECT_FALSE(p->request_pending);
+    stick(1.0f, 0);
+    frame(); // no furniture manager: turn over
+    EXPECT_EQ(p->requested_action, 28);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 4);
+    // The manager answers 2: get out, with the landing point free.
+    furniture_present = 1;
+    furniture_answer = 2;
+    p->request_pending = 0;
+    p->request_priority = 21;
+    frame();
+    EXPECT_EQ(p->requested_action, 29);
+    // Any other answer asks nothing.
+    furniture_answer = 3;
+    p->request_pending = 0;
+    p->request_priority = 21;
+    frame();
+    EXPECT_FALSE(p->request_pending);
+}
+
+TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
+    start_standing();
+    const Vec3f seat = {320.0f, 0.0f, 330.0f};
+    m_player_request_sit_down(play, 2, &seat, 9, 45);
+    frame();
+    ASSERT_EQ(p->action, 34);
+    EXPECT_EQ(p->anime_main_index, 35);
+    for (int i = 0; i < 80 && p->action == 34; ++i) frame();
+    ASSERT_EQ(p->action, 35);
+    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 9);
+    stick(1.0f, 0);
+    frame();
+    EXPECT_EQ(p->requested_action, 36);
+    stick(0.0f, 0);
+    for (int i = 0; i < 80 && p->action != 7; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 1.0f);
+}
+
 } // namespace
