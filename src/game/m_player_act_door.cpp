@@ -134,7 +134,8 @@ void leave_exit_music(PlayerActor*, PlayState*) {
 }
 
 // ---- Automatic walks across a block edge (15, 80, 104, 115) ----------------------------------
-// Work: f32 timer at 0, start point at 4, target point at 16.
+// Work: the snowball of 104 at 0 (where the snowball requests look), f32 timer at 8, start point at
+// 12, target point at 24, edge at 36.
 void setup_auto_walk(PlayerActor* p, PlayState* play) {
     const int32_t action = p->requested_action;
     const int32_t edge = act_get<int32_t>(p->request_data.bytes, 0);
@@ -143,11 +144,11 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
     act_pose(p, play, action == 115 ? 136 : 0, -5.0f);
     Vec3f target;
     m_player_block_edge_clamp(&p->actor.world.pos, &target, edge, margin);
-    act_put(p->action_work, 0, 0.0f);
-    act_put(p->action_work, 4, p->actor.world.pos);
-    act_put(p->action_work, 16, target);
-    act_put(p->action_work, 28, edge);
-    if (action == 104) act_put(p->action_work, 32, act_get<Actor*>(p->request_data.bytes, 24));
+    act_put(p->action_work, 0, action == 104 ? act_get<Actor*>(p->request_data.bytes, 16) : nullptr);
+    act_put(p->action_work, 8, 0.0f);
+    act_put(p->action_work, 12, p->actor.world.pos);
+    act_put(p->action_work, 24, target);
+    act_put(p->action_work, 36, edge);
     Vec3f focus = target;
     focus.y += p->actor.eye.pos.y - p->actor.world.pos.y;
     camera_request_move_to(play, &focus, 36.0f, 9);
@@ -155,8 +156,8 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
 }
 
 void main_auto_walk(PlayerActor* p, PlayState* play) {
-    const float t = act_get<float>(p->action_work, 0);
-    const Vec3f start = act_get<Vec3f>(p->action_work, 4), target = act_get<Vec3f>(p->action_work, 16);
+    const float t = act_get<float>(p->action_work, 8);
+    const Vec3f start = act_get<Vec3f>(p->action_work, 12), target = act_get<Vec3f>(p->action_work, 24);
     const float k = math_ease_in_out(t, 0.0f, 36.0f, 1.2f, 34.8f);
     p->actor.world.pos.x = start.x + (target.x - start.x) * k;
     p->actor.world.pos.z = start.z + (target.z - start.z) * k;
@@ -174,7 +175,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         }
         case 104:
             if (p->anime_main_index != 0 && !p->snowball_flag) {
-                m_player_request_push_snowball(play, act_get<Actor*>(p->action_work, 32), 1, 2);
+                m_player_request_push_snowball(play, act_get<Actor*>(p->action_work, 0), 1, 2);
                 break;
             }
             [[fallthrough]];
@@ -182,7 +183,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         default: act_request(play, 114, 19, nullptr, 0); break;
         }
     }
-    act_put(p->action_work, 0, t + act_frame_factor());
+    act_put(p->action_work, 8, t + act_frame_factor());
 }
 
 } // namespace

@@ -93,10 +93,10 @@ void main_demo_walk(PlayerActor* p, PlayState* play) {
 }
 
 // ---- Move to a spot (76, 77) -----------------------------------------------------------------
-// Request: point, s16 facing.
+// Request: s16 facing, point at 4.
 void setup_go_to_spot(PlayerActor* p, PlayState* play) {
-    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
-    const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 4);
+    const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     p->actor.world.angle.y = facing;
     act_pose(p, play, 42, -5.0f, false);
     act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);

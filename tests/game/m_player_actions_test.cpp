@@ -649,4 +649,115 @@ TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
     EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 1.0f);
 }
 
+// ---- Talk and exchange -------------------------------------------------------------------------
+
+int32_t handover_state = 0;
+int32_t handover_special = 0;
+std::vector<int32_t>* handover_states = nullptr;
+
+class PlayerExchange : public PlayerActions {
+protected:
+    void SetUp() override {
+        PlayerActions::SetUp();
+        handover_state = 0;
+        handover_special = 0;
+        handover_states = &states;
+        player_act_neighbours.handover_state = [] { return handover_state; };
+        player_act_neighbours.handover_set_state = [](int32_t s) { handover_states->push_back(s); };
+        player_act_neighbours.handover_swap = [] { return 1; };
+        player_act_neighbours.handover_begin = [](uint16_t, int32_t, int32_t) { return 1; };
+        player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        handover_states = nullptr;
+        PlayerActions::TearDown();
+    }
+    std::vector<int32_t> states;
+};
+
+TEST_F(PlayerExchange, BoardEventsPlayTheMessageGestures) {
+    start_standing();
+    m_player_request_talk(play, 1, nullptr, 45);
+    frame();
+    ASSERT_EQ(p->action, 74);
+    EXPECT_EQ(p->tool_hidden, 1); // a nonzero value hides the tool
+    board[0][0] = 2;
+    frame();
+    EXPECT_EQ(board[0][0], 0); // read and cleared
+    EXPECT_EQ(p->anime_main_index, 110);
+    for (int i = 0; i < 60 && p->anime_main_index == 110; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 111); // followed by its loop
+    board[0][0] = 254;
+    frame();
+    EXPECT_EQ(p->anime_main_index, 118);
+    for (int i = 0; i < 60 && p->anime_main_index == 118; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 0);
+    const int made = fakes.log.count("effect_make(103)");
+    board[0][0] = 253;
+    frame();
+    EXPECT_EQ(fakes.log.count("effect_make(103)"), made + 1);
+    // Without a turn request the facing stays; with one it turns by at most 2500 a frame.
+    const int16_t facing = p->actor.shape_angle.y;
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, facing);
+    board[0][5] = 1;
+    board[0][6] = static_cast<uint16_t>(facing + 10000);
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(facing + 2500));
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(facing + 10000));
+    EXPECT_EQ(board[0][5], 0);
+    // Talk state 1 walks to the scene position.
+    board[0][1] = 1;
+    frame();
+    EXPECT_EQ(p->requested_action, 75);
+}
+
+TEST_F(PlayerExchange, ReceivingWaitsForStateTwoOrTenAndReturnsToTheHeldTalk) {
+    Actor partner{};
+    struct Case {
+        int32_t return_action;
+        int32_t back;
+    } cases[] = {{65, 65}, {74, 74}};
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        start_standing();
+        handover_state = 0;
+        m_player_request_exchange_wait(play, &partner, 7, c.return_action, 0x2100, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 66);
+        for (int i = 0; i < 100; ++i) frame();
+        EXPECT_EQ(p->action, 66); // never times out
+        handover_state = 10;
+        frame();
+        frame();
+        EXPECT_EQ(p->action, 67);
+        EXPECT_EQ(p->anime_main_index, 10);
+        handover_state = 7;
+        for (int i = 0; i < 200 && p->action != c.back; ++i) frame();
+        EXPECT_EQ(p->action, c.back);
+        EXPECT_EQ(p->handover_attach, 0);
+        if (c.back == 65) {
+            EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
+            EXPECT_EQ(act_get<int32_t>(p->action_work, 8), 7);
+        }
+    }
+}
+
+TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
+    Actor partner{};
+    start_standing();
+    handover_special = 1;
+    m_player_request_exchange_give(play, &partner, 3, 65, 0x2100, 1, 2, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 70);
+    EXPECT_EQ(p->anime_main_index, 95);
+    EXPECT_EQ(p->handover_attach, 1);
+    for (int i = 0; i < 200 && p->action != 65; ++i) frame();
+    EXPECT_EQ(p->action, 65);
+    EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
+}
+
 } // namespace
