@@ -19,6 +19,7 @@ void m_player_actions_install(void) {
     m_player_act_scene_install();
     m_player_act_room_install();
     m_player_act_talk_install();
+    m_player_act_mishap_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }

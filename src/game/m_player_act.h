@@ -110,3 +110,6 @@ void m_player_talk_start_hit(Actor* actor, PlayState* play);
 // Starts the player talk of an action: queues the talk demo each frame until it runs; answers
 // 1 while it runs, 0 once it has ended after running.
 int32_t act_player_talk(PlayerActor* p, void (*start)(Actor*, PlayState*), uint32_t state_offset);
+// The pitfall check of the free movement, net-ready and snowball actions: a pitfall item within
+// 19 units under the player asks for the drop (92); 1 when it was asked.
+int32_t act_pitfall_check(PlayerActor* p, PlayState* play);

@@ -87,6 +87,7 @@ void main_stand(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     act_plain_frame(p, play);
     act_put(p->action_work, 0, 0);
+    if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
     if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
 }
@@ -123,6 +124,7 @@ float gait_frame(PlayerActor* p, PlayState* play) {
 
 void main_walk(PlayerActor* p, PlayState* play) {
     const float gv = gait_frame(p, play);
+    if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     if (gv >= kRunFrom)
@@ -133,6 +135,7 @@ void main_walk(PlayerActor* p, PlayState* play) {
 
 void main_run(PlayerActor* p, PlayState* play) {
     const float gv = gait_frame(p, play);
+    if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     if (gv < kRunFrom)
@@ -154,6 +157,7 @@ bool trip_due(PlayerActor* p, PlayState* play) {
 
 void main_dash(PlayerActor* p, PlayState* play) {
     const float gv = gait_frame(p, play);
+    if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
@@ -252,6 +256,7 @@ void main_skid(PlayerActor* p, PlayState* play) {
     const auto target = act_get<int16_t>(p->action_work, 0);
     math_ease_angle(&p->actor.shape_angle.y, target, kActTurnFraction, 2500, 50);
     act_plain_frame(p, play);
+    if (act_pitfall_check(p, play)) return;
     if (p->actor.speed == 0.0f && p->actor.shape_angle.y == target) {
         m_player_lower_priority(p);
         m_player_request_stand(play, -12.0f, 0.0f, 0, 1);
