@@ -760,4 +760,86 @@ TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
 }
 
+// ---- Mishaps ---------------------------------------------------------------------------------
+
+std::vector<std::string>* pitfall_log = nullptr;
+
+TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
+    std::vector<std::string> sprung;
+    pitfall_log = &sprung;
+    player_act_neighbours.pitfall_offered = [] { return 1; };
+    player_act_neighbours.pitfall_start = [](uint16_t item, const Vec3f*) {
+        pitfall_log->push_back(std::to_string(item));
+    };
+    // Unit (7, 7) of block (0, 0): centre (300, 300).
+    struct Case {
+        int32_t action;
+        uint16_t item;
+        float x;
+        bool caught;
+    } cases[] = {
+        {7, 42, 300.0f, true},   {7, 66, 318.9f, true},   {7, 67, 300.0f, false}, {7, 41, 300.0f, false},
+        {8, 50, 300.0f, true},   {102, 50, 300.0f, true}, {13, 50, 300.0f, true}, {82, 50, 300.0f, false},
+        {7, 50, 319.05f, false}, // the unit is still (7, 7) but the centre lies 19.05 away
+    };
+    for (const Case& c : cases) {
+        field->item(7, 7, c.item);
+        p->action = c.action;
+        p->actor.world.pos = {c.x, 0.0f, 300.0f};
+        p->request_pending = 0;
+        p->request_priority = 0;
+        p->item_effect_pending = 0;
+        const size_t before = sprung.size();
+        EXPECT_EQ(act_pitfall_check(p, play), c.caught ? 1 : 0) << c.action << " " << c.item << " " << c.x;
+        EXPECT_EQ(sprung.size(), before + (c.caught ? 1 : 0));
+        if (c.caught) {
+            EXPECT_EQ(p->requested_action, 92);
+            EXPECT_EQ(p->request_priority, 26);
+            EXPECT_EQ(p->item_effect_pending, 1);
+            EXPECT_FLOAT_EQ(act_get<Vec3f>(p->request_data.bytes, 0).x, 300.0f);
+        }
+    }
+    player_act_neighbours = player_act_neighbours_least();
+    pitfall_log = nullptr;
+}
+
+TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
+    start_standing();
+    p->bee_music_on = 1;
+    m_player_request_stung(play, 45);
+    frame();
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->bee_music_on, 0);
+    for (int i = 2; i <= 252; ++i) frame();
+    EXPECT_FALSE(p->request_pending); // the timer is 252
+    frame();
+    EXPECT_EQ(p->requested_action, 97);
+    EXPECT_EQ(p->request_priority, 26);
+    // Past 94 the player turned away from the camera.
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(32768));
+    frame();
+    ASSERT_EQ(p->action, 97);
+    EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
+}
+
+TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {
+    start_standing();
+    act_request(play, 91, 45, nullptr, 0);
+    frame();
+    ASSERT_EQ(p->action, 91);
+    EXPECT_EQ(p->anime_main_index, 84);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 19.5f); // played backwards from its last frame, 20
+    stick(1.0f, 0);
+    int frames = 0;
+    while (p->anime_main.frame.current > 16.5f && frames < 60) {
+        EXPECT_FALSE(p->request_pending && p->requested_action == 8);
+        frame();
+        ++frames;
+    }
+    // Passing 16.5 lowers the bar; at 16 or below the pushed stick walks.
+    for (int i = 0; i < 3 && !(p->request_pending && p->requested_action == 8); ++i) frame();
+    EXPECT_EQ(p->requested_action, 8);
+    EXPECT_LE(p->anime_main.frame.current, 16.0f);
+}
+
 } // namespace
