@@ -29,6 +29,7 @@ void setup_enter_door(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(d, 0);
     const Vec3f point = act_get<Vec3f>(d, 4);
     const int32_t flag = act_get<int32_t>(d, 16);
+    act_put(p->action_work, 0, act_get<Actor*>(d, 24)); // the door actor, asked through slot 36
     p->actor.world.angle.y = facing;
     act_pose(p, play, flag != 0 ? 59 : 13, -9.0f, false);
     act_path_start(p, &point, facing, 9.0f, kRootMoveXZ | kRootMoveAngle);
@@ -133,6 +134,57 @@ void leave_exit_music(PlayerActor*, PlayState*) {
     common_data.rt.player.player_special_state = 0;
 }
 
+// ---- Scene start (0) and the alternative start (106) -----------------------------------------
+// The entry by the low three bits of the actor parameter, at priority 43.
+void main_start(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 0, 0.0f);
+    switch (p->actor.argument & 7) {
+    case 1: m_player_request_exit_door(play, 1, 0, 43); break;
+    case 2: m_player_request_exit_door(play, 0, 0, 43); break;
+    case 3: m_player_request_exit_door(play, 0, 1, 43); break;
+    case 4: m_player_request_freeze(play, 43); break;
+    case 5: m_player_request_stand_still(play, 43); break;
+    default:
+        if (common_data.rt.player.player_alt_start == 1)
+            m_player_request_intro_alt(play, 43);
+        else
+            m_player_request_intro(play, 43);
+        break;
+    }
+    camera_request_mode(play, 1, 1);
+}
+
+// The alternative start's talk (no camera change).
+void start_intro_talk(Actor*, PlayState*) {
+    constexpr uint32_t colour = 0xFF14FFFF;
+    demo_set_talk_message(11114);
+    demo_set_talk_voiced(0);
+    demo_set_talk_window_colour(&colour);
+    demo_set_talker_ready();
+    choice_clear_answer(choice_get_window());
+}
+
+// Work of 106: f32 timer at 0, talk state at 4, done at 8.
+void setup_intro_alt(PlayerActor* p, PlayState* play) {
+    act_pose(p, play, 0, 0.0f);
+    std::memset(p->action_work, 0, 12);
+    m_player_change_action(p, play);
+}
+
+void main_intro_alt(PlayerActor* p, PlayState* play) {
+    act_brake(p, 0.23925f);
+    act_plain_frame(p, play);
+    if (act_get<int32_t>(p->action_work, 8)) {
+        m_player_lower_priority(p);
+        m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
+        return;
+    }
+    if (act_count(p, 0) < 42.0f) return;
+    if (act_player_talk(p, &start_intro_talk, 4) == 0) act_put(p->action_work, 8, 1);
+}
+
+void leave_intro_alt(PlayerActor*, PlayState*) { common_data.rt.player.player_alt_start = 0; }
+
 // ---- Automatic walks across a block edge (15, 80, 104, 115) ----------------------------------
 // Work: the snowball of 104 at 0 (where the snowball requests look), f32 timer at 8, start point at
 // 12, target point at 24, edge at 36.
@@ -192,6 +244,10 @@ void m_player_act_door_install(void) {
     PlayerActionProc* s = m_player_action_setup_table;
     PlayerActionProc* m = m_player_action_main_table;
     PlayerActionProc* l = m_player_action_leave_table;
+    m[0] = &main_start;
+    s[106] = &setup_intro_alt;
+    m[106] = &main_intro_alt;
+    l[106] = &leave_intro_alt;
     s[16] = &setup_enter_door;
     m[16] = &main_enter_door;
     s[100] = &setup_knock;

@@ -180,6 +180,67 @@ void main_ride(PlayerActor* p, PlayState* play) {
     m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);
 }
 
+// ---- House scene (87, 88) ----------------------------------------------------------------------
+// Request: point, s16 facing at 12.
+void setup_house_path(PlayerActor* p, PlayState* play) {
+    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
+    const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    p->actor.world.angle.y = facing;
+    act_pose(p, play, p->requested_action == 87 ? 105 : 156, -5.0f, false);
+    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
+    m_player_change_action(p, play);
+}
+
+void main_house_enter(PlayerActor* p, PlayState* play) {
+    if (!path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    p->actor.home.pos = p->actor.world.pos;
+    m_player_request_house_scene(play, &p->actor.home.pos, static_cast<uint16_t>(p->actor.shape_angle.y), 19);
+}
+
+void main_house_scene(PlayerActor* p, PlayState* play) {
+    if (!path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    m_player_request_talk(play, 0, nullptr, 19);
+}
+
+// ---- Leaving the boat (116, 117) ---------------------------------------------------------------
+// Request and work: point, u16 facing value at 12.
+void setup_leave_boat(PlayerActor* p, PlayState* play) {
+    std::memcpy(p->action_work, p->request_data.bytes, 16);
+    act_put<int16_t>(p->action_work, 14, 0);
+    act_pose(p, play, 137, -18.0f, false);
+    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 18.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
+    m_player_change_action(p, play);
+}
+
+void main_leave_boat(PlayerActor* p, PlayState* play) {
+    if (!path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    act_request(play, 117, 19, p->action_work, 14);
+}
+
+void setup_step_ashore(PlayerActor* p, PlayState* play) {
+    const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
+    const auto value = act_get<int16_t>(p->request_data.bytes, 12);
+    const float s = angle_sin_f32(value), c = angle_cos_f32(value);
+    const Vec3f target = {point.x - 45.0f * s + 2.0f * c, point.y - 18.0f, point.z - 45.0f * c - 2.0f * s};
+    act_pose(p, play, 138, -5.0f, false);
+    act_path_start(p, &target, p->actor.shape_angle.y, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
+    m_player_change_action(p, play);
+}
+
+void main_step_ashore(PlayerActor* p, PlayState* play) {
+    if (!path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    m_player_request_talk(play, 0, nullptr, 19);
+}
+
+void leave_step_ashore(PlayerActor* p, PlayState*) {
+    act_path_end(p);
+    p->actor.shadow_size_scale = 1.0f;
+}
+
 } // namespace
 
 void m_player_act_scene_install(void) {
@@ -209,4 +270,16 @@ void m_player_act_scene_install(void) {
     m[113] = &main_sit_boat;
     s[114] = &setup_ride;
     m[114] = &main_ride;
+    s[87] = &setup_house_path;
+    m[87] = &main_house_enter;
+    l[87] = &leave_path;
+    s[88] = &setup_house_path;
+    m[88] = &main_house_scene;
+    l[88] = &leave_path;
+    s[116] = &setup_leave_boat;
+    m[116] = &main_leave_boat;
+    l[116] = &leave_path;
+    s[117] = &setup_step_ashore;
+    m[117] = &main_step_ashore;
+    l[117] = &leave_step_ashore;
 }

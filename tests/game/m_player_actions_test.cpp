@@ -842,4 +842,50 @@ TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {
     EXPECT_LE(p->anime_main.frame.current, 16.0f);
 }
 
+// ---- Scene start and the boat ------------------------------------------------------------------
+
+TEST_F(PlayerActions, StartRequestsTheEntryOfTheActorParameterAt43) {
+    struct Case {
+        int16_t argument;
+        uint8_t alt_start;
+        int32_t action;
+        int32_t frame_form, anime_form;
+    } cases[] = {{1, 0, 17, 1, 0}, {2, 0, 17, 0, 0}, {3, 0, 17, 0, 1},  {4, 0, 81, 0, 0},
+                 {5, 0, 82, 0, 0}, {0, 0, 1, 0, 0},  {6, 1, 106, 0, 0}, {9, 0, 17, 1, 0}};
+    for (const Case& c : cases) {
+        p->action = 0;
+        p->request_pending = 0;
+        p->request_priority = 41;
+        p->actor.argument = c.argument;
+        common_data.rt.player.player_alt_start = c.alt_start;
+        m_player_action_main_table[0](p, play);
+        EXPECT_EQ(p->requested_action, c.action) << c.argument;
+        EXPECT_EQ(p->request_priority, 43) << c.argument;
+        if (c.action == 17) {
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), c.frame_form);
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 4), c.anime_form);
+        }
+    }
+    common_data.rt.player.player_alt_start = 0;
+}
+
+TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
+    start_in(114);
+    const int queued = fakes.log.count("demo_queue_request(16)");
+    // Facing +z: behind is -z. 0.3 past the bottom edge of block row 1 lies within 0.9 x 0.625.
+    p->actor.shape_angle.y = 0;
+    p->actor.world.pos = {300.0f, 0.0f, 640.3f};
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+    EXPECT_EQ(p->auto_walk_value, 3);
+    EXPECT_FLOAT_EQ(p->auto_walk_speed, 0.9f * 0.625f);
+    // The edge ahead and the x edges are not watched.
+    p->actor.world.pos = {300.0f, 0.0f, 639.7f};
+    frame();
+    p->actor.world.pos = {640.3f, 0.0f, 300.0f};
+    p->actor.shape_angle.y = 0x4000;
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(PlayerCore, DebugRegistersShowActionPriorityAnglesAndPosition) {
     shell.move();
     const int16_t* regs = &debug_registers->regs[0][0];
     EXPECT_EQ(regs[2877], 0);
-    EXPECT_EQ(regs[2878], 41);
+    EXPECT_EQ(regs[2878], 43); // the start asks for its entry at 43
     EXPECT_EQ(regs[2879], 0x1234);
     EXPECT_EQ(regs[2880], -0x2000);
     EXPECT_EQ(regs[2881], 123);
