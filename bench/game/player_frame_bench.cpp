@@ -160,4 +160,24 @@ void BM_PlainActorFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainActorFrame);
 
+// The real walk action (stick at half strength keeps it walking) in place of the stand-in main.
+void BM_PlayerWalkActionFrame(benchmark::State& state) {
+    Scene scene;
+    scene.play->stick.strength = 0.5f;
+    m_player_request_action(scene.play, 8, 45);
+    long frame = 0;
+    const long before = orv::bench::mallocs();
+    for (auto _ : state) {
+        scene.new_frame();
+        scene.steer(++frame);
+        m_player_move_entry(&scene.player->actor, scene.play);
+        m_player_draw_entry(&scene.player->actor, scene.play);
+        benchmark::DoNotOptimize(scene.player->actor.world.pos);
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+    state.counters["action"] = scene.player->action;
+}
+BENCHMARK(BM_PlayerWalkActionFrame);
+
 } // namespace
