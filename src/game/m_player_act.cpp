@@ -132,3 +132,37 @@ PlayerActNeighbours player_act_neighbours_least(void) {
             &no_value,  &no_begin,    &no_class, &answer_zero, &answer_zero, &no_pitfall,  &no_hole};
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
+
+// ---- Path-move actions and the install ---------------------------------------------------------
+bool act_path_frame(PlayerActor* p, PlayState* play) {
+    act_path_step(p);
+    m_player_apply_place_override(p, play);
+    const bool end = m_player_anime_step(p, nullptr);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    return end;
+}
+
+void act_leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
+
+void act_path_setup(PlayerActor* p, PlayState* play, int32_t animation, float morph, const Vec3f* point, int16_t facing,
+                    float step_speed, uint32_t kind) {
+    p->actor.world.angle.y = facing;
+    act_pose(p, play, animation, morph, false);
+    act_path_start(p, point, facing, step_speed, kind);
+    m_player_change_action(p, play);
+}
+
+void act_path_then(PlayerActor* p, PlayState* play, int32_t action, int32_t priority) {
+    if (!act_path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    act_request(play, action, priority, nullptr, 0);
+}
+
+void act_install(std::initializer_list<ActEntry> entries) {
+    for (const ActEntry& e : entries) {
+        if (e.setup != nullptr) m_player_action_setup_table[e.action] = e.setup;
+        if (e.main != nullptr) m_player_action_main_table[e.action] = e.main;
+        if (e.leave != nullptr) m_player_action_leave_table[e.action] = e.leave;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/mtx/mtx.h"
 #include "static/gamemath/gamemath.h"
@@ -11,6 +12,7 @@
 struct PlayState;
 struct PlayerActor;
 struct Actor;
+using PlayerActionProc = void (*)(PlayerActor* player, PlayState* play);
 
 // Puts every built action procedure into the tables (called by the tables' set-up).
 void m_player_actions_install(void);
@@ -113,3 +115,20 @@ int32_t act_player_talk(PlayerActor* p, void (*start)(Actor*, PlayState*), uint3
 // The pitfall check of the free movement, net-ready and snowball actions: a pitfall item within
 // 19 units under the player asks for the drop (92); 1 when it was asked.
 int32_t act_pitfall_check(PlayerActor* p, PlayState* play);
+
+// ---- Path-move actions and the install ---------------------------------------------------------
+// One frame of a path-move action: root motion, place override, animation (true at its end),
+// tilt, blink, collider and background check.
+bool act_path_frame(PlayerActor* p, PlayState* play);
+void act_leave_path(PlayerActor* p, PlayState* play);
+// The setup of a path move: pose once, move to the point turning to the facing, change.
+void act_path_setup(PlayerActor* p, PlayState* play, int32_t animation, float morph, const Vec3f* point, int16_t facing,
+                    float step_speed, uint32_t kind);
+// A path-move frame that, at its end, lowers the priority and asks for an action without values.
+void act_path_then(PlayerActor* p, PlayState* play, int32_t action, int32_t priority);
+struct ActEntry {
+    int32_t action;
+    PlayerActionProc setup, main, leave;
+};
+// Puts the entries' procedures into the tables (null: left as it is).
+void act_install(std::initializer_list<ActEntry> entries);

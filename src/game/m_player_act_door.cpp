@@ -37,15 +37,7 @@ void setup_enter_door(PlayerActor* p, PlayState* play) {
     sound_set_scene_mode(12);
 }
 
-void main_path(PlayerActor* p, PlayState* play) {
-    m_player_apply_place_override(p, play);
-    m_player_anime_step(p, nullptr);
-    act_path_step(p);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-}
-
-void main_enter_door(PlayerActor* p, PlayState* play) { main_path(p, play); }
+void main_enter_door(PlayerActor* p, PlayState* play) { act_path_frame(p, play); }
 
 // The door request is kept behind the knock's own work: the whole request area and its return
 // record.
@@ -60,20 +52,12 @@ void setup_knock(PlayerActor* p, PlayState* play) {
 }
 
 void main_knock(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
-    act_path_step(p);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    if (!end) return;
+    if (!act_path_frame(p, play)) return;
     const int32_t saved = act_get<int32_t>(p->action_work, 64);
     if (!m_player_request_allowed(play, saved, 39)) return;
     std::memcpy(p->request_data.bytes, p->action_work, 64);
     m_player_request_action(play, saved, 39);
 }
-
-void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
 
 // ---- Door exit (17) and the music pose (105) -------------------------------------------------
 void setup_exit_door(PlayerActor* p, PlayState* play) {
@@ -241,28 +225,17 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
 } // namespace
 
 void m_player_act_door_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    PlayerActionProc* l = m_player_action_leave_table;
-    m[0] = &main_start;
-    s[106] = &setup_intro_alt;
-    m[106] = &main_intro_alt;
-    l[106] = &leave_intro_alt;
-    s[16] = &setup_enter_door;
-    m[16] = &main_enter_door;
-    s[100] = &setup_knock;
-    m[100] = &main_knock;
-    l[100] = &leave_path;
-    s[17] = &setup_exit_door;
-    m[17] = &main_exit_door;
-    l[17] = &leave_scene_owner;
-    s[105] = &setup_exit_music;
-    m[105] = &main_exit_music;
-    l[105] = &leave_exit_music;
-    for (int a : {15, 80, 104, 115}) {
-        s[a] = &setup_auto_walk;
-        m[a] = &main_auto_walk;
-        l[a] = &leave_scene_owner;
-    }
+    act_install({
+        {0, nullptr, &main_start, nullptr},
+        {106, &setup_intro_alt, &main_intro_alt, &leave_intro_alt},
+        {16, &setup_enter_door, &main_enter_door, nullptr},
+        {100, &setup_knock, &main_knock, &act_leave_path},
+        {17, &setup_exit_door, &main_exit_door, &leave_scene_owner},
+        {105, &setup_exit_music, &main_exit_music, &leave_exit_music},
+        {15, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
+        {80, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
+        {104, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
+        {115, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
+    });
     player_frame_hooks.queue_exit_walk = &m_player_queue_exit_walk;
 }

@@ -233,31 +233,17 @@ void main_reaction(PlayerActor* p, PlayState* play) {
     if (act_plain_frame(p, play)) back_to_talk(p, play, -12.0f);
 }
 
-bool path_frame(PlayerActor* p, PlayState* play) {
-    act_path_step(p);
-    m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
-}
-
-void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
-
 // 86 request: partner, value at 8, return action at 12, point at 16, s16 facing at 28.
 void setup_go_and_talk(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
     std::memcpy(p->action_work, d, 16);
     const Vec3f point = act_get<Vec3f>(d, 16);
     const auto facing = act_get<int16_t>(d, 28);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 103, -5.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kPathXZAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 103, -5.0f, &point, facing, 5.0f, kPathXZAngle);
 }
 
 void main_go_and_talk(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) back_to_talk(p, play, -5.0f);
+    if (act_path_frame(p, play)) back_to_talk(p, play, -5.0f);
 }
 
 // 78 request: s16 facing, point at 4.
@@ -271,7 +257,7 @@ void setup_demo_go_and_talk(PlayerActor* p, PlayState* play) {
 }
 
 void main_demo_go_and_talk(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_talk(play, 0, nullptr, 19);
     if (demo_board_get(0, 1) == 3) demo_board_set(0, 1, 0);
@@ -280,35 +266,17 @@ void main_demo_go_and_talk(PlayerActor* p, PlayState* play) {
 } // namespace
 
 void m_player_act_talk_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    PlayerActionProc* l = m_player_action_leave_table;
-    s[74] = &setup_talk;
-    m[74] = &main_talk;
-    l[74] = &leave_talk;
-    s[65] = &setup_talk_hold;
-    m[65] = &main_talk_hold;
-    l[65] = &leave_talk_hold;
-    s[66] = &setup_wait;
-    m[66] = &main_wait;
-    s[67] = &setup_reach;
-    m[67] = &main_reach;
-    s[68] = &setup_take;
-    m[68] = &main_take;
-    s[69] = &setup_store;
-    m[69] = &main_store;
-    l[69] = &leave_hand;
-    s[70] = &setup_give;
-    m[70] = &main_give;
-    s[71] = &setup_withdraw;
-    m[71] = &main_withdraw;
-    l[71] = &leave_withdraw;
-    s[101] = &setup_reaction;
-    m[101] = &main_reaction;
-    s[86] = &setup_go_and_talk;
-    m[86] = &main_go_and_talk;
-    l[86] = &leave_path;
-    s[78] = &setup_demo_go_and_talk;
-    m[78] = &main_demo_go_and_talk;
-    l[78] = &leave_path;
+    act_install({
+        {74, &setup_talk, &main_talk, &leave_talk},
+        {65, &setup_talk_hold, &main_talk_hold, &leave_talk_hold},
+        {66, &setup_wait, &main_wait, nullptr},
+        {67, &setup_reach, &main_reach, nullptr},
+        {68, &setup_take, &main_take, nullptr},
+        {69, &setup_store, &main_store, &leave_hand},
+        {70, &setup_give, &main_give, nullptr},
+        {71, &setup_withdraw, &main_withdraw, &leave_withdraw},
+        {101, &setup_reaction, &main_reaction, nullptr},
+        {86, &setup_go_and_talk, &main_go_and_talk, &act_leave_path},
+        {78, &setup_demo_go_and_talk, &main_demo_go_and_talk, &act_leave_path},
+    });
 }

@@ -22,17 +22,6 @@ namespace {
 
 constexpr uint32_t kPathXZAngle = kRootMoveXZ | kRootMoveAngle;
 
-bool path_frame(PlayerActor* p, PlayState* play) {
-    act_path_step(p);
-    m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
-}
-
-void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
-
 void to_stand(PlayerActor* p, PlayState* play) {
     m_player_lower_priority(p);
     m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
@@ -46,11 +35,7 @@ void setup_drop(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_drop(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
-    m_player_lower_priority(p);
-    act_request(play, 93, 28, nullptr, 0);
-}
+void main_drop(PlayerActor* p, PlayState* play) { act_path_then(p, play, 93, 28); }
 
 void leave_drop(PlayerActor* p, PlayState*) {
     act_path_end(p);
@@ -63,11 +48,7 @@ void setup_stuck(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_stuck(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
-    m_player_lower_priority(p);
-    act_request(play, 94, 28, nullptr, 0);
-}
+void main_stuck(PlayerActor* p, PlayState* play) { act_path_then(p, play, 94, 28); }
 
 // Work: the mash step's record (accumulator, level), f32 animation speed at 8.
 void setup_struggle(PlayerActor* p, PlayState* play) {
@@ -97,7 +78,7 @@ void setup_climb_out(PlayerActor* p, PlayState* play) {
 }
 
 void main_climb_out(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) to_stand(p, play);
+    if (act_path_frame(p, play)) to_stand(p, play);
 }
 
 // ---- Sting (96, 97) --------------------------------------------------------------------------
@@ -134,7 +115,7 @@ void setup_rise(PlayerActor* p, PlayState* play) {
 }
 
 void main_rise(PlayerActor* p, PlayState* play) {
-    const bool end = path_frame(p, play);
+    const bool end = act_path_frame(p, play);
     const bool talking = act_player_talk(p, &m_player_talk_start_stung, 4) != 0;
     if (end && !talking) to_stand(p, play);
 }
@@ -183,13 +164,10 @@ void leave_hit_end(PlayerActor*, PlayState*) { bgm_stop_kind3(68, 360); }
 void setup_open_mailbox(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 84, -8.0f, false);
-    act_path_start(p, &point, facing, 8.0f, kPathXZAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 84, -8.0f, &point, facing, 8.0f, kPathXZAngle);
 }
 
-void main_open_mailbox(PlayerActor* p, PlayState* play) { path_frame(p, play); }
+void main_open_mailbox(PlayerActor* p, PlayState* play) { act_path_frame(p, play); }
 
 void setup_close_mailbox(PlayerActor* p, PlayState* play) {
     m_player_anime_set_pair_reverse(p, play, 84, 84, 0.5f, -5.0f, 0, 0);
@@ -214,14 +192,11 @@ void main_close_mailbox(PlayerActor* p, PlayState* play) {
 void setup_press_switch(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 4);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 143, 9.0f, false);
-    act_path_start(p, &point, facing, 9.0f, kPathXZAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 143, 9.0f, &point, facing, 9.0f, kPathXZAngle);
 }
 
 void main_press_switch(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) to_stand(p, play);
+    if (act_path_frame(p, play)) to_stand(p, play);
 }
 
 // ---- Snowball (102) --------------------------------------------------------------------------
@@ -276,39 +251,18 @@ int32_t act_pitfall_check(PlayerActor* p, PlayState* play) {
 }
 
 void m_player_act_mishap_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    PlayerActionProc* l = m_player_action_leave_table;
-    s[92] = &setup_drop;
-    m[92] = &main_drop;
-    l[92] = &leave_drop;
-    s[93] = &setup_stuck;
-    m[93] = &main_stuck;
-    l[93] = &leave_path;
-    s[94] = &setup_struggle;
-    m[94] = &main_struggle;
-    l[94] = &leave_struggle;
-    s[95] = &setup_climb_out;
-    m[95] = &main_climb_out;
-    l[95] = &leave_path;
-    s[96] = &setup_stung;
-    m[96] = &main_stung;
-    s[97] = &setup_rise;
-    m[97] = &main_rise;
-    l[97] = &leave_rise;
-    s[107] = &setup_hit_start;
-    m[107] = &main_hit_start;
-    s[108] = &setup_hit_end;
-    m[108] = &main_hit_end;
-    l[108] = &leave_hit_end;
-    s[90] = &setup_open_mailbox;
-    m[90] = &main_open_mailbox;
-    l[90] = &leave_path;
-    s[91] = &setup_close_mailbox;
-    m[91] = &main_close_mailbox;
-    s[110] = &setup_press_switch;
-    m[110] = &main_press_switch;
-    l[110] = &leave_path;
-    s[102] = &setup_push_snowball;
-    m[102] = &main_push_snowball;
+    act_install({
+        {92, &setup_drop, &main_drop, &leave_drop},
+        {93, &setup_stuck, &main_stuck, &act_leave_path},
+        {94, &setup_struggle, &main_struggle, &leave_struggle},
+        {95, &setup_climb_out, &main_climb_out, &act_leave_path},
+        {96, &setup_stung, &main_stung, nullptr},
+        {97, &setup_rise, &main_rise, &leave_rise},
+        {107, &setup_hit_start, &main_hit_start, nullptr},
+        {108, &setup_hit_end, &main_hit_end, &leave_hit_end},
+        {90, &setup_open_mailbox, &main_open_mailbox, &act_leave_path},
+        {91, &setup_close_mailbox, &main_close_mailbox, nullptr},
+        {110, &setup_press_switch, &main_press_switch, &act_leave_path},
+        {102, &setup_push_snowball, &main_push_snowball, nullptr},
+    });
 }

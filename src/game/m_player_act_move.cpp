@@ -285,30 +285,18 @@ void main_fall(PlayerActor* p, PlayState* play) {
 } // namespace
 
 void m_player_act_move_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    s[1] = &setup_intro;
-    m[1] = &main_intro;
-    for (int a : {4, 5, 6}) {
-        s[a] = &setup_timed;
-        m[a] = &main_timed;
-    }
-    s[7] = &setup_stand;
-    m[7] = &main_stand;
-    s[8] = &setup_walk;
-    m[8] = &main_walk;
-    m_player_action_leave_table[8] = &leave_walk;
-    s[9] = &setup_run_or_dash;
-    m[9] = &main_run;
-    s[10] = &setup_run_or_dash;
-    m[10] = &main_dash;
-    s[11] = &setup_trip;
-    m[11] = &main_trip;
-    s[12] = &setup_get_up;
-    m[12] = &main_get_up;
-    s[13] = &setup_skid;
-    m[13] = &main_skid;
-    m_player_action_leave_table[13] = &leave_skid;
-    s[14] = &setup_fall;
-    m[14] = &main_fall;
+    act_install({
+        {1, &setup_intro, &main_intro, nullptr},
+        {4, &setup_timed, &main_timed, nullptr},
+        {5, &setup_timed, &main_timed, nullptr},
+        {6, &setup_timed, &main_timed, nullptr},
+        {7, &setup_stand, &main_stand, nullptr},
+        {8, &setup_walk, &main_walk, &leave_walk},
+        {9, &setup_run_or_dash, &main_run, nullptr},
+        {10, &setup_run_or_dash, &main_dash, nullptr},
+        {11, &setup_trip, &main_trip, nullptr},
+        {12, &setup_get_up, &main_get_up, nullptr},
+        {13, &setup_skid, &main_skid, &leave_skid},
+        {14, &setup_fall, &main_fall, nullptr},
+    });
 }

@@ -27,17 +27,6 @@ int32_t facing_side(int16_t facing) {
     return 0;
 }
 
-bool path_frame(PlayerActor* p, PlayState* play) {
-    act_path_step(p);
-    m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
-}
-
-void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
-
 // The hold request after a move: the side of the facing, the position, morph -12 and flag 1.
 void request_hold(PlayState* play, PlayerActor* p, int32_t id, int32_t flag, int32_t priority) {
     uint8_t d[28] = {};
@@ -144,13 +133,13 @@ void setup_push_or_pull(PlayerActor* p, PlayState* play) {
 }
 
 void main_push(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) request_hold(play, p, act_get<int32_t>(p->action_work, 0), 1, 22);
+    if (act_path_frame(p, play)) request_hold(play, p, act_get<int32_t>(p->action_work, 0), 1, 22);
 }
 
 void main_pull(PlayerActor* p, PlayState* play) {
     const float t = act_get<float>(p->action_work, 28) + act_frame_factor();
     act_put(p->action_work, 28, t);
-    const bool end = path_frame(p, play);
+    const bool end = act_path_frame(p, play);
     const Vec3f start = act_get<Vec3f>(p->action_work, 4), offset = act_get<Vec3f>(p->action_work, 16);
     const float k = t < 6.0f ? 0.0f : (t < 34.0f ? (t - 6.0f) / 28.0f : 1.0f);
     p->actor.world.pos.x = start.x + offset.x * k;
@@ -218,7 +207,7 @@ bool two_step_end(PlayerActor* p, bool end) {
 }
 
 void main_open(PlayerActor* p, PlayState* play) {
-    if (!two_step_end(p, path_frame(p, play))) return;
+    if (!two_step_end(p, act_path_frame(p, play))) return;
     const int32_t opened = act_get<int32_t>(p->action_work, 0);
     const int32_t stand = opened == 43 ? 54 : (opened == 44 ? 55 : 56);
     m_player_lower_priority(p);
@@ -255,17 +244,10 @@ void setup_get_in(PlayerActor* p, PlayState* play) {
     const bool first = (type == 1 && facing == 0) || (type == 2 && facing == static_cast<int16_t>(32768)) ||
                        (type == 3 && facing == 16384) || (type == 4 && facing == static_cast<int16_t>(49152));
     act_put(p->action_work, 0, act_get<int32_t>(d, 20));
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, first ? 40 : 41, -5.0f, false);
-    act_path_start(p, &point, facing, 17.0f, kPathXZAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, first ? 40 : 41, -5.0f, &point, facing, 17.0f, kPathXZAngle);
 }
 
-void main_get_in(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
-    m_player_lower_priority(p);
-    act_request(play, 27, 21, nullptr, 0);
-}
+void main_get_in(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 21); }
 
 void leave_get_in(PlayerActor* p, PlayState*) {
     act_path_end(p);
@@ -331,11 +313,7 @@ void setup_turn_over(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_turn_over(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
-    m_player_lower_priority(p);
-    act_request(play, 27, 26, nullptr, 0);
-}
+void main_turn_over(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 26); }
 
 void setup_get_out(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);
@@ -345,7 +323,7 @@ void setup_get_out(PlayerActor* p, PlayState* play) {
 }
 
 void main_to_stand(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
 }
@@ -363,14 +341,11 @@ void setup_sit_down(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(d, 0);
     const Vec3f point = act_get<Vec3f>(d, 4);
     act_put(p->action_work, 0, act_get<int32_t>(d, 16));
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 35, -3.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kPathXZAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 35, -3.0f, &point, facing, 5.0f, kPathXZAngle);
 }
 
 void main_sit_down(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     const int32_t value = act_get<int32_t>(p->action_work, 0);
     m_player_lower_priority(p);
     act_request(play, 35, 21, &value, sizeof value);
@@ -406,45 +381,20 @@ void leave_stand_up(PlayerActor* p, PlayState*) {
 } // namespace
 
 void m_player_act_room_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    PlayerActionProc* l = m_player_action_leave_table;
-    s[19] = &setup_hold;
-    m[19] = &main_hold;
-    s[20] = &setup_push_or_pull;
-    m[20] = &main_push;
-    l[20] = &leave_path;
-    s[21] = &setup_push_or_pull;
-    m[21] = &main_pull;
-    l[21] = &leave_pull;
-    s[22] = &setup_turn;
-    m[22] = &main_turn;
-    s[23] = &setup_open;
-    m[23] = &main_open;
-    l[23] = &leave_path;
-    s[24] = &setup_open_stand;
-    m[24] = &main_open_stand;
-    l[24] = &leave_path;
-    s[25] = &setup_close;
-    m[25] = &main_close;
-    l[25] = &leave_path;
-    s[26] = &setup_get_in;
-    m[26] = &main_get_in;
-    l[26] = &leave_get_in;
-    s[27] = &setup_lie;
-    m[27] = &main_lie;
-    s[28] = &setup_turn_over;
-    m[28] = &main_turn_over;
-    l[28] = &leave_path;
-    s[29] = &setup_get_out;
-    m[29] = &main_to_stand;
-    l[29] = &leave_get_out;
-    s[34] = &setup_sit_down;
-    m[34] = &main_sit_down;
-    l[34] = &leave_sit_down;
-    s[35] = &setup_sit;
-    m[35] = &main_sit;
-    s[36] = &setup_stand_up;
-    m[36] = &main_to_stand;
-    l[36] = &leave_stand_up;
+    act_install({
+        {19, &setup_hold, &main_hold, nullptr},
+        {20, &setup_push_or_pull, &main_push, &act_leave_path},
+        {21, &setup_push_or_pull, &main_pull, &leave_pull},
+        {22, &setup_turn, &main_turn, nullptr},
+        {23, &setup_open, &main_open, &act_leave_path},
+        {24, &setup_open_stand, &main_open_stand, &act_leave_path},
+        {25, &setup_close, &main_close, &act_leave_path},
+        {26, &setup_get_in, &main_get_in, &leave_get_in},
+        {27, &setup_lie, &main_lie, nullptr},
+        {28, &setup_turn_over, &main_turn_over, &act_leave_path},
+        {29, &setup_get_out, &main_to_stand, &leave_get_out},
+        {34, &setup_sit_down, &main_sit_down, &leave_sit_down},
+        {35, &setup_sit, &main_sit, nullptr},
+        {36, &setup_stand_up, &main_to_stand, &leave_stand_up},
+    });
 }

@@ -97,51 +97,24 @@ void main_demo_walk(PlayerActor* p, PlayState* play) {
 void setup_go_to_spot(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 4);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 42, -5.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 42, -5.0f, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
 }
 
-bool path_frame(PlayerActor* p, PlayState* play) {
-    m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
-    act_path_step(p);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
-}
-
-void main_go_to_spot(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) {
-        m_player_lower_priority(p);
-        act_request(play, 77, 19, nullptr, 0);
-    }
-}
+void main_go_to_spot(PlayerActor* p, PlayState* play) { act_path_then(p, play, 77, 19); }
 
 void setup_spot_wait(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 76, -5.0f);
     m_player_change_action(p, play);
 }
 
-void leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
-
 // ---- Boat ride (112 to 117) --------------------------------------------------------------------
 void setup_board(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, 134, -5.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, 134, -5.0f, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
 }
 
-void main_board(PlayerActor* p, PlayState* play) {
-    if (path_frame(p, play)) {
-        m_player_lower_priority(p);
-        act_request(play, 113, 19, nullptr, 0);
-    }
-}
+void main_board(PlayerActor* p, PlayState* play) { act_path_then(p, play, 113, 19); }
 
 void leave_board(PlayerActor* p, PlayState*) {
     act_path_end(p);
@@ -185,21 +158,19 @@ void main_ride(PlayerActor* p, PlayState* play) {
 void setup_house_path(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
-    p->actor.world.angle.y = facing;
-    act_pose(p, play, p->requested_action == 87 ? 105 : 156, -5.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
-    m_player_change_action(p, play);
+    act_path_setup(p, play, p->requested_action == 87 ? 105 : 156, -5.0f, &point, facing, 5.0f,
+                   kRootMoveXZ | kRootMoveY | kRootMoveAngle);
 }
 
 void main_house_enter(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     p->actor.home.pos = p->actor.world.pos;
     m_player_request_house_scene(play, &p->actor.home.pos, static_cast<uint16_t>(p->actor.shape_angle.y), 19);
 }
 
 void main_house_scene(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_talk(play, 0, nullptr, 19);
 }
@@ -215,7 +186,7 @@ void setup_leave_boat(PlayerActor* p, PlayState* play) {
 }
 
 void main_leave_boat(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     act_request(play, 117, 19, p->action_work, 14);
 }
@@ -231,7 +202,7 @@ void setup_step_ashore(PlayerActor* p, PlayState* play) {
 }
 
 void main_step_ashore(PlayerActor* p, PlayState* play) {
-    if (!path_frame(p, play)) return;
+    if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_talk(play, 0, nullptr, 19);
 }
@@ -244,42 +215,21 @@ void leave_step_ashore(PlayerActor* p, PlayState*) {
 } // namespace
 
 void m_player_act_scene_install(void) {
-    PlayerActionProc* s = m_player_action_setup_table;
-    PlayerActionProc* m = m_player_action_main_table;
-    PlayerActionProc* l = m_player_action_leave_table;
-    for (int a : {2, 18}) {
-        s[a] = &setup_hold;
-        m[a] = &main_hold;
-    }
-    s[79] = &setup_demo_wait;
-    m[79] = &main_demo_wait;
-    m[81] = &main_freeze;
-    s[82] = &setup_stand_still;
-    m[82] = &main_stand_still;
-    s[75] = &setup_demo_walk;
-    m[75] = &main_demo_walk;
-    s[76] = &setup_go_to_spot;
-    m[76] = &main_go_to_spot;
-    l[76] = &leave_path;
-    s[77] = &setup_spot_wait;
-    m[77] = &main_hold;
-    s[112] = &setup_board;
-    m[112] = &main_board;
-    l[112] = &leave_board;
-    s[113] = &setup_sit_boat;
-    m[113] = &main_sit_boat;
-    s[114] = &setup_ride;
-    m[114] = &main_ride;
-    s[87] = &setup_house_path;
-    m[87] = &main_house_enter;
-    l[87] = &leave_path;
-    s[88] = &setup_house_path;
-    m[88] = &main_house_scene;
-    l[88] = &leave_path;
-    s[116] = &setup_leave_boat;
-    m[116] = &main_leave_boat;
-    l[116] = &leave_path;
-    s[117] = &setup_step_ashore;
-    m[117] = &main_step_ashore;
-    l[117] = &leave_step_ashore;
+    act_install({
+        {2, &setup_hold, &main_hold, nullptr},
+        {18, &setup_hold, &main_hold, nullptr},
+        {79, &setup_demo_wait, &main_demo_wait, nullptr},
+        {81, nullptr, &main_freeze, nullptr},
+        {82, &setup_stand_still, &main_stand_still, nullptr},
+        {75, &setup_demo_walk, &main_demo_walk, nullptr},
+        {76, &setup_go_to_spot, &main_go_to_spot, &act_leave_path},
+        {77, &setup_spot_wait, &main_hold, nullptr},
+        {112, &setup_board, &main_board, &leave_board},
+        {113, &setup_sit_boat, &main_sit_boat, nullptr},
+        {114, &setup_ride, &main_ride, nullptr},
+        {87, &setup_house_path, &main_house_enter, &act_leave_path},
+        {88, &setup_house_path, &main_house_scene, &act_leave_path},
+        {116, &setup_leave_boat, &main_leave_boat, &act_leave_path},
+        {117, &setup_step_ashore, &main_step_ashore, &leave_step_ashore},
+    });
 }
