@@ -105,8 +105,8 @@ struct Scene {
     }
 };
 
-void BM_PlayerWalkFrame(benchmark::State& state) {
-    Scene scene;
+// Move and draw frames of a walking player, steered in a circle.
+void walk_frames(benchmark::State& state, Scene& scene) {
     long frame = 0;
     const long before = orv::bench::mallocs();
     for (auto _ : state) {
@@ -119,6 +119,11 @@ void BM_PlayerWalkFrame(benchmark::State& state) {
     state.counters["allocs/frame"] =
         static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
     state.counters["action"] = scene.player->action;
+}
+
+void BM_PlayerWalkFrame(benchmark::State& state) {
+    Scene scene;
+    walk_frames(state, scene);
 }
 BENCHMARK(BM_PlayerWalkFrame);
 
@@ -165,18 +170,7 @@ void BM_PlayerWalkActionFrame(benchmark::State& state) {
     Scene scene;
     scene.play->stick.strength = 0.5f;
     m_player_request_action(scene.play, 8, 45);
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        scene.steer(++frame);
-        m_player_move_entry(&scene.player->actor, scene.play);
-        m_player_draw_entry(&scene.player->actor, scene.play);
-        benchmark::DoNotOptimize(scene.player->actor.world.pos);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
-    state.counters["action"] = scene.player->action;
+    walk_frames(state, scene);
 }
 BENCHMARK(BM_PlayerWalkActionFrame);
 

@@ -23,28 +23,6 @@ namespace {
 
 using namespace orv::game_test;
 
-// Synthetic animations: constant keys, 20 frames unless named.
-struct Animations {
-    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
-    Skeleton skeleton{2, 0, joints};
-    uint8_t flags[2] = {0, 0};
-    AnimKey keys[1] = {{1, 0, 0}};
-    int16_t counts[4] = {0, 0, 0, 0};
-    int16_t constants[9] = {};
-    KeyAnimation records[157];
-    Animations() {
-        for (int i = 0; i < 157; ++i) {
-            records[i] = {flags, keys, counts, constants, 0, 20};
-            m_player_anime_table[i] = &records[i];
-        }
-        for (auto [i, n] : {std::pair{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}})
-            records[i].frame_count = n;
-    }
-    ~Animations() {
-        for (auto& a : m_player_anime_table) a = nullptr;
-    }
-};
-
 std::vector<std::string>* talk_log = nullptr;
 // The demo manager's request board.
 uint16_t board[10][10];
@@ -103,7 +81,7 @@ protected:
         ASSERT_EQ(p->action, 7);
     }
     FakeNeighbours fakes;
-    Animations anims;
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}};
     std::unique_ptr<CollisionField> field;
     std::unique_ptr<PlayerShell> shell;
     PlayerActor* p = nullptr;
