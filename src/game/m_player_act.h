@@ -132,3 +132,6 @@ struct ActEntry {
 };
 // Puts the entries' procedures into the tables (null: left as it is).
 void act_install(std::initializer_list<ActEntry> entries);
+// The knock rule of a door entry: villager houses, other players' houses (the own one only with
+// the event flag of group 1 or as a visitor) and structure 0x5851 ask to knock first.
+int32_t act_door_wants_knock(PlayerActor* p, PlayState* play);

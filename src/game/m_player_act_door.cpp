@@ -7,6 +7,8 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
+#include "game/m_house.h"
+#include "game/m_land.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
@@ -224,6 +226,17 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
 
 } // namespace
 
+int32_t act_door_wants_knock(PlayerActor* p, PlayState*) {
+    const auto* door = act_get<Actor*>(p->request_data.bytes, 24);
+    if (door == nullptr) return 0;
+    const uint16_t code = door->name_id;
+    if ((code >= 0x5000 && code <= 0x50ED) || code == 0x5851) return 1;
+    if (code < 0x5800 || code > 0x5803) return 0;
+    const bool visitor = mLd_player_is_visitor();
+    const bool own = !visitor && code == 0x5800 + house_of_player(common_data.rt.player_no);
+    return !own || event_player_flag_b() != 0 ? 1 : 0;
+}
+
 void m_player_act_door_install(void) {
     act_install({
         {0, nullptr, &main_start, nullptr},
@@ -238,4 +251,5 @@ void m_player_act_door_install(void) {
         {115, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
     });
     player_frame_hooks.queue_exit_walk = &m_player_queue_exit_walk;
+    player_frame_hooks.door_wants_knock = &act_door_wants_knock;
 }

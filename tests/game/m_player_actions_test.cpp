@@ -866,4 +866,26 @@ TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
     EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
 }
 
+TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
+    town_with_players(2); // player 0 owns house 0
+    struct Case {
+        uint16_t code;
+        int32_t flag_b;
+        uint8_t player_no;
+        int32_t knocks;
+    } cases[] = {
+        {0x5000, 0, 0, 1}, {0x50ED, 0, 0, 1}, {0x50EE, 0, 0, 0}, {0x5851, 0, 0, 1}, {0x5850, 0, 0, 0},
+        {0x5801, 0, 0, 1}, {0x5800, 0, 0, 0}, {0x5800, 1, 0, 1}, {0x5800, 0, 4, 1}, {0x5804, 0, 0, 0},
+    };
+    Actor door{};
+    for (const Case& c : cases) {
+        door.name_id = c.code;
+        fakes.event_flag_b = c.flag_b;
+        common_data.rt.player_no = c.player_no;
+        act_put<Actor*>(p->request_data.bytes, 24, &door);
+        EXPECT_EQ(act_door_wants_knock(p, play), c.knocks) << std::hex << c.code << " " << c.flag_b;
+    }
+    common_data.rt.player_no = 0;
+}
+
 } // namespace
