@@ -396,6 +396,8 @@ struct PlayerFrameHooks {
     uint16_t (*item_ahead)(PlayerActor* player);
     int32_t (*queue_exit_walk)(PlayerActor* player, int32_t value, const Vec3f* pos);
     int32_t (*placement_state)();
+    // The item skeleton of a tool kind (negative: none).
+    int32_t (*tool_skeleton)(int32_t tool_kind);
 };
 extern PlayerFrameHooks player_frame_hooks;
 PlayerFrameHooks player_frame_hooks_least(void);

@@ -372,3 +372,101 @@ float m_player_shadow_shrink(PlayerActor* p, float a, float b) {
     actor.shadow_on = 0;
     return c;
 }
+
+// ---- The held item's animation ---------------------------------------------------------------
+const void* m_player_item_model_table[50];
+
+uint8_t m_player_item_model_type(int32_t index) {
+    struct Range {
+        int8_t first, last;
+        uint8_t type;
+    };
+    static constexpr Range kTypes[] = {{0, 3, 0},   {4, 5, 1},   {6, 12, 2},  {13, 14, 1}, {15, 20, 3}, {21, 22, 0},
+                                       {23, 30, 1}, {31, 32, 4}, {33, 40, 1}, {41, 41, 5}, {42, 49, 0}};
+    for (const Range& r : kTypes)
+        if (index >= r.first && index <= r.last) return r.type;
+    return 0;
+}
+
+namespace {
+// The ring: two item skeleton slots, two item animation slots and the slot in use.
+enum { kRingSkeleton = 0, kRingAnimation = 2, kRingCurrent = 4 };
+
+const void* item_model(int32_t index) { return index >= 0 && index < 50 ? m_player_item_model_table[index] : nullptr; }
+} // namespace
+
+int32_t m_player_item_anime_set(PlayerActor* p, int32_t tool_kind, int32_t animation, float speed, float morph,
+                                float start, int32_t mode) {
+    int32_t same = 0;
+    if (tool_kind >= 0) {
+        const int32_t s = player_frame_hooks.tool_skeleton(tool_kind);
+        int32_t* ring = p->item_anime_ring;
+        const int32_t slot = ring[kRingCurrent] ^= 1;
+        ring[kRingSkeleton + slot] = s < 0 ? -1 : s;
+        ring[kRingAnimation + slot] = animation < 0 ? -1 : animation;
+        same = ring[kRingAnimation + slot] == ring[kRingAnimation + (slot ^ 1)] ? 1 : 0;
+        const auto* skeleton = static_cast<const Skeleton*>(item_model(s));
+        if (s >= 0 && m_player_item_model_type(s) != 0 && skeleton != nullptr) {
+            SkeletonAnime& item = p->item_anime;
+            float current = item.frame.current;
+            if (start >= 0.0f) {
+                keyframe_skeleton_ct(&item, skeleton, nullptr, p->item_joint_table, p->item_morph_table);
+                current = start;
+            } else if (same) {
+                item.skeleton = skeleton;
+                item.animation = nullptr;
+            } else {
+                keyframe_skeleton_ct(&item, skeleton, nullptr, p->item_joint_table, p->item_morph_table);
+            }
+            if (const auto* a = static_cast<const KeyAnimation*>(item_model(animation)); a != nullptr && animation >= 0)
+                keyframe_set_animation_full(&item, skeleton, a, 1.0f, static_cast<float>(a->frame_count), current,
+                                            speed, morph, mode, nullptr);
+        }
+    }
+    if (p->umbrella_actor != nullptr && (tool_kind <= 10 || tool_kind > 50)) {
+        player_neighbours.tool_set_state(p->umbrella_actor, 3);
+        p->umbrella_actor = nullptr;
+        p->umbrella_state = 4;
+    }
+    if (tool_kind != 51 && tool_kind != 52 && p->float_actor != nullptr)
+        player_neighbours.float_set_mode(p->float_actor, 0);
+    return same;
+}
+
+int32_t m_player_item_anime_play(PlayerActor* p) { return keyframe_play(&p->item_anime); }
+bool m_player_item_anime_finished(PlayerActor* p) { return m_player_item_anime_play(p) == 1; }
+
+// The balloon record keeps the frame and speed it advanced from.
+float m_player_item_anime_advance(PlayerActor* p) {
+    FrameControl& fc = p->item_anime.frame;
+    const float frame = fc.current, speed = fc.speed, count = fc.count;
+    std::memcpy(p->balloon, &frame, sizeof frame);
+    std::memcpy(p->balloon + 4, &speed, sizeof speed);
+    if (count < frame + speed)
+        fc.current = count;
+    else
+        fc.current = frame + speed > count * 0.5f ? frame + speed : count * 0.5f;
+    return speed;
+}
+
+int32_t m_player_item_anime_pin(PlayerActor* p, float frame) {
+    p->item_anime.frame.current = frame;
+    const int32_t r = m_player_item_anime_play(p);
+    p->item_anime.frame.current = frame;
+    return r;
+}
+
+void m_player_item_anime_pose(PlayerActor* p) {
+    FrameControl& fc = p->item_anime.frame;
+    const float current = fc.current;
+    if (p->item_posed_frame == current) return;
+    const float speed = fc.speed;
+    const bool forward = current > p->item_posed_frame;
+    fc.start = forward ? 1.0f : fc.count;
+    fc.end = forward ? fc.count : 1.0f;
+    fc.speed = std::fabs(current - p->item_posed_frame);
+    m_player_item_anime_play(p);
+    fc.speed = speed;
+    fc.current = current;
+    p->item_posed_frame = current;
+}

@@ -43,6 +43,21 @@ bool m_player_anime_carried_step(PlayerActor* player, PlayState* play, float* fr
 bool m_player_anime_mash_step(PlayerActor* player, PlayState* play);
 bool m_player_anime_back_step(PlayerActor* player, float* frame, bool back);
 
+// The held items' data (skeletons, display lists, item animations; registered by the data set)
+// and what each entry is: 0 display list, 1 skeleton, 2 net, 3 rod, 4 balloon, 5 pinwheel
+// animation.
+extern const void* m_player_item_model_table[50];
+uint8_t m_player_item_model_type(int32_t index);
+// Starts the held item's animation: the result is whether the ring's other slot holds the same
+// item animation.
+int32_t m_player_item_anime_set(PlayerActor* player, int32_t tool_kind, int32_t animation, float speed, float morph,
+                                float start, int32_t mode);
+int32_t m_player_item_anime_play(PlayerActor* player);
+bool m_player_item_anime_finished(PlayerActor* player);
+float m_player_item_anime_advance(PlayerActor* player);
+int32_t m_player_item_anime_pin(PlayerActor* player, float frame);
+void m_player_item_anime_pose(PlayerActor* player);
+
 float m_player_shadow_grow(PlayerActor* player, float ramp, float hold);
 float m_player_shadow_shrink(PlayerActor* player, float first, float last);
 

@@ -199,13 +199,14 @@ int32_t hook_no_gesture(PlayerActor*) { return 0; }
 uint16_t hook_no_item(PlayerActor*) { return 0; }
 int32_t hook_no_walk(PlayerActor*, int32_t, const Vec3f*) { return 0; }
 int32_t hook_placement() { return 0; }
+int32_t hook_no_skeleton(int32_t) { return -1; }
 } // namespace
 
 PlayerFrameHooks player_frame_hooks_least(void) {
     return {&hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
             &hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
             &hook_nothing,    &hook_nothing, &hook_no_tool, &hook_keep_action, &hook_no_knock,
-            &hook_no_gesture, &hook_no_item, &hook_no_walk, &hook_placement};
+            &hook_no_gesture, &hook_no_item, &hook_no_walk, &hook_placement,   &hook_no_skeleton};
 }
 PlayerFrameHooks player_frame_hooks = player_frame_hooks_least();
 

@@ -7,6 +7,7 @@
 
 #include "game/common_block.h"
 #include "game/m_player.h"
+#include "game/m_player_anime.h"
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
@@ -119,6 +120,8 @@ int32_t player_lib_object_bank_id(void) {
     const uint8_t* r = record();
     return r != nullptr && r[0x14] == 1 ? 51 : 8;
 }
+
+const Skeleton* player_lib_skeleton(void) { return m_player_skeletons[player_lib_object_bank_id() == 51 ? 1 : 0]; }
 
 void player_lib_register_model_bank(PlayState*) {
     m_player_profile.bank_id = static_cast<int16_t>(player_lib_object_bank_id());

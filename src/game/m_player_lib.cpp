@@ -511,6 +511,20 @@ void player_lib_defer_talk(PlayState* play, void* partner) {
     if (partner != nullptr) player_lib_set_held_pointer(play, partner);
 }
 void player_lib_defer_close_mailbox(void) { defer(91); }
+void player_lib_defer_show_item_kind(int32_t fanfare, int32_t balloon_index) {
+    defer(83, int32_t{2}, fanfare, balloon_index);
+}
+void player_lib_defer_show_item_pair(int32_t fanfare, int16_t item, int16_t value) {
+    defer(83, int32_t{1}, fanfare, item, value);
+}
+void player_lib_defer_show_item_front(PlayState* play, int32_t fanfare, int32_t item) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr) return;
+    const int16_t facing = p->actor.shape_angle.y;
+    const Vec3f point = {p->actor.world.pos.x + 7.0f * angle_sin_f32(facing), p->actor.world.pos.y + 13.0f,
+                         p->actor.world.pos.z + 7.0f * angle_cos_f32(facing)};
+    defer(83, int32_t{0}, fanfare, point, item);
+}
 void player_lib_defer_fanfare(void) { defer(118); }
 
 void player_lib_run_deferred(PlayerActor* player, PlayState* play) {
@@ -609,7 +623,8 @@ int32_t player_lib_pocket_find_bell_bag(uint16_t* code) {
 
 // ---- Actor searches near a point ------------------------------------------------------------
 namespace {
-template <class Test> Actor* find_near(PlayState* play, int32_t part, Test test) {
+template <class Test>
+Actor* find_near(PlayState* play, int32_t part, Test test) {
     if (play == nullptr) return nullptr;
     for (Actor* a = play->actors.lists[part].head; a != nullptr; a = a->next)
         if (test(a)) return a;

@@ -12,6 +12,7 @@ struct Actor;
 struct PlayState;
 struct PlayerActor;
 struct SceneBankList;
+struct Skeleton;
 
 // ---- Module records --------------------------------------------------------------------------
 struct PlayerDeferredRequest {
@@ -154,6 +155,12 @@ void player_lib_defer_bury(const Vec3f* pos, int32_t item, int32_t fanfare);
 void player_lib_defer_give(int32_t a, int32_t b, int32_t c, int32_t d);
 void player_lib_defer_talk(PlayState* play, void* partner);
 void player_lib_defer_close_mailbox(void);
+// The show-item forms of action 83: a balloon (form 2) by its index, a display actor (form 1)
+// by item code and display value, a creature (form 0) at the point 7 units ahead of the player
+// at its height + 13 with an item code.
+void player_lib_defer_show_item_kind(int32_t fanfare, int32_t balloon_index);
+void player_lib_defer_show_item_pair(int32_t fanfare, int16_t item, int16_t value);
+void player_lib_defer_show_item_front(PlayState* play, int32_t fanfare, int32_t item);
 void player_lib_defer_fanfare(void);
 // The pre-move step's run of the record.
 void player_lib_run_deferred(PlayerActor* player, PlayState* play);
@@ -223,6 +230,8 @@ uint8_t* player_lib_face_palette_data(PlayState* play);
 uint8_t* player_lib_cloth_data(PlayState* play);
 uint8_t* player_lib_cloth_palette_data(PlayState* play);
 int32_t player_lib_object_bank_id(void);
+// The body skeleton of the current player's sex.
+const Skeleton* player_lib_skeleton(void);
 // The steps of registering the banks, in their order.
 void player_lib_register_model_bank(PlayState* play);
 void player_lib_register_cloth_texture(PlayState* play, int32_t slot, int32_t distance);

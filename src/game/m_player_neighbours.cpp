@@ -24,6 +24,8 @@ PlayerNeighbours player_neighbours_least(void) {
     n.ftr_sound_of_kind = [](int32_t, int32_t) -> uint16_t { return 0; };
     n.floor_sound = []() -> int32_t { return -1; };
     n.scene_upper_floor = []() { return 100000.0f; };
+    n.tool_set_state = [](Actor*, int32_t) {};
+    n.float_set_mode = [](Actor*, int32_t) {};
     return n;
 }
 

@@ -31,6 +31,9 @@ struct PlayerNeighbours {
     // upper-floor height.
     int32_t (*floor_sound)();
     float (*scene_upper_floor)();
+    // The tool service's set-state procedure of a held actor (umbrella) and the fishing float's mode.
+    void (*tool_set_state)(Actor* actor, int32_t state);
+    void (*float_set_mode)(Actor* actor, int32_t mode);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

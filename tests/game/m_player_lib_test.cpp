@@ -4,6 +4,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
@@ -379,6 +380,66 @@ TEST_F(PlayerLib, ActorSearchesNearAPoint) {
     EXPECT_EQ(player_lib_find_actor_9_near(play, &at), nullptr);
     play->actors.lists[kPartStructures].head = nullptr;
     play->actors.lists[kPartObjects].head = nullptr;
+}
+
+TEST_F(PlayerLib, DeferredShowItemCarriesItsFormAndBlock) {
+    go_to(7);
+    p->request_priority = 30;
+    p->actor.world.pos = {100.0f, 10.0f, 200.0f};
+    p->actor.shape_angle.y = 0x4000; // facing +x
+    player_lib_defer_show_item_front(play, 1, 0x2345);
+    shell->move();
+    ASSERT_EQ(p->action, 83);
+    int32_t form, fanfare, item;
+    Vec3f point;
+    std::memcpy(&form, p->request_data.bytes, 4);
+    std::memcpy(&fanfare, p->request_data.bytes + 4, 4);
+    std::memcpy(&point, p->request_data.bytes + 8, sizeof point);
+    std::memcpy(&item, p->request_data.bytes + 20, 4);
+    EXPECT_EQ(form, 0);
+    EXPECT_EQ(fanfare, 1);
+    EXPECT_NEAR(point.x, 107.0f, 1e-3);
+    EXPECT_FLOAT_EQ(point.y, 23.0f);
+    EXPECT_NEAR(point.z, 200.0f, 1e-3);
+    EXPECT_EQ(item, 0x2345);
+
+    go_to(7);
+    p->request_priority = 30;
+    player_lib_defer_show_item_pair(0, 0x1234, 7);
+    shell->move();
+    int16_t pair[2];
+    std::memcpy(&form, p->request_data.bytes, 4);
+    std::memcpy(pair, p->request_data.bytes + 8, 4);
+    EXPECT_EQ(form, 1);
+    EXPECT_EQ(pair[0], 0x1234);
+    EXPECT_EQ(pair[1], 7);
+}
+
+uint16_t g_board[10];
+
+TEST_F(PlayerLib, RequestBoardCarriesTheDemoPositionInRowZero) {
+    std::memset(g_board, 0, sizeof g_board);
+    later_message_hooks.demo_board_set = [](int32_t row, int32_t column, uint16_t value) {
+        if (row == 0 && column >= 0 && column < 10) g_board[column] = value;
+    };
+    later_player_hooks.demo_board_get = [](int32_t row, int32_t column) -> uint16_t {
+        return row == 0 && column >= 0 && column < 10 ? g_board[column] : 0;
+    };
+    player_lib_set_demo_position(-120.7f, 640.2f, 1.25f);
+    EXPECT_EQ(g_board[2], static_cast<uint16_t>(-120));
+    EXPECT_EQ(g_board[4], 640);
+    EXPECT_EQ(g_board[7], 125);
+    float x, z, ratio;
+    player_lib_demo_position(&x, &z, &ratio);
+    EXPECT_FLOAT_EQ(x, -120.0f);
+    EXPECT_FLOAT_EQ(z, 640.0f);
+    EXPECT_FLOAT_EQ(ratio, 1.25f);
+    player_lib_set_board_8(0xFFFF);
+    player_lib_set_board_9(3);
+    EXPECT_EQ(player_lib_board_8(), 0xFFFF);
+    EXPECT_EQ(player_lib_board_9(), 3);
+    later_message_hooks.demo_board_set = nullptr;
+    later_player_hooks.demo_board_get = nullptr;
 }
 
 } // namespace

@@ -556,4 +556,67 @@ TEST_F(PlayerMotion, DrawLeavesTheAttachPointsOfTheJoints) {
     EXPECT_NEAR(p->hand_velocity.z, 0.0f, 1e-2);
 }
 
+TEST(PlayerItemModels, TypesOfTheFiftyEntries) {
+    const uint8_t expected[50] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2, 2, 2, 2, 1, 1, 3, 3, 3, 3, 3, 3, 0, 0, 1, 1,
+                                  1, 1, 1, 1, 1, 1, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(m_player_item_model_type(i), expected[i]) << i;
+    EXPECT_EQ(m_player_item_model_type(50), 0);
+    EXPECT_EQ(m_player_item_model_type(-1), 0);
+}
+
+TEST_F(PlayerMotion, ItemAnimationRingSkeletonAndStart) {
+    // Tool kind 9 uses the net skeleton 4; item animations 6 and 7 are net animations.
+    player_frame_hooks.tool_skeleton = [](int32_t kind) { return kind == 9 ? 4 : (kind == 20 ? 0 : -1); };
+    m_player_item_model_table[4] = &anims.skeleton;
+    m_player_item_model_table[6] = &anims.records[6];
+    m_player_item_model_table[7] = &anims.records[7];
+    int32_t* ring = p->item_anime_ring;
+    ring[0] = ring[1] = ring[2] = ring[3] = -1;
+    ring[4] = 0;
+
+    EXPECT_EQ(m_player_item_anime_set(p, 9, 6, 0.5f, 0.0f, 3.0f, 1), 0);
+    EXPECT_EQ(ring[4], 1);
+    EXPECT_EQ(ring[1], 4);
+    EXPECT_EQ(ring[3], 6);
+    EXPECT_EQ(p->item_anime.skeleton, &anims.skeleton);
+    EXPECT_EQ(p->item_anime.animation, &anims.records[6]);
+    EXPECT_FLOAT_EQ(p->item_anime.frame.current, 3.0f);
+
+    // The same animation again from the current frame keeps its place.
+    p->item_anime.frame.current = 8.0f;
+    EXPECT_EQ(m_player_item_anime_set(p, 9, 6, 0.5f, 0.0f, -1.0f, 1), 1);
+    EXPECT_EQ(ring[4], 0);
+    EXPECT_FLOAT_EQ(p->item_anime.frame.current, 8.0f);
+    EXPECT_EQ(p->item_anime.animation, &anims.records[6]);
+
+    // A display-list model (type 0) starts nothing; a kind without a skeleton stores -1.
+    EXPECT_EQ(m_player_item_anime_set(p, 20, 7, 0.5f, 0.0f, 1.0f, 1), 0);
+    EXPECT_EQ(p->item_anime.animation, &anims.records[6]);
+    m_player_item_anime_set(p, 30, -1, 0.5f, 0.0f, 1.0f, 1);
+    EXPECT_EQ(ring[ring[4]], -1);
+    EXPECT_EQ(ring[2 + ring[4]], -1);
+
+    // Pinning poses at a frame and keeps it; the pose of a moved frame is remembered.
+    m_player_item_anime_set(p, 9, 7, 0.5f, 0.0f, 1.0f, 1);
+    EXPECT_EQ(m_player_item_anime_pin(p, 12.0f), 0);
+    EXPECT_FLOAT_EQ(p->item_anime.frame.current, 12.0f);
+    p->item_posed_frame = 4.0f;
+    m_player_item_anime_pose(p);
+    EXPECT_FLOAT_EQ(p->item_posed_frame, 12.0f);
+    EXPECT_FLOAT_EQ(p->item_anime.frame.current, 12.0f);
+    EXPECT_FLOAT_EQ(p->item_anime.frame.speed, 0.5f);
+
+    // The balloon advance: to the end past the count, else at least half the count.
+    struct Case {
+        float frame, speed, next;
+    };
+    for (const Case c : {Case{19.8f, 0.5f, 20.0f}, Case{3.0f, 0.5f, 10.0f}, Case{12.0f, 0.5f, 12.5f}}) {
+        p->item_anime.frame.current = c.frame;
+        p->item_anime.frame.speed = c.speed;
+        EXPECT_FLOAT_EQ(m_player_item_anime_advance(p), c.speed);
+        EXPECT_FLOAT_EQ(p->item_anime.frame.current, c.next) << c.frame;
+    }
+    for (auto& e : m_player_item_model_table) e = nullptr;
+}
+
 } // namespace
