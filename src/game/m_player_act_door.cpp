@@ -179,7 +179,9 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
     const int32_t edge = act_get<int32_t>(p->request_data.bytes, 0);
     const float margin = action == 115 ? act_get<float>(p->request_data.bytes, 4) : 18.00001f;
     play->scene_change_request[0] = 1;
-    act_pose(p, play, action == 115 ? 136 : 0, -5.0f);
+    // 104 keeps the pose it comes with (pushing, or standing when the push had ended).
+    const int32_t pose = action == 115 ? 136 : (action == 104 && p->anime_main_index >= 0 ? p->anime_main_index : 0);
+    act_pose(p, play, pose, -5.0f);
     Vec3f target;
     m_player_block_edge_clamp(&p->actor.world.pos, &target, edge, margin);
     act_put(p->action_work, 0, action == 104 ? act_get<Actor*>(p->request_data.bytes, 16) : nullptr);

@@ -888,4 +888,66 @@ TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
     common_data.rt.player_no = 0;
 }
 
+
+TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
+    player_lib_border_mode() = 1;
+    const int queued = fakes.log.count("demo_queue_request(1)");
+    const int updates = fakes.log.count("field_update_player_state");
+    p->action = 8;
+    p->actor.world.pos = {700.0f, 0.0f, 300.0f}; // block (1, 0)
+    play->player_block_x = 0;
+    play->player_block_z = 0;
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
+    EXPECT_EQ(play->player_block_x, 1);
+    EXPECT_EQ(fakes.log.count("field_update_player_state"), updates + 1);
+    EXPECT_EQ(player_lib_skip_field_update, 1);
+    EXPECT_EQ(p->action, 8); // 15 only while the field looked
+    // In the same block nothing changes.
+    player_lib_skip_field_update = 0;
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
+    EXPECT_EQ(player_lib_skip_field_update, 0);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_border_mode() = 0;
+}
+
+TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
+    Actor snowball{};
+    struct Case {
+        int32_t action;
+        int32_t next;
+    } cases[] = {{80, 75}, {104, 8}, {115, 114}};
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        start_standing();
+        p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+        uint8_t d[24] = {};
+        act_put(d, 0, 1);
+        act_put(d, 4, 20.0f); // the margin of 115
+        if (c.action == 104) act_put<Actor*>(d, 16, &snowball);
+        player_lib_set_demo_position(400.0f, 300.0f, 3.0f);
+        act_request(play, c.action, 45, d, sizeof d);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        if (c.action == 104) EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+        for (int i = 0; i < 60 && p->action == c.action; ++i) frame();
+        EXPECT_EQ(p->action, c.next) << c.action;
+        if (c.action == 115) EXPECT_NEAR(p->actor.world.pos.x, 660.0f, 0.01f); // the requested margin
+    }
+    // Pushing into the edge walk goes on pushing the same snowball.
+    p->request_priority = 0;
+    m_player_request_push_snowball(play, &snowball, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 102);
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    const Vec3f ball = {650.0f, 0.0f, 300.0f};
+    p->request_priority = 0;
+    m_player_request_auto_walk_snowball(play, 1, &ball, 45);
+    frame();
+    ASSERT_EQ(p->action, 104);
+    EXPECT_EQ(p->anime_main_index, 122);
+    for (int i = 0; i < 60 && p->action == 104; ++i) frame();
+    EXPECT_EQ(p->action, 102);
+    EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+}
+
 } // namespace
