@@ -201,7 +201,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
     const float k = math_ease_in_out(t, 0.0f, 36.0f, 1.2f, 34.8f);
     p->actor.world.pos.x = start.x + (target.x - start.x) * k;
     p->actor.world.pos.z = start.z + (target.z - start.z) * k;
-    m_player_anime_step(p, nullptr);
+    if (p->action != 104 || p->anime_main_index == 0) m_player_anime_step(p, nullptr);
     act_tilt_recover(p);
     act_after_anime(p, play);
     if (t > 36.0f) {
