@@ -153,3 +153,7 @@ void demo_set_talk_window_colour(const uint32_t* colour);
 int32_t demo_set_talk_camera(int32_t mode);
 // Test hook of the five calls above: each is reported by name with its value (unset: nothing).
 extern void (*later_demo_talk_hook)(const char* name, int32_t value);
+// Player checks and talks: the message of a net catch by creature id and of a fish catch by
+// catch kind (least form 0).
+int32_t m_player_net_catch_message(int32_t id);
+int32_t m_player_fish_catch_message(int32_t kind);

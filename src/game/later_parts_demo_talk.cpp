@@ -22,3 +22,6 @@ int32_t demo_set_talk_camera(int32_t mode) {
     report("demo_set_talk_camera", mode);
     return mode & 255;
 }
+
+int32_t m_player_net_catch_message(int32_t) { return 0; }
+int32_t m_player_fish_catch_message(int32_t) { return 0; }

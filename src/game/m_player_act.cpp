@@ -6,6 +6,7 @@
 #include "game/graph.h"
 #include "game/m_actor.h"
 #include "game/m_lib.h"
+#include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
@@ -165,4 +166,17 @@ void act_install(std::initializer_list<ActEntry> entries) {
         if (e.main != nullptr) m_player_action_main_table[e.action] = e.main;
         if (e.leave != nullptr) m_player_action_leave_table[e.action] = e.leave;
     }
+}
+
+void act_lock_advance(bool locked) {
+    message_window* w = mMsg_get_window();
+    if (w == nullptr) return;
+    if (locked)
+        mMsg_lock_advance(w);
+    else
+        mMsg_unlock_advance(w);
+}
+
+void act_clear_answer(void) {
+    if (choice_window* c = choice_get_window()) choice_clear_answer(c);
 }

@@ -109,6 +109,8 @@ void m_player_talk_start_wait_message(Actor* actor, PlayState* play);
 void m_player_talk_start_pockets_full(Actor* actor, PlayState* play);
 void m_player_talk_start_stung(Actor* actor, PlayState* play);
 void m_player_talk_start_hit(Actor* actor, PlayState* play);
+void m_player_talk_start_catch(Actor* actor, PlayState* play);
+int32_t act_net_catch_message(const PlayerActor* p);
 // Starts the player talk of an action: queues the talk demo each frame until it runs; answers
 // 1 while it runs, 0 once it has ended after running.
 int32_t act_player_talk(PlayerActor* p, void (*start)(Actor*, PlayState*), uint32_t state_offset);
@@ -135,3 +137,6 @@ void act_install(std::initializer_list<ActEntry> entries);
 // The knock rule of a door entry: villager houses, other players' houses (the own one only with
 // the event flag of group 1 or as a visitor) and structure 0x5851 ask to knock first.
 int32_t act_door_wants_knock(PlayerActor* p, PlayState* play);
+// The message window's advance lock and the choice window's answer, when the windows exist.
+void act_lock_advance(bool locked);
+void act_clear_answer(void);

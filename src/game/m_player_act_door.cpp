@@ -91,8 +91,8 @@ void start_exit_music_talk(Actor*, PlayState*) {
     demo_set_talk_camera(5);
     demo_set_talk_window_colour(&colour);
     demo_set_talker_ready();
-    mMsg_lock_advance(mMsg_get_window());
-    choice_clear_answer(choice_get_window());
+    act_lock_advance(true);
+    act_clear_answer();
 }
 
 // Work of 105: f32 timer at 0, talk state at 4, done at 8.
@@ -111,7 +111,7 @@ void main_exit_music(PlayerActor* p, PlayState* play) {
         return;
     }
     if (act_count(p, 0) < 42.0f) return;
-    if (end) mMsg_unlock_advance(mMsg_get_window());
+    if (end) act_lock_advance(false);
     if (act_player_talk(p, &start_exit_music_talk, 4) == 0) act_put(p->action_work, 8, 1);
 }
 
@@ -147,7 +147,7 @@ void start_intro_talk(Actor*, PlayState*) {
     demo_set_talk_voiced(0);
     demo_set_talk_window_colour(&colour);
     demo_set_talker_ready();
-    choice_clear_answer(choice_get_window());
+    act_clear_answer();
 }
 
 // Work of 106: f32 timer at 0, talk state at 4, done at 8.

@@ -11,12 +11,14 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_messages.h"
 
 namespace {
 
 constexpr uint32_t kColourPlain = 0xFF14FFFF;
 constexpr uint32_t kColourHurt = 0xFFFFA5E1;
+constexpr uint32_t kColourCatch = 0xFF50F5B9;
 
 PlayerActor* player_of_actor(Actor* actor) { return reinterpret_cast<PlayerActor*>(actor); }
 
@@ -149,7 +151,7 @@ void m_player_talk_start_wait_message(Actor* actor, PlayState* play) {
 
 void m_player_talk_start_pockets_full(Actor*, PlayState*) {
     talk_words(common_data.rt.place_kind != 0 ? 6067 : 6066, kColourPlain);
-    choice_clear_answer(choice_get_window());
+    act_clear_answer();
 }
 
 void m_player_talk_start_stung(Actor*, PlayState*) {
@@ -174,4 +176,26 @@ int32_t act_player_talk(PlayerActor* p, void (*start)(Actor*, PlayState*), uint3
     if (state == 1) return 0;
     demo_queue_request(9, &p->actor, start);
     return 1;
+}
+
+// The net catch's message: none caught 2604; creature 40 by the first pocket holding one of the
+// items 11560-11563 (12035 without); the others by their id.
+int32_t act_net_catch_message(const PlayerActor* p) {
+    if (p->net_target == nullptr) return 2604;
+    if (p->net_target_id == 40) {
+        const uint8_t* record = common_data.rt.player_record;
+        const int32_t slot = record != nullptr ? player_pocket_find_range(record, 11560, 11564, 0) : -1;
+        return slot >= 0 ? 476 + player_pocket_item(record, slot) : 12035;
+    }
+    return m_player_net_catch_message(p->net_target_id);
+}
+
+void m_player_talk_start_catch(Actor* actor, PlayState*) {
+    PlayerActor* p = player_of_actor(actor);
+    if (p->net_target != nullptr && p->net_target_kind != 0) p->net_target_locked = 1;
+    demo_set_talk_camera(5);
+    act_lock_advance(true);
+    talk_words(act_net_catch_message(p), kColourCatch);
+    act_clear_answer();
+    bgm_start_kind0(40, 360);
 }

@@ -9,7 +9,9 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
+#include "game/m_message.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "static/gamemath/gamemath.h"
 
 #include <gtest/gtest.h>
@@ -888,7 +890,6 @@ TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
     common_data.rt.player_no = 0;
 }
 
-
 TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
     player_lib_border_mode() = 1;
     const int queued = fakes.log.count("demo_queue_request(1)");
@@ -948,6 +949,26 @@ TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
     for (int i = 0; i < 60 && p->action == 104; ++i) frame();
     EXPECT_EQ(p->action, 102);
     EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+}
+
+TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
+    Actor creature{};
+    EXPECT_EQ(act_net_catch_message(p), 2604); // nothing caught
+    p->net_target = &creature;
+    p->net_target_id = 40;
+    EXPECT_EQ(act_net_catch_message(p), 12035);                  // no item 11560-11563 in the pockets
+    player_pocket_set(common_data.save.players[0], 3, 11564, 0); // outside the range
+    player_pocket_set(common_data.save.players[0], 5, 11562, 0);
+    player_pocket_set(common_data.save.players[0], 9, 11560, 0);
+    EXPECT_EQ(act_net_catch_message(p), 476 + 11562); // the first pocket in order
+    p->net_target_kind = 1;
+    talks.clear();
+    m_player_talk_start_catch(&p->actor, play);
+    EXPECT_EQ(p->net_target_locked, 1);
+    EXPECT_EQ(talks[0], "demo_set_talk_camera(5)");
+    EXPECT_EQ(talks[1], "demo_set_talk_message(12038)");
+    EXPECT_EQ(talks[3], "demo_set_talk_window_colour(" + std::to_string(static_cast<int32_t>(0xFF50F5B9)) + ")");
+    EXPECT_GE(fakes.log.count("mMsg_get_window"), 1); // the advance is locked on the window
 }
 
 } // namespace
