@@ -105,72 +105,67 @@ struct Scene {
     }
 };
 
-// Move and draw frames of a walking player, steered in a circle.
-void walk_frames(benchmark::State& state, Scene& scene) {
+// Runs one frame a step over a fresh scene and reports the host allocations per frame.
+template <class Step>
+void run_frames(benchmark::State& state, Step step) {
+    Scene scene;
     long frame = 0;
     const long before = orv::bench::mallocs();
     for (auto _ : state) {
         scene.new_frame();
-        scene.steer(++frame);
-        m_player_move_entry(&scene.player->actor, scene.play);
-        m_player_draw_entry(&scene.player->actor, scene.play);
+        step(scene, ++frame);
         benchmark::DoNotOptimize(scene.player->actor.world.pos);
     }
     state.counters["allocs/frame"] =
         static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
-    state.counters["action"] = scene.player->action;
+}
+
+void player_frame(Scene& scene) {
+    m_player_move_entry(&scene.player->actor, scene.play);
+    m_player_draw_entry(&scene.player->actor, scene.play);
 }
 
 void BM_PlayerWalkFrame(benchmark::State& state) {
-    Scene scene;
-    walk_frames(state, scene);
+    run_frames(state, [](Scene& scene, long frame) {
+        scene.steer(frame);
+        player_frame(scene);
+    });
 }
 BENCHMARK(BM_PlayerWalkFrame);
 
 // Every frame a request is made and taken: the change runs through the attribute tables.
 void BM_PlayerChangeFrame(benchmark::State& state) {
-    Scene scene;
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        scene.steer(++frame);
+    run_frames(state, [](Scene& scene, long frame) {
+        scene.steer(frame);
         m_player_request_action(scene.play, (frame & 1) ? 8 : 9, 45);
-        m_player_move_entry(&scene.player->actor, scene.play);
-        m_player_draw_entry(&scene.player->actor, scene.play);
-        benchmark::DoNotOptimize(scene.player->action);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+        player_frame(scene);
+    });
 }
 BENCHMARK(BM_PlayerChangeFrame);
 
 // The reference: a plain actor moved by speed with the same background check and collider.
 void BM_PlainActorFrame(benchmark::State& state) {
-    Scene scene;
-    Actor& a = scene.player->actor;
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        a.world.angle.y = static_cast<int16_t>(++frame * 97);
+    run_frames(state, [](Scene& scene, long frame) {
+        Actor& a = scene.player->actor;
+        a.world.angle.y = static_cast<int16_t>(frame * 97);
         a.speed = 4.875f;
         m_actor_move_by_speed(&a, scene.play);
         m_player_bg_check_walk(scene.player);
         m_player_collider_update(scene.player, scene.play);
-        benchmark::DoNotOptimize(a.world.pos);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
+    });
 }
 BENCHMARK(BM_PlainActorFrame);
 
-// The real walk action (stick at half strength keeps it walking) in place of the stand-in main.
+// The real walk action in place of the stand-in main: the stick at half strength keeps it walking.
 void BM_PlayerWalkActionFrame(benchmark::State& state) {
-    Scene scene;
-    scene.play->stick.strength = 0.5f;
-    m_player_request_action(scene.play, 8, 45);
-    walk_frames(state, scene);
+    run_frames(state, [](Scene& scene, long frame) {
+        if (frame == 1) {
+            scene.play->stick.strength = 0.5f;
+            m_player_request_action(scene.play, 8, 45);
+        }
+        scene.steer(frame);
+        player_frame(scene);
+    });
 }
 BENCHMARK(BM_PlayerWalkActionFrame);
 

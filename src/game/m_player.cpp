@@ -312,6 +312,75 @@ void m_player_face_track(PlayerActor* p) {
     if (const uint8_t* mouth = player_lib_mouth_track(p->anime_main_index)) p->mouth_texture = mouth[index];
 }
 
+void m_player_face_step(PlayerActor* p, bool flag) {
+    auto talk_face = [p](bool track) {
+        if (track)
+            m_player_face_track(p);
+        else if (p->anime_main_index == 111) {
+            p->eye_texture = 6;
+            p->mouth_texture = 5;
+        } else {
+            m_player_eye_blink(p);
+            p->mouth_texture = 0;
+        }
+    };
+    switch (p->action) {
+    case 11:
+    case 12:
+    case 33:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 51:
+    case 53:
+    case 55:
+    case 57:
+    case 58:
+    case 60:
+    case 61:
+    case 63:
+    case 89:
+    case 92:
+    case 93:
+    case 95:
+    case 96:
+    case 101:
+    case 103:
+    case 106:
+    case 107: m_player_face_track(p); break;
+    case 56:
+    case 62:
+    case 105:
+    case 118:
+    case 119:
+        if (flag)
+            m_player_eye_blink(p);
+        else
+            m_player_face_track(p);
+        break;
+    case 97:
+        if (!flag)
+            m_player_face_track(p);
+        else if (common_data.rt.player.new_player_flag == 0)
+            m_player_eye_blink(p);
+        break;
+    case 47:
+        if (flag || p->anime_main_index != 129)
+            m_player_eye_blink(p);
+        else
+            m_player_face_track(p);
+        break;
+    case 65: talk_face(p->anime_main_index == 110 || p->anime_main_index == 118); break;
+    case 99: talk_face(p->anime_main_index == 110); break;
+    case 94:
+        m_player_face_track(p);
+        p->eye_texture = 6;
+        break;
+    default: m_player_eye_blink(p); break;
+    }
+}
+
 void m_player_load_sponge_model(void) {
     asset_read("assets/tol_sponge_1_v.bin", sponge_model_vertices, 160, 0x32E3C0, 0, 2);
     asset_read("assets/tol_sponge_1_pal.bin", sponge_model_palette, 32, 0x32E460, 0, 1);

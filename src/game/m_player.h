@@ -263,6 +263,9 @@ void m_player_set_eye_texture(PlayerActor* player, int32_t index);
 void m_player_set_mouth_texture(PlayerActor* player, int32_t index);
 void m_player_face_track(PlayerActor* player);
 void m_player_load_sponge_model(void);
+// The face procedure that ends each action's main frame: the face track, the blink or a fixed
+// face by the action, its flag and the main animation.
+void m_player_face_step(PlayerActor* player, bool flag);
 void m_player_spawn_ambient(PlayerActor* player, PlayState* play);
 
 // ---- Per-action tables ---------------------------------------------------------------------
@@ -403,6 +406,17 @@ extern PlayerFrameHooks player_frame_hooks;
 PlayerFrameHooks player_frame_hooks_least(void);
 int32_t m_player_tool_kind(PlayerActor* player, int32_t action);
 int32_t m_player_tool_change_filter(PlayerActor* player, PlayState* play, int32_t action);
+
+// ---- Action-class tests of the request procedures and the held-item checks -----------------
+bool m_player_in_walk_or_furniture(const PlayerActor* player);
+bool m_player_in_walk(const PlayerActor* player);
+bool m_player_in_lie(const PlayerActor* player);
+bool m_player_in_bed_move(const PlayerActor* player);
+// False in actions 8-10 while the main animation plays at 0.5 or faster.
+bool m_player_walk_slow(const PlayerActor* player);
+// A unit is free unless a coordinate is negative or a touched-unit entry holding it has a timer
+// above the limit (with any_match every entry holding it blocks it).
+bool m_player_touched_unit_free(const PlayerActor* player, int32_t ux, int32_t uz, float limit, bool any_match);
 
 // The border position others see while the field's placement state is 1 in border mode.
 extern Vec3f player_border_position;

@@ -295,6 +295,25 @@ int32_t queue_exit_walk(PlayerActor* p, int32_t value, const Vec3f* pos) {
 
 Vec3f player_border_position;
 
+bool m_player_in_walk_or_furniture(const PlayerActor* p) {
+    return (p->action >= 7 && p->action <= 10) || (p->action >= 19 && p->action <= 22);
+}
+bool m_player_in_walk(const PlayerActor* p) { return p->action >= 7 && p->action <= 10; }
+bool m_player_in_lie(const PlayerActor* p) { return p->action == 27; }
+bool m_player_in_bed_move(const PlayerActor* p) { return p->action == 26 || p->action == 28; }
+bool m_player_walk_slow(const PlayerActor* p) {
+    return !(p->action >= 8 && p->action <= 10 && p->anime_main.frame.speed >= 0.5f);
+}
+
+bool m_player_touched_unit_free(const PlayerActor* p, int32_t ux, int32_t uz, float limit, bool any_match) {
+    if (ux < 0 || uz < 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (p->touch_unit_x[i] != ux || p->touch_unit_z[i] != uz) continue;
+        if (any_match || p->touch_timers[i] > limit) return false;
+    }
+    return true;
+}
+
 void m_player_fill_service_table(PlayerServiceTable* t) {
     t->request_demo_stand_bool = &m_player_request_demo_stand_bool;
     t->request_hold = &m_player_request_hold;

@@ -13,10 +13,42 @@
 void m_player_sound_at(const Vec3f* point, uint16_t sound) { sound_source_se_start(sound, point); }
 void m_player_sound(PlayerActor* p, uint16_t sound) { m_player_sound_at(&p->actor.world.pos, sound); }
 
-#define PLAYER_SOUND_DEFINE(n)                                                                                         \
+// One procedure a sound number, each playing its sound at the player.
+#define PLAYER_SOUND(n)                                                                                                \
     void m_player_sound_##n(PlayerActor* p) { m_player_sound(p, n); }
-PLAYER_SOUNDS(PLAYER_SOUND_DEFINE)
-#undef PLAYER_SOUND_DEFINE
+PLAYER_SOUND(90)
+PLAYER_SOUND(1045)
+PLAYER_SOUND(1046)
+PLAYER_SOUND(1047)
+PLAYER_SOUND(105)
+PLAYER_SOUND(64)
+PLAYER_SOUND(87)
+PLAYER_SOUND(1066)
+PLAYER_SOUND(1067)
+PLAYER_SOUND(266)
+PLAYER_SOUND(265)
+PLAYER_SOUND(1093)
+PLAYER_SOUND(1097)
+PLAYER_SOUND(116)
+PLAYER_SOUND(117)
+PLAYER_SOUND(118)
+PLAYER_SOUND(1125)
+PLAYER_SOUND(1072)
+PLAYER_SOUND(352)
+PLAYER_SOUND(1082)
+PLAYER_SOUND(329)
+PLAYER_SOUND(328)
+PLAYER_SOUND(330)
+PLAYER_SOUND(286)
+PLAYER_SOUND(289)
+PLAYER_SOUND(1025)
+PLAYER_SOUND(1096)
+PLAYER_SOUND(288)
+PLAYER_SOUND(16681)
+PLAYER_SOUND(359)
+PLAYER_SOUND(1074)
+PLAYER_SOUND(284)
+#undef PLAYER_SOUND
 void m_player_sound_1097_b(PlayerActor* p) { m_player_sound(p, 1097); }
 
 void m_player_item_sound_90(PlayerActor* p) { m_player_sound_at(&p->net_head_point, 90); }

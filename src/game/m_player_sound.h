@@ -10,14 +10,38 @@
 struct PlayerActor;
 
 // The sounds played at the player's own position, by number.
-#define PLAYER_SOUNDS(X)                                                                                               \
-    X(90)                                                                                                              \
-    X(1045) X(1046) X(1047) X(105) X(64) X(87) X(1066) X(1067) X(266) X(265) X(1093) X(1097) X(116) X(117) X(118)      \
-        X(1125) X(1072) X(352) X(1082) X(329) X(328) X(330) X(286) X(289) X(1025) X(1096) X(288) X(16681) X(359)       \
-            X(1074) X(284)
-#define PLAYER_SOUND_DECLARE(n) void m_player_sound_##n(PlayerActor* player);
-PLAYER_SOUNDS(PLAYER_SOUND_DECLARE)
-#undef PLAYER_SOUND_DECLARE
+void m_player_sound_90(PlayerActor* player);
+void m_player_sound_1045(PlayerActor* player);
+void m_player_sound_1046(PlayerActor* player);
+void m_player_sound_1047(PlayerActor* player);
+void m_player_sound_105(PlayerActor* player);
+void m_player_sound_64(PlayerActor* player);
+void m_player_sound_87(PlayerActor* player);
+void m_player_sound_1066(PlayerActor* player);
+void m_player_sound_1067(PlayerActor* player);
+void m_player_sound_266(PlayerActor* player);
+void m_player_sound_265(PlayerActor* player);
+void m_player_sound_1093(PlayerActor* player);
+void m_player_sound_1097(PlayerActor* player);
+void m_player_sound_116(PlayerActor* player);
+void m_player_sound_117(PlayerActor* player);
+void m_player_sound_118(PlayerActor* player);
+void m_player_sound_1125(PlayerActor* player);
+void m_player_sound_1072(PlayerActor* player);
+void m_player_sound_352(PlayerActor* player);
+void m_player_sound_1082(PlayerActor* player);
+void m_player_sound_329(PlayerActor* player);
+void m_player_sound_328(PlayerActor* player);
+void m_player_sound_330(PlayerActor* player);
+void m_player_sound_286(PlayerActor* player);
+void m_player_sound_289(PlayerActor* player);
+void m_player_sound_1025(PlayerActor* player);
+void m_player_sound_1096(PlayerActor* player);
+void m_player_sound_288(PlayerActor* player);
+void m_player_sound_16681(PlayerActor* player);
+void m_player_sound_359(PlayerActor* player);
+void m_player_sound_1074(PlayerActor* player);
+void m_player_sound_284(PlayerActor* player);
 void m_player_sound_1097_b(PlayerActor* player);
 
 void m_player_sound_at(const Vec3f* point, uint16_t sound);

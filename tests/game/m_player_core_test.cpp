@@ -585,4 +585,47 @@ TEST_F(PlayerChange, DeferredRequestsBecomeRequestsInThePlayersOwnFrame) {
     EXPECT_EQ(player_deferred_request.pending, 1);
 }
 
+TEST_F(PlayerCore, FaceStepByActionFlagAndAnimation) {
+    PlayerShell shell(fakes);
+    PlayerActor* p = shell.player();
+    static const uint8_t eye_track[2] = {3, 3};
+    static const uint8_t mouth_track[2] = {4, 4};
+    static const uint8_t* eyes[157] = {};
+    static const uint8_t* mouths[157] = {};
+    for (int a : {110, 118, 111, 129, 0}) eyes[a] = eye_track, mouths[a] = mouth_track;
+    player_lib_set_face_tracks(eyes, mouths);
+    p->anime_main.frame.current = 1.0f;
+    p->anime_main.frame.count = 2.0f;
+    // "track" shows the tracks (eye 3, mouth 4); "blink" starts a pause (eye 0) and keeps the
+    // mouth unless noted; "fixed" is eye 6 and mouth 5.
+    struct Case {
+        int32_t action;
+        bool flag;
+        int32_t animation;
+        uint8_t new_player;
+        int32_t eye, mouth;
+    };
+    const Case cases[] = {
+        {11, false, 0, 0, 3, 4},   {56, false, 0, 0, 3, 4},   {56, true, 0, 0, 0, 9},    {97, true, 0, 1, 9, 9},
+        {97, true, 0, 0, 0, 9},    {47, false, 129, 0, 3, 4}, {47, false, 0, 0, 0, 9},   {65, false, 118, 0, 3, 4},
+        {65, false, 111, 0, 6, 5}, {65, false, 0, 0, 0, 0},   {99, false, 118, 0, 0, 0}, {94, false, 0, 0, 6, 4},
+        {7, false, 0, 0, 0, 9},
+    };
+    ScriptedRandom random;
+    for (const Case& c : cases) {
+        p->action = c.action;
+        p->anime_main_index = c.animation;
+        common_data.rt.player.new_player_flag = c.new_player;
+        p->eye_texture = 9;
+        p->mouth_texture = 9;
+        p->blink_timer = 0.0f;
+        p->blink_count = 0;
+        random.queue({0.0f, 0.0f});
+        m_player_face_step(p, c.flag);
+        EXPECT_EQ(p->eye_texture, c.eye) << c.action << " " << c.flag << " " << c.animation;
+        EXPECT_EQ(p->mouth_texture, c.mouth) << c.action << " " << c.flag << " " << c.animation;
+    }
+    player_lib_set_face_tracks(nullptr, nullptr);
+}
+
 } // namespace

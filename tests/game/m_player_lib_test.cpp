@@ -442,4 +442,37 @@ TEST_F(PlayerLib, RequestBoardCarriesTheDemoPositionInRowZero) {
     later_player_hooks.demo_board_get = nullptr;
 }
 
+TEST_F(PlayerLib, ActionClassesSlowWalkAndTouchedUnits) {
+    struct Case {
+        int32_t action;
+        bool walk_or_furniture, walk, lie, bed_move;
+    };
+    for (const Case c :
+         {Case{7, true, true, false, false}, Case{22, true, false, false, false}, Case{27, false, false, true, false},
+          Case{28, false, false, false, true}, Case{23, false, false, false, false}}) {
+        p->action = c.action;
+        EXPECT_EQ(m_player_in_walk_or_furniture(p), c.walk_or_furniture) << c.action;
+        EXPECT_EQ(m_player_in_walk(p), c.walk) << c.action;
+        EXPECT_EQ(m_player_in_lie(p), c.lie) << c.action;
+        EXPECT_EQ(m_player_in_bed_move(p), c.bed_move) << c.action;
+    }
+    p->action = 9;
+    p->anime_main.frame.speed = 0.5f;
+    EXPECT_FALSE(m_player_walk_slow(p));
+    p->anime_main.frame.speed = 0.49f;
+    EXPECT_TRUE(m_player_walk_slow(p));
+    p->action = 7;
+    p->anime_main.frame.speed = 0.9f;
+    EXPECT_TRUE(m_player_walk_slow(p));
+
+    p->touch_unit_x[1] = 4;
+    p->touch_unit_z[1] = 5;
+    p->touch_timers[1] = 10.0f;
+    EXPECT_FALSE(m_player_touched_unit_free(p, 4, 5, 9.0f, false));
+    EXPECT_TRUE(m_player_touched_unit_free(p, 4, 5, 10.0f, false));
+    EXPECT_FALSE(m_player_touched_unit_free(p, 4, 5, 10.0f, true));
+    EXPECT_TRUE(m_player_touched_unit_free(p, 4, 6, 0.0f, true));
+    EXPECT_FALSE(m_player_touched_unit_free(p, -1, 6, 0.0f, false));
+}
+
 } // namespace
