@@ -156,4 +156,17 @@ void BM_PlainActorFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainActorFrame);
 
+// The real walk action in place of the stand-in main: the stick at half strength keeps it walking.
+void BM_PlayerWalkActionFrame(benchmark::State& state) {
+    run_frames(state, [](Scene& scene, long frame) {
+        if (frame == 1) {
+            scene.play->stick.strength = 0.5f;
+            m_player_request_action(scene.play, 8, 45);
+        }
+        scene.steer(frame);
+        player_frame(scene);
+    });
+}
+BENCHMARK(BM_PlayerWalkActionFrame);
+
 } // namespace

@@ -187,3 +187,7 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
+// Player checks and talks: the message of a net catch by creature id and of a fish catch by
+// catch kind (least form 0).
+int32_t m_player_net_catch_message(int32_t id);
+int32_t m_player_fish_catch_message(int32_t kind);

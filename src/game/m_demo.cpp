@@ -225,7 +225,16 @@ int32_t demo_value_is_small(int32_t v) {
 
 // Setters.
 
+void (*demo_talk_observer)(const char* name, int32_t value) = nullptr;
+
+namespace {
+void observe(const char* name, int32_t value) {
+    if (demo_talk_observer != nullptr) demo_talk_observer(name, value);
+}
+} // namespace
+
 int32_t demo_set_talk_message(int32_t n) {
+    observe("demo_set_talk_message", n);
     if (!talk_runs()) return 0;
     d.params.message = n;
     return 1;
@@ -237,6 +246,7 @@ void demo_set_talk_sounds(int32_t v) {
     if (talk_runs()) d.params.p3.sounds = v & 255;
 }
 void demo_set_talk_voiced(int32_t v) {
+    observe("demo_set_talk_voiced", v);
     if (talk_runs()) d.params.p4.voiced = static_cast<int8_t>(v);
 }
 void demo_set_talk_player_joins(int32_t v) {
@@ -251,12 +261,15 @@ void demo_set_talk_end_mode(int32_t v) {
     if (talk_runs()) d.params.end_mode = v & 255;
 }
 void demo_set_talk_window_colour(const uint32_t* colour) {
+    observe("demo_set_talk_window_colour", colour != nullptr ? static_cast<int32_t>(*colour) : 0);
+    if (colour == nullptr) return;
     if (talk_runs())
         d.window_colour = *colour;
     else if (d.running.type == 13 || d.running.type == 14)
         d.params.p2.colour = *colour;
 }
 int32_t demo_set_talk_camera(int32_t v) {
+    observe("demo_set_talk_camera", v);
     d.camera_mode = v & 255;
     return v & 255;
 }
@@ -268,7 +281,10 @@ int32_t demo_set_door_params(float distance, int32_t direction) {
     return 1;
 }
 void demo_set_actor(Actor* actor) { d.running.actor = actor; }
-void demo_set_talker_ready(void) { d.talker_ready = 1; }
+void demo_set_talker_ready(void) {
+    observe("demo_set_talker_ready", 0);
+    d.talker_ready = 1;
+}
 void demo_set_player_ready(void) { d.player_ready = 1; }
 void demo_set_talk_mark(int32_t v) { d.talk_mark = static_cast<int8_t>(v); }
 void demo_clear_talk_mark(void) { d.talk_mark = -1; }

@@ -108,6 +108,8 @@ int32_t demo_next_is_special_talk(void);
 int32_t demo_value_is_small(int32_t v);
 
 // Setters.
+// Tests watch the talk set-up words and the talker-ready signal through this (null: nobody).
+extern void (*demo_talk_observer)(const char* name, int32_t value);
 int32_t demo_set_talk_message(int32_t n);
 void demo_set_talk_turn_param(int32_t v);
 void demo_set_talk_sounds(int32_t v);

@@ -7,6 +7,7 @@
 
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_shadow.h"
@@ -102,6 +103,7 @@ struct TablesInit {
         }
         m_player_action_setup_table[0] = &m_player_change_action;
         m_player_action_setup_table[81] = &m_player_change_action;
+        m_player_actions_install();
     }
 };
 const TablesInit tables_init;

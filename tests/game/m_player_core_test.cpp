@@ -130,7 +130,7 @@ TEST_F(PlayerCore, DebugRegistersShowActionPriorityAnglesAndPosition) {
     shell.move();
     const int16_t* regs = &debug_registers->regs[0][0];
     EXPECT_EQ(regs[2877], 0);
-    EXPECT_EQ(regs[2878], 41);
+    EXPECT_EQ(regs[2878], 43); // the start asks for its entry at 43
     EXPECT_EQ(regs[2879], 0x1234);
     EXPECT_EQ(regs[2880], -0x2000);
     EXPECT_EQ(regs[2881], 123);
@@ -314,7 +314,7 @@ TEST_F(PlayerChange, TheChangeResetsThePerActionState) {
     p->eye_texture = 2;
     p->mouth_texture = 3;
     go_to(7);
-    EXPECT_FLOAT_EQ(p->actor.speed, 3.0f); // keeps speed
+    EXPECT_FLOAT_EQ(p->actor.speed, 3.0f - 0.23925f); // keeps speed; the stand's first frame brakes
     EXPECT_EQ(p->previous_action, 0);
     EXPECT_EQ(p->request_priority, 0);
     EXPECT_EQ(p->clock_mode, 0);
@@ -416,6 +416,7 @@ TEST_F(PlayerChange, MenuDropLowersTheBarOfAMarkedRequest) {
 }
 
 TEST_F(PlayerChange, ItemRefreshRequestsTheWalkingActionAgain) {
+    shell->play()->stick.strength = 1.0f; // walking on: the walk does not stop into stand
     go_to(8);
     p->tool_kind_set = 3;
     shell->tool_kind = -1;
@@ -544,7 +545,7 @@ TEST_F(PlayerChange, SnowballPushIsRefusedForAnotherSnowballWhileCarrying) {
 }
 
 TEST_F(PlayerChange, PlaceOverrideMovesOnlyTheMaskedPartsForOneStep) {
-    go_to(7);
+    go_to(3); // an action whose frame moves nothing else
     p->actor.world.pos = {1.0f, 2.0f, 3.0f};
     p->actor.world.angle = {10, 20, 30};
     p->actor.shape_angle = {11, 21, 31};

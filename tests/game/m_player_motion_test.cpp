@@ -23,29 +23,6 @@ namespace {
 
 using namespace orv::game_test;
 
-// Synthetic animation data: every record holds constant values; the frame counts of the rows the
-// animation table names, 20 frames for the others.
-struct AnimationSet {
-    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
-    Skeleton skeleton{2, 0, joints};
-    uint8_t flags[2] = {0, 0};
-    AnimKey keys[1] = {{1, 0, 0}};
-    int16_t counts[4] = {0, 0, 0, 0};
-    int16_t constants[9] = {};
-    KeyAnimation records[157];
-    AnimationSet() {
-        for (int i = 0; i < 157; ++i) {
-            records[i] = {flags, keys, counts, constants, 0, 20};
-            m_player_anime_table[i] = &records[i];
-        }
-        const std::pair<int, int16_t> counts_of[] = {{0, 33}, {1, 17}, {3, 17}, {11, 93}, {42, 131}, {98, 3}};
-        for (auto [i, n] : counts_of) records[i].frame_count = n;
-    }
-    ~AnimationSet() {
-        for (auto& a : m_player_anime_table) a = nullptr;
-    }
-};
-
 class PlayerMotion : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +37,8 @@ protected:
     }
     void TearDown() override { pc_wide_view = 0; }
     FakeNeighbours fakes;
-    AnimationSet anims;
+    // Frame counts of the rows the animation table names, 20 frames for the others.
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {3, 17}, {11, 93}, {42, 131}, {98, 3}};
     std::unique_ptr<PlayerShell> shell;
     PlayerActor* p = nullptr;
     PlayState* play = nullptr;

@@ -1,4 +1,5 @@
 #include "support/game/game_harness.h"
+#include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"
 
@@ -1584,5 +1585,17 @@ void PlayerShell::construct() { m_player_ct_entry(&player_->actor, play()); }
 void PlayerShell::move() { m_player_move_entry(&player_->actor, play()); }
 void PlayerShell::draw() { m_player_draw_entry(&player_->actor, play()); }
 void PlayerShell::destruct() { m_player_dt_entry(&player_->actor, play()); }
+
+PlayerAnimationSet::PlayerAnimationSet(std::initializer_list<std::pair<int, int16_t>> frame_counts) {
+    for (int i = 0; i < kPlayerAnimations; ++i) {
+        records[i] = {flags, keys, counts, constants, 0, 20};
+        m_player_anime_table[i] = &records[i];
+    }
+    for (auto [i, n] : frame_counts) records[i].frame_count = n;
+}
+
+PlayerAnimationSet::~PlayerAnimationSet() {
+    for (auto& a : m_player_anime_table) a = nullptr;
+}
 
 } // namespace orv::game_test

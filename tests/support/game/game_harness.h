@@ -577,6 +577,23 @@ void use_real_letters();
 // an empty post office and villagers' records cleared; player 0 is current.
 void letter_town(int players);
 
+// Synthetic player animations over a two-joint body: every record holds constant keys and 20
+// frames unless the list names another frame count; the player's animation table points at them
+// while the set lives.
+struct PlayerAnimationSet {
+    explicit PlayerAnimationSet(std::initializer_list<std::pair<int, int16_t>> frame_counts);
+    ~PlayerAnimationSet();
+    PlayerAnimationSet(const PlayerAnimationSet&) = delete;
+    PlayerAnimationSet& operator=(const PlayerAnimationSet&) = delete;
+    SkeletonJoint joints[2] = {{nullptr, 1, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 40, 0}};
+    Skeleton skeleton{2, 0, joints};
+    uint8_t flags[2] = {0, 0};
+    AnimKey keys[1] = {{1, 0, 0}};
+    int16_t counts[4] = {0, 0, 0, 0};
+    int16_t constants[9] = {};
+    KeyAnimation records[kPlayerAnimations];
+};
+
 // A play state with the real player: a PlayerActor at the head of the player list, the player's
 // table installed, and the player's neighbours and frame hooks recording into the fakes' log as
 // "select_player", "resolve", "field_update_player_state", "sound_set_walk(kind,ratio)",

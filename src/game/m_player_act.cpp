@@ -1,0 +1,183 @@
+// The steps that the player's actions share and the install of the built action procedures.
+#include "game/m_demo.h"
+#include "game/m_player_act.h"
+
+#include <cmath>
+
+#include "game/graph.h"
+#include "game/m_actor.h"
+#include "game/m_lib.h"
+#include "game/m_message.h"
+#include "game/m_player.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
+#include "game/m_player_move.h"
+#include "game/play.h"
+#include "game/svc_messages.h"
+
+void m_player_actions_install(void) {
+    m_player_act_move_install();
+    m_player_act_door_install();
+    m_player_act_scene_install();
+    m_player_act_room_install();
+    m_player_act_talk_install();
+    m_player_act_mishap_install();
+}
+
+float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
+bool act_demo_playback(void) { return event_get_demo_play_no() > 0; }
+
+void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop, float start) {
+    if (loop)
+        m_player_anime_set_pair_loop(p, play, animation, animation, start, start, 0.5f, morph, 0);
+    else
+        m_player_anime_set_pair(p, play, animation, animation, start, start, 0.5f, morph, 0, 0);
+}
+
+void act_brake(PlayerActor* p, float step) { m_player_move_decelerate(&p->actor, step); }
+
+namespace {
+void ease_tilt(PlayerActor* p, int16_t target) {
+    math_ease_angle(&p->actor.shape_angle.x, target, kActTurnFraction, 1820, 1);
+}
+} // namespace
+
+void act_tilt_recover(PlayerActor* p) { ease_tilt(p, 0); }
+
+void act_running_lean(PlayerActor* p) {
+    const float s = p->anime_main.frame.speed / 0.6f;
+    float lean = 3640.0f * std::pow(s > 0.0f ? s : 0.0f, 12.0f);
+    if (lean > 3640.0f) lean = 3640.0f;
+    ease_tilt(p, static_cast<int16_t>(lean));
+}
+
+void act_after_anime(PlayerActor* p, PlayState* play) {
+    m_player_face_step(p, false);
+    m_player_collider_update(p, play);
+    m_player_bg_check_for_action(p);
+}
+
+bool act_plain_frame(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    const bool end = m_player_anime_step(p, nullptr);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    return end;
+}
+
+float act_count(PlayerActor* p, uint32_t offset) {
+    const float t = act_get<float>(p->action_work, offset);
+    act_put(p->action_work, offset, t + act_frame_factor());
+    return t;
+}
+
+int32_t act_request(PlayState* play, int32_t action, int32_t priority, const void* data, uint32_t size) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr || !m_player_request_allowed(play, action, priority)) return 0;
+    if (size > 0) std::memcpy(p->request_data.bytes, data, size);
+    m_player_request_action(play, action, priority);
+    return 1;
+}
+
+int32_t act_request_fall(PlayState* play, float blend, int32_t flags, int32_t priority) {
+    uint8_t d[8];
+    act_put(d, 0, blend);
+    act_put(d, 4, flags);
+    return act_request(play, 14, priority, d, sizeof d);
+}
+
+int32_t act_request_timed(PlayState* play, int32_t action, int32_t next, float duration, float blend,
+                          int32_t priority) {
+    uint8_t d[12];
+    act_put(d, 0, next);
+    act_put(d, 4, duration);
+    act_put(d, 8, blend);
+    return act_request(play, action, priority, d, sizeof d);
+}
+
+int32_t act_request_skid(PlayState* play, int16_t target, int32_t priority) {
+    return act_request(play, 13, priority, &target, sizeof target);
+}
+
+bool act_on_ground(const PlayerActor* p) { return (p->actor.bg.flags & 1) != 0; }
+
+bool act_stick_pushed(PlayState* play) { return m_player_stick_strength(play) > 0.0f; }
+
+void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float step_speed, uint32_t kind) {
+    keyframe_root_move_init(&p->actor.world.pos, point, p->actor.shape_angle.y, facing, step_speed, &p->anime_main,
+                            kind);
+}
+
+void act_path_step(PlayerActor* p) { m_player_move_root(p); }
+
+void act_path_end(PlayerActor* p) {
+    p->anime_main.root_flags = 0;
+    p->actor.world.angle.y = p->actor.shape_angle.y;
+}
+
+// ---- Neighbours not built yet ------------------------------------------------------------------
+namespace {
+void no_let_go(Actor*, int32_t, const RotAngles*, int16_t, const Vec3f*, float, float) {}
+int32_t answer_zero() { return 0; }
+int32_t no_pose(int32_t, Vec3f*, Vec3f*) { return 0; }
+int32_t no_position(int32_t, Vec3f*) { return 0; }
+int32_t no_kind(int32_t) { return 0; }
+void no_value(int32_t) {}
+int32_t no_begin(uint16_t, int32_t, int32_t) { return 0; }
+int32_t no_class(uint16_t) { return 0; }
+void no_pitfall(uint16_t, const Vec3f*) {}
+void no_hole(const Vec3f*) {}
+} // namespace
+
+PlayerActNeighbours player_act_neighbours_least(void) {
+    return {&no_let_go, &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero, &answer_zero, &no_value,
+            &no_value,  &no_begin,    &no_class, &answer_zero, &answer_zero, &no_pitfall,  &no_hole};
+}
+PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
+
+// ---- Path-move actions and the install ---------------------------------------------------------
+bool act_path_frame(PlayerActor* p, PlayState* play) {
+    act_path_step(p);
+    m_player_apply_place_override(p, play);
+    const bool end = m_player_anime_step(p, nullptr);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    return end;
+}
+
+void act_leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }
+
+void act_path_setup(PlayerActor* p, PlayState* play, int32_t animation, float morph, const Vec3f* point, int16_t facing,
+                    float step_speed, uint32_t kind) {
+    p->actor.world.angle.y = facing;
+    act_pose(p, play, animation, morph, false);
+    act_path_start(p, point, facing, step_speed, kind);
+    m_player_change_action(p, play);
+}
+
+void act_path_then(PlayerActor* p, PlayState* play, int32_t action, int32_t priority) {
+    if (!act_path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    act_request(play, action, priority, nullptr, 0);
+}
+
+void act_install(std::initializer_list<ActEntry> entries) {
+    for (const ActEntry& e : entries) {
+        if (e.setup != nullptr) m_player_action_setup_table[e.action] = e.setup;
+        if (e.main != nullptr) m_player_action_main_table[e.action] = e.main;
+        if (e.leave != nullptr) m_player_action_leave_table[e.action] = e.leave;
+    }
+}
+
+void act_lock_advance(bool locked) {
+    message_window* w = mMsg_get_window();
+    if (w == nullptr) return;
+    if (locked)
+        mMsg_lock_advance(w);
+    else
+        mMsg_unlock_advance(w);
+}
+
+void act_clear_answer(void) {
+    if (choice_window* c = choice_get_window()) choice_clear_answer(c);
+}

@@ -1,0 +1,142 @@
+// The player's action procedures: the install of their setup, main and leave procedures into
+// the action tables, and the steps that the actions share.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "console/mtx/mtx.h"
+#include "static/gamemath/gamemath.h"
+
+struct PlayState;
+struct PlayerActor;
+struct Actor;
+using PlayerActionProc = void (*)(PlayerActor* player, PlayState* play);
+
+// Puts every built action procedure into the tables (called by the tables' set-up).
+void m_player_actions_install(void);
+// The families' parts of the install.
+void m_player_act_move_install(void);
+void m_player_act_door_install(void);
+void m_player_act_scene_install(void);
+void m_player_act_room_install(void);
+void m_player_act_talk_install(void);
+void m_player_act_mishap_install(void);
+
+// ---- Shared steps ------------------------------------------------------------------------------
+inline constexpr float kActTurnFraction = 0.29289323f;
+float act_frame_factor(void);
+bool act_demo_playback(void);
+// Values at byte offsets of an area.
+template <class T>
+T act_get(const uint8_t* area, uint32_t offset) {
+    T v;
+    std::memcpy(&v, area + offset, sizeof v);
+    return v;
+}
+template <class T>
+void act_put(uint8_t* area, uint32_t offset, const T& v) {
+    std::memcpy(area + offset, &v, sizeof v);
+}
+// The held-item pose of an animation (no tool: the caller's animation) started looping or once.
+void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop = true, float start = 1.0f);
+// Brakes the walking speed by a fixed step (not scaled by the frame factor) and moves.
+void act_brake(PlayerActor* p, float step);
+// Eases the body tilt back to 0, or towards the running lean.
+void act_tilt_recover(PlayerActor* p);
+void act_running_lean(PlayerActor* p);
+// The steps after the input step of a plain action: place override, animation (true at its
+// end), tilt recovery, eye blink, collider and background check.
+bool act_plain_frame(PlayerActor* p, PlayState* play);
+// The steps after the animation.
+void act_after_anime(PlayerActor* p, PlayState* play);
+// A timer in the work area counted by the frame factor; answers the value before this frame.
+float act_count(PlayerActor* p, uint32_t offset);
+// Requests with values written straight into the request area.
+int32_t act_request(PlayState* play, int32_t action, int32_t priority, const void* data, uint32_t size);
+int32_t act_request_fall(PlayState* play, float blend, int32_t flags, int32_t priority);
+int32_t act_request_timed(PlayState* play, int32_t action, int32_t next, float duration, float blend, int32_t priority);
+int32_t act_request_skid(PlayState* play, int16_t target, int32_t priority);
+// The ground under the player: bit 0 of the background check result.
+bool act_on_ground(const PlayerActor* p);
+// The stick pushed at all.
+bool act_stick_pushed(PlayState* play);
+// A path move: the root move from the current place to a point and facing at a step speed.
+void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float step_speed, uint32_t kind);
+void act_path_step(PlayerActor* p);
+void act_path_end(PlayerActor* p);
+
+// ---- Neighbours not built yet ------------------------------------------------------------------
+// The balloon figure's let-go, the room furniture service, the item hand-over service and the
+// field's pitfall and hole calls: least forms until those modules land; tests record through them.
+struct PlayerActNeighbours {
+    void (*balloon_let_go)(Actor* balloon, int32_t index, const RotAngles* angles, int16_t swing, const Vec3f* hand,
+                           float frame, float value);
+    // Whether a furniture manager is present, and its answers.
+    int32_t (*furniture_present)();
+    int32_t (*furniture_use_pose)(int32_t id, Vec3f* point, Vec3f* position);
+    int32_t (*furniture_get_position)(int32_t id, Vec3f* out);
+    int32_t (*furniture_unit_ahead_kind)(int32_t direction);
+    // The hand-over service: its state, swap, advance, set state, begin, the special class of an
+    // item and whether it keeps the player after a give.
+    int32_t (*handover_state)();
+    int32_t (*handover_swap)();
+    void (*handover_advance)(int32_t value);
+    void (*handover_set_state)(int32_t state);
+    int32_t (*handover_begin)(uint16_t item, int32_t a, int32_t b);
+    int32_t (*handover_special_class)(uint16_t item);
+    int32_t (*handover_keeps_player)();
+    // The field item service's pitfall start and end (null answer 0: not offered) and the hole call.
+    int32_t (*pitfall_offered)();
+    void (*pitfall_start)(uint16_t item, const Vec3f* unit);
+    void (*hole_at_player)(const Vec3f* position);
+};
+extern PlayerActNeighbours player_act_neighbours;
+PlayerActNeighbours player_act_neighbours_least(void);
+
+// ---- Queued scene requests of the player's own (each 1 when a demo was queued) ----------------
+int32_t m_player_queue_scene_walk(PlayerActor* player, int16_t angle, float margin);
+int32_t m_player_queue_demo_walk(PlayerActor* player);
+int32_t m_player_queue_area_edge_walk(PlayerActor* player, PlayState* play, int32_t edge_mode);
+int32_t m_player_queue_exit_walk(PlayerActor* player, int32_t value, const Vec3f* position);
+void m_player_queue_message(PlayState* play, int32_t kind);
+int32_t m_player_wait_request_slot(PlayerActor* player);
+void m_player_board_set_cell_5(uint16_t value);
+void m_player_board_set_cell_1(uint16_t value);
+// Talk start callbacks of the demo manager.
+void m_player_talk_start_wait_message(Actor* actor, PlayState* play);
+void m_player_talk_start_pockets_full(Actor* actor, PlayState* play);
+void m_player_talk_start_stung(Actor* actor, PlayState* play);
+void m_player_talk_start_hit(Actor* actor, PlayState* play);
+void m_player_talk_start_catch(Actor* actor, PlayState* play);
+int32_t act_net_catch_message(const PlayerActor* p);
+// Starts the player talk of an action: queues the talk demo each frame until it runs; answers
+// 1 while it runs, 0 once it has ended after running.
+int32_t act_player_talk(PlayerActor* p, void (*start)(Actor*, PlayState*), uint32_t state_offset);
+// The pitfall check of the free movement, net-ready and snowball actions: a pitfall item within
+// 19 units under the player asks for the drop (92); 1 when it was asked.
+int32_t act_pitfall_check(PlayerActor* p, PlayState* play);
+
+// ---- Path-move actions and the install ---------------------------------------------------------
+// One frame of a path-move action: root motion, place override, animation (true at its end),
+// tilt, blink, collider and background check.
+bool act_path_frame(PlayerActor* p, PlayState* play);
+void act_leave_path(PlayerActor* p, PlayState* play);
+// The setup of a path move: pose once, move to the point turning to the facing, change.
+void act_path_setup(PlayerActor* p, PlayState* play, int32_t animation, float morph, const Vec3f* point, int16_t facing,
+                    float step_speed, uint32_t kind);
+// A path-move frame that, at its end, lowers the priority and asks for an action without values.
+void act_path_then(PlayerActor* p, PlayState* play, int32_t action, int32_t priority);
+struct ActEntry {
+    int32_t action;
+    PlayerActionProc setup, main, leave;
+};
+// Puts the entries' procedures into the tables (null: left as it is).
+void act_install(std::initializer_list<ActEntry> entries);
+// The knock rule of a door entry: villager houses, other players' houses (the own one only with
+// the event flag of group 1 or as a visitor) and structure 0x5851 ask to knock first.
+int32_t act_door_wants_knock(PlayerActor* p, PlayState* play);
+// The message window's advance lock and the choice window's answer, when the windows exist.
+void act_lock_advance(bool locked);
+void act_clear_answer(void);

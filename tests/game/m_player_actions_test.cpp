@@ -1,0 +1,967 @@
+// The player's actions frame by frame through the real move procedure: the gaits under a
+// scripted stick, their braking and lean, the skid, trip and fall, doors and edge walks, the
+// queued scene walks and talks, and the scene actions.
+#include "support/game/game_harness.h"
+
+#include "game/m_demo.h"
+#include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_lib.h"
+#include "game/m_message.h"
+#include "game/play.h"
+#include "game/player_records.h"
+#include "static/gamemath/gamemath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string>* talk_log = nullptr;
+// The demo manager's request board.
+
+class PlayerActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+        m_player_fill_service_table(&p->service_table);
+        play->camera.angles.y = 0x4000; // the stick angle is the world angle
+        p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        talk_log = &talks;
+        demo_board_clear();
+        demo_talk_observer = [](const char* name, int32_t value) {
+            talk_log->push_back(std::string(name) + "(" + std::to_string(value) + ")");
+        };
+    }
+    void TearDown() override {
+        demo_talk_observer = nullptr;
+        talk_log = nullptr;
+        demo_board_clear();
+        random_set_source(nullptr);
+        player_lib_set_demo_mode(0);
+    }
+    // One move frame of the player.
+    void frame() { m_player_move(&p->actor, play); }
+    void stick(float strength, int16_t angle) {
+        play->stick.strength = strength;
+        play->stick.angle = angle;
+    }
+    void dash_button(bool held) { play->state.pads[0].now.buttons = held ? 0x4000 : 0; }
+    void start_in(int32_t action) {
+        m_player_request_action(play, action, 45);
+        frame();
+        ASSERT_EQ(p->action, action);
+    }
+    void start_standing() {
+        m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 7);
+    }
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}};
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    std::vector<std::string> talks;
+};
+
+struct FrameRow {
+    int frame;
+    int32_t action;
+    float speed;
+};
+
+void expect_trace(PlayerActor* p, PlayState* play, int frames, std::initializer_list<FrameRow> rows) {
+    std::vector<std::pair<int32_t, float>> seen;
+    for (int i = 1; i <= frames; ++i) {
+        m_player_move(&p->actor, play);
+        seen.emplace_back(p->action, p->actor.speed);
+    }
+    for (const FrameRow& r : rows) {
+        EXPECT_EQ(seen[r.frame - 1].first, r.action) << "frame " << r.frame;
+        EXPECT_NEAR(seen[r.frame - 1].second, r.speed, 1e-4) << "frame " << r.frame;
+    }
+}
+
+// ---- Gaits -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, FullStickWalksRunsAndDashesAtTheGaitThresholds) {
+    start_standing();
+    stick(1.0f, 0);
+    // Frame 1 stands and asks to walk; the speed grows by 0.609 a frame; g x v >= 3.525 runs and
+    // 4.875 (the full stick's target) dashes, each on the frame after the test.
+    expect_trace(p, play, 11,
+                 {{1, 7, 0.0f}, {2, 8, 0.609f}, {7, 8, 3.654f}, {8, 9, 4.263f}, {10, 9, 4.875f}, {11, 10, 4.875f}});
+    // The dash lean: 3640 x (4.875 / 7.5)^6 = 274.5.
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(p->action, 10);
+    EXPECT_NEAR(p->actor.shape_angle.x, 274.5, 3.0);
+    // The dash button raises the target to 7.5 and the lean to the full 3640.
+    dash_button(true);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_NEAR(p->actor.speed, 7.5f, 1e-4);
+    EXPECT_NEAR(p->actor.shape_angle.x, 3640, 3.0);
+}
+
+TEST_F(PlayerActions, ReleasingTheStickBrakesDownThroughTheGaitsToStand) {
+    start_standing();
+    stick(1.0f, 0);
+    dash_button(true);
+    for (int i = 0; i < 40; ++i) frame();
+    ASSERT_EQ(p->action, 10);
+    ASSERT_NEAR(p->actor.speed, 7.5f, 1e-4);
+    dash_button(false);
+    stick(0.0f, 0);
+    // 7.5 - 0.32625 n: below 4.875 at n = 9 (run from 10), below 3.525 at n = 13 (walk from 14),
+    // 0 at n = 23 (stand from 24).
+    expect_trace(p, play, 24,
+                 {{1, 10, 7.17375f},
+                  {9, 10, 4.56375f},
+                  {10, 9, 4.2375f},
+                  {13, 9, 3.25875f},
+                  {14, 8, 2.9325f},
+                  {22, 8, 0.3225f},
+                  {23, 8, 0.0f},
+                  {24, 7, 0.0f}});
+}
+
+TEST_F(PlayerActions, FrameFactorTwoDoublesTheStepsOfTheWalkingSpeed) {
+    shell->set_frame_factor(2.0);
+    start_standing();
+    stick(1.0f, 0);
+    // The speed steps scale by the frame factor: 1.218 a frame; 3.654 asks for run, 4.875 for dash.
+    expect_trace(p, play, 7, {{2, 8, 1.218f}, {4, 8, 3.654f}, {5, 9, 4.872f}, {6, 9, 4.875f}, {7, 10, 4.875f}});
+}
+
+TEST_F(PlayerActions, ReversalEasesTheFacingByAtMost2500AFrame) {
+    start_standing();
+    stick(1.0f, 0);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_EQ(p->actor.shape_angle.y, 0);
+    // The stick points back (32767): full stick eases by 1 - sqrt(0.5) = 0.29289323 of the
+    // difference, clamped to 2500.
+    stick(1.0f, 0x7FFF);
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, 2500);
+    // The target speed is 0 while the angle to the stick is 90 degrees or more: braking.
+    EXPECT_LT(p->actor.speed, 2.436f);
+}
+
+TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
+    start_standing();
+    stick(1.0f, 0);
+    for (int i = 0; i < 11; ++i) frame();
+    ASSERT_EQ(p->action, 10);
+    // The stick straight back: |0 - (0x8000 - 0x4000)| = 16384 is no skid; 0x8001 turns past 18203
+    // only by the raw angle: stick 0xC000 gives |0 - (0xC000 - 0x4000)| = 32768.
+    stick(1.0f, static_cast<int16_t>(0xC000));
+    frame();
+    EXPECT_EQ(p->requested_action, 13);
+    frame();
+    ASSERT_EQ(p->action, 13);
+    const float v = p->actor.speed;
+    frame();
+    EXPECT_NEAR(p->actor.speed, v - 0.261f, 1e-4);
+    stick(0.0f, 0);
+    int frames = 0;
+    while (!(p->request_pending && p->requested_action == 7) && frames < 60) {
+        frame();
+        ++frames;
+    }
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+    EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 0), -12.0f);
+    frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0xC000 + 0x4000 - 0x4000));
+}
+
+// ---- Trip ------------------------------------------------------------------------------------
+
+float next_draw = 0.0f;
+
+TEST_F(PlayerActions, TripNeedsFortuneThreeSpeedAndADrawMultipleOf600) {
+    struct Case {
+        uint8_t fortune;
+        int32_t draw;
+        bool dash_button;
+        int32_t demo;
+        bool trips;
+    } cases[] = {
+        {3, 0, true, 0, true},     // draw 0
+        {3, 1200, true, 0, true},  // a multiple of 600
+        {3, 1201, true, 0, false}, // not a multiple
+        {2, 0, true, 0, false},    // another fortune
+        {3, 0, false, 0, false},   // 4.875 / 7.5 = 0.65 < 0.75
+    };
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        p->actor.speed = 0.0f;
+        p->actor.world.pos = {320.0f, 0.0f, 100.0f};
+        common_data.save.players[0][0x10A2] = c.fortune;
+        next_draw = static_cast<float>(c.draw) / 65536.0f;
+        random_set_source([] { return next_draw; });
+        start_standing();
+        stick(1.0f, 0);
+        dash_button(c.dash_button);
+        bool tripped = false;
+        for (int i = 0; i < 40 && !tripped; ++i) {
+            frame();
+            tripped = p->action == 11;
+        }
+        EXPECT_EQ(tripped, c.trips) << int(c.fortune) << " " << c.draw;
+        if (tripped) {
+            // The trip brakes by 0.175 a frame and beats the run request.
+            const float v = p->actor.speed;
+            frame();
+            EXPECT_NEAR(p->actor.speed, v - 0.175f, 1e-4);
+        }
+    }
+}
+
+TEST_F(PlayerActions, TripTiltReachesZeroBetweenFrames16And17AndGetUpStands) {
+    start_in(11);
+    EXPECT_EQ(p->anime_main_index, 33); // no tool
+    p->actor.speed = 0.0f;
+    p->actor.shape_angle.x = 3000;
+    p->anime_main.frame.current = 16.0f; // the step plays it to 16.5
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.x, 0);
+    // At frame 10 the fraction is 1 - sqrt(1 - 1/7).
+    p->actor.shape_angle.x = 3000;
+    p->anime_main.frame.current = 9.5f;
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.x, static_cast<int16_t>(3000.0f * std::sqrt(1.0f - 1.0f / 7.0f)));
+    for (int i = 0; i < 60 && p->action == 11; ++i) frame();
+    ASSERT_EQ(p->action, 12);
+    EXPECT_EQ(p->anime_main_index, 34);
+    for (int i = 0; i < 60 && p->action == 12; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
+    Actor balloon{};
+    p->balloon_actor = &balloon;
+    static int let_go_index = -1;
+    player_act_neighbours.balloon_let_go = [](Actor*, int32_t index, const RotAngles*, int16_t, const Vec3f*, float,
+                                              float value) {
+        let_go_index = index;
+        EXPECT_FLOAT_EQ(value, 7.0f);
+    };
+    common_data.save.players[0][0x4A4] = 0x12;
+    start_standing();
+    p->tool_kind_set = 58; // a balloon: index 3
+    start_in(12);
+    EXPECT_EQ(let_go_index, 3);
+    EXPECT_EQ(p->tool_kind_set, -1);
+    EXPECT_EQ(common_data.save.players[0][0x4A4], 0);
+    for (int i = 0; i < 60 && p->action == 12; ++i) frame();
+    EXPECT_EQ(p->requested_action, 83);
+    EXPECT_EQ(p->request_priority, 30);
+    player_act_neighbours = player_act_neighbours_least();
+}
+
+// ---- Fall ------------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, OffTheGroundFallsAtOnceAndLandingWalks) {
+    start_standing();
+    p->actor.world.pos.y = 200.0f; // above the ground: no ground contact
+    p->actor.bg.flags = 0;
+    frame();
+    EXPECT_EQ(p->requested_action, 14);
+    frame();
+    ASSERT_EQ(p->action, 14);
+    p->actor.world.pos.y = 0.0f;
+    for (int i = 0; i < 5 && p->action == 14; ++i) frame();
+    EXPECT_EQ(p->action, 8); // landing walks even with the stick centred
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+// ---- Timed stands ----------------------------------------------------------------------------
+
+TEST_F(PlayerActions, TimedStandsCountTheirDurationAndChain) {
+    start_standing();
+    m_player_request_wait_timed(play, 74, 3.0f, 45);
+    frame();
+    ASSERT_EQ(p->action, 4);
+    frame();
+    EXPECT_NE(p->requested_action, 74);
+    frame(); // the third frame counts 3.0
+    EXPECT_EQ(p->requested_action, 74);
+    // 5 goes on to 6 with 3.0, which ends in stand.
+    act_request_timed(play, 5, 7, 2.0f, -5.0f, 45);
+    frame();
+    ASSERT_EQ(p->action, 5);
+    for (int i = 0; i < 3 && p->action == 5; ++i) frame();
+    EXPECT_EQ(p->action, 6);
+    for (int i = 0; i < 5 && p->action == 6; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+}
+
+// ---- Doors -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, KnockKeepsTheDoorRequestAndEntersAtPriority39) {
+    start_standing();
+    shell->knock = 1;
+    const Vec3f door = {330.0f, 0.0f, 300.0f};
+    Actor door_actor{};
+    m_player_request_enter_door(play, &door, 0x8000, 1, &door_actor, 7);
+    frame();
+    ASSERT_EQ(p->action, 100);
+    EXPECT_EQ(p->anime_main_index, 117);
+    shell->knock = 0;
+    for (int i = 0; i < 40 && p->action == 100; ++i) frame();
+    ASSERT_EQ(p->action, 16);
+    EXPECT_EQ(p->request_priority, 20);
+    EXPECT_EQ(p->anime_main_index, 59); // the door flag: the second animation
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
+}
+
+TEST_F(PlayerActions, DoorExitFormsAndTheirEnds) {
+    struct Case {
+        int32_t frame_form, anime_form;
+        int32_t animation;
+        float start;
+    } cases[] = {{1, 0, 57, 1.0f}, {0, 0, 57, 25.0f}, {0, 1, 58, 1.0f}};
+    for (const Case& c : cases) {
+        m_player_request_exit_door(play, c.frame_form, c.anime_form, 45);
+        frame();
+        ASSERT_EQ(p->action, 17);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.start + 0.5f);
+        p->request_priority = 0;
+    }
+    // Played to its end: the first timed stand at 45, or the music pose with the special flag.
+    for (int i = 0; i < 60 && !p->request_pending; ++i) frame();
+    EXPECT_EQ(p->requested_action, 5);
+    EXPECT_EQ(p->request_priority, 45);
+    m_player_request_exit_door(play, 0, 0, 46);
+    frame();
+    common_data.rt.player.player_special_state = 1;
+    for (int i = 0; i < 60 && !p->request_pending; ++i) frame();
+    EXPECT_EQ(p->requested_action, 105);
+}
+
+// ---- Edges -----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    m_player_request_auto_walk(play, 1, 45);
+    frame();
+    ASSERT_EQ(p->action, 15);
+    float x_at_18 = 0.0f;
+    Vec3f last = p->actor.world.pos;
+    int frames = 1;
+    while (p->action == 15 && frames < 60) {
+        last = p->actor.world.pos;
+        frame();
+        ++frames;
+        if (frames == 19) x_at_18 = p->actor.world.pos.x;
+    }
+    // Frame k tests the timer k - 1: frame 38 finds 37 past 36 and asks; 39 takes the walk.
+    EXPECT_EQ(frames, 39);
+    EXPECT_EQ(p->action, 8);
+    // The last frame of the walk stands on the target; the walk starts there.
+    EXPECT_NEAR(last.x, 640.0f + 18.00001f, 0.01f);
+    EXPECT_NEAR(last.z, 300.0f, 1e-4);
+    EXPECT_GT(x_at_18, 630.0f + 0.5f * 28.0f); // past half way by half time: slowing down after
+}
+
+TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    stick(1.0f, 0x4000);
+    play->stick.x = 1.0f;
+    p->actor.shape_angle.y = 0x4000;
+    const int queued = fakes.log.count("demo_queue_request(1)");
+    player_lib_set_demo_mode(1);
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), 0);
+    EXPECT_EQ(p->signal_flag, 1);
+    EXPECT_EQ(p->signal_stamp, p->frame_count);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_set_demo_mode(0);
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), 1);
+    EXPECT_EQ(p->auto_walk_value, 1);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued + 1);
+}
+
+TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
+    const int queued = fakes.log.count("demo_queue_request(16)");
+    p->actor.world.pos = {300.0f, 0.0f, 635.0f};
+    EXPECT_EQ(m_player_queue_scene_walk(p, 0, 10.0f), 1);
+    EXPECT_EQ(p->auto_walk_value, 4);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    EXPECT_EQ(m_player_queue_scene_walk(p, 0x4000, 10.0f), 0);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
+// ---- Own talks -------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, WaitMessageTalkRequestsActionThreeFirstAndPicksItsMessage) {
+    start_standing();
+    struct Case {
+        int32_t kind;
+        uint8_t place;
+        int32_t message;
+    } cases[] = {{0, 0, 6061}, {0, 1, 6062}, {1, 0, 15193}};
+    for (const Case& c : cases) {
+        talks.clear();
+        p->request_pending = 0;
+        p->request_priority = 0;
+        p->demo_talk_kind = c.kind;
+        common_data.rt.place_kind = c.place;
+        m_player_talk_start_wait_message(&p->actor, play);
+        EXPECT_EQ(p->requested_action, 3);
+        EXPECT_EQ(p->request_priority, 19);
+        ASSERT_GE(talks.size(), 4u);
+        EXPECT_EQ(talks[0], "demo_set_talk_message(" + std::to_string(c.message) + ")");
+        EXPECT_EQ(talks[1], "demo_set_talk_voiced(0)");
+        EXPECT_EQ(talks[2], "demo_set_talk_window_colour(" + std::to_string(static_cast<int32_t>(0xFF14FFFF)) + ")");
+        EXPECT_EQ(talks[3], "demo_set_talker_ready(0)");
+    }
+    talks.clear();
+    common_data.rt.place_kind = 2;
+    m_player_talk_start_pockets_full(&p->actor, play);
+    EXPECT_EQ(talks[0], "demo_set_talk_message(6067)");
+}
+
+TEST_F(PlayerActions, RequestSlotWaitsForTheDemoOfTypeEleven) {
+    std::memset(p->action_work, 0, 4);
+    fakes.demo_running = 0;
+    EXPECT_EQ(m_player_wait_request_slot(p), 0);
+    EXPECT_GE(fakes.log.count("demo_queue_request(11)"), 1);
+    fakes.demo_running = 1;
+    EXPECT_EQ(m_player_wait_request_slot(p), 0);
+    fakes.demo_running = 0;
+    EXPECT_EQ(m_player_wait_request_slot(p), 1);
+}
+
+// ---- Scenes ----------------------------------------------------------------------------------
+
+TEST_F(PlayerActions, SceneWalkUnder100UnitsStartsStandingAndArrives) {
+    start_standing();
+    m_player_request_demo_walk(play, 350.0f, 320.0f, 3.0f, 0, 45); // x, z, ratio
+    frame();
+    ASSERT_EQ(p->action, 75);
+    EXPECT_EQ(p->anime_main_index, 0);
+    for (int i = 0; i < 200 && !p->request_pending; ++i) frame();
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 350.0f);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.z, 320.0f);
+    EXPECT_EQ(player_lib_board_9(), 1);
+    EXPECT_EQ(p->requested_action, 74);
+    // Far away: the walk pose.
+    p->request_priority = 0;
+    m_player_request_demo_walk(play, 600.0f, 320.0f, 3.0f, 0, 45);
+    frame();
+    EXPECT_EQ(p->anime_main_index, 1);
+}
+
+TEST_F(PlayerActions, StandStillFormsNeverEnd) {
+    for (int32_t action : {2, 18, 79, 81, 82}) {
+        p->request_priority = 0;
+        start_in(action);
+        for (int i = 0; i < 100; ++i) frame();
+        EXPECT_EQ(p->action, action);
+        EXPECT_FALSE(p->request_pending) << action;
+    }
+}
+
+// ---- Room furniture --------------------------------------------------------------------------
+
+int32_t furniture_answer = 0;
+int32_t furniture_present = 0;
+
+class PlayerRoom : public PlayerActions {
+protected:
+    void SetUp() override {
+        PlayerActions::SetUp();
+        player_act_neighbours.furniture_use_pose = [](int32_t, Vec3f*, Vec3f*) { return furniture_answer; };
+        player_act_neighbours.furniture_present = [] { return furniture_present; };
+        player_act_neighbours.furniture_unit_ahead_kind = [](int32_t) { return furniture_answer; };
+        furniture_present = 0;
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        PlayerActions::TearDown();
+    }
+};
+
+TEST_F(PlayerRoom, HoldingAsksTheUsePoseEveryFrame) {
+    struct Case {
+        int32_t answer;
+        int32_t request; // -1: none
+        int32_t priority;
+        int32_t animation;
+    } cases[] = {
+        {0, 7, 34, 6},  {1, -1, 0, 6},  {2, 20, 21, 6}, {3, 21, 21, 6}, {4, 22, 21, 6},  {5, 22, 21, 6},
+        {6, 23, 21, 6}, {7, 23, 21, 6}, {8, 23, 21, 6}, {9, -1, 0, 63}, {10, -1, 0, 62}, {11, -1, 0, 6},
+    };
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        p->actor.world.pos = {320.0f, 0.0f, 320.0f};
+        start_standing();
+        furniture_answer = 1;
+        const Vec3f grab = {330.0f, 0.0f, 320.0f};
+        m_player_request_grab_furniture(play, 5, 2, &grab, -5.0f, 1, 45);
+        frame();
+        ASSERT_EQ(p->action, 19);
+        EXPECT_EQ(p->anime_main_index, 6);
+        furniture_answer = c.answer;
+        frame();
+        if (c.request < 0) {
+            EXPECT_FALSE(p->request_pending) << c.answer;
+        } else {
+            EXPECT_EQ(p->requested_action, c.request) << c.answer;
+            EXPECT_EQ(p->request_priority, c.priority) << c.answer;
+        }
+        EXPECT_EQ(p->anime_main_index, c.animation) << c.answer;
+        if (c.request == 22) EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 20), c.answer);
+        if (c.request == 23) {
+            const int32_t open[3] = {45, 43, 44};
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), open[c.answer - 6]);
+        }
+        // The position eases towards the grab point by 0.051316738 of the difference.
+        EXPECT_NEAR(p->actor.world.pos.x, 320.0f + 10.0f * (1.0f - std::pow(1.0f - 0.051316738f, 2.0f)), 0.05f);
+    }
+}
+
+TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
+    start_standing();
+    uint8_t d[32] = {};
+    act_put(d, 0, 5);
+    act_put(d, 4, static_cast<int16_t>(0));
+    act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
+    act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
+    act_request(play, 21, 45, d, sizeof d);
+    struct Row {
+        int frame;
+        float k;
+    } rows[] = {{1, 0.0f}, {6, 0.0f}, {13, 0.25f}, {20, 0.5f}, {34, 1.0f}, {36, 1.0f}};
+    int n = 0;
+    for (const Row& r : rows) {
+        while (n < r.frame) {
+            frame();
+            ++n;
+        }
+        ASSERT_EQ(p->action, 21);
+        EXPECT_NEAR(p->actor.world.pos.x, 300.0f + 28.0f * r.k, 1e-3) << r.frame;
+        EXPECT_NEAR(p->actor.world.pos.z, 300.0f - 14.0f * r.k, 1e-3) << r.frame;
+    }
+}
+
+TEST_F(PlayerRoom, LyingNeedsTheReadyFlagAndADirectionWindow) {
+    start_standing();
+    p->actor.shape_angle.y = p->actor.world.angle.y = 16384; // bed side 1
+    stick(1.0f, 0);                                          // the world angle 0: direction 4
+    start_in(27);
+    EXPECT_EQ(p->eye_texture, 2);
+    frame();
+    EXPECT_FALSE(p->request_pending); // pushed before the ready flag
+    stick(0.3f, 0);
+    frame();            // inside 0.5: ready
+    stick(1.0f, 10000); // in no window: ready, nothing asked
+    frame();
+    EXPECT_FALSE(p->request_pending);
+    stick(1.0f, 0);
+    frame(); // no furniture manager: turn over
+    EXPECT_EQ(p->requested_action, 28);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 4);
+    // The manager answers 2: get out, with the landing point free.
+    furniture_present = 1;
+    furniture_answer = 2;
+    p->request_pending = 0;
+    p->request_priority = 21;
+    frame();
+    EXPECT_EQ(p->requested_action, 29);
+    // Any other answer asks nothing.
+    furniture_answer = 3;
+    p->request_pending = 0;
+    p->request_priority = 21;
+    frame();
+    EXPECT_FALSE(p->request_pending);
+}
+
+TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
+    start_standing();
+    const Vec3f seat = {320.0f, 0.0f, 330.0f};
+    m_player_request_sit_down(play, 2, &seat, 9, 45);
+    frame();
+    ASSERT_EQ(p->action, 34);
+    EXPECT_EQ(p->anime_main_index, 35);
+    for (int i = 0; i < 80 && p->action == 34; ++i) frame();
+    ASSERT_EQ(p->action, 35);
+    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 9);
+    stick(1.0f, 0);
+    frame();
+    EXPECT_EQ(p->requested_action, 36);
+    stick(0.0f, 0);
+    for (int i = 0; i < 80 && p->action != 7; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 1.0f);
+}
+
+// ---- Talk and exchange -------------------------------------------------------------------------
+
+int32_t handover_state = 0;
+int32_t handover_special = 0;
+std::vector<int32_t>* handover_states = nullptr;
+
+class PlayerExchange : public PlayerActions {
+protected:
+    void SetUp() override {
+        PlayerActions::SetUp();
+        handover_state = 0;
+        handover_special = 0;
+        handover_states = &states;
+        player_act_neighbours.handover_state = [] { return handover_state; };
+        player_act_neighbours.handover_set_state = [](int32_t s) { handover_states->push_back(s); };
+        player_act_neighbours.handover_swap = [] { return 1; };
+        player_act_neighbours.handover_begin = [](uint16_t, int32_t, int32_t) { return 1; };
+        player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        handover_states = nullptr;
+        PlayerActions::TearDown();
+    }
+    std::vector<int32_t> states;
+};
+
+TEST_F(PlayerExchange, BoardEventsPlayTheMessageGestures) {
+    start_standing();
+    m_player_request_talk(play, 1, nullptr, 45);
+    frame();
+    ASSERT_EQ(p->action, 74);
+    EXPECT_EQ(p->tool_hidden, 1); // a nonzero value hides the tool
+    demo_board_set(0, 0, 2);
+    frame();
+    EXPECT_EQ(demo_board_get(0, 0), 0); // read and cleared
+    EXPECT_EQ(p->anime_main_index, 110);
+    for (int i = 0; i < 60 && p->anime_main_index == 110; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 111); // followed by its loop
+    demo_board_set(0, 0, 254);
+    frame();
+    EXPECT_EQ(p->anime_main_index, 118);
+    for (int i = 0; i < 60 && p->anime_main_index == 118; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 0);
+    const int made = fakes.log.count("effect_make(103)");
+    demo_board_set(0, 0, 253);
+    frame();
+    EXPECT_EQ(fakes.log.count("effect_make(103)"), made + 1);
+    // Without a turn request the facing stays; with one it turns by at most 2500 a frame.
+    const int16_t facing = p->actor.shape_angle.y;
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, facing);
+    demo_board_set(0, 5, 1);
+    demo_board_set(0, 6, static_cast<uint16_t>(facing + 10000));
+    frame();
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(facing + 2500));
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(facing + 10000));
+    EXPECT_EQ(demo_board_get(0, 5), 0);
+    // Talk state 1 walks to the scene position.
+    demo_board_set(0, 1, 1);
+    frame();
+    EXPECT_EQ(p->requested_action, 75);
+}
+
+TEST_F(PlayerExchange, ReceivingWaitsForStateTwoOrTenAndReturnsToTheHeldTalk) {
+    Actor partner{};
+    struct Case {
+        int32_t return_action;
+        int32_t back;
+    } cases[] = {{65, 65}, {74, 74}};
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        start_standing();
+        handover_state = 0;
+        m_player_request_exchange_wait(play, &partner, 7, c.return_action, 0x2100, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 66);
+        for (int i = 0; i < 100; ++i) frame();
+        EXPECT_EQ(p->action, 66); // never times out
+        handover_state = 10;
+        frame();
+        frame();
+        EXPECT_EQ(p->action, 67);
+        EXPECT_EQ(p->anime_main_index, 10);
+        handover_state = 7;
+        for (int i = 0; i < 200 && p->action != c.back; ++i) frame();
+        EXPECT_EQ(p->action, c.back);
+        EXPECT_EQ(p->handover_attach, 0);
+        if (c.back == 65) {
+            EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
+            EXPECT_EQ(act_get<int32_t>(p->action_work, 8), 7);
+        }
+    }
+}
+
+TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
+    Actor partner{};
+    start_standing();
+    handover_special = 1;
+    m_player_request_exchange_give(play, &partner, 3, 65, 0x2100, 1, 2, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 70);
+    EXPECT_EQ(p->anime_main_index, 95);
+    EXPECT_EQ(p->handover_attach, 1);
+    for (int i = 0; i < 200 && p->action != 65; ++i) frame();
+    EXPECT_EQ(p->action, 65);
+    EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
+}
+
+// ---- Mishaps ---------------------------------------------------------------------------------
+
+std::vector<std::string>* pitfall_log = nullptr;
+
+TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
+    std::vector<std::string> sprung;
+    pitfall_log = &sprung;
+    player_act_neighbours.pitfall_offered = [] { return 1; };
+    player_act_neighbours.pitfall_start = [](uint16_t item, const Vec3f*) {
+        pitfall_log->push_back(std::to_string(item));
+    };
+    // Unit (7, 7) of block (0, 0): centre (300, 300).
+    struct Case {
+        int32_t action;
+        uint16_t item;
+        float x;
+        bool caught;
+    } cases[] = {
+        {7, 42, 300.0f, true},   {7, 66, 318.9f, true},   {7, 67, 300.0f, false}, {7, 41, 300.0f, false},
+        {8, 50, 300.0f, true},   {102, 50, 300.0f, true}, {13, 50, 300.0f, true}, {82, 50, 300.0f, false},
+        {7, 50, 319.05f, false}, // the unit is still (7, 7) but the centre lies 19.05 away
+    };
+    for (const Case& c : cases) {
+        field->item(7, 7, c.item);
+        p->action = c.action;
+        p->actor.world.pos = {c.x, 0.0f, 300.0f};
+        p->request_pending = 0;
+        p->request_priority = 0;
+        p->item_effect_pending = 0;
+        const size_t before = sprung.size();
+        EXPECT_EQ(act_pitfall_check(p, play), c.caught ? 1 : 0) << c.action << " " << c.item << " " << c.x;
+        EXPECT_EQ(sprung.size(), before + (c.caught ? 1 : 0));
+        if (c.caught) {
+            EXPECT_EQ(p->requested_action, 92);
+            EXPECT_EQ(p->request_priority, 26);
+            EXPECT_EQ(p->item_effect_pending, 1);
+            EXPECT_FLOAT_EQ(act_get<Vec3f>(p->request_data.bytes, 0).x, 300.0f);
+        }
+    }
+    player_act_neighbours = player_act_neighbours_least();
+    pitfall_log = nullptr;
+}
+
+TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
+    start_standing();
+    p->bee_music_on = 1;
+    m_player_request_stung(play, 45);
+    frame();
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->bee_music_on, 0);
+    for (int i = 2; i <= 252; ++i) frame();
+    EXPECT_FALSE(p->request_pending); // the timer is 252
+    frame();
+    EXPECT_EQ(p->requested_action, 97);
+    EXPECT_EQ(p->request_priority, 26);
+    // Past 94 the player turned away from the camera.
+    EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(32768));
+    frame();
+    ASSERT_EQ(p->action, 97);
+    EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
+}
+
+TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {
+    start_standing();
+    act_request(play, 91, 45, nullptr, 0);
+    frame();
+    ASSERT_EQ(p->action, 91);
+    EXPECT_EQ(p->anime_main_index, 84);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 19.5f); // played backwards from its last frame, 20
+    stick(1.0f, 0);
+    int frames = 0;
+    while (p->anime_main.frame.current > 16.5f && frames < 60) {
+        EXPECT_FALSE(p->request_pending && p->requested_action == 8);
+        frame();
+        ++frames;
+    }
+    // Passing 16.5 lowers the bar; at 16 or below the pushed stick walks.
+    for (int i = 0; i < 3 && !(p->request_pending && p->requested_action == 8); ++i) frame();
+    EXPECT_EQ(p->requested_action, 8);
+    EXPECT_LE(p->anime_main.frame.current, 16.0f);
+}
+
+// ---- Scene start and the boat ------------------------------------------------------------------
+
+TEST_F(PlayerActions, StartRequestsTheEntryOfTheActorParameterAt43) {
+    struct Case {
+        int16_t argument;
+        uint8_t alt_start;
+        int32_t action;
+        int32_t frame_form, anime_form;
+    } cases[] = {{1, 0, 17, 1, 0}, {2, 0, 17, 0, 0}, {3, 0, 17, 0, 1},  {4, 0, 81, 0, 0},
+                 {5, 0, 82, 0, 0}, {0, 0, 1, 0, 0},  {6, 1, 106, 0, 0}, {9, 0, 17, 1, 0}};
+    for (const Case& c : cases) {
+        p->action = 0;
+        p->request_pending = 0;
+        p->request_priority = 41;
+        p->actor.argument = c.argument;
+        common_data.rt.player.player_alt_start = c.alt_start;
+        m_player_action_main_table[0](p, play);
+        EXPECT_EQ(p->requested_action, c.action) << c.argument;
+        EXPECT_EQ(p->request_priority, 43) << c.argument;
+        if (c.action == 17) {
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), c.frame_form);
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 4), c.anime_form);
+        }
+    }
+    common_data.rt.player.player_alt_start = 0;
+}
+
+TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
+    start_in(114);
+    const int queued = fakes.log.count("demo_queue_request(16)");
+    // Facing +z: behind is -z. 0.3 past the bottom edge of block row 1 lies within 0.9 x 0.625.
+    p->actor.shape_angle.y = 0;
+    p->actor.world.pos = {300.0f, 0.0f, 640.3f};
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+    EXPECT_EQ(p->auto_walk_value, 3);
+    EXPECT_FLOAT_EQ(p->auto_walk_speed, 0.9f * 0.625f);
+    // The edge ahead and the x edges are not watched.
+    p->actor.world.pos = {300.0f, 0.0f, 639.7f};
+    frame();
+    p->actor.world.pos = {640.3f, 0.0f, 300.0f};
+    p->actor.shape_angle.y = 0x4000;
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
+TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
+    town_with_players(2); // player 0 owns house 0
+    struct Case {
+        uint16_t code;
+        int32_t flag_b;
+        uint8_t player_no;
+        int32_t knocks;
+    } cases[] = {
+        {0x5000, 0, 0, 1}, {0x50ED, 0, 0, 1}, {0x50EE, 0, 0, 0}, {0x5851, 0, 0, 1}, {0x5850, 0, 0, 0},
+        {0x5801, 0, 0, 1}, {0x5800, 0, 0, 0}, {0x5800, 1, 0, 1}, {0x5800, 0, 4, 1}, {0x5804, 0, 0, 0},
+    };
+    Actor door{};
+    for (const Case& c : cases) {
+        door.name_id = c.code;
+        fakes.event_flag_b = c.flag_b;
+        common_data.rt.player_no = c.player_no;
+        act_put<Actor*>(p->request_data.bytes, 24, &door);
+        EXPECT_EQ(act_door_wants_knock(p, play), c.knocks) << std::hex << c.code << " " << c.flag_b;
+    }
+    common_data.rt.player_no = 0;
+}
+
+TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
+    player_lib_border_mode() = 1;
+    const int queued = fakes.log.count("demo_queue_request(1)");
+    const int updates = fakes.log.count("field_update_player_state");
+    p->action = 8;
+    p->actor.world.pos = {700.0f, 0.0f, 300.0f}; // block (1, 0)
+    play->player_block_x = 0;
+    play->player_block_z = 0;
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
+    EXPECT_EQ(play->player_block_x, 1);
+    EXPECT_EQ(fakes.log.count("field_update_player_state"), updates + 1);
+    EXPECT_EQ(player_lib_skip_field_update, 1);
+    EXPECT_EQ(p->action, 8); // 15 only while the field looked
+    // In the same block nothing changes.
+    player_lib_skip_field_update = 0;
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
+    EXPECT_EQ(player_lib_skip_field_update, 0);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_border_mode() = 0;
+}
+
+TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
+    Actor snowball{};
+    struct Case {
+        int32_t action;
+        int32_t next;
+    } cases[] = {{80, 75}, {104, 8}, {115, 114}};
+    for (const Case& c : cases) {
+        p->request_priority = 0;
+        start_standing();
+        p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+        uint8_t d[24] = {};
+        act_put(d, 0, 1);
+        act_put(d, 4, 20.0f); // the margin of 115
+        if (c.action == 104) act_put<Actor*>(d, 16, &snowball);
+        player_lib_set_demo_position(400.0f, 300.0f, 3.0f);
+        act_request(play, c.action, 45, d, sizeof d);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        if (c.action == 104) EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+        for (int i = 0; i < 60 && p->action == c.action; ++i) frame();
+        EXPECT_EQ(p->action, c.next) << c.action;
+        if (c.action == 115) EXPECT_NEAR(p->actor.world.pos.x, 660.0f, 0.01f); // the requested margin
+    }
+    // Pushing into the edge walk goes on pushing the same snowball.
+    p->request_priority = 0;
+    m_player_request_push_snowball(play, &snowball, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 102);
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    const Vec3f ball = {650.0f, 0.0f, 300.0f};
+    p->request_priority = 0;
+    m_player_request_auto_walk_snowball(play, 1, &ball, 45);
+    frame();
+    ASSERT_EQ(p->action, 104);
+    EXPECT_EQ(p->anime_main_index, 122);
+    for (int i = 0; i < 60 && p->action == 104; ++i) frame();
+    EXPECT_EQ(p->action, 102);
+    EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+}
+
+TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
+    Actor creature{};
+    EXPECT_EQ(act_net_catch_message(p), 2604); // nothing caught
+    p->net_target = &creature;
+    p->net_target_id = 40;
+    EXPECT_EQ(act_net_catch_message(p), 12035);                  // no item 11560-11563 in the pockets
+    player_pocket_set(common_data.save.players[0], 3, 11564, 0); // outside the range
+    player_pocket_set(common_data.save.players[0], 5, 11562, 0);
+    player_pocket_set(common_data.save.players[0], 9, 11560, 0);
+    EXPECT_EQ(act_net_catch_message(p), 476 + 11562); // the first pocket in order
+    p->net_target_kind = 1;
+    talks.clear();
+    m_player_talk_start_catch(&p->actor, play);
+    EXPECT_EQ(p->net_target_locked, 1);
+    EXPECT_EQ(talks[0], "demo_set_talk_camera(5)");
+    EXPECT_EQ(talks[1], "demo_set_talk_message(12038)");
+    EXPECT_EQ(talks[3], "demo_set_talk_window_colour(" + std::to_string(static_cast<int32_t>(0xFF50F5B9)) + ")");
+    EXPECT_GE(fakes.log.count("mMsg_get_window"), 1); // the advance is locked on the window
+}
+
+} // namespace
