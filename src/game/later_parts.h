@@ -143,7 +143,7 @@ int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* positio
 void demo_player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
                                            Actor* door);
 int32_t demo_player_lib_in_or_requested_16(PlayState* play);
-Actor* m_player_get_door_actor(PlayState* play);
+Actor* demo_player_get_door_actor(PlayState* play);
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer);
 int32_t demo_player_lib_can_be_controlled(PlayState* play);
 // The talk stamp field of a player record (an RtcDateTime and a mark byte; null: none).

@@ -40,8 +40,8 @@ int32_t demo_player_lib_in_or_requested_16(PlayState* play) {
     return hooks().player_lib_in_or_requested_16 ? hooks().player_lib_in_or_requested_16(play)
                                                  : player_lib_in_or_requested_16(play);
 }
-Actor* m_player_get_door_actor(PlayState* play) {
-    return hooks().m_player_get_door_actor ? hooks().m_player_get_door_actor(play) : nullptr;
+Actor* demo_player_get_door_actor(PlayState* play) {
+    return hooks().m_player_get_door_actor ? hooks().m_player_get_door_actor(play) : m_player_get_door_actor(play);
 }
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer) {
     return hooks().player_lib_holds_pointer ? hooks().player_lib_holds_pointer(play, pointer)

@@ -110,7 +110,7 @@ int32_t door_start() {
     Actor* actor = d.running.actor;
     Actor* player = player_actor();
     if (actor == nullptr || player == nullptr) return 0;
-    if (player_lib_action(play()) == 16 && m_player_get_door_actor(play()) == actor) return 1;
+    if (player_lib_action(play()) == 16 && demo_player_get_door_actor(play()) == actor) return 1;
     const DoorDirection& dir = kDoorDirections[d.params.p3.direction & 7];
     const float offset = d.params.p2.distance * 0.5f + 20.0f;
     const Vec3f point{actor->world.pos.x + dir.x * offset, actor->world.pos.y, actor->world.pos.z + dir.z * offset};

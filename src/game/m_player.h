@@ -294,6 +294,8 @@ PlayerActor* m_player_request_action(PlayState* play, int32_t action, int32_t pr
 
 // ---- Requests ------------------------------------------------------------------------------
 int32_t m_player_request_allowed(PlayState* play, int32_t action, int32_t priority);
+// The door actor of the running door entry (action 16), else null.
+Actor* m_player_get_door_actor(PlayState* play);
 int32_t m_player_request_priority_diff(PlayState* play, int32_t priority);
 int32_t m_player_request_event_refusal(int32_t action);
 int32_t m_player_request_visit_refusal(int32_t action);

@@ -45,11 +45,6 @@ bool same_unit(const Vec3f& a, const Vec3f& b) {
     return ax == bx && az == bz;
 }
 
-Actor* get_door_actor(PlayState* play) {
-    PlayerActor* p = m_player_of(play);
-    return p != nullptr && p->action == 16 ? work_actor(p) : nullptr;
-}
-
 int32_t net_add_candidate(PlayerActor* p, PlayState*, Actor* creature, uint8_t kind, const Vec3f* pos, float value) {
     if (p->action != 44 || p->net_candidate_count >= 8 || kind >= 2 || pos == nullptr || value < 0.0f) return 0;
     const int32_t n = p->net_candidate_count++;
@@ -293,6 +288,11 @@ int32_t queue_exit_walk(PlayerActor* p, int32_t value, const Vec3f* pos) {
 
 } // namespace
 
+Actor* m_player_get_door_actor(PlayState* play) {
+    PlayerActor* p = m_player_of(play);
+    return p != nullptr && p->action == 16 ? work_actor(p) : nullptr;
+}
+
 Vec3f player_border_position;
 
 bool m_player_in_walk_or_furniture(const PlayerActor* p) {
@@ -351,7 +351,7 @@ void m_player_fill_service_table(PlayerServiceTable* t) {
     t->request_fanfare_req = &m_player_request_fanfare_req;
     t->request_demo_timer = &m_player_request_demo_timer;
     t->request_priority_diff = &m_player_request_priority_diff;
-    t->get_door_actor = &get_door_actor;
+    t->get_door_actor = &m_player_get_door_actor;
     t->net_add_candidate = &net_add_candidate;
     t->ask_swing_timer = &ask_swing_timer;
     t->net_claim_catch = &net_claim_catch;
