@@ -6,7 +6,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 # Sources differ only by checkout folder between CI clones: let ccache share across them.
 export CCACHE_BASEDIR="$ORV_ROOT"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
 ORV_BUILD="${ORV_BUILD_DIR:-$ORV_ROOT/build}"
 ORV_JOBS="${ORV_JOBS:-$(nproc)}"
 

@@ -1,2 +1,0 @@
-// Holds the precompiled headers that every test shares.
-int main() { return 0; }
