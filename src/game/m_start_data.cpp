@@ -40,7 +40,7 @@
 namespace {
 // The event manager's record for the start-up paths (the play state holds its own); the saved
 // event area is no record of it.
-uint8_t start_event_record[0x40];
+alignas(4) uint8_t start_event_record[0x40];
 
 constexpr uint32_t kStartRecords = 0x212E4, kStartRecordBytes = 14;
 constexpr uint32_t kStartDates[4] = {0x212DC, 0x2137E, 0x21386, 0x241A0};
