@@ -1,5 +1,7 @@
 #include "game/m_calendar_window.h"
 
+#include "game/native_fields.h"
+
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
@@ -63,12 +65,6 @@ uint8_t cell_kind(uint8_t cell) { return static_cast<uint8_t>(cell >> 5); }
 uint8_t cell_day(uint8_t cell) { return static_cast<uint8_t>(cell & 31); }
 
 int32_t first_cell(int32_t year, int32_t month) { return rtc_weekday(year, month, 1); }
-
-uint32_t u32_at(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 void add_event(mCL_month* month, int32_t first, int32_t day, uint8_t kind) {
     const int32_t cell = first + day - 1;

@@ -1,5 +1,7 @@
 #include "game/m_errand.h"
 
+#include "game/native_fields.h"
+
 #include <cstring>
 
 #include "game/common_block.h"
@@ -26,13 +28,6 @@ constexpr uint32_t kPlayerIdBytes = 20;
 constexpr uint32_t kPrCollectionFlags = 4354;
 constexpr int32_t kNoSlot = 31;
 constexpr int32_t kDeliveryKind = 2;
-
-uint16_t u16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 uint16_t header_bits(const uint8_t* h) { return u16_at(h); }
 

@@ -21,7 +21,7 @@ void villager_dump(gfxprint* p) {
     gfxprint_move_to_cell(p, 3, 18);
     const uint8_t* player = common_data.rt.player_record;
     if (player != nullptr)
-        gfxprint_format(p, "%4x ", npc_u16(player + kPrPlayerId));
+        gfxprint_format(p, "%4x ", u16_at(player + kPrPlayerId));
     else
         gfxprint_format(p, "**** ");
     gfxprint_set_rgba(p, 50, 150, 50, 255);
@@ -33,7 +33,7 @@ void villager_dump(gfxprint* p) {
         if (player_id_is_empty(memory))
             gfxprint_format(p, "**** *** ");
         else
-            gfxprint_format(p, "%4x %3d ", npc_u16(memory + 0x10), static_cast<int>(memory[kPmFriendship]));
+            gfxprint_format(p, "%4x %3d ", u16_at(memory + 0x10), static_cast<int>(memory[kPmFriendship]));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
+#include "game/native_fields.h"
 #include "game/villager_record.h"
 
 enum NpcSaveOffset : uint32_t {
@@ -17,13 +18,7 @@ enum NpcSaveOffset : uint32_t {
 inline uint8_t* npc_save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
 uint8_t* npc_town_record(int32_t slot);
 inline uint8_t* npc_island_record(void) { return npc_save_at(kIslandRecordAt); }
-inline uint16_t npc_u16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void npc_set_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint16_t npc_record_id(const uint8_t* record) { return npc_u16(record + kVidId); }
+inline uint16_t npc_record_id(const uint8_t* record) { return u16_at(record + kVidId); }
 inline bool npc_id_is_villager(uint16_t id) { return (id >> 12) == kVillagerIdClass; }
 inline uint8_t* npc_memory(uint8_t* record, int32_t i) { return record + kVrMemories + kPlayerMemoryBytes * i; }
 inline const uint8_t* npc_memory(const uint8_t* record, int32_t i) {

@@ -155,7 +155,7 @@ void fresh_record(uint8_t* record, uint16_t villager_id) {
     npc_record_fill(record, villager_id);
 }
 void set_guest_clothing(NpcGuestSlot& s, uint16_t clothing) {
-    s.clothing = clothing == 0 ? npc_u16(s.record + 0x8E4) : slot_clothing(clothing);
+    s.clothing = clothing == 0 ? u16_at(s.record + 0x8E4) : slot_clothing(clothing);
 }
 } // namespace
 

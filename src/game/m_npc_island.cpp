@@ -40,8 +40,8 @@ bool group_takes(int32_t group, int32_t size_class) {
 
 uint8_t* record() { return npc_island_record(); }
 uint8_t* slot_item_ptr(int32_t g) { return record() + kVrIslandItems + 2 * g; }
-uint16_t mask_of(int32_t m) { return npc_u16(npc_memory(record(), m) + kPmIslandFurniture); }
-void set_mask(int32_t m, uint16_t v) { npc_set_u16(npc_memory(record(), m) + kPmIslandFurniture, v); }
+uint16_t mask_of(int32_t m) { return u16_at(npc_memory(record(), m) + kPmIslandFurniture); }
+void set_mask(int32_t m, uint16_t v) { set_u16(npc_memory(record(), m) + kPmIslandFurniture, v); }
 bool memory_empty(int32_t m) { return player_id_is_empty(npc_memory(record(), m)) != 0; }
 
 const NpcIslandLayout* layout() { return npc_island_layout_of(npc_record_id(record())); }
@@ -79,7 +79,7 @@ bool ready(uint16_t item) { return layout() != nullptr && is_furniture(item); }
 
 // The item of position k at facing 0, a placeholder resolved to its slot item.
 uint16_t position_item(const uint16_t* codes, int32_t k) {
-    return is_placeholder(codes[k]) ? facing0(npc_u16(slot_item_ptr(placeholder_group(codes[k])))) : facing0(codes[k]);
+    return is_placeholder(codes[k]) ? facing0(u16_at(slot_item_ptr(placeholder_group(codes[k])))) : facing0(codes[k]);
 }
 
 template <typename Test>
@@ -239,7 +239,7 @@ bool npc_island_give(const uint8_t* person, uint16_t item) {
     for (int32_t k = 0; k < n; k++) {
         if (!is_placeholder(codes[k]) || !group_takes(placeholder_group(codes[k]), size) || owned(k)) continue;
         set_mask(m, static_cast<uint16_t>(mask_of(m) | (1u << k)));
-        npc_set_u16(slot_item_ptr(placeholder_group(codes[k])), with_facing(item, placeholder_facing(codes[k])));
+        set_u16(slot_item_ptr(placeholder_group(codes[k])), with_facing(item, placeholder_facing(codes[k])));
         return true;
     }
     return false;
@@ -304,7 +304,7 @@ void npc_island_rebuild(void) {
     s.taken_mask = 0;
     for (int32_t m = 0; m < kVillagerMemories; m++)
         if (!memory_empty(m)) s.taken_mask |= mask_of(m);
-    for (int32_t g = 0; g < 4; g++) s.slot_items[g] = npc_u16(slot_item_ptr(g));
+    for (int32_t g = 0; g < 4; g++) s.slot_items[g] = u16_at(slot_item_ptr(g));
     std::memset(s.today, 0, sizeof s.today);
 }
 
@@ -342,8 +342,8 @@ bool npc_island_remove(uint16_t item) {
         return true;
     }
     for (int32_t g = 0; g < 4; g++) {
-        if (!same_furniture(npc_u16(slot_item_ptr(g)), item)) continue;
-        npc_set_u16(slot_item_ptr(g), 0);
+        if (!same_furniture(u16_at(slot_item_ptr(g)), item)) continue;
+        set_u16(slot_item_ptr(g), 0);
         uint16_t codes[kNpcIslandPositions];
         const int32_t n = positions(codes);
         for (int32_t k = 0; k < n; k++)
@@ -412,7 +412,7 @@ void npc_island_apply_layout(uint16_t* items) {
         if (!owned(k))
             items[u] = 0xFFFF;
         else if (is_placeholder(code))
-            items[u] = npc_u16(slot_item_ptr(placeholder_group(code)));
+            items[u] = u16_at(slot_item_ptr(placeholder_group(code)));
         k++;
     }
 }

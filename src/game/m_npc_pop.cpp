@@ -188,7 +188,7 @@ void npc_town_from_list(const uint8_t* list) {
         const uint8_t* entry = list + kNpcListEntryBytes * i;
         uint8_t* record = npc_town_record(i);
         npc_record_clear(record);
-        const uint16_t id = npc_u16(entry);
+        const uint16_t id = u16_at(entry);
         if (!npc_id_is_villager(id)) continue;
         npc_record_fill(record, id);
         record[kVrHomeByte] = 0;
@@ -246,7 +246,7 @@ int32_t npc_choose_leaving(int32_t excluded) {
             continue;
         }
         const uint8_t* rq = npc_town_record(best);
-        const uint16_t mp = npc_u16(rp + kVrMovingCounter), mq = npc_u16(rq + kVrMovingCounter);
+        const uint16_t mp = u16_at(rp + kVrMovingCounter), mq = u16_at(rq + kVrMovingCounter);
         const int32_t sp = mp >> 13, sq = mq >> 13;
         int32_t verdict = 0; // 1 p wins, -1 p loses, 0 tie
         if (sp == 0 && sq != 0) {
@@ -365,7 +365,7 @@ void npc_forget_departed(void) {
     for (int32_t i = 0; i < kTownVillagers; i++)
         for (int32_t m = 0; m < kVillagerMemories; m++) {
             uint8_t* memory = npc_memory(npc_town_record(i), m);
-            if (memory_is_empty(memory) || !mLd_is_this_town(memory + 8, npc_u16(memory + 0x12))) continue;
+            if (memory_is_empty(memory) || !mLd_is_this_town(memory + 8, u16_at(memory + 0x12))) continue;
             bool player = false;
             for (int32_t k = 0; k < 4 && !player; k++) player = player_id_equal(memory, player_record(k)) != 0;
             if (!player) npc_memory_clear(memory, 1);

@@ -97,8 +97,8 @@ void npc_arrive_from_record(void) {
     uint8_t* travel = npc_travel_record();
     if (travel == nullptr || mLd_player_is_visitor() || npc_record_is_free(travel)) return;
     if (travel[kVrMovedAway]) {
-        npc_set_u16(npc_save_at(kNpcSaveArrivedFromTravel), npc_record_id(travel));
-        npc_set_u16(npc_save_at(kNpcSaveArrivedFromTravel + 2), 0);
+        set_u16(npc_save_at(kNpcSaveArrivedFromTravel), npc_record_id(travel));
+        set_u16(npc_save_at(kNpcSaveArrivedFromTravel + 2), 0);
         std::memcpy(npc_save_at(kNpcSaveArrivedFromTravel + 4), &game_clock().now, sizeof(RtcDateTime));
         npc_id_copy(npc_save_at(kDepartedVillagerAt), travel);
         npc_travel_record_clear();

@@ -28,7 +28,7 @@ uint16_t id_of(int slot) {
 }
 // The house item of a villager: its id + 0x7000 in 16 bits.
 uint16_t house_of(int n) { return static_cast<uint16_t>(0xE000 + n + 0x7000); }
-uint16_t npc_u16(const uint8_t* p) {
+uint16_t u16_at(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
@@ -430,7 +430,7 @@ TEST_F(Travel, TheTravelReadyVillagerIsTakenOnlyByATownPlayer) {
     travel_ready() = 4;
     rec(4)[kVrMovedAway] = 1;
     save().npc_pick_travel_companion(save().npc_work_record());
-    EXPECT_EQ(npc_u16(travel()), 0xE000 + 64);
+    EXPECT_EQ(u16_at(travel()), 0xE000 + 64);
     EXPECT_EQ(travel()[kVrMovedAway], 0);
 
     save().npc_work_record_clear();
@@ -459,14 +459,14 @@ TEST_F(Travel, MovingIntoTheVisitedTown) {
         npc_id_clear(save_at(kDepartedVillagerAt));
         if (c.last_leaver) std::memcpy(save_at(kDepartedVillagerAt), travel(), 14);
         save().npc_work_record_prepare_return(save().npc_work_record(), 0);
-        EXPECT_EQ(npc_u16(rec(6)) == 0xE000 + c.n, c.moves_in) << c.name;
+        EXPECT_EQ(u16_at(rec(6)) == 0xE000 + c.n, c.moves_in) << c.name;
     }
     EXPECT_EQ(count_byte(), 7);
     EXPECT_EQ(rec(6)[kVrHomeBlockX], kHomeNone);
     EXPECT_EQ(std::memcmp(rec(6) + kVrOriginTownName, "ELMWOOD ", 8), 0);
     EXPECT_EQ(travel()[kVrMovedAway], 1);
     EXPECT_TRUE(arrival_bit(80));
-    EXPECT_EQ(npc_u16(common_data.save.players[0] + kPrRememberedVillager), 0xE000 + 80);
+    EXPECT_EQ(u16_at(common_data.save.players[0] + kPrRememberedVillager), 0xE000 + 80);
 
     save().npc_work_record_prepare_return(save().npc_work_record(), 0);
     EXPECT_EQ(non_empty(), 7) << "the same villager does not move in twice";
@@ -480,7 +480,7 @@ TEST_F(Travel, IntoAFullTownSomebodyLeavesAndTheCountStays) {
     }
     traveller(120, false);
     save().npc_work_record_prepare_return(save().npc_work_record(), 0);
-    EXPECT_EQ(npc_u16(rec(9)), 0xE000 + 120);
+    EXPECT_EQ(u16_at(rec(9)), 0xE000 + 120);
     EXPECT_EQ(count_byte(), 15);
     EXPECT_TRUE(fakes_.log.has("farewell(e063,0)"));
 }
@@ -490,7 +490,7 @@ TEST_F(Travel, BackHomeTheVillagerIsRemovedOnlyOnceItMovedAway) {
     travel_ready() = 4;
     save().npc_pick_travel_companion(save().npc_work_record());
     save().npc_work_record_settle(save().npc_work_record());
-    EXPECT_EQ(npc_u16(rec(4)), 0xE000 + 64) << "it stayed with the player's home";
+    EXPECT_EQ(u16_at(rec(4)), 0xE000 + 64) << "it stayed with the player's home";
     EXPECT_TRUE(npc_record_is_empty(travel()));
 
     save().npc_pick_travel_companion(save().npc_work_record());
@@ -507,15 +507,15 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     // A villager that moved away is noted as gone and becomes the last travelling leaver.
     traveller(100, true);
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(npc_u16(save_at(0x24160)), 0xE000 + 100);
-    EXPECT_EQ(npc_u16(save_at(kDepartedVillagerAt)), 0xE000 + 100);
+    EXPECT_EQ(u16_at(save_at(0x24160)), 0xE000 + 100);
+    EXPECT_EQ(u16_at(save_at(kDepartedVillagerAt)), 0xE000 + 100);
     EXPECT_TRUE(npc_record_is_empty(travel()));
 
     // A traveller already in town takes its own slot again: five villagers stay five.
     std::memcpy(travel(), rec(2), 0x988);
     travel()[kVrMovedAway] = 0;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(npc_u16(rec(2)), 0xE000 + 62);
+    EXPECT_EQ(u16_at(rec(2)), 0xE000 + 62);
     EXPECT_EQ(non_empty(), 5);
     EXPECT_EQ(count_byte(), 5);
 
@@ -527,7 +527,7 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     travel()[kVrHomeUnitX] = 6;
     travel()[kVrHomeUnitZ] = 7;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(npc_u16(rec(5)), 0xE000 + 101);
+    EXPECT_EQ(u16_at(rec(5)), 0xE000 + 101);
     EXPECT_EQ(count_byte(), 6);
     EXPECT_EQ(town_item(3, 4, 6, 6), house_of(101));
     EXPECT_EQ(rec(5)[kVrHomeBlockX], 3);
@@ -539,7 +539,7 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     travel()[kVrHomeUnitX] = 6;
     travel()[kVrHomeUnitZ] = 7;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(npc_u16(rec(6)), 0xE000 + 102);
+    EXPECT_EQ(u16_at(rec(6)), 0xE000 + 102);
     EXPECT_EQ(rec(6)[kVrHomeBlockX], kHomeNone);
     EXPECT_EQ(count_byte(), 7);
     EXPECT_EQ(count_byte(), non_empty());
