@@ -354,6 +354,7 @@ int32_t m_player_request_show_item(PlayState* play, int32_t a, int32_t b, const 
                                    int32_t priority);
 int32_t m_player_request_carried(PlayState* play, const Vec3f* a, const Vec3f* b, uint16_t v, uint64_t w,
                                  int32_t priority);
+int32_t m_player_request_carried_end(PlayState* play, int32_t priority);
 int32_t m_player_request_go_and_talk(PlayState* play, Actor* partner, int32_t value, int32_t return_action,
                                      const Vec3f* pos, uint16_t angle, int32_t priority);
 int32_t m_player_request_house_enter_scene(PlayState* play, const Vec3f* pos, uint16_t angle, int32_t priority);

@@ -1,6 +1,8 @@
 // Actions of scenes run by other actors: the stand-still forms, the scene walk, the moves to a
 // spot and the boat ride.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "game/m_demo.h"
@@ -12,6 +14,8 @@
 #include "game/m_player_bg.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
+#include "game/m_player_neighbours.h"
+#include "game/m_player_sound.h"
 #include "game/play.h"
 
 namespace {
@@ -109,6 +113,75 @@ void main_go_to_spot(PlayerActor* p, PlayState* play) { act_path_then(p, play, 7
 void setup_spot_wait(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 76, -5.0f);
     m_player_change_action(p, play);
+}
+
+// ---- Carried (84, 85) -------------------------------------------------------------------------
+// Request: point at 0 (x and z taken), point at 12, u16 facing value at 24, the carrier's hold
+// point at 32.
+void setup_carried(PlayerActor* p, PlayState* play) {
+    const uint8_t* d = p->request_data.bytes;
+    const Vec3f point = act_get<Vec3f>(d, 0);
+    PlayerCarriedHold w{};
+    w.facing = act_get<uint16_t>(d, 24);
+    w.hold = reinterpret_cast<const Vec3f*>(static_cast<uintptr_t>(act_get<uint64_t>(d, 32)));
+    std::memcpy(p->action_work, &w, sizeof w);
+    p->actor.world.pos.x = point.x;
+    p->actor.world.pos.z = point.z;
+    p->actor.shape_angle.y = p->actor.world.angle.y = 0;
+    m_player_anime_set_pair(p, play, 98, 98, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0);
+    m_player_change_action(p, play);
+}
+
+void main_carried(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    float before = 0.0f;
+    m_player_anime_carried_step(p, play, &before);
+    PlayerCarriedHold w;
+    std::memcpy(&w, p->action_work, sizeof w);
+    if (m_player_anime_frame_is(p, before))
+        player_neighbours.effect_kill(30, 0);
+    else if (w.step.next == 0)
+        act_put<int32_t>(p->action_work, offsetof(PlayerCarriedHold, step.started), 1);
+    act_tilt_recover(p);
+    m_player_face_step(p, false);
+    if (w.end != 0) {
+        m_player_lower_priority(p);
+        m_player_request_carried_end(play, 19);
+    }
+}
+
+void leave_carried(PlayerActor* p, PlayState*) {
+    PlayerCarriedHold w;
+    std::memcpy(&w, p->action_work, sizeof w);
+    if (w.hold != nullptr) p->actor.world.pos = *w.hold;
+    p->actor.shape_angle.y = p->actor.world.angle.y = static_cast<int16_t>(w.facing);
+    player_neighbours.effect_kill(30, 0);
+}
+
+void carried_end_face(PlayerActor* p) {
+    m_player_set_eye_texture(p, 4);
+    m_player_set_mouth_texture(p, 4);
+}
+
+void setup_carried_end(PlayerActor* p, PlayState* play) {
+    m_player_anime_set_pair(p, play, 97, 97, 1.0f, 1.0f, 0.5f, 0.0f, 0, 0);
+    m_player_change_action(p, play);
+    carried_end_face(p);
+}
+
+void main_carried_end(PlayerActor* p, PlayState* play) {
+    act_brake(p, 0.23925f);
+    m_player_apply_place_override(p, play);
+    float before = 0.0f;
+    m_player_anime_step(p, &before);
+    if (!m_player_anime_frame_is(p, before) && m_player_anime_frame_passed(&p->anime_main.frame, 10.0f)) {
+        m_player_sound_344_346(p);
+        player_neighbours.effect_make(1, &p->head_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
+    }
+    act_tilt_recover(p);
+    carried_end_face(p);
+    m_player_collider_update(p, play);
+    m_player_bg_check_for_action(p);
 }
 
 // ---- Boat ride (112 to 117) --------------------------------------------------------------------
@@ -231,6 +304,8 @@ void m_player_act_scene_install(void) {
         {112, &setup_board, &main_board, &leave_board},
         {113, &setup_sit_boat, &main_sit_boat, nullptr},
         {114, &setup_ride, &main_ride, nullptr},
+        {84, &setup_carried, &main_carried, &leave_carried},
+        {85, &setup_carried_end, &main_carried_end, nullptr},
         {87, &setup_house_path, &main_house_enter, &act_leave_path},
         {88, &setup_house_path, &main_house_scene, &act_leave_path},
         {116, &setup_leave_boat, &main_leave_boat, &act_leave_path},

@@ -68,6 +68,15 @@ struct PlayerCarriedWork {
     int32_t repeats;
     int32_t started;
 };
+// The carried action's work: the carried step's record, then the end flag that the carrier sets,
+// the facing value and the carrier's hold point that the leave step puts the player at.
+struct PlayerCarriedHold {
+    PlayerCarriedWork step;
+    int32_t end;
+    uint16_t facing;
+    const Vec3f* hold;
+};
+static_assert(sizeof(PlayerCarriedHold) <= 72);
 // The mash step's accumulator and struggle level.
 struct PlayerMashWork {
     float accumulator;

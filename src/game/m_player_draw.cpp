@@ -2,8 +2,11 @@
 // its joint callbacks leave, and the held item.
 #include "game/m_player.h"
 
+#include <cstring>
+
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -52,6 +55,15 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
             player_neighbours.effect_make(p->head_effect - 1, &p->head_position, 2, p->actor.shape_angle.y, play, -1, 0,
                                           0);
             p->head_effect = 0;
+        }
+        if (p->action == 84) {
+            PlayerCarriedWork w;
+            std::memcpy(&w, p->action_work, sizeof w);
+            if (w.started != 0) {
+                player_neighbours.effect_make(30, &p->head_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
+                w.started = 0;
+                std::memcpy(p->action_work, &w, sizeof w);
+            }
         }
         break;
     default: break;

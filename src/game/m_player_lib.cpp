@@ -5,11 +5,13 @@
 #include "game/m_player_lib.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_field_info.h"
+#include "game/m_player_anime.h"
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
 #include "game/padmgr.h"
@@ -484,7 +486,7 @@ int32_t player_lib_set_carried_end(PlayState* play) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || p->action != 84) return 0;
     const int32_t one = 1;
-    std::memcpy(p->action_work + 12, &one, sizeof one);
+    std::memcpy(p->action_work + offsetof(PlayerCarriedHold, end), &one, sizeof one);
     return 1;
 }
 

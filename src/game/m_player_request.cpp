@@ -371,6 +371,8 @@ int32_t m_player_request_carried(PlayState* play, const Vec3f* a, const Vec3f* b
     return request_values(play, 84, priority, a, b, v, w);
 }
 
+int32_t m_player_request_carried_end(PlayState* play, int32_t priority) { return plain(play, 85, priority); }
+
 int32_t m_player_request_go_and_talk(PlayState* play, Actor* partner, int32_t value, int32_t return_action,
                                      const Vec3f* pos, uint16_t angle, int32_t priority) {
     return request_values(play, 86, priority, partner, value, return_action, pos, angle);

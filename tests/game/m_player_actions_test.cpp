@@ -488,6 +488,100 @@ TEST_F(PlayerActions, StandStillFormsNeverEnd) {
     }
 }
 
+PlayerCarriedHold carried_work(const PlayerActor* p) {
+    PlayerCarriedHold w;
+    std::memcpy(&w, p->action_work, sizeof w);
+    return w;
+}
+
+TEST_F(PlayerActions, CarriedCyclesItsFiveAnimationsFourTimesEach) {
+    for (int a = 98; a <= 102; ++a) anims.records[a].frame_count = 5;
+    start_standing();
+    const Vec3f at = {100.0f, 0.0f, 200.0f}, mid = {0.0f, 0.0f, 0.0f}, hold = {150.0f, 10.0f, 250.0f};
+    p->actor.shape_angle.y = 0x1234;
+    ASSERT_EQ(player_lib_request_carried(play, &at, &mid, 0x4000, reinterpret_cast<uintptr_t>(&hold)), 1);
+    frame();
+    ASSERT_EQ(p->action, 84);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.z, 200.0f);
+    EXPECT_EQ(p->actor.shape_angle.y, 0);
+    EXPECT_EQ(p->anime_main_index, 98);
+    // Standing at speed 0 the animation holds: each frame stops the head effect.
+    fakes.log.clear();
+    frame();
+    frame();
+    EXPECT_EQ(fakes.log.count("effect_kill(30)"), 2);
+    EXPECT_EQ(carried_work(p).step.started, 0);
+    // At speed 1 the five frames take four steps; the animation plays four times (the first run
+    // and three repeats), then the chain stops once and the next one starts.
+    EXPECT_EQ(player_lib_set_carried_speed(play, 1.0f), 1);
+    fakes.log.clear();
+    for (int i = 1; i <= 16; ++i) {
+        frame();
+        ASSERT_EQ(p->anime_main_index, 98) << i;
+        EXPECT_EQ(carried_work(p).step.started, 1) << i; // a moving frame asks for the head effect
+    }
+    EXPECT_EQ(fakes.log.count("effect_kill(30)"), 1);
+    EXPECT_EQ(carried_work(p).step.next, 1);
+    const int expected[] = {99, 100, 101, 102, 98};
+    for (int n : expected) {
+        frame();
+        EXPECT_EQ(p->anime_main_index, n);
+        for (int i = 2; i <= 16; ++i) frame();
+    }
+    EXPECT_EQ(p->action, 84);
+    EXPECT_FALSE(p->request_pending);
+}
+
+TEST_F(PlayerActions, CarriedEndFlagLeadsToTheFinalPoseAtTheHoldPoint) {
+    for (uint8_t sex : {0, 1}) {
+        common_data.rt.player_record[0x14] = sex;
+        p->request_priority = 0;
+        start_standing();
+        EXPECT_EQ(player_lib_set_carried_end(play), 0); // only in 84
+        const Vec3f at = {100.0f, 0.0f, 200.0f}, hold = {150.0f, 10.0f, 250.0f};
+        ASSERT_EQ(player_lib_request_carried(play, &at, &at, 0x4000, reinterpret_cast<uintptr_t>(&hold)), 1);
+        frame();
+        ASSERT_EQ(p->action, 84);
+        const PlayerCarriedHold before = carried_work(p);
+        EXPECT_EQ(player_lib_set_carried_end(play), 1);
+        // The end flag is a word of its own: the step's record is untouched.
+        const PlayerCarriedHold after = carried_work(p);
+        EXPECT_EQ(after.end, 1);
+        EXPECT_EQ(std::memcmp(&before.step, &after.step, sizeof before.step), 0);
+        frame();
+        EXPECT_EQ(p->requested_action, 85);
+        EXPECT_EQ(p->request_priority, 19);
+        fakes.log.clear();
+        frame();
+        ASSERT_EQ(p->action, 85);
+        // The leave step puts the player at the carrier's hold point with the stored facing.
+        EXPECT_FLOAT_EQ(p->actor.world.pos.x, 150.0f);
+        EXPECT_FLOAT_EQ(p->actor.world.pos.y, 10.0f);
+        EXPECT_FLOAT_EQ(p->actor.world.pos.z, 250.0f);
+        EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+        EXPECT_EQ(fakes.log.count("effect_kill(30)"), 1);
+        EXPECT_EQ(p->anime_main_index, 97);
+        EXPECT_EQ(p->eye_texture, 4);
+        EXPECT_EQ(p->mouth_texture, 4);
+        // From 1.0 at speed 0.5 the frame passes 10 on the 18th step: the surprise sound of the
+        // player's sex and effect 1.
+        const std::string sound = sex == 0 ? "Vx_SourceSeStart(344" : "Vx_SourceSeStart(346";
+        for (int i = 2; i <= 17; ++i) frame();
+        EXPECT_TRUE(fakes.log.starting(sound).empty()) << int(sex);
+        frame();
+        EXPECT_EQ(fakes.log.starting(sound).size(), 1u) << int(sex);
+        EXPECT_EQ(fakes.log.count("effect_make(1)"), 1);
+        // 85 never ends by itself and keeps its face.
+        for (int i = 0; i < 100; ++i) frame();
+        EXPECT_EQ(p->action, 85);
+        EXPECT_FALSE(p->request_pending);
+        EXPECT_EQ(p->eye_texture, 4);
+        EXPECT_EQ(fakes.log.starting(sound).size(), 1u);
+        EXPECT_EQ(player_lib_set_carried_end(play), 0);
+    }
+}
+
 // ---- Room furniture --------------------------------------------------------------------------
 
 int32_t furniture_answer = 0;
