@@ -200,12 +200,32 @@ void leave_board(PlayerActor* p, PlayState*) {
     p->actor.shadow_size_scale = 0.0f;
 }
 
+// Work: s16 roll angle at 0, eased toward the boat's ride angle.
 void setup_sit_boat(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 135, -5.0f, false);
+    act_put<int16_t>(p->action_work, 0, 0);
     m_player_change_action(p, play);
 }
 
+// The boat's forced place is eased into instead of taken at once; its angles are taken.
+void move_sit_boat(PlayerActor* p, PlayState* play) {
+    const PlayerPlaceOverride& o = p->place_override;
+    if ((o.mask & 0x0E) == 0x0E) {
+        Vec3f& pos = p->actor.world.pos;
+        math_ease_f32(&pos.x, o.position.x, 0.5527864f, 0.2f, 0.15f);
+        math_ease_f32(&pos.y, o.position.y, 0.5527864f, 0.2f, 0.15f);
+        math_ease_f32(&pos.z, o.position.z, 0.5527864f, 0.2f, 0.15f);
+        p->service_table.forced_placement(play, nullptr, &p->actor.world.angle);
+        p->service_table.forced_placement(play, nullptr, &p->actor.shape_angle);
+        p->place_override.mask = 0;
+    }
+    auto roll = act_get<int16_t>(p->action_work, 0);
+    math_ease_angle(&roll, p->ride_angle, 0.5527864f, 150, 100);
+    act_put(p->action_work, 0, roll);
+}
+
 void main_sit_boat(PlayerActor* p, PlayState* play) {
+    move_sit_boat(p, play);
     if (act_plain_frame(p, play)) {
         m_player_lower_priority(p);
         act_request(play, 114, 19, nullptr, 0);

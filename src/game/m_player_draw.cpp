@@ -2,9 +2,11 @@
 // its joint callbacks leave, and the held item.
 #include "game/m_player.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/gfx_list.h"
+#include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
@@ -71,7 +73,51 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
     return 1;
 }
 
+// The roll of the ride actions: their own angle at the start of the work area (113, 116) or the
+// boat's angle (114, 115); none for other actions.
+bool ride_roll(const PlayerActor* p, int16_t* roll) {
+    switch (p->action) {
+    case 113: std::memcpy(roll, p->action_work, sizeof *roll); return true;
+    case 116: std::memcpy(roll, p->action_work + 14, sizeof *roll); return true;
+    case 114:
+    case 115: *roll = p->ride_angle; return true;
+    default: return false;
+    }
+}
+
+constexpr uint8_t kGlowColours[4][3] = {{255, 100, 255}, {255, 255, 255}, {100, 100, 100}, {100, 255, 255}};
+
+void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t far_z) {
+    TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
+    GfxCommand* cursor =
+        gfx_set_fog(gfx_list_cursor(list), static_cast<uint8_t>(colour[0]), static_cast<uint8_t>(colour[1]),
+                    static_cast<uint8_t>(colour[2]), 255, near_z, far_z);
+    list->head = reinterpret_cast<uint8_t*>(cursor);
+}
+
 } // namespace
+
+void m_player_glow_fog(PlayerActor* p, PlayState* play) {
+    const auto phase = static_cast<int32_t>(p->glow_timer / 9.96f);
+    if (phase % 2 == 0) {
+        const uint8_t* c = kGlowColours[(phase / 2) & 3];
+        for (int i = 0; i < 3; ++i) p->glow_colour[i] = c[i];
+        const Camera& cam = play->camera;
+        const Vec3f v = {cam.center.x - cam.eye.x, cam.center.y - cam.eye.y, cam.center.z - cam.eye.z};
+        const float e = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (e > 0.0f) {
+            const Vec3f& w = p->actor.world.pos;
+            const float d = ((w.x - cam.eye.x) * v.x + (w.y - cam.eye.y) * v.y + (w.z - cam.eye.z) * v.z) / e;
+            p->glow_fog[0] = static_cast<int32_t>((e - d) / e + 210.0f);
+            p->glow_fog[1] =
+                p->glow_fog[0] + static_cast<int32_t>((e - 352.0f) * 0.070921987f + 780.0f + e * 0.25f * 0.070921987f);
+        } else {
+            p->glow_fog[0] = p->glow_fog[1] = 1;
+        }
+    } else {
+        p->glow_fog[0] = p->glow_fog[1] = 1;
+    }
+}
 
 void m_player_body_draw(PlayerActor* p, PlayState* play) {
     bind_segment(play, 8, player_lib_eye_texture(play, p->eye_texture));
@@ -79,7 +125,22 @@ void m_player_body_draw(PlayerActor* p, PlayState* play) {
     bind_segment(play, 10, player_lib_cloth_data(play));
     bind_segment(play, 11, player_lib_cloth_palette_data(play));
     bind_segment(play, 12, player_lib_face_palette_data(play));
+    int16_t roll = 0;
+    const bool rolled = ride_roll(p, &roll);
+    if (rolled) {
+        mtxstk_push();
+        mtxstk_rotate_z(static_cast<int16_t>(-roll), kMtxCompose);
+    }
+    if (p->glow_active) {
+        m_player_glow_fog(p, play);
+        put_fog(play, p->glow_colour, p->glow_fog[0], p->glow_fog[1]);
+    }
     Q64Mtx* matrices = p->joint_matrices[play->frame_counter & 1];
     keyframe_draw_skeleton(play, &p->anime_main, matrices, nullptr, &after_joint, p);
+    if (p->glow_active) {
+        TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
+        list->head = reinterpret_cast<uint8_t*>(play_list_setup(play, gfx_list_cursor(list)));
+    }
     player_frame_hooks.draw_held_item(p, play);
+    if (rolled) mtxstk_pop();
 }

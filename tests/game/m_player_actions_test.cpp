@@ -955,6 +955,25 @@ TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
     EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
 }
 
+TEST_F(PlayerActions, SittingDownInTheBoatEasesIntoItsPlaceAndRoll) {
+    start_in(113);
+    p->ride_angle = 1000;
+    const Vec3f boat = {330.0f, 4.0f, 310.0f};
+    const RotAngles angles = {0, 0x2000, 0};
+    for (int i = 1; i <= 2; ++i) {
+        p->service_table.set_place_override(play, &boat, &angles, 0x0E | 0x20);
+        frame();
+        // Steps of 0.5527864 of the difference, at most 0.2 a frame; the roll at most 150.
+        EXPECT_NEAR(p->actor.world.pos.x, 320.0f + 0.2f * i, 1e-4);
+        EXPECT_NEAR(p->actor.world.pos.y, 0.2f * i, 1e-4);
+        EXPECT_NEAR(p->actor.world.pos.z, 320.0f - 0.2f * i, 1e-4);
+        EXPECT_EQ(p->actor.shape_angle.y, 0x2000);
+        int16_t roll;
+        std::memcpy(&roll, p->action_work, sizeof roll);
+        EXPECT_EQ(roll, 150 * i);
+    }
+}
+
 TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
     town_with_players(2); // player 0 owns house 0
     struct Case {

@@ -8,9 +8,11 @@
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
+#include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +177,96 @@ TEST_F(PlayerCore, DrawSkipsTheBodyInActionsZeroAndEightyOneButMovesTheFrontTria
         EXPECT_NEAR(t.vertices[1].x, 100.0f + 35.0f * std::sin(-1461.0 * M_PI / 32768.0), 0.05);
         EXPECT_NEAR(t.vertices[2].z, 200.0f + 35.0f * std::cos(1461.0 * M_PI / 32768.0), 0.05);
     }
+}
+
+Vec3f g_held_x_axis;
+void capture_x_axis(PlayerActor*, PlayState*) {
+    Vec3f o, x;
+    const Vec3f zero = {0.0f, 0.0f, 0.0f}, one = {1.0f, 0.0f, 0.0f};
+    mtxstk_transform_point(&zero, &o);
+    mtxstk_transform_point(&one, &x);
+    g_held_x_axis = {x.x - o.x, x.y - o.y, x.z - o.z};
+}
+
+TEST_F(PlayerCore, RideActionsRollTheWholeBodyByTheNegatedRideAngle) {
+    PlayerShell shell(fakes);
+    shell.construct();
+    PlayerActor* p = shell.player();
+    player_frame_hooks.draw_held_item = &capture_x_axis;
+    struct Case {
+        int32_t action;
+        int16_t ride_angle, work_angle;
+        float x, y; // the image of the x axis under the roll
+    };
+    const float h = std::sqrt(0.5f);
+    // A roll by -a about z turns the x axis to (cos a, -sin a).
+    for (const Case c :
+         {Case{7, 0x4000, 0x4000, 1.0f, 0.0f}, Case{114, 0x4000, 0, 0.0f, -1.0f}, Case{115, -0x4000, 0, 0.0f, 1.0f},
+          Case{113, 0, 0x4000, 0.0f, -1.0f}, Case{116, 0x4000, 0x2000, h, -h}}) {
+        p->action = c.action;
+        p->ride_angle = c.ride_angle;
+        std::memset(p->action_work, 0, sizeof p->action_work);
+        std::memcpy(p->action_work + (c.action == 116 ? 14 : 0), &c.work_angle, sizeof c.work_angle);
+        Matrix4f identity;
+        mtxf_identity(&identity);
+        mtxstk_load(&identity);
+        shell.draw();
+        // The game's sine table is good to about 1e-3.
+        EXPECT_NEAR(g_held_x_axis.x, c.x, 2e-3) << c.action;
+        EXPECT_NEAR(g_held_x_axis.y, c.y, 2e-3) << c.action;
+        EXPECT_NEAR(g_held_x_axis.z, 0.0f, 1e-4) << c.action;
+        // The matrix is restored at the end.
+        Vec3f x;
+        const Vec3f one = {1.0f, 0.0f, 0.0f};
+        mtxstk_transform_point(&one, &x);
+        EXPECT_FLOAT_EQ(x.x, 1.0f) << c.action;
+    }
+}
+
+TEST_F(PlayerCore, GlowTintsByTheTimersPhaseWithAFogRangeFromTheCamera) {
+    PlayerShell shell(fakes);
+    shell.construct();
+    PlayerActor* p = shell.player();
+    PlayState* play = shell.play();
+    play->camera.eye = {0.0f, 0.0f, 0.0f};
+    play->camera.center = {0.0f, 0.0f, 100.0f};
+    p->actor.world.pos = {30.0f, 5.0f, 60.0f};
+    // e = 100, d = 60: near = int(0.4 + 210) = 210; far = 210 + int(-252 x 0.070921987 + 780 +
+    // 25 x 0.070921987) = 210 + int(763.90) = 973.
+    struct Case {
+        float timer;
+        int32_t r, g, b, near_z, far_z;
+    };
+    p->glow_colour[0] = p->glow_colour[1] = p->glow_colour[2] = 7;
+    for (const Case c :
+         {Case{15.0f, 7, 7, 7, 1, 1}, Case{0.0f, 255, 100, 255, 210, 973}, Case{9.95f, 255, 100, 255, 210, 973},
+          Case{9.97f, 255, 100, 255, 1, 1}, Case{25.0f, 255, 255, 255, 210, 973}, Case{45.0f, 100, 100, 100, 210, 973},
+          Case{65.0f, 100, 255, 255, 210, 973}, Case{79.0f, 100, 255, 255, 1, 1}}) {
+        p->glow_timer = c.timer;
+        m_player_glow_fog(p, play);
+        EXPECT_EQ(p->glow_colour[0], c.r) << c.timer;
+        EXPECT_EQ(p->glow_colour[1], c.g) << c.timer;
+        EXPECT_EQ(p->glow_colour[2], c.b) << c.timer;
+        EXPECT_EQ(p->glow_fog[0], c.near_z) << c.timer;
+        EXPECT_EQ(p->glow_fog[1], c.far_z) << c.timer;
+    }
+    // No look direction: near = far = 1.
+    play->camera.center = play->camera.eye;
+    p->glow_timer = 0.0f;
+    m_player_glow_fog(p, play);
+    EXPECT_EQ(p->glow_fog[0], 1);
+    EXPECT_EQ(p->glow_fog[1], 1);
+    // The body draw takes the glow only while it is active.
+    play->camera.center = {0.0f, 0.0f, 100.0f};
+    p->action = 7;
+    p->glow_timer = 25.0f;
+    p->glow_active = 0;
+    shell.draw();
+    EXPECT_EQ(p->glow_colour[0], 255);
+    EXPECT_EQ(p->glow_fog[0], 1);
+    p->glow_active = 1;
+    shell.draw();
+    EXPECT_EQ(p->glow_fog[0], 210);
 }
 
 TEST_F(PlayerCore, BlinkSeriesClosesTheEyesOverSixteenFramesAtTheEndOfThePause) {
