@@ -236,6 +236,8 @@ struct PlayerActor {
     float front_position[3];
     uint8_t scene_change_started;
     float sun_step_fraction;
+    // The sound wrapper's beat counter as the music step last saw it.
+    int32_t music_beat_seen;
 };
 
 // ---- Actor entry points and the record's life ---------------------------------------------

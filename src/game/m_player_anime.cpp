@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/graph.h"
+#include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -285,6 +286,26 @@ bool m_player_anime_run_step(PlayerActor* p, float* frame, float slope) {
     }
     set_speeds(p, speed);
     return m_player_anime_step(p, frame);
+}
+
+const float m_player_music_speed_scale[18] = {0.5f,  0.5f,  0.5f,  0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f,
+                                              0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+
+bool m_player_anime_music_step(PlayerActor* p) {
+    float d = player_neighbours.sound_music_tempo() * 0.012f;
+    if (!(d > 0.0f)) d = 0.5f;
+    const int32_t beat = player_neighbours.sound_music_beat_count();
+    if (beat != p->music_beat_seen) {
+        const int32_t elapsed = beat - p->music_beat_seen;
+        d *= static_cast<float>(elapsed < 0 || elapsed > 5 ? 5 : elapsed);
+        p->music_beat_seen = beat;
+    }
+    int32_t gesture;
+    std::memcpy(&gesture, p->action_work, sizeof gesture);
+    if (gesture < 0 || gesture > 17) gesture = 0;
+    math_ease_f32_simple(&p->anime_main.frame.speed, d * m_player_music_speed_scale[gesture], 0.3f, 0.5f);
+    p->anime_part.frame.speed = p->anime_main.frame.speed;
+    return m_player_anime_step_end(p, nullptr);
 }
 
 bool m_player_anime_carried_step(PlayerActor* p, PlayState* play, float* frame) {

@@ -39,6 +39,9 @@ uint8_t m_player_anime_step_sound_of(const PlayerActor* player);
 
 bool m_player_anime_walk_step(PlayerActor* player, float slope, float* frame);
 bool m_player_anime_run_step(PlayerActor* player, float* frame, float slope);
+// Gesture speed factors by the gesture number (0-17) at the start of the work area.
+extern const float m_player_music_speed_scale[18];
+bool m_player_anime_music_step(PlayerActor* player);
 bool m_player_anime_carried_step(PlayerActor* player, PlayState* play, float* frame);
 bool m_player_anime_mash_step(PlayerActor* player, PlayState* play);
 bool m_player_anime_back_step(PlayerActor* player, float* frame, bool back);

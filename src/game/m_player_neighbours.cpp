@@ -26,6 +26,8 @@ PlayerNeighbours player_neighbours_least(void) {
     n.scene_upper_floor = []() { return 100000.0f; };
     n.tool_set_state = [](Actor*, int32_t) {};
     n.float_set_mode = [](Actor*, int32_t) {};
+    n.sound_music_tempo = []() { return 0.0f; };
+    n.sound_music_beat_count = []() -> int32_t { return 0; };
     return n;
 }
 

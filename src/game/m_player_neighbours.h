@@ -34,6 +34,9 @@ struct PlayerNeighbours {
     // The tool service's set-state procedure of a held actor (umbrella) and the fishing float's mode.
     void (*tool_set_state)(Actor* actor, int32_t state);
     void (*float_set_mode)(Actor* actor, int32_t mode);
+    // The sound wrapper's music tempo (0 or below: none) and its beat counter.
+    float (*sound_music_tempo)();
+    int32_t (*sound_music_beat_count)();
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

@@ -6,6 +6,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_player.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_lib.h"
@@ -186,6 +187,35 @@ TEST_F(PlayerMotion, CarriedStepCyclesItsFiveAnimationsAfterThreeRepeats) {
     EXPECT_EQ(w.started, 1);
     m_player_anime_carried_step(p, play, nullptr);
     EXPECT_EQ(p->anime_main_index, 99);
+}
+
+float g_music_tempo = 0.0f;
+int32_t g_music_beat = 0;
+
+TEST_F(PlayerMotion, MusicStepEasesTowardTheTempoTimesTheBeatsAndTheGesturesFactor) {
+    player_neighbours.sound_music_tempo = [] { return g_music_tempo; };
+    player_neighbours.sound_music_beat_count = [] { return g_music_beat; };
+    struct Case {
+        float tempo;
+        int32_t beat_advance;
+        int32_t gesture;
+        float speed; // from speed 0: 0.3 of the target, at most 0.5
+    };
+    // Target = d x min(beats, 5) x factor with d = tempo x 0.012 (0.5 without a tempo).
+    for (const Case c :
+         {Case{0.0f, 0, 0, 0.3f * 0.25f}, Case{-3.0f, 0, 3, 0.3f * 0.25f}, Case{100.0f, 0, 9, 0.3f * 0.3f},
+          Case{100.0f, 0, 20, 0.3f * 0.6f}, Case{100.0f, 2, 0, 0.3f * 1.2f}, Case{100.0f, 3, 11, 0.3f * 0.9f},
+          Case{100.0f, 7, 0, 0.5f}, Case{50.0f, -1, 8, 0.3f * 0.75f}}) {
+        g_music_tempo = c.tempo;
+        p->music_beat_seen = 10;
+        g_music_beat = 10 + c.beat_advance;
+        std::memcpy(p->action_work, &c.gesture, sizeof c.gesture);
+        p->anime_main.frame.speed = 0.0f;
+        m_player_anime_music_step(p);
+        EXPECT_NEAR(p->anime_main.frame.speed, c.speed, 1e-5) << c.tempo << " " << c.beat_advance;
+        EXPECT_EQ(p->anime_part.frame.speed, p->anime_main.frame.speed);
+        EXPECT_EQ(p->music_beat_seen, g_music_beat);
+    }
 }
 
 TEST_F(PlayerMotion, MashAndBackSteps) {
