@@ -427,6 +427,7 @@ void event_init(EventManagerRecord* record, int32_t mode) {
     event_clear_active();
     if (mode != 1 && mode != 2) return;
     event_month_weekdays();
+    if (clock_flag_test(1)) event_move_c_to_d();
     event_next_visit(0);
     event_weekly_days();
     if (event_player_may_see_events(common_data.rt.player_no) && !town_in_exception_state()) {

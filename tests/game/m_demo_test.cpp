@@ -435,6 +435,43 @@ TEST_F(DemoTest, ResumableExitIsInterruptedByASpecialTalkAndComesBack) {
     EXPECT_EQ(frame(), kDemoIdle);
 }
 
+TEST_F(DemoTest, EventPlaceMovePendsTheExitUnlessAnotherDemoRuns) {
+    SceneExit exit{};
+    exit.scene = 9;
+    exit.transition = 3;
+    const EventSceneExit& e = common_data.rt.events.scene_exit;
+    struct Case {
+        int32_t event_type;
+        bool landmark_block;
+        int32_t demo_type;
+    };
+    for (const Case c : {Case{7, true, 14}, Case{7, false, 13}, Case{20, true, 13}}) {
+        common_data.rt.events.scene_exit.ready = 1;
+        ASSERT_TRUE(pend_event_scene_exit(c.event_type, 1, &exit, c.landmark_block));
+        EXPECT_EQ(e.demo_type, c.demo_type) << c.event_type;
+        EXPECT_EQ(e.event_type, c.event_type);
+        EXPECT_EQ(e.state, 1);
+        EXPECT_EQ(e.ready, 0);
+        EXPECT_EQ(std::memcmp(e.exit, &exit, sizeof e.exit), 0);
+    }
+    // The pended resumable exit is queued by the reset and leaves once another actor sets ready.
+    ASSERT_TRUE(pend_event_scene_exit(7, 1, &exit, true));
+    demo_reset();
+    frame();
+    ASSERT_TRUE(demo_is_running(14, nullptr));
+    for (int n = 0; n < 5; n++) EXPECT_EQ(frame(), kDemoRunning);
+    set_event_scene_exit_ready();
+    EXPECT_EQ(frame(), kDemoEnding);
+    EXPECT_EQ(shell.play()->next_scene, 9);
+    // A running talk blocks the move: nothing is stored.
+    demo_reset();
+    demo_queue_request(10, &talker, set_message_3);
+    frame();
+    ASSERT_TRUE(demo_is_running(10, &talker));
+    EXPECT_FALSE(pend_event_scene_exit(20, 2, &exit, false));
+    EXPECT_EQ(e.demo_type, 0);
+}
+
 TEST_F(DemoTest, SettersActOnlyDuringATalk) {
     EXPECT_EQ(demo_set_talk_message(4), 0);
     EXPECT_EQ(demo_set_talk_end_item(300), 0);

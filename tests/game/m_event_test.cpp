@@ -9,6 +9,7 @@
 
 #include "game/common_block.h"
 #include "game/m_actor.h"
+#include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_event_local.h"
 #include "game/m_lunar.h"
@@ -606,6 +607,26 @@ TEST_F(EventTest, StartModes) {
         EXPECT_EQ(event_entry(1) != nullptr, c.built);
     }
     event_set_demo_play_no(0);
+}
+
+TEST_F(EventTest, SceneStartMovesGroupCToDWhenTheClockSaysANewDay) {
+    struct Case {
+        int32_t mode;
+        bool new_day;
+        bool moved;
+    };
+    for (const Case c : {Case{1, true, true}, Case{2, true, true}, Case{1, false, false}, Case{0, true, false}}) {
+        common_data.rt.events.flag_words[1] = 1u << 10 | 1u << 12; // group C of players 0 and 2
+        if (c.new_day)
+            clock_flags_set();
+        else
+            clock_flags_clear();
+        now(2026, 5, 12, 12);
+        event_init(&record, c.mode);
+        const uint32_t expected = c.moved ? (1u << 14 | 1u << 16) : (1u << 10 | 1u << 12);
+        EXPECT_EQ(common_data.rt.events.flag_words[1] & 0x3FFFCu, expected) << c.mode << " " << c.new_day;
+    }
+    clock_flags_clear();
 }
 
 TEST_F(EventTest, DebugLines) {

@@ -1598,4 +1598,17 @@ PlayerAnimationSet::~PlayerAnimationSet() {
     for (auto& a : m_player_anime_table) a = nullptr;
 }
 
+bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block) {
+    if (demo_blocks_event_scene()) return false;
+    EventSceneExit& e = common_data.rt.events.scene_exit;
+    e.demo_type = event_type == 7 && landmark_block ? 14 : 13;
+    std::memcpy(e.exit, exit_record, sizeof e.exit);
+    e.event_type = event_type;
+    e.state = exit_state;
+    e.ready = 0;
+    return true;
+}
+
+void set_event_scene_exit_ready() { common_data.rt.events.scene_exit.ready = 1; }
+
 } // namespace orv::game_test

@@ -677,4 +677,11 @@ public:
     int32_t timed_set = 0, timed_test = 0;
     int32_t day_byte = 0;
 };
+// The control actors' side of the pending scene exit in the common runtime data: what the event
+// manager's move into an event place stores (the exit demo type 14 for event type 7 in the block
+// of landmark kind 4, else 13; the return exit, the event type, the exit state, the ready byte
+// cleared), refused while the demo manager blocks it; and the ready byte that another control
+// actor sets when the resumable exit may leave.
+bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block);
+void set_event_scene_exit_ready();
 } // namespace orv::game_test
