@@ -56,9 +56,28 @@ void talk_turn(PlayerActor* p) {
     if (p->actor.shape_angle.y == angle) demo_board_set(0, 5, 0);
 }
 
+// The held conversation's turn: without the turn value the talk demo has the player ready at
+// once; with it the player turns to face its partner and is ready once within 4999 units.
+void hold_turn(PlayerActor* p) {
+    if (act_get<int32_t>(p->action_work, 8) == 0) {
+        demo_set_player_ready();
+        return;
+    }
+    const auto partner = act_get<Actor*>(p->action_work, 0);
+    if (partner == nullptr) return;
+    const auto target = static_cast<int16_t>(partner->shape_angle.y - 0x8000);
+    const auto rest =
+        static_cast<int16_t>(math_ease_angle(&p->actor.shape_angle.y, target, kActTurnFraction, 2500, 50));
+    p->actor.world.angle.y = p->actor.shape_angle.y;
+    if (rest >= -4999 && rest <= 4999 && !demo_is_player_ready()) demo_set_player_ready();
+}
+
 void talk_frame(PlayerActor* p, PlayState* play, uint32_t handle_at, uint32_t follow_at) {
     act_brake(p, kPlayerDecelerate);
-    talk_turn(p);
+    if (p->action == 65)
+        hold_turn(p);
+    else
+        talk_turn(p);
     gesture_step(p, play, handle_at, follow_at);
     if (act_plain_frame(p, play)) {
         const int32_t follow = act_get<int32_t>(p->action_work, follow_at);

@@ -11,6 +11,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_message.h"
+#include "game/svc_messages.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "static/gamemath/gamemath.h"
@@ -580,6 +581,99 @@ TEST_F(PlayerActions, CarriedEndFlagLeadsToTheFinalPoseAtTheHoldPoint) {
         EXPECT_EQ(fakes.log.starting(sound).size(), 1u);
         EXPECT_EQ(player_lib_set_carried_end(play), 0);
     }
+}
+
+TEST_F(PlayerActions, HeldConversationTurnsToItsPartnerBeforeTheDemoHasItReady) {
+    Actor partner{};
+    partner.shape_angle.y = 0x4000; // the player is to face 0x4000 - 0x8000 = -0x4000
+    struct Case {
+        int32_t turn;
+        int ready_after; // main frames
+    };
+    // Without the turn value: ready at once. With it: 16384 to go, steps of at most 2500 until
+    // 0.29289323 of the rest is smaller: 13884, 11384, 8884, 6384, then 4514 is within 4999.
+    for (const Case c : {Case{0, 1}, Case{1, 5}}) {
+        demo_reset_real();
+        p->request_priority = 0;
+        start_standing();
+        p->actor.shape_angle.y = p->actor.world.angle.y = static_cast<int16_t>(0x8000);
+        ASSERT_EQ(m_player_request_talk_hold(play, &partner, c.turn, -5.0f, 0, 45), 1);
+        for (int n = 1; n <= 6; ++n) {
+            frame();
+            ASSERT_EQ(p->action, 65);
+            EXPECT_EQ(demo_is_player_ready(), n >= c.ready_after ? 1 : 0) << c.turn << " frame " << n;
+        }
+        if (c.turn == 0)
+            EXPECT_EQ(p->actor.shape_angle.y, static_cast<int16_t>(0x8000));
+        else {
+            // One more frame leaves 4514 x (1 - 0.29289323) = 3192 to go.
+            EXPECT_NEAR(p->actor.shape_angle.y, -0x4000 - 3192, 3);
+            EXPECT_EQ(p->actor.world.angle.y, p->actor.shape_angle.y);
+        }
+    }
+}
+
+// ---- A whole conversation ----------------------------------------------------------------------
+
+// The real demo manager and message window with the real player: a villager queues its talk each
+// frame until it runs, A starts it, the player's talk action signals ready, the archive continues
+// and asks, the scripted answer is taken, and on close the player's end-of-talk action leads back
+// to standing.
+class PlayerConversation : public PlayerActions {
+protected:
+    void SetUp() override {
+        PlayerActions::SetUp();
+        demo_talk_observer = nullptr;
+        msgs.answers[1] = "Yes";
+        msgs.answers[2] = "No";
+        msgs.messages[10] = "Hello!" + msg_code(14, {0, 11}) + msg_code(1);
+        msgs.messages[11] = "Well?" + msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(15, {0, 12}) +
+                            msg_code(16, {0, 13}) + msg_code(1);
+        msgs.messages[12] = "Good." + msg_code(0);
+        msgs.messages[13] = "Oh." + msg_code(0);
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        villager.profile_id = 10;
+        villager.talk_range = 100.0f;
+        villager.collision.weight = 50;
+        villager.angle_to_player = 0;
+        villager.player_dist_xz = 20.0f;
+        villager.world.pos = {320.0f, 0.0f, 340.0f};
+    }
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    Actor villager{};
+};
+
+TEST_F(PlayerConversation, TalkStartedByAFacingVillagerRunsThroughTheWindowAndEndsStanding) {
+    start_standing();
+    p->actor.shape_angle.y = static_cast<int16_t>(0x8000); // facing the villager straight on
+    msgs.choices = {0};
+    std::vector<int32_t> actions = {p->action};
+    int frames = 0;
+    bool opened = false;
+    for (; frames < 3000; frames++) {
+        play->state.pads[0].on.buttons = frames == 5 ? 0x8000 : 0;
+        demo_frame();
+        demo_request_count_clear();
+        if (!demo_is_running(7, &villager))
+            demo_queue_request(7, &villager, [](Actor*, PlayState*) {
+                demo_set_talk_message(10);
+                demo_set_talker_ready();
+            });
+        frame();
+        if (actions.back() != p->action) actions.push_back(p->action);
+        msgs.frame(play, mMsg_is_waiting(msgs.window()) ? 0x8000 : 0);
+        opened = opened || !mMsg_is_closed(msgs.window());
+        if (opened && p->action == 7 && !demo_is_active()) break;
+    }
+    ASSERT_LT(frames, 3000);
+    EXPECT_EQ(last_message_no, 12); // answer 0 of message 11
+    // Talk hold while the window shows, then the plain end: a timed stand of 3 units, then stand.
+    EXPECT_EQ(actions, (std::vector<int32_t>{7, 65, 4, 7}));
+    EXPECT_EQ(villager.collision.weight, 50);
+    EXPECT_FALSE(p->request_pending);
 }
 
 // ---- Room furniture --------------------------------------------------------------------------
