@@ -191,3 +191,6 @@ extern EventNeighbourHooks later_event_hooks;
 // catch kind (least form 0).
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
+// The trip's dust puff of the shared action procedures (least form: none).
+struct PlayerActor;
+void m_player_trip_puff(PlayerActor* player, PlayState* play, uint16_t value);

@@ -13,6 +13,8 @@
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
+#include "game/later_parts.h"
+#include "game/m_island.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -190,6 +192,8 @@ void setup_trip(PlayerActor* p, PlayState* play) {
     start_once(p, play, trip_animation(kind, 25, 28, 33));
     p->tool_kind_set = static_cast<int8_t>(kind);
     m_player_change_action(p, play);
+    m_player_trip_puff(p, play, 0);
+    activity_count(0x400000);
 }
 
 // The tilt eases to 0 by 1 - sqrt(1 - 1 / (17 - frame)) below frame 17; from frame 16 on the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "game/camera.h"
 #include "game/m_demo.h"
 #include "game/later_parts.h"
 #include "game/m_lib.h"
@@ -266,6 +267,13 @@ void main_house_enter(PlayerActor* p, PlayState* play) {
     m_player_request_house_scene(play, &p->actor.home.pos, static_cast<uint16_t>(p->actor.shape_angle.y), 19);
 }
 
+// The camera request is reset: its priority cleared, then the camera mode value 0 asked for.
+void leave_house_scene(PlayerActor* p, PlayState* play) {
+    act_path_end(p);
+    camera_set_request_priority(play, 0);
+    camera_request_mode(play, 0, 9);
+}
+
 void main_house_scene(PlayerActor* p, PlayState* play) {
     if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
@@ -327,7 +335,7 @@ void m_player_act_scene_install(void) {
         {84, &setup_carried, &main_carried, &leave_carried},
         {85, &setup_carried_end, &main_carried_end, nullptr},
         {87, &setup_house_path, &main_house_enter, &act_leave_path},
-        {88, &setup_house_path, &main_house_scene, &act_leave_path},
+        {88, &setup_house_path, &main_house_scene, &leave_house_scene},
         {116, &setup_leave_boat, &main_leave_boat, &act_leave_path},
         {117, &setup_step_ashore, &main_step_ashore, &leave_step_ashore},
     });

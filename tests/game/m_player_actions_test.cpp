@@ -3,6 +3,7 @@
 // queued scene walks and talks, and the scene actions.
 #include "support/game/game_harness.h"
 
+#include "game/camera.h"
 #include "game/m_demo.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -10,6 +11,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
+#include "game/m_island.h"
 #include "game/m_message.h"
 #include "game/svc_messages.h"
 #include "game/play.h"
@@ -258,6 +260,18 @@ TEST_F(PlayerActions, TripTiltReachesZeroBetweenFrames16And17AndGetUpStands) {
     EXPECT_EQ(p->anime_main_index, 34);
     for (int i = 0; i < 60 && p->action == 12; ++i) frame();
     EXPECT_EQ(p->action, 7);
+}
+
+TEST_F(PlayerActions, TripCountsItsActivityOnTheIsland) {
+    for (int32_t scene : {47, 7}) {
+        common_data.save.header.scene = static_cast<uint32_t>(scene);
+        std::memcpy(common_data.save.island + kIslVillager + kVillagerMemories, common_data.rt.player_record, 20);
+        activity_reset();
+        p->request_priority = 0;
+        start_in(11);
+        // Threshold 1: one trip sets the activity bit 22, on the island only.
+        EXPECT_EQ(activity_bits_test_current(0x400000), scene == 47 ? 1 : 0) << scene;
+    }
 }
 
 TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
@@ -1066,6 +1080,22 @@ TEST_F(PlayerActions, SittingDownInTheBoatEasesIntoItsPlaceAndRoll) {
         std::memcpy(&roll, p->action_work, sizeof roll);
         EXPECT_EQ(roll, 150 * i);
     }
+}
+
+TEST_F(PlayerActions, LeavingTheHouseSceneResetsTheCameraRequest) {
+    const Vec3f point = {330.0f, 0.0f, 330.0f};
+    ASSERT_EQ(m_player_request_house_scene(play, &point, 0, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 88);
+    play->camera.request_pending = 0;
+    camera_request_mode(play, 5, 30);
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 7);
+    // Priority 30 cleared, so mode value 0 at 9 is taken.
+    EXPECT_EQ(play->camera.request_priority, 9);
+    EXPECT_EQ(play->camera.requested_mode, 1);
+    EXPECT_EQ(play->camera.request.close.value, 0);
 }
 
 TEST_F(PlayerActions, KnockRuleByTheDoorsStructure) {
