@@ -540,20 +540,23 @@ bool errand_villager_gone(const uint8_t* id) {
     return true;
 }
 
-void errand_insert_item_word(uint16_t item, int32_t slot) {
+namespace {
+using InsertSetter = void (*)(message_window*, int32_t, const uint8_t*, int32_t, int32_t);
+void insert_item_name(uint16_t item, int32_t slot, InsertSetter set) {
     message_window* w = mMsg_get_window();
     if (item == 0 || w == nullptr) return;
     uint8_t name[16];
     item_name_get(name, item);
-    mMsg_set_insert_word_article(w, slot, name, 16, item_name_article(item));
+    set(w, slot, name, 16, item_name_article(item));
+}
+} // namespace
+
+void errand_insert_item_word(uint16_t item, int32_t slot) {
+    insert_item_name(item, slot, mMsg_set_insert_word_article);
 }
 
 void errand_insert_item_slot(uint16_t item, int32_t slot) {
-    message_window* w = mMsg_get_window();
-    if (item == 0 || w == nullptr) return;
-    uint8_t name[16];
-    item_name_get(name, item);
-    mMsg_set_insert_item_with_article(w, slot, name, 16, item_name_article(item));
+    insert_item_name(item, slot, mMsg_set_insert_item_with_article);
 }
 
 void errand_debug_draw(gfxprint* printer) {

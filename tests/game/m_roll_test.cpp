@@ -133,6 +133,12 @@ TEST_F(RollTest, FreeUnitSearchSkipsTheBlockEdges) {
     fakes_.blocked_units.insert({0, 0, 2, 2});
     EXPECT_FALSE(roll_find_free_unit(&object_));
     EXPECT_FLOAT_EQ(object_.world.pos.x, 60.0f);
+    // At unit (14, 14) only units 13 and 14 are tried: unit 15 of the far edge stays free but unused.
+    object_.world.pos = {580.0f, 5.0f, 580.0f};
+    fakes_.blocked_units = {{0, 0, 14, 14}, {0, 0, 13, 13}, {0, 0, 14, 13}, {0, 0, 13, 14}};
+    EXPECT_FALSE(roll_find_free_unit(&object_));
+    EXPECT_FLOAT_EQ(object_.world.pos.x, 580.0f);
+    EXPECT_FLOAT_EQ(object_.world.pos.z, 580.0f);
 }
 
 TEST_F(RollTest, SettleMovesOffARaisedUnitOnlyInPlaceState2) {
