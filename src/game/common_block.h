@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/mtx/mtx.h"
 #include "port/save/save_records.h"
 
 struct GameState;
@@ -194,6 +195,8 @@ struct CommonRuntime {
     uint8_t play_flag;
     EventRuntime events;
     PlayerRuntimeBytes player;
+    // The town ball's stored position (all zero: none), read by the rolling objects and insects.
+    Vec3f ball_position;
 };
 
 struct CommonBlock {

@@ -1,6 +1,13 @@
 // The debug overlay drawn at the end of every frame while the debug display mode is on, the
 // debug text queue and message lines, the debug shapes and the heap display.
+#include "game/m_balloon.h"
+#include "game/m_errand.h"
+#include "game/m_field_info.h"
+#include "game/m_goods.h"
+#include "game/m_growth_place.h"
 #include "game/m_npc_debug.h"
+#include "game/m_shop.h"
+#include "game/m_town_eval.h"
 #include "game/m_save_check.h"
 #include "game/debug_registers.h"
 
@@ -123,18 +130,7 @@ void text_overlay(GraphContext* graph) {
         gfxprint_format(&printer, "%s", g_lines[i].text);
     }
     debug_lines_flag_clear();
-    if (b.page == 0) {
-        if (debug_toggles.heap) debug_heap_display(&printer);
-        set_colour(&printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
-        gfxprint_move_to_cell(&printer, 36, 3);
-        gfxprint_format(&printer, "D");
-        if (debug_toggles.villagers) {
-            npc_debug_page(&printer);
-            npc_debug_moving_line(&printer);
-        }
-        save_error_draw(&printer);
-        save_flag_draw(&printer);
-    }
+    if (b.page == 0) debug_part_displays(&printer);
     opaque->head = reinterpret_cast<uint8_t*>(gfxprint_finish(&printer));
     debug_last_overlay_size = static_cast<uint32_t>(opaque->head - start);
 }
@@ -163,10 +159,29 @@ void debug_lines_flag_clear(void) {
 }
 
 void debug_frame_overlay(GraphContext* graph) {
+    balloon_marker_flag = 1;
     register_overlay(graph);
     const int32_t free_bytes = two_end_arena_free_bytes(graph_list(graph, kListOpaque));
     if (free_bytes >= static_cast<int32_t>(debug_last_overlay_size + kOverlayReserve)) text_overlay(graph);
     debug_text_queue_clear();
+}
+
+void debug_part_displays(gfxprint* printer) {
+    if (debug_toggles.player) errand_debug_draw(printer);
+    if (zazivuve_flag >= 2 && debug_toggles.shop && field_current != nullptr) shop_debug_draw(printer);
+    if (debug_toggles.heap) debug_heap_display(printer);
+    set_colour(printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
+    gfxprint_move_to_cell(printer, 36, 3);
+    gfxprint_format(printer, "D");
+    if (debug_toggles.villagers) {
+        npc_debug_page(printer);
+        npc_debug_moving_line(printer);
+    }
+    town_eval_debug_print(printer);
+    growth_debug_print_hidden(printer);
+    item_debug_tool_draw(printer);
+    save_error_draw(printer);
+    save_flag_draw(printer);
 }
 
 void debug_heap_display(gfxprint* printer) {

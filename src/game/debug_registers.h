@@ -108,6 +108,10 @@ void debug_display_draw(PlayState* play);
 
 struct gfxprint;
 void debug_heap_display(gfxprint* printer);
+// The displays of other parts shown while the editor is closed: errands (player toggle), the shop
+// (level 2, shop toggle, a field built), the heap, the level mark "D", the villagers, the town
+// evaluation, the hidden-item count, the debug item tool and the save checks.
+void debug_part_displays(gfxprint* printer);
 
 // Size of the last text overlay sub-list (0 before the first).
 extern uint32_t debug_last_overlay_size;

@@ -6,6 +6,7 @@
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
+#include "game/m_goods.h"
 #include "game/svc_disc.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"
@@ -152,6 +153,7 @@ void game_debug_pass(GameState* state) {
     if (zazivuve_flag != 0) {
         const GamePad& second = state->pads[1];
         debug_register_editor(second.now.buttons, second.on.buttons, second.now.stick_x, second.now.stick_y);
+        item_debug_tool_update(state);
     }
     if (debug_reg(1, 0) != 0) {
         engine_services().QC_processBars_showTime(1);

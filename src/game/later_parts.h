@@ -117,6 +117,11 @@ void errands_flag_clear(void);
 // engine link.
 struct Actor;
 void structure_train_link(Actor* engine, Actor* car);
+// The town stand-ins forward to these hooks when a test sets one.
+struct TownNeighbourHooks {
+    void (*structure_train_link)(Actor* engine, Actor* car);
+};
+extern TownNeighbourHooks later_town_hooks;
 // Calendar marks: whether a day carries a mark of a type for a player (-1: the current one).
 // Notice board: the first free notice (15 when none); the font: whether it has a glyph for a
 // character code.

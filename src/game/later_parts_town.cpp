@@ -10,6 +10,9 @@ int32_t bgm_shop_song_flag(void) { return 0; }
 void field_make_town_prepare(void) {}
 void errands_flag_clear(void) {}
 void house_new_player_step(int32_t) {}
-void structure_train_link(Actor*, Actor*) {}
+TownNeighbourHooks later_town_hooks{};
+void structure_train_link(Actor* engine, Actor* car) {
+    if (later_town_hooks.structure_train_link) later_town_hooks.structure_train_link(engine, car);
+}
 int32_t font_accepts_char(uint8_t) { return 1; }
 uint16_t shop_random_furniture_of_category(int32_t) { return 0x1EF8; }

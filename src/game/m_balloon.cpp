@@ -3,11 +3,14 @@
 
 #include "game/later_parts.h"
 #include "game/m_town_eval.h"
+#include "game/debug_registers.h"
+#include "game/graph.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
 
@@ -56,4 +59,13 @@ void balloon_step(PlayState* play) {
     if (b.state == 3) b.chance += 0.25f;
     b.state = 1;
     balloon_try_chance(play);
+}
+
+DebugShape* balloon_marker_add(const Actor* balloon, const Actor* player, GraphContext* graph) {
+    if (zazivuve_flag == 0 || balloon_marker_flag == 0 || balloon == nullptr || player == nullptr) return nullptr;
+    const int16_t heading = balloon->world.angle.y;
+    const Vec3f& p = player->world.pos;
+    return debug_display_add(p.x - angle_sin_f32(heading) * 30.0f, p.y + 60.0f, p.z - angle_cos_f32(heading) * 30.0f,
+                             1.0f, 1.0f, 1.0f, 0, static_cast<int16_t>(heading + 0x8000), 0, 250, 100, 120, 128, 4,
+                             graph);
 }

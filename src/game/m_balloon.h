@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+struct Actor;
+struct DebugShape;
+struct GraphContext;
 struct PlayState;
 
 struct BalloonRecord {
@@ -23,3 +26,7 @@ void balloon_try_chance(PlayState* play);
 void balloon_spawn(PlayState* play);
 void balloon_set_idle(void);
 void balloon_set_near_end(void);
+// The balloon actor's debug marker: while the debug display mode is on and the marker flag is set,
+// a shape of kind 4 in (250, 100, 120, 128), scale 1, turned to the balloon's heading + 0x8000,
+// 30 from the player against that heading and 60 above it. Null when none is added.
+DebugShape* balloon_marker_add(const Actor* balloon, const Actor* player, GraphContext* graph);

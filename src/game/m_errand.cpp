@@ -9,6 +9,8 @@
 #include "game/m_collision_bg.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_message.h"
+#include "game/m_string.h"
 #include "game/m_post_office.h"
 #include "game/m_shop.h"
 #include "game/m_field_item.h"
@@ -536,6 +538,25 @@ bool errand_villager_gone(const uint8_t* id) {
     for (int32_t v = 0; v < 15; v++)
         if (u16_at(common_data.save.villagers[v]) == u16_at(id)) return false;
     return true;
+}
+
+namespace {
+using InsertSetter = void (*)(message_window*, int32_t, const uint8_t*, int32_t, int32_t);
+void insert_item_name(uint16_t item, int32_t slot, InsertSetter set) {
+    message_window* w = mMsg_get_window();
+    if (item == 0 || w == nullptr) return;
+    uint8_t name[16];
+    item_name_get(name, item);
+    set(w, slot, name, 16, item_name_article(item));
+}
+} // namespace
+
+void errand_insert_item_word(uint16_t item, int32_t slot) {
+    insert_item_name(item, slot, mMsg_set_insert_word_article);
+}
+
+void errand_insert_item_slot(uint16_t item, int32_t slot) {
+    insert_item_name(item, slot, mMsg_set_insert_item_with_article);
 }
 
 void errand_debug_draw(gfxprint* printer) {

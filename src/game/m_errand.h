@@ -116,4 +116,9 @@ void errand_object_hook_answer(Actor* actor, const uint8_t* villager);
 bool errand_ball_matches(int32_t kind_word, const uint8_t* villager);
 bool errand_villager_gone(const uint8_t* id);
 
+// An item's name with its article into insert word `slot` of the message window, and the same into
+// item insert slot `slot`; nothing for item 0.
+void errand_insert_item_word(uint16_t item, int32_t slot);
+void errand_insert_item_slot(uint16_t item, int32_t slot);
+
 void errand_debug_draw(gfxprint* printer);

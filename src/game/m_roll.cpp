@@ -1,9 +1,11 @@
 #include "game/m_roll.h"
 
 #include "game/graph.h"
+#include "game/common_block.h"
 #include "game/m_actor.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
@@ -16,6 +18,13 @@ namespace {
 constexpr float kDegreesToAngle = 182.04445f;
 
 void decay(float* power) { math_decay_f32(power, 0.16333997f, 10.0f); }
+
+RollSizeReader g_size_reader = nullptr;
+
+float horizontal_distance(const Vec3f& a, const Vec3f& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
 
 // Turns v about the unit axis by a 16-bit angle.
 void turn_about(Vec3f* v, const Vec3f& axis, int16_t angle) {
@@ -100,13 +109,14 @@ bool roll_push_power(Actor* object, PlayState* play, float* power) {
     return false;
 }
 
-// A kick is requested once the push power passes 200 (a weaker push requests nothing).
+// A push whose power passes 200 answers false (the object gives way); otherwise the object offers
+// a cut-scene of order 7 and answers true.
 bool roll_kick_check(Actor* object, PlayState* play, float* power, void (*callback)(Actor*, PlayState*)) {
     if (demo_is_running(7, object)) {
         decay(power);
         return true;
     }
-    if (!roll_push_power(object, play, power)) return false;
+    if (roll_push_power(object, play, power)) return false;
     const float y = object->world.pos.y;
     object->world.pos.y = m_collision_bg_ground_height(nullptr, &object->world.pos, 0.0f);
     demo_queue_request(7, object, callback);
@@ -169,6 +179,50 @@ bool roll_position_step(Actor* actor, PlayState* play, const RotAngles* slope) {
     actor->world.pos.y += actor->velocity.y * half + actor->collision.push.y;
     actor->world.pos.z += angle_cos_f32(slope->x) * actor->velocity.z * half + actor->collision.push.z;
     return true;
+}
+
+bool roll_settle(Actor* actor) {
+    if (field_place_state() != 2 || !m_collision_bg_raised_below_corners_at(&actor->world.pos)) return true;
+    if (!roll_find_free_unit(actor)) {
+        int32_t column, row, ux, uz;
+        if (!field_pos_to_block_and_unit(&column, &row, &ux, &uz, &actor->world.pos)) return false;
+        if (!npc_find_free_spot(&ux, &uz, column, row, 0)) return false;
+        Vec3f centre;
+        field_unit_center_pos(&centre, column, row, ux, uz);
+        actor->world.pos.x = centre.x;
+        actor->world.pos.z = centre.z;
+    }
+    actor->velocity.y = 0.0f;
+    return true;
+}
+
+float roll_water_edge(Actor* actor) {
+    RotAngles tilt{};
+    const float height = m_collision_bg_ground_height(&tilt, &actor->world.pos, 0.0f);
+    if (tilt.x >= 0x2000) {
+        actor->bg.walls[0].angle = 0;
+        uint32_t& flags = actor->bg.flags;
+        flags &= ~((1u << 6) | (1u << 7) | (1u << 12) | (1u << 13));
+        flags |= (1u << 6) | (1u << 7) | (1u << 11);
+        actor->world.pos.z = static_cast<float>(static_cast<int32_t>(actor->world.pos.z / 40.0f)) * 40.0f + 40.0f;
+    }
+    return height;
+}
+
+void roll_set_size_reader(RollSizeReader reader) { g_size_reader = reader; }
+
+bool roll_near_player_objects(PlayState* play, const Vec3f* position) {
+    if (play != nullptr) {
+        for (const Actor* a = play->actors.lists[kPartObjects].head; a != nullptr; a = a->next) {
+            if (a->profile_id != kRollObjectProfile) continue;
+            const float size = g_size_reader != nullptr ? g_size_reader(a) : 0.0f;
+            const float reach = std::fmin(size * 20.0f + 10.0f, 19.0f) + 19.0f;
+            if (horizontal_distance(a->world.pos, *position) < reach) return true;
+        }
+    }
+    const Vec3f& ball = common_data.rt.ball_position;
+    if (ball.x == 0.0f && ball.y == 0.0f && ball.z == 0.0f) return false;
+    return horizontal_distance(ball, *position) < 39.0f;
 }
 
 void math_angles_to_point(RotAngles* out, const Vec3f* from, const Vec3f* to) {

@@ -278,6 +278,41 @@ void map_select_step(MapSelectState* s) {
     }
 }
 
+void map_select_print(MapSelectState* s, gfxprint* printer) {
+    if (s->state.running) {
+        print_at(printer, 12, 2, 255, 155, 150, "BRAKON MAP SELECT");
+        if (map_select_texts.menu_header != nullptr)
+            print_at(printer, 26, 4, 255, 255, 255, map_select_texts.menu_header);
+        for (int32_t i = 0; i < kMapSelectVisibleRows; i++) {
+            const int32_t row = s->list_top + i;
+            const MapSelectRow r = map_select_row(row);
+            const bool at = row == s->list_cursor;
+            const uint8_t g = at ? (s->mode == 1 ? 120 : 20) : 200;
+            print_at(printer, 5, 4 + i, at ? 255 : 200, g, at ? g : 55, r.label != nullptr ? r.label : "**Null**");
+        }
+        for (int32_t m = 0; m < kMapSelectMenuRows; m++) {
+            char text[64];
+            menu_text(s, m, text, sizeof text);
+            const bool at = m == s->menu_row;
+            if (at && s->mode == 1)
+                print_at(printer, 26, 5 + m, 120, 120, 255, text);
+            else if (at)
+                print_at(printer, 26, 5 + m, 180, 180, 255, text);
+            else
+                print_at(printer, 26, 5 + m, 255, 255, 255, text);
+        }
+        if (s->mode == 2) {
+            static constexpr int32_t kFieldColumns[5] = {26, 31, 34, 37, 40};
+            gfxprint_set_rgba(printer, 255, 180, 180, 255);
+            gfxprint_move_to_cell(printer, kFieldColumns[s->date_cursor], 5 + 1);
+            gfxprint_format(printer, "_");
+        }
+    } else if (map_select_texts.waiting != nullptr) {
+        const char* text = map_select_texts.waiting[static_cast<int32_t>(random_float01() * 12.0f)];
+        if (text != nullptr) print_at(printer, 10, 15, 255, 255, 255, text);
+    }
+}
+
 void map_select_draw(MapSelectState* s) {
     GraphContext* graph = s->state.graph;
     gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0, 0, nullptr);
@@ -290,36 +325,7 @@ void map_select_draw(MapSelectState* s) {
     gfxprint printer{};
     gfxprint_setup(&printer);
     gfxprint_open(&printer, gfx_list_cursor(list));
-    if (s->state.running) {
-        print_at(&printer, 12, 2, 255, 155, 150, "BRAKON MAP SELECT");
-        for (int32_t i = 0; i < kMapSelectVisibleRows; i++) {
-            const int32_t row = s->list_top + i;
-            const MapSelectRow r = map_select_row(row);
-            const bool at = row == s->list_cursor;
-            const uint8_t g = at ? (s->mode == 1 ? 120 : 20) : 200;
-            print_at(&printer, 5, 4 + i, at ? 255 : 200, g, at ? g : 55, r.label != nullptr ? r.label : "**Null**");
-        }
-        for (int32_t m = 0; m < kMapSelectMenuRows; m++) {
-            char text[64];
-            menu_text(s, m, text, sizeof text);
-            const bool at = m == s->menu_row;
-            if (at && s->mode == 1)
-                print_at(&printer, 26, 5 + m, 120, 120, 255, text);
-            else if (at)
-                print_at(&printer, 26, 5 + m, 180, 180, 255, text);
-            else
-                print_at(&printer, 26, 5 + m, 255, 255, 255, text);
-        }
-        if (s->mode == 2) {
-            static constexpr int32_t kFieldColumns[5] = {26, 31, 34, 37, 40};
-            gfxprint_set_rgba(&printer, 255, 180, 180, 255);
-            gfxprint_move_to_cell(&printer, kFieldColumns[s->date_cursor], 5 + 1);
-            gfxprint_format(&printer, "_");
-        }
-    } else if (map_select_texts.waiting != nullptr) {
-        const char* text = map_select_texts.waiting[static_cast<int32_t>(random_float01() * 12.0f)];
-        if (text != nullptr) print_at(&printer, 10, 15, 255, 255, 255, text);
-    }
+    map_select_print(s, &printer);
     list->head = reinterpret_cast<uint8_t*>(gfxprint_finish(&printer));
 }
 

@@ -38,7 +38,7 @@ struct MapSelectRow {
 };
 
 // The game data of the state: the 52 scene labels, the texts of menu rows 2, 3 (with the five
-// weather names) and 10, and the twelve waiting messages (null when absent).
+// weather names) and 10, the twelve waiting messages and the menu header (null when absent).
 struct MapSelectTexts {
     const char* const* scene_labels;
     const char* step_line;
@@ -46,6 +46,7 @@ struct MapSelectTexts {
     const char* const* weather_names;
     const char* event_label;
     const char* const* waiting;
+    const char* menu_header;
 };
 extern MapSelectTexts map_select_texts;
 // The player settings of menu rows 6, 7 and 9 that no saved record holds yet: the insect-bite
@@ -68,4 +69,7 @@ void map_select_cleanup(GameState* state);
 void map_select_goto_scene(MapSelectState* select, int32_t scene);
 void map_select_step(MapSelectState* select);
 void map_select_draw(MapSelectState* select);
+// The texts of a frame: title, list, menu header and rows, date cursor, or a waiting message.
+struct gfxprint;
+void map_select_print(MapSelectState* select, gfxprint* printer);
 MapSelectRow map_select_row(int32_t row);

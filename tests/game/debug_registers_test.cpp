@@ -3,6 +3,13 @@
 #include "support/game/game_harness.h"
 
 #include "game/debug_registers.h"
+#include "game/m_balloon.h"
+#include "game/m_field_info.h"
+#include "game/m_goods.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +185,75 @@ TEST_F(DebugRegisters, NothingRunsOrDrawsWhileTheDisplayModeIsOff) {
     EXPECT_EQ(static_cast<uint16_t>(debug_reg(21, 40)), 0x8000);
     EXPECT_EQ(debug_reg(21, 42), 0);
     EXPECT_GT(opaque->head, before);
+}
+
+bool printed_at(const std::vector<std::string>& lines, const std::string& cell) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(cell + ",", 0) == 0; });
+}
+
+TEST_F(DebugRegisters, PartDisplaysFollowTheirTogglesLevelAndField) {
+    common_block_clear();
+    field_info* const saved_field = field_current;
+    field_info built{};
+    struct Case {
+        const char* what;
+        int level;
+        bool player, shop, field, tool;
+        bool errands, shop_line, tool_line;
+    };
+    const Case cases[] = {
+        {"all off", 2, false, false, true, false, false, false, false},
+        {"errands", 1, true, false, true, false, true, false, false},
+        {"shop at level 2 with a field", 2, false, true, true, false, false, true, false},
+        {"shop at level 1", 1, false, true, true, false, false, false, false},
+        {"shop without a field", 2, false, true, false, false, false, false, false},
+        {"item tool", 1, false, false, false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zazivuve_flag = c.level;
+        debug_toggles = {};
+        debug_toggles.player = c.player;
+        debug_toggles.shop = c.shop;
+        field_current = c.field ? &built : nullptr;
+        item_debug_tool() = {c.tool ? 1 : 0, 2, 5};
+        RecordingPrinter printer;
+        debug_part_displays(printer.get());
+        EXPECT_EQ(printed_at(printer.lines, "3,4"), c.errands);
+        EXPECT_EQ(printed_at(printer.lines, "3,12"), c.shop_line);
+        EXPECT_EQ(printed_at(printer.lines, "3,20"), c.tool_line);
+        // Always: the level mark, the town evaluation and the hidden-item count.
+        EXPECT_TRUE(printed_at(printer.lines, "36,3"));
+        EXPECT_TRUE(printed_at(printer.lines, "3,14"));
+        EXPECT_TRUE(printed_at(printer.lines, "3,17"));
+        if (c.tool_line)
+            EXPECT_NE(std::find(printer.lines.begin(), printer.lines.end(), "3,20,e1e1ffff:PPR:5"),
+                      printer.lines.end());
+    }
+    field_current = saved_field;
+    item_debug_tool() = {};
+    debug_toggles = {};
+}
+
+TEST_F(DebugRegisters, TheDebugPassRunsTheItemToolOfTheThirdControllerOnlyInDebugMode) {
+    StateShell shell;
+    item_debug_tool() = {};
+    shell.state()->pads[2].on.buttons = 0x1000;
+    zazivuve_flag = 0;
+    game_debug_pass(shell.state());
+    EXPECT_EQ(item_debug_tool().on, 0);
+    zazivuve_flag = 1;
+    game_debug_pass(shell.state());
+    EXPECT_EQ(item_debug_tool().on, 1);
+    item_debug_tool() = {};
+}
+
+TEST_F(DebugRegisters, TheFrameOverlaySetsTheBalloonMarkerFlag) {
+    balloon_marker_flag = 0;
+    graph_setup_lists(graph_context());
+    debug_frame_overlay(graph_context());
+    EXPECT_EQ(balloon_marker_flag, 1);
+    balloon_marker_flag = 0;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/debug_registers.h"
+#include "game/m_balloon.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/play.h"
@@ -55,6 +56,45 @@ TEST_F(DebugShapes, QueuedShapesComeFromTheOpaqueTailNewestFirst) {
     EXPECT_EQ(b->rgba[3], 80);
     debug_display_clear();
     EXPECT_EQ(debug_display_list(), nullptr);
+}
+
+TEST_F(DebugShapes, TheBalloonMarkerStandsBehindThePlayerAgainstTheBalloonsHeading) {
+    PlayShell shell;
+    GraphContext* g = graph_context();
+    Actor balloon{}, player{};
+    balloon.world.angle.y = 0x4000; // flying toward +x
+    player.world.pos = {100.0f, 10.0f, 200.0f};
+    struct Case {
+        int32_t level, flag;
+        bool added;
+    };
+    const Case cases[] = {{0, 1, false}, {1, 0, false}, {1, 1, true}, {2, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.flag);
+        debug_display_clear();
+        zazivuve_flag = c.level;
+        balloon_marker_flag = c.flag;
+        const DebugShape* shape = balloon_marker_add(&balloon, &player, g);
+        EXPECT_EQ(shape != nullptr, c.added);
+        EXPECT_EQ(debug_display_list(), shape);
+        if (shape == nullptr) continue;
+        EXPECT_NEAR(shape->position[0], 70.0f, 1e-3);
+        EXPECT_NEAR(shape->position[1], 70.0f, 1e-3);
+        EXPECT_NEAR(shape->position[2], 200.0f, 1e-3);
+        EXPECT_EQ(shape->angles[1], static_cast<int16_t>(0xC000));
+        EXPECT_EQ(shape->angles[0], 0);
+        EXPECT_EQ(shape->angles[2], 0);
+        EXPECT_EQ(shape->scale[0], 1.0f);
+        EXPECT_EQ(shape->scale[2], 1.0f);
+        EXPECT_EQ(shape->rgba[0], 250);
+        EXPECT_EQ(shape->rgba[1], 100);
+        EXPECT_EQ(shape->rgba[2], 120);
+        EXPECT_EQ(shape->rgba[3], 128);
+        EXPECT_EQ(shape->shape_kind, 4);
+    }
+    debug_display_clear();
+    zazivuve_flag = 0;
+    balloon_marker_flag = 0;
 }
 
 TEST_F(DebugShapes, EachShapeIsColourMatrixTextureAndItsKindsModel) {

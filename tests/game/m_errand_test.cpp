@@ -4,6 +4,8 @@
 
 #include "game/m_errand.h"
 #include "game/m_house.h"
+#include "game/m_message.h"
+#include "game/m_string.h"
 #include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
@@ -259,6 +261,43 @@ TEST_F(ErrandTest, LetterAnswersTheOpenErrandAndTheThanksGoToTheMailbox) {
     mailbox[0 + kMailStatus] = 255;
     std::memcpy(common_data.save.houses[1], "SOMEONE ", 8);
     EXPECT_FALSE(errand_send_thanks(own, villager));
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(ErrandWordTest, ItemNameAndArticleGoToTheWordOrItemSlot) {
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    mMsg_play_init();
+    ItemNameTables& t = item_name_tables;
+    std::memset(t.category_storage[item_category_base(3) + 3], ' ', 16);
+    std::memcpy(t.category_storage[item_category_base(3) + 3], "carp", 4);
+    t.category_articles[item_category_base(3) + 3] = 4;
+    message_window* w = msgs.window();
+    ASSERT_NE(w, nullptr);
+    std::memset(w->insert_words[6], '-', 16);
+    w->insert_articles[6] = 9;
+    std::memset(w->item_words[2], '-', 16);
+    w->item_articles[2] = 9;
+    // Item 0 leaves both slots alone.
+    errand_insert_item_word(0, 6);
+    errand_insert_item_slot(0, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w->insert_words[6]), 16), std::string(16, '-'));
+    EXPECT_EQ(w->insert_articles[6], 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w->item_words[2]), 16), std::string(16, '-'));
+    errand_insert_item_word(0x2303, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w->insert_words[6]), 16), "carp            ");
+    EXPECT_EQ(w->insert_articles[6], 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w->item_words[2]), 16), std::string(16, '-'));
+    errand_insert_item_slot(0x2303, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w->item_words[2]), 16), "carp            ");
+    EXPECT_EQ(w->item_articles[2], 4u);
+    std::memset(t.category_storage[item_category_base(3) + 3], 0, 16);
+    t.category_articles[item_category_base(3) + 3] = 0;
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 
 namespace {
@@ -177,6 +179,36 @@ TEST_F(MapSelect, MenuActionsCycleWeatherSexAndFace) {
     EXPECT_EQ(s->menu_row, 3);
     tap(kPadLeft);
     EXPECT_EQ(s->mode, 0);
+}
+
+TEST_F(MapSelect, FramePrintsTheTitleListMenuHeaderAndMenuRows) {
+    static const char* const labels[kMapSelectScenes] = {"0:A", "1:B", "2:C", "3:D"};
+    map_select_texts = MapSelectTexts{labels, nullptr, nullptr, nullptr, nullptr, nullptr, "SETTINGS"};
+    RecordingPrinter printer;
+    map_select_print(s, printer.get());
+    const auto has = [&](const std::string& line) {
+        return std::find(printer.lines.begin(), printer.lines.end(), line) != printer.lines.end();
+    };
+    EXPECT_TRUE(has("12,2,ff9b96ff:BRAKON MAP SELECT"));
+    EXPECT_TRUE(has("26,4,ffffffff:SETTINGS"));
+    // Fifteen rows from the kept top 1; the cursor row 3 in red, a row without label as "**Null**".
+    EXPECT_TRUE(has("5,4,c8c837ff:1:B"));
+    EXPECT_TRUE(has("5,6,ff1414ff:3:D"));
+    EXPECT_TRUE(has("5,7,c8c837ff:**Null**"));
+    EXPECT_TRUE(has("5,18,c8c837ff:**Null**"));
+    EXPECT_FALSE(has("5,19,c8c837ff:**Null**"));
+    // Menu rows below the header; row 10 is current, lighter outside the menu mode.
+    EXPECT_TRUE(has("26,5,ffffffff:RTC  Z:USE"));
+    EXPECT_EQ(std::count_if(printer.lines.begin(), printer.lines.end(),
+                            [](const std::string& l) { return l.rfind("26,15,b4b4ffff:", 0) == 0; }),
+              1);
+    // Without a header text nothing is printed at its place.
+    map_select_texts.menu_header = nullptr;
+    RecordingPrinter bare;
+    map_select_print(s, bare.get());
+    EXPECT_FALSE(std::any_of(bare.lines.begin(), bare.lines.end(),
+                             [](const std::string& l) { return l.rfind("26,4,", 0) == 0; }));
+    map_select_texts = {};
 }
 
 TEST_F(MapSelect, ChoosingASceneStartsPlay) {

@@ -442,8 +442,8 @@ private:
 // The debug text printer opened on a list of its own whose printed characters are recorded as
 // "column,row,rgba:text" lines (rgba in hex, one line per position printed at) instead of drawn.
 class RecordingPrinter {
-    gfxprint printer_{}; // first member: the writer handed to record()
-    GfxCommand list_[64]{};
+    gfxprint printer_{};      // first member: the writer handed to record()
+    GfxCommand list_[2048]{}; // room for the colour commands of long dumps
     int32_t last_x_ = -1, last_y_ = -1;
     static void* record(CompatWriter* writer, const char* text, uint32_t length);
 
