@@ -7,9 +7,7 @@
 #include "static/gamemath/gamemath.h"
 
 int32_t bgm_shop_song_flag(void) { return 0; }
-void field_make_town_prepare(void) {}
 void errands_flag_clear(void) {}
-void house_new_player_step(int32_t) {}
 void structure_train_link(Actor*, Actor*) {}
 int32_t font_accepts_char(uint8_t) { return 1; }
 uint16_t shop_random_furniture_of_category(int32_t) { return 0x1EF8; }
