@@ -157,6 +157,7 @@ void trademark_init(GameState* state) {
     engine_services().QW_SetFullFrame(1);
     text_archives_init();
     common_data.rt.house_no = 0;
+    common_data.rt.start_kind = -1;
     npc_work_record_clear();
     npc_departed_record_clear();
     npc_event_slots_clear();
@@ -194,6 +195,7 @@ void trademark_goto_play(TitleState* t) {
         std::memset(&common_data.save, 0, sizeof(SaveArea));
         common_block_header_reset(&common_data.save);
         for (int32_t n = 0; n < 4; n++) player_record_init(player_record(n));
+        common_data.save.town.present = 1;
     }
     event_flags_reset();
     const int32_t demo = title_demo_counter;

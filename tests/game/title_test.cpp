@@ -84,8 +84,11 @@ TEST_F(SmallStateTest, TitleClearsVillagerRecordsAndLeavesEmptyMailboxes) {
     for (const char* record :
          {"npc_work_record_clear", "npc_departed_record_clear", "npc_event_slots_clear", "npc_special_slots_clear"})
         EXPECT_EQ(fakes_.log.count(record), 1) << record;
+    EXPECT_EQ(common_data.rt.start_kind, -1);
     EXPECT_EQ(frames_until_end(5), 1);
     EXPECT_TRUE(fakes_.log.has("event_flags_reset"));
+    // The save area was not valid: rebuilt with a town present.
+    EXPECT_EQ(common_data.save.town.present, 1);
     for (int h = 0; h < 4; h++) {
         std::memset(common_data.save.houses[h], 0, sizeof common_data.save.houses[h]);
         common_data.save.houses[h][0] = static_cast<uint8_t>(0x41 + h); // the owner's name
