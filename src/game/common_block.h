@@ -193,6 +193,10 @@ struct CommonRuntime {
     uint16_t growth_hold;
     // The play-wide byte flag cleared at play start.
     uint8_t play_flag;
+    // 1 while the game runs its own time; the time kept for it, which the title demo's clock
+    // restore hands back to the real-time clock.
+    uint8_t own_time;
+    RtcDateTime clock_now;
     EventRuntime events;
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.

@@ -104,13 +104,7 @@ int32_t bgm_shop_song_flag(void);
 // the May markers, the variant quotas and the December variants.
 // Museum: the buried fossils of the day.
 // Police lost-and-found: the daily step.
-// The start data's and the catch-up's calls into later modules: field make's town preparation,
-// the town evaluation's streak, the police's and the snowmen's new-town records, the house map,
-// pests and new-player step, the island's set-up and sync, the shop's arrival and state, the room
-// rating's arrival, and the day steps of the post office, rocks and money, new-town trees,
-// errands, calendar, houses, train, notice board, museum and morning items.
-void field_make_town_prepare(void);
-void house_new_player_step(int32_t player);
+// The catch-up's call into the villager request control: its errand flag pair cleared.
 void errands_flag_clear(void);
 // Houses: the island cottage's room record set up.
 // Town evaluation: the current rank. Structures: the train engine's car link and the car's

@@ -7,9 +7,7 @@
 #include "static/gamemath/gamemath.h"
 
 int32_t bgm_shop_song_flag(void) { return 0; }
-void field_make_town_prepare(void) {}
 void errands_flag_clear(void) {}
-void house_new_player_step(int32_t) {}
 TownNeighbourHooks later_town_hooks{};
 void structure_train_link(Actor* engine, Actor* car) {
     if (later_town_hooks.structure_train_link) later_town_hooks.structure_train_link(engine, car);

@@ -129,7 +129,8 @@ void clock_window_move(PlayState* play) {
         s.hide_mode = 1;
         math_ease_f32(&s.alpha, 0.0f, fraction, 0.1f, 0.005f);
     } else {
-        math_ease_f32(&s.alpha, s.hide_mode == 0 ? 1.0f : 0.0f, fraction, 0.0425f, 0.0005f);
+        const bool shown = s.hide_mode == 0 && (play == nullptr || play->hud_hide == 0);
+        math_ease_f32(&s.alpha, shown ? 1.0f : 0.0f, fraction, 0.0425f, 0.0005f);
     }
     // 4-5. Cards.
     const bool before = any_turning();

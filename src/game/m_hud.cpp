@@ -113,7 +113,7 @@ void hint_step(PlayState* play) {
     RoomHint& r = h.hint;
     switch (r.step) {
     case 0:
-        if (camera_field_is_room()) {
+        if (player_lib_hud_ready(0) && (play == nullptr || play->hint_block == 0) && camera_field_is_room()) {
             r.timer = 150.0f;
             r.step = 1;
         }
@@ -132,14 +132,20 @@ void hint_step(PlayState* play) {
     r.draw_mode = r.step == 1 || r.step == 2 ? (room_current_light_default() ? 2 : 1) : 0;
 }
 
+// The balloon hides while the follow camera is still turning to a new level.
+bool balloon_hidden(const PlayState* play) {
+    return play != nullptr && play->camera.mode == 1 && play->camera.work.follow.counter > 20.0f;
+}
+
 void item_balloon_step(PlayState* play) {
     ItemBalloon& b = h.balloon;
     if (event_get_demo_play_no() > 0) return;
     const uint16_t item = player_lib_shown_item();
     const float f = frame_factor_of();
+    const bool hidden = balloon_hidden(play);
     switch (b.step) {
     case 0:
-        if (item != 0) {
+        if (item != 0 && !hidden) {
             b.alpha = 0.0f;
             b.timer = 2.0f;
             b.step = 1;
@@ -155,7 +161,7 @@ void item_balloon_step(PlayState* play) {
         break;
     case 3:
         math_ease_f32(&b.alpha, 1.0f, 0.29289323f, 0.25f, 0.15f);
-        if (item == 0) b.step = 4;
+        if (item == 0 || hidden) b.step = 4;
         break;
     case 4:
         math_ease_f32(&b.alpha, 0.0f, 1.0f, 0.1f, 0.05f);

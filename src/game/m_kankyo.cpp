@@ -9,6 +9,8 @@
 #include "game/later_parts.h"
 #include "game/m_clock.h"
 #include "game/m_lib.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_sound.h"
 #include "game/m_weather.h"
 #include "game/padmgr.h"
@@ -25,6 +27,7 @@ EffectServiceTable* effect_service_table;
 namespace {
 
 constexpr int kKind3Set = 9;
+constexpr int32_t kResidentLightRoom = 10;
 
 float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 int32_t day_seconds() { return game_clock().day_seconds; }
@@ -99,9 +102,30 @@ void window_light_step(PlayState*) {
     math_ease_f32(&env_state.window_light, target, 1.0f - std::sqrt(0.8f), 0.005f, 0.005f);
 }
 
+// The villager of the house scene (6: the visited house's, 48: the island's) is at home: its
+// schedule slot in state 1 and its record's at-home flag set.
+bool resident_at_home(int32_t scene) {
+    const uint8_t* record = nullptr;
+    if (scene == 6) {
+        const uint16_t id = npc_runtime().visited_house_id;
+        if (id != 0) record = npc_record_by_id(id);
+    } else {
+        record = npc_island_record();
+    }
+    if (record == nullptr || npc_record_is_free(record)) return false;
+    const NpcScheduleSlot* slot = npc_schedule_slot_of(record);
+    return slot != nullptr && slot->state == 1 && record[kVrActorFlag] == 1;
+}
+
 void room_lamp_setup(PlayState* play) {
     const int32_t scene = play->scene;
     const int32_t s = day_seconds();
+    if (scene == 6 || scene == 48) {
+        if (resident_at_home(scene) && (s < 18000 || s > 64799))
+            room_light_on(kResidentLightRoom);
+        else
+            room_light_off(kResidentLightRoom);
+    }
     if (scene == 33) {
         room_lights_init(0);
         room_light_off(9);
@@ -114,7 +138,6 @@ void room_lamp_setup(PlayState* play) {
         env_state.main_light = 0.0f;
         if (scene == 15 || scene == 49) common_data.rt.main_light_switch = 0;
     }
-    (void)s;
     light_init_point(&env_state.room_lamp, lamp.x, lamp.y, lamp.z, lamp.colour[0], lamp.colour[1], lamp.colour[2],
                      lamp.radius);
     std::memcpy(env_state.room_colour, lamp.colour, 3);
@@ -265,6 +288,7 @@ void env_move(PlayState* play, EnvRecord* env) {
     const int32_t s = day_seconds();
     env_blend_weather(play);
     env_sun_shadow(play, env);
+    npc_environment_step();
     if (effect_service_table != nullptr && effect_service_table->get_light_colour != nullptr) {
         uint8_t colour[3] = {};
         int32_t active = 0;

@@ -43,6 +43,7 @@ void npc_schedule_services(MessageServices& s) {
         npc_guest_register_in(name_id, villager_id, clothing);
     };
     s.npc_own_item = npc_display_item_of;
+    s.npc_environment_step = npc_frame_step;
 }
 
 // Every villager-life entry point of the game core's table.

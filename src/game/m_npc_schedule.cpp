@@ -2,6 +2,8 @@
 // per-frame step, and the request counters of the villager request controller.
 #include "game/m_npc_schedule.h"
 
+#include "game/game.h"
+#include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
 #include "game/m_field_near.h"
@@ -144,6 +146,13 @@ void npc_schedule_update(int32_t frames) {
     }
     if (slots[kNpcExtraScheduleSlot].record != nullptr)
         npc_schedule_step_slot(&slots[kNpcExtraScheduleSlot], second, frames);
+}
+
+void npc_frame_step(void) {
+    if (game_current_state == nullptr) return;
+    const int32_t frames = graph_frame_steps(game_current_state, &npc_runtime().frame_accumulator);
+    npc_schedule_update(frames);
+    npc_request_counter_tick(frames);
 }
 
 void npc_request_counter_start(int32_t index, int32_t kind) {

@@ -136,6 +136,8 @@ void npc_schedule_attach_all(void);
 NpcScheduleSlot* npc_schedule_guest_claim(uint8_t* record);
 void npc_schedule_step_slot(NpcScheduleSlot* slot, int32_t second, int32_t frames);
 void npc_schedule_update(int32_t frames);
+// The per-frame step: the schedule slots and the request counters by the frame's steps.
+void npc_frame_step(void);
 
 void npc_walkers_start(void);
 int32_t npc_walker_restart(NpcWalker* finished);

@@ -27,6 +27,7 @@ PlayerServices player_real_services(void) {
     };
     s.player_lib_clock_display_state = &player_lib_clock_mode;
     s.player_lib_shown_item = []() -> uint16_t { return player_lib_front_structure(play_running); };
+    s.player_lib_hud_ready = [](int32_t) -> int32_t { return player_lib_in_free_action(play_running); };
     return s;
 }
 

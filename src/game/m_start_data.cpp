@@ -105,7 +105,8 @@ void remove_money_bags(int32_t column, int32_t row) {
 void arrival_steps(int32_t n) {
     fieldmake_decode_town_blocks();
     event_setup_start(start_event_record);
-    house_size_unchanged(n);
+    pests_catch_up(n);
+    house_luck_update(n);
     shop_daily_update();
     choose_villager_slot();
 }
@@ -135,7 +136,7 @@ int32_t start_data_select_player(PlayState*, int32_t n, int32_t flag) {
     make_current(n);
     common_data.rt.player_record[kPrSex] = 0;
     common_data.save.native_fruit = static_cast<uint16_t>(0x2800 + random_below(5));
-    field_make_town_prepare();
+    field_clear_plaza();
     town_eval_reset_streak();
     std::memset(save_at(kFieldFlagBitmaps), 0, 960);
     *save_at(0x21394) = 0;
@@ -191,7 +192,8 @@ int32_t start_data_new_player(PlayState*, int32_t n, int32_t) {
     player_pocket_set(common_data.rt.player_record, 0, kMoneyBag, 2);
     common_data.rt.player_record[kPrSex] = 0;
     player_designs_reset(n);
-    house_new_player_step(n);
+    houses_pest_reset_unowned();
+    house_luck_update(n);
     fieldmake_decode_town_blocks();
     event_setup_start(start_event_record);
     shop_daily_update();
@@ -291,6 +293,7 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     collection_flags_update();
     museum_catch_up();
     field_number_markers();
+    field_shore_reset();
     morning_item_catch_up();
     snowman_pick_variant();
 

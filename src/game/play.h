@@ -81,6 +81,8 @@ struct PlayState {
     uint8_t scene_change_request[2];
     uint8_t scene_busy;
     uint8_t touch_restricted;
+    uint8_t hud_hide;                      // the on-screen clock fades out while set
+    uint8_t hint_block;                    // the room hint does not start while set
     alignas(4) uint8_t event_record[0x40]; // the event manager's record
     // The light direction of the light context (three s8).
     int8_t light_direction[3];

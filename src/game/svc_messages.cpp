@@ -53,6 +53,7 @@ MessageServices message_standins() {
     s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
     s.event_special_day = []() -> int32_t { return 0; };
     s.event_special_period_kind = []() -> int32_t { return 0; };
+    s.npc_environment_step = []() {};
     return s;
 }
 
@@ -245,3 +246,4 @@ int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint
 void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article) {
     message_services().text_set_letter_word_article(index, text, length, article);
 }
+void npc_environment_step(void) { message_services().npc_environment_step(); }

@@ -166,6 +166,8 @@ struct MessageServices {
     int32_t (*mail_store_at_post_office)(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
                                          int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
     void (*text_set_letter_word_article)(int32_t index, const uint8_t* text, int32_t length, int32_t article);
+    // The villagers' per-frame step that the environment runs.
+    void (*npc_environment_step)();
 };
 
 MessageServices& message_services();
@@ -294,3 +296,4 @@ int32_t mail_deliver_to_house(const uint8_t* addressee, int32_t player, uint8_t*
 int32_t mail_store_at_post_office(const uint8_t* addressee, int32_t player, uint16_t present, uint16_t paper,
                                   int32_t number, const uint8_t* sender, int32_t header_variant, int32_t type);
 void text_set_letter_word_article(int32_t index, const uint8_t* text, int32_t length, int32_t article);
+void npc_environment_step(void);

@@ -35,6 +35,7 @@ PlayerServices player_standins() {
     s.player_lib_demo_pad_set = [](uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {};
     s.player_lib_clock_display_state = []() -> int32_t { return 0; };
     s.player_lib_shown_item = []() -> uint16_t { return 0; };
+    s.player_lib_hud_ready = [](int32_t) -> int32_t { return 0; };
     return s;
 }
 
@@ -68,3 +69,4 @@ void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x,
 }
 int32_t player_lib_clock_display_state(void) { return player_services().player_lib_clock_display_state(); }
 uint16_t player_lib_shown_item(void) { return player_services().player_lib_shown_item(); }
+int32_t player_lib_hud_ready(int32_t value) { return player_services().player_lib_hud_ready(value); }

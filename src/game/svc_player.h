@@ -32,6 +32,9 @@ struct PlayerServices {
     // The on-screen clock's display state and the item the player faces (0 none).
     int32_t (*player_lib_clock_display_state)();
     uint16_t (*player_lib_shown_item)();
+    // Whether the HUD may start its room hint (the player's answer to the value; 0 without a
+    // player or while a menu blocks).
+    int32_t (*player_lib_hud_ready)(int32_t value);
 };
 
 PlayerServices& player_services();
@@ -57,3 +60,4 @@ void player_lib_demo_value_set(int32_t value);
 void player_lib_demo_pad_set(uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y);
 int32_t player_lib_clock_display_state(void);
 uint16_t player_lib_shown_item(void);
+int32_t player_lib_hud_ready(int32_t value);

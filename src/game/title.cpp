@@ -13,6 +13,8 @@
 #include "game/m_save_check.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
+#include "game/m_house.h"
+#include "game/mail_letter.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -155,8 +157,11 @@ void trademark_init(GameState* state) {
     engine_services().QW_SetFullFrame(1);
     text_archives_init();
     common_data.rt.house_no = 0;
+    common_data.rt.start_kind = -1;
     npc_work_record_clear();
     npc_departed_record_clear();
+    npc_event_slots_clear();
+    npc_special_slots_clear();
     quest_reset_current();
     pc_save_transfer_reset();
     island_backup_clear();
@@ -190,7 +195,9 @@ void trademark_goto_play(TitleState* t) {
         std::memset(&common_data.save, 0, sizeof(SaveArea));
         common_block_header_reset(&common_data.save);
         for (int32_t n = 0; n < 4; n++) player_record_init(player_record(n));
+        common_data.save.town.present = 1;
     }
+    event_flags_reset();
     const int32_t demo = title_demo_counter;
     const TitleDemoData* data = demo >= 1 && demo <= kTitleDemoCount ? title_demo_data[demo - 1] : nullptr;
     if (demo >= 1) {
@@ -211,6 +218,8 @@ void trademark_goto_play(TitleState* t) {
 }
 
 void trademark_cleanup(GameState*) {
+    // The houses' mailboxes of the demo town start empty.
+    for (int32_t house = 0; house < 4; house++) mail_clear_all(house_mailbox(house), kHouseMailboxLetters);
     engine_services().QW_SetFullFrame(0);
     graph_reset_check_armed = 1;
 }

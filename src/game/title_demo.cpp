@@ -50,6 +50,8 @@ int32_t title_demo_index(void) { return title_demo_counter <= 0 ? 0 : title_demo
 
 void title_demo_set_clock(int32_t demo) {
     GameClock& clock = game_clock();
+    clock.source = 0;
+    clock.step = 0;
     clock.day_seconds = 0;
     clock.now.year = 2001;
     clock.now.min = 0;
@@ -114,6 +116,13 @@ void title_demo_clock_restore_mark(void) { title_demo_restore_pending = 1; }
 void title_demo_clock_restore(void) {
     if (!title_demo_restore_pending) return;
     title_demo_restore_pending = 0;
-    game_clock().source = 1;
+    GameClock& clock = game_clock();
+    clock.source = 1;
+    clock.stepping = 0;
+    // While the game runs its own time the kept time goes back into the real-time clock, so that
+    // the clock goes on from it.
+    if (common_data.rt.own_time == 1) rtc_set_now(&common_data.rt.clock_now);
+    rtc_now(&clock.now);
+    clock_update_term();
     clock_update();
 }

@@ -180,6 +180,24 @@ TEST_F(ClockWindowTest, NothingDrawnInAFieldWithAKindOrWhileHidden) {
     EXPECT_TRUE(drawn().empty());
 }
 
+// The play state's hide flag fades the panel out although the player shows it, and back in
+// once cleared.
+TEST_F(ClockWindowTest, PlayStateHideFlagFadesThePanel) {
+    at(rtc_at(2026, 6, 3, 10, 0, 0, 3));
+    clock_window_init(shell.play());
+    frames(120);
+    EXPECT_GT(clock_window_state().alpha, 0.99f);
+    shell.play()->hud_hide = 1;
+    frames(120);
+    EXPECT_LE(clock_window_state().alpha, 0.01f);
+    EXPECT_EQ(clock_window_state().hide_mode, 0);
+    EXPECT_TRUE(drawn().empty());
+    shell.play()->hud_hide = 0;
+    frames(120);
+    EXPECT_GT(clock_window_state().alpha, 0.99f);
+    EXPECT_FALSE(drawn().empty());
+}
+
 class HudTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -286,6 +304,60 @@ TEST_F(HudTest, RoomHintShowsForItsTimeOrUntilATalk) {
     hud_init(shell.play());
     frames(5);
     EXPECT_EQ(hud_state().hint.step, 0);
+}
+
+// The room hint starts only when the player is ready for it and the play state's hint-blocking
+// byte is clear.
+TEST_F(HudTest, RoomHintWaitsForThePlayerAndTheBlockingByte) {
+    ScriptedField field;
+    field.id = 0x4001;
+    const struct {
+        int32_t ready;
+        uint8_t block;
+        int step;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 1}};
+    for (const auto& c : cases) {
+        fakes.hud_ready = c.ready;
+        shell.play()->hint_block = c.block;
+        hud_init(shell.play());
+        frames(3);
+        EXPECT_EQ(hud_state().hint.step, c.step) << c.ready << " " << int(c.block);
+    }
+    // Unblocked later, the hint still gets its full time.
+    shell.play()->hint_block = 1;
+    hud_init(shell.play());
+    frames(10);
+    shell.play()->hint_block = 0;
+    frames(1);
+    EXPECT_EQ(hud_state().hint.step, 1);
+    EXPECT_FLOAT_EQ(hud_state().hint.timer, 150.0f);
+}
+
+// The balloon waits while the follow camera turns to a new level (counter above 20) and leaves
+// when such a turn starts.
+TEST_F(HudTest, BalloonHidesWhileTheFollowCameraTurns) {
+    fakes.shown_item = 0x1234;
+    fakes.item_names[0x1234] = "lamp";
+    Camera& camera = shell.camera();
+    const struct {
+        int32_t mode;
+        float counter;
+        int step;
+    } cases[] = {{1, 80.0f, 0}, {1, 21.0f, 0}, {1, 20.0f, 1}, {2, 80.0f, 1}};
+    for (const auto& c : cases) {
+        camera.mode = c.mode;
+        camera.work.follow.counter = c.counter;
+        hud_init(shell.play());
+        frames(1);
+        EXPECT_EQ(hud_state().balloon.step, c.step) << c.mode << " " << c.counter;
+    }
+    camera.mode = 1;
+    camera.work.follow.counter = 0.0f;
+    frames(6);
+    ASSERT_EQ(hud_state().balloon.step, 3);
+    camera.work.follow.counter = 80.0f;
+    frames(1);
+    EXPECT_EQ(hud_state().balloon.step, 4);
 }
 
 TEST_F(HudTest, BalloonFlipsLeftAndBelowInTheUpperRight) {

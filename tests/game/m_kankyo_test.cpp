@@ -5,6 +5,9 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_kankyo.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_schedule.h"
+#include "game/m_room.h"
 #include "game/m_weather.h"
 #include "game/play.h"
 
@@ -182,6 +185,51 @@ TEST_F(EnvTest, EffectLightStrengthensShadow) {
         EXPECT_EQ(play()->env.shadow_strength, c.strength) << int(c.r);
     }
     effect_service_table = nullptr;
+}
+
+// Scenes 6 and 48 light the house lamp (light room 10) while its villager is at home (schedule
+// state 1, at-home flag set) before 05:00:00 or after 17:59:59.
+TEST_F(EnvTest, HouseLampFollowsItsVillagerAtHome) {
+    const struct {
+        int scene;
+        int32_t seconds;
+        uint8_t state, at_home;
+        bool lit;
+    } cases[] = {
+        {6, 3600, 1, 1, true},   {6, 17999, 1, 1, true},   {6, 18000, 1, 1, false},  {6, 64799, 1, 1, false},
+        {6, 64800, 1, 1, true},  {6, 3600, 2, 1, false},   {6, 3600, 0, 1, false},   {6, 3600, 1, 0, false},
+        {48, 80000, 1, 1, true}, {48, 80000, 2, 1, false}, {48, 43200, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        common_block_clear();
+        npc_runtime_clear();
+        uint8_t* record = c.scene == 6 ? common_data.save.villagers[3] : npc_island_record();
+        set_u16(record + kVidId, 0xE005);
+        record[kVrActorFlag] = c.at_home;
+        npc_runtime().visited_house_id = 0xE005;
+        npc_runtime().schedule[c.scene == 6 ? 0 : kNpcExtraScheduleSlot] = NpcScheduleSlot{record, nullptr, c.state};
+        room_light_on(10);
+        at(c.seconds);
+        play()->scene = static_cast<int16_t>(c.scene);
+        light_context_init(&play()->lights);
+        env_init(play(), &play()->env);
+        EXPECT_EQ(room_light_is_on(10) != 0, c.lit) << c.scene << " at " << c.seconds;
+    }
+    // Scene 6 without a visited villager, or with one not living in the town: dark.
+    for (uint16_t visited : {0, 0xE006}) {
+        npc_runtime().visited_house_id = visited;
+        play()->scene = 6;
+        at(3600);
+        light_context_init(&play()->lights);
+        env_init(play(), &play()->env);
+        EXPECT_FALSE(room_light_is_on(10)) << visited;
+    }
+}
+
+TEST_F(EnvTest, EveryMoveRunsTheVillagersStep) {
+    fakes_.log.clear();
+    for (int i = 0; i < 3; i++) env_move(play(), &play()->env);
+    EXPECT_EQ(fakes_.log.count("npc_environment_step"), 3);
 }
 
 TEST_F(EnvTest, FifthAddedLightIsRefused) {

@@ -31,6 +31,20 @@ void set_second(int32_t s) { game_clock().day_seconds = s; }
 class DailyLife : public ::testing::Test {
 protected:
     DailyLife() { set_game_now(rtc_at(2026, 5, 20, 10)); }
+    // A villager of kind 0 at 08:20 (state 0) in slot 0 whose schedule slot is overridden to state
+    // 2 for `countdown` frames.
+    NpcScheduleSlot* overridden_slot(int32_t countdown) {
+        town_.kinds = {{10, 0}};
+        town_.put(0, 10);
+        set_second(30000);
+        npc_schedule_attach_all();
+        NpcScheduleSlot* slot = npc_schedule_slot_of(rec(0));
+        if (slot != nullptr) {
+            slot->override_state = 2;
+            slot->countdown = countdown;
+        }
+        return slot;
+    }
     FakeNeighbours fakes_;
     VillagerTown town_{fakes_};
     ScriptedRandom random_;
@@ -56,13 +70,8 @@ TEST_F(DailyLife, ScheduleStateFollowsEachKindsTable) {
 }
 
 TEST_F(DailyLife, AnOverrideLastsWhileItsCountdownRuns) {
-    town_.kinds = {{10, 0}};
-    town_.put(0, 10);
-    set_second(30000); // kind 0: state 0
-    npc_schedule_attach_all();
-    NpcScheduleSlot* slot = npc_schedule_slot_of(rec(0));
-    slot->override_state = 2;
-    slot->countdown = 10;
+    NpcScheduleSlot* slot = overridden_slot(10);
+    ASSERT_NE(slot, nullptr);
     const int states[4] = {2, 2, 2, 0};
     const int left[4] = {6, 2, 0, 0};
     for (int step = 0; step < 4; step++) {
@@ -74,6 +83,31 @@ TEST_F(DailyLife, AnOverrideLastsWhileItsCountdownRuns) {
     set_second(0); // kind 0: state 2, but the player's group-A flag rests everybody
     npc_schedule_update(1);
     EXPECT_EQ(slot->state, 0);
+}
+
+// The per-frame step runs the schedule slots and the request counters by the whole frames the
+// frame factor has added up; without a running state it does nothing.
+TEST_F(DailyLife, TheFrameStepCountsWholeFrames) {
+    NpcScheduleSlot* slot = overridden_slot(3);
+    ASSERT_NE(slot, nullptr);
+    npc_request_counter_start(4, 0);
+    const NpcRequestCounter& counter = npc_runtime().counters[4];
+    npc_frame_step(); // no state: nothing
+    EXPECT_EQ(slot->countdown, 3);
+    PlayShell shell(0.5);
+    game_current_state = &shell.play()->state;
+    const struct {
+        double factor;
+        int state, countdown, counter_countdown;
+    } steps[] = {{0.5, 2, 3, 1000}, {0.5, 2, 2, 999}, {2.0, 2, 0, 997}, {2.0, 0, 0, 995}};
+    for (const auto& s : steps) {
+        shell.set_frame_factor(s.factor);
+        npc_frame_step();
+        EXPECT_EQ(slot->state, s.state);
+        EXPECT_EQ(slot->countdown, s.countdown);
+        EXPECT_EQ(counter.countdown, s.counter_countdown);
+    }
+    game_current_state = nullptr;
 }
 
 TEST_F(DailyLife, ScheduleSlotsAreTakenReleasedAndTheExtraOneLent) {

@@ -2,6 +2,9 @@
 #include "game/m_start_data.h"
 
 #include "game/common_block.h"
+#include "game/m_clock.h"
+#include "game/m_house.h"
+#include "game/m_time.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
 
@@ -15,6 +18,7 @@ using orv::game_test::CommonBlockBuilder;
 using orv::game_test::FakeNeighbours;
 using orv::game_test::FixedClock;
 using orv::game_test::player_record;
+using orv::game_test::rtc_at;
 using orv::game_test::ScriptedRandom;
 
 // A valid town whose players 0 and 1 exist.
@@ -106,6 +110,46 @@ TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {
     player_pocket_set(record, 0, 0x2100, 2);
     EXPECT_EQ(start_data_begin(nullptr, 1, 2, 1), 1);
     EXPECT_EQ(player_pocket_item(record, 0), 0x2100);
+}
+
+// The house module's part of the arrival: a returning player's house counts the days away in
+// pests; a new player's arrival starts every house without an owner clean and leaves owned
+// houses to their own count.
+TEST_F(StartDataTest, ArrivalsReckonTheHousePests) {
+    const RtcDateTime left = rtc_at(2001, 3, 1, 10, 0, 0, 4);
+    const RtcDateTime now = rtc_at(2001, 3, 10, 9, 0, 0, 6);
+    const auto pests = [](int house, const RtcDateTime& date, uint8_t level) {
+        std::memcpy(house_record(house) + kHousePestDate, &date, sizeof date);
+        house_record(house)[kHousePestLevel] = level;
+    };
+    const auto date_of = [](int house) {
+        RtcDateTime d;
+        std::memcpy(&d, house_record(house) + kHousePestDate, sizeof d);
+        return d;
+    };
+    for (int index : {2, 3}) {
+        common_block_clear();
+        valid_town();
+        house_reset_map();
+        pests(house_of_player(1), left, 0);
+        game_clock().now = now;
+        ASSERT_EQ(start_data_begin(nullptr, 1, index, 1), 1) << index;
+        EXPECT_EQ(house_record(house_of_player(1))[kHousePestLevel], 3) << index; // nine days away
+    }
+    common_block_clear();
+    valid_town();
+    orv::game_test::empty_houses();
+    house_reset_map();
+    house_set_owner(house_record(0), 0);
+    pests(0, left, 2);
+    pests(2, left, 5);
+    game_clock().now = now;
+    ASSERT_EQ(start_data_begin(nullptr, 2, 1, 1), 1);
+    const RtcDateTime unowned = date_of(2), owned = date_of(0);
+    EXPECT_TRUE(rtc_equal_fields(&unowned, &now, 0x77));
+    EXPECT_EQ(house_record(2)[kHousePestLevel], 0);
+    EXPECT_TRUE(rtc_equal_fields(&owned, &left, 0x77));
+    EXPECT_EQ(house_record(0)[kHousePestLevel], 2);
 }
 
 TEST_F(StartDataTest, CalendarMarkByteIsNeverFour) {

@@ -5,11 +5,15 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
+#include "game/m_time.h"
+#include "game/mail_letter.h"
 #include "game/play.h"
+#include "game/svc_messages.h"
 #include "game/title.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -69,6 +73,38 @@ TEST_F(SmallStateTest, FirstTitleVisitStartsDemoOneAtOnce) {
     EXPECT_EQ(common_data.save.weather, 3);
     EXPECT_TRUE(fakes_.log.has("npc_clear_slots"));
     EXPECT_TRUE(fakes_.log.has("npc_home_positions"));
+}
+
+// The title clears the villagers' four records on entry, starts the demo town with reset event
+// flags, and leaves with every house mailbox empty (a zeroed save area reads as ten unread letters
+// per house).
+TEST_F(SmallStateTest, TitleClearsVillagerRecordsAndLeavesEmptyMailboxes) {
+    message_services().mail_clear_all = message_defaults().mail_clear_all;
+    start(trademark_init);
+    for (const char* record :
+         {"npc_work_record_clear", "npc_departed_record_clear", "npc_event_slots_clear", "npc_special_slots_clear"})
+        EXPECT_EQ(fakes_.log.count(record), 1) << record;
+    EXPECT_EQ(common_data.rt.start_kind, -1);
+    EXPECT_EQ(frames_until_end(5), 1);
+    EXPECT_TRUE(fakes_.log.has("event_flags_reset"));
+    // The save area was not valid: rebuilt with a town present.
+    EXPECT_EQ(common_data.save.town.present, 1);
+    for (int h = 0; h < 4; h++) {
+        std::memset(common_data.save.houses[h], 0, sizeof common_data.save.houses[h]);
+        common_data.save.houses[h][0] = static_cast<uint8_t>(0x41 + h); // the owner's name
+    }
+    runner_.stop();
+    for (int h = 0; h < 4; h++) {
+        const uint8_t* box = common_data.save.houses[h] + kHouseMailboxOffset;
+        for (int i = 0; i < kHouseMailboxLetters; i++) {
+            EXPECT_EQ(box[i * kMailLetterBytes + kMailStatus], 255) << "house " << h << " letter " << i;
+            EXPECT_EQ(box[i * kMailLetterBytes + kMailAddresseeKind], 255);
+            EXPECT_EQ(box[i * kMailLetterBytes + kMailBody], ' ');
+        }
+        // Only the mailbox: the rest of the house record stays.
+        EXPECT_EQ(common_data.save.houses[h][0], 0x41 + h);
+        EXPECT_EQ(box[kHouseMailboxLetters * kMailLetterBytes], 0);
+    }
 }
 
 // Later visits: 16 frames of wait, 30 of logo rising, 60 held, 30 of fade-out (at 60 Hz).
@@ -165,6 +201,49 @@ TEST(TitleDemo, ClockOfEachDemo) {
     }
     EXPECT_EQ(title_demo_music[0], 83);
     EXPECT_EQ(title_demo_music[4], 87);
+}
+
+// The clock restore after a demo: the real-time clock again (source 1), or, while the game runs
+// its own time, the kept time, from which the clock then goes on; only once per mark.
+TEST(TitleDemo, ClockRestoreTakesTheRealTimeOrTheKeptTime) {
+    FakeNeighbours fakes;
+    FixedClock fixed;
+    const RtcDateTime real = rtc_at(2026, 5, 12, 10, 0, 0, 2);
+    const RtcDateTime kept = rtc_at(2030, 12, 24, 21, 15, 0, 2);
+    const struct {
+        uint8_t own_time;
+        RtcDateTime want;
+        int32_t term, season;
+    } cases[] = {{0, real, 5, 0}, {1, kept, 16, 3}};
+    for (const auto& c : cases) {
+        common_block_clear();
+        GameClock& clock = game_clock();
+        clock.source = 1;
+        rtc_set_now(&real);
+        common_data.rt.own_time = c.own_time;
+        common_data.rt.clock_now = kept;
+        title_demo_set_clock(1);
+        clock_update();
+        ASSERT_EQ(clock.now.year, 2001); // frozen at the demo's date
+        title_demo_clock_restore();      // not marked: nothing
+        EXPECT_EQ(clock.now.year, 2001);
+        title_demo_clock_restore_mark();
+        title_demo_clock_restore();
+        EXPECT_EQ(clock.source, 1);
+        EXPECT_TRUE(rtc_equal_fields(&clock.now, &c.want, 0x77)) << int(c.own_time);
+        EXPECT_EQ(clock.term, c.term);
+        EXPECT_EQ(clock.season, c.season);
+        EXPECT_EQ(clock.day_seconds, c.want.hour * 3600 + c.want.min * 60);
+        // A minute later the clock reads one minute on.
+        fixed.advance_ns(60'000'000'000);
+        clock_update();
+        EXPECT_EQ(clock.now.min, c.want.min + 1);
+        EXPECT_EQ(clock.now.hour, c.want.hour);
+        // The mark is spent.
+        clock.now.year = 2001;
+        title_demo_clock_restore();
+        EXPECT_EQ(clock.now.year, 2001);
+    }
 }
 
 class TitleDemoPlayback : public ::testing::Test {

@@ -3,7 +3,9 @@
 // hour's song, and the clock panel and the money window reach the frame's overlay list.
 #include "support/game/game_harness.h"
 
+#include "game/game.h"
 #include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_clock_window.h"
@@ -12,13 +14,39 @@
 #include "game/m_hud.h"
 #include "game/m_start_data.h"
 #include "game/m_time.h"
+#include "game/play.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 using namespace orv::game_test;
+
+// The town field over plain ground of class 4.
+void plain_town(FieldFixture& fix) {
+    fix.model(1, 0);
+    fix.model(kFieldEmptyModel, 0);
+    fix.layout(1, {});
+    fix.layout(kFieldReadOnlyLayout, {});
+    fix.town(fix.row(1, 1, 39));
+}
+
+// Window lists of one tagged no-op each (tag 0x700 + i), so the overlay list shows which ran.
+struct TaggedLists {
+    GfxCommand lists[4][2];
+    TaggedLists() {
+        for (int i = 0; i < 4; i++) {
+            lists[i][0] = gfx_command(kGfxNoOp, 0x700 + i, nullptr);
+            lists[i][1] = gfx_command(kGfxEndList, 0, nullptr);
+        }
+    }
+    const GfxCommand* operator[](int i) const { return lists[i]; }
+};
 
 TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     common_block_clear();
@@ -37,11 +65,7 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
 
     // The town field over plain ground of class 4; a sapling in block (2, 2).
     FieldFixture fix(fakes);
-    fix.model(1, 0);
-    fix.model(kFieldEmptyModel, 0);
-    fix.layout(1, {});
-    fix.layout(kFieldReadOnlyLayout, {});
-    fix.town(fix.row(1, 1, 39));
+    plain_town(fix);
     uint16_t& sapling = common_data.save.town_items[(2 - 1) * 5 + 1][5 * 16 + 5];
     sapling = 2048;
     ASSERT_NE(fix.make(7), nullptr);
@@ -69,11 +93,7 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     EXPECT_EQ(bgm_current_song(), now.hour + 1);
 
     // The clock panel and, in a shop scene, the money window drawn into the overlay list.
-    GfxCommand lists[3][2];
-    for (int i = 0; i < 3; i++) {
-        lists[i][0] = gfx_command(kGfxNoOp, 0x700 + i, nullptr);
-        lists[i][1] = gfx_command(kGfxEndList, 0, nullptr);
-    }
+    const TaggedLists lists;
     ClockWindowGraphics clock_graphics{};
     clock_graphics.frame_opaque = lists[0];
     clock_graphics.digit_card = lists[1];
@@ -106,6 +126,103 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     EXPECT_GT(text_list->head, text_start); // the amount, in the font's list
     clock_window_set_graphics(nullptr);
     hud_set_graphics(nullptr);
+    fix.make(0);
+}
+
+void no_proc(Actor*, PlayState*) {}
+
+// Counts the tagged no-ops (tags 0x700 + i) of the overlay list drawn since `start`.
+std::array<int, 4> overlay_tags(GfxCommand* start) {
+    GfxCommand* end = gfx_list_cursor(graph_list(graph_context(), kListOverlay));
+    *end = gfx_command(kGfxEndList, 0, nullptr);
+    std::array<int, 4> seen{};
+    for (const GfxCommand& c : walk_gfx(start))
+        if (opcode(c) == 0xE0 && c.w1 >= 0x700 && c.w1 < 0x704) seen[c.w1 - 0x700]++;
+    return seen;
+}
+
+// The same start through real play states in the town: each play state's field growth runs once
+// per visit, the frames ask the music list for the hour's song, and the clock panel and the item
+// balloon reach the overlay list of the frame.
+TEST(TownStartIntegration, PlayStatesInTheNewTown) {
+    reset_game_core();
+    common_block_clear();
+    m_actor_profiles_clear();
+    std::memset(actor_alloc_registry, 0, sizeof actor_alloc_registry);
+    FakeNeighbours fakes;
+    FixedClock clock;
+    ScriptedRandom random(21);
+    bgm_boot();
+    const RtcDateTime today = rtc_at(2026, 5, 12, 10, 30, 0, 2);
+    rtc_set_now(&today);
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+
+    FieldFixture fix(fakes);
+    plain_town(fix);
+    fix.install();
+    uint16_t& sapling = common_data.save.town_items[(2 - 1) * 5 + 1][5 * 16 + 5];
+    sapling = 2048;
+
+    ActorProfile player{
+        3,       kPartPlayer, kActorMoveAlways | kActorDrawAlways, 0, 0, sizeof(Actor), no_proc, no_proc, no_proc,
+        no_proc, nullptr};
+    m_actor_register_profile(3, &player);
+    SceneActorEntry player_entry{3, 0, 0, 0, 0, 0, 0, 0};
+    SceneTableRow row{&player_entry, nullptr, 0};
+    play_scene_table[7] = &row;
+
+    const TaggedLists lists;
+    ClockWindowGraphics clock_graphics{};
+    clock_graphics.frame_opaque = lists[0];
+    clock_graphics.digit_card = lists[1];
+    HudGraphics hud_graphics{};
+    hud_graphics.balloon_body = lists[2];
+    hud_graphics.balloon_tail = lists[3];
+    clock_window_set_graphics(&clock_graphics);
+    hud_set_graphics(&hud_graphics);
+    fakes.shown_item = 0x1234;
+    fakes.item_names[0x1234] = "lamp";
+
+    auto play = std::make_unique<PlayState>();
+    const auto visit = [&](int frames) {
+        common_data.save.header.scene = 7;
+        common_data.rt.next_transition = 0xFF;
+        *play = PlayState{};
+        game_ct(&play->state, play_init, graph_context());
+        std::array<int, 4> seen{};
+        for (int i = 0; i < frames; i++) {
+            graph_setup_lists(graph_context());
+            GfxCommand* start = gfx_list_cursor(graph_list(graph_context(), kListOverlay));
+            game_main(&play->state);
+            seen = overlay_tags(start);
+        }
+        game_dt(&play->state);
+        return seen;
+    };
+
+    // The first visit: nothing grows on the first pass, the date is kept; the music list asks for
+    // the hour's song; in the last frame the panel with its four time cards, and the balloon,
+    // which waits while the follow camera settles (80 frames, hidden above 20).
+    fakes.log.clear();
+    const std::array<int, 4> seen = visit(90);
+    EXPECT_EQ(sapling, 2048);
+    EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &today, 0x77));
+    EXPECT_TRUE(fakes.log.has("Vx_MusicRequestKind1(11)"));
+    EXPECT_EQ(bgm_current_song(), 11);
+    EXPECT_EQ(seen[0], 1); // the panel frame
+    EXPECT_EQ(seen[1], 4); // four digit cards
+    EXPECT_EQ(seen[2], 1); // the balloon's body
+    EXPECT_GE(seen[3], 1); // and its tail
+    // A visit a day later grows the sapling once; a second visit that day does not.
+    rtc_sub_days(&common_data.save.last_growth, 1);
+    visit(1);
+    EXPECT_EQ(sapling, 2049);
+    visit(1);
+    EXPECT_EQ(sapling, 2049);
+
+    clock_window_set_graphics(nullptr);
+    hud_set_graphics(nullptr);
+    play_scene_table[7] = nullptr;
     fix.make(0);
 }
 

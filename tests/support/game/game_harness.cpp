@@ -362,6 +362,7 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_item_sweep = []() { rec("event_item_sweep"); };
     messages.npc_event_slots_clear = []() { rec("npc_event_slots_clear"); };
     messages.npc_special_slots_clear = []() { rec("npc_special_slots_clear"); };
+    messages.npc_environment_step = []() { rec("npc_environment_step"); };
     messages.mail_clear = [](uint8_t* letter) {
         std::memset(letter, 0, kMailLetterBytes);
         letter[kMailStatus] = 255;
@@ -508,6 +509,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     player.player_lib_clock_display_state = []() -> int32_t { return g_fakes->clock_display_state; };
     player.player_lib_shown_item = []() -> uint16_t { return g_fakes->shown_item; };
+    player.player_lib_hud_ready = [](int32_t) -> int32_t { return g_fakes->hud_ready; };
     install_player_services(player);
     messages = message_services();
     messages.event_cur_player_flag_a_or_c = []() -> int32_t { return g_fakes->no_rain_flag; };

@@ -181,6 +181,7 @@ public:
     uint32_t event_change = 0;
     int32_t clock_display_state = 0;
     uint16_t shown_item = 0;
+    int32_t hud_ready = 1;
     // The town services' event calls: the event flags set (by number), the players whose flag of
     // group 0 or 2 is set, the special day (month * 256 + day) and the special period's kind byte.
     std::set<uint32_t> event_flag_numbers;
