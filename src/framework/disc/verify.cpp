@@ -143,11 +143,12 @@ bool open_file_holder(const fs::Location& image, std::unique_ptr<StreamHolder>& 
     return true;
 }
 
-// Reads the image's chunks on a second thread, one chunk ahead of the hashing. A chunk is
-// handed out until the next call. When the hashing needs a chunk whose read has not started
-// (the second thread is not running yet or was not woken in time), it reads the chunk itself
-// instead of waiting. Reads run one at a time, in order; the reader stops at the end, at an
-// error or when the object goes (after the read in progress).
+// Reads the image's chunks on a second thread, up to kSlots chunks ahead of the hashing. A
+// chunk is handed out until the next call. When the hashing needs a chunk that thread has not
+// taken on yet (it is not running yet, or was not woken in time), it reads the chunk itself
+// instead of waiting. A chunk is taken on in order and read once the read before it is done, so
+// reads run one at a time and in order. The reader stops at the end, at an error or when the
+// object goes (after the read in progress).
 class ReadAhead {
 public:
     ReadAhead(const NodApi& api, NodHandle* handle) : api_(api), handle_(handle) {}
@@ -182,16 +183,18 @@ public:
         Slot& slot = slots_[next_];
         for (;;) {
             if (slot.state == Slot::full) break;
-            if (slot.state == Slot::empty && ended_) return 0;
-            if (can_read() && fill_ == next_) {
-                read_next(lock);
-                continue;
+            if (slot.state == Slot::empty) {
+                if (ended_) return 0;
+                if (fill_ == next_) {
+                    read_next(lock);
+                    continue;
+                }
             }
             changed_.wait(lock);
         }
         data = slot.data.get();
         consumed_ = next_;
-        next_ ^= 1;
+        next_ = (next_ + 1) % kSlots;
         return slot.length;
     }
     // The reader's message for a failed read.
@@ -201,18 +204,26 @@ public:
     }
 
 private:
+    static constexpr int kSlots = 4;
     struct Slot {
-        enum State { empty, reading, full };
+        enum State { empty, taken, full };
         std::unique_ptr<uint8_t[]> data;
         int64_t length = 0;
         State state = empty;
     };
-    bool can_read() const { return !reading_ && !ended_ && slots_[fill_].state == Slot::empty; }
-    // Reads the next chunk into its slot with the lock released meanwhile.
+    // Takes on the next chunk, waits for the read before it, then reads it with the lock
+    // released meanwhile. After the end or on stopping, the chunk reads as the end.
     void read_next(std::unique_lock<std::mutex>& lock) {
         Slot& slot = slots_[fill_];
-        fill_ ^= 1;
-        slot.state = Slot::reading;
+        fill_ = (fill_ + 1) % kSlots;
+        slot.state = Slot::taken;
+        changed_.wait(lock, [&] { return !reading_ || stop_; });
+        if (ended_ || stop_) {
+            slot.length = 0;
+            slot.state = Slot::full;
+            changed_.notify_all();
+            return;
+        }
         reading_ = true;
         lock.unlock();
         const int64_t n = api_.read(handle_, slot.data.get(), kVerifyChunk);
@@ -229,7 +240,7 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stop_ || ended_ || can_read(); });
+            changed_.wait(lock, [&] { return stop_ || ended_ || slots_[fill_].state == Slot::empty; });
             if (stop_ || ended_) return;
             read_next(lock);
         }
@@ -237,9 +248,9 @@ private:
 
     const NodApi& api_;
     NodHandle* handle_;
-    Slot slots_[2];
+    Slot slots_[kSlots];
     int next_ = 0;      // slot of the next chunk handed out
-    int fill_ = 0;      // slot of the next chunk read
+    int fill_ = 0;      // slot of the next chunk taken on
     int consumed_ = -1; // slot handed out by the last call
     bool reading_ = false, ended_ = false, stop_ = false;
     std::string error_;
