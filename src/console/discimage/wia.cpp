@@ -54,7 +54,7 @@ class WiaImage : public Image {
 public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
         : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)),
-          buffers_(BufferPool::make(cache_.capacity() * 2 + 8)),
+          buffers_(BufferPool::make(cache_.capacity() / 2 + 8)),
           pool_(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8)),
           ahead_groups_(cache_.capacity() > 2
                             ? std::min(cache_.capacity() - 2, std::max(cache_.capacity() / 2, pool_.threads()))
