@@ -79,15 +79,6 @@ void drop_cached(const std::filesystem::path& path) {
     ::close(fd);
 }
 
-double verify_seconds(const std::filesystem::path& path, int repetitions, bool cold) {
-    return orv::bench::median_seconds(
-        [&] {
-            if (cold) drop_cached(path);
-            benchmark::DoNotOptimize(verify_image(path.string(), any_disc(), nullptr).status);
-        },
-        repetitions);
-}
-
 // Reads the whole file with read() in verification-sized pieces, hashing them when asked.
 void read_file(const std::filesystem::path& path, bool hash) {
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -103,39 +94,26 @@ void read_file(const std::filesystem::path& path, bool hash) {
     ::close(fd);
 }
 
-// Warm: the image is in the page cache; the reference reads and hashes it on one thread.
+// Warm: the image is in the page cache; the reference reads and hashes it on one thread. Each
+// iteration runs the reference and the verification one after the other.
 void BM_VerifyWarmVersusReadAndHash(benchmark::State& state) {
     read_file(image().path, false);
-    const double reference = orv::bench::median_seconds([] { read_file(image().path, true); }, 3);
-    orv::bench::run_against(state, reference, [] {
-        benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status);
-    });
+    orv::bench::run_interleaved(
+        state, [] { read_file(image().path, true); },
+        [] { benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status); });
     state.SetBytesProcessed(int64_t(state.iterations() * kImageSize));
 }
-BENCHMARK(BM_VerifyWarmVersusReadAndHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VerifyWarmVersusReadAndHash)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // Cold: the file's pages are dropped before each run of either side; the reference only reads.
 void BM_VerifyColdVersusPlainRead(benchmark::State& state) {
-    const double reference = orv::bench::median_seconds(
-        [] {
-            drop_cached(image().path);
-            read_file(image().path, false);
-        },
-        3);
-    std::chrono::duration<double> own{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        drop_cached(image().path);
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status);
-        own += std::chrono::steady_clock::now() - t0;
-    }
-    state.counters["reference_ms"] = reference * 1e3;
-    state.counters["ratio"] = reference / (own.count() / double(state.iterations()));
+    orv::bench::run_interleaved(
+        state, [] { read_file(image().path, false); },
+        [] { benchmark::DoNotOptimize(verify_image(image().path.string(), any_disc(), nullptr).status); },
+        [] { drop_cached(image().path); });
     state.SetBytesProcessed(int64_t(state.iterations() * kImageSize));
 }
-BENCHMARK(BM_VerifyColdVersusPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VerifyColdVersusPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A 256 MiB disc of incompressible and repetitive files written plain and as RVZ (zstd).
 struct DiscPair {
@@ -174,13 +152,15 @@ struct DiscPair {
 
 void BM_VerifyRvzVersusPlain(benchmark::State& state) {
     static DiscPair pair;
-    const double reference = verify_seconds(pair.plain, 5, false);
-    orv::bench::run_against(state, reference, [] {
-        benchmark::DoNotOptimize(verify_image(pair.rvz.string(), any_disc(), nullptr).status);
-    });
+    const auto verify = [](const std::filesystem::path& path) {
+        benchmark::DoNotOptimize(verify_image(path.string(), any_disc(), nullptr).status);
+    };
+    verify(pair.plain);
+    orv::bench::run_interleaved(
+        state, [&] { verify(pair.plain); }, [&] { verify(pair.rvz); });
     state.counters["threads"] = std::thread::hardware_concurrency();
 }
-BENCHMARK(BM_VerifyRvzVersusPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VerifyRvzVersusPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 void BM_HashOnly(benchmark::State& state) {
     orv::fixtures::Bytes chunk = orv::fixtures::pattern_bytes(5, kVerifyChunk);

@@ -9,6 +9,10 @@ namespace vantor::discimage {
 BlockCache::BlockCache(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {}
 
 Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>& decode) {
+    return get_block(key, [&] { return std::make_shared<const std::vector<uint8_t>>(decode()); });
+}
+
+Block BlockCache::get_block(uint64_t key, const std::function<Block()>& decode) {
     {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -21,7 +25,7 @@ Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>&
     }
     Block block;
     try {
-        block = std::make_shared<const std::vector<uint8_t>>(decode());
+        block = decode();
     } catch (const DiscError& e) {
         if (e.code() == NOD_RESULT_ERR_FORMAT) {
             std::lock_guard lock(mutex_);
@@ -44,7 +48,7 @@ Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>&
 size_t cache_capacity_for(uint64_t block_size) {
     constexpr uint64_t kBudget = 32ull << 20;
     if (block_size == 0) return 16;
-    return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 16));
+    return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 64));
 }
 
 } // namespace vantor::discimage

@@ -27,6 +27,8 @@ public:
     // format error thrown by `decode` is kept and thrown again for the same key; I/O errors
     // are not kept (the next read tries again).
     Block get(uint64_t key, const std::function<std::vector<uint8_t>()>& decode);
+    // The same with `decode` making the block itself (say, in a recycled buffer).
+    Block get_block(uint64_t key, const std::function<Block()>& decode);
 
     size_t capacity() const { return capacity_; }
 
@@ -42,7 +44,7 @@ private:
 };
 
 // How many blocks of `block_size` bytes the cache of a disc keeps (a budget of 32 MiB,
-// between 2 and 16 blocks).
+// between 2 and 64 blocks).
 size_t cache_capacity_for(uint64_t block_size);
 
 } // namespace vantor::discimage

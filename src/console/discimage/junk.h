@@ -27,8 +27,8 @@ private:
     static constexpr size_t kShort = 32;
     void step();
 
-    std::array<uint32_t, kLong> words_{};
-    size_t pos_ = 0; // byte position in words_
+    std::array<uint32_t, kLong> words_{}; // the state, each word's bytes big-endian in memory
+    size_t pos_ = 0;                      // byte position in words_
 };
 
 } // namespace vantor::discimage

@@ -2,6 +2,7 @@
 // group table locating each group's (possibly compressed) data. RVZ groups may also be
 // packed: runs of data and of regenerated pseudo-random padding.
 #include "console/discimage/block_cache.h"
+#include "console/discimage/buffer_pool.h"
 #include "console/discimage/decode_pool.h"
 #include "console/discimage/decompress.h"
 #include "console/discimage/error.h"
@@ -53,8 +54,11 @@ class WiaImage : public Image {
 public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
         : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)),
+          buffers_(BufferPool::make(cache_.capacity() / 2 + 8)),
           pool_(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8)),
-          ahead_groups_(std::min(pool_.threads(), cache_.capacity() > 2 ? cache_.capacity() - 2 : 0)) {
+          ahead_groups_(cache_.capacity() > 2
+                            ? std::min(cache_.capacity() - 2, std::max(cache_.capacity() / 2, pool_.threads()))
+                            : 0) {
         describe(rvz ? NOD_FORMAT_RVZ : NOD_FORMAT_WIA, NOD_COMPRESSION_NONE, chunk, 0, stream_->size());
     }
 
@@ -171,7 +175,7 @@ private:
             auto it = pending_.find(index);
             if (it != pending_.end()) pending = it->second;
         }
-        if (!pending) return cache_.get(index, [&] { return decode(index, start, len); });
+        if (!pending) return cache_.get_block(index, [&] { return decode(index, start, len); });
         if (pending->run_unless_claimed()) finished(index);
         return pending->result.get(); // a failed decode throws its error here
     }
@@ -197,7 +201,7 @@ private:
             if (!g.covered || pending_.count(g.index)) continue;
             auto pending = std::make_shared<PendingDecode>();
             pending->task = std::packaged_task<Block()>(
-                [this, g] { return cache_.get(g.index, [&] { return decode(g.index, g.start, g.len); }); });
+                [this, g] { return cache_.get_block(g.index, [&] { return decode(g.index, g.start, g.len); }); });
             pending->result = pending->task.get_future().share();
             pending_.emplace(g.index, pending);
             pool_.post([this, pending, index = g.index] {
@@ -222,9 +226,14 @@ private:
         }
     }
 
-    std::vector<uint8_t> decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
+    // The group's bytes, decoded into a recycled buffer: every byte of it is written.
+    Block decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
         const Group& g = groups_[index];
-        if (g.size == 0) return std::vector<uint8_t>(len, 0);
+        std::vector<uint8_t> out = buffers_->take(size_t(len));
+        if (g.size == 0) {
+            std::memset(out.data(), 0, out.size());
+            return buffers_->wrap(std::move(out));
+        }
         // The stored bytes and a packed group's payload go through buffers each thread keeps,
         // so only the decoded group is newly allocated.
         thread_local std::vector<uint8_t> stored_buffer, payload_buffer;
@@ -233,19 +242,22 @@ private:
         stream_->read(g.file_offset, stored);
         char what[48];
         std::snprintf(what, sizeof what, "Group %u", index);
-        if (!rvz_) return unpack_stored(stored, len, true, what);
-        if (!g.packed_size) return unpack_stored(stored, len, g.compressed, what);
-        if (payload_buffer.size() < g.packed_size) payload_buffer.resize(g.packed_size);
-        std::span<uint8_t> payload(payload_buffer.data(), g.packed_size);
-        unpack_into(stored, payload, g.compressed, what);
-        return unpack_rvz(payload, disc_offset, len, what);
+        if (!rvz_ || !g.packed_size) {
+            unpack_into(stored, out, !rvz_ || g.compressed, what);
+        } else {
+            if (payload_buffer.size() < g.packed_size) payload_buffer.resize(g.packed_size);
+            std::span<uint8_t> payload(payload_buffer.data(), g.packed_size);
+            unpack_into(stored, payload, g.compressed, what);
+            unpack_rvz(payload, disc_offset, out, what);
+        }
+        return buffers_->wrap(std::move(out));
     }
 
     // RVZ packing: big-endian u32 sizes; bit 31 marks padding regenerated from the 68-byte
     // seed that follows, otherwise that many bytes of data follow.
-    static std::vector<uint8_t> unpack_rvz(std::span<const uint8_t> in, uint64_t disc_offset, uint64_t len,
-                                           const char* what) {
-        std::vector<uint8_t> out(len);
+    static void unpack_rvz(std::span<const uint8_t> in, uint64_t disc_offset, std::span<uint8_t> out,
+                           const char* what) {
+        const uint64_t len = out.size();
         size_t pos = 0;
         uint64_t done = 0;
         while (done < len) {
@@ -269,13 +281,13 @@ private:
             done += n;
         }
         if (pos != in.size()) fail_format("{}: {} bytes left over after unpacking", what, in.size() - pos);
-        return out;
     }
 
     std::shared_ptr<Stream> stream_;
     bool rvz_;
     uint64_t chunk_;
     mutable BlockCache cache_;
+    std::shared_ptr<BufferPool> buffers_;
     std::atomic<uint64_t> next_read_{0};
     std::mutex ahead_mutex_;
     std::map<uint32_t, std::shared_ptr<PendingDecode>> pending_; // decodes queued on the pool

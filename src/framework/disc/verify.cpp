@@ -143,8 +143,11 @@ bool open_file_holder(const fs::Location& image, std::unique_ptr<StreamHolder>& 
     return true;
 }
 
-// Reads the image's chunks on a second thread, one chunk ahead of the hashing. A chunk is
-// handed out until the next call; the reader stops at the end, at an error or when the
+// Reads the image's chunks on a second thread, up to kSlots chunks ahead of the hashing. A
+// chunk is handed out until the next call. When the hashing needs a chunk that thread has not
+// taken on yet (it is not running yet, or was not woken in time), it reads the chunk itself
+// instead of waiting. A chunk is taken on in order and read once the read before it is done, so
+// reads run one at a time and in order. The reader stops at the end, at an error or when the
 // object goes (after the read in progress).
 class ReadAhead {
 public:
@@ -173,15 +176,25 @@ public:
     int64_t next(const uint8_t*& data) {
         std::unique_lock lock(mutex_);
         if (consumed_ >= 0) {
-            slots_[consumed_].full = false;
+            slots_[consumed_].state = Slot::empty;
             consumed_ = -1;
             changed_.notify_all();
         }
         Slot& slot = slots_[next_];
-        changed_.wait(lock, [&] { return slot.full; });
+        for (;;) {
+            if (slot.state == Slot::full) break;
+            if (slot.state == Slot::empty) {
+                if (ended_) return 0;
+                if (fill_ == next_) {
+                    read_next(lock);
+                    continue;
+                }
+            }
+            changed_.wait(lock);
+        }
         data = slot.data.get();
         consumed_ = next_;
-        next_ ^= 1;
+        next_ = (next_ + 1) % kSlots;
         return slot.length;
     }
     // The reader's message for a failed read.
@@ -191,39 +204,55 @@ public:
     }
 
 private:
+    static constexpr int kSlots = 4;
     struct Slot {
+        enum State { empty, taken, full };
         std::unique_ptr<uint8_t[]> data;
         int64_t length = 0;
-        bool full = false;
+        State state = empty;
     };
-    void run() {
-        for (int index = 0;; index ^= 1) {
-            Slot& slot = slots_[index];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !slot.full; });
-                if (stop_) return;
-            }
-            const int64_t n = api_.read(handle_, slot.data.get(), kVerifyChunk);
-            // The reader keeps its error text per thread: take it here.
-            std::string error = n < 0 ? library_message(api_, "Failed while reading disc image") : std::string();
-            {
-                std::lock_guard lock(mutex_);
-                if (n < 0) error_ = std::move(error);
-                slot.length = n;
-                slot.full = true;
-            }
+    // Takes on the next chunk, waits for the read before it, then reads it with the lock
+    // released meanwhile. After the end or on stopping, the chunk reads as the end.
+    void read_next(std::unique_lock<std::mutex>& lock) {
+        Slot& slot = slots_[fill_];
+        fill_ = (fill_ + 1) % kSlots;
+        slot.state = Slot::taken;
+        changed_.wait(lock, [&] { return !reading_ || stop_; });
+        if (ended_ || stop_) {
+            slot.length = 0;
+            slot.state = Slot::full;
             changed_.notify_all();
-            if (n <= 0) return;
+            return;
+        }
+        reading_ = true;
+        lock.unlock();
+        const int64_t n = api_.read(handle_, slot.data.get(), kVerifyChunk);
+        // The reader keeps its error text per thread: take it here.
+        std::string error = n < 0 ? library_message(api_, "Failed while reading disc image") : std::string();
+        lock.lock();
+        if (n < 0) error_ = std::move(error);
+        if (n <= 0) ended_ = true;
+        slot.length = n;
+        slot.state = Slot::full;
+        reading_ = false;
+        changed_.notify_all();
+    }
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || ended_ || slots_[fill_].state == Slot::empty; });
+            if (stop_ || ended_) return;
+            read_next(lock);
         }
     }
 
     const NodApi& api_;
     NodHandle* handle_;
-    Slot slots_[2];
-    int next_ = 0;
-    int consumed_ = -1;
-    bool stop_ = false;
+    Slot slots_[kSlots];
+    int next_ = 0;      // slot of the next chunk handed out
+    int fill_ = 0;      // slot of the next chunk taken on
+    int consumed_ = -1; // slot handed out by the last call
+    bool reading_ = false, ended_ = false, stop_ = false;
     std::string error_;
     std::mutex mutex_;
     std::condition_variable changed_;

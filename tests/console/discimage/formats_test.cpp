@@ -49,11 +49,18 @@ fx::WiaOptions rvz(Compression c, bool pack = true) {
     return o;
 }
 
-fx::WiaOptions wia(Compression c) {
+fx::WiaOptions wia(Compression c, uint32_t chunk_size = 0x200000) {
     fx::WiaOptions o;
     o.rvz = false;
     o.compression = c;
-    o.chunk_size = 0x200000;
+    o.chunk_size = chunk_size;
+    return o;
+}
+
+// Groups of one sector: the disc holds more groups than the group cache, so decoded groups'
+// buffers are handed out again to groups of other kinds (data, padding, zeros, purged).
+fx::WiaOptions small_groups(fx::WiaOptions o) {
+    o.chunk_size = 0x8000;
     return o;
 }
 
@@ -68,7 +75,10 @@ std::vector<Case> cases() {
         {"rvz_bzip2", w(rvz(Compression::bzip2)), NOD_FORMAT_RVZ, NOD_COMPRESSION_BZIP2},
         {"rvz_none_packed", w(rvz(Compression::none)), NOD_FORMAT_RVZ, NOD_COMPRESSION_NONE},
         {"rvz_zstd_unpacked", w(rvz(Compression::zstd, false)), NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
+        {"rvz_zstd_small_groups", w(small_groups(rvz(Compression::zstd))), NOD_FORMAT_RVZ, NOD_COMPRESSION_ZSTD},
+        {"rvz_none_small_groups", w(small_groups(rvz(Compression::none))), NOD_FORMAT_RVZ, NOD_COMPRESSION_NONE},
         {"wia_none", w(wia(Compression::none)), NOD_FORMAT_WIA, NOD_COMPRESSION_NONE},
+        {"wia_purge_small_groups", w(wia(Compression::purge, 0x8000)), NOD_FORMAT_WIA, NOD_COMPRESSION_PURGE},
         {"wia_purge", w(wia(Compression::purge)), NOD_FORMAT_WIA, NOD_COMPRESSION_PURGE},
         {"wia_bzip2", w(wia(Compression::bzip2)), NOD_FORMAT_WIA, NOD_COMPRESSION_BZIP2},
         {"wia_lzma", w(wia(Compression::lzma)), NOD_FORMAT_WIA, NOD_COMPRESSION_LZMA},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,48 @@ TEST(DiscVerify, MatchingImageVerifies) {
     VerifyResult id = identify_image(file.path, expected.images());
     EXPECT_EQ(id.status, VerifyStatus::ok);
     EXPECT_EQ(id.matched_entry, 0u);
+}
+
+// Chunks are read ahead on a second thread, or by the hashing itself when that thread has not
+// taken the next one on (the first chunk, usually, before the thread runs). Through the plain
+// reader, whose reads are not serialised, with reads slowed on one side or the other before they
+// take their position: reads never overlap and the digest comes out of the bytes in order.
+struct SlowedReads {
+    enum Side { hashing_side, read_ahead_side, every_third };
+    static inline Side slowed = hashing_side;
+    static inline std::thread::id hashing;
+    static inline std::atomic<int> inside{0}, reads{0};
+    static inline std::atomic<bool> overlapped{false};
+    static NodApi api() {
+        NodApi a = plain_image_api();
+        a.read = [](NodHandle* h, void* b, uint64_t n) -> int64_t {
+            if (inside.fetch_add(1) != 0) overlapped = true;
+            const bool here = std::this_thread::get_id() == hashing;
+            if (slowed == every_third ? reads++ % 3 == 0 : here == (slowed == hashing_side))
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const int64_t got = plain_image_api().read(h, b, n);
+            inside.fetch_sub(1);
+            return got;
+        };
+        return a;
+    }
+};
+
+TEST(DiscVerify, ReadsNeverOverlapAndHashInOrderWhicheverSideRunsThem) {
+    Bytes image = make_image();
+    Expected expected(image);
+    SlowedReads::hashing = std::this_thread::get_id();
+    for (auto slowed : {SlowedReads::hashing_side, SlowedReads::read_ahead_side, SlowedReads::every_third}) {
+        SCOPED_TRACE(int(slowed));
+        SlowedReads::slowed = slowed;
+        SlowedReads::overlapped = false;
+        VerifyProgress progress;
+        VerifyResult r = verify_stream_with(SlowedReads::api(), SDL_IOFromConstMem(image.data(), image.size()),
+                                            expected.images(), &progress);
+        EXPECT_EQ(r.status, VerifyStatus::ok) << r.message;
+        EXPECT_EQ(progress.bytes_done, image.size());
+        EXPECT_FALSE(SlowedReads::overlapped);
+    }
 }
 
 TEST(DiscVerify, OneFlippedByteIsAMismatchWithTheIdentityKept) {

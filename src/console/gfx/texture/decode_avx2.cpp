@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && defined(__AVX2__)
 #include <immintrin.h>
 
+#include <array>
 #include <cstring>
 
 #include "console/gfx/texture/vector_rules.h"
@@ -48,6 +49,81 @@ inline __m128i four_rows(const uint8_t* a, uint32_t stride) {
     return _mm_setr_epi32(word(a), word(a + stride), word(a + 2 * stride), word(a + 3 * stride));
 }
 inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
+
+// RGB5A3 by nibble tables, fewer operations than widening its two layouts by multiplies. Each
+// texel's big-endian bytes H and L split into nibbles hn hl ln ll; every channel of either
+// layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
+// widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
+using Table = std::array<uint8_t, 16>;
+template <class F>
+constexpr Table table_of(F f) {
+    Table t{};
+    for (uint32_t i = 0; i < 16; ++i) t[i] = uint8_t(f(i));
+    return t;
+}
+constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
+// Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
+constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
+constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });
+// Opaque green x = (hl & 3) << 3 | ln >> 1.
+constexpr Table kGreenHl = table_of([](uint32_t n) { return ((n & 3) << 6) | ((n & 3) << 1); });
+constexpr Table kGreenLn = table_of([](uint32_t n) { return ((n >> 1) << 3) | (n >> 3); });
+// Opaque blue x = (ln & 1) << 4 | ll.
+constexpr Table kBlueLn = table_of([](uint32_t n) { return ((n & 1) << 7) | ((n & 1) << 2); });
+constexpr Table kBlueLl = table_of([](uint32_t n) { return (n << 3) | (n >> 2); });
+// hn's top bit is the opaque flag: alpha 255, else the 3-bit alpha widened.
+constexpr Table kAlpha = table_of([](uint32_t n) { return n & 8 ? 255 : widen3(n); });
+// The translucent layout's 4-bit colours.
+constexpr Table kTimes17 = table_of([](uint32_t n) { return n * 17; });
+
+inline __m256i table(const Table& t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// Two four-tile runs' rows (32 texels) at a time: split into H and L bytes, the four channels
+// looked up, interleaved back into texel order and stored.
+void rgb5a3_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
+    const __m256i red_hn = table(kRedHn), red_hl = table(kRedHl), green_hl = table(kGreenHl),
+                  green_ln = table(kGreenLn), blue_ln = table(kBlueLn), blue_ll = table(kBlueLl), alpha = table(kAlpha),
+                  times17 = table(kTimes17);
+    const auto look = [](__m256i t, __m256i index) { return _mm256_shuffle_epi8(t, index); };
+    // Per 128-bit half: the H bytes of its eight texels, then their L bytes.
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12,
+                                           14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const auto run = [&](const uint8_t* row) { // one run's row: texels 0-7 | 8-15
+        return _mm256_shuffle_epi8(_mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96)), split);
+    };
+    const auto decode = [&](__m256i a, __m256i b, uint8_t* out, bool both) {
+        const __m256i h = _mm256_unpacklo_epi64(a, b); // texels 0-7, 16-23 | 8-15, 24-31
+        const __m256i l = _mm256_unpackhi_epi64(a, b);
+        const __m256i hl = _mm256_and_si256(h, low), hn = _mm256_and_si256(_mm256_srli_epi16(h, 4), low);
+        const __m256i ll = _mm256_and_si256(l, low), ln = _mm256_and_si256(_mm256_srli_epi16(l, 4), low);
+        // The byte blend picks by each byte's top bit: H's is the opaque flag.
+        const __m256i red =
+            _mm256_blendv_epi8(look(times17, hl), _mm256_or_si256(look(red_hn, hn), look(red_hl, hl)), h);
+        const __m256i green =
+            _mm256_blendv_epi8(look(times17, ln), _mm256_or_si256(look(green_hl, hl), look(green_ln, ln)), h);
+        const __m256i blue =
+            _mm256_blendv_epi8(look(times17, ll), _mm256_or_si256(look(blue_ln, ln), look(blue_ll, ll)), h);
+        const __m256i opacity = look(alpha, hn);
+        const __m256i rg0 = _mm256_unpacklo_epi8(red, green), rg1 = _mm256_unpackhi_epi8(red, green);
+        const __m256i ba0 = _mm256_unpacklo_epi8(blue, opacity), ba1 = _mm256_unpackhi_epi8(blue, opacity);
+        // Texels 0-3 | 8-11 and 4-7 | 12-15, then the same for the second run.
+        const __m256i q0 = _mm256_unpacklo_epi16(rg0, ba0), q1 = _mm256_unpackhi_epi16(rg0, ba0);
+        store(out, _mm256_permute2x128_si256(q0, q1, 0x20));
+        store(out + 32, _mm256_permute2x128_si256(q0, q1, 0x31));
+        if (both) {
+            const __m256i q2 = _mm256_unpacklo_epi16(rg1, ba1), q3 = _mm256_unpackhi_epi16(rg1, ba1);
+            store(out + 64, _mm256_permute2x128_si256(q2, q3, 0x20));
+            store(out + 96, _mm256_permute2x128_si256(q2, q3, 0x31));
+        }
+    };
+    const uint8_t* row = t + r * 8;
+    uint32_t g = 0;
+    for (; g + 2 <= groups; g += 2, row += 256, o += 128) decode(run(row), run(row + 128), o, true);
+    if (g < groups) decode(run(row), _mm256_setzero_si256(), o, false);
+}
 
 // Packed 4-bit texels (16 bytes) to 32 bytes, high nibble first.
 inline void nibbles(__m128i v, __m128i& first, __m128i& second) {
@@ -146,9 +222,7 @@ void c14x2_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
 void rgb565_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     rows<vector_rules::rgb565<Ops>>(t, r, groups, o);
 }
-void rgb5a3_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    rows<vector_rules::rgb5a3<Ops>>(t, r, groups, o);
-}
+void rgb5a3_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { rgb5a3_rows(t, r, groups, o); }
 
 void cmpr_tiles(const uint8_t* t, uint32_t count, uint8_t* o, uint64_t row_bytes) {
     // The colours of two side-by-side blocks as 16-bit lanes, the first block in the low half.

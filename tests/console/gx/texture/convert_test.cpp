@@ -402,23 +402,30 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
     }
 }
 
-// The per-texel path, the 128-bit kernels and the 256-bit kernels (each where the CPU has it)
-// against the kept per-texel reference on every format: whole and partial tiles on either edge,
+// The per-texel path, the 128-bit kernels and the 256-bit kernels, each where the CPU has it.
+struct DecodePath {
+    const char* name;
+    bool vector, wide;
+    template <class F>
+    auto run(F&& convert) const {
+        set_simd_texture_decode(vector);
+        set_wide_texture_decode(wide);
+        return convert();
+    }
+};
+std::vector<DecodePath> decode_paths() {
+    std::vector<DecodePath> kinds = {{"per-texel", false, false}};
+    if (simd_texture_decode_available()) kinds.insert(kinds.end(), {{"128-bit", true, false}, {"256-bit", true, true}});
+    return kinds;
+}
+
+// Every path against the kept per-texel reference on every format: whole and partial tiles on either edge,
 // single texels, chains down to 1 x n, and colour-index textures through every palette format.
 TEST(TextureConvert, EveryPathMatchesThePerTexelReferenceOnEveryFormat) {
     Features off(false, false); // R8, RG8 and BC1 decoded on the CPU
     BothPaths paths;
-    struct Path {
-        const char* name;
-        bool vector, wide;
-    };
-    std::vector<Path> kinds = {{"per-texel", false, false}};
-    if (simd_texture_decode_available()) kinds.insert(kinds.end(), {{"128-bit", true, false}, {"256-bit", true, true}});
-    const auto run = [&](const Path& p, auto&& convert) {
-        set_simd_texture_decode(p.vector);
-        set_wide_texture_decode(p.wide);
-        return convert();
-    };
+    const std::vector<DecodePath> kinds = decode_paths();
+    const auto run = [&](const DecodePath& p, auto&& convert) { return p.run(convert); };
     const uint32_t kCodes[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4,   GX_TF_IA8,  GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8,
                                GX_TF_C4, GX_TF_C8, GX_TF_C14X2, GX_TF_CMPR, GX_TF_R8_PC,  GX_TF_RG8_PC, GX_TF_BC1_PC};
     const struct {
@@ -432,7 +439,7 @@ TEST(TextureConvert, EveryPathMatchesThePerTexelReferenceOnEveryFormat) {
                 fx::noise_bytes(texture_source_size(code, size.w, size.h, n), code * 7919 + size.w * 31 + size.h);
             const std::vector<uint8_t> expected = reference::decode(code, data.data(), size.w, size.h, n);
             ASSERT_FALSE(expected.empty());
-            for (const Path& p : kinds) {
+            for (const DecodePath& p : kinds) {
                 SCOPED_TRACE(testing::Message()
                              << p.name << " format " << code << " " << size.w << "x" << size.h << " mips " << n);
                 ConvertedTexture t = run(p, [&] { return convert_texture(code, size.w, size.h, n, data); });
@@ -448,7 +455,7 @@ TEST(TextureConvert, EveryPathMatchesThePerTexelReferenceOnEveryFormat) {
                 auto palette = fx::noise_bytes(palette_source_size(entries), entries * 3 + palette_format);
                 const std::vector<uint8_t> expected = reference::resolve(
                     reference::decode(code, data.data(), 37, 21, 3), palette_format, palette.data(), entries);
-                for (const Path& p : kinds) {
+                for (const DecodePath& p : kinds) {
                     SCOPED_TRACE(testing::Message() << p.name << " format " << code << " palette " << palette_format
                                                     << " entries " << entries);
                     ConvertedTexture t = run(p, [&] {
@@ -457,6 +464,26 @@ TEST(TextureConvert, EveryPathMatchesThePerTexelReferenceOnEveryFormat) {
                     ASSERT_EQ(bytes_of(t), expected);
                 }
             }
+        }
+    }
+}
+
+// The 16-bit formats whose kernels split each value into fields: a 256 x 256 texture holding
+// every 16-bit value once, on every path, against the per-texel reference.
+TEST(TextureConvert, EveryPathMatchesTheReferenceOnEverySixteenBitValue) {
+    BothPaths paths;
+    std::vector<uint8_t> data(uint64_t{65536} * 2);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        data[2 * v] = uint8_t(v >> 8);
+        data[2 * v + 1] = uint8_t(v);
+    }
+    for (uint32_t code : {GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_C14X2}) {
+        ASSERT_EQ(texture_source_size(code, 256, 256, 1), data.size());
+        const std::vector<uint8_t> expected = reference::decode(code, data.data(), 256, 256, 1);
+        for (const DecodePath& p : decode_paths()) {
+            SCOPED_TRACE(testing::Message() << p.name << " format " << code);
+            ConvertedTexture t = p.run([&] { return convert_texture(code, 256, 256, 1, data); });
+            ASSERT_EQ(bytes_of(t), expected);
         }
     }
 }
