@@ -191,3 +191,9 @@ extern EventNeighbourHooks later_event_hooks;
 // catch kind (least form 0).
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
+struct PlayerActor;
+// The fishing camera steps: back to the normal camera, looking at the float, looking at the
+// player (least forms: nothing).
+void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
+void m_player_camera_look_float(PlayerActor* player, PlayState* play);
+void m_player_camera_look_player(PlayerActor* player, PlayState* play);

@@ -1,0 +1,44 @@
+// The net and rod actions of the player: the net swing's hit test and catch, where the caught
+// creature is held, the requests of the net (41-48) and rod (49-57) actions and their install.
+#pragma once
+
+#include <cstdint>
+
+#include "console/mtx/mtx.h"
+
+struct Actor;
+struct PlayState;
+struct PlayerActor;
+
+// ---- The net swing -----------------------------------------------------------------------------
+// The catch test of a swing frame: 0 nothing, 1 caught this frame, 2 already holding a catch.
+// Empties the candidate list and the direct target every time.
+int32_t m_player_net_catch(PlayerActor* player);
+// The creature the net head holds this frame: the direct target, else the first candidate hit.
+bool m_player_net_find(PlayerActor* player, Actor** out_actor, uint8_t* out_kind);
+// Whether a candidate sphere lies on the swept segment within the net's allowance.
+bool m_player_net_sphere_hit(const Vec3f* start, const Vec3f* segment, const Vec3f* scaled_segment,
+                             const Vec3f* position, float reach_sq, float radius);
+// Whether the net was stopped this frame by an actor (reported) or the background.
+bool m_player_net_wall(PlayerActor* player, PlayState* play, Actor** out_actor);
+// Where a caught insect is held in the swing, after the catch, in the hand and at the hand-over.
+void m_player_net_target_to_head(PlayerActor* player);
+void m_player_net_target_to_hand(PlayerActor* player);
+void m_player_net_target_after_catch(PlayerActor* player);
+void m_player_net_target_hand_over(PlayerActor* player, PlayState* play);
+void m_player_net_clear_catch(PlayerActor* player);
+// The id kept for a catch: the insect's number, 8 for a bee actor (profile 164), else 38.
+int32_t m_player_net_catch_id(Actor* target, uint8_t kind);
+
+// ---- The rod's water probe ---------------------------------------------------------------------
+// The cast point 100 units ahead when all five probes around it find open water less than 60
+// above the feet and the point itself lies less than 60 above them.
+bool m_player_rod_cast_point(PlayerActor* player, Vec3f* out);
+
+// The talk start of a landed fish and the message it opens with.
+void m_player_talk_start_fish(Actor* actor, PlayState* play);
+int32_t act_fish_catch_message(const PlayerActor* player);
+
+// Installs the procedures of the net and rod actions.
+void m_player_act_net_install(void);
+void m_player_act_rod_install(void);

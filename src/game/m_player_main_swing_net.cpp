@@ -1,0 +1,156 @@
+// The net swing: the catch test against the creatures offered to the swing, the net's shaft
+// stopped by actors and the background, and where a caught insect is held until it is pocketed.
+#include "game/m_player_main_net.h"
+
+#include <cmath>
+
+#include "game/m_actor.h"
+#include "game/m_collision_bg.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_neighbours.h"
+#include "game/m_player_sound.h"
+#include "game/m_lib.h"
+
+namespace {
+
+constexpr float kCatchFrame = 6.0f;
+constexpr int16_t kBeeProfile = 164;
+constexpr int32_t kBeeId = 8;
+constexpr int32_t kOtherActorId = 38;
+constexpr float kSecondNetReach = 60.0f, kNetReach = 50.0f;
+constexpr float kSecondNetAllowance = 21.0f, kNetAllowance = 15.0f;
+constexpr float kHandOverFrame = 17.0f, kInHandFrame = 15.0f;
+constexpr float kHandOverShrink = 0.89125f;
+
+Vec3f sub(const Vec3f& a, const Vec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3f add(const Vec3f& a, const Vec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3f mul(const Vec3f& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float dot(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool after_frame(const PlayerActor* p, float frame) { return p->anime_main.frame.current > frame; }
+
+bool holds_insect(const PlayerActor* p) { return p->net_target != nullptr && p->net_target_kind == 0; }
+
+} // namespace
+
+int32_t m_player_net_catch_id(Actor* target, uint8_t kind) {
+    if (target == nullptr) return -1;
+    if (kind == 0) return player_act_neighbours.insect_number(target);
+    return target->profile_id == kBeeProfile ? kBeeId : kOtherActorId;
+}
+
+bool m_player_net_sphere_hit(const Vec3f* start, const Vec3f* segment, const Vec3f* scaled_segment,
+                             const Vec3f* position, float reach_sq, float radius) {
+    // The longer reach of the second net comes with its wider allowance.
+    const float allowance = (reach_sq > kNetReach * kNetReach ? kSecondNetAllowance : kNetAllowance) + radius;
+    const Vec3f d = sub(*position, *start);
+    const float t = dot(d, *scaled_segment);
+    const Vec3f q = add(*start, mul(*scaled_segment, t));
+    const Vec3f off = sub(*position, q);
+    if (dot(off, off) > allowance * allowance) return false;
+    const float length = std::sqrt(dot(d, d));
+    const Vec3f n = length > 0.0f ? mul(d, radius / length) : Vec3f{0.0f, 0.0f, 0.0f};
+    const float v = dot(sub(d, n), *segment);
+    if (v > reach_sq) return false;
+    if (v < 0.0f) return dot(add(d, n), *segment) >= 0.0f;
+    return true;
+}
+
+bool m_player_net_find(PlayerActor* p, Actor** out_actor, uint8_t* out_kind) {
+    if (p->net_override != nullptr) {
+        *out_actor = p->net_override;
+        *out_kind = p->net_override_kind;
+        return true;
+    }
+    const int32_t count = p->net_candidate_count;
+    if (count < 1 || count > 8) return false;
+    const float reach = m_player_tool_kind(p, p->action) == 10 ? kSecondNetReach : kNetReach;
+    const Vec3f start = p->net_swing_points[0];
+    const Vec3f segment = sub(p->net_swing_points[1], start);
+    const Vec3f scaled = mul(segment, 1.0f / reach);
+    for (int32_t i = 0; i < count; ++i) {
+        if (m_player_net_sphere_hit(&start, &segment, &scaled, &p->net_candidate_position[i], reach * reach,
+                                    p->net_candidate_radius[i])) {
+            *out_actor = p->net_candidates[i];
+            *out_kind = p->net_candidate_kind[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t m_player_net_catch(PlayerActor* p) {
+    int32_t result = 0;
+    if (after_frame(p, kCatchFrame)) {
+        act_put(p->action_work, 0, act_get<float>(p->action_work, 0) + 0.5f * act_frame_factor());
+        Actor* found = nullptr;
+        uint8_t kind = 0;
+        if (p->net_target != nullptr) {
+            result = 2;
+        } else if (m_player_net_find(p, &found, &kind)) {
+            p->net_target = found;
+            p->net_target_kind = kind;
+            p->net_target_id = m_player_net_catch_id(found, kind);
+            m_player_item_sound_93(p);
+            result = 1;
+        }
+    }
+    p->net_candidate_count = 0;
+    p->net_override = nullptr;
+    p->net_override_kind = 0;
+    return result;
+}
+
+bool m_player_net_wall(PlayerActor* p, PlayState* play, Actor** out_actor) {
+    *out_actor = nullptr;
+    if (!after_frame(p, kCatchFrame)) return false;
+    const ColliderHead& head = p->tris_collider_net.head;
+    if ((head.flags_a & 2) != 0 && head.partner != nullptr) {
+        *out_actor = head.partner;
+        return true;
+    }
+    Vec3f far = p->net_handle_points[1];
+    const int32_t bits = m_collision_bg_line_check(nullptr, &p->net_handle_points[0], &far, nullptr, 7);
+    if ((bits & 0xC) != 0) {
+        Vec3f at = p->net_handle_points[1];
+        at.y = (bits & 4) != 0 ? 20.0f : m_collision_bg_water_height(&at);
+        Vec3f under = at;
+        const auto ground = static_cast<int32_t>(m_collision_bg_ground_kind_at(&under, nullptr));
+        player_neighbours.effect_make(57, &at, 2, p->actor.shape_angle.y, play, -1, ground, 1);
+    }
+    return (bits & 3) != 0;
+}
+
+void m_player_net_target_to_head(PlayerActor* p) {
+    if (holds_insect(p)) player_act_neighbours.insect_place(p->net_target, 0, &p->net_head_point);
+}
+
+void m_player_net_target_after_catch(PlayerActor* p) {
+    if (!holds_insect(p)) return;
+    if (after_frame(p, kInHandFrame))
+        player_act_neighbours.insect_place(p->net_target, 1, &p->other_hand_position);
+    else
+        player_act_neighbours.insect_place(p->net_target, 0, &p->net_head_point);
+}
+
+void m_player_net_target_to_hand(PlayerActor* p) {
+    if (holds_insect(p)) player_act_neighbours.insect_place(p->net_target, 1, &p->other_hand_position);
+}
+
+void m_player_net_target_hand_over(PlayerActor* p, PlayState* play) {
+    if (!holds_insect(p)) return;
+    if (m_player_anime_frame_passed(&p->anime_main.frame, kHandOverFrame)) {
+        player_act_neighbours.insect_release(p->net_target, play, p);
+    } else if (p->anime_main.frame.current < kHandOverFrame) {
+        player_act_neighbours.insect_scale(p->net_target, kHandOverShrink);
+        player_act_neighbours.insect_place(p->net_target, 1, &p->other_hand_position);
+    }
+}
+
+void m_player_net_clear_catch(PlayerActor* p) {
+    p->net_target = nullptr;
+    p->net_target_kind = 0;
+    p->net_target_id = -1;
+}
