@@ -334,7 +334,7 @@ void leave_land(PlayerActor* p, PlayState*) { bgm_stop_kind0(work(p, kComplete) 
 // ---- 57 show: work f32 timer, s16 facing, i32 exchange flag, i32 done -----------------------
 void setup_show(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
-    const auto exchange = act_get<int32_t>(p->request_data.bytes, 2);
+    const auto exchange = act_get<int32_t>(p->request_data.bytes, 4);
     rod_anime(p, p->requested_action, 15, 19, -5.0f, -1.0f, 0);
     act_pose(p, play, 66, -3.0f, false);
     m_player_change_action(p, play);
