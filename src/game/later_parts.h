@@ -197,3 +197,7 @@ struct PlayerActor;
 void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
 void m_player_camera_look_float(PlayerActor* player, PlayState* play);
 void m_player_camera_look_player(PlayerActor* player, PlayState* play);
+// The action cues: one action's cue step for the frame in which the main animation moved from
+// `frame_before` (least form: nothing); the talk start of a landed fish (least form: nothing).
+void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+void m_player_talk_start_fish(Actor* actor, PlayState* play);

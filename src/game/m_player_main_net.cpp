@@ -78,7 +78,7 @@ void main_ready_dash(PlayerActor* p, PlayState* play) {
     if (whole % 2 == 0 || t >= 1000.0f)
         player_neighbours.effect_make(55, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1,
                                       ground_kind_under(p), whole);
-    const bool end = act_plain_frame(p, play);
+    const bool end = m_player_tool_action_frame(p, play);
     if (act_pitfall_check(p, play)) return;
     if (!net_kind(m_player_tool_kind(p, p->action)))
         stand(play, -5.0f, 34);
@@ -101,7 +101,7 @@ void setup_ready(PlayerActor* p, PlayState* play) {
 
 void main_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kReadyBrake);
-    act_plain_frame(p, play);
+    m_player_tool_action_frame(p, play);
     if (act_pitfall_check(p, play)) return;
     const bool changed = pose_changed(p);
     if (player_lib_event_flag() || changed)
@@ -122,9 +122,11 @@ void main_walk_net(PlayerActor* p, PlayState* play) {
     float slope = 1.0f;
     m_player_move_stick_walk(p, play, &slope);
     m_player_apply_place_override(p, play);
+    const float before = p->anime_main.frame.current;
     m_player_anime_run_step(p, nullptr, slope);
     act_tilt_recover(p);
     act_after_anime(p, play);
+    m_player_tool_action_steps(p, play, before);
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     const bool changed = pose_changed(p);
@@ -156,9 +158,11 @@ void main_swing(PlayerActor* p, PlayState* play) {
     m_player_net_target_to_head(p);
     act_brake(p, kPlayerDecelerate);
     m_player_apply_place_override(p, play);
+    const float before = p->anime_main.frame.current;
     const bool end = m_player_anime_back_step(p, nullptr, blocked);
     act_tilt_recover(p);
     act_after_anime(p, play);
+    m_player_tool_action_steps(p, play, before);
     if (!end && !blocked) return;
     if (p->net_target != nullptr) {
         if (m_player_request_net_catch(play, 26) && caught == 2 && blocked) m_player_item_sound_92(p);
@@ -197,7 +201,7 @@ void main_caught(PlayerActor* p, PlayState* play) {
         m_player_move_face_front(&p->actor);
     else
         act_brake(p, kPlayerDecelerate);
-    const bool end = act_plain_frame(p, play);
+    const bool end = m_player_tool_action_frame(p, play);
     m_player_net_target_after_catch(p);
     float t = act_get<float>(p->action_work, 0);
     if (t < 50.0f) {
@@ -226,7 +230,7 @@ void setup_missed(PlayerActor* p, PlayState* play) {
 
 void main_missed(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    act_plain_frame(p, play);
+    m_player_tool_action_frame(p, play);
     act_count(p, 0);
     if (item_anime_done(p)) stand(play, -5.0f, 34);
 }
@@ -321,7 +325,7 @@ int32_t show_message_step(PlayerActor* p, PlayState* play, bool ended) {
 
 void main_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = act_plain_frame(p, play);
+    const bool ended = m_player_tool_action_frame(p, play);
     m_player_net_target_to_hand(p);
     const int32_t result = show_message_step(p, play, ended);
     if (result == 48) {
@@ -359,7 +363,7 @@ void setup_message(PlayerActor* p, PlayState* play) {
 
 void main_message(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool end = act_plain_frame(p, play);
+    const bool end = m_player_tool_action_frame(p, play);
     m_player_net_target_hand_over(p, play);
     if (!end || act_get<int32_t>(p->action_work, 4) != 0) return;
     if (act_get<int32_t>(p->action_work, 0) == 0) {

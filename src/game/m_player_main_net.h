@@ -30,14 +30,17 @@ void m_player_net_clear_catch(PlayerActor* player);
 // The id kept for a catch: the insect's number, 8 for a bee actor (profile 164), else 38.
 int32_t m_player_net_catch_id(Actor* target, uint8_t kind);
 
+// The steps of a net or rod action's frame after its input step: the plain frame (place
+// override, animation, tilt, face, collider, background), then the cue step and the held
+// item's step; true once the main animation rests at its end.
+bool m_player_tool_action_frame(PlayerActor* player, PlayState* play);
+// The cue step for the frame that started at `frame_before` and the held item's step.
+void m_player_tool_action_steps(PlayerActor* player, PlayState* play, float frame_before);
+
 // ---- The rod's water probe ---------------------------------------------------------------------
 // The cast point 100 units ahead when all five probes around it find open water less than 60
 // above the feet and the point itself lies less than 60 above them.
 bool m_player_rod_cast_point(PlayerActor* player, Vec3f* out);
-
-// The talk start of a landed fish and the message it opens with.
-void m_player_talk_start_fish(Actor* actor, PlayState* play);
-int32_t act_fish_catch_message(const PlayerActor* player);
 
 // Installs the procedures of the net and rod actions.
 void m_player_act_net_install(void);

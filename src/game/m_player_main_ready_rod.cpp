@@ -87,7 +87,7 @@ void setup_ready(PlayerActor* p, PlayState* play) {
 
 void main_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    act_plain_frame(p, play);
+    m_player_tool_action_frame(p, play);
     if (p->anime_main.frame.current < kProbeFrame) return;
     Vec3f point;
     if (m_player_rod_cast_point(p, &point))
@@ -108,7 +108,7 @@ void setup_cast(PlayerActor* p, PlayState* play) {
 
 void main_cast(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    if (act_plain_frame(p, play)) m_player_request_fish_wait(play, 22);
+    if (m_player_tool_action_frame(p, play)) m_player_request_fish_wait(play, 22);
 }
 
 // ---- 51 dry swing -------------------------------------------------------------------------------
@@ -121,7 +121,7 @@ void setup_dry(PlayerActor* p, PlayState* play) {
 
 void main_dry(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    if (!act_plain_frame(p, play)) return;
+    if (!m_player_tool_action_frame(p, play)) return;
     m_player_lower_priority(p);
     stand(play);
 }
@@ -139,7 +139,7 @@ void main_wait(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
-    act_plain_frame(p, play);
+    m_player_tool_action_frame(p, play);
     if (p->float_actor == nullptr) return;
     const bool event = player_lib_event_flag() != 0;
     if (event) command(p, kCommandReel);
@@ -174,7 +174,7 @@ void setup_reel_empty(PlayerActor* p, PlayState* play) {
 void main_reel_empty(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (!act_plain_frame(p, play) || !item_anime_done(p)) return;
+    if (!m_player_tool_action_frame(p, play) || !item_anime_done(p)) return;
     m_player_lower_priority(p);
     stand(play);
 }
@@ -192,7 +192,7 @@ void main_hooked(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
-    if (act_plain_frame(p, play)) m_player_request_fish_pull_out(play, 27);
+    if (m_player_tool_action_frame(p, play)) m_player_request_fish_pull_out(play, 27);
 }
 
 // ---- 55 lift out --------------------------------------------------------------------------------
@@ -205,7 +205,8 @@ void setup_pull_out(PlayerActor* p, PlayState* play) {
 void main_pull_out(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (act_plain_frame(p, play) && item_anime_done(p)) m_player_request_fish_catch(play, p->actor.shape_angle.y, 28);
+    if (m_player_tool_action_frame(p, play) && item_anime_done(p))
+        m_player_request_fish_catch(play, p->actor.shape_angle.y, 28);
 }
 
 void leave_pull_out(PlayerActor*, PlayState*) {}
@@ -316,7 +317,7 @@ int32_t land_message_step(PlayerActor* p, PlayState* play, bool ended) {
 
 void main_land(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = act_plain_frame(p, play);
+    const bool ended = m_player_tool_action_frame(p, play);
     if (act_count(p, kTimer) + act_frame_factor() < 42.0f) return;
     if (work(p, kState) <= 5) act_player_talk(p, &m_player_talk_start_fish, kTalk);
     const int32_t result = land_message_step(p, play, ended);
@@ -346,7 +347,7 @@ void setup_show(PlayerActor* p, PlayState* play) {
 
 void main_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = act_plain_frame(p, play);
+    const bool ended = m_player_tool_action_frame(p, play);
     act_count(p, 0);
     if (!ended || act_get<int32_t>(p->action_work, 12) != 0) return;
     if (act_get<int32_t>(p->action_work, 8) == 0) {
