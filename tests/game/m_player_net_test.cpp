@@ -14,6 +14,7 @@
 #include "game/m_player_main_net.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,18 @@ TEST_F(PlayerTools, CatchIdsAndTheDirectTarget) {
     EXPECT_EQ(p->net_target, &bee);
     EXPECT_EQ(p->net_target_id, 8);
     EXPECT_EQ(p->net_override, nullptr);
+    // The second net's wider allowance: a creature 25 from the head with radius 4.
+    p->net_swing_points[0] = p->net_swing_points[1] = {0.0f, 0.0f, 0.0f};
+    for (int32_t kind : {9, 10}) {
+        shell->tool_kind = kind;
+        p->net_candidate_count = 1;
+        p->net_candidates[0] = &bug;
+        p->net_candidate_position[0] = {0.0f, 0.0f, 25.0f};
+        p->net_candidate_radius[0] = 4.0f;
+        Actor* found = nullptr;
+        uint8_t found_kind = 0;
+        EXPECT_EQ(m_player_net_find(p, &found, &found_kind), kind == 10) << kind;
+    }
 }
 
 TEST_F(PlayerTools, WallStepsTheSwingBackByHalfAFrame) {
@@ -531,6 +544,85 @@ TEST_F(PlayerTools, LandingPocketsTheFishAndKindFortyTouchesNoRecord) {
         m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
         frame();
     }
+}
+
+// The message window as the show and landing steps see it: waiting at a continue code.
+class WaitingWindow {
+public:
+    WaitingWindow() : w_(message_window_record()), saved_(*w_) {
+        text_.text[0] = 0x7F;
+        text_.text[1] = 1; // a continue code at the cursor
+        w_->text = &text_;
+        w_->text_position = 0;
+        w_->state = kMsgWaiting;
+        w_->next_message = -1;
+        message_services().mMsg_get_window = message_window_record;
+    }
+    ~WaitingWindow() { *w_ = saved_; }
+    message_window* window() { return w_; }
+    void stop_waiting() { w_->state = kMsgClosed; }
+
+private:
+    message_window* w_;
+    message_window saved_;
+    message_text text_{};
+};
+
+TEST_F(PlayerTools, CompletingTheNetRecordSwitchesToItsMessageAndPose) {
+    WaitingWindow window;
+    Actor bug{};
+    p->net_target = &bug;
+    p->net_target_kind = 0;
+    p->net_target_id = 7;
+    act_pose(p, play, 22, 0.0f, false); // the catch's animation, played to its end below
+    p->anime_main.frame.current = p->anime_main.frame.end;
+    fakes.demo_running = 1;
+    ASSERT_EQ(m_player_request_net_show(play, 1, 45), 1);
+    for (int i = 0; i < 4 && act_get<int32_t>(p->action_work, 0) == 0; ++i) frame();
+    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 1);
+    EXPECT_EQ(window.window()->next_message, 2639);
+    EXPECT_EQ(window.window()->advance_locked, 0u);
+    // Once the window no longer waits: the net talk pose 129 and the advance locked again.
+    frame();
+    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 1);
+    window.stop_waiting();
+    frame();
+    EXPECT_EQ(p->anime_main_index, 129);
+    EXPECT_EQ(window.window()->advance_locked, 1u);
+    frame();
+    // Pocketed: the window holds at the continue code and the action waits for the talk's end.
+    EXPECT_EQ(window.window()->hold_at_continue, 1u);
+    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 4);
+    fakes.demo_running = 0;
+    EXPECT_EQ(run_until_change(5), 48);
+}
+
+TEST_F(PlayerTools, CompletingTheFishRecordSwitchesToItsMessageWithTheCatchEffect) {
+    WaitingWindow window;
+    shell->tool_kind = 51;
+    Actor float_actor{}, fish{};
+    p->float_actor = &float_actor;
+    fakes_tool.fish_actor = &fish;
+    fakes_tool.fish_kind = 34; // the kind that shows effect 112 in the hand
+    fakes_tool.completes[0][34] = 1;
+    fakes.demo_running = 1;
+    m_player_request_fish_catch(play, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 56);
+    int guard = 0;
+    while (window.window()->next_message != 4938 && guard++ < 100) frame();
+    EXPECT_EQ(window.window()->next_message, 4938);
+    EXPECT_EQ(fakes.log.count("effect_make(112)"), 1);
+    window.stop_waiting();
+    frame();
+    EXPECT_EQ(p->anime_main_index, 129);
+    EXPECT_EQ(fakes.log.count("effect_kill(112)"), 1);
+    // Pocketed: after the pose the window holds at the continue; the talk's end shows the fish.
+    for (int i = 0; i < 60 && window.window()->hold_at_continue == 0; ++i) frame();
+    EXPECT_EQ(window.window()->hold_at_continue, 1u);
+    EXPECT_EQ(fakes.log.count("effect_make(112)"), 1); // not shown again with the record message
+    fakes.demo_running = 0;
+    EXPECT_EQ(run_until_change(5), 57);
 }
 
 } // namespace
