@@ -215,11 +215,6 @@ void main_caught(PlayerActor* p, PlayState* play) {
 }
 
 // ---- 46 missed: work f32 timer -----------------------------------------------------------------
-bool item_anime_done(const PlayerActor* p) {
-    const SkeletonAnime& item = p->item_anime;
-    return item.animation == nullptr || item.frame.mode != 0 || item.frame.current >= item.frame.end;
-}
-
 void setup_missed(PlayerActor* p, PlayState* play) {
     net_anime(p, p->requested_action, 11, 4, -5.0f, -1.0f, 0);
     act_put(p->action_work, 0, 0.0f);
@@ -232,105 +227,51 @@ void main_missed(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_tool_action_frame(p, play);
     act_count(p, 0);
-    if (item_anime_done(p)) stand(play, -5.0f, 34);
+    if (m_player_item_anime_done(p)) stand(play, -5.0f, 34);
 }
 
-// ---- 47 show the catch ---------------------------------------------------------------------------
-// Work: i32 state, pocketed, exchange, record-complete, effect flag.
-enum ShowWork : uint32_t { kState = 0, kPocketed = 4, kExchange = 8, kComplete = 12, kEffect = 16 };
-
-int32_t work(const PlayerActor* p, uint32_t at) { return act_get<int32_t>(p->action_work, at); }
-void set_work(PlayerActor* p, uint32_t at, int32_t v) { act_put(p->action_work, at, v); }
-
-void stop_show_effect(PlayerActor* p) {
-    if (work(p, kEffect) == 0) return;
-    player_neighbours.effect_kill(kShowEffect, 0);
-    set_work(p, kEffect, 0);
-}
+// ---- 47 show the catch: work the catch talk record -------------------------------------------
+CatchTalkWork show_work(const PlayerActor* p) { return act_get<CatchTalkWork>(p->action_work, 0); }
 
 void setup_show(PlayerActor* p, PlayState* play) {
-    const int32_t complete = act_get<int32_t>(p->request_data.bytes, 0);
+    CatchTalkWork w{};
+    w.complete = act_get<int32_t>(p->request_data.bytes, 0);
     m_player_change_action(p, play);
-    set_work(p, kState, 0);
-    set_work(p, kPocketed, 0);
-    set_work(p, kExchange, 0);
-    set_work(p, kComplete, complete);
-    set_work(p, kEffect, 0);
     p->actor.shape_angle.y = 0;
     p->actor.world.angle.y = 0;
     const int32_t id = p->net_target_id;
-    if (p->net_target == nullptr || id < 0) return;
-    const int32_t slot = player_lib_pocket_find_free();
-    uint8_t* record = common_data.rt.player_record;
-    if (slot >= 0 && record != nullptr) {
-        player_pocket_set(record, slot, catch_item(p), 0);
-        set_work(p, kPocketed, 1);
+    if (p->net_target != nullptr && id >= 0) {
+        const int32_t slot = player_lib_pocket_find_free();
+        uint8_t* record = common_data.rt.player_record;
+        if (slot >= 0 && record != nullptr) {
+            player_pocket_set(record, slot, catch_item(p), 0);
+            w.pocketed = 1;
+        }
+        if (valid_entry(id)) player_act_neighbours.collection_set(kNetCatches, id);
+        if (id == kSpecialIds[0] || id == kSpecialIds[1]) {
+            player_neighbours.effect_make(kShowEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0,
+                                          0);
+            w.effect = 1;
+        }
     }
-    if (valid_entry(id)) player_act_neighbours.collection_set(kNetCatches, id);
-    if (id == kSpecialIds[0] || id == kSpecialIds[1]) {
-        player_neighbours.effect_make(kShowEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
-        set_work(p, kEffect, 1);
-    }
+    act_put(p->action_work, 0, w);
 }
 
-// One step of the message states; answers the result (48 or 83) at the last state, else 0.
-int32_t show_message_step(PlayerActor* p, PlayState* play, bool ended) {
-    message_window* w = mMsg_get_window();
-    switch (work(p, kState)) {
-    case 0:
-        if (work(p, kComplete) == 0) {
-            set_work(p, kState, 2);
-        } else if (ended && w != nullptr && mMsg_is_waiting_at_continue(w)) {
-            mMsg_set_next_message(w, 2639);
-            mMsg_unlock_advance(w);
-            set_work(p, kState, 1);
-        }
-        return 0;
-    case 1:
-        if (w != nullptr && mMsg_is_waiting(w)) return 0;
-        net_anime(p, p->action, 12, 9, -5.0f, -1.0f, 0);
-        act_pose(p, play, 129, -5.0f, false);
-        bgm_stop_kind0(40);
-        bgm_start_kind0(75, 360);
-        act_lock_advance(true);
-        stop_show_effect(p);
-        set_work(p, kState, 2);
-        return 0;
-    case 2:
-        if (w != nullptr) {
-            if (work(p, kPocketed) != 0)
-                mMsg_hold_at_continue(w);
-            else
-                mMsg_set_next_message(w, 2637);
-            mMsg_unlock_advance(w);
-        }
-        set_work(p, kState, work(p, kPocketed) != 0 ? 4 : 3);
-        return 0;
-    case 3: {
-        choice_window* c = choice_get_window();
-        const int32_t answer = c != nullptr ? choice_selected_answer(c) : -1;
-        if (answer != 0 && answer != 1) return 0;
-        set_work(p, kExchange, answer == 0 ? 1 : 0);
-        set_work(p, kState, 4);
-        return 0;
-    }
-    case 4:
-        if (demo_is_running(9, &p->actor)) return 0;
-        stop_show_effect(p);
-        set_work(p, kState, 5);
-        return 0;
-    default: return work(p, kPocketed) != 0 || work(p, kExchange) != 0 ? 48 : 83;
-    }
-}
+// The net's talk pose once the record message shows.
+void show_record_pose(PlayerActor* p, PlayState*) { net_anime(p, p->action, 12, 9, -5.0f, -1.0f, 0); }
+
+constexpr CatchTalk kShowTalk = {2639, 2637, 75, false, &show_record_pose, nullptr};
 
 void main_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     const bool ended = m_player_tool_action_frame(p, play);
     m_player_net_target_to_hand(p);
-    const int32_t result = show_message_step(p, play, ended);
-    if (result == 48) {
-        m_player_request_net_message(play, work(p, kExchange), 28);
-    } else if (result == 83) {
+    CatchTalkWork w = show_work(p);
+    const int32_t result = m_player_catch_talk_step(p, play, &w, kShowTalk, ended);
+    act_put(p->action_work, 0, w);
+    if (result == 1) {
+        m_player_request_net_message(play, w.exchange, 28);
+    } else if (result == 2) {
         if (p->net_target == nullptr || p->net_target_kind != 0)
             stand(play, -5.0f, 34);
         else
@@ -339,7 +280,8 @@ void main_show(PlayerActor* p, PlayState* play) {
 }
 
 void leave_show(PlayerActor* p, PlayState*) {
-    bgm_stop_kind0(work(p, kComplete) != 0 ? 75 : 40);
+    const CatchTalkWork w = show_work(p);
+    bgm_stop_kind0(w.complete != 0 ? 75 : 40);
     if (p->net_target == nullptr || p->net_target_id == kBeeId) {
         common_data.rt.player.player_bee_chase = 0;
         if (p->bee_music_on != 0) {
@@ -347,7 +289,7 @@ void leave_show(PlayerActor* p, PlayState*) {
             bgm_stop_kind4(67, 0);
         }
     }
-    if (work(p, kPocketed) == 0 && p->net_target != nullptr && p->net_target_kind == 0)
+    if (w.pocketed == 0 && p->net_target != nullptr && p->net_target_kind == 0)
         player_act_neighbours.insect_set_free(p->net_target, 100.0f);
 }
 

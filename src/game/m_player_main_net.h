@@ -37,6 +37,31 @@ bool m_player_tool_action_frame(PlayerActor* player, PlayState* play);
 // The cue step for the frame that started at `frame_before` and the held item's step.
 void m_player_tool_action_steps(PlayerActor* player, PlayState* play, float frame_before);
 
+// Whether the held item's own animation is done (none, repeating, or at its end).
+bool m_player_item_anime_done(const PlayerActor* player);
+
+// ---- The catch talk of the net's show (47) and the fish's landing (56) ------------------------
+// Its record in the action's work area.
+struct CatchTalkWork {
+    int32_t state, pocketed, exchange, complete, effect;
+};
+struct CatchTalk {
+    int32_t record_message, question, song;
+    // Whether the question waits for the end of the animation.
+    bool question_after_end;
+    // The pose once the record message shows, and the check that starts the catch effect (null:
+    // none).
+    void (*record_pose)(PlayerActor* player, PlayState* play);
+    void (*effect_check)(PlayerActor* player, PlayState* play, CatchTalkWork* work);
+};
+// One step of the talk: the record message when the catch completed its record, then a pocketed
+// catch holds the window while another asks whether to make room. Answers 0 while the talk
+// runs, 1 at its end keeping the catch (pocketed, or room to be made), 2 letting it go.
+int32_t m_player_catch_talk_step(PlayerActor* player, PlayState* play, CatchTalkWork* work, const CatchTalk& talk,
+                                 bool ended);
+// Ends the catch effect (112) when it runs.
+void m_player_catch_effect_stop(CatchTalkWork* work);
+
 // ---- The rod's water probe ---------------------------------------------------------------------
 // The cast point 100 units ahead when all five probes around it find open water less than 60
 // above the feet and the point itself lies less than 60 above them.

@@ -49,11 +49,6 @@ void rod_anime(PlayerActor* p, int32_t action, int32_t animation, int32_t state,
     if (rod_kind(k)) m_player_item_anime_for_action(p, k, animation, morph, start, mode, state);
 }
 
-bool item_anime_done(const PlayerActor* p) {
-    const SkeletonAnime& item = p->item_anime;
-    return item.animation == nullptr || item.frame.mode != 0 || item.frame.current >= item.frame.end;
-}
-
 void effect_at_player(PlayerActor* p, PlayState* play, int32_t type) {
     player_neighbours.effect_make(type, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, 0, 0);
 }
@@ -174,7 +169,7 @@ void setup_reel_empty(PlayerActor* p, PlayState* play) {
 void main_reel_empty(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (!m_player_tool_action_frame(p, play) || !item_anime_done(p)) return;
+    if (!m_player_tool_action_frame(p, play) || !m_player_item_anime_done(p)) return;
     m_player_lower_priority(p);
     stand(play);
 }
@@ -205,132 +200,73 @@ void setup_pull_out(PlayerActor* p, PlayState* play) {
 void main_pull_out(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (m_player_tool_action_frame(p, play) && item_anime_done(p))
+    if (m_player_tool_action_frame(p, play) && m_player_item_anime_done(p))
         m_player_request_fish_catch(play, p->actor.shape_angle.y, 28);
 }
 
 void leave_pull_out(PlayerActor*, PlayState*) {}
 
 // ---- 56 land and pocket ------------------------------------------------------------------------
-// Work: f32 talk timer, i32 state, pocketed, s16 facing, i32 exchange, record-complete, effect
-// flag, talk state.
-enum LandWork : uint32_t {
-    kTimer = 0,
-    kState = 4,
-    kPocketed = 8,
-    kFacing = 12,
-    kExchange = 16,
-    kComplete = 20,
-    kEffect = 24,
-    kTalk = 28
-};
+// Work: f32 talk timer, the catch talk record, s16 facing, the player talk's state.
+enum LandWork : uint32_t { kTimer = 0, kTalkWork = 4, kFacing = 24, kTalk = 28 };
 
-int32_t work(const PlayerActor* p, uint32_t at) { return act_get<int32_t>(p->action_work, at); }
-void set_work(PlayerActor* p, uint32_t at, int32_t v) { act_put(p->action_work, at, v); }
+CatchTalkWork land_work(const PlayerActor* p) { return act_get<CatchTalkWork>(p->action_work, kTalkWork); }
 
-void catch_effect_check(PlayerActor* p, PlayState* play) {
-    if (work(p, kEffect) != 0 || p->float_actor == nullptr || fish_kind(p) != kEffectFish) return;
+// The catch effect: effect 112 in the other hand for the one fish kind that shows it.
+void catch_effect_check(PlayerActor* p, PlayState* play, CatchTalkWork* w) {
+    if (w->effect != 0 || p->float_actor == nullptr || fish_kind(p) != kEffectFish) return;
     player_neighbours.effect_make(kCatchEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
-    set_work(p, kEffect, 1);
+    w->effect = 1;
 }
 
-void catch_effect_stop(PlayerActor* p) {
-    if (work(p, kEffect) == 0) return;
-    player_neighbours.effect_kill(kCatchEffect, 0);
-    set_work(p, kEffect, 0);
-}
+void no_record_pose(PlayerActor*, PlayState*) {}
+
+constexpr CatchTalk kLandTalk = {4938, 4936, 76, true, &no_record_pose, &catch_effect_check};
 
 void setup_land(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     act_pose(p, play, 65, -3.0f, false);
     m_player_change_action(p, play);
+    CatchTalkWork w{};
     act_put(p->action_work, kTimer, 0.0f);
-    for (uint32_t at : {kState, kPocketed, kExchange, kComplete, kEffect, kTalk}) set_work(p, at, 0);
     act_put(p->action_work, kFacing, facing);
+    act_put(p->action_work, kTalk, 0);
     const int32_t kind = fish_kind(p);
-    if (kind < 0) return;
-    const int32_t slot = player_lib_pocket_find_free();
-    uint8_t* record = common_data.rt.player_record;
-    if (slot >= 0 && record != nullptr) {
-        player_pocket_set(record, slot, player_act_neighbours.float_fish_item(p->float_actor), 0);
-        set_work(p, kPocketed, 1);
-    }
-    // Only the record's own 40 entries are tested and set; kind 40 touches no record.
-    if (kind < kRecordEntries) {
-        set_work(p, kComplete, player_act_neighbours.collection_completes(kFish, kind) != 0 ? 1 : 0);
-        player_act_neighbours.collection_set(kFish, kind);
-    }
-    if (kind == 38) activity_count(kActivityFish38);
-}
-
-// One step of the message states; answers 57 or 83 at the last state, else 0.
-int32_t land_message_step(PlayerActor* p, PlayState* play, bool ended) {
-    message_window* w = mMsg_get_window();
-    switch (work(p, kState)) {
-    case 0: set_work(p, kState, work(p, kComplete) != 0 ? 1 : 3); return 0;
-    case 1:
-        if (!ended) return 0;
-        catch_effect_check(p, play);
-        if (w != nullptr && mMsg_is_waiting_at_continue(w)) {
-            mMsg_set_next_message(w, 4938);
-            mMsg_unlock_advance(w);
-            set_work(p, kState, 2);
+    if (kind >= 0) {
+        const int32_t slot = player_lib_pocket_find_free();
+        uint8_t* record = common_data.rt.player_record;
+        if (slot >= 0 && record != nullptr) {
+            player_pocket_set(record, slot, player_act_neighbours.float_fish_item(p->float_actor), 0);
+            w.pocketed = 1;
         }
-        return 0;
-    case 2:
-        if (w != nullptr && mMsg_is_waiting(w)) return 0;
-        act_pose(p, play, 129, -5.0f, false);
-        bgm_stop_kind0(40);
-        bgm_start_kind0(76, 360);
-        act_lock_advance(true);
-        catch_effect_stop(p);
-        set_work(p, kState, 3);
-        return 0;
-    case 3:
-        if (!ended) return 0;
-        if (work(p, kComplete) == 0) catch_effect_check(p, play);
-        if (w != nullptr) {
-            if (work(p, kPocketed) != 0)
-                mMsg_hold_at_continue(w);
-            else
-                mMsg_set_next_message(w, 4936);
-            mMsg_unlock_advance(w);
+        // Only the record's own 40 entries are tested and set; kind 40 touches no record.
+        if (kind < kRecordEntries) {
+            w.complete = player_act_neighbours.collection_completes(kFish, kind) != 0 ? 1 : 0;
+            player_act_neighbours.collection_set(kFish, kind);
         }
-        set_work(p, kState, work(p, kPocketed) != 0 ? 5 : 4);
-        return 0;
-    case 4: {
-        choice_window* c = choice_get_window();
-        const int32_t answer = c != nullptr ? choice_selected_answer(c) : -1;
-        if (answer != 0 && answer != 1) return 0;
-        set_work(p, kExchange, answer == 0 ? 1 : 0);
-        set_work(p, kState, 5);
-        return 0;
+        if (kind == 38) activity_count(kActivityFish38);
     }
-    case 5:
-        if (demo_is_running(9, &p->actor)) return 0;
-        catch_effect_stop(p);
-        set_work(p, kState, 6);
-        return 0;
-    default: return work(p, kPocketed) != 0 || work(p, kExchange) != 0 ? 57 : 83;
-    }
+    act_put(p->action_work, kTalkWork, w);
 }
 
 void main_land(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     const bool ended = m_player_tool_action_frame(p, play);
     if (act_count(p, kTimer) + act_frame_factor() < 42.0f) return;
-    if (work(p, kState) <= 5) act_player_talk(p, &m_player_talk_start_fish, kTalk);
-    const int32_t result = land_message_step(p, play, ended);
+    CatchTalkWork w = land_work(p);
+    act_player_talk(p, &m_player_talk_start_fish, kTalk);
+    const int32_t result = m_player_catch_talk_step(p, play, &w, kLandTalk, ended);
+    act_put(p->action_work, kTalkWork, w);
     const auto facing = act_get<int16_t>(p->action_work, kFacing);
-    if (result == 57) {
-        m_player_request_fish_show(play, facing, work(p, kExchange), 29);
-    } else if (result == 83 && p->float_actor != nullptr) {
+    if (result == 1) {
+        m_player_request_fish_show(play, facing, w.exchange, 29);
+    } else if (result == 2 && p->float_actor != nullptr) {
         Actor* fish = player_act_neighbours.float_fish_actor(p->float_actor);
         m_player_request_show_item(play, 1, 0, nullptr, fish, 30);
     }
 }
 
-void leave_land(PlayerActor* p, PlayState*) { bgm_stop_kind0(work(p, kComplete) != 0 ? 76 : 40); }
+void leave_land(PlayerActor* p, PlayState*) { bgm_stop_kind0(land_work(p).complete != 0 ? 76 : 40); }
 
 // ---- 57 show: work f32 timer, s16 facing, i32 exchange flag, i32 done -----------------------
 void setup_show(PlayerActor* p, PlayState* play) {

@@ -13,7 +13,11 @@
 #include "game/m_player_item.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
+#include "game/m_bgm.h"
+#include "game/m_demo.h"
 #include "game/m_lib.h"
+#include "game/m_message.h"
+#include "game/svc_messages.h"
 
 namespace {
 
@@ -167,4 +171,102 @@ bool m_player_tool_action_frame(PlayerActor* p, PlayState* play) {
     const bool end = act_plain_frame(p, play);
     m_player_tool_action_steps(p, play, before);
     return end;
+}
+
+bool m_player_item_anime_done(const PlayerActor* p) {
+    const SkeletonAnime& item = p->item_anime;
+    return item.animation == nullptr || item.frame.mode != 0 || item.frame.current >= item.frame.end;
+}
+
+namespace {
+
+enum CatchTalkState : int32_t {
+    kTalkStart,
+    kTalkRecord,
+    kTalkRecordShown,
+    kTalkQuestion,
+    kTalkAnswer,
+    kTalkEnd,
+    kTalkDone
+};
+constexpr int32_t kCatchEffect = 112;
+
+// The record message: when the window waits at a continue code it is told the next message and
+// the advance is unlocked.
+bool record_message(int32_t message) {
+    message_window* w = mMsg_get_window();
+    if (w == nullptr || !mMsg_is_waiting_at_continue(w)) return false;
+    mMsg_set_next_message(w, message);
+    mMsg_unlock_advance(w);
+    return true;
+}
+
+bool window_waiting() {
+    message_window* w = mMsg_get_window();
+    return w != nullptr && mMsg_is_waiting(w);
+}
+
+// A pocketed catch holds the window at its continue code, else the question follows.
+void offer(bool pocketed, int32_t question) {
+    message_window* w = mMsg_get_window();
+    if (w == nullptr) return;
+    if (pocketed)
+        mMsg_hold_at_continue(w);
+    else
+        mMsg_set_next_message(w, question);
+    mMsg_unlock_advance(w);
+}
+
+int32_t answer() {
+    choice_window* c = choice_get_window();
+    const int32_t a = c != nullptr ? choice_selected_answer(c) : -1;
+    return a == 0 || a == 1 ? a : -1;
+}
+
+} // namespace
+
+void m_player_catch_effect_stop(CatchTalkWork* w) {
+    if (w->effect == 0) return;
+    player_neighbours.effect_kill(kCatchEffect, 0);
+    w->effect = 0;
+}
+
+int32_t m_player_catch_talk_step(PlayerActor* p, PlayState* play, CatchTalkWork* w, const CatchTalk& talk, bool ended) {
+    switch (w->state) {
+    case kTalkStart: w->state = w->complete != 0 ? kTalkRecord : kTalkQuestion; return 0;
+    case kTalkRecord:
+        if (!ended) return 0;
+        if (talk.effect_check != nullptr) talk.effect_check(p, play, w);
+        if (record_message(talk.record_message)) w->state = kTalkRecordShown;
+        return 0;
+    case kTalkRecordShown:
+        if (window_waiting()) return 0;
+        talk.record_pose(p, play);
+        act_pose(p, play, 129, -5.0f, false);
+        bgm_stop_kind0(40);
+        bgm_start_kind0(talk.song, 360);
+        act_lock_advance(true);
+        m_player_catch_effect_stop(w);
+        w->state = kTalkQuestion;
+        return 0;
+    case kTalkQuestion:
+        if (talk.question_after_end && !ended) return 0;
+        if (w->complete == 0 && talk.effect_check != nullptr) talk.effect_check(p, play, w);
+        offer(w->pocketed != 0, talk.question);
+        w->state = w->pocketed != 0 ? kTalkEnd : kTalkAnswer;
+        return 0;
+    case kTalkAnswer: {
+        const int32_t a = answer();
+        if (a < 0) return 0;
+        w->exchange = a == 0 ? 1 : 0;
+        w->state = kTalkEnd;
+        return 0;
+    }
+    case kTalkEnd:
+        if (demo_is_running(9, &p->actor)) return 0;
+        m_player_catch_effect_stop(w);
+        w->state = kTalkDone;
+        return 0;
+    default: return w->pocketed != 0 || w->exchange != 0 ? 1 : 2;
+    }
 }

@@ -329,12 +329,15 @@ TEST_F(PlayerTools, ShowPocketsOrAsksAndLeadsToMessageOrRelease) {
         EXPECT_EQ(run_until_change(10), r.next);
         if (r.next == 48) {
             run_until_change();
-            if (*r.menu)
+            if (*r.menu) {
                 EXPECT_TRUE(called(r.menu));
-            else
+            } else {
                 EXPECT_EQ(p->action, 7);
+            }
         }
-        if (r.next == 83) EXPECT_TRUE(called("free(100)")); // the leave hook set the insect free
+        if (r.next == 83) {
+            EXPECT_TRUE(called("free(100)")); // the leave hook set the insect free
+        }
         // Pocketed only with room: the insect's own item, a bee 0x2D08.
         const uint16_t first = player_pocket_item(common_data.rt.player_record, 0);
         EXPECT_EQ(first, r.full ? 0x2100 : 0x2D03);
@@ -482,8 +485,12 @@ TEST_F(PlayerTools, WaitTurnsFloatReportsIntoCommandsAndRequests) {
         SCOPED_TRACE(r.name);
         fakes_tool.report = 0;
         start_in(52);
-        if (r.sting == 1) EXPECT_EQ(m_player_request_stung(play, 25), 0);
-        if (r.sting == 2) EXPECT_EQ(m_player_request_hit_start(play, nullptr, 25), 0);
+        // A sting or a bite asked during the wait is refused and only marks the wait.
+        if (r.sting == 1) {
+            EXPECT_EQ(m_player_request_stung(play, 25), 0);
+        } else if (r.sting == 2) {
+            EXPECT_EQ(m_player_request_hit_start(play, nullptr, 25), 0);
+        }
         if (r.event) player_lib_event_flag_set();
         fakes_tool.calls.clear();
         fakes_tool.report = r.report;
@@ -535,15 +542,18 @@ TEST_F(PlayerTools, LandingPocketsTheFishAndKindFortyTouchesNoRecord) {
         if (r.next == 57) {
             EXPECT_EQ(act_get<int16_t>(p->action_work, 4), 0x1234); // the facing handed on
             run_until_change();
-            if (*r.menu)
+            if (*r.menu) {
                 EXPECT_TRUE(called(r.menu));
-            else
+            } else {
                 EXPECT_EQ(p->action, 7);
+            }
         }
         fakes.log.clear();
         m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
         frame();
     }
+    fakes_tool.fish_actor = nullptr;
+    p->float_actor = nullptr;
 }
 
 // The message window as the show and landing steps see it: waiting at a continue code.
@@ -578,13 +588,13 @@ TEST_F(PlayerTools, CompletingTheNetRecordSwitchesToItsMessageAndPose) {
     p->anime_main.frame.current = p->anime_main.frame.end;
     fakes.demo_running = 1;
     ASSERT_EQ(m_player_request_net_show(play, 1, 45), 1);
-    for (int i = 0; i < 4 && act_get<int32_t>(p->action_work, 0) == 0; ++i) frame();
-    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 1);
+    for (int i = 0; i < 4 && window.window()->next_message != 2639; ++i) frame();
     EXPECT_EQ(window.window()->next_message, 2639);
     EXPECT_EQ(window.window()->advance_locked, 0u);
-    // Once the window no longer waits: the net talk pose 129 and the advance locked again.
+    // While the window still waits nothing more happens; once it no longer waits: the net talk
+    // pose 129 and the advance locked again.
     frame();
-    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 1);
+    EXPECT_NE(p->anime_main_index, 129);
     window.stop_waiting();
     frame();
     EXPECT_EQ(p->anime_main_index, 129);
@@ -592,7 +602,8 @@ TEST_F(PlayerTools, CompletingTheNetRecordSwitchesToItsMessageAndPose) {
     frame();
     // Pocketed: the window holds at the continue code and the action waits for the talk's end.
     EXPECT_EQ(window.window()->hold_at_continue, 1u);
-    EXPECT_EQ(act_get<int32_t>(p->action_work, 0), 4);
+    frame();
+    EXPECT_EQ(p->action, 47);
     fakes.demo_running = 0;
     EXPECT_EQ(run_until_change(5), 48);
 }
