@@ -82,10 +82,7 @@ protected:
         p = shell->player();
         play = shell->play();
         game_current_state = &play->state;
-        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
-        m_player_fill_service_table(&p->service_table);
+        shell->ready_for_actions(anims);
         p->actor.world.pos = {220.0f, 0.0f, 100.0f};
         p->actor.scale = {0.01f, 0.01f, 0.01f};
         p->net_target_id = -1;
