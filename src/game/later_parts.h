@@ -191,3 +191,20 @@ extern EventNeighbourHooks later_event_hooks;
 // catch kind (least form 0).
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
+// Player checks, counters and the shovel built with the tool actions: the sun steps, the repeat
+// timer of the body glow, the shake target, the handled-item test, the tree effect request and
+// the shovel's dig decision (an action 58-62 with its target, or -1). Least forms change nothing
+// and find nothing.
+struct PlayerActor;
+struct PlayState;
+struct Actor;
+void m_player_sun_fix_date(void);
+void m_player_sun_grace(void);
+void m_player_sun_fade_check(PlayerActor* player);
+void m_player_sun_count(PlayerActor* player);
+void m_player_repeat_timer(PlayerActor* player, PlayState* play);
+uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out);
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height);
+void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
+int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
+                                 uint16_t* item, Actor** actor);

@@ -11,11 +11,14 @@
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_move.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
 void m_player_actions_install(void) {
+    const PlayerFrameHooks real = player_frame_hooks_real();
+    player_frame_hooks = real;
     m_player_act_move_install();
     m_player_act_door_install();
     m_player_act_scene_install();
@@ -127,11 +130,13 @@ int32_t no_begin(uint16_t, int32_t, int32_t) { return 0; }
 int32_t no_class(uint16_t) { return 0; }
 void no_pitfall(uint16_t, const Vec3f*) {}
 void no_hole(const Vec3f*) {}
+void no_pick_up(PlayState*) {}
 } // namespace
 
 PlayerActNeighbours player_act_neighbours_least(void) {
-    return {&no_let_go, &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero, &answer_zero, &no_value,
-            &no_value,  &no_begin,    &no_class, &answer_zero, &answer_zero, &no_pitfall,  &no_hole};
+    return {&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
+            &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
+            &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 

@@ -91,6 +91,11 @@ struct PlayerActNeighbours {
     int32_t (*pitfall_offered)();
     void (*pitfall_start)(uint16_t item, const Vec3f* unit);
     void (*hole_at_player)(const Vec3f* position);
+    // The furniture service told that the taken item left the furniture; the field item
+    // service's pitfall end (null answer 0: not offered).
+    void (*furniture_pick_up_target)(PlayState* play);
+    int32_t (*pitfall_end_offered)();
+    void (*pitfall_end)(uint16_t item, const Vec3f* unit);
 };
 extern PlayerActNeighbours player_act_neighbours;
 PlayerActNeighbours player_act_neighbours_least(void);
