@@ -208,3 +208,7 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
 void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
 int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
                                  uint16_t* item, Actor** actor);
+// The free actions' tree-shake, pick-up and gesture checks (each true when it asked).
+bool m_player_shake_check(PlayState* play);
+bool m_player_pick_up_check(PlayState* play);
+bool m_player_gesture_check(PlayState* play, bool only_update);
