@@ -201,3 +201,24 @@ void m_player_camera_look_player(PlayerActor* player, PlayState* play);
 // `frame_before` (least form: nothing); the talk start of a landed fish (least form: nothing).
 void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
 void m_player_talk_start_fish(Actor* actor, PlayState* play);
+// Player checks, counters and the shovel built with the tool actions: the sun steps, the repeat
+// timer of the body glow, the shake target, the handled-item test, the tree effect request and
+// the shovel's dig decision (an action 58-62 with its target, or -1). Least forms change nothing
+// and find nothing.
+struct PlayerActor;
+struct PlayState;
+struct Actor;
+void m_player_sun_fix_date(void);
+void m_player_sun_grace(void);
+void m_player_sun_fade_check(PlayerActor* player);
+void m_player_sun_count(PlayerActor* player);
+void m_player_repeat_timer(PlayerActor* player, PlayState* play);
+uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out);
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height);
+void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
+int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
+                                 uint16_t* item, Actor** actor);
+// The free actions' tree-shake, pick-up and gesture checks (each true when it asked).
+bool m_player_shake_check(PlayState* play);
+bool m_player_pick_up_check(PlayState* play);
+bool m_player_gesture_check(PlayState* play, bool only_update);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
@@ -126,7 +127,7 @@ void main_walk_net(PlayerActor* p, PlayState* play) {
     m_player_anime_run_step(p, nullptr, slope);
     act_tilt_recover(p);
     act_after_anime(p, play);
-    m_player_tool_action_steps(p, play, before);
+    m_player_cue_step(p, play, before);
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     const bool changed = pose_changed(p);
@@ -162,7 +163,7 @@ void main_swing(PlayerActor* p, PlayState* play) {
     const bool end = m_player_anime_back_step(p, nullptr, blocked);
     act_tilt_recover(p);
     act_after_anime(p, play);
-    m_player_tool_action_steps(p, play, before);
+    m_player_cue_step(p, play, before);
     if (!end && !blocked) return;
     if (p->net_target != nullptr) {
         if (m_player_request_net_catch(play, 26) && caught == 2 && blocked) m_player_item_sound_92(p);

@@ -31,11 +31,9 @@ void m_player_net_clear_catch(PlayerActor* player);
 int32_t m_player_net_catch_id(Actor* target, uint8_t kind);
 
 // The steps of a net or rod action's frame after its input step: the plain frame (place
-// override, animation, tilt, face, collider, background), then the cue step and the held
-// item's step; true once the main animation rests at its end.
+// override, animation, tilt, face, collider, background, held item), then the cue step; true
+// once the main animation rests at its end.
 bool m_player_tool_action_frame(PlayerActor* player, PlayState* play);
-// The cue step for the frame that started at `frame_before` and the held item's step.
-void m_player_tool_action_steps(PlayerActor* player, PlayState* play, float frame_before);
 
 // Whether the held item's own animation is done (none, repeating, or at its end).
 bool m_player_item_anime_done(const PlayerActor* player);

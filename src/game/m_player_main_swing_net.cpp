@@ -161,15 +161,10 @@ void m_player_net_clear_catch(PlayerActor* p) {
     p->net_target_id = -1;
 }
 
-void m_player_tool_action_steps(PlayerActor* p, PlayState* play, float frame_before) {
-    m_player_cue_step(p, play, frame_before);
-    m_player_item_state_move(p, play);
-}
-
 bool m_player_tool_action_frame(PlayerActor* p, PlayState* play) {
     const float before = p->anime_main.frame.current;
     const bool end = act_plain_frame(p, play);
-    m_player_tool_action_steps(p, play, before);
+    m_player_cue_step(p, play, before);
     return end;
 }
 

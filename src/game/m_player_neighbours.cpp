@@ -26,6 +26,18 @@ PlayerNeighbours player_neighbours_least(void) {
     n.scene_upper_floor = []() { return 100000.0f; };
     n.tool_set_state = [](Actor*, int32_t) {};
     n.float_set_mode = [](Actor*, int32_t) {};
+    n.float_mode = [](Actor*) -> int32_t { return 0; };
+    n.float_set = [](Actor*, int32_t, const float*) {};
+    n.tool_service_present = []() -> int32_t { return 0; };
+    n.tool_make = [](int32_t, int32_t, Actor*, PlayState*, int32_t, void*) -> Actor* { return nullptr; };
+    n.tool_take_matrix = [](Actor*, const Matrix4f*) {};
+    n.axe_stage_sound = [](PlayerActor*, int32_t) {};
+    n.pinwheel_sound = [](PlayerActor*, float) {};
+    n.wind_strength = []() { return 0.0f; };
+    n.wind_direction = []() -> int16_t { return 0; };
+    n.furniture_before_scene_change = []() {};
+    n.scene_exit_record = [](PlayState*) -> const SceneExit* { return nullptr; };
+    n.music_door_step = [](PlayState*) {};
     return n;
 }
 
