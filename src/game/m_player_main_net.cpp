@@ -144,8 +144,8 @@ void main_walk_net(PlayerActor* p, PlayState* play) {
 // ---- 44 swing: work f32 catch timer --------------------------------------------------------------
 void setup_swing(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, 0.0f);
-    net_anime(p, p->requested_action, 7, 3, -5.0f, -1.0f, 1);
     act_pose(p, play, 30, -5.0f, false);
+    net_anime(p, p->requested_action, 7, 3, -5.0f, -1.0f, 1);
     m_player_net_clear_catch(p);
     p->net_target_locked = 0;
     m_player_change_action(p, play);
@@ -185,8 +185,8 @@ void leave_swing(PlayerActor* p, PlayState* play) {
 
 // ---- 45 caught: work f32 talk timer, i32 record-complete flag, i32 talk state ---------------
 void setup_caught(PlayerActor* p, PlayState* play) {
-    net_anime(p, p->requested_action, 6, 7, -10.0f, -1.0f, 0);
     act_pose(p, play, 22, 10.0f, false);
+    net_anime(p, p->requested_action, 6, 7, -10.0f, -1.0f, 0);
     const int32_t id = p->net_target_id;
     // Only the record's own 40 entries count: id 40 and above touch no record.
     const int32_t complete =
@@ -297,8 +297,8 @@ void leave_show(PlayerActor* p, PlayState*) {
 // ---- 48 catch message: work i32 exchange flag, i32 done --------------------------------------
 void setup_message(PlayerActor* p, PlayState* play) {
     const int32_t exchange = act_get<int32_t>(p->request_data.bytes, 0);
-    net_anime(p, p->requested_action, 8, 8, -5.0f, -1.0f, 0);
     act_pose(p, play, 38, -5.0f, false);
+    net_anime(p, p->requested_action, 8, 8, -5.0f, -1.0f, 0);
     act_put(p->action_work, 0, exchange);
     act_put(p->action_work, 4, 0);
     m_player_change_action(p, play);

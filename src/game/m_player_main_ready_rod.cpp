@@ -75,8 +75,8 @@ int32_t fish_kind(const PlayerActor* p) {
 
 // ---- 49 ready -----------------------------------------------------------------------------------
 void setup_ready(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 18, 12, -5.0f, -1.0f, 0);
     act_pose(p, play, 68, -5.0f, false);
+    rod_anime(p, p->requested_action, 18, 12, -5.0f, -1.0f, 0);
     m_player_change_action(p, play);
 }
 
@@ -108,8 +108,9 @@ void main_cast(PlayerActor* p, PlayState* play) {
 
 // ---- 51 dry swing -------------------------------------------------------------------------------
 void setup_dry(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 20, 14, 0.0f, p->item_anime.frame.current, 0);
+    const float rod_frame = p->item_anime.frame.current;
     act_pose(p, play, 75, 0.0f, false, p->anime_main.frame.current);
+    rod_anime(p, p->requested_action, 20, 14, 0.0f, rod_frame, 0);
     m_player_change_action(p, play);
     effect_at_player(p, play, 78);
 }
@@ -123,8 +124,8 @@ void main_dry(PlayerActor* p, PlayState* play) {
 
 // ---- 52 wait: work i32 bee flag, i32 insect flag ----------------------------------------------
 void setup_wait(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 17, 15, -5.0f, 180.0f, 1);
     act_pose(p, play, 70, -3.0f, true);
+    rod_anime(p, p->requested_action, 17, 15, -5.0f, 180.0f, 1);
     m_player_change_action(p, play);
     act_put(p->action_work, 0, 0);
     act_put(p->action_work, 4, 0);
@@ -160,8 +161,8 @@ void main_wait(PlayerActor* p, PlayState* play) {
 
 // ---- 53 empty reel-in ---------------------------------------------------------------------------
 void setup_reel_empty(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 15, 16, -5.0f, -1.0f, 0);
     act_pose(p, play, 71, -5.0f, false);
+    rod_anime(p, p->requested_action, 15, 16, -5.0f, -1.0f, 0);
     m_player_change_action(p, play);
     effect_at_player(p, play, 78);
 }
@@ -178,8 +179,9 @@ void leave_reel_empty(PlayerActor* p, PlayState* play) { m_player_camera_fishing
 
 // ---- 54 hooked ----------------------------------------------------------------------------------
 void setup_hooked(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 17, 17, -5.0f, p->item_anime.frame.current, 1);
+    const float rod_frame = p->item_anime.frame.current;
     act_pose(p, play, 69, -3.0f, true);
+    rod_anime(p, p->requested_action, 17, 17, -5.0f, rod_frame, 1);
     m_player_change_action(p, play);
 }
 
@@ -192,8 +194,8 @@ void main_hooked(PlayerActor* p, PlayState* play) {
 
 // ---- 55 lift out --------------------------------------------------------------------------------
 void setup_pull_out(PlayerActor* p, PlayState* play) {
-    rod_anime(p, p->requested_action, 15, 18, -5.0f, -1.0f, 0);
     act_pose(p, play, 64, -5.0f, false);
+    rod_anime(p, p->requested_action, 15, 18, -5.0f, -1.0f, 0);
     m_player_change_action(p, play);
 }
 
@@ -272,8 +274,8 @@ void leave_land(PlayerActor* p, PlayState*) { bgm_stop_kind0(land_work(p).comple
 void setup_show(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     const auto exchange = act_get<int32_t>(p->request_data.bytes, 4);
-    rod_anime(p, p->requested_action, 15, 19, -5.0f, -1.0f, 0);
     act_pose(p, play, 66, -3.0f, false);
+    rod_anime(p, p->requested_action, 15, 19, -5.0f, -1.0f, 0);
     m_player_change_action(p, play);
     act_put(p->action_work, 0, 0.0f);
     act_put(p->action_work, 4, facing);

@@ -236,8 +236,8 @@ int32_t m_player_catch_talk_step(PlayerActor* p, PlayState* play, CatchTalkWork*
         return 0;
     case kTalkRecordShown:
         if (window_waiting()) return 0;
-        talk.record_pose(p, play);
         act_pose(p, play, 129, -5.0f, false);
+        talk.record_pose(p, play);
         bgm_stop_kind0(40);
         bgm_start_kind0(talk.song, 360);
         act_lock_advance(true);

@@ -409,6 +409,27 @@ TEST_F(PlayerTools, ReadyNetSwingsWhenTheButtonIsReleasedAndDropsWithTheTool) {
     EXPECT_EQ(fakes.log.count("effect_make(55)"), 2);
 }
 
+TEST_F(PlayerTools, HoldingTheButtonReadiesTheNetAndReleasingItSwings) {
+    play->state.pads[0].now.buttons = 0x8000;
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 7);
+    EXPECT_EQ(run_until_change(3), 42);
+    // Pushing the stick walks with the net ready; letting it go brakes and readies again.
+    play->stick.strength = 1.0f;
+    EXPECT_EQ(run_until_change(3), 43);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(p->action, 43);
+    // The full stick's net walk stays at 1.8 (less while still turning), never the run speeds.
+    EXPECT_GT(p->actor.speed, 1.5f);
+    EXPECT_LE(p->actor.speed, 1.8f);
+    play->stick.strength = 0.0f;
+    EXPECT_EQ(run_until_change(20), 42);
+    EXPECT_FLOAT_EQ(p->actor.speed, 0.0f);
+    play->state.pads[0].now.buttons = 0;
+    EXPECT_EQ(run_until_change(3), 44);
+}
+
 // ---- Rod ---------------------------------------------------------------------------------------
 
 TEST_F(PlayerTools, RodProbesFivePointsAheadForWaterBelowSixty) {
@@ -454,6 +475,31 @@ TEST_F(PlayerTools, ReadyRodProbesFromFrameTenAndCastsOrSwingsDry) {
     field->flat(5, 4, 0, 0);
     start_in(49);
     EXPECT_EQ(run_until_change(), 51);
+}
+
+std::vector<int32_t>* float_modes = nullptr;
+
+TEST_F(PlayerTools, EachRodActionGivesTheFloatItsMode) {
+    shell->tool_kind = 51;
+    Actor float_actor{};
+    p->float_actor = &float_actor;
+    std::vector<int32_t> modes;
+    float_modes = &modes;
+    player_neighbours.float_set_mode = [](Actor*, int32_t mode) { float_modes->push_back(mode); };
+    // The rod's held-item states: ready 2, cast 3, dry swing 4, the reel-ins and the lift 6, the
+    // show 5; the wait leaves the mode to the float.
+    const std::pair<int32_t, int32_t> rows[] = {{49, 2}, {50, 3}, {51, 4}, {53, 6}, {54, 6}, {55, 6}, {57, 5}};
+    for (const auto& [action, mode] : rows) {
+        modes.clear();
+        start_in(action);
+        ASSERT_FALSE(modes.empty()) << action;
+        EXPECT_EQ(modes.back(), mode) << action;
+    }
+    modes.clear();
+    start_in(52);
+    EXPECT_TRUE(modes.empty());
+    float_modes = nullptr;
+    p->float_actor = nullptr;
 }
 
 TEST_F(PlayerTools, WaitTurnsFloatReportsIntoCommandsAndRequests) {
