@@ -1,12 +1,12 @@
 // The player's action cues: the sounds, effects, rumbles and small world reactions of the frames
-// that an action's main animation passes, the body collider step, the tree effects, the lift of
-// a picked item and the gesture input history.
+// that an action's main animation passes, the body collider step, the tree effects and the lift
+// of a picked item.
 #include "game/m_player_check.h"
 
 #include <cmath>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/m_player_frame.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_island.h"
@@ -200,7 +200,7 @@ void tree_shake(const Cue& c) {
     const uint16_t code = work_item(c);
     const int32_t ux = act_get<int32_t>(c.p->action_work, 16), uz = act_get<int32_t>(c.p->action_work, 20);
     if (!m_player_is_tree_code(code) || ux < 0 || uz < 0) return;
-    if (!m_player_cooldown_register(c.p, code, ux, uz, 0)) return;
+    if (!m_player_cooldown_register(c.p, c.play, code, ux, uz, 0)) return;
     const Vec3f point = work_point(c);
     m_player_tree_sound_309(&point);
     m_player_rumble_tree_shake();
@@ -523,18 +523,4 @@ void m_player_tree_effect(PlayState* play, uint16_t code, int32_t mode, int32_t 
     point.y = m_collision_bg_ground_height_flat(&point, 0.0f);
     if (!player_neighbours.tree_effect_registered()) return;
     player_neighbours.tree_effect_request(play, mode, m_player_tree_effect_kind(code), &point);
-}
-
-// ---- Gesture input history --------------------------------------------------------------------
-void m_player_record_gesture_input(PlayerActor* p, PlayState* play, int32_t suppress) {
-    int32_t code = 255;
-    if (suppress == 0 && m_player_gesture_place(p) && !player_lib_item_shown()) code = m_player_stick_sector(play);
-    const int32_t newest = p->gesture_inputs[p->gesture_pos];
-    if (code >= 0 && code <= 127 && code == newest && p->gesture_hold < 50) {
-        p->gesture_hold++;
-        return;
-    }
-    p->gesture_pos = (p->gesture_pos + 7) % 8;
-    p->gesture_inputs[p->gesture_pos] = static_cast<int8_t>(code);
-    p->gesture_hold = 0;
 }

@@ -81,6 +81,8 @@ struct PlayerNeighbours {
     int32_t (*shown_actor_done)(Actor* actor, int32_t form);
     // The pocket menu (window kind 1) asked for with argument 13, an item and the player's facing.
     void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
+    // Whether the room's music plays song 27.
+    int32_t (*furniture_song_is_27)();
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);
