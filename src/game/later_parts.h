@@ -191,3 +191,6 @@ extern EventNeighbourHooks later_event_hooks;
 // catch kind (least form 0).
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
+// The cue step of an action (least form: no cues).
+struct PlayerActor;
+void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);

@@ -12,6 +12,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_move.h"
+#include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
@@ -22,6 +23,7 @@ void m_player_actions_install(void) {
     m_player_act_room_install();
     m_player_act_talk_install();
     m_player_act_mishap_install();
+    m_player_tools_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
