@@ -13,7 +13,9 @@ int32_t m_player_toy_use(PlayState*, int32_t, int32_t, int32_t) { return 0; }
 void m_player_axe_stage_change(PlayerActor*, uint16_t) {}
 int32_t m_player_cooldown_register(PlayerActor*, PlayState*, uint16_t, int32_t, int32_t, int32_t) { return 1; }
 void m_player_cue_step(PlayerActor*, PlayState*, float) {}
-void m_player_set_action_flag(PlayerActor* player, int32_t value) { player->action_flag_b = static_cast<uint8_t>(value); }
+void m_player_set_action_flag(PlayerActor* player, int32_t value) {
+    player->action_flag_b = static_cast<uint8_t>(value);
+}
 bool m_player_pick_up_button(PlayState*) { return false; }
 bool m_player_shake_button(PlayState*) { return false; }
 int32_t player_lib_idle_item_anime(int32_t) { return -1; }

@@ -102,12 +102,12 @@ Actor* actor_at(PlayState* play, const Vec3f& spot) {
 int32_t by_dig_state(int32_t state, bool actor, uint16_t item) {
     const bool hole_item = is_hole_item(item);
     switch (state) {
-        case 0: return 61;
-        case 2: return actor || hole_item ? 60 : 59;
-        case 3:
-        case 4: return actor || hole_item ? 60 : 58;
-        case 5: return actor || hole_item ? 60 : 62;
-        default: return 60;
+    case 0: return 61;
+    case 2: return actor || hole_item ? 60 : 59;
+    case 3:
+    case 4: return actor || hole_item ? 60 : 58;
+    case 5: return actor || hole_item ? 60 : 62;
+    default: return 60;
     }
 }
 
@@ -252,34 +252,34 @@ void main_dig_up(PlayerActor* p, PlayState* play) {
     w = load_up(p);
     message_window* window = mMsg_get_window();
     switch (w.state) {
-        case 0: w.state = 1; break;
-        case 1:
-            if (!end) break;
-            if (window != nullptr) {
-                if (w.pocketed)
-                    mMsg_hold_at_continue(window);
-                else
-                    mMsg_set_next_message(window, 6067);
-                mMsg_unlock_advance(window);
-            }
-            w.state = w.pocketed ? 3 : 2;
-            break;
-        case 2: {
-            choice_window* c = choice_get_window();
-            const int32_t answer = c != nullptr ? choice_selected_answer(c) : -1;
-            if (answer == 0 || answer == 1) {
-                w.keep = answer == 0 ? 1 : 0;
-                w.state = 3;
-            }
-            break;
-        }
-        default:
-            if (running) break;
-            if (w.pocketed || w.keep)
-                m_player_request_dig_up_show(play, &w.point, static_cast<uint16_t>(w.item), w.keep, 21);
+    case 0: w.state = 1; break;
+    case 1:
+        if (!end) break;
+        if (window != nullptr) {
+            if (w.pocketed)
+                mMsg_hold_at_continue(window);
             else
-                m_player_request_bury(play, &w.point, 0, 0, 21);
-            break;
+                mMsg_set_next_message(window, 6067);
+            mMsg_unlock_advance(window);
+        }
+        w.state = w.pocketed ? 3 : 2;
+        break;
+    case 2: {
+        choice_window* c = choice_get_window();
+        const int32_t answer = c != nullptr ? choice_selected_answer(c) : -1;
+        if (answer == 0 || answer == 1) {
+            w.keep = answer == 0 ? 1 : 0;
+            w.state = 3;
+        }
+        break;
+    }
+    default:
+        if (running) break;
+        if (w.pocketed || w.keep)
+            m_player_request_dig_up_show(play, &w.point, static_cast<uint16_t>(w.item), w.keep, 21);
+        else
+            m_player_request_bury(play, &w.point, 0, 0, 21);
+        break;
     }
     store_up(p, w);
 }
@@ -418,11 +418,11 @@ int32_t m_player_shovel_request(PlayState* play, int32_t priority) {
     if (p == nullptr) return 0;
     PlayerShovelTarget t;
     switch (m_player_shovel_decide(p, play, &t)) {
-        case 58: return m_player_request_dig_hole(play, &t.point, t.item, priority);
-        case 59: return m_player_request_fill_hole(play, &t.point, priority);
-        case 60: return m_player_request_shovel_hit(play, &t.point, t.item, t.actor, priority);
-        case 62: return m_player_request_dig_up(play, &t.point, t.item, priority);
-        default: return m_player_request_shovel_fail(play, priority);
+    case 58: return m_player_request_dig_hole(play, &t.point, t.item, priority);
+    case 59: return m_player_request_fill_hole(play, &t.point, priority);
+    case 60: return m_player_request_shovel_hit(play, &t.point, t.item, t.actor, priority);
+    case 62: return m_player_request_dig_up(play, &t.point, t.item, priority);
+    default: return m_player_request_shovel_fail(play, priority);
     }
 }
 

@@ -30,10 +30,9 @@ constexpr float kBeeCountdown = 5.0f;
 struct CodeRun {
     uint16_t first, last;
 };
-constexpr CodeRun kTreeRuns[] = {{2049, 2052}, {2054, 2060}, {2062, 2068}, {2070, 2076}, {2078, 2084},
-                                 {2086, 2092}, {2094, 2097}, {2099, 2102}, {2104, 2107}, {2128, 2131},
-                                 {2133, 2139}, {2142, 2145}, {2148, 2152}, {94, 97},     {105, 105},
-                                 {120, 122},   {127, 130}};
+constexpr CodeRun kTreeRuns[] = {{2049, 2052}, {2054, 2060}, {2062, 2068}, {2070, 2076}, {2078, 2084}, {2086, 2092},
+                                 {2094, 2097}, {2099, 2102}, {2104, 2107}, {2128, 2131}, {2133, 2139}, {2142, 2145},
+                                 {2148, 2152}, {94, 97},     {105, 105},   {120, 122},   {127, 130}};
 
 PlayerShakeWork load(const PlayerActor* p) {
     PlayerShakeWork w;
@@ -200,8 +199,7 @@ void act_tool_follow(PlayerActor* p, PlayState* play, bool end, float pass, floa
 }
 
 uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out, int32_t* ux, int32_t* uz) {
-    static constexpr int8_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                              {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    static constexpr int8_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     const Vec3f& at = p->actor.world.pos;
     int32_t cx, cz;
     if (!field_pos_to_unit(&cx, &cz, &at)) return 0;

@@ -44,6 +44,7 @@ int32_t begin_change(PlayerActor* p, int32_t* part, int32_t* split) {
 // The interrupted request made again with its values.
 void resume(PlayerActor* p, PlayState* play) {
     const PlayerToolChangeWork w = load(p);
+    m_player_lower_priority(p);
     if (!m_player_request_allowed(play, w.action, kResumePriority)) return;
     std::memcpy(p->request_data.bytes, w.saved, kToolChangeSaved);
     m_player_request_action(play, w.action, kResumePriority);
@@ -139,5 +140,6 @@ void main_put_away(PlayerActor* p, PlayState* play) {
 } // namespace
 
 void m_player_main_take_out_tool_install(void) {
-    act_install({{72, &setup_take_out, &main_take_out, &leave_take_out}, {73, &setup_put_away, &main_put_away, nullptr}});
+    act_install(
+        {{72, &setup_take_out, &main_take_out, &leave_take_out}, {73, &setup_put_away, &main_put_away, nullptr}});
 }

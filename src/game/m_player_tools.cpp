@@ -39,8 +39,8 @@ void stop_kind3(int32_t song, int16_t fade) { bgm_stop_kind3(song, fade); }
 } // namespace
 
 PlayerToolNeighbours player_tool_neighbours_least(void) {
-    return {&no_shake, &no_drop, &no_put,        &no_dig_up,   &no_dig_state, &line_check, &no_actor, &no_menu,
-            &no_tool,  &no_tool_state, &start_kind2, &stop_kind2, &start_kind4, &stop_kind0, &stop_kind3};
+    return {&no_shake, &no_drop,       &no_put,      &no_dig_up,  &no_dig_state, &line_check, &no_actor,  &no_menu,
+            &no_tool,  &no_tool_state, &start_kind2, &stop_kind2, &start_kind4,  &stop_kind0, &stop_kind3};
 }
 PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_least();
 
@@ -54,7 +54,6 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     w.uz = uz;
     return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, drop_flag));
 }
-
 
 void m_player_tools_install(void) {
     m_player_main_axe_install();
