@@ -191,6 +191,6 @@ extern EventNeighbourHooks later_event_hooks;
 // catch kind (least form 0).
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
-// The cue step of an action (least form: no cues).
+// Player frame services: registering a shaken unit in the touched-unit memory (1 when taken).
 struct PlayerActor;
-void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+int32_t m_player_cooldown_register(PlayerActor* player, uint16_t item, int32_t ux, int32_t uz, int32_t bump);

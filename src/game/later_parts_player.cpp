@@ -1,5 +1,5 @@
-// Least forms of the held-item, frame-service and cue procedures that the tool actions call until
-// those modules land: no tool use is made, the stage stays, a registration is accepted.
+// Least forms of the held-item and frame-service procedures until those modules land: no tool use is
+// made, the stage stays, a registration is accepted.
 #include "game/later_parts.h"
 
 #include "game/m_player.h"
@@ -12,7 +12,6 @@ int32_t m_player_umbrella_use(PlayState*, int32_t) { return 0; }
 int32_t m_player_toy_use(PlayState*, int32_t, int32_t, int32_t) { return 0; }
 void m_player_axe_stage_change(PlayerActor*, uint16_t) {}
 int32_t m_player_cooldown_register(PlayerActor*, PlayState*, uint16_t, int32_t, int32_t, int32_t) { return 1; }
-void m_player_cue_step(PlayerActor*, PlayState*, float) {}
 void m_player_set_action_flag(PlayerActor* player, int32_t value) {
     player->action_flag_b = static_cast<uint8_t>(value);
 }
@@ -32,3 +31,6 @@ void m_player_pose_by_held_item(PlayerActor* player, int32_t default_part, float
                                 int32_t* split_kind) {
     m_player_pose_apply(player, default_part, -1, 0.5f, morph, -1.0f, part, split_kind);
 }
+
+int32_t m_player_cooldown_register(PlayerActor*, uint16_t, int32_t, int32_t, int32_t) { return 1; }
+bool m_player_gesture_place(PlayerActor* player) { return player_frame_hooks.gesture_place(player) != 0; }

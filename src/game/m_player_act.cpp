@@ -11,6 +11,7 @@
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_move.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
@@ -23,6 +24,8 @@ void m_player_actions_install(void) {
     m_player_act_room_install();
     m_player_act_talk_install();
     m_player_act_mishap_install();
+    m_player_pick_up_install();
+    m_player_show_item_install();
     m_player_tools_install();
 }
 

@@ -13,7 +13,7 @@
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
-#include "game/m_player_tools.h"
+#include "game/m_player_check.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 

@@ -17,9 +17,11 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
@@ -39,7 +41,7 @@ constexpr int8_t kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0
 bool is_plant(uint16_t c) { return (c >= 1 && c <= 4) || (c >= 112 && c <= 119) || (c >= 123 && c <= 126); }
 bool is_hole_item(uint16_t c) { return c >= 106 && c <= 111; }
 // Trees and the rocks of the field stand in the way of the shovel.
-bool is_solid(uint16_t c) { return m_player_is_tree(c) || (c >= 99 && c <= 103); }
+bool is_solid(uint16_t c) { return m_player_is_tree_code(c) || (c >= 99 && c <= 103); }
 
 enum class Spot { kPlain, kPlant, kHole, kSolid, kSpecial };
 
@@ -321,7 +323,7 @@ void main_show(PlayerActor* p, PlayState* play) {
     if (!end) return;
     if (w.keep) {
         if (act_get<int32_t>(p->action_work, kShowMenuAsked)) return;
-        player_tool_neighbours.pocket_menu(static_cast<uint16_t>(w.item), &w.point, p->actor.shape_angle.y);
+        player_neighbours.pocket_menu_request(play, static_cast<uint16_t>(w.item), p->actor.shape_angle.y);
         act_put(p->action_work, kShowMenuAsked, 1);
         return;
     }
@@ -344,9 +346,9 @@ void setup_bury(PlayerActor* p, PlayState* play) {
     std::memcpy(&w, p->request_data.bytes, sizeof w);
     std::memcpy(p->action_work, &w, sizeof w);
     act_pose(p, play, 89, -5.0f, false);
-    if (w.item != 0) {
-        int32_t ux, uz;
-        if (field_pos_to_unit(&ux, &uz, &w.point)) player_tool_neighbours.drop_item_at_unit(w.item, ux, uz);
+    if (w.item != 0 && player_neighbours.field_items_present()) {
+        Vec3f unit = w.point;
+        if (field_snap_to_unit_center(&unit)) player_neighbours.field_drop_item_at_unit(w.item, &unit);
     }
     m_player_change_action(p, play);
 }

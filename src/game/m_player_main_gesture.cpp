@@ -1,5 +1,5 @@
-// Stick gestures: the sector of the engine pad's stick, the 8-entry history that the stand and the
-// gesture record, the 18 patterns with their chaining, and the gesture action (111).
+// Stick gestures: the sector of the engine pad's stick, the 18 patterns with their chaining over the
+// recorded history, and the gesture action (111).
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +7,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kNone = 255;
-constexpr uint8_t kRepeatLimit = 50;
 constexpr float kChainWindow = 6.0f;
 constexpr float kListenFrames = 24.0f;
 constexpr float kGestureSpeed = 0.5f;
@@ -52,7 +51,7 @@ constexpr Pattern kPatterns[kGestureCount] = {
 bool valid(int32_t gesture) { return gesture >= 0 && gesture < kGestureCount; }
 
 // The gesture place with nothing shown in the hand.
-bool gesture_condition(PlayerActor* p) { return player_frame_hooks.gesture_place(p) != 0 && !player_lib_item_shown(); }
+bool gesture_condition(PlayerActor* p) { return m_player_gesture_place(p) && !player_lib_item_shown(); }
 
 // The history, newest first, against a pattern read from its last entry back.
 bool matches(const PlayerActor* p, const Pattern& pattern) {
@@ -132,18 +131,6 @@ int32_t m_player_stick_sector(PlayState* play) {
     if (act_demo_playback() || player_lib_item_shown() || play->stick.strength2 != 0.0f) return -1;
     if (m_player_pick_up_button(play) || m_player_shake_button(play)) return -1;
     return m_player_sector_of(QC_QUTGamePad_mainStickValue(), static_cast<int16_t>(QC_QUTGamePad_mainStickAngle()));
-}
-
-void m_player_record_gesture_input(PlayerActor* p, PlayState* play, int32_t suppress) {
-    const int32_t code = suppress || !gesture_condition(p) ? kNone : m_player_stick_sector(play);
-    const int8_t newest = p->gesture_inputs[p->gesture_pos & 7];
-    if (code >= 0 && code <= 127 && code == newest && p->gesture_hold < kRepeatLimit) {
-        ++p->gesture_hold;
-        return;
-    }
-    p->gesture_pos = (p->gesture_pos + 7) & 7;
-    p->gesture_inputs[p->gesture_pos] = static_cast<int8_t>(code);
-    p->gesture_hold = 0;
 }
 
 int32_t m_player_gesture_match(PlayerActor* p, int32_t last, float* window) {

@@ -1,5 +1,6 @@
-// Shaking a tree (89) with the shake check that starts it, the bee poll of the bee trees, and the
-// wait that watches the bees come out (99); the follow-up shared by the tool swings.
+// Shaking a tree (89) with the shake check that starts it, the bee poll of the bee trees (the shake
+// itself is the action's cue at frame 10), the wait that watches the bees come out (99), and the
+// follow-up shared by the tool swings.
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,11 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
-#include "game/m_player_frame.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
 
@@ -25,14 +27,6 @@ namespace {
 constexpr float kShakeReach2 = 1600.0f;
 constexpr float kShakeHeight = 10.0f;
 constexpr int32_t kShakeAngle = 8192;
-constexpr float kBeeCountdown = 5.0f;
-
-struct CodeRun {
-    uint16_t first, last;
-};
-constexpr CodeRun kTreeRuns[] = {{2049, 2052}, {2054, 2060}, {2062, 2068}, {2070, 2076}, {2078, 2084}, {2086, 2092},
-                                 {2094, 2097}, {2099, 2102}, {2104, 2107}, {2128, 2131}, {2133, 2139}, {2142, 2145},
-                                 {2148, 2152}, {94, 97},     {105, 105},   {120, 122},   {127, 130}};
 
 PlayerShakeWork load(const PlayerActor* p) {
     PlayerShakeWork w;
@@ -60,27 +54,12 @@ void setup_shake(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-// Frame 10: the unit goes into the touched-unit memory; a tree without bees shakes at once, a bee
-// tree starts the drop countdown.
-void shake_at_hit(PlayerActor* p, PlayState* play, PlayerShakeWork* w) {
-    if (!m_player_anime_frame_passed(&p->anime_main.frame, 10.0f)) return;
-    const auto item = static_cast<uint16_t>(w->item);
-    if (!m_player_cooldown_register(p, play, item, w->ux, w->uz, 0)) return;
-    if (!act_is_bee_tree(item)) {
-        Vec3f unused;
-        player_tool_neighbours.shake_tree(item, w->ux, w->uz, &unused);
-    } else if (player_lib_free_play()) {
-        w->countdown = kBeeCountdown;
-    }
-}
-
 void main_shake(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     const float before = p->anime_main.frame.current;
     const bool end = act_plain_frame(p, play);
     m_player_cue_step(p, play, before);
     PlayerShakeWork w = load(p);
-    shake_at_hit(p, play, &w);
     act_bee_poll(p, static_cast<uint16_t>(w.item), w.ux, w.uz, &w.drop_flag, &w.direction, &w.countdown);
     store(p, w);
     if (!w.drop_flag) {
@@ -158,18 +137,12 @@ bool shake_button(PlayerActor* p, PlayState* play) {
 
 bool act_is_bee_tree(uint16_t code) { return code == 94 || code == 122 || code == 129; }
 
-bool m_player_is_tree(uint16_t code) {
-    for (const CodeRun& r : kTreeRuns)
-        if (code >= r.first && code <= r.last) return true;
-    return false;
-}
-
 void act_bee_poll(PlayerActor* p, uint16_t item, int32_t ux, int32_t uz, int32_t* drop_flag, int16_t* direction_out,
                   float* countdown) {
     if (*countdown <= 0.0f) return;
-    if (act_is_bee_tree(item)) {
+    if (act_is_bee_tree(item) && player_neighbours.field_items_present()) {
         Vec3f bees{-1.0f, 0.0f, -1.0f};
-        player_tool_neighbours.shake_tree(item, ux, uz, &bees);
+        player_neighbours.field_bee_point(item, ux, uz, &bees);
         if (bees.x >= 0.0f && bees.z >= 0.0f) {
             *countdown = 0.0f;
             *drop_flag = 1;
@@ -198,19 +171,19 @@ void act_tool_follow(PlayerActor* p, PlayState* play, bool end, float pass, floa
     if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 0, 1);
 }
 
-uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out, int32_t* ux, int32_t* uz) {
+uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out) {
     static constexpr int8_t kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     const Vec3f& at = p->actor.world.pos;
     int32_t cx, cz;
     if (!field_pos_to_unit(&cx, &cz, &at)) return 0;
-    Vec3f centre;
+    Vec3f centre{};
     field_unit_to_pos(&centre, cx, cz);
     uint16_t best = 0;
     int32_t best_difference = kShakeAngle;
     for (const auto& o : kOffsets) {
         Vec3f point{centre.x + 40.0f * o[0], at.y, centre.z + 40.0f * o[1]};
         const uint16_t* item = field_item_ptr_at_pos(&point);
-        if (item == nullptr || !m_player_is_tree(*item)) continue;
+        if (item == nullptr || !m_player_is_tree_code(*item)) continue;
         point.y = m_collision_bg_ground_height_flat(&point, 0.0f);
         const float dy = point.y - at.y;
         if (dy > kShakeHeight || dy < -kShakeHeight) continue;
@@ -221,8 +194,6 @@ uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out, int32_t* ux, int32_t*
         best_difference = difference;
         best = *item;
         *out = point;
-        *ux = cx + o[0];
-        *uz = cz + o[1];
     }
     return best;
 }
@@ -230,10 +201,10 @@ uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out, int32_t* ux, int32_t*
 bool m_player_shake_check(PlayState* play) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !shake_button(p, play)) return false;
-    Vec3f point;
-    int32_t ux = -1, uz = -1;
-    const uint16_t item = m_player_shake_target(p, &point, &ux, &uz);
-    if (item == 0) return false;
+    Vec3f point{};
+    const uint16_t item = m_player_shake_target(p, &point);
+    int32_t ux, uz;
+    if (item == 0 || !field_pos_to_unit(&ux, &uz, &point)) return false;
     const field_info* f = field_current;
     if (f == nullptr || !field_unit_in_field(ux, uz, f->columns, f->rows)) return false;
     if (!m_player_touched_unit_free(p, ux, uz, 16.0f, false)) return false;

@@ -7,6 +7,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
@@ -118,7 +119,7 @@ void setup_put_away(PlayerActor* p, PlayState* play) {
     const int32_t kind = begin_change(p, &part, &split);
     if (tool_is_umbrella(kind)) {
         if (p->umbrella_actor != nullptr) {
-            player_tool_neighbours.set_tool_state(&p->actor, p->umbrella_actor, 2);
+            player_neighbours.tool_set_state(p->umbrella_actor, 2);
         } else {
             p->umbrella_state = 2;
             m_player_umbrella_spawn(p, play);

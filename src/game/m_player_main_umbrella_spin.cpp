@@ -4,6 +4,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"

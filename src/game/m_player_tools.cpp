@@ -12,10 +12,6 @@
 
 namespace {
 
-void no_shake(uint16_t, int32_t, int32_t, Vec3f* out) {
-    if (out != nullptr) *out = {-1.0f, 0.0f, -1.0f};
-}
-void no_drop(uint16_t, int32_t, int32_t) {}
 void no_put(uint16_t, const Vec3f*, const Vec3f*) {}
 void no_dig_up(uint16_t, const Vec3f*, int32_t, int32_t) {}
 int32_t no_dig_state(uint16_t* item, const Vec3f*, int32_t) {
@@ -27,9 +23,6 @@ int32_t line_check(const Vec3f* from, const Vec3f* to) {
     return m_collision_bg_line_check(nullptr, from, &end, nullptr, 1) != 0 ? 1 : 0;
 }
 Actor* no_actor(PlayState*, const Vec3f*) { return nullptr; }
-void no_menu(uint16_t, const Vec3f*, int16_t) {}
-Actor* no_tool(int32_t, int32_t, Actor*, PlayState*) { return nullptr; }
-void no_tool_state(Actor*, Actor*, int32_t) {}
 void start_kind2(int16_t v) { bgm_start_kind2(v); }
 void stop_kind2() { bgm_stop_kind2(); }
 void start_kind4(int32_t song, int16_t v) { bgm_start_kind4(song, v); }
@@ -39,8 +32,8 @@ void stop_kind3(int32_t song, int16_t fade) { bgm_stop_kind3(song, fade); }
 } // namespace
 
 PlayerToolNeighbours player_tool_neighbours_least(void) {
-    return {&no_shake, &no_drop,       &no_put,      &no_dig_up,  &no_dig_state, &line_check, &no_actor,  &no_menu,
-            &no_tool,  &no_tool_state, &start_kind2, &stop_kind2, &start_kind4,  &stop_kind0, &stop_kind3};
+    return {&no_put,      &no_dig_up,  &no_dig_state, &line_check, &no_actor,
+            &start_kind2, &stop_kind2, &start_kind4,  &stop_kind0, &stop_kind3};
 }
 PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_least();
 
@@ -52,7 +45,7 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     w.item = static_cast<int16_t>(item);
     w.ux = ux;
     w.uz = uz;
-    return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, drop_flag));
+    return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, countdown));
 }
 
 void m_player_tools_install(void) {

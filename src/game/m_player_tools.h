@@ -34,15 +34,15 @@ struct PlayerAxeWork {
     int16_t value;
     float countdown;
 };
-// The shake of 89: the tree's point, code and unit, then the drop flag, its direction and the
-// drop countdown.
+// The shake of 89: the tree's point, code and unit, then the drop countdown (which the shake cue
+// starts), the drop flag and the bees' direction.
 struct PlayerShakeWork {
     Vec3f point;
     int16_t item;
     int32_t ux, uz;
+    float countdown;
     int32_t drop_flag;
     int16_t direction;
-    float countdown;
 };
 // The wait of 99.
 struct PlayerBeeWaitWork {
@@ -106,36 +106,18 @@ int32_t m_player_shovel_decide(PlayerActor* player, PlayState* play, PlayerShove
 // The decision made into its request at the priority.
 int32_t m_player_shovel_request(PlayState* play, int32_t priority);
 
-// ---- The tree shake --------------------------------------------------------------------------------
-// A tree code of the shake and the axe (field item codes).
-bool m_player_is_tree(uint16_t code);
-// The tree ahead: its code (0 none) with its unit centre and unit.
-uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out, int32_t* ux, int32_t* uz);
-// The tool-button test, the target and the request of 89 (priority 5).
-bool m_player_shake_check(PlayState* play);
-
 // ---- Gestures ----------------------------------------------------------------------------------
 inline constexpr int32_t kGestureCount = 18;
-// The sector of a stick deflection and angle: 0 at 0.6 or less, else 1-8.
+// The sector of a stick deflection and angle: 0 at 0.6 or less, else 1-8 (the stick sector, the
+// gesture match and check are declared with the player's checks).
 int32_t m_player_sector_of(float value, int16_t angle);
-// The engine pad's stick sector, or -1 when the stick does not count.
-int32_t m_player_stick_sector(PlayState* play);
-// Records one history code (255 with suppress or outside the gesture condition).
-void m_player_record_gesture_input(PlayerActor* player, PlayState* play, int32_t suppress);
-// The pattern that the history matches (its chaining window in window), or -1.
-int32_t m_player_gesture_match(PlayerActor* player, int32_t last, float* window);
-// The gesture condition, the pending gesture's update and, unless only updating, its request.
-bool m_player_gesture_check(PlayState* play, bool only_update);
 int32_t m_player_gesture_animation(int32_t gesture);
 
 // ---- Field, menu and tool services the actions call --------------------------------------------
 // Least forms until the field item layer, the pocket menu and the tool maker land; tests record
 // through them.
 struct PlayerToolNeighbours {
-    // The field item service: shake a tree (the bees' point of a bee tree in out, x or z negative
-    // when none came out), drop an item on a unit, put it at a point, the dig-up call.
-    void (*shake_tree)(uint16_t item, int32_t ux, int32_t uz, Vec3f* out);
-    void (*drop_item_at_unit)(uint16_t item, int32_t ux, int32_t uz);
+    // The field item service: put an item at a point, the dig-up call.
     void (*put_item_at)(uint16_t item, const Vec3f* hand, const Vec3f* spot);
     void (*dig_up)(uint16_t item, const Vec3f* point, int32_t effect, int32_t frames);
     // The dig state of the unit at a point (0, 2 hole, 3 and 4 plain, 5 buried) and its item.
@@ -144,11 +126,6 @@ struct PlayerToolNeighbours {
     int32_t (*line_blocked)(const Vec3f* from, const Vec3f* to);
     // An actor of profile 27 near a point.
     Actor* (*actor_27_near)(PlayState* play, const Vec3f* point);
-    // The pocket menu request (window kind 1, argument 13) with an item, the spot and a facing.
-    void (*pocket_menu)(uint16_t item, const Vec3f* spot, int16_t facing);
-    // The tool maker: an umbrella actor of an index in a state.
-    Actor* (*make_tool)(int32_t index, int32_t state, Actor* parent, PlayState* play);
-    void (*set_tool_state)(Actor* parent, Actor* tool, int32_t state);
     // The music calls of the bee wait, the dig-up and the broken axe.
     void (*bgm_start_kind2)(int16_t value);
     void (*bgm_stop_kind2)();

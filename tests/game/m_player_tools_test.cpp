@@ -7,7 +7,9 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -35,14 +37,6 @@ std::string num(float v) { return std::to_string(static_cast<int>(v)); }
 
 PlayerToolNeighbours recording_tools() {
     PlayerToolNeighbours n = player_tool_neighbours_least();
-    n.shake_tree = [](uint16_t item, int32_t ux, int32_t uz, Vec3f* out) {
-        note("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
-        ++polls;
-        *out = bees_on_poll != 0 && polls >= bees_on_poll ? Vec3f{340.0f, 0.0f, 400.0f} : Vec3f{-1.0f, 0.0f, -1.0f};
-    };
-    n.drop_item_at_unit = [](uint16_t item, int32_t ux, int32_t uz) {
-        note("drop(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
-    };
     n.put_item_at = [](uint16_t item, const Vec3f*, const Vec3f* spot) {
         note("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
     };
@@ -55,7 +49,6 @@ PlayerToolNeighbours recording_tools() {
     };
     n.line_blocked = [](const Vec3f*, const Vec3f*) { return 0; };
     n.actor_27_near = [](PlayState*, const Vec3f*) { return actor_27; };
-    n.pocket_menu = [](uint16_t item, const Vec3f*, int16_t) { note("pocket_menu(" + std::to_string(item) + ")"); };
     n.bgm_start_kind2 = [](int16_t v) { note("bgm_start_kind2(" + std::to_string(v) + ")"); };
     n.bgm_stop_kind2 = []() { note("bgm_stop_kind2"); };
     n.bgm_start_kind4 = [](int32_t song, int16_t v) {
@@ -68,6 +61,24 @@ PlayerToolNeighbours recording_tools() {
         note("bgm_stop_kind3(" + std::to_string(song) + "," + std::to_string(v) + ")");
     };
     return n;
+}
+
+// The field item service and the pocket menu of the player's neighbours.
+void record_field(PlayerNeighbours& n) {
+    n.field_items_present = []() -> int32_t { return 1; };
+    n.field_shake = [](uint16_t item, int32_t ux, int32_t uz) {
+        note("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
+    };
+    n.field_bee_point = [](uint16_t, int32_t, int32_t, Vec3f* out) {
+        ++polls;
+        *out = bees_on_poll != 0 && polls >= bees_on_poll ? Vec3f{340.0f, 0.0f, 400.0f} : Vec3f{-1.0f, 0.0f, -1.0f};
+    };
+    n.field_drop_item_at_unit = [](uint16_t item, const Vec3f* unit) {
+        note("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
+    };
+    n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+        note("pocket_menu(" + std::to_string(item) + ")");
+    };
 }
 
 class PlayerTools : public ::testing::Test {
@@ -91,6 +102,7 @@ protected:
         face(0x4000);
         saved_tools = player_tool_neighbours;
         player_tool_neighbours = recording_tools();
+        record_field(player_neighbours);
         tool_log = &log;
         bees_on_poll = 0;
         polls = 0;
@@ -184,11 +196,8 @@ TEST_F(PlayerTools, ShakeTargetNeedsATreeWithin40UnitsHeight10And45Degrees) {
         // The facing relative to the direction towards the tree, east.
         face(static_cast<int16_t>(angle_atan2_s16(0.0f, 380.0f - c.x) + (c.facing - 0x4000)));
         Vec3f point{};
-        int32_t ux = -1, uz = -1;
-        EXPECT_EQ(m_player_shake_target(p, &point, &ux, &uz), c.expected);
+        EXPECT_EQ(m_player_shake_target(p, &point), c.expected);
         if (c.expected == 0) continue;
-        EXPECT_EQ(ux, 9);
-        EXPECT_EQ(uz, 8);
         EXPECT_FLOAT_EQ(point.x, 380.0f);
         EXPECT_FLOAT_EQ(point.z, 340.0f);
     }
@@ -201,11 +210,10 @@ TEST_F(PlayerTools, ShakeTargetTakesTheTreeNearestTheFacing) {
     p->actor.world.pos = {352.0f, 0.0f, 352.0f};
     face(0x4000 - 100); // nearly east
     Vec3f point{};
-    int32_t ux = -1, uz = -1;
-    EXPECT_EQ(m_player_shake_target(p, &point, &ux, &uz), 2050);
+    EXPECT_EQ(m_player_shake_target(p, &point), 2050);
     face(100); // nearly south (+z)
-    EXPECT_EQ(m_player_shake_target(p, &point, &ux, &uz), 2051);
-    EXPECT_EQ(uz, 9);
+    EXPECT_EQ(m_player_shake_target(p, &point), 2051);
+    EXPECT_FLOAT_EQ(point.z, 380.0f);
 }
 
 TEST_F(PlayerTools, ShakeCheckAsksAt5OnlyForAFreeUnitAndNoAxe) {
@@ -576,7 +584,7 @@ TEST_F(PlayerTools, BuryingDropsAGivenItemAndEndsInTheFanfareWhenOwed) {
         frame();
         ASSERT_EQ(p->action, 64);
         EXPECT_EQ(p->anime_main_index, 89);
-        EXPECT_EQ(logged("drop(10768,9,8)"), c.item != 0);
+        EXPECT_EQ(logged("drop(10768,380,340)"), c.item != 0);
         int32_t asked = -1;
         for (int i = 0; i < 200 && asked < 0; ++i) {
             frame();
