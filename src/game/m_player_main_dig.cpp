@@ -297,8 +297,11 @@ void leave_dig_up(PlayerActor* p, PlayState*) {
 constexpr uint32_t kShowMenuAsked = sizeof(PlayerDigShowWork);
 
 void setup_show(PlayerActor* p, PlayState* play) {
-    PlayerDigShowWork w;
-    std::memcpy(&w, p->request_data.bytes, sizeof w);
+    // The request holds the point, the item and the keep flag.
+    PlayerDigShowWork w{};
+    w.point = act_get<Vec3f>(p->request_data.bytes, 0);
+    w.item = act_get<int16_t>(p->request_data.bytes, 12);
+    w.keep = act_get<int32_t>(p->request_data.bytes, 16);
     w.scale = 0.01f;
     std::memcpy(p->action_work, &w, sizeof w);
     act_put(p->action_work, kShowMenuAsked, 0);

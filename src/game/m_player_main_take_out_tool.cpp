@@ -76,7 +76,6 @@ void setup_take_out(PlayerActor* p, PlayState* play) {
         m_player_umbrella_spawn(p, play);
         m_player_anime_set_pair(p, play, 17, 17, 1.0f, 1.0f, 0.5f, 9.0f, 0, split);
     } else {
-        p->item_scale = 0.0f;
         m_player_anime_set_pair_reverse(p, play, 14, 14, 0.5f, 9.0f, 0, split);
     }
     m_player_change_action(p, play);
@@ -98,8 +97,6 @@ void main_take_out(PlayerActor* p, PlayState* play) {
                                              player_lib_anime_split_kind(hold));
             act_put(p->action_work, kHoldPosed, 1);
         }
-    } else {
-        p->item_scale = 0.0f;
     }
     if (t >= kTakeOutEnd) resume(p, play);
 }

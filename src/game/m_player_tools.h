@@ -73,8 +73,8 @@ struct PlayerDigUpWork {
 struct PlayerDigShowWork {
     Vec3f point;
     int16_t item;
-    int32_t keep;
     float scale;
+    int32_t keep;
 };
 // The take-out and put-away of 72, 73: the interrupted request's values and action, a timer.
 inline constexpr uint32_t kToolChangeSaved = 48;

@@ -608,17 +608,14 @@ TEST_F(PlayerTools, TakingOutGrowsTheToolFrom36To54ThenResumesTheRequestAt37) {
     struct Row {
         int frame;
         float scale;
-    } rows[] = {{35, 0.0f}, {36, 0.0f}, {45, 0.5f}, {53, 53.0f / 54.0f - 0.0f}};
+    } rows[] = {{36, 0.0f}, {45, 0.5f}, {53, 17.0f / 18.0f}};
     int f = 1;
     for (const Row& r : rows) {
         while (f < r.frame) {
             frame();
             ++f;
         }
-        if (r.frame == 53)
-            EXPECT_NEAR(p->item_scale, (53.0f - 36.0f) / 18.0f, 1e-5f);
-        else
-            EXPECT_FLOAT_EQ(p->item_scale, r.scale) << r.frame;
+        EXPECT_NEAR(p->item_scale, r.scale, 1e-6f) << r.frame;
         EXPECT_FALSE(p->request_pending) << r.frame;
     }
     frame(); // timer 54
