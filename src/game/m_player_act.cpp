@@ -13,6 +13,7 @@
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
 #include "game/m_player_move.h"
+#include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
@@ -25,6 +26,7 @@ void m_player_actions_install(void) {
     m_player_act_mishap_install();
     m_player_pick_up_install();
     m_player_show_item_install();
+    m_player_tools_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }

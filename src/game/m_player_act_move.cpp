@@ -14,6 +14,7 @@
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
+#include "game/m_player_check.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -88,10 +89,15 @@ bool falls(PlayerActor* p, PlayState* play) {
 void main_stand(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     act_plain_frame(p, play);
+    m_player_record_gesture_input(p, play, act_get<int32_t>(p->action_work, 0));
     act_put(p->action_work, 0, 0);
     if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
-    if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+    if (act_stick_pushed(play)) {
+        m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+        return;
+    }
+    m_player_gesture_check(play, false);
 }
 
 // ---- Walk, run, dash (8, 9, 10) --------------------------------------------------------------

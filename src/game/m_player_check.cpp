@@ -1,4 +1,4 @@
-// The player's remaining checks and counters: the tree-shake target, the catch messages, the
+// The player's remaining checks and counters: the catch messages, the
 // gesture place, the sun level of the current player's record, the body glow's repeat timer and
 // the small tables that the actions read.
 #include "game/m_player_check.h"
@@ -25,35 +25,6 @@ namespace {
 bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 } // namespace
 
-// ---- Tree shake -------------------------------------------------------------------------------
-uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out) {
-    Vec3f centre = p->actor.world.pos;
-    if (!field_snap_to_unit_center(&centre)) return 0;
-    uint16_t best = 0;
-    int32_t best_diff = 8192;
-    for (int32_t dz = -1; dz <= 1; ++dz)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            if (dx == 0 && dz == 0) continue;
-            Vec3f at = {centre.x + 40.0f * static_cast<float>(dx), centre.y, centre.z + 40.0f * static_cast<float>(dz)};
-            int32_t ux, uz;
-            if (!field_pos_to_unit(&ux, &uz, &at)) continue;
-            const uint16_t* item = field_item_ptr_at_unit(ux, uz);
-            if (item == nullptr || !m_player_is_tree_code(*item)) continue;
-            const float ground = m_collision_bg_ground_height_flat(&at, 0.0f);
-            if (std::fabs(ground - p->actor.world.pos.y) > 10.0f) continue;
-            const float ex = at.x - p->actor.world.pos.x, ez = at.z - p->actor.world.pos.z;
-            if (ex * ex + ez * ez >= 1600.0f) continue;
-            const auto direction = static_cast<int16_t>(angle_atan2_s16(ez, ex));
-            const int32_t diff = std::abs(static_cast<int16_t>(direction - p->actor.shape_angle.y));
-            if (diff >= best_diff) continue;
-            best_diff = diff;
-            best = *item;
-            at.y = ground;
-            *out = at;
-        }
-    return best;
-}
-
 // ---- Catch messages ---------------------------------------------------------------------------
 // A negative creature number is taken as "nothing caught" instead of reaching below the table.
 int32_t m_player_net_catch_message(int32_t id) {
@@ -68,16 +39,20 @@ int32_t m_player_fish_catch_message(int32_t kind) {
 }
 
 // ---- Gesture place ---------------------------------------------------------------------------
-bool m_player_gesture_place(PlayerActor* p) {
+int32_t m_player_gesture_place_real(PlayerActor* p) {
     const bool flagged = event_is_flagged(35, 16) || event_is_flagged(13, 16);
     if (flagged) {
         int32_t column, row, own_column, own_row;
         return field_find_block_of_kind(&column, &row, 4) &&
-               field_pos_to_block(&own_column, &own_row, &p->actor.world.pos) && column == own_column &&
-               row == own_row;
+                       field_pos_to_block(&own_column, &own_row, &p->actor.world.pos) && column == own_column &&
+                       row == own_row
+                   ? 1
+                   : 0;
     }
-    return common_data.rt.place_kind != 0 && player_neighbours.furniture_song_is_27();
+    return common_data.rt.place_kind != 0 && player_neighbours.furniture_song_is_27() ? 1 : 0;
 }
+
+bool m_player_gesture_place(PlayerActor* p) { return player_frame_hooks.gesture_place(p) != 0; }
 
 // ---- Sun level --------------------------------------------------------------------------------
 namespace {

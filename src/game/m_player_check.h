@@ -12,8 +12,9 @@ struct PlayerActor;
 struct Actor;
 
 // ---- Picking up ------------------------------------------------------------------------------
-// The free actions' pick-up check (B): 1 when a request was taken.
+// The free actions' pick-up (B) and tree-shake checks: 1 when a request was taken.
 bool m_player_pick_up_check(PlayState* play);
+bool m_player_shake_check(PlayState* play);
 // The tree of the eight units around the player that the facing points at (0: none).
 uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out_position);
 // The item of the unit under a position that the player may handle (null: none): within the
@@ -51,13 +52,21 @@ void m_player_turn_smoothing(PlayerActor* player);
 bool m_player_is_tree_code(uint16_t code);
 int32_t m_player_tree_effect_kind(uint16_t code);
 void m_player_tree_effect(PlayState* play, uint16_t code, int32_t mode, int32_t ux, int32_t uz);
+// The stand's and gesture action's record of this frame's stick sector.
+void m_player_record_gesture_input(PlayerActor* player, PlayState* play, int32_t suppress);
 
 // ---- Checks, talks and counters ---------------------------------------------------------------
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
-// Where gestures are recognised: the landmark block during the two gesture events, else a room
-// while its music plays song 27.
+// The stick sector of the gestures (-1 blocked, 0 centred, 1-8), the gesture pattern that the
+// newest inputs end (-1 none) with its chaining window, and the gesture check of stand.
+int32_t m_player_stick_sector(PlayState* play);
+int32_t m_player_gesture_match(PlayerActor* player, int32_t last, float* window);
+bool m_player_gesture_check(PlayState* play, bool only_update);
+// Where gestures are recognised (through the frame hook), and the hook's procedure: the landmark
+// block during the two gesture events, else a room while its music plays song 27.
 bool m_player_gesture_place(PlayerActor* player);
+int32_t m_player_gesture_place_real(PlayerActor* player);
 // The sun level of the current player's record.
 void m_player_sun_fix_date(void);
 void m_player_sun_grace(void);

@@ -1,6 +1,6 @@
 // The player's action cues: the sounds, effects, rumbles and small world reactions of the frames
-// that an action's main animation passes, the body collider step, the tree effects and the lift
-// of a picked item.
+// that an action's main animation passes, the body collider step, the tree effects, the lift of a
+// picked item and the gesture input history.
 #include "game/m_player_check.h"
 
 #include <cmath>
@@ -389,9 +389,7 @@ void cue_parts(const Cue& c) {
         if (c.at(9.0f)) c.sound(1125);
         if (c.at(33.0f)) c.effect(118, &p->actor.world.pos, 0);
         break;
-    case 89:
-        tree_shake(c);
-        break;
+    case 89: tree_shake(c); break;
     case 92: head_effect_at_5(c, 31); break;
     case 98:
         if (c.at(17.0f)) {
@@ -426,9 +424,7 @@ void every_frame(const Cue& c) {
     PlayerActor* p = c.p;
     switch (p->action) {
     case 30: lift_30(c); break;
-    case 31:
-        lift_furniture(c, 11.0f, 16.0f, 30.0f, 0.2f, 0.0075f, act_get<int32_t>(p->action_work, 40) != 0);
-        break;
+    case 31: lift_furniture(c, 11.0f, 16.0f, 30.0f, 0.2f, 0.0075f, act_get<int32_t>(p->action_work, 40) != 0); break;
     case 32: lift_furniture(c, 10.0f, 20.0f, 20.0f, 0.1f, 0.0f, true); break;
     default: break;
     }
@@ -523,4 +519,18 @@ void m_player_tree_effect(PlayState* play, uint16_t code, int32_t mode, int32_t 
     point.y = m_collision_bg_ground_height_flat(&point, 0.0f);
     if (!player_neighbours.tree_effect_registered()) return;
     player_neighbours.tree_effect_request(play, mode, m_player_tree_effect_kind(code), &point);
+}
+
+// ---- Gesture input history --------------------------------------------------------------------
+void m_player_record_gesture_input(PlayerActor* p, PlayState* play, int32_t suppress) {
+    int32_t code = 255;
+    if (suppress == 0 && m_player_gesture_place(p) && !player_lib_item_shown()) code = m_player_stick_sector(play);
+    const int32_t newest = p->gesture_inputs[p->gesture_pos];
+    if (code >= 0 && code <= 127 && code == newest && p->gesture_hold < 50) {
+        p->gesture_hold++;
+        return;
+    }
+    p->gesture_pos = (p->gesture_pos + 7) % 8;
+    p->gesture_inputs[p->gesture_pos] = static_cast<int8_t>(code);
+    p->gesture_hold = 0;
 }

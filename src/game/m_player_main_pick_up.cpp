@@ -52,7 +52,6 @@ bool kept_out_of_pockets(uint16_t item) { return in_range(item, 7080, 7111) || i
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
 
-
 void pocket_put(int32_t slot, uint16_t item) {
     uint8_t* record = current_record();
     if (slot >= 0 && record != nullptr) player_pocket_set(record, slot, item, 0);
@@ -412,6 +411,7 @@ int32_t m_player_picked_item(const PlayerActor* p, uint16_t* item, Vec3f* point,
 }
 
 void m_player_pick_up_install(void) {
+    player_frame_hooks.gesture_place = &m_player_gesture_place_real;
     act_install({
         {3, &setup_wait_msg, &main_wait_msg, nullptr},
         {30, &setup_pick_up, &main_pick_up, nullptr},

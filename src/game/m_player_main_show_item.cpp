@@ -32,7 +32,8 @@ void setup_show(PlayerActor* p, PlayState* play) {
     if (shown == nullptr) {
         const Vec3f& pos = p->actor.world.pos;
         if (form == 1) {
-            shown = player_neighbours.display_actor_spawn(play, act_get<uint16_t>(d, 8), act_get<uint16_t>(d, 10), &pos);
+            shown =
+                player_neighbours.display_actor_spawn(play, act_get<uint16_t>(d, 8), act_get<uint16_t>(d, 10), &pos);
             owns = shown != nullptr ? 1 : 0;
         } else if (form == 2) {
             const int16_t f = p->actor.shape_angle.y;
@@ -93,7 +94,8 @@ void main_show(PlayerActor* p, PlayState* play) {
     act_plain_frame(p, play);
     show_look(p);
     auto* shown = act_get<Actor*>(p->action_work, kSActor);
-    const bool ended = shown == nullptr || player_neighbours.shown_actor_done(shown, act_get<int32_t>(p->action_work, kSForm));
+    const bool ended =
+        shown == nullptr || player_neighbours.shown_actor_done(shown, act_get<int32_t>(p->action_work, kSForm));
     float timer = act_get<float>(p->action_work, kSTimer) + act_frame_factor();
     if (timer > kShowEnd) timer = kShowEnd;
     act_put(p->action_work, kSTimer, timer);
