@@ -97,6 +97,7 @@ void main_stand(PlayerActor* p, PlayState* play) {
         m_player_request_walk(play, nullptr, -5.0f, 4, 1);
         return;
     }
+    if (m_player_pick_up_check(play)) return;
     m_player_gesture_check(play, false);
 }
 
@@ -137,6 +138,7 @@ void main_walk(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (m_player_pick_up_check(play)) return;
     if (gv >= kRunFrom)
         m_player_request_run(play, -5.0f, 0, 1);
     else if (p->actor.speed == 0.0f && !act_stick_pushed(play))
@@ -148,6 +150,7 @@ void main_run(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (m_player_pick_up_check(play)) return;
     if (gv < kRunFrom)
         m_player_request_walk(play, nullptr, -5.0f, 0, 1);
     else if (gv >= kDashFrom)
@@ -170,6 +173,7 @@ void main_dash(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (m_player_pick_up_check(play)) return;
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
     if (gv < kDashFrom) m_player_request_run(play, -5.0f, 0, 1);
     if (trip_due(p, play)) m_player_request_trip(play, 6);

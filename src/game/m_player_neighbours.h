@@ -83,6 +83,9 @@ struct PlayerNeighbours {
     void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
     // Whether the room's music plays song 27.
     int32_t (*furniture_song_is_27)();
+    // The drawing of an item being picked up or dug up: through the structure service in rooms,
+    // the field-item service's item drawing elsewhere.
+    void (*picked_item_draw)(PlayState* play, int32_t in_room, uint16_t item, const Vec3f* point, float scale);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);
