@@ -282,6 +282,11 @@ TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
         log.clear();
         polls = 0;
         start_standing();
+        // Each case shakes an unregistered tree: the touched-unit memory starts empty.
+        for (int k = 0; k < 3; ++k) {
+            p->touch_timers[k] = 0.0f;
+            p->touch_unit_x[k] = p->touch_unit_z[k] = -1;
+        }
         shell->set_frame_factor(c.factor);
         start_with(89, shake_request(94));
         for (int i = 0; i < 400 && p->action == 89; ++i) frame();
