@@ -187,24 +187,17 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
-// Player checks and talks: the message of a net catch by creature id and of a fish catch by
-// catch kind (least form 0).
-int32_t m_player_net_catch_message(int32_t id);
-int32_t m_player_fish_catch_message(int32_t kind);
 struct PlayerActor;
 // The fishing camera steps: back to the normal camera, looking at the float, looking at the
 // player (least forms: nothing).
 void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
 void m_player_camera_look_float(PlayerActor* player, PlayState* play);
 void m_player_camera_look_player(PlayerActor* player, PlayState* play);
-// The action cues: one action's cue step for the frame in which the main animation moved from
-// `frame_before` (least form: nothing); the talk start of a landed fish (least form: nothing).
-void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+// The talk start of a landed fish (least form: nothing).
 void m_player_talk_start_fish(Actor* actor, PlayState* play);
-// Player checks, counters and the shovel built with the tool actions: the sun steps, the repeat
-// timer of the body glow, the shake target, the handled-item test, the tree effect request and
-// the shovel's dig decision (an action 58-62 with its target, or -1). Least forms change nothing
-// and find nothing.
+// Player checks and counters used by the held-item and frame-service code (built with the
+// player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
+// target, or -1).
 struct PlayerActor;
 struct PlayState;
 struct Actor;
@@ -218,7 +211,6 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
 void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
 int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
                                  uint16_t* item, Actor** actor);
-// The free actions' tree-shake, pick-up and gesture checks (each true when it asked).
 bool m_player_shake_check(PlayState* play);
 bool m_player_pick_up_check(PlayState* play);
 bool m_player_gesture_check(PlayState* play, bool only_update);

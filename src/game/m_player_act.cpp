@@ -12,9 +12,11 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_main_net.h"
+#include "game/m_player_check.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
 #include "game/m_player_move.h"
+#include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
@@ -29,6 +31,9 @@ void m_player_actions_install(void) {
     m_player_act_mishap_install();
     m_player_act_net_install();
     m_player_act_rod_install();
+    m_player_pick_up_install();
+    m_player_show_item_install();
+    m_player_tools_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
@@ -75,7 +80,9 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
 
 bool act_plain_frame(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;
@@ -173,7 +180,9 @@ PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 bool act_path_frame(PlayerActor* p, PlayState* play) {
     act_path_step(p);
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;

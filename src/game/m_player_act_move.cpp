@@ -9,12 +9,14 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/later_parts.h"
 #include "game/m_player_item.h"
 #include "game/m_player_sound.h"
+#include "game/m_player_check.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -107,12 +109,16 @@ void tool_checks(PlayState* play, bool dash) {
 void main_stand(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     act_plain_frame(p, play);
+    m_player_record_gesture_input(p, play, act_get<int32_t>(p->action_work, 0));
     act_put(p->action_work, 0, 0);
     if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
     tool_checks(play, false);
-    if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
-    m_player_pick_up_check(play);
+    if (act_stick_pushed(play)) {
+        m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+        return;
+    }
+    if (m_player_pick_up_check(play)) return;
     m_player_gesture_check(play, false);
 }
 
@@ -140,7 +146,9 @@ float gait_frame(PlayerActor* p, PlayState* play) {
     float g = 1.0f;
     m_player_move_stick_run(p, play, &g);
     m_player_apply_place_override(p, play);
-    m_player_anime_walk_step(p, g, nullptr);
+    float before;
+    m_player_anime_walk_step(p, g, &before);
+    m_player_cue_step(p, play, before);
     act_running_lean(p);
     act_after_anime(p, play);
     return g * p->actor.speed;
@@ -152,7 +160,7 @@ void main_walk(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, false);
-    m_player_pick_up_check(play);
+    if (m_player_pick_up_check(play)) return;
     if (gv >= kRunFrom)
         m_player_request_run(play, -5.0f, 0, 1);
     else if (p->actor.speed == 0.0f && !act_stick_pushed(play))
@@ -165,7 +173,7 @@ void main_run(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, false);
-    m_player_pick_up_check(play);
+    if (m_player_pick_up_check(play)) return;
     if (gv < kRunFrom)
         m_player_request_walk(play, nullptr, -5.0f, 0, 1);
     else if (gv >= kDashFrom)
@@ -189,7 +197,7 @@ void main_dash(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, true);
-    m_player_pick_up_check(play);
+    if (m_player_pick_up_check(play)) return;
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
     if (gv < kDashFrom) m_player_request_run(play, -5.0f, 0, 1);
     if (trip_due(p, play)) m_player_request_trip(play, 6);

@@ -14,6 +14,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
@@ -79,7 +80,7 @@ void main_ready_dash(PlayerActor* p, PlayState* play) {
     if (whole % 2 == 0 || t >= 1000.0f)
         player_neighbours.effect_make(55, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1,
                                       ground_kind_under(p), whole);
-    const bool end = m_player_tool_action_frame(p, play);
+    const bool end = act_plain_frame(p, play);
     if (act_pitfall_check(p, play)) return;
     if (!net_kind(m_player_tool_kind(p, p->action)))
         stand(play, -5.0f, 34);
@@ -102,7 +103,7 @@ void setup_ready(PlayerActor* p, PlayState* play) {
 
 void main_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kReadyBrake);
-    m_player_tool_action_frame(p, play);
+    act_plain_frame(p, play);
     if (act_pitfall_check(p, play)) return;
     const bool changed = pose_changed(p);
     if (player_lib_event_flag() || changed)
@@ -202,7 +203,7 @@ void main_caught(PlayerActor* p, PlayState* play) {
         m_player_move_face_front(&p->actor);
     else
         act_brake(p, kPlayerDecelerate);
-    const bool end = m_player_tool_action_frame(p, play);
+    const bool end = act_plain_frame(p, play);
     m_player_net_target_after_catch(p);
     float t = act_get<float>(p->action_work, 0);
     if (t < 50.0f) {
@@ -226,7 +227,7 @@ void setup_missed(PlayerActor* p, PlayState* play) {
 
 void main_missed(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    m_player_tool_action_frame(p, play);
+    act_plain_frame(p, play);
     act_count(p, 0);
     if (m_player_item_anime_done(p)) stand(play, -5.0f, 34);
 }
@@ -265,7 +266,7 @@ constexpr CatchTalk kShowTalk = {2639, 2637, 75, false, &show_record_pose, nullp
 
 void main_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = m_player_tool_action_frame(p, play);
+    const bool ended = act_plain_frame(p, play);
     m_player_net_target_to_hand(p);
     CatchTalkWork w = show_work(p);
     const int32_t result = m_player_catch_talk_step(p, play, &w, kShowTalk, ended);
@@ -306,7 +307,7 @@ void setup_message(PlayerActor* p, PlayState* play) {
 
 void main_message(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool end = m_player_tool_action_frame(p, play);
+    const bool end = act_plain_frame(p, play);
     m_player_net_target_hand_over(p, play);
     if (!end || act_get<int32_t>(p->action_work, 4) != 0) return;
     if (act_get<int32_t>(p->action_work, 0) == 0) {

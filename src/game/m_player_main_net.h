@@ -30,11 +30,6 @@ void m_player_net_clear_catch(PlayerActor* player);
 // The id kept for a catch: the insect's number, 8 for a bee actor (profile 164), else 38.
 int32_t m_player_net_catch_id(Actor* target, uint8_t kind);
 
-// The steps of a net or rod action's frame after its input step: the plain frame (place
-// override, animation, tilt, face, collider, background, held item), then the cue step; true
-// once the main animation rests at its end.
-bool m_player_tool_action_frame(PlayerActor* player, PlayState* play);
-
 // Whether the held item's own animation is done (none, repeating, or at its end).
 bool m_player_item_anime_done(const PlayerActor* player);
 

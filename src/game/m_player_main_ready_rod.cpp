@@ -82,7 +82,7 @@ void setup_ready(PlayerActor* p, PlayState* play) {
 
 void main_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    m_player_tool_action_frame(p, play);
+    act_plain_frame(p, play);
     if (p->anime_main.frame.current < kProbeFrame) return;
     Vec3f point;
     if (m_player_rod_cast_point(p, &point))
@@ -103,7 +103,7 @@ void setup_cast(PlayerActor* p, PlayState* play) {
 
 void main_cast(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    if (m_player_tool_action_frame(p, play)) m_player_request_fish_wait(play, 22);
+    if (act_plain_frame(p, play)) m_player_request_fish_wait(play, 22);
 }
 
 // ---- 51 dry swing -------------------------------------------------------------------------------
@@ -117,7 +117,7 @@ void setup_dry(PlayerActor* p, PlayState* play) {
 
 void main_dry(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    if (!m_player_tool_action_frame(p, play)) return;
+    if (!act_plain_frame(p, play)) return;
     m_player_lower_priority(p);
     stand(play);
 }
@@ -135,7 +135,7 @@ void main_wait(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
-    m_player_tool_action_frame(p, play);
+    act_plain_frame(p, play);
     if (p->float_actor == nullptr) return;
     const bool event = player_lib_event_flag() != 0;
     if (event) command(p, kCommandReel);
@@ -170,7 +170,7 @@ void setup_reel_empty(PlayerActor* p, PlayState* play) {
 void main_reel_empty(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (!m_player_tool_action_frame(p, play) || !m_player_item_anime_done(p)) return;
+    if (!act_plain_frame(p, play) || !m_player_item_anime_done(p)) return;
     m_player_lower_priority(p);
     stand(play);
 }
@@ -189,7 +189,7 @@ void main_hooked(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
-    if (m_player_tool_action_frame(p, play)) m_player_request_fish_pull_out(play, 27);
+    if (act_plain_frame(p, play)) m_player_request_fish_pull_out(play, 27);
 }
 
 // ---- 55 lift out --------------------------------------------------------------------------------
@@ -202,7 +202,7 @@ void setup_pull_out(PlayerActor* p, PlayState* play) {
 void main_pull_out(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_player(p, play);
-    if (m_player_tool_action_frame(p, play) && m_player_item_anime_done(p))
+    if (act_plain_frame(p, play) && m_player_item_anime_done(p))
         m_player_request_fish_catch(play, p->actor.shape_angle.y, 28);
 }
 
@@ -253,7 +253,7 @@ void setup_land(PlayerActor* p, PlayState* play) {
 
 void main_land(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = m_player_tool_action_frame(p, play);
+    const bool ended = act_plain_frame(p, play);
     if (act_count(p, kTimer) + act_frame_factor() < 42.0f) return;
     CatchTalkWork w = land_work(p);
     act_player_talk(p, &m_player_talk_start_fish, kTalk);
@@ -285,7 +285,7 @@ void setup_show(PlayerActor* p, PlayState* play) {
 
 void main_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const bool ended = m_player_tool_action_frame(p, play);
+    const bool ended = act_plain_frame(p, play);
     act_count(p, 0);
     if (!ended || act_get<int32_t>(p->action_work, 12) != 0) return;
     if (act_get<int32_t>(p->action_work, 8) == 0) {

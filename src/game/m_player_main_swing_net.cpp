@@ -9,7 +9,6 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
-#include "game/later_parts.h"
 #include "game/m_player_item.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
@@ -159,13 +158,6 @@ void m_player_net_clear_catch(PlayerActor* p) {
     p->net_target = nullptr;
     p->net_target_kind = 0;
     p->net_target_id = -1;
-}
-
-bool m_player_tool_action_frame(PlayerActor* p, PlayState* play) {
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
 }
 
 bool m_player_item_anime_done(const PlayerActor* p) {
