@@ -193,8 +193,10 @@ struct PlayerActor;
 void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
 void m_player_camera_look_float(PlayerActor* player, PlayState* play);
 void m_player_camera_look_player(PlayerActor* player, PlayState* play);
-// The talk start of a landed fish (least form: nothing).
+// The talk start of a landed fish (least form: nothing) and the villager hit count of a struck
+// actor (least form 0: nothing counted).
 void m_player_talk_start_fish(Actor* actor, PlayState* play);
+int32_t m_player_npc_hit(Actor* actor);
 // Player checks and counters used by the held-item and frame-service code (built with the
 // player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
 // target, or -1).

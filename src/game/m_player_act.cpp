@@ -163,7 +163,6 @@ PlayerActNeighbours player_act_neighbours_least(void) {
     n.insect_set_free = [](Actor*, float) {};
     n.insect_number = [](Actor*) { return 0; };
     n.insect_item = [](Actor*) -> uint16_t { return 0; };
-    n.npc_net_hit = [](PlayState*, Actor*) {};
     n.collection_completes = [](int32_t, int32_t) { return 0; };
     n.collection_set = [](int32_t, int32_t) {};
     n.pocket_menu_request = [](PlayState*, uint16_t, int16_t) {};

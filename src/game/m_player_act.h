@@ -106,8 +106,6 @@ struct PlayerActNeighbours {
     void (*insect_set_free)(Actor* insect, float speed);
     int32_t (*insect_number)(Actor* insect);
     uint16_t (*insect_item)(Actor* insect);
-    // A villager touched by a swing that caught nothing.
-    void (*npc_net_hit)(PlayState* play, Actor* npc);
     // The current player's collection records (0 fish, 1 net catches): whether this id completes
     // the record, and setting an id's entry.
     int32_t (*collection_completes)(int32_t list, int32_t id);

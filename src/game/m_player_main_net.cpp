@@ -168,8 +168,8 @@ void main_swing(PlayerActor* p, PlayState* play) {
     if (!end && !blocked) return;
     if (p->net_target != nullptr) {
         if (m_player_request_net_catch(play, 26) && caught == 2 && blocked) m_player_item_sound_92(p);
-    } else if (m_player_request_net_miss(play, 26) && touched != nullptr && touched->part == kPartVillagers) {
-        player_act_neighbours.npc_net_hit(play, touched);
+    } else if (m_player_request_net_miss(play, 26) && touched != nullptr) {
+        m_player_npc_hit(touched);
     }
 }
 

@@ -55,7 +55,6 @@ void install_tool_fakes() {
     n.insect_set_free = [](Actor*, float speed) { note("free(" + std::to_string(static_cast<int>(speed)) + ")"); };
     n.insect_number = [](Actor*) { return tool->insect_number; };
     n.insect_item = [](Actor*) { return tool->insect_item; };
-    n.npc_net_hit = [](PlayState*, Actor*) { note("npc_net_hit"); };
     n.collection_completes = [](int32_t list, int32_t id) {
         note("completes(" + std::to_string(list) + "," + std::to_string(id) + ")");
         const auto it = tool->completes[list].find(id);
