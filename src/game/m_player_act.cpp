@@ -165,7 +165,6 @@ PlayerActNeighbours player_act_neighbours_least(void) {
     n.insect_item = [](Actor*) -> uint16_t { return 0; };
     n.collection_completes = [](int32_t, int32_t) { return 0; };
     n.collection_set = [](int32_t, int32_t) {};
-    n.pocket_menu_request = [](PlayState*, uint16_t, int16_t) {};
     n.float_report = [](Actor*) { return 0; };
     n.float_command = [](Actor*, int32_t) {};
     n.float_fish_kind = [](Actor*) { return -1; };

@@ -110,8 +110,6 @@ struct PlayerActNeighbours {
     // the record, and setting an id's entry.
     int32_t (*collection_completes)(int32_t list, int32_t id);
     void (*collection_set)(int32_t list, int32_t id);
-    // The pocket menu asked to make room for an item (window kind 1, argument 13).
-    void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
     // The fishing float: its report of the frame, a command, the hooked fish's kind, item code
     // and actor.
     int32_t (*float_report)(Actor* float_actor);

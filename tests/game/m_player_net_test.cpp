@@ -63,7 +63,9 @@ void install_tool_fakes() {
     n.collection_set = [](int32_t list, int32_t id) {
         note("set(" + std::to_string(list) + "," + std::to_string(id) + ")");
     };
-    n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) { note("pocket_menu(" + hex(item) + ")"); };
+    player_neighbours.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+        note("pocket_menu(" + hex(item) + ")");
+    };
     n.float_report = [](Actor*) { return tool->report; };
     n.float_command = [](Actor*, int32_t c) { note("command(" + std::to_string(c) + ")"); };
     n.float_fish_kind = [](Actor*) { return tool->fish_kind; };
