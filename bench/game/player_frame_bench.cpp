@@ -173,6 +173,8 @@ BENCHMARK(BM_PlayerWalkActionFrame);
 // shaft's line check, the catch test over the candidates, the swing's steps and the draw.
 void BM_PlayerNetSwingFrame(benchmark::State& state) {
     static Actor creatures[8];
+    static long swinging = 0;
+    swinging = 0;
     run_frames(state, [](Scene& scene, long frame) {
         PlayerActor* p = scene.player;
         if (frame == 1) {
@@ -189,7 +191,10 @@ void BM_PlayerNetSwingFrame(benchmark::State& state) {
             p->service_table.net_add_candidate(p, scene.play, &creatures[i], 0, &c, 8.0f);
         }
         player_frame(scene);
+        if (p->action == 44) ++swinging;
     });
+    // The share of frames that ran the swing (all but the first).
+    state.counters["swing share"] = static_cast<double>(swinging) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlayerNetSwingFrame);
 
