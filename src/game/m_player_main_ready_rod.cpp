@@ -91,13 +91,12 @@ void main_ready(PlayerActor* p, PlayState* play) {
         m_player_request_cast_rod_dry(play, 21);
 }
 
-// ---- 50 cast: work the landing point (x, z) ---------------------------------------------------
+// ---- 50 cast: work the landing point ---------------------------------------------------
 void setup_cast(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     rod_anime(p, p->requested_action, 18, 13, 0.0f, p->item_anime.frame.current, 0);
     m_player_change_action(p, play);
-    act_put(p->action_work, 0, point.x);
-    act_put(p->action_work, 4, point.z);
+    act_put(p->action_work, 0, point); // the float's cast target
     effect_at_player(p, play, 78);
 }
 

@@ -472,7 +472,7 @@ TEST_F(PlayerTools, ReadyRodProbesFromFrameTenAndCastsOrSwingsDry) {
     EXPECT_EQ(p->action, 50);
     EXPECT_GE(last, 10.0f);
     EXPECT_LT(last, 10.5f + 0.01f);
-    EXPECT_NEAR(act_get<float>(p->action_work, 4), 200.0f, 1e-3); // the landing point's z
+    EXPECT_NEAR(act_get<Vec3f>(p->action_work, 0).z, 200.0f, 1e-3); // the landing point
     field->flat(5, 4, 0, 0);
     start_in(49);
     EXPECT_EQ(run_until_change(), 51);
