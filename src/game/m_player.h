@@ -82,7 +82,7 @@ struct PlayerServiceTable {
     int32_t (*ask_held_is)(PlayState* play, const void* pointer);                                         // 47
     int32_t (*request_event_refusal)(int32_t action);                                                     // 48
     Actor* (*ask_net_target)(PlayerActor* player);                                                        // 49
-    void (*set_net_target)(PlayerActor* player, Actor* actor, int32_t kind);                              // 50
+    int32_t (*set_net_target)(PlayerActor* player, Actor* actor, int32_t kind);                           // 50
     int32_t (*ask_net_head)(PlayerActor* player, Vec3f* out);                                             // 51
     int32_t (*ask_axe_point)(PlayerActor* player, Vec3f* out);                                            // 52
     int32_t (*ask_axe_at)(PlayerActor* player, const Vec3f* pos);                                         // 53

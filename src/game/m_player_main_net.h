@@ -27,6 +27,9 @@ void m_player_net_target_to_hand(PlayerActor* player);
 void m_player_net_target_after_catch(PlayerActor* player);
 void m_player_net_target_hand_over(PlayerActor* player, PlayState* play);
 void m_player_net_clear_catch(PlayerActor* player);
+// A target set from outside: taken (1) while the target is not locked and the player swings,
+// has caught, shows or names a catch (44, 45, 47, 48), else 0.
+int32_t m_player_set_net_target(PlayerActor* player, Actor* actor, int32_t kind);
 // The id kept for a catch: the insect's number, 8 for a bee actor (profile 164), else 38.
 int32_t m_player_net_catch_id(Actor* target, uint8_t kind);
 

@@ -154,6 +154,15 @@ void m_player_net_target_hand_over(PlayerActor* p, PlayState* play) {
     }
 }
 
+int32_t m_player_set_net_target(PlayerActor* p, Actor* actor, int32_t kind) {
+    const int32_t a = p->action;
+    if (p->net_target_locked != 0 || (a != 44 && a != 45 && a != 47 && a != 48)) return 0;
+    p->net_target = actor;
+    p->net_target_kind = static_cast<uint8_t>(kind);
+    p->net_target_id = m_player_net_catch_id(actor, p->net_target_kind);
+    return 1;
+}
+
 void m_player_net_clear_catch(PlayerActor* p) {
     p->net_target = nullptr;
     p->net_target_kind = 0;

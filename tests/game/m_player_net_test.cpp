@@ -234,6 +234,25 @@ TEST_F(PlayerTools, CatchIdsAndTheDirectTarget) {
     }
 }
 
+TEST_F(PlayerTools, OutsideCallersSetTheTargetOnlyInTheCatchActionsAndUnlocked) {
+    Actor bee{};
+    bee.profile_id = 164;
+    struct Row {
+        int32_t action;
+        uint8_t locked;
+        int32_t taken;
+    } rows[] = {{44, 0, 1}, {45, 0, 1}, {47, 0, 1}, {48, 0, 1}, {46, 0, 0}, {7, 0, 0}, {45, 1, 0}};
+    for (const Row& r : rows) {
+        p->action = r.action;
+        p->net_target = nullptr;
+        p->net_target_id = -1;
+        p->net_target_locked = r.locked;
+        EXPECT_EQ(p->service_table.set_net_target(p, &bee, 1), r.taken) << r.action;
+        EXPECT_EQ(p->net_target, r.taken ? &bee : nullptr) << r.action;
+        EXPECT_EQ(p->net_target_id, r.taken ? 8 : -1) << r.action;
+    }
+}
+
 TEST_F(PlayerTools, WallStepsTheSwingBackByHalfAFrame) {
     field->flat_rect(0, 0, 10, 5, 0, 3); // a step wall at z 240 facing +z
     start_in(44);
