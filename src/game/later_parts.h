@@ -206,3 +206,10 @@ int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool seco
 bool m_player_shake_check(PlayState* play);
 bool m_player_pick_up_check(PlayState* play);
 bool m_player_gesture_check(PlayState* play, bool only_update);
+void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+void m_player_talk_start_fish(Actor* actor, PlayState* play);
+// The fishing camera steps: back to the normal camera, looking at the float, looking at the
+// player (least forms: nothing).
+void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
+void m_player_camera_look_float(PlayerActor* player, PlayState* play);
+void m_player_camera_look_player(PlayerActor* player, PlayState* play);
