@@ -4,6 +4,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
@@ -462,6 +463,82 @@ TEST_F(PlayerPickUp, GlowTimerArmsOnTheFirstRequestAndWrapsAt79_68) {
     EXPECT_FLOAT_EQ(p->glow_timer, 0.0f);
     m_player_repeat_timer(p, play); // a frame without the request
     EXPECT_EQ(p->glow_active, 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- A caught insect from the catch to standing ------------------------------------------------
+
+class PlayerCatchEndToEnd : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerAnimationSet anims{{0, 33}, {22, 24}, {30, 20}, {38, 16}, {68, 20}, {65, 30}, {66, 16}, {71, 12}, {64, 12}};
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    Actor bug{};
+
+    void SetUp() override {
+        PlayerShell::fresh_player_town();
+        set_game_now(rtc_at(2026, 7, 20, 11, 0, 0, 1));
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        shell->tool_kind = 9;
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        shell->ready_for_actions(anims);
+        p->actor.world.pos = {220.0f, 0.0f, 100.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        p->tool_kind_set = 9;
+        msgs.messages[2604 + 5] = "Caught a bug!" + msg_code(0);
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        demo_board_clear();
+        PlayerActNeighbours& n = player_act_neighbours;
+        n.insect_number = [](Actor*) { return 5; };
+        n.insect_item = [](Actor*) -> uint16_t { return 0x2D05; };
+        n.collection_completes = [](int32_t, int32_t) { return 0; };
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        demo_board_clear();
+        game_current_state = nullptr;
+    }
+};
+
+TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands) {
+    p->net_target = &bug;
+    p->net_target_kind = 0;
+    p->net_target_id = 5;
+    ASSERT_EQ(m_player_request_action(play, 45, 45), p);
+    std::vector<int32_t> actions;
+    bool opened = false;
+    int frames = 0;
+    for (; frames < 2000; ++frames) {
+        demo_move();
+        demo_queue_clear();
+        m_player_move(&p->actor, play);
+        if (actions.empty() || actions.back() != p->action) actions.push_back(p->action);
+        message_window* w = msgs.window();
+        opened = opened || !mMsg_state_is_closed(w);
+        msgs.frame(play, mMsg_is_waiting(w) ? 0x8000 : 0);
+        if (p->action == 7) break;
+    }
+    ASSERT_LT(frames, 2000);
+    // The catch (45) talks through the window, the show (47) pockets the insect, the message
+    // action (48) holds it up, and the player stands.
+    const std::vector<int32_t> expected = {45, 47, 48, 7};
+    EXPECT_EQ(actions, expected);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(last_message_no, 2609);
+    EXPECT_EQ(player_pocket_item(common_data.rt.player_record, 0), 0x2D05);
 }
 
 } // namespace
