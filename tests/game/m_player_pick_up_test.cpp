@@ -38,19 +38,14 @@ constexpr uint16_t kSecondShovel = 0x223B;
 class PlayerPickUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
+        PlayerShell::fresh_player_town();
         common_data.rt.place_kind = 0;
         field = std::make_unique<CollisionField>(2, 2);
         shell = std::make_unique<PlayerShell>(fakes);
         p = shell->player();
         play = shell->play();
         game_current_state = &play->state;
-        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
-        m_player_fill_service_table(&p->service_table);
+        shell->ready_for_actions(anims);
         play->camera.angles.y = 0x4000;
         // In unit (8, 7) facing +z: 20 units ahead lies the centre line of unit (8, 8).
         p->actor.world.pos = {340.0f, 0.0f, 310.0f};
