@@ -11,6 +11,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_check.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_string.h"
@@ -534,6 +535,110 @@ TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands
     EXPECT_TRUE(opened);
     EXPECT_EQ(last_message_no, 2609);
     EXPECT_EQ(player_pocket_item(common_data.rt.player_record, 0), 0x2D05);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Sun level -----------------------------------------------------------------------------------
+
+class PlayerSun : public PlayerPickUp {
+protected:
+    void SetUp() override {
+        PlayerPickUp::SetUp();
+        set_game_now(rtc_at(2026, 8, 10, 12, 0, 0, 1));
+        sun_counter = 0;
+    }
+    void TearDown() override {
+        sun_counter = 0;
+        PlayerPickUp::TearDown();
+    }
+    int8_t& level() { return reinterpret_cast<int8_t&>(record()[kPrSunLevel]); }
+    int8_t& grace() { return reinterpret_cast<int8_t&>(record()[kPrSunGraceDays]); }
+    void stored(int day, int month = 8) {
+        act_put(record(), kPrSunDate, PackedDate{2026, uint8_t(month), uint8_t(day)});
+    }
+    PackedDate stored_date() { return act_get<PackedDate>(record(), kPrSunDate); }
+};
+
+TEST_F(PlayerSun, TheCounterReachesItsMarkOnlyOnTheFrameAfter54000) {
+    sun_counter = 53999;
+    m_player_sun_count(p);
+    EXPECT_EQ(sun_counter, 54000);
+    EXPECT_EQ(p->sun_reached, 0);
+    m_player_sun_count(p); // the test comes before the addition
+    EXPECT_EQ(p->sun_reached, 1);
+    EXPECT_EQ(sun_counter, 54001);
+    m_player_sun_count(p); // reached: no more counting
+    EXPECT_EQ(sun_counter, 54001);
+}
+
+TEST_F(PlayerSun, NoCountingOutsideTheHoursTheSeasonWithAnUmbrellaOrWhileGraceOrFadeHolds) {
+    struct Case {
+        int month, day, hour;
+        int8_t tool, level, grace;
+        int32_t fade;
+        uint16_t counted;
+    } cases[] = {
+        {8, 10, 12, -1, 0, 0, 0, 1}, // August noon counts
+        {8, 10, 9, -1, 0, 0, 0, 0},  // before 10
+        {8, 10, 17, -1, 0, 0, 0, 0}, // after 16
+        {8, 10, 16, -1, 0, 0, 0, 1}, // 16 still counts
+        {7, 15, 12, -1, 0, 0, 0, 0}, // before 16 July
+        {7, 16, 12, -1, 0, 0, 0, 1}, // 16 July
+        {9, 15, 12, -1, 0, 0, 0, 1}, // 15 September
+        {9, 16, 12, -1, 0, 0, 0, 0}, // after it
+        {8, 10, 12, 11, 0, 0, 0, 0}, // an umbrella
+        {8, 10, 12, -1, 1, 2, 0, 0}, // raised with 2 grace days
+        {8, 10, 12, -1, 1, 1, 0, 1}, // raised with 1 grace day
+        {8, 10, 12, -1, 0, 0, 1, 0}, // a fade pending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month * 10000 + c.day * 100 + c.hour);
+        set_game_now(rtc_at(2026, c.month, c.day, c.hour, 0, 0, 1));
+        sun_counter = 0;
+        p->tool_kind_set = c.tool;
+        level() = c.level;
+        grace() = c.grace;
+        stored(c.day, c.month);
+        p->sun_fade_pending = c.fade;
+        m_player_sun_count(p);
+        EXPECT_EQ(sun_counter, c.counted);
+    }
+}
+
+TEST_F(PlayerSun, DateGraceAndFadeOfARaisedLevel) {
+    // A stored date after today becomes today.
+    level() = 2;
+    grace() = 2;
+    stored(12);
+    m_player_sun_fix_date();
+    EXPECT_EQ(stored_date().day, 10);
+    // One day later with two grace days: the date moves on a day and one grace day is used.
+    stored(9);
+    m_player_sun_grace();
+    EXPECT_EQ(stored_date().day, 10);
+    EXPECT_EQ(grace(), 1);
+    // Three days later: the date moves on one day, two grace days go, not below 0.
+    grace() = 2;
+    stored(7);
+    m_player_sun_grace();
+    EXPECT_EQ(stored_date().day, 8);
+    EXPECT_EQ(grace(), 0);
+    // Fading: two days since the change against 0 grace days; none within the grace days.
+    m_player_sun_fade_check(p);
+    EXPECT_EQ(p->sun_fade_pending, 1);
+    p->sun_fade_pending = 0;
+    grace() = 2;
+    m_player_sun_fade_check(p);
+    EXPECT_EQ(p->sun_fade_pending, 0);
+    // Level 0 has nothing to fade, however old the date.
+    level() = 0;
+    grace() = 0;
+    stored(1, 1);
+    m_player_sun_fade_check(p);
+    EXPECT_EQ(p->sun_fade_pending, 0);
 }
 
 } // namespace
