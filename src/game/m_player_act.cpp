@@ -11,10 +11,10 @@
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
-#include "game/m_player_main_net.h"
 #include "game/m_player_check.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
+#include "game/m_player_main_net.h"
 #include "game/m_player_move.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
@@ -29,11 +29,11 @@ void m_player_actions_install(void) {
     m_player_act_room_install();
     m_player_act_talk_install();
     m_player_act_mishap_install();
-    m_player_act_net_install();
-    m_player_act_rod_install();
     m_player_pick_up_install();
     m_player_show_item_install();
     m_player_tools_install();
+    m_player_act_net_install();
+    m_player_act_rod_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }

@@ -18,7 +18,6 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_time.h"
-#include "game/m_weather.h"
 #include "game/play.h"
 
 namespace {
@@ -103,7 +102,8 @@ void m_player_sun_fade_check(PlayerActor* p) {
 void m_player_sun_count(PlayerActor* p) {
     uint8_t* r = sun_record();
     if (r == nullptr || common_data.rt.place_kind != 0 || act_demo_playback()) return;
-    if (p->sun_reached || event_player_flag_b() || weather_for_demo() >= 0) return;
+    // The title demo's fixed weather applies only during its playback, excluded above.
+    if (p->sun_reached || event_player_flag_b()) return;
     if (tool_is_umbrella(p->tool_kind_set)) return;
     const RtcDateTime& now = game_clock().now;
     if (now.hour < 10 || now.hour > 16) return;
