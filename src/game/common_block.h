@@ -154,6 +154,7 @@ struct PlayerRuntimeBytes {
     uint8_t unsaved_quit_visit_due;
     uint8_t unsaved_quit_reaction;
     uint8_t follow_target_flag;
+    int8_t axe_wear; // shared by all players, not saved
 };
 
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.

@@ -186,10 +186,34 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
-// Player checks and talks: the message of a net catch by creature id and of a fish catch by
-// catch kind (least form 0).
-int32_t m_player_net_catch_message(int32_t id);
-int32_t m_player_fish_catch_message(int32_t kind);
+// Player checks and counters used by the held-item and frame-service code (built with the
+// player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
+// target, or -1).
+struct PlayerActor;
+struct PlayState;
+struct Actor;
+void m_player_sun_fix_date(void);
+void m_player_sun_grace(void);
+void m_player_sun_fade_check(PlayerActor* player);
+void m_player_sun_count(PlayerActor* player);
+void m_player_repeat_timer(PlayerActor* player, PlayState* play);
+uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out);
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height);
+void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
+int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
+                                 uint16_t* item, Actor** actor);
+bool m_player_shake_check(PlayState* play);
+bool m_player_pick_up_check(PlayState* play);
+bool m_player_gesture_check(PlayState* play, bool only_update);
+void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+void m_player_talk_start_fish(Actor* actor, PlayState* play);
+// The fishing camera steps: back to the normal camera, looking at the float, looking at the
+// player (least forms: nothing).
+void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
+void m_player_camera_look_float(PlayerActor* player, PlayState* play);
+void m_player_camera_look_player(PlayerActor* player, PlayState* play);
+// The villager hit count of a struck actor (least form 0: nothing counted).
+int32_t m_player_npc_hit(Actor* actor);
 // The trip's dust puff of the shared action procedures (least form: none).
 struct PlayerActor;
 void m_player_trip_puff(PlayerActor* player, PlayState* play, uint16_t value);

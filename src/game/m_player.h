@@ -82,7 +82,7 @@ struct PlayerServiceTable {
     int32_t (*ask_held_is)(PlayState* play, const void* pointer);                                         // 47
     int32_t (*request_event_refusal)(int32_t action);                                                     // 48
     Actor* (*ask_net_target)(PlayerActor* player);                                                        // 49
-    void (*set_net_target)(PlayerActor* player, Actor* actor, int32_t kind);                              // 50
+    int32_t (*set_net_target)(PlayerActor* player, Actor* actor, int32_t kind);                           // 50
     int32_t (*ask_net_head)(PlayerActor* player, Vec3f* out);                                             // 51
     int32_t (*ask_axe_point)(PlayerActor* player, Vec3f* out);                                            // 52
     int32_t (*ask_axe_at)(PlayerActor* player, const Vec3f* pos);                                         // 53
@@ -378,6 +378,43 @@ int32_t m_player_request_scene_turn_a(PlayState* play, const Vec3f* pos, uint16_
 int32_t m_player_request_fanfare(PlayState* play, int32_t value, int32_t priority);
 int32_t m_player_request_fanfare_req(PlayState* play, int32_t value, int32_t priority);
 int32_t m_player_request_demo_timer(PlayState* play, int32_t priority);
+// Tool actions.
+int32_t m_player_request_axe_hit_tree(PlayState* play, const Vec3f* pos, uint16_t item, uint16_t worn, int32_t ux,
+                                      int32_t uz, int32_t priority);
+int32_t m_player_request_swing_axe(PlayState* play, int32_t priority);
+int32_t m_player_request_axe_hit_hard(PlayState* play, const Vec3f* pos, uint16_t item, uint16_t worn, Actor* actor,
+                                      int32_t priority);
+int32_t m_player_request_axe_break_actor(PlayState* play, const Vec3f* pos, uint16_t item, Actor* actor,
+                                         int32_t priority);
+int32_t m_player_request_axe_break_field(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,
+                                         int32_t priority);
+int32_t m_player_request_ready_net_dash(PlayState* play, int32_t priority);
+int32_t m_player_request_ready_net(PlayState* play, int32_t priority);
+int32_t m_player_request_walk_net(PlayState* play, int32_t priority);
+int32_t m_player_request_swing_net(PlayState* play, int32_t priority);
+int32_t m_player_request_net_catch(PlayState* play, int32_t priority);
+int32_t m_player_request_net_miss(PlayState* play, int32_t priority);
+int32_t m_player_request_net_show(PlayState* play, int32_t value, int32_t priority);
+int32_t m_player_request_net_message(PlayState* play, int32_t value, int32_t priority);
+int32_t m_player_request_ready_rod(PlayState* play, int32_t priority);
+int32_t m_player_request_cast_rod(PlayState* play, const Vec3f* pos, int32_t priority);
+int32_t m_player_request_cast_rod_dry(PlayState* play, int32_t priority);
+int32_t m_player_request_fish_wait(PlayState* play, int32_t priority);
+int32_t m_player_request_fish_reel_empty(PlayState* play, int32_t priority);
+int32_t m_player_request_fish_hooked(PlayState* play, int32_t priority);
+int32_t m_player_request_fish_pull_out(PlayState* play, int32_t priority);
+int32_t m_player_request_fish_catch(PlayState* play, int16_t facing, int32_t priority);
+int32_t m_player_request_fish_show(PlayState* play, int16_t facing, int32_t exchange, int32_t priority);
+int32_t m_player_request_dig_hole(PlayState* play, const Vec3f* pos, uint16_t item, int32_t priority);
+int32_t m_player_request_fill_hole(PlayState* play, const Vec3f* pos, int32_t priority);
+int32_t m_player_request_shovel_hit(PlayState* play, const Vec3f* pos, uint16_t item, void* pointer, int32_t priority);
+int32_t m_player_request_shovel_fail(PlayState* play, int32_t priority);
+int32_t m_player_request_dig_up(PlayState* play, const Vec3f* pos, uint16_t item, int32_t priority);
+int32_t m_player_request_dig_up_show(PlayState* play, const Vec3f* pos, uint16_t item, int32_t value, int32_t priority);
+int32_t m_player_request_umbrella_spin(PlayState* play, int32_t priority);
+int32_t m_player_request_hit_end(PlayState* play, void* pointer, int32_t priority);
+int32_t m_player_request_toy_use(PlayState* play, int32_t value, int32_t priority);
+int32_t m_player_request_gesture(PlayState* play, int32_t gesture, float speed, int32_t priority);
 
 // ---- Hooks of the frame services, cues and the held item -------------------------------------
 // Until those procedures land each answers its no-tool form; tests record through them.

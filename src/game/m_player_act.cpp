@@ -11,27 +11,47 @@
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
+#include "game/m_player_frame.h"
+#include "game/m_player_item.h"
+#include "game/m_player_main_net.h"
 #include "game/m_player_move.h"
+#include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
 void m_player_actions_install(void) {
+    const PlayerFrameHooks real = player_frame_hooks_real();
+    player_frame_hooks = real;
     m_player_act_move_install();
     m_player_act_door_install();
     m_player_act_scene_install();
     m_player_act_room_install();
     m_player_act_talk_install();
     m_player_act_mishap_install();
+    m_player_pick_up_install();
+    m_player_show_item_install();
+    m_player_tools_install();
+    m_player_act_net_install();
+    m_player_act_rod_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
 bool act_demo_playback(void) { return event_get_demo_play_no() > 0; }
 
 void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop, float start) {
+    int32_t part = animation, split = 0;
+    m_player_pose_by_held_item(p, animation, morph, &part, &split);
     if (loop)
-        m_player_anime_set_pair_loop(p, play, animation, animation, start, start, 0.5f, morph, 0);
+        m_player_anime_set_pair_loop(p, play, animation, part, start, start, 0.5f, morph, split);
     else
-        m_player_anime_set_pair(p, play, animation, animation, start, start, 0.5f, morph, 0, 0);
+        m_player_anime_set_pair(p, play, animation, part, start, start, 0.5f, morph, 0, split);
+}
+
+void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start) {
+    int32_t part = animation, split = 0;
+    m_player_pose_by_held_item_move(p, animation, morph, &part, &split);
+    m_player_anime_set_pair_loop(p, play, animation, part, start, start, 0.5f, morph, split);
 }
 
 void act_brake(PlayerActor* p, float step) { m_player_move_decelerate(&p->actor, step); }
@@ -55,11 +75,14 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
     m_player_face_step(p, false);
     m_player_collider_update(p, play);
     m_player_bg_check_for_action(p);
+    m_player_item_state_move(p, play);
 }
 
 bool act_plain_frame(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;
@@ -127,11 +150,27 @@ int32_t no_begin(uint16_t, int32_t, int32_t) { return 0; }
 int32_t no_class(uint16_t) { return 0; }
 void no_pitfall(uint16_t, const Vec3f*) {}
 void no_hole(const Vec3f*) {}
+void no_pick_up(PlayState*) {}
 } // namespace
 
 PlayerActNeighbours player_act_neighbours_least(void) {
-    return {&no_let_go, &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero, &answer_zero, &no_value,
-            &no_value,  &no_begin,    &no_class, &answer_zero, &answer_zero, &no_pitfall,  &no_hole};
+    PlayerActNeighbours n{&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
+                          &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
+                          &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
+    n.insect_place = [](Actor*, int32_t, const Vec3f*) {};
+    n.insect_scale = [](Actor*, float) {};
+    n.insect_release = [](Actor*, PlayState*, PlayerActor*) {};
+    n.insect_set_free = [](Actor*, float) {};
+    n.insect_number = [](Actor*) { return 0; };
+    n.insect_item = [](Actor*) -> uint16_t { return 0; };
+    n.collection_completes = [](int32_t, int32_t) { return 0; };
+    n.collection_set = [](int32_t, int32_t) {};
+    n.float_report = [](Actor*) { return 0; };
+    n.float_command = [](Actor*, int32_t) {};
+    n.float_fish_kind = [](Actor*) { return -1; };
+    n.float_fish_item = [](Actor*) -> uint16_t { return 0; };
+    n.float_fish_actor = [](Actor*) -> Actor* { return nullptr; };
+    return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 
@@ -139,7 +178,9 @@ PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 bool act_path_frame(PlayerActor* p, PlayState* play) {
     act_path_step(p);
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;

@@ -9,6 +9,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -197,6 +198,18 @@ void m_player_talk_start_catch(Actor* actor, PlayState*) {
     demo_set_talk_camera(5);
     act_lock_advance(true);
     talk_words(act_net_catch_message(p), kColourCatch);
+    act_clear_answer();
+    bgm_start_kind0(40, 360);
+}
+
+// The landed fish's message by the float's catch kind: none 4903, kinds above 40 their own
+// message from 6551, the others by the fish table.
+void m_player_talk_start_fish(Actor* actor, PlayState*) {
+    PlayerActor* p = player_of_actor(actor);
+    const int32_t kind = p->float_actor != nullptr ? player_act_neighbours.float_fish_kind(p->float_actor) : -1;
+    demo_set_talk_camera(5);
+    act_lock_advance(true);
+    talk_words(m_player_fish_catch_message(kind), kColourCatch);
     act_clear_answer();
     bgm_start_kind0(40, 360);
 }

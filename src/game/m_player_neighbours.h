@@ -5,10 +5,25 @@
 
 #include <cstdint>
 
+#include "console/mtx/mtx.h"
 #include "game/m_actor.h"
 
 struct PlayState;
 struct SubmenuRecord;
+struct PlayerActor;
+struct SceneExit;
+
+// What the held rod hands the fishing float.
+enum PlayerFloatValue : int32_t {
+    kFloatPosition,
+    kFloatSecondPoint,
+    kFloatVelocity,
+    kFloatTurn,
+    kFloatLinePoint,
+    kFloatScale,
+    kFloatTarget,
+    kFloatFade,
+};
 
 struct PlayerNeighbours {
     void (*submenu_overlay_select_player)(SubmenuRecord* submenu);
@@ -37,6 +52,76 @@ struct PlayerNeighbours {
     // The sound wrapper's music tempo (0 or below: none) and its beat counter.
     float (*sound_music_tempo)();
     int32_t (*sound_music_beat_count)();
+    // The room furniture manager's pick-up side (present 0: no manager): the item the player faces
+    // (0 none), its target position and validity, taking it away, the busy mark, and the lift of
+    // a taken item (1 while the item is being taken: its point; then point and scale each frame).
+    int32_t (*furniture_present)();
+    uint16_t (*furniture_find_facing)(PlayState* play, int32_t reach);
+    void (*furniture_target_position)(PlayState* play, Vec3f* out);
+    int32_t (*furniture_target_valid)(PlayState* play);
+    void (*furniture_pick_up_target)(PlayState* play);
+    void (*furniture_clear_busy)(PlayState* play);
+    int32_t (*furniture_item_taken)(PlayState* play, uint16_t item, Vec3f* point);
+    void (*furniture_item_lift)(PlayState* play, uint16_t item, const Vec3f* point, float scale);
+    // The festival table's item for the player (0 none) with its position, and its special state.
+    uint16_t (*festival_table_item)(PlayState* play, Vec3f* position);
+    void (*festival_set_state)(int32_t state);
+    // The signboard slots of a point and the return of a signboard item.
+    void (*signboard_update_slots)(const Vec3f* point);
+    void (*signboard_touch)(const Vec3f* point);
+    // The field-item service (present 0: none): dropping an item back at a unit, the grass, hit,
+    // chop (answer f), shake, throw (offered 0: no throw procedure), pull, dig test, dig and fill
+    // calls, and the bee trees' answer of where the bees came out (x or z negative: not yet).
+    int32_t (*field_items_present)();
+    void (*field_drop_item_at_unit)(uint16_t item, const Vec3f* unit);
+    void (*field_grass)(uint16_t item, const Vec3f* position);
+    void (*field_hit)(uint16_t item, const Vec3f* point);
+    int32_t (*field_chop)(int32_t ux, int32_t uz);
+    void (*field_shake)(uint16_t code, int32_t ux, int32_t uz);
+    int32_t (*field_throw_offered)();
+    void (*field_throw)(uint16_t code, const Vec3f* point, int16_t angle);
+    void (*field_pull)(const Vec3f* unit);
+    int32_t (*field_dig_test)(uint16_t item, const Vec3f* point);
+    void (*field_dig)(uint16_t item, const Vec3f* point, int16_t angle);
+    void (*field_fill)(const Vec3f* unit, int32_t value);
+    void (*field_bee_point)(uint16_t code, int32_t ux, int32_t uz, Vec3f* out);
+    // The tree effect actor's request (registered 0: none) and the insect manager's disturbance
+    // (offered 0: none).
+    int32_t (*tree_effect_registered)();
+    void (*tree_effect_request)(PlayState* play, int32_t mode, int32_t kind, const Vec3f* point);
+    int32_t (*insect_disturbance_offered)();
+    void (*insect_set_disturbance)(int32_t kind, int32_t ux, int32_t uz);
+    // The shown actors of the show-item action: a creature made at a point, a display actor of an
+    // item, the balloon handed to the balloon actor, and whether a shown actor of a form is done.
+    Actor* (*insect_make_at)(PlayState* play, uint16_t item, const Vec3f* point);
+    Actor* (*display_actor_spawn)(PlayState* play, uint16_t item, uint16_t value, const Vec3f* point);
+    void (*balloon_show)(Actor* balloon, int32_t index, const Vec3f* point, const RotAngles* angles);
+    int32_t (*shown_actor_done)(Actor* actor, int32_t form);
+    // The pocket menu (window kind 1) asked for with argument 13, an item and the player's facing.
+    void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
+    // Whether the room's music plays song 27.
+    int32_t (*furniture_song_is_27)();
+    // The drawing of an item being picked up or dug up: through the structure service in rooms,
+    // the field-item service's item drawing elsewhere.
+    void (*picked_item_draw)(PlayState* play, int32_t in_room, uint16_t item, const Vec3f* point, float scale);
+    // The float's mode and the values the held rod hands it (kind: PlayerFloatValue).
+    int32_t (*float_mode)(Actor* actor);
+    void (*float_set)(Actor* actor, int32_t kind, const float* values);
+    // The tool service: present, its make procedure and the held actor's matrix.
+    int32_t (*tool_service_present)();
+    Actor* (*tool_make)(int32_t index, int32_t state, Actor* parent, PlayState* play, int32_t value, void* extra);
+    void (*tool_take_matrix)(Actor* actor, const Matrix4f* matrix);
+    // The held tool's own sounds: the axe's break (0) and wear stages (1, 2), the pinwheel's spin.
+    void (*axe_stage_sound)(PlayerActor* player, int32_t kind);
+    void (*pinwheel_sound)(PlayerActor* player, float speed);
+    // The global wind: strength and direction.
+    float (*wind_strength)();
+    int16_t (*wind_direction)();
+    // Scene changes of the front probe: the furniture manager's hook, the scene's exit record (null
+    // none) and the music manager's door step.
+    void (*furniture_before_scene_change)();
+    const SceneExit* (*scene_exit_record)(PlayState* play);
+    void (*music_door_step)(PlayState* play);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

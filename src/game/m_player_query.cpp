@@ -1,6 +1,7 @@
 // The player's service table: its 71 slots, and the answers of the query slots that other
 // actors ask about the player's position, tools, net and current action.
 #include "game/m_player.h"
+#include "game/m_player_main_net.h"
 
 #include <cstring>
 
@@ -137,11 +138,6 @@ int32_t ask_held_is(PlayState* play, const void* pointer) {
 Actor* ask_net_target(PlayerActor* p) {
     const int32_t a = p->action;
     return a == 44 || a == 45 || a == 47 || a == 48 ? p->net_target : nullptr;
-}
-
-void set_net_target(PlayerActor* p, Actor* actor, int32_t kind) {
-    p->net_override = actor;
-    p->net_override_kind = static_cast<uint8_t>(kind);
 }
 
 int32_t ask_net_head(PlayerActor* p, Vec3f* out) {
@@ -365,7 +361,7 @@ void m_player_fill_service_table(PlayerServiceTable* t) {
     t->ask_held_is = &ask_held_is;
     t->request_event_refusal = &m_player_request_event_refusal;
     t->ask_net_target = &ask_net_target;
-    t->set_net_target = &set_net_target;
+    t->set_net_target = &m_player_set_net_target;
     t->ask_net_head = &ask_net_head;
     t->ask_axe_point = &ask_axe_point;
     t->ask_axe_at = &ask_axe_at;

@@ -579,3 +579,92 @@ PlayerActionProc m_player_action_deferred_table[kPlayerActions] = {
     D8(64), D8(72), D8(80), D8(88), D8(96), D8(104), D8(112), kDeferred[120],
 #undef D8
 };
+
+// ---- Tool actions ------------------------------------------------------------------------------
+namespace {
+// Refused unless the current action shows a net.
+bool net_shown(PlayState* play) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr) return false;
+    const int32_t k = m_player_tool_kind(p, p->action);
+    return k == 9 || k == 10;
+}
+} // namespace
+
+int32_t m_player_request_axe_hit_tree(PlayState* play, const Vec3f* pos, uint16_t item, uint16_t worn, int32_t ux,
+                                      int32_t uz, int32_t priority) {
+    return request_values(play, 37, priority, pos, item, worn, ux, uz);
+}
+int32_t m_player_request_swing_axe(PlayState* play, int32_t priority) { return plain(play, 38, priority); }
+int32_t m_player_request_axe_hit_hard(PlayState* play, const Vec3f* pos, uint16_t item, uint16_t worn, Actor* actor,
+                                      int32_t priority) {
+    return request_values(play, 39, priority, pos, item, worn, actor);
+}
+int32_t m_player_request_axe_break_actor(PlayState* play, const Vec3f* pos, uint16_t item, Actor* actor,
+                                         int32_t priority) {
+    return request_values(play, 40, priority, pos, item, uint16_t{0}, actor, int32_t{1}, int32_t{1});
+}
+int32_t m_player_request_axe_break_field(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,
+                                         int32_t priority) {
+    return request_values(play, 40, priority, pos, item, uint16_t{0}, ux, uz, int32_t{0}, int32_t{0});
+}
+int32_t m_player_request_ready_net_dash(PlayState* play, int32_t priority) {
+    return net_shown(play) ? plain(play, 41, priority) : 0;
+}
+int32_t m_player_request_ready_net(PlayState* play, int32_t priority) { return plain(play, 42, priority); }
+int32_t m_player_request_walk_net(PlayState* play, int32_t priority) { return plain(play, 43, priority); }
+int32_t m_player_request_swing_net(PlayState* play, int32_t priority) {
+    return net_shown(play) ? plain(play, 44, priority) : 0;
+}
+int32_t m_player_request_net_catch(PlayState* play, int32_t priority) {
+    return net_shown(play) ? plain(play, 45, priority) : 0;
+}
+int32_t m_player_request_net_miss(PlayState* play, int32_t priority) { return plain(play, 46, priority); }
+int32_t m_player_request_net_show(PlayState* play, int32_t value, int32_t priority) {
+    return request_values(play, 47, priority, value);
+}
+int32_t m_player_request_net_message(PlayState* play, int32_t value, int32_t priority) {
+    return request_values(play, 48, priority, value);
+}
+int32_t m_player_request_ready_rod(PlayState* play, int32_t priority) { return plain(play, 49, priority); }
+int32_t m_player_request_cast_rod(PlayState* play, const Vec3f* pos, int32_t priority) {
+    return request_values(play, 50, priority, pos);
+}
+int32_t m_player_request_cast_rod_dry(PlayState* play, int32_t priority) { return plain(play, 51, priority); }
+int32_t m_player_request_fish_wait(PlayState* play, int32_t priority) { return plain(play, 52, priority); }
+int32_t m_player_request_fish_reel_empty(PlayState* play, int32_t priority) { return plain(play, 53, priority); }
+int32_t m_player_request_fish_hooked(PlayState* play, int32_t priority) { return plain(play, 54, priority); }
+int32_t m_player_request_fish_pull_out(PlayState* play, int32_t priority) { return plain(play, 55, priority); }
+int32_t m_player_request_fish_catch(PlayState* play, int16_t facing, int32_t priority) {
+    return request_values(play, 56, priority, facing);
+}
+int32_t m_player_request_fish_show(PlayState* play, int16_t facing, int32_t exchange, int32_t priority) {
+    return request_values(play, 57, priority, facing, exchange);
+}
+int32_t m_player_request_dig_hole(PlayState* play, const Vec3f* pos, uint16_t item, int32_t priority) {
+    return request_values(play, 58, priority, pos, item);
+}
+int32_t m_player_request_fill_hole(PlayState* play, const Vec3f* pos, int32_t priority) {
+    return request_values(play, 59, priority, pos);
+}
+int32_t m_player_request_shovel_hit(PlayState* play, const Vec3f* pos, uint16_t item, void* pointer, int32_t priority) {
+    return request_values(play, 60, priority, pos, item, pointer);
+}
+int32_t m_player_request_shovel_fail(PlayState* play, int32_t priority) { return plain(play, 61, priority); }
+int32_t m_player_request_dig_up(PlayState* play, const Vec3f* pos, uint16_t item, int32_t priority) {
+    return request_values(play, 62, priority, pos, item);
+}
+int32_t m_player_request_dig_up_show(PlayState* play, const Vec3f* pos, uint16_t item, int32_t value,
+                                     int32_t priority) {
+    return request_values(play, 63, priority, pos, item, value);
+}
+int32_t m_player_request_umbrella_spin(PlayState* play, int32_t priority) { return plain(play, 103, priority); }
+int32_t m_player_request_hit_end(PlayState* play, void* pointer, int32_t priority) {
+    return request_values(play, 108, priority, pointer);
+}
+int32_t m_player_request_toy_use(PlayState* play, int32_t value, int32_t priority) {
+    return request_values(play, 109, priority, value);
+}
+int32_t m_player_request_gesture(PlayState* play, int32_t gesture, float speed, int32_t priority) {
+    return request_values(play, 111, priority, gesture, speed);
+}

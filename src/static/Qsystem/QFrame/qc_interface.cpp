@@ -291,5 +291,7 @@ void* QC_QUTGamePad_copyStatus(void* destination, int32_t port) {
 uint32_t QC_QUTGamePad_held() { return first_pad().buttons().held; }
 uint32_t QC_QUTGamePad_triggered() { return first_pad().buttons().pressed; }
 int8_t QC_QUTGamePad_error() { return first_pad().error(); }
+uint16_t QC_QUTGamePad_mainStickAngle() { return static_cast<uint16_t>(first_pad().main_stick().angle); }
+float QC_QUTGamePad_mainStickValue() { return first_pad().main_stick().deflection; }
 uint16_t QC_QUTGamePad_cStickAngle() { return static_cast<uint16_t>(first_pad().c_stick().angle); }
 float QC_QUTGamePad_cStickValue() { return first_pad().c_stick().deflection; }

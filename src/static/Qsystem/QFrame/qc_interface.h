@@ -170,5 +170,7 @@ void* QC_QUTGamePad_copyStatus(void* destination, int32_t port);
 uint32_t QC_QUTGamePad_held();
 uint32_t QC_QUTGamePad_triggered();
 int8_t QC_QUTGamePad_error();
+uint16_t QC_QUTGamePad_mainStickAngle();
+float QC_QUTGamePad_mainStickValue();
 uint16_t QC_QUTGamePad_cStickAngle();
 float QC_QUTGamePad_cStickValue();

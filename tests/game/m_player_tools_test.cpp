@@ -1,0 +1,814 @@
+// The player's tool actions frame by frame through the real move procedure: the tree shake with
+// its target search and the bee wait, the axe swings and their chain windows, the shovel's dig
+// decision and its actions, the tool take-out and put-away, the fan and the stick gestures.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_check.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_neighbours.h"
+#include "game/m_player_tools.h"
+#include "game/play.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string>* tool_log = nullptr;
+// Bees come out on this poll of a bee tree (0: never); the polls are counted.
+int bees_on_poll = 0;
+int polls = 0;
+int32_t dig_state_answer = 0;
+uint16_t buried_answer = 0;
+Actor* actor_27 = nullptr;
+
+void note(const std::string& s) { tool_log->push_back(s); }
+std::string num(float v) { return std::to_string(static_cast<int>(v)); }
+
+PlayerToolNeighbours recording_tools() {
+    PlayerToolNeighbours n = player_tool_neighbours_least();
+    n.put_item_at = [](uint16_t item, const Vec3f*, const Vec3f* spot) {
+        note("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
+    };
+    n.dig_up = [](uint16_t item, const Vec3f*, int32_t effect, int32_t frames) {
+        note("dig_up(" + std::to_string(item) + "," + std::to_string(effect) + "," + std::to_string(frames) + ")");
+    };
+    n.dig_state = [](uint16_t* item, const Vec3f*, int32_t) {
+        *item = buried_answer;
+        return dig_state_answer;
+    };
+    n.line_blocked = [](const Vec3f*, const Vec3f*) { return 0; };
+    n.actor_27_near = [](PlayState*, const Vec3f*) { return actor_27; };
+    n.bgm_start_kind2 = [](int16_t v) { note("bgm_start_kind2(" + std::to_string(v) + ")"); };
+    n.bgm_stop_kind2 = []() { note("bgm_stop_kind2"); };
+    n.bgm_start_kind4 = [](int32_t song, int16_t v) {
+        note("bgm_start_kind4(" + std::to_string(song) + "," + std::to_string(v) + ")");
+    };
+    n.bgm_stop_kind0 = [](int32_t song, int16_t v) {
+        note("bgm_stop_kind0(" + std::to_string(song) + "," + std::to_string(v) + ")");
+    };
+    n.bgm_stop_kind3 = [](int32_t song, int16_t v) {
+        note("bgm_stop_kind3(" + std::to_string(song) + "," + std::to_string(v) + ")");
+    };
+    return n;
+}
+
+// The field item service and the pocket menu of the player's neighbours.
+void record_field(PlayerNeighbours& n) {
+    n.field_items_present = []() -> int32_t { return 1; };
+    n.field_shake = [](uint16_t item, int32_t ux, int32_t uz) {
+        note("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
+    };
+    n.field_bee_point = [](uint16_t, int32_t, int32_t, Vec3f* out) {
+        ++polls;
+        *out = bees_on_poll != 0 && polls >= bees_on_poll ? Vec3f{340.0f, 0.0f, 400.0f} : Vec3f{-1.0f, 0.0f, -1.0f};
+    };
+    n.field_drop_item_at_unit = [](uint16_t item, const Vec3f* unit) {
+        note("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
+    };
+    n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+        note("pocket_menu(" + std::to_string(item) + ")");
+    };
+}
+
+class PlayerTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+        m_player_fill_service_table(&p->service_table);
+        play->camera.angles.y = 0x4000;
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        face(0x4000);
+        saved_tools = player_tool_neighbours;
+        player_tool_neighbours = recording_tools();
+        record_field(player_neighbours);
+        tool_log = &log;
+        bees_on_poll = 0;
+        polls = 0;
+        dig_state_answer = 0;
+        buried_answer = 0;
+        actor_27 = nullptr;
+        for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
+    }
+    void TearDown() override {
+        player_tool_neighbours = saved_tools;
+        tool_log = nullptr;
+        player_lib_set_demo_mode(0);
+    }
+    void frame() { m_player_move(&p->actor, play); }
+    void face(int16_t angle) {
+        p->actor.shape_angle.y = angle;
+        p->actor.world.angle.y = angle;
+    }
+    void stick(float strength) {
+        play->stick.strength = strength;
+        play->stick.angle = 0;
+    }
+    void tool_button(bool pressed) { play->state.pads[0].on.buttons = pressed ? 0x8000 : 0; }
+    void start_standing() {
+        m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 7);
+    }
+    template <class T>
+    void start_with(int32_t action, const T& data) {
+        ASSERT_EQ(act_request(play, action, 45, &data, sizeof data), 1);
+        frame();
+        ASSERT_EQ(p->action, action);
+    }
+    // Frames until the player asks for an action (at most n); the frame count, or -1.
+    int until_request(int32_t action, int n) {
+        for (int i = 1; i <= n; ++i) {
+            frame();
+            if (p->request_pending && p->requested_action == action) return i;
+        }
+        return -1;
+    }
+    bool logged(const std::string& s) const {
+        for (const auto& l : log)
+            if (l == s) return true;
+        return false;
+    }
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& l : log) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{{0, 33},  {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},  {74, 20},
+                             {78, 40}, {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},  {88, 60},  {89, 60},
+                             {96, 40}, {110, 20}, {111, 20}, {126, 30}, {140, 20}, {141, 20}, {144, 30}, {155, 30}};
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    PlayerToolNeighbours saved_tools{};
+    std::vector<std::string> log;
+};
+
+// ---- Tree shake ------------------------------------------------------------------------------------
+
+// The player stands 30 units west of the centre of unit (9, 8), which holds the tree.
+TEST_F(PlayerTools, ShakeTargetNeedsATreeWithin40UnitsHeight10And45Degrees) {
+    struct Case {
+        const char* name;
+        uint16_t code;
+        float x, y;
+        int16_t facing;
+        uint16_t expected;
+    } cases[] = {
+        {"tree ahead", 2049, 350.0f, 0.0f, 0x4000, 2049},
+        {"bee tree", 94, 350.0f, 0.0f, 0x4000, 94},
+        {"2053 is no tree", 2053, 350.0f, 0.0f, 0x4000, 0},
+        {"ground 10 above", 2049, 350.0f, -10.0f, 0x4000, 2049},
+        {"ground 10.5 above", 2049, 350.0f, -10.5f, 0x4000, 0},
+        {"ground 10 below", 2049, 350.0f, 10.0f, 0x4000, 2049},
+        {"39 units away", 2049, 341.0f, 0.0f, 0x4000, 2049},
+        {"40 units away", 2049, 340.0f, 0.0f, 0x4000, 0},
+        {"facing off by 8191", 2049, 350.0f, 0.0f, 0x4000 + 8191, 2049},
+        {"facing off by 8192", 2049, 350.0f, 0.0f, 0x4000 + 8192, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->item(9, 8, c.code);
+        p->actor.world.pos = {c.x, c.y, 340.0f};
+        // The facing relative to the direction towards the tree, east.
+        face(static_cast<int16_t>(angle_atan2_s16(0.0f, 380.0f - c.x) + (c.facing - 0x4000)));
+        Vec3f point{};
+        EXPECT_EQ(m_player_shake_target(p, &point), c.expected);
+        if (c.expected == 0) continue;
+        EXPECT_FLOAT_EQ(point.x, 380.0f);
+        EXPECT_FLOAT_EQ(point.z, 340.0f);
+    }
+}
+
+TEST_F(PlayerTools, ShakeTargetTakesTheTreeNearestTheFacing) {
+    // From the centre's south-east quarter two trees 28 units away: east and south.
+    field->item(9, 8, 2050);
+    field->item(8, 9, 2051);
+    p->actor.world.pos = {352.0f, 0.0f, 352.0f};
+    face(0x4000 - 100); // nearly east
+    Vec3f point{};
+    EXPECT_EQ(m_player_shake_target(p, &point), 2050);
+    face(100); // nearly south (+z)
+    EXPECT_EQ(m_player_shake_target(p, &point), 2051);
+    EXPECT_FLOAT_EQ(point.z, 380.0f);
+}
+
+TEST_F(PlayerTools, ShakeCheckAsksAt5OnlyForAFreeUnitAndNoAxe) {
+    struct Case {
+        const char* name;
+        int32_t tool;
+        float touched_timer;
+        bool requested;
+    } cases[] = {
+        {"no tool", -1, 0.0f, true},   {"an umbrella", 20, 0.0f, true},     {"an axe", 3, 0.0f, false},
+        {"a shovel", 53, 0.0f, false}, {"touched 16 ago", -1, 16.0f, true}, {"touched 16.5", -1, 16.5f, false},
+    };
+    field->item(9, 8, 2049);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_standing();
+        shell->tool_kind = c.tool;
+        p->touch_unit_x[0] = 9;
+        p->touch_unit_z[0] = 8;
+        p->touch_timers[0] = c.touched_timer;
+        tool_button(true);
+        EXPECT_EQ(m_player_shake_check(play), c.requested);
+        tool_button(false);
+        if (!c.requested) continue;
+        EXPECT_EQ(p->requested_action, 89);
+        EXPECT_EQ(p->request_priority, 5);
+        EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 9);
+        EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 20), 8);
+        EXPECT_EQ(static_cast<uint16_t>(act_get<int16_t>(p->request_data.bytes, 12)), 2049);
+    }
+}
+
+// Shakes a tree at (9, 8) from the standing player; answers the frame of the first poll.
+PlayerShakeWork shake_request(uint16_t code) {
+    PlayerShakeWork w{};
+    w.point = {380.0f, 0.0f, 340.0f};
+    w.item = static_cast<int16_t>(code);
+    w.ux = 9;
+    w.uz = 8;
+    return w;
+}
+
+TEST_F(PlayerTools, AShakenTreeWithoutBeesShakesOnceAtFrame10AndWalksFrom30) {
+    start_standing();
+    start_with(89, shake_request(2049));
+    EXPECT_EQ(p->anime_main_index, 96);
+    while (p->anime_main.frame.current < 10.0f) {
+        EXPECT_EQ(count("shake_tree"), 0);
+        frame();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"shake_tree(2049,9,8)"});
+    stick(1.0f);
+    const int frames = until_request(8, 200);
+    ASSERT_GT(frames, 0);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 30.0f);
+    EXPECT_EQ(count("shake_tree"), 1);
+}
+
+TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
+    struct Case {
+        double factor;
+        int polls;
+    } cases[] = {{1.0, 5}, {2.0, 3}, {0.5, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        log.clear();
+        polls = 0;
+        start_standing();
+        // Each case shakes an unregistered tree: the touched-unit memory starts empty.
+        for (int k = 0; k < 3; ++k) {
+            p->touch_timers[k] = 0.0f;
+            p->touch_unit_x[k] = p->touch_unit_z[k] = -1;
+        }
+        shell->set_frame_factor(c.factor);
+        start_with(89, shake_request(94));
+        for (int i = 0; i < 400 && p->action == 89; ++i) frame();
+        EXPECT_EQ(polls, c.polls);
+        EXPECT_EQ(p->action, 7); // no bees: the shake ends standing
+        shell->set_frame_factor(1.0);
+    }
+}
+
+TEST_F(PlayerTools, BeesOutOfAShakenTreeBringTheWaitWithTheBeeSong) {
+    bees_on_poll = 3;
+    start_standing();
+    start_with(89, shake_request(129));
+    const int frames = until_request(99, 200);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(polls, 3);
+    EXPECT_FLOAT_EQ(p->anime_main.frame.current, 30.0f);
+    EXPECT_EQ(p->request_priority, 21);
+    EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 0), 24.0f);
+    // The bees came out at (340, 400): straight ahead in +z from (350, 340) but a little west.
+    const auto toward = static_cast<int16_t>(act_get<uint16_t>(p->request_data.bytes, 4));
+    EXPECT_LT(toward, 0);
+    EXPECT_GT(toward, -2000);
+    EXPECT_EQ(act_get<uint8_t>(p->request_data.bytes, 6), 1);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 8), 0);
+    frame();
+    ASSERT_EQ(p->action, 99);
+    // Without the axe flag the bee song waits for the leave: 24 + 44 frames, then stand.
+    const int to_stand = until_request(7, 200); // from the wait's second frame
+    EXPECT_EQ(to_stand, 67);
+    EXPECT_EQ(count("bgm_start_kind2"), 0);
+    EXPECT_EQ(p->anime_main_index, 111);
+    frame();
+    EXPECT_EQ(p->bee_music_on, 1);
+    EXPECT_TRUE(logged("bgm_stop_kind2"));
+    EXPECT_TRUE(logged("bgm_start_kind4(67,360)"));
+}
+
+TEST_F(PlayerTools, TheWaitLooksUpAtItsTimeAndStartsTheMusicAt12OnlyAfterAnAxe) {
+    struct Case {
+        uint8_t music;
+        int32_t axe;
+        int kind2;
+        bool song;
+    } cases[] = {{1, 1, 1, true}, {1, 0, 0, true}, {0, 1, 0, false}, {0, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.music) + "," + std::to_string(c.axe));
+        log.clear();
+        start_standing();
+        ASSERT_EQ(m_player_request_watch_bees(play, 20.0f, 0, c.music, c.axe, 45), 1);
+        frame();
+        ASSERT_EQ(p->action, 99);
+        for (int i = 2; i <= 11; ++i) frame();
+        EXPECT_EQ(count("bgm_start_kind2"), 0);
+        frame(); // timer 12
+        EXPECT_EQ(count("bgm_start_kind2"), c.kind2);
+        for (int i = 13; i <= 19; ++i) frame();
+        EXPECT_NE(p->anime_main_index, 110);
+        frame(); // timer 20: looks up
+        EXPECT_EQ(p->anime_main_index, 110);
+        EXPECT_EQ(until_request(7, 100), 44);
+        EXPECT_EQ(count("bgm_start_kind2"), c.kind2);
+        frame();
+        EXPECT_EQ(logged("bgm_start_kind4(67,360)"), c.song);
+        p->bee_music_on = 0;
+    }
+}
+
+// ---- Axe -----------------------------------------------------------------------------------------
+
+TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
+    struct Case {
+        int32_t action;
+        int32_t animation;
+        float lowered, window;
+    } cases[] = {{38, 61, 35.5f, 36.0f}, {39, 60, 30.5f, 31.0f}, {37, 31, 16.5f, 17.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        PlayerAxeWork w{};
+        w.point = {380.0f, 0.0f, 340.0f};
+        w.item = 2049;
+        w.axe = 0x2201;
+        w.target.unit = {9, 8};
+        start_with(c.action, w);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        stick(1.0f);
+        float lowered_at = -1.0f;
+        for (int i = 0; i < 200; ++i) {
+            frame();
+            if (p->request_priority_lowered && lowered_at < 0.0f) {
+                lowered_at = p->anime_main.frame.current;
+                EXPECT_EQ(p->action_flag_b, 1);
+            }
+            if (p->request_pending && p->requested_action == 8) break;
+        }
+        EXPECT_GE(lowered_at, c.lowered);
+        EXPECT_LE(lowered_at, c.window);
+        EXPECT_EQ(p->requested_action, 8);
+        EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
+        stick(0.0f);
+    }
+}
+
+TEST_F(PlayerTools, TheHardHitTurnsToItsTargetOnlyBeforeFrame15) {
+    start_standing();
+    face(0);
+    PlayerAxeWork w{};
+    w.point = {400.0f, 0.0f, 340.0f}; // due east: 0x4000
+    w.axe = 0x223A;
+    start_with(39, w);
+    while (p->anime_main.frame.current < 15.0f) frame();
+    const int16_t at15 = p->actor.shape_angle.y;
+    EXPECT_GT(at15, 0x3000);
+    face(0);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(p->actor.shape_angle.y, 0);
+}
+
+TEST_F(PlayerTools, TheBreakingSwingTalksAfter80UnitsAndStandsAfterTheTalk) {
+    start_standing();
+    PlayerAxeWork w{};
+    w.point = {380.0f, 0.0f, 340.0f};
+    w.target.unit = {9, 8};
+    ASSERT_EQ(m_player_request_axe_break_field(play, &w.point, 2049, 9, 8, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 40);
+    EXPECT_EQ(p->anime_main_index, 141);
+    for (int i = 2; i <= 80; ++i) frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 0);
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 1);
+    fakes.demo_running = 1;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_FALSE(p->request_pending);
+    fakes.demo_running = 0;
+    frame(); // the talk has ended
+    EXPECT_FALSE(p->request_pending);
+    frame();
+    EXPECT_EQ(p->requested_action, 7);
+    frame();
+    EXPECT_TRUE(logged("bgm_stop_kind3(125,360)"));
+}
+
+// ---- Shovel ----------------------------------------------------------------------------------------
+
+TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
+    Actor someone{};
+    struct Case {
+        const char* name;
+        uint16_t item;
+        int32_t state;
+        bool actor;
+        int32_t expected;
+    } cases[] = {
+        {"nothing to dig", 0, 0, false, 61},           {"a hole", 0, 2, false, 59},
+        {"a hole item in a hole", 106, 2, false, 60},  {"plain ground", 0, 3, false, 58},
+        {"plain ground 4", 0, 4, false, 58},           {"plain ground by an actor", 0, 3, true, 60},
+        {"a hole item on ground", 111, 4, false, 60},  {"a buried item", 0, 5, false, 62},
+        {"a buried item by an actor", 0, 5, true, 60}, {"another state", 0, 7, false, 60},
+        {"a hole with an actor", 0, 2, true, 60},      {"a tree", 2049, 3, false, 60},
+        {"the special unit", 0xF102, 3, false, 60},    {"nothing by an actor", 0, 0, true, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->item(9, 8, c.item);
+        dig_state_answer = c.state;
+        buried_answer = 0x2A10;
+        actor_27 = c.actor ? &someone : nullptr;
+        PlayerShovelTarget t{};
+        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+        EXPECT_FLOAT_EQ(t.point.x, 380.0f);
+        EXPECT_FLOAT_EQ(t.point.z, 340.0f);
+        if (c.expected == 62) EXPECT_EQ(t.item, 0x2A10);
+        if (c.expected == 60 && c.actor) EXPECT_EQ(t.actor, &someone);
+    }
+}
+
+TEST_F(PlayerTools, ADigSpotTooHighStrikesAndTooLowFindsNothing) {
+    dig_state_answer = 3;
+    struct Case {
+        float player_y;
+        int32_t expected;
+    } cases[] = {{-63.0f, 58}, {-63.5f, 60}, {63.0f, 58}, {63.5f, 61}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player_y);
+        p->actor.world.pos.y = c.player_y;
+        PlayerShovelTarget t{};
+        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+    }
+}
+
+TEST_F(PlayerTools, ACornerSpotAtTheReachOfTheShovelGivesWayToTheNearestSide) {
+    dig_state_answer = 3;
+    struct Case {
+        float x, z;
+        float spot_x, spot_z;
+    } cases[] = {
+        {340.0f, 340.0f, 380.0f, 380.0f}, // corner 56.6 away: kept
+        {330.0f, 336.0f, 340.0f, 380.0f}, // 66.6 away: the south side lies nearer the facing than the east
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        p->actor.world.pos = {c.x, 0.0f, c.z};
+        face(static_cast<int16_t>(angle_atan2_s16(380.0f - c.z, 380.0f - c.x))); // at the corner (9, 9)
+        PlayerShovelTarget t{};
+        EXPECT_EQ(m_player_shovel_decide(p, play, &t), 58);
+        EXPECT_FLOAT_EQ(t.point.x, c.spot_x);
+        EXPECT_FLOAT_EQ(t.point.z, c.spot_z);
+    }
+}
+
+TEST_F(PlayerTools, DiggingAPlantMovesTheCancelWindow20FramesLater) {
+    struct Case {
+        uint16_t item;
+        int32_t animation;
+        float window;
+    } cases[] = {{0, 78, 35.0f}, {3, 88, 55.0f}, {114, 88, 55.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        start_standing();
+        PlayerDigWork w{{380.0f, 0.0f, 340.0f}, static_cast<int16_t>(c.item), nullptr};
+        start_with(58, w);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        stick(1.0f);
+        ASSERT_GT(until_request(8, 300), 0);
+        EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
+        stick(0.0f);
+    }
+}
+
+TEST_F(PlayerTools, DiggingUpIntoTheSecondPocketShowsTheItemAfterTheTalk) {
+    uint8_t* record = common_data.rt.player_record;
+    for (int s = 0; s < 15; ++s) player_pocket_set(record, s, s == 0 ? 0x2100 : 0, 0);
+    field->item(9, 8, 92);
+    start_standing();
+    start_with(62, PlayerDigWork{{380.0f, 0.0f, 340.0f}, 0x2A10, nullptr});
+    EXPECT_TRUE(logged("dig_up(92,12,40)"));
+    EXPECT_EQ(player_pocket_item(record, 1), 0x2A10);
+    for (int i = 2; i <= 86; ++i) frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 0);
+    frame();
+    EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 1);
+    fakes.demo_running = 1;
+    for (int i = 0; i < 40; ++i) frame();
+    fakes.demo_running = 0;
+    ASSERT_GT(until_request(63, 5), 0);
+    EXPECT_EQ(p->request_priority, 21);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 0);
+    frame();
+    ASSERT_EQ(p->action, 63);
+    EXPECT_FALSE(logged("put(10768,380,340)"));
+}
+
+TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
+    struct Case {
+        uint16_t item;
+        int32_t keep;
+        uint8_t seen;
+        int32_t next;
+        bool menu;
+    } cases[] = {
+        {0x223B, 0, 0x00, 118, false},
+        {0x223B, 0, 0x08, 7, false},
+        {0x2A10, 0, 0x00, 7, false},
+        {0x223B, 1, 0x00, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        log.clear();
+        common_data.rt.player_record[0x23DA] = c.seen;
+        start_standing();
+        ASSERT_EQ(m_player_request_dig_up_show(play, &p->actor.world.pos, c.item, c.keep, 45), 1);
+        frame();
+        ASSERT_EQ(p->action, 63);
+        EXPECT_EQ(p->anime_main_index, 87);
+        int32_t asked = -1;
+        for (int i = 0; i < 80 && asked < 0; ++i) {
+            frame();
+            if (p->request_pending) asked = p->requested_action;
+        }
+        EXPECT_EQ(asked, c.next);
+        EXPECT_EQ(logged("pocket_menu(" + std::to_string(c.item) + ")"), c.menu);
+        if (c.next == 118) EXPECT_EQ(p->request_priority, 34);
+    }
+}
+
+TEST_F(PlayerTools, BuryingDropsAGivenItemAndEndsInTheFanfareWhenOwed) {
+    struct Case {
+        uint16_t item;
+        int32_t fanfare;
+        int32_t next;
+    } cases[] = {{0, 0, 7}, {0x2A10, 0, 7}, {0x2A10, 1, 118}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fanfare);
+        log.clear();
+        start_standing();
+        const Vec3f spot{380.0f, 0.0f, 340.0f};
+        ASSERT_EQ(m_player_request_bury(play, &spot, c.item, c.fanfare, 45), 1);
+        frame();
+        ASSERT_EQ(p->action, 64);
+        EXPECT_EQ(p->anime_main_index, 89);
+        EXPECT_EQ(logged("drop(10768,380,340)"), c.item != 0);
+        int32_t asked = -1;
+        for (int i = 0; i < 200 && asked < 0; ++i) {
+            frame();
+            if (p->request_pending) asked = p->requested_action;
+        }
+        EXPECT_EQ(asked, c.next);
+    }
+}
+
+// ---- Tool change -----------------------------------------------------------------------------------
+
+TEST_F(PlayerTools, TakingOutGrowsTheToolFrom36To54ThenResumesTheRequestAt37) {
+    shell->tool_kind = 3;
+    start_standing();
+    const Vec3f there{300.0f, 0.0f, 300.0f};
+    ASSERT_EQ(m_player_request_walk(play, &there, -5.0f, 2, 20), 1);
+    ASSERT_EQ(m_player_request_take_out_tool(play, 30), 1);
+    frame();
+    ASSERT_EQ(p->action, 72);
+    EXPECT_EQ(p->anime_main_index, 14);
+    struct Row {
+        int frame;
+        float scale;
+    } rows[] = {{36, 0.0f}, {45, 0.5f}, {53, 17.0f / 18.0f}};
+    int f = 1;
+    for (const Row& r : rows) {
+        while (f < r.frame) {
+            frame();
+            ++f;
+        }
+        EXPECT_NEAR(p->item_scale, r.scale, 1e-6f) << r.frame;
+        EXPECT_FALSE(p->request_pending) << r.frame;
+    }
+    frame(); // timer 54
+    EXPECT_FLOAT_EQ(p->item_scale, 1.0f);
+    ASSERT_TRUE(p->request_pending);
+    EXPECT_EQ(p->requested_action, 8);
+    EXPECT_EQ(p->request_priority, 37);
+    frame();
+    EXPECT_EQ(p->action, 8);
+    EXPECT_FLOAT_EQ(p->actor.world.pos.x, 300.0f); // the walk's own position came back
+}
+
+TEST_F(PlayerTools, PuttingAwayShrinksOver18AndResumesAtTheEnd) {
+    shell->tool_kind = 53;
+    start_standing();
+    ASSERT_EQ(m_player_request_talk(play, 7, nullptr, 20), 1);
+    ASSERT_EQ(m_player_request_put_away_tool(play, 30), 1);
+    frame();
+    ASSERT_EQ(p->action, 73);
+    for (int i = 2; i <= 9; ++i) frame();
+    EXPECT_NEAR(p->item_scale, 1.0f - 9.0f / 18.0f, 1e-5f);
+    for (int i = 10; i <= 20; ++i) frame();
+    EXPECT_FLOAT_EQ(p->item_scale, 0.0f);
+    ASSERT_GT(until_request(74, 60), 0);
+    EXPECT_EQ(p->request_priority, 37);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 7);
+}
+
+// ---- Umbrella and fan --------------------------------------------------------------------------------
+
+TEST_F(PlayerTools, SpinAndFanOpenTheirWindowsAt20And8) {
+    struct Case {
+        int32_t action;
+        int32_t animation;
+        float window;
+    } cases[] = {{103, 126, 20.0f}, {109, 140, 8.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        int32_t first = 1;
+        ASSERT_EQ(act_request(play, c.action, 45, &first, sizeof first), 1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        stick(1.0f);
+        ASSERT_GT(until_request(8, 100), 0);
+        EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
+        stick(0.0f);
+    }
+}
+
+TEST_F(PlayerTools, TheFanStandsHalfAFrameBeforeItsEndWithThePartFrame) {
+    start_standing();
+    int32_t first = 1;
+    ASSERT_EQ(act_request(play, 109, 45, &first, sizeof first), 1);
+    frame();
+    ASSERT_GT(until_request(7, 100), 0);
+    EXPECT_GE(p->anime_main.frame.current, 19.5f);
+    EXPECT_EQ(act_get<uint32_t>(p->request_data.bytes, 8), 2u);
+    EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 4), p->anime_part.frame.current);
+}
+
+// ---- Gestures ----------------------------------------------------------------------------------------
+
+TEST(PlayerGestureSectors, BoundsOfTheEightSectors) {
+    struct Case {
+        float value;
+        int16_t angle;
+        int32_t sector;
+    } cases[] = {
+        {0.6f, 0x2000, 0},  {0.61f, 0, 6},      {0.61f, 4095, 6},   {0.61f, 4096, 7},   {0.61f, 12287, 7},
+        {0.61f, 12288, 1},  {0.61f, 20479, 1},  {0.61f, 20480, 4},  {0.61f, 28671, 4},  {0.61f, 28672, 3},
+        {0.61f, 32767, 3},  {0.61f, -4095, 6},  {0.61f, -4096, 8},  {0.61f, -12287, 8}, {0.61f, -12288, 2},
+        {0.61f, -20479, 2}, {0.61f, -20480, 5}, {0.61f, -28671, 5}, {0.61f, -28672, 3}, {1.0f, -32768, 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m_player_sector_of(c.value, c.angle), c.sector) << c.value << " " << c.angle;
+}
+
+class PlayerGestures : public PlayerTools {
+protected:
+    void SetUp() override {
+        PlayerTools::SetUp();
+        player_frame_hooks.gesture_place = [](PlayerActor*) { return 1; };
+        for (auto& e : p->gesture_inputs) e = -1;
+        p->tool_kind_set = -1;
+        p->gesture_pos = 0;
+        p->gesture_hold = 0;
+        p->gesture_next = -1;
+        p->gesture_delay = 0.0f;
+    }
+    // Writes the codes into the history, oldest first.
+    void draw(std::initializer_list<int8_t> codes) {
+        for (int8_t c : codes) {
+            p->gesture_pos = (p->gesture_pos + 7) & 7;
+            p->gesture_inputs[p->gesture_pos] = c;
+        }
+    }
+};
+
+TEST_F(PlayerGestures, AHeldDirectionIsOneEntryFor51FramesAndANewOneOnThe52nd) {
+    start_standing();
+    // The idle stick records sector 0 while the gesture place holds.
+    m_player_record_gesture_input(p, play, 0);
+    const int32_t first = p->gesture_pos;
+    EXPECT_EQ(p->gesture_inputs[first], 0);
+    for (int i = 2; i <= 51; ++i) m_player_record_gesture_input(p, play, 0);
+    EXPECT_EQ(p->gesture_pos, first);
+    EXPECT_EQ(p->gesture_hold, 50);
+    m_player_record_gesture_input(p, play, 0);
+    EXPECT_EQ(p->gesture_pos, (first + 7) & 7);
+    EXPECT_EQ(p->gesture_inputs[p->gesture_pos], 0);
+    EXPECT_EQ(p->gesture_hold, 0);
+    // Suppressed frames write 255, each one a new entry.
+    m_player_record_gesture_input(p, play, 1);
+    m_player_record_gesture_input(p, play, 1);
+    EXPECT_EQ(p->gesture_pos, (first + 5) & 7);
+    EXPECT_EQ(static_cast<uint8_t>(p->gesture_inputs[p->gesture_pos]), 255);
+}
+
+TEST_F(PlayerGestures, APatternWithoutFollowerIsRequestedAt4AtOnce) {
+    start_standing();
+    draw({6, 0, 3});
+    EXPECT_TRUE(m_player_gesture_check(play, false));
+    EXPECT_EQ(p->requested_action, 111);
+    EXPECT_EQ(p->request_priority, 4);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 0);
+}
+
+TEST_F(PlayerGestures, ABrokenHistoryOrAnotherPlaceMatchesNothing) {
+    start_standing();
+    draw({6, -1, 0, 3});
+    EXPECT_FALSE(m_player_gesture_check(play, false));
+    EXPECT_EQ(p->gesture_next, -1);
+    draw({6, 0, 3});
+    player_frame_hooks.gesture_place = [](PlayerActor*) { return 0; };
+    EXPECT_FALSE(m_player_gesture_check(play, false));
+    EXPECT_EQ(p->gesture_next, -1);
+}
+
+TEST_F(PlayerGestures, GestureOneWaitsSixFramesForItsCircleAndIgnoresOthers) {
+    start_standing();
+    draw({1, 4, 3, 5, 2});
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_FALSE(m_player_gesture_check(play, false)) << i;
+        EXPECT_EQ(p->gesture_next, 1);
+        if (i == 3) draw({3, 0, 3}); // gesture 3 is not 1's follower
+    }
+    EXPECT_TRUE(m_player_gesture_check(play, false));
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 1);
+}
+
+TEST_F(PlayerGestures, TheCircleInsideTheWindowChainsIntoSeventeen) {
+    start_standing();
+    draw({1, 4, 3, 5, 2});
+    EXPECT_FALSE(m_player_gesture_check(play, false));
+    EXPECT_FALSE(m_player_gesture_check(play, false));
+    draw({6, 7, 1, 4, 3, 5, 2, 8});
+    EXPECT_TRUE(m_player_gesture_check(play, false));
+    EXPECT_EQ(p->gesture_next, 17);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 17);
+    frame();
+    ASSERT_EQ(p->action, 111);
+    EXPECT_EQ(p->anime_main_index, 155);
+    EXPECT_EQ(p->gesture_next, -1);
+}
+
+TEST_F(PlayerGestures, AGestureEndsStandingOrInThePendingOne) {
+    start_standing();
+    ASSERT_EQ(m_player_request_gesture(play, 40, 0.5f, 45), 1); // out of range: gesture 0
+    frame();
+    ASSERT_EQ(p->action, 111);
+    EXPECT_EQ(p->anime_main_index, 144);
+    ASSERT_GT(until_request(7, 200), 0);
+    EXPECT_EQ(act_get<uint32_t>(p->request_data.bytes, 8), 4u);
+    // Again, with gesture 0 drawn while it listens near its end.
+    ASSERT_EQ(m_player_request_gesture(play, 0, 0.5f, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 111);
+    EXPECT_EQ(p->gesture_next, -1);
+    p->gesture_next = 3; // pending with its window run out
+    int32_t asked = -1;
+    for (int i = 0; i < 100 && asked < 0; ++i) {
+        frame();
+        if (p->request_pending) asked = p->requested_action;
+    }
+    EXPECT_EQ(asked, 111);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 3);
+    EXPECT_EQ(p->request_priority, 4);
+}
+
+} // namespace
