@@ -34,3 +34,5 @@ void m_player_pose_by_held_item(PlayerActor* player, int32_t default_part, float
 
 int32_t m_player_cooldown_register(PlayerActor*, uint16_t, int32_t, int32_t, int32_t) { return 1; }
 bool m_player_gesture_place(PlayerActor* player) { return player_frame_hooks.gesture_place(player) != 0; }
+int32_t m_player_net_button(PlayState*) { return 0; }
+int32_t m_player_rod_button(PlayState*) { return 0; }

@@ -14,6 +14,7 @@
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
 #include "game/m_player_check.h"
+#include "game/m_player_tools.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -92,10 +93,9 @@ void main_stand(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, 0);
     if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
-    if (act_stick_pushed(play)) {
-        m_player_request_walk(play, nullptr, -5.0f, 4, 1);
-        return;
-    }
+    if (act_free_tool_checks(play, false)) return;
+    if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+    m_player_pick_up_check(play);
     m_player_gesture_check(play, false);
 }
 
@@ -134,6 +134,7 @@ void main_walk(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (act_free_tool_checks(play, false) || m_player_pick_up_check(play)) return;
     if (gv >= kRunFrom)
         m_player_request_run(play, -5.0f, 0, 1);
     else if (p->actor.speed == 0.0f && !act_stick_pushed(play))
@@ -145,6 +146,7 @@ void main_run(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (act_free_tool_checks(play, false) || m_player_pick_up_check(play)) return;
     if (gv < kRunFrom)
         m_player_request_walk(play, nullptr, -5.0f, 0, 1);
     else if (gv >= kDashFrom)
@@ -167,6 +169,7 @@ void main_dash(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
+    if (act_free_tool_checks(play, true) || m_player_pick_up_check(play)) return;
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
     if (gv < kDashFrom) m_player_request_run(play, -5.0f, 0, 1);
     if (trip_due(p, play)) m_player_request_trip(play, 6);

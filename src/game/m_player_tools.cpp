@@ -9,6 +9,8 @@
 #include "game/m_collision_bg.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
+#include "game/m_player_check.h"
+#include "game/m_player_item.h"
 
 namespace {
 
@@ -46,6 +48,18 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     w.ux = ux;
     w.uz = uz;
     return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, countdown));
+}
+
+bool act_free_tool_checks(PlayState* play, bool dash) {
+    if (m_player_axe_use(play, 4)) return true;
+    if (m_player_net_button(play) &&
+        (dash ? m_player_request_ready_net_dash(play, 4) : m_player_request_ready_net(play, 4)) != 0)
+        return true;
+    if (m_player_rod_button(play) && m_player_request_ready_rod(play, 4) != 0) return true;
+    if (m_player_shovel_use(play, 4)) return true;
+    if (m_player_umbrella_use(play, 4)) return true;
+    if (m_player_toy_use(play, 1, 1, 4)) return true;
+    return m_player_shake_check(play);
 }
 
 void m_player_tools_install(void) {

@@ -147,6 +147,9 @@ void act_tool_follow(PlayerActor* p, PlayState* play, bool end, float pass, floa
 void act_bee_poll(PlayerActor* p, uint16_t item, int32_t ux, int32_t uz, int32_t* drop_flag, int16_t* direction,
                   float* countdown);
 bool act_is_bee_tree(uint16_t code);
+// The axe, net, rod, shovel, umbrella, toy and shake checks of the free actions in their order
+// (from a dash the net is readied in its dash form); true once one asked.
+bool act_free_tool_checks(PlayState* play, bool dash);
 // The per-family installs.
 void m_player_main_axe_install(void);
 void m_player_main_shake_tree_install(void);

@@ -9,6 +9,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_check.h"
 #include "game/m_player_lib.h"
+#include "game/m_message.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
@@ -243,6 +244,29 @@ TEST_F(PlayerTools, ShakeCheckAsksAt5OnlyForAFreeUnitAndNoAxe) {
         EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 9);
         EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 20), 8);
         EXPECT_EQ(static_cast<uint16_t>(act_get<int16_t>(p->request_data.bytes, 12)), 2049);
+    }
+}
+
+TEST_F(PlayerTools, TheToolButtonInStandOrWalkShakesTheTreeAhead) {
+    field->item(9, 8, 2049);
+    for (int32_t gait : {7, 8}) {
+        SCOPED_TRACE(gait);
+        start_standing();
+        if (gait == 8) {
+            ASSERT_EQ(m_player_request_walk(play, nullptr, -5.0f, 4, 45), 1);
+            frame();
+            ASSERT_EQ(p->action, 8);
+        }
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x4000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        ASSERT_TRUE(p->request_pending);
+        EXPECT_EQ(p->requested_action, 89);
+        EXPECT_EQ(p->request_priority, 5);
+        frame();
+        EXPECT_EQ(p->action, 89);
     }
 }
 
@@ -534,6 +558,38 @@ TEST_F(PlayerTools, DiggingUpIntoTheSecondPocketShowsTheItemAfterTheTalk) {
     frame();
     ASSERT_EQ(p->action, 63);
     EXPECT_FALSE(logged("put(10768,380,340)"));
+}
+
+TEST_F(PlayerTools, WithFullPocketsTheAnswerKeepsTheItemOrBuriesItAgain) {
+    struct Case {
+        int32_t answer;
+        int32_t next;
+        bool handed_back;
+    } cases[] = {{0, 63, false}, {1, 64, true}};
+    uint8_t* record = common_data.rt.player_record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        log.clear();
+        for (int s = 0; s < 15; ++s) player_pocket_set(record, s, 0x2100, 0);
+        choice_get_window()->chosen_answer = -1;
+        start_standing();
+        start_with(62, PlayerDigWork{{380.0f, 0.0f, 340.0f}, 0x2A10, nullptr});
+        EXPECT_TRUE(logged("dig_up(10768,12,40)"));
+        fakes.demo_running = 1;
+        for (int i = 0; i < 120; ++i) frame();
+        EXPECT_FALSE(p->request_pending); // waiting for the answer
+        choice_get_window()->chosen_answer = c.answer;
+        frame();
+        fakes.demo_running = 0;
+        ASSERT_GT(until_request(c.next, 5), 0);
+        EXPECT_EQ(p->request_priority, 21);
+        if (c.next == 63) EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
+        if (c.next == 64) EXPECT_EQ(act_get<uint16_t>(p->request_data.bytes, 12), 0);
+        frame();
+        EXPECT_EQ(logged("put(10768,380,340)"), c.handed_back);
+        EXPECT_TRUE(logged("bgm_stop_kind0(40,360)"));
+        fakes.demo_running = 0;
+    }
 }
 
 TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
