@@ -700,6 +700,37 @@ TEST_F(PlayerTools, PuttingAwayShrinksOver18AndResumesAtTheEnd) {
     EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 7);
 }
 
+TEST_F(PlayerTools, AnUmbrellaOpensAndClosesWithItsOwnAnimationsAndResumesAtTheirEnd) {
+    Actor umbrella{};
+    struct Case {
+        int32_t action;
+        int32_t animation;
+        bool held;
+    } cases[] = {{72, 17, false}, {73, 74, true}, {73, 74, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        fakes.log.clear();
+        shell->tool_kind = 20;
+        start_standing();
+        p->umbrella_actor = c.held ? &umbrella : nullptr;
+        p->item_scale = 1.0f;
+        ASSERT_EQ(m_player_request_talk(play, 3, nullptr, 20), 1);
+        ASSERT_EQ(c.action == 72 ? m_player_request_take_out_tool(play, 30) : m_player_request_put_away_tool(play, 30),
+                  1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        EXPECT_EQ(p->umbrella_state, c.action == 72 ? 1 : (c.held ? 0 : 2));
+        const int frames = until_request(74, 100);
+        // 20 frames at half speed: the resume comes with the animation's end, not a timer.
+        EXPECT_GE(frames, 36);
+        EXPECT_FLOAT_EQ(p->item_scale, 1.0f);
+        EXPECT_EQ(p->request_priority, 37);
+        p->umbrella_actor = nullptr;
+        p->umbrella_state = 0;
+    }
+}
+
 // ---- Umbrella and fan --------------------------------------------------------------------------------
 
 TEST_F(PlayerTools, SpinAndFanOpenTheirWindowsAt20And8) {
