@@ -114,24 +114,11 @@ int32_t by_dig_state(int32_t state, bool actor, uint16_t item) {
 }
 
 // ---- 58-61 ----------------------------------------------------------------------------------------
-PlayerDigWork load(const PlayerActor* p) {
-    PlayerDigWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
 
 void setup_dig_work(PlayerActor* p, PlayState* play, int32_t animation) {
     std::memcpy(p->action_work, p->request_data.bytes, sizeof(PlayerDigWork));
     act_pose(p, play, animation, -5.0f, false);
     m_player_change_action(p, play);
-}
-
-bool dig_frame(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
 }
 
 void setup_dig(PlayerActor* p, PlayState* play) {
@@ -141,19 +128,19 @@ void setup_dig(PlayerActor* p, PlayState* play) {
 }
 
 void main_dig(PlayerActor* p, PlayState* play) {
-    const bool end = dig_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     const bool plant = p->anime_main_index == 88;
     act_tool_follow(p, play, end, plant ? 54.5f : 34.5f, plant ? 55.0f : 35.0f, &m_player_shovel_use);
 }
 
 void setup_fill(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 79); }
 void main_fill(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, dig_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
 void main_strike(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, dig_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
 }
 void leave_strike(PlayerActor* p, PlayState*) { p->actor.speed = 0.0f; }
 
@@ -162,7 +149,7 @@ void setup_nothing(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 void main_nothing(PlayerActor* p, PlayState* play) {
-    if (!dig_frame(p, play)) return;
+    if (!act_tool_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
 }
@@ -315,10 +302,7 @@ bool fanfare_owed(uint16_t item) {
 }
 
 void main_show(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
+    const bool end = act_tool_frame(p, play);
     PlayerDigShowWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     w.scale *= 0.89125f;
@@ -357,7 +341,7 @@ void setup_bury(PlayerActor* p, PlayState* play) {
 }
 
 void main_bury(PlayerActor* p, PlayState* play) {
-    const bool end = dig_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     BuryWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (!w.fanfare) {

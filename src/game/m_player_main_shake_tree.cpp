@@ -55,10 +55,7 @@ void setup_shake(PlayerActor* p, PlayState* play) {
 }
 
 void main_shake(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
+    const bool end = act_tool_frame(p, play);
     PlayerShakeWork w = load(p);
     act_bee_poll(p, static_cast<uint16_t>(w.item), w.ux, w.uz, &w.drop_flag, &w.direction, &w.countdown);
     store(p, w);

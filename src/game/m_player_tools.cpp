@@ -11,6 +11,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_check.h"
 #include "game/m_player_item.h"
+#include "game/m_player_move.h"
 
 namespace {
 
@@ -48,6 +49,14 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     w.ux = ux;
     w.uz = uz;
     return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, countdown));
+}
+
+bool act_tool_frame(PlayerActor* p, PlayState* play) {
+    act_brake(p, kPlayerDecelerate);
+    const float before = p->anime_main.frame.current;
+    const bool end = act_plain_frame(p, play);
+    m_player_cue_step(p, play, before);
+    return end;
 }
 
 bool act_free_tool_checks(PlayState* play, bool dash) {

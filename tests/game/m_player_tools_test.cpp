@@ -479,8 +479,12 @@ TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
         EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
         EXPECT_FLOAT_EQ(t.point.x, 380.0f);
         EXPECT_FLOAT_EQ(t.point.z, 340.0f);
-        if (c.expected == 62) EXPECT_EQ(t.item, 0x2A10);
-        if (c.expected == 60 && c.actor) EXPECT_EQ(t.actor, &someone);
+        if (c.expected == 62) {
+            EXPECT_EQ(t.item, 0x2A10);
+        }
+        if (c.expected == 60 && c.actor) {
+            EXPECT_EQ(t.actor, &someone);
+        }
     }
 }
 
@@ -583,8 +587,12 @@ TEST_F(PlayerTools, WithFullPocketsTheAnswerKeepsTheItemOrBuriesItAgain) {
         fakes.demo_running = 0;
         ASSERT_GT(until_request(c.next, 5), 0);
         EXPECT_EQ(p->request_priority, 21);
-        if (c.next == 63) EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
-        if (c.next == 64) EXPECT_EQ(act_get<uint16_t>(p->request_data.bytes, 12), 0);
+        if (c.next == 63) {
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
+        }
+        if (c.next == 64) {
+            EXPECT_EQ(act_get<uint16_t>(p->request_data.bytes, 12), 0);
+        }
         frame();
         EXPECT_EQ(logged("put(10768,380,340)"), c.handed_back);
         EXPECT_TRUE(logged("bgm_stop_kind0(40,360)"));
@@ -621,7 +629,9 @@ TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
         }
         EXPECT_EQ(asked, c.next);
         EXPECT_EQ(logged("pocket_menu(" + std::to_string(c.item) + ")"), c.menu);
-        if (c.next == 118) EXPECT_EQ(p->request_priority, 34);
+        if (c.next == 118) {
+            EXPECT_EQ(p->request_priority, 34);
+        }
     }
 }
 
