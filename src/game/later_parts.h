@@ -187,10 +187,3 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
-// Player checks and talks: the message of a net catch by creature id and of a fish catch by
-// catch kind (least form 0).
-int32_t m_player_net_catch_message(int32_t id);
-int32_t m_player_fish_catch_message(int32_t kind);
-// Player frame services: registering a shaken unit in the touched-unit memory (1 when taken).
-struct PlayerActor;
-int32_t m_player_cooldown_register(PlayerActor* player, uint16_t item, int32_t ux, int32_t uz, int32_t bump);

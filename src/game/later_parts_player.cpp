@@ -1,11 +1,12 @@
 // Least forms of the held-item and frame-service procedures until those modules land: no tool use is
-// made, the stage stays, a registration is accepted.
+// made, the stage stays, a registration is accepted, nothing lies ahead.
 #include "game/later_parts.h"
 
 #include "game/m_player.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
 
+uint16_t sun_counter = 0;
 int32_t m_player_axe_use(PlayState*, int32_t) { return 0; }
 int32_t m_player_shovel_use(PlayState*, int32_t) { return 0; }
 int32_t m_player_umbrella_use(PlayState*, int32_t) { return 0; }
@@ -17,6 +18,10 @@ void m_player_set_action_flag(PlayerActor* player, int32_t value) {
 }
 bool m_player_pick_up_button(PlayState*) { return false; }
 bool m_player_shake_button(PlayState*) { return false; }
+int32_t m_player_item_ahead(PlayerActor*, uint16_t* code, Vec3f*, Vec3f*) {
+    *code = 0;
+    return 0;
+}
 int32_t player_lib_idle_item_anime(int32_t) { return -1; }
 int32_t player_lib_base_anime(int32_t) { return -1; }
 int32_t player_lib_anime_split_kind(int32_t) { return 0; }
@@ -32,7 +37,5 @@ void m_player_pose_by_held_item(PlayerActor* player, int32_t default_part, float
     m_player_pose_apply(player, default_part, -1, 0.5f, morph, -1.0f, part, split_kind);
 }
 
-int32_t m_player_cooldown_register(PlayerActor*, uint16_t, int32_t, int32_t, int32_t) { return 1; }
-bool m_player_gesture_place(PlayerActor* player) { return player_frame_hooks.gesture_place(player) != 0; }
 int32_t m_player_net_button(PlayState*) { return 0; }
 int32_t m_player_rod_button(PlayState*) { return 0; }

@@ -64,7 +64,9 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
 
 bool act_plain_frame(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;
@@ -144,7 +146,9 @@ PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 bool act_path_frame(PlayerActor* p, PlayState* play) {
     act_path_step(p);
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;

@@ -9,6 +9,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
@@ -123,7 +124,9 @@ float gait_frame(PlayerActor* p, PlayState* play) {
     float g = 1.0f;
     m_player_move_stick_run(p, play, &g);
     m_player_apply_place_override(p, play);
-    m_player_anime_walk_step(p, g, nullptr);
+    float before;
+    m_player_anime_walk_step(p, g, &before);
+    m_player_cue_step(p, play, before);
     act_running_lean(p);
     act_after_anime(p, play);
     return g * p->actor.speed;

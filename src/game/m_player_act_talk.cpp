@@ -9,6 +9,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"

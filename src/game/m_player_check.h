@@ -18,11 +18,8 @@ bool m_player_shake_check(PlayState* play);
 // The tree of the eight units around the player that the facing points at (0: none).
 uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out_position);
 // The item of the unit under a position that the player may handle (null: none): within the
-// squared distance of the unit centre (or the item's exact point) and the height difference.
-uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height, Vec3f* item_point,
-                                  Vec3f* unit_point);
-// The item lying in front of the player (35 units ahead only codes 2304-2336, then 20 and 10).
-uint16_t* m_player_item_in_front(PlayerActor* player, Vec3f* item_point, Vec3f* unit_point);
+// squared distance of the unit centre and the height difference of its flat ground.
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height);
 // The point a distance ahead along the shape facing.
 Vec3f m_player_point_ahead(const PlayerActor* player, float distance);
 // The forced requests of the pick-up and the request of the pockets-full action.
@@ -61,19 +58,15 @@ void m_player_record_gesture_input(PlayerActor* player, PlayState* play, int32_t
 // ---- Checks, talks and counters ---------------------------------------------------------------
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
-void m_player_talk_start_fish(Actor* actor, PlayState* play);
-// The stick sector of the gestures (-1 blocked, 0 centred, 1-8) and the gesture patterns.
+// The stick sector of the gestures (-1 blocked, 0 centred, 1-8), the gesture pattern that the
+// newest inputs end (-1 none) with its chaining window, and the gesture check of stand.
 int32_t m_player_stick_sector(PlayState* play);
 int32_t m_player_gesture_match(PlayerActor* player, int32_t last, float* window);
-bool m_player_gesture_place(PlayerActor* player);
 bool m_player_gesture_check(PlayState* play, bool only_update);
-inline constexpr int32_t kGesturePatterns = 18;
-struct PlayerGesturePattern {
-    int8_t sectors[8];
-    int8_t length;
-    int8_t follow_up;
-};
-extern const PlayerGesturePattern m_player_gesture_patterns[kGesturePatterns];
+// Where gestures are recognised (through the frame hook), and the hook's procedure: the landmark
+// block during the two gesture events, else a room while its music plays song 27.
+bool m_player_gesture_place(PlayerActor* player);
+int32_t m_player_gesture_place_real(PlayerActor* player);
 // The sun level of the current player's record.
 void m_player_sun_fix_date(void);
 void m_player_sun_grace(void);
@@ -81,8 +74,6 @@ void m_player_sun_fade_check(PlayerActor* player);
 void m_player_sun_count(PlayerActor* player);
 // The body glow's repeat timer.
 void m_player_repeat_timer(PlayerActor* player, PlayState* play);
-// The knock rule when a door entry is taken.
-int32_t m_player_knock_rule(PlayState* play, int32_t action);
 // Small tables: bed animations by bed angle and side, direction conversions, pitfall animations.
 int32_t m_player_bed_anime(int32_t action, uint16_t angle, int32_t side);
 uint16_t m_player_direction_angle(int32_t index);
@@ -90,5 +81,3 @@ uint16_t m_player_direction_angle_b(int32_t index);
 int32_t m_player_angle_direction(int16_t angle);
 int32_t m_player_angle_direction_b(int16_t angle);
 int32_t m_player_pitfall_anime(bool stuck, int32_t tool_kind);
-// The villager hit count of a struck actor: 1 for any actor of the villager list.
-int32_t m_player_npc_hit(Actor* actor);

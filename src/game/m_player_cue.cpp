@@ -1,12 +1,12 @@
 // The player's action cues: the sounds, effects, rumbles and small world reactions of the frames
-// that an action's main animation passes, the body collider step, the tree effects, the lift of
-// a picked item and the gesture input history.
+// that an action's main animation passes, the body collider step, the tree effects, the lift of a
+// picked item and the gesture input history.
 #include "game/m_player_check.h"
 
 #include <cmath>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/m_player_frame.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_island.h"
@@ -200,7 +200,7 @@ void tree_shake(const Cue& c) {
     const uint16_t code = work_item(c);
     const int32_t ux = act_get<int32_t>(c.p->action_work, 16), uz = act_get<int32_t>(c.p->action_work, 20);
     if (!m_player_is_tree_code(code) || ux < 0 || uz < 0) return;
-    if (!m_player_cooldown_register(c.p, code, ux, uz, 0)) return;
+    if (!m_player_cooldown_register(c.p, c.play, code, ux, uz, 0)) return;
     const Vec3f point = work_point(c);
     m_player_tree_sound_309(&point);
     m_player_rumble_tree_shake();
@@ -389,9 +389,7 @@ void cue_parts(const Cue& c) {
         if (c.at(9.0f)) c.sound(1125);
         if (c.at(33.0f)) c.effect(118, &p->actor.world.pos, 0);
         break;
-    case 89:
-        tree_shake(c);
-        break;
+    case 89: tree_shake(c); break;
     case 92: head_effect_at_5(c, 31); break;
     case 98:
         if (c.at(17.0f)) {
@@ -426,9 +424,7 @@ void every_frame(const Cue& c) {
     PlayerActor* p = c.p;
     switch (p->action) {
     case 30: lift_30(c); break;
-    case 31:
-        lift_furniture(c, 11.0f, 16.0f, 30.0f, 0.2f, 0.0075f, act_get<int32_t>(p->action_work, 40) != 0);
-        break;
+    case 31: lift_furniture(c, 11.0f, 16.0f, 30.0f, 0.2f, 0.0075f, act_get<int32_t>(p->action_work, 40) != 0); break;
     case 32: lift_furniture(c, 10.0f, 20.0f, 20.0f, 0.1f, 0.0f, true); break;
     default: break;
     }

@@ -1,9 +1,11 @@
 // The player's body draw: the face and clothing segments, the skeleton with the attach points
-// its joint callbacks leave, and the held item.
+// its joint callbacks leave, the held item and the item being picked up or dug up.
 #include "game/m_player.h"
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/common_block.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -70,4 +72,9 @@ void m_player_body_draw(PlayerActor* p, PlayState* play) {
     Q64Mtx* matrices = p->joint_matrices[play->frame_counter & 1];
     keyframe_draw_skeleton(play, &p->anime_main, matrices, nullptr, &after_joint, p);
     player_frame_hooks.draw_held_item(p, play);
+    uint16_t item;
+    Vec3f point;
+    float scale;
+    if (m_player_picked_item(p, &item, &point, &scale))
+        player_neighbours.picked_item_draw(play, common_data.rt.place_kind != 0 ? 1 : 0, item, &point, scale);
 }

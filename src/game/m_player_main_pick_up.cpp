@@ -14,12 +14,12 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
 #include "game/m_room.h"
-#include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
@@ -52,16 +52,6 @@ bool kept_out_of_pockets(uint16_t item) { return in_range(item, 7080, 7111) || i
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
 
-// The pick-up button: B pressed this frame; in title-demo playback the recorded buttons with no
-// tool shown.
-bool pick_up_button(PlayerActor* p) {
-    if (act_demo_playback()) {
-        const PlayerDemoPad* pad = player_lib_demo_pad();
-        return pad != nullptr && pad->pressed_a && pad->pressed_b && p->tool_kind_set < 0;
-    }
-    return pad_is_pressed(0x4000) != 0;
-}
-
 void pocket_put(int32_t slot, uint16_t item) {
     uint8_t* record = current_record();
     if (slot >= 0 && record != nullptr) player_pocket_set(record, slot, item, 0);
@@ -81,8 +71,7 @@ Vec3f m_player_point_ahead(const PlayerActor* p, float distance) {
             p->actor.world.pos.z + distance * angle_cos_f32(a)};
 }
 
-uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height, Vec3f* item_point,
-                                  Vec3f* unit_point) {
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height) {
     int32_t ux, uz;
     if (!field_pos_to_unit(&ux, &uz, position)) return nullptr;
     uint16_t* item = field_item_ptr_at_unit(ux, uz);
@@ -103,24 +92,9 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
     centre.z += 20.0f;
     const float dx = centre.x - position->x, dz = centre.z - position->z;
     if (dx * dx + dz * dz > distance_sq) return nullptr;
-    centre.y = m_collision_bg_ground_height_flat(&centre, location_kind() == 0 ? -1.0f : 0.0f);
-    const float dy = centre.y - position->y;
-    if (dy > height || dy < -height) return nullptr;
-    if (item_point != nullptr) *item_point = centre;
-    if (unit_point != nullptr) *unit_point = centre;
-    return item;
-}
-
-uint16_t* m_player_item_in_front(PlayerActor* p, Vec3f* item_point, Vec3f* unit_point) {
-    Vec3f at = m_player_point_ahead(p, 35.0f);
-    uint16_t* item = m_player_unit_item_near(&at, 225.0f, 15.0f, item_point, unit_point);
-    if (item != nullptr && in_range(*item, 2304, 2336)) return item;
-    for (float distance : {20.0f, 10.0f}) {
-        at = m_player_point_ahead(p, distance);
-        item = m_player_unit_item_near(&at, 225.0f, 15.0f, item_point, unit_point);
-        if (item != nullptr) return item;
-    }
-    return nullptr;
+    const float ground = m_collision_bg_ground_height_flat(&centre, location_kind() == 0 ? -1.0f : 0.0f);
+    const float dy = ground - position->y;
+    return dy > height || dy < -height ? nullptr : item;
 }
 
 // ---- Requests -------------------------------------------------------------------------------
@@ -219,15 +193,14 @@ bool festival_pick_up(PlayState* play, bool* taken) {
 
 bool m_player_pick_up_check(PlayState* play) {
     PlayerActor* p = m_player_of(play);
-    if (p == nullptr || location_kind() > 1 || !pick_up_button(p)) return false;
+    if (p == nullptr || location_kind() > 1 || !m_player_pick_up_button(play)) return false;
     if (m_player_request_priority_diff(play, 8) < 1 || m_player_request_event_refusal(30)) return false;
     const bool demo = act_demo_playback();
     bool taken = false;
     if (!demo && (furniture_pick_up(play, &taken) || festival_pick_up(play, &taken))) return taken;
     Vec3f item_point, unit_point;
-    const uint16_t* item = m_player_item_in_front(p, &item_point, &unit_point);
-    if (item == nullptr) return false;
-    uint16_t code = *item;
+    uint16_t code;
+    if (!m_player_item_ahead(p, &code, &unit_point, &item_point)) return false;
     if (in_range(code, 8, 10)) return m_player_request_pull_up(play, &unit_point, &item_point) != 0;
     int32_t replaced = 0;
     if (in_range(code, 0x900, 0x920)) {
@@ -438,6 +411,7 @@ int32_t m_player_picked_item(const PlayerActor* p, uint16_t* item, Vec3f* point,
 }
 
 void m_player_pick_up_install(void) {
+    player_frame_hooks.gesture_place = &m_player_gesture_place_real;
     act_install({
         {3, &setup_wait_msg, &main_wait_msg, nullptr},
         {30, &setup_pick_up, &main_pick_up, nullptr},

@@ -96,9 +96,7 @@ void main_wait(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     math_ease_angle(&p->actor.shape_angle.y, w.facing, kActTurnFraction, 2500, 50);
     p->actor.world.angle.y = p->actor.shape_angle.y;
-    const float before = p->anime_main.frame.current;
     const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
     const float t = w.timer;
     w.timer += act_frame_factor();
     if (t < w.wait && w.timer >= w.wait)

@@ -60,6 +60,8 @@ PlayerNeighbours player_neighbours_least(void) {
     n.balloon_show = [](Actor*, int32_t, const Vec3f*, const RotAngles*) {};
     n.shown_actor_done = [](Actor*, int32_t) -> int32_t { return 1; };
     n.pocket_menu_request = [](PlayState*, uint16_t, int16_t) {};
+    n.furniture_song_is_27 = []() -> int32_t { return 0; };
+    n.picked_item_draw = [](PlayState*, int32_t, uint16_t, const Vec3f*, float) {};
     return n;
 }
 

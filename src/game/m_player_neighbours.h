@@ -81,6 +81,11 @@ struct PlayerNeighbours {
     int32_t (*shown_actor_done)(Actor* actor, int32_t form);
     // The pocket menu (window kind 1) asked for with argument 13, an item and the player's facing.
     void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
+    // Whether the room's music plays song 27.
+    int32_t (*furniture_song_is_27)();
+    // The drawing of an item being picked up or dug up: through the structure service in rooms,
+    // the field-item service's item drawing elsewhere.
+    void (*picked_item_draw)(PlayState* play, int32_t in_room, uint16_t item, const Vec3f* point, float scale);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

@@ -53,10 +53,7 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
 
 bool act_tool_frame(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
+    return act_plain_frame(p, play);
 }
 
 bool act_free_tool_checks(PlayState* play, bool dash) {

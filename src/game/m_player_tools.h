@@ -137,7 +137,8 @@ extern PlayerToolNeighbours player_tool_neighbours;
 PlayerToolNeighbours player_tool_neighbours_least(void);
 
 // ---- Steps the tool actions share ----------------------------------------------------------------
-// One frame of a standing tool action: braking, the animation (true at its end) and the cues.
+// One frame of a standing tool action: braking, then the plain frame with the animation (true at
+// its end) and the cues.
 bool act_tool_frame(PlayerActor* p, PlayState* play);
 // The follow-up of a swing: at the end stand; once the frame passes `pass` the priority is lowered
 // and the action becomes cancellable; from `from` the check may start the next use (answer 1 when

@@ -545,7 +545,9 @@ TEST_F(PlayerChange, SnowballPushIsRefusedForAnotherSnowballWhileCarrying) {
 }
 
 TEST_F(PlayerChange, PlaceOverrideMovesOnlyTheMaskedPartsForOneStep) {
-    go_to(3); // an action whose frame moves nothing else
+    // A frame that applies the override and moves nothing else.
+    m_player_action_main_table[3] = [](PlayerActor* a, PlayState* play) { m_player_apply_place_override(a, play); };
+    go_to(3);
     p->actor.world.pos = {1.0f, 2.0f, 3.0f};
     p->actor.world.angle = {10, 20, 30};
     p->actor.shape_angle = {11, 21, 31};
