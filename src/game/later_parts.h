@@ -187,3 +187,23 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
+// Player checks, counters and the shovel that the held items and frame services call (built with
+// the checks and the tool actions): the sun steps, the repeat timer of the body glow, the shake
+// target, the handled-item test, the tree effect request and the shovel's dig decision (an action
+// 58-62 with its target, or -1); the free actions' tree-shake, pick-up and gesture checks.
+struct PlayerActor;
+struct PlayState;
+struct Actor;
+void m_player_sun_fix_date(void);
+void m_player_sun_grace(void);
+void m_player_sun_fade_check(PlayerActor* player);
+void m_player_sun_count(PlayerActor* player);
+void m_player_repeat_timer(PlayerActor* player, PlayState* play);
+uint16_t m_player_shake_target(PlayerActor* player, Vec3f* out);
+uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height);
+void m_player_tree_effect(PlayState* play, uint16_t item, int32_t mode, int32_t ux, int32_t uz);
+int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool second_shovel, Vec3f* target,
+                                 uint16_t* item, Actor** actor);
+bool m_player_shake_check(PlayState* play);
+bool m_player_pick_up_check(PlayState* play);
+bool m_player_gesture_check(PlayState* play, bool only_update);

@@ -12,12 +12,16 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
+#include "game/m_player_frame.h"
+#include "game/m_player_item.h"
 #include "game/m_player_move.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
 void m_player_actions_install(void) {
+    const PlayerFrameHooks real = player_frame_hooks_real();
+    player_frame_hooks = real;
     m_player_act_move_install();
     m_player_act_door_install();
     m_player_act_scene_install();
@@ -33,10 +37,18 @@ float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_
 bool act_demo_playback(void) { return event_get_demo_play_no() > 0; }
 
 void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop, float start) {
+    int32_t part = animation, split = 0;
+    m_player_pose_by_held_item(p, animation, morph, &part, &split);
     if (loop)
-        m_player_anime_set_pair_loop(p, play, animation, animation, start, start, 0.5f, morph, 0);
+        m_player_anime_set_pair_loop(p, play, animation, part, start, start, 0.5f, morph, split);
     else
-        m_player_anime_set_pair(p, play, animation, animation, start, start, 0.5f, morph, 0, 0);
+        m_player_anime_set_pair(p, play, animation, part, start, start, 0.5f, morph, 0, split);
+}
+
+void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start) {
+    int32_t part = animation, split = 0;
+    m_player_pose_by_held_item_move(p, animation, morph, &part, &split);
+    m_player_anime_set_pair_loop(p, play, animation, part, start, start, 0.5f, morph, split);
 }
 
 void act_brake(PlayerActor* p, float step) { m_player_move_decelerate(&p->actor, step); }
@@ -60,6 +72,7 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
     m_player_face_step(p, false);
     m_player_collider_update(p, play);
     m_player_bg_check_for_action(p);
+    m_player_item_state_move(p, play);
 }
 
 bool act_plain_frame(PlayerActor* p, PlayState* play) {
@@ -134,11 +147,13 @@ int32_t no_begin(uint16_t, int32_t, int32_t) { return 0; }
 int32_t no_class(uint16_t) { return 0; }
 void no_pitfall(uint16_t, const Vec3f*) {}
 void no_hole(const Vec3f*) {}
+void no_pick_up(PlayState*) {}
 } // namespace
 
 PlayerActNeighbours player_act_neighbours_least(void) {
-    return {&no_let_go, &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero, &answer_zero, &no_value,
-            &no_value,  &no_begin,    &no_class, &answer_zero, &answer_zero, &no_pitfall,  &no_hole};
+    return {&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
+            &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
+            &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 

@@ -41,6 +41,8 @@ void act_put(uint8_t* area, uint32_t offset, const T& v) {
 }
 // The held-item pose of an animation (no tool: the caller's animation) started looping or once.
 void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop = true, float start = 1.0f);
+// The same with the moving form of the pose chooser (walk, run, dash), always looping.
+void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start);
 // Brakes the walking speed by a fixed step (not scaled by the frame factor) and moves.
 void act_brake(PlayerActor* p, float step);
 // Eases the body tilt back to 0, or towards the running lean.
@@ -49,7 +51,7 @@ void act_running_lean(PlayerActor* p);
 // The steps after the input step of a plain action: place override, animation (true at its
 // end), tilt recovery, eye blink, collider and background check.
 bool act_plain_frame(PlayerActor* p, PlayState* play);
-// The steps after the animation.
+// The steps after the animation, the held-item step last.
 void act_after_anime(PlayerActor* p, PlayState* play);
 // A timer in the work area counted by the frame factor; answers the value before this frame.
 float act_count(PlayerActor* p, uint32_t offset);
@@ -91,6 +93,11 @@ struct PlayerActNeighbours {
     int32_t (*pitfall_offered)();
     void (*pitfall_start)(uint16_t item, const Vec3f* unit);
     void (*hole_at_player)(const Vec3f* position);
+    // The furniture service told that the taken item left the furniture; the field item
+    // service's pitfall end (null answer 0: not offered).
+    void (*furniture_pick_up_target)(PlayState* play);
+    int32_t (*pitfall_end_offered)();
+    void (*pitfall_end)(uint16_t item, const Vec3f* unit);
 };
 extern PlayerActNeighbours player_act_neighbours;
 PlayerActNeighbours player_act_neighbours_least(void);

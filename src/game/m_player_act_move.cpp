@@ -13,9 +13,9 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
+#include "game/later_parts.h"
+#include "game/m_player_item.h"
 #include "game/m_player_sound.h"
-#include "game/m_player_check.h"
-#include "game/m_player_tools.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -87,6 +87,24 @@ bool falls(PlayerActor* p, PlayState* play) {
     return true;
 }
 
+// The tool checks of the free actions in their order (each asks at its own priority; the
+// request arbitration keeps the strongest): axe, net (the dash readies its own form), rod,
+// shovel, umbrella, toy and the tree shake.
+void tool_checks(PlayState* play, bool dash) {
+    m_player_axe_use(play, 4);
+    if (m_player_net_button(play)) {
+        if (dash)
+            m_player_request_ready_net_dash(play, 4);
+        else
+            m_player_request_ready_net(play, 4);
+    }
+    if (m_player_rod_button(play)) m_player_request_ready_rod(play, 4);
+    m_player_shovel_use(play, 4);
+    m_player_umbrella_use(play, 4);
+    m_player_toy_use(play, 1, 1, 4);
+    m_player_shake_check(play);
+}
+
 void main_stand(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     act_plain_frame(p, play);
@@ -94,7 +112,7 @@ void main_stand(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, 0);
     if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
-    if (act_free_tool_checks(play, false)) return;
+    tool_checks(play, false);
     if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
     m_player_pick_up_check(play);
     m_player_gesture_check(play, false);
@@ -102,7 +120,7 @@ void main_stand(PlayerActor* p, PlayState* play) {
 
 // ---- Walk, run, dash (8, 9, 10) --------------------------------------------------------------
 void setup_gait(PlayerActor* p, PlayState* play, int32_t animation, float blend, float start) {
-    m_player_anime_set_pair_loop(p, play, animation, animation, start, start, 0.5f, -std::fabs(blend), 0);
+    act_pose_move(p, play, animation, -std::fabs(blend), start);
 }
 
 void setup_walk(PlayerActor* p, PlayState* play) {
@@ -137,7 +155,8 @@ void main_walk(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
-    if (act_free_tool_checks(play, false) || m_player_pick_up_check(play)) return;
+    tool_checks(play, false);
+    m_player_pick_up_check(play);
     if (gv >= kRunFrom)
         m_player_request_run(play, -5.0f, 0, 1);
     else if (p->actor.speed == 0.0f && !act_stick_pushed(play))
@@ -149,7 +168,8 @@ void main_run(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
-    if (act_free_tool_checks(play, false) || m_player_pick_up_check(play)) return;
+    tool_checks(play, false);
+    m_player_pick_up_check(play);
     if (gv < kRunFrom)
         m_player_request_walk(play, nullptr, -5.0f, 0, 1);
     else if (gv >= kDashFrom)
@@ -172,7 +192,8 @@ void main_dash(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
-    if (act_free_tool_checks(play, true) || m_player_pick_up_check(play)) return;
+    tool_checks(play, true);
+    m_player_pick_up_check(play);
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
     if (gv < kDashFrom) m_player_request_run(play, -5.0f, 0, 1);
     if (trip_due(p, play)) m_player_request_trip(play, 6);

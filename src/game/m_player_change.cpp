@@ -87,6 +87,27 @@ PlayerActionProc m_player_action_main_table[kPlayerActions];
 PlayerActionProc m_player_action_settle_table[kPlayerActions];
 PlayerActionProc m_player_action_leave_table[kPlayerActions];
 
+// ---- Least forms of the frame hooks, defined before the tables' set-up installs the real ones
+namespace {
+void hook_nothing(PlayerActor*, PlayState*) {}
+int32_t hook_no_tool(PlayerActor*, int32_t) { return -1; }
+int32_t hook_keep_action(PlayerActor*, PlayState*, int32_t action) { return action; }
+int32_t hook_no_knock(PlayerActor*, PlayState*) { return 0; }
+int32_t hook_no_gesture(PlayerActor*) { return 0; }
+uint16_t hook_no_item(PlayerActor*) { return 0; }
+int32_t hook_no_walk(PlayerActor*, int32_t, const Vec3f*) { return 0; }
+int32_t hook_placement() { return 0; }
+int32_t hook_no_skeleton(int32_t) { return -1; }
+} // namespace
+
+PlayerFrameHooks player_frame_hooks_least(void) {
+    return {&hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
+            &hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
+            &hook_nothing,    &hook_nothing, &hook_no_tool, &hook_keep_action, &hook_no_knock,
+            &hook_no_gesture, &hook_no_item, &hook_no_walk, &hook_placement,   &hook_no_skeleton};
+}
+PlayerFrameHooks player_frame_hooks = player_frame_hooks_least();
+
 namespace {
 // Fills the procedure tables before any game code runs.
 struct TablesInit {
@@ -189,27 +210,6 @@ void m_player_lower_priority(PlayerActor* p) {
         p->request_priority_lowered = 1;
     }
 }
-
-// ---- Hooks until the frame services and the held item land ----------------------------------
-namespace {
-void hook_nothing(PlayerActor*, PlayState*) {}
-int32_t hook_no_tool(PlayerActor*, int32_t) { return -1; }
-int32_t hook_keep_action(PlayerActor*, PlayState*, int32_t action) { return action; }
-int32_t hook_no_knock(PlayerActor*, PlayState*) { return 0; }
-int32_t hook_no_gesture(PlayerActor*) { return 0; }
-uint16_t hook_no_item(PlayerActor*) { return 0; }
-int32_t hook_no_walk(PlayerActor*, int32_t, const Vec3f*) { return 0; }
-int32_t hook_placement() { return 0; }
-int32_t hook_no_skeleton(int32_t) { return -1; }
-} // namespace
-
-PlayerFrameHooks player_frame_hooks_least(void) {
-    return {&hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
-            &hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
-            &hook_nothing,    &hook_nothing, &hook_no_tool, &hook_keep_action, &hook_no_knock,
-            &hook_no_gesture, &hook_no_item, &hook_no_walk, &hook_placement,   &hook_no_skeleton};
-}
-PlayerFrameHooks player_frame_hooks = player_frame_hooks_least();
 
 int32_t m_player_tool_kind(PlayerActor* p, int32_t action) { return player_frame_hooks.tool_kind(p, action); }
 int32_t m_player_tool_change_filter(PlayerActor* p, PlayState* play, int32_t action) {

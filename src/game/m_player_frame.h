@@ -47,5 +47,7 @@ void m_player_sun_counter_reset(PlayerActor* player);
 // Body glow: the fog colour and range of the body draw while the glow runs (0 when it does not).
 int32_t m_player_glow_fog(PlayerActor* player, PlayState* play, int32_t colour[3], int32_t fog[2]);
 
-// Installs these services into the player's frame hooks.
-void m_player_frame_install(void);
+// The frame hooks with these services, the held item and its filter installed (the rest in their
+// least forms); the actions' install puts them in place.
+struct PlayerFrameHooks;
+PlayerFrameHooks player_frame_hooks_real(void);

@@ -5,6 +5,7 @@
 // action procedures share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "console/mtx/mtx.h"
@@ -33,20 +34,20 @@ inline constexpr bool tool_is_fan(int32_t k) { return k >= 71 && k <= 78; }
 inline constexpr bool tool_is_light(int32_t k) { return (k >= 11 && k <= 50) || (k >= 55 && k <= 78); }
 
 // Tables by tool kind.
-extern const int8_t m_player_tool_item_state[kToolKinds];
-extern const int8_t m_player_tool_skeleton[kToolKinds];
-extern const int8_t m_player_tool_idle_anime[kToolKinds];
-extern const int16_t m_player_tool_base_anime[kToolKinds];
+extern const std::array<int8_t, kToolKinds> m_player_tool_item_state;
+extern const std::array<int8_t, kToolKinds> m_player_tool_skeleton;
+extern const std::array<int8_t, kToolKinds> m_player_tool_idle_anime;
+extern const std::array<int16_t, kToolKinds> m_player_tool_base_anime;
 // Trip and get-up animations: [kind][0] trip, [kind][1] get up.
-extern const uint8_t m_player_tool_trip_anime[kToolKinds][2];
+extern const std::array<std::array<uint8_t, 2>, kToolKinds> m_player_tool_trip_anime;
 // 1 where a scene shows tools.
-extern const uint8_t m_player_tool_scenes[kToolScenes];
+extern const std::array<uint8_t, kToolScenes> m_player_tool_scenes;
 
 // Per-action classes: show class (0 shown, 1 umbrellas and toys only, 3 none), change class (0 tool
 // actions, 1 talk and scripted, 2 put away, 3 no change) and the scripted mark.
-extern const uint8_t m_player_action_tool_show[121];
-extern const uint8_t m_player_action_tool_change[121];
-extern const uint8_t m_player_action_is_scripted[121];
+extern const std::array<uint8_t, 121> m_player_action_tool_show;
+extern const std::array<uint8_t, 121> m_player_action_tool_change;
+extern const std::array<uint8_t, 121> m_player_action_is_scripted;
 
 // The tool kind of an item code (255 for codes that are no tool).
 uint8_t m_player_tool_of_item(uint16_t item);
@@ -62,7 +63,10 @@ int32_t player_lib_anime_split_kind(int32_t animation);
 int32_t m_player_tool_skeleton_of(int32_t tool_kind);
 // The trip (11) or get-up (12) animation for a tool kind; no tool answers the given default.
 int32_t m_player_tool_trip_animation(int32_t tool_kind, int32_t action, int32_t no_tool);
-// m_player_tool_kind and m_player_tool_change_filter are declared with the player (m_player.h).
+// m_player_tool_kind and m_player_tool_change_filter (m_player.h) reach these through the frame
+// hooks.
+int32_t m_player_tool_kind_shown(PlayerActor* player, int32_t action);
+int32_t m_player_tool_change_filter_real(PlayerActor* player, PlayState* play, int32_t action);
 
 // ---- Held-item states ------------------------------------------------------------------------
 // Stores a state 0-23 (others refused: answers 0) and runs the enter procedure.
@@ -76,21 +80,29 @@ void m_player_item_draw(PlayerActor* player, PlayState* play);
 int32_t m_player_item_anime_for_action(PlayerActor* player, int32_t tool_kind, int32_t animation, float morph,
                                        float start, int32_t mode, int32_t state);
 
-// The balloon record kept in PlayerActor::balloon.
+// 1 on the frame on which state 4's item animation reached its end.
+extern int32_t m_player_item_state_ended;
+// The fixed prop the carried player holds (program data; none: nothing drawn).
+struct GfxCommand;
+extern const GfxCommand* m_player_carried_prop;
+
+// The balloon record kept in PlayerActor::balloon (frame and speed first, where the item
+// animation advance keeps them).
 struct PlayerBalloon {
+    float frame;
+    float speed;
+    float swing_velocity;
+    int32_t first_frame;
     int16_t string_angle, side_angle, swing_angle;
     int16_t bob_angle, bob_phase;
     int16_t spare;
-    float swing_velocity;
-    float frame;
-    float speed;
-    int32_t first_frame;
 };
 static_assert(sizeof(PlayerBalloon) <= 32);
 PlayerBalloon* m_player_balloon(PlayerActor* player);
 void m_player_balloon_sway(PlayerActor* player);
-// The pinwheel's last two anchor points and their validity live beside the balloon record.
+// The pinwheel keeps its last two anchor points in the same bytes; a draw remembers the anchor.
 void m_player_pinwheel_spin(PlayerActor* player, PlayState* play);
+void m_player_pinwheel_anchor(PlayerActor* player);
 
 // ---- Float links -----------------------------------------------------------------------------
 void m_player_item_float_place(PlayerActor* player);
@@ -155,6 +167,9 @@ int32_t m_player_special_handover_item(uint16_t code);
 void m_player_handover_attach_set(PlayerActor* player);
 void m_player_handover_attach_unless_flag(PlayerActor* player);
 void m_player_set_action_flag(PlayerActor* player, int32_t value);
+// The handled item 35 (codes 2304-2336 only), 20 or 10 units ahead: its unit's item, the point
+// where it was found and that unit's centre.
+uint16_t* m_player_item_in_front(PlayerActor* player, Vec3f* point, Vec3f* unit);
 // The item in front of the player: 1 with its code, else 0 with code 0; the two values of the
 // in-front search are written when given.
 int32_t m_player_item_ahead(PlayerActor* player, uint16_t* code, Vec3f* unit_position = nullptr,

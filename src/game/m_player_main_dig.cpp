@@ -355,8 +355,11 @@ void main_bury(PlayerActor* p, PlayState* play) {
 
 } // namespace
 
-int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarget* out) {
-    *out = {};
+int32_t m_player_shovel_decision(PlayerActor* p, PlayState* play, bool second_shovel, Vec3f* target, uint16_t* item_out,
+                                 Actor** actor_out) {
+    *target = {};
+    *item_out = 0;
+    *actor_out = nullptr;
     const Vec3f at = p->actor.world.pos;
     int32_t cx, cz;
     if (!field_pos_to_unit(&cx, &cz, &at)) return 61;
@@ -381,8 +384,8 @@ int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarg
     const uint16_t item = unit_item != nullptr ? *unit_item : 0;
     const Spot kind = spot_of(item);
     spot.y = m_collision_bg_ground_height_at(&spot);
-    out->point = spot;
-    out->item = item;
+    *target = spot;
+    *item_out = item;
 
     const float step = spot.y - m_collision_bg_ground_height_flat(&spot, 0.0f);
     const bool own_step = kind == Spot::kPlant || kind == Spot::kHole || kind == Spot::kSolid;
@@ -393,26 +396,13 @@ int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarg
     if (kind != Spot::kSolid && walls_between(at, spot)) return rise >= 0.0f ? 60 : 61;
 
     uint16_t buried = 0;
-    const int32_t state = player_tool_neighbours.dig_state(&buried, &spot, p->tool_kind_set == 54 ? 1 : 0);
+    const int32_t state = player_tool_neighbours.dig_state(&buried, &spot, second_shovel ? 1 : 0);
     if (player_lib_find_structure_near(play, &spot, kNear2) != nullptr) return 61;
-    out->actor = actor_at(play, spot);
+    *actor_out = actor_at(play, spot);
     if (kind == Spot::kSolid || kind == Spot::kSpecial) return 60;
-    const int32_t action = by_dig_state(state, out->actor != nullptr, item);
-    if (action == 62) out->item = buried;
+    const int32_t action = by_dig_state(state, *actor_out != nullptr, item);
+    if (action == 62) *item_out = buried;
     return action;
-}
-
-int32_t m_player_shovel_request(PlayState* play, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr) return 0;
-    PlayerShovelTarget t;
-    switch (m_player_shovel_decide(p, play, &t)) {
-    case 58: return m_player_request_dig_hole(play, &t.point, t.item, priority);
-    case 59: return m_player_request_fill_hole(play, &t.point, priority);
-    case 60: return m_player_request_shovel_hit(play, &t.point, t.item, t.actor, priority);
-    case 62: return m_player_request_dig_up(play, &t.point, t.item, priority);
-    default: return m_player_request_shovel_fail(play, priority);
-    }
 }
 
 void m_player_main_dig_install(void) {

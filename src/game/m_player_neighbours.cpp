@@ -62,6 +62,18 @@ PlayerNeighbours player_neighbours_least(void) {
     n.pocket_menu_request = [](PlayState*, uint16_t, int16_t) {};
     n.furniture_song_is_27 = []() -> int32_t { return 0; };
     n.picked_item_draw = [](PlayState*, int32_t, uint16_t, const Vec3f*, float) {};
+    n.float_mode = [](Actor*) -> int32_t { return 0; };
+    n.float_set = [](Actor*, int32_t, const float*) {};
+    n.tool_service_present = []() -> int32_t { return 0; };
+    n.tool_make = [](int32_t, int32_t, Actor*, PlayState*, int32_t, void*) -> Actor* { return nullptr; };
+    n.tool_take_matrix = [](Actor*, const Matrix4f*) {};
+    n.axe_stage_sound = [](PlayerActor*, int32_t) {};
+    n.pinwheel_sound = [](PlayerActor*, float) {};
+    n.wind_strength = []() { return 0.0f; };
+    n.wind_direction = []() -> int16_t { return 0; };
+    n.furniture_before_scene_change = []() {};
+    n.scene_exit_record = [](PlayState*) -> const SceneExit* { return nullptr; };
+    n.music_door_step = [](PlayState*) {};
     return n;
 }
 

@@ -5,10 +5,25 @@
 
 #include <cstdint>
 
+#include "console/mtx/mtx.h"
 #include "game/m_actor.h"
 
 struct PlayState;
 struct SubmenuRecord;
+struct PlayerActor;
+struct SceneExit;
+
+// What the held rod hands the fishing float.
+enum PlayerFloatValue : int32_t {
+    kFloatPosition,
+    kFloatSecondPoint,
+    kFloatVelocity,
+    kFloatTurn,
+    kFloatLinePoint,
+    kFloatScale,
+    kFloatTarget,
+    kFloatFade,
+};
 
 struct PlayerNeighbours {
     void (*submenu_overlay_select_player)(SubmenuRecord* submenu);
@@ -86,6 +101,24 @@ struct PlayerNeighbours {
     // The drawing of an item being picked up or dug up: through the structure service in rooms,
     // the field-item service's item drawing elsewhere.
     void (*picked_item_draw)(PlayState* play, int32_t in_room, uint16_t item, const Vec3f* point, float scale);
+    // The float's mode and the values the held rod hands it (kind: PlayerFloatValue).
+    int32_t (*float_mode)(Actor* actor);
+    void (*float_set)(Actor* actor, int32_t kind, const float* values);
+    // The tool service: present, its make procedure and the held actor's matrix.
+    int32_t (*tool_service_present)();
+    Actor* (*tool_make)(int32_t index, int32_t state, Actor* parent, PlayState* play, int32_t value, void* extra);
+    void (*tool_take_matrix)(Actor* actor, const Matrix4f* matrix);
+    // The held tool's own sounds: the axe's break (0) and wear stages (1, 2), the pinwheel's spin.
+    void (*axe_stage_sound)(PlayerActor* player, int32_t kind);
+    void (*pinwheel_sound)(PlayerActor* player, float speed);
+    // The global wind: strength and direction.
+    float (*wind_strength)();
+    int16_t (*wind_direction)();
+    // Scene changes of the front probe: the furniture manager's hook, the scene's exit record (null
+    // none) and the music manager's door step.
+    void (*furniture_before_scene_change)();
+    const SceneExit* (*scene_exit_record)(PlayState* play);
+    void (*music_door_step)(PlayState* play);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

@@ -56,18 +56,6 @@ bool act_tool_frame(PlayerActor* p, PlayState* play) {
     return act_plain_frame(p, play);
 }
 
-bool act_free_tool_checks(PlayState* play, bool dash) {
-    if (m_player_axe_use(play, 4)) return true;
-    if (m_player_net_button(play) &&
-        (dash ? m_player_request_ready_net_dash(play, 4) : m_player_request_ready_net(play, 4)) != 0)
-        return true;
-    if (m_player_rod_button(play) && m_player_request_ready_rod(play, 4) != 0) return true;
-    if (m_player_shovel_use(play, 4)) return true;
-    if (m_player_umbrella_use(play, 4)) return true;
-    if (m_player_toy_use(play, 1, 1, 4)) return true;
-    return m_player_shake_check(play);
-}
-
 void m_player_tools_install(void) {
     m_player_main_axe_install();
     m_player_main_shake_tree_install();

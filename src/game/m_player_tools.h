@@ -95,17 +95,6 @@ struct PlayerGestureWork {
 int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,
                                     int32_t priority);
 
-// ---- The shovel's dig decision -------------------------------------------------------------------
-struct PlayerShovelTarget {
-    Vec3f point;
-    uint16_t item;
-    Actor* actor;
-};
-// The action 58-62 that the tool button asks for at the spot ahead, with its target.
-int32_t m_player_shovel_decide(PlayerActor* player, PlayState* play, PlayerShovelTarget* out);
-// The decision made into its request at the priority.
-int32_t m_player_shovel_request(PlayState* play, int32_t priority);
-
 // ---- Gestures ----------------------------------------------------------------------------------
 inline constexpr int32_t kGestureCount = 18;
 // The sector of a stick deflection and angle: 0 at 0.6 or less, else 1-8 (the stick sector, the
@@ -150,9 +139,6 @@ void act_tool_follow(PlayerActor* p, PlayState* play, bool end, float pass, floa
 void act_bee_poll(PlayerActor* p, uint16_t item, int32_t ux, int32_t uz, int32_t* drop_flag, int16_t* direction,
                   float* countdown);
 bool act_is_bee_tree(uint16_t code);
-// The axe, net, rod, shovel, umbrella, toy and shake checks of the free actions in their order
-// (from a dash the net is readied in its dash form); true once one asked.
-bool act_free_tool_checks(PlayState* play, bool dash);
 // The per-family installs.
 void m_player_main_axe_install(void);
 void m_player_main_shake_tree_install(void);

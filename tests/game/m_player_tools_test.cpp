@@ -4,10 +4,12 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_check.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_message.h"
 #include "game/m_player_neighbours.h"
@@ -145,6 +147,17 @@ protected:
             if (p->request_pending && p->requested_action == action) return i;
         }
         return -1;
+    }
+    struct Decision {
+        int32_t action;
+        Vec3f point;
+        uint16_t item;
+        Actor* actor;
+    };
+    Decision decide() {
+        Decision d{};
+        d.action = m_player_shovel_decision(p, play, false, &d.point, &d.item, &d.actor);
+        return d;
     }
     bool logged(const std::string& s) const {
         for (const auto& l : log)
@@ -289,11 +302,27 @@ TEST_F(PlayerTools, AShakenTreeWithoutBeesShakesOnceAtFrame10AndWalksFrom30) {
         frame();
     }
     EXPECT_EQ(log, std::vector<std::string>{"shake_tree(2049,9,8)"});
+    // The unit is remembered as shaken by hand for 84 frames.
+    EXPECT_EQ(p->touch_unit_x[0], 9);
+    EXPECT_EQ(p->touch_unit_z[0], 8);
+    EXPECT_EQ(p->touch_bumped[0], 0);
+    EXPECT_GE(p->touch_timers[0], 83.0f);
+    EXPECT_LE(p->touch_timers[0], 84.0f);
     stick(1.0f);
     const int frames = until_request(8, 200);
     ASSERT_GT(frames, 0);
     EXPECT_FLOAT_EQ(p->anime_main.frame.current, 30.0f);
     EXPECT_EQ(count("shake_tree"), 1);
+}
+
+TEST_F(PlayerTools, ARememberedUnitIsNotShakenAgain) {
+    start_standing();
+    p->touch_unit_x[1] = 9;
+    p->touch_unit_z[1] = 8;
+    p->touch_timers[1] = 20.0f;
+    start_with(89, shake_request(2049));
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(count("shake_tree"), 0);
 }
 
 TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
@@ -305,6 +334,7 @@ TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
         SCOPED_TRACE(c.factor);
         log.clear();
         polls = 0;
+        for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
         start_standing();
         shell->set_frame_factor(c.factor);
         start_with(89, shake_request(94));
@@ -410,6 +440,98 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
     }
 }
 
+// The axe in hand: its item code in the current record and the wear counter.
+class PlayerAxe : public PlayerTools {
+protected:
+    void SetUp() override {
+        PlayerTools::SetUp();
+        shell->tool_kind = 0;
+        m_player_axe_wear_counter() = 0;
+    }
+    void equip(uint16_t item) { std::memcpy(common_data.rt.player_record + 0x4A4, &item, sizeof item); }
+    uint16_t equipped() const {
+        uint16_t item;
+        std::memcpy(&item, common_data.rt.player_record + 0x4A4, sizeof item);
+        return item;
+    }
+    // One press of the tool button while standing; the action it started, played to its end.
+    int32_t swing() {
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x2000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        const int32_t action = p->request_pending ? p->requested_action : -1;
+        for (int i = 0; i < 400 && (p->action != 7 || p->request_pending); ++i) frame();
+        return action;
+    }
+};
+
+TEST_F(PlayerAxe, ThreeHardOrNineTreeHitsWearTheAxeOneStage) {
+    struct Case {
+        uint16_t target;
+        int32_t action;
+        int hits;
+    } cases[] = {{0x63, 39, 3}, {0x801, 37, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        field->item(9, 8, c.target);
+        equip(0x2201);
+        m_player_axe_wear_counter() = 0;
+        for (int hit = 1; hit <= c.hits; ++hit) {
+            EXPECT_EQ(swing(), c.action) << hit;
+            EXPECT_EQ(equipped(), hit < c.hits ? 0x2201 : 0x223D) << hit;
+        }
+        EXPECT_EQ(m_player_axe_wear_counter(), 0);
+    }
+}
+
+TEST_F(PlayerAxe, TheLastStageBreaksIntoTheBreakingSwing) {
+    field->item(9, 8, 0x63);
+    equip(0x2243);
+    m_player_axe_wear_counter() = 6;
+    start_standing();
+    face(0x2000);
+    tool_button(true);
+    frame();
+    tool_button(false);
+    ASSERT_TRUE(p->request_pending);
+    EXPECT_EQ(p->requested_action, 40);
+    frame();
+    ASSERT_EQ(p->action, 40);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(equipped(), 0); // broken at frame 15
+}
+
+TEST_F(PlayerAxe, TheAxeThatDoesNotWearStopsItsCounterAt127) {
+    field->item(9, 8, 0x63);
+    equip(0x223A);
+    for (int hit = 1; hit <= 50; ++hit) ASSERT_EQ(swing(), 39) << hit;
+    EXPECT_EQ(equipped(), 0x223A);
+    EXPECT_EQ(m_player_axe_wear_counter(), 127);
+}
+
+TEST_F(PlayerAxe, NothingAheadOrAUnitCornerSwingsInTheAir) {
+    struct Case {
+        float x, z;
+        uint16_t item;
+    } cases[] = {{350.0f, 340.0f, 0}, {360.0f, 360.0f, 0x63}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        field->item(9, 8, c.item);
+        field->item(9, 9, c.item);
+        equip(0x2201);
+        start_standing();
+        p->actor.world.pos = {c.x, 0.0f, c.z};
+        face(0x2000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        EXPECT_EQ(p->requested_action, 38);
+    }
+}
+
 TEST_F(PlayerTools, TheHardHitTurnsToItsTargetOnlyBeforeFrame15) {
     start_standing();
     face(0);
@@ -475,8 +597,8 @@ TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
         dig_state_answer = c.state;
         buried_answer = 0x2A10;
         actor_27 = c.actor ? &someone : nullptr;
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, c.expected);
         EXPECT_FLOAT_EQ(t.point.x, 380.0f);
         EXPECT_FLOAT_EQ(t.point.z, 340.0f);
         if (c.expected == 62) {
@@ -497,8 +619,8 @@ TEST_F(PlayerTools, ADigSpotTooHighStrikesAndTooLowFindsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player_y);
         p->actor.world.pos.y = c.player_y;
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, c.expected);
     }
 }
 
@@ -515,8 +637,8 @@ TEST_F(PlayerTools, ACornerSpotAtTheReachOfTheShovelGivesWayToTheNearestSide) {
         SCOPED_TRACE(c.x);
         p->actor.world.pos = {c.x, 0.0f, c.z};
         face(static_cast<int16_t>(angle_atan2_s16(380.0f - c.z, 380.0f - c.x))); // at the corner (9, 9)
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), 58);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, 58);
         EXPECT_FLOAT_EQ(t.point.x, c.spot_x);
         EXPECT_FLOAT_EQ(t.point.z, c.spot_z);
     }
