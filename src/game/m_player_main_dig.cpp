@@ -25,7 +25,6 @@
 #include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
-#include "game/player_records.h"
 
 namespace {
 
@@ -192,8 +191,8 @@ void setup_dig_up(PlayerActor* p, PlayState* play) {
     const uint16_t* unit = field_item_ptr_at_pos(&w.point);
     const uint16_t told = unit != nullptr && *unit == kBuriedMarker ? kBuriedMarker : static_cast<uint16_t>(w.item);
     player_tool_neighbours.dig_up(told, &p->actor.world.pos, 12, 40);
-    if (slot >= 0 && common_data.rt.player_record != nullptr) {
-        player_pocket_set(common_data.rt.player_record, slot, code, 0);
+    if (slot >= 0) {
+        m_player_pocket_put(slot, code);
         w.pocketed = 1;
     }
     store_up(p, w);

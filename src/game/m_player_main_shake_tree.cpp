@@ -121,13 +121,6 @@ void leave_wait(PlayerActor* p, PlayState*) {
     player_tool_neighbours.bgm_start_kind4(67, 360);
 }
 
-bool shake_button(PlayerActor* p, PlayState* play) {
-    const int32_t k = m_player_tool_kind(p, p->action);
-    if ((k >= 0 && k <= 8) || k == 53 || k == 54 || k == 79) return false;
-    if (act_demo_playback()) return player_demo_pad.pressed_a && !player_demo_pad.pressed_b;
-    return (play->state.pads[0].on.buttons & 0x8000) != 0;
-}
-
 } // namespace
 
 bool act_is_bee_tree(uint16_t code) { return code == 94 || code == 122 || code == 129; }
@@ -195,7 +188,7 @@ uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out) {
 
 bool m_player_shake_check(PlayState* play) {
     PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !shake_button(p, play)) return false;
+    if (p == nullptr || !m_player_shake_button(play)) return false;
     Vec3f point{};
     const uint16_t item = m_player_shake_target(p, &point);
     int32_t ux, uz;
