@@ -610,6 +610,33 @@ TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
     }
 }
 
+TEST_F(PlayerTools, TheShovelButtonInStandDigsTheSpotAheadAt4) {
+    struct Case {
+        int32_t tool;
+        int32_t state;
+        int32_t action;
+    } cases[] = {{53, 3, 58}, {54, 2, 59}, {53, 0, 61}, {-1, 3, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        dig_state_answer = c.state;
+        shell->tool_kind = c.tool;
+        start_standing();
+        face(0x4000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        if (c.action < 0) {
+            EXPECT_FALSE(p->request_pending && p->requested_action >= 58 && p->requested_action <= 62);
+            continue;
+        }
+        ASSERT_TRUE(p->request_pending);
+        EXPECT_EQ(p->requested_action, c.action);
+        EXPECT_EQ(p->request_priority, 4);
+        frame();
+        EXPECT_EQ(p->action, c.action);
+    }
+}
+
 TEST_F(PlayerTools, ADigSpotTooHighStrikesAndTooLowFindsNothing) {
     dig_state_answer = 3;
     struct Case {
