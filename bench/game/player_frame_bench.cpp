@@ -169,4 +169,28 @@ void BM_PlayerWalkActionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerWalkActionFrame);
 
+// The net swing past frame 6 with eight creatures offered every frame, none within reach: the
+// shaft's line check, the catch test over the candidates, the swing's steps and the draw.
+void BM_PlayerNetSwingFrame(benchmark::State& state) {
+    static Actor creatures[8];
+    run_frames(state, [](Scene& scene, long frame) {
+        PlayerActor* p = scene.player;
+        if (frame == 1) {
+            scene.play->stick.strength = 0.0f;
+            m_player_request_action(scene.play, 44, 45);
+        }
+        if (p->action == 44 && p->anime_main.frame.current > 15.0f) p->anime_main.frame.current = 7.0f;
+        const Vec3f& at = p->actor.world.pos;
+        p->net_head_point = p->net_swing_points[0] = p->net_swing_points[1] = {at.x, at.y + 30.0f, at.z + 40.0f};
+        p->net_handle_points[0] = {at.x, at.y + 30.0f, at.z - 24.0f};
+        p->net_handle_points[1] = {at.x, at.y + 30.0f, at.z + 55.0f};
+        for (int i = 0; i < 8; ++i) {
+            const Vec3f c = {at.x + 100.0f + 10.0f * static_cast<float>(i), at.y, at.z};
+            p->service_table.net_add_candidate(p, scene.play, &creatures[i], 0, &c, 8.0f);
+        }
+        player_frame(scene);
+    });
+}
+BENCHMARK(BM_PlayerNetSwingFrame);
+
 } // namespace

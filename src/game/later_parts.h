@@ -187,10 +187,9 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
-// Player checks, counters and the shovel that the held items and frame services call (built with
-// the checks and the tool actions): the sun steps, the repeat timer of the body glow, the shake
-// target, the handled-item test, the tree effect request and the shovel's dig decision (an action
-// 58-62 with its target, or -1); the free actions' tree-shake, pick-up and gesture checks.
+// Player checks and counters used by the held-item and frame-service code (built with the
+// player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
+// target, or -1).
 struct PlayerActor;
 struct PlayState;
 struct Actor;
@@ -207,3 +206,10 @@ int32_t m_player_shovel_decision(PlayerActor* player, PlayState* play, bool seco
 bool m_player_shake_check(PlayState* play);
 bool m_player_pick_up_check(PlayState* play);
 bool m_player_gesture_check(PlayState* play, bool only_update);
+void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
+void m_player_talk_start_fish(Actor* actor, PlayState* play);
+// The fishing camera steps: back to the normal camera, looking at the float, looking at the
+// player (least forms: nothing).
+void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
+void m_player_camera_look_float(PlayerActor* player, PlayState* play);
+void m_player_camera_look_player(PlayerActor* player, PlayState* play);

@@ -14,6 +14,7 @@
 #include "game/m_player_check.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
+#include "game/m_player_main_net.h"
 #include "game/m_player_move.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
@@ -31,6 +32,8 @@ void m_player_actions_install(void) {
     m_player_pick_up_install();
     m_player_show_item_install();
     m_player_tools_install();
+    m_player_act_net_install();
+    m_player_act_rod_install();
 }
 
 float act_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
@@ -151,9 +154,25 @@ void no_pick_up(PlayState*) {}
 } // namespace
 
 PlayerActNeighbours player_act_neighbours_least(void) {
-    return {&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
-            &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
-            &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
+    PlayerActNeighbours n{&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
+                          &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
+                          &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
+    n.insect_place = [](Actor*, int32_t, const Vec3f*) {};
+    n.insect_scale = [](Actor*, float) {};
+    n.insect_release = [](Actor*, PlayState*, PlayerActor*) {};
+    n.insect_set_free = [](Actor*, float) {};
+    n.insect_number = [](Actor*) { return 0; };
+    n.insect_item = [](Actor*) -> uint16_t { return 0; };
+    n.npc_net_hit = [](PlayState*, Actor*) {};
+    n.collection_completes = [](int32_t, int32_t) { return 0; };
+    n.collection_set = [](int32_t, int32_t) {};
+    n.pocket_menu_request = [](PlayState*, uint16_t, int16_t) {};
+    n.float_report = [](Actor*) { return 0; };
+    n.float_command = [](Actor*, int32_t) {};
+    n.float_fish_kind = [](Actor*) { return -1; };
+    n.float_fish_item = [](Actor*) -> uint16_t { return 0; };
+    n.float_fish_actor = [](Actor*) -> Actor* { return nullptr; };
+    return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 

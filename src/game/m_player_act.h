@@ -98,6 +98,29 @@ struct PlayerActNeighbours {
     void (*furniture_pick_up_target)(PlayState* play);
     int32_t (*pitfall_end_offered)();
     void (*pitfall_end)(uint16_t item, const Vec3f* unit);
+    // The insect manager's records held by the net: placed (held byte, a translation to the
+    // point), scaled, handed back, set free at a speed; their creature number and item code.
+    void (*insect_place)(Actor* insect, int32_t held, const Vec3f* point);
+    void (*insect_scale)(Actor* insect, float factor);
+    void (*insect_release)(Actor* insect, PlayState* play, PlayerActor* player);
+    void (*insect_set_free)(Actor* insect, float speed);
+    int32_t (*insect_number)(Actor* insect);
+    uint16_t (*insect_item)(Actor* insect);
+    // A villager touched by a swing that caught nothing.
+    void (*npc_net_hit)(PlayState* play, Actor* npc);
+    // The current player's collection records (0 fish, 1 net catches): whether this id completes
+    // the record, and setting an id's entry.
+    int32_t (*collection_completes)(int32_t list, int32_t id);
+    void (*collection_set)(int32_t list, int32_t id);
+    // The pocket menu asked to make room for an item (window kind 1, argument 13).
+    void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
+    // The fishing float: its report of the frame, a command, the hooked fish's kind, item code
+    // and actor.
+    int32_t (*float_report)(Actor* float_actor);
+    void (*float_command)(Actor* float_actor, int32_t command);
+    int32_t (*float_fish_kind)(Actor* float_actor);
+    uint16_t (*float_fish_item)(Actor* float_actor);
+    Actor* (*float_fish_actor)(Actor* float_actor);
 };
 extern PlayerActNeighbours player_act_neighbours;
 PlayerActNeighbours player_act_neighbours_least(void);

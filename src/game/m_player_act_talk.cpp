@@ -201,3 +201,15 @@ void m_player_talk_start_catch(Actor* actor, PlayState*) {
     act_clear_answer();
     bgm_start_kind0(40, 360);
 }
+
+// The landed fish's message by the float's catch kind: none 4903, kinds above 40 their own
+// message from 6551, the others by the fish table.
+void m_player_talk_start_fish(Actor* actor, PlayState*) {
+    PlayerActor* p = player_of_actor(actor);
+    const int32_t kind = p->float_actor != nullptr ? player_act_neighbours.float_fish_kind(p->float_actor) : -1;
+    demo_set_talk_camera(5);
+    act_lock_advance(true);
+    talk_words(m_player_fish_catch_message(kind), kColourCatch);
+    act_clear_answer();
+    bgm_start_kind0(40, 360);
+}

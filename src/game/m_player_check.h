@@ -58,6 +58,9 @@ void m_player_record_gesture_input(PlayerActor* player, PlayState* play, int32_t
 // ---- Checks, talks and counters ---------------------------------------------------------------
 int32_t m_player_net_catch_message(int32_t id);
 int32_t m_player_fish_catch_message(int32_t kind);
+// The talk start of a landed fish: its message by the float's catch kind, camera 5, the advance
+// locked, the catch colour, the answer cleared and song 40.
+void m_player_talk_start_fish(Actor* actor, PlayState* play);
 // The stick sector of the gestures (-1 blocked, 0 centred, 1-8), the gesture pattern that the
 // newest inputs end (-1 none) with its chaining window, and the gesture check of stand.
 int32_t m_player_stick_sector(PlayState* play);

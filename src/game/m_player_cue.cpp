@@ -73,8 +73,6 @@ bool grass_reaction(const Cue& c) {
     int32_t ux, uz;
     Vec3f centre;
     if (!field_pos_to_unit(&ux, &uz, &c.p->actor.world.pos) || !field_unit_to_pos(&centre, ux, uz)) return false;
-    centre.x += 20.0f;
-    centre.z += 20.0f;
     centre.y = m_collision_bg_ground_height_flat(&centre, 0.0f);
     const uint16_t code = *item;
     c.effect(108, &centre, 0, code);

@@ -88,8 +88,6 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
     if (!handled) return nullptr;
     Vec3f centre;
     if (!field_unit_to_pos(&centre, ux, uz)) return nullptr;
-    centre.x += 20.0f;
-    centre.z += 20.0f;
     const float dx = centre.x - position->x, dz = centre.z - position->z;
     if (dx * dx + dz * dz > distance_sq) return nullptr;
     const float ground = m_collision_bg_ground_height_flat(&centre, location_kind() == 0 ? -1.0f : 0.0f);

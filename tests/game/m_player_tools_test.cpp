@@ -95,10 +95,7 @@ protected:
         p = shell->player();
         play = shell->play();
         game_current_state = &play->state;
-        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
-        m_player_fill_service_table(&p->service_table);
+        shell->ready_for_actions(anims);
         play->camera.angles.y = 0x4000;
         p->actor.world.pos = {350.0f, 0.0f, 340.0f};
         p->actor.scale = {0.01f, 0.01f, 0.01f};
@@ -336,6 +333,11 @@ TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
         polls = 0;
         for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
         start_standing();
+        // Each case shakes an unregistered tree: the touched-unit memory starts empty.
+        for (int k = 0; k < 3; ++k) {
+            p->touch_timers[k] = 0.0f;
+            p->touch_unit_x[k] = p->touch_unit_z[k] = -1;
+        }
         shell->set_frame_factor(c.factor);
         start_with(89, shake_request(94));
         for (int i = 0; i < 400 && p->action == 89; ++i) frame();

@@ -1582,6 +1582,13 @@ void PlayerShell::fresh_player_town() {
 }
 
 void PlayerShell::construct() { m_player_ct_entry(&player_->actor, play()); }
+void PlayerShell::ready_for_actions(PlayerAnimationSet& anims) {
+    PlayerActor* p = player_;
+    keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+    keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+    p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+    m_player_fill_service_table(&p->service_table);
+}
 void PlayerShell::move() { m_player_move_entry(&player_->actor, play()); }
 void PlayerShell::draw() { m_player_draw_entry(&player_->actor, play()); }
 void PlayerShell::destruct() { m_player_dt_entry(&player_->actor, play()); }

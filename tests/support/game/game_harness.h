@@ -616,6 +616,9 @@ public:
     void destruct();
     void remove_player() { shell_.remove_player(); }
     void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
+    // The player ready for its actions without construction: both body animations over the set's
+    // skeleton with no animation chosen yet, and the service table filled.
+    void ready_for_actions(PlayerAnimationSet& anims);
     // The answer of the tool-kind hook (the kind every action shows).
     int32_t tool_kind = -1;
     // The answer of the knock hook.

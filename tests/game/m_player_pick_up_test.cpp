@@ -1,0 +1,544 @@
+// Picking up and showing items frame by frame through the real move procedure: the B press
+// before an item, the pick-up order, full pockets at home and outside, money into the wallet,
+// the second shovel's fanfare, the show's 84 units; the action cues and the checks' tables.
+#include "support/game/game_harness.h"
+
+#include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/m_demo.h"
+#include "game/m_field_info.h"
+#include "game/m_message.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_check.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_neighbours.h"
+#include "game/m_string.h"
+#include "game/play.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string>* calls = nullptr;
+void note(const std::string& s) { calls->push_back(s); }
+
+constexpr uint16_t kGoods = 0x2100;
+constexpr uint16_t kMoney = 0x2B05; // 300 bells: 5 x 100 - 200
+constexpr uint16_t kSecondShovel = 0x223B;
+
+class PlayerPickUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_game_core();
+        fresh_town();
+        common_data.rt.player_record = common_data.save.players[0];
+        common_data.rt.place_kind = 0;
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
+        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
+        m_player_fill_service_table(&p->service_table);
+        play->camera.angles.y = 0x4000;
+        // In unit (8, 7) facing +z: 20 units ahead lies the centre line of unit (8, 8).
+        p->actor.world.pos = {340.0f, 0.0f, 310.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        calls = &seen;
+        demo_board_clear();
+        PlayerNeighbours& n = player_neighbours;
+        n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+            note("pocket_menu(" + std::to_string(item) + ")");
+        };
+        n.field_drop_item_at_unit = [](uint16_t item, const Vec3f*) { note("drop(" + std::to_string(item) + ")"); };
+        n.furniture_pick_up_target = [](PlayState*) { note("furniture_taken"); };
+        n.festival_set_state = [](int32_t s) { note("festival_state(" + std::to_string(s) + ")"); };
+    }
+    void TearDown() override {
+        calls = nullptr;
+        demo_board_clear();
+        random_set_source(nullptr);
+    }
+    void frame() { m_player_move(&p->actor, play); }
+    void press_b() { play->state.pads[0].on.buttons = 0x4000; }
+    void release() { play->state.pads[0].on.buttons = 0; }
+    void start_standing() {
+        m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+        frame();
+        ASSERT_EQ(p->action, 7);
+    }
+    uint8_t* record() { return common_data.rt.player_record; }
+    uint16_t unit_item(int ux, int uz) {
+        const uint16_t* at = field_item_ptr_at_unit(ux, uz);
+        return at != nullptr ? *at : 0xFFFF;
+    }
+    void fill_pockets() {
+        for (int s = 0; s < kPockets; ++s) player_pocket_set(record(), s, 0x2001, 0);
+    }
+    int32_t wallet() { return act_get<int32_t>(record(), kPrWallet); }
+    void set_wallet(int32_t v) { act_put(record(), kPrWallet, v); }
+    // Frames until the action changes away from `action` (limit: -1).
+    int frames_in(int32_t action, int limit = 400) {
+        for (int n = 1; n <= limit; ++n) {
+            frame();
+            if (p->action != action) return n;
+        }
+        return -1;
+    }
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}, {77, 17}, {81, 17}, {116, 17}, {127, 20}, {128, 30}};
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    std::vector<std::string> seen;
+};
+
+// ---- The B press before an item -----------------------------------------------------------------
+
+TEST_F(PlayerPickUp, GoldenTraceOfPickingUpAnItemAhead) {
+    start_standing();
+    field->item(8, 8, kGoods);
+    press_b();
+    frame();
+    release();
+    // Frame 1: the stand's pick-up check asks for 30 at priority 8; nothing is taken yet.
+    EXPECT_EQ(p->action, 7);
+    EXPECT_EQ(p->requested_action, 30);
+    EXPECT_EQ(p->request_priority, 8);
+    EXPECT_EQ(player_pocket_item(record(), 0), 0);
+    EXPECT_EQ(unit_item(8, 8), kGoods);
+    // Frame 2: 30 starts; the item is in the first free slot and the unit is empty.
+    frame();
+    EXPECT_EQ(p->action, 30);
+    EXPECT_EQ(player_pocket_item(record(), 0), kGoods);
+    EXPECT_EQ(unit_item(8, 8), 0);
+    // Animation 7 (17 frames) plays from 1.0 by 0.5 a frame: 17.0 after 32 steps (frame 33), the
+    // step reports its end on frame 34, whose follow-up asks to stand; frame 35 stands.
+    const int more = frames_in(30);
+    EXPECT_EQ(2 + more, 35);
+    EXPECT_EQ(p->action, 7);
+}
+
+TEST_F(PlayerPickUp, FurnitureAheadComesBeforeTheFestivalTableAndTheGround) {
+    // Each row: furniture item faced, festival item, ground item -> action requested and item.
+    struct Case {
+        uint16_t facing;
+        uint16_t festival;
+        uint16_t ground;
+        int32_t action;
+        uint16_t item;
+    } cases[] = {
+        {kGoods, 9520, kMoney, 31, kGoods}, // goods on furniture first
+        {0, 9520, kMoney, 31, 9520},        // then the festival table
+        {0, 0, kMoney, 30, kMoney},         // then the ground
+        {0, 0, 9, 98, 0},                   // codes 8-10 are pulled up
+    };
+    static uint16_t facing = 0, festival = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        facing = c.facing;
+        festival = c.festival;
+        player_neighbours.furniture_present = []() -> int32_t { return 1; };
+        player_neighbours.furniture_find_facing = [](PlayState*, int32_t) { return facing; };
+        player_neighbours.festival_table_item = [](PlayState*, Vec3f* at) {
+            *at = {1.0f, 2.0f, 3.0f};
+            return festival;
+        };
+        field->item(8, 8, c.ground);
+        press_b();
+        frame();
+        release();
+        EXPECT_EQ(p->requested_action, c.action);
+        EXPECT_EQ(p->request_priority, 8);
+        if (c.action != 98) EXPECT_EQ(act_get<uint16_t>(p->request_data.bytes, 4), c.item);
+        p->request_pending = 0;
+        p->request_priority = 0;
+    }
+}
+
+// ---- Full pockets -------------------------------------------------------------------------------
+
+TEST_F(PlayerPickUp, FullPocketsAtHomeTellTheMessageAndOutsideGoOnTo33) {
+    fill_pockets();
+    field->item(8, 8, kGoods);
+    // At home: no request, the pockets-full message is queued and the item stays.
+    common_data.rt.place_kind = 1;
+    start_standing();
+    const int queued = fakes.log.count("demo_queue_request(9)");
+    press_b();
+    frame();
+    release();
+    EXPECT_NE(p->requested_action, 30);
+    EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), queued + 1);
+    EXPECT_EQ(p->demo_talk_kind, 0);
+    EXPECT_EQ(unit_item(8, 8), kGoods);
+    // Outside: the pick-up runs, the unit is cleared, and 33 follows at priority 21 with the item.
+    common_data.rt.place_kind = 0;
+    start_standing();
+    press_b();
+    frame();
+    release();
+    ASSERT_EQ(p->requested_action, 30);
+    frame();
+    EXPECT_EQ(p->action, 30);
+    EXPECT_EQ(unit_item(8, 8), 0);
+    EXPECT_EQ(frames_in(30), 33);
+    EXPECT_EQ(p->action, 33);
+    EXPECT_EQ(act_get<uint16_t>(p->action_work, 12), kGoods);
+}
+
+TEST_F(PlayerPickUp, PocketsFullAnswersMakeRoomOrPutTheItemBack) {
+    // Answer 0: the pocket menu is asked for with the item once the talk has ended, and nothing is
+    // dropped; answer 1: stand, and the item goes back to its unit.
+    for (int32_t answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        seen.clear();
+        start_standing();
+        const Vec3f unit = {340.0f, 0.0f, 340.0f};
+        m_player_request_pick_up_full(play, &unit, kGoods, 45);
+        frame();
+        ASSERT_EQ(p->action, 33);
+        act_put(p->action_work, 16, 1); // the message shows and waits for an answer
+        act_put(p->action_work, 24, 1); // the talk has run
+        choice_window* c = choice_get_window();
+        ASSERT_NE(c, nullptr);
+        choice_clear_answer(c);
+        frame();
+        EXPECT_EQ(act_get<int32_t>(p->action_work, 16), 1); // no answer yet: waits
+        c->chosen_answer = answer;
+        frame();
+        frame();
+        if (answer == 0) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "pocket_menu(" + std::to_string(kGoods) + ")"), 1);
+            m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+            frame();
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "drop(" + std::to_string(kGoods) + ")"), 0);
+        } else {
+            EXPECT_EQ(p->requested_action, 7);
+            EXPECT_EQ(p->request_priority, 34);
+            frame();
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), "drop(" + std::to_string(kGoods) + ")"), 1);
+        }
+    }
+}
+
+// ---- Money, fanfare ----------------------------------------------------------------------------
+
+TEST_F(PlayerPickUp, MoneyGoesToTheWalletOnlyWhileItFitsUnder99999) {
+    fakes.icon_kinds[kMoney] = 9;
+    struct Case {
+        int32_t before, after;
+        uint16_t pocket;
+    } cases[] = {{0, 300, 0}, {99699, 99999, 0}, {99700, 99700, kMoney}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        player_pocket_set(record(), 0, 0, 0);
+        set_wallet(c.before);
+        start_standing();
+        const Vec3f point = {340.0f, 0.0f, 330.0f}, unit = {340.0f, 0.0f, 340.0f};
+        field->item(8, 8, kMoney);
+        ASSERT_EQ(m_player_request_pick_up(play, kMoney, &point, &unit, 0, 0), 1);
+        frame();
+        ASSERT_EQ(p->action, 30);
+        EXPECT_EQ(wallet(), c.after);
+        EXPECT_EQ(player_pocket_item(record(), 0), c.pocket);
+        EXPECT_EQ(unit_item(8, 8), 0);
+    }
+}
+
+TEST_F(PlayerPickUp, TheSecondShovelsFanfarePlaysOnce) {
+    // The first time: 118 (kind 3, priority 34) follows the pick-up; its leave sets bit 3; the
+    // second time the pick-up ends standing.
+    for (int32_t round : {1, 2}) {
+        SCOPED_TRACE(round);
+        player_pocket_set(record(), 0, 0, 0);
+        start_standing();
+        const Vec3f point = {340.0f, 0.0f, 330.0f}, unit = {340.0f, 0.0f, 340.0f};
+        ASSERT_EQ(m_player_request_pick_up(play, kSecondShovel, &point, &unit, 0, 0), 1);
+        frame();
+        frames_in(30);
+        if (round == 1) {
+            EXPECT_EQ(p->action, 118);
+            EXPECT_EQ(act_get<int32_t>(p->action_work, 4), 3);
+            EXPECT_EQ(record()[kPrFanfareFlags] & 8, 0);
+            m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+            frame();
+            EXPECT_EQ(record()[kPrFanfareFlags] & 8, 8);
+        } else {
+            EXPECT_EQ(p->action, 7);
+        }
+    }
+}
+
+TEST_F(PlayerPickUp, ShowingHoldsAtLeast84UnitsEvenWhenTheShownActorIsDone) {
+    // The actor is done from the start: at frame factor 1 the follow-up asks to stand in the 84th
+    // frame of 83 and the player stands in the 85th; at factor 2 in the 42nd and 43rd.
+    for (double factor : {1.0, 2.0}) {
+        SCOPED_TRACE(factor);
+        start_standing();
+        shell->set_frame_factor(factor);
+        Actor shown{};
+        ASSERT_EQ(m_player_request_show_item(play, 1, 0, nullptr, &shown, 45), 1);
+        frame();
+        ASSERT_EQ(p->action, 83);
+        EXPECT_EQ(frames_in(83), factor == 1.0 ? 84 : 42);
+        EXPECT_EQ(p->action, 7);
+        shell->set_frame_factor(1.0);
+    }
+    // An actor that is not done keeps the player in 83 after the 84 units.
+    start_standing();
+    player_neighbours.shown_actor_done = [](Actor*, int32_t) -> int32_t { return 0; };
+    Actor shown{};
+    m_player_request_show_item(play, 1, 0, nullptr, &shown, 45);
+    frame();
+    EXPECT_EQ(frames_in(83, 200), -1);
+    EXPECT_FLOAT_EQ(act_get<float>(p->action_work, 16), 84.0f);
+}
+
+// ---- Cues ----------------------------------------------------------------------------------------
+
+class PlayerCues : public PlayerPickUp {
+protected:
+    // The main animation as the animation step leaves it: at `current`, moving by `speed`.
+    void at_frame(int32_t action, int32_t animation, float current, float speed) {
+        p->action = action;
+        p->anime_main_index = animation;
+        p->anime_main.frame.current = current;
+        p->anime_main.frame.speed = speed;
+        p->anime_main.frame.end = 30.0f;
+        p->anime_main.frame.start = 1.0f;
+        p->frame_count++;
+    }
+    int effects(int32_t type) { return fakes.log.count("effect_make(" + std::to_string(type) + ")"); }
+};
+
+TEST_F(PlayerCues, ACueFiresOnceOnThePassedFrameAndNeverWhileTheAnimationHolds) {
+    // The get-up cue of 11: effect 54 at frame 17.
+    struct Case {
+        float before, current, speed;
+        int fired;
+    } cases[] = {
+        {16.5f, 17.0f, 0.5f, 1}, // reaches 17
+        {15.0f, 18.0f, 3.0f, 1}, // passes 17 in a large step
+        {17.0f, 17.0f, 0.0f, 0}, // holds on 17
+        {17.0f, 17.5f, 0.5f, 0}, // 17 was passed in an earlier frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        const int before = effects(54);
+        at_frame(11, 25, c.current, c.speed);
+        m_player_cue_step(p, play, c.before);
+        m_player_cue_step(p, play, c.before); // a second call in the same frame adds nothing
+        EXPECT_EQ(effects(54) - before, c.fired);
+    }
+}
+
+TEST_F(PlayerCues, TheDashPuffGivesWayToTheGrassOneTimeInFour) {
+    // Frame 1 of the dash: foot puff 31 at foot B, unless the draw is below 0.25 on a grass unit
+    // (2108-2125), which makes effect 108 and the field's grass call instead.
+    static int grass = 0;
+    player_neighbours.field_grass = [](uint16_t, const Vec3f*) { ++grass; };
+    struct Case {
+        uint16_t item;
+        float draw;
+        int puffs, grass_effects;
+    } cases[] = {{2108, 0.1f, 0, 1}, {2125, 0.2499f, 0, 1}, {2108, 0.25f, 1, 0}, {2126, 0.1f, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        grass = 0;
+        ScriptedRandom random;
+        random.queue({c.draw});
+        field->item(8, 7, c.item);
+        const int puffs = effects(31), grass_effects = effects(108);
+        at_frame(10, 19, 1.0f, 0.5f);
+        p->anime_main.frame.current = 1.0f;
+        m_player_cue_step(p, play, 30.5f);
+        EXPECT_EQ(effects(31) - puffs, c.puffs);
+        EXPECT_EQ(effects(108) - grass_effects, c.grass_effects);
+        EXPECT_EQ(grass, c.grass_effects);
+    }
+}
+
+TEST_F(PlayerCues, TreeEffectKindsFollowThePlaceInTheRunAndTheStage) {
+    // A code's place p in its run (0, 1, 2, then 3 for the rest) and its stage class k give the kind:
+    // p - 1, p + 4, p + 8 or p + 13 for k = 0-3.
+    struct Case {
+        uint16_t code;
+        int32_t place;
+    } cases[] = {{2049, 0}, {2050, 1}, {2051, 2}, {2052, 3}, {2133, 0}, {2136, 3}, {2148, 0}, {2152, 3}};
+    static constexpr int32_t kBase[4] = {-1, 4, 8, 13};
+    for (const Case& c : cases) {
+        const int32_t k = item_stage_class(c.code);
+        ASSERT_GE(k, 0);
+        ASSERT_LE(k, 3);
+        EXPECT_EQ(m_player_tree_effect_kind(c.code), kBase[k] + c.place) << c.code;
+    }
+    // 96 and 130: 12 at stage class 2, else 3.
+    for (uint16_t code : {96, 130}) EXPECT_EQ(m_player_tree_effect_kind(code), item_stage_class(code) == 2 ? 12 : 3);
+    // The other single codes count as "every other code" of no run.
+    EXPECT_EQ(m_player_tree_effect_kind(94), kBase[item_stage_class(94) & 3] + 3);
+    for (uint16_t code : {2052, 2152, 94, 105, 120, 122, 127, 130}) EXPECT_TRUE(m_player_is_tree_code(code)) << code;
+    for (uint16_t code : {2053, 2061, 2153, 93, 98, 126, 131}) EXPECT_FALSE(m_player_is_tree_code(code)) << code;
+}
+
+TEST_F(PlayerCues, TheTreeEffectIsAskedAtTheUnitCentreOnlyInsideTheField) {
+    static std::vector<std::string> requests;
+    requests.clear();
+    player_neighbours.tree_effect_registered = []() -> int32_t { return 1; };
+    player_neighbours.tree_effect_request = [](PlayState*, int32_t mode, int32_t kind, const Vec3f* at) {
+        requests.push_back(std::to_string(mode) + "," + std::to_string(kind) + "," + std::to_string(int(at->x)) + "," +
+                           std::to_string(int(at->z)));
+    };
+    m_player_tree_effect(play, 2050, 3, 8, 7);
+    m_player_tree_effect(play, 2050, 3, 40, 7); // outside the 2 x 2 blocks
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], "3," + std::to_string(m_player_tree_effect_kind(2050)) + ",340,300");
+}
+
+// ---- Checks' tables --------------------------------------------------------------------------
+
+TEST(PlayerChecks, CatchMessagesByCreatureNumber) {
+    struct Case {
+        int32_t n, net, fish;
+    } cases[] = {{0, 2604, 4903},    {31, 2635, 4934},  {32, 12225, 12233},
+                 {40, 12233, 12241}, {41, 12234, 6592}, {-1, 2604, 4903}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_player_net_catch_message(c.n), c.net) << c.n;
+        EXPECT_EQ(m_player_fish_catch_message(c.n), c.fish) << c.n;
+    }
+}
+
+TEST(PlayerChecks, BedDirectionAndPitfallTables) {
+    EXPECT_EQ(m_player_bed_anime(26, 0, 1), 40);
+    EXPECT_EQ(m_player_bed_anime(26, 0xC000, 4), 40);
+    EXPECT_EQ(m_player_bed_anime(26, 0, 2), 41);
+    EXPECT_EQ(m_player_bed_anime(28, 0x8000, 1), 46);
+    EXPECT_EQ(m_player_bed_anime(28, 0, 1), 47);
+    EXPECT_EQ(m_player_bed_anime(29, 0x4000, 4), 48);
+    EXPECT_EQ(m_player_bed_anime(29, 0x4000, 3), 49);
+    const uint16_t first[] = {0, 16384, 49152, 32768, 0, 0};
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(m_player_direction_angle(i), first[i]) << i;
+    const uint16_t second[] = {32768, 49152, 0, 16384, 0};
+    for (int i = 0; i <= 4; ++i) EXPECT_EQ(m_player_direction_angle_b(i), second[i]) << i;
+    EXPECT_EQ(m_player_angle_direction(0), 4);
+    EXPECT_EQ(m_player_angle_direction(-0x8000), 3);
+    EXPECT_EQ(m_player_angle_direction(-0x4000), 2);
+    EXPECT_EQ(m_player_angle_direction(0x4000), 1);
+    EXPECT_EQ(m_player_angle_direction(100), 0);
+    EXPECT_EQ(m_player_angle_direction_b(0x4000), 3);
+    EXPECT_EQ(m_player_angle_direction_b(-0x4000), 1);
+    EXPECT_EQ(m_player_angle_direction_b(-0x8000), 0);
+    EXPECT_EQ(m_player_pitfall_anime(false, 11), 123);
+    EXPECT_EQ(m_player_pitfall_anime(true, 50), 124);
+    EXPECT_EQ(m_player_pitfall_anime(false, -1), 112);
+    EXPECT_EQ(m_player_pitfall_anime(true, 51), 115);
+}
+
+TEST_F(PlayerPickUp, GlowTimerArmsOnTheFirstRequestAndWrapsAt79_68) {
+    p->glow_request = 1;
+    m_player_repeat_timer(p, play);
+    EXPECT_EQ(p->glow_active, 1);
+    EXPECT_FLOAT_EQ(p->glow_timer, 0.0f);
+    // 79 more requested frames reach 79.0; the 80th would reach 80 >= 79.68 and wraps to 0.
+    for (int i = 0; i < 79; ++i) {
+        p->glow_request = 1;
+        m_player_repeat_timer(p, play);
+    }
+    EXPECT_FLOAT_EQ(p->glow_timer, 79.0f);
+    p->glow_request = 1;
+    m_player_repeat_timer(p, play);
+    EXPECT_FLOAT_EQ(p->glow_timer, 0.0f);
+    m_player_repeat_timer(p, play); // a frame without the request
+    EXPECT_EQ(p->glow_active, 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- A caught insect from the catch to standing ------------------------------------------------
+
+class PlayerCatchEndToEnd : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerAnimationSet anims{{0, 33}, {22, 24}, {30, 20}, {38, 16}, {68, 20}, {65, 30}, {66, 16}, {71, 12}, {64, 12}};
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    Actor bug{};
+
+    void SetUp() override {
+        PlayerShell::fresh_player_town();
+        set_game_now(rtc_at(2026, 7, 20, 11, 0, 0, 1));
+        field = std::make_unique<CollisionField>(2, 2);
+        shell = std::make_unique<PlayerShell>(fakes);
+        shell->tool_kind = 9;
+        p = shell->player();
+        play = shell->play();
+        game_current_state = &play->state;
+        shell->ready_for_actions(anims);
+        p->actor.world.pos = {220.0f, 0.0f, 100.0f};
+        p->actor.scale = {0.01f, 0.01f, 0.01f};
+        p->tool_kind_set = 9;
+        msgs.messages[2604 + 5] = "Caught a bug!" + msg_code(0);
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        demo_board_clear();
+        PlayerActNeighbours& n = player_act_neighbours;
+        n.insect_number = [](Actor*) { return 5; };
+        n.insect_item = [](Actor*) -> uint16_t { return 0x2D05; };
+        n.collection_completes = [](int32_t, int32_t) { return 0; };
+    }
+    void TearDown() override {
+        player_act_neighbours = player_act_neighbours_least();
+        demo_board_clear();
+        game_current_state = nullptr;
+    }
+};
+
+TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands) {
+    p->net_target = &bug;
+    p->net_target_kind = 0;
+    p->net_target_id = 5;
+    ASSERT_EQ(m_player_request_action(play, 45, 45), p);
+    std::vector<int32_t> actions;
+    bool opened = false;
+    int frames = 0;
+    for (; frames < 2000; ++frames) {
+        demo_move();
+        demo_queue_clear();
+        m_player_move(&p->actor, play);
+        if (actions.empty() || actions.back() != p->action) actions.push_back(p->action);
+        message_window* w = msgs.window();
+        opened = opened || !mMsg_state_is_closed(w);
+        msgs.frame(play, mMsg_is_waiting(w) ? 0x8000 : 0);
+        if (p->action == 7) break;
+    }
+    ASSERT_LT(frames, 2000);
+    // The catch (45) talks through the window, the show (47) pockets the insect, the message
+    // action (48) holds it up, and the player stands.
+    const std::vector<int32_t> expected = {45, 47, 48, 7};
+    EXPECT_EQ(actions, expected);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(last_message_no, 2609);
+    EXPECT_EQ(player_pocket_item(common_data.rt.player_record, 0), 0x2D05);
+}
+
+} // namespace
