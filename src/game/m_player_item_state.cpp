@@ -378,8 +378,8 @@ void m_player_pinwheel_spin(PlayerActor* p, PlayState*) {
     if (p->item_drawn) d = {anchors[1].x - anchors[0].x, anchors[1].y - anchors[0].y, anchors[1].z - anchors[0].z};
     const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
     const float s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const int16_t pitch = static_cast<int16_t>(angle_atan2_s16(d.y, horizontal));
-    const int16_t heading = static_cast<int16_t>(angle_atan2_s16(d.x, d.z));
+    const int16_t pitch = static_cast<int16_t>(angle_atan2_s16(horizontal, d.y));
+    const int16_t heading = static_cast<int16_t>(angle_atan2_s16(d.z, d.x));
     const Vec3f& pos = p->actor.world.pos;
     const Vec3f& last = p->actor.last_pos;
     const int16_t y = p->actor.world.angle.y;

@@ -116,7 +116,7 @@ int32_t m_player_axe_target(PlayerActor* p, Vec3f* out, uint16_t* item, Actor** 
         k.centre = centre;
         const float dx = centre.x - pos.x, dz = centre.z - pos.z;
         k.distance = std::sqrt(dx * dx + dz * dz);
-        k.difference = angle_difference(angle_atan2_s16(dx, dz), p->actor.shape_angle.y);
+        k.difference = angle_difference(angle_atan2_s16(dz, dx), p->actor.shape_angle.y);
         const uint16_t* unit = field_item_ptr_at_pos(&centre);
         k.code = unit != nullptr ? *unit : 0;
         if (m_player_axe_target_code(k.code) &&
