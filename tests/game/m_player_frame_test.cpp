@@ -4,6 +4,8 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_player.h"
 #include "game/m_player_frame.h"
@@ -468,6 +470,32 @@ TEST_F(FrameServices, GlowColoursByPhaseAndTheFogRangeFromTheCamera) {
     m_player_glow_fog(p, play, colour, fog);
     EXPECT_EQ(fog[0], 1);
     EXPECT_EQ(fog[1], 1);
+}
+
+TEST_F(FrameServices, TheGlowingBodyDrawsWithTheGlowFogThenTheScenesFog) {
+    play->camera.eye = {0.0f, 0.0f, 0.0f};
+    play->camera.center = {0.0f, 0.0f, 100.0f};
+    play->lights.fog_colour[0] = 1;
+    play->lights.fog_colour[1] = 2;
+    play->lights.fog_colour[2] = 3;
+    play->lights.fog_near = 990;
+    play->lights.fog_far = 1000;
+    struct Case {
+        int32_t active;
+        std::vector<uint32_t> colours;
+    } cases[] = {{0, {}}, {1, {0xFF64FFFFu, 0x01020300u}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        p->glow_active = c.active;
+        p->glow_timer = 0.0f;
+        TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
+        const GfxCommand* start = gfx_list_cursor(list);
+        m_player_body_draw(p, play);
+        std::vector<uint32_t> colours;
+        for (const GfxCommand* cmd = start; cmd < gfx_list_cursor(list); ++cmd)
+            if ((cmd->w0 >> 24) == 0xF8) colours.push_back(cmd->w1);
+        EXPECT_EQ(colours, c.colours);
+    }
 }
 
 } // namespace
