@@ -689,4 +689,324 @@ TEST_F(HeldItems, UmbrellaAndToyUsesWaitForASlowGait) {
     }
 }
 
+// ---- Float links -------------------------------------------------------------------------------
+
+struct FloatRecord {
+    int32_t mode = 0; // the float's answer
+    std::vector<int32_t> modes;
+    std::vector<std::pair<int32_t, std::vector<float>>> values;
+    bool has(int32_t kind) const {
+        for (const auto& v : values)
+            if (v.first == kind) return true;
+        return false;
+    }
+    std::vector<float> of(int32_t kind) const {
+        for (const auto& v : values)
+            if (v.first == kind) return v.second;
+        return {};
+    }
+};
+FloatRecord* g_float = nullptr;
+
+class FloatLinks : public HeldItems {
+protected:
+    void SetUp() override {
+        HeldItems::SetUp();
+        g_float = &rec;
+        player_neighbours.float_set_mode = [](Actor*, int32_t mode) { g_float->modes.push_back(mode); };
+        player_neighbours.float_mode = [](Actor*) -> int32_t { return g_float->mode; };
+        player_neighbours.float_set = [](Actor*, int32_t kind, const float* v) {
+            const int n = kind == kFloatTurn || kind == kFloatFade ? 1 : 3;
+            g_float->values.push_back({kind, std::vector<float>(v, v + n)});
+        };
+        p->float_actor = &float_actor;
+        p->actor.world.pos = {100.0f, 10.0f, 200.0f};
+        p->actor.shape_angle = {0, 0, 0};
+        p->hand_position = {1.0f, 2.0f, 3.0f};
+        p->other_hand_position = {4.0f, 5.0f, 6.0f};
+        p->actor.velocity = {0.5f, -1.0f, 0.25f};
+    }
+    void TearDown() override {
+        g_float = nullptr;
+        HeldItems::TearDown();
+    }
+    void move(int32_t state, int32_t action) {
+        rec = {};
+        rec.mode = saved_mode;
+        p->item_state = state;
+        p->action = action;
+        m_player_item_state_move(p, play);
+    }
+    FloatRecord rec;
+    int32_t saved_mode = 0;
+    Actor float_actor{};
+};
+
+TEST_F(FloatLinks, RodStatesSetTheFloatModeAndPlaceIt) {
+    struct Case {
+        int state, action, mode; // -1: mode left alone
+        Vec3f position;
+        bool second;
+        Vec3f second_point;
+    } cases[] = {
+        {11, 49, 1, {1, 2, 3}, false, {}},
+        {12, 49, 2, {1, 2, 3}, false, {}},
+        {13, 50, 3, {1, 2, 3}, false, {}},
+        {14, 51, 4, {1, 2, 3}, false, {}},
+        {15, 52, -1, {1, 2, 3}, false, {}},
+        // In 53-55, facing +z: 12 ahead and 2 to the left at +17.5.
+        {16, 53, 6, {98.0f, 27.5f, 212.0f}, false, {}},
+        {17, 54, 6, {98.0f, 27.5f, 212.0f}, true, {108.0f, 34.0f, 210.0f}},
+        {18, 55, 6, {98.0f, 27.5f, 212.0f}, true, {108.0f, 34.0f, 210.0f}},
+        {19, 57, 5, {1, 2, 3}, true, {4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " in " << c.action);
+        move(c.state, c.action);
+        if (c.mode >= 0)
+            EXPECT_EQ(rec.modes, std::vector<int32_t>{c.mode});
+        else
+            EXPECT_TRUE(rec.modes.empty());
+        const auto pos = rec.of(kFloatPosition);
+        ASSERT_EQ(pos.size(), 3u);
+        EXPECT_NEAR(pos[0], c.position.x, 0.01f);
+        EXPECT_NEAR(pos[1], c.position.y, 0.01f);
+        EXPECT_NEAR(pos[2], c.position.z, 0.01f);
+        EXPECT_EQ(rec.has(kFloatSecondPoint), c.second);
+        if (c.second) {
+            const auto second = rec.of(kFloatSecondPoint);
+            EXPECT_NEAR(second[0], c.second_point.x, 0.01f);
+            EXPECT_NEAR(second[1], c.second_point.y, 0.01f);
+            EXPECT_NEAR(second[2], c.second_point.z, 0.01f);
+        }
+        EXPECT_EQ(rec.of(kFloatVelocity), (std::vector<float>{0.5f, -1.0f, 0.25f}));
+    }
+}
+
+TEST_F(FloatLinks, ScaleFadeTargetTurnAndLinePoint) {
+    p->item_scale = 0.5f;
+    move(11, 72);
+    EXPECT_EQ(rec.of(kFloatScale), (std::vector<float>{0.005f, 0.005f, 0.005f}));
+    move(11, 49);
+    EXPECT_EQ(rec.of(kFloatScale), (std::vector<float>{0.01f, 0.01f, 0.01f}));
+    // The cast target of 50 from its work area.
+    const float target[3] = {7.0f, 8.0f, 9.0f};
+    std::memcpy(p->action_work, target, sizeof target);
+    move(13, 50);
+    EXPECT_EQ(rec.of(kFloatTarget), (std::vector<float>{7.0f, 8.0f, 9.0f}));
+    move(13, 51);
+    EXPECT_FALSE(rec.has(kFloatTarget));
+    // The fade of 57: (30 - timer) / 30 clamped.
+    struct Fade {
+        float timer, ratio;
+    } fades[] = {{15.0f, 0.5f}, {0.0f, 1.0f}, {45.0f, 0.0f}, {-3.0f, 1.0f}};
+    for (const Fade& f : fades) {
+        std::memcpy(p->action_work, &f.timer, 4);
+        move(19, 57);
+        EXPECT_EQ(rec.of(kFloatFade), std::vector<float>{f.ratio}) << f.timer;
+    }
+    // Turn: truncated and wrapped into a 16-bit angle.
+    p->turn_value = 40000.7f;
+    move(12, 49);
+    EXPECT_EQ(rec.of(kFloatTurn), std::vector<float>{static_cast<float>(40000 - 65536)});
+    // The line point: the drawn one, else the estimate from the player's position.
+    p->rod_tip_valid = 1;
+    p->rod_line_point = {11.0f, 12.0f, 13.0f};
+    move(12, 49);
+    EXPECT_EQ(rec.of(kFloatLinePoint), (std::vector<float>{11.0f, 12.0f, 13.0f}));
+    p->rod_tip_valid = 0;
+    move(12, 49);
+    const auto line = rec.of(kFloatLinePoint);
+    EXPECT_NEAR(line[0], 125.5456f, 0.001f);
+    EXPECT_NEAR(line[1], 281.9735f, 0.001f);
+    EXPECT_NEAR(line[2], 178.31f, 0.001f);
+    // Turned a quarter about y, the offset's z goes to x.
+    p->actor.shape_angle.y = 0x4000;
+    move(12, 49);
+    EXPECT_NEAR(rec.of(kFloatLinePoint)[0], 100.0f - 21.69f, 0.01f);
+    EXPECT_NEAR(rec.of(kFloatLinePoint)[2], 200.0f - 25.5456f, 0.01f);
+}
+
+TEST_F(FloatLinks, ModeQueriesAndNoFloat) {
+    rec.mode = 5;
+    EXPECT_TRUE(m_player_float_mode_4_or_5(p));
+    rec.mode = 7;
+    EXPECT_TRUE(m_player_float_mode_7(p));
+    EXPECT_EQ(m_player_float_mode_of(p), 7);
+    // State 0 sets mode 0; without a float nothing is told and the mode reads 6.
+    move(0, 7);
+    EXPECT_EQ(rec.modes, std::vector<int32_t>{0});
+    p->float_actor = nullptr;
+    move(11, 49);
+    EXPECT_TRUE(rec.modes.empty());
+    EXPECT_TRUE(rec.values.empty());
+    EXPECT_EQ(m_player_float_mode_of(p), 6);
+    EXPECT_TRUE(m_player_float_mode_6(p));
+}
+
+// ---- Balloon sway, guarded item animation, umbrella spawn ----------------------------------------
+
+TEST_F(HeldItems, BalloonSwayOnItsFirstFrameFollowsTheItemFrame) {
+    FrameControl& fc = p->item_anime.frame;
+    PlayerBalloon* b = m_player_balloon(p);
+    struct Case {
+        float frame, speed, item_scale;
+        float frame_after, speed_after;
+    } cases[] = {
+        // n = 21: g = (f - 1) x 26 / 20 clamped to 13-26, frame = 20 x g / 26 + 1.
+        {21.0f, 0.0f, 1.0f, 21.0f, -0.085f},    // at the end: falls back
+        {1.0f, 0.0f, 1.0f, 11.0f, 0.0f},        // g 0 -> 13: frame 11, below 0.7 n: rests
+        {16.0f, 0.0f, 1.0f, 16.0f, 0.0039585f}, // above 0.7 n: speed grows
+        {11.0f, 0.1f, 1.0f, 11.0f, 0.1039585f}, // rising: keeps growing
+        {5.0f, -0.085f, 0.5f, 5.0f, 0.0f},      // scaled: frame left, speed still stepped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        fc.count = 21.0f;
+        fc.current = c.frame;
+        fc.speed = c.speed;
+        p->item_scale = c.item_scale;
+        b->first_frame = 1;
+        b->swing_angle = 500;
+        m_player_balloon_sway(p);
+        EXPECT_NEAR(fc.current, c.frame_after, 1e-4f);
+        EXPECT_NEAR(fc.speed, c.speed_after, 1e-6f);
+        if (c.item_scale != 1.0f) EXPECT_EQ(b->swing_angle, 0);
+    }
+}
+
+TEST_F(HeldItems, ToolActionsStartTheItemAnimationOnlyWhenItFits) {
+    struct Case {
+        uint16_t item;
+        int action, animation, state;
+        int32_t started;
+    } cases[] = {
+        {kNet, 44, 7, 3, 1},                            // net animation (model type 2)
+        {kNet, 44, 18, 3, 0},                           // a rod animation does not fit a net
+        {kRod, 49, 18, 12, 1},                          // rod animation (type 3)
+        {kRod, 49, -1, 12, 0},                          // a rod needs one
+        {kAxe, 38, -1, 1, 1},                           // display-list tools take none
+        {kAxe, 38, 7, 1, 0},      {kAxe, 74, -1, 1, 0}, // not the kind shown in a talk
+        {0x2254, 109, -1, 23, 0},                       // fans never fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.item << std::dec << " in " << c.action);
+        equip(c.item);
+        p->requested_action = c.action;
+        p->item_state = 0;
+        p->tool_kind_set = -1;
+        const int32_t k = m_player_tool_of_item(c.item);
+        EXPECT_EQ(m_player_item_anime_for_action(p, k, c.animation, -5.0f, 1.0f, 1, c.state), c.started);
+        EXPECT_EQ(p->item_state, c.started ? c.state : 0);
+        EXPECT_EQ(p->tool_kind_set, c.started ? k : -1);
+    }
+}
+
+TEST_F(HeldItems, TheUmbrellaIsMadeOnlyWhenItsStateAndToolAllow) {
+    static int32_t made_index = -1, made_state = -1;
+    static Actor umbrella{};
+    player_neighbours.tool_service_present = []() -> int32_t { return 1; };
+    player_neighbours.tool_make = [](int32_t index, int32_t state, Actor*, PlayState*, int32_t, void*) -> Actor* {
+        made_index = index;
+        made_state = state;
+        return &umbrella;
+    };
+    struct Case {
+        int8_t kind;
+        int32_t state;
+        bool made;
+    } cases[] = {{23, 1, true}, {11, 2, true}, {50, 4, true}, {23, 3, false}, {51, 1, false}, {-1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " state " << c.state);
+        p->umbrella_actor = nullptr;
+        p->tool_kind_set = c.kind;
+        p->umbrella_state = c.state;
+        made_index = -1;
+        m_player_umbrella_spawn(p, play);
+        EXPECT_EQ(p->umbrella_actor != nullptr, c.made);
+        if (c.made) {
+            EXPECT_EQ(made_index, c.kind - 11);
+            EXPECT_EQ(made_state, c.state);
+            EXPECT_FLOAT_EQ(umbrella.world.pos.x, p->actor.world.pos.x);
+        }
+    }
+    // A held umbrella is not made again.
+    p->umbrella_actor = &umbrella;
+    made_index = -1;
+    p->tool_kind_set = 23;
+    p->umbrella_state = 1;
+    m_player_umbrella_spawn(p, play);
+    EXPECT_EQ(made_index, -1);
+}
+
+// ---- Held item draw ------------------------------------------------------------------------------
+
+TEST_F(HeldItems, DrawsLeaveTheToolPointsAndFlags) {
+    p->hand_matrix = {};
+    for (int i = 0; i < 4; ++i) p->hand_matrix.m[i][i] = 1.0f;
+    p->hand_matrix.m[3][0] = 10.0f; // the hand at (10, 20, 30)
+    p->hand_matrix.m[3][1] = 20.0f;
+    p->hand_matrix.m[3][2] = 30.0f;
+    p->item_state = 1;
+    p->rod_tip_valid = 1;
+    p->item_drawn = 1;
+    m_player_item_draw(p, play);
+    EXPECT_FLOAT_EQ(p->axe_tip.x, 10.0f);
+    EXPECT_FLOAT_EQ(p->axe_tip.z, 30.0f + 1500.0f);
+    EXPECT_EQ(p->rod_tip_valid, 0);
+    EXPECT_EQ(p->item_drawn, 0);
+    p->item_state = 20;
+    m_player_item_draw(p, play);
+    EXPECT_FLOAT_EQ(p->shovel_tip.z, 30.0f + 2200.0f);
+    p->item_state = 14;
+    m_player_item_draw(p, play);
+    EXPECT_FLOAT_EQ(p->rod_tip.z, 30.0f + 6000.0f);
+    EXPECT_EQ(p->rod_tip_valid, 1);
+    // A scaled item scales its points.
+    p->item_scale = 0.5f;
+    p->item_state = 1;
+    m_player_item_draw(p, play);
+    EXPECT_FLOAT_EQ(p->axe_tip.z, 30.0f + 750.0f);
+    // State 0 clears the flags.
+    p->item_state = 0;
+    p->rod_tip_valid = 1;
+    m_player_item_draw(p, play);
+    EXPECT_EQ(p->rod_tip_valid, 0);
+}
+
+TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
+    p->item_state = 22;
+    p->item_drawn = 0;
+    p->hand_position = {0.0f, 0.0f, 0.0f};
+    m_player_pinwheel_anchor(p);
+    EXPECT_EQ(p->item_drawn, 1);
+    // The hand moved 2 units along the facing (+z, world angle 0) since the last draw.
+    p->hand_position = {0.0f, 0.0f, 2.0f};
+    m_player_pinwheel_anchor(p);
+    p->actor.world.angle.y = 0;
+    p->actor.last_pos = {0.0f, 0.0f, 0.0f};
+    p->actor.world.pos = {0.0f, 0.0f, 2.0f};
+    p->item_anime.frame.speed = 0.0f;
+    m_player_item_state_move(p, play);
+    // Target 2 x 8 = 16; u = 0.08, fraction 1 - sqrt(0.9): the step is clamped to at most
+    // (0.48 + 0.3) x 0.5 = 0.39.
+    EXPECT_NEAR(p->item_anime.frame.speed, 0.39f, 1e-4f);
+    // Standing still: the target is 0.
+    p->actor.last_pos = p->actor.world.pos;
+    p->turn_value = 0.0f;
+    p->item_anime.frame.speed = 0.2f;
+    m_player_item_state_move(p, play);
+    EXPECT_LT(p->item_anime.frame.speed, 0.2f);
+}
+
+TEST(HeldItemHooks, TheRealHooksAreInPlaceFromTheStart) {
+    const PlayerFrameHooks real = player_frame_hooks_real();
+    EXPECT_EQ(player_frame_hooks.tool_kind, real.tool_kind);
+    EXPECT_EQ(player_frame_hooks.tool_change_filter, real.tool_change_filter);
+    EXPECT_EQ(player_frame_hooks.front_probe, real.front_probe);
+    EXPECT_EQ(player_frame_hooks.tool_switch, real.tool_switch);
+    EXPECT_EQ(player_frame_hooks.draw_held_item, real.draw_held_item);
+    EXPECT_EQ(real.tool_kind, &m_player_tool_kind_shown);
+}
+
 } // namespace
