@@ -8,6 +8,7 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
@@ -136,6 +137,59 @@ TEST_F(FrameServices, ARefusedExitKeepsThePlayerAndMarksTheStart) {
     p->scene_change_started = 0;
     m_player_exit_demo_start(&p->actor, play);
     EXPECT_EQ(p->scene_change_started, 1);
+}
+
+// ---- Pitfall probe -----------------------------------------------------------------------------
+
+TEST_F(FrameServices, APitfallWithinNineteenUnitsDropsThePlayer) {
+    static std::vector<std::string>* log = nullptr;
+    std::vector<std::string> calls;
+    log = &calls;
+    player_act_neighbours.pitfall_offered = []() -> int32_t { return 1; };
+    player_act_neighbours.pitfall_start = [](uint16_t item, const Vec3f* unit) {
+        log->push_back("start(" + std::to_string(item) + "," + std::to_string(int(unit->x)) + ")");
+    };
+    player_act_neighbours.pitfall_end_offered = []() -> int32_t { return 1; };
+    player_act_neighbours.pitfall_end = [](uint16_t item, const Vec3f*) {
+        log->push_back("end(" + std::to_string(item) + ")");
+    };
+    struct Case {
+        Vec3f position;
+        int action;
+        uint16_t item;
+        bool drops;
+    } cases[] = {
+        {{425.0f, 0.0f, 425.0f}, 7, 42, true},   // 5 units from the centre (420, 420)
+        {{433.0f, 0.0f, 433.0f}, 8, 66, true},   // 18.4 units
+        {{435.0f, 0.0f, 432.0f}, 8, 50, false},  // 15 and 12 away: 369 is above 361
+        {{425.0f, 0.0f, 425.0f}, 7, 41, false},  // no pitfall code
+        {{425.0f, 0.0f, 425.0f}, 74, 42, false}, // not a free action
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.z << " item " << c.item);
+        calls.clear();
+        field->item(10, 10, c.item);
+        p->actor.world.pos = c.position;
+        p->action = c.action;
+        p->request_pending = 0;
+        p->request_priority = 0;
+        p->item_effect_pending = 0;
+        m_player_pitfall_probe(p, play);
+        EXPECT_EQ(p->item_effect_pending, c.drops ? 1 : 0);
+        EXPECT_EQ(p->requested_action == 92 && p->request_pending, c.drops);
+        EXPECT_EQ(calls.size(), c.drops ? 1u : 0u);
+        if (c.drops) EXPECT_EQ(calls[0], "start(" + std::to_string(c.item) + ",420)");
+    }
+    // The next frame ends the effect for an item in 67-91 at the remembered point.
+    calls.clear();
+    field->item(10, 10, 67);
+    p->item_effect_pending = 1;
+    p->item_effect_position = {420.0f, 0.0f, 420.0f};
+    p->action = 74;
+    m_player_pitfall_probe(p, play);
+    EXPECT_EQ(calls, std::vector<std::string>{"end(67)"});
+    EXPECT_EQ(p->item_effect_pending, 0);
+    log = nullptr;
 }
 
 // ---- Camera buttons ----------------------------------------------------------------------------

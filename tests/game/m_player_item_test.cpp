@@ -999,6 +999,27 @@ TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
     EXPECT_LT(p->item_anime.frame.speed, 0.2f);
 }
 
+TEST_F(HeldItems, UmbrellaQueriesAskTheHeldUmbrella) {
+    static int32_t state = 0, busy = 0;
+    player_neighbours.tool_actor_state = [](Actor*) { return state; };
+    player_neighbours.tool_actor_busy = [](Actor*) { return busy; };
+    play_running = play;
+    Actor umbrella{};
+    state = 6;
+    busy = 1;
+    EXPECT_EQ(player_lib_umbrella_state_6(), 0); // no umbrella held
+    EXPECT_EQ(player_lib_umbrella_busy(play), 0);
+    p->umbrella_actor = &umbrella;
+    EXPECT_EQ(player_lib_umbrella_state_6(), 1);
+    EXPECT_EQ(player_lib_umbrella_busy(play), 1);
+    state = 5;
+    busy = 0;
+    EXPECT_EQ(player_lib_umbrella_state_6(), 0);
+    EXPECT_EQ(player_lib_umbrella_busy(play), 0);
+    p->umbrella_actor = nullptr;
+    play_running = nullptr;
+}
+
 TEST(HeldItemHooks, TheRealHooksAreInPlaceFromTheStart) {
     const PlayerFrameHooks real = player_frame_hooks_real();
     EXPECT_EQ(player_frame_hooks.tool_kind, real.tool_kind);
