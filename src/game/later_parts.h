@@ -214,6 +214,3 @@ void m_player_camera_look_float(PlayerActor* player, PlayState* play);
 void m_player_camera_look_player(PlayerActor* player, PlayState* play);
 // The villager hit count of a struck actor (least form 0: nothing counted).
 int32_t m_player_npc_hit(Actor* actor);
-// The trip's dust puff of the shared action procedures (least form: none).
-struct PlayerActor;
-void m_player_trip_puff(PlayerActor* player, PlayState* play, uint16_t value);

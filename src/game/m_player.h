@@ -470,7 +470,6 @@ PlayerActor* m_player_of(PlayState* play);
 void m_player_collider_update(PlayerActor* player, PlayState* play);
 void m_player_body_draw(PlayerActor* player, PlayState* play);
 // The glow's colour and fog range of this frame by the glow timer's phase and the camera.
-void m_player_glow_fog(PlayerActor* player, PlayState* play);
 uint8_t m_player_forced_placement(PlayState* play, Vec3f* pos, RotAngles* angles);
 void m_player_door_request_point(PlayerActor* player, Vec3f* pos, uint16_t* angle);
 int32_t m_player_npc_within(PlayState* play, const Vec3f* point, float radius_sq);

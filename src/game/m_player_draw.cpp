@@ -11,6 +11,7 @@
 #include "game/m_player_anime.h"
 #include "game/common_block.h"
 #include "game/m_player_check.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -87,8 +88,6 @@ bool ride_roll(const PlayerActor* p, int16_t* roll) {
     }
 }
 
-constexpr uint8_t kGlowColours[4][3] = {{255, 100, 255}, {255, 255, 255}, {100, 100, 100}, {100, 255, 255}};
-
 void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t far_z) {
     TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
     GfxCommand* cursor =
@@ -98,28 +97,6 @@ void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t f
 }
 
 } // namespace
-
-void m_player_glow_fog(PlayerActor* p, PlayState* play) {
-    const auto phase = static_cast<int32_t>(p->glow_timer / 9.96f);
-    if (phase % 2 == 0) {
-        const uint8_t* c = kGlowColours[(phase / 2) & 3];
-        for (int i = 0; i < 3; ++i) p->glow_colour[i] = c[i];
-        const Camera& cam = play->camera;
-        const Vec3f v = {cam.center.x - cam.eye.x, cam.center.y - cam.eye.y, cam.center.z - cam.eye.z};
-        const float e = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (e > 0.0f) {
-            const Vec3f& w = p->actor.world.pos;
-            const float d = ((w.x - cam.eye.x) * v.x + (w.y - cam.eye.y) * v.y + (w.z - cam.eye.z) * v.z) / e;
-            p->glow_fog[0] = static_cast<int32_t>((e - d) / e + 210.0f);
-            p->glow_fog[1] =
-                p->glow_fog[0] + static_cast<int32_t>((e - 352.0f) * 0.070921987f + 780.0f + e * 0.25f * 0.070921987f);
-        } else {
-            p->glow_fog[0] = p->glow_fog[1] = 1;
-        }
-    } else {
-        p->glow_fog[0] = p->glow_fog[1] = 1;
-    }
-}
 
 void m_player_body_draw(PlayerActor* p, PlayState* play) {
     bind_segment(play, 8, player_lib_eye_texture(play, p->eye_texture));
@@ -133,13 +110,13 @@ void m_player_body_draw(PlayerActor* p, PlayState* play) {
         mtxstk_push();
         mtxstk_rotate_z(static_cast<int16_t>(-roll), kMtxCompose);
     }
-    if (p->glow_active) {
-        m_player_glow_fog(p, play);
-        put_fog(play, p->glow_colour, p->glow_fog[0], p->glow_fog[1]);
-    }
+    // While the body glows its fog takes the glow colour and range, and the scene's afterwards.
+    int32_t colour[3], fog[2];
+    const bool glow = m_player_glow_fog(p, play, colour, fog) != 0;
+    if (glow) put_fog(play, colour, fog[0], fog[1]);
     Q64Mtx* matrices = p->joint_matrices[play->frame_counter & 1];
     keyframe_draw_skeleton(play, &p->anime_main, matrices, nullptr, &after_joint, p);
-    if (p->glow_active) {
+    if (glow) {
         TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
         list->head = reinterpret_cast<uint8_t*>(play_list_setup(play, gfx_list_cursor(list)));
     }

@@ -85,11 +85,20 @@ void setup_gesture(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_gesture(PlayerActor* p, PlayState* play) {
+// The tool frame with the music step in place of the plain animation step.
+bool gesture_frame(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
+    m_player_apply_place_override(p, play);
     const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
+    const bool end = m_player_anime_music_step(p);
     m_player_cue_step(p, play, before);
+    act_tilt_recover(p);
+    act_after_anime(p, play);
+    return end;
+}
+
+void main_gesture(PlayerActor* p, PlayState* play) {
+    const bool end = gesture_frame(p, play);
     PlayerGestureWork w = load(p);
     m_player_record_gesture_input(p, play, w.fresh);
     w.fresh = 0;

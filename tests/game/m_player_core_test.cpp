@@ -6,6 +6,7 @@
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/m_player.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
@@ -231,6 +232,11 @@ TEST_F(PlayerCore, GlowTintsByTheTimersPhaseWithAFogRangeFromTheCamera) {
     play->camera.eye = {0.0f, 0.0f, 0.0f};
     play->camera.center = {0.0f, 0.0f, 100.0f};
     p->actor.world.pos = {30.0f, 5.0f, 60.0f};
+    p->glow_active = 1;
+    const auto glow = [&] {
+        int32_t colour[3], fog[2];
+        m_player_glow_fog(p, play, colour, fog);
+    };
     // e = 100, d = 60: near = int(0.4 + 210) = 210; far = 210 + int(-252 x 0.070921987 + 780 +
     // 25 x 0.070921987) = 210 + int(763.90) = 973.
     struct Case {
@@ -243,7 +249,7 @@ TEST_F(PlayerCore, GlowTintsByTheTimersPhaseWithAFogRangeFromTheCamera) {
           Case{9.97f, 255, 100, 255, 1, 1}, Case{25.0f, 255, 255, 255, 210, 973}, Case{45.0f, 100, 100, 100, 210, 973},
           Case{65.0f, 100, 255, 255, 210, 973}, Case{79.0f, 100, 255, 255, 1, 1}}) {
         p->glow_timer = c.timer;
-        m_player_glow_fog(p, play);
+        glow();
         EXPECT_EQ(p->glow_colour[0], c.r) << c.timer;
         EXPECT_EQ(p->glow_colour[1], c.g) << c.timer;
         EXPECT_EQ(p->glow_colour[2], c.b) << c.timer;
@@ -253,7 +259,7 @@ TEST_F(PlayerCore, GlowTintsByTheTimersPhaseWithAFogRangeFromTheCamera) {
     // No look direction: near = far = 1.
     play->camera.center = play->camera.eye;
     p->glow_timer = 0.0f;
-    m_player_glow_fog(p, play);
+    glow();
     EXPECT_EQ(p->glow_fog[0], 1);
     EXPECT_EQ(p->glow_fog[1], 1);
     // The body draw takes the glow only while it is active.
