@@ -132,6 +132,55 @@ TEST_F(HouseFrame, InsideTheHouseTheDoorDemoStartsOnlyFromASlope) {
     EXPECT_EQ(count("demo_queue_request(2)"), 1);
 }
 
+TEST_F(FrameServices, TheDoorDemoStartChangesSceneThroughTheDoorAhead) {
+    static int door_steps = 0;
+    door_steps = 0;
+    player_neighbours.music_door_step = [](PlayState*) { ++door_steps; };
+    SceneExit doors[3] = {};
+    doors[1].scene = 30;
+    doors[2].scene = 5;
+    play->doors = doors;
+    play->door_count = 3;
+    struct Case {
+        uint16_t code;
+        int next;
+        uint8_t transition;
+        int steps;
+    } cases[] = {{0x4001, 30, 12, 1}, {0x4002, 5, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        door_steps = 0;
+        play->transition_state = 0;
+        p->front_item = c.code;
+        m_player_door_demo_start(&p->actor, play);
+        EXPECT_EQ(play->next_scene, c.next);
+        EXPECT_EQ(play->transition_type, c.transition);
+        EXPECT_EQ(door_steps, c.steps);
+    }
+    // A door number beyond the scene's doors is refused: the player stays.
+    play->next_scene = -1;
+    p->front_item = 0x4005;
+    m_player_door_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, -1);
+    play->doors = nullptr;
+    play->door_count = 0;
+}
+
+TEST_F(FrameServices, AnAcceptedExitMarksTheStart) {
+    static SceneExit exit{};
+    exit.scene = 7;
+    player_neighbours.scene_exit_record = [](PlayState*) -> const SceneExit* { return &exit; };
+    static int before_change = 0;
+    before_change = 0;
+    player_neighbours.furniture_before_scene_change = []() { ++before_change; };
+    p->scene_change_started = 0;
+    play->transition_state = 0;
+    m_player_exit_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, 7);
+    EXPECT_EQ(before_change, 1);
+    EXPECT_EQ(p->scene_change_started, 1);
+}
+
 TEST_F(FrameServices, ARefusedExitKeepsThePlayerAndMarksTheStart) {
     // No exit record in this scene: the change is refused.
     p->scene_change_started = 0;
