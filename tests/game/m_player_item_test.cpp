@@ -418,6 +418,29 @@ TEST_F(PoseChooser, TheSamePinwheelContinuesAndAnotherStartsAtFrameOne) {
     EXPECT_FLOAT_EQ(p->item_anime.frame.speed, 0.0f);
 }
 
+TEST_F(PoseChooser, TheTripPosesTheHeldToolAndPuffs) {
+    struct Case {
+        uint16_t item;
+        int state, item_animation;
+    } cases[] = {{kNet, 5, 10}, {kRod, 11, 19}, {kAxe, 1, -1}, {0, 0, -9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.item);
+        equip(c.item);
+        p->item_state = 0;
+        p->action = 7;
+        p->requested_action = 11;
+        for (int i = 0; i < 4; ++i) p->item_anime_ring[i] = -9;
+        fakes.log.clear();
+        m_player_action_setup_table[11](p, play);
+        EXPECT_EQ(p->action, 11);
+        EXPECT_EQ(p->item_state, c.state);
+        EXPECT_EQ(p->tool_kind_set, c.item != 0 ? m_player_tool_of_item(c.item) : -1);
+        const int32_t slot = p->item_anime_ring[4] & 1;
+        EXPECT_EQ(p->item_anime_ring[2 + slot], c.item_animation);
+        EXPECT_EQ(fakes.log.count("effect_make(53)"), 1);
+    }
+}
+
 // ---- Shared procedures -------------------------------------------------------------------------
 
 TEST_F(HeldItems, HandOverItemsAndPocketPuts) {
