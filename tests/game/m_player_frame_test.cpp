@@ -1,7 +1,7 @@
 // The player's frame services: the front probe with the door and exit demos, the camera
 // buttons, the foot effect, the touched-unit memory, the tool quick switch with the pointer
 // wheel, the sun level's raise and fade, and the body glow's colours and fog range.
-#include "support/game/game_harness.h"
+#include "player_tools_fixture.h"
 
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -28,22 +28,10 @@ namespace {
 
 using namespace orv::game_test;
 
-class FrameServices : public ::testing::Test {
+class FrameServices : public PlayerToolsTest {
 protected:
     void SetUp() override {
-        PlayerShell::fresh_player_town();
-        common_data.rt.player_record = common_data.save.players[0];
-        record = common_data.rt.player_record;
-        common_data.save.header.scene = 0;
-        field = std::make_unique<CollisionField>(2, 2, field_id);
-        shell = std::make_unique<PlayerShell>(fakes);
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        player_frame_hooks = player_frame_hooks_real();
-        m_player_fill_service_table(&p->service_table);
-        p->actor.world.pos = {425.0f, 0.0f, 425.0f};
-        p->item_scale = 1.0f;
+        PlayerToolsTest::SetUp();
         p->action = p->requested_action = 7;
         for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1; // as constructed
         play->scene_busy = 0;
@@ -52,24 +40,7 @@ protected:
         saved_pointer = pad_pointer_source;
     }
     void TearDown() override { pad_pointer_source = saved_pointer; }
-    void press(uint16_t buttons) {
-        play->state.pads[0].on.buttons = buttons;
-        play->state.pads[0].now.buttons = buttons;
-    }
-    void equip(uint16_t item) { std::memcpy(record + 0x4A4, &item, 2); }
-    uint16_t equipped() const {
-        uint16_t v;
-        std::memcpy(&v, record + 0x4A4, 2);
-        return v;
-    }
     int count(const std::string& prefix) const { return static_cast<int>(fakes.log.starting(prefix).size()); }
-    uint16_t field_id = 0;
-    FakeNeighbours fakes;
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
-    uint8_t* record = nullptr;
     const hmts::GamePointerState* (*saved_pointer)(void) = nullptr;
 };
 
