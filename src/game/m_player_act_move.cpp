@@ -223,6 +223,14 @@ void start_once(PlayerActor* p, PlayState* play, int32_t animation) {
 void setup_trip(PlayerActor* p, PlayState* play) {
     const int32_t kind = m_player_tool_kind(p, 11);
     start_once(p, play, trip_animation(kind, 25, 28, 33));
+    // The held tool's pose: a net plays its fall once, every other tool its idle animation.
+    if (tool_is_net(kind)) {
+        m_player_item_anime_set(p, kind, 10, 0.5f, -5.0f, -1.0f, 0);
+        m_player_item_state_change(p, 5);
+    } else if (kind >= 0) {
+        m_player_item_anime_set(p, kind, player_lib_idle_item_anime(kind), 0.5f, -5.0f, -1.0f, 1);
+        m_player_item_state_change(p, m_player_tool_item_state[kind]);
+    }
     p->tool_kind_set = static_cast<int8_t>(kind);
     m_player_change_action(p, play);
     m_player_trip_puff(p, play, 0);

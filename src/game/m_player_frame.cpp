@@ -60,7 +60,7 @@ bool in_runs(uint16_t code, std::initializer_list<std::pair<uint16_t, uint16_t>>
 void m_player_exit_demo_start(Actor* actor, PlayState* play) {
     PlayerActor* p = player_of_actor(actor);
     const SceneExit* exit = player_neighbours.scene_exit_record(play);
-    if (exit != nullptr && scene_request_change(play, exit, 1)) {
+    if (exit != nullptr && scene_request_change(play, exit, 1) == 1) {
         player_neighbours.furniture_before_scene_change();
         bgm_start_kind1(405);
     } else {
@@ -71,7 +71,7 @@ void m_player_exit_demo_start(Actor* actor, PlayState* play) {
 
 void m_player_door_demo_start(Actor* actor, PlayState* play) {
     PlayerActor* p = player_of_actor(actor);
-    if (!scene_request_door(play, p->front_item - 0x4000, 1)) {
+    if (scene_request_door(play, p->front_item - 0x4000, 1) != 1) {
         demo_end_for(actor);
         return;
     }

@@ -6,6 +6,7 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
+#include "game/m_actor.h"
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_neighbours.h"
@@ -111,6 +112,7 @@ void draw_balloon(PlayerActor* p, PlayState* play) {
     mtxstk_rotate_x(b->swing_angle, kMtxCompose);
     const float scale = p->item_scale * p->actor.scale.x;
     mtxstk_scale(scale, scale, scale, kMtxCompose);
+    m_actor_lights_opaque(&p->hand_position, play);
     draw_skeleton(p, play, &balloon_before, &balloon_after);
     mtxstk_pop();
     b->first_frame = 0;

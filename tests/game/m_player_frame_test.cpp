@@ -1,7 +1,7 @@
 // The player's frame services: the front probe with the door and exit demos, the camera
 // buttons, the foot effect, the touched-unit memory, the tool quick switch with the pointer
 // wheel, the sun level's raise and fade, and the body glow's colours and fog range.
-#include "support/game/game_harness.h"
+#include "player_tools_fixture.h"
 
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -28,22 +28,10 @@ namespace {
 
 using namespace orv::game_test;
 
-class FrameServices : public ::testing::Test {
+class FrameServices : public PlayerToolsTest {
 protected:
     void SetUp() override {
-        PlayerShell::fresh_player_town();
-        common_data.rt.player_record = common_data.save.players[0];
-        record = common_data.rt.player_record;
-        common_data.save.header.scene = 0;
-        field = std::make_unique<CollisionField>(2, 2, field_id);
-        shell = std::make_unique<PlayerShell>(fakes);
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        player_frame_hooks = player_frame_hooks_real();
-        m_player_fill_service_table(&p->service_table);
-        p->actor.world.pos = {425.0f, 0.0f, 425.0f};
-        p->item_scale = 1.0f;
+        PlayerToolsTest::SetUp();
         p->action = p->requested_action = 7;
         for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1; // as constructed
         play->scene_busy = 0;
@@ -52,24 +40,7 @@ protected:
         saved_pointer = pad_pointer_source;
     }
     void TearDown() override { pad_pointer_source = saved_pointer; }
-    void press(uint16_t buttons) {
-        play->state.pads[0].on.buttons = buttons;
-        play->state.pads[0].now.buttons = buttons;
-    }
-    void equip(uint16_t item) { std::memcpy(record + 0x4A4, &item, 2); }
-    uint16_t equipped() const {
-        uint16_t v;
-        std::memcpy(&v, record + 0x4A4, 2);
-        return v;
-    }
     int count(const std::string& prefix) const { return static_cast<int>(fakes.log.starting(prefix).size()); }
-    uint16_t field_id = 0;
-    FakeNeighbours fakes;
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
-    uint8_t* record = nullptr;
     const hmts::GamePointerState* (*saved_pointer)(void) = nullptr;
 };
 
@@ -130,6 +101,55 @@ TEST_F(HouseFrame, InsideTheHouseTheDoorDemoStartsOnlyFromASlope) {
     field->set_word(10, 10, CollisionField::word(0, 1, 0, 0, 1, 1));
     m_player_front_probe(p, play);
     EXPECT_EQ(count("demo_queue_request(2)"), 1);
+}
+
+TEST_F(FrameServices, TheDoorDemoStartChangesSceneThroughTheDoorAhead) {
+    static int door_steps = 0;
+    door_steps = 0;
+    player_neighbours.music_door_step = [](PlayState*) { ++door_steps; };
+    SceneExit doors[3] = {};
+    doors[1].scene = 30;
+    doors[2].scene = 5;
+    play->doors = doors;
+    play->door_count = 3;
+    struct Case {
+        uint16_t code;
+        int next;
+        uint8_t transition;
+        int steps;
+    } cases[] = {{0x4001, 30, 12, 1}, {0x4002, 5, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        door_steps = 0;
+        play->transition_state = 0;
+        p->front_item = c.code;
+        m_player_door_demo_start(&p->actor, play);
+        EXPECT_EQ(play->next_scene, c.next);
+        EXPECT_EQ(play->transition_type, c.transition);
+        EXPECT_EQ(door_steps, c.steps);
+    }
+    // A door number beyond the scene's doors is refused: the player stays.
+    play->next_scene = -1;
+    p->front_item = 0x4005;
+    m_player_door_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, -1);
+    play->doors = nullptr;
+    play->door_count = 0;
+}
+
+TEST_F(FrameServices, AnAcceptedExitMarksTheStart) {
+    static SceneExit exit{};
+    exit.scene = 7;
+    player_neighbours.scene_exit_record = [](PlayState*) -> const SceneExit* { return &exit; };
+    static int before_change = 0;
+    before_change = 0;
+    player_neighbours.furniture_before_scene_change = []() { ++before_change; };
+    p->scene_change_started = 0;
+    play->transition_state = 0;
+    m_player_exit_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, 7);
+    EXPECT_EQ(before_change, 1);
+    EXPECT_EQ(p->scene_change_started, 1);
 }
 
 TEST_F(FrameServices, ARefusedExitKeepsThePlayerAndMarksTheStart) {

@@ -1,7 +1,7 @@
 // The player's held items: tool kinds of item codes and their tables, which actions show a tool,
 // scenes without tools, the tool change filter, the held-item states (balloon entry), the pose
 // chooser, the axe's target search, wear and stage change, and the tool uses.
-#include "support/game/game_harness.h"
+#include "player_tools_fixture.h"
 
 #include "game/common_block.h"
 #include "game/m_event.h"
@@ -28,54 +28,19 @@ using namespace orv::game_test;
 constexpr uint16_t kAxe = 0x2201, kNet = 0x2200, kUmbrella = 0x2210, kRod = 0x2203, kPinwheelA = 0x224C,
                    kPinwheelB = 0x224D, kBalloon = 0x2244, kSolidAxe = 0x223A;
 
-std::vector<std::string>* g_calls = nullptr;
-
-class HeldItems : public ::testing::Test {
+class HeldItems : public PlayerToolsTest {
 protected:
     void SetUp() override {
-        PlayerShell::fresh_player_town();
-        common_data.rt.player_record = common_data.save.players[0];
-        record = common_data.rt.player_record;
-        common_data.save.header.scene = 0;
-        field = std::make_unique<CollisionField>(2, 2);
-        shell = std::make_unique<PlayerShell>(fakes);
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        player_frame_hooks = player_frame_hooks_real();
-        m_player_fill_service_table(&p->service_table);
-        p->actor.world.pos = {425.0f, 0.0f, 425.0f};
-        p->item_scale = 1.0f;
+        PlayerToolsTest::SetUp();
         p->tool_kind_set = -1;
-        g_calls = &calls;
     }
-    void TearDown() override {
-        g_calls = nullptr;
-        common_data.rt.player.axe_wear = 0;
-    }
-    void equip(uint16_t item) { std::memcpy(record + 0x4A4, &item, 2); }
-    uint16_t equipped() const {
-        uint16_t v;
-        std::memcpy(&v, record + 0x4A4, 2);
-        return v;
-    }
-    void press(uint16_t buttons) {
-        play->state.pads[0].on.buttons = buttons;
-        play->state.pads[0].now.buttons = buttons;
-    }
+    void TearDown() override { common_data.rt.player.axe_wear = 0; }
     void in_action(int32_t action) {
         p->action = action;
         p->requested_action = action;
         p->request_pending = 0;
         p->request_priority = 0;
     }
-    FakeNeighbours fakes;
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
-    uint8_t* record = nullptr;
-    std::vector<std::string> calls;
 };
 
 // ---- Tool kinds and tables -------------------------------------------------------------------
@@ -416,6 +381,29 @@ TEST_F(PoseChooser, TheSamePinwheelContinuesAndAnotherStartsAtFrameOne) {
     EXPECT_EQ(p->tool_kind_set, 64);
     EXPECT_FLOAT_EQ(p->item_anime.frame.current, 1.0f);
     EXPECT_FLOAT_EQ(p->item_anime.frame.speed, 0.0f);
+}
+
+TEST_F(PoseChooser, TheTripPosesTheHeldToolAndPuffs) {
+    struct Case {
+        uint16_t item;
+        int state, item_animation;
+    } cases[] = {{kNet, 5, 10}, {kRod, 11, 19}, {kAxe, 1, -1}, {0, 0, -9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.item);
+        equip(c.item);
+        p->item_state = 0;
+        p->action = 7;
+        p->requested_action = 11;
+        for (int i = 0; i < 4; ++i) p->item_anime_ring[i] = -9;
+        fakes.log.clear();
+        m_player_action_setup_table[11](p, play);
+        EXPECT_EQ(p->action, 11);
+        EXPECT_EQ(p->item_state, c.state);
+        EXPECT_EQ(p->tool_kind_set, c.item != 0 ? m_player_tool_of_item(c.item) : -1);
+        const int32_t slot = p->item_anime_ring[4] & 1;
+        EXPECT_EQ(p->item_anime_ring[2 + slot], c.item_animation);
+        EXPECT_EQ(fakes.log.count("effect_make(53)"), 1);
+    }
 }
 
 // ---- Shared procedures -------------------------------------------------------------------------
