@@ -14,6 +14,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
@@ -464,10 +465,10 @@ void m_player_collider_step(PlayerActor* p, PlayState* play) {
     case 114:
     case 115: return;
     case 65:
-    case 74: p->actor.collision.weight = p->actor.speed == 0.0f ? 254 : 50; break;
-    default: break;
+    case 74: m_player_collider_update_weighted(p, play); return;
+    case 17: m_player_collider_update_root(p, play); return;
+    default: m_player_collider_update(p, play); return;
     }
-    m_player_collider_update(p, play);
 }
 
 void m_player_turn_smoothing(PlayerActor* p) { math_ease_angle(&p->actor.shape_angle.x, 0, kActTurnFraction, 1820, 1); }

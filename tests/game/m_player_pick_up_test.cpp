@@ -404,6 +404,22 @@ TEST_F(PlayerCues, TheTreeEffectIsAskedAtTheUnitCentreOnlyInsideTheField) {
     EXPECT_EQ(requests[0], "3," + std::to_string(m_player_tree_effect_kind(2050)) + ",340,300");
 }
 
+TEST_F(PlayerCues, TheTalkHoldsWeighTheStandingPlayerHeavyAndActionsWithoutAColliderLeaveIt) {
+    struct Case {
+        int32_t action;
+        float speed;
+        uint8_t weight;
+    } cases[] = {{65, 0.0f, 254}, {74, 0.0f, 254}, {65, 0.5f, 50}, {74, 2.0f, 50}, {27, 0.0f, 7}, {7, 0.0f, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        p->action = c.action;
+        p->actor.speed = c.speed;
+        p->actor.collision.weight = 7;
+        m_player_collider_step(p, play);
+        EXPECT_EQ(p->actor.collision.weight, c.weight);
+    }
+}
+
 // ---- Checks' tables --------------------------------------------------------------------------
 
 TEST(PlayerChecks, CatchMessagesByCreatureNumber) {
