@@ -21,6 +21,10 @@
 #include "game/m_string.h"
 #include "game/play.h"
 
+// The villager schedules' note that the player is present (declared here: its header's villager
+// record clashes with the one the field headers bring in).
+void npc_mark_present(void);
+
 namespace {
 
 struct Cue {
@@ -390,6 +394,13 @@ void cue_parts(const Cue& c) {
         break;
     case 89: tree_shake(c); break;
     case 92: head_effect_at_5(c, 31); break;
+    case 96:
+        if (c.anime() == 120 && c.at(21.0f)) {
+            npc_mark_present();
+            common_data.rt.player.player_stung_mark = 1;
+            player_lib_load_face_textures(c.play);
+        }
+        break;
     case 98:
         if (c.at(17.0f)) {
             const Vec3f unit = act_get<Vec3f>(p->action_work, 12);
