@@ -1,7 +1,6 @@
-// Least forms of the shovel's dig decision until the tool actions land: nothing to dig.
+// Least forms of the fishing camera steps until the camera requests land: nothing.
 #include "game/later_parts.h"
 
-int32_t m_player_shovel_decision(PlayerActor*, PlayState*, bool, Vec3f*, uint16_t*, Actor**) { return -1; }
 void m_player_camera_fishing_reset(PlayerActor*, PlayState*) {}
 void m_player_camera_look_float(PlayerActor*, PlayState*) {}
 void m_player_camera_look_player(PlayerActor*, PlayState*) {}

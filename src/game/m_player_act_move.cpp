@@ -16,7 +16,6 @@
 #include "game/later_parts.h"
 #include "game/m_player_item.h"
 #include "game/m_player_sound.h"
-#include "game/m_player_check.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 
@@ -114,11 +113,8 @@ void main_stand(PlayerActor* p, PlayState* play) {
     if (act_pitfall_check(p, play)) return;
     if (falls(p, play)) return;
     tool_checks(play, false);
-    if (act_stick_pushed(play)) {
-        m_player_request_walk(play, nullptr, -5.0f, 4, 1);
-        return;
-    }
-    if (m_player_pick_up_check(play)) return;
+    if (act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+    m_player_pick_up_check(play);
     m_player_gesture_check(play, false);
 }
 
@@ -160,7 +156,7 @@ void main_walk(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, false);
-    if (m_player_pick_up_check(play)) return;
+    m_player_pick_up_check(play);
     if (gv >= kRunFrom)
         m_player_request_run(play, -5.0f, 0, 1);
     else if (p->actor.speed == 0.0f && !act_stick_pushed(play))
@@ -173,7 +169,7 @@ void main_run(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, false);
-    if (m_player_pick_up_check(play)) return;
+    m_player_pick_up_check(play);
     if (gv < kRunFrom)
         m_player_request_walk(play, nullptr, -5.0f, 0, 1);
     else if (gv >= kDashFrom)
@@ -197,7 +193,7 @@ void main_dash(PlayerActor* p, PlayState* play) {
     m_player_queue_area_edge_walk(p, play, 1);
     if (falls(p, play)) return;
     tool_checks(play, true);
-    if (m_player_pick_up_check(play)) return;
+    m_player_pick_up_check(play);
     if (m_player_stick_turn(p, play) > kSharpTurn) act_request_skid(play, m_player_stick_world_angle(play), 3);
     if (gv < kDashFrom) m_player_request_run(play, -5.0f, 0, 1);
     if (trip_due(p, play)) m_player_request_trip(play, 6);

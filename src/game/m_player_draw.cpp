@@ -6,6 +6,8 @@
 #include "game/graph.h"
 #include "game/common_block.h"
 #include "game/m_player_check.h"
+#include "game/gfx_setup.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -70,7 +72,16 @@ void m_player_body_draw(PlayerActor* p, PlayState* play) {
     bind_segment(play, 11, player_lib_cloth_palette_data(play));
     bind_segment(play, 12, player_lib_face_palette_data(play));
     Q64Mtx* matrices = p->joint_matrices[play->frame_counter & 1];
+    // While the body glows its fog takes the glow colour and range, and the scene's afterwards.
+    int32_t colour[3], fog[2];
+    const bool glow = m_player_glow_fog(p, play, colour, fog) != 0;
+    TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
+    if (glow)
+        list->head = reinterpret_cast<uint8_t*>(gfx_set_fog(gfx_list_cursor(list), static_cast<uint8_t>(colour[0]),
+                                                            static_cast<uint8_t>(colour[1]),
+                                                            static_cast<uint8_t>(colour[2]), 255, fog[0], fog[1]));
     keyframe_draw_skeleton(play, &p->anime_main, matrices, nullptr, &after_joint, p);
+    if (glow) list->head = reinterpret_cast<uint8_t*>(play_list_setup(play, gfx_list_cursor(list)));
     player_frame_hooks.draw_held_item(p, play);
     uint16_t item;
     Vec3f point;

@@ -225,7 +225,8 @@ void m_player_pitfall_probe(PlayerActor* p, PlayState* play) {
 
 // ---- Camera buttons ----------------------------------------------------------------------------
 void m_player_camera_buttons(PlayerActor* p, PlayState* play) {
-    if (!p->service_table.ask_free_action(p)) return;
+    const auto free_action = p->service_table.ask_free_action;
+    if (free_action == nullptr || !free_action(p)) return;
     Camera& c = play->camera;
     if (pad_is_pressed(0x0008) && c.distance_level > 0) {
         --c.distance_level;

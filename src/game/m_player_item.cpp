@@ -23,7 +23,6 @@ struct KindRow {
     int16_t base;
     uint8_t trip, get_up;
 };
-constexpr uint32_t kEquippedTool = 0x4A4;
 // Model indices by kind: 0-1 model 0, 2-4 model 1, 5-7 model 2, 8 model 3; the other rows
 // either hold one model or count one model up per kind.
 constexpr KindRow kKindRows[] = {
@@ -144,8 +143,13 @@ uint16_t m_player_tool_equipped_item(void) {
     const uint8_t* record = common_data.rt.player_record;
     if (record == nullptr) return 0;
     uint16_t item;
-    std::memcpy(&item, record + kEquippedTool, sizeof item);
+    std::memcpy(&item, record + kEquippedToolOffset, sizeof item);
     return item;
+}
+
+void m_player_set_equipped_item(uint16_t item) {
+    if (demo_playback() || common_data.rt.player_record == nullptr) return;
+    std::memcpy(common_data.rt.player_record + kEquippedToolOffset, &item, sizeof item);
 }
 
 uint8_t m_player_tool_equipped_kind(void) { return m_player_tool_of_item(m_player_tool_equipped_item()); }

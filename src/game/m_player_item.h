@@ -49,11 +49,16 @@ extern const std::array<uint8_t, 121> m_player_action_tool_show;
 extern const std::array<uint8_t, 121> m_player_action_tool_change;
 extern const std::array<uint8_t, 121> m_player_action_is_scripted;
 
+// The equipped tool's item code in a player's record.
+inline constexpr uint32_t kEquippedToolOffset = 0x4A4;
+
 // The tool kind of an item code (255 for codes that are no tool).
 uint8_t m_player_tool_of_item(uint16_t item);
 // The equipped item: the demo pad's item during title-demo playback, else the current player's.
 uint16_t m_player_tool_equipped_item(void);
 uint8_t m_player_tool_equipped_kind(void);
+// Stores the equipped tool of the current player (nothing during title-demo playback).
+void m_player_set_equipped_item(uint16_t item);
 // The equipped kind where the current scene shows tools, else 255.
 uint8_t m_player_tool_in_scene(void);
 // Table lookups guarded by the kind (-1 outside 0-79).

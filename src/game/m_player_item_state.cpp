@@ -44,6 +44,13 @@ float distance(const Vec3f& a, const Vec3f& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The drawn rod tip, or its estimate before the rod was drawn.
+Vec3f rod_tip(const PlayerActor* p) {
+    Vec3f tip = p->rod_tip;
+    if (!p->rod_tip_valid) m_player_rod_tip_estimate(p, &tip);
+    return tip;
+}
+
 void ease_item_frame_and_pin(PlayerActor* p, float target) {
     float frame = p->item_anime.frame.current;
     math_ease_f32(&frame, target, 0.5f, 360.0f, 0.0f);
@@ -72,11 +79,7 @@ void rod_move(PlayerActor* p, PlayState* play, int32_t state) {
         float_set(p, kFloatFade, &ratio);
     }
     if (state == 15) {
-        Vec3f tip;
-        if (p->rod_tip_valid)
-            tip = p->rod_tip;
-        else
-            m_player_rod_tip_estimate(p, &tip);
+        const Vec3f tip = rod_tip(p);
         const float target =
             m_player_float_mode_of(p) == 3 ? 180.0f : (tip.y - (p->actor.world.pos.y + 63.5f)) * 9.1f + 200.0f;
         ease_item_frame_and_pin(p, target);
@@ -84,11 +87,7 @@ void rod_move(PlayerActor* p, PlayState* play, int32_t state) {
         float target = 180.0f;
         if (p->float_actor != nullptr) {
             const Vec3f& f = p->float_actor->world.pos;
-            Vec3f tip;
-            if (p->rod_tip_valid)
-                tip = p->rod_tip;
-            else
-                m_player_rod_tip_estimate(p, &tip);
+            const Vec3f tip = rod_tip(p);
             const float sum =
                 distance(tip, p->other_hand_position) + distance(f, tip) - distance(f, p->other_hand_position);
             if (sum > 0.0f) target = 180.0f + sum * 0.01f;
@@ -378,8 +377,8 @@ void m_player_pinwheel_spin(PlayerActor* p, PlayState*) {
     if (p->item_drawn) d = {anchors[1].x - anchors[0].x, anchors[1].y - anchors[0].y, anchors[1].z - anchors[0].z};
     const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
     const float s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const int16_t pitch = static_cast<int16_t>(angle_atan2_s16(d.y, horizontal));
-    const int16_t heading = static_cast<int16_t>(angle_atan2_s16(d.x, d.z));
+    const int16_t pitch = static_cast<int16_t>(angle_atan2_s16(horizontal, d.y));
+    const int16_t heading = static_cast<int16_t>(angle_atan2_s16(d.z, d.x));
     const Vec3f& pos = p->actor.world.pos;
     const Vec3f& last = p->actor.last_pos;
     const int16_t y = p->actor.world.angle.y;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kEquippedTool = 0x4A4;
-
 bool demo_playback() { return event_get_demo_play_no() > 0; }
 
 struct CodeRun {
@@ -33,11 +31,6 @@ bool in_runs(uint16_t code, std::initializer_list<CodeRun> runs) {
 int32_t angle_difference(int32_t a, int32_t b) {
     const int32_t d = static_cast<int16_t>(a - b);
     return d < 0 ? -d : d;
-}
-
-void store_equipped(uint16_t item) {
-    if (demo_playback() || common_data.rt.player_record == nullptr) return;
-    std::memcpy(common_data.rt.player_record + kEquippedTool, &item, sizeof item);
 }
 
 struct Candidate {
@@ -116,7 +109,7 @@ int32_t m_player_axe_target(PlayerActor* p, Vec3f* out, uint16_t* item, Actor** 
         k.centre = centre;
         const float dx = centre.x - pos.x, dz = centre.z - pos.z;
         k.distance = std::sqrt(dx * dx + dz * dz);
-        k.difference = angle_difference(angle_atan2_s16(dx, dz), p->actor.shape_angle.y);
+        k.difference = angle_difference(angle_atan2_s16(dz, dx), p->actor.shape_angle.y);
         const uint16_t* unit = field_item_ptr_at_pos(&centre);
         k.code = unit != nullptr ? *unit : 0;
         if (m_player_axe_target_code(k.code) &&
@@ -162,7 +155,7 @@ uint16_t m_player_axe_wear(uint16_t item, bool hard) {
 
 void m_player_axe_stage_change(PlayerActor* p, uint16_t new_item) {
     if (new_item == m_player_tool_equipped_item()) return;
-    store_equipped(new_item);
+    m_player_set_equipped_item(new_item);
     m_player_axe_wear_counter() = 0;
     const int32_t k = m_player_tool_kind(p, p->action);
     if (k < 0) {

@@ -46,6 +46,9 @@ int32_t player_lib_request_service_2_real(PlayState* play);
 PlayerActor* player_lib_player(PlayState* play);
 int32_t player_lib_item_shown(void);
 int32_t player_lib_tool_kind_set(void);
+// The held umbrella: in its state 6; its busy word set (0 without an umbrella).
+int32_t player_lib_umbrella_state_6(void);
+int32_t player_lib_umbrella_busy(PlayState* play);
 int32_t player_lib_clock_mode(void);
 int32_t player_lib_on_bed_or_chair(void);
 

@@ -55,15 +55,6 @@ void setup_axe(PlayerActor* p, PlayState* play, int32_t animation) {
     m_player_change_action(p, play);
 }
 
-// One frame of a swing: braking, the animation (true at its end) and the cues.
-bool swing_frame(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
-}
-
 void stage_change_at_hit(PlayerActor* p) {
     if (m_player_anime_frame_passed(&p->anime_main.frame, 15.0f)) m_player_axe_stage_change(p, load(p).axe);
 }
@@ -75,7 +66,7 @@ void setup_swing(PlayerActor* p, PlayState* play) {
 }
 
 void main_swing(PlayerActor* p, PlayState* play) {
-    const bool end = swing_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     act_tool_follow(p, play, end, 35.5f, 36.0f, &m_player_axe_use);
 }
 
@@ -87,7 +78,7 @@ void main_hard(PlayerActor* p, PlayState* play) {
         math_ease_angle(&p->actor.shape_angle.y, direction_to(p, load(p).point), kActTurnFraction, 2500, 50);
         p->actor.world.angle.y = p->actor.shape_angle.y;
     }
-    const bool end = swing_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     stage_change_at_hit(p);
     act_tool_follow(p, play, end, 30.5f, 31.0f, &m_player_axe_use);
 }
@@ -104,7 +95,7 @@ void setup_tree(PlayerActor* p, PlayState* play) {
 }
 
 void main_tree(PlayerActor* p, PlayState* play) {
-    const bool end = swing_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     stage_change_at_hit(p);
     PlayerAxeWork w = load(p);
     act_bee_poll(p, w.item, w.target.unit.ux, w.target.unit.uz, &w.drop_flag, &w.value, &w.countdown);
@@ -140,7 +131,7 @@ void setup_break(PlayerActor* p, PlayState* play) {
 }
 
 void main_break(PlayerActor* p, PlayState* play) {
-    swing_frame(p, play);
+    act_tool_frame(p, play);
     stage_change_at_hit(p);
     if (act_get<int32_t>(p->action_work, kBreakTalkEnded)) {
         m_player_lower_priority(p);

@@ -25,7 +25,6 @@
 #include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
-#include "game/player_records.h"
 
 namespace {
 
@@ -114,24 +113,11 @@ int32_t by_dig_state(int32_t state, bool actor, uint16_t item) {
 }
 
 // ---- 58-61 ----------------------------------------------------------------------------------------
-PlayerDigWork load(const PlayerActor* p) {
-    PlayerDigWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
 
 void setup_dig_work(PlayerActor* p, PlayState* play, int32_t animation) {
     std::memcpy(p->action_work, p->request_data.bytes, sizeof(PlayerDigWork));
     act_pose(p, play, animation, -5.0f, false);
     m_player_change_action(p, play);
-}
-
-bool dig_frame(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
 }
 
 void setup_dig(PlayerActor* p, PlayState* play) {
@@ -141,19 +127,19 @@ void setup_dig(PlayerActor* p, PlayState* play) {
 }
 
 void main_dig(PlayerActor* p, PlayState* play) {
-    const bool end = dig_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     const bool plant = p->anime_main_index == 88;
     act_tool_follow(p, play, end, plant ? 54.5f : 34.5f, plant ? 55.0f : 35.0f, &m_player_shovel_use);
 }
 
 void setup_fill(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 79); }
 void main_fill(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, dig_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
 void main_strike(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, dig_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
 }
 void leave_strike(PlayerActor* p, PlayState*) { p->actor.speed = 0.0f; }
 
@@ -162,7 +148,7 @@ void setup_nothing(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 void main_nothing(PlayerActor* p, PlayState* play) {
-    if (!dig_frame(p, play)) return;
+    if (!act_tool_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
 }
@@ -205,8 +191,8 @@ void setup_dig_up(PlayerActor* p, PlayState* play) {
     const uint16_t* unit = field_item_ptr_at_pos(&w.point);
     const uint16_t told = unit != nullptr && *unit == kBuriedMarker ? kBuriedMarker : static_cast<uint16_t>(w.item);
     player_tool_neighbours.dig_up(told, &p->actor.world.pos, 12, 40);
-    if (slot >= 0 && common_data.rt.player_record != nullptr) {
-        player_pocket_set(common_data.rt.player_record, slot, code, 0);
+    if (slot >= 0) {
+        m_player_pocket_put(slot, code);
         w.pocketed = 1;
     }
     store_up(p, w);
@@ -315,10 +301,7 @@ bool fanfare_owed(uint16_t item) {
 }
 
 void main_show(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
+    const bool end = act_tool_frame(p, play);
     PlayerDigShowWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     w.scale *= 0.89125f;
@@ -357,7 +340,7 @@ void setup_bury(PlayerActor* p, PlayState* play) {
 }
 
 void main_bury(PlayerActor* p, PlayState* play) {
-    const bool end = dig_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     BuryWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (!w.fanfare) {
@@ -371,8 +354,11 @@ void main_bury(PlayerActor* p, PlayState* play) {
 
 } // namespace
 
-int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarget* out) {
-    *out = {};
+int32_t m_player_shovel_decision(PlayerActor* p, PlayState* play, bool second_shovel, Vec3f* target, uint16_t* item_out,
+                                 Actor** actor_out) {
+    *target = {};
+    *item_out = 0;
+    *actor_out = nullptr;
     const Vec3f at = p->actor.world.pos;
     int32_t cx, cz;
     if (!field_pos_to_unit(&cx, &cz, &at)) return 61;
@@ -397,8 +383,8 @@ int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarg
     const uint16_t item = unit_item != nullptr ? *unit_item : 0;
     const Spot kind = spot_of(item);
     spot.y = m_collision_bg_ground_height_at(&spot);
-    out->point = spot;
-    out->item = item;
+    *target = spot;
+    *item_out = item;
 
     const float step = spot.y - m_collision_bg_ground_height_flat(&spot, 0.0f);
     const bool own_step = kind == Spot::kPlant || kind == Spot::kHole || kind == Spot::kSolid;
@@ -409,26 +395,13 @@ int32_t m_player_shovel_decide(PlayerActor* p, PlayState* play, PlayerShovelTarg
     if (kind != Spot::kSolid && walls_between(at, spot)) return rise >= 0.0f ? 60 : 61;
 
     uint16_t buried = 0;
-    const int32_t state = player_tool_neighbours.dig_state(&buried, &spot, p->tool_kind_set == 54 ? 1 : 0);
+    const int32_t state = player_tool_neighbours.dig_state(&buried, &spot, second_shovel ? 1 : 0);
     if (player_lib_find_structure_near(play, &spot, kNear2) != nullptr) return 61;
-    out->actor = actor_at(play, spot);
+    *actor_out = actor_at(play, spot);
     if (kind == Spot::kSolid || kind == Spot::kSpecial) return 60;
-    const int32_t action = by_dig_state(state, out->actor != nullptr, item);
-    if (action == 62) out->item = buried;
+    const int32_t action = by_dig_state(state, *actor_out != nullptr, item);
+    if (action == 62) *item_out = buried;
     return action;
-}
-
-int32_t m_player_shovel_request(PlayState* play, int32_t priority) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr) return 0;
-    PlayerShovelTarget t;
-    switch (m_player_shovel_decide(p, play, &t)) {
-    case 58: return m_player_request_dig_hole(play, &t.point, t.item, priority);
-    case 59: return m_player_request_fill_hole(play, &t.point, priority);
-    case 60: return m_player_request_shovel_hit(play, &t.point, t.item, t.actor, priority);
-    case 62: return m_player_request_dig_up(play, &t.point, t.item, priority);
-    default: return m_player_request_shovel_fail(play, priority);
-    }
 }
 
 void m_player_main_dig_install(void) {

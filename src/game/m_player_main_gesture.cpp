@@ -86,10 +86,7 @@ void setup_gesture(PlayerActor* p, PlayState* play) {
 }
 
 void main_gesture(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
+    const bool end = act_tool_frame(p, play);
     PlayerGestureWork w = load(p);
     m_player_record_gesture_input(p, play, w.fresh);
     w.fresh = 0;

@@ -55,10 +55,7 @@ void setup_shake(PlayerActor* p, PlayState* play) {
 }
 
 void main_shake(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
+    const bool end = act_tool_frame(p, play);
     PlayerShakeWork w = load(p);
     act_bee_poll(p, static_cast<uint16_t>(w.item), w.ux, w.uz, &w.drop_flag, &w.direction, &w.countdown);
     store(p, w);
@@ -99,9 +96,7 @@ void main_wait(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     math_ease_angle(&p->actor.shape_angle.y, w.facing, kActTurnFraction, 2500, 50);
     p->actor.world.angle.y = p->actor.shape_angle.y;
-    const float before = p->anime_main.frame.current;
     const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
     const float t = w.timer;
     w.timer += act_frame_factor();
     if (t < w.wait && w.timer >= w.wait)
@@ -124,13 +119,6 @@ void leave_wait(PlayerActor* p, PlayState*) {
     p->bee_music_on = 1;
     player_tool_neighbours.bgm_stop_kind2();
     player_tool_neighbours.bgm_start_kind4(67, 360);
-}
-
-bool shake_button(PlayerActor* p, PlayState* play) {
-    const int32_t k = m_player_tool_kind(p, p->action);
-    if ((k >= 0 && k <= 8) || k == 53 || k == 54 || k == 79) return false;
-    if (act_demo_playback()) return player_demo_pad.pressed_a && !player_demo_pad.pressed_b;
-    return (play->state.pads[0].on.buttons & 0x8000) != 0;
 }
 
 } // namespace
@@ -200,7 +188,7 @@ uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out) {
 
 bool m_player_shake_check(PlayState* play) {
     PlayerActor* p = m_player_of(play);
-    if (p == nullptr || !shake_button(p, play)) return false;
+    if (p == nullptr || !m_player_shake_button(play)) return false;
     Vec3f point{};
     const uint16_t item = m_player_shake_target(p, &point);
     int32_t ux, uz;

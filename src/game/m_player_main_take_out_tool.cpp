@@ -59,14 +59,6 @@ float count(PlayerActor* p, float limit) {
     return w.timer;
 }
 
-bool change_frame(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
-}
-
 // ---- 72 -------------------------------------------------------------------------------------------
 void setup_take_out(PlayerActor* p, PlayState* play) {
     int32_t part = 14, split = 0;
@@ -82,7 +74,7 @@ void setup_take_out(PlayerActor* p, PlayState* play) {
 }
 
 void main_take_out(PlayerActor* p, PlayState* play) {
-    const bool end = change_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     if (tool_is_umbrella(p->tool_kind_set)) {
         if (end) resume(p, play);
         return;
@@ -130,7 +122,7 @@ void setup_put_away(PlayerActor* p, PlayState* play) {
 }
 
 void main_put_away(PlayerActor* p, PlayState* play) {
-    const bool end = change_frame(p, play);
+    const bool end = act_tool_frame(p, play);
     if (!tool_is_umbrella(p->tool_kind_set)) p->item_scale = 1.0f - count(p, kPutAwayEnd) / kPutAwayEnd;
     if (end) resume(p, play);
 }

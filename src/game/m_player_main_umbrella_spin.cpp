@@ -13,14 +13,6 @@
 
 namespace {
 
-bool play_frame(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
-    const float before = p->anime_main.frame.current;
-    const bool end = act_plain_frame(p, play);
-    m_player_cue_step(p, play, before);
-    return end;
-}
-
 // ---- 103 ------------------------------------------------------------------------------------------
 void setup_spin(PlayerActor* p, PlayState* play) {
     int32_t part = 126, split = 0;
@@ -33,7 +25,7 @@ void setup_spin(PlayerActor* p, PlayState* play) {
 }
 
 void main_spin(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, play_frame(p, play), 19.5f, 20.0f, &m_player_umbrella_use);
+    act_tool_follow(p, play, act_tool_frame(p, play), 19.5f, 20.0f, &m_player_umbrella_use);
 }
 
 // ---- 109 ------------------------------------------------------------------------------------------
@@ -48,7 +40,7 @@ void setup_fan(PlayerActor* p, PlayState* play) {
 }
 
 void main_fan(PlayerActor* p, PlayState* play) {
-    play_frame(p, play);
+    act_tool_frame(p, play);
     const FrameControl& f = p->anime_main.frame;
     if (f.current >= f.end - 0.5f) {
         m_player_lower_priority(p);

@@ -67,6 +67,8 @@ PlayerNeighbours player_neighbours_least(void) {
     n.tool_service_present = []() -> int32_t { return 0; };
     n.tool_make = [](int32_t, int32_t, Actor*, PlayState*, int32_t, void*) -> Actor* { return nullptr; };
     n.tool_take_matrix = [](Actor*, const Matrix4f*) {};
+    n.tool_actor_state = [](Actor*) -> int32_t { return 0; };
+    n.tool_actor_busy = [](Actor*) -> int32_t { return 0; };
     n.axe_stage_sound = [](PlayerActor*, int32_t) {};
     n.pinwheel_sound = [](PlayerActor*, float) {};
     n.wind_strength = []() { return 0.0f; };

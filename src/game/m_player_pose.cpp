@@ -12,7 +12,9 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/play.h"
 #include "game/player_records.h"
 
 // ---- Pose chooser ------------------------------------------------------------------------------
@@ -128,4 +130,19 @@ void m_player_pocket_put_clear_unit(int32_t slot, uint16_t item, const Vec3f* po
 void m_player_pocket_put_clear_room(int32_t slot, uint16_t item, const Vec3f* point) {
     m_player_pocket_put(slot, item);
     if (point != nullptr) field_set_room_layer_at_pos(0, point);
+}
+
+// ---- Umbrella queries of the player library ------------------------------------------------------
+int32_t player_lib_umbrella_state_6(void) {
+    PlayerActor* p = play_running != nullptr ? m_player_of(play_running) : nullptr;
+    return p != nullptr && p->umbrella_actor != nullptr && player_neighbours.tool_actor_state(p->umbrella_actor) == 6
+               ? 1
+               : 0;
+}
+
+int32_t player_lib_umbrella_busy(PlayState* play) {
+    PlayerActor* p = play != nullptr ? m_player_of(play) : nullptr;
+    return p != nullptr && p->umbrella_actor != nullptr && player_neighbours.tool_actor_busy(p->umbrella_actor) != 0
+               ? 1
+               : 0;
 }

@@ -7,6 +7,7 @@
 #include "game/common_block.h"
 #include "game/m_field_info.h"
 #include "game/m_player.h"
+#include "game/m_player_item.h"
 #include "game/m_sound.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -18,14 +19,12 @@ int32_t tool_cycle_direction = 0;
 
 namespace {
 
-constexpr uint32_t kEquippedTool = 0x4A4;
-
 uint16_t equipped(const uint8_t* record) {
     uint16_t item;
-    std::memcpy(&item, record + kEquippedTool, sizeof item);
+    std::memcpy(&item, record + kEquippedToolOffset, sizeof item);
     return item;
 }
-void set_equipped(uint8_t* record, uint16_t item) { std::memcpy(record + kEquippedTool, &item, sizeof item); }
+void set_equipped(uint8_t* record, uint16_t item) { std::memcpy(record + kEquippedToolOffset, &item, sizeof item); }
 
 // Design umbrellas leave the hand without a pocket.
 bool pocketless(uint16_t item) { return item >= 0x2224 && item <= 0x222B; }

@@ -9,6 +9,9 @@
 #include "game/m_collision_bg.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
+#include "game/m_player_check.h"
+#include "game/m_player_item.h"
+#include "game/m_player_move.h"
 
 namespace {
 
@@ -46,6 +49,11 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     w.ux = ux;
     w.uz = uz;
     return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, countdown));
+}
+
+bool act_tool_frame(PlayerActor* p, PlayState* play) {
+    act_brake(p, kPlayerDecelerate);
+    return act_plain_frame(p, play);
 }
 
 void m_player_tools_install(void) {

@@ -95,17 +95,6 @@ struct PlayerGestureWork {
 int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,
                                     int32_t priority);
 
-// ---- The shovel's dig decision -------------------------------------------------------------------
-struct PlayerShovelTarget {
-    Vec3f point;
-    uint16_t item;
-    Actor* actor;
-};
-// The action 58-62 that the tool button asks for at the spot ahead, with its target.
-int32_t m_player_shovel_decide(PlayerActor* player, PlayState* play, PlayerShovelTarget* out);
-// The decision made into its request at the priority.
-int32_t m_player_shovel_request(PlayState* play, int32_t priority);
-
 // ---- Gestures ----------------------------------------------------------------------------------
 inline constexpr int32_t kGestureCount = 18;
 // The sector of a stick deflection and angle: 0 at 0.6 or less, else 1-8 (the stick sector, the
@@ -137,6 +126,9 @@ extern PlayerToolNeighbours player_tool_neighbours;
 PlayerToolNeighbours player_tool_neighbours_least(void);
 
 // ---- Steps the tool actions share ----------------------------------------------------------------
+// One frame of a standing tool action: braking, then the plain frame with the animation (true at
+// its end) and the cues.
+bool act_tool_frame(PlayerActor* p, PlayState* play);
 // The follow-up of a swing: at the end stand; once the frame passes `pass` the priority is lowered
 // and the action becomes cancellable; from `from` the check may start the next use (answer 1 when
 // it asked), else a pushed stick walks.

@@ -4,11 +4,14 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_check.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
+#include "game/m_message.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
@@ -92,10 +95,7 @@ protected:
         p = shell->player();
         play = shell->play();
         game_current_state = &play->state;
-        keyframe_skeleton_ct(&p->anime_main, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        keyframe_skeleton_ct(&p->anime_part, &anims.skeleton, nullptr, p->joint_table, p->morph_table);
-        p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
-        m_player_fill_service_table(&p->service_table);
+        shell->ready_for_actions(anims);
         play->camera.angles.y = 0x4000;
         p->actor.world.pos = {350.0f, 0.0f, 340.0f};
         p->actor.scale = {0.01f, 0.01f, 0.01f};
@@ -144,6 +144,17 @@ protected:
             if (p->request_pending && p->requested_action == action) return i;
         }
         return -1;
+    }
+    struct Decision {
+        int32_t action;
+        Vec3f point;
+        uint16_t item;
+        Actor* actor;
+    };
+    Decision decide() {
+        Decision d{};
+        d.action = m_player_shovel_decision(p, play, false, &d.point, &d.item, &d.actor);
+        return d;
     }
     bool logged(const std::string& s) const {
         for (const auto& l : log)
@@ -246,6 +257,29 @@ TEST_F(PlayerTools, ShakeCheckAsksAt5OnlyForAFreeUnitAndNoAxe) {
     }
 }
 
+TEST_F(PlayerTools, TheToolButtonInStandOrWalkShakesTheTreeAhead) {
+    field->item(9, 8, 2049);
+    for (int32_t gait : {7, 8}) {
+        SCOPED_TRACE(gait);
+        start_standing();
+        if (gait == 8) {
+            ASSERT_EQ(m_player_request_walk(play, nullptr, -5.0f, 4, 45), 1);
+            frame();
+            ASSERT_EQ(p->action, 8);
+        }
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x4000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        ASSERT_TRUE(p->request_pending);
+        EXPECT_EQ(p->requested_action, 89);
+        EXPECT_EQ(p->request_priority, 5);
+        frame();
+        EXPECT_EQ(p->action, 89);
+    }
+}
+
 // Shakes a tree at (9, 8) from the standing player; answers the frame of the first poll.
 PlayerShakeWork shake_request(uint16_t code) {
     PlayerShakeWork w{};
@@ -265,11 +299,27 @@ TEST_F(PlayerTools, AShakenTreeWithoutBeesShakesOnceAtFrame10AndWalksFrom30) {
         frame();
     }
     EXPECT_EQ(log, std::vector<std::string>{"shake_tree(2049,9,8)"});
+    // The unit is remembered as shaken by hand for 84 frames.
+    EXPECT_EQ(p->touch_unit_x[0], 9);
+    EXPECT_EQ(p->touch_unit_z[0], 8);
+    EXPECT_EQ(p->touch_bumped[0], 0);
+    EXPECT_GE(p->touch_timers[0], 83.0f);
+    EXPECT_LE(p->touch_timers[0], 84.0f);
     stick(1.0f);
     const int frames = until_request(8, 200);
     ASSERT_GT(frames, 0);
     EXPECT_FLOAT_EQ(p->anime_main.frame.current, 30.0f);
     EXPECT_EQ(count("shake_tree"), 1);
+}
+
+TEST_F(PlayerTools, ARememberedUnitIsNotShakenAgain) {
+    start_standing();
+    p->touch_unit_x[1] = 9;
+    p->touch_unit_z[1] = 8;
+    p->touch_timers[1] = 20.0f;
+    start_with(89, shake_request(2049));
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(count("shake_tree"), 0);
 }
 
 TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
@@ -281,6 +331,7 @@ TEST_F(PlayerTools, BeeTreeIsPolledForItsCountdownOf5ByTheFrameFactor) {
         SCOPED_TRACE(c.factor);
         log.clear();
         polls = 0;
+        for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
         start_standing();
         // Each case shakes an unregistered tree: the touched-unit memory starts empty.
         for (int k = 0; k < 3; ++k) {
@@ -391,6 +442,98 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
     }
 }
 
+// The axe in hand: its item code in the current record and the wear counter.
+class PlayerAxe : public PlayerTools {
+protected:
+    void SetUp() override {
+        PlayerTools::SetUp();
+        shell->tool_kind = 0;
+        m_player_axe_wear_counter() = 0;
+    }
+    void equip(uint16_t item) { std::memcpy(common_data.rt.player_record + 0x4A4, &item, sizeof item); }
+    uint16_t equipped() const {
+        uint16_t item;
+        std::memcpy(&item, common_data.rt.player_record + 0x4A4, sizeof item);
+        return item;
+    }
+    // One press of the tool button while standing; the action it started, played to its end.
+    int32_t swing() {
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x2000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        const int32_t action = p->request_pending ? p->requested_action : -1;
+        for (int i = 0; i < 400 && (p->action != 7 || p->request_pending); ++i) frame();
+        return action;
+    }
+};
+
+TEST_F(PlayerAxe, ThreeHardOrNineTreeHitsWearTheAxeOneStage) {
+    struct Case {
+        uint16_t target;
+        int32_t action;
+        int hits;
+    } cases[] = {{0x63, 39, 3}, {0x801, 37, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        field->item(9, 8, c.target);
+        equip(0x2201);
+        m_player_axe_wear_counter() = 0;
+        for (int hit = 1; hit <= c.hits; ++hit) {
+            EXPECT_EQ(swing(), c.action) << hit;
+            EXPECT_EQ(equipped(), hit < c.hits ? 0x2201 : 0x223D) << hit;
+        }
+        EXPECT_EQ(m_player_axe_wear_counter(), 0);
+    }
+}
+
+TEST_F(PlayerAxe, TheLastStageBreaksIntoTheBreakingSwing) {
+    field->item(9, 8, 0x63);
+    equip(0x2243);
+    m_player_axe_wear_counter() = 6;
+    start_standing();
+    face(0x2000);
+    tool_button(true);
+    frame();
+    tool_button(false);
+    ASSERT_TRUE(p->request_pending);
+    EXPECT_EQ(p->requested_action, 40);
+    frame();
+    ASSERT_EQ(p->action, 40);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(equipped(), 0); // broken at frame 15
+}
+
+TEST_F(PlayerAxe, TheAxeThatDoesNotWearStopsItsCounterAt127) {
+    field->item(9, 8, 0x63);
+    equip(0x223A);
+    for (int hit = 1; hit <= 50; ++hit) ASSERT_EQ(swing(), 39) << hit;
+    EXPECT_EQ(equipped(), 0x223A);
+    EXPECT_EQ(m_player_axe_wear_counter(), 127);
+}
+
+TEST_F(PlayerAxe, NothingAheadOrAUnitCornerSwingsInTheAir) {
+    struct Case {
+        float x, z;
+        uint16_t item;
+    } cases[] = {{350.0f, 340.0f, 0}, {360.0f, 360.0f, 0x63}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        field->item(9, 8, c.item);
+        field->item(9, 9, c.item);
+        equip(0x2201);
+        start_standing();
+        p->actor.world.pos = {c.x, 0.0f, c.z};
+        face(0x2000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        EXPECT_EQ(p->requested_action, 38);
+    }
+}
+
 TEST_F(PlayerTools, TheHardHitTurnsToItsTargetOnlyBeforeFrame15) {
     start_standing();
     face(0);
@@ -456,12 +599,43 @@ TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
         dig_state_answer = c.state;
         buried_answer = 0x2A10;
         actor_27 = c.actor ? &someone : nullptr;
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, c.expected);
         EXPECT_FLOAT_EQ(t.point.x, 380.0f);
         EXPECT_FLOAT_EQ(t.point.z, 340.0f);
-        if (c.expected == 62) EXPECT_EQ(t.item, 0x2A10);
-        if (c.expected == 60 && c.actor) EXPECT_EQ(t.actor, &someone);
+        if (c.expected == 62) {
+            EXPECT_EQ(t.item, 0x2A10);
+        }
+        if (c.expected == 60 && c.actor) {
+            EXPECT_EQ(t.actor, &someone);
+        }
+    }
+}
+
+TEST_F(PlayerTools, TheShovelButtonInStandDigsTheSpotAheadAt4) {
+    struct Case {
+        int32_t tool;
+        int32_t state;
+        int32_t action;
+    } cases[] = {{53, 3, 58}, {54, 2, 59}, {53, 0, 61}, {-1, 3, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        dig_state_answer = c.state;
+        shell->tool_kind = c.tool;
+        start_standing();
+        face(0x4000);
+        tool_button(true);
+        frame();
+        tool_button(false);
+        if (c.action < 0) {
+            EXPECT_FALSE(p->request_pending && p->requested_action >= 58 && p->requested_action <= 62);
+            continue;
+        }
+        ASSERT_TRUE(p->request_pending);
+        EXPECT_EQ(p->requested_action, c.action);
+        EXPECT_EQ(p->request_priority, 4);
+        frame();
+        EXPECT_EQ(p->action, c.action);
     }
 }
 
@@ -474,8 +648,8 @@ TEST_F(PlayerTools, ADigSpotTooHighStrikesAndTooLowFindsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player_y);
         p->actor.world.pos.y = c.player_y;
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), c.expected);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, c.expected);
     }
 }
 
@@ -492,8 +666,8 @@ TEST_F(PlayerTools, ACornerSpotAtTheReachOfTheShovelGivesWayToTheNearestSide) {
         SCOPED_TRACE(c.x);
         p->actor.world.pos = {c.x, 0.0f, c.z};
         face(static_cast<int16_t>(angle_atan2_s16(380.0f - c.z, 380.0f - c.x))); // at the corner (9, 9)
-        PlayerShovelTarget t{};
-        EXPECT_EQ(m_player_shovel_decide(p, play, &t), 58);
+        const Decision t = decide();
+        EXPECT_EQ(t.action, 58);
         EXPECT_FLOAT_EQ(t.point.x, c.spot_x);
         EXPECT_FLOAT_EQ(t.point.z, c.spot_z);
     }
@@ -541,6 +715,42 @@ TEST_F(PlayerTools, DiggingUpIntoTheSecondPocketShowsTheItemAfterTheTalk) {
     EXPECT_FALSE(logged("put(10768,380,340)"));
 }
 
+TEST_F(PlayerTools, WithFullPocketsTheAnswerKeepsTheItemOrBuriesItAgain) {
+    struct Case {
+        int32_t answer;
+        int32_t next;
+        bool handed_back;
+    } cases[] = {{0, 63, false}, {1, 64, true}};
+    uint8_t* record = common_data.rt.player_record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        log.clear();
+        for (int s = 0; s < 15; ++s) player_pocket_set(record, s, 0x2100, 0);
+        choice_get_window()->chosen_answer = -1;
+        start_standing();
+        start_with(62, PlayerDigWork{{380.0f, 0.0f, 340.0f}, 0x2A10, nullptr});
+        EXPECT_TRUE(logged("dig_up(10768,12,40)"));
+        fakes.demo_running = 1;
+        for (int i = 0; i < 120; ++i) frame();
+        EXPECT_FALSE(p->request_pending); // waiting for the answer
+        choice_get_window()->chosen_answer = c.answer;
+        frame();
+        fakes.demo_running = 0;
+        ASSERT_GT(until_request(c.next, 5), 0);
+        EXPECT_EQ(p->request_priority, 21);
+        if (c.next == 63) {
+            EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 16), 1);
+        }
+        if (c.next == 64) {
+            EXPECT_EQ(act_get<uint16_t>(p->request_data.bytes, 12), 0);
+        }
+        frame();
+        EXPECT_EQ(logged("put(10768,380,340)"), c.handed_back);
+        EXPECT_TRUE(logged("bgm_stop_kind0(40,360)"));
+        fakes.demo_running = 0;
+    }
+}
+
 TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
     struct Case {
         uint16_t item;
@@ -570,7 +780,9 @@ TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
         }
         EXPECT_EQ(asked, c.next);
         EXPECT_EQ(logged("pocket_menu(" + std::to_string(c.item) + ")"), c.menu);
-        if (c.next == 118) EXPECT_EQ(p->request_priority, 34);
+        if (c.next == 118) {
+            EXPECT_EQ(p->request_priority, 34);
+        }
     }
 }
 
@@ -647,6 +859,37 @@ TEST_F(PlayerTools, PuttingAwayShrinksOver18AndResumesAtTheEnd) {
     ASSERT_GT(until_request(74, 60), 0);
     EXPECT_EQ(p->request_priority, 37);
     EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 7);
+}
+
+TEST_F(PlayerTools, AnUmbrellaOpensAndClosesWithItsOwnAnimationsAndResumesAtTheirEnd) {
+    Actor umbrella{};
+    struct Case {
+        int32_t action;
+        int32_t animation;
+        bool held;
+    } cases[] = {{72, 17, false}, {73, 74, true}, {73, 74, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        fakes.log.clear();
+        shell->tool_kind = 20;
+        start_standing();
+        p->umbrella_actor = c.held ? &umbrella : nullptr;
+        p->item_scale = 1.0f;
+        ASSERT_EQ(m_player_request_talk(play, 3, nullptr, 20), 1);
+        ASSERT_EQ(c.action == 72 ? m_player_request_take_out_tool(play, 30) : m_player_request_put_away_tool(play, 30),
+                  1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.animation);
+        EXPECT_EQ(p->umbrella_state, c.action == 72 ? 1 : (c.held ? 0 : 2));
+        const int frames = until_request(74, 100);
+        // 20 frames at half speed: the resume comes with the animation's end, not a timer.
+        EXPECT_GE(frames, 36);
+        EXPECT_FLOAT_EQ(p->item_scale, 1.0f);
+        EXPECT_EQ(p->request_priority, 37);
+        p->umbrella_actor = nullptr;
+        p->umbrella_state = 0;
+    }
 }
 
 // ---- Umbrella and fan --------------------------------------------------------------------------------
