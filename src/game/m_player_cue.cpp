@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/m_player_frame.h"
 #include "game/m_collision_bg.h"
@@ -543,4 +544,10 @@ void m_player_record_gesture_input(PlayerActor* p, PlayState* play, int32_t supp
     p->gesture_pos = (p->gesture_pos + 7) % 8;
     p->gesture_inputs[p->gesture_pos] = static_cast<int8_t>(code);
     p->gesture_hold = 0;
+}
+
+// ---- Fishing camera ---------------------------------------------------------------------------
+void m_player_camera_fishing_reset(PlayerActor*, PlayState* play) {
+    camera_set_request_priority(play, 0);
+    camera_request_mode(play, 0, 5);
 }

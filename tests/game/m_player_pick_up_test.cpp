@@ -3,6 +3,7 @@
 // the second shovel's fanfare, the show's 84 units; the action cues and the checks' tables.
 #include "support/game/game_harness.h"
 
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_demo.h"
@@ -418,6 +419,15 @@ TEST_F(PlayerCues, TheTalkHoldsWeighTheStandingPlayerHeavyAndActionsWithoutAColl
         m_player_collider_step(p, play);
         EXPECT_EQ(p->actor.collision.weight, c.weight);
     }
+}
+
+TEST_F(PlayerCues, TheFishingCameraResetOverridesAHigherPendingRequest) {
+    // A pending request of priority 9 would refuse one of 5; the reset clears the priority first.
+    play->camera.request_priority = 9;
+    play->camera.request.close.value = 7;
+    m_player_camera_fishing_reset(p, play);
+    EXPECT_EQ(play->camera.request_priority, 5);
+    EXPECT_EQ(play->camera.request.close.value, 0);
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------
