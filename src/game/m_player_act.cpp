@@ -73,7 +73,7 @@ void act_running_lean(PlayerActor* p) {
 
 void act_after_anime(PlayerActor* p, PlayState* play) {
     m_player_face_step(p, false);
-    m_player_collider_update(p, play);
+    m_player_collider_step(p, play);
     m_player_bg_check_for_action(p);
     m_player_item_state_move(p, play);
 }

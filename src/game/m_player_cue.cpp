@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/m_player_frame.h"
 #include "game/m_collision_bg.h"
@@ -14,11 +15,16 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_bg.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
 #include "game/m_string.h"
 #include "game/play.h"
+
+// The villager schedules' note that the player is present (declared here: its header's villager
+// record clashes with the one the field headers bring in).
+void npc_mark_present(void);
 
 namespace {
 
@@ -389,6 +395,13 @@ void cue_parts(const Cue& c) {
         break;
     case 89: tree_shake(c); break;
     case 92: head_effect_at_5(c, 31); break;
+    case 96:
+        if (c.anime() == 120 && c.at(21.0f)) {
+            npc_mark_present();
+            common_data.rt.player.player_stung_mark = 1;
+            player_lib_load_face_textures(c.play);
+        }
+        break;
     case 98:
         if (c.at(17.0f)) {
             const Vec3f unit = act_get<Vec3f>(p->action_work, 12);
@@ -464,10 +477,10 @@ void m_player_collider_step(PlayerActor* p, PlayState* play) {
     case 114:
     case 115: return;
     case 65:
-    case 74: p->actor.collision.weight = p->actor.speed == 0.0f ? 254 : 50; break;
-    default: break;
+    case 74: m_player_collider_update_weighted(p, play); return;
+    case 17: m_player_collider_update_root(p, play); return;
+    default: m_player_collider_update(p, play); return;
     }
-    m_player_collider_update(p, play);
 }
 
 void m_player_turn_smoothing(PlayerActor* p) { math_ease_angle(&p->actor.shape_angle.x, 0, kActTurnFraction, 1820, 1); }
@@ -531,4 +544,10 @@ void m_player_record_gesture_input(PlayerActor* p, PlayState* play, int32_t supp
     p->gesture_pos = (p->gesture_pos + 7) % 8;
     p->gesture_inputs[p->gesture_pos] = static_cast<int8_t>(code);
     p->gesture_hold = 0;
+}
+
+// ---- Fishing camera ---------------------------------------------------------------------------
+void m_player_camera_fishing_reset(PlayerActor*, PlayState* play) {
+    camera_set_request_priority(play, 0);
+    camera_request_mode(play, 0, 5);
 }

@@ -3,6 +3,7 @@
 // the second shovel's fanfare, the show's 84 units; the action cues and the checks' tables.
 #include "support/game/game_harness.h"
 
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_demo.h"
@@ -402,6 +403,31 @@ TEST_F(PlayerCues, TheTreeEffectIsAskedAtTheUnitCentreOnlyInsideTheField) {
     m_player_tree_effect(play, 2050, 3, 40, 7); // outside the 2 x 2 blocks
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], "3," + std::to_string(m_player_tree_effect_kind(2050)) + ",340,300");
+}
+
+TEST_F(PlayerCues, TheTalkHoldsWeighTheStandingPlayerHeavyAndActionsWithoutAColliderLeaveIt) {
+    struct Case {
+        int32_t action;
+        float speed;
+        uint8_t weight;
+    } cases[] = {{65, 0.0f, 254}, {74, 0.0f, 254}, {65, 0.5f, 50}, {74, 2.0f, 50}, {27, 0.0f, 7}, {7, 0.0f, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        p->action = c.action;
+        p->actor.speed = c.speed;
+        p->actor.collision.weight = 7;
+        m_player_collider_step(p, play);
+        EXPECT_EQ(p->actor.collision.weight, c.weight);
+    }
+}
+
+TEST_F(PlayerCues, TheFishingCameraResetOverridesAHigherPendingRequest) {
+    // A pending request of priority 9 would refuse one of 5; the reset clears the priority first.
+    play->camera.request_priority = 9;
+    play->camera.request.close.value = 7;
+    m_player_camera_fishing_reset(p, play);
+    EXPECT_EQ(play->camera.request_priority, 5);
+    EXPECT_EQ(play->camera.request.close.value, 0);
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------
