@@ -76,16 +76,8 @@ void install_tool_fakes() {
 class PlayerTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlayerShell::fresh_player_town();
-        field = std::make_unique<CollisionField>(2, 2);
-        shell = std::make_unique<PlayerShell>(fakes);
+        rig.start(fakes, anims, {220.0f, 0.0f, 100.0f});
         shell->tool_kind = 9;
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        shell->ready_for_actions(anims);
-        p->actor.world.pos = {220.0f, 0.0f, 100.0f};
-        p->actor.scale = {0.01f, 0.01f, 0.01f};
         p->net_target_id = -1;
         p->tool_kind_set = 9;
         tool = &fakes_tool;
@@ -122,10 +114,11 @@ protected:
     FakeNeighbours fakes;
     ToolFakes fakes_tool;
     PlayerAnimationSet anims{{0, 33}, {22, 24}, {30, 20}, {38, 16}, {68, 20}, {65, 30}, {66, 16}, {71, 12}, {64, 12}};
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
+    PlayerFieldRig rig;
+    std::unique_ptr<CollisionField>& field = rig.field;
+    std::unique_ptr<PlayerShell>& shell = rig.shell;
+    PlayerActor*& p = rig.p;
+    PlayState*& play = rig.play;
 };
 
 // ---- The swing's hit test --------------------------------------------------------------------

@@ -40,18 +40,10 @@ constexpr uint16_t kSecondShovel = 0x223B;
 class PlayerPickUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlayerShell::fresh_player_town();
+        rig.start(fakes, anims, {340.0f, 0.0f, 310.0f});
         common_data.rt.place_kind = 0;
-        field = std::make_unique<CollisionField>(2, 2);
-        shell = std::make_unique<PlayerShell>(fakes);
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        shell->ready_for_actions(anims);
         play->camera.angles.y = 0x4000;
         // In unit (8, 7) facing +z: 20 units ahead lies the centre line of unit (8, 8).
-        p->actor.world.pos = {340.0f, 0.0f, 310.0f};
-        p->actor.scale = {0.01f, 0.01f, 0.01f};
         calls = &seen;
         demo_board_clear();
         PlayerNeighbours& n = player_neighbours;
@@ -95,10 +87,11 @@ protected:
     }
     FakeNeighbours fakes;
     PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}, {77, 17}, {81, 17}, {116, 17}, {127, 20}, {128, 30}};
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
+    PlayerFieldRig rig;
+    std::unique_ptr<CollisionField>& field = rig.field;
+    std::unique_ptr<PlayerShell>& shell = rig.shell;
+    PlayerActor*& p = rig.p;
+    PlayState*& play = rig.play;
     std::vector<std::string> seen;
 };
 
@@ -498,25 +491,18 @@ protected:
     FakeNeighbours fakes;
     ScriptedMessages msgs{fakes};
     RealDemoAndEvents real;
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
+    PlayerFieldRig rig;
+    std::unique_ptr<CollisionField>& field = rig.field;
+    std::unique_ptr<PlayerShell>& shell = rig.shell;
     PlayerAnimationSet anims{{0, 33}, {22, 24}, {30, 20}, {38, 16}, {68, 20}, {65, 30}, {66, 16}, {71, 12}, {64, 12}};
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
+    PlayerActor*& p = rig.p;
+    PlayState*& play = rig.play;
     Actor bug{};
 
     void SetUp() override {
-        PlayerShell::fresh_player_town();
+        rig.start(fakes, anims, {220.0f, 0.0f, 100.0f});
         set_game_now(rtc_at(2026, 7, 20, 11, 0, 0, 1));
-        field = std::make_unique<CollisionField>(2, 2);
-        shell = std::make_unique<PlayerShell>(fakes);
         shell->tool_kind = 9;
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        shell->ready_for_actions(anims);
-        p->actor.world.pos = {220.0f, 0.0f, 100.0f};
-        p->actor.scale = {0.01f, 0.01f, 0.01f};
         p->tool_kind_set = 9;
         msgs.messages[2604 + 5] = "Caught a bug!" + msg_code(0);
         msgs.install();

@@ -87,18 +87,8 @@ void record_field(PlayerNeighbours& n) {
 class PlayerTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_game_core();
-        fresh_town();
-        common_data.rt.player_record = common_data.save.players[0];
-        field = std::make_unique<CollisionField>(2, 2);
-        shell = std::make_unique<PlayerShell>(fakes);
-        p = shell->player();
-        play = shell->play();
-        game_current_state = &play->state;
-        shell->ready_for_actions(anims);
+        rig.start(fakes, anims, {350.0f, 0.0f, 340.0f});
         play->camera.angles.y = 0x4000;
-        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
-        p->actor.scale = {0.01f, 0.01f, 0.01f};
         face(0x4000);
         saved_tools = player_tool_neighbours;
         player_tool_neighbours = recording_tools();
@@ -170,10 +160,11 @@ protected:
     PlayerAnimationSet anims{{0, 33},  {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},  {74, 20},
                              {78, 40}, {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},  {88, 60},  {89, 60},
                              {96, 40}, {110, 20}, {111, 20}, {126, 30}, {140, 20}, {141, 20}, {144, 30}, {155, 30}};
-    std::unique_ptr<CollisionField> field;
-    std::unique_ptr<PlayerShell> shell;
-    PlayerActor* p = nullptr;
-    PlayState* play = nullptr;
+    PlayerFieldRig rig;
+    std::unique_ptr<CollisionField>& field = rig.field;
+    std::unique_ptr<PlayerShell>& shell = rig.shell;
+    PlayerActor*& p = rig.p;
+    PlayState*& play = rig.play;
     PlayerToolNeighbours saved_tools{};
     std::vector<std::string> log;
 };

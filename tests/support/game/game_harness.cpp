@@ -1583,6 +1583,18 @@ void PlayerShell::fresh_player_town() {
     common_data.rt.player_record = common_data.save.players[0];
 }
 
+void PlayerFieldRig::start(FakeNeighbours& fakes, PlayerAnimationSet& anims, const Vec3f& pos) {
+    PlayerShell::fresh_player_town();
+    field = std::make_unique<CollisionField>(2, 2);
+    shell = std::make_unique<PlayerShell>(fakes);
+    p = shell->player();
+    play = shell->play();
+    game_current_state = &play->state;
+    shell->ready_for_actions(anims);
+    p->actor.world.pos = pos;
+    p->actor.scale = {0.01f, 0.01f, 0.01f};
+}
+
 void PlayerShell::construct() { m_player_ct_entry(&player_->actor, play()); }
 void PlayerShell::ready_for_actions(PlayerAnimationSet& anims) {
     PlayerActor* p = player_;

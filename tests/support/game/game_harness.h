@@ -635,6 +635,16 @@ private:
     PlayerServices saved_services_{};
 };
 
+// A fresh town with a 2 x 2 collision field and a player ready for its actions on `anims`,
+// standing at `pos` at the model's scale; its play state is the current game state.
+struct PlayerFieldRig {
+    std::unique_ptr<CollisionField> field;
+    std::unique_ptr<PlayerShell> shell;
+    PlayerActor* p = nullptr;
+    PlayState* play = nullptr;
+    void start(FakeNeighbours& fakes, PlayerAnimationSet& anims, const Vec3f& pos);
+};
+
 // The graph context and the frame loop's globals back to their start values, debug registers
 // cleared, the display mode off, the title at its first visit with no demo played yet.
 void reset_game_core();
