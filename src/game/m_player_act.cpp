@@ -219,6 +219,13 @@ void act_lock_advance(bool locked) {
         mMsg_unlock_advance(w);
 }
 
+void act_talk_words(int32_t message, uint32_t colour) {
+    demo_set_talk_message(message);
+    demo_set_talk_voiced(0);
+    demo_set_talk_window_colour(&colour);
+    demo_set_talker_ready();
+}
+
 void act_clear_answer(void) {
     if (choice_window* c = choice_get_window()) choice_clear_answer(c);
 }

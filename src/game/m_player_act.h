@@ -165,4 +165,11 @@ void act_install(std::initializer_list<ActEntry> entries);
 int32_t act_door_wants_knock(PlayerActor* p, PlayState* play);
 // The message window's advance lock and the choice window's answer, when the windows exist.
 void act_lock_advance(bool locked);
+// Window colours of the player's own talks: plain, hurt and catch.
+inline constexpr uint32_t kTalkColourPlain = 0xFF14FFFF;
+inline constexpr uint32_t kTalkColourHurt = 0xFFFFA5E1;
+inline constexpr uint32_t kTalkColourCatch = 0xFF50F5B9;
+// The talk demo's words of a player's own talk: the message, unvoiced, in the window colour; the
+// talker is ready.
+void act_talk_words(int32_t message, uint32_t colour);
 void act_clear_answer(void);

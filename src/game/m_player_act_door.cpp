@@ -86,12 +86,8 @@ void leave_scene_owner(PlayerActor* p, PlayState*) { demo_end_for(&p->actor); }
 
 // The music pose's talk: its message locks the advance until the pose has ended.
 void start_exit_music_talk(Actor*, PlayState*) {
-    constexpr uint32_t colour = 0xFF50F5B9;
-    demo_set_talk_message(6071);
-    demo_set_talk_voiced(0);
     demo_set_talk_camera(5);
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
+    act_talk_words(6071, kTalkColourCatch);
     act_lock_advance(true);
     act_clear_answer();
 }
@@ -143,11 +139,7 @@ void main_start(PlayerActor* p, PlayState* play) {
 
 // The alternative start's talk (no camera change).
 void start_intro_talk(Actor*, PlayState*) {
-    constexpr uint32_t colour = 0xFF14FFFF;
-    demo_set_talk_message(11114);
-    demo_set_talk_voiced(0);
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
+    act_talk_words(11114, kTalkColourPlain);
     act_clear_answer();
 }
 

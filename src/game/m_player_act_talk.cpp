@@ -18,18 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kColourPlain = 0xFF14FFFF;
-constexpr uint32_t kColourHurt = 0xFFFFA5E1;
-constexpr uint32_t kColourCatch = 0xFF50F5B9;
-
 PlayerActor* player_of_actor(Actor* actor) { return reinterpret_cast<PlayerActor*>(actor); }
-
-void talk_words(int32_t message, uint32_t colour) {
-    demo_set_talk_message(message);
-    demo_set_talk_voiced(0);
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
-}
 
 void start_scene_walk(Actor* actor, PlayState* play) {
     PlayerActor* p = player_of_actor(actor);
@@ -148,24 +137,24 @@ void m_player_talk_start_wait_message(Actor* actor, PlayState* play) {
     m_player_request_wait_msg(play, 19);
     int32_t message = common_data.rt.place_kind != 0 ? 6062 : 6061;
     if (p->demo_talk_kind != 0) message = 15193;
-    talk_words(message, kColourPlain);
+    act_talk_words(message, kTalkColourPlain);
 }
 
 void m_player_talk_start_pockets_full(Actor*, PlayState*) {
-    talk_words(common_data.rt.place_kind != 0 ? 6067 : 6066, kColourPlain);
+    act_talk_words(common_data.rt.place_kind != 0 ? 6067 : 6066, kTalkColourPlain);
     act_clear_answer();
 }
 
 void m_player_talk_start_stung(Actor*, PlayState*) {
     demo_set_talk_camera(5);
-    talk_words(6068, kColourHurt);
+    act_talk_words(6068, kTalkColourHurt);
     bgm_start_kind3(68, 360);
     bgm_stop_kind2();
 }
 
 void m_player_talk_start_hit(Actor*, PlayState*) {
     demo_set_talk_camera(5);
-    talk_words(12387, kColourHurt);
+    act_talk_words(12387, kTalkColourHurt);
     bgm_start_kind3(68, 360);
 }
 
@@ -197,7 +186,7 @@ void m_player_talk_start_catch(Actor* actor, PlayState*) {
     if (p->net_target != nullptr && p->net_target_kind != 0) p->net_target_locked = 1;
     demo_set_talk_camera(5);
     act_lock_advance(true);
-    talk_words(act_net_catch_message(p), kColourCatch);
+    act_talk_words(act_net_catch_message(p), kTalkColourCatch);
     act_clear_answer();
     bgm_start_kind0(40, 360);
 }
@@ -209,7 +198,7 @@ void m_player_talk_start_fish(Actor* actor, PlayState*) {
     const int32_t kind = p->float_actor != nullptr ? player_act_neighbours.float_fish_kind(p->float_actor) : -1;
     demo_set_talk_camera(5);
     act_lock_advance(true);
-    talk_words(m_player_fish_catch_message(kind), kColourCatch);
+    act_talk_words(m_player_fish_catch_message(kind), kTalkColourCatch);
     act_clear_answer();
     bgm_start_kind0(40, 360);
 }

@@ -23,7 +23,6 @@ constexpr uint32_t kBreakTimer = sizeof(PlayerAxeWork);
 constexpr uint32_t kBreakTalk = kBreakTimer + 4;
 constexpr uint32_t kBreakTalkEnded = kBreakTalk + 4;
 constexpr float kBreakDelay = 80.0f;
-constexpr uint32_t kColourHurt = 0xFFFFA5E1;
 
 PlayerAxeWork load(const PlayerActor* p) {
     PlayerAxeWork w;
@@ -115,11 +114,7 @@ void main_tree(PlayerActor* p, PlayState* play) {
 // ---- 40 -------------------------------------------------------------------------------------------
 void start_break_talk(Actor*, PlayState*) {
     demo_set_talk_camera(5);
-    demo_set_talk_message(12391);
-    demo_set_talk_voiced(0);
-    uint32_t colour = kColourHurt;
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
+    act_talk_words(12391, kTalkColourHurt);
     bgm_start_kind3(125, 360);
 }
 

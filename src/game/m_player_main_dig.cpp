@@ -34,7 +34,6 @@ constexpr float kNear2 = 1521.0f;
 constexpr uint16_t kSpecialUnit = 0xF102;
 constexpr uint16_t kBuriedMarker = 92;
 constexpr uint16_t kSecondShovel = 0x223B;
-constexpr uint32_t kColourCatch = 0xFF50F5B9;
 constexpr int8_t kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 bool is_plant(uint16_t c) { return (c >= 1 && c <= 4) || (c >= 112 && c <= 119) || (c >= 123 && c <= 126); }
@@ -167,11 +166,7 @@ void start_dig_up_talk(Actor* actor, PlayState* play) {
     PlayerActor* p = m_player_of(play);
     (void)actor;
     demo_set_talk_camera(5);
-    demo_set_talk_message(6063);
-    demo_set_talk_voiced(0);
-    uint32_t colour = kColourCatch;
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
+    act_talk_words(6063, kTalkColourCatch);
     if (message_window* w = mMsg_get_window(); w != nullptr && p != nullptr) {
         uint8_t name[16];
         item_name_get(name, static_cast<uint16_t>(load_up(p).item));

@@ -117,12 +117,8 @@ void talk_start_fanfare(Actor* actor, PlayState*) {
     const auto* p = reinterpret_cast<PlayerActor*>(actor);
     static constexpr int32_t kMessages[3] = {12399, 12397, 12398};
     const int32_t kind = act_get<int32_t>(p->action_work, kFKind);
-    const uint32_t colour = 0xFF50F5B9;
-    demo_set_talk_message(kind >= 0 && kind <= 2 ? kMessages[kind] : 12400);
-    demo_set_talk_voiced(0);
     demo_set_talk_camera(5);
-    demo_set_talk_window_colour(&colour);
-    demo_set_talker_ready();
+    act_talk_words(kind >= 0 && kind <= 2 ? kMessages[kind] : 12400, kTalkColourCatch);
     act_lock_advance(true);
     act_clear_answer();
 }
