@@ -68,6 +68,8 @@ void npc_actor_catchphrase(uint8_t* out, Actor* actor);
 int32_t npc_actor_kind_group(Actor* actor);
 int32_t npc_actor_group_value(Actor* actor);
 int16_t npc_actor_voice(Actor* actor);
+// The villager record a villager actor is bound to (least form: none).
+uint8_t* npc_actor_record(Actor* actor);
 // 1 while an item hand-over with a giver is installed.
 int32_t handover_has_giver(void);
 // Sound wrappers: the voice mode (0-2) and the speech tone (0-5).
@@ -95,6 +97,7 @@ struct MessageNeighbourHooks {
     void (*sound_set_speech_tone)(int32_t tone);
     int32_t (*player_voice_option)();
     const uint8_t* (*travel_block_name)();
+    uint8_t* (*npc_actor_record)(Actor* actor);
 };
 extern MessageNeighbourHooks later_message_hooks;
 // Shop: the common runtime flag that gives the second shop its other song.

@@ -28,6 +28,7 @@ int32_t npc_actor_group_value(Actor* actor) {
     return hooks().npc_actor_group_value ? hooks().npc_actor_group_value(actor) : 2;
 }
 int16_t npc_actor_voice(Actor* actor) { return hooks().npc_actor_voice ? hooks().npc_actor_voice(actor) : 0; }
+uint8_t* npc_actor_record(Actor* actor) { return hooks().npc_actor_record ? hooks().npc_actor_record(actor) : nullptr; }
 int32_t handover_has_giver(void) { return hooks().handover_has_giver ? hooks().handover_has_giver() : 0; }
 void sound_set_voice_mode(int32_t mode) {
     if (hooks().sound_set_voice_mode) hooks().sound_set_voice_mode(mode);

@@ -1,4 +1,5 @@
 #include "game/m_npc_memory.h"
+#include "game/later_parts.h"
 
 #include <cstring>
 
@@ -261,6 +262,8 @@ int32_t npc_present_giver(const uint8_t* record) {
         if (memory_at(record, i)[kPmFlags] & kPmPresentWorn) return i;
     return -1;
 }
+
+bool npc_has_present_giver(Actor* actor) { return npc_present_giver(npc_actor_record(actor)) >= 0; }
 
 int32_t npc_present_giver_random(const uint8_t* record) {
     if (record == nullptr) return -1;

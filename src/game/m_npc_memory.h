@@ -48,6 +48,9 @@ void npc_memory_letter_to_mail(uint8_t* letter, const uint8_t* memory, const uin
 void npc_mail_to_memory_letter(uint8_t* memory, const uint8_t* letter);
 int32_t npc_present_giver(const uint8_t* record);
 int32_t npc_present_giver_random(const uint8_t* record);
+// Whether the record of a villager actor has a memory whose present is worn.
+struct Actor;
+bool npc_has_present_giver(Actor* actor);
 void npc_code_entries_clear_player(int32_t player);
 uint8_t* npc_pick_random_other(const uint8_t* ids, int32_t n);
 uint8_t* npc_pick_random_other_ex(const uint8_t* ids, int32_t n, int32_t block_x, int32_t block_z);

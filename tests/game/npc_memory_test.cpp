@@ -10,6 +10,7 @@
 #include "game/m_house.h"
 #include "game/m_mail.h"
 #include "game/m_npc_memory.h"
+#include "game/later_parts.h"
 #include "game/m_npc_record.h"
 #include "game/m_post_office.h"
 #include "game/player_records.h"
@@ -213,6 +214,15 @@ TEST_F(NpcMemories, ClothingPresentNeedsFriendshipAbove30) {
             EXPECT_EQ(m[kPmFlags] & (kPmPresentWaiting | kPmPresentWorn), kPmPresentWorn);
             EXPECT_EQ(npc_present_giver(villager(0)), 0);
         }
+        // The actor form reads the record its villager actor is bound to; no record: none.
+        static uint8_t* bound;
+        bound = villager(0);
+        later_message_hooks.npc_actor_record = [](Actor*) { return bound; };
+        Actor actor{};
+        EXPECT_EQ(npc_has_present_giver(&actor), friendship == 31);
+        bound = nullptr;
+        EXPECT_FALSE(npc_has_present_giver(&actor));
+        later_message_hooks.npc_actor_record = nullptr;
     }
     // Not clothing: nothing waits.
     npc_clothing_present(villager(0), 0, 0x2301);
