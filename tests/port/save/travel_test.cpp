@@ -102,6 +102,27 @@ TEST_F(Travel, StationChecks) {
     EXPECT_TRUE(log.contains("[PC] SaveStation_Passport: no destination town loaded; travel blocked"));
 }
 
+TEST_F(Travel, TheMoveOutChanceDecidesWhetherTheReadyVillagerFollows) {
+    place_card_b("QHW-fern.tsi", 0x3052, "Ferncl", 20);
+    // A draw r follows when int(r x 100) is below the chance; 100 follows without a draw.
+    struct Case {
+        int32_t chance;
+        float draw;
+        bool follows;
+    };
+    for (const Case c : {Case{10, 0.09f, true}, Case{10, 0.10f, false}, Case{50, 0.49f, true}, Case{50, 0.50f, false},
+                         Case{100, 0.999f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.chance << "% draw " << c.draw);
+        game.calls.clear();
+        game.randoms = {c.draw};
+        host.move_out = c.chance;
+        int32_t out = -1;
+        ASSERT_EQ(CheckStation(&out), 1);
+        ASSERT_EQ(SaveStation_NextLand(&out), 0);
+        EXPECT_EQ(game.called("npc_pick_travel_companion"), c.follows);
+    }
+}
+
 TEST_F(Travel, OutAndBack) {
     place_card_b("QHW-fern.tsi", 0x3052, "Ferncl", 20);
     const std::string fern = data("save/card_b/QHW-fern.tsi");
