@@ -4,6 +4,7 @@
 #include "game/m_player_check.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -19,6 +20,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
+#include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
 
@@ -215,6 +217,21 @@ void tree_shake(const Cue& c) {
         act_put(c.p->action_work, 24, 5.0f);
 }
 
+// ---- Axe --------------------------------------------------------------------------------------
+// The swing that struck a unit: the puffs, the felling reaction at frame 15, the swing and unit
+// sounds, the steps (the axe's wear is the action's own step).
+void axe_field_hit(const Cue& c) {
+    strike_puff(c, 0);
+    puff(c);
+    if (c.at(15.0f)) m_player_dig_result(c.p, c.play);
+    if (c.at(10.0f)) c.sound(90);
+    if (c.at(15.0f)) {
+        const Vec3f point = work_point(c);
+        m_player_unit_sound_1054(c.p, &point);
+    }
+    steps(c);
+}
+
 // ---- Lifts of a picked item -----------------------------------------------------------------
 void lift_30(const Cue& c) {
     PlayerActor* p = c.p;
@@ -328,6 +345,15 @@ void cue_parts(const Cue& c) {
         if (c.at(20.0f)) c.sound(105);
         steps(c);
         break;
+    case 37: axe_field_hit(c); break;
+    case 40:
+        if (c.anime() != 141) break;
+        if (act_get<int32_t>(p->action_work, offsetof(PlayerAxeWork, actor_mark)) == 0) {
+            bounce_back(c, 15.0f);
+            axe_field_hit(c);
+        }
+        landing_puff(c);
+        break;
     case 38:
         puff(c);
         if (c.at(10.0f)) c.sound(90);
@@ -402,12 +428,7 @@ void cue_parts(const Cue& c) {
             player_lib_load_face_textures(c.play);
         }
         break;
-    case 98:
-        if (c.at(17.0f)) {
-            const Vec3f unit = act_get<Vec3f>(p->action_work, 12);
-            player_neighbours.field_pull(&unit);
-        }
-        break;
+    case 98: m_player_pull_up_throw(p, c.play); break;
     case 100:
         if (c.at(13.0f) || c.at(20.0f)) c.sound(330);
         break;

@@ -78,6 +78,9 @@ PlayerNeighbours player_neighbours_least(void) {
     n.furniture_before_scene_change = []() {};
     n.scene_exit_record = [](PlayState*) -> const SceneExit* { return nullptr; };
     n.music_door_step = [](PlayState*) {};
+    n.npc_actor_memories = [](Actor*) -> const uint8_t* { return nullptr; };
+    n.npc_actor_flags = [](Actor*) -> uint32_t { return 0; };
+    n.npc_actor_count_hit = [](Actor*) {};
     return n;
 }
 
