@@ -15,7 +15,9 @@
 #include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_rumble.h"
 #include "game/m_string.h"
+#include "game/villager_record.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
@@ -421,6 +423,86 @@ TEST_F(PlayerCues, TheFishingCameraResetOverridesAHigherPendingRequest) {
     m_player_camera_fishing_reset(p, play);
     EXPECT_EQ(play->camera.request_priority, 5);
     EXPECT_EQ(play->camera.request.close.value, 0);
+}
+
+// The pull-up's frame-17 cue throws an item of codes 8-10 from the work point, turned 20024 from
+// the facing, with effect 84, sound 351 and the tap rumble; nothing without the field's throw.
+TEST_F(PlayerCues, ThePullUpThrowsItsItemOnceFrame17IsPassed) {
+    static std::vector<std::string> throws;
+    throws.clear();
+    static int32_t offered = 1;
+    player_neighbours.field_items_present = []() -> int32_t { return 1; };
+    player_neighbours.field_throw_offered = []() { return offered; };
+    player_neighbours.field_throw = [](uint16_t code, const Vec3f* at, int16_t angle) {
+        throws.push_back(std::to_string(code) + "," + std::to_string(int(at->x)) + "," + std::to_string(int(at->z)) +
+                         "," + std::to_string(angle));
+    };
+    struct Case {
+        uint16_t code;
+        int32_t offered;
+        float before, current;
+        bool thrown;
+    } cases[] = {{8, 1, 16.5f, 17.0f, true},   {9, 1, 16.0f, 18.0f, true},  {10, 1, 16.5f, 17.0f, true},
+                 {11, 1, 16.5f, 17.0f, false}, {9, 0, 16.5f, 17.0f, false}, {9, 1, 16.0f, 16.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        throws.clear();
+        offered = c.offered;
+        field->item(8, 8, c.code);
+        p->actor.shape_angle.y = 0x1000;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(98, 116, c.current, c.current - c.before);
+        m_player_cue_step(p, play, c.before);
+        ASSERT_EQ(throws.size(), c.thrown ? 1u : 0u);
+        EXPECT_EQ(effects(84), c.thrown ? 1 : 0);
+        EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(351,").size(), c.thrown ? 1u : 0u);
+        EXPECT_EQ(rumble.count, c.thrown ? 1 : 0);
+        if (!c.thrown) continue;
+        EXPECT_EQ(throws[0], std::to_string(c.code) + ",340,340," + std::to_string(int16_t(0x1000 + 20024)));
+        EXPECT_EQ(rumble.envelopes[0].phases[2].frames, 10); // the tap's release
+    }
+    rumble_clear();
+}
+
+// A struck villager counts the hit only when it remembers the current player and its flag 0x8000
+// is clear; the answer is 1 for every actor of the villager list.
+TEST_F(PlayerCues, AStruckVillagerCountsTheHitOnlyWhenItKnowsThePlayer) {
+    static uint8_t memories[kVillagerMemories * kPlayerMemoryBytes];
+    static uint32_t flags = 0;
+    static int hits = 0;
+    player_neighbours.npc_actor_memories = [](Actor*) -> const uint8_t* { return memories; };
+    player_neighbours.npc_actor_flags = [](Actor*) { return flags; };
+    player_neighbours.npc_actor_count_hit = [](Actor*) { ++hits; };
+    uint8_t* me = common_data.rt.player_record;
+    for (int i = 0; i < 20; ++i) me[i] = static_cast<uint8_t>('A' + i);
+    struct Case {
+        uint8_t part;
+        uint16_t name;
+        bool known;
+        uint32_t flags;
+        int32_t answer;
+        int hits;
+    } cases[] = {
+        {kPartVillagers, 0xE005, true, 0, 1, 1},  {kPartVillagers, 0xEFFF, true, 0x7FFF, 1, 1},
+        {kPartVillagers, 0xE005, false, 0, 1, 0}, {kPartVillagers, 0xE005, true, 0x8000, 1, 0},
+        {kPartVillagers, 0xD005, true, 0, 1, 0},  {kPartVillagers, 0xF000, true, 0, 1, 0},
+        {kPartObjects, 0xE005, true, 0, 0, 0},    {kPartPlayer, 0xE005, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.part) << "," << c.name);
+        std::memset(memories, 0, sizeof memories);
+        if (c.known) std::memcpy(memories + 3 * kPlayerMemoryBytes, me, 20);
+        flags = c.flags;
+        hits = 0;
+        Actor a{};
+        a.part = c.part;
+        a.name_id = c.name;
+        EXPECT_EQ(m_player_npc_hit(&a), c.answer);
+        EXPECT_EQ(hits, c.hits);
+    }
+    EXPECT_EQ(m_player_npc_hit(nullptr), 0);
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------
