@@ -329,12 +329,16 @@ void cue_parts(const Cue& c) {
     case 72:
     case 73: steps(c); break;
     case 26:
+        m_player_shadow_shrink(p, 0.0f, 15.0f);
         if (c.at(20.0f)) c.sound(1045);
         break;
     case 29:
     case 36:
+        m_player_shadow_grow(p, 12.0f, 8.0f);
         if (c.at(p->action == 29 ? 23.0f : 17.0f)) c.sound(1067);
         break;
+    case 34: m_player_shadow_shrink(p, 0.0f, 15.0f); break;
+    case 95: m_player_shadow_grow(p, 12.0f, 44.0f); break;
     case 30:
         if (c.at(10.0f)) c.sound(64);
         if (c.at(20.0f)) c.sound(105);
@@ -438,6 +442,7 @@ void cue_parts(const Cue& c) {
     case 112:
     case 113:
         if (c.at(15.0f)) c.sound(1066);
+        if (p->action == 112) m_player_shadow_shrink(p, 10.0f, 19.0f);
         if (p->action == 113 && c.at(28.0f)) c.sound(1056);
         break;
     case 116:
@@ -446,6 +451,7 @@ void cue_parts(const Cue& c) {
         break;
     case 117:
         if (c.at(15.0f)) c.sound(1067);
+        m_player_shadow_grow(p, 8.0f, 16.0f);
         break;
     default: break;
     }

@@ -505,6 +505,37 @@ TEST_F(PlayerCues, AStruckVillagerCountsTheHitOnlyWhenItKnowsThePlayer) {
     EXPECT_EQ(m_player_npc_hit(nullptr), 0);
 }
 
+// The lying-down actions fade the shadow out over their first frames and the getting-up ones fade
+// it back in before their end (30 here): shrink (a, b) gives 1 - (c - a - 1) / (b - a - 1), grow
+// (a, b) 1 - (30 - c - b) / (a - 1) up to 1 in the last b frames.
+TEST_F(PlayerCues, LyingDownAndGettingUpFadeTheShadow) {
+    struct Case {
+        int32_t action;
+        float frame, scale;
+        uint8_t shown;
+    } cases[] = {
+        {112, 14.5f, 0.5625f, 1},     // shrink (10, 19): 1 - 3.5 / 8
+        {112, 19.0f, 0.0f, 0},        // at the last frame the shadow is off
+        {26, 8.0f, 0.5f, 1},          // shrink (0, 15): 1 - 7 / 14
+        {34, 15.5f, 0.0f, 0},         // past the last frame
+        {29, 16.5f, 0.5f, 1},         // grow (12, 8): 1 - 5.5 / 11
+        {36, 22.5f, 1.0f, 1},         // inside the last 8 frames
+        {36, 9.0f, 0.0f, 1},          // before the ramp: off but shown again
+        {117, 10.0f, 3.0f / 7.0f, 1}, // grow (8, 16): 1 - 4 / 7
+        {95, 5.0f, 1.0f, 1},          // grow (12, 44): the hold covers all 30 frames
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " at " << c.frame);
+        p->actor.shadow_size_scale = p->actor.shadow_alpha_scale = 0.25f;
+        p->actor.shadow_on = c.shown ? 0 : 1;
+        at_frame(c.action, 40, c.frame, 0.5f);
+        m_player_cue_step(p, play, c.frame - 0.5f);
+        EXPECT_NEAR(p->actor.shadow_size_scale, c.scale, 1e-5f);
+        EXPECT_NEAR(p->actor.shadow_alpha_scale, c.scale, 1e-5f);
+        if (c.scale == 0.0f || c.action == 36 && c.frame == 9.0f) EXPECT_EQ(p->actor.shadow_on, c.shown);
+    }
+}
+
 // ---- Checks' tables --------------------------------------------------------------------------
 
 TEST(PlayerChecks, CatchMessagesByCreatureNumber) {
