@@ -232,6 +232,34 @@ void axe_field_hit(const Cue& c) {
     steps(c);
 }
 
+// The shovel's strike at frame 13: an actor answers with the light hit (not the kind-27 one), a
+// unit by its ground and item.
+void shovel_strike(const Cue& c) {
+    if (!c.at(13.0f)) return;
+    if (const auto* actor = act_get<Actor*>(c.p->action_work, offsetof(PlayerDigWork, actor))) {
+        if (actor->profile_id == 27) return;
+        m_player_rumble_light_hit();
+        c.sound(1097);
+        return;
+    }
+    const Vec3f point = work_point(c);
+    if (surface_at(point) == 9) {
+        c.sound(1025);
+        m_player_rumble_light_hit();
+        return;
+    }
+    const uint16_t* at = field_item_ptr_at_pos(&point);
+    const uint16_t item = at != nullptr ? *at : 0;
+    const int32_t kind = item >> 12;
+    if (!m_player_is_tree_code(item) && item != 0xF102 && kind >= 1 && kind <= 3) {
+        c.sound(1097);
+        m_player_rumble_light_hit();
+        return;
+    }
+    c.sound(1096);
+    m_player_rumble_hard_hit();
+}
+
 // ---- Lifts of a picked item -----------------------------------------------------------------
 void lift_30(const Cue& c) {
     PlayerActor* p = c.p;
@@ -385,6 +413,12 @@ void cue_parts(const Cue& c) {
         fill_dirt(c);
         fill_sounds(c);
         steps(c);
+        break;
+    case 60:
+        bounce_back(c, 13.0f);
+        shovel_strike(c);
+        steps(c);
+        insect_disturbance(c, 2, 13.0f);
         break;
     case 61:
         if (c.at(13.0f)) c.sound(1082);

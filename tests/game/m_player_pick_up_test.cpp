@@ -15,6 +15,7 @@
 #include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_player_tools.h"
 #include "game/m_rumble.h"
 #include "game/m_string.h"
 #include "game/villager_record.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -534,6 +536,49 @@ TEST_F(PlayerCues, LyingDownAndGettingUpFadeTheShadow) {
         EXPECT_NEAR(p->actor.shadow_alpha_scale, c.scale, 1e-5f);
         if (c.scale == 0.0f || c.action == 36 && c.frame == 9.0f) EXPECT_EQ(p->actor.shadow_on, c.shown);
     }
+}
+
+// The shovel's strike at frame 13 sounds and rumbles by what it hit and bounces the player back.
+TEST_F(PlayerCues, TheShovelStrikeAnswersByWhatItHit) {
+    constexpr int kLight = 4, kHard = 9, kNone = -1; // the rumbles' hold frames
+    struct Case {
+        int16_t actor_profile; // -1: no actor
+        uint32_t ground;
+        uint16_t item;
+        int sound, hold;
+    } cases[] = {
+        {5, 0, 0, 1097, kLight},       {27, 0, 0, 0, kNone},         {-1, 9, 0x2100, 1025, kLight},
+        {-1, 0, 2050, 1096, kHard},    {-1, 0, 0xF102, 1096, kHard}, {-1, 0, 0x2100, 1097, kLight},
+        {-1, 0, 0x1005, 1097, kLight}, {-1, 0, 0, 1096, kHard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.actor_profile << "," << c.ground << "," << c.item);
+        field->flat(8, 8, c.ground, 0);
+        field->item(8, 8, c.item);
+        Actor struck{};
+        struck.profile_id = c.actor_profile;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        act_put(p->action_work, offsetof(PlayerDigWork, actor), c.actor_profile >= 0 ? &struck : nullptr);
+        p->actor.shape_angle.y = 0x1000;
+        p->actor.speed = 0.0f;
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(60, 80, 13.0f, 0.5f);
+        m_player_cue_step(p, play, 12.5f);
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        if (c.sound == 0) {
+            EXPECT_TRUE(played.empty());
+            EXPECT_EQ(rumble.count, 0);
+        } else {
+            ASSERT_EQ(played.size(), 1u);
+            EXPECT_EQ(played[0].rfind("Vx_SourceSeStart(" + std::to_string(c.sound) + ",", 0), 0u) << played[0];
+            ASSERT_EQ(rumble.count, 1);
+            EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold);
+        }
+        EXPECT_FLOAT_EQ(p->actor.speed, 4.8f);
+        EXPECT_EQ(p->actor.world.angle.y, int16_t(0x1000 - 0x8000));
+    }
+    rumble_clear();
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------
