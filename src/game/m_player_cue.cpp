@@ -260,6 +260,41 @@ void shovel_strike(const Cue& c) {
     m_player_rumble_hard_hit();
 }
 
+// The swing that struck an actor (or a hard unit): the puffs, the bounce, the struck actor's
+// marks or hit count at frame 15 (a hard unit of 106-111 gets the field's hit), the sounds and
+// rumbles, the steps and the insects' disturbance.
+void axe_actor_hit(const Cue& c) {
+    strike_puff(c, 2);
+    puff(c);
+    bounce_back(c, 15.0f);
+    const Vec3f point = work_point(c);
+    Actor* actor = act_get<Actor*>(c.p->action_work, offsetof(PlayerAxeWork, target));
+    if (c.at(15.0f)) {
+        if (actor == nullptr) {
+            const uint16_t item = act_get<uint16_t>(c.p->action_work, offsetof(PlayerAxeWork, item));
+            if (item >= 106 && item <= 111) player_neighbours.field_hit(item, &point);
+        } else if (actor->profile_id == 9) {
+            player_tool_neighbours.actor_hit_mark(actor, 8);
+        } else if (actor->profile_id == 27) {
+            player_tool_neighbours.actor_hit_mark(actor, 2);
+        } else {
+            m_player_npc_hit(actor);
+        }
+    }
+    if (c.at(10.0f)) c.sound(90);
+    if (c.at(15.0f)) {
+        if (actor == nullptr) {
+            m_player_unit_sound_1053(c.p, &point);
+            m_player_rumble_hard_hit();
+        } else if (actor->profile_id != 27) {
+            m_player_rumble_light_hit();
+            c.sound(1097);
+        }
+    }
+    steps(c);
+    insect_disturbance(c, 1, 15.0f);
+}
+
 // ---- Lifts of a picked item -----------------------------------------------------------------
 void lift_30(const Cue& c) {
     PlayerActor* p = c.p;
@@ -378,9 +413,12 @@ void cue_parts(const Cue& c) {
         steps(c);
         break;
     case 37: axe_field_hit(c); break;
+    case 39: axe_actor_hit(c); break;
     case 40:
         if (c.anime() != 141) break;
-        if (act_get<int32_t>(p->action_work, offsetof(PlayerAxeWork, actor_mark)) == 0) {
+        if (act_get<int32_t>(p->action_work, offsetof(PlayerAxeWork, actor_mark)) != 0) {
+            axe_actor_hit(c);
+        } else {
             bounce_back(c, 15.0f);
             axe_field_hit(c);
         }

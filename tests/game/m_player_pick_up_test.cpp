@@ -581,6 +581,63 @@ TEST_F(PlayerCues, TheShovelStrikeAnswersByWhatItHit) {
     rumble_clear();
 }
 
+// The hard swing's frame 15 marks what it struck: profile 9 with flag 8, profile 27 with bit 2 (and
+// no sound or rumble), a villager through its hit count; a unit of 106-111 gets the field's hit.
+TEST_F(PlayerCues, TheHardSwingMarksWhatItStruckAtFrame15) {
+    static std::vector<std::string> marks;
+    marks.clear();
+    player_tool_neighbours.actor_hit_mark = [](Actor* a, int32_t bits) {
+        marks.push_back(std::to_string(a->profile_id) + ":" + std::to_string(bits));
+    };
+    player_neighbours.npc_actor_count_hit = [](Actor* a) { marks.push_back("npc:" + std::to_string(a->name_id)); };
+    player_neighbours.field_hit = [](uint16_t item, const Vec3f*) { marks.push_back("field:" + std::to_string(item)); };
+    uint8_t* me = common_data.rt.player_record;
+    for (int i = 0; i < 20; ++i) me[i] = static_cast<uint8_t>('A' + i);
+    static uint8_t memories[kVillagerMemories * kPlayerMemoryBytes] = {};
+    std::memcpy(memories, me, 20);
+    player_neighbours.npc_actor_memories = [](Actor*) -> const uint8_t* { return memories; };
+    struct Case {
+        int16_t profile; // -1: no actor
+        uint16_t item;
+        std::string mark;
+        int sound, hold;
+    } cases[] = {
+        {9, 0, "9:8", 1097, 4},          {27, 0, "27:2", 0, -1}, {200, 0, "npc:57349", 1097, 4},
+        {-1, 107, "field:107", 1053, 9}, {-1, 112, "", 1053, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        marks.clear();
+        Actor struck{};
+        struck.profile_id = c.profile;
+        struck.part = kPartVillagers;
+        struck.name_id = 0xE005;
+        PlayerAxeWork w{};
+        w.point = {340.0f, 0.0f, 340.0f};
+        w.item = c.item;
+        w.target.actor = c.profile >= 0 ? &struck : nullptr;
+        w.actor_mark = 1;
+        std::memcpy(p->action_work, &w, sizeof w);
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(39, 60, 15.0f, 0.5f);
+        m_player_cue_step(p, play, 14.5f);
+        EXPECT_EQ(marks, c.mark.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.mark});
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        if (c.sound == 0) {
+            EXPECT_TRUE(played.empty());
+            EXPECT_EQ(rumble.count, 0);
+            continue;
+        }
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].rfind("Vx_SourceSeStart(" + std::to_string(c.sound) + ",", 0), 0u) << played[0];
+        ASSERT_EQ(rumble.count, 1);
+        EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold);
+    }
+    player_tool_neighbours = player_tool_neighbours_least();
+    rumble_clear();
+}
+
 // ---- Checks' tables --------------------------------------------------------------------------
 
 TEST(PlayerChecks, CatchMessagesByCreatureNumber) {

@@ -425,6 +425,7 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
         w.item = 2049;
         w.axe = 0x2201;
         w.target.unit = {9, 8};
+        if (c.action == 39) w.target.actor = nullptr; // the hard swing carries its actor (none: a hard unit)
         start_with(c.action, w);
         EXPECT_EQ(p->anime_main_index, c.animation);
         stick(1.0f);
