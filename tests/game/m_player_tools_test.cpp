@@ -460,17 +460,30 @@ protected:
         std::memcpy(&item, common_data.rt.player_record + 0x4A4, sizeof item);
         return item;
     }
-    // One press of the tool button while standing; the action it started, played to its end.
-    int32_t swing() {
+    // One press of the tool button while standing at (350, 340) facing (9, 8).
+    void press_tool() {
         start_standing();
         p->actor.world.pos = {350.0f, 0.0f, 340.0f};
         face(0x2000);
         tool_button(true);
         frame();
         tool_button(false);
+    }
+    // One press; the action it started, played to its end.
+    int32_t swing() {
+        press_tool();
         const int32_t action = p->request_pending ? p->requested_action : -1;
         for (int i = 0; i < 400 && (p->action != 7 || p->request_pending); ++i) frame();
         return action;
+    }
+    // A press of the tool button before the tree `code` at (9, 8): the tree hit's first frame.
+    void start_tree_hit(uint16_t code) {
+        field->item(9, 8, code);
+        equip(0x2201);
+        press_tool();
+        ASSERT_EQ(p->requested_action, 37);
+        frame();
+        ASSERT_EQ(p->action, 37);
     }
 };
 
@@ -618,17 +631,7 @@ TEST_F(PlayerAxe, ABeeTreeStartsTheDropCountdownOnlyInFreePlay) {
 // sound at 10 and the unit's 1054 at 15; a felled tree leaves its stump for the next swing.
 TEST_F(PlayerAxe, TheTreeHitFellsAtFrame15Once) {
     chop_answer = 0;
-    field->item(9, 8, 2052);
-    equip(0x2201);
-    start_standing();
-    p->actor.world.pos = {350.0f, 0.0f, 340.0f};
-    face(0x2000);
-    tool_button(true);
-    frame();
-    tool_button(false);
-    ASSERT_EQ(p->requested_action, 37);
-    frame();
-    ASSERT_EQ(p->action, 37);
+    start_tree_hit(2052);
     fakes.log.clear();
     while (p->action == 37 && p->anime_main.frame.current < 14.5f) {
         EXPECT_EQ(*field_item_ptr_at_unit(9, 8), 2052);
@@ -648,16 +651,7 @@ TEST_F(PlayerAxe, TheTreeHitFellsAtFrame15Once) {
 // coming out bring the bee watch.
 TEST_F(PlayerAxe, BeesOutOfAStruckTreeBringTheWatch) {
     bees_on_poll = 2;
-    field->item(9, 8, 94);
-    equip(0x2201);
-    start_standing();
-    p->actor.world.pos = {350.0f, 0.0f, 340.0f};
-    face(0x2000);
-    tool_button(true);
-    frame();
-    tool_button(false);
-    frame();
-    ASSERT_EQ(p->action, 37);
+    start_tree_hit(94);
     EXPECT_GT(until_request(99, 200), 0);
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(count("shake_tree"), 0);
