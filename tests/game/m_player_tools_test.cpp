@@ -169,9 +169,10 @@ protected:
         return n;
     }
     FakeNeighbours fakes;
-    PlayerAnimationSet anims{{0, 33},  {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},  {74, 20},
-                             {78, 40}, {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},  {88, 60},  {89, 60},
-                             {96, 40}, {110, 20}, {111, 20}, {126, 30}, {140, 20}, {141, 20}, {144, 30}, {155, 30}};
+    PlayerAnimationSet anims{{0, 33},   {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},
+                             {74, 20},  {78, 40},  {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},
+                             {88, 60},  {89, 60},  {96, 40},  {110, 20}, {111, 20}, {126, 30}, {140, 20},
+                             {141, 20}, {142, 40}, {144, 30}, {155, 30}};
     PlayerFieldRig rig;
     std::unique_ptr<CollisionField>& field = rig.field;
     std::unique_ptr<PlayerShell>& shell = rig.shell;
@@ -681,7 +682,10 @@ TEST_F(PlayerTools, TheBreakingSwingTalksAfter80UnitsAndStandsAfterTheTalk) {
     frame();
     ASSERT_EQ(p->action, 40);
     EXPECT_EQ(p->anime_main_index, 141);
-    for (int i = 2; i <= 80; ++i) frame();
+    // The swing of 20 frames goes over into the holding of the broken handle.
+    for (int i = 2; i <= 50; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 142);
+    for (int i = 51; i <= 80; ++i) frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 0);
     frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 1);
