@@ -295,6 +295,39 @@ void axe_actor_hit(const Cue& c) {
     insect_disturbance(c, 1, 15.0f);
 }
 
+// The shovel's dust at frame 13: a struck tree shakes its leaves (tree effect 3), a struck 106-111
+// item gets the field's hit, struck actors are marked; the dust takes the ground of what was struck
+// (7) or of the spot ahead, none for furniture and goods.
+void shovel_dust(const Cue& c) {
+    if (!c.at(13.0f)) return;
+    PlayerActor* p = c.p;
+    const Vec3f point = work_point(c);
+    const uint16_t item = work_item(c);
+    int32_t value = -1;
+    int32_t ux = 0, uz = 0;
+    if (m_player_is_tree_code(item)) {
+        if (field_pos_to_unit(&ux, &uz, &point)) m_player_tree_effect(c.play, item, 3, ux, uz);
+        value = 7;
+    } else if (item >= 106 && item <= 111) {
+        player_neighbours.field_hit(item, &point);
+        value = 7;
+    }
+    if (auto* actor = act_get<Actor*>(p->action_work, offsetof(PlayerDigWork, actor))) {
+        if (actor->profile_id == 9) player_tool_neighbours.actor_hit_mark(actor, 4);
+        if (actor->profile_id == 27) player_tool_neighbours.actor_hit_mark(actor, 2);
+    }
+    const int16_t g = p->actor.shape_angle.y;
+    const float co = angle_cos_f32(g), si = angle_sin_f32(g);
+    const Vec3f& at = p->actor.world.pos;
+    const Vec3f dust = {at.x + 2.0f * co + 37.0f * si, at.y, at.z + 37.0f * co - 2.0f * si};
+    if (value < 0) {
+        const int32_t kind = item >> 12;
+        if (kind >= 1 && kind <= 3) return;
+        value = surface_at(dust);
+    }
+    c.effect(83, &dust, 1, value);
+}
+
 // ---- Lifts of a picked item -----------------------------------------------------------------
 void lift_30(const Cue& c) {
     PlayerActor* p = c.p;
@@ -453,7 +486,10 @@ void cue_parts(const Cue& c) {
         steps(c);
         break;
     case 60:
+        shovel_dust(c);
         bounce_back(c, 13.0f);
+        if (c.at(13.0f))
+            if (auto* actor = act_get<Actor*>(p->action_work, offsetof(PlayerDigWork, actor))) m_player_npc_hit(actor);
         shovel_strike(c);
         steps(c);
         insect_disturbance(c, 2, 13.0f);

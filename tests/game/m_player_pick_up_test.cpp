@@ -638,6 +638,58 @@ TEST_F(PlayerCues, TheHardSwingMarksWhatItStruckAtFrame15) {
     rumble_clear();
 }
 
+// The shovel's dust at frame 13, 37 ahead of the player: ground 7 after a tree (whose leaves shake,
+// tree effect 3) or an item of 106-111 (the field's hit), none for goods, else the ground there.
+TEST_F(PlayerCues, TheShovelDustTakesTheGroundOfWhatWasStruck) {
+    static std::vector<std::string> seen;
+    player_neighbours.effect_make = [](int32_t type, const Vec3f* at, int32_t, int16_t, PlayState*, int32_t,
+                                       int32_t kind, int32_t value) {
+        if (type == 83)
+            seen.push_back("dust(" + std::to_string(kind) + "," + std::to_string(value) + "," +
+                           std::to_string(int(at->x)) + "," + std::to_string(int(at->z)) + ")");
+        return 0;
+    };
+    player_neighbours.field_hit = [](uint16_t item, const Vec3f*) {
+        seen.push_back("hit(" + std::to_string(item) + ")");
+    };
+    player_neighbours.tree_effect_registered = []() -> int32_t { return 1; };
+    player_neighbours.tree_effect_request = [](PlayState*, int32_t mode, int32_t, const Vec3f*) {
+        seen.push_back("tree(" + std::to_string(mode) + ")");
+    };
+    player_tool_neighbours.actor_hit_mark = [](Actor*, int32_t bits) {
+        seen.push_back("mark(" + std::to_string(bits) + ")");
+    };
+    struct Case {
+        uint16_t item;
+        int16_t actor_profile;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {2050, -1, {"tree(3)", "dust(7,1,342,337)"}},
+        {107, -1, {"hit(107)", "dust(7,1,342,337)"}},
+        {0x2100, -1, {}},
+        {0, -1, {"dust(5,1,342,337)"}},
+        {0, 9, {"mark(4)", "dust(5,1,342,337)"}},
+        {0, 27, {"mark(2)", "dust(5,1,342,337)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        seen.clear();
+        field->flat(8, 8, 5, 0);
+        field->item(8, 8, c.item);
+        Actor struck{};
+        struck.profile_id = c.actor_profile;
+        p->actor.world.pos = {340.0f, 0.0f, 300.0f};
+        p->actor.shape_angle.y = 0;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        act_put(p->action_work, 12, c.item);
+        act_put(p->action_work, offsetof(PlayerDigWork, actor), c.actor_profile >= 0 ? &struck : nullptr);
+        at_frame(60, 80, 13.0f, 0.5f);
+        m_player_cue_step(p, play, 12.5f);
+        EXPECT_EQ(seen, c.expected);
+    }
+    player_tool_neighbours = player_tool_neighbours_least();
+}
+
 // ---- Checks' tables --------------------------------------------------------------------------
 
 TEST(PlayerChecks, CatchMessagesByCreatureNumber) {
