@@ -23,7 +23,8 @@ bool is_bee_tree(uint16_t code) { return code == 94 || code == 122 || code == 12
 
 void m_player_dig_item(PlayerActor* p, PlayState* play, int32_t ux, int32_t uz, uint16_t code) {
     const Vec3f point = act_get<Vec3f>(p->action_work, offsetof(PlayerAxeWork, point));
-    const int32_t chopped = player_neighbours.field_items_present() ? player_neighbours.field_chop(ux, uz) : 0;
+    // Without the field-item service the tree stands.
+    const int32_t chopped = player_neighbours.field_items_present() ? player_neighbours.field_chop(ux, uz) : 1;
     if (!is_bee_tree(code)) {
         if (player_neighbours.field_items_present()) player_neighbours.field_shake(code, ux, uz);
     } else if (player_lib_free_play() && act_get<int32_t>(p->action_work, offsetof(PlayerAxeWork, drop_flag)) == 0) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -591,6 +592,13 @@ TEST_F(PlayerAxe, AFelledTreeBecomesItsStumpAndFallsAwayFromThePlayer) {
                   std::to_string(c.mode) + "," + std::to_string(m_player_tree_effect_kind(c.code)) + ",380,340");
         EXPECT_EQ(log, std::vector<std::string>{"shake_tree(" + std::to_string(c.code) + ",9,8)"});
     }
+    // Without the field-item service nothing is felled.
+    player_neighbours.field_items_present = []() -> int32_t { return 0; };
+    chop_answer = 0;
+    field->item(9, 8, 2052);
+    act_put(p->action_work, offsetof(PlayerAxeWork, item), uint16_t{2052});
+    m_player_dig_result(p, play);
+    EXPECT_EQ(*field_item_ptr_at_unit(9, 8), 2052);
     // A point outside the field reacts in no way.
     tree_effects.clear();
     rumble_clear();
