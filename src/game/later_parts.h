@@ -215,5 +215,3 @@ void m_player_talk_start_fish(Actor* actor, PlayState* play);
 void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
 void m_player_camera_look_float(PlayerActor* player, PlayState* play);
 void m_player_camera_look_player(PlayerActor* player, PlayState* play);
-// The villager hit count of a struck actor (least form 0: nothing counted).
-int32_t m_player_npc_hit(Actor* actor);

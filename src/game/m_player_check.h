@@ -54,6 +54,15 @@ void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
 bool m_player_is_tree_code(uint16_t code);
 int32_t m_player_tree_effect_kind(uint16_t code);
 void m_player_tree_effect(PlayState* play, uint16_t code, int32_t mode, int32_t ux, int32_t uz);
+// The axe's felling reaction to the unit of the struck point in the axe record of `action_work`,
+// its per-unit part (the drop countdown of the record started for bee trees), and the throw of a
+// pulled-up item (frame 17 of 98).
+void m_player_dig_result(PlayerActor* player, PlayState* play);
+void m_player_dig_item(PlayerActor* player, PlayState* play, int32_t ux, int32_t uz, uint16_t code);
+void m_player_pull_up_throw(PlayerActor* player, PlayState* play);
+// The hit count of a struck villager that remembers the current player: 1 for any actor of the
+// villager list, else 0.
+int32_t m_player_npc_hit(Actor* actor);
 // The stand's and gesture action's record of this frame's stick sector.
 void m_player_record_gesture_input(PlayerActor* player, PlayState* play, int32_t suppress);
 

@@ -4,6 +4,7 @@
 #include "game/m_player_check.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -19,6 +20,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
+#include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
 
@@ -215,6 +217,117 @@ void tree_shake(const Cue& c) {
         act_put(c.p->action_work, 24, 5.0f);
 }
 
+// ---- Axe --------------------------------------------------------------------------------------
+// The swing that struck a unit: the puffs, the felling reaction at frame 15, the swing and unit
+// sounds, the steps (the axe's wear is the action's own step).
+void axe_field_hit(const Cue& c) {
+    strike_puff(c, 0);
+    puff(c);
+    if (c.at(15.0f)) m_player_dig_result(c.p, c.play);
+    if (c.at(10.0f)) c.sound(90);
+    if (c.at(15.0f)) {
+        const Vec3f point = work_point(c);
+        m_player_unit_sound_1054(c.p, &point);
+    }
+    steps(c);
+}
+
+// The shovel's strike at frame 13: an actor answers with the light hit (not the kind-27 one), a
+// unit by its ground and item.
+void shovel_strike(const Cue& c) {
+    if (!c.at(13.0f)) return;
+    if (const auto* actor = act_get<Actor*>(c.p->action_work, offsetof(PlayerDigWork, actor))) {
+        if (actor->profile_id == 27) return;
+        m_player_rumble_light_hit();
+        c.sound(1097);
+        return;
+    }
+    const Vec3f point = work_point(c);
+    if (surface_at(point) == 9) {
+        c.sound(1025);
+        m_player_rumble_light_hit();
+        return;
+    }
+    const uint16_t* at = field_item_ptr_at_pos(&point);
+    const uint16_t item = at != nullptr ? *at : 0;
+    const int32_t kind = item >> 12;
+    if (!m_player_is_tree_code(item) && item != 0xF102 && kind >= 1 && kind <= 3) {
+        c.sound(1097);
+        m_player_rumble_light_hit();
+        return;
+    }
+    c.sound(1096);
+    m_player_rumble_hard_hit();
+}
+
+// The swing that struck an actor (or a hard unit): the puffs, the bounce, the struck actor's
+// marks or hit count at frame 15 (a hard unit of 106-111 gets the field's hit), the sounds and
+// rumbles, the steps and the insects' disturbance.
+void axe_actor_hit(const Cue& c) {
+    strike_puff(c, 2);
+    puff(c);
+    bounce_back(c, 15.0f);
+    const Vec3f point = work_point(c);
+    Actor* actor = act_get<Actor*>(c.p->action_work, offsetof(PlayerAxeWork, target));
+    if (c.at(15.0f)) {
+        if (actor == nullptr) {
+            const uint16_t item = act_get<uint16_t>(c.p->action_work, offsetof(PlayerAxeWork, item));
+            if (item >= 106 && item <= 111) player_neighbours.field_hit(item, &point);
+        } else if (actor->profile_id == 9) {
+            player_tool_neighbours.actor_hit_mark(actor, 8);
+        } else if (actor->profile_id == 27) {
+            player_tool_neighbours.actor_hit_mark(actor, 2);
+        } else {
+            m_player_npc_hit(actor);
+        }
+    }
+    if (c.at(10.0f)) c.sound(90);
+    if (c.at(15.0f)) {
+        if (actor == nullptr) {
+            m_player_unit_sound_1053(c.p, &point);
+            m_player_rumble_hard_hit();
+        } else if (actor->profile_id != 27) {
+            m_player_rumble_light_hit();
+            c.sound(1097);
+        }
+    }
+    steps(c);
+    insect_disturbance(c, 1, 15.0f);
+}
+
+// The shovel's dust at frame 13: a struck tree shakes its leaves (tree effect 3), a struck 106-111
+// item gets the field's hit, struck actors are marked; the dust takes the ground of what was struck
+// (7) or of the spot ahead, none for furniture and goods.
+void shovel_dust(const Cue& c) {
+    if (!c.at(13.0f)) return;
+    PlayerActor* p = c.p;
+    const Vec3f point = work_point(c);
+    const uint16_t item = work_item(c);
+    int32_t value = -1;
+    int32_t ux = 0, uz = 0;
+    if (m_player_is_tree_code(item)) {
+        if (field_pos_to_unit(&ux, &uz, &point)) m_player_tree_effect(c.play, item, 3, ux, uz);
+        value = 7;
+    } else if (item >= 106 && item <= 111) {
+        player_neighbours.field_hit(item, &point);
+        value = 7;
+    }
+    if (auto* actor = act_get<Actor*>(p->action_work, offsetof(PlayerDigWork, actor))) {
+        if (actor->profile_id == 9) player_tool_neighbours.actor_hit_mark(actor, 4);
+        if (actor->profile_id == 27) player_tool_neighbours.actor_hit_mark(actor, 2);
+    }
+    const int16_t g = p->actor.shape_angle.y;
+    const float co = angle_cos_f32(g), si = angle_sin_f32(g);
+    const Vec3f& at = p->actor.world.pos;
+    const Vec3f dust = {at.x + 2.0f * co + 37.0f * si, at.y, at.z + 37.0f * co - 2.0f * si};
+    if (value < 0) {
+        const int32_t kind = item >> 12;
+        if (kind >= 1 && kind <= 3) return;
+        value = surface_at(dust);
+    }
+    c.effect(83, &dust, 1, value);
+}
+
 // ---- Lifts of a picked item -----------------------------------------------------------------
 void lift_30(const Cue& c) {
     PlayerActor* p = c.p;
@@ -312,12 +425,16 @@ void cue_parts(const Cue& c) {
     case 72:
     case 73: steps(c); break;
     case 26:
+        m_player_shadow_shrink(p, 0.0f, 15.0f);
         if (c.at(20.0f)) c.sound(1045);
         break;
     case 29:
     case 36:
+        m_player_shadow_grow(p, 12.0f, 8.0f);
         if (c.at(p->action == 29 ? 23.0f : 17.0f)) c.sound(1067);
         break;
+    case 34: m_player_shadow_shrink(p, 0.0f, 15.0f); break;
+    case 95: m_player_shadow_grow(p, 12.0f, 44.0f); break;
     case 30:
         if (c.at(10.0f)) c.sound(64);
         if (c.at(20.0f)) c.sound(105);
@@ -327,6 +444,18 @@ void cue_parts(const Cue& c) {
         if (c.at(10.0f)) c.sound(64);
         if (c.at(20.0f)) c.sound(105);
         steps(c);
+        break;
+    case 37: axe_field_hit(c); break;
+    case 39: axe_actor_hit(c); break;
+    case 40:
+        if (c.anime() != 141) break;
+        if (act_get<int32_t>(p->action_work, offsetof(PlayerAxeWork, actor_mark)) != 0) {
+            axe_actor_hit(c);
+        } else {
+            bounce_back(c, 15.0f);
+            axe_field_hit(c);
+        }
+        landing_puff(c);
         break;
     case 38:
         puff(c);
@@ -355,6 +484,15 @@ void cue_parts(const Cue& c) {
         fill_dirt(c);
         fill_sounds(c);
         steps(c);
+        break;
+    case 60:
+        shovel_dust(c);
+        bounce_back(c, 13.0f);
+        if (c.at(13.0f))
+            if (auto* actor = act_get<Actor*>(p->action_work, offsetof(PlayerDigWork, actor))) m_player_npc_hit(actor);
+        shovel_strike(c);
+        steps(c);
+        insect_disturbance(c, 2, 13.0f);
         break;
     case 61:
         if (c.at(13.0f)) c.sound(1082);
@@ -402,12 +540,7 @@ void cue_parts(const Cue& c) {
             player_lib_load_face_textures(c.play);
         }
         break;
-    case 98:
-        if (c.at(17.0f)) {
-            const Vec3f unit = act_get<Vec3f>(p->action_work, 12);
-            player_neighbours.field_pull(&unit);
-        }
-        break;
+    case 98: m_player_pull_up_throw(p, c.play); break;
     case 100:
         if (c.at(13.0f) || c.at(20.0f)) c.sound(330);
         break;
@@ -417,6 +550,7 @@ void cue_parts(const Cue& c) {
     case 112:
     case 113:
         if (c.at(15.0f)) c.sound(1066);
+        if (p->action == 112) m_player_shadow_shrink(p, 10.0f, 19.0f);
         if (p->action == 113 && c.at(28.0f)) c.sound(1056);
         break;
     case 116:
@@ -425,6 +559,7 @@ void cue_parts(const Cue& c) {
         break;
     case 117:
         if (c.at(15.0f)) c.sound(1067);
+        m_player_shadow_grow(p, 8.0f, 16.0f);
         break;
     default: break;
     }

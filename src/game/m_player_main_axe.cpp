@@ -126,7 +126,9 @@ void setup_break(PlayerActor* p, PlayState* play) {
 }
 
 void main_break(PlayerActor* p, PlayState* play) {
-    act_tool_frame(p, play);
+    // The breaking swing ends in the holding of the broken handle.
+    if (act_tool_frame(p, play) && p->anime_main_index == 141)
+        m_player_anime_set_pair(p, play, 142, 142, 1.0f, 1.0f, 1.0f, 0.5f, 0, 0);
     stage_change_at_hit(p);
     if (act_get<int32_t>(p->action_work, kBreakTalkEnded)) {
         m_player_lower_priority(p);

@@ -44,7 +44,7 @@ PlayerNeighbours player_neighbours_least(void) {
     n.field_drop_item_at_unit = [](uint16_t, const Vec3f*) {};
     n.field_grass = [](uint16_t, const Vec3f*) {};
     n.field_hit = [](uint16_t, const Vec3f*) {};
-    n.field_chop = [](int32_t, int32_t) -> int32_t { return 0; };
+    n.field_chop = [](int32_t, int32_t) -> int32_t { return 1; };
     n.field_shake = [](uint16_t, int32_t, int32_t) {};
     n.field_throw_offered = []() -> int32_t { return 0; };
     n.field_throw = [](uint16_t, const Vec3f*, int16_t) {};
@@ -78,6 +78,9 @@ PlayerNeighbours player_neighbours_least(void) {
     n.furniture_before_scene_change = []() {};
     n.scene_exit_record = [](PlayState*) -> const SceneExit* { return nullptr; };
     n.music_door_step = [](PlayState*) {};
+    n.npc_actor_memories = [](Actor*) -> const uint8_t* { return nullptr; };
+    n.npc_actor_flags = [](Actor*) -> uint32_t { return 0; };
+    n.npc_actor_count_hit = [](Actor*) {};
     return n;
 }
 

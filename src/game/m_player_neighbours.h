@@ -125,6 +125,11 @@ struct PlayerNeighbours {
     void (*furniture_before_scene_change)();
     const SceneExit* (*scene_exit_record)(PlayState* play);
     void (*music_door_step)(PlayState* play);
+    // A villager actor's player memories (null: not a villager record), its own flag word, and the
+    // count of a hit on it (its hit counter raised and its hit flag set).
+    const uint8_t* (*npc_actor_memories)(Actor* actor);
+    uint32_t (*npc_actor_flags)(Actor* actor);
+    void (*npc_actor_count_hit)(Actor* actor);
 };
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_least(void);

@@ -31,12 +31,13 @@ void stop_kind2() { bgm_stop_kind2(); }
 void start_kind4(int32_t song, int16_t v) { bgm_start_kind4(song, v); }
 void stop_kind0(int32_t song, int16_t) { bgm_stop_kind0(song); }
 void stop_kind3(int32_t song, int16_t fade) { bgm_stop_kind3(song, fade); }
+void no_hit_mark(Actor*, int32_t) {}
 
 } // namespace
 
 PlayerToolNeighbours player_tool_neighbours_least(void) {
-    return {&no_put,      &no_dig_up,  &no_dig_state, &line_check, &no_actor,
-            &start_kind2, &stop_kind2, &start_kind4,  &stop_kind0, &stop_kind3};
+    return {&no_put,     &no_dig_up,   &no_dig_state, &line_check, &no_actor,   &start_kind2,
+            &stop_kind2, &start_kind4, &stop_kind0,   &stop_kind3, &no_hit_mark};
 }
 PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_least();
 

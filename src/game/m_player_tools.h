@@ -121,6 +121,8 @@ struct PlayerToolNeighbours {
     void (*bgm_start_kind4)(int32_t song, int16_t value);
     void (*bgm_stop_kind0)(int32_t song, int16_t fade);
     void (*bgm_stop_kind3)(int32_t song, int16_t fade);
+    // The hit marks of a struck actor of profile 9 (flag bits) or 27 (hit bits).
+    void (*actor_hit_mark)(Actor* actor, int32_t bits);
 };
 extern PlayerToolNeighbours player_tool_neighbours;
 PlayerToolNeighbours player_tool_neighbours_least(void);

@@ -15,13 +15,17 @@
 #include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_player_tools.h"
+#include "game/m_rumble.h"
 #include "game/m_string.h"
+#include "game/villager_record.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -421,6 +425,269 @@ TEST_F(PlayerCues, TheFishingCameraResetOverridesAHigherPendingRequest) {
     m_player_camera_fishing_reset(p, play);
     EXPECT_EQ(play->camera.request_priority, 5);
     EXPECT_EQ(play->camera.request.close.value, 0);
+}
+
+// The pull-up's frame-17 cue throws an item of codes 8-10 from the work point, turned 20024 from
+// the facing, with effect 84, sound 351 and the tap rumble; nothing without the field's throw.
+TEST_F(PlayerCues, ThePullUpThrowsItsItemOnceFrame17IsPassed) {
+    static std::vector<std::string> throws;
+    throws.clear();
+    static int32_t offered = 1;
+    player_neighbours.field_items_present = []() -> int32_t { return 1; };
+    player_neighbours.field_throw_offered = []() { return offered; };
+    player_neighbours.field_throw = [](uint16_t code, const Vec3f* at, int16_t angle) {
+        throws.push_back(std::to_string(code) + "," + std::to_string(int(at->x)) + "," + std::to_string(int(at->z)) +
+                         "," + std::to_string(angle));
+    };
+    struct Case {
+        uint16_t code;
+        int32_t offered;
+        float before, current;
+        bool thrown;
+    } cases[] = {{8, 1, 16.5f, 17.0f, true},   {9, 1, 16.0f, 18.0f, true},  {10, 1, 16.5f, 17.0f, true},
+                 {11, 1, 16.5f, 17.0f, false}, {9, 0, 16.5f, 17.0f, false}, {9, 1, 16.0f, 16.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        throws.clear();
+        offered = c.offered;
+        field->item(8, 8, c.code);
+        p->actor.shape_angle.y = 0x1000;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(98, 116, c.current, c.current - c.before);
+        m_player_cue_step(p, play, c.before);
+        ASSERT_EQ(throws.size(), c.thrown ? 1u : 0u);
+        EXPECT_EQ(effects(84), c.thrown ? 1 : 0);
+        EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(351,").size(), c.thrown ? 1u : 0u);
+        EXPECT_EQ(rumble.count, c.thrown ? 1 : 0);
+        if (!c.thrown) continue;
+        EXPECT_EQ(throws[0], std::to_string(c.code) + ",340,340," + std::to_string(int16_t(0x1000 + 20024)));
+        EXPECT_EQ(rumble.envelopes[0].phases[2].frames, 10); // the tap's release
+    }
+    rumble_clear();
+}
+
+// A struck villager counts the hit only when it remembers the current player and its flag 0x8000
+// is clear; the answer is 1 for every actor of the villager list.
+TEST_F(PlayerCues, AStruckVillagerCountsTheHitOnlyWhenItKnowsThePlayer) {
+    static uint8_t memories[kVillagerMemories * kPlayerMemoryBytes];
+    static uint32_t flags = 0;
+    static int hits = 0;
+    player_neighbours.npc_actor_memories = [](Actor*) -> const uint8_t* { return memories; };
+    player_neighbours.npc_actor_flags = [](Actor*) { return flags; };
+    player_neighbours.npc_actor_count_hit = [](Actor*) { ++hits; };
+    uint8_t* me = common_data.rt.player_record;
+    for (int i = 0; i < 20; ++i) me[i] = static_cast<uint8_t>('A' + i);
+    struct Case {
+        uint8_t part;
+        uint16_t name;
+        bool known;
+        uint32_t flags;
+        int32_t answer;
+        int hits;
+    } cases[] = {
+        {kPartVillagers, 0xE005, true, 0, 1, 1},  {kPartVillagers, 0xEFFF, true, 0x7FFF, 1, 1},
+        {kPartVillagers, 0xE005, false, 0, 1, 0}, {kPartVillagers, 0xE005, true, 0x8000, 1, 0},
+        {kPartVillagers, 0xD005, true, 0, 1, 0},  {kPartVillagers, 0xF000, true, 0, 1, 0},
+        {kPartObjects, 0xE005, true, 0, 0, 0},    {kPartPlayer, 0xE005, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.part) << "," << c.name);
+        std::memset(memories, 0, sizeof memories);
+        if (c.known) std::memcpy(memories + 3 * kPlayerMemoryBytes, me, 20);
+        flags = c.flags;
+        hits = 0;
+        Actor a{};
+        a.part = c.part;
+        a.name_id = c.name;
+        EXPECT_EQ(m_player_npc_hit(&a), c.answer);
+        EXPECT_EQ(hits, c.hits);
+    }
+    EXPECT_EQ(m_player_npc_hit(nullptr), 0);
+}
+
+// The lying-down actions fade the shadow out over their first frames and the getting-up ones fade
+// it back in before their end (30 here): shrink (a, b) gives 1 - (c - a - 1) / (b - a - 1), grow
+// (a, b) 1 - (30 - c - b) / (a - 1) up to 1 in the last b frames.
+TEST_F(PlayerCues, LyingDownAndGettingUpFadeTheShadow) {
+    struct Case {
+        int32_t action;
+        float frame, scale;
+        uint8_t shown;
+    } cases[] = {
+        {112, 14.5f, 0.5625f, 1},     // shrink (10, 19): 1 - 3.5 / 8
+        {112, 19.0f, 0.0f, 0},        // at the last frame the shadow is off
+        {26, 8.0f, 0.5f, 1},          // shrink (0, 15): 1 - 7 / 14
+        {34, 15.5f, 0.0f, 0},         // past the last frame
+        {29, 16.5f, 0.5f, 1},         // grow (12, 8): 1 - 5.5 / 11
+        {36, 22.5f, 1.0f, 1},         // inside the last 8 frames
+        {36, 9.0f, 0.0f, 1},          // before the ramp: off but shown again
+        {117, 10.0f, 3.0f / 7.0f, 1}, // grow (8, 16): 1 - 4 / 7
+        {95, 5.0f, 1.0f, 1},          // grow (12, 44): the hold covers all 30 frames
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " at " << c.frame);
+        p->actor.shadow_size_scale = p->actor.shadow_alpha_scale = 0.25f;
+        p->actor.shadow_on = c.shown ? 0 : 1;
+        at_frame(c.action, 40, c.frame, 0.5f);
+        m_player_cue_step(p, play, c.frame - 0.5f);
+        EXPECT_NEAR(p->actor.shadow_size_scale, c.scale, 1e-5f);
+        EXPECT_NEAR(p->actor.shadow_alpha_scale, c.scale, 1e-5f);
+        if (c.scale == 0.0f || c.action == 36 && c.frame == 9.0f) EXPECT_EQ(p->actor.shadow_on, c.shown);
+    }
+}
+
+// The shovel's strike at frame 13 sounds and rumbles by what it hit and bounces the player back.
+TEST_F(PlayerCues, TheShovelStrikeAnswersByWhatItHit) {
+    constexpr int kLight = 4, kHard = 9, kNone = -1; // the rumbles' hold frames
+    struct Case {
+        int16_t actor_profile; // -1: no actor
+        uint32_t ground;
+        uint16_t item;
+        int sound, hold;
+    } cases[] = {
+        {5, 0, 0, 1097, kLight},       {27, 0, 0, 0, kNone},         {-1, 9, 0x2100, 1025, kLight},
+        {-1, 0, 2050, 1096, kHard},    {-1, 0, 0xF102, 1096, kHard}, {-1, 0, 0x2100, 1097, kLight},
+        {-1, 0, 0x1005, 1097, kLight}, {-1, 0, 0, 1096, kHard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.actor_profile << "," << c.ground << "," << c.item);
+        field->flat(8, 8, c.ground, 0);
+        field->item(8, 8, c.item);
+        Actor struck{};
+        struck.profile_id = c.actor_profile;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        act_put(p->action_work, offsetof(PlayerDigWork, actor), c.actor_profile >= 0 ? &struck : nullptr);
+        p->actor.shape_angle.y = 0x1000;
+        p->actor.speed = 0.0f;
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(60, 80, 13.0f, 0.5f);
+        m_player_cue_step(p, play, 12.5f);
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        if (c.sound == 0) {
+            EXPECT_TRUE(played.empty());
+            EXPECT_EQ(rumble.count, 0);
+        } else {
+            ASSERT_EQ(played.size(), 1u);
+            EXPECT_EQ(played[0].rfind("Vx_SourceSeStart(" + std::to_string(c.sound) + ",", 0), 0u) << played[0];
+            ASSERT_EQ(rumble.count, 1);
+            EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold);
+        }
+        EXPECT_FLOAT_EQ(p->actor.speed, 4.8f);
+        EXPECT_EQ(p->actor.world.angle.y, int16_t(0x1000 - 0x8000));
+    }
+    rumble_clear();
+}
+
+// The hard swing's frame 15 marks what it struck: profile 9 with flag 8, profile 27 with bit 2 (and
+// no sound or rumble), a villager through its hit count; a unit of 106-111 gets the field's hit.
+TEST_F(PlayerCues, TheHardSwingMarksWhatItStruckAtFrame15) {
+    static std::vector<std::string> marks;
+    marks.clear();
+    player_tool_neighbours.actor_hit_mark = [](Actor* a, int32_t bits) {
+        marks.push_back(std::to_string(a->profile_id) + ":" + std::to_string(bits));
+    };
+    player_neighbours.npc_actor_count_hit = [](Actor* a) { marks.push_back("npc:" + std::to_string(a->name_id)); };
+    player_neighbours.field_hit = [](uint16_t item, const Vec3f*) { marks.push_back("field:" + std::to_string(item)); };
+    uint8_t* me = common_data.rt.player_record;
+    for (int i = 0; i < 20; ++i) me[i] = static_cast<uint8_t>('A' + i);
+    static uint8_t memories[kVillagerMemories * kPlayerMemoryBytes] = {};
+    std::memcpy(memories, me, 20);
+    player_neighbours.npc_actor_memories = [](Actor*) -> const uint8_t* { return memories; };
+    struct Case {
+        int16_t profile; // -1: no actor
+        uint16_t item;
+        std::string mark;
+        int sound, hold;
+    } cases[] = {
+        {9, 0, "9:8", 1097, 4},          {27, 0, "27:2", 0, -1}, {200, 0, "npc:57349", 1097, 4},
+        {-1, 107, "field:107", 1053, 9}, {-1, 112, "", 1053, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        marks.clear();
+        Actor struck{};
+        struck.profile_id = c.profile;
+        struck.part = kPartVillagers;
+        struck.name_id = 0xE005;
+        PlayerAxeWork w{};
+        w.point = {340.0f, 0.0f, 340.0f};
+        w.item = c.item;
+        w.target.actor = c.profile >= 0 ? &struck : nullptr;
+        w.actor_mark = 1;
+        std::memcpy(p->action_work, &w, sizeof w);
+        fakes.log.clear();
+        rumble_clear();
+        at_frame(39, 60, 15.0f, 0.5f);
+        m_player_cue_step(p, play, 14.5f);
+        EXPECT_EQ(marks, c.mark.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.mark});
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        if (c.sound == 0) {
+            EXPECT_TRUE(played.empty());
+            EXPECT_EQ(rumble.count, 0);
+            continue;
+        }
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].rfind("Vx_SourceSeStart(" + std::to_string(c.sound) + ",", 0), 0u) << played[0];
+        ASSERT_EQ(rumble.count, 1);
+        EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold);
+    }
+    player_tool_neighbours = player_tool_neighbours_least();
+    rumble_clear();
+}
+
+// The shovel's dust at frame 13, 37 ahead of the player: ground 7 after a tree (whose leaves shake,
+// tree effect 3) or an item of 106-111 (the field's hit), none for goods, else the ground there.
+TEST_F(PlayerCues, TheShovelDustTakesTheGroundOfWhatWasStruck) {
+    static std::vector<std::string> seen;
+    player_neighbours.effect_make = [](int32_t type, const Vec3f* at, int32_t, int16_t, PlayState*, int32_t,
+                                       int32_t kind, int32_t value) {
+        if (type == 83)
+            seen.push_back("dust(" + std::to_string(kind) + "," + std::to_string(value) + "," +
+                           std::to_string(int(at->x)) + "," + std::to_string(int(at->z)) + ")");
+        return 0;
+    };
+    player_neighbours.field_hit = [](uint16_t item, const Vec3f*) {
+        seen.push_back("hit(" + std::to_string(item) + ")");
+    };
+    player_neighbours.tree_effect_registered = []() -> int32_t { return 1; };
+    player_neighbours.tree_effect_request = [](PlayState*, int32_t mode, int32_t, const Vec3f*) {
+        seen.push_back("tree(" + std::to_string(mode) + ")");
+    };
+    player_tool_neighbours.actor_hit_mark = [](Actor*, int32_t bits) {
+        seen.push_back("mark(" + std::to_string(bits) + ")");
+    };
+    struct Case {
+        uint16_t item;
+        int16_t actor_profile;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {2050, -1, {"tree(3)", "dust(7,1,342,337)"}},
+        {107, -1, {"hit(107)", "dust(7,1,342,337)"}},
+        {0x2100, -1, {}},
+        {0, -1, {"dust(5,1,342,337)"}},
+        {0, 9, {"mark(4)", "dust(5,1,342,337)"}},
+        {0, 27, {"mark(2)", "dust(5,1,342,337)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        seen.clear();
+        field->flat(8, 8, 5, 0);
+        field->item(8, 8, c.item);
+        Actor struck{};
+        struck.profile_id = c.actor_profile;
+        p->actor.world.pos = {340.0f, 0.0f, 300.0f};
+        p->actor.shape_angle.y = 0;
+        act_put(p->action_work, 0, Vec3f{340.0f, 0.0f, 340.0f});
+        act_put(p->action_work, 12, c.item);
+        act_put(p->action_work, offsetof(PlayerDigWork, actor), c.actor_profile >= 0 ? &struck : nullptr);
+        at_frame(60, 80, 13.0f, 0.5f);
+        m_player_cue_step(p, play, 12.5f);
+        EXPECT_EQ(seen, c.expected);
+    }
+    player_tool_neighbours = player_tool_neighbours_least();
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------

@@ -14,11 +14,14 @@
 #include "game/m_message.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
+#include "game/m_rumble.h"
+#include "game/m_field_info.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +37,9 @@ int polls = 0;
 int32_t dig_state_answer = 0;
 uint16_t buried_answer = 0;
 Actor* actor_27 = nullptr;
+// The field's chop answer (positive: the tree still stands) and the tree effects asked for.
+int32_t chop_answer = 1;
+std::vector<std::string> tree_effects;
 
 void note(const std::string& s) { tool_log->push_back(s); }
 std::string num(float v) { return std::to_string(static_cast<int>(v)); }
@@ -72,6 +78,11 @@ void record_field(PlayerNeighbours& n) {
     n.field_shake = [](uint16_t item, int32_t ux, int32_t uz) {
         note("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
     };
+    n.field_chop = [](int32_t, int32_t) { return chop_answer; };
+    n.tree_effect_registered = []() -> int32_t { return 1; };
+    n.tree_effect_request = [](PlayState*, int32_t mode, int32_t kind, const Vec3f* at) {
+        tree_effects.push_back(std::to_string(mode) + "," + std::to_string(kind) + "," + num(at->x) + "," + num(at->z));
+    };
     n.field_bee_point = [](uint16_t, int32_t, int32_t, Vec3f* out) {
         ++polls;
         *out = bees_on_poll != 0 && polls >= bees_on_poll ? Vec3f{340.0f, 0.0f, 400.0f} : Vec3f{-1.0f, 0.0f, -1.0f};
@@ -99,6 +110,8 @@ protected:
         dig_state_answer = 0;
         buried_answer = 0;
         actor_27 = nullptr;
+        chop_answer = 1;
+        tree_effects.clear();
         for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
     }
     void TearDown() override {
@@ -157,9 +170,10 @@ protected:
         return n;
     }
     FakeNeighbours fakes;
-    PlayerAnimationSet anims{{0, 33},  {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},  {74, 20},
-                             {78, 40}, {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},  {88, 60},  {89, 60},
-                             {96, 40}, {110, 20}, {111, 20}, {126, 30}, {140, 20}, {141, 20}, {144, 30}, {155, 30}};
+    PlayerAnimationSet anims{{0, 33},   {1, 17},   {14, 20},  {17, 20},  {31, 40},  {60, 40},  {61, 40},
+                             {74, 20},  {78, 40},  {79, 50},  {80, 40},  {85, 20},  {86, 30},  {87, 20},
+                             {88, 60},  {89, 60},  {96, 40},  {110, 20}, {111, 20}, {126, 30}, {140, 20},
+                             {141, 20}, {142, 40}, {144, 30}, {155, 30}};
     PlayerFieldRig rig;
     std::unique_ptr<CollisionField>& field = rig.field;
     std::unique_ptr<PlayerShell>& shell = rig.shell;
@@ -413,6 +427,7 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
         w.item = 2049;
         w.axe = 0x2201;
         w.target.unit = {9, 8};
+        if (c.action == 39) w.target.actor = nullptr; // the hard swing carries its actor (none: a hard unit)
         start_with(c.action, w);
         EXPECT_EQ(p->anime_main_index, c.animation);
         stick(1.0f);
@@ -447,17 +462,30 @@ protected:
         std::memcpy(&item, common_data.rt.player_record + 0x4A4, sizeof item);
         return item;
     }
-    // One press of the tool button while standing; the action it started, played to its end.
-    int32_t swing() {
+    // One press of the tool button while standing at (350, 340) facing (9, 8).
+    void press_tool() {
         start_standing();
         p->actor.world.pos = {350.0f, 0.0f, 340.0f};
         face(0x2000);
         tool_button(true);
         frame();
         tool_button(false);
+    }
+    // One press; the action it started, played to its end.
+    int32_t swing() {
+        press_tool();
         const int32_t action = p->request_pending ? p->requested_action : -1;
         for (int i = 0; i < 400 && (p->action != 7 || p->request_pending); ++i) frame();
         return action;
+    }
+    // A press of the tool button before the tree `code` at (9, 8): the tree hit's first frame.
+    void start_tree_hit(uint16_t code) {
+        field->item(9, 8, code);
+        equip(0x2201);
+        press_tool();
+        ASSERT_EQ(p->requested_action, 37);
+        frame();
+        ASSERT_EQ(p->action, 37);
     }
 };
 
@@ -525,6 +553,119 @@ TEST_F(PlayerAxe, NothingAheadOrAUnitCornerSwingsInTheAir) {
     }
 }
 
+// The felling reaction at the unit (9, 8) of a tree hit: the chop answer decides whether the tree
+// stands; a felled tree becomes the stump of its group and stage, falls to the side away from the
+// player and rumbles long, a standing one rumbles hard with side 0; the effect is the struck code's.
+TEST_F(PlayerAxe, AFelledTreeBecomesItsStumpAndFallsAwayFromThePlayer) {
+    struct Case {
+        uint16_t code;
+        int32_t chop;
+        float player_x;
+        uint16_t after;
+        int32_t hold_frames, mode;
+    } cases[] = {
+        {2052, 0, 350.0f, 4, 36, 1},   // first group, stage 0: stump 4, the tree lies east
+        {2052, 0, 410.0f, 4, 36, 2},   // the player east of the tree
+        {2049, 0, 350.0f, 1, 36, 1},   // fourth group, stage 0: stump 1
+        {2133, 1, 350.0f, 2133, 9, 0}, // the chop still holds: the tree stands
+        {2053, 0, 350.0f, 2053, 9, 0}, // no stump of its own: stands, hard rumble
+        {128, 0, 350.0f, 126, 36, 1},  // stage 3 of the first group: stump 126
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        log.clear();
+        tree_effects.clear();
+        chop_answer = c.chop;
+        field->item(9, 8, c.code);
+        p->actor.world.pos = {c.player_x, 0.0f, 340.0f};
+        PlayerAxeWork w{};
+        w.point = {380.0f, 0.0f, 340.0f};
+        w.item = c.code;
+        std::memcpy(p->action_work, &w, sizeof w);
+        rumble_clear();
+        m_player_dig_result(p, play);
+        EXPECT_EQ(*field_item_ptr_at_unit(9, 8), c.after);
+        ASSERT_EQ(rumble.count, 1);
+        EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold_frames);
+        ASSERT_EQ(tree_effects.size(), 1u);
+        EXPECT_EQ(tree_effects[0],
+                  std::to_string(c.mode) + "," + std::to_string(m_player_tree_effect_kind(c.code)) + ",380,340");
+        EXPECT_EQ(log, std::vector<std::string>{"shake_tree(" + std::to_string(c.code) + ",9,8)"});
+    }
+    // Without the field-item service nothing is felled.
+    player_neighbours.field_items_present = []() -> int32_t { return 0; };
+    chop_answer = 0;
+    field->item(9, 8, 2052);
+    act_put(p->action_work, offsetof(PlayerAxeWork, item), uint16_t{2052});
+    m_player_dig_result(p, play);
+    EXPECT_EQ(*field_item_ptr_at_unit(9, 8), 2052);
+    // A point outside the field reacts in no way.
+    tree_effects.clear();
+    rumble_clear();
+    act_put(p->action_work, 0, Vec3f{-50.0f, 0.0f, 340.0f});
+    m_player_dig_result(p, play);
+    EXPECT_EQ(rumble.count, 0);
+    EXPECT_TRUE(tree_effects.empty());
+    rumble_clear();
+}
+
+// A bee tree is not shaken: in free play, with no drop yet, its countdown of 5 starts instead.
+TEST_F(PlayerAxe, ABeeTreeStartsTheDropCountdownOnlyInFreePlay) {
+    struct Case {
+        uint16_t code;
+        int32_t drop_flag, chase;
+        float countdown;
+        int shakes;
+    } cases[] = {{94, 0, 0, 5.0f, 0},  {122, 0, 0, 5.0f, 0}, {129, 0, 0, 5.0f, 0},
+                 {129, 1, 0, 0.0f, 0}, {94, 0, 1, 0.0f, 0},  {95, 0, 0, 0.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        log.clear();
+        field->item(9, 8, c.code);
+        common_data.rt.player.player_bee_chase = static_cast<uint8_t>(c.chase);
+        PlayerAxeWork w{};
+        w.point = {380.0f, 0.0f, 340.0f};
+        w.item = c.code;
+        w.drop_flag = c.drop_flag;
+        std::memcpy(p->action_work, &w, sizeof w);
+        m_player_dig_item(p, play, 9, 8, c.code);
+        EXPECT_FLOAT_EQ(act_get<float>(p->action_work, 40), c.countdown);
+        EXPECT_EQ(count("shake_tree"), c.shakes);
+    }
+    common_data.rt.player.player_bee_chase = 0;
+    rumble_clear();
+}
+
+// Through the tree hit itself: the reaction runs once, when frame 15 is passed, with the swing's
+// sound at 10 and the unit's 1054 at 15; a felled tree leaves its stump for the next swing.
+TEST_F(PlayerAxe, TheTreeHitFellsAtFrame15Once) {
+    chop_answer = 0;
+    start_tree_hit(2052);
+    fakes.log.clear();
+    while (p->action == 37 && p->anime_main.frame.current < 14.5f) {
+        EXPECT_EQ(*field_item_ptr_at_unit(9, 8), 2052);
+        frame();
+    }
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(*field_item_ptr_at_unit(9, 8), 4);
+    EXPECT_EQ(tree_effects.size(), 1u);
+    EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(90,").size(), 1u);
+    EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(1054,").size(), 1u);
+    for (int i = 0; i < 400 && (p->action != 7 || p->request_pending); ++i) frame();
+    EXPECT_EQ(tree_effects.size(), 1u);
+    rumble_clear();
+}
+
+// A bee tree struck with the axe: the countdown started at frame 15 polls the tree, and the bees
+// coming out bring the bee watch.
+TEST_F(PlayerAxe, BeesOutOfAStruckTreeBringTheWatch) {
+    bees_on_poll = 2;
+    start_tree_hit(94);
+    EXPECT_GT(until_request(99, 200), 0);
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(count("shake_tree"), 0);
+}
+
 TEST_F(PlayerTools, TheHardHitTurnsToItsTargetOnlyBeforeFrame15) {
     start_standing();
     face(0);
@@ -549,7 +690,10 @@ TEST_F(PlayerTools, TheBreakingSwingTalksAfter80UnitsAndStandsAfterTheTalk) {
     frame();
     ASSERT_EQ(p->action, 40);
     EXPECT_EQ(p->anime_main_index, 141);
-    for (int i = 2; i <= 80; ++i) frame();
+    // The swing of 20 frames goes over into the holding of the broken handle.
+    for (int i = 2; i <= 50; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 142);
+    for (int i = 51; i <= 80; ++i) frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 0);
     frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(9)"), 1);
