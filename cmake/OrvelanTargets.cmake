@@ -63,6 +63,8 @@ function(orv_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools)
+  # Test programs join the unity batches only with ORV_UNITY_TESTS.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORV_UNITY_TESTS})
   if(A_NO_GTEST_MAIN)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   else()

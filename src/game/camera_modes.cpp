@@ -26,15 +26,14 @@ constexpr float kRoomDistanceAdd[3] = {-280.0f, 0.0f, 300.0f};
 constexpr int16_t kPitchAdd[3] = {-4230, 0, 3480};
 constexpr int16_t kYawAdd[3] = {-2930, 0, 2930};
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 Actor* player_of(PlayState* play) { return play->actors.lists[kPartPlayer].head; }
 int32_t level_index(int32_t level) { return level >= 0 && level <= 2 ? level : 1; }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vec3f lerp3(const Vec3f& a, const Vec3f& b, float t) {
     return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)};
 }
-void counter_up(float* counter, float cap) { *counter = std::min(cap, *counter + frame_factor()); }
-void count_down(float* frames) { *frames = *frames <= 0.0f ? 0.0f : *frames - frame_factor(); }
+void counter_up(float* counter, float cap) { *counter = std::min(cap, *counter + math_frame_factor()); }
+void count_down(float* frames) { *frames = *frames <= 0.0f ? 0.0f : *frames - math_frame_factor(); }
 
 void set_center(Camera& c, const Vec3f& target) {
     vec3_sub(&target, &c.center, &c.center_change);
@@ -147,7 +146,7 @@ int32_t player_block_column(PlayState* play) {
 void follow_step(PlayState* play, bool at_once) {
     Camera& c = play->camera;
     CameraFollowWork& w = c.work.follow;
-    const float F = frame_factor();
+    const float F = math_frame_factor();
     if (c.distance_level != w.distance_level || c.yaw_level != w.yaw_level) {
         w.distance_level = c.distance_level;
         w.yaw_level = c.yaw_level;
@@ -219,7 +218,7 @@ void move_update(PlayState* play) {
     lerp_angles(c, angles, w.frames - w.timer);
     finish(play);
     camera_update_listener(play);
-    w.timer += frame_factor();
+    w.timer += math_frame_factor();
     if (w.timer > w.frames) {
         c.request_priority = 0;
         camera_request_mode(play, 0, 5);
@@ -282,7 +281,7 @@ void script_setup(PlayState* play) {
 void script_update(PlayState* play) {
     Camera& c = play->camera;
     CameraScriptWork& w = c.work.script;
-    if (w.timer != w.frames) w.timer = std::min(w.frames, w.timer + frame_factor());
+    if (w.timer != w.frames) w.timer = std::min(w.frames, w.timer + math_frame_factor());
     const float t = math_ease_in_out(w.timer, 0.0f, w.frames, w.accel, w.decel);
     set_center(c, lerp3(w.start_center, w.end_center, t));
     const float old_distance = c.distance;
@@ -452,7 +451,7 @@ void curve_setup(PlayState* play) {
 void curve_timer(PlayState* play) {
     Camera& c = play->camera;
     CameraCurveWork& w = c.work.curve;
-    const float F = frame_factor();
+    const float F = math_frame_factor();
     if (c.flags & kCameraCurveEnd) {
         if (w.timer <= 0.0f) {
             w.timer = 0.0f;
@@ -519,7 +518,7 @@ bool orbit_end_signalled() {
 }
 
 void wrap_timer(float* timer, float period) {
-    *timer += frame_factor();
+    *timer += math_frame_factor();
     if (*timer > period) *timer = 0.0f;
 }
 
@@ -527,7 +526,7 @@ void orbit_update(PlayState* play) {
     Camera& c = play->camera;
     CameraOrbitWork& w = c.work.orbit;
     if (w.a == nullptr && w.b == nullptr) return;
-    const float F = frame_factor();
+    const float F = math_frame_factor();
     if (orbit_end_signalled() && !(w.flags & 2)) {
         w.frames = 240.0f;
         w.flags = 2;

@@ -1,6 +1,7 @@
 #include "game/keyframe.h"
 
 #include "game/graph.h"
+#include "game/m_lib.h"
 #include "static/gamemath/matrix.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 
 float signed_speed(const FrameControl* fc) { return fc->start >= fc->end ? -fc->speed : fc->speed; }
 
@@ -79,7 +78,7 @@ void add_offsets(SkeletonAnime* anime, RotAngles* out) {
 bool morph_and_continue(SkeletonAnime* anime) {
     if (!morphing(anime)) return true;
     keyframe_morph_step(anime);
-    const float h = frame_factor() * 0.5f;
+    const float h = math_frame_factor() * 0.5f;
     if (anime->morph > 0.0f) {
         anime->morph = anime->morph - h <= 0.0f ? 0.0f : anime->morph - h;
         return false;
@@ -114,7 +113,7 @@ int32_t keyframe_frame_crossed(FrameControl* fc, float frame, float* overshoot) 
     *overshoot = 0.0f;
     const float cur = fc->current;
     if (cur == frame) return 0;
-    const float step = signed_speed(fc) * frame_factor();
+    const float step = signed_speed(fc) * math_frame_factor();
     if ((step >= 0.0f && cur < frame && frame <= cur + step) || (step < 0.0f && cur + step <= frame && frame < cur)) {
         *overshoot = cur + step - frame;
         return 1;
@@ -148,7 +147,7 @@ int32_t keyframe_frame_stop(FrameControl* fc) {
 int32_t keyframe_frame_step(FrameControl* fc) {
     fc->previous = fc->current;
     const int32_t r = fc->mode != 0 ? keyframe_frame_wrap(fc) : keyframe_frame_stop(fc);
-    if (r == 0) fc->current += static_cast<float>(signed_speed(fc) * frame_factor());
+    if (r == 0) fc->current += static_cast<float>(signed_speed(fc) * math_frame_factor());
     if (fc->current < 1.0f)
         fc->current = fc->current - 1.0f + fc->count;
     else if (fc->current > fc->count)
@@ -323,7 +322,7 @@ void keyframe_morph_angle(int16_t* value, int16_t target, float t) {
 
 void keyframe_morph_step(SkeletonAnime* anime) {
     const float counter = std::fabs(anime->morph);
-    const float t = counter < 0.008f ? 0.0f : std::min(1.0f, frame_factor() * 0.5f / counter);
+    const float t = counter < 0.008f ? 0.0f : std::min(1.0f, math_frame_factor() * 0.5f / counter);
     RotAngles* cur = anime->joints;
     const RotAngles* target = anime->morph_table;
     keyframe_morph_translation(&cur[0].x, target[0].x, t);
@@ -378,8 +377,8 @@ void keyframe_root_move_init(const Vec3f* actor_pos, const Vec3f* reference, int
 
 void keyframe_root_move_update(Vec3f* actor_pos, int16_t* facing, const Vec3f* scale, int16_t reference_angle,
                                SkeletonAnime* anime) {
-    const float h = frame_factor() * 0.5f;
-    const float d = frame_factor() + anime->root_blend_frames;
+    const float h = math_frame_factor() * 0.5f;
+    const float d = math_frame_factor() + anime->root_blend_frames;
     const float e = d > 0.0f ? h / d : 0.0f;
     const uint32_t flags = anime->root_flags;
     Vec3f& off = anime->root_blend_offset;

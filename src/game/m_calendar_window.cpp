@@ -58,9 +58,6 @@ constexpr KindColours kKindColours[5] = {
 
 float g_scroll_accumulator = 0.0f;
 
-mCL_window* work(submenu_manager* m) { return static_cast<mCL_window*>(submenu_window_data(m, kSubmenuCalendar)); }
-submenu_window_state* window(submenu_manager* m) { return submenu_window(m, kSubmenuCalendar); }
-
 uint8_t cell_kind(uint8_t cell) { return static_cast<uint8_t>(cell >> 5); }
 uint8_t cell_day(uint8_t cell) { return static_cast<uint8_t>(cell & 31); }
 
@@ -129,7 +126,7 @@ void start_scroll(submenu_window_state* w, mCL_window* c, int32_t direction, int
     sound_system_se_start(95);
 }
 
-void close_window(submenu_window_state* w) {
+void close_calendar(submenu_window_state* w) {
     submenu_ovl_slide_start(w, kSlideAlongY);
     sound_system_se_start(381);
 }
@@ -138,7 +135,7 @@ bool own_calendar(const mCL_window* c) { return common_data.rt.player_no == c->p
 
 void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t input, int32_t pointed) {
     if (input & (kB | kStart)) {
-        close_window(w);
+        close_calendar(w);
         return;
     }
     if (c->scroll_dir == 0 && c->page > c->today_page - 11) {
@@ -209,7 +206,7 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed
             submenu_set_request(m, kSubmenuDiary, 0, c->player, nullptr, month_index);
         } else if (player_record(c->player)[kPrDiarySharing] != 0) {
             submenu_request_window(m, kSubmenuWarning, 23, 0);
-            window(m)->state = 2;
+            submenu_window(m, kSubmenuCalendar)->state = 2;
         } else {
             c->state = kCalendarMakeRoom;
             submenu_set_request(m, kSubmenuDiary, 1, c->player, nullptr, month_index);
@@ -410,7 +407,7 @@ mCL_pointer_areas mCL_areas = {};
 
 int32_t mCL_pointer(submenu_manager* m, int32_t* pointed_cell) {
     *pointed_cell = -1;
-    mCL_window* c = work(m);
+    mCL_window* c = submenu_work<mCL_window>(m, kSubmenuCalendar);
     const hmts::GamePointerState* p = m->current_kind == kSubmenuCalendar ? submenu_pointer() : nullptr;
     if (p == nullptr || c == nullptr) return 0;
     int32_t input = 0;
@@ -517,9 +514,9 @@ void mCL_ct(submenu_manager* m) {
         m->overlay->window_data[kSubmenuCalendar] = record;
     }
     mCL_set(m);
-    if (work(m) == nullptr) {
+    if (submenu_work<mCL_window>(m, kSubmenuCalendar) == nullptr) {
         // Without its record the window has nothing to show: it closes at once.
-        window(m)->state = 4;
+        submenu_window(m, kSubmenuCalendar)->state = 4;
         return;
     }
     mCL_init(m);
@@ -538,8 +535,8 @@ void mCL_set(submenu_manager* m) {
 }
 
 void mCL_init(submenu_manager* m) {
-    mCL_window* c = work(m);
-    submenu_window_state* w = window(m);
+    mCL_window* c = submenu_work<mCL_window>(m, kSubmenuCalendar);
+    submenu_window_state* w = submenu_window(m, kSubmenuCalendar);
     sound_system_se_start(380);
     submenu_ovl_slide_start(w, kSlideIn | kSlideAlongY);
     std::memset(c, 0, sizeof *c);
@@ -568,8 +565,8 @@ void mCL_init(submenu_manager* m) {
 }
 
 void mCL_move(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    mCL_window* c = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuCalendar);
+    mCL_window* c = submenu_work<mCL_window>(m, kSubmenuCalendar);
     if (c != nullptr && play_running != nullptr) {
         c->stick_dir = mCL_stick_direction(play_running->stick.strength2, play_running->stick.angle);
         c->scroll_dir = c->stick_dir == 6 || c->stick_dir == 2 ? 8 : c->stick_dir;
@@ -596,9 +593,9 @@ void mCL_move(submenu_manager* m) {
 }
 
 void mCL_draw(submenu_manager* m, PlayState* play) {
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuCalendar);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    const mCL_window* c = work(m);
+    const mCL_window* c = submenu_work<mCL_window>(m, kSubmenuCalendar);
     if (c == nullptr || w->state == 3) return;
     TwoEndArena* list = menu_list(play);
     if (c->state == kCalendarScrollRight)

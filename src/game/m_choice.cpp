@@ -28,7 +28,7 @@ constexpr float kAnimationFrames = 10.2f;
 
 float play_stick_vertical() { return play_running != nullptr ? play_running->stick.y : 0.0f; }
 
-const GfxCommand* frame_list() {
+const GfxCommand* choice_frame_list() {
     static const GfxCommand list[] = {
         {0xD7000002u, 0, 0},
         {0xFA000000u, 0xFFFF9BFFu, 0},
@@ -365,7 +365,7 @@ void choice_draw(choice_window* c, PlayState* play, int32_t list_choice) {
     gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
     const GfxCommand* setup = message_window_setup_list();
     gfx_list_append(list, kGfxCallList, gfx_addr32(setup), setup);
-    gfx_list_append(list, kGfxCallList, gfx_addr32(frame_list()), frame_list());
+    gfx_list_append(list, kGfxCallList, gfx_addr32(choice_frame_list()), choice_frame_list());
     mtxstk_pop();
     m = mtxstk_alloc_fixed(graph);
     gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);

@@ -4,6 +4,7 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_font.h"
+#include "game/m_lib.h"
 #include "game/m_sound.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
@@ -31,10 +32,6 @@ constexpr uint16_t kStickRight = 0x0100, kStickUp = 0x0800, kStickLeft = 0x0200,
 constexpr uint16_t kStickBits = kStickRight | kStickUp | kStickLeft | kStickDown;
 constexpr uint16_t kCUp = 0x0008, kCDown = 0x0004;
 
-diary_record* work(submenu_manager* m) { return static_cast<diary_record*>(submenu_window_data(m, kSubmenuDiary)); }
-submenu_window_state* window(submenu_manager* m) { return submenu_window(m, kSubmenuDiary); }
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 int16_t largest_top(const diary_record* d) { return static_cast<int16_t>(std::max(0, d->last_line - 6)); }
 
 void relayout(diary_record* d) {
@@ -45,7 +42,7 @@ void relayout(diary_record* d) {
 // Moves the view offset toward the target by the speed; snaps within 0.1. True when it has
 // arrived (within 0.01).
 bool view_toward(float* offset, float target, float speed) {
-    const float step = speed * frame_factor();
+    const float step = speed * math_frame_factor();
     if (*offset < target)
         *offset = std::min(*offset + step, target);
     else if (*offset > target)
@@ -63,7 +60,7 @@ void adapt_speed(float* speed, float distance, float top) {
         *speed = std::max(*speed * 0.5f, 1.0f);
 }
 
-void close_window(submenu_window_state* w, uint16_t sound) {
+void close_diary(submenu_window_state* w, uint16_t sound) {
     sound_system_se_start(sound);
     submenu_ovl_slide_start(w, kSlideNegative);
 }
@@ -166,12 +163,12 @@ void reading(submenu_manager* m, submenu_window_state* w, diary_record* d) {
     movement_step(d, w);
     if (buttons == 0) return;
     if (d->read_only) {
-        close_window(w, 95);
+        close_diary(w, 95);
         d->mode = kDiaryIdle;
         return;
     }
     if (buttons & 0x4000) {
-        close_window(w, 4099);
+        close_diary(w, 4099);
         d->mode = kDiaryIdle;
         return;
     }
@@ -396,7 +393,7 @@ void diary_window_construct(submenu_manager* m) {
     g_diary.block = kept;
     m->overlay->window_data[kSubmenuDiary] = &g_diary;
     diary_record* d = &g_diary;
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuDiary);
     if (d->block == nullptr) d->block = static_cast<uint8_t*>(game_arena_alloc_aligned(kDiaryBlockBytes, 32));
     diary_window_set(m);
     if (d->block == nullptr) {
@@ -431,8 +428,8 @@ void diary_window_set(submenu_manager* m) {
 }
 
 void diary_window_move(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    diary_record* d = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuDiary);
+    diary_record* d = submenu_work<diary_record>(m, kSubmenuDiary);
     if (w->parent_move != nullptr) w->parent_move(m);
     if (d == nullptr) return;
     switch (w->state) {
@@ -440,7 +437,7 @@ void diary_window_move(submenu_manager* m) {
     case 1: page_procedure(m, w, d); break;
     case 2:
         if (submenu_window_closed(m, kSubmenuDiaryQuestion)) {
-            close_window(w, 95);
+            close_diary(w, 95);
         }
         break;
     case 3: after_confirmation(m, w, d); break;
@@ -450,9 +447,9 @@ void diary_window_move(submenu_manager* m) {
 }
 
 void diary_window_draw(submenu_manager* m, PlayState* play) {
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuDiary);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    const diary_record* d = work(m);
+    const diary_record* d = submenu_work<diary_record>(m, kSubmenuDiary);
     if (d == nullptr || d->block == nullptr || d->page == nullptr) return;
     TwoEndArena* list = menu_list(play);
     draw_page(play, list, w, d);

@@ -20,10 +20,6 @@ const uint8_t kAsk2[] = "anyone else see this diary?";
 const uint8_t kYes[] = "Yes";
 const uint8_t kNo[] = "No";
 
-diary_question_work* work(submenu_manager* m) {
-    return static_cast<diary_question_work*>(submenu_window_data(m, kSubmenuDiaryQuestion));
-}
-
 uint8_t* sharing_byte() {
     uint8_t* record = player_current();
     return record != nullptr ? record + kPrDiarySharing : nullptr;
@@ -124,7 +120,7 @@ void diary_question_set(submenu_manager* m) {
 
 void diary_question_init(submenu_manager* m) {
     submenu_window_state* w = submenu_window(m, kSubmenuDiaryQuestion);
-    diary_question_work* q = work(m);
+    diary_question_work* q = submenu_work<diary_question_work>(m, kSubmenuDiaryQuestion);
     w->state = 0;
     w->next_state = 1;
     q->scale = 0.0f;
@@ -136,7 +132,7 @@ void diary_question_init(submenu_manager* m) {
 
 void diary_question_move(submenu_manager* m) {
     submenu_window_state* w = submenu_window(m, kSubmenuDiaryQuestion);
-    diary_question_work* q = work(m);
+    diary_question_work* q = submenu_work<diary_question_work>(m, kSubmenuDiaryQuestion);
     call_parent_move(w, m);
     if (q == nullptr) return;
     switch (w->state) {
@@ -150,7 +146,7 @@ void diary_question_move(submenu_manager* m) {
 void diary_question_draw(submenu_manager* m, PlayState* play) {
     submenu_window_state* w = submenu_window(m, kSubmenuDiaryQuestion);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    const diary_question_work* q = work(m);
+    const diary_question_work* q = submenu_work<diary_question_work>(m, kSubmenuDiaryQuestion);
     if (q == nullptr) return;
     const float s = q->scale;
     TwoEndArena* list = menu_list(play);

@@ -9,6 +9,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
 #include "game/m_post_office.h"
@@ -131,8 +132,6 @@ int32_t count_block(int32_t column, int32_t row, uint16_t low, uint16_t high, bo
 uint16_t pick(int32_t kind, int32_t list_type) { return shop_pick_item(kind, list_type); }
 
 } // namespace
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 int32_t errand_state(const uint8_t* h) { return header_bits(h) & 3; }
 int32_t errand_type(const uint8_t* h) { return (header_bits(h) >> 2) & 0x3F; }

@@ -100,7 +100,6 @@ int32_t errand_reward_class(const uint8_t* body, uint16_t present);
 uint16_t errand_reward_item(int32_t cls);
 void errand_random_gift(uint16_t* out, const uint8_t* villager, int32_t kind, const uint16_t* exclude,
                         int32_t exclude_count, int32_t list_type);
-int32_t random_below(int32_t n);
 int32_t block_count_items_845(int32_t column, int32_t row);
 int32_t block_count_items_83c(int32_t column, int32_t row);
 int32_t block_count_empty(int32_t column, int32_t row);

@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_lib.h"
 #include "game/m_police.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
@@ -14,8 +15,6 @@
 #include <iterator>
 
 namespace {
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 bool stored_block(int32_t column, int32_t row) { return column >= 1 && column <= 5 && row >= 1 && row <= 6; }
 int32_t stored_index(int32_t column, int32_t row) { return (row - 1) * 5 + (column - 1); }

@@ -1,4 +1,5 @@
 #include "game/m_save_check.h"
+#include "game/m_lib.h"
 #include "game/m_morning_item.h"
 #include "game/m_field_near.h"
 
@@ -33,8 +34,6 @@ constexpr int8_t kShoreBlocks[7][2] = {{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {
 constexpr uint16_t kShoreList0[] = {0x2514, 0x2515, 0x2516, 0x2517, 0x2518, 0x251B};
 constexpr uint16_t kShoreList1[] = {0x251A, 0x2519};
 constexpr uint16_t kShoreList2[] = {0x251A, 0x2519, 0x2807};
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 void track(int32_t column, int32_t row) {
     field_info* f = field_current;

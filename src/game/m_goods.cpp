@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_lib.h"
 #include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
@@ -32,8 +33,6 @@ const uint16_t* furniture_prices = nullptr;
 int32_t furniture_price_count = 0;
 const uint16_t* category_prices[kPriceCategories];
 int32_t category_price_count[kPriceCategories];
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 int32_t list_length(const uint16_t* list) {
     int32_t n = 0;

@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_calendar.h"
+#include "game/m_lib.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"
 #include "game/m_turnip.h"
@@ -93,8 +94,6 @@ int32_t tree_stage(uint16_t c) {
     if (base < 0) return -1;
     return c - base < 4 ? c - base : 4;
 }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 void get16(const uint8_t* p, uint16_t* v) { std::memcpy(v, p, 2); }
 void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }

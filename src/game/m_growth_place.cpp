@@ -6,6 +6,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_goods.h"
+#include "game/m_lib.h"
 #include "game/m_time.h"
 #include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr uint16_t kMoneyItem = 92;
 constexpr uint16_t kMayMarker = 0x583A;
 constexpr uint16_t kDropOffMarker = 0x583B;
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 int32_t block_index(int32_t column, int32_t row) { return (row - 1) * 5 + (column - 1); }
 uint16_t* town_block(int32_t column, int32_t row) { return common_data.save.town_items[block_index(column, row)]; }

@@ -82,7 +82,7 @@ void for_each_field(F f) {
     f(Field{vb + 0, vr + 0, Kind::U16, 2});
     f(Field{vb + 4, vr + 4, Kind::Raw, 10});
     for (uint32_t i = 0; i < kVillagerMemoryCount; i++) {
-        const uint32_t mb = vb + 16 + 320 * i, mr = vr + kVillagerMemories + kVillagerMemoryBytes * i;
+        const uint32_t mb = vb + 16 + 320 * i, mr = vr + kIslVillagerMemories + kVillagerMemoryBytes * i;
         f(Field{mb + 0, mr + 0, Kind::Raw, 16});
         f(Field{mb + 16, mr + 16, Kind::U16, 2});
         f(Field{mb + 20, mr + 20, Kind::Raw, 6});
@@ -219,7 +219,7 @@ void island_columns(int32_t* columns) { field_island_columns(columns); }
 uint8_t* current_memory(void) {
     const uint8_t* player = player_current();
     if (player == nullptr) return nullptr;
-    uint8_t* memories = common_data.save.island + kIslVillager + kVillagerMemories;
+    uint8_t* memories = common_data.save.island + kIslVillager + kIslVillagerMemories;
     const int32_t i = npc_find_player_memory(player, memories, kVillagerMemoryCount);
     return i >= 0 ? memories + kVillagerMemoryBytes * i : nullptr;
 }
@@ -293,7 +293,7 @@ void island_pack(uint8_t* block, const uint8_t* record) {
     bytes::store_be32(block + kTbVillager + 2276, native16(record + kIslVillager + 2216) & 0x3FFFu);
     for (uint32_t i = 0; i < kVillagerMemoryCount; i++)
         bytes::store_be32(block + kTbVillager + 16 + 320 * i + 52,
-                          record[kIslVillager + kVillagerMemories + kVillagerMemoryBytes * i + 49] & 0x1Fu);
+                          record[kIslVillager + kIslVillagerMemories + kVillagerMemoryBytes * i + 49] & 0x1Fu);
     block[kTbEnv] = env_lamp_is_lit() == 1 ? 1 : 0;
     const uint32_t index = island_villager_index(native16(common_data.save.island + kIslVillager));
     bytes::store_be32(block + kTbVillagerIndex, index);
@@ -323,7 +323,7 @@ void island_unpack(uint8_t* record, const uint8_t* block) {
                                                 (bytes::load_be32(block + kTbVillager + 2276) & 0x3FFF));
     std::memcpy(record + kIslVillager + 2216, &home, 2);
     for (uint32_t i = 0; i < kVillagerMemoryCount; i++) {
-        uint8_t& b = record[kIslVillager + kVillagerMemories + kVillagerMemoryBytes * i + 49];
+        uint8_t& b = record[kIslVillager + kIslVillagerMemories + kVillagerMemoryBytes * i + 49];
         b = static_cast<uint8_t>((b & ~0x1Fu) | (bytes::load_be32(block + kTbVillager + 16 + 320 * i + 52) & 0x1F));
     }
     if (!field_is_ready()) return;
@@ -361,7 +361,7 @@ void activity_count(uint32_t mask) {
 
 int32_t activity_bits_test(const uint8_t* player, uint32_t mask) {
     if (player == nullptr) return 0;
-    const uint8_t* memories = common_data.save.island + kIslVillager + kVillagerMemories;
+    const uint8_t* memories = common_data.save.island + kIslVillager + kIslVillagerMemories;
     const int32_t i = npc_find_player_memory(player, memories, kVillagerMemoryCount);
     if (i < 0) return 0;
     return (memory_word(memories + kVillagerMemoryBytes * i) & mask) != 0 ? 1 : 0;

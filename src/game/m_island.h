@@ -27,7 +27,7 @@ enum IslandOffset : uint32_t {
 };
 
 // Offsets within a villager record and its player memories.
-inline constexpr uint32_t kVillagerMemories = 16;
+inline constexpr uint32_t kIslVillagerMemories = 16;
 inline constexpr uint32_t kVillagerMemoryBytes = 312;
 inline constexpr int32_t kVillagerMemoryCount = 7;
 inline constexpr uint32_t kMemoryActivityWord = 28;

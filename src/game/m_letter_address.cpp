@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_lib.h"
 #include "game/m_mail.h"
 #include "game/later_parts.h"
 #include "game/m_diary.h"
@@ -31,14 +32,9 @@ constexpr int32_t kPlayers = 0, kVillagersA = 1, kVillagersB = 2;
 constexpr int32_t kA = 0x8000, kB = 0x4000, kStart = 0x1000;
 constexpr int32_t kRight = 0x1, kLeft = 0x2, kDown = 0x4, kUp = 0x8;
 
-letter_addressing_record* work(submenu_manager* m) {
-    return static_cast<letter_addressing_record*>(submenu_window_data(m, kSubmenuLetterAddress));
-}
-submenu_window_state* window(submenu_manager* m) { return submenu_window(m, kSubmenuLetterAddress); }
 letter_writing_record* letter_work(submenu_manager* m) {
     return static_cast<letter_writing_record*>(submenu_window_data(m, kSubmenuLetterView));
 }
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 
 bool present(const letter_addressing_record* b, int32_t c) { return (b->column_mask >> c & 1) != 0; }
 
@@ -189,7 +185,7 @@ void choose(submenu_manager* m, submenu_window_state* w, letter_addressing_recor
 float power(float base, float f) { return std::pow(base, f); }
 
 void slide(letter_addressing_record* b) {
-    const float f = frame_factor();
+    const float f = math_frame_factor();
     const float size = std::fabs(b->slide_offset);
     if (size < 14.0f) b->slide_speed *= power(1.4142135f, f);
     if (size > 30.0f) {
@@ -214,7 +210,7 @@ void slide(letter_addressing_record* b) {
 }
 
 void settle(letter_addressing_record* b) {
-    const float f = frame_factor();
+    const float f = math_frame_factor();
     const float before = b->slide_offset;
     if (std::fabs(before) > 30.0f) b->slide_speed *= power(1.4142135f, f);
     if (std::fabs(before) < 14.0f) b->slide_speed *= power(0.70710677f, f);
@@ -345,8 +341,8 @@ void address_column_offsets(const letter_addressing_record* b, int32_t current, 
 }
 
 void address_book_build(submenu_manager* m) {
-    letter_addressing_record* b = work(m);
-    submenu_window_state* w = window(m);
+    letter_addressing_record* b = submenu_work<letter_addressing_record>(m, kSubmenuLetterAddress);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterAddress);
     w->state = w->arg_a != 0 ? 2 : 1;
     if (w->arg_a == 1) submenu_set_request(m, kSubmenuKeyboard, 0, 32, w->data, w->extra);
     const uint8_t* me = player_current();
@@ -403,8 +399,8 @@ void address_window_set(submenu_manager* m) {
 }
 
 void address_window_move(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    letter_addressing_record* b = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterAddress);
+    letter_addressing_record* b = submenu_work<letter_addressing_record>(m, kSubmenuLetterAddress);
     if (w->parent_move != nullptr) w->parent_move(m);
     if (b == nullptr) return;
     switch (w->state) {
@@ -416,9 +412,9 @@ void address_window_move(submenu_manager* m) {
 }
 
 void address_window_draw(submenu_manager* m, PlayState* play) {
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterAddress);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    letter_addressing_record* b = work(m);
+    letter_addressing_record* b = submenu_work<letter_addressing_record>(m, kSubmenuLetterAddress);
     if (b == nullptr) return;
     if (w->state != 1) {
         b->kept_list = nullptr;

@@ -26,11 +26,6 @@ constexpr int32_t kStorageBlockIndex = 1;
 constexpr int32_t kListKindLetters = 9;
 constexpr int16_t kTurnFrames = 40;
 
-letter_storage_record* work(submenu_manager* m) {
-    return static_cast<letter_storage_record*>(submenu_window_data(m, kSubmenuLetterStorage));
-}
-submenu_window_state* window(submenu_manager* m) { return submenu_window(m, kSubmenuLetterStorage); }
-
 uint8_t* carried_letters() {
     uint8_t* player = player_current();
     return player != nullptr ? player + kPrLetters : nullptr;
@@ -152,7 +147,7 @@ void letter_storage_load(letter_storage_record* s) {
 }
 
 void letter_storage_turn_to(submenu_manager* m, int32_t folder) {
-    letter_storage_record* s = work(m);
+    letter_storage_record* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
     if (s == nullptr || folder < 0 || folder >= kLetterFolders) return;
     s->folder_timer = kTurnFrames;
     s->folder_forward = static_cast<uint8_t>(folder);
@@ -165,7 +160,7 @@ void letter_storage_construct(submenu_manager* m) {
     g_storage = letter_storage_record{};
     m->overlay->window_data[kSubmenuLetterStorage] = &g_storage;
     letter_storage_record* s = &g_storage;
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterStorage);
     s->block = static_cast<uint8_t*>(game_arena_alloc_aligned(kLetterStorageBytes, 32));
     letter_storage_set(m);
     if (s->block == nullptr) {
@@ -200,13 +195,14 @@ void letter_storage_destruct(submenu_manager* m) {
 void letter_storage_set(submenu_manager* m) {
     m->overlay->move_proc = letter_storage_move;
     m->overlay->draw_proc = letter_storage_draw;
-    const letter_storage_record* s = work(m);
-    if (s != nullptr && s->list_opened && window(m)->next_state != 4) menu_runtime().item_tag_list_set(m);
+    const letter_storage_record* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
+    if (s != nullptr && s->list_opened && submenu_window(m, kSubmenuLetterStorage)->next_state != 4)
+        menu_runtime().item_tag_list_set(m);
 }
 
 void letter_storage_save(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    letter_storage_record* s = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterStorage);
+    letter_storage_record* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
     const int32_t child = w->child_kind;
     if (!submenu_window_closed(m, child)) return;
     switch (child) {
@@ -235,8 +231,8 @@ void letter_storage_save(submenu_manager* m) {
 }
 
 void letter_storage_move(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    letter_storage_record* s = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterStorage);
+    letter_storage_record* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
     if (w->parent_move != nullptr) w->parent_move(m);
     if (s == nullptr) return;
     switch (w->state) {
@@ -264,9 +260,9 @@ void letter_storage_move(submenu_manager* m) {
 }
 
 void letter_storage_draw(submenu_manager* m, PlayState* play) {
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterStorage);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    letter_storage_record* s = work(m);
+    letter_storage_record* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
     if (s == nullptr || s->block == nullptr) return;
     TwoEndArena* list = menu_list(play);
     const float saved_y = w->position_y;

@@ -4,6 +4,7 @@
 #include "game/later_parts.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
+#include "game/m_lib.h"
 #include "game/m_mail.h"
 #include "game/m_sound.h"
 #include "game/menu_draw.h"
@@ -38,12 +39,6 @@ letter_writing_record g_letter;
 
 constexpr uint8_t kLineBreak = 205;
 constexpr int32_t kBodyLines = 6;
-
-letter_writing_record* work(submenu_manager* m) {
-    return static_cast<letter_writing_record*>(submenu_window_data(m, kSubmenuLetterView));
-}
-submenu_window_state* window(submenu_manager* m) { return submenu_window(m, kSubmenuLetterView); }
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 
 uint8_t* header(letter_writing_record* r) { return r->letter + kMailHeader; }
 uint8_t* body(letter_writing_record* r) { return r->letter + kMailBody; }
@@ -118,7 +113,7 @@ void open_letter(submenu_manager* m, letter_writing_record* r, submenu_window_st
     measure(r);
 }
 
-void close_window(submenu_window_state* w) { submenu_ovl_slide_start(w, kSlideAlongY); }
+void close_letter(submenu_window_state* w) { submenu_ovl_slide_start(w, kSlideAlongY); }
 
 void typing_follow(submenu_manager* m, submenu_window_state* w, letter_writing_record* r) {
     const keyboard_state* k = submenu_keyboard(m);
@@ -148,7 +143,7 @@ void typing_follow(submenu_manager* m, submenu_window_state* w, letter_writing_r
         w->speed_y = std::min(std::max(w->speed_y, 1.0f) * 2.0f, 4.0f);
     else if (distance < 7.0f)
         w->speed_y = std::max(w->speed_y * 0.5f, 1.0f);
-    const float step = w->speed_y * frame_factor();
+    const float step = w->speed_y * math_frame_factor();
     if (w->position_y < target)
         w->position_y = std::min(w->position_y + step, target);
     else
@@ -162,7 +157,7 @@ void reading(submenu_manager* m, submenu_window_state* w) {
         if (p->pressed & (kPointerPrimary | kPointerSecondary)) pressed |= 0x4000;
     if (pressed & (0x8000 | 0x4000 | 0x1000)) {
         sound_system_se_start(95);
-        close_window(w);
+        close_letter(w);
     }
     (void)m;
 }
@@ -211,7 +206,7 @@ void after_confirmation(submenu_manager* m, submenu_window_state* w, letter_writ
         return;
     }
     if (answer == 0) save_letter(m, w, r);
-    close_window(w);
+    close_letter(w);
 }
 
 // Draws n characters of text in the paper's colour.
@@ -326,7 +321,7 @@ void letter_window_construct(submenu_manager* m) {
     if (m == nullptr || m->overlay == nullptr) return;
     g_letter = letter_writing_record{};
     m->overlay->window_data[kSubmenuLetterView] = &g_letter;
-    open_letter(m, &g_letter, window(m));
+    open_letter(m, &g_letter, submenu_window(m, kSubmenuLetterView));
     letter_window_set(m);
 }
 
@@ -340,8 +335,8 @@ void letter_window_set(submenu_manager* m) {
 }
 
 void letter_window_move(submenu_manager* m) {
-    submenu_window_state* w = window(m);
-    letter_writing_record* r = work(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterView);
+    letter_writing_record* r = submenu_work<letter_writing_record>(m, kSubmenuLetterView);
     if (w->parent_move != nullptr) w->parent_move(m);
     if (r == nullptr) return;
     switch (w->state) {
@@ -355,9 +350,9 @@ void letter_window_move(submenu_manager* m) {
 }
 
 void letter_window_draw(submenu_manager* m, PlayState* play) {
-    submenu_window_state* w = window(m);
+    submenu_window_state* w = submenu_window(m, kSubmenuLetterView);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    letter_writing_record* r = work(m);
+    letter_writing_record* r = submenu_work<letter_writing_record>(m, kSubmenuLetterView);
     if (r == nullptr) return;
     TwoEndArena* list = menu_list(play);
     draw_paper(m, play, list, w, r);

@@ -7,16 +7,18 @@
 
 namespace {
 
-double frame_factor() { return graph_context()->frame_factor; }
-float scaled(float step) { return static_cast<float>(static_cast<double>(step) * frame_factor()); }
+double frame_factor_f64() { return graph_context()->frame_factor; }
+float scaled(float step) { return static_cast<float>(static_cast<double>(step) * frame_factor_f64()); }
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 } // namespace
 
+float math_frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
+
 float math_frame_fraction(float x) {
     if (x <= 0.0f) return 0.0f;
     if (x >= 1.0f) return 1.0f;
-    return 1.0f - std::pow(1.0f - x, static_cast<float>(frame_factor()));
+    return 1.0f - std::pow(1.0f - x, static_cast<float>(frame_factor_f64()));
 }
 
 float math_ease_f32(float* value, float target, float fraction, float max_step, float min_step) {
@@ -46,8 +48,8 @@ void math_decay_f32(float* value, float fraction, float max_step) {
 }
 
 uint16_t math_ease_angle(int16_t* angle, int16_t target, float fraction, int16_t max_step, int16_t min_step) {
-    double maxF = static_cast<double>(max_step) * frame_factor();
-    double minF = static_cast<double>(min_step) * frame_factor();
+    double maxF = static_cast<double>(max_step) * frame_factor_f64();
+    double minF = static_cast<double>(min_step) * frame_factor_f64();
     if (maxF < 1.0) maxF = 1.0;
     if (minF < 1.0) minF = 1.0;
     if (*angle == target) return 0;
@@ -70,8 +72,8 @@ uint16_t math_ease_angle(int16_t* angle, int16_t target, float fraction, int16_t
 uint16_t math_ease_angle_u16(uint16_t* angle, uint16_t target, float fraction, int16_t max_step, int16_t min_step) {
     if (*angle == target) return 0;
     const int32_t ahead = target < *angle ? target + 0x10000 : target;
-    double maxF = static_cast<double>(max_step) * frame_factor();
-    double minF = static_cast<double>(min_step) * frame_factor();
+    double maxF = static_cast<double>(max_step) * frame_factor_f64();
+    double minF = static_cast<double>(min_step) * frame_factor_f64();
     if (maxF < 1.0) maxF = 1.0;
     if (minF < 1.0) minF = 1.0;
     float s = math_frame_fraction(fraction) * static_cast<float>(ahead - *angle);
@@ -91,7 +93,7 @@ void math_approach_frames(float* value, float target, int32_t frames) {
         *value = target;
         return;
     }
-    int32_t n = static_cast<int32_t>(frames / frame_factor());
+    int32_t n = static_cast<int32_t>(frames / frame_factor_f64());
     if (n < 1) n = 1;
     *value += (target - *value) / static_cast<float>(n);
 }
@@ -286,3 +288,5 @@ void mtx_translation(Matrix4f* m, float tx, float ty, float tz) {
     m->m[3][1] = ty;
     m->m[3][2] = tz;
 }
+
+int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }

@@ -8,6 +8,11 @@
 #include "console/mtx/mtx.h"
 #include "static/gamemath/gamemath.h"
 
+// The graphics context's frame factor F.
+float math_frame_factor();
+// A random whole number in [0, n), drawn from the game's float generator.
+int32_t random_below(int32_t n);
+
 float math_frame_fraction(float x);
 
 float math_ease_f32(float* value, float target, float fraction, float max_step, float min_step);

@@ -3,6 +3,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
+#include "game/m_lib.h"
 #include "game/m_time.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
@@ -15,8 +16,6 @@ constexpr uint16_t kMorningItem = 0x2805;
 constexpr int32_t kTownScene = 7;
 constexpr int32_t kEventType = 47;
 constexpr int32_t kNeverQuarters = 0x7FFFFFFF;
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 uint8_t* record(void) { return common_data.save.morning_items; }
 bool record_never_written(void) {

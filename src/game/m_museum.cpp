@@ -1,3 +1,4 @@
+#include "game/m_lib.h"
 #include "game/m_museum.h"
 
 #include <cstring>

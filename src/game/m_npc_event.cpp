@@ -1,3 +1,4 @@
+#include "game/m_lib.h"
 #include "game/m_npc_event.h"
 
 #include "game/later_parts.h"

@@ -1,5 +1,6 @@
 // Villager home positions in world space, the present marks, the event-villager and guest slots
 // and the display item chosen for each villager.
+#include "game/m_lib.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/later_parts.h"

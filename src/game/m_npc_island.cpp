@@ -1,3 +1,4 @@
+#include "game/m_lib.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_island.h"

@@ -8,6 +8,7 @@
 #include "game/m_house.h"
 #include "game/m_land.h"
 #include "game/m_letter_template.h"
+#include "game/m_lib.h"
 #include "game/m_mail.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
@@ -20,8 +21,6 @@
 #include "static/gamemath/gamemath.h"
 
 namespace {
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 PackedDate today() {
     PackedDate d{};

@@ -1,5 +1,6 @@
 // The day's walkers: a third of the villagers walk out to the landmark, another villager's home
 // block, a free block or their own home.
+#include "game/m_lib.h"
 #include "game/later_parts.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"

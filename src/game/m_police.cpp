@@ -3,6 +3,7 @@
 #include "game/common_block.h"
 #include "game/m_field_item.h"
 #include "game/m_goods.h"
+#include "game/m_lib.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -10,8 +11,6 @@
 namespace {
 
 uint16_t* lost_items(void) { return common_data.save.lost_and_found; }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 bool takes(uint16_t code) { return code >= 0x1000 && code <= 0x3FFF; }
 

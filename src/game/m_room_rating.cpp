@@ -1,3 +1,4 @@
+#include "game/m_lib.h"
 #include "game/m_room_rating.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
+#include "game/m_lib.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"
@@ -90,8 +91,6 @@ void run_command(PlayState* play, SceneCommand* c) {
     default: break;
     }
 }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 uint16_t record_id(const uint8_t* record) {
     uint16_t id;

@@ -5,6 +5,7 @@
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
 #include "game/m_goods.h"
+#include "game/m_lib.h"
 #include "game/m_room.h"
 #include "game/m_house.h"
 #include "game/m_land.h"
@@ -45,8 +46,6 @@ constexpr uint32_t kEventEnd = 0x204AC - 0x20498;
 constexpr uint32_t kEventVariant = 0x204C0 - 0x20498;
 
 const RtcDateTime& now(void) { return game_clock().now; }
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 RtcDateTime event_time(uint32_t offset) {
     RtcDateTime t;

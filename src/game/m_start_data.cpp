@@ -1,4 +1,5 @@
 // Start data and the world catch-up.
+#include "game/m_lib.h"
 #include "game/m_start_data.h"
 
 #include "game/common_block.h"

@@ -4,6 +4,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_growth_place.h"
+#include "game/m_lib.h"
 #include "game/m_time.h"
 #include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
@@ -21,7 +22,6 @@ int32_t rank_now = 0;
 // The last score's totals for the debug display.
 int32_t debug_trees = 0, debug_flowers = 0, debug_weeds = 0, debug_fair = 0, debug_other = 0;
 
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 bool one_in_three(void) { return random_below(3) == 1; }
 
 struct BlockCounts {

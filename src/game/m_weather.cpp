@@ -44,7 +44,6 @@ float env_rainbow_level;
 
 namespace {
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 const RtcDateTime& now() { return game_clock().now; }
 int32_t day_seconds() { return game_clock().day_seconds; }
 bool not_before(uint8_t month, uint8_t day, const RtcDateTime& t) {
@@ -189,7 +188,7 @@ void env_blend_weather(PlayState*) {
         if (!weather_is_changing()) st.weather_now = st.weather_next = weather_for_demo();
         return;
     }
-    st.weather_blend += frame_factor() / 600.0f;
+    st.weather_blend += math_frame_factor() / 600.0f;
     if (st.weather_blend >= 1.0f) {
         st.weather_blend = 1.0f;
         if (!weather_is_changing()) {
@@ -259,7 +258,7 @@ void wind_init(void) {
 
 void wind_move(void) {
     WindState& s = wind_state;
-    const float f = frame_factor();
+    const float f = math_frame_factor();
     switch (s.gust_state) {
     case 0:
         step_towards(&s.direction, &s.direction_step, s.direction_target);
@@ -318,10 +317,10 @@ void env_rainbow_move(PlayState*) {
     const int32_t s = day_seconds();
     const bool rising = r[2] && record_is_today(r) && rainbow_window(s, 14 * 3600 + 3599) && game_clock().season == 1;
     if (rising) {
-        env_rainbow_level = std::min(env_rainbow_level + frame_factor() / 1800.0f, 1.0f);
+        env_rainbow_level = std::min(env_rainbow_level + math_frame_factor() / 1800.0f, 1.0f);
         if (env_rainbow_level >= 1.0f) r[2] = 0;
     } else {
-        env_rainbow_level = std::max(env_rainbow_level - frame_factor() / 108000.0f, 0.0f);
+        env_rainbow_level = std::max(env_rainbow_level - math_frame_factor() / 108000.0f, 0.0f);
     }
 }
 

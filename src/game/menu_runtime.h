@@ -254,6 +254,11 @@ float submenu_ovl_blink(uint32_t frame_counter, int32_t n);
 // Lookups in a manager's overlay: a kind's window state and work record (null without overlay).
 submenu_window_state* submenu_window(submenu_manager* manager, int32_t kind);
 void* submenu_window_data(submenu_manager* manager, int32_t kind);
+// The work record of a window kind, as its own type.
+template <class T>
+T* submenu_work(submenu_manager* manager, int32_t kind) {
+    return static_cast<T*>(submenu_window_data(manager, kind));
+}
 keyboard_state* submenu_keyboard(submenu_manager* manager);
 // 1 when the kind's window has closed: its state 0 with next state 4.
 int32_t submenu_window_closed(submenu_manager* manager, int32_t kind);

@@ -4,6 +4,7 @@
 #include "game/later_parts.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_lib.h"
 #include "game/m_post_office.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
@@ -23,8 +24,6 @@ constexpr int32_t kMailboxLetters = 10;
 constexpr int32_t kPostOfficeLimit = 5;
 constexpr uint32_t kStartRecords = 0x212E4 - 0x212DC; // within the start data
 constexpr uint32_t kStartRecordBytes = 14;
-
-int32_t random_below(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
 uint16_t u16_at(const uint8_t* p) {
     uint16_t v;

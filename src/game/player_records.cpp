@@ -1,3 +1,4 @@
+#include "game/m_lib.h"
 #include "game/player_records.h"
 
 #include "game/m_errand.h"

@@ -1,4 +1,5 @@
 // Screen transitions: the kind table, the three implementations and the play state's control.
+#include "game/m_lib.h"
 #include "game/transition.h"
 
 #include "game/common_block.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kLoadProjection = 0xDA380007u;
 constexpr uint32_t kLoadModelView = 0xDA380005u;
 constexpr uint32_t kMultiplyModelView = 0xDA380003u;
 constexpr uint32_t kNormalisation = 0xDB0E0000u;
-
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 
 // Integer part of value + carry; the fraction stays in the carry.
 int32_t whole_steps(float value, float* carry) {
@@ -78,7 +77,7 @@ void model_update(void* record, int32_t) {
     auto* w = static_cast<ModelWipe*>(record);
     const float d = (1.0f - static_cast<float>(w->progress) / static_cast<float>(kModelWipeEnd)) * 12.0f;
     const float base = d + (w->variant != 0 ? 14.0f : 16.0f);
-    const int32_t step = whole_steps(base * 0.5f * frame_factor(), &transition_model_carry);
+    const int32_t step = whole_steps(base * 0.5f * math_frame_factor(), &transition_model_carry);
     if (w->closing) {
         w->progress += step;
         if (w->progress >= kModelWipeEnd) {
@@ -133,7 +132,7 @@ void fan_update(void* record, int32_t divisor) {
     auto* w = static_cast<FanWipe*>(record);
     const float speed = static_cast<float>(common_data.rt.wipe_speed * 3);
     const int32_t step =
-        whole_steps(frame_factor() * speed / static_cast<float>(std::max(divisor, 1)), &transition_fan_carry);
+        whole_steps(math_frame_factor() * speed / static_cast<float>(std::max(divisor, 1)), &transition_fan_carry);
     int32_t t = w->t;
     if (w->opening) {
         t += step;
@@ -201,13 +200,13 @@ void colour_fade_start(void* record) {
 void colour_fade_update(void* record, int32_t divisor) {
     auto* f = static_cast<ColourFade*>(record);
     if (f->delay > 0) {
-        const int32_t steps = whole_steps(frame_factor(), &colour_fade_carry);
+        const int32_t steps = whole_steps(math_frame_factor(), &colour_fade_carry);
         f->delay = static_cast<uint16_t>(std::max<int32_t>(f->delay - steps, 0));
         return;
     }
     if (f->type == 7) return;
     const int32_t length = std::max<int32_t>(common_data.rt.fade_length, 1);
-    int32_t progress = f->progress + whole_steps(static_cast<float>(divisor) * frame_factor(), &colour_fade_carry);
+    int32_t progress = f->progress + whole_steps(static_cast<float>(divisor) * math_frame_factor(), &colour_fade_carry);
     if (progress >= length) {
         progress = length;
         f->done = 1;
@@ -245,7 +244,7 @@ const TransitionProcs* const transition_kind_table[kTransitionKinds] = {
 int32_t transition_kind_of_type(uint8_t type) { return type >= kTransitionKinds ? 1 : type; }
 
 void play_wait_timer_step(float* timer, PlayState*) {
-    if (*timer > 0.0f) *timer = std::max(*timer - frame_factor(), 0.0f);
+    if (*timer > 0.0f) *timer = std::max(*timer - math_frame_factor(), 0.0f);
 }
 
 void play_transition_setup(PlayState* play) {

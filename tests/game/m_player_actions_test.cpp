@@ -265,7 +265,7 @@ TEST_F(PlayerActions, TripTiltReachesZeroBetweenFrames16And17AndGetUpStands) {
 TEST_F(PlayerActions, TripCountsItsActivityOnTheIsland) {
     for (int32_t scene : {47, 7}) {
         common_data.save.header.scene = static_cast<uint32_t>(scene);
-        std::memcpy(common_data.save.island + kIslVillager + kVillagerMemories, common_data.rt.player_record, 20);
+        std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record, 20);
         activity_reset();
         p->request_priority = 0;
         start_in(11);

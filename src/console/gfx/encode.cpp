@@ -19,7 +19,6 @@ namespace vantor::gfx {
 using namespace detail;
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 constexpr uint64_t kRegionOffset[4] = {kVertexOffset, kUniformOffset, kIndexOffset, kStorageOffset};
 
 // The pipeline last set on the pass being encoded (encoding thread only).
@@ -364,7 +363,7 @@ void encode_clear_draw(const void* data, WGPURenderPassEncoder pass, const Rende
     std::memcpy(&draw, data, sizeof(draw));
     CompiledPipeline compiled;
     if (!services().find_compiled(draw.pipeline, compiled) || !compiled.main) return;
-    if (compiled.prepass) log_fatal(kLog, "Prepass pipelines require individual binding");
+    if (compiled.prepass) log_fatal(modules::gfx, "Prepass pipelines require individual binding");
     set_pipeline_cached(compiled.main.get(), pass);
     WGPUColor constant{draw.color[0], draw.color[1], draw.color[2], draw.color[3]};
     wgpuRenderPassEncoderSetBlendConstant(pass, &constant);

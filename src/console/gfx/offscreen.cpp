@@ -15,7 +15,6 @@ namespace vantor::gfx {
 using namespace detail;
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 
 struct OffscreenKey {
     uint32_t width, height, color_format, depth_format;
@@ -159,17 +158,18 @@ OffscreenCacheStats offscreen_cache_stats() {
 
 bool create_pass(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) {
-        log_at(kLog, VANTOR_LOG_WARNING, "create_pass: invalid size {}x{}", width, height);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "create_pass: invalid size {}x{}", width, height);
         return false;
     }
     gx::runtime_hooks().fifo_flush();
     Recorder& r = recorder();
     if (!current()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "create_pass: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "create_pass: called outside an active render pass");
         return false;
     }
     if (r.offscreen_active) {
-        log_at(kLog, VANTOR_LOG_WARNING, "create_pass: an offscreen pass is already active (nesting is unsupported)");
+        log_at(modules::gfx, VANTOR_LOG_WARNING,
+               "create_pass: an offscreen pass is already active (nesting is unsupported)");
         return false;
     }
     begin_offscreen(width, height);
@@ -180,11 +180,11 @@ void begin_offscreen(uint32_t width, uint32_t height) {
     Recorder& r = recorder();
     if (width == 0 || height == 0) {
         // Reachable from the game's command stream: refuse the pass instead of ending the process.
-        log_at(kLog, VANTOR_LOG_WARNING, "begin_offscreen requires nonzero dimensions ({}x{}); ignoring it", width,
-               height);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "begin_offscreen requires nonzero dimensions ({}x{}); ignoring it",
+               width, height);
         return;
     }
-    if (!r.packet || !current()) log_fatal(kLog, "begin_offscreen called outside of an active recording frame");
+    if (!r.packet || !current()) log_fatal(modules::gfx, "begin_offscreen called outside of an active recording frame");
     if (r.offscreen_active)
         finish_current_offscreen();
     else
@@ -195,8 +195,8 @@ void begin_offscreen(uint32_t width, uint32_t height) {
 void start_offscreen(uint32_t width, uint32_t height) {
     Recorder& r = recorder();
     if (width == 0 || height == 0)
-        log_fatal(kLog, "start_offscreen requires nonzero dimensions ({}x{})", width, height);
-    if (!r.packet) log_fatal(kLog, "start_offscreen called outside of an active recording frame");
+        log_fatal(modules::gfx, "start_offscreen requires nonzero dimensions ({}x{})", width, height);
+    if (!r.packet) log_fatal(modules::gfx, "start_offscreen called outside of an active recording frame");
     uint32_t limit = max_texture_dimension();
     if (limit) {
         width = std::min(width, limit);
@@ -227,8 +227,10 @@ void start_offscreen(uint32_t width, uint32_t height) {
 void finish_current_offscreen() {
     Recorder& r = recorder();
     RenderPass* pass = current();
-    if (!r.packet || !pass) log_fatal(kLog, "finish_current_offscreen called outside of an active recording frame");
-    if (!r.offscreen_active) log_fatal(kLog, "finish_current_offscreen called without an active offscreen pass");
+    if (!r.packet || !pass)
+        log_fatal(modules::gfx, "finish_current_offscreen called outside of an active recording frame");
+    if (!r.offscreen_active)
+        log_fatal(modules::gfx, "finish_current_offscreen called without an active offscreen pass");
     if (!pass->has_results()) pass->skip = 1;
     close_pass(*r.packet, r.current_pass);
     reset_offscreen_targets();
@@ -238,7 +240,7 @@ void end_offscreen() {
     Recorder& r = recorder();
     if (!r.offscreen_active) {
         // The command stream may end an offscreen pass it never (validly) began.
-        log_at(kLog, VANTOR_LOG_WARNING, "end_offscreen called without an active offscreen pass; ignoring it");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "end_offscreen called without an active offscreen pass; ignoring it");
         return;
     }
     finish_current_offscreen();
@@ -248,9 +250,9 @@ void end_offscreen() {
 void suspend_efb() {
     Recorder& r = recorder();
     RenderPass* pass = current();
-    if (!r.packet || !pass) log_fatal(kLog, "suspend_efb called outside of an active recording frame");
-    if (r.offscreen_active) log_fatal(kLog, "suspend_efb called while offscreen rendering is active");
-    if (r.suspended_efb) log_fatal(kLog, "suspend_efb called with an EFB pass already suspended");
+    if (!r.packet || !pass) log_fatal(modules::gfx, "suspend_efb called outside of an active recording frame");
+    if (r.offscreen_active) log_fatal(modules::gfx, "suspend_efb called while offscreen rendering is active");
+    if (r.suspended_efb) log_fatal(modules::gfx, "suspend_efb called with an EFB pass already suspended");
     if (pass->has_results()) {
         close_pass(*r.packet, r.current_pass);
     } else {
@@ -264,8 +266,8 @@ void suspend_efb() {
 
 void restore_efb() {
     Recorder& r = recorder();
-    if (!r.packet) log_fatal(kLog, "restore_efb called outside of an active recording frame");
-    if (!r.offscreen_active) log_fatal(kLog, "restore_efb called without a suspended EFB pass");
+    if (!r.packet) log_fatal(modules::gfx, "restore_efb called outside of an active recording frame");
+    if (!r.offscreen_active) log_fatal(modules::gfx, "restore_efb called without a suspended EFB pass");
     r.offscreen_active = false;
     RenderPass* pass;
     if (r.suspended_efb) {

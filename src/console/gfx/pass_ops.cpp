@@ -40,7 +40,6 @@ gpu::TextureWithView make_target_texture(const char* label, uint32_t width, uint
 } // namespace detail
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 
 bool needs_texture(const gpu::TextureWithView& t, uint32_t width, uint32_t height, uint32_t format) {
     return !t.view || t.size.width != width || t.size.height != height || uint32_t(t.format) != format;
@@ -120,7 +119,7 @@ void push_efb_copy(std::shared_ptr<TextureRef> destination, int32_t x, int32_t y
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_efb_copy: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_efb_copy: called outside an active render pass");
         return;
     }
     const uint32_t W = pass->width(), H = pass->height();
@@ -180,12 +179,12 @@ bool resolve_pass(const ResolveRequest& request, ResolveResult& result) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "resolve_pass: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "resolve_pass: called outside an active render pass");
         return false;
     }
     ResolveRequest want = request;
     if (want.depth && !services().depth_snapshots_supported()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "resolve_pass: depth snapshots are unsupported on this device");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "resolve_pass: depth snapshots are unsupported on this device");
         want.depth = 0;
     }
     if (want.normal) {
@@ -228,7 +227,7 @@ bool resolve_pass(const ResolveRequest& request, ResolveResult& result) {
 void copy_texture(TexelCopyTexture source, TexelCopyTexture destination, WGPUExtent3D extent) {
     Recorder& r = recorder();
     if (!r.packet) {
-        log_at(kLog, VANTOR_LOG_WARNING, "copy_texture: called outside an active frame");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "copy_texture: called outside an active frame");
         return;
     }
     if (current()) close_pass(*r.packet, r.current_pass);
@@ -293,21 +292,21 @@ bool present_to(present::TargetId target) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "present_to: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "present_to: called outside an active render pass");
         return false;
     }
     if (target == present::primary_target() || (target != 0 && target == r.packet->layout.primary.id)) {
-        log_at(kLog, VANTOR_LOG_WARNING, "present_to: the primary XFB is presented at frame end");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "present_to: the primary XFB is presented at frame end");
         return false;
     }
     for (const present::PresentRequest& req : r.packet->presents)
         if (req.target.id == target) {
-            log_at(kLog, VANTOR_LOG_WARNING, "present_to: target has already been presented this frame");
+            log_at(modules::gfx, VANTOR_LOG_WARNING, "present_to: target has already been presented this frame");
             return false;
         }
     present::TargetSnapshot snapshot = present::snapshot_target(target, false);
     if (!snapshot.state) {
-        log_at(kLog, VANTOR_LOG_WARNING, "present_to: invalid or retired target");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "present_to: invalid or retired target");
         return false;
     }
     pass->consumed = 1;

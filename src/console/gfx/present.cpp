@@ -20,7 +20,6 @@
 namespace vantor::gfx::present {
 
 namespace {
-constexpr const Module& kLog = modules::gfx_present;
 
 struct Registry {
     std::mutex mutex;
@@ -54,7 +53,8 @@ void wait_for_submitted(TargetState& state) {
             if (status != WGPUWaitStatus_TimedOut) break;
             if (!warned && std::chrono::steady_clock::now() - start > render_worker::watchdog_threshold()) {
                 warned = true;
-                log_at(kLog, VANTOR_LOG_WARNING, "Still waiting for the submitted work of target \"{}\"", state.label);
+                log_at(modules::gfx_present, VANTOR_LOG_WARNING,
+                       "Still waiting for the submitted work of target \"{}\"", state.label);
             }
         }
         state.last_submit_future = WGPUFuture{0};
@@ -110,7 +110,8 @@ TargetId create_present_target(TargetDesc& desc) {
                   (desc.usage & ~caps.usages) == 0 && (desc.usage & WGPUTextureUsage_RenderAttachment);
     if (!usable) {
         if (status == WGPUStatus_Success) wgpuSurfaceCapabilitiesFreeMembers(caps);
-        log_at(kLog, VANTOR_LOG_WARNING, "create_present_target: surface is incompatible with the active adapter");
+        log_at(modules::gfx_present, VANTOR_LOG_WARNING,
+               "create_present_target: surface is incompatible with the active adapter");
         return 0;
     }
     auto state = std::make_shared<TargetState>();
@@ -136,7 +137,7 @@ TargetId create_present_target(TargetDesc& desc) {
     auto key = reinterpret_cast<uintptr_t>(desc.surface);
     for (auto& [id, other] : r.targets)
         if (!other->closing.load() && other->surface_key == key) {
-            log_at(kLog, VANTOR_LOG_WARNING, "create_present_target: surface is already registered");
+            log_at(modules::gfx_present, VANTOR_LOG_WARNING, "create_present_target: surface is already registered");
             return 0;
         }
     state->surface.reset(desc.surface);
@@ -211,7 +212,8 @@ bool set_xfb_target(TargetId id) {
         auto it = r.targets.find(id);
         if (it == r.targets.end()) return false;
         if (it->second->closing.load() || !it->second->supports_format(surface_format())) {
-            log_at(kLog, VANTOR_LOG_WARNING, "set_xfb_target: surface does not support the fixed EFB format");
+            log_at(modules::gfx_present, VANTOR_LOG_WARNING,
+                   "set_xfb_target: surface does not support the fixed EFB format");
             return false;
         }
     }
@@ -378,7 +380,7 @@ void present_target(const PresentRequest& request) {
         return;
     }
     if (render_worker::running() && !render_worker::is_worker_thread())
-        log_fatal(kLog, "Surface configuration must run on the render worker");
+        log_fatal(modules::gfx_present, "Surface configuration must run on the render worker");
     if (state.needs_reconfigure || state.configured_generation != snap.generation ||
         uint32_t(state.config.format) != snap.format || uint32_t(state.config.presentMode) != snap.present_mode) {
         state.config_device = gpu::device;

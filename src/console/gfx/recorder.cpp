@@ -19,7 +19,6 @@ namespace vantor::gfx {
 using namespace detail;
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 
 Viewport to_viewport(const std::array<float, 6>& v) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
 Scissor to_scissor(const std::array<uint32_t, 4>& s) { return {s[0], s[1], s[2], s[3]}; }
@@ -120,7 +119,8 @@ void attach_efb_targets(RenderPass& pass) {
     a0.view = color.view;
     a0.resolve_view = multisampled ? resolve.view : gpu::Handle<WGPUTextureView>();
     for (uint32_t i = 1; i < pass.color_count; ++i) {
-        if (efb.colors[i].kind != 1) log_fatal(kLog, "Scene render-target attachment {} has no backing texture", i);
+        if (efb.colors[i].kind != 1)
+            log_fatal(modules::gfx, "Scene render-target attachment {} has no backing texture", i);
         ColorAttachment& a = pass.color[i];
         a.kind = 1;
         a.format = efb.colors[i].format;
@@ -145,8 +145,8 @@ void warn_overflow(const char* what) {
     r.staging_failed = true;
     if (r.overflow_warned) return;
     r.overflow_warned = true;
-    log_at(kLog, VANTOR_LOG_WARNING, "{}: staging region full; dropping draws for the rest of this frame's overflow",
-           what);
+    log_at(modules::gfx, VANTOR_LOG_WARNING,
+           "{}: staging region full; dropping draws for the rest of this frame's overflow", what);
 }
 
 } // namespace detail
@@ -193,7 +193,7 @@ void finish() {
     if (!r.packet) return;
     if (r.offscreen_active) {
         // A frame may not end inside an offscreen pass: close it and go back to the EFB.
-        log_at(kLog, VANTOR_LOG_WARNING,
+        log_at(modules::gfx, VANTOR_LOG_WARNING,
                "finish called while offscreen rendering is active; closing the offscreen pass");
         end_offscreen();
     }
@@ -211,10 +211,11 @@ void finish() {
 std::pair<FramePacket*, uint64_t> end_recording() {
     Recorder& r = recorder();
     if (r.offscreen_active) {
-        log_at(kLog, VANTOR_LOG_WARNING, "end_frame called while offscreen rendering is active; closing it");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "end_frame called while offscreen rendering is active; closing it");
         finish();
     }
-    if (r.current_pass != kNoPass) log_fatal(kLog, "end_frame called before finish finalized the current render pass");
+    if (r.current_pass != kNoPass)
+        log_fatal(modules::gfx, "end_frame called before finish finalized the current render pass");
     FramePacket* packet = r.packet;
     if (packet) {
         PacketStats& s = packet->stats;
@@ -248,7 +249,7 @@ void shutdown_recording() {
 void begin_pass(const PassDescriptor& d) {
     Recorder& r = recorder();
     if (!r.packet) {
-        log_at(kLog, VANTOR_LOG_WARNING, "begin_pass: called outside an active frame");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "begin_pass: called outside an active frame");
         return;
     }
     if (current()) close_pass(*r.packet, r.current_pass);
@@ -290,11 +291,11 @@ void append_command(CommandType type, const void* payload, size_t size) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Dropping command {}", command_type_name(static_cast<uint32_t>(type)));
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "Dropping command {}", command_type_name(static_cast<uint32_t>(type)));
         return;
     }
     if (pass->sealed)
-        log_fatal(kLog, "Attempted to append command {} to sealed render pass {}",
+        log_fatal(modules::gfx, "Attempted to append command {} to sealed render pass {}",
                   command_type_name(static_cast<uint32_t>(type)), r.current_pass);
     Command& c = pass->commands.emplace_back();
     c.type = type;
@@ -349,20 +350,20 @@ template <typename Found>
 bool check_inline(const char* prefix, const char* invalid, const char* unregistered, uint64_t type, const void* payload,
                   uint64_t size, Found found) {
     if (type == 0) {
-        log_at(kLog, VANTOR_LOG_WARNING, "{}{}", prefix, invalid);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}{}", prefix, invalid);
         return false;
     }
     if (size > kInlinePayload) {
-        log_at(kLog, VANTOR_LOG_WARNING, "{}payload size {} exceeds inline payload size {}", prefix, size,
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}payload size {} exceeds inline payload size {}", prefix, size,
                kInlinePayload);
         return false;
     }
     if (size != 0 && !payload) {
-        log_at(kLog, VANTOR_LOG_WARNING, "{}non-zero payload size with null payload", prefix);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}non-zero payload size with null payload", prefix);
         return false;
     }
     if (!found(type)) {
-        log_at(kLog, VANTOR_LOG_WARNING, "{}{} {:#x}", prefix, unregistered, type);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}{} {:#x}", prefix, unregistered, type);
         return false;
     }
     return true;
@@ -376,7 +377,7 @@ bool push_custom_draw(uint64_t type, const void* payload, uint64_t size) {
     gx::runtime_hooks().fifo_flush();
     Recorder& r = recorder();
     if (!current()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_custom_draw: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_custom_draw: called outside an active render pass");
         return false;
     }
     CustomDrawCommand cmd;
@@ -396,11 +397,11 @@ bool push_encoder_task(uint64_t type, const void* payload, uint64_t size) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_encoder_task: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_encoder_task: called outside an active render pass");
         return false;
     }
     if (r.offscreen_active) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_encoder_task: unsupported while an offscreen pass is active");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_encoder_task: unsupported while an offscreen pass is active");
         return false;
     }
     if (!pass->has_work() && !pass->has_results()) pass->skip = 1;

@@ -10,8 +10,6 @@ namespace vantor::gfx::render_worker {
 
 namespace {
 
-constexpr const Module& kLog = modules::gfx;
-
 struct Worker {
     JobQueue queue{kQueueCapacity};
     std::atomic<bool> running{false};
@@ -172,7 +170,7 @@ void sync() {
         if (state->cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return state->done; })) break;
         if (!warned && std::chrono::steady_clock::now() - start > threshold) {
             warned = true;
-            log_at(kLog, VANTOR_LOG_WARNING, "Render worker sync still waiting after {} ms ({} jobs queued)",
+            log_at(modules::gfx, VANTOR_LOG_WARNING, "Render worker sync still waiting after {} ms ({} jobs queued)",
                    std::chrono::duration_cast<std::chrono::milliseconds>(threshold).count(), queued());
         }
     }

@@ -29,7 +29,6 @@ namespace vantor::gfx {
 using namespace detail;
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 constexpr uint32_t kStagingCount = 5;
 
 struct Runtime {
@@ -112,7 +111,7 @@ void wait_until(Ready ready, std::chrono::nanoseconds step, const char* what) {
         poll_wait(step);
         if (!warned && std::chrono::steady_clock::now() - start > render_worker::watchdog_threshold()) {
             warned = true;
-            log_at(kLog, VANTOR_LOG_WARNING, "begin_frame still waiting for {} ({} jobs queued)", what,
+            log_at(modules::gfx, VANTOR_LOG_WARNING, "begin_frame still waiting for {} ({} jobs queued)", what,
                    render_worker::queued());
         }
     }
@@ -207,17 +206,18 @@ void create_immediate_group() {
 void log_fallbacks(const WGPULimits& limits) {
     if (gpu::capabilities.dualSourceBlending && !probe_dual_source_blending()) {
         gpu::capabilities.dualSourceBlending = false;
-        log_at(kLog, VANTOR_LOG_WARNING,
+        log_at(modules::gfx, VANTOR_LOG_WARNING,
                "Dual-source blending is offered but its shader extension is refused: blended destination-alpha "
                "draws use a separate alpha pass");
     } else if (!gpu::capabilities.dualSourceBlending)
-        log_at(kLog, VANTOR_LOG_INFO,
+        log_at(modules::gfx, VANTOR_LOG_INFO,
                "Dual-source blending unavailable: blended destination-alpha draws use a separate alpha pass");
     if (limits.maxImmediateSize < 64)
-        log_at(kLog, VANTOR_LOG_WARNING, "Device offers {} bytes of immediate data (64 wanted): draws pass only {}",
-               limits.maxImmediateSize, limits.maxImmediateSize);
+        log_at(modules::gfx, VANTOR_LOG_WARNING,
+               "Device offers {} bytes of immediate data (64 wanted): draws pass only {}", limits.maxImmediateSize,
+               limits.maxImmediateSize);
     if (!gpu::capabilities.coreFeatures)
-        log_at(kLog, VANTOR_LOG_INFO, "Core features unavailable: the scene-normal target stays disabled");
+        log_at(modules::gfx, VANTOR_LOG_INFO, "Core features unavailable: the scene-normal target stays disabled");
 }
 
 } // namespace
@@ -256,9 +256,9 @@ void on_staging_mapped_status(uint32_t index, bool release, uint32_t status, con
     if (status == WGPUMapAsyncStatus_Success) {
         state = StagingState::Mapped;
     } else if (status == WGPUMapAsyncStatus_CallbackCancelled || status == WGPUMapAsyncStatus_Aborted) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Buffer mapping {}: {}", name, message);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "Buffer mapping {}: {}", name, message);
     } else {
-        log_fatal(kLog, "Buffer mapping failed: {} {}", name, message);
+        log_fatal(modules::gfx, "Buffer mapping failed: {} {}", name, message);
     }
     Runtime& r = rt();
     if (index < kStagingCount) r.staging_state[index] = uint32_t(state);

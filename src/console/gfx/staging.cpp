@@ -12,7 +12,6 @@ namespace vantor::gfx {
 using namespace detail;
 
 namespace {
-constexpr const Module& kLog = modules::gfx;
 
 uint32_t storage_alignment() {
     uint32_t a = shared_resources().limits.minStorageBufferOffsetAlignment;
@@ -23,7 +22,7 @@ Range push_to(ByteBuffer FramePacket::*buffer, const char* name, const void* dat
               uint64_t reserve_after = 0) {
     Recorder& r = recorder();
     if (!r.packet) {
-        log_at(kLog, VANTOR_LOG_WARNING, "{}: called outside an active frame", name);
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "{}: called outside an active frame", name);
         return {};
     }
     ByteBuffer& b = r.packet->*buffer;
@@ -68,7 +67,7 @@ namespace {
 void push_texture_upload(TextureUpload&& upload) {
     Recorder& r = recorder();
     if (RenderPass* pass = current(); pass && pass->sealed)
-        log_fatal(kLog, "Attempted to append texture upload to sealed render pass {}", r.current_pass);
+        log_fatal(modules::gfx, "Attempted to append texture upload to sealed render pass {}", r.current_pass);
     append_upload(*r.packet, std::move(upload));
 }
 } // namespace
@@ -77,7 +76,7 @@ void push_texture_data(const void* rows, uint32_t bytes_per_row, uint32_t row_co
                        WGPUExtent3D extent) {
     Recorder& r = recorder();
     if (!r.packet) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_texture_data: called outside an active frame");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_texture_data: called outside an active frame");
         return;
     }
     const uint64_t pitch = align_up(bytes_per_row, 256);
@@ -91,7 +90,7 @@ void push_texture_data(const void* rows, uint32_t bytes_per_row, uint32_t row_co
     ByteBuffer& region = r.packet->texture_data;
     if (total + region.size() > kTextureSize || !region.fits(total, 0)) {
         if (!gpu::device) {
-            log_at(kLog, VANTOR_LOG_WARNING, "push_texture_data: no device for an overflow upload");
+            log_at(modules::gfx, VANTOR_LOG_WARNING, "push_texture_data: no device for an overflow upload");
             return;
         }
         WGPUBufferDescriptor desc{};
@@ -122,11 +121,11 @@ void push_palette_conversion(PaletteConversion conversion) {
     Recorder& r = recorder();
     RenderPass* pass = current();
     if (!pass) {
-        log_at(kLog, VANTOR_LOG_WARNING, "push_palette_conversion: called outside an active render pass");
+        log_at(modules::gfx, VANTOR_LOG_WARNING, "push_palette_conversion: called outside an active render pass");
         return;
     }
     if (pass->sealed)
-        log_fatal(kLog, "Attempted to append palette conversion to sealed render pass {}", r.current_pass);
+        log_fatal(modules::gfx, "Attempted to append palette conversion to sealed render pass {}", r.current_pass);
     pass->palette_conversions.push_back(std::move(conversion));
 }
 

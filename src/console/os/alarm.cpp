@@ -11,12 +11,11 @@
 #include <thread>
 
 #include "console/os/registry.h"
+#include "console/os/time_base.h"
 #include "framework/crash/crash.h"
 
 namespace vantor::os {
 namespace {
-
-constexpr double kTicksPerSecond = 40'500'000.0;
 
 int64_t steady_now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -32,11 +31,12 @@ int64_t monotonic_now() {
 
 // now + ticks in nanoseconds, saturated instead of overflowing for absurd delays.
 int64_t due_time(int64_t now, int64_t ticks) {
-    const double due =
-        static_cast<double>(now) + std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond);
+    const double due = static_cast<double>(now) +
+                       std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / static_cast<double>(kTicksPerSecond));
     if (due >= 9.2e18) return std::numeric_limits<int64_t>::max();
     if (due <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    return now + static_cast<int64_t>(std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / kTicksPerSecond));
+    return now + static_cast<int64_t>(
+                     std::trunc(static_cast<double>(ticks) * 1'000'000'000.0 / static_cast<double>(kTicksPerSecond)));
 }
 
 // Longest single wait of the dispatcher; it simply looks again afterwards.

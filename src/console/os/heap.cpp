@@ -1,5 +1,7 @@
 #include "console/os/heap.h"
 
+#include "console/os/memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,9 +19,8 @@ char* g_arena_start = nullptr;
 char* g_arena_end = nullptr;
 OSHeapHandle g_current = -1;
 
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-char* round_up(const void* p) { return reinterpret_cast<char*>((addr(p) + kAlign - 1) & ~(kAlign - 1)); }
-char* round_down(const void* p) { return reinterpret_cast<char*>(addr(p) & ~(kAlign - 1)); }
+char* round_up(const void* p) { return reinterpret_cast<char*>((address_of(p) + kAlign - 1) & ~(kAlign - 1)); }
+char* round_down(const void* p) { return reinterpret_cast<char*>(address_of(p) & ~(kAlign - 1)); }
 char* end_of(const OSHeapCell* c) { return reinterpret_cast<char*>(const_cast<OSHeapCell*>(c)) + c->size; }
 
 bool valid_handle(OSHeapHandle h) { return g_heaps != nullptr && h >= 0 && h < g_heap_count && g_heaps[h].size >= 0; }
@@ -31,7 +32,7 @@ bool valid_range(const char* start, const char* end) {
 
 bool in_arena(const OSHeapCell* cell) {
     const char* p = reinterpret_cast<const char*>(cell);
-    return g_arena_start != nullptr && p >= g_arena_start && p + kHeader <= g_arena_end && addr(p) % kAlign == 0;
+    return g_arena_start != nullptr && p >= g_arena_start && p + kHeader <= g_arena_end && address_of(p) % kAlign == 0;
 }
 
 OSHeapCell* make_cell(char* at, int64_t size) {
@@ -117,7 +118,7 @@ void* os_init_alloc(void* arena_start, void* arena_end, int32_t max_heaps) {
     if (start == nullptr || end == nullptr || max_heaps <= 0 || start >= end) return nullptr;
     // The descriptors need their natural alignment.
     char* array =
-        reinterpret_cast<char*>((addr(start) + alignof(OSHeapDescriptor) - 1) & ~(alignof(OSHeapDescriptor) - 1));
+        reinterpret_cast<char*>((address_of(start) + alignof(OSHeapDescriptor) - 1) & ~(alignof(OSHeapDescriptor) - 1));
     const int64_t table = int64_t{24} * max_heaps;
     if (array >= end || end - array < table + kMinCell) return nullptr;
     g_heaps = reinterpret_cast<OSHeapDescriptor*>(array);
@@ -244,7 +245,7 @@ void* os_alloc_from_heap(OSHeapHandle heap, uint32_t size) {
 void os_free_to_heap(OSHeapHandle heap, void* block) {
     if (!valid_handle(heap) || block == nullptr) return;
     auto* cell = reinterpret_cast<OSHeapCell*>(static_cast<char*>(block) - kHeader);
-    if (addr(block) < kHeader || !in_arena(cell)) return;
+    if (address_of(block) < kHeader || !in_arena(cell)) return;
     OSHeapDescriptor& d = g_heaps[heap];
     if (cell->owner != &d || !list_contains(d.allocated, cell)) return;
     unlink(d.allocated, cell);
@@ -275,7 +276,7 @@ int32_t os_check_heap(OSHeapHandle heap) {
 }
 
 uint32_t os_referent_size(void* block) {
-    if (block == nullptr || addr(block) < kHeader) return 0;
+    if (block == nullptr || address_of(block) < kHeader) return 0;
     auto* cell = reinterpret_cast<OSHeapCell*>(static_cast<char*>(block) - kHeader);
     if (!in_arena(cell) || cell->owner == nullptr) return 0;
     return static_cast<uint32_t>(cell->size - kHeader);

@@ -18,8 +18,6 @@ uint8_t* g_end = nullptr;
 uint8_t* g_arena_lo = nullptr;
 uint8_t* g_arena_hi = nullptr;
 
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 void store_u32(uint32_t offset, uint32_t value) { std::memcpy(g_start + offset, &value, sizeof value); }
 
 bool power_of_two(uint32_t a) { return a != 0 && (a & (a - 1)) == 0; }
@@ -44,7 +42,7 @@ void os_init(void) {
         // Zeroed and 32-byte aligned, so the arena bounds start aligned like the console's.
         auto* raw = static_cast<uint8_t*>(std::calloc(size_t{size} + kBlockAlign, 1));
         if (raw != nullptr) {
-            g_start = reinterpret_cast<uint8_t*>((addr(raw) + kBlockAlign - 1) & ~uintptr_t{kBlockAlign - 1});
+            g_start = reinterpret_cast<uint8_t*>((address_of(raw) + kBlockAlign - 1) & ~uintptr_t{kBlockAlign - 1});
             g_end = g_start + size;
         }
     } else if (size != 0) {
@@ -68,7 +66,7 @@ void os_set_arena_hi(void* hi) { g_arena_hi = static_cast<uint8_t*>(hi); }
 void* os_alloc_from_arena_lo(uint32_t size, uint32_t alignment) {
     if (!power_of_two(alignment) || g_arena_lo == nullptr || g_arena_hi == nullptr) return nullptr;
     const uintptr_t mask = alignment - 1;
-    const uintptr_t lo = addr(g_arena_lo), hi = addr(g_arena_hi);
+    const uintptr_t lo = address_of(g_arena_lo), hi = address_of(g_arena_hi);
     const uintptr_t result = (lo + mask) & ~mask;
     if (result < lo || result > hi || hi - result < size) {
         vantor::log_at(vantor::modules::os, VANTOR_LOG_WARNING,
@@ -83,7 +81,7 @@ void* os_alloc_from_arena_lo(uint32_t size, uint32_t alignment) {
 void* os_alloc_from_arena_hi(uint32_t size, uint32_t alignment) {
     if (!power_of_two(alignment) || g_arena_lo == nullptr || g_arena_hi == nullptr) return nullptr;
     const uintptr_t mask = alignment - 1;
-    const uintptr_t lo = addr(g_arena_lo), top = addr(g_arena_hi) & ~mask;
+    const uintptr_t lo = address_of(g_arena_lo), top = address_of(g_arena_hi) & ~mask;
     if (top < lo || top - lo < size || ((top - size) & ~mask) < lo) {
         vantor::log_at(vantor::modules::os, VANTOR_LOG_WARNING,
                        "os_alloc_from_arena_hi: 0x{:X} bytes do not fit the arena", size);
@@ -93,9 +91,9 @@ void* os_alloc_from_arena_hi(uint32_t size, uint32_t alignment) {
     return g_arena_hi;
 }
 
-void* os_physical_to_host(uint32_t physical) { return reinterpret_cast<void*>(addr(g_start) + physical); }
+void* os_physical_to_host(uint32_t physical) { return reinterpret_cast<void*>(address_of(g_start) + physical); }
 void* os_physical_to_host_uncached(uint32_t physical) { return os_physical_to_host(physical); }
-uint32_t os_host_to_physical(const void* host) { return static_cast<uint32_t>(addr(host) - addr(g_start)); }
+uint32_t os_host_to_physical(const void* host) { return static_cast<uint32_t>(address_of(host) - address_of(g_start)); }
 uint32_t os_host_to_physical_uncached(const void* host) { return os_host_to_physical(host); }
 void* os_cached_to_uncached(void* p) { return p; }
 void* os_uncached_to_cached(void* p) { return p; }

@@ -25,6 +25,9 @@ uint32_t os_get_physical_memory_size(void);
 
 namespace vantor::os {
 
+// A host pointer as a number.
+inline uintptr_t address_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
 inline constexpr uint32_t kBootInfoMemorySize = 0x28;
 inline constexpr uint32_t kBootInfoBusClock = 0xF8;
 inline constexpr uint32_t kBusClock = 162'000'000;

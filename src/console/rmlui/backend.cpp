@@ -20,7 +20,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui;
 
 struct BackendState {
     Rml::Context* context = nullptr;
@@ -103,7 +102,7 @@ void initialize(const VantorWindowSize& size) {
     if (s.context) return;
     const ContextSize cs = context_size(size);
     if (!initialize_render_backend("Vantor RmlUi Backend")) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to initialize RmlUI Backend!");
+        log_at(modules::rmlui, VANTOR_LOG_ERROR, "Failed to initialize RmlUI Backend!");
         return;
     }
     s.files = std::make_unique<FileInterface_SDL>();
@@ -123,7 +122,7 @@ void initialize(const VantorWindowSize& size) {
         apply_context_size(cs.width, cs.height);
         return;
     }
-    log_at(kLog, VANTOR_LOG_ERROR, "Failed to initialize RmlUI Context!");
+    log_at(modules::rmlui, VANTOR_LOG_ERROR, "Failed to initialize RmlUI Context!");
     Rml::Shutdown();
     shutdown_render_backend();
 }

@@ -9,7 +9,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui_file;
 SDL_IOStream* stream(Rml::FileHandle file) { return reinterpret_cast<SDL_IOStream*>(file); }
 
 bool is_absolute(std::string_view p) {
@@ -31,7 +30,7 @@ Rml::FileHandle FileInterface_SDL::Open(const Rml::String& path) {
     const char* folder = layer_config().resourceDirectory;
     std::string resolved = resolve_resource_path(path, folder ? folder : "");
     SDL_IOStream* io = SDL_IOFromFile(resolved.c_str(), "rb");
-    if (!io) log_at(kLog, VANTOR_LOG_ERROR, "Failed to open file '{}': {}", resolved, SDL_GetError());
+    if (!io) log_at(modules::rmlui_file, VANTOR_LOG_ERROR, "Failed to open file '{}': {}", resolved, SDL_GetError());
     return reinterpret_cast<Rml::FileHandle>(io);
 }
 
@@ -41,11 +40,12 @@ void FileInterface_SDL::Close(Rml::FileHandle file) {
 
 size_t FileInterface_SDL::Read(void* buffer, size_t size, Rml::FileHandle file) {
     if (!file) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Attempted to read with null file handle");
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Attempted to read with null file handle");
         return 0;
     }
     if (!buffer) {
-        if (size != 0) log_at(kLog, VANTOR_LOG_WARNING, "Attempted to read {} bytes into null buffer", size);
+        if (size != 0)
+            log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Attempted to read {} bytes into null buffer", size);
         return 0;
     }
     size_t done = 0;
@@ -53,7 +53,7 @@ size_t FileInterface_SDL::Read(void* buffer, size_t size, Rml::FileHandle file) 
         size_t got = SDL_ReadIO(stream(file), static_cast<char*>(buffer) + done, size - done);
         if (got == 0) {
             if (SDL_GetIOStatus(stream(file)) != SDL_IO_STATUS_EOF)
-                log_at(kLog, VANTOR_LOG_ERROR, "Failed to read {} bytes after {} bytes: {}", size, done,
+                log_at(modules::rmlui_file, VANTOR_LOG_ERROR, "Failed to read {} bytes after {} bytes: {}", size, done,
                        SDL_GetError());
             break;
         }
@@ -64,12 +64,12 @@ size_t FileInterface_SDL::Read(void* buffer, size_t size, Rml::FileHandle file) 
 
 bool FileInterface_SDL::Seek(Rml::FileHandle file, long offset, int origin) {
     if (!file) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Attempted to seek null file handle");
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Attempted to seek null file handle");
         return false;
     }
     if (SDL_SeekIO(stream(file), offset, static_cast<SDL_IOWhence>(origin)) < 0) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to seek to offset {} from origin {}: {}", offset, origin,
-               SDL_GetError());
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Failed to seek to offset {} from origin {}: {}", offset,
+               origin, SDL_GetError());
         return false;
     }
     return true;
@@ -77,12 +77,12 @@ bool FileInterface_SDL::Seek(Rml::FileHandle file, long offset, int origin) {
 
 size_t FileInterface_SDL::Tell(Rml::FileHandle file) {
     if (!file) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Attempted to tell with null file handle");
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Attempted to tell with null file handle");
         return 0;
     }
     Sint64 at = SDL_TellIO(stream(file));
     if (at < 0) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to tell file position: {}", SDL_GetError());
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Failed to tell file position: {}", SDL_GetError());
         return 0;
     }
     return static_cast<size_t>(at);
@@ -90,12 +90,12 @@ size_t FileInterface_SDL::Tell(Rml::FileHandle file) {
 
 size_t FileInterface_SDL::Length(Rml::FileHandle file) {
     if (!file) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Attempted to get length with null file handle");
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Attempted to get length with null file handle");
         return 0;
     }
     Sint64 size = SDL_GetIOSize(stream(file));
     if (size < 0) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to get file length: {}", SDL_GetError());
+        log_at(modules::rmlui_file, VANTOR_LOG_WARNING, "Failed to get file length: {}", SDL_GetError());
         return 0;
     }
     return static_cast<size_t>(size);

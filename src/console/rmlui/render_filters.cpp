@@ -11,7 +11,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui_render;
 
 Rml::ColourbPremultiplied premultiplied(Rml::Colourb c) {
     return {Rml::byte(c.red * c.alpha / 255), Rml::byte(c.green * c.alpha / 255), Rml::byte(c.blue * c.alpha / 255),
@@ -57,7 +56,7 @@ Rml::CompiledFilterHandle WebGPURenderInterface::CompileFilter(const Rml::String
     } else if (color_matrix_filter(name, Rml::Get(p, "value", 1.0f), f->color_matrix)) {
         f->kind = uint32_t(FilterKind::ColorMatrix);
     } else {
-        log_at(kLog, VANTOR_LOG_WARNING, "Unsupported RmlUi filter '{}'", name);
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "Unsupported RmlUi filter '{}'", name);
         return 0;
     }
     return reinterpret_cast<Rml::CompiledFilterHandle>(f.release());
@@ -239,12 +238,12 @@ Rml::CompiledShaderHandle WebGPURenderInterface::CompileShader(const Rml::String
     }
     const bool linear = name == "linear-gradient", radial = name == "radial-gradient", conic = name == "conic-gradient";
     if (!linear && !radial && !conic) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Unsupported RmlUi shader '{}'", name);
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "Unsupported RmlUi shader '{}'", name);
         return 0;
     }
     auto it = p.find("color_stop_list");
     if (it == p.end() || it->second.GetType() != Rml::Variant::COLORSTOPLIST) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi shader '{}' missing color stop list", name);
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "RmlUi shader '{}' missing color stop list", name);
         return 0;
     }
     const Rml::ColorStopList& stops = std::get<Rml::ColorStopList>(it->second.storage());

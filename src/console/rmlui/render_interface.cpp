@@ -13,7 +13,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui_render;
 
 std::unique_ptr<WebGPURenderInterface> g_render;
 std::unique_ptr<SystemInterface_Vantor> g_system;
@@ -202,8 +201,8 @@ BufferRange WebGPURenderInterface::push_frame_uniforms(Rml::Vector2f translation
 // The size is checked against the data: a short span or a zero size makes no texture.
 Rml::TextureHandle WebGPURenderInterface::GenerateTexture(Rml::Span<const Rml::byte> source, Rml::Vector2i dimensions) {
     if (dimensions.x <= 0 || dimensions.y <= 0 || source.size() < size_t(dimensions.x) * size_t(dimensions.y) * 4) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Refusing texture of {}x{} with {} bytes", dimensions.x, dimensions.y,
-               source.size());
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "Refusing texture of {}x{} with {} bytes", dimensions.x,
+               dimensions.y, source.size());
         return 0;
     }
     return create_texture(source.data(), size_t(dimensions.x) * size_t(dimensions.y) * 4, uint32_t(dimensions.x),
@@ -253,7 +252,8 @@ Rml::TextureHandle WebGPURenderInterface::LoadTexture(Rml::Vector2i& dimensions,
         const RuntimeTexture& r = *provided;
         const uint64_t needed = uint64_t(r.width) * r.height * 4;
         if (r.width == 0 || r.height == 0 || !r.data || r.size < needed) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Runtime texture provider returned invalid texture! Path: {}", source);
+            log_at(modules::rmlui_render, VANTOR_LOG_ERROR,
+                   "Runtime texture provider returned invalid texture! Path: {}", source);
             return 0;
         }
         std::vector<uint8_t> pixels(r.data, r.data + needed);
@@ -272,12 +272,12 @@ Rml::TextureHandle WebGPURenderInterface::LoadTexture(Rml::Vector2i& dimensions,
         bool conversion_failed = false;
         decoded = decode_png(bytes, rgba, width, height, error, conversion_failed);
         if (!decoded && conversion_failed)
-            log_at(kLog, VANTOR_LOG_WARNING, "Failed to convert image '{}': {}", source, error);
+            log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "Failed to convert image '{}': {}", source, error);
         else if (!decoded)
-            log_at(kLog, VANTOR_LOG_WARNING, "Failed to load image '{}': {}", source, error);
+            log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "Failed to load image '{}': {}", source, error);
     }
     if (!decoded) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to load texture! Path: {}", source);
+        log_at(modules::rmlui_render, VANTOR_LOG_ERROR, "Failed to load texture! Path: {}", source);
         return 0;
     }
     premultiply(rgba.data(), size_t(width) * height);

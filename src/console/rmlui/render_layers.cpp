@@ -12,7 +12,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui_render;
 
 const CompiledFilter* filter_of(Rml::CompiledFilterHandle handle) {
     return reinterpret_cast<const CompiledFilter*>(handle);
@@ -74,7 +73,7 @@ void WebGPURenderInterface::RenderToClipMask(Rml::ClipMaskOperation operation, R
         break;
     case Rml::ClipMaskOperation::Intersect:
         if (stencil_reference >= 255) {
-            log_at(kLog, VANTOR_LOG_WARNING,
+            log_at(modules::rmlui_render, VANTOR_LOG_WARNING,
                    "RmlUi clip mask nesting exceeded stencil capacity; further nested clipping may be incorrect");
             return;
         }
@@ -98,7 +97,7 @@ Rml::LayerHandle WebGPURenderInterface::PushLayer() {
 
 void WebGPURenderInterface::PopLayer() {
     if (layer_stack.size() < 2) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested PopLayer with no pushed layer");
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "RmlUi requested PopLayer with no pushed layer");
         return;
     }
     layer_stack.pop_back();
@@ -110,8 +109,9 @@ void WebGPURenderInterface::CompositeLayers(Rml::LayerHandle source, Rml::LayerH
                                             Rml::BlendMode blend_mode,
                                             Rml::Span<const Rml::CompiledFilterHandle> filters) {
     if (source >= layers.size() || destination >= layers.size()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested composite with invalid layer handles: {} -> {}",
-               uint64_t(source), uint64_t(destination));
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING,
+               "RmlUi requested composite with invalid layer handles: {} -> {}", uint64_t(source),
+               uint64_t(destination));
         return;
     }
     start_base_layer();
@@ -161,18 +161,20 @@ void WebGPURenderInterface::CompositeLayers(Rml::LayerHandle source, Rml::LayerH
 
 Rml::TextureHandle WebGPURenderInterface::SaveLayerAsTexture() {
     if (!frame_active) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsTexture outside a frame");
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsTexture outside a frame");
         return 0;
     }
     const Rml::Rectanglei& r = scissor_region;
     if (r.Right() < r.Left() || r.Bottom() < r.Top()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsTexture without a valid scissor region");
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING,
+               "RmlUi requested SaveLayerAsTexture without a valid scissor region");
         return 0;
     }
     start_base_layer();
     const uint64_t layer = layer_stack.empty() ? current_layer : layer_stack.back();
     if (layer >= layers.size() || !layers[layer].texture) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsTexture with invalid layer handle {}", layer);
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING,
+               "RmlUi requested SaveLayerAsTexture with invalid layer handle {}", layer);
         return 0;
     }
     const int32_t fw = int32_t(frame_size.width), fh = int32_t(frame_size.height);
@@ -196,12 +198,13 @@ Rml::TextureHandle WebGPURenderInterface::SaveLayerAsTexture() {
 
 Rml::CompiledFilterHandle WebGPURenderInterface::SaveLayerAsMaskImage() {
     if (!frame_active) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsMaskImage outside a frame");
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsMaskImage outside a frame");
         return 0;
     }
     const uint64_t layer = layer_stack.empty() ? current_layer : layer_stack.back();
     if (layer >= layers.size() || !layers[layer].texture) {
-        log_at(kLog, VANTOR_LOG_WARNING, "RmlUi requested SaveLayerAsMaskImage with invalid layer handle {}", layer);
+        log_at(modules::rmlui_render, VANTOR_LOG_WARNING,
+               "RmlUi requested SaveLayerAsMaskImage with invalid layer handle {}", layer);
         return 0;
     }
     start_base_layer();

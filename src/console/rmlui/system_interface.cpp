@@ -14,7 +14,6 @@
 namespace vantor::rmlui {
 
 namespace {
-constexpr const Module& kLog = modules::rmlui;
 
 bool same_request(const input::TextInputOptions& a, const input::TextInputOptions& b) {
     if (a.kind != b.kind || a.multiline != b.multiline) return false;
@@ -79,7 +78,7 @@ bool SystemInterface_Vantor::LogMessage(Rml::Log::Type type, const Rml::String& 
     case Rml::Log::LT_DEBUG: level = VANTOR_LOG_DEBUG; break;
     default: break;
     }
-    log_at(kLog, level, "{}", message);
+    log_at(modules::rmlui, level, "{}", message);
     return result;
 }
 

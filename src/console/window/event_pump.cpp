@@ -19,7 +19,6 @@ namespace vantor::window {
 
 namespace {
 
-constexpr const Module& kLog = modules::window;
 // A paused pump waits at most this long, so a cleared run flag is seen again.
 constexpr Sint32 kPausedWaitMs = 100;
 
@@ -207,7 +206,7 @@ void notify_framebuffer_changed() {
         uint32_t type = pump().framebuffer_event;
         event.type = type;
         if (type == 0 || !SDL_WasInit(SDL_INIT_EVENTS) || !SDL_PushEvent(&event))
-            log_at(kLog, VANTOR_LOG_WARNING, "Failed to push framebuffer change event: {}",
+            log_at(modules::window, VANTOR_LOG_WARNING, "Failed to push framebuffer change event: {}",
                    type == 0 ? "no event type registered" : SDL_GetError());
         return;
     }

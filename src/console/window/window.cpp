@@ -15,8 +15,6 @@ namespace vantor::window {
 
 namespace {
 
-constexpr const Module& kLog = modules::window;
-
 struct State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -35,7 +33,8 @@ State& state() {
 bool event_watch(void*, SDL_Event*) { return true; }
 
 void set_hint(const char* name, const char* value) {
-    if (!SDL_SetHint(name, value)) log_at(kLog, VANTOR_LOG_ERROR, "Error setting {}: {}", name, SDL_GetError());
+    if (!SDL_SetHint(name, value))
+        log_at(modules::window, VANTOR_LOG_ERROR, "Error setting {}: {}", name, SDL_GetError());
 }
 
 // Input routing reaches the window and its geometry through these hooks; its log lines go
@@ -65,7 +64,7 @@ bool initialize() {
         flags = SDL_INIT_EVENTS;
     s.init_flags = flags;
     if (flags != 0 && !SDL_InitSubSystem(flags)) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Error initializing SDL: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Error initializing SDL: {}", SDL_GetError());
         s.init_flags = 0;
         return false;
     }
@@ -76,7 +75,7 @@ bool initialize() {
     set_hint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     set_hint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if ((flags & SDL_INIT_VIDEO) && !SDL_DisableScreenSaver()) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Error disabling screensaver: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Error disabling screensaver: {}", SDL_GetError());
         return false;
     }
     if (config.backgroundJoystickEvents) set_hint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -86,7 +85,7 @@ bool initialize() {
 bool add_event_watch() {
     if (state().init_flags == 0) return true;
     if (!SDL_AddEventWatch(&event_watch, nullptr)) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Error adding SDL event watch: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Error adding SDL event watch: {}", SDL_GetError());
         return false;
     }
     return true;
@@ -114,7 +113,7 @@ bool create_window(VantorBackend backend) {
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     SDL_PropertiesID props = SDL_CreateProperties();
     auto fail = [&](const char* name) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", name, SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Failed to set {}: {}", name, SDL_GetError());
         SDL_DestroyProperties(props);
         return false;
     };
@@ -135,7 +134,7 @@ bool create_window(VantorBackend backend) {
     s.window = SDL_CreateWindowWithProperties(props);
     SDL_DestroyProperties(props);
     if (!s.window) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to create window: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Failed to create window: {}", SDL_GetError());
         return false;
     }
     install_input_host();
@@ -151,14 +150,15 @@ bool create_renderer() {
     SDL_PropertiesID props = SDL_CreateProperties();
     bool ok = SDL_SetPointerProperty(props, SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, s.window);
     if (!ok)
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_WINDOW_POINTER,
+               SDL_GetError());
     if (ok && !(ok = SDL_SetNumberProperty(props, SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER, -1)))
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER,
+        log_at(modules::window, VANTOR_LOG_ERROR, "Failed to set {}: {}", SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER,
                SDL_GetError());
     if (ok) {
         s.renderer = SDL_CreateRendererWithProperties(props);
         if (!s.renderer) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to create renderer: {}", SDL_GetError());
+            log_at(modules::window, VANTOR_LOG_ERROR, "Failed to create renderer: {}", SDL_GetError());
             ok = false;
         }
     }
@@ -179,37 +179,37 @@ void destroy_window() {
 
 void show() {
     if (SDL_Window* w = state().window; w && !SDL_ShowWindow(w))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to show window: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to show window: {}", SDL_GetError());
 }
 
 void center() {
     if (SDL_Window* w = get_sdl_window();
         w && !SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to center window: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to center window: {}", SDL_GetError());
 }
 
 void set_title(const char* title) {
     if (SDL_Window* w = get_sdl_window(); w && !SDL_SetWindowTitle(w, title ? title : ""))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to set window title: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to set window title: {}", SDL_GetError());
 }
 
 void set_position(int32_t x, int32_t y) {
     if (SDL_Window* w = get_sdl_window(); w && !SDL_SetWindowPosition(w, x, y))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to set window position: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to set window position: {}", SDL_GetError());
 }
 
 void set_size(int32_t width, int32_t height) {
     SDL_Window* w = get_sdl_window();
     if (!w) return;
     if ((SDL_GetWindowFlags(w) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) && !SDL_RestoreWindow(w))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to un-maximize window: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to un-maximize window: {}", SDL_GetError());
     if (!SDL_SetWindowSize(w, width, height))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to set window size: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to set window size: {}", SDL_GetError());
 }
 
 void set_fullscreen(bool fullscreen) {
     if (SDL_Window* w = get_sdl_window(); w && !SDL_SetWindowFullscreen(w, fullscreen))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to set window fullscreen: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to set window fullscreen: {}", SDL_GetError());
 }
 
 bool is_fullscreen() {
@@ -223,19 +223,19 @@ void set_icon() {
     if (!config.iconPixels || !s.window) return;
     // A bad icon is not worth ending the program over: warn and keep the window.
     if (config.iconWidth == 0 || config.iconHeight == 0 || config.iconWidth > 4096 || config.iconHeight > 4096) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to create icon surface: invalid size {}x{}", config.iconWidth,
-               config.iconHeight);
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to create icon surface: invalid size {}x{}",
+               config.iconWidth, config.iconHeight);
         return;
     }
     SDL_Surface* icon = SDL_CreateSurfaceFrom(static_cast<int>(config.iconWidth), static_cast<int>(config.iconHeight),
                                               SDL_PIXELFORMAT_RGBA32, const_cast<uint8_t*>(config.iconPixels),
                                               static_cast<int>(config.iconWidth * 4));
     if (!icon) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to create icon surface: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to create icon surface: {}", SDL_GetError());
         return;
     }
     if (!SDL_SetWindowIcon(s.window, icon))
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to set window icon: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to set window icon: {}", SDL_GetError());
     SDL_DestroySurface(icon);
 }
 
@@ -258,11 +258,11 @@ VantorWindowSize fetch_window_metrics() {
     int width = 0, height = 0, pixel_width = 0, pixel_height = 0;
     // A failed query keeps the last known geometry instead of ending the program.
     if (!SDL_GetWindowSize(w, &width, &height)) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to get window size: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to get window size: {}", SDL_GetError());
         return state().cached.width != 0 ? state().cached : gfx::current_layout_metrics();
     }
     if (!SDL_GetWindowSizeInPixels(w, &pixel_width, &pixel_height)) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to get window size in pixels: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Failed to get window size in pixels: {}", SDL_GetError());
         return state().cached.width != 0 ? state().cached : gfx::current_layout_metrics();
     }
     float scale = SDL_GetWindowDisplayScale(w);
@@ -279,7 +279,7 @@ void apply_display_scale() {
     VantorWindowSize now = fetch_window_metrics();
     if (now == s.cached) return;
     if (now.scale != s.cached.scale && s.cached.scale > 0.0f)
-        log_at(kLog, VANTOR_LOG_INFO, "Display scale changed to {}", now.scale);
+        log_at(modules::window, VANTOR_LOG_INFO, "Display scale changed to {}", now.scale);
     s.cached = now;
     if (s.renderer) {
         SDL_SetRenderLogicalPresentation(s.renderer, static_cast<int>(now.nativeFbWidth),
@@ -323,7 +323,7 @@ void shutdown() {
     if (s.init_flags != 0) SDL_RemoveEventWatch(&event_watch, nullptr);
     destroy_window();
     if ((s.init_flags & SDL_INIT_VIDEO) && !SDL_EnableScreenSaver())
-        log_at(kLog, VANTOR_LOG_WARNING, "Error enabling screensaver: {}", SDL_GetError());
+        log_at(modules::window, VANTOR_LOG_WARNING, "Error enabling screensaver: {}", SDL_GetError());
     if (s.init_flags != 0) SDL_QuitSubSystem(s.init_flags);
     s.init_flags = 0;
     s.cached = VantorWindowSize{};

@@ -24,7 +24,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCategory = "nimbrel::data";
 constexpr const char* kDescriptorName = "data_location.json";
 using nimbrel::log::Level;
 
@@ -177,17 +176,18 @@ SystemPaths query_system_paths(const AppIdentity& identity, const LocationOption
     SystemPaths p;
     p.preference = sdl_pref_path(identity);
     if (p.preference.empty())
-        nimbrel::log::log(kCategory, Level::error, "Unable to get the SDL preference path: {}", SDL_GetError());
+        nimbrel::log::log(kDataLogCategory, Level::error, "Unable to get the SDL preference path: {}", SDL_GetError());
     for (const auto& legacy : options.legacy_identities) {
         if (legacy.application.empty()) {
-            nimbrel::log::log(kCategory, Level::warning,
+            nimbrel::log::log(kDataLogCategory, Level::warning,
                               "Ignoring a legacy SDL identity with an empty application name");
             continue;
         }
         stdfs::path folder = sdl_pref_path(legacy);
         if (folder.empty()) {
-            nimbrel::log::log(kCategory, Level::warning, "Unable to get the legacy SDL preference path for '{}': {}",
-                              legacy.application, SDL_GetError());
+            nimbrel::log::log(kDataLogCategory, Level::warning,
+                              "Unable to get the legacy SDL preference path for '{}': {}", legacy.application,
+                              SDL_GetError());
             continue;
         }
         bool duplicate = !p.preference.empty() && paths_equal(folder, p.preference);
@@ -221,7 +221,7 @@ struct DataLocation::Impl {
     stdfs::path default_root() const {
         if (options.executable_dir_default && !paths.executable.empty()) {
             if (probe_writable(paths.executable).ok()) return paths.executable;
-            nimbrel::log::log(kCategory, Level::warning, "Executable directory '{}' is not writable; using '{}'",
+            nimbrel::log::log(kDataLogCategory, Level::warning, "Executable directory '{}' is not writable; using '{}'",
                               utf8(paths.executable), utf8(paths.preference));
         }
         return paths.preference;
@@ -261,7 +261,7 @@ struct DataLocation::Impl {
             if (ec || !stdfs::exists(st) || stdfs::is_directory(st)) continue;
             std::ifstream in(file, std::ios::binary);
             if (!in) {
-                nimbrel::log::log(kCategory, Level::warning, "Ignoring unreadable data location descriptor '{}'",
+                nimbrel::log::log(kDataLogCategory, Level::warning, "Ignoring unreadable data location descriptor '{}'",
                                   utf8(file));
                 continue;
             }
@@ -270,20 +270,20 @@ struct DataLocation::Impl {
             switch (parsed.problem) {
             case DescriptorText::Problem::none: break;
             case DescriptorText::Problem::unreadable:
-                nimbrel::log::log(kCategory, Level::warning, "Ignoring data location descriptor '{}': {}", utf8(file),
-                                  parsed.detail);
+                nimbrel::log::log(kDataLogCategory, Level::warning, "Ignoring data location descriptor '{}': {}",
+                                  utf8(file), parsed.detail);
                 continue;
             case DescriptorText::Problem::unsupported:
-                nimbrel::log::log(kCategory, Level::warning,
+                nimbrel::log::log(kDataLogCategory, Level::warning,
                                   "Ignoring data location descriptor '{}' with unsupported format", utf8(file));
                 continue;
             case DescriptorText::Problem::unknown_mode:
-                nimbrel::log::log(kCategory, Level::warning,
+                nimbrel::log::log(kDataLogCategory, Level::warning,
                                   "Ignoring data location descriptor '{}' with unknown mode '{}'", utf8(file),
                                   parsed.detail);
                 continue;
             case DescriptorText::Problem::custom_without_path:
-                nimbrel::log::log(kCategory, Level::warning,
+                nimbrel::log::log(kDataLogCategory, Level::warning,
                                   "Ignoring custom data location descriptor '{}' without a path", utf8(file));
                 continue;
             }
@@ -298,7 +298,7 @@ struct DataLocation::Impl {
         if (!d || d->mode == DataMode::default_root) return default_root();
         if (d->mode == DataMode::custom) return d->custom_path;
         if (portable_available()) return paths.executable / options.portable_dir;
-        nimbrel::log::log(kCategory, Level::warning,
+        nimbrel::log::log(kDataLogCategory, Level::warning,
                           "Ignoring portable data mode because this application disables it");
         return default_root();
     }
@@ -413,7 +413,7 @@ Status DataLocation::open_folder(const stdfs::path& path) {
     stdfs::path normal = normalize(path);
     std::string error;
     if (!impl_->open_url(folder_url(normal), error)) {
-        nimbrel::log::log(kCategory, Level::warning, "Failed to open folder '{}': {}", utf8(normal), error);
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to open folder '{}': {}", utf8(normal), error);
         return status(StatusCode::open_failed, normal);
     }
     return status(StatusCode::ok);

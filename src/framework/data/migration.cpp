@@ -18,7 +18,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCategory = "nimbrel::data";
 using nimbrel::log::Level;
 
 using nimbrel::fs::utf8;
@@ -121,7 +120,7 @@ bool ensure_parent(const stdfs::path& target, MigrationStats& stats) {
     stdfs::create_directories(target.parent_path(), ec);
     if (!ec) return true;
     ++stats.failures;
-    nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target parent '{}': {}",
+    nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to create migration target parent '{}': {}",
                       utf8(target.parent_path()), ec.message());
     return false;
 }
@@ -133,8 +132,8 @@ void remove_source(const stdfs::path& source, MigrationStats& stats) {
         return;
     }
     ++stats.failures;
-    nimbrel::log::log(kCategory, Level::warning, "Migrated '{}' but failed to remove the source: {}", utf8(source),
-                      ec ? ec.message() : std::string("source still exists"));
+    nimbrel::log::log(kDataLogCategory, Level::warning, "Migrated '{}' but failed to remove the source: {}",
+                      utf8(source), ec ? ec.message() : std::string("source still exists"));
 }
 
 void migrate_file(const stdfs::path& source, const stdfs::path& target, MigrationStats& stats, const MigrationIo& io) {
@@ -164,7 +163,7 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         std::error_code ignored;
         stdfs::remove(staging, ignored);
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source),
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to migrate file '{}' to '{}': {}", utf8(source),
                           utf8(target), ec.message());
         return;
     }
@@ -173,7 +172,7 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         // The copy stands, but not yet surely: the source stays and the next launch skips
         // the existing target, so nothing is lost.
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to commit migrated file '{}': {}", utf8(target),
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to commit migrated file '{}': {}", utf8(target),
                           sync.message());
         return;
     }
@@ -196,14 +195,14 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
     }
     if (ec) {
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to migrate symlink '{}' to '{}': {}", utf8(source),
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to migrate symlink '{}' to '{}': {}", utf8(source),
                           utf8(target), ec.message());
         return;
     }
     ++stats.symlinks;
     if (std::error_code sync = commit_folder_of(target)) {
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to commit migrated symlink '{}': {}", utf8(target),
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to commit migrated symlink '{}': {}", utf8(target),
                           sync.message());
         return;
     }
@@ -219,8 +218,8 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     auto root_status = stdfs::status(source_root, ec);
     if (ec && root_status.type() != stdfs::file_type::not_found) {
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(source_root),
-                          ec.message());
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to inspect migration source '{}': {}",
+                          utf8(source_root), ec.message());
         return stats;
     }
     if (!stdfs::exists(root_status)) return stats;
@@ -228,16 +227,16 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     stdfs::create_directories(target_root, ec);
     if (ec) {
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to create migration target '{}': {}", utf8(target_root),
-                          ec.message());
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to create migration target '{}': {}",
+                          utf8(target_root), ec.message());
         return stats;
     }
 
     stdfs::recursive_directory_iterator it(source_root, stdfs::directory_options::skip_permission_denied, ec);
     if (ec) {
         ++stats.failures;
-        nimbrel::log::log(kCategory, Level::warning, "Failed to begin migration scan for '{}': {}", utf8(source_root),
-                          ec.message());
+        nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to begin migration scan for '{}': {}",
+                          utf8(source_root), ec.message());
         return stats;
     }
 
@@ -251,8 +250,8 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         auto type = it->symlink_status(type_ec).type();
         if (type_ec) {
             ++stats.failures;
-            nimbrel::log::log(kCategory, Level::warning, "Failed to inspect migration source '{}': {}", utf8(entry),
-                              type_ec.message());
+            nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to inspect migration source '{}': {}",
+                              utf8(entry), type_ec.message());
         } else {
             const bool is_dir = type == stdfs::file_type::directory;
             const stdfs::path rel = relative_path(entry, source_root);
@@ -280,7 +279,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
                         stdfs::create_directories(target, mk);
                         if (mk) {
                             ++stats.failures;
-                            nimbrel::log::log(kCategory, Level::warning,
+                            nimbrel::log::log(kDataLogCategory, Level::warning,
                                               "Failed to create migration target directory '{}': {}", utf8(target),
                                               mk.message());
                             it.disable_recursion_pending();
@@ -297,8 +296,8 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
         it.increment(ec);
         if (ec) {
             ++stats.failures;
-            nimbrel::log::log(kCategory, Level::warning, "Migration scan error under '{}': {}", utf8(source_root),
-                              ec.message());
+            nimbrel::log::log(kDataLogCategory, Level::warning, "Migration scan error under '{}': {}",
+                              utf8(source_root), ec.message());
             break;
         }
     }
@@ -315,7 +314,7 @@ MigrationStats migrate(const stdfs::path& source_root, const stdfs::path& target
     }
 
     if (stats.files || stats.symlinks || stats.sources_removed || stats.existing_skipped || stats.failures)
-        nimbrel::log::log(kCategory, Level::info,
+        nimbrel::log::log(kDataLogCategory, Level::info,
                           "Finished data migration from '{}' to '{}': {} files, {} symlinks, {} sources removed, {} "
                           "existing targets skipped, {} failures",
                           utf8(source_root), utf8(target_root), stats.files, stats.symlinks, stats.sources_removed,

@@ -5,6 +5,9 @@
 
 namespace nimbrel::data {
 
+// The log category of the module's messages.
+inline constexpr const char* kDataLogCategory = "nimbrel::data";
+
 // Weakly canonical (links resolved for the part that exists); falls back to the
 // lexically normal absolute path, then to the lexically normal path itself.
 std::filesystem::path normalize(const std::filesystem::path& path);

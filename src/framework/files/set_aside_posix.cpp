@@ -13,8 +13,6 @@
 namespace nimbrel::fs {
 namespace {
 
-std::string system_text(int err) { return std::generic_category().message(err); }
-
 void sync_folder_of(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -53,7 +51,7 @@ std::filesystem::path claim_name(const std::filesystem::path& source, const std:
             return target;
         }
         if (err != EEXIST && err != ENOTEMPTY) {
-            error = "could not move it to '" + target.string() + "': " + system_text(err);
+            error = "could not move it to '" + target.string() + "': " + std::generic_category().message(err);
             return {};
         }
     }

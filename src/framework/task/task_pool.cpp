@@ -8,7 +8,6 @@ namespace nimbrel::task {
 
 namespace {
 
-constexpr const char* kCategory = "nimbrel::task";
 using nimbrel::log::Level;
 
 struct PoolHolder {
@@ -44,9 +43,9 @@ void log_failure(const char* where, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        nimbrel::log::log(kCategory, Level::error, "{}: {}", where, e.what());
+        nimbrel::log::log(kTaskLogCategory, Level::error, "{}: {}", where, e.what());
     } catch (...) {
-        nimbrel::log::log(kCategory, Level::error, "{}: unknown exception", where);
+        nimbrel::log::log(kTaskLogCategory, Level::error, "{}: unknown exception", where);
     }
 }
 

@@ -9,7 +9,6 @@
 namespace nimbrel::task {
 
 namespace {
-constexpr const char* kCategory = "nimbrel::task";
 using nimbrel::log::Level;
 } // namespace
 
@@ -81,9 +80,9 @@ bool WorkerPool::start_worker() {
         record->thread = options_.start_thread ? options_.start_thread(std::move(body)) : std::thread(std::move(body));
         return true;
     } catch (const std::exception& e) {
-        nimbrel::log::log(kCategory, Level::error, "Could not start task worker: {}", e.what());
+        nimbrel::log::log(kTaskLogCategory, Level::error, "Could not start task worker: {}", e.what());
     } catch (...) {
-        nimbrel::log::log(kCategory, Level::error, "Could not start task worker: unknown exception");
+        nimbrel::log::log(kTaskLogCategory, Level::error, "Could not start task worker: unknown exception");
     }
     --live_workers_;
     workers_.pop_back();
@@ -95,9 +94,9 @@ void WorkerPool::run(QueuedTask& task, const char* where) {
         if (!task.work) throw std::bad_function_call();
         task.work(task.signals.get());
     } catch (const std::exception& e) {
-        nimbrel::log::log(kCategory, Level::error, "{}: {}", where, e.what());
+        nimbrel::log::log(kTaskLogCategory, Level::error, "{}: {}", where, e.what());
     } catch (...) {
-        nimbrel::log::log(kCategory, Level::error, "{}: unknown exception", where);
+        nimbrel::log::log(kTaskLogCategory, Level::error, "{}: unknown exception", where);
     }
 }
 
@@ -153,9 +152,9 @@ void WorkerPool::stop() {
             run(task, "stop");
         }
     } catch (const std::exception& e) {
-        nimbrel::log::log(kCategory, Level::fatal, "{}: {}", "stop", e.what());
+        nimbrel::log::log(kTaskLogCategory, Level::fatal, "{}: {}", "stop", e.what());
     } catch (...) {
-        nimbrel::log::log(kCategory, Level::fatal, "{}: unknown exception", "stop");
+        nimbrel::log::log(kTaskLogCategory, Level::fatal, "{}: unknown exception", "stop");
     }
 }
 

@@ -18,6 +18,9 @@
 
 namespace nimbrel::task {
 
+// The log category of the module's messages.
+inline constexpr const char* kTaskLogCategory = "nimbrel::task";
+
 using Work = std::function<void(detail::TaskSignals*)>;
 
 struct QueuedTask {

@@ -12,8 +12,6 @@ namespace hmts::config {
 
 namespace {
 
-constexpr const char* kCategory = "hmts::config";
-
 std::string_view trim_ini(std::string_view text) {
     constexpr std::string_view ws = " \t\r\n";
     auto first = text.find_first_not_of(ws);
@@ -89,11 +87,11 @@ bool import_legacy_ini(const std::filesystem::path& path) {
         if (apply_legacy_ini_key(key, *value)) ++recognised;
     }
     if (recognised > 0) {
-        nimbrel::log::log(kCategory, nimbrel::log::Level::info, "Imported {} settings from legacy file {}", recognised,
-                          utf8(path));
+        nimbrel::log::log(kConfigLogCategory, nimbrel::log::Level::info, "Imported {} settings from legacy file {}",
+                          recognised, utf8(path));
         return true;
     }
-    nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
+    nimbrel::log::log(kConfigLogCategory, nimbrel::log::Level::warning,
                       "Legacy settings file '{}' contained no recognized values", utf8(path));
     return false;
 }

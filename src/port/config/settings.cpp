@@ -15,8 +15,6 @@ namespace hmts::config {
 
 namespace {
 
-constexpr const char* kCategory = "hmts::config";
-
 template <typename T>
 nimbrel::config::VarOptions<T> limits(T min, T max) {
     nimbrel::config::VarOptions<T> o;
@@ -95,7 +93,7 @@ VantorBackend normalize_renderer(VantorBackend value) {
     auto offered = available_renderers();
     if (std::find(offered.begin(), offered.end(), value) != offered.end()) return value;
     nlohmann::json name = nimbrel::config::VarCodec<VantorBackend>::to_json(value);
-    nimbrel::log::log(kCategory, nimbrel::log::Level::info,
+    nimbrel::log::log(kConfigLogCategory, nimbrel::log::Level::info,
                       "Renderer '{}' is not available on this platform; using 'auto'",
                       name.is_string() ? name.get<std::string>() : name.dump());
     return VANTOR_BACKEND_AUTO;
@@ -161,7 +159,7 @@ LoadSettingsResult load_settings(const std::filesystem::path& data_folder,
 bool save_settings() {
     nimbrel::config::Result r = settings().save_if_dirty();
     if (r.ok()) return true;
-    nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Could not save settings: {}", r.message);
+    nimbrel::log::log(kConfigLogCategory, nimbrel::log::Level::warning, "Could not save settings: {}", r.message);
     return false;
 }
 

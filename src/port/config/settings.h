@@ -12,6 +12,9 @@
 
 namespace hmts::config {
 
+// The log category of the module's messages.
+inline constexpr const char* kConfigLogCategory = "hmts::config";
+
 template <typename T>
 using Var = nimbrel::config::Var<T>;
 

@@ -7,7 +7,7 @@ namespace {
 
 alignas(16) uint8_t g_default_live[kSlotSize];
 uint8_t g_default_spare[kVillagerRecordSize];
-GameServices g_defaults;
+GameServices g_default_services;
 GameServices* g_services = nullptr;
 
 } // namespace
@@ -99,7 +99,7 @@ void GameServices::diary_entry_clear(uint8_t* entry) { std::memset(entry, 0, 992
 float GameServices::random_float01() { return 0.0f; }
 int32_t GameServices::zazivuve_flag() { return 0; }
 
-GameServices& game() { return g_services != nullptr ? *g_services : g_defaults; }
+GameServices& game() { return g_services != nullptr ? *g_services : g_default_services; }
 void set_game_services(GameServices* services) { g_services = services; }
 
 } // namespace hmts::save

@@ -9,7 +9,7 @@
 
 namespace hmts::save {
 namespace {
-SaveHost g_defaults;
+SaveHost g_default_host;
 SaveHost* g_host = nullptr;
 } // namespace
 
@@ -43,7 +43,7 @@ bool SaveHost::disable_gorbel() { return false; }
 bool SaveHost::verbose() { return false; }
 int64_t SaveHost::now_unix_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-SaveHost& save_host() { return g_host != nullptr ? *g_host : g_defaults; }
+SaveHost& save_host() { return g_host != nullptr ? *g_host : g_default_host; }
 void set_save_host(SaveHost* host) { g_host = host; }
 
 } // namespace hmts::save

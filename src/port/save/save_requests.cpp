@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/os/system_calls.h"
+#include "game/native_fields.h"
 #include "port/save/game_services.h"
 #include "port/save/home_town.h"
 #include "port/save/save_host.h"
@@ -13,14 +14,6 @@
 
 namespace hmts::save {
 namespace {
-
-uint32_t load_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void store_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint32_t random_word(float range) { return static_cast<uint32_t>(game().random_float01() * range) + 1; }
 
@@ -65,12 +58,12 @@ extern "C" {
 
 bool pc_player_reset_word_clear(uint8_t* record) {
     if (record == nullptr) return false;
-    if ((load_u32(record + kPlayerFlags2348) & 0x400) != 0) store_u32(record + kPlayerResetWord, 0);
-    return load_u32(record + kPlayerResetWord) == 0;
+    if ((u32_at(record + kPlayerFlags2348) & 0x400) != 0) set_u32(record + kPlayerResetWord, 0);
+    return u32_at(record + kPlayerResetWord) == 0;
 }
 
 void pc_player_reset_word_randomize(uint8_t* record) {
-    if (record != nullptr) store_u32(record + kPlayerResetWord, random_word(65535.0f));
+    if (record != nullptr) set_u32(record + kPlayerResetWord, random_word(65535.0f));
 }
 
 int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) {
@@ -102,8 +95,8 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
         uint8_t* record = g.current_player_record();
         if (record == nullptr) return refuse(result);
         g.set_reset_marker(false);
-        if ((load_u32(record + kPlayerFlags2348) & 0x400) != 0) store_u32(record + kPlayerResetWord, 0);
-        if (load_u32(record + kPlayerResetWord) != 0 && g.zazivuve_flag() < 2 && !save_host().disable_gorbel()) {
+        if ((u32_at(record + kPlayerFlags2348) & 0x400) != 0) set_u32(record + kPlayerResetWord, 0);
+        if (u32_at(record + kPlayerResetWord) != 0 && g.zazivuve_flag() < 2 && !save_host().disable_gorbel()) {
             ++record[kPlayerCounter16];
             g.set_reset_marker(true);
         }
@@ -132,9 +125,9 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
 void pc_reload_home_town_step(int32_t* caller_step) {
     GameServices& g = game();
     uint8_t* live = g.live_save();
-    const uint32_t kept = load_u32(live + kSaveWord14);
+    const uint32_t kept = u32_at(live + kSaveWord14);
     pc_load_home_town();
-    store_u32(live + kSaveWord14, kept);
+    set_u32(live + kSaveWord14, kept);
     int32_t step;
     if (home_state().damage_mark != 0) {
         step = 28;
@@ -167,7 +160,7 @@ void pc_prepare_home_save(int32_t kind) {
     uint8_t* record = g.current_player_record();
     if (record != nullptr) {
         if (kind == 0) {
-            store_u32(record + kPlayerResetWord, 0);
+            set_u32(record + kPlayerResetWord, 0);
             for (int slot = 0; slot < 15; ++slot) {
                 uint16_t item;
                 std::memcpy(&item, record + kPlayerPockets + slot * 2, 2);

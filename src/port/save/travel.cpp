@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/os/system_calls.h"
+#include "game/native_fields.h"
 #include "port/save/game_services.h"
 #include "port/save/home_town.h"
 #include "port/save/save_host.h"
@@ -48,14 +49,6 @@ uint16_t land_id_of(const uint8_t identity[12]) {
     std::memcpy(&id, identity + 10, 2);
     return id;
 }
-
-uint32_t load_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void store_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 void seal_travel_record() {
     uint8_t* t = trip().travel;
@@ -315,7 +308,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
         const bool cleared = player != nullptr && g.current_player_no() < 4;
         if (cleared) {
             player[kPlayerTravelByte] = 0;
-            store_u32(player + kPlayerResetWord, 0);
+            set_u32(player + kPlayerResetWord, 0);
         }
         if (pc_save_home_town()) {
             home_state().start_cond = 3;
@@ -324,7 +317,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
         }
         if (cleared) {
             player[kPlayerTravelByte] = t.travel[kTravelPlayer + kPlayerTravelByte];
-            store_u32(player + kPlayerResetWord, load_u32(t.travel + kTravelPlayer + kPlayerResetWord));
+            set_u32(player + kPlayerResetWord, u32_at(t.travel + kTravelPlayer + kPlayerResetWord));
         }
         g.npc_work_record_clear();
         t.keep_valid = false;
@@ -378,13 +371,13 @@ void toNextLand(void) {
         OSReport("[PC] Travel transition: from=0x%04X to=0x%04X start_cond=%d\n", old_id, new_id,
                  home_state().start_cond);
     }
-    const uint32_t kept_word = load_u32(live + kSaveWord14);
+    const uint32_t kept_word = u32_at(live + kSaveWord14);
     g.clear_town_runtime();
     std::memcpy(live, t.keep_save, kSlotSize);
     uint16_t word;
     std::memcpy(&word, live + kSaveRandomWord, 2);
     g.set_random_word_mirror(word);
-    store_u32(live + kSaveWord14, kept_word);
+    set_u32(live + kSaveWord14, kept_word);
 
     const int32_t flag = g.clock_flag();
     g.set_clock_flag(1);

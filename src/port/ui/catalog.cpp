@@ -15,7 +15,7 @@ namespace hmts::ui {
 
 namespace {
 
-constexpr std::string_view kCategory = "hmts::ui::localization";
+constexpr std::string_view kLocalizationCategory = "hmts::ui::localization";
 
 struct Catalogs {
     Catalog current;
@@ -41,7 +41,7 @@ std::string translate(std::string_view key) {
     if (auto it = c.current.find(key); it != c.current.end()) return it->second;
     if (auto it = c.english.find(key); it != c.english.end()) return it->second;
     if (c.missing.emplace(key).second)
-        nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Missing UI translation '{}'", key);
+        nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning, "Missing UI translation '{}'", key);
     return std::string(key);
 }
 
@@ -51,8 +51,8 @@ std::string translate_vformat(std::string_view key, fmt::format_args args) {
         return fmt::vformat(pattern, args);
     } catch (const fmt::format_error& e) {
         if (catalogs().unformattable.emplace(key).second)
-            nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Could not format UI translation '{}': {}", key,
-                              e.what());
+            nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning,
+                              "Could not format UI translation '{}': {}", key, e.what());
         return pattern;
     }
 }
@@ -67,14 +67,14 @@ bool parse_catalog(const std::filesystem::path& path, Catalog& catalog) {
         root = nlohmann::json::parse(text, nullptr, true, false);
         if (!root.is_object()) throw std::runtime_error("catalog root must be an object");
     } catch (const std::exception& e) {
-        nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Could not parse translation catalog '{}': {}", name,
-                          e.what());
+        nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning,
+                          "Could not parse translation catalog '{}': {}", name, e.what());
         return false;
     }
     for (const auto& [key, value] : root.items()) {
         if (!value.is_string()) {
-            nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Ignoring non-string translation '{}' in '{}'",
-                              key, name);
+            nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning,
+                              "Ignoring non-string translation '{}' in '{}'", key, name);
             continue;
         }
         catalog.insert_or_assign(key, value.get<std::string>());
@@ -86,7 +86,7 @@ void load_catalogs() {
     clear_catalogs();
     const std::filesystem::path path = english_path();
     if (!parse_catalog(path, catalogs().english))
-        nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
+        nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning,
                           "English UI catalog '{}' is unavailable; translation keys will be shown",
                           path.generic_string());
 }

@@ -14,7 +14,7 @@ constexpr const char* kToolbarIds[3] = {"editor-save", "editor-reset", "editor-c
 constexpr const char* kHandleIds[4] = {"handle-top-left", "handle-top-right", "handle-bottom-left",
                                        "handle-bottom-right"};
 
-std::int64_t finger_of(const Rml::Event& e) { return e.GetParameter<std::int64_t>("finger_id", 0); }
+std::int64_t editor_finger_of(const Rml::Event& e) { return e.GetParameter<std::int64_t>("finger_id", 0); }
 TouchVec touch_point(const Rml::Event& e) {
     return {e.GetParameter<float>("x", 0.0f), e.GetParameter<float>("y", 0.0f)};
 }
@@ -65,7 +65,7 @@ TouchControlsEditor::TouchControlsEditor()
         Rml::Element* e = slots_[i].element;
         if (!e) continue;
         listen(e, "touchstart", [this, i](Rml::Event& ev) {
-            begin_edit(i, 0, touch_point(ev), true, finger_of(ev));
+            begin_edit(i, 0, touch_point(ev), true, editor_finger_of(ev));
             ev.StopPropagation();
         });
         listen(e, "mousedown", [this, i](Rml::Event& ev) {
@@ -78,7 +78,7 @@ TouchControlsEditor::TouchControlsEditor()
         Rml::Element* handle = root->GetElementById(kHandleIds[k]);
         if (!handle) continue;
         listen(handle, "touchstart", [this, k](Rml::Event& ev) {
-            if (selected_ >= 0) begin_edit(std::size_t(selected_), k + 1, touch_point(ev), true, finger_of(ev));
+            if (selected_ >= 0) begin_edit(std::size_t(selected_), k + 1, touch_point(ev), true, editor_finger_of(ev));
             ev.StopPropagation();
         });
         listen(handle, "mousedown", [this, k](Rml::Event& ev) {
@@ -108,8 +108,8 @@ TouchControlsEditor::TouchControlsEditor()
     listen(root, "mousemove", [this](Rml::Event& ev) {
         if (!(editing_ && edit_by_touch_)) drag_to(mouse_point(ev));
     });
-    listen(root, "touchend", [this](Rml::Event& ev) { end_edit(true, finger_of(ev), false); });
-    listen(root, "touchcancel", [this](Rml::Event& ev) { end_edit(true, finger_of(ev), true); });
+    listen(root, "touchend", [this](Rml::Event& ev) { end_edit(true, editor_finger_of(ev), false); });
+    listen(root, "touchcancel", [this](Rml::Event& ev) { end_edit(true, editor_finger_of(ev), true); });
     listen(root, "mouseup", [this](Rml::Event&) { end_edit(false, 0, false); });
     listen(root, "transitionend", [this](Rml::Event& ev) { finish_hide(ev); });
 }

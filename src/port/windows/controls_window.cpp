@@ -19,7 +19,7 @@ namespace hmts::ui {
 
 namespace {
 
-void dismiss(nimbrel::ui::Modal& modal) {
+void dismiss_controls_modal(nimbrel::ui::Modal& modal) {
     modal.hide(true);
     nimbrel::ui::refocus_top();
 }
@@ -43,7 +43,7 @@ void save_or_explain() {
     nimbrel::ui::Modal::Props props;
     props.title = nimbrel::ui::escape_rml(translate("controller.save_failed"));
     props.body_rml = nimbrel::ui::escape_rml(translate("controller.save_failed_help"));
-    props.actions.push_back({translate("common.ok"), &dismiss, nullptr, ""});
+    props.actions.push_back({translate("common.ok"), &dismiss_controls_modal, nullptr, ""});
     nimbrel::ui::push_document(std::make_unique<nimbrel::ui::Modal>(std::move(props)), true, false);
 }
 

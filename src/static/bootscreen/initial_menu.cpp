@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kEndList = 0xDF000000;
+constexpr uint32_t kMenuEndList = 0xDF000000;
 
 GfxCommand cmd_at(uint32_t w0, uint32_t w1, const void* address) {
     const auto host = reinterpret_cast<uintptr_t>(address);
@@ -21,7 +21,7 @@ struct LogoData {
 const LogoData& logo() {
     static const LogoData data = [] {
         LogoData d{};
-        for (auto& list : d.lists) list[0] = GfxCommand{kEndList, 0, 0};
+        for (auto& list : d.lists) list[0] = GfxCommand{kMenuEndList, 0, 0};
         fmtx_identity(&d.matrix);
         return d;
     }();

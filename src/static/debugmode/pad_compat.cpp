@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint16_t kB = 0x0200, kX = 0x0400, kY = 0x0800, kZ = 0x0010, kStart = 0x1000;
-constexpr uint16_t kCombination = kB | kX | kStart;
+constexpr uint16_t kCompatB = 0x0200, kCompatX = 0x0400, kCompatY = 0x0800, kCompatZ = 0x0010, kCompatStart = 0x1000;
+constexpr uint16_t kCombination = kCompatB | kCompatX | kCompatStart;
 constexpr int64_t kResetDelay = 121'500'000;      // 3 s
 constexpr uint32_t kCombinationHold = 20'250'000; // 0.5 s
 constexpr int8_t kNoController = -1, kNotReady = -2;
@@ -133,7 +133,7 @@ void pad_compat_read(PadCompatRecord* records) {
     const PADStatusRecord& port1 = status[1];
     const uint16_t held = port1.buttons;
     const bool combination = combination_allowed() && port1.error == 0 && (held & kCombination) == kCombination &&
-                             (held & ~(kCombination | kY | kZ)) == 0;
+                             (held & ~(kCombination | kCompatY | kCompatZ)) == 0;
     if (!combination) {
         w.step = 0;
     } else if (w.step == 0) {
@@ -145,7 +145,7 @@ void pad_compat_read(PadCompatRecord* records) {
             w.step = 0;
         } else if (static_cast<uint32_t>(static_cast<uint32_t>(now) - w.started) > kCombinationHold) {
             w.step = 2;
-            const bool y = (held & kY) != 0, z = (held & kZ) != 0;
+            const bool y = (held & kCompatY) != 0, z = (held & kCompatZ) != 0;
             game_reset_state = y && z ? 5 : (z ? 4 : (y ? 3 : 2));
             w.time = static_cast<uint64_t>(now);
         }

@@ -25,9 +25,13 @@ DatabaseState& database() {
 }
 } // namespace detail
 
+int mark_found(void* found, int, char**, char**) {
+    *static_cast<bool*>(found) = true;
+    return 0;
+}
+
 namespace {
 
-const Module& kLog = modules::gfx_pipeline_cache;
 using detail::database;
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
@@ -77,13 +81,8 @@ void set_accepting(bool value) {
     if (!value) dropped.swap(writer().queue);
 }
 
-int mark_found(void* found, int, char**, char**) {
-    *static_cast<bool*>(found) = true;
-    return 0;
-}
-
 bool fail(const char* message) {
-    log_at(kLog, VANTOR_LOG_ERROR, fmt::runtime(message), sqlite3_errmsg(database().db));
+    log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, fmt::runtime(message), sqlite3_errmsg(database().db));
     close_database();
     return false;
 }
@@ -133,15 +132,16 @@ bool open_database() {
     if (sqlite3_exec(d.db, kPragmas, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail("Failed to set pipeline cache pragmas: {}");
     {
-        sqlite::Transaction tx(d.db, kLog, true);
+        sqlite::Transaction tx(d.db, modules::gfx_pipeline_cache, true);
         if (!tx.active()) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to begin pipeline cache schema transaction");
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to begin pipeline cache schema transaction");
             close_database();
             return false;
         }
         if (sqlite3_exec(d.db, "CREATE TABLE IF NOT EXISTS vantor_schema(value INTEGER);", nullptr, nullptr, nullptr) !=
             SQLITE_OK) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to create pipeline cache schema table: {}", sqlite3_errmsg(d.db));
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to create pipeline cache schema table: {}",
+                   sqlite3_errmsg(d.db));
             tx.end();
             close_database();
             return false;
@@ -149,7 +149,8 @@ bool open_database() {
         bool found = false;
         std::string query = fmt::format("SELECT 1 FROM vantor_schema WHERE value = {}", kDatabaseSchemaVersion);
         if (sqlite3_exec(d.db, query.c_str(), &mark_found, &found, nullptr) != SQLITE_OK) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to read pipeline cache schema version: {}", sqlite3_errmsg(d.db));
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to read pipeline cache schema version: {}",
+                   sqlite3_errmsg(d.db));
             tx.end();
             close_database();
             return false;
@@ -157,7 +158,8 @@ bool open_database() {
         if (!found) {
             std::string script = fmt::format(fmt::runtime(kCreateScript), kDatabaseSchemaVersion);
             if (sqlite3_exec(d.db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-                log_at(kLog, VANTOR_LOG_ERROR, "Failed to initialize pipeline cache schema: {}", sqlite3_errmsg(d.db));
+                log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to initialize pipeline cache schema: {}",
+                       sqlite3_errmsg(d.db));
                 tx.end();
                 close_database();
                 return false;
@@ -235,7 +237,8 @@ uint64_t load_rows(uint8_t type, int32_t version) {
         ++count;
     }
     if (rc != SQLITE_DONE) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Failed to read pipeline cache rows: {}", sqlite3_errmsg(d.db));
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to read pipeline cache rows: {}",
+               sqlite3_errmsg(d.db));
         sqlite3_reset(d.load);
         sqlite3_clear_bindings(d.load);
         close_database();
@@ -287,10 +290,12 @@ bool store_row(const CacheRow& row) {
         failed = "Failed to bind pipeline cache first-frame-used: {}";
     bool done = false;
     if (failed) {
-        log_at(kLog, VANTOR_LOG_ERROR, fmt::runtime(failed), sqlite3_errmsg(d.db));
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, fmt::runtime(failed), sqlite3_errmsg(d.db));
     } else {
         done = sqlite3_step(s) == SQLITE_DONE;
-        if (!done) log_at(kLog, VANTOR_LOG_ERROR, "Failed to upsert pipeline cache row: {}", sqlite3_errmsg(d.db));
+        if (!done)
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to upsert pipeline cache row: {}",
+                   sqlite3_errmsg(d.db));
     }
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
@@ -313,9 +318,9 @@ void writer_thread_main() {
         }
         std::lock_guard lock(d.mutex);
         if (!d.db) return; // closed after a failure elsewhere
-        sqlite::Transaction tx(d.db, kLog, true);
+        sqlite::Transaction tx(d.db, modules::gfx_pipeline_cache, true);
         if (!tx.active()) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to begin pipeline cache write transaction");
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to begin pipeline cache write transaction");
             close_database();
             return;
         }

@@ -39,6 +39,9 @@ void clear_disabled();
 // Rows waiting for the writer.
 size_t writer_backlog();
 
+// An sqlite3_exec row callback: sets the bool behind found.
+int mark_found(void* found, int, char**, char**);
+
 // The database's path: the cache folder joined with "pipeline_cache.db".
 std::string database_path();
 

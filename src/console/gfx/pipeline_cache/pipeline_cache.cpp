@@ -13,8 +13,6 @@
 namespace vantor::gfx::pipeline_cache {
 namespace {
 
-const Module& kLog = modules::gfx_pipeline_cache;
-
 // Without a runtime: nothing compiles, and the EFB is one RGBA8 target.
 class NullHost final : public Host {
 public:
@@ -125,7 +123,8 @@ void initialize() {
     hooks.prune = [] { gpu::cache::prune(); };
     hooks.failed = [](uint64_t key) {
         // Failed keys stay compiled (and are never retried), so this logs once per key.
-        log_at(kLog, VANTOR_LOG_WARNING, "Pipeline {:#018x} failed to compile; its draws are skipped", key);
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING,
+               "Pipeline {:#018x} failed to compile; its draws are skipped", key);
     };
     scheduler().start(host().use_compile_thread(), std::move(hooks));
     uint64_t rows = load_database();

@@ -12,16 +12,7 @@
 #include <cstring>
 
 namespace vantor::gfx::pipeline_cache {
-namespace {
-
-const Module& kLog = modules::gfx_pipeline_cache;
-
-int mark_found(void* found, int, char**, char**) {
-    *static_cast<bool*>(found) = true;
-    return 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string seed_path() {
     const char* dir = layer_config().resourceDirectory;
@@ -34,27 +25,27 @@ std::string seed_path() {
 
 sqlite3* open_seed_database(const std::string& path) {
     if (!register_seed_vfs()) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to register SDL pipeline cache seed VFS");
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING, "Failed to register SDL pipeline cache seed VFS");
         return nullptr;
     }
     sqlite3* seed = nullptr;
     if (sqlite3_open_v2(path.c_str(), &seed, SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, kSeedVfsName) !=
         SQLITE_OK) {
         sqlite3_close(seed);
-        log_at(kLog, VANTOR_LOG_INFO, "No bundled initial pipeline cache found at '{}'", path);
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_INFO, "No bundled initial pipeline cache found at '{}'", path);
         return nullptr;
     }
     bool found = false;
     std::string query = fmt::format("SELECT 1 FROM vantor_schema WHERE value = {}", kDatabaseSchemaVersion);
     if (sqlite3_exec(seed, query.c_str(), &mark_found, &found, nullptr) != SQLITE_OK) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to read bundled pipeline cache schema from '{}': {}", path,
-               sqlite3_errmsg(seed));
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING,
+               "Failed to read bundled pipeline cache schema from '{}': {}", path, sqlite3_errmsg(seed));
         sqlite3_close(seed);
         return nullptr;
     }
     if (!found) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Bundled pipeline cache '{}' does not use schema version {}", path,
-               kDatabaseSchemaVersion);
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING,
+               "Bundled pipeline cache '{}' does not use schema version {}", path, kDatabaseSchemaVersion);
         sqlite3_close(seed);
         return nullptr;
     }
@@ -73,17 +64,17 @@ void seed_from_bundle() {
                            "SELECT type, hash, config_version, config_size, config, first_frame_used FROM "
                            "pipeline_cache",
                            -1, 0, &rows, nullptr) != SQLITE_OK) {
-        log_at(kLog, VANTOR_LOG_WARNING, "Failed to read bundled pipeline cache rows from '{}': {}", path,
-               sqlite3_errmsg(seed));
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING,
+               "Failed to read bundled pipeline cache rows from '{}': {}", path, sqlite3_errmsg(seed));
         sqlite3_close(seed);
         return;
     }
     uint64_t merged = 0, skipped = 0;
     bool completed = false;
     {
-        sqlite::Transaction tx(d.db, kLog, true);
+        sqlite::Transaction tx(d.db, modules::gfx_pipeline_cache, true);
         if (!tx.active()) {
-            log_at(kLog, VANTOR_LOG_ERROR, "Failed to begin pipeline cache seed transaction");
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_ERROR, "Failed to begin pipeline cache seed transaction");
             sqlite3_finalize(rows);
             sqlite3_close(seed);
             close_database();
@@ -127,15 +118,15 @@ void seed_from_bundle() {
         if (rc == SQLITE_DONE) {
             completed = tx.commit();
         } else {
-            log_at(kLog, VANTOR_LOG_WARNING, "Failed while reading bundled pipeline cache rows from '{}': {}", path,
-                   sqlite3_errmsg(seed));
+            log_at(modules::gfx_pipeline_cache, VANTOR_LOG_WARNING,
+                   "Failed while reading bundled pipeline cache rows from '{}': {}", path, sqlite3_errmsg(seed));
         }
     }
     sqlite3_finalize(rows);
     sqlite3_close(seed);
     if (completed) {
-        log_at(kLog, VANTOR_LOG_INFO, "Seeded pipeline cache from '{}' ({} rows merged, {} rows skipped)", path, merged,
-               skipped);
+        log_at(modules::gfx_pipeline_cache, VANTOR_LOG_INFO,
+               "Seeded pipeline cache from '{}' ({} rows merged, {} rows skipped)", path, merged, skipped);
     }
 }
 

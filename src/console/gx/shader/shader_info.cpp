@@ -14,7 +14,6 @@ void set_bit(uint32_t& set, uint32_t position, uint32_t width) {
     if (position >= width) log_fatal(kModuleGx, "invalid bitset position");
     set |= 1u << position;
 }
-bool has(uint32_t set, uint32_t bit) { return bit < 32 && ((set >> bit) & 1u) != 0; }
 
 bool is_bump_gen(const TexGenConfig& g) { return g.type >= 2 && g.type <= 9; }
 
@@ -23,7 +22,7 @@ struct Walker {
     ShaderInfo& info;
 
     void read_register(uint32_t reg) {
-        if (!has(info.writesTevReg, reg)) set_bit(info.loadsTevReg, reg, 4);
+        if (!has_bit(info.writesTevReg, reg)) set_bit(info.loadsTevReg, reg, 4);
     }
     void sample_texture(const TevStageConfig& st) {
         if (st.texMap == 255) return;
@@ -95,7 +94,7 @@ ShaderInfo build_shader_info(const ShaderConfig& c, uint32_t alignment) {
         set_bit(info.writesTevReg, st.colorOp.outReg, 4);
         for (uint32_t arg : st.alphaIn) w.alpha_input(st, arg);
         uint32_t r = st.alphaOp.outReg;
-        if (!has(info.writesTevReg, r)) {
+        if (!has_bit(info.writesTevReg, r)) {
             set_bit(info.loadsTevReg, r, 4);
             set_bit(info.writesTevReg, r, 4);
         }
@@ -123,27 +122,27 @@ ShaderInfo build_shader_info(const ShaderConfig& c, uint32_t alignment) {
     }
 
     for (uint32_t i = 0; i < 8; ++i) {
-        if (has(info.sampledTexCoords, i) && is_bump_gen(c.texGens[i])) {
+        if (has_bit(info.sampledTexCoords, i) && is_bump_gen(c.texGens[i])) {
             set_bit(info.sampledTexCoords, c.texGens[i].embossSource, 8);
             info.flags |= 2;
         }
     }
     for (uint32_t i = 0; i < 8; ++i) {
-        if (!has(info.sampledTexCoords, i) || is_bump_gen(c.texGens[i])) continue;
+        if (!has_bit(info.sampledTexCoords, i) || is_bump_gen(c.texGens[i])) continue;
         if (c.texGens[i].src == 19) info.sampledColorChannels |= 1;
         if (c.texGens[i].src == 20) info.sampledColorChannels |= 2;
     }
 
     size += 16 * std::popcount(info.loadsTevReg);
     for (uint32_t j = 0; j < 2; ++j) {
-        if (has(info.sampledColorChannels, j) &&
+        if (has_bit(info.sampledColorChannels, j) &&
             (c.colorChannels[j].lightingEnabled || c.colorChannels[j + 2].lightingEnabled)) {
             info.flags |= 2;
         }
     }
     if (info.flags & 2) size += 656;
     for (uint32_t j = 0; j < 2; ++j) {
-        if (!has(info.sampledColorChannels, j)) continue;
+        if (!has_bit(info.sampledColorChannels, j)) continue;
         for (bool alpha : {false, true}) {
             if (channel_has_ambient(c, j, alpha)) size += 16;
             if (channel_has_material(c, j, alpha)) size += 16;
@@ -151,7 +150,7 @@ ShaderInfo build_shader_info(const ShaderConfig& c, uint32_t alignment) {
     }
     size += 16 * std::popcount(info.sampledKColors);
     for (uint32_t i = 0; i < 8; ++i) {
-        if (!has(info.sampledTexCoords, i) || c.texGens[i].postMtx == 125) continue;
+        if (!has_bit(info.sampledTexCoords, i) || c.texGens[i].postMtx == 125) continue;
         set_bit(info.usesPTTexMtx, post_matrix_slot(c.texGens[i].postMtx), 20);
     }
     if (info.usesPTTexMtx != 0) size += 960;

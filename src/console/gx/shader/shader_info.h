@@ -8,6 +8,9 @@
 
 namespace vantor::gx {
 
+// Whether bit of the set is on (bits past 31 are off).
+inline bool has_bit(uint32_t set, uint32_t bit) { return bit < 32 && ((set >> bit) & 1u) != 0; }
+
 struct ShaderConfig;
 
 struct ShaderInfo {

@@ -28,8 +28,6 @@ private:
     std::vector<uint8_t>& out_;
 };
 
-bool has(uint32_t set, uint32_t bit) { return ((set >> bit) & 1u) != 0; }
-
 float tex_offset_value(uint32_t setting) {
     static constexpr float kValues[] = {0.f, 1.f / 16, 1.f / 8, 1.f / 4, 1.f / 2, 1.f};
     return setting < 6 ? kValues[setting] : 0.f;
@@ -110,14 +108,14 @@ void write_uniform_data(std::vector<uint8_t>& buffer, const ShaderInfo& info, co
     for (const PosNrmMatrix& m : s.pos_nrm_matrices) w.mat(m.nrm);
 
     for (uint32_t r = 0; r < 4; ++r) {
-        if (has(info.loadsTevReg, r)) w.vec4(s.tev_colors[r]);
+        if (has_bit(info.loadsTevReg, r)) w.vec4(s.tev_colors[r]);
     }
     if (info.flags & 2) {
         w.raw(s.lights.data(), sizeof(s.lights));
         for (const ChannelColors& c : s.channel_colors) w.u32(c.light_mask);
     }
     for (uint32_t j = 0; j < 2; ++j) {
-        if (!has(info.sampledColorChannels, j)) continue;
+        if (!has_bit(info.sampledColorChannels, j)) continue;
         for (bool alpha : {false, true}) {
             const ChannelColors& colors = s.channel_colors[j + (alpha ? 2 : 0)];
             if (channel_has_ambient(config, j, alpha)) w.vec4(colors.ambient);
@@ -125,7 +123,7 @@ void write_uniform_data(std::vector<uint8_t>& buffer, const ShaderInfo& info, co
         }
     }
     for (uint32_t k = 0; k < 4; ++k) {
-        if (has(info.sampledKColors, k)) w.vec4(s.tev_konst[k]);
+        if (has_bit(info.sampledKColors, k)) w.vec4(s.tev_konst[k]);
     }
     if (info.usesPTTexMtx != 0) {
         for (const Mat3x4& m : s.post_matrices) w.mat(m);
@@ -147,7 +145,7 @@ void write_uniform_data(std::vector<uint8_t>& buffer, const ShaderInfo& info, co
         }
     }
     for (uint32_t n = 0; n < 8; ++n) {
-        if (has(info.sampledTextures, n)) write_size_bias(w, s, n);
+        if (has_bit(info.sampledTextures, n)) write_size_bias(w, s, n);
     }
 }
 

@@ -126,7 +126,7 @@ const char* bias_text(uint32_t bias) {
     default: fail("invalid tev bias {}", bias);
     }
 }
-const char* scale_text(uint32_t scale) {
+const char* tev_scale_text(uint32_t scale) {
     switch (scale) {
     case 0: return "";
     case 1: return " * 2.0";
@@ -139,7 +139,7 @@ const char* scale_text(uint32_t scale) {
 std::string combiner(const vantor::gx::TevOpConfig& op, bool color, const std::string& a, const std::string& b,
                      const std::string& c, const std::string& d) {
     const char* bias = bias_text(op.bias);
-    const char* scale = scale_text(op.scale);
+    const char* scale = tev_scale_text(op.scale);
     std::string expr;
     const char* zero = color ? "vec3(0)" : "0.0";
     const char* cmp = (op.op & 1) ? "==" : ">";

@@ -4,7 +4,7 @@
 namespace vantor::gfx::gx {
 namespace {
 
-const char* scale_text(uint32_t scale) {
+const char* indirect_scale_text(uint32_t scale) {
     static constexpr const char* kScales[] = {"1.0",          "(1.0 / 2.0)",   "(1.0 / 4.0)",
                                               "(1.0 / 8.0)",  "(1.0 / 16.0)",  "(1.0 / 32.0)",
                                               "(1.0 / 64.0)", "(1.0 / 128.0)", "(1.0 / 256.0)"};
@@ -33,7 +33,7 @@ void build_indirect_sampling(Builder& b) {
         const auto& ind = b.c.indStages[i];
         std::string coord =
             fmt::format("tex{0}_uv * ubuf.texcoord_scale[{0}].xy * vec2f({1}, {2}) / ubuf.tex{3}_size_bias.xy",
-                        ind.texCoord, scale_text(ind.scaleS), scale_text(ind.scaleT), ind.texMap);
+                        ind.texCoord, indirect_scale_text(ind.scaleS), indirect_scale_text(ind.scaleT), ind.texMap);
         b.fs_decls += fmt::format("\n    // Indirect stage {0}\n    var t_IndTexCoord{0} = 255.0 * "
                                   "textureSampleBias(tex{1}, tex{1}_samp, {2}, "
                                   "ubuf.tex{1}_size_bias.z).abg;",

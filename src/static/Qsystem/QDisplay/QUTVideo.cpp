@@ -17,7 +17,7 @@ uint32_t g_last_retrace = 0;
 uint32_t g_between = 670000;
 bool g_draw_done_outstanding = false;
 
-uint32_t tick_now() { return uint32_t(os_get_time()); }
+uint32_t video_tick_now() { return uint32_t(os_get_time()); }
 
 } // namespace
 
@@ -47,7 +47,7 @@ QUTVideo::QUTVideo(const GXRenderMode* mode) {
     vi_set_black(1);
     vi_flush();
     retrace_at_creation_ = vi_get_retrace_count();
-    g_last_retrace = tick_now();
+    g_last_retrace = video_tick_now();
     g_between = 670000;
     previous_pre_ = vi_set_pre_retrace_callback(pre_retrace);
     previous_post_ = vi_set_post_retrace_callback(post_retrace);
@@ -97,7 +97,7 @@ void QUTVideo::pre_retrace(uint32_t count) {
     QUTVideo* video = g_video;
     if (video == nullptr) return;
     if (video->user_pre_ != nullptr) video->user_pre_(count);
-    const uint32_t now = tick_now();
+    const uint32_t now = video_tick_now();
     g_between = now - g_last_retrace;
     g_last_retrace = now;
     if (video->black_) {

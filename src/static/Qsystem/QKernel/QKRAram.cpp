@@ -25,7 +25,7 @@ namespace {
 
 uint32_t round32(uint32_t v) { return v > 0xFFFFFFE0u ? 0xFFFFFFE0u : (v + 31) & ~31u; }
 using nimbrel::bytes::load_be32;
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+using vantor::os::address_of;
 
 // The block list and each transfer are guarded by one recursive OS mutex each.
 template <int Which>
@@ -47,7 +47,8 @@ struct Locked {
 };
 
 void check_aligned(const void* buffer, uint32_t address) {
-    if ((addr(buffer) & 31) != 0 && (address & 31) != 0) OSPanic(__FILE__, __LINE__, ":::address not 32Byte aligned.");
+    if ((address_of(buffer) & 31) != 0 && (address & 31) != 0)
+        OSPanic(__FILE__, __LINE__, ":::address not 32Byte aligned.");
 }
 
 QKRAramBlock* block_at(QSUPtrLink* link) { return link != nullptr ? link->object_as<QKRAramBlock>() : nullptr; }
@@ -242,7 +243,7 @@ uint8_t* QKRAram::aram_to_main(uint32_t address, uint8_t* buffer, uint32_t lengt
     const bool allocated = buffer == nullptr;
     if (expand == 1) {
         alignas(32) uint8_t head[32] = {};
-        QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, addr(head), 32);
+        QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, address_of(head), 32);
         const int32_t kind = QKRDecomp::check_compression(head);
         if (kind != 0) {
             uint32_t expanded = load_be32(head + 4);
@@ -258,7 +259,7 @@ uint8_t* QKRAram::aram_to_main(uint32_t address, uint8_t* buffer, uint32_t lengt
             } else {
                 auto* temp = static_cast<uint8_t*>(qkr_heap_new(round32(input), -32, heap));
                 if (temp == nullptr) return nullptr;
-                QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, addr(temp), input);
+                QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, address_of(temp), input);
                 if (allocated) buffer = static_cast<uint8_t*>(qkr_heap_new(expanded, 32, heap));
                 const bool ok = buffer != nullptr && QKRDecomp::order_sync(temp, input, buffer, expanded, 0);
                 qkr_heap_delete(temp);
@@ -273,7 +274,7 @@ uint8_t* QKRAram::aram_to_main(uint32_t address, uint8_t* buffer, uint32_t lengt
     }
     if (allocated) buffer = static_cast<uint8_t*>(qkr_heap_new(length, 32, heap));
     if (buffer == nullptr) return nullptr;
-    QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, addr(buffer), length);
+    QKRAramTransfer::order_sync(QKRAramTransfer::kAramToMain, address, address_of(buffer), length);
     if (out_size != nullptr) *out_size = length;
     return buffer;
 }
@@ -308,7 +309,7 @@ QKRAramBlock* QKRAram::main_to_aram(const uint8_t* buffer, uint32_t address, uin
         }
         auto* temp = static_cast<uint8_t*>(qkr_heap_new(round32(expanded), -32, heap));
         const bool ok = temp != nullptr && QKRDecomp::order_sync(buffer, source_size, temp, expanded, 0) &&
-                        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, addr(temp), address, expanded);
+                        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, address_of(temp), address, expanded);
         qkr_heap_delete(temp);
         if (!ok) {
             qkr_delete_object(block);
@@ -319,7 +320,7 @@ QKRAramBlock* QKRAram::main_to_aram(const uint8_t* buffer, uint32_t address, uin
             if (aram_heap == nullptr || (block = aram_heap->alloc(length, false)) == nullptr) return nullptr;
             address = block->address();
         }
-        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, addr(buffer), address, length);
+        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, address_of(buffer), address, length);
     }
     return block != nullptr ? block : kAramGivenAddress;
 }
@@ -344,7 +345,8 @@ QKRHeap* g_trans_heap = nullptr;
 } // namespace
 
 void QKRAramStream::set_trans_buffer(uint8_t* buffer, uint32_t size, QKRHeap* heap) {
-    g_trans_buffer = buffer != nullptr ? reinterpret_cast<uint8_t*>((addr(buffer) + 31) & ~uintptr_t{31}) : nullptr;
+    g_trans_buffer =
+        buffer != nullptr ? reinterpret_cast<uint8_t*>((address_of(buffer) + 31) & ~uintptr_t{31}) : nullptr;
     g_trans_size = size != 0 ? size & ~31u : 0x8000;
     g_trans_heap = heap;
 }
@@ -373,7 +375,7 @@ uint32_t QKRAramStream::stream_to_aram(QSURandomInputStream* stream, uint32_t ad
         uint32_t units = round32(static_cast<uint32_t>(got));
         if (capacity != 0) units = std::min(units, capacity - done);
         if (units > static_cast<uint32_t>(got)) std::memset(buffer + got, 0, units - static_cast<uint32_t>(got));
-        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, addr(buffer), address + done, units);
+        QKRAramTransfer::order_sync(QKRAramTransfer::kMainToAram, address_of(buffer), address + done, units);
         done += static_cast<uint32_t>(got);
     }
     if (temporary) qkr_heap_delete(buffer);

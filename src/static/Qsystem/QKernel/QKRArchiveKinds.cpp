@@ -14,7 +14,7 @@
 
 namespace {
 
-uint32_t round32(uint32_t v) { return v > 0xFFFFFFE0u ? 0xFFFFFFE0u : (v + 31) & ~31u; }
+uint32_t archive_round32(uint32_t v) { return v > 0xFFFFFFE0u ? 0xFFFFFFE0u : (v + 31) & ~31u; }
 using nimbrel::bytes::load_be32;
 int32_t toward(int32_t direction, int32_t alignment) { return direction == 1 ? alignment : -alignment; }
 
@@ -23,7 +23,7 @@ int32_t toward(int32_t direction, int32_t alignment) { return direction == 1 ? a
 // Copies a loaded entry into a caller buffer: whole 32-byte units, never more than the loaded
 // block holds.
 uint32_t copy_loaded(void* buffer, uint32_t buffer_size, const void* loaded, uint32_t size) {
-    uint32_t count = std::min(buffer_size & ~31u, round32(size));
+    uint32_t count = std::min(buffer_size & ~31u, archive_round32(size));
     const uint32_t held = QKRHeap::block_size_of(loaded, nullptr);
     if (held != 0xFFFFFFFFu) count = std::min(count, held);
     std::memcpy(buffer, loaded, count);
@@ -34,7 +34,7 @@ uint32_t copy_loaded(void* buffer, uint32_t buffer_size, const void* loaded, uin
 uint32_t fetch_memory(void* buffer, uint32_t buffer_size, const uint8_t* data, uint32_t available, uint32_t size,
                       int32_t kind) {
     if (kind == 0) {
-        const uint32_t count = std::min({buffer_size & ~31u, round32(size), available});
+        const uint32_t count = std::min({buffer_size & ~31u, archive_round32(size), available});
         std::memcpy(buffer, data, count);
         return count;
     }
@@ -79,7 +79,7 @@ bool read_header(QKRDvdFile* file, QKRArcHeader* header, int32_t* compression) {
 
 // The metadata block read from the file (decoded on the way), or null.
 uint8_t* read_metadata(QKRDvdFile* file, const QKRArcHeader& header, uint32_t size, QKRHeap* heap, int32_t direction) {
-    auto* raw = static_cast<uint8_t*>(qkr_heap_new(round32(size), toward(direction, 32), heap));
+    auto* raw = static_cast<uint8_t*>(qkr_heap_new(archive_round32(size), toward(direction, 32), heap));
     if (raw == nullptr) return nullptr;
     if (QKRDvdRipper::load_to_main(file, raw, 1, size, heap, direction, header.header_size, nullptr) == nullptr) {
         qkr_heap_delete(raw);
@@ -221,14 +221,15 @@ bool QKRAramArchive::open(int32_t direction) {
     QKRArcHeader header{};
     if (file_ == nullptr || !read_header(file_, &header, &compression_)) {
         if (file_ != nullptr) OSReport("[PC] Invalid RARC header\n");
-    } else if (uint8_t* raw = read_metadata(file_, header, round32(header.metadata_size), heap_, direction)) {
+    } else if (uint8_t* raw = read_metadata(file_, header, archive_round32(header.metadata_size), heap_, direction)) {
         const bool converted =
             convert_metadata(raw, header.metadata_size, header.data_size, nullptr, 0, nullptr, toward(direction, 32));
         qkr_heap_delete(raw);
         if (!converted) {
             OSReport("[PC] Invalid RARC metadata layout\n");
-        } else if (aram != nullptr && (block_ = aram->alloc(round32(header.data_size), direction != 1)) != nullptr) {
-            OSReport("[PC] RARC: loading %u bytes of file data to ARAM at %u\n", round32(header.data_size),
+        } else if (aram != nullptr &&
+                   (block_ = aram->alloc(archive_round32(header.data_size), direction != 1)) != nullptr) {
+            OSReport("[PC] RARC: loading %u bytes of file data to ARAM at %u\n", archive_round32(header.data_size),
                      block_->address());
             if (QKRDiscAramLoader::load_into(file_, block_, 1, header.header_size + header.metadata_size, 0))
                 return true;
@@ -244,9 +245,9 @@ bool QKRAramArchive::open(int32_t direction) {
 
 void* QKRAramArchive::fetch_new(QKRHeap* heap, uint32_t address, uint32_t size, int32_t kind, uint32_t* out_size) {
     if (kind == 0) {
-        auto* buffer = static_cast<uint8_t*>(qkr_heap_new(round32(size), 32, heap));
+        auto* buffer = static_cast<uint8_t*>(qkr_heap_new(archive_round32(size), 32, heap));
         if (buffer == nullptr) return nullptr;
-        QKRAram::aram_to_main(address, buffer, round32(size), 0, 0, heap, nullptr);
+        QKRAram::aram_to_main(address, buffer, archive_round32(size), 0, 0, heap, nullptr);
         if (out_size != nullptr) *out_size = size;
         return buffer;
     }
@@ -255,7 +256,7 @@ void* QKRAramArchive::fetch_new(QKRHeap* heap, uint32_t address, uint32_t size, 
     QKRAram::aram_to_main(address, head, 32, 0, 0, heap, nullptr);
     if (QKRDecomp::check_compression(head) == 0) return nullptr; // flagged compressed but is not
     const uint32_t decoded = load_be32(head + 4);
-    auto* buffer = static_cast<uint8_t*>(qkr_heap_new(round32(decoded), 32, heap));
+    auto* buffer = static_cast<uint8_t*>(qkr_heap_new(archive_round32(decoded), 32, heap));
     if (buffer == nullptr) return nullptr;
     uint32_t got = 0;
     if (QKRAram::aram_to_main(address, buffer, size, 1, decoded, heap, &got) == nullptr) {
@@ -269,7 +270,7 @@ void* QKRAramArchive::fetch_new(QKRHeap* heap, uint32_t address, uint32_t size, 
 uint32_t QKRAramArchive::fetch_into(void* buffer, uint32_t buffer_size, uint32_t address, uint32_t size, int32_t kind) {
     auto* out = static_cast<uint8_t*>(buffer);
     if (kind == 0) {
-        const uint32_t count = std::min(buffer_size & ~31u, round32(size));
+        const uint32_t count = std::min(buffer_size & ~31u, archive_round32(size));
         if (count != 0) QKRAram::aram_to_main(address, out, count, 0, 0, nullptr, nullptr);
         return count;
     }
@@ -355,9 +356,9 @@ void* QKRDvdArchive::fetch_new(QKRDvdFile* file, uint32_t offset, uint32_t size,
     if (whole_file_kind == 1) OSPanic(__FILE__, __LINE__, "Sorry, not prepared for SZP archive.\n");
     if (whole_file_kind != 0 && whole_file_kind != 2) bad_sequence();
     if (whole_file_kind == 2 || kind == 0) {
-        void* data = QKRDvdRipper::load_to_main(file, nullptr, whole_file_kind == 2 ? 1 : 2, round32(size), heap, 1,
-                                                offset, nullptr);
-        if (data != nullptr && out_size != nullptr) *out_size = whole_file_kind == 2 ? size : round32(size);
+        void* data = QKRDvdRipper::load_to_main(file, nullptr, whole_file_kind == 2 ? 1 : 2, archive_round32(size),
+                                                heap, 1, offset, nullptr);
+        if (data != nullptr && out_size != nullptr) *out_size = whole_file_kind == 2 ? size : archive_round32(size);
         return data;
     }
     if (kind != 1 && kind != 2) bad_sequence();
@@ -375,7 +376,7 @@ uint32_t QKRDvdArchive::fetch_into(QKRDvdFile* file, uint32_t offset, uint32_t s
     if (whole_file_kind != 0 && whole_file_kind != 2) bad_sequence();
     uint32_t count = buffer_size & ~31u;
     if (whole_file_kind == 2 || kind == 0) {
-        count = std::min(count, round32(size));
+        count = std::min(count, archive_round32(size));
         if (count == 0) return 0; // a limit of 0 would mean no limit
         return QKRDvdRipper::load_to_main(file, buffer, whole_file_kind == 2 ? 1 : 2, count, heap, 1, offset, nullptr)
                    ? count
@@ -385,7 +386,7 @@ uint32_t QKRDvdArchive::fetch_into(QKRDvdFile* file, uint32_t offset, uint32_t s
     alignas(32) uint8_t head[32] = {};
     if (QKRDvdRipper::load_to_main(file, head, 2, 32, heap, 1, offset, nullptr) == nullptr) return 0;
     const uint32_t decoded = load_be32(head + 4);
-    count = std::min(count, round32(decoded));
+    count = std::min(count, archive_round32(decoded));
     const uint32_t wanted = std::min(count, decoded);
     if (wanted == 0) return 0;
     return QKRDvdRipper::load_to_main(file, buffer, 1, wanted, heap, 1, offset, nullptr) ? wanted : 0;
@@ -447,7 +448,7 @@ bool QKRCompArchive::open(int32_t direction) {
         data_size_ = header.data_size;
         if (compression_ == 0 || compression_ == 2) {
             const uint32_t size = header.metadata_size + memory_size_;
-            image = static_cast<uint8_t*>(qkr_heap_new(round32(size), toward(direction, 32), heap_));
+            image = static_cast<uint8_t*>(qkr_heap_new(archive_round32(size), toward(direction, 32), heap_));
             if (image != nullptr && QKRDvdRipper::load_to_main(file_, image, 1, size, heap_, direction,
                                                                header.header_size, nullptr) != nullptr)
                 metadata = image;
@@ -531,7 +532,7 @@ void* QKRCompArchive::load_entry(QKRArcEntry* entry, uint32_t* out_size) {
 void* QKRCompArchive::load_entry_into(void* buffer, uint32_t size, QKRArcEntry* entry, uint32_t* out_size,
                                       bool decompress) {
     if (entry == nullptr || !entry->is_file()) return nullptr;
-    if (round32(entry->size) == 0) OSPanic(__FILE__, __LINE__, ":::bad resource size. size = 0\n");
+    if (archive_round32(entry->size) == 0) OSPanic(__FILE__, __LINE__, ":::bad resource size. size = 0\n");
     const int32_t kind = decompress ? entry->compression() : 0;
     const uint8_t f = entry->flags();
     uint32_t count;

@@ -14,7 +14,7 @@ bool QKRDvdRipper::error_retry = true;
 
 namespace {
 
-uint32_t round32(uint32_t v) { return (v + 31) & ~31u; }
+uint32_t ripper_round32(uint32_t v) { return (v + 31) & ~31u; }
 using nimbrel::bytes::load_be32;
 
 // A read retried after a retrace while the error-retry flag is set, a bounded number of times.
@@ -48,7 +48,7 @@ void* QKRDvdRipper::load_path_to_main(const char* path, void* destination, int32
 void* QKRDvdRipper::load_to_main(QKRDvdFile* file, void* destination, int32_t expand, uint32_t size_limit,
                                  QKRHeap* heap, int32_t direction, uint32_t offset, int32_t* compression) {
     const uint32_t file_size = static_cast<uint32_t>(file->length());
-    const uint32_t aligned = round32(file_size);
+    const uint32_t aligned = ripper_round32(file_size);
     const int32_t alignment = direction == 1 ? 32 : -32;
     alignas(32) uint8_t head[32] = {};
     int32_t kind = 0;

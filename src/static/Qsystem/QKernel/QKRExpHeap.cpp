@@ -3,13 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "console/os/memory.h"
 #include "console/os/system_calls.h"
 #include "static/Qsystem/report_channel.h"
 
 namespace {
 
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-uint32_t low32(const void* p) { return static_cast<uint32_t>(addr(p)); }
+using vantor::os::address_of;
+uint32_t low32(const void* p) { return static_cast<uint32_t>(address_of(p)); }
 // Headers and data stay 8-byte aligned: records placed in engine heaps hold host pointers.
 constexpr uint32_t kGrain = 8;
 uint32_t round8(uint32_t size) { return size > 0xFFFFFFF8u ? 0xFFFFFFF8u : (size + kGrain - 1) & ~(kGrain - 1); }
@@ -70,7 +71,7 @@ QKRExpHeap* QKRExpHeap::create_in_place(void* memory, uint32_t size, QKRHeap* pa
     if (parent == nullptr) parent = find_from_root(memory);
     if (parent == nullptr) return nullptr;
     // The record and the range start 16-byte aligned whatever the memory's alignment.
-    const uint32_t lead = static_cast<uint32_t>((16 - (addr(memory) & 15)) & 15);
+    const uint32_t lead = static_cast<uint32_t>((16 - (address_of(memory) & 15)) & 15);
     if (size < lead + record_size() + kHeader) return nullptr;
     const uint32_t range = (size - lead - record_size()) & ~15u;
     if (range < kHeader) return nullptr;
@@ -275,10 +276,10 @@ void* QKRExpHeap::alloc_tail(uint32_t size) {
 void* QKRExpHeap::alloc_tail_aligned(uint32_t size, uint32_t alignment) {
     if ((alignment & (alignment - 1)) != 0) return nullptr;
     for (QKRHeapBlock* b = free_tail_; b != nullptr; b = b->prev) {
-        const uintptr_t end = addr(b->data_end());
-        if (end - addr(b->data()) < size) continue;
+        const uintptr_t end = address_of(b->data_end());
+        if (end - address_of(b->data()) < size) continue;
         const uintptr_t data = (end - size) & ~uintptr_t{alignment - 1};
-        if (data < addr(b->data())) continue;
+        if (data < address_of(b->data())) continue;
         const uintptr_t used_size = end - data;
         if (b->size < used_size) continue;
         const uint32_t leftover = b->size - static_cast<uint32_t>(used_size);
@@ -301,7 +302,8 @@ void* QKRExpHeap::alloc_tail_aligned(uint32_t size, uint32_t alignment) {
 // ---- release ----
 
 QKRHeapBlock* QKRExpHeap::used_block_of(const void* pointer) const {
-    if (addr(pointer) < addr(start_) + kHeader || addr(pointer) > addr(end_) || (addr(pointer) & (kGrain - 1)) != 0)
+    if (address_of(pointer) < address_of(start_) + kHeader || address_of(pointer) > address_of(end_) ||
+        (address_of(pointer) & (kGrain - 1)) != 0)
         return nullptr;
     QKRHeapBlock* block = header_at(const_cast<uint8_t*>(static_cast<const uint8_t*>(pointer)) - kHeader);
     return block->signature == QKRHeapBlock::kSignature ? block : nullptr;
@@ -329,16 +331,17 @@ void QKRExpHeap::recycle_free(QKRHeapBlock* block) {
     block->group = 0;
     if (free_head_ == nullptr) {
         set_free(block, nullptr, nullptr);
-    } else if (addr(free_head_) > addr(block)) {
+    } else if (address_of(free_head_) > address_of(block)) {
         set_free(block, nullptr, free_head_);
         join_two(block);
-    } else if (addr(free_tail_) < addr(block)) {
+    } else if (address_of(free_tail_) < address_of(block)) {
         QKRHeapBlock* last = free_tail_;
         set_free(block, last, nullptr);
         join_two(last);
     } else {
         QKRHeapBlock* f = free_head_;
-        while (f->next != nullptr && !(addr(f) < addr(block) && addr(block) < addr(f->next))) f = f->next;
+        while (f->next != nullptr && !(address_of(f) < address_of(block) && address_of(block) < address_of(f->next)))
+            f = f->next;
         set_free(block, f, f->next);
         join_two(block);
         join_two(f);
@@ -348,8 +351,8 @@ void QKRExpHeap::recycle_free(QKRHeapBlock* block) {
 void QKRExpHeap::join_two(QKRHeapBlock* block) {
     QKRHeapBlock* next = block->next;
     if (next == nullptr) return;
-    const uintptr_t next_start = addr(next) - next->gap();
-    const uintptr_t block_end = addr(block->data_end());
+    const uintptr_t next_start = address_of(next) - next->gap();
+    const uintptr_t block_end = address_of(block->data_end());
     if (block_end > next_start) {
         qsu_report(":::Heap may be broken. (block = %x)", low32(block));
         QKRHeap* current = current_heap;
@@ -409,7 +412,7 @@ int32_t QKRExpHeap::resize_block(void* pointer, uint32_t size) {
     if (size > block->size) {
         QKRHeapBlock* follower = nullptr;
         for (QKRHeapBlock* f = free_head_; f != nullptr; f = f->next)
-            if (addr(f) == addr(block->data_end())) follower = f;
+            if (address_of(f) == address_of(block->data_end())) follower = f;
         if (follower == nullptr || uint64_t{size} > uint64_t{block->size} + kHeader + follower->size) return -1;
         remove_free(follower);
         block->size += follower->size + kHeader;
@@ -478,7 +481,7 @@ bool QKRExpHeap::verify() {
     bool ok = true;
     uint64_t total = 0;
     const auto sane = [this](const QKRHeapBlock* b) {
-        return addr(b) >= addr(start_) && addr(b) + kHeader <= addr(end_);
+        return address_of(b) >= address_of(start_) && address_of(b) + kHeader <= address_of(end_);
     };
     for (QKRHeapBlock* b = used_head_; b != nullptr; b = b->next) {
         if (!sane(b)) {
@@ -517,7 +520,7 @@ bool QKRExpHeap::verify() {
                 qsu_report(":::addr %08x: bad previous pointer (%08x)\n", low32(b->next), low32(b->next->prev));
                 ok = false;
             }
-            if (addr(b->next) < addr(b->data_end())) {
+            if (address_of(b->next) < address_of(b->data_end())) {
                 qsu_report(":::addr %08x: bad block size (%08x)\n", low32(b), b->size);
                 ok = false;
             }
@@ -565,7 +568,7 @@ bool QKRExpHeap::list(bool by_address) {
         for (;;) {
             QKRHeapBlock* lowest = nullptr;
             for (QKRHeapBlock* b = used_head_; b != nullptr; b = b->next)
-                if (addr(b) > previous && (lowest == nullptr || addr(b) < addr(lowest))) lowest = b;
+                if (address_of(b) > previous && (lowest == nullptr || address_of(b) < address_of(lowest))) lowest = b;
             if (lowest == nullptr) break;
             if (lowest->signature != QKRHeapBlock::kSignature) {
                 bad(lowest);
@@ -573,7 +576,7 @@ bool QKRExpHeap::list(bool by_address) {
             }
             print_used(lowest, &used_total);
             ++used_lines;
-            previous = addr(lowest);
+            previous = address_of(lowest);
         }
     }
     qsu_report("(Free Blocks)\n");

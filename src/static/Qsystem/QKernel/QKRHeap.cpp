@@ -17,7 +17,7 @@ QKRArenaFigures QKRHeap::arena_figures;
 
 namespace {
 
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+using vantor::os::address_of;
 
 // The display-list interpreter reads 32-bit values in this range as segment addresses.
 constexpr uintptr_t kSegmentLow = 0x03000000;
@@ -69,7 +69,7 @@ void qkr_heap_delete(void* pointer) {
 void qkr_default_memory_error(QKRHeap*, uint32_t, int32_t) { OSPanic(__FILE__, __LINE__, "abort\n"); }
 
 bool qkr_range_clear_of_segments(const void* start, const void* end) {
-    return addr(end) <= kSegmentLow || addr(start) >= kSegmentHigh;
+    return address_of(end) <= kSegmentLow || address_of(start) >= kSegmentHigh;
 }
 
 // ---- heaps ----
@@ -126,7 +126,7 @@ void QKRHeap::dispose_range(const void* begin, const void* end) {
     QSUPtrLink* link = disposers_.first();
     while (link != nullptr) {
         void* object = link->object();
-        if (addr(object) >= addr(begin) && addr(object) < addr(end)) {
+        if (address_of(object) >= address_of(begin) && address_of(object) < address_of(end)) {
             QKRDisposer* d = static_cast<QKRDisposer*>(object);
             d->~QKRDisposer();
             if (link->list() == &disposers_) disposers_.remove(link);
@@ -159,7 +159,7 @@ uint32_t QKRHeap::block_size_of(const void* pointer, QKRHeap* heap) {
 }
 
 QKRHeap* QKRHeap::find(const void* address) {
-    if (addr(address) < addr(start_) || addr(address) > addr(end_)) return nullptr;
+    if (address_of(address) < address_of(start_) || address_of(address) > address_of(end_)) return nullptr;
     for (QSUPtrLink* link = children_.first(); link != nullptr; link = link->next())
         if (QKRHeap* found = link->object_as<QKRHeap>()->find(address)) return found;
     return this;
@@ -168,7 +168,7 @@ QKRHeap* QKRHeap::find(const void* address) {
 QKRHeap* QKRHeap::find_all(const void* address) {
     for (QSUPtrLink* link = children_.first(); link != nullptr; link = link->next())
         if (QKRHeap* found = link->object_as<QKRHeap>()->find_all(address)) return found;
-    return addr(address) >= addr(start_) && addr(address) < addr(end_) ? this : nullptr;
+    return address_of(address) >= address_of(start_) && address_of(address) < address_of(end_) ? this : nullptr;
 }
 
 QKRHeap* QKRHeap::find_from_root(const void* address) {
@@ -211,8 +211,8 @@ bool QKRHeap::init_arena(uint8_t** start, uint32_t* size, int32_t heap_count) {
     if (lo == nullptr || hi == nullptr || lo >= hi) return false;
     void* first = os_init_alloc(lo, hi, heap_count);
     if (first == nullptr) return false;
-    auto* begin = reinterpret_cast<uint8_t*>((addr(first) + 31) & ~uintptr_t{31});
-    auto* end = reinterpret_cast<uint8_t*>(addr(hi) & ~uintptr_t{31});
+    auto* begin = reinterpret_cast<uint8_t*>((address_of(first) + 31) & ~uintptr_t{31});
+    auto* end = reinterpret_cast<uint8_t*>(address_of(hi) & ~uintptr_t{31});
     if (begin >= end || static_cast<uint64_t>(end - begin) > UINT32_MAX) return false;
     uint8_t* memory = static_cast<uint8_t*>(os_physical_to_host(0));
     arena_figures.memory_start = memory;

@@ -3,13 +3,13 @@
 #include "static/libbrakon/gfxemu/combiner.h"
 
 #include "console/gx/gx.h"
+#include "static/libbrakon/gfxemu/gx_values.h"
 
 namespace {
 
 constexpr uint32_t kColorPrevious = 0, kColorZero = 15, kColorOne = 12;
 constexpr uint32_t kAlphaPrevious = 0, kAlphaKonst = 6, kAlphaZero = 7;
 constexpr uint32_t kOpAdd = 0, kOpSubtract = 1;
-constexpr uint32_t kNone = 255, kChannel0 = 4;
 constexpr uint32_t kCycleTwo = 0x100000, kCycleMask = 0x300000;
 constexpr uint8_t kTexel1 = 2, kTexel1Alpha = 9;
 
@@ -66,11 +66,11 @@ bool fit_one_stage(const Equation& m, uint32_t zero, Equation* out) {
 struct GxStage {
     Equation color, alpha;
     uint32_t color_op = kOpAdd, alpha_op = kOpAdd;
-    uint32_t coordinate = kNone, map = kNone;
+    uint32_t coordinate = kGxNone, map = kGxNone;
 };
 
 void write_stage(uint32_t n, const GxStage& st) {
-    gx_set_tev_stage_sources(n, st.coordinate, st.map, kChannel0);
+    gx_set_tev_stage_sources(n, st.coordinate, st.map, kGxChannel0);
     gx_set_tev_color_inputs(n, st.color.a, st.color.b, st.color.c, st.color.d);
     gx_set_tev_alpha_inputs(n, st.alpha.a, st.alpha.b, st.alpha.c, st.alpha.d);
     gx_set_tev_color_op(n, st.color_op, 0, 0, true, 0);
@@ -134,7 +134,7 @@ void apply_tev_form(GfxEmuState* s) {
         gx_set_tex_gen_count(1);
     }
     GxStage st2{kColorOneInputs, kAlphaKonstInputs};
-    gx_set_tev_stage_sources(2, kNone, kNone, kNone);
+    gx_set_tev_stage_sources(2, kGxNone, kGxNone, kGxNone);
     gx_set_tev_color_inputs(2, st2.color.a, st2.color.b, st2.color.c, st2.color.d);
     gx_set_tev_alpha_inputs(2, st2.alpha.a, st2.alpha.b, st2.alpha.c, st2.alpha.d);
 }
@@ -148,7 +148,7 @@ const GfxEmuTevProgram* find_program(uint64_t word) {
 void apply_program(GfxEmuState* s, const GfxEmuTevProgram& p) {
     for (uint32_t n = 0; n < p.stage_count; ++n) {
         const GfxEmuTevStage& t = p.stages[n];
-        gx_set_tev_stage_sources(n, t.coordinate, t.map, kChannel0);
+        gx_set_tev_stage_sources(n, t.coordinate, t.map, kGxChannel0);
         if (t.color[0] >= 0) {
             gx_set_tev_color_inputs(n, static_cast<uint32_t>(t.color[0]), static_cast<uint32_t>(t.color[1]),
                                     static_cast<uint32_t>(t.color[2]), static_cast<uint32_t>(t.color[3]));

@@ -9,12 +9,12 @@
 #include "console/widescreen/widescreen.h"
 #include "port/core/globals.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/gx_values.h"
 
 namespace {
 
-constexpr uint32_t kGxRgba8 = 6, kGxClamp = 0, kGxLinear = 1;
+constexpr uint32_t kGxRgba8 = 6, kGxLinear = 1;
 constexpr uint32_t kPixelRgba6Z24 = 1, kZFormatLinear = 0;
-constexpr uint32_t kGxIdentity = 60, kGxPostIdentity = 125, kGxTexMtx2x4 = 1, kGxTexCoord0 = 4;
 constexpr uint32_t kGxAlways = 7, kGxGreater = 4, kGxAnd = 0;
 
 struct CopySlot {

@@ -4,12 +4,10 @@
 #include "console/gx/gx.h"
 #include "console/widescreen/widescreen.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/gx_values.h"
 
 namespace {
 
-constexpr uint32_t kGxIdentity = 60;
-constexpr uint32_t kGxPostIdentity = 125;
-constexpr uint32_t kGxTexCoord0 = 4;
 constexpr uint32_t kGxFormatI8 = 1;
 constexpr uint8_t kLineWidth = 6; // sixths of a pixel
 

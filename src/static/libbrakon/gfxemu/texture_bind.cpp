@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "console/gx/gx.h"
+#include "static/libbrakon/gfxemu/gx_values.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
 namespace {
 
-constexpr uint32_t kGxClamp = 0, kGxRepeat = 1, kGxMirror = 2;
+constexpr uint32_t kGxRepeat = 1, kGxMirror = 2;
 constexpr uint32_t kGxNear = 0;
-constexpr uint32_t kGxTexMtx2x4 = 1, kGxTexCoord0 = 4, kGxNormal = 1;
+constexpr uint32_t kGxNormal = 1;
 constexpr uint32_t kTextureMatrix0 = 30;
 
 uint32_t round_up(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }

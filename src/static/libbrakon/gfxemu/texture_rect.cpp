@@ -1,11 +1,10 @@
 // The texture rectangle: a screen-space quad textured from one tile, three records long.
 #include "console/gx/gx.h"
 #include "console/widescreen/widescreen.h"
+#include "static/libbrakon/gfxemu/gx_values.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
 namespace {
-
-constexpr uint32_t kGxIdentity = 60, kGxTexMtx2x4 = 1, kGxTexCoord0 = 4, kChannel0 = 4, kNone = 255;
 
 float clip_x(float x) { return x * 0.003125f - 1.0f; }
 float clip_y(float y) { return y * -0.004166667f + 1.0f; }
@@ -28,7 +27,7 @@ void gfxemu_cmd_texture_rect(GfxEmuState* s) {
     const uint32_t map = static_cast<uint32_t>(tile), next_map = static_cast<uint32_t>((tile + 1) & 7);
     if (copy_or_fill) {
         gx_set_tev_stage_count(1);
-        gx_set_tev_stage_sources(0, 0, map, kNone);
+        gx_set_tev_stage_sources(0, 0, map, kGxNone);
         gx_set_tev_color_inputs(0, 15, 15, 15, 8);
         gx_set_tev_alpha_inputs(0, 7, 7, 7, 4);
         gx_set_tev_color_op(0, 0, 0, 0, true, 0);
@@ -37,15 +36,15 @@ void gfxemu_cmd_texture_rect(GfxEmuState* s) {
         lrx += 1.0f;
         lry += 1.0f;
     }
-    gx_set_channel_control(kChannel0, false, 0, 0, 0, 0, 2);
+    gx_set_channel_control(kGxChannel0, false, 0, 0, 0, 0, 2);
     const float half = gfxemu_bilinear(s) && s->texel_centre_mode != 1 ? 0.5f : 0.0f;
     pc_widescreen_projection(gfxemu_fixed_ortho, 1);
     gx_set_current_matrix(0);
     gx_set_tex_coord_gen(0, kGxTexMtx2x4, kGxTexCoord0, kGxIdentity);
-    gx_set_tev_stage_sources(0, 0, map, copy_or_fill ? kNone : kChannel0);
+    gx_set_tev_stage_sources(0, 0, map, copy_or_fill ? kGxNone : kGxChannel0);
     if (!copy_or_fill) {
         gx_set_tex_coord_gen(1, kGxTexMtx2x4, kGxTexCoord0, kGxIdentity);
-        gx_set_tev_stage_sources(1, 1, next_map, kChannel0);
+        gx_set_tev_stage_sources(1, 1, next_map, kGxChannel0);
     }
     gx_set_cull_mode(0);
     gx_clear_vertex_descriptors();
