@@ -78,14 +78,18 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
     m_player_item_state_move(p, play);
 }
 
-bool act_plain_frame(PlayerActor* p, PlayState* play) {
-    m_player_apply_place_override(p, play);
-    float before;
-    const bool end = m_player_anime_step(p, &before);
+bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end) {
     m_player_cue_step(p, play, before);
     act_tilt_recover(p);
     act_after_anime(p, play);
     return end;
+}
+
+bool act_plain_frame(PlayerActor* p, PlayState* play) {
+    m_player_apply_place_override(p, play);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    return act_frame_end(p, play, before, end);
 }
 
 float act_count(PlayerActor* p, uint32_t offset) {
@@ -177,13 +181,7 @@ PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
 // ---- Path-move actions and the install ---------------------------------------------------------
 bool act_path_frame(PlayerActor* p, PlayState* play) {
     act_path_step(p);
-    m_player_apply_place_override(p, play);
-    float before;
-    const bool end = m_player_anime_step(p, &before);
-    m_player_cue_step(p, play, before);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
+    return act_plain_frame(p, play);
 }
 
 void act_leave_path(PlayerActor* p, PlayState*) { act_path_end(p); }

@@ -51,6 +51,9 @@ void act_running_lean(PlayerActor* p);
 // The steps after the input step of a plain action: place override, animation (true at its
 // end), tilt recovery, eye blink, collider and background check.
 bool act_plain_frame(PlayerActor* p, PlayState* play);
+// The rest of a frame after its animation step (from `before` on; `end` is passed back): cues,
+// tilt recovery and the after-animation steps.
+bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end);
 // The steps after the animation, the held-item step last.
 void act_after_anime(PlayerActor* p, PlayState* play);
 // A timer in the work area counted by the frame factor; answers the value before this frame.

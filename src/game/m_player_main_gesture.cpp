@@ -90,11 +90,7 @@ bool gesture_frame(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_apply_place_override(p, play);
     const float before = p->anime_main.frame.current;
-    const bool end = m_player_anime_music_step(p);
-    m_player_cue_step(p, play, before);
-    act_tilt_recover(p);
-    act_after_anime(p, play);
-    return end;
+    return act_frame_end(p, play, before, m_player_anime_music_step(p));
 }
 
 void main_gesture(PlayerActor* p, PlayState* play) {
