@@ -7,14 +7,10 @@
 
 #include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace nimbrel::disc {
 
@@ -27,6 +23,7 @@ constexpr uint32_t kLaterConsoleMagic = 0x5D1C9EA3;
 struct StreamHolder {
     fs::File file;
     SDL_IOStream* bare = nullptr;
+    int64_t position = -1; // where the last read left the stream; -1 when not known
     SDL_IOStream* stream() const { return bare ? bare : file.stream(); }
     ~StreamHolder() {
         if (bare) SDL_CloseIO(bare);
@@ -37,9 +34,17 @@ int64_t holder_read_at(void* user, uint64_t offset, void* buffer, uint64_t lengt
     if (length == 0) return 0;
     auto* h = static_cast<StreamHolder*>(user);
     if (!h || !buffer || offset > uint64_t(std::numeric_limits<int64_t>::max())) return -1;
-    if (SDL_SeekIO(h->stream(), Sint64(offset), SDL_IO_SEEK_SET) < 0) return -1;
+    // Sequential reads skip the seek: a seek on a buffered stream costs a system call.
+    if (h->position != int64_t(offset)) {
+        h->position = -1;
+        if (SDL_SeekIO(h->stream(), Sint64(offset), SDL_IO_SEEK_SET) < 0) return -1;
+    }
     std::size_t got = SDL_ReadIO(h->stream(), buffer, std::size_t(length));
-    if (got > 0) return int64_t(got);
+    if (got > 0) {
+        h->position = int64_t(offset + got);
+        return int64_t(got);
+    }
+    h->position = -1;
     return SDL_GetIOStatus(h->stream()) == SDL_IO_STATUS_EOF ? 0 : -1;
 }
 
@@ -143,120 +148,11 @@ bool open_file_holder(const fs::Location& image, std::unique_ptr<StreamHolder>& 
     return true;
 }
 
-// Reads the image's chunks on a second thread, up to kSlots chunks ahead of the hashing. A
-// chunk is handed out until the next call. When the hashing needs a chunk that thread has not
-// taken on yet (it is not running yet, or was not woken in time), it reads the chunk itself
-// instead of waiting. A chunk is taken on in order and read once the read before it is done, so
-// reads run one at a time and in order. The reader stops at the end, at an error or when the
-// object goes (after the read in progress).
-class ReadAhead {
-public:
-    ReadAhead(const NodApi& api, NodHandle* handle) : api_(api), handle_(handle) {}
-    ~ReadAhead() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    bool start() {
-        for (auto& slot : slots_) {
-            slot.data.reset(new (std::nothrow) uint8_t[kVerifyChunk]);
-            if (!slot.data) return false;
-        }
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-    // The next chunk's length (0 at the end, negative on a read error) and its bytes.
-    int64_t next(const uint8_t*& data) {
-        std::unique_lock lock(mutex_);
-        if (consumed_ >= 0) {
-            slots_[consumed_].state = Slot::empty;
-            consumed_ = -1;
-            changed_.notify_all();
-        }
-        Slot& slot = slots_[next_];
-        for (;;) {
-            if (slot.state == Slot::full) break;
-            if (slot.state == Slot::empty) {
-                if (ended_) return 0;
-                if (fill_ == next_) {
-                    read_next(lock);
-                    continue;
-                }
-            }
-            changed_.wait(lock);
-        }
-        data = slot.data.get();
-        consumed_ = next_;
-        next_ = (next_ + 1) % kSlots;
-        return slot.length;
-    }
-    // The reader's message for a failed read.
-    std::string error() {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-
-private:
-    static constexpr int kSlots = 4;
-    struct Slot {
-        enum State { empty, taken, full };
-        std::unique_ptr<uint8_t[]> data;
-        int64_t length = 0;
-        State state = empty;
-    };
-    // Takes on the next chunk, waits for the read before it, then reads it with the lock
-    // released meanwhile. After the end or on stopping, the chunk reads as the end.
-    void read_next(std::unique_lock<std::mutex>& lock) {
-        Slot& slot = slots_[fill_];
-        fill_ = (fill_ + 1) % kSlots;
-        slot.state = Slot::taken;
-        changed_.wait(lock, [&] { return !reading_ || stop_; });
-        if (ended_ || stop_) {
-            slot.length = 0;
-            slot.state = Slot::full;
-            changed_.notify_all();
-            return;
-        }
-        reading_ = true;
-        lock.unlock();
-        const int64_t n = api_.read(handle_, slot.data.get(), kVerifyChunk);
-        // The reader keeps its error text per thread: take it here.
-        std::string error = n < 0 ? library_message(api_, "Failed while reading disc image") : std::string();
-        lock.lock();
-        if (n < 0) error_ = std::move(error);
-        if (n <= 0) ended_ = true;
-        slot.length = n;
-        slot.state = Slot::full;
-        reading_ = false;
-        changed_.notify_all();
-    }
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return stop_ || ended_ || slots_[fill_].state == Slot::empty; });
-            if (stop_ || ended_) return;
-            read_next(lock);
-        }
-    }
-
-    const NodApi& api_;
-    NodHandle* handle_;
-    Slot slots_[kSlots];
-    int next_ = 0;      // slot of the next chunk handed out
-    int fill_ = 0;      // slot of the next chunk taken on
-    int consumed_ = -1; // slot handed out by the last call
-    bool reading_ = false, ended_ = false, stop_ = false;
-    std::string error_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread thread_;
+// The read buffer: one chunk, page-aligned so the kernel copies whole pages into it.
+struct ChunkBuffer {
+    static constexpr std::align_val_t kAlign{4096};
+    uint8_t* data = static_cast<uint8_t*>(::operator new(kVerifyChunk, kAlign, std::nothrow));
+    ~ChunkBuffer() { ::operator delete(data, kAlign); }
 };
 
 struct HashState {
@@ -277,8 +173,8 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
         r.message = "Failed to initialize XXH3-128 state";
         return r;
     }
-    ReadAhead reader(api, guard.handle);
-    if (!reader.start()) {
+    ChunkBuffer buffer;
+    if (!buffer.data) {
         r.status = VerifyStatus::internal_error;
         r.message = "Failed to allocate disc verification buffer";
         return r;
@@ -289,11 +185,10 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
             r.status = VerifyStatus::canceled;
             return r;
         }
-        const uint8_t* chunk = nullptr;
-        int64_t n = reader.next(chunk);
+        const int64_t n = api.read(guard.handle, buffer.data, kVerifyChunk);
         if (n < 0) {
             r.status = VerifyStatus::io_error;
-            r.message = reader.error();
+            r.message = library_message(api, "Failed while reading disc image");
             return r;
         }
         if (n == 0) {
@@ -315,7 +210,7 @@ VerifyResult hash_image(const NodApi& api, std::unique_ptr<StreamHolder> holder,
             r.message = "Disc backend returned an oversized read";
             return r;
         }
-        if (XXH3_128bits_update(hash.state, chunk, std::size_t(n)) != XXH_OK) {
+        if (XXH3_128bits_update(hash.state, buffer.data, std::size_t(n)) != XXH_OK) {
             r.status = VerifyStatus::internal_error;
             r.message = "Failed to update XXH3-128 state";
             return r;

@@ -6,6 +6,7 @@
 #include <SDL3/SDL_iostream.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,7 @@ struct MemoryStream {
     Bytes data;
     int64_t reported_size = -1;
     int64_t position = 0;
+    size_t max_read = SIZE_MAX; // longest read answered at once
     std::function<void(int64_t position)> on_read;
 
     static SDL_IOStream* open(MemoryStream* m) {
@@ -46,10 +48,10 @@ struct MemoryStream {
             auto* m = static_cast<MemoryStream*>(u);
             if (m->on_read) m->on_read(m->position);
             int64_t left = int64_t(m->data.size()) - m->position;
-            size_t n = left > 0 ? std::min(size, size_t(left)) : 0;
+            size_t n = left > 0 ? std::min({size, size_t(left), m->max_read}) : 0;
             if (n) std::memcpy(ptr, m->data.data() + m->position, n);
             m->position += int64_t(n);
-            if (n < size) *status = SDL_IO_STATUS_EOF;
+            if (n < size && left <= int64_t(n)) *status = SDL_IO_STATUS_EOF;
             return n;
         };
         iface.close = [](void*) { return true; };
@@ -104,22 +106,22 @@ TEST(DiscVerify, MatchingImageVerifies) {
     EXPECT_EQ(id.matched_entry, 0u);
 }
 
-// Chunks are read ahead on a second thread, or by the hashing itself when that thread has not
-// taken the next one on (the first chunk, usually, before the thread runs). Through the plain
-// reader, whose reads are not serialised, with reads slowed on one side or the other before they
-// take their position: reads never overlap and the digest comes out of the bytes in order.
+// Through the plain reader, whose reads are not serialised, with reads slowed on the calling
+// thread, on any other thread, or every third one: every read runs on the calling thread, reads
+// never overlap and the digest comes out of the bytes in order.
 struct SlowedReads {
-    enum Side { hashing_side, read_ahead_side, every_third };
-    static inline Side slowed = hashing_side;
-    static inline std::thread::id hashing;
-    static inline std::atomic<int> inside{0}, reads{0};
+    enum Side { calling_thread, other_threads, every_third };
+    static inline Side slowed = calling_thread;
+    static inline std::thread::id caller;
+    static inline std::atomic<int> inside{0}, reads{0}, off_thread{0};
     static inline std::atomic<bool> overlapped{false};
     static NodApi api() {
         NodApi a = plain_image_api();
         a.read = [](NodHandle* h, void* b, uint64_t n) -> int64_t {
             if (inside.fetch_add(1) != 0) overlapped = true;
-            const bool here = std::this_thread::get_id() == hashing;
-            if (slowed == every_third ? reads++ % 3 == 0 : here == (slowed == hashing_side))
+            const bool here = std::this_thread::get_id() == caller;
+            if (!here) ++off_thread;
+            if (slowed == every_third ? reads++ % 3 == 0 : here == (slowed == calling_thread))
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             const int64_t got = plain_image_api().read(h, b, n);
             inside.fetch_sub(1);
@@ -129,20 +131,41 @@ struct SlowedReads {
     }
 };
 
-TEST(DiscVerify, ReadsNeverOverlapAndHashInOrderWhicheverSideRunsThem) {
+TEST(DiscVerify, ReadsNeverOverlapAndHashInOrderOnTheCallingThread) {
     Bytes image = make_image();
     Expected expected(image);
-    SlowedReads::hashing = std::this_thread::get_id();
-    for (auto slowed : {SlowedReads::hashing_side, SlowedReads::read_ahead_side, SlowedReads::every_third}) {
+    SlowedReads::caller = std::this_thread::get_id();
+    for (auto slowed : {SlowedReads::calling_thread, SlowedReads::other_threads, SlowedReads::every_third}) {
         SCOPED_TRACE(int(slowed));
         SlowedReads::slowed = slowed;
         SlowedReads::overlapped = false;
+        SlowedReads::off_thread = 0;
         VerifyProgress progress;
         VerifyResult r = verify_stream_with(SlowedReads::api(), SDL_IOFromConstMem(image.data(), image.size()),
                                             expected.images(), &progress);
         EXPECT_EQ(r.status, VerifyStatus::ok) << r.message;
         EXPECT_EQ(progress.bytes_done, image.size());
         EXPECT_FALSE(SlowedReads::overlapped);
+        EXPECT_EQ(SlowedReads::off_thread, 0);
+    }
+}
+
+// Streams that answer part of a read at a time, from a position left where the last read ended:
+// the rest is read from there, through either reader, and the digest is that of the whole image.
+TEST(DiscVerify, ShortReadsContinueWhereTheyStopped) {
+    Bytes image = make_image();
+    Expected expected(image);
+    for (size_t max_read : {size_t(1000), size_t(4096), size_t(kVerifyChunk / 2 + 1)}) {
+        for (bool plain : {true, false}) {
+            SCOPED_TRACE(testing::Message() << max_read << (plain ? " plain" : " disc-image"));
+            MemoryStream m{image};
+            m.max_read = max_read;
+            VerifyProgress progress;
+            VerifyResult r = verify_stream_with(plain ? plain_image_api() : nod_api(), MemoryStream::open(&m),
+                                                expected.images(), &progress);
+            EXPECT_EQ(r.status, VerifyStatus::ok) << r.message;
+            EXPECT_EQ(progress.bytes_done, image.size());
+        }
     }
 }
 
