@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -156,11 +157,21 @@ void BM_VerifyRvzVersusPlain(benchmark::State& state) {
         benchmark::DoNotOptimize(verify_image(path.string(), any_disc(), nullptr).status);
     };
     verify(pair.plain);
+    // The processor time of the RVZ side over every thread: what the parallel decode costs
+    // beyond its wall time.
+    const auto process_seconds = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
+    double cpu = 0;
     orv::bench::run_interleaved(
-        state, [&] { verify(pair.plain); }, [&] { verify(pair.rvz); });
+        state, [&] { verify(pair.plain); },
+        [&] {
+            const double before = process_seconds();
+            verify(pair.rvz);
+            cpu += process_seconds() - before;
+        });
+    state.counters["rvz_cpu_ms"] = cpu / double(state.iterations()) * 1e3;
     state.counters["threads"] = std::thread::hardware_concurrency();
 }
-BENCHMARK(BM_VerifyRvzVersusPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_VerifyRvzVersusPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 void BM_HashOnly(benchmark::State& state) {
     orv::fixtures::Bytes chunk = orv::fixtures::pattern_bytes(5, kVerifyChunk);

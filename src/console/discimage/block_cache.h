@@ -4,6 +4,8 @@
 // and given again to every later read of that block without decoding it again.
 #pragma once
 
+#include "console/discimage/spin_mutex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -37,7 +39,7 @@ private:
         uint64_t key;
         Block block;
     };
-    std::mutex mutex_;
+    SpinMutex mutex_;
     std::list<Entry> entries_; // most recent first
     std::map<uint64_t, std::exception_ptr> failures_;
     size_t capacity_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/discimage/block_cache.h"
+#include "console/discimage/spin_mutex.h"
 
 #include <memory>
 #include <mutex>
@@ -48,7 +49,7 @@ private:
         delete b;
     }
 
-    std::mutex mutex_;
+    SpinMutex mutex_;
     std::vector<std::vector<uint8_t>> spare_;
     const size_t limit_;
 };

@@ -30,18 +30,27 @@ public:
 
     size_t threads() const { return wanted_; }
 
-    void post(std::function<void()> work) {
+    // Queues a batch of work and wakes as many threads as it needs.
+    void post(std::vector<std::function<void()>>&& work) {
+        if (work.empty()) return;
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-            if (threads_.size() < wanted_ && queue_.size() > idle_) threads_.emplace_back([this] { run(); });
+            for (auto& w : work) queue_.push_back(std::move(w));
+            while (threads_.size() < wanted_ && queue_.size() > idle_ + starting_) {
+                threads_.emplace_back([this] { run(); });
+                ++starting_;
+            }
         }
-        wake_.notify_one();
+        if (work.size() == 1)
+            wake_.notify_one();
+        else
+            wake_.notify_all();
     }
 
 private:
     void run() {
         std::unique_lock lock(mutex_);
+        --starting_;
         for (;;) {
             ++idle_;
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -60,7 +69,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
-    size_t idle_ = 0;
+    size_t idle_ = 0;     // threads waiting for work
+    size_t starting_ = 0; // threads made that have not taken the lock yet
     bool stopping_ = false;
 };
 

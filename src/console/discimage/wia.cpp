@@ -8,6 +8,7 @@
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
 #include "console/discimage/junk.h"
+#include "console/discimage/spin_mutex.h"
 #include "framework/bytes/byte_order.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <future>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -154,20 +157,58 @@ private:
         return at;
     }
 
-    // A decode queued on the pool; whichever of a pool thread and the reader claims it first
-    // runs it, so a reader never waits for a decode that has not started.
+    // A decode queued on the pool; whichever of a pool thread and a reader claims it first runs
+    // it, so a reader never waits for a decode that has not started. Finishing wakes only a
+    // reader that is waiting for it.
     struct PendingDecode {
-        std::atomic<bool> claimed{false};
-        std::packaged_task<Block()> task;
-        std::shared_future<Block> result;
-        bool run_unless_claimed() {
-            if (claimed.exchange(true)) return false;
-            task();
-            return true;
+        uint32_t index = 0;
+        uint64_t start = 0, len = 0;
+        std::atomic<bool> claimed{false}, done{false};
+        Block block;
+        std::exception_ptr error;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool waiting = false;
+
+        bool claim() { return !claimed.load(std::memory_order_relaxed) && !claimed.exchange(true); }
+        void finish(Block result, std::exception_ptr failure) {
+            std::lock_guard lock(mutex);
+            block = std::move(result);
+            error = std::move(failure);
+            done.store(true, std::memory_order_release);
+            if (waiting) finished.notify_all();
+        }
+        // The decoded group; a failed decode throws its error here.
+        Block wait() {
+            if (!done.load(std::memory_order_acquire)) {
+                std::unique_lock lock(mutex);
+                waiting = true;
+                finished.wait(lock, [&] { return done.load(std::memory_order_relaxed); });
+            }
+            if (error) std::rethrow_exception(error);
+            return block;
         }
     };
 
+    // Runs a claimed decode through the cache and records its outcome.
+    void run(PendingDecode& p) {
+        Block block;
+        std::exception_ptr error;
+        try {
+            block = cache_.get_block(p.index, [&] { return decode(p.index, p.start, p.len); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(ahead_mutex_);
+            pending_.erase(p.index);
+        }
+        p.finish(std::move(block), std::move(error));
+    }
+
     // The decoded group: from the cache, from a decode queued on the pool, or decoded here.
+    // While a pool thread decodes the group, the reader runs the queued decodes after it that
+    // no thread has started rather than wait idle.
     Block group(uint32_t index, uint64_t start, uint64_t len) {
         std::shared_ptr<PendingDecode> pending;
         {
@@ -176,13 +217,24 @@ private:
             if (it != pending_.end()) pending = it->second;
         }
         if (!pending) return cache_.get_block(index, [&] { return decode(index, start, len); });
-        if (pending->run_unless_claimed()) finished(index);
-        return pending->result.get(); // a failed decode throws its error here
+        if (pending->claim()) {
+            run(*pending);
+        } else {
+            while (!pending->done.load(std::memory_order_acquire)) {
+                std::shared_ptr<PendingDecode> later = unclaimed_after(index);
+                if (!later) break;
+                run(*later);
+            }
+        }
+        return pending->wait();
     }
 
-    void finished(uint32_t index) {
+    // Claims the first queued decode after `index` that no thread has started.
+    std::shared_ptr<PendingDecode> unclaimed_after(uint32_t index) {
         std::lock_guard lock(ahead_mutex_);
-        pending_.erase(index);
+        for (auto it = pending_.upper_bound(index); it != pending_.end(); ++it)
+            if (it->second->claim()) return it->second;
+        return nullptr;
     }
 
     // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
@@ -190,25 +242,32 @@ private:
     // decode is left to the read that needs the group.
     void prefetch_from(uint64_t from, uint64_t limit) {
         if (ahead_groups_ == 0 || from >= limit) return;
-        std::lock_guard lock(ahead_mutex_);
-        uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
-        uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
-        if (at == from) ahead_from_ = from;
-        while (at < window) {
-            GroupAt g = locate(at);
-            if (g.end <= at) break;
-            at = g.end;
-            if (!g.covered || pending_.count(g.index)) continue;
-            auto pending = std::make_shared<PendingDecode>();
-            pending->task = std::packaged_task<Block()>(
-                [this, g] { return cache_.get_block(g.index, [&] { return decode(g.index, g.start, g.len); }); });
-            pending->result = pending->task.get_future().share();
-            pending_.emplace(g.index, pending);
-            pool_.post([this, pending, index = g.index] {
-                if (pending->run_unless_claimed()) finished(index);
-            });
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(ahead_mutex_);
+            uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
+            uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
+            if (at == from) ahead_from_ = from;
+            // The window is topped up once half of it was read, so the pool's threads are
+            // woken for a batch of groups rather than for every group read.
+            if (at >= std::min(window, from + (ahead_groups_ + 1) / 2 * chunk_)) return;
+            while (at < window) {
+                GroupAt g = locate(at);
+                if (g.end <= at) break;
+                at = g.end;
+                if (!g.covered || pending_.count(g.index)) continue;
+                auto pending = std::make_shared<PendingDecode>();
+                pending->index = g.index;
+                pending->start = g.start;
+                pending->len = g.len;
+                pending_.emplace(g.index, pending);
+                work.push_back([this, pending] {
+                    if (pending->claim()) run(*pending);
+                });
+            }
+            ahead_to_ = std::max(at, from);
         }
-        ahead_to_ = std::max(at, from);
+        pool_.post(std::move(work));
     }
 
     // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
@@ -289,7 +348,7 @@ private:
     mutable BlockCache cache_;
     std::shared_ptr<BufferPool> buffers_;
     std::atomic<uint64_t> next_read_{0};
-    std::mutex ahead_mutex_;
+    SpinMutex ahead_mutex_;
     std::map<uint32_t, std::shared_ptr<PendingDecode>> pending_; // decodes queued on the pool
     uint64_t ahead_from_ = 0, ahead_to_ = 0;                     // disc stretch whose groups were queued
     // Last: its threads are joined before the members they use go.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -335,6 +336,52 @@ TEST(Malformed, DamagedTszBlockIsNamedAndDecodedOnce) {
     EXPECT_EQ(nod_read_at(disc, 0x8000, buf.data(), buf.size()), int64_t(buf.size()));
     EXPECT_TRUE(std::equal(buf.begin(), buf.end(), iso().begin() + 0x8000));
     nod_free(disc);
+}
+
+// Reads in sequence decode the groups after them in advance, on the decode threads or on the
+// reader while it waits: a damaged group fails only the reads that need it, with its own
+// message, every time; the reads before and after it return the disc's bytes.
+TEST(Malformed, DamagedGroupFailsOnlyTheReadsThatNeedIt) {
+    constexpr uint32_t kGroup = 0x8000, kDamaged = 40;
+    struct Case {
+        const char* name;
+        Compression compression;
+        bool pack;
+        uint64_t piece;
+    };
+    const Case cases[] = {
+        {"zstd, a group per read", Compression::zstd, false, kGroup},
+        {"zstd, three groups per read", Compression::zstd, false, 3 * kGroup},
+        {"lzma, odd pieces", Compression::lzma, false, 0x5001},
+        {"packed, odd pieces", Compression::none, true, 0x11003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::WiaOptions o = rvz(c.compression, drop_last_byte(kDamaged), c.pack);
+        o.chunk_size = kGroup;
+        NodDiscStream s = orv::test::mem_stream(fx::write_wia(iso(), o));
+        NodHandle* disc = nullptr;
+        ASSERT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_OK) << nod_error_message();
+        const uint64_t bad_from = uint64_t(kDamaged) * kGroup, bad_to = bad_from + kGroup;
+        Bytes buf(c.piece);
+        int failed = 0;
+        for (uint64_t at = 0; at < iso().size(); at += c.piece) {
+            const uint64_t len = std::min<uint64_t>(c.piece, iso().size() - at);
+            const int64_t n = nod_read_at(disc, at, buf.data(), len);
+            if (at < bad_to && at + len > bad_from) {
+                ++failed;
+                EXPECT_LT(n, 0) << at;
+                EXPECT_NE(std::string(nod_error_message()).find("Group 40"), std::string::npos) << nod_error_message();
+                continue;
+            }
+            ASSERT_EQ(n, int64_t(len)) << at << " " << nod_error_message();
+            ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + n, iso().begin() + at)) << at;
+        }
+        EXPECT_GE(failed, 1);
+        EXPECT_LT(nod_read_at(disc, bad_from + 7, buf.data(), 1), 0);
+        EXPECT_NE(std::string(nod_error_message()).find("Group 40"), std::string::npos) << nod_error_message();
+        nod_free(disc);
+    }
 }
 
 } // namespace
