@@ -21,17 +21,18 @@ const orv::fixtures::Bytes& input() {
     return bytes;
 }
 
-// Reference: memcpy of the decoded size.
+// Reference: memcpy of the decoded size, run alternately with the decode in every iteration so
+// a change in the machine's load falls on both sides alike.
 void decode_in_memory(benchmark::State& state, bool yaz0) {
     const auto block = yaz0 ? orv::fixtures::yaz0_encode(input()) : orv::fixtures::yay0_encode(input());
     std::vector<uint8_t> out(input().size());
-    const double reference = orv::bench::median_seconds([&] {
-        std::memcpy(out.data(), input().data(), out.size());
-        benchmark::ClobberMemory();
-    });
-    orv::bench::run_against(state, reference, [&] {
-        benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size()));
-    });
+    orv::bench::run_interleaved(
+        state,
+        [&] {
+            std::memcpy(out.data(), input().data(), out.size());
+            benchmark::ClobberMemory();
+        },
+        [&] { benchmark::DoNotOptimize(szs::decode(block.data(), block.size(), out.data(), out.size())); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 void BM_Yaz0InMemory(benchmark::State& state) { decode_in_memory(state, true); }
