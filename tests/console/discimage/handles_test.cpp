@@ -172,6 +172,37 @@ TEST(Handles, ConcurrentReadersSeeTheirBytes) {
     nod_free(disc);
 }
 
+// Readers going through the disc in sequence at once, each in pieces of its own size, share
+// the decodes queued ahead of them, run each other's queued decodes while they wait and see
+// their own bytes.
+TEST(Handles, ConcurrentSequentialReadersSeeTheirBytes) {
+    fx::WiaOptions o;
+    o.chunk_size = 0x8000;
+    NodHandle* disc = nullptr;
+    ASSERT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, o), &disc), NOD_RESULT_OK);
+    const Bytes& iso = built().iso;
+    struct Reader {
+        uint64_t start, piece;
+    };
+    const Reader readers[] = {{0, 0x8000}, {0x4321, 0x5001}, {0x20000, 0x18000}, {0x8000, 0x100007}};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (const Reader& r : readers) {
+        threads.emplace_back([&, r] {
+            Bytes buf(r.piece);
+            for (uint64_t at = r.start; at < iso.size(); at += r.piece) {
+                const uint64_t len = std::min<uint64_t>(r.piece, iso.size() - at);
+                if (nod_read_at(disc, at, buf.data(), len) != int64_t(len) ||
+                    !std::equal(buf.begin(), buf.begin() + len, iso.begin() + at))
+                    ++bad;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    nod_free(disc);
+}
+
 // The padding generator is a lagged Fibonacci sequence: every output word n >= 521 is
 // word n - 521 xor word n - 32.
 TEST(Junk, OutputFollowsTheLaggedRecurrence) {
