@@ -145,62 +145,59 @@ TEST(Handles, SdlStreamCallbacks) {
     nod_free(disc);
 }
 
-TEST(Handles, ConcurrentReadersSeeTheirBytes) {
-    // A cache much smaller than the disc forces eviction while threads race on it.
+// Readers on threads of their own over one WIA disc of one-sector groups, more groups than the
+// cache holds: body(reader index, read) runs on each, and read(at, len, buffer) counts a read
+// that fails or differs from the plain image. Returns that count.
+template <typename F>
+int bad_reads_of_racing_readers(size_t readers, F body) {
     fx::WiaOptions o;
     o.chunk_size = 0x8000;
     NodHandle* disc = nullptr;
-    ASSERT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, o), &disc), NOD_RESULT_OK);
+    EXPECT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, o), &disc), NOD_RESULT_OK);
+    if (!disc) return -1;
     const Bytes& iso = built().iso;
     std::atomic<int> bad{0};
+    const auto read = [&](uint64_t at, uint64_t len, Bytes& buf) {
+        if (nod_read_at(disc, at, buf.data(), len) != int64_t(len) ||
+            !std::equal(buf.begin(), buf.begin() + len, iso.begin() + at))
+            ++bad;
+    };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            uint32_t rng = 99 + t;
-            Bytes buf(0x9000);
-            for (int i = 0; i < 60; ++i) {
-                rng = rng * 1664525u + 1013904223u;
-                uint64_t off = rng % (iso.size() - buf.size());
-                if (nod_read_at(disc, off, buf.data(), buf.size()) != int64_t(buf.size()) ||
-                    !std::equal(buf.begin(), buf.end(), iso.begin() + off))
-                    ++bad;
-            }
-        });
-    }
+    for (size_t t = 0; t < readers; ++t) threads.emplace_back([&, t] { body(t, read); });
     for (auto& th : threads) th.join();
-    EXPECT_EQ(bad.load(), 0);
     nod_free(disc);
+    return bad.load();
+}
+
+TEST(Handles, ConcurrentReadersSeeTheirBytes) {
+    // A cache much smaller than the disc forces eviction while threads race on it.
+    const uint64_t size = built().iso.size();
+    const auto random_pieces = [&](size_t t, const auto& read) {
+        uint32_t rng = 99 + uint32_t(t);
+        Bytes buf(0x9000);
+        for (int i = 0; i < 60; ++i) {
+            rng = rng * 1664525u + 1013904223u;
+            read(rng % (size - buf.size()), buf.size(), buf);
+        }
+    };
+    EXPECT_EQ(bad_reads_of_racing_readers(4, random_pieces), 0);
 }
 
 // Readers going through the disc in sequence at once, each in pieces of its own size, share
 // the decodes queued ahead of them, run each other's queued decodes while they wait and see
 // their own bytes.
 TEST(Handles, ConcurrentSequentialReadersSeeTheirBytes) {
-    fx::WiaOptions o;
-    o.chunk_size = 0x8000;
-    NodHandle* disc = nullptr;
-    ASSERT_EQ(orv::test::open_bytes(fx::write_wia(built().iso, o), &disc), NOD_RESULT_OK);
-    const Bytes& iso = built().iso;
     struct Reader {
         uint64_t start, piece;
     };
     const Reader readers[] = {{0, 0x8000}, {0x4321, 0x5001}, {0x20000, 0x18000}, {0x8000, 0x100007}};
-    std::atomic<int> bad{0};
-    std::vector<std::thread> threads;
-    for (const Reader& r : readers) {
-        threads.emplace_back([&, r] {
-            Bytes buf(r.piece);
-            for (uint64_t at = r.start; at < iso.size(); at += r.piece) {
-                const uint64_t len = std::min<uint64_t>(r.piece, iso.size() - at);
-                if (nod_read_at(disc, at, buf.data(), len) != int64_t(len) ||
-                    !std::equal(buf.begin(), buf.begin() + len, iso.begin() + at))
-                    ++bad;
-            }
-        });
-    }
-    for (auto& th : threads) th.join();
-    EXPECT_EQ(bad.load(), 0);
-    nod_free(disc);
+    const uint64_t size = built().iso.size();
+    const auto in_sequence = [&](size_t t, const auto& read) {
+        const Reader r = readers[t];
+        Bytes buf(r.piece);
+        for (uint64_t at = r.start; at < size; at += r.piece) read(at, std::min<uint64_t>(r.piece, size - at), buf);
+    };
+    EXPECT_EQ(bad_reads_of_racing_readers(std::size(readers), in_sequence), 0);
 }
 
 // The padding generator is a lagged Fibonacci sequence: every output word n >= 521 is
