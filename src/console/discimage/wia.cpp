@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
@@ -163,6 +164,8 @@ private:
     struct PendingDecode {
         uint32_t index = 0;
         uint64_t start = 0, len = 0;
+        std::shared_ptr<const std::vector<uint8_t>> batch; // stored bytes read with other groups'
+        const uint8_t* stored = nullptr;                   // this group's, within the batch
         std::atomic<bool> claimed{false}, done{false};
         Block block;
         std::exception_ptr error;
@@ -195,10 +198,12 @@ private:
         Block block;
         std::exception_ptr error;
         try {
-            block = cache_.get_block(p.index, [&] { return decode(p.index, p.start, p.len); });
+            block = cache_.get_block(p.index, [&] { return decode(p.index, p.start, p.len, p.stored); });
         } catch (...) {
             error = std::current_exception();
         }
+        p.stored = nullptr;
+        p.batch.reset();
         {
             std::lock_guard lock(ahead_mutex_);
             pending_.erase(p.index);
@@ -238,18 +243,19 @@ private:
     }
 
     // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
-    // ahead_groups_ groups past `from`; groups already queued are not queued again. A failed
-    // decode is left to the read that needs the group.
+    // ahead_groups_ groups past `from`; groups already queued are not queued again. The window
+    // is topped up once half of it was read, so the pool's threads are woken for a batch of
+    // groups rather than for every group read, and the batch's stored bytes are read at once
+    // where they lie together in the file. A failed decode is left to the read that needs the
+    // group.
     void prefetch_from(uint64_t from, uint64_t limit) {
         if (ahead_groups_ == 0 || from >= limit) return;
-        std::vector<std::function<void()>> work;
+        std::vector<std::shared_ptr<PendingDecode>> batch;
         {
             std::lock_guard lock(ahead_mutex_);
             uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
             uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
             if (at == from) ahead_from_ = from;
-            // The window is topped up once half of it was read, so the pool's threads are
-            // woken for a batch of groups rather than for every group read.
             if (at >= std::min(window, from + (ahead_groups_ + 1) / 2 * chunk_)) return;
             while (at < window) {
                 GroupAt g = locate(at);
@@ -260,14 +266,50 @@ private:
                 pending->index = g.index;
                 pending->start = g.start;
                 pending->len = g.len;
-                pending_.emplace(g.index, pending);
+                batch.push_back(std::move(pending));
+            }
+            ahead_to_ = std::max(at, from);
+        }
+        read_stored_together(batch);
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(ahead_mutex_);
+            for (auto& pending : batch) {
+                if (!pending_.emplace(pending->index, pending).second) continue; // queued meanwhile
                 work.push_back([this, pending] {
                     if (pending->claim()) run(*pending);
                 });
             }
-            ahead_to_ = std::max(at, from);
         }
         pool_.post(std::move(work));
+    }
+
+    // Reads the stored bytes of the batch's groups in one read when they lie close together in
+    // the file; otherwise, or when that read fails, each decode reads its own.
+    void read_stored_together(std::vector<std::shared_ptr<PendingDecode>>& batch) const {
+        uint64_t lo = UINT64_MAX, hi = 0, total = 0;
+        for (const auto& p : batch) {
+            const Group& g = groups_[p->index];
+            if (g.size == 0) continue;
+            lo = std::min(lo, g.file_offset);
+            hi = std::max(hi, g.file_offset + g.size);
+            total += g.size;
+        }
+        constexpr uint64_t kMaxBatch = 16ull << 20;
+        if (total == 0 || hi - lo > total + total / 4 + 0x10000 || hi - lo > kMaxBatch) return;
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+        try {
+            bytes = std::make_shared<std::vector<uint8_t>>(size_t(hi - lo));
+            stream_->read(lo, *bytes);
+        } catch (const std::exception&) {
+            return;
+        }
+        for (auto& p : batch) {
+            const Group& g = groups_[p->index];
+            if (g.size == 0) continue;
+            p->batch = bytes;
+            p->stored = bytes->data() + (g.file_offset - lo);
+        }
     }
 
     // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
@@ -286,7 +328,8 @@ private:
     }
 
     // The group's bytes, decoded into a recycled buffer: every byte of it is written.
-    Block decode(uint32_t index, uint64_t disc_offset, uint64_t len) const {
+    // `stored_bytes`, when given, holds the group's stored bytes already read.
+    Block decode(uint32_t index, uint64_t disc_offset, uint64_t len, const uint8_t* stored_bytes = nullptr) const {
         const Group& g = groups_[index];
         std::vector<uint8_t> out = buffers_->take(size_t(len));
         if (g.size == 0) {
@@ -296,9 +339,14 @@ private:
         // The stored bytes and a packed group's payload go through buffers each thread keeps,
         // so only the decoded group is newly allocated.
         thread_local std::vector<uint8_t> stored_buffer, payload_buffer;
-        if (stored_buffer.size() < g.size) stored_buffer.resize(g.size);
-        std::span<uint8_t> stored(stored_buffer.data(), g.size);
-        stream_->read(g.file_offset, stored);
+        std::span<const uint8_t> stored;
+        if (stored_bytes) {
+            stored = std::span(stored_bytes, g.size);
+        } else {
+            if (stored_buffer.size() < g.size) stored_buffer.resize(g.size);
+            stream_->read(g.file_offset, std::span(stored_buffer.data(), g.size));
+            stored = std::span<const uint8_t>(stored_buffer.data(), g.size);
+        }
         char what[48];
         std::snprintf(what, sizeof what, "Group %u", index);
         if (!rvz_ || !g.packed_size) {

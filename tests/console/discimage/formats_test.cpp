@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -223,6 +224,45 @@ TEST(Packing, PaddingAndZerosAreStoredAsSeeds) {
     Bytes packed = fx::write_wia(disc().iso, rvz(Compression::none, true));
     Bytes plain = fx::write_wia(disc().iso, rvz(Compression::none, false));
     EXPECT_LT(packed.size() + 0xB0000, plain.size());
+}
+
+// Converters may store a group once for groups of equal bytes: the group table points both at
+// the same stored bytes, near the group or far from it (here the group's own copy is left in
+// the file, spoilt). Read in sequence, with the groups'
+// stored bytes read ahead together where they lie close, each group decodes from its own entry.
+TEST(Groups, GroupsSharingStoredBytesDecodeInSequence) {
+    constexpr uint64_t kGroup = 0x8000;
+    struct Case {
+        const char* name;
+        uint32_t group, shares; // `group` is stored as `shares` is
+    };
+    const Case cases[] = {
+        {"the group before", 71, 70},
+        {"a group far before", 80, 3},
+        {"a group far after", 8, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes iso = disc().iso;
+        std::copy_n(iso.begin() + c.shares * kGroup, kGroup, iso.begin() + c.group * kGroup);
+        fx::WiaOptions o = small_groups(rvz(Compression::none, false));
+        Bytes image = fx::write_wia(iso, o);
+        const uint64_t table = (uint64_t(fx::get_be32(image, 0x48 + 0xC8)) << 32) | fx::get_be32(image, 0x48 + 0xCC);
+        // The group's own stored bytes are spoilt: only its entry's offset leads to the right ones.
+        const uint64_t own = uint64_t(fx::get_be32(image, table + c.group * 12)) << 2;
+        std::fill_n(image.begin() + own, fx::get_be32(image, table + c.group * 12 + 4) & 0x7FFFFFFF, uint8_t(0xA5));
+        for (int k = 0; k < 12; k += 4)
+            fx::put_be32(image, table + c.group * 12 + k, fx::get_be32(image, table + c.shares * 12 + k));
+        NodHandle* handle = nullptr;
+        ASSERT_EQ(orv::test::open_bytes(image, &handle), NOD_RESULT_OK) << nod_error_message();
+        Bytes got(iso.size());
+        for (uint64_t at = 0; at < iso.size(); at += 0x10001) {
+            const uint64_t len = std::min<uint64_t>(0x10001, iso.size() - at);
+            ASSERT_EQ(nod_read_at(handle, at, got.data() + at, len), int64_t(len)) << at << " " << nod_error_message();
+        }
+        EXPECT_TRUE(got == iso);
+        nod_free(handle);
+    }
 }
 
 } // namespace
