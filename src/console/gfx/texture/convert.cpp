@@ -10,6 +10,7 @@
 
 #include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/host_formats.h"
+#include "console/gfx/texture/mip_test.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -101,7 +102,10 @@ ConvertedTexture convert_texture(uint32_t code, uint32_t width, uint32_t height,
     Source source = whole_source(data, texture_source_size(code, width, height, result.mipCount));
     result.data = decode(code, source.bytes, width, height, result.mipCount);
     if (code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2) {
-        result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
+        // I8 levels are tested on their source, a quarter of the bytes of the texels.
+        result.hasArbitraryMips = code == GX_TF_I8 && i8_mip_test_fits(width, height)
+                                      ? has_arbitrary_i8_mips(width, height, result.mipCount, source.bytes)
+                                      : has_arbitrary_mips(width, height, result.mipCount, result.data.data());
     }
     return result;
 }
@@ -265,9 +269,6 @@ void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst
     downsample_and_compare<false>(src, sw, sh, dst, dw, dh, nullptr);
 }
 
-// Each level is compared with a box-filtered copy of the level above as generated (not as
-// given); the mean over levels of each level's RMS difference in percent decides. The sum only
-// grows, so the answer is known as soon as it passes the threshold.
 bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* rgba8) {
     if (mip_count < 2 || rgba8 == nullptr || width == 0 || height == 0) return false;
     mip_count = clamp_mip_count(width, height, mip_count);
@@ -278,15 +279,13 @@ bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, con
                                              std::unique_ptr<uint8_t[]>(new uint8_t[largest])};
     const uint8_t* actual = rgba8;
     const uint8_t* previous = rgba8;
-    double sum = 0;
+    MipDifference difference(mip_count);
     for (uint32_t i = 1; i < mip_count; ++i) {
         actual += uint64_t{w} * h * 4;
         uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
         uint8_t* generated = buffers[i & 1].get();
         uint64_t size = uint64_t{nw} * nh * 4;
-        double squares = double(downsample_and_compare<true>(previous, w, h, generated, nw, nh, actual));
-        sum += std::sqrt(squares / double(size)) / 2.56;
-        if (sum / double(mip_count - 1) > 15.0) return true;
+        if (difference.add(downsample_and_compare<true>(previous, w, h, generated, nw, nh, actual), size)) return true;
         previous = generated;
         w = nw;
         h = nh;

@@ -7,6 +7,7 @@
 
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
+#include "console/gfx/texture/decode_avx512.h"
 #include "console/gfx/texture/texel_rules.h"
 #include "console/gfx/texture/vector_rules.h"
 
@@ -58,6 +59,7 @@ TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
 
 std::atomic<bool> simd_enabled{true};
 std::atomic<bool> wide_enabled{true};
+std::atomic<bool> widest_enabled{true};
 
 #if ORV_TEXTURE_SIMD
 bool cpu_has_ssse3() {
@@ -73,6 +75,14 @@ bool cpu_has_avx2() {
 }
 
 bool use_wide() { return use_simd() && wide_enabled.load(std::memory_order_relaxed) && cpu_has_avx2(); }
+
+bool cpu_has_avx512() {
+    static const bool has = avx512::built() && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+bool use_widest() { return use_wide() && widest_enabled.load(std::memory_order_relaxed) && cpu_has_avx512(); }
 
 inline __m128i load32(const uint8_t* p) {
     int32_t v;
@@ -113,7 +123,7 @@ template <class F>
 ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     constexpr uint32_t Tiles = tiles_per_call<F>();
-    const bool wide = use_wide();
+    const bool wide = use_wide(), widest = use_widest();
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
     uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
@@ -121,17 +131,26 @@ ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint
         for (uint32_t ty = 0; ty < down; ++ty) {
             uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
             const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
+            // Runs of whole tiles of a whole band first, every row at once; the rest row by row.
+            uint32_t first = 0;
+            if constexpr (requires { F::band; }) {
+                if (widest && rows == TH) {
+                    const uint32_t groups = whole / F::BandTiles;
+                    F::band(band, groups, dst + uint64_t{ty * TH} * w * OutBytes, uint64_t{w} * OutBytes);
+                    first = groups * F::BandTiles;
+                }
+            }
             for (uint32_t r = 0; r < rows; ++r) {
-                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
-                const uint8_t* t = band;
-                uint32_t tx = 0;
+                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes + uint64_t{first} * TW * OutBytes;
+                const uint8_t* t = band + uint64_t{first} * TileBytes;
+                uint32_t tx = first;
                 if constexpr (requires { F::wide; }) {
                     if (wide) {
-                        const uint32_t groups = whole / 4;
+                        const uint32_t groups = (whole - tx) / 4;
                         F::wide(t, r, groups, o);
-                        tx = groups * 4;
-                        t += uint64_t{tx} * TileBytes;
-                        o += uint64_t{tx} * TW * OutBytes;
+                        tx += groups * 4;
+                        t += uint64_t{groups} * 4 * TileBytes;
+                        o += uint64_t{groups} * 4 * TW * OutBytes;
                     }
                 }
                 for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
@@ -223,6 +242,10 @@ struct I4 : RowRule<I4, uint32_t, 4> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i4_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 2;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::i4_band(t, groups, o, stride);
+    }
 };
 
 struct I8 : RowRule<I8, uint32_t, 8> {
@@ -235,6 +258,10 @@ struct I8 : RowRule<I8, uint32_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 2;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::i8_band(t, groups, o, stride);
+    }
 };
 
 struct IA4 : RowRule<IA4, uint32_t, 8> {
@@ -284,6 +311,10 @@ struct IA8 : RowRule<IA8, uint32_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::ia8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::ia8_band(t, groups, o, stride);
+    }
 };
 
 #if ORV_TEXTURE_SIMD
@@ -327,6 +358,10 @@ struct Colour16 {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        Lanes::band(t, groups, o, stride);
+    }
 };
 struct Rgb565Lanes {
     template <class O>
@@ -334,6 +369,9 @@ struct Rgb565Lanes {
         vector_rules::rgb565<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgb565_band(t, groups, o, stride);
+    }
 };
 struct Rgb5a3Lanes {
     template <class O>
@@ -341,6 +379,9 @@ struct Rgb5a3Lanes {
         vector_rules::rgb5a3<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgb5a3_band(t, groups, o, stride);
+    }
 };
 using RGB565 = Colour16<rgb565, Rgb565Lanes>;
 using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
@@ -374,6 +415,10 @@ struct RGBA8 {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgba8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgba8_band(t, groups, o, stride);
+    }
 };
 
 struct C4 : RowRule<C4, uint16_t, 4> {
@@ -386,6 +431,10 @@ struct C4 : RowRule<C4, uint16_t, 4> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::c4_band(t, groups, o, stride);
+    }
 };
 
 struct C8 : RowRule<C8, uint16_t, 8> {
@@ -398,6 +447,10 @@ struct C8 : RowRule<C8, uint16_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::c8_band(t, groups, o, stride);
+    }
 };
 
 struct C14X2 : RowRule<C14X2, uint16_t, 8> {
@@ -484,6 +537,15 @@ bool simd_texture_decode_available() {
 
 void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
 void set_wide_texture_decode(bool enabled) { wide_enabled.store(enabled, std::memory_order_relaxed); }
+void set_widest_texture_decode(bool enabled) { widest_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool widest_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_widest();
+#else
+    return false;
+#endif
+}
 
 bool wide_texture_decode_active() {
 #if ORV_TEXTURE_SIMD

@@ -1,0 +1,305 @@
+// 512-bit band kernels. This file alone is compiled for AVX-512 and includes only what it needs, so
+// no shared inline code is built with instructions the CPU may lack. Each kernel reads whole tiles
+// with full-width loads and builds every output row of a run with one byte or word permute.
+#include "console/gfx/texture/decode_avx512.h"
+
+#if defined(__x86_64__) && defined(__AVX512BW__) && defined(__AVX512VBMI__)
+// GCC's AVX-512 headers make their undefined vectors in a way its uninitialized-use check misreads.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#include <immintrin.h>
+
+#include <array>
+
+namespace vantor::gfx::avx512 {
+namespace {
+
+using Bytes = std::array<uint8_t, 64>;
+
+template <class F>
+constexpr Bytes bytes_of(F f) {
+    Bytes b{};
+    for (uint32_t j = 0; j < 64; ++j) b[j] = uint8_t(f(j));
+    return b;
+}
+template <size_t N, class F>
+constexpr std::array<Bytes, N> rows_of(F f) {
+    std::array<Bytes, N> all{};
+    for (uint32_t r = 0; r < N; ++r) all[r] = bytes_of([&](uint32_t j) { return f(r, j); });
+    return all;
+}
+
+inline __m512i load(const void* p) { return _mm512_loadu_si512(p); }
+inline __m512i control(const Bytes& b) { return _mm512_loadu_si512(b.data()); }
+inline void store(uint8_t* o, __m512i v) { _mm512_storeu_si512(o, v); }
+
+// I8, two 8 x 4 tiles: output byte j of row r is texel j / 4 of the row, in every channel.
+constexpr auto kI8 = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 4;
+    return (c / 8) * 32 + r * 8 + c % 8;
+});
+
+// I4, two 8 x 8 tiles: row r's texel c is nibble c of the row's 4 bytes, the high one first; the
+// high nibbles (widened) sit in the permute's first source, the low ones in its second.
+constexpr auto kI4 = rows_of<8>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 4;
+    return (c / 8) * 32 + r * 4 + (c % 8) / 2 + (c & 1) * 64;
+});
+
+// C8, four 8 x 4 tiles over two registers: even output bytes are the indices, odd ones zero.
+constexpr auto kC8 = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 2;
+    return (c / 8) * 32 + r * 8 + c % 8;
+});
+
+// C4, four 8 x 8 tiles: first each half of the rows gathered (row r of tile k at r * 16 + k * 4),
+// then each row's nibbles as in I4.
+constexpr auto kC4Gather = rows_of<2>([](uint32_t half, uint32_t j) {
+    const uint32_t r = half * 4 + j / 16, k = (j % 16) / 4;
+    return k * 32 + r * 4 + j % 4;
+});
+constexpr auto kC4 = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 2;
+    return r * 16 + (c / 8) * 4 + (c % 8) / 2 + (c & 1) * 64;
+});
+
+// IA8, four 4 x 4 tiles: texel c of row r is the A I pair at (c / 4) * 32 + r * 8 + (c % 4) * 2,
+// stored I I I A.
+constexpr auto kIA8 = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 4;
+    return (c / 4) * 32 + r * 8 + (c % 4) * 2 + (j % 4 == 3 ? 0 : 1);
+});
+
+// RGBA8, one 4 x 4 tile a register (A R pairs, then G B pairs): its four rows in texel order.
+constexpr Bytes kRGBA8 = bytes_of([](uint32_t j) {
+    const uint32_t texel = j / 4, pair = texel * 2;
+    switch (j % 4) {
+    case 0: return pair + 1;  // R
+    case 1: return 32 + pair; // G
+    case 2: return 33 + pair; // B
+    default: return pair;     // A
+    }
+});
+
+// Four 128-bit lanes of four registers, one a row each, into rows: lane r of each.
+inline void transpose_lanes(__m512i p0, __m512i p1, __m512i p2, __m512i p3, uint8_t* out, uint64_t stride) {
+    const __m512i x = _mm512_shuffle_i32x4(p0, p1, 0x44), y = _mm512_shuffle_i32x4(p2, p3, 0x44);
+    const __m512i z = _mm512_shuffle_i32x4(p0, p1, 0xEE), w = _mm512_shuffle_i32x4(p2, p3, 0xEE);
+    store(out, _mm512_shuffle_i32x4(x, y, 0x88));
+    store(out + stride, _mm512_shuffle_i32x4(x, y, 0xDD));
+    store(out + 2 * stride, _mm512_shuffle_i32x4(z, w, 0x88));
+    store(out + 3 * stride, _mm512_shuffle_i32x4(z, w, 0xDD));
+}
+
+// Widened nibbles of each byte: high ones and low ones (x * 17 when `widen`).
+template <bool Widen>
+inline void nibbles(__m512i v, __m512i& high, __m512i& low) {
+    const __m512i mask = _mm512_set1_epi8(0x0F);
+    high = _mm512_and_si512(_mm512_srli_epi16(v, 4), mask);
+    low = _mm512_and_si512(v, mask);
+    if constexpr (Widen) {
+        high = _mm512_or_si512(high, _mm512_slli_epi16(high, 4));
+        low = _mm512_or_si512(low, _mm512_slli_epi16(low, 4));
+    }
+}
+
+constexpr __mmask64 kEvenBytes = 0x5555555555555555ull;
+
+// The 16-bit colour rules over 32 lanes of host-order values, giving (R | G << 8) and (B | A << 8).
+inline __m512i mulhi(__m512i v, int k) { return _mm512_mulhi_epu16(v, _mm512_set1_epi16(int16_t(k))); }
+inline __m512i mask(__m512i v, int m) { return _mm512_and_si512(v, _mm512_set1_epi16(int16_t(m))); }
+
+struct Rgb565 {
+    static void split(__m512i v, __m512i& rg, __m512i& ba) {
+        const __m512i r = mulhi(mask(v, 0xF800), 264);                        // x5 at 11
+        const __m512i g = _mm512_slli_epi16(mulhi(mask(v, 0x07E0), 8320), 8); // x6 at 5
+        const __m512i b = mulhi(_mm512_slli_epi16(v, 11), 264);
+        rg = _mm512_or_si512(r, g);
+        ba = _mm512_or_si512(b, _mm512_set1_epi16(int16_t(0xFF00)));
+    }
+};
+
+struct Rgb5a3 {
+    static void split(__m512i v, __m512i& rg, __m512i& ba) {
+        const __m512i opaque = _mm512_srai_epi16(v, 15);
+        const __m512i rg5 =
+            _mm512_or_si512(mulhi(mask(v, 0x7C00), 528), _mm512_slli_epi16(mulhi(mask(v, 0x03E0), 16896), 8));
+        const __m512i ba5 = _mm512_or_si512(mulhi(_mm512_slli_epi16(v, 11), 264), _mm512_set1_epi16(int16_t(0xFF00)));
+        const __m512i rg4 =
+            _mm512_or_si512(mulhi(mask(v, 0x0F00), 4352), _mm512_mullo_epi16(mask(v, 0x00F0), _mm512_set1_epi16(272)));
+        const __m512i a3 = _mm512_slli_epi16(mulhi(mask(v, 0x7000), 584), 8);
+        const __m512i ba4 = _mm512_or_si512(_mm512_mullo_epi16(mask(v, 0x000F), _mm512_set1_epi16(17)), a3);
+        // Bitwise select: opaque ? five-bit : four-bit.
+        rg = _mm512_ternarylogic_epi32(opaque, rg5, rg4, 0xCA);
+        ba = _mm512_ternarylogic_epi32(opaque, ba5, ba4, 0xCA);
+    }
+};
+
+// Four 4 x 4 tiles of big-endian 16-bit texels (two registers) to their four output rows.
+template <class Rule>
+void colour16_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i swap =
+        _mm512_set_epi64(0x0E0F0C0D0A0B0809, 0x0607040502030001, 0x0E0F0C0D0A0B0809, 0x0607040502030001,
+                         0x0E0F0C0D0A0B0809, 0x0607040502030001, 0x0E0F0C0D0A0B0809, 0x0607040502030001);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        __m512i texels[2][2]; // per register: rows 0 and 2, rows 1 and 3
+        for (int k = 0; k < 2; ++k) {
+            __m512i rg, ba;
+            Rule::split(_mm512_shuffle_epi8(load(t + 64 * k), swap), rg, ba);
+            // Per 128-bit lane the register holds two rows of one tile: lanes are tile 2k rows
+            // 0-1, 2-3, tile 2k+1 rows 0-1, 2-3.
+            texels[k][0] = _mm512_unpacklo_epi16(rg, ba); // rows 0, 2, 0, 2
+            texels[k][1] = _mm512_unpackhi_epi16(rg, ba); // rows 1, 3, 1, 3
+        }
+        store(o, _mm512_shuffle_i32x4(texels[0][0], texels[1][0], 0x88));
+        store(o + stride, _mm512_shuffle_i32x4(texels[0][1], texels[1][1], 0x88));
+        store(o + 2 * stride, _mm512_shuffle_i32x4(texels[0][0], texels[1][0], 0xDD));
+        store(o + 3 * stride, _mm512_shuffle_i32x4(texels[0][1], texels[1][1], 0xDD));
+    }
+}
+
+} // namespace
+
+bool built() { return true; }
+
+void i8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i c0 = control(kI8[0]), c1 = control(kI8[1]), c2 = control(kI8[2]), c3 = control(kI8[3]);
+    for (uint32_t g = 0; g < groups; ++g, t += 64, o += 64) {
+        const __m512i v = load(t);
+        store(o, _mm512_permutexvar_epi8(c0, v));
+        store(o + stride, _mm512_permutexvar_epi8(c1, v));
+        store(o + 2 * stride, _mm512_permutexvar_epi8(c2, v));
+        store(o + 3 * stride, _mm512_permutexvar_epi8(c3, v));
+    }
+}
+
+void i4_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    __m512i c[8];
+    for (int r = 0; r < 8; ++r) c[r] = control(kI4[r]);
+    for (uint32_t g = 0; g < groups; ++g, t += 64, o += 64) {
+        __m512i high, low;
+        nibbles<true>(load(t), high, low);
+        for (int r = 0; r < 8; ++r) store(o + r * stride, _mm512_permutex2var_epi8(high, c[r], low));
+    }
+}
+
+void c8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i c0 = control(kC8[0]), c1 = control(kC8[1]), c2 = control(kC8[2]), c3 = control(kC8[3]);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const __m512i a = load(t), b = load(t + 64);
+        store(o, _mm512_maskz_permutex2var_epi8(kEvenBytes, a, c0, b));
+        store(o + stride, _mm512_maskz_permutex2var_epi8(kEvenBytes, a, c1, b));
+        store(o + 2 * stride, _mm512_maskz_permutex2var_epi8(kEvenBytes, a, c2, b));
+        store(o + 3 * stride, _mm512_maskz_permutex2var_epi8(kEvenBytes, a, c3, b));
+    }
+}
+
+void c4_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i gather0 = control(kC4Gather[0]), gather1 = control(kC4Gather[1]);
+    __m512i c[4];
+    for (int r = 0; r < 4; ++r) c[r] = control(kC4[r]);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const __m512i a = load(t), b = load(t + 64);
+        for (int half = 0; half < 2; ++half) {
+            __m512i high, low;
+            nibbles<false>(_mm512_permutex2var_epi8(a, half ? gather1 : gather0, b), high, low);
+            uint8_t* rows = o + uint64_t(half) * 4 * stride;
+            for (int r = 0; r < 4; ++r)
+                store(rows + r * stride, _mm512_maskz_permutex2var_epi8(kEvenBytes, high, c[r], low));
+        }
+    }
+}
+
+void ia8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i c0 = control(kIA8[0]), c1 = control(kIA8[1]), c2 = control(kIA8[2]), c3 = control(kIA8[3]);
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const __m512i a = load(t), b = load(t + 64);
+        store(o, _mm512_permutex2var_epi8(a, c0, b));
+        store(o + stride, _mm512_permutex2var_epi8(a, c1, b));
+        store(o + 2 * stride, _mm512_permutex2var_epi8(a, c2, b));
+        store(o + 3 * stride, _mm512_permutex2var_epi8(a, c3, b));
+    }
+}
+
+void rgba8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    const __m512i c = control(kRGBA8);
+    for (uint32_t g = 0; g < groups; ++g, t += 256, o += 64) {
+        transpose_lanes(_mm512_permutexvar_epi8(c, load(t)), _mm512_permutexvar_epi8(c, load(t + 64)),
+                        _mm512_permutexvar_epi8(c, load(t + 128)), _mm512_permutexvar_epi8(c, load(t + 192)), o,
+                        stride);
+    }
+}
+
+void rgb565_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    colour16_band<Rgb565>(t, groups, o, stride);
+}
+void rgb5a3_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+    colour16_band<Rgb5a3>(t, groups, o, stride);
+}
+
+namespace {
+uint64_t lane_total(__m512i sums) {
+    alignas(64) uint32_t lanes[16];
+    _mm512_store_si512(lanes, sums);
+    uint64_t total = 0;
+    for (uint32_t lane : lanes) total += lane;
+    return total;
+}
+} // namespace
+
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+    const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
+    // Words of two filtered registers in the output tile's order: per 128-bit lane of a register
+    // the low four words are one output row's half (lanes: row 0 left, row 1 left, row 0 right,
+    // row 1 right); the second register holds rows 2 and 3.
+    const __m512i order = _mm512_set_epi16(59, 58, 57, 56, 43, 42, 41, 40, 51, 50, 49, 48, 35, 34, 33, 32, 27, 26, 25,
+                                           24, 11, 10, 9, 8, 19, 18, 17, 16, 3, 2, 1, 0);
+    // Two side-by-side source tiles (64 bytes, rows 2k and 2k + 1 adjacent): each pair of rows
+    // summed by columns in pairs and rounded, (sum + 2) >> 2 by a rounding multiply.
+    const auto filtered = [&](const uint8_t* p) {
+        __m512i s = _mm512_maddubs_epi16(load(p), ones);
+        s = _mm512_add_epi16(s, _mm512_bsrli_epi128(s, 8));
+        return _mm512_mulhrs_epi16(s, quarter);
+    };
+    const uint32_t across = w / 8, out_across = w / 16;
+    uint64_t total = 0;
+    __m512i sums = _mm512_setzero_si512(); // at most 2 x 255^2 a lane a step
+    uint32_t steps = 0;
+    for (uint32_t ty = 0; ty < h / 8; ++ty) {
+        const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
+        const uint8_t* bottom = top + uint64_t{across} * 32;
+        const uint64_t at = uint64_t{ty} * out_across * 32;
+        for (uint32_t tx = 0; tx < out_across; ++tx) {
+            const __m512i g = _mm512_permutex2var_epi16(filtered(top + tx * 64), order, filtered(bottom + tx * 64));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + tx * 32), _mm512_cvtepi16_epi8(g));
+            const __m512i d = _mm512_sub_epi16(
+                g, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32))));
+            sums = _mm512_add_epi32(sums, _mm512_madd_epi16(d, d));
+            if (++steps == 4096) {
+                total += lane_total(sums);
+                sums = _mm512_setzero_si512();
+                steps = 0;
+            }
+        }
+    }
+    return total + lane_total(sums);
+}
+
+} // namespace vantor::gfx::avx512
+
+#else
+namespace vantor::gfx::avx512 {
+bool built() { return false; }
+void i4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void i8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void ia8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void rgb565_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void rgb5a3_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void rgba8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void c4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void c8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+} // namespace vantor::gfx::avx512
+#endif
