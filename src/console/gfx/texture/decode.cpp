@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
@@ -242,10 +243,6 @@ struct I4 : RowRule<I4, uint32_t, 4> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i4_row(t, r, groups, o); }
-    static constexpr uint32_t BandTiles = 2;
-    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-        avx512::i4_band(t, groups, o, stride);
-    }
 };
 
 struct I8 : RowRule<I8, uint32_t, 8> {
@@ -258,10 +255,6 @@ struct I8 : RowRule<I8, uint32_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::i8_row(t, r, groups, o); }
-    static constexpr uint32_t BandTiles = 2;
-    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-        avx512::i8_band(t, groups, o, stride);
-    }
 };
 
 struct IA4 : RowRule<IA4, uint32_t, 8> {
@@ -569,6 +562,10 @@ namespace {
 // request of at least half its size.
 constexpr uint64_t kSmallest = 256u << 10, kStoreBytes = 96ull << 20;
 constexpr size_t kStoreBlocks = 8;
+// Texel memory starts on a cache line, so a row of whole 64-byte stores never splits a line.
+constexpr std::align_val_t kAlignment{64};
+uint8_t* allocate(uint64_t size) { return static_cast<uint8_t*>(::operator new[](size, kAlignment)); }
+void release(uint8_t* bytes) { ::operator delete[](bytes, kAlignment); }
 std::mutex store_mutex;
 Block store[kStoreBlocks];
 size_t stored = 0;
@@ -587,7 +584,7 @@ Block take(uint64_t size) {
             }
         }
     }
-    return {new uint8_t[size], size};
+    return {allocate(size), size};
 }
 
 void give(Block block) {
@@ -597,10 +594,10 @@ void give(Block block) {
         if (stored == kStoreBlocks || stored_bytes + block.capacity > kStoreBytes) {
             // Make room by dropping the oldest kept block.
             if (stored == 0 || block.capacity > kStoreBytes) {
-                delete[] block.bytes;
+                release(block.bytes);
                 return;
             }
-            delete[] store[0].bytes;
+            release(store[0].bytes);
             stored_bytes -= store[0].capacity;
             store[0] = store[--stored];
         }
@@ -610,7 +607,7 @@ void give(Block block) {
             return;
         }
     }
-    delete[] block.bytes;
+    release(block.bytes);
 }
 } // namespace texel_memory
 

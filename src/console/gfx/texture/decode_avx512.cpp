@@ -35,19 +35,6 @@ inline __m512i load(const void* p) { return _mm512_loadu_si512(p); }
 inline __m512i control(const Bytes& b) { return _mm512_loadu_si512(b.data()); }
 inline void store(uint8_t* o, __m512i v) { _mm512_storeu_si512(o, v); }
 
-// I8, two 8 x 4 tiles: output byte j of row r is texel j / 4 of the row, in every channel.
-constexpr auto kI8 = rows_of<4>([](uint32_t r, uint32_t j) {
-    const uint32_t c = j / 4;
-    return (c / 8) * 32 + r * 8 + c % 8;
-});
-
-// I4, two 8 x 8 tiles: row r's texel c is nibble c of the row's 4 bytes, the high one first; the
-// high nibbles (widened) sit in the permute's first source, the low ones in its second.
-constexpr auto kI4 = rows_of<8>([](uint32_t r, uint32_t j) {
-    const uint32_t c = j / 4;
-    return (c / 8) * 32 + r * 4 + (c % 8) / 2 + (c & 1) * 64;
-});
-
 // C8, four 8 x 4 tiles over two registers: even output bytes are the indices, odd ones zero.
 constexpr auto kC8 = rows_of<4>([](uint32_t r, uint32_t j) {
     const uint32_t c = j / 2;
@@ -55,7 +42,8 @@ constexpr auto kC8 = rows_of<4>([](uint32_t r, uint32_t j) {
 });
 
 // C4, four 8 x 8 tiles: first each half of the rows gathered (row r of tile k at r * 16 + k * 4),
-// then each row's nibbles as in I4.
+// then texel c of a row is nibble c of the row's 16 bytes, the high one first: the high nibbles
+// sit in the permute's first source, the low ones in its second.
 constexpr auto kC4Gather = rows_of<2>([](uint32_t half, uint32_t j) {
     const uint32_t r = half * 4 + j / 16, k = (j % 16) / 4;
     return k * 32 + r * 4 + j % 4;
@@ -93,16 +81,11 @@ inline void transpose_lanes(__m512i p0, __m512i p1, __m512i p2, __m512i p3, uint
     store(out + 3 * stride, _mm512_shuffle_i32x4(z, w, 0xDD));
 }
 
-// Widened nibbles of each byte: high ones and low ones (x * 17 when `widen`).
-template <bool Widen>
+// The high and the low nibble of each byte.
 inline void nibbles(__m512i v, __m512i& high, __m512i& low) {
     const __m512i mask = _mm512_set1_epi8(0x0F);
     high = _mm512_and_si512(_mm512_srli_epi16(v, 4), mask);
     low = _mm512_and_si512(v, mask);
-    if constexpr (Widen) {
-        high = _mm512_or_si512(high, _mm512_slli_epi16(high, 4));
-        low = _mm512_or_si512(low, _mm512_slli_epi16(low, 4));
-    }
 }
 
 constexpr __mmask64 kEvenBytes = 0x5555555555555555ull;
@@ -164,27 +147,6 @@ void colour16_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t strid
 
 bool built() { return true; }
 
-void i8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-    const __m512i c0 = control(kI8[0]), c1 = control(kI8[1]), c2 = control(kI8[2]), c3 = control(kI8[3]);
-    for (uint32_t g = 0; g < groups; ++g, t += 64, o += 64) {
-        const __m512i v = load(t);
-        store(o, _mm512_permutexvar_epi8(c0, v));
-        store(o + stride, _mm512_permutexvar_epi8(c1, v));
-        store(o + 2 * stride, _mm512_permutexvar_epi8(c2, v));
-        store(o + 3 * stride, _mm512_permutexvar_epi8(c3, v));
-    }
-}
-
-void i4_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-    __m512i c[8];
-    for (int r = 0; r < 8; ++r) c[r] = control(kI4[r]);
-    for (uint32_t g = 0; g < groups; ++g, t += 64, o += 64) {
-        __m512i high, low;
-        nibbles<true>(load(t), high, low);
-        for (int r = 0; r < 8; ++r) store(o + r * stride, _mm512_permutex2var_epi8(high, c[r], low));
-    }
-}
-
 void c8_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
     const __m512i c0 = control(kC8[0]), c1 = control(kC8[1]), c2 = control(kC8[2]), c3 = control(kC8[3]);
     for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
@@ -204,7 +166,7 @@ void c4_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         const __m512i a = load(t), b = load(t + 64);
         for (int half = 0; half < 2; ++half) {
             __m512i high, low;
-            nibbles<false>(_mm512_permutex2var_epi8(a, half ? gather1 : gather0, b), high, low);
+            nibbles(_mm512_permutex2var_epi8(a, half ? gather1 : gather0, b), high, low);
             uint8_t* rows = o + uint64_t(half) * 4 * stride;
             for (int r = 0; r < 4; ++r)
                 store(rows + r * stride, _mm512_maskz_permutex2var_epi8(kEvenBytes, high, c[r], low));
@@ -292,8 +254,6 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
 #else
 namespace vantor::gfx::avx512 {
 bool built() { return false; }
-void i4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
-void i8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void ia8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void rgb565_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void rgb5a3_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}

@@ -9,11 +9,8 @@ namespace vantor::gfx::avx512 {
 // Whether the kernels below were built (x86-64 with a compiler for AVX-512); the caller checks the CPU.
 bool built();
 
-// Each decodes `groups` runs of side-by-side whole tiles of one band (every row of the tiles) and
-// stores every output byte of those runs, output rows `stride` bytes apart. A run is two tiles
-// for I4 and I8, four for the others.
-void i4_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
-void i8_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
+// Each decodes `groups` runs of four side-by-side whole tiles of one band (every row of the tiles)
+// and stores every output byte of those runs, output rows `stride` bytes apart.
 void ia8_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
 void rgb565_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
 void rgb5a3_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
