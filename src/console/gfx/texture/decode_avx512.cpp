@@ -71,6 +71,18 @@ constexpr Bytes kRGBA8 = bytes_of([](uint32_t j) {
     }
 });
 
+// RGB5A3 by 64-entry byte lookups of its big-endian bytes H and L (an index's top two bits are
+// ignored). Opaque (H's top bit): 1 rrrrr gg | ggg bbbbb; translucent: 0 aaa rrrr | gggg bbbb.
+constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
+constexpr uint32_t widen5(uint32_t x) { return (x << 3) | (x >> 2); }
+// By H >> 2: the flag and alpha bits; by H >> 2 or L: a 5-bit field in the low bits.
+constexpr Bytes kAlpha = bytes_of([](uint32_t i) { return i & 32 ? 255 : widen3((i >> 2) & 7); });
+constexpr Bytes kFive = bytes_of([](uint32_t i) { return widen5(i & 31); });
+constexpr Bytes kTimes17 = bytes_of([](uint32_t i) { return (i & 15) * 17; });
+// Opaque green g = (H & 3) << 3 | L >> 5 widens to the OR of a part from H and one from L >> 2.
+constexpr Bytes kGreenH = bytes_of([](uint32_t i) { return ((i & 3) << 6) | ((i & 3) << 1); });
+constexpr Bytes kGreenL = bytes_of([](uint32_t i) { return (((i >> 3) & 7) << 3) | ((i >> 5) & 1); });
+
 // Four 128-bit lanes of four registers, one a row each, into rows: lane r of each.
 inline void transpose_lanes(__m512i p0, __m512i p1, __m512i p2, __m512i p3, uint8_t* out, uint64_t stride) {
     const __m512i x = _mm512_shuffle_i32x4(p0, p1, 0x44), y = _mm512_shuffle_i32x4(p2, p3, 0x44);
@@ -101,22 +113,6 @@ struct Rgb565 {
         const __m512i b = mulhi(_mm512_slli_epi16(v, 11), 264);
         rg = _mm512_or_si512(r, g);
         ba = _mm512_or_si512(b, _mm512_set1_epi16(int16_t(0xFF00)));
-    }
-};
-
-struct Rgb5a3 {
-    static void split(__m512i v, __m512i& rg, __m512i& ba) {
-        const __m512i opaque = _mm512_srai_epi16(v, 15);
-        const __m512i rg5 =
-            _mm512_or_si512(mulhi(mask(v, 0x7C00), 528), _mm512_slli_epi16(mulhi(mask(v, 0x03E0), 16896), 8));
-        const __m512i ba5 = _mm512_or_si512(mulhi(_mm512_slli_epi16(v, 11), 264), _mm512_set1_epi16(int16_t(0xFF00)));
-        const __m512i rg4 =
-            _mm512_or_si512(mulhi(mask(v, 0x0F00), 4352), _mm512_mullo_epi16(mask(v, 0x00F0), _mm512_set1_epi16(272)));
-        const __m512i a3 = _mm512_slli_epi16(mulhi(mask(v, 0x7000), 584), 8);
-        const __m512i ba4 = _mm512_or_si512(_mm512_mullo_epi16(mask(v, 0x000F), _mm512_set1_epi16(17)), a3);
-        // Bitwise select: opaque ? five-bit : four-bit.
-        rg = _mm512_ternarylogic_epi32(opaque, rg5, rg4, 0xCA);
-        ba = _mm512_ternarylogic_epi32(opaque, ba5, ba4, 0xCA);
     }
 };
 
@@ -198,7 +194,32 @@ void rgb565_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride)
     colour16_band<Rgb565>(t, groups, o, stride);
 }
 void rgb5a3_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-    colour16_band<Rgb5a3>(t, groups, o, stride);
+    // Texel s of the run's four tiles (tile s / 16, texel s % 16) is bytes 2s (H) and 2s + 1 (L).
+    const __m512i high = control(bytes_of([](uint32_t s) { return 2 * s; }));
+    const __m512i low = control(bytes_of([](uint32_t s) { return 2 * s + 1; }));
+    const __m512i alpha = control(kAlpha), five = control(kFive), times17 = control(kTimes17),
+                  green_h = control(kGreenH), green_l = control(kGreenL);
+    const auto look = [](__m512i table, __m512i index) { return _mm512_permutexvar_epi8(index, table); };
+    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
+        const __m512i a = load(t), b = load(t + 64);
+        const __m512i h = _mm512_permutex2var_epi8(a, high, b), l = _mm512_permutex2var_epi8(a, low, b);
+        const __mmask64 opaque = _mm512_movepi8_mask(h);
+        // Shifts in 16-bit lanes move a neighbour's bits only into bits 6 and 7, which the
+        // lookups ignore.
+        const __m512i h2 = _mm512_srli_epi16(h, 2), l2 = _mm512_srli_epi16(l, 2);
+        const __m512i red = _mm512_mask_blend_epi8(opaque, look(times17, h), look(five, h2));
+        const __m512i green = _mm512_mask_blend_epi8(opaque, look(times17, _mm512_srli_epi16(l, 4)),
+                                                     _mm512_or_si512(look(green_h, h), look(green_l, l2)));
+        const __m512i blue = _mm512_mask_blend_epi8(opaque, look(times17, l), look(five, l));
+        const __m512i opacity = look(alpha, h2);
+        // Interleaved per 128-bit lane: lane k of output register m is tile k's row m.
+        const __m512i rg0 = _mm512_unpacklo_epi8(red, green), rg1 = _mm512_unpackhi_epi8(red, green);
+        const __m512i ba0 = _mm512_unpacklo_epi8(blue, opacity), ba1 = _mm512_unpackhi_epi8(blue, opacity);
+        store(o, _mm512_unpacklo_epi16(rg0, ba0));
+        store(o + stride, _mm512_unpackhi_epi16(rg0, ba0));
+        store(o + 2 * stride, _mm512_unpacklo_epi16(rg1, ba1));
+        store(o + 3 * stride, _mm512_unpackhi_epi16(rg1, ba1));
+    }
 }
 
 namespace {
