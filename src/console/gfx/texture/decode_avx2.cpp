@@ -55,13 +55,8 @@ inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<
 // layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
 // widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
 using Table = std::array<uint8_t, 16>;
-template <class F>
-constexpr Table table_of(F f) {
-    Table t{};
-    for (uint32_t i = 0; i < 16; ++i) t[i] = uint8_t(f(i));
-    return t;
-}
-constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
+constexpr auto table_of = [](auto f) { return vector_rules::byte_table<16>(f); };
+using vector_rules::widen3;
 // Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
 constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
 constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });

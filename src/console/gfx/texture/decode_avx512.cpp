@@ -13,17 +13,16 @@
 
 #include <array>
 
+#include "console/gfx/texture/vector_rules.h"
+
 namespace vantor::gfx::avx512 {
 namespace {
 
 using Bytes = std::array<uint8_t, 64>;
+using vector_rules::widen3;
+using vector_rules::widen5;
 
-template <class F>
-constexpr Bytes bytes_of(F f) {
-    Bytes b{};
-    for (uint32_t j = 0; j < 64; ++j) b[j] = uint8_t(f(j));
-    return b;
-}
+constexpr auto bytes_of = [](auto f) { return vector_rules::byte_table<64>(f); };
 template <size_t N, class F>
 constexpr std::array<Bytes, N> rows_of(F f) {
     std::array<Bytes, N> all{};
@@ -73,8 +72,6 @@ constexpr Bytes kRGBA8 = bytes_of([](uint32_t j) {
 
 // RGB5A3 by 64-entry byte lookups of its big-endian bytes H and L (an index's top two bits are
 // ignored). Opaque (H's top bit): 1 rrrrr gg | ggg bbbbb; translucent: 0 aaa rrrr | gggg bbbb.
-constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
-constexpr uint32_t widen5(uint32_t x) { return (x << 3) | (x >> 2); }
 // By H >> 2: the flag and alpha bits; by H >> 2 or L: a 5-bit field in the low bits.
 constexpr Bytes kAlpha = bytes_of([](uint32_t i) { return i & 32 ? 255 : widen3((i >> 2) & 7); });
 constexpr Bytes kFive = bytes_of([](uint32_t i) { return widen5(i & 31); });
