@@ -100,12 +100,14 @@ ConvertedTexture convert_texture(uint32_t code, uint32_t width, uint32_t height,
     result.mipCount = clamp_mip_count(width, height, mip_count);
     if (width == 0 || height == 0 || !needs_decode(code)) return result;
     Source source = whole_source(data, texture_source_size(code, width, height, result.mipCount));
+    const bool chain = code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2;
+    // I8 levels are tested on their source, a quarter of the bytes of the texels, before the
+    // decoder reads the same bytes again.
+    const bool i8_test = chain && code == GX_TF_I8 && i8_mip_test_fits(width, height);
+    if (i8_test) result.hasArbitraryMips = has_arbitrary_i8_mips(width, height, result.mipCount, source.bytes);
     result.data = decode(code, source.bytes, width, height, result.mipCount);
-    if (code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2) {
-        // I8 levels are tested on their source, a quarter of the bytes of the texels.
-        result.hasArbitraryMips = code == GX_TF_I8 && i8_mip_test_fits(width, height)
-                                      ? has_arbitrary_i8_mips(width, height, result.mipCount, source.bytes)
-                                      : has_arbitrary_mips(width, height, result.mipCount, result.data.data());
+    if (chain && !i8_test) {
+        result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
     }
     return result;
 }

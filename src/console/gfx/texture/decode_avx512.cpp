@@ -70,13 +70,12 @@ constexpr Bytes kRGBA8 = bytes_of([](uint32_t j) {
     }
 });
 
-// RGB5A3 by 64-entry byte lookups of its big-endian bytes H and L (an index's top two bits are
-// ignored). Opaque (H's top bit): 1 rrrrr gg | ggg bbbbb; translucent: 0 aaa rrrr | gggg bbbb.
-// By H >> 2: the flag and alpha bits; by H >> 2 or L: a 5-bit field in the low bits.
+// 64-entry byte lookups of the 16-bit colours' big-endian bytes H and L (an index's top two bits
+// are ignored). RGB5A3 by H >> 2: the opaque flag and alpha bits; any 5-bit field in the low bits.
 constexpr Bytes kAlpha = bytes_of([](uint32_t i) { return i & 32 ? 255 : widen3((i >> 2) & 7); });
 constexpr Bytes kFive = bytes_of([](uint32_t i) { return widen5(i & 31); });
 constexpr Bytes kTimes17 = bytes_of([](uint32_t i) { return (i & 15) * 17; });
-// Opaque green g = (H & 3) << 3 | L >> 5 widens to the OR of a part from H and one from L >> 2.
+// RGB5A3's opaque green g = (H & 3) << 3 | L >> 5 widens to the OR of a part from H and one from L >> 2.
 constexpr Bytes kGreenH = bytes_of([](uint32_t i) { return ((i & 3) << 6) | ((i & 3) << 1); });
 constexpr Bytes kGreenL = bytes_of([](uint32_t i) { return (((i >> 3) & 7) << 3) | ((i >> 5) & 1); });
 
@@ -99,40 +98,56 @@ inline void nibbles(__m512i v, __m512i& high, __m512i& low) {
 
 constexpr __mmask64 kEvenBytes = 0x5555555555555555ull;
 
-// The 16-bit colour rules over 32 lanes of host-order values, giving (R | G << 8) and (B | A << 8).
-inline __m512i mulhi(__m512i v, int k) { return _mm512_mulhi_epu16(v, _mm512_set1_epi16(int16_t(k))); }
-inline __m512i mask(__m512i v, int m) { return _mm512_and_si512(v, _mm512_set1_epi16(int16_t(m))); }
+inline __m512i look(__m512i table, __m512i index) { return _mm512_permutexvar_epi8(index, table); }
 
+// The 16-bit colour formats' channels by byte lookups of each texel's big-endian bytes H and L.
+// Shifts in 16-bit lanes move a neighbour's bits only into bits 6 and 7, which the lookups ignore.
+// RGB565: rrrrr ggg | ggg bbbbb; green g = (H & 7) << 3 | L >> 5 widens to the OR of a part from
+// H and one from L >> 2.
+constexpr Bytes kGreen6H = bytes_of([](uint32_t i) { return ((i & 7) << 5) | ((i & 7) >> 1); });
+constexpr Bytes kGreen6L = bytes_of([](uint32_t i) { return ((i >> 3) & 7) << 2; });
 struct Rgb565 {
-    static void split(__m512i v, __m512i& rg, __m512i& ba) {
-        const __m512i r = mulhi(mask(v, 0xF800), 264);                        // x5 at 11
-        const __m512i g = _mm512_slli_epi16(mulhi(mask(v, 0x07E0), 8320), 8); // x6 at 5
-        const __m512i b = mulhi(_mm512_slli_epi16(v, 11), 264);
-        rg = _mm512_or_si512(r, g);
-        ba = _mm512_or_si512(b, _mm512_set1_epi16(int16_t(0xFF00)));
+    __m512i five = control(kFive), green_h = control(kGreen6H), green_l = control(kGreen6L);
+    void operator()(__m512i h, __m512i l, __m512i& red, __m512i& green, __m512i& blue, __m512i& opacity) const {
+        red = look(five, _mm512_srli_epi16(h, 3));
+        green = _mm512_or_si512(look(green_h, h), look(green_l, _mm512_srli_epi16(l, 2)));
+        blue = look(five, l);
+        opacity = _mm512_set1_epi8(-1);
+    }
+};
+// RGB5A3, opaque (H's top bit): 1 rrrrr gg | ggg bbbbb; translucent: 0 aaa rrrr | gggg bbbb.
+struct Rgb5a3 {
+    __m512i alpha = control(kAlpha), five = control(kFive), times17 = control(kTimes17), green_h = control(kGreenH),
+            green_l = control(kGreenL);
+    void operator()(__m512i h, __m512i l, __m512i& red, __m512i& green, __m512i& blue, __m512i& opacity) const {
+        const __mmask64 opaque = _mm512_movepi8_mask(h);
+        const __m512i h2 = _mm512_srli_epi16(h, 2), l2 = _mm512_srli_epi16(l, 2);
+        red = _mm512_mask_blend_epi8(opaque, look(times17, h), look(five, h2));
+        green = _mm512_mask_blend_epi8(opaque, look(times17, _mm512_srli_epi16(l, 4)),
+                                       _mm512_or_si512(look(green_h, h), look(green_l, l2)));
+        blue = _mm512_mask_blend_epi8(opaque, look(times17, l), look(five, l));
+        opacity = look(alpha, h2);
     }
 };
 
 // Four 4 x 4 tiles of big-endian 16-bit texels (two registers) to their four output rows.
-template <class Rule>
+template <class Channels>
 void colour16_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-    const __m512i swap =
-        _mm512_set_epi64(0x0E0F0C0D0A0B0809, 0x0607040502030001, 0x0E0F0C0D0A0B0809, 0x0607040502030001,
-                         0x0E0F0C0D0A0B0809, 0x0607040502030001, 0x0E0F0C0D0A0B0809, 0x0607040502030001);
+    // Texel s of the run's four tiles (tile s / 16, texel s % 16) is bytes 2s (H) and 2s + 1 (L).
+    const __m512i high = control(bytes_of([](uint32_t s) { return 2 * s; }));
+    const __m512i low = control(bytes_of([](uint32_t s) { return 2 * s + 1; }));
+    const Channels channels;
     for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
-        __m512i texels[2][2]; // per register: rows 0 and 2, rows 1 and 3
-        for (int k = 0; k < 2; ++k) {
-            __m512i rg, ba;
-            Rule::split(_mm512_shuffle_epi8(load(t + 64 * k), swap), rg, ba);
-            // Per 128-bit lane the register holds two rows of one tile: lanes are tile 2k rows
-            // 0-1, 2-3, tile 2k+1 rows 0-1, 2-3.
-            texels[k][0] = _mm512_unpacklo_epi16(rg, ba); // rows 0, 2, 0, 2
-            texels[k][1] = _mm512_unpackhi_epi16(rg, ba); // rows 1, 3, 1, 3
-        }
-        store(o, _mm512_shuffle_i32x4(texels[0][0], texels[1][0], 0x88));
-        store(o + stride, _mm512_shuffle_i32x4(texels[0][1], texels[1][1], 0x88));
-        store(o + 2 * stride, _mm512_shuffle_i32x4(texels[0][0], texels[1][0], 0xDD));
-        store(o + 3 * stride, _mm512_shuffle_i32x4(texels[0][1], texels[1][1], 0xDD));
+        const __m512i a = load(t), b = load(t + 64);
+        __m512i red, green, blue, opacity;
+        channels(_mm512_permutex2var_epi8(a, high, b), _mm512_permutex2var_epi8(a, low, b), red, green, blue, opacity);
+        // Interleaved per 128-bit lane: lane k of output register m is tile k's row m.
+        const __m512i rg0 = _mm512_unpacklo_epi8(red, green), rg1 = _mm512_unpackhi_epi8(red, green);
+        const __m512i ba0 = _mm512_unpacklo_epi8(blue, opacity), ba1 = _mm512_unpackhi_epi8(blue, opacity);
+        store(o, _mm512_unpacklo_epi16(rg0, ba0));
+        store(o + stride, _mm512_unpackhi_epi16(rg0, ba0));
+        store(o + 2 * stride, _mm512_unpacklo_epi16(rg1, ba1));
+        store(o + 3 * stride, _mm512_unpackhi_epi16(rg1, ba1));
     }
 }
 
@@ -191,32 +206,7 @@ void rgb565_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride)
     colour16_band<Rgb565>(t, groups, o, stride);
 }
 void rgb5a3_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
-    // Texel s of the run's four tiles (tile s / 16, texel s % 16) is bytes 2s (H) and 2s + 1 (L).
-    const __m512i high = control(bytes_of([](uint32_t s) { return 2 * s; }));
-    const __m512i low = control(bytes_of([](uint32_t s) { return 2 * s + 1; }));
-    const __m512i alpha = control(kAlpha), five = control(kFive), times17 = control(kTimes17),
-                  green_h = control(kGreenH), green_l = control(kGreenL);
-    const auto look = [](__m512i table, __m512i index) { return _mm512_permutexvar_epi8(index, table); };
-    for (uint32_t g = 0; g < groups; ++g, t += 128, o += 64) {
-        const __m512i a = load(t), b = load(t + 64);
-        const __m512i h = _mm512_permutex2var_epi8(a, high, b), l = _mm512_permutex2var_epi8(a, low, b);
-        const __mmask64 opaque = _mm512_movepi8_mask(h);
-        // Shifts in 16-bit lanes move a neighbour's bits only into bits 6 and 7, which the
-        // lookups ignore.
-        const __m512i h2 = _mm512_srli_epi16(h, 2), l2 = _mm512_srli_epi16(l, 2);
-        const __m512i red = _mm512_mask_blend_epi8(opaque, look(times17, h), look(five, h2));
-        const __m512i green = _mm512_mask_blend_epi8(opaque, look(times17, _mm512_srli_epi16(l, 4)),
-                                                     _mm512_or_si512(look(green_h, h), look(green_l, l2)));
-        const __m512i blue = _mm512_mask_blend_epi8(opaque, look(times17, l), look(five, l));
-        const __m512i opacity = look(alpha, h2);
-        // Interleaved per 128-bit lane: lane k of output register m is tile k's row m.
-        const __m512i rg0 = _mm512_unpacklo_epi8(red, green), rg1 = _mm512_unpackhi_epi8(red, green);
-        const __m512i ba0 = _mm512_unpacklo_epi8(blue, opacity), ba1 = _mm512_unpackhi_epi8(blue, opacity);
-        store(o, _mm512_unpacklo_epi16(rg0, ba0));
-        store(o + stride, _mm512_unpackhi_epi16(rg0, ba0));
-        store(o + 2 * stride, _mm512_unpacklo_epi16(rg1, ba1));
-        store(o + 3 * stride, _mm512_unpackhi_epi16(rg1, ba1));
-    }
+    colour16_band<Rgb5a3>(t, groups, o, stride);
 }
 
 namespace {
