@@ -5,7 +5,10 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -89,33 +92,44 @@ BENCHMARK(BM_Hash_XXH3_128_CMPR_bytes)->Apply(sizes);
 void BM_Hash_XXH3_128_RGBA8_bytes(benchmark::State& s) { hash_floor(s, GX_TF_RGBA8); }
 BENCHMARK(BM_Hash_XXH3_128_RGBA8_bytes)->Apply(sizes);
 
+// Plain 32-byte stores over the buffer where the CPU has AVX2 (else memset): glibc's memset takes
+// non-temporal stores for large sizes, which on some machines are slower than stores through the
+// cache.
 #if defined(__x86_64__)
-// Plain 32-byte stores over the buffer: glibc's memset takes non-temporal stores for large sizes,
-// which here are slower than stores through the cache.
-__attribute__((target("avx2"))) void store_vectors(uint8_t* out, size_t size) {
+__attribute__((target("avx2"))) void store_ymm(uint8_t* out, size_t size) {
     const __m256i v = _mm256_set1_epi8(0x5A);
     size_t i = 0;
     for (; i + 32 <= size; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
     std::memset(out + i, 0x5A, size - i);
 }
 #endif
-
-// The time to store `size` bytes alone: the faster of memset and plain vector stores.
-double store_floor_seconds(size_t size) {
-    std::vector<uint8_t> output(size);
-    double best = orv::bench::median_seconds([&] {
-        std::memset(output.data(), 0x5A, output.size());
-        benchmark::ClobberMemory();
-    });
+void store_vectors(uint8_t* out, size_t size) {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        best = std::min(best, orv::bench::median_seconds([&] {
-                            store_vectors(output.data(), output.size());
-                            benchmark::ClobberMemory();
-                        }));
-    }
+    if (__builtin_cpu_supports("avx2")) return store_ymm(out, size);
 #endif
-    return best;
+    std::memset(out, 0x5A, size);
+}
+
+// Runs each side once per iteration of the benchmark's loop, in turn, so a change in the
+// machine's load falls on all alike; gives each side's median time in seconds.
+template <size_t N>
+std::array<double, N> interleaved_medians(benchmark::State& state, const std::array<std::function<void()>, N>& sides) {
+    using clock = std::chrono::steady_clock;
+    std::array<std::vector<double>, N> times;
+    for (auto _ : state) {
+        for (size_t i = 0; i < N; ++i) {
+            const auto t0 = clock::now();
+            sides[i]();
+            times[i].push_back(std::chrono::duration<double>(clock::now() - t0).count());
+        }
+    }
+    std::array<double, N> medians{};
+    for (size_t i = 0; i < N; ++i) {
+        if (times[i].empty()) continue;
+        std::nth_element(times[i].begin(), times[i].begin() + times[i].size() / 2, times[i].end());
+        medians[i] = times[i][times[i].size() / 2];
+    }
+    return medians;
 }
 
 // The decoder paths by argument: 0 per texel, 1 the 128-bit kernels, 2 the 256-bit ones, 3 the
@@ -126,31 +140,44 @@ void select_path(int64_t path) {
     gfx::set_widest_texture_decode(path >= 3);
 }
 
-// 1024 x 1024, one level, against a memcpy measured in the same run: of the 4 MiB output for
-// RGBA8 and CMPR, of the source for the others. The argument picks the decoder path. Beside it,
-// the time to store the output alone (2 or 4 bytes a texel), the floor of a format whose output is
-// larger than its source: "best_ratio" is the reference over that floor (the most any conversion
-// could reach) and "of_floor" the floor over the conversion's time.
+// 1024 x 1024, one level, against a memcpy measured in the same run, interleaved: of the 4 MiB
+// output for RGBA8 and CMPR, of the source for the others. The argument picks the decoder path.
+// Beside it, the time to store the output alone (2 or 4 bytes a texel; the faster of memset and
+// plain vector stores), the floor of a format whose output is larger than its source: "best_ratio"
+// is the reference over that floor (the most any conversion could reach) and "of_floor" the floor
+// over the conversion's time.
 void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
     const uint32_t size = 1024;
     auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, 1), code);
     const size_t copied = of_output ? size_t{size} * size * 4 : data.size();
     std::vector<uint8_t> from(copied, 1), to(copied);
-    const double reference = orv::bench::median_seconds([&] {
-        std::memcpy(to.data(), from.data(), copied);
-        benchmark::ClobberMemory();
-    });
-    const double store_floor = store_floor_seconds(gfx::convert_texture(code, size, size, 1, data).data.size());
+    std::vector<uint8_t> output(gfx::convert_texture(code, size, size, 1, data).data.size());
     select_path(state.range(0));
-    orv::bench::run_against(state, reference, [&] {
-        gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
-        benchmark::DoNotOptimize(t.data.data());
-    });
+    const auto [reference, memset_floor, store_floor, own] =
+        interleaved_medians<4>(state, {[&] {
+                                           std::memcpy(to.data(), from.data(), copied);
+                                           benchmark::ClobberMemory();
+                                       },
+                                       [&] {
+                                           std::memset(output.data(), 0x5A, output.size());
+                                           benchmark::ClobberMemory();
+                                       },
+                                       [&] {
+                                           store_vectors(output.data(), output.size());
+                                           benchmark::ClobberMemory();
+                                       },
+                                       [&] {
+                                           gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
+                                           benchmark::DoNotOptimize(t.data.data());
+                                       }});
     select_path(3);
-    const double ratio = state.counters["ratio"];
-    state.counters["output_store_ms"] = store_floor * 1e3;
-    state.counters["best_ratio"] = reference / store_floor;
-    state.counters["of_floor"] = ratio > 0 ? store_floor / (reference / ratio) : 0;
+    const double floor = std::min(memset_floor, store_floor);
+    state.counters["reference_ms"] = reference * 1e3;
+    state.counters["own_ms"] = own * 1e3;
+    state.counters["ratio"] = own > 0 ? reference / own : 0;
+    state.counters["output_store_ms"] = floor * 1e3;
+    state.counters["best_ratio"] = floor > 0 ? reference / floor : 0;
+    state.counters["of_floor"] = own > 0 ? floor / own : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
@@ -191,17 +218,21 @@ void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
         level.swap(next);
         if (w == 1) break;
     }
-    const double reference = orv::bench::median_seconds([&] {
-                                 gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, 1, data);
-                                 benchmark::DoNotOptimize(t.data.data());
-                             }) *
-                             4.0 / 3.0;
     bool arbitrary = false;
-    orv::bench::run_against(state, reference, [&] {
-        gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, n, data);
-        arbitrary = t.hasArbitraryMips;
-        benchmark::DoNotOptimize(t.data.data());
-    });
+    orv::bench::run_interleaved(
+        state,
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, 1, data);
+            benchmark::DoNotOptimize(t.data.data());
+        },
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, n, data);
+            arbitrary = t.hasArbitraryMips;
+            benchmark::DoNotOptimize(t.data.data());
+        });
+    // The reference is one level's conversion x 1.33.
+    state.counters["reference_ms"] = state.counters["reference_ms"] * 4.0 / 3.0;
+    state.counters["ratio"] = state.counters["ratio"] * 4.0 / 3.0;
     state.counters["arbitrary"] = arbitrary;
     select_path(3);
 }

@@ -98,8 +98,8 @@ bool simd_texture_decode_active();
 void set_wide_texture_decode(bool enabled);
 bool wide_texture_decode_active();
 // Where the CPU also has AVX-512 (BW, VBMI), IA8, RGB565, RGB5A3, RGBA8, C4 and C8 decode bands of
-// whole tiles with 512-bit kernels on the wide path, and the mip test of I8 runs on its source;
-// tests switch them off to compare them with the 256-bit kernels.
+// whole tiles with 512-bit kernels on the wide path; tests switch them off to compare them with
+// the 256-bit kernels. On either, the mip test of I8 runs on its source.
 void set_widest_texture_decode(bool enabled);
 bool widest_texture_decode_active();
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/decode_avx512.h"
 
 namespace vantor::gfx {
@@ -39,12 +40,12 @@ uint64_t box_level(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, uin
 } // namespace
 
 bool i8_mip_test_fits(uint32_t width, uint32_t height) {
-    return widest_texture_decode_active() && width % 16 == 0 && height % 8 == 0 && width > 0 && height > 0;
+    return wide_texture_decode_active() && width % 16 == 0 && height % 8 == 0 && width > 0 && height > 0;
 }
 
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles) {
     if (mip_count < 2 || tiles == nullptr || width == 0 || height == 0) return false;
-    const bool widest = widest_texture_decode_active();
+    const bool wide = wide_texture_decode_active(), widest = widest_texture_decode_active();
     uint32_t w = width, h = height;
     const uint64_t largest = i8_level_bytes(w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1);
     std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(largest),
@@ -56,9 +57,10 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
         given += i8_level_bytes(w, h);
         const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
         uint8_t* generated = buffers[i & 1].get();
-        const uint64_t squares = widest && w % 16 == 0 && h % 8 == 0
-                                     ? avx512::i8_box_level(previous, w, h, generated, given)
-                                     : box_level(previous, w, h, generated, nw, nh, given);
+        const bool whole = w % 16 == 0 && h % 8 == 0;
+        const uint64_t squares = whole && widest ? avx512::i8_box_level(previous, w, h, generated, given)
+                                 : whole && wide ? avx2::i8_box_level(previous, w, h, generated, given)
+                                                 : box_level(previous, w, h, generated, nw, nh, given);
         if (difference.add(squares, uint64_t{nw} * nh)) return true;
         previous = generated;
         w = nw;

@@ -28,10 +28,10 @@ private:
 // The test on an I8 chain straight from its tiled source (`mip_count` levels of texture_source_size
 // bytes each): every channel of an I8 texel is its intensity, so the RGBA8 test's ratio of squares
 // to values is the intensities' own. Levels whose width is a multiple of 16 and height of 8 take the
-// 512-bit kernel; the rest go texel by texel.
+// 512-bit or 256-bit kernel where the decoder uses them; the rest go texel by texel.
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles);
 
-// Whether has_arbitrary_i8_mips is the faster form for a chain of this size (the 512-bit kernels
+// Whether has_arbitrary_i8_mips is the faster form for a chain of this size (the 256-bit kernels
 // are on and the first level fits them).
 bool i8_mip_test_fits(uint32_t width, uint32_t height);
 
