@@ -74,6 +74,26 @@ TexelBuffer decode(uint32_t code, const uint8_t* src, uint32_t w, uint32_t h, ui
     }
 }
 
+// An I8 chain with its mip test on the source: the first level decoded strip by strip just before
+// the test reads the same bytes, so they are read from memory once.
+TexelBuffer decode_i8_chain(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, bool& arbitrary) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
+    const uint64_t band_bytes = uint64_t{(w + 7) / 8} * 32;
+    uint32_t decoded = 0; // rows of the first level, whole bands
+    arbitrary = has_arbitrary_i8_mips(w, h, n, src, [&](uint32_t y, uint32_t rows) {
+        decode_i8_into(src + y / 4 * band_bytes, w, rows, 1, out.data() + uint64_t{y} * w * 4);
+        decoded = y + rows;
+    });
+    if (decoded < h) {
+        decode_i8_into(src + decoded / 4 * band_bytes, w, h - decoded, 1, out.data() + uint64_t{decoded} * w * 4);
+    }
+    if (n > 1) {
+        decode_i8_into(src + texture_source_size(GX_TF_I8, w, h, 1), w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1, n - 1,
+                       out.data() + uint64_t{w} * h * 4);
+    }
+    return out;
+}
+
 bool needs_decode(uint32_t code) {
     switch (code) {
     case GX_TF_R8_PC:
@@ -103,12 +123,12 @@ ConvertedTexture convert_texture(uint32_t code, uint32_t width, uint32_t height,
     const bool chain = code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2;
     // I8 levels are tested on their source, a quarter of the bytes of the texels, before the
     // decoder reads the same bytes again.
-    const bool i8_test = chain && code == GX_TF_I8 && i8_mip_test_fits(width, height);
-    if (i8_test) result.hasArbitraryMips = has_arbitrary_i8_mips(width, height, result.mipCount, source.bytes);
-    result.data = decode(code, source.bytes, width, height, result.mipCount);
-    if (chain && !i8_test) {
-        result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
+    if (chain && code == GX_TF_I8 && i8_mip_test_fits(width, height)) {
+        result.data = decode_i8_chain(source.bytes, width, height, result.mipCount, result.hasArbitraryMips);
+        return result;
     }
+    result.data = decode(code, source.bytes, width, height, result.mipCount);
+    if (chain) result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
     return result;
 }
 

@@ -106,6 +106,8 @@ bool widest_texture_decode_active();
 // Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+// I8 into `out`, which holds texel_count(w, h, n) * 4 bytes.
+void decode_i8_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out);
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_ia8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_rgb565(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);

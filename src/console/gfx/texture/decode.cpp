@@ -28,10 +28,8 @@ using namespace texel;
 // The per-texel path: row by row, the rows of whole tiles through the format's tile-row rule and
 // the columns of a partial last tile one by one. Every output byte of every level is stored.
 template <class F>
-TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+void walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* dst) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
-    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
-    uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         const uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
@@ -55,7 +53,6 @@ TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
         if (w > 1) w /= 2;
         if (h > 1) h /= 2;
     }
-    return out;
 }
 
 std::atomic<bool> simd_enabled{true};
@@ -121,12 +118,10 @@ constexpr uint32_t tiles_per_call() {
 // Row by row across whole tiles with the format's kernel; the columns of a partial last tile
 // take the per-texel rule. Every output byte of every level is stored.
 template <class F>
-ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
+ORV_SSSE3 void walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* dst, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     constexpr uint32_t Tiles = tiles_per_call<F>();
     const bool wide = use_wide(), widest = use_widest();
-    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
-    uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
@@ -166,7 +161,6 @@ ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint
         if (w > 1) w /= 2;
         if (h > 1) h /= 2;
     }
-    return out;
 }
 #endif
 
@@ -511,11 +505,18 @@ ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t 
 #endif
 
 template <class F>
-TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+void decode_format_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out) {
 #if ORV_TEXTURE_SIMD
-    if (use_simd()) return walk_rows<F>(src, w, h, n, F{});
+    if (use_simd()) return walk_rows<F>(src, w, h, n, out, F{});
 #endif
-    return walk_tiles<F>(src, w, h, n);
+    walk_tiles<F>(src, w, h, n, out);
+}
+
+template <class F>
+TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * F::OutBytes);
+    decode_format_into<F>(src, w, h, n, out.data());
+    return out;
 }
 
 } // namespace
@@ -626,6 +627,9 @@ TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
 }
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     return decode_format<I8>(src, w, h, n);
+}
+void decode_i8_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out) {
+    decode_format_into<I8>(src, w, h, n, out);
 }
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     return decode_format<IA4>(src, w, h, n);

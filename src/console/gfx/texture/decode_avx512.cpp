@@ -236,8 +236,14 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
     const uint32_t across = w / 8, out_across = w / 16;
     uint64_t total = 0;
     __m512i sums = _mm512_setzero_si512(); // at most 2 x 255^2 a lane a step
-    uint32_t steps = 0;
+    uint32_t steps = 0;                    // since the lanes were last added up
     for (uint32_t ty = 0; ty < h / 8; ++ty) {
+        if (steps + out_across > 8192) {
+            total += lane_total(sums);
+            sums = _mm512_setzero_si512();
+            steps = 0;
+        }
+        steps += out_across;
         const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
         const uint8_t* bottom = top + uint64_t{across} * 32;
         const uint64_t at = uint64_t{ty} * out_across * 32;
@@ -247,11 +253,6 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
             const __m512i d = _mm512_sub_epi16(
                 g, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32))));
             sums = _mm512_add_epi32(sums, _mm512_madd_epi16(d, d));
-            if (++steps == 4096) {
-                total += lane_total(sums);
-                sums = _mm512_setzero_si512();
-                steps = 0;
-            }
         }
     }
     return total + lane_total(sums);

@@ -1,6 +1,7 @@
 #include "console/gfx/texture/mip_test.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "console/gfx/texture/convert.h"
@@ -44,8 +45,17 @@ bool i8_mip_test_fits(uint32_t width, uint32_t height) {
 }
 
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles) {
+    return has_arbitrary_i8_mips(width, height, mip_count, tiles, [](uint32_t, uint32_t) {});
+}
+
+bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles,
+                           const std::function<void(uint32_t y, uint32_t rows)>& visit) {
     if (mip_count < 2 || tiles == nullptr || width == 0 || height == 0) return false;
     const bool wide = wide_texture_decode_active(), widest = widest_texture_decode_active();
+    // Whole tiles of a level of w x h, down to whole tiles of the level below.
+    const auto kernel = [&](const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+        return widest ? avx512::i8_box_level(src, w, h, out, given) : avx2::i8_box_level(src, w, h, out, given);
+    };
     uint32_t w = width, h = height;
     const uint64_t largest = i8_level_bytes(w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1);
     std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(largest),
@@ -57,10 +67,22 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
         given += i8_level_bytes(w, h);
         const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
         uint8_t* generated = buffers[i & 1].get();
-        const bool whole = w % 16 == 0 && h % 8 == 0;
-        const uint64_t squares = whole && widest ? avx512::i8_box_level(previous, w, h, generated, given)
-                                 : whole && wide ? avx2::i8_box_level(previous, w, h, generated, given)
-                                                 : box_level(previous, w, h, generated, nw, nh, given);
+        const bool whole = (wide || widest) && w % 16 == 0 && h % 8 == 0;
+        uint64_t squares = 0;
+        if (i == 1 && whole) {
+            // The first level in strips, each right after its visit, while its bytes are cached.
+            constexpr uint32_t kStrip = 32;
+            for (uint32_t y = 0; y < h; y += kStrip) {
+                const uint32_t rows = std::min(kStrip, h - y);
+                visit(y, rows);
+                const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at = uint64_t{y / 8} * (w / 16) * 32;
+                squares += kernel(previous + in, w, rows, generated + at, given + at);
+            }
+        } else {
+            if (i == 1) visit(0, h);
+            squares =
+                whole ? kernel(previous, w, h, generated, given) : box_level(previous, w, h, generated, nw, nh, given);
+        }
         if (difference.add(squares, uint64_t{nw} * nh)) return true;
         previous = generated;
         w = nw;

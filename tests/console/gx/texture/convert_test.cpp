@@ -500,8 +500,8 @@ TEST(TextureConvert, EveryPathMatchesTheReferenceOnEverySixteenBitValue) {
 // I8 chains whose levels are the plain down-samples plus a constant d: every level's RMS
 // difference is d, in percent d / 2.56, so the chain is arbitrary exactly when d > 38.4. Level 0
 // stays within 0-200 so no level clips. On every path, through the conversion (which tests I8 on
-// its source where the 512-bit kernels run) and through the source test called directly (texel by
-// texel on sizes its kernel does not take).
+// its source where the 256-bit or 512-bit kernels run) and through the source test called directly
+// (texel by texel on sizes its kernels do not take); the texels stay the reference decoder's.
 TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
     BothPaths paths;
     const struct {
@@ -543,11 +543,13 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
                 h = nh;
             }
             ASSERT_EQ(data.size(), texture_source_size(GX_TF_I8, size.w, size.h, n));
+            const std::vector<uint8_t> texels = reference::decode(GX_TF_I8, data.data(), size.w, size.h, n);
             for (const DecodePath& p : decode_paths()) {
                 SCOPED_TRACE(testing::Message()
                              << p.name << " " << size.w << "x" << size.h << " offset " << chain.offset);
-                EXPECT_EQ(p.run([&] { return convert_texture(GX_TF_I8, size.w, size.h, n, data); }).hasArbitraryMips,
-                          chain.arbitrary);
+                const ConvertedTexture t = p.run([&] { return convert_texture(GX_TF_I8, size.w, size.h, n, data); });
+                EXPECT_EQ(t.hasArbitraryMips, chain.arbitrary);
+                EXPECT_EQ(bytes_of(t), texels); // decoded in strips alongside the test
                 EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data()); }),
                           chain.arbitrary);
             }
