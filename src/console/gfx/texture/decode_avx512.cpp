@@ -210,6 +210,21 @@ void rgb5a3_band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride)
 }
 
 namespace {
+// The box filter's sums per 128-bit lane L: output rows L % 2 (upper band) and L % 2 + 2 (lower
+// band), columns 4 (L / 2) to 4 (L / 2) + 3; word t of the output tile (row t / 8, column t % 8)
+// is picked from there.
+struct BoxOrder {
+    alignas(64) uint16_t words[32];
+    constexpr BoxOrder() : words{} {
+        for (uint32_t t = 0; t < 32; ++t) {
+            const uint32_t row = t / 8, column = t % 8;
+            words[t] = uint16_t(8 * (row % 2 + 2 * (column / 4)) + 4 * (row / 2) + column % 4);
+        }
+    }
+    const uint16_t* data() const { return words; }
+};
+constexpr BoxOrder kBoxOrder;
+
 uint64_t lane_total(__m512i sums) {
     alignas(64) uint32_t lanes[16];
     _mm512_store_si512(lanes, sums);
@@ -221,17 +236,14 @@ uint64_t lane_total(__m512i sums) {
 
 uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
     const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
-    // Words of two filtered registers in the output tile's order: per 128-bit lane of a register
-    // the low four words are one output row's half (lanes: row 0 left, row 1 left, row 0 right,
-    // row 1 right); the second register holds rows 2 and 3.
-    const __m512i order = _mm512_set_epi16(59, 58, 57, 56, 43, 42, 41, 40, 51, 50, 49, 48, 35, 34, 33, 32, 27, 26, 25,
-                                           24, 11, 10, 9, 8, 19, 18, 17, 16, 3, 2, 1, 0);
-    // Two side-by-side source tiles (64 bytes, rows 2k and 2k + 1 adjacent): each pair of rows
-    // summed by columns in pairs and rounded, (sum + 2) >> 2 by a rounding multiply.
-    const auto filtered = [&](const uint8_t* p) {
-        __m512i s = _mm512_maddubs_epi16(load(p), ones);
-        s = _mm512_add_epi16(s, _mm512_bsrli_epi128(s, 8));
-        return _mm512_mulhrs_epi16(s, quarter);
+    const __m512i order = _mm512_loadu_si512(kBoxOrder.data());
+    // Two side-by-side source tiles from each of two bands (64 bytes each, rows 2k and 2k + 1
+    // adjacent): columns summed in pairs, rows 2k and 2k + 1 added, (sum + 2) >> 2 by a rounding
+    // multiply, and the words put in the output tile's order.
+    const auto filtered = [&](const uint8_t* upper, const uint8_t* lower) {
+        const __m512i a = _mm512_maddubs_epi16(load(upper), ones), b = _mm512_maddubs_epi16(load(lower), ones);
+        const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(a, b), _mm512_unpackhi_epi64(a, b));
+        return _mm512_permutexvar_epi16(order, _mm512_mulhrs_epi16(sum, quarter));
     };
     const uint32_t across = w / 8, out_across = w / 16;
     uint64_t total = 0;
@@ -248,7 +260,7 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
         const uint8_t* bottom = top + uint64_t{across} * 32;
         const uint64_t at = uint64_t{ty} * out_across * 32;
         for (uint32_t tx = 0; tx < out_across; ++tx) {
-            const __m512i g = _mm512_permutex2var_epi16(filtered(top + tx * 64), order, filtered(bottom + tx * 64));
+            const __m512i g = filtered(top + tx * 64, bottom + tx * 64);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + tx * 32), _mm512_cvtepi16_epi8(g));
             const __m512i d = _mm512_sub_epi16(
                 g, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32))));
