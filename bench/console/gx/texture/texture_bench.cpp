@@ -5,10 +5,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -110,26 +107,18 @@ void store_vectors(uint8_t* out, size_t size) {
     std::memset(out, 0x5A, size);
 }
 
-// Runs each side once per iteration of the benchmark's loop, in turn, so a change in the
-// machine's load falls on all alike; gives each side's median time in seconds.
-template <size_t N>
-std::array<double, N> interleaved_medians(benchmark::State& state, const std::array<std::function<void()>, N>& sides) {
-    using clock = std::chrono::steady_clock;
-    std::array<std::vector<double>, N> times;
-    for (auto _ : state) {
-        for (size_t i = 0; i < N; ++i) {
-            const auto t0 = clock::now();
-            sides[i]();
-            times[i].push_back(std::chrono::duration<double>(clock::now() - t0).count());
-        }
-    }
-    std::array<double, N> medians{};
-    for (size_t i = 0; i < N; ++i) {
-        if (times[i].empty()) continue;
-        std::nth_element(times[i].begin(), times[i].begin() + times[i].size() / 2, times[i].end());
-        medians[i] = times[i][times[i].size() / 2];
-    }
-    return medians;
+// The time to store `size` bytes alone: the faster of memset and plain vector stores, each the
+// median of repeated runs.
+double store_floor_seconds(size_t size) {
+    std::vector<uint8_t> output(size);
+    return std::min(orv::bench::median_seconds([&] {
+                        std::memset(output.data(), 0x5A, output.size());
+                        benchmark::ClobberMemory();
+                    }),
+                    orv::bench::median_seconds([&] {
+                        store_vectors(output.data(), output.size());
+                        benchmark::ClobberMemory();
+                    }));
 }
 
 // The decoder paths by argument: 0 per texel, 1 the 128-bit kernels, 2 the 256-bit ones, 3 the
@@ -140,7 +129,7 @@ void select_path(int64_t path) {
     gfx::set_widest_texture_decode(path >= 3);
 }
 
-// 1024 x 1024, one level, against a memcpy measured in the same run, interleaved: of the 4 MiB
+// 1024 x 1024, one level, against a memcpy measured in the same run, the two in turn: of the 4 MiB
 // output for RGBA8 and CMPR, of the source for the others. The argument picks the decoder path.
 // Beside it, the time to store the output alone (2 or 4 bytes a texel; the faster of memset and
 // plain vector stores), the floor of a format whose output is larger than its source: "best_ratio"
@@ -151,30 +140,20 @@ void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
     auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, 1), code);
     const size_t copied = of_output ? size_t{size} * size * 4 : data.size();
     std::vector<uint8_t> from(copied, 1), to(copied);
-    std::vector<uint8_t> output(gfx::convert_texture(code, size, size, 1, data).data.size());
+    const double floor = store_floor_seconds(gfx::convert_texture(code, size, size, 1, data).data.size());
     select_path(state.range(0));
-    const auto [reference, memset_floor, store_floor, own] =
-        interleaved_medians<4>(state, {[&] {
-                                           std::memcpy(to.data(), from.data(), copied);
-                                           benchmark::ClobberMemory();
-                                       },
-                                       [&] {
-                                           std::memset(output.data(), 0x5A, output.size());
-                                           benchmark::ClobberMemory();
-                                       },
-                                       [&] {
-                                           store_vectors(output.data(), output.size());
-                                           benchmark::ClobberMemory();
-                                       },
-                                       [&] {
-                                           gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
-                                           benchmark::DoNotOptimize(t.data.data());
-                                       }});
+    orv::bench::run_interleaved(
+        state,
+        [&] {
+            std::memcpy(to.data(), from.data(), copied);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
+            benchmark::DoNotOptimize(t.data.data());
+        });
     select_path(3);
-    const double floor = std::min(memset_floor, store_floor);
-    state.counters["reference_ms"] = reference * 1e3;
-    state.counters["own_ms"] = own * 1e3;
-    state.counters["ratio"] = own > 0 ? reference / own : 0;
+    const double reference = state.counters["reference_ms"] / 1e3, own = state.counters["own_ms"] / 1e3;
     state.counters["output_store_ms"] = floor * 1e3;
     state.counters["best_ratio"] = floor > 0 ? reference / floor : 0;
     state.counters["of_floor"] = own > 0 ? floor / own : 0;
