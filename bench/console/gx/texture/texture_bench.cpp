@@ -4,8 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "console/gpu/context.h"
 #include "console/gx/register_state.h"
@@ -84,39 +89,80 @@ BENCHMARK(BM_Hash_XXH3_128_CMPR_bytes)->Apply(sizes);
 void BM_Hash_XXH3_128_RGBA8_bytes(benchmark::State& s) { hash_floor(s, GX_TF_RGBA8); }
 BENCHMARK(BM_Hash_XXH3_128_RGBA8_bytes)->Apply(sizes);
 
-// 1024 x 1024, one level, against a memcpy measured in the same run: of the 4 MiB output for
-// RGBA8 and CMPR, of the source for the others. The second argument runs the per-texel path.
-// Beside it, the time to store the output alone (a memset of its size, 2 or 4 bytes a texel),
-// the floor of a format whose output is larger than its source.
+// Plain 32-byte stores over the buffer where the CPU has AVX2 (else memset): glibc's memset takes
+// non-temporal stores for large sizes, which on some machines are slower than stores through the
+// cache.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void store_ymm(uint8_t* out, size_t size) {
+    const __m256i v = _mm256_set1_epi8(0x5A);
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    std::memset(out + i, 0x5A, size - i);
+}
+#endif
+void store_vectors(uint8_t* out, size_t size) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return store_ymm(out, size);
+#endif
+    std::memset(out, 0x5A, size);
+}
+
+// The time to store `size` bytes alone: the faster of memset and plain vector stores, each the
+// median of repeated runs.
+double store_floor_seconds(size_t size) {
+    std::vector<uint8_t> output(size);
+    return std::min(orv::bench::median_seconds([&] {
+                        std::memset(output.data(), 0x5A, output.size());
+                        benchmark::ClobberMemory();
+                    }),
+                    orv::bench::median_seconds([&] {
+                        store_vectors(output.data(), output.size());
+                        benchmark::ClobberMemory();
+                    }));
+}
+
+// The decoder paths by argument: 0 per texel, 1 the 128-bit kernels, 2 the 256-bit ones, 3 the
+// 512-bit ones (each falls back to the one below where the CPU lacks it).
+void select_path(int64_t path) {
+    gfx::set_simd_texture_decode(path >= 1);
+    gfx::set_wide_texture_decode(path >= 2);
+    gfx::set_widest_texture_decode(path >= 3);
+}
+
+// 1024 x 1024, one level, against a memcpy measured in the same run, the two in turn: of the 4 MiB
+// output for RGBA8 and CMPR, of the source for the others. The argument picks the decoder path.
+// Beside it, the time to store the output alone (2 or 4 bytes a texel; the faster of memset and
+// plain vector stores), the floor of a format whose output is larger than its source: "best_ratio"
+// is the reference over that floor (the most any conversion could reach) and "of_floor" the floor
+// over the conversion's time.
 void against_memcpy(benchmark::State& state, uint32_t code, bool of_output) {
     const uint32_t size = 1024;
-    const bool vector = state.range(0) != 0;
     auto data = orv::fixtures::noise_bytes(texture_source_size(code, size, size, 1), code);
     const size_t copied = of_output ? size_t{size} * size * 4 : data.size();
     std::vector<uint8_t> from(copied, 1), to(copied);
-    const double reference = orv::bench::median_seconds([&] {
-        std::memcpy(to.data(), from.data(), copied);
-        benchmark::ClobberMemory();
-    });
-    // The floor for formats that widen: storing the output alone.
-    std::vector<uint8_t> output(gfx::convert_texture(code, size, size, 1, data).data.size());
-    const double store_floor = orv::bench::median_seconds([&] {
-        std::memset(output.data(), 0x5A, output.size());
-        benchmark::ClobberMemory();
-    });
-    state.counters["output_store_ms"] = store_floor * 1e3;
-    gfx::set_simd_texture_decode(vector);
-    orv::bench::run_against(state, reference, [&] {
-        gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
-        benchmark::DoNotOptimize(t.data.data());
-    });
-    gfx::set_simd_texture_decode(true);
+    const double floor = store_floor_seconds(gfx::convert_texture(code, size, size, 1, data).data.size());
+    select_path(state.range(0));
+    orv::bench::run_interleaved(
+        state,
+        [&] {
+            std::memcpy(to.data(), from.data(), copied);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(code, size, size, 1, data);
+            benchmark::DoNotOptimize(t.data.data());
+        });
+    select_path(3);
+    const double reference = state.counters["reference_ms"] / 1e3, own = state.counters["own_ms"] / 1e3;
+    state.counters["output_store_ms"] = floor * 1e3;
+    state.counters["best_ratio"] = floor > 0 ? reference / floor : 0;
+    state.counters["of_floor"] = own > 0 ? floor / own : 0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
 #define AGAINST_MEMCPY(name, code, of_output)                                                                          \
     void name(benchmark::State& s) { against_memcpy(s, code, of_output); }                                             \
-    BENCHMARK(name)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+    BENCHMARK(name)->ArgName("path")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)
 AGAINST_MEMCPY(BM_RGBA8_1024_VersusMemcpyOfOutput, GX_TF_RGBA8, true);
 AGAINST_MEMCPY(BM_CMPR_1024_VersusMemcpyOfOutput, GX_TF_CMPR, true);
 AGAINST_MEMCPY(BM_RGB5A3_1024_VersusMemcpyOfSource, GX_TF_RGB5A3, false);
@@ -129,9 +175,11 @@ AGAINST_MEMCPY(BM_C14X2_1024_VersusMemcpyOfSource, GX_TF_C14X2, false);
 AGAINST_MEMCPY(BM_C4_1024_VersusMemcpyOfSource, GX_TF_C4, false);
 
 // A full I8 chain of a plain down-sampled image (the mip test runs to the end) against one
-// level's conversion x 1.33, the chain's share of texels, measured in the same run.
+// level's conversion x 1.33, the chain's share of texels, measured in the same run, on the decoder
+// path of the argument (as for the memcpy comparisons above).
 void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
     const uint32_t size = 1024, n = max_mip_count(size, size);
+    select_path(state.range(0));
     // Each level is the box filter of the one above, so the chain is not arbitrary.
     std::vector<uint8_t> data;
     std::vector<uint8_t> level(size_t{size} * size);
@@ -149,20 +197,25 @@ void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
         level.swap(next);
         if (w == 1) break;
     }
-    const double reference = orv::bench::median_seconds([&] {
-                                 gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, 1, data);
-                                 benchmark::DoNotOptimize(t.data.data());
-                             }) *
-                             4.0 / 3.0;
     bool arbitrary = false;
-    orv::bench::run_against(state, reference, [&] {
-        gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, n, data);
-        arbitrary = t.hasArbitraryMips;
-        benchmark::DoNotOptimize(t.data.data());
-    });
+    orv::bench::run_interleaved(
+        state,
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, 1, data);
+            benchmark::DoNotOptimize(t.data.data());
+        },
+        [&] {
+            gfx::ConvertedTexture t = gfx::convert_texture(GX_TF_I8, size, size, n, data);
+            arbitrary = t.hasArbitraryMips;
+            benchmark::DoNotOptimize(t.data.data());
+        });
+    // The reference is one level's conversion x 1.33.
+    state.counters["reference_ms"] = state.counters["reference_ms"] * 4.0 / 3.0;
+    state.counters["ratio"] = state.counters["ratio"] * 4.0 / 3.0;
     state.counters["arbitrary"] = arbitrary;
+    select_path(3);
 }
-BENCHMARK(BM_I8_1024_MipChainVersusOneLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_I8_1024_MipChainVersusOneLevel)->ArgName("path")->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 // Staging copies what the runtime would copy into its upload area.
 struct StagingRuntime : TextureRuntime {

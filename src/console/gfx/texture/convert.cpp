@@ -10,6 +10,7 @@
 
 #include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/host_formats.h"
+#include "console/gfx/texture/mip_test.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,6 +74,26 @@ TexelBuffer decode(uint32_t code, const uint8_t* src, uint32_t w, uint32_t h, ui
     }
 }
 
+// An I8 chain with its mip test on the source: the first level decoded strip by strip just before
+// the test reads the same bytes, so they are read from memory once.
+TexelBuffer decode_i8_chain(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, bool& arbitrary) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
+    const uint64_t band_bytes = uint64_t{(w + 7) / 8} * 32;
+    uint32_t decoded = 0; // rows of the first level, whole bands
+    arbitrary = has_arbitrary_i8_mips(w, h, n, src, [&](uint32_t y, uint32_t rows) {
+        decode_i8_into(src + y / 4 * band_bytes, w, rows, 1, out.data() + uint64_t{y} * w * 4);
+        decoded = y + rows;
+    });
+    if (decoded < h) {
+        decode_i8_into(src + decoded / 4 * band_bytes, w, h - decoded, 1, out.data() + uint64_t{decoded} * w * 4);
+    }
+    if (n > 1) {
+        decode_i8_into(src + texture_source_size(GX_TF_I8, w, h, 1), w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1, n - 1,
+                       out.data() + uint64_t{w} * h * 4);
+    }
+    return out;
+}
+
 bool needs_decode(uint32_t code) {
     switch (code) {
     case GX_TF_R8_PC:
@@ -99,10 +120,15 @@ ConvertedTexture convert_texture(uint32_t code, uint32_t width, uint32_t height,
     result.mipCount = clamp_mip_count(width, height, mip_count);
     if (width == 0 || height == 0 || !needs_decode(code)) return result;
     Source source = whole_source(data, texture_source_size(code, width, height, result.mipCount));
-    result.data = decode(code, source.bytes, width, height, result.mipCount);
-    if (code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2) {
-        result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
+    const bool chain = code < 64 && result.format == WGPUTextureFormat_RGBA8Unorm && result.mipCount >= 2;
+    // I8 levels are tested on their source, a quarter of the bytes of the texels, before the
+    // decoder reads the same bytes again.
+    if (chain && code == GX_TF_I8 && i8_mip_test_fits(width, height)) {
+        result.data = decode_i8_chain(source.bytes, width, height, result.mipCount, result.hasArbitraryMips);
+        return result;
     }
+    result.data = decode(code, source.bytes, width, height, result.mipCount);
+    if (chain) result.hasArbitraryMips = has_arbitrary_mips(width, height, result.mipCount, result.data.data());
     return result;
 }
 
@@ -265,9 +291,6 @@ void downsample_rgba8(const uint8_t* src, uint32_t sw, uint32_t sh, uint8_t* dst
     downsample_and_compare<false>(src, sw, sh, dst, dw, dh, nullptr);
 }
 
-// Each level is compared with a box-filtered copy of the level above as generated (not as
-// given); the mean over levels of each level's RMS difference in percent decides. The sum only
-// grows, so the answer is known as soon as it passes the threshold.
 bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* rgba8) {
     if (mip_count < 2 || rgba8 == nullptr || width == 0 || height == 0) return false;
     mip_count = clamp_mip_count(width, height, mip_count);
@@ -278,15 +301,13 @@ bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, con
                                              std::unique_ptr<uint8_t[]>(new uint8_t[largest])};
     const uint8_t* actual = rgba8;
     const uint8_t* previous = rgba8;
-    double sum = 0;
+    MipDifference difference(mip_count);
     for (uint32_t i = 1; i < mip_count; ++i) {
         actual += uint64_t{w} * h * 4;
         uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
         uint8_t* generated = buffers[i & 1].get();
         uint64_t size = uint64_t{nw} * nh * 4;
-        double squares = double(downsample_and_compare<true>(previous, w, h, generated, nw, nh, actual));
-        sum += std::sqrt(squares / double(size)) / 2.56;
-        if (sum / double(mip_count - 1) > 15.0) return true;
+        if (difference.add(downsample_and_compare<true>(previous, w, h, generated, nw, nh, actual), size)) return true;
         previous = generated;
         w = nw;
         h = nh;

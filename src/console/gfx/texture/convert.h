@@ -80,6 +80,7 @@ uint32_t tlut_texture_format(uint32_t palette_format);
 ConvertedTexture convert_indexed_texture(uint32_t code, uint32_t width, uint32_t height, uint32_t mip_count,
                                          ByteSpan data, uint32_t palette_format, uint32_t entry_count,
                                          ByteSpan palette);
+// Whether the levels of an RGBA8 chain are not plain down-samples of the first (mip_test.h has the rule).
 bool has_arbitrary_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* rgba8);
 
 // Box-filters an RGBA8 level of sw x sh into dw x dh (edge texels repeated).
@@ -96,10 +97,17 @@ bool simd_texture_decode_active();
 // them off to compare them with the 128-bit kernels.
 void set_wide_texture_decode(bool enabled);
 bool wide_texture_decode_active();
+// Where the CPU also has AVX-512 (BW, VBMI), IA8, RGB565, RGB5A3, RGBA8, C4 and C8 decode bands of
+// whole tiles with 512-bit kernels on the wide path; tests switch them off to compare them with
+// the 256-bit kernels. On either, the mip test of I8 runs on its source.
+void set_widest_texture_decode(bool enabled);
+bool widest_texture_decode_active();
 
 // Individual decoders (whole tiles read; the data must hold texture_source_size bytes).
 TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
+// I8 into `out`, which holds texel_count(w, h, n) * 4 bytes.
+void decode_i8_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out);
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_ia8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);
 TexelBuffer decode_rgb565(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n);

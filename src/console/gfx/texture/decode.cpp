@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
+#include "console/gfx/texture/decode_avx512.h"
 #include "console/gfx/texture/texel_rules.h"
 #include "console/gfx/texture/vector_rules.h"
 
@@ -26,10 +28,8 @@ using namespace texel;
 // The per-texel path: row by row, the rows of whole tiles through the format's tile-row rule and
 // the columns of a partial last tile one by one. Every output byte of every level is stored.
 template <class F>
-TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+void walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* dst) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
-    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
-    uint8_t* dst = out.data();
     for (uint32_t level = 0; level < n; ++level) {
         const uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
@@ -53,11 +53,11 @@ TexelBuffer walk_tiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
         if (w > 1) w /= 2;
         if (h > 1) h /= 2;
     }
-    return out;
 }
 
 std::atomic<bool> simd_enabled{true};
 std::atomic<bool> wide_enabled{true};
+std::atomic<bool> widest_enabled{true};
 
 #if ORV_TEXTURE_SIMD
 bool cpu_has_ssse3() {
@@ -73,6 +73,14 @@ bool cpu_has_avx2() {
 }
 
 bool use_wide() { return use_simd() && wide_enabled.load(std::memory_order_relaxed) && cpu_has_avx2(); }
+
+bool cpu_has_avx512() {
+    static const bool has = avx512::built() && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+bool use_widest() { return use_wide() && widest_enabled.load(std::memory_order_relaxed) && cpu_has_avx512(); }
 
 inline __m128i load32(const uint8_t* p) {
     int32_t v;
@@ -110,28 +118,35 @@ constexpr uint32_t tiles_per_call() {
 // Row by row across whole tiles with the format's kernel; the columns of a partial last tile
 // take the per-texel rule. Every output byte of every level is stored.
 template <class F>
-ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, const F& f) {
+ORV_SSSE3 void walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* dst, const F& f) {
     constexpr uint32_t TW = F::TW, TH = F::TH, TileBytes = F::TileBytes, OutBytes = F::OutBytes;
     constexpr uint32_t Tiles = tiles_per_call<F>();
-    const bool wide = use_wide();
-    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * OutBytes);
-    uint8_t* dst = out.data();
+    const bool wide = use_wide(), widest = use_widest();
     for (uint32_t level = 0; level < n; ++level) {
         uint32_t across = (w + TW - 1) / TW, down = (h + TH - 1) / TH, whole = w / TW;
         for (uint32_t ty = 0; ty < down; ++ty) {
             uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
             const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
+            // Runs of whole tiles of a whole band first, every row at once; the rest row by row.
+            uint32_t first = 0;
+            if constexpr (requires { F::band; }) {
+                if (widest && rows == TH) {
+                    const uint32_t groups = whole / F::BandTiles;
+                    F::band(band, groups, dst + uint64_t{ty * TH} * w * OutBytes, uint64_t{w} * OutBytes);
+                    first = groups * F::BandTiles;
+                }
+            }
             for (uint32_t r = 0; r < rows; ++r) {
-                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes;
-                const uint8_t* t = band;
-                uint32_t tx = 0;
+                uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes + uint64_t{first} * TW * OutBytes;
+                const uint8_t* t = band + uint64_t{first} * TileBytes;
+                uint32_t tx = first;
                 if constexpr (requires { F::wide; }) {
                     if (wide) {
-                        const uint32_t groups = whole / 4;
+                        const uint32_t groups = (whole - tx) / 4;
                         F::wide(t, r, groups, o);
-                        tx = groups * 4;
-                        t += uint64_t{tx} * TileBytes;
-                        o += uint64_t{tx} * TW * OutBytes;
+                        tx += groups * 4;
+                        t += uint64_t{groups} * 4 * TileBytes;
+                        o += uint64_t{groups} * 4 * TW * OutBytes;
                     }
                 }
                 for (; tx + Tiles <= whole; tx += Tiles, t += Tiles * TileBytes, o += Tiles * TW * OutBytes) {
@@ -146,7 +161,6 @@ ORV_SSSE3 TexelBuffer walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint
         if (w > 1) w /= 2;
         if (h > 1) h /= 2;
     }
-    return out;
 }
 #endif
 
@@ -284,6 +298,10 @@ struct IA8 : RowRule<IA8, uint32_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::ia8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::ia8_band(t, groups, o, stride);
+    }
 };
 
 #if ORV_TEXTURE_SIMD
@@ -327,6 +345,10 @@ struct Colour16 {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        Lanes::band(t, groups, o, stride);
+    }
 };
 struct Rgb565Lanes {
     template <class O>
@@ -334,6 +356,9 @@ struct Rgb565Lanes {
         vector_rules::rgb565<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgb565_band(t, groups, o, stride);
+    }
 };
 struct Rgb5a3Lanes {
     template <class O>
@@ -341,6 +366,9 @@ struct Rgb5a3Lanes {
         vector_rules::rgb5a3<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgb5a3_band(t, groups, o, stride);
+    }
 };
 using RGB565 = Colour16<rgb565, Rgb565Lanes>;
 using RGB5A3 = Colour16<rgb5a3, Rgb5a3Lanes>;
@@ -374,6 +402,10 @@ struct RGBA8 {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgba8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::rgba8_band(t, groups, o, stride);
+    }
 };
 
 struct C4 : RowRule<C4, uint16_t, 4> {
@@ -386,6 +418,10 @@ struct C4 : RowRule<C4, uint16_t, 4> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::c4_band(t, groups, o, stride);
+    }
 };
 
 struct C8 : RowRule<C8, uint16_t, 8> {
@@ -398,6 +434,10 @@ struct C8 : RowRule<C8, uint16_t, 8> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c8_row(t, r, groups, o); }
+    static constexpr uint32_t BandTiles = 4;
+    static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
+        avx512::c8_band(t, groups, o, stride);
+    }
 };
 
 struct C14X2 : RowRule<C14X2, uint16_t, 8> {
@@ -465,11 +505,18 @@ ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t 
 #endif
 
 template <class F>
-TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+void decode_format_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out) {
 #if ORV_TEXTURE_SIMD
-    if (use_simd()) return walk_rows<F>(src, w, h, n, F{});
+    if (use_simd()) return walk_rows<F>(src, w, h, n, out, F{});
 #endif
-    return walk_tiles<F>(src, w, h, n);
+    walk_tiles<F>(src, w, h, n, out);
+}
+
+template <class F>
+TexelBuffer decode_format(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
+    TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * F::OutBytes);
+    decode_format_into<F>(src, w, h, n, out.data());
+    return out;
 }
 
 } // namespace
@@ -484,6 +531,15 @@ bool simd_texture_decode_available() {
 
 void set_simd_texture_decode(bool enabled) { simd_enabled.store(enabled, std::memory_order_relaxed); }
 void set_wide_texture_decode(bool enabled) { wide_enabled.store(enabled, std::memory_order_relaxed); }
+void set_widest_texture_decode(bool enabled) { widest_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool widest_texture_decode_active() {
+#if ORV_TEXTURE_SIMD
+    return use_widest();
+#else
+    return false;
+#endif
+}
 
 bool wide_texture_decode_active() {
 #if ORV_TEXTURE_SIMD
@@ -507,6 +563,10 @@ namespace {
 // request of at least half its size.
 constexpr uint64_t kSmallest = 256u << 10, kStoreBytes = 96ull << 20;
 constexpr size_t kStoreBlocks = 8;
+// Texel memory starts on a cache line, so a row of whole 64-byte stores never splits a line.
+constexpr std::align_val_t kAlignment{64};
+uint8_t* allocate(uint64_t size) { return static_cast<uint8_t*>(::operator new[](size, kAlignment)); }
+void release(uint8_t* bytes) { ::operator delete[](bytes, kAlignment); }
 std::mutex store_mutex;
 Block store[kStoreBlocks];
 size_t stored = 0;
@@ -525,7 +585,7 @@ Block take(uint64_t size) {
             }
         }
     }
-    return {new uint8_t[size], size};
+    return {allocate(size), size};
 }
 
 void give(Block block) {
@@ -535,10 +595,10 @@ void give(Block block) {
         if (stored == kStoreBlocks || stored_bytes + block.capacity > kStoreBytes) {
             // Make room by dropping the oldest kept block.
             if (stored == 0 || block.capacity > kStoreBytes) {
-                delete[] block.bytes;
+                release(block.bytes);
                 return;
             }
-            delete[] store[0].bytes;
+            release(store[0].bytes);
             stored_bytes -= store[0].capacity;
             store[0] = store[--stored];
         }
@@ -548,7 +608,7 @@ void give(Block block) {
             return;
         }
     }
-    delete[] block.bytes;
+    release(block.bytes);
 }
 } // namespace texel_memory
 
@@ -567,6 +627,9 @@ TexelBuffer decode_i4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
 }
 TexelBuffer decode_i8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     return decode_format<I8>(src, w, h, n);
+}
+void decode_i8_into(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, uint8_t* out) {
+    decode_format_into<I8>(src, w, h, n, out);
 }
 TexelBuffer decode_ia4(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
     return decode_format<IA4>(src, w, h, n);

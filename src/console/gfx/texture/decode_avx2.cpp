@@ -55,13 +55,8 @@ inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<
 // layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
 // widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
 using Table = std::array<uint8_t, 16>;
-template <class F>
-constexpr Table table_of(F f) {
-    Table t{};
-    for (uint32_t i = 0; i < 16; ++i) t[i] = uint8_t(f(i));
-    return t;
-}
-constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
+constexpr auto table_of = [](auto f) { return vector_rules::byte_table<16>(f); };
+using vector_rules::widen3;
 // Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
 constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
 constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });
@@ -289,6 +284,49 @@ uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uin
     return total;
 }
 
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+    const __m256i ones = _mm256_set1_epi8(1), quarter = _mm256_set1_epi16(8192);
+    // One source tile (rows 0-3): each pair of rows summed by columns in pairs, in the low four
+    // words of each 128-bit half; (sum + 2) >> 2 by a rounding multiply.
+    const auto filtered = [&](const uint8_t* p) {
+        __m256i s = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+        return _mm256_mulhrs_epi16(_mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8)), quarter);
+    };
+    // Two side-by-side source tiles to two output rows (one a 128-bit half) of eight texels.
+    const auto rows = [&](const uint8_t* p) { return _mm256_unpacklo_epi64(filtered(p), filtered(p + 32)); };
+    const auto squares = [](__m256i x, const uint8_t* g) {
+        const __m256i d =
+            _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
+        return _mm256_madd_epi16(d, d);
+    };
+    const uint32_t across = w / 8, out_across = w / 16;
+    uint64_t total = 0;
+    __m256i sums = _mm256_setzero_si256(); // at most 4 x 255^2 a lane a step
+    uint32_t steps = 0;
+    const auto flush = [&] {
+        alignas(32) uint32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+        for (uint32_t lane : lanes) total += lane;
+        sums = _mm256_setzero_si256();
+        steps = 0;
+    };
+    for (uint32_t ty = 0; ty < h / 8; ++ty) {
+        const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
+        const uint8_t* bottom = top + uint64_t{across} * 32;
+        const uint64_t at = uint64_t{ty} * out_across * 32;
+        for (uint32_t tx = 0; tx < out_across; ++tx) {
+            const __m256i upper = rows(top + tx * 64), lower = rows(bottom + tx * 64); // rows 0, 1 and 2, 3
+            const uint8_t* g = given + at + tx * 32;
+            store(out + at + tx * 32,
+                  _mm256_permute4x64_epi64(_mm256_packus_epi16(upper, lower), _MM_SHUFFLE(3, 1, 2, 0)));
+            sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(upper, g), squares(lower, g + 16)));
+            if (++steps == 2048) flush();
+        }
+    }
+    flush();
+    return total;
+}
+
 } // namespace vantor::gfx::avx2
 
 #else
@@ -305,5 +343,6 @@ void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*) { return 0; }
 } // namespace vantor::gfx::avx2
 #endif

@@ -24,6 +24,10 @@ void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 // at `out`; with `given` set, returns the sum of squared byte differences from it.
 uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given);
 
+// Box filter of a tiled I8 level of w x h (w a multiple of 16, h of 8) into the tiled level of
+// w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`.
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given);
+
 // A band of `count` whole 8 x 8 CMPR tiles into eight output rows `row_bytes` apart.
 void cmpr_tiles(const uint8_t* tiles, uint32_t count, uint8_t* out, uint64_t row_bytes);
 

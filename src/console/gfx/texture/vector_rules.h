@@ -3,6 +3,8 @@
 // which is compiled for AVX2 on its own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The lane operations over one instruction set: `P` is the intrinsics' prefix (_mm, _mm256) and
@@ -34,6 +36,17 @@
 
 namespace vantor::gfx::vector_rules {
 namespace {
+
+// Lookup tables for byte shuffles and permutes: entry i is f(i).
+template <size_t N, class F>
+constexpr std::array<uint8_t, N> byte_table(F f) {
+    std::array<uint8_t, N> t{};
+    for (uint32_t i = 0; i < N; ++i) t[i] = uint8_t(f(i));
+    return t;
+}
+// Bit-replicating widening of 3- and 5-bit fields to 8 bits.
+constexpr uint32_t widen3(uint32_t x) { return (x << 5) | (x << 2) | (x >> 1); }
+constexpr uint32_t widen5(uint32_t x) { return (x << 3) | (x >> 2); }
 
 // Fields are widened by multiplies: a field masked in place (x << p) times k, high half, gives
 // x * k >> (16 - p); k is picked so that equals the bit-replicating expansion.

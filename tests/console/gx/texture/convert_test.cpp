@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <webgpu/webgpu.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "console/gpu/context.h"
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/host_formats.h"
+#include "console/gfx/texture/mip_test.h"
 #include "console/gx/texture/formats.h"
 #include "console/gx/texture/texture_codes.h"
 #include "fixtures/gx_textures.h"
@@ -335,6 +337,7 @@ struct BothPaths {
     ~BothPaths() {
         set_simd_texture_decode(true);
         set_wide_texture_decode(true);
+        set_widest_texture_decode(true);
     }
     template <class F>
     auto run(bool vector, F&& f) {
@@ -402,20 +405,26 @@ TEST(TextureConvert, VectorAndPerTexelPathsGiveTheSameBytesOnEveryFormat) {
     }
 }
 
-// The per-texel path, the 128-bit kernels and the 256-bit kernels, each where the CPU has it.
+// The per-texel path, the 128-bit, 256-bit and 512-bit kernels, each where the CPU has it.
 struct DecodePath {
     const char* name;
-    bool vector, wide;
+    bool vector, wide, widest;
     template <class F>
     auto run(F&& convert) const {
         set_simd_texture_decode(vector);
         set_wide_texture_decode(wide);
+        set_widest_texture_decode(widest);
         return convert();
     }
 };
 std::vector<DecodePath> decode_paths() {
-    std::vector<DecodePath> kinds = {{"per-texel", false, false}};
-    if (simd_texture_decode_available()) kinds.insert(kinds.end(), {{"128-bit", true, false}, {"256-bit", true, true}});
+    std::vector<DecodePath> kinds = {{"per-texel", false, false, false}};
+    set_simd_texture_decode(true);
+    set_wide_texture_decode(true);
+    set_widest_texture_decode(true);
+    if (simd_texture_decode_available()) kinds.push_back({"128-bit", true, false, false});
+    if (wide_texture_decode_active()) kinds.push_back({"256-bit", true, true, false});
+    if (widest_texture_decode_active()) kinds.push_back({"512-bit", true, true, true});
     return kinds;
 }
 
@@ -484,6 +493,66 @@ TEST(TextureConvert, EveryPathMatchesTheReferenceOnEverySixteenBitValue) {
             SCOPED_TRACE(testing::Message() << p.name << " format " << code);
             ConvertedTexture t = p.run([&] { return convert_texture(code, 256, 256, 1, data); });
             ASSERT_EQ(bytes_of(t), expected);
+        }
+    }
+}
+
+// I8 chains whose levels are the plain down-samples plus a constant d: every level's RMS
+// difference is d, in percent d / 2.56, so the chain is arbitrary exactly when d > 38.4. Level 0
+// stays within 0-200 so no level clips. On every path, through the conversion (which tests I8 on
+// its source where the 256-bit or 512-bit kernels run) and through the source test called directly
+// (texel by texel on sizes its kernels do not take); the texels stay the reference decoder's.
+TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
+    BothPaths paths;
+    const struct {
+        uint32_t w, h;
+    } kSizes[] = {{64, 64}, {48, 24}, {32, 16}, {256, 8}, {16, 128}, {37, 21}, {1, 32}, {128, 1}, {40, 12}};
+    const struct {
+        int offset; // added to every level after the first; -1: levels of noise
+        bool arbitrary;
+    } kChains[] = {{0, false}, {38, false}, {39, true}, {-1, true}};
+    for (const auto& size : kSizes) {
+        const uint32_t n = max_mip_count(size.w, size.h);
+        for (const auto& chain : kChains) {
+            std::vector<uint8_t> level(uint64_t{size.w} * size.h);
+            for (uint32_t y = 0; y < size.h; ++y)
+                for (uint32_t x = 0; x < size.w; ++x) level[y * size.w + x] = uint8_t((x * 7 + y * 13) % 201);
+            std::vector<uint8_t> data;
+            uint32_t w = size.w, h = size.h;
+            for (uint32_t i = 0; i < n; ++i) {
+                const auto noise = fx::noise_bytes(level.size(), i + w);
+                auto tiles = fx::tile_level(w, h, 8, 4, 8, [&](uint32_t x, uint32_t y) -> uint32_t {
+                    if (i == 0) return level[y * w + x];
+                    return chain.offset < 0 ? noise[y * w + x] : level[y * w + x] + chain.offset;
+                });
+                data.insert(data.end(), tiles.begin(), tiles.end());
+                // The next level's plain value: the rounded mean of each 2 x 2 block, edges repeated.
+                const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+                std::vector<uint8_t> next(uint64_t{nw} * nh);
+                for (uint32_t y = 0; y < nh; ++y) {
+                    for (uint32_t x = 0; x < nw; ++x) {
+                        const uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                        const uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                        next[y * nw + x] = uint8_t(
+                            (level[y0 * w + x0] + level[y0 * w + x1] + level[y1 * w + x0] + level[y1 * w + x1] + 2) /
+                            4);
+                    }
+                }
+                level.swap(next);
+                w = nw;
+                h = nh;
+            }
+            ASSERT_EQ(data.size(), texture_source_size(GX_TF_I8, size.w, size.h, n));
+            const std::vector<uint8_t> texels = reference::decode(GX_TF_I8, data.data(), size.w, size.h, n);
+            for (const DecodePath& p : decode_paths()) {
+                SCOPED_TRACE(testing::Message()
+                             << p.name << " " << size.w << "x" << size.h << " offset " << chain.offset);
+                const ConvertedTexture t = p.run([&] { return convert_texture(GX_TF_I8, size.w, size.h, n, data); });
+                EXPECT_EQ(t.hasArbitraryMips, chain.arbitrary);
+                EXPECT_EQ(bytes_of(t), texels); // decoded in strips alongside the test
+                EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data()); }),
+                          chain.arbitrary);
+            }
         }
     }
 }

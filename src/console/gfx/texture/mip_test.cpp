@@ -1,0 +1,94 @@
+#include "console/gfx/texture/mip_test.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "console/gfx/texture/convert.h"
+#include "console/gfx/texture/decode_avx2.h"
+#include "console/gfx/texture/decode_avx512.h"
+
+namespace vantor::gfx {
+namespace {
+
+// I8 tiles are 8 x 4 texels of 32 bytes, row-major tiles and texels.
+inline uint64_t i8_index(uint32_t across, uint32_t x, uint32_t y) {
+    return (uint64_t{y / 4} * across + x / 8) * 32 + (y % 4) * 8 + x % 8;
+}
+inline uint64_t i8_level_bytes(uint32_t w, uint32_t h) { return uint64_t{(w + 7) / 8} * ((h + 3) / 4) * 32; }
+
+// Box filter (edge texels repeated) of a tiled level into the tiled level below, texel by texel;
+// returns the sum of squared differences from `given`.
+uint64_t box_level(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, uint32_t nw, uint32_t nh,
+                   const uint8_t* given) {
+    const uint32_t across = (w + 7) / 8, out_across = (nw + 7) / 8;
+    uint64_t total = 0;
+    for (uint32_t y = 0; y < nh; ++y) {
+        const uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (uint32_t x = 0; x < nw; ++x) {
+            const uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const uint32_t sum = src[i8_index(across, x0, y0)] + src[i8_index(across, x1, y0)] +
+                                 src[i8_index(across, x0, y1)] + src[i8_index(across, x1, y1)];
+            const uint64_t at = i8_index(out_across, x, y);
+            out[at] = uint8_t((sum + 2) >> 2);
+            const int d = int(out[at]) - int(given[at]);
+            total += uint64_t(d * d);
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+bool i8_mip_test_fits(uint32_t width, uint32_t height) {
+    return wide_texture_decode_active() && width % 16 == 0 && height % 8 == 0 && width > 0 && height > 0;
+}
+
+bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles) {
+    return has_arbitrary_i8_mips(width, height, mip_count, tiles, [](uint32_t, uint32_t) {});
+}
+
+bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles,
+                           const std::function<void(uint32_t y, uint32_t rows)>& visit) {
+    if (mip_count < 2 || tiles == nullptr || width == 0 || height == 0) return false;
+    const bool wide = wide_texture_decode_active(), widest = widest_texture_decode_active();
+    // Whole tiles of a level of w x h, down to whole tiles of the level below.
+    const auto kernel = [&](const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+        return widest ? avx512::i8_box_level(src, w, h, out, given) : avx2::i8_box_level(src, w, h, out, given);
+    };
+    uint32_t w = width, h = height;
+    const uint64_t largest = i8_level_bytes(w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1);
+    std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(largest),
+                                             std::make_unique_for_overwrite<uint8_t[]>(largest)};
+    const uint8_t* given = tiles;
+    const uint8_t* previous = tiles;
+    MipDifference difference(mip_count);
+    for (uint32_t i = 1; i < mip_count; ++i) {
+        given += i8_level_bytes(w, h);
+        const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        uint8_t* generated = buffers[i & 1].get();
+        const bool whole = (wide || widest) && w % 16 == 0 && h % 8 == 0;
+        uint64_t squares = 0;
+        if (i == 1 && whole) {
+            // The first level in strips, each right after its visit, while its bytes are cached.
+            constexpr uint32_t kStrip = 32;
+            for (uint32_t y = 0; y < h; y += kStrip) {
+                const uint32_t rows = std::min(kStrip, h - y);
+                visit(y, rows);
+                const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at = uint64_t{y / 8} * (w / 16) * 32;
+                squares += kernel(previous + in, w, rows, generated + at, given + at);
+            }
+        } else {
+            if (i == 1) visit(0, h);
+            squares =
+                whole ? kernel(previous, w, h, generated, given) : box_level(previous, w, h, generated, nw, nh, given);
+        }
+        if (difference.add(squares, uint64_t{nw} * nh)) return true;
+        previous = generated;
+        w = nw;
+        h = nh;
+    }
+    return false;
+}
+
+} // namespace vantor::gfx
