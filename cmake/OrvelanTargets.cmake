@@ -4,6 +4,7 @@
 #                             found on each path; that folder handles its own children)
 #   orv_library(name SOURCES ... DEPS ... [PUBLIC_INCLUDE dir])
 #   orv_test(name SOURCES ... DEPS ... [SANITIZE address thread] [LABELS ...] [WINDOW] [TIMEOUT s])
+#                             (its ctest COST comes from OrvelanTestCosts.cmake)
 #   orv_bench(name SOURCES ... DEPS ...)
 #   orv_fuzz(name SOURCES ... DEPS ...)
 #
@@ -46,6 +47,8 @@ function(orv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+include(OrvelanTestCosts)
+
 function(orv_test name)
   cmake_parse_arguments(A "WINDOW;NO_GTEST_MAIN" "TIMEOUT" "SOURCES;DEPS;SANITIZE;LABELS" ${ARGN})
   if(NOT ORV_BUILD_TESTS)
@@ -87,7 +90,16 @@ function(orv_test name)
     # Window tests share one X server; run them one at a time.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xserver)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}"
+  set(cost 0)
+  foreach(entry ${ORV_TEST_COSTS})
+    if(entry MATCHES "^${name}=(.+)$")
+      set(cost ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(A_WINDOW)
+    math(EXPR cost "${cost} + ${ORV_WINDOW_TEST_COST_LEAD}")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}" COST ${cost}
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_SHARED_DIR=${ORV_SHARED_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(NOT opted_in AND ORV_SANITIZE STREQUAL "address")
     # Programs started through stdbuf have its library ahead of the sanitizer's.

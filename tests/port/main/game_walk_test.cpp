@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,25 +67,61 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
                   static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
-    // The program runs in the background (its output line-buffered) until the sixth demo has
-    // started (14 states), or three minutes pass on a slow machine, and is asked to end as the desktop
-    // would (SIGTERM; a script's background job ignores SIGINT). The shell answers the program's
-    // own exit code (137 if it had to be killed).
+    // The program runs (its output line-buffered) until the sixth demo has started (14 states),
+    // or three minutes pass on a slow machine, and is asked to end as the desktop would
+    // (SIGTERM), with half a minute to do so before it is killed. The test reads only what the
+    // output gained since the last look, ten times a second, and starts no process to do so.
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
-        "env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
+        "exec env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
         "' ORVELAN_ACCEPTED_DISC=" + accepted +
         " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
         "' --time 7:00 --date 12/24/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
-    const std::string script =
-        program + " & pid=$!; for i in $(seq 1800); do [ \"$(grep -c 'game state' '" + out_file +
-        "')\" -ge 14 ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
-        "kill -TERM $pid 2>/dev/null; for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; "
-        "sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid";
-    const stdfs::path script_file = home / "run.sh";
-    std::ofstream(script_file) << script << "\n";
-    const int status = std::system(("bash '" + script_file.string() + "'").c_str());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto wait_for_end = [&](std::chrono::steady_clock::duration limit, const auto& done) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return ended = true;
+            if (done()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    std::ifstream log_in;
+    std::string tail; // the last line's unfinished part
+    int states_seen = 0;
+    const auto sixth_demo_started = [&] {
+        if (!log_in.is_open()) log_in.open(out_file, std::ios::binary);
+        if (!log_in.is_open()) return false;
+        log_in.clear();
+        std::string line;
+        while (std::getline(log_in, line)) {
+            if (log_in.eof()) { // no newline yet: read it again once complete
+                tail += line;
+                break;
+            }
+            line = tail + line;
+            tail.clear();
+            if (has(line, "game state")) ++states_seen;
+        }
+        return states_seen >= 14;
+    };
+    wait_for_end(std::chrono::minutes(3), sixth_demo_started);
+    if (!ended) {
+        kill(pid, SIGTERM);
+        if (!wait_for_end(std::chrono::seconds(30), [] { return false; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
     const std::string out = read_file(home / "out.txt");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     for (const char* line :

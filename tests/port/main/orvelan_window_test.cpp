@@ -103,20 +103,28 @@ protected:
         const auto started = std::chrono::steady_clock::now();
         const auto deadline = started + std::chrono::seconds(120);
         bool interrupted = false;
+        // A newly mapped window is read as soon as it shows, then every kReadEvery: reading more
+        // often only takes the X server and the processors from the program watched.
+        constexpr auto kReadEvery = std::chrono::milliseconds(100);
+        auto last_read = started - kReadEvery;
         for (;;) {
             while (XPending(display_) > 0) {
                 XEvent event;
                 XNextEvent(display_, &event);
-                if (event.type == MapNotify) window = event.xmap.window;
+                if (event.type == MapNotify) {
+                    window = event.xmap.window;
+                    last_read = started - kReadEvery;
+                }
                 if ((event.type == UnmapNotify && event.xunmap.window == window) ||
                     (event.type == DestroyNotify && event.xdestroywindow.window == window))
                     window = 0;
             }
-            if (window != 0) {
+            if (window != 0 && std::chrono::steady_clock::now() - last_read >= kReadEvery) {
                 XGrabServer(display_);
                 orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
                 XUngrabServer(display_);
                 XFlush(display_);
+                if (shot.width != 0) last_read = std::chrono::steady_clock::now();
                 if (shot.width != 0 && on_shot_) on_shot_(shot);
                 if (shot.width != 0) o.shot = std::move(shot);
             }

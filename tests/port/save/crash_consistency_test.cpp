@@ -1,5 +1,6 @@
 // Stops the process (or fails the call) at every single file operation of a save, a promotion
-// of a leftover, and an import, and checks what recovery finds afterwards.
+// of a leftover, and an import (of its run of chunk writes, the ones at either end and in the
+// middle), and checks what recovery finds afterwards.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +110,23 @@ private:
     std::vector<std::pair<std::string, std::string>> pending_moves_;
 };
 
+// The steps (1-based) worth stopping at: every step, except that of a run of writes into the
+// same file, which all leave the same kind of partial file, only the first two, the middle one
+// and the last two are taken.
+std::vector<int> distinct_steps(const std::vector<std::string>& names) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < names.size();) {
+        std::size_t end = i + 1;
+        if (names[i] == "write")
+            while (end < names.size() && names[end] == "write") ++end;
+        const std::size_t n = end - i;
+        for (std::size_t j = 0; j < n; ++j)
+            if (n <= 5 || j < 2 || j == n / 2 || j + 2 >= n) out.push_back(static_cast<int>(i + j) + 1);
+        i = end;
+    }
+    return out;
+}
+
 // Runs `op` with the shim in a child process; the parent waits for it.
 void run_in_child(StepShim& shim, const std::function<void()>& op) {
     const pid_t pid = ::fork();
@@ -141,10 +160,40 @@ protected:
     void clear_folder() {
         for (const auto& e : fs::directory_iterator(fs::path(P).parent_path())) fs::remove_all(e.path());
     }
+    // The image of a generation, built once per test: the steps set up the same files again and again.
+    const Generation& generation(uint64_t g) {
+        auto& slot = generations_[g];
+        if (!slot) slot = std::make_unique<Generation>(dir.path(), g);
+        return *slot;
+    }
     // P and three backups: generations last, last-1, last-2, last-3.
     void four_saves(uint64_t last) {
-        for (uint64_t g = last - 3; g <= last; ++g) ASSERT_TRUE(Generation(dir.path(), g).write_to(P));
+        for (uint64_t g = last - 3; g <= last; ++g) ASSERT_TRUE(generation(g).write_to(P));
     }
+    // The files of the save folder with their times: restoring them sets up the same start as
+    // `setup` made it, without going through the save layer each time.
+    struct SavedFile {
+        fs::path path;
+        orv::fixtures::Bytes bytes;
+        fs::file_time_type time;
+    };
+    using Snapshot = std::vector<SavedFile>;
+    Snapshot snapshot() const {
+        Snapshot out;
+        for (const auto& e : fs::directory_iterator(fs::path(P).parent_path())) {
+            EXPECT_TRUE(e.is_regular_file()) << e.path();
+            out.push_back({e.path(), read_bytes(e.path()), e.last_write_time()});
+        }
+        return out;
+    }
+    void restore(const Snapshot& files) {
+        clear_folder();
+        for (const SavedFile& f : files) {
+            write_bytes(f.path, f.bytes);
+            fs::last_write_time(f.path, f.time);
+        }
+    }
+    std::map<uint64_t, std::unique_ptr<Generation>> generations_;
 
     // Stops at every step of `op` after `setup`; after each, recovery finds at least
     // `newest` and every generation of `kept` still exists; then a plain save succeeds.
@@ -152,6 +201,7 @@ protected:
                     const std::set<uint64_t>& kept, uint64_t attempted) {
         StepShim counter;
         setup();
+        const Snapshot start = snapshot();
         hmts::save::set_file_ops(&counter);
         ASSERT_TRUE(op());
         hmts::save::set_file_ops(&no_sync);
@@ -159,7 +209,7 @@ protected:
         ASSERT_GT(total, 3);
         for (int k = 1; k <= total; ++k) {
             SCOPED_TRACE("step " + std::to_string(k) + " (" + counter.names[k - 1] + ") of " + std::to_string(total));
-            setup();
+            restore(start);
             StepShim shim;
             shim.mode = mode;
             shim.target = k;
@@ -183,7 +233,7 @@ protected:
             const auto present = generations_present(P);
             for (uint64_t g : kept) EXPECT_TRUE(present.count(g)) << "generation " << g << " lost";
             // Nothing is left that blocks the next save, and it lands.
-            ASSERT_TRUE(Generation(dir.path(), 100).write_to(P));
+            ASSERT_TRUE(generation(100).write_to(P));
             EXPECT_EQ(recovered_generation(P), 100u);
             EXPECT_EQ(generation_of(P + ".bak1"), std::max(recovered, newest));
         }
@@ -271,9 +321,12 @@ TEST_F(CrashConsistency, ImportIsAllOrNothing) {
     hmts::save::set_file_ops(&counter);
     ASSERT_TRUE(pc_import_legacy_save(src.c_str(), P.c_str()));
     hmts::save::set_file_ops(&no_sync);
+    const std::vector<int> steps = distinct_steps(counter.names);
+    ASSERT_LT(steps.size(), counter.names.size()) << "the copy is written in several chunks";
     for (Mode mode : {Mode::fail, Mode::stop, Mode::power_cut}) {
-        for (int k = 1; k <= counter.steps; ++k) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " step " + std::to_string(k));
+        for (int k : steps) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " step " + std::to_string(k) + " (" +
+                         counter.names[k - 1] + ") of " + std::to_string(counter.steps));
             clear_folder();
             StepShim shim;
             shim.mode = mode;
