@@ -13,11 +13,6 @@
 namespace {
 
 constexpr float kAngleToRadians = 9.58738e-05f;
-constexpr float kRadiansToAngle = 10430.378f;
-
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
-Actor* player_of(PlayState* play) { return play->actors.lists[kPartPlayer].head; }
 
 const Camera kCameraDefault = [] {
     Camera c{};
@@ -48,6 +43,8 @@ bool take(PlayState* play, int32_t mode, int32_t p) {
 }
 
 } // namespace
+
+Actor* camera_player(PlayState* play) { return play->actors.lists[kPartPlayer].head; }
 
 void camera_ct(PlayState* play) { play->camera = kCameraDefault; }
 
@@ -85,7 +82,7 @@ int32_t camera_field_is_room(void) {
 
 void camera_apply_to_view(PlayState* play) {
     Camera& c = play->camera;
-    const float F = frame_factor();
+    const float F = math_frame_factor();
     Vec3f d;
     vec3_sub(&c.eye, &c.center, &d);
     if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 0.008f) c.eye.z = c.center.z + 1.0f;
@@ -93,7 +90,7 @@ void camera_apply_to_view(PlayState* play) {
         c.near_z = 20.0f;
         c.far_z = 1600.0f;
     } else if (c.mode != 6) {
-        const Actor* player = player_of(play);
+        const Actor* player = camera_player(play);
         const bool close = player != nullptr && vec3_distance(&c.eye, &player->world.pos) < 540.0f;
         math_chase_f32(&c.near_z, close ? 145.0f : 200.0f, 4.0f * F);
         c.far_z = 1600.0f;
@@ -427,7 +424,7 @@ const uint8_t camera_listener_table[52] = {
 // clang-format on
 
 void camera_update_listener(PlayState* play) {
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     if (player == nullptr) return;
     Camera& c = play->camera;
     const int32_t scene = play->scene;
@@ -497,7 +494,7 @@ int32_t camera_height_in_focus_range(float x, float z, float margin) {
         fa = c.work.look.a;
         fb = c.work.look.b;
     } else {
-        fa = player_of(play);
+        fa = camera_player(play);
     }
     if (z < c.center.z || (fa == nullptr && fb == nullptr)) return 0;
     const float fx1 = fa != nullptr ? fa->world.pos.x : fb->world.pos.x;

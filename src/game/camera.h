@@ -142,6 +142,8 @@ struct Camera {
 };
 
 // Life and frame.
+// The running play's player actor.
+Actor* camera_player(PlayState* play);
 void camera_ct(PlayState* play);
 void camera_update(PlayState* play);
 void camera_request_apply(PlayState* play);

@@ -6,6 +6,9 @@
 
 #include "console/mtx/mtx.h"
 
+// Radians to the game's 16-bit angle units.
+inline constexpr float kRadiansToAngle = 10430.378f;
+
 struct CameraFieldCalls {
     uint16_t (*current_id)(void);
     int32_t (*pos_to_block)(int32_t* column, int32_t* row, const Vec3f* pos);

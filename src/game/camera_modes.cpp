@@ -26,7 +26,6 @@ constexpr float kRoomDistanceAdd[3] = {-280.0f, 0.0f, 300.0f};
 constexpr int16_t kPitchAdd[3] = {-4230, 0, 3480};
 constexpr int16_t kYawAdd[3] = {-2930, 0, 2930};
 
-Actor* player_of(PlayState* play) { return play->actors.lists[kPartPlayer].head; }
 int32_t level_index(int32_t level) { return level >= 0 && level <= 2 ? level : 1; }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vec3f lerp3(const Vec3f& a, const Vec3f& b, float t) {
@@ -134,7 +133,7 @@ float lift(float sep) { return std::fabs(sep) < 0.008f ? 17.0f : 17.0f + 60.0f /
 float wave(float timer, float period) { return std::sin(timer / period * kTurn); }
 
 int32_t player_block_column(PlayState* play) {
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     if (player == nullptr) return -1;
     int32_t column = 0, row = 0;
     camera_field_calls.pos_to_block(&column, &row, &player->world.pos);
@@ -309,7 +308,7 @@ void close_setup(PlayState* play) {
 void close_update(PlayState* play) {
     Camera& c = play->camera;
     CameraCloseWork& w = c.work.close;
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     Vec3f target = player != nullptr ? player->world.pos : c.center;
     if (w.value == 0) {
         target.x += 3.167068f;
@@ -469,7 +468,7 @@ void curve_timer(PlayState* play) {
             camera_field_calls.block_local_to_world(&point, &zero, column, row);
             point.x += 320.0f;
             point.z += 400.0f;
-            const Actor* player = player_of(play);
+            const Actor* player = camera_player(play);
             point.y = player != nullptr ? player->world.pos.y : c.center.y;
             RotAngles angles;
             float distance;
@@ -644,7 +643,7 @@ void camera_player_default(PlayState* play, RotAngles* angles, float* distance) 
 }
 
 void camera_edge_pitch(PlayState* play, RotAngles* angles) {
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     if (player == nullptr) return;
     int32_t column = 0, row = 0;
     camera_field_calls.pos_to_block(&column, &row, &player->eye.pos);
@@ -669,7 +668,7 @@ float camera_field_z_shift(void) { return camera_field_is_room() ? 0.0f : -15.0f
 void camera_field_bounds(PlayState* play, float k, float* xmax, float* xmin, float* zmin, float* zmax) {
     Vec3f origin{80.0f, 40.0f, 0.0f};
     int32_t column = -1, row = -1;
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     if (play->scene != 35) {
         const Vec3f at = player != nullptr ? player->world.pos : play->camera.center;
         camera_field_calls.pos_to_block(&column, &row, &at);
@@ -738,7 +737,7 @@ void camera_follow_target(PlayState* play, Vec3f* target) {
     }
     float xmin, xmax, zmin, zmax;
     camera_field_bounds(play, k, &xmax, &xmin, &zmin, &zmax);
-    const Actor* player = player_of(play);
+    const Actor* player = camera_player(play);
     *target = player != nullptr ? player->eye.pos : c.center;
     int32_t column = -1, row = -1;
     if (player != nullptr) {

@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr uint32_t kPadA = 0x100;
-constexpr uint32_t kPadB = 0x200;
-constexpr uint32_t kPadUp = 0x08;
-constexpr uint32_t kPadDown = 0x04;
+constexpr uint32_t kFaultPadA = 0x100;
+constexpr uint32_t kFaultPadB = 0x200;
+constexpr uint32_t kFaultPadUp = 0x08;
+constexpr uint32_t kFaultPadDown = 0x04;
 
 // Lines per step of a held direction: 1 for the first 3 repeats, 2 to the 5th, 4 to the 7th.
 int32_t scroll_step(int32_t repeats) {
@@ -70,13 +70,13 @@ void fault_console_scroller(const char*, uint32_t) {
             uint32_t pressed = 0, held = 0;
             if (engine_services().debug_read_exception_pad(&pressed, &held) < 0) return;
             bool changed = true;
-            if (pressed & kPadA) {
+            if (pressed & kFaultPadA) {
                 e.QC_QUTConsole_scrollDownPage();
-            } else if (pressed & kPadB) {
+            } else if (pressed & kFaultPadB) {
                 e.QC_QUTConsole_scrollUpPage();
-            } else if (held & kPadUp) {
+            } else if (held & kFaultPadUp) {
                 e.QC_QUTConsole_scroll(-scroll_step(++repeats));
-            } else if (held & kPadDown) {
+            } else if (held & kFaultPadDown) {
                 e.QC_QUTConsole_scroll(scroll_step(++repeats));
             } else {
                 repeats = 0;

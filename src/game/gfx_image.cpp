@@ -1,4 +1,5 @@
 #include "game/gfx_image.h"
+#include "game/gfx_list.h"
 
 #include "game/svc_engine.h"
 
@@ -9,19 +10,14 @@ namespace {
 constexpr uint32_t kTextureImage = 0xFD000000u;
 constexpr uint32_t kSetTile = 0xF5000000u;
 constexpr uint32_t kLoadSync = 0xE6000000u;
-constexpr uint32_t kTileSync = 0xE8000000u;
 constexpr uint32_t kLoadTile = 0xF4000000u;
 constexpr uint32_t kLoadPalette = 0xF0000000u;
-constexpr uint32_t kTileSize = 0xF2000000u;
 constexpr uint32_t kOtherMode = 0xEF000000u;
 constexpr uint32_t kCombine = 0xFCFFFFFFu;
 constexpr uint32_t kColorImage = 0xFF100000u;
 
-void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
-    *(*cursor)++ = gfx_command(w0, w1, ptr);
-}
 void put_address(GfxCommand** cursor, uint32_t w0, const void* address) {
-    put(cursor, w0, gfx_addr32(address), address);
+    gfx_put(cursor, w0, gfx_addr32(address), address);
 }
 uint32_t q(int32_t v) { return static_cast<uint32_t>(v * 4) & 0xFFF; }
 
@@ -92,24 +88,24 @@ void gfx_texture_rect_build(const GfxTexRectParams* p, GfxCommand** cursor) {
     }
     if (p->format == 2 && p->palette != nullptr) {
         put_address(cursor, kTextureImage | 0x100000u, p->palette);
-        put(cursor, kTileSync, 0);
-        put(cursor, kSetTile | 0x100u, 0x07000000u);
-        put(cursor, kLoadSync, 0);
-        put(cursor, kLoadPalette, ((static_cast<uint32_t>(p->palette_count - 1) & 0x3FF) | 0x1C00u) << 14);
+        gfx_put(cursor, kGfxTileSync, 0);
+        gfx_put(cursor, kSetTile | 0x100u, 0x07000000u);
+        gfx_put(cursor, kLoadSync, 0);
+        gfx_put(cursor, kLoadPalette, ((static_cast<uint32_t>(p->palette_count - 1) & 0x3FF) | 0x1C00u) << 14);
     }
-    put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, kGfxPipeSync, 0);
     const uint32_t low = (p->flags >> 2) & 1;
     if (copy) {
-        if (!(p->flags & kTexRectKeepOtherMode)) put(cursor, kOtherMode | 0x200000u | p->other_mode, low);
-        put(cursor, 0x0A000000u, gfx_addr32(obj), obj);
+        if (!(p->flags & kTexRectKeepOtherMode)) gfx_put(cursor, kOtherMode | 0x200000u | p->other_mode, low);
+        gfx_put(cursor, 0x0A000000u, gfx_addr32(obj), obj);
     } else {
         if (!(p->flags & kTexRectKeepOtherMode))
-            put(cursor, kOtherMode | 0xCF0u | (p->other_mode & 0xFFF30Fu), 0x00A03008u | low);
-        if (!(p->flags & kTexRectKeepCombiner)) put(cursor, kCombine, 0xFFFCFC7Eu);
-        put(cursor, 0x0B000000u, 12);
-        put(cursor, 0x09000000u, gfx_addr32(obj), obj);
+            gfx_put(cursor, kOtherMode | 0xCF0u | (p->other_mode & 0xFFF30Fu), 0x00A03008u | low);
+        if (!(p->flags & kTexRectKeepCombiner)) gfx_put(cursor, kCombine, 0xFFFCFC7Eu);
+        gfx_put(cursor, 0x0B000000u, 12);
+        gfx_put(cursor, 0x09000000u, gfx_addr32(obj), obj);
     }
-    put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, kGfxPipeSync, 0);
     if (p->flags & kTexRect2dMicrocode) {
         put_address(cursor, 0xE1000000u, engine.ucode_3d_data());
         put_address(cursor, 0xDD0007FFu, engine.ucode_3d_text());
@@ -117,20 +113,20 @@ void gfx_texture_rect_build(const GfxTexRectParams* p, GfxCommand** cursor) {
 }
 
 GfxCommand* gfx_set_color_image_scissor(GfxCommand* cursor, const void* image, int32_t width, int32_t height) {
-    put(&cursor, kGfxPipeSync, 0);
+    gfx_put(&cursor, kGfxPipeSync, 0);
     put_address(&cursor, kColorImage | (static_cast<uint32_t>(width - 1) & 0xFFF), image);
-    put(&cursor, 0xED000000u, q(width) << 12 | q(height));
+    gfx_put(&cursor, 0xED000000u, q(width) << 12 | q(height));
     return cursor;
 }
 
 void gfx_image_clear_rect(GfxCommand** cursor, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    put(cursor, kGfxPipeSync, 0);
-    put(cursor, 0xF9000000u, 0xFFFFFF08u);
-    put(cursor, 0xEE000000u, 0xFFFFFFFFu);
-    put(cursor, kOtherMode | 0xCF0u, 0x0FA54044u);
+    gfx_put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, 0xF9000000u, 0xFFFFFF08u);
+    gfx_put(cursor, 0xEE000000u, 0xFFFFFFFFu);
+    gfx_put(cursor, kOtherMode | 0xCF0u, 0x0FA54044u);
     // Image coordinates, not the game screen: taken as given in 10.2.
-    put(cursor, 0xF6000000u | q(x1) << 12 | q(y1), q(x0) << 12 | q(y0));
-    put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, 0xF6000000u | q(x1) << 12 | q(y1), q(x0) << 12 | q(y0));
+    gfx_put(cursor, kGfxPipeSync, 0);
 }
 
 int32_t gfx_copy_strip_rows(int32_t width) { return width > 0 ? 4096 / (width * 2) : 0; }
@@ -141,19 +137,19 @@ GfxCommand* gfx_copy_image_strips(GfxImagePair* pair, GfxCommand** cursor, int32
     GfxImageDest& dest = pair->dest;
     auto* src = static_cast<uint8_t*>(pair->src.pixels);
 
-    put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, kGfxPipeSync, 0);
     *cursor = gfx_set_color_image_scissor(*cursor, dest.pixels, dest.width, dest.height);
-    put(cursor, kOtherMode | 0xCF0u, 0x0F0A4004u);
-    put(cursor, kCombine, 0xFFFCFC7Eu);
+    gfx_put(cursor, kOtherMode | 0xCF0u, 0x0F0A4004u);
+    gfx_put(cursor, kCombine, 0xFFFCFC7Eu);
     gfx_texture_rect_params(cursor, src, nullptr, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 2, 0, 0,
                             static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f,
                             kTexRectKeepOtherMode | kTexRectKeepCombiner | kTexRect2dMicrocode);
     *cursor = gfx_set_color_image_scissor(*cursor, src, w, h);
     gfx_image_clear_rect(cursor, 0, 0, w, h);
     *cursor = gfx_set_color_image_scissor(*cursor, dest.pixels, dest.width, dest.height);
-    put(cursor, kOtherMode | 0x100CF0u, 0x0F1A714Cu);
-    put(cursor, 0xFCFFE3FFu, 0xFFFFFA38u);
-    put(cursor, 0xFB000000u, 0xFFFFFF20u);
+    gfx_put(cursor, kOtherMode | 0x100CF0u, 0x0F1A714Cu);
+    gfx_put(cursor, 0xFCFFE3FFu, 0xFFFFFA38u);
+    gfx_put(cursor, 0xFB000000u, 0xFFFFFF20u);
 
     // Each strip: its rows as 8-bit texels of twice the width, drawn at two texels per pixel.
     const int32_t strip = gfx_copy_strip_rows(w);
@@ -165,19 +161,19 @@ GfxCommand* gfx_copy_image_strips(GfxImagePair* pair, GfxCommand** cursor, int32
         const int32_t rows = h - row < strip ? h - row : strip;
         const uint8_t* at = src + static_cast<size_t>(row) * static_cast<size_t>(w) * 2;
         put_address(cursor, kTextureImage | 0x880000u | static_cast<uint32_t>(texel_width - 1), at);
-        put(cursor, kTileSync, 0);
-        put(cursor, kSetTile | 0x880000u | line, 0x07000000u);
-        put(cursor, kLoadSync, 0);
-        put(cursor, kLoadTile, 0x07000000u | q(texel_width - 1) << 12 | q(rows - 1));
-        put(cursor, kGfxPipeSync, 0);
-        put(cursor, kSetTile | 0x880000u | line, 0);
-        put(cursor, kTileSize, q(texel_width - 1) << 12 | q(rows - 1));
+        gfx_put(cursor, kGfxTileSync, 0);
+        gfx_put(cursor, kSetTile | 0x880000u | line, 0x07000000u);
+        gfx_put(cursor, kLoadSync, 0);
+        gfx_put(cursor, kLoadTile, 0x07000000u | q(texel_width - 1) << 12 | q(rows - 1));
+        gfx_put(cursor, kGfxPipeSync, 0);
+        gfx_put(cursor, kSetTile | 0x880000u | line, 0);
+        gfx_put(cursor, kGfxTileSize, q(texel_width - 1) << 12 | q(rows - 1));
         const int32_t top = y + row;
-        put(cursor, 0xE4000000u | q(x + w) << 12 | q(top + rows), q(x + skip) << 12 | q(top));
-        put(cursor, 0xE1000000u, static_cast<uint32_t>(skip * 2 * 32) << 16);
-        put(cursor, 0xF1000000u, 0x08000400u);
+        gfx_put(cursor, 0xE4000000u | q(x + w) << 12 | q(top + rows), q(x + skip) << 12 | q(top));
+        gfx_put(cursor, 0xE1000000u, static_cast<uint32_t>(skip * 2 * 32) << 16);
+        gfx_put(cursor, 0xF1000000u, 0x08000400u);
         row += rows;
     }
-    put(cursor, kGfxPipeSync, 0);
+    gfx_put(cursor, kGfxPipeSync, 0);
     return *cursor;
 }

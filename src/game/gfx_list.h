@@ -20,6 +20,9 @@ inline constexpr uint32_t kGfxNoOp = 0xE0000000u;
 inline constexpr uint32_t kGfxPipeSync = 0xE7000000u;
 inline constexpr uint32_t kGfxFullSync = 0xE9000000u;
 inline constexpr uint32_t kGfxMoveWordSegment0 = 0xDB060000u;
+inline constexpr uint32_t kGfxTileSync = 0xE8000000u;
+inline constexpr uint32_t kGfxTileSize = 0xF2000000u;
+inline constexpr uint32_t kGfxPrimColour = 0xFA000000u;
 
 // Writes a branch at the cursor over n bytes (rounded up to 8) and moves the cursor past them;
 // returns where the n bytes may be filled.
@@ -34,6 +37,14 @@ GfxCommand* gfx_next_command(GfxCommand* position);
 void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr);
 // The low 32 bits of a host address, as word 1 of commands that point somewhere.
 inline uint32_t gfx_addr32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+// Writes one command at the cursor and moves the cursor on.
+inline void gfx_put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
+    *(*cursor)++ = gfx_command(w0, w1, ptr);
+}
+// A call of a display list; nothing without one.
+inline void gfx_put_call(GfxCommand** cursor, const GfxCommand* list) {
+    if (list != nullptr) gfx_put(cursor, kGfxCallList, gfx_addr32(list), list);
+}
 
 // The list's write cursor as a command position.
 inline GfxCommand* gfx_list_cursor(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->head); }

@@ -1,4 +1,5 @@
 #include "game/gfx_setup.h"
+#include "game/gfx_list.h"
 
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kSetTexture = 0xD7000000u;
-constexpr uint32_t kPrimColour = 0xFA000000u;
 constexpr uint32_t kFillColour = 0xF7000000u;
 constexpr uint32_t kFillRect = 0xF6000000u;
 constexpr uint32_t kTexRect = 0xE4000000u;
@@ -17,8 +17,6 @@ constexpr uint32_t kTexRectS = 0xE1000000u;
 constexpr uint32_t kTexRectStep = 0xF1000000u;
 constexpr uint32_t kFogColour = 0xF8000000u;
 constexpr uint32_t kFogRange = 0xDB080000u;
-constexpr uint32_t kTileSync = 0xE8000000u;
-constexpr uint32_t kTileSize = 0xF2000000u;
 constexpr uint32_t kScissorFull = 0x00A00780u;
 
 constexpr GfxCommand sync() { return {kGfxPipeSync, 0, 0}; }
@@ -39,11 +37,11 @@ void call_from(GraphContext* graph, GraphList l, const GfxCommand* list) {
 
 GfxCommand* white_prim(GfxCommand* cursor) {
     cursor = put(cursor, kGfxPipeSync, 0);
-    return put(cursor, kPrimColour | 0x80, 0xFFFFFFFFu);
+    return put(cursor, kGfxPrimColour | 0x80, 0xFFFFFFFFu);
 }
 
 uint32_t tile_size_w0(int32_t s, int32_t t, uint32_t mask) {
-    return kTileSize | (static_cast<uint32_t>(s) & mask) << 12 | (static_cast<uint32_t>(t) & mask);
+    return kGfxTileSize | (static_cast<uint32_t>(s) & mask) << 12 | (static_cast<uint32_t>(t) & mask);
 }
 uint32_t tile_size_w1(int32_t s, int32_t t, int32_t width, int32_t height) {
     return (static_cast<uint32_t>(s + 4 * width - 4) & 0xFFF) << 12 |
@@ -51,7 +49,8 @@ uint32_t tile_size_w1(int32_t s, int32_t t, int32_t width, int32_t height) {
 }
 
 GfxCommand scroll_tile(int32_t tile, int32_t x, int32_t y, int32_t width, int32_t height) {
-    const auto w0 = kTileSize | (static_cast<uint32_t>(x) & 0x1FFF) << 11 | (static_cast<uint32_t>(width - 1) & 0x3FF);
+    const auto w0 =
+        kGfxTileSize | (static_cast<uint32_t>(x) & 0x1FFF) << 11 | (static_cast<uint32_t>(width - 1) & 0x3FF);
     const auto w1 = 0x80000000u | static_cast<uint32_t>(tile) << 24 | (static_cast<uint32_t>(y) & 0x1FFF) << 11 |
                     (static_cast<uint32_t>(height - 1) & 0x3FF);
     return {w0, w1, 0};
@@ -124,7 +123,7 @@ void gfx_setup_opaque_prim(GraphContext* graph) {
     TwoEndArena* list = graph_list(graph, kListOpaque);
     call_from(graph, kListOpaque, gfx_list_e);
     gfx_list_append(list, kGfxPipeSync, 0, nullptr);
-    gfx_list_append(list, kPrimColour | 0x80, 0xFFFFFFFFu, nullptr);
+    gfx_list_append(list, kGfxPrimColour | 0x80, 0xFFFFFFFFu, nullptr);
 }
 void gfx_setup_opaque_b(GraphContext* graph) { call_from(graph, kListOpaque, gfx_list_b); }
 void gfx_setup_translucent_debug(GraphContext* graph) {
@@ -151,7 +150,7 @@ void gfx_set_fade_colour(GfxCommand** cursor, uint32_t colour) {
     if (alpha == 255) {
         *cursor = call(put(*cursor, kFillColour, gfx_fill_word(colour)), gfx_list_fade_fill);
     } else {
-        *cursor = call(put(*cursor, kPrimColour, colour), gfx_list_fade_colour);
+        *cursor = call(put(*cursor, kGfxPrimColour, colour), gfx_list_fade_colour);
     }
 }
 void gfx_set_fade_colour_at(GfxCommand** cursor, uint32_t colour) { gfx_set_fade_colour(cursor, colour); }
@@ -222,7 +221,7 @@ GfxCommand* gfx_set_fog(GfxCommand* cursor, uint8_t red, uint8_t green, uint8_t 
 
 GfxCommand* gfx_tile_size_in_list(GfxCommand** cursor, int32_t s, int32_t t, int32_t width, int32_t height) {
     auto* list = static_cast<GfxCommand*>(gfx_alloc_in_list(cursor, 3 * sizeof(GfxCommand)));
-    list[0] = {kTileSync, 0, 0};
+    list[0] = {kGfxTileSync, 0, 0};
     list[1] = {tile_size_w0(s, t, 0xFFF), tile_size_w1(s, t, width, height), 0};
     list[2] = end();
     return list;
@@ -231,7 +230,7 @@ GfxCommand* gfx_tile_size_in_list(GfxCommand** cursor, int32_t s, int32_t t, int
 GfxCommand* gfx_tile_size_tail(GraphContext* graph, int32_t s, int32_t t, int32_t width, int32_t height) {
     GfxCommand* list = opaque_tail(graph, 3);
     if (list == nullptr) return list;
-    list[0] = {kTileSync, 0, 0};
+    list[0] = {kGfxTileSync, 0, 0};
     list[1] = {tile_size_w0(s, t, 0x7FF), tile_size_w1(s, t, width, height), 0};
     list[2] = end();
     return list;
@@ -242,9 +241,9 @@ GfxCommand* gfx_two_tile_sizes(GraphContext* graph, int32_t tile1, int32_t s1, i
     GfxCommand* list = opaque_tail(graph, 5);
     if (list == nullptr) return list;
     const auto tile_bits = [](int32_t tile) { return (static_cast<uint32_t>(tile) & 7) << 24; };
-    list[0] = {kTileSync, 0, 0};
+    list[0] = {kGfxTileSync, 0, 0};
     list[1] = {tile_size_w0(s1, t1, 0x7FF), tile_bits(tile1) | tile_size_w1(s1, t1, w1, h1), 0};
-    list[2] = {kTileSync, 0, 0};
+    list[2] = {kGfxTileSync, 0, 0};
     list[3] = {tile_size_w0(s2, t2, 0x7FF), tile_bits(tile2) | tile_size_w1(s2, t2, w2, h2), 0};
     list[4] = end();
     return list;

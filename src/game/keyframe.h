@@ -53,6 +53,7 @@ enum : uint32_t {
     kRootMoveY = 2,
     kRootMoveAngle = 4,
 };
+inline constexpr uint32_t kRootMoveXZAngle = kRootMoveXZ | kRootMoveAngle;
 
 struct SkeletonAnime {
     FrameControl frame;

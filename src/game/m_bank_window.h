@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/menu_runtime.h"
+
 struct mBK_window {
     int32_t pocket_limit;
     int32_t opening_money; // pocket money at opening
@@ -19,10 +21,6 @@ inline constexpr int32_t kBankCursorOk = 6;
 // Bag item codes in value order and their values.
 inline constexpr uint16_t kMoneyBags[4] = {0x2103, 0x2100, 0x2101, 0x2102};
 inline constexpr int32_t kMoneyBagValues[4] = {100, 1'000, 10'000, 30'000};
-
-// Menu input bits the window reads.
-inline constexpr uint32_t kMenuA = 0x8000, kMenuB = 0x4000, kMenuStart = 0x1000, kMenuRight = 0x0001,
-                          kMenuLeft = 0x0002, kMenuDown = 0x0004, kMenuUp = 0x0008;
 
 // Value of the bags carried (condition 0) and the pocket limit of a player record.
 int32_t bank_bags_value(const uint8_t* record);

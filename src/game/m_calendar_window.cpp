@@ -30,8 +30,6 @@ namespace {
 constexpr uint32_t kJulyDay = 0x2418A;
 constexpr uint32_t kPrDayMasks = 0x2348;
 constexpr uint32_t kPrSpecialMask = 0x23AC;
-constexpr int32_t kA = 0x8000, kB = 0x4000, kStart = 0x1000;
-constexpr int32_t kRight = 0x1, kLeft = 0x2, kDown = 0x4, kUp = 0x8;
 
 struct FixedEvent {
     uint8_t month, day, kind;
@@ -134,7 +132,7 @@ void close_calendar(submenu_window_state* w) {
 bool own_calendar(const mCL_window* c) { return common_data.rt.player_no == c->player; }
 
 void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t input, int32_t pointed) {
-    if (input & (kB | kStart)) {
+    if (input & (kMenuB | kMenuStart)) {
         close_calendar(w);
         return;
     }
@@ -142,10 +140,10 @@ void browse(submenu_manager* m, submenu_window_state* w, mCL_window* c, int32_t 
         start_scroll(w, c, -1, 1);
     } else if (c->scroll_dir == 4 && c->page < c->today_page + 11) {
         start_scroll(w, c, 1, 1);
-    } else if (c->scroll_dir == 8 && (input & kUp) && c->page != c->today_page) {
+    } else if (c->scroll_dir == 8 && (input & kMenuUp) && c->page != c->today_page) {
         const int32_t distance = c->today_page - c->page;
         start_scroll(w, c, distance > 0 ? 1 : -1, std::abs(distance));
-    } else if (input & kA) {
+    } else if (input & kMenuA) {
         const RtcDateTime& now = game_clock().now;
         const int32_t year = now.year + c->page / 12 - 1;
         const int32_t month = c->page % 12 + 1;
@@ -194,12 +192,12 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed
     const mCL_month& month = c->months[c->page];
     const int32_t cell = c->selected_cell;
     const int32_t day = cell_day(month.cells[cell]);
-    if (input & kB) {
+    if (input & kMenuB) {
         c->state = kCalendarClosePanel;
         sound_system_se_start(4099);
         c->page_offset_y = -100.0f;
         c->panel_offset_y = 0.0f;
-    } else if (input & kA) {
+    } else if (input & kMenuA) {
         const int32_t month_index = c->page % 12;
         if (own_calendar(c)) {
             c->state = kCalendarMakeRoom;
@@ -211,9 +209,9 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed
             c->state = kCalendarMakeRoom;
             submenu_set_request(m, kSubmenuDiary, 1, c->player, nullptr, month_index);
         }
-    } else if (input & kLeft) {
+    } else if (input & kMenuLeft) {
         if (day > 1) move_day(c, cell - 1);
-    } else if (input & kUp) {
+    } else if (input & kMenuUp) {
         if (c->day_event_count > 1 && c->shown_event > 0) {
             c->shown_event--;
             sound_system_se_start(1);
@@ -221,7 +219,7 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed
         } else if (day > 7) {
             move_day(c, cell - 7);
         }
-    } else if (input & kDown) {
+    } else if (input & kMenuDown) {
         if (c->shown_event + 1 < c->day_event_count) {
             c->shown_event++;
             sound_system_se_start(1);
@@ -229,7 +227,7 @@ void day_panel(submenu_manager* m, mCL_window* c, int32_t input, int32_t pointed
         } else if (cell < 30 && cell_day(month.cells[cell + 7]) != 0) {
             move_day(c, cell + 7);
         }
-    } else if (input & kRight) {
+    } else if (input & kMenuRight) {
         if (cell < kCalendarCells - 1 && cell_day(month.cells[cell + 1]) != 0) move_day(c, cell + 1);
     }
     // The cursor blinks over 60 frames.
@@ -411,33 +409,33 @@ int32_t mCL_pointer(submenu_manager* m, int32_t* pointed_cell) {
     const hmts::GamePointerState* p = m->current_kind == kSubmenuCalendar ? submenu_pointer() : nullptr;
     if (p == nullptr || c == nullptr) return 0;
     int32_t input = 0;
-    if (p->pressed & kPointerSecondary) input |= kB;
+    if (p->pressed & kPointerSecondary) input |= kMenuB;
     if (p->wheel_steps != 0) {
         if (c->state == kCalendarBrowse)
             c->scroll_dir = p->wheel_steps < 0 ? 0 : 4;
         else
-            input |= p->wheel_steps < 0 ? kUp : kDown;
+            input |= p->wheel_steps < 0 ? kMenuUp : kMenuDown;
     }
     if ((p->pressed & kPointerPrimary) == 0) return input;
     const float x = p->x, y = p->y;
     if (c->state != kCalendarBrowse) {
         for (const mCL_area& a : mCL_areas.panel_close)
-            if (in_area(a, x, y)) input |= kB;
+            if (in_area(a, x, y)) input |= kMenuB;
         for (const mCL_area& a : mCL_areas.panel_confirm)
-            if (in_area(a, x, y)) input |= kA;
+            if (in_area(a, x, y)) input |= kMenuA;
     } else {
         if (in_area(mCL_areas.left_arrow, x, y)) c->scroll_dir = 0;
         if (in_area(mCL_areas.right_arrow, x, y)) c->scroll_dir = 4;
         for (const mCL_area& a : mCL_areas.confirm)
-            if (in_area(a, x, y)) input |= kA;
-        if (in_area(mCL_areas.today, x, y)) input |= kUp;
+            if (in_area(a, x, y)) input |= kMenuA;
+        if (in_area(mCL_areas.today, x, y)) input |= kMenuUp;
     }
     const float cx = x - mCL_areas.cells_x, cy = y - mCL_areas.cells_y;
     if (cx >= 0.0f && cy >= 0.0f && cx < 7 * 32.0f) {
         const int32_t cell = static_cast<int32_t>(cy / 20.0f) * 7 + static_cast<int32_t>(cx / 32.0f);
         if (cell < kCalendarCells && cell_day(c->months[c->page].cells[cell]) != 0) {
             *pointed_cell = cell;
-            input |= kA;
+            input |= kMenuA;
         }
     }
     return input;

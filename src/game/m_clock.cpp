@@ -1,4 +1,5 @@
 #include "game/m_clock.h"
+#include "game/padmgr.h"
 
 #include "game/debug_registers.h"
 #include "game/game.h"
@@ -18,9 +19,6 @@ const SeasonTerm season_term_table[kSeasonTerms] = {
 };
 
 namespace {
-
-constexpr uint16_t kPadA = 0x8000;
-constexpr uint16_t kPadR = 0x0010;
 
 struct ClockModule {
     uint8_t new_day_flags;

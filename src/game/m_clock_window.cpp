@@ -1,5 +1,6 @@
 // The on-screen clock panel.
 #include "game/m_clock_window.h"
+#include "game/gfx_list.h"
 #include "game/m_font.h"
 
 #include "console/widescreen/widescreen.h"
@@ -20,9 +21,7 @@ constexpr float kFrameStart = 1.0f, kFrameEnd = 15.0f, kTurnSpeed = 0.5f;
 constexpr float kCardPos[6][2] = {{64, -70}, {94, -70}, {60, -91}, {76, -91}, {98, -91}, {113, -91}};
 
 ClockWindowState s;
-const ClockWindowGraphics* graphics;
-
-float frame_factor_of() { return static_cast<float>(graph_context()->frame_factor); }
+const ClockWindowGraphics* clock_graphics;
 
 int32_t hour12(int32_t h) { return h % 12 == 0 ? 12 : h % 12; }
 
@@ -47,24 +46,17 @@ bool player_in_corner(PlayState* play, bool* known) {
     return screen.x >= 180.0f + pc_widescreen_hud_offset() && screen.y >= 150.0f;
 }
 
-void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
-    **cursor = gfx_command(w0, w1, ptr);
-    ++*cursor;
-}
 void colours(GfxCommand** c, int r, int g, int b, int er, int eg, int eb, int a) {
-    put(c, 0xFA000000u, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a));
-    put(c, 0xFB000000u, uint32_t(er) << 24 | uint32_t(eg) << 16 | uint32_t(eb) << 8 | uint32_t(a));
+    gfx_put(c, 0xFA000000u, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a));
+    gfx_put(c, 0xFB000000u, uint32_t(er) << 24 | uint32_t(eg) << 16 | uint32_t(eb) << 8 | uint32_t(a));
 }
 void segment(GfxCommand** c, int n, const void* texture) {
-    put(c, kGfxMoveWordSegment0 | uint32_t(n * 4), gfx_addr32(texture), texture);
-}
-void call(GfxCommand** c, const GfxCommand* list) {
-    if (list != nullptr) put(c, kGfxCallList, gfx_addr32(list), list);
+    gfx_put(c, kGfxMoveWordSegment0 | uint32_t(n * 4), gfx_addr32(texture), texture);
 }
 
 } // namespace
 
-void clock_window_set_graphics(const ClockWindowGraphics* g) { graphics = g; }
+void clock_window_set_graphics(const ClockWindowGraphics* g) { clock_graphics = g; }
 const ClockWindowState& clock_window_state(void) { return s; }
 
 int32_t clock_card_value(int32_t card, const RtcDateTime& t) {
@@ -89,7 +81,7 @@ void clock_window_free(PlayState*) {
 }
 
 void clock_window_move(PlayState* play) {
-    const float f = frame_factor_of();
+    const float f = math_frame_factor();
     // 1. Side.
     bool known = false;
     const bool corner = player_in_corner(play, &known);
@@ -149,7 +141,7 @@ void clock_window_move(PlayState* play) {
 }
 
 void clock_window_draw(PlayState* play) {
-    if (play == nullptr || graphics == nullptr) return;
+    if (play == nullptr || clock_graphics == nullptr) return;
     if ((field_current_id() & 0xF000) != 0 || event_player_flag_b() || s.alpha <= 0.01f) return;
     const int32_t a = static_cast<int32_t>(s.alpha * 255.0f);
     GraphContext* graph = play->state.graph;
@@ -161,41 +153,41 @@ void clock_window_draw(PlayState* play) {
     mtxstk_scale(16.0f, 16.0f, 1.0f, 0);
     mtxstk_translate(s.side == 1 ? -184.0f - offset : offset, 0.0f, 0.0f, 1);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
-    put(&c, kGfxLoadModelMatrix, gfx_addr32(m), m);
-    call(&c, s.alpha >= 0.4f ? graphics->frame_opaque : graphics->frame_translucent);
+    gfx_put(&c, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    gfx_put_call(&c, s.alpha >= 0.4f ? clock_graphics->frame_opaque : clock_graphics->frame_translucent);
     const int32_t weekday = s.shown.weekday % 7;
     if (weekday == 0)
         colours(&c, 255, 255, 225, 165, 30, 30, a);
     else
         colours(&c, 255, 255, 225, 80, 40, 0, a);
-    segment(&c, 8, graphics->weekday_textures[weekday]);
-    call(&c, graphics->weekday_plate);
+    segment(&c, 8, clock_graphics->weekday_textures[weekday]);
+    gfx_put_call(&c, clock_graphics->weekday_plate);
     if (game_clock().now.sec % 2 == 1) {
         colours(&c, 215, 120, 0, 70, 50, 50, a);
-        call(&c, graphics->colon);
+        gfx_put_call(&c, clock_graphics->colon);
     }
     colours(&c, 255, 255, 120, 70, 10, 10, a);
-    segment(&c, 8, s.shown.hour < 12 ? graphics->am_texture : graphics->pm_texture);
-    call(&c, graphics->am_pm_plate);
+    segment(&c, 8, s.shown.hour < 12 ? clock_graphics->am_texture : clock_graphics->pm_texture);
+    gfx_put_call(&c, clock_graphics->am_pm_plate);
     colours(&c, 255, 255, 0, 70, 50, 50, a);
-    call(&c, graphics->extra_plate);
+    gfx_put_call(&c, clock_graphics->extra_plate);
     for (int32_t i = 0; i < 6; i++) {
         const bool date = i < 2;
         if (i == 0) colours(&c, 235, 255, 120, 80, 40, 40, a);
         if (i == 2) colours(&c, 255, 255, 255, 60, 25, 10, a);
         const auto texture = [&](const RtcDateTime& t) -> const void* {
             const int32_t v = clock_card_value(i, t);
-            if (date) return graphics->number_textures[v >= 1 && v <= 31 ? v - 1 : 0];
-            return graphics->digit_textures[i == kCardHourTens && v == 0 ? 10 : v % 10];
+            if (date) return clock_graphics->number_textures[v >= 1 && v <= 31 ? v - 1 : 0];
+            return clock_graphics->digit_textures[i == kCardHourTens && v == 0 ? 10 : v % 10];
         };
         segment(&c, 8, texture(s.shown));
         segment(&c, 9, texture(s.target));
         mtxstk_push();
         mtxstk_translate(kCardPos[i][0], kCardPos[i][1], 0.0f, 1);
         Q64Mtx* cm = mtxstk_alloc_fixed(graph);
-        put(&c, kGfxLoadModelMatrix, gfx_addr32(cm), cm);
+        gfx_put(&c, kGfxLoadModelMatrix, gfx_addr32(cm), cm);
         mtxstk_pop();
-        call(&c, date ? graphics->date_card : graphics->digit_card);
+        gfx_put_call(&c, date ? clock_graphics->date_card : clock_graphics->digit_card);
     }
     mtxstk_pop();
     list->head = reinterpret_cast<uint8_t*>(c);

@@ -19,9 +19,6 @@ BgWallList g_walls{};
 BgObstacle g_obstacles[kBgObstacleLimit];
 int32_t g_obstacle_count = 0;
 
-bool in_range(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
-int32_t unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
-
 uint32_t attr_field(uint32_t flags) { return (flags >> kBgAttrShift) & 63u; }
 void set_attr_field(uint32_t* flags, uint32_t a) {
     *flags = (*flags & ~(63u << kBgAttrShift)) | ((a & 63u) << kBgAttrShift);
@@ -79,7 +76,7 @@ uint32_t shore_water_attr(const Vec3f* p, uint32_t a) {
         m_collision_bg_direction_offset(off, i);
         const Vec3f n = {p->x + off[0], 0.0f, p->z + off[1]};
         const uint32_t w = m_collision_bg_water_map(m_collision_bg_attr_at(&n));
-        if (in_range(w, 12, 21)) return w;
+        if (bg_in_range(w, 12, 21)) return w;
     }
     return 0;
 }
@@ -94,7 +91,7 @@ void ground_step(Actor* actor, int16_t mode) {
     uint32_t field;
     Vec3f q = p;
     if (a <= 26) {
-        if (in_range(a, 12, 21)) {
+        if (bg_in_range(a, 12, 21)) {
             water = true;
             w = m_collision_bg_ground_height(nullptr, &p, 0.0f) + 20.0f;
             field = a;
@@ -105,7 +102,7 @@ void ground_step(Actor* actor, int16_t mode) {
         } else {
             field = m_collision_bg_ground_kind_at(&q, nullptr);
         }
-    } else if (mode == 1 || !c.was_in_water || !in_range(a, 27, 35)) {
+    } else if (mode == 1 || !c.was_in_water || !bg_in_range(a, 27, 35)) {
         field = m_collision_bg_ground_kind_at(&q, nullptr);
     } else {
         field = shore_water_attr(&p, a);
@@ -153,7 +150,7 @@ void apply(Actor* actor, int16_t no_apply) {
         actor->world.pos.y += c.push.y;
         actor->world.pos.z += c.push.z;
     }
-    if (in_range(attr_field(*c.flags), 12, 21)) {
+    if (bg_in_range(attr_field(*c.flags), 12, 21)) {
         if (m_collision_bg_water_height(&actor->world.pos) >= actor->world.pos.y + c.ground_offset)
             *c.flags |= kBgInWater;
     }
@@ -241,7 +238,7 @@ void m_collision_bg_check_walls(Actor* actor, BgCheckContext* ctx, int16_t mode)
     ctx->move_x = actor->world.pos.x - actor->last_pos.x;
     ctx->move_z = actor->world.pos.z - actor->last_pos.z;
     const int32_t size = ctx->square_size;
-    m_collision_bg_build_unit_square(g_square, unit_of(actor->world.pos.x), unit_of(actor->world.pos.z), size);
+    m_collision_bg_build_unit_square(g_square, bg_unit_of(actor->world.pos.x), bg_unit_of(actor->world.pos.z), size);
     if (actor->profile_id == 0 && (std::fabs(ctx->move_x) > 100.0f || std::fabs(ctx->move_z) > 100.0f)) return;
     int32_t column = 0, row = 0;
     field_pos_to_block(&column, &row, &actor->world.pos);

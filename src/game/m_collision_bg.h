@@ -4,6 +4,7 @@
 // checks run on the main thread one at a time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "console/mtx/mtx.h"
@@ -17,6 +18,9 @@ struct BgCheckResult;
 inline constexpr int kBgHeightShift[5] = {1, 6, 11, 16, 21};
 inline uint32_t bg_word_height(uint32_t word, int i) { return (word >> kBgHeightShift[i]) & 31u; }
 inline uint32_t bg_word_attr(uint32_t word) { return word >> 26; }
+// The unit a world coordinate falls in.
+inline int32_t bg_unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
+inline bool bg_in_range(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
 
 enum : uint32_t {
     kBgOnGround = 1u << 0,

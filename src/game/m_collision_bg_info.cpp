@@ -43,22 +43,18 @@ bool slope_record(uint32_t attribute, SlopeRecord* out) {
     }
 }
 
-bool in_range(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
-
 bool outside_field(const Vec3f* p) {
     return field_current == nullptr || !(p->x >= 0.0f && p->x <= 640.0f * field_current->columns && p->z >= 0.0f &&
                                          p->z <= 640.0f * field_current->rows);
 }
-
-int32_t unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
 
 // The slope kind of attributes 25, 26 and 36-38 by the wave line along the slope record.
 uint32_t slope_kind(const Vec3f* position, uint32_t attribute) {
     if (outside_field(position)) return 22;
     SlopeRecord s{};
     slope_record(attribute, &s);
-    const float cx = static_cast<float>(unit_of(position->x) * 40 + 20);
-    const float cz = static_cast<float>(unit_of(position->z) * 40 + 20);
+    const float cx = static_cast<float>(bg_unit_of(position->x) * 40 + 20);
+    const float cz = static_cast<float>(bg_unit_of(position->z) * 40 + 20);
     const float rx = position->x - cx, rz = position->z - cz;
     const float ux = s.x1 - s.x0, uz = s.z1 - s.z0;
     const float len = std::sqrt(ux * ux + uz * uz);
@@ -113,7 +109,7 @@ float shore_water(const Vec3f* position, uint8_t mask) {
         Vec3f n = *position;
         n.x += kDirection[i][0];
         n.z += kDirection[i][1];
-        if (in_range(m_collision_bg_attr_at(&n), 12, 21))
+        if (bg_in_range(m_collision_bg_attr_at(&n), 12, 21))
             return m_collision_bg_ground_height_static(nullptr, &n, 0.0f) + 20.0f;
     }
     return -100.0f;
@@ -141,7 +137,7 @@ uint8_t m_collision_bg_shore_mask(uint32_t attribute) {
 }
 
 uint32_t m_collision_bg_water_map(uint32_t attribute) {
-    if (in_range(attribute, 12, 21)) return attribute;
+    if (bg_in_range(attribute, 12, 21)) return attribute;
     switch (attribute) {
     case 27:
     case 39: return 15;
@@ -180,7 +176,7 @@ void m_collision_bg_unit_info_at_unit(BgUnitInfo* out, int32_t ux, int32_t uz) {
 }
 
 void m_collision_bg_unit_info(BgUnitInfo* out, const Vec3f* position) {
-    const int32_t ux = unit_of(position->x), uz = unit_of(position->z);
+    const int32_t ux = bg_unit_of(position->x), uz = bg_unit_of(position->z);
     m_collision_bg_unit_info_at_unit(out, ux, uz);
     out->dx = position->x - static_cast<float>(ux * 40 + 20);
     out->dz = position->z - static_cast<float>(uz * 40 + 20);
@@ -264,7 +260,7 @@ float m_collision_bg_unit_surface(const BgUnitInfo* u, RotAngles* tilt) {
 // ---- Attributes ------------------------------------------------------------------------------
 
 namespace {
-uint32_t* word_at(const Vec3f* p) { return field_unit_attr(unit_of(p->x), unit_of(p->z)); }
+uint32_t* word_at(const Vec3f* p) { return field_unit_attr(bg_unit_of(p->x), bg_unit_of(p->z)); }
 } // namespace
 
 uint32_t m_collision_bg_attr_at(const Vec3f* position) { return bg_word_attr(*word_at(position)); }
@@ -361,7 +357,7 @@ int32_t m_collision_bg_unit_is_split_at(const Vec3f* position, int32_t with_edge
     if ((w & 1u) != 0) return 1;
     if (with_edges == 0) return 0;
     const uint32_t a = bg_word_attr(w);
-    return in_range(a, 27, 30) || in_range(a, 37, 42) || in_range(a, 55, 58);
+    return bg_in_range(a, 27, 30) || bg_in_range(a, 37, 42) || bg_in_range(a, 55, 58);
 }
 
 int32_t m_collision_bg_drop_allowed_at(const Vec3f* position) {
@@ -387,8 +383,8 @@ int32_t m_collision_bg_drop_allowed_at(const Vec3f* position) {
 int32_t m_collision_bg_item_placeable_at(const Vec3f* position) {
     const uint32_t a = m_collision_bg_attr_at(position);
     if (a != 63) return m_collision_bg_attr_item_placeable(a);
-    const float cx = static_cast<float>(unit_of(position->x) * 40 + 20);
-    const float cz = static_cast<float>(unit_of(position->z) * 40 + 20);
+    const float cx = static_cast<float>(bg_unit_of(position->x) * 40 + 20);
+    const float cz = static_cast<float>(bg_unit_of(position->z) * 40 + 20);
     static constexpr float kProbe[4][2] = {{10, 0}, {-10, 0}, {0, 10}, {0, -10}};
     for (const auto& o : kProbe) {
         Vec3f p = {cx + o[0], 0.0f, cz + o[1]};
@@ -416,8 +412,8 @@ void m_collision_bg_set_wave_level(float level) { g_wave_level = level; }
 float m_collision_bg_wave_level(void) { return g_wave_level; }
 
 int32_t m_collision_bg_attr_item_placeable(uint32_t a) {
-    return in_range(a, 0, 2) || in_range(a, 4, 6) || a == 10 || a == 22 || a == 25 || a == 26 || a == 36 ||
-           in_range(a, 43, 46) || in_range(a, 59, 62);
+    return bg_in_range(a, 0, 2) || bg_in_range(a, 4, 6) || a == 10 || a == 22 || a == 25 || a == 26 || a == 36 ||
+           bg_in_range(a, 43, 46) || bg_in_range(a, 59, 62);
 }
 int32_t m_collision_bg_attr_group_b(uint32_t word) {
     const uint32_t a = bg_word_attr(word);
@@ -438,19 +434,19 @@ int32_t m_collision_bg_attr_group_f(uint32_t word) {
 }
 int32_t m_collision_bg_attr_group_g(uint32_t word) {
     const uint32_t a = bg_word_attr(word);
-    return a == 3 || in_range(a, 47, 54);
+    return a == 3 || bg_in_range(a, 47, 54);
 }
-int32_t m_collision_bg_attr_group_h(uint32_t a) { return in_range(a, 47, 58); }
+int32_t m_collision_bg_attr_group_h(uint32_t a) { return bg_in_range(a, 47, 58); }
 int32_t m_collision_bg_attr_group_i_at(const Vec3f* position) {
     const uint32_t a = m_collision_bg_attr_at(position);
-    return in_range(a, 11, 21) || a == 24 || in_range(a, 37, 46) || in_range(a, 55, 62);
+    return bg_in_range(a, 11, 21) || a == 24 || bg_in_range(a, 37, 46) || bg_in_range(a, 55, 62);
 }
 int32_t m_collision_bg_attr_group_j_at(const Vec3f* position) {
     const uint32_t a = m_collision_bg_attr_at(position);
-    return a == 23 || in_range(a, 27, 31);
+    return a == 23 || bg_in_range(a, 27, 31);
 }
-int32_t m_collision_bg_attr_is_water(uint32_t a) { return in_range(a, 12, 21) || a == 24; }
-int32_t m_collision_bg_attr_is_water_body(uint32_t a) { return in_range(a, 12, 21); }
+int32_t m_collision_bg_attr_is_water(uint32_t a) { return bg_in_range(a, 12, 21) || a == 24; }
+int32_t m_collision_bg_attr_is_water_body(uint32_t a) { return bg_in_range(a, 12, 21); }
 
 // ---- Heights ---------------------------------------------------------------------------------
 
@@ -489,12 +485,12 @@ float m_collision_bg_ground_height_static(RotAngles* tilt, const Vec3f* position
 }
 
 float m_collision_bg_ground_height_flat(const Vec3f* position, float offset) {
-    const int32_t ux = unit_of(position->x), uz = unit_of(position->z);
+    const int32_t ux = bg_unit_of(position->x), uz = bg_unit_of(position->z);
     return static_cast<float>(field_unit_flat_height(ux, uz) * 10) + field_block_height_at_unit(ux, uz) - offset;
 }
 
 float m_collision_bg_ground_height_corner(const Vec3f* position, float offset) {
-    const int32_t ux = unit_of(position->x), uz = unit_of(position->z);
+    const int32_t ux = bg_unit_of(position->x), uz = bg_unit_of(position->z);
     return static_cast<float>(bg_word_height(*field_unit_attr(ux, uz), 0) * 10) + field_block_height_at_unit(ux, uz) -
            offset;
 }
@@ -530,7 +526,7 @@ float m_collision_bg_shadow_ground_height(RotAngles* tilt, const Vec3f* position
     BgUnitInfo u;
     m_collision_bg_unit_info(&u, position);
     const uint32_t a = u.attribute;
-    if (field_unit_flat_height(u.ux, u.uz) == bg_word_height(*u.attr, 0) || in_range(a, 27, 31))
+    if (field_unit_flat_height(u.ux, u.uz) == bg_word_height(*u.attr, 0) || bg_in_range(a, 27, 31))
         return m_collision_bg_unit_surface(&u, tilt) - offset;
     if (tilt != nullptr) *tilt = {0, 0, 0};
     return m_collision_bg_ground_height_flat(position, offset);
@@ -556,7 +552,7 @@ float m_collision_bg_depth_below_ground(const Vec3f* position, float offset) {
 int32_t m_collision_bg_raised_below_corners_at(const Vec3f* position) {
     BgUnitInfo u;
     m_collision_bg_unit_info(&u, position);
-    if (in_range(u.attribute, 27, 31) || !m_collision_bg_has_raised_ground(position)) return 0;
+    if (bg_in_range(u.attribute, 27, 31) || !m_collision_bg_has_raised_ground(position)) return 0;
     if (!u.split) return 1;
     const float h = m_collision_bg_ground_height_at(position);
     const float first = (u.dx - u.dz >= 0.0f) ? u.d : u.b;
@@ -612,11 +608,11 @@ void m_collision_bg_slide_vector(Vec3f* out, const Vec3f* position) {
 float m_collision_bg_water_height_src(const Vec3f* position, const char*, int32_t) {
     const uint32_t a = m_collision_bg_attr_at(position);
     if (a == 24 || a == 37 || a == 38) return 20.0f;
-    if (in_range(a, 12, 21)) return m_collision_bg_ground_height_static(nullptr, position, 0.0f) + 20.0f;
-    if (in_range(a, 27, 35)) return shore_water(position, m_collision_bg_shore_mask(a));
-    if (in_range(a, 39, 42)) {
+    if (bg_in_range(a, 12, 21)) return m_collision_bg_ground_height_static(nullptr, position, 0.0f) + 20.0f;
+    if (bg_in_range(a, 27, 35)) return shore_water(position, m_collision_bg_shore_mask(a));
+    if (bg_in_range(a, 39, 42)) {
         Vec3f p = *position;
-        if (!in_range(m_collision_bg_ground_kind_at(&p, nullptr), 12, 21)) return -100.0f;
+        if (!bg_in_range(m_collision_bg_ground_kind_at(&p, nullptr), 12, 21)) return -100.0f;
         return shore_water(position, m_collision_bg_shore_mask(a));
     }
     return -100.0f;
@@ -626,7 +622,7 @@ int32_t m_collision_bg_water_flow(Vec3f* out, uint32_t attribute) {
     constexpr float k = 0.35355338f;
     static const Vec3f kFlow[10] = {{0, 0, 0},  {0, -5, 0},   {0, 0, -0.5f}, {-k, 0, -k},  {-0.5f, 0, 0},
                                     {-k, 0, k}, {0, 0, 0.5f}, {k, 0, k},     {0.5f, 0, 0}, {k, 0, -k}};
-    if (in_range(attribute, 12, 21)) {
+    if (bg_in_range(attribute, 12, 21)) {
         *out = kFlow[attribute - 12];
         return 1;
     }

@@ -8,12 +8,10 @@
 
 namespace {
 
-BgUnitInfo g_square[9];
-BgWallList g_walls{};
-BgObstacle g_obstacles[kBgObstacleLimit];
-int32_t g_obstacle_count = 0;
-
-int32_t unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
+BgUnitInfo g_line_square[9];
+BgWallList g_line_walls{};
+BgObstacle g_line_obstacles[kBgObstacleLimit];
+int32_t g_line_obstacle_count = 0;
 
 struct Plane {
     Vec3f n;
@@ -74,8 +72,8 @@ bool test_triangle(Vec3f* correction, const Vec3f& p0, const Vec3f& p1, const Ve
 
 // Line against walls from their front.
 bool line_walls(Vec3f* correction, const Vec3f* s, const Vec3f* e) {
-    for (int32_t i = 0; i < g_walls.count; i++) {
-        const BgWall* w = &g_walls.walls[i];
+    for (int32_t i = 0; i < g_line_walls.count; i++) {
+        const BgWall* w = &g_line_walls.walls[i];
         if (!bg_plane_in_front(w, s->x, s->z) || bg_plane_in_front(w, e->x, e->z)) continue;
         const Vec3f st = {w->sx, w->start_top, w->sz}, sb = {w->sx, w->start_bottom, w->sz};
         const Vec3f et = {w->ex, w->end_top, w->ez}, eb = {w->ex, w->end_bottom, w->ez};
@@ -97,8 +95,8 @@ bool line_obstacle_sides(Vec3f* correction, const Vec3f* s, const Vec3f* e) {
     const float r = std::sqrt(d.x * d.x + d.z * d.z);
     if (r < kGeomSmall) return false;
     const float ux = -d.x / r, uz = -d.z / r; // from S toward E
-    for (int32_t i = 0; i < g_obstacle_count; i++) {
-        const BgObstacle* o = &g_obstacles[i];
+    for (int32_t i = 0; i < g_line_obstacle_count; i++) {
+        const BgObstacle* o = &g_line_obstacles[i];
         const float ox = s->x - o->x, oz = s->z - o->z;
         if (ox * ox + oz * oz <= o->radius * o->radius) continue;
         const float b = ox * ux + oz * uz;
@@ -141,8 +139,8 @@ bool line_moving(Vec3f* correction, const Vec3f* s, const Vec3f* e) {
 }
 
 bool line_obstacle_tops(Vec3f* correction, const Vec3f* s, const Vec3f* e) {
-    for (int32_t i = 0; i < g_obstacle_count; i++) {
-        const float top = g_obstacles[i].top;
+    for (int32_t i = 0; i < g_line_obstacle_count; i++) {
+        const float top = g_line_obstacles[i].top;
         if (!(top < s->y && top > e->y)) continue;
         if (std::fabs(s->y - e->y) < kGeomSmall) return false;
         const float m = (top - e->y) / (s->y - e->y);
@@ -224,15 +222,15 @@ int32_t m_collision_bg_line_check(Vec3f* out_correction, const Vec3f* start, Vec
     if (out_correction != nullptr) *out_correction = sum;
     const float ddx = end->x - start->x, ddy = end->y - start->y, ddz = end->z - start->z;
     if (std::fabs(ddx) < kGeomSmall && std::fabs(ddy) < kGeomSmall && std::fabs(ddz) < kGeomSmall) return 0;
-    g_walls.count = 0;
-    g_obstacle_count = 0;
-    int32_t ux = unit_of(start->x), uz = unit_of(start->z);
+    g_line_walls.count = 0;
+    g_line_obstacle_count = 0;
+    int32_t ux = bg_unit_of(start->x), uz = bg_unit_of(start->z);
     if (std::fabs(ddx) >= kGeomSmall) ux += ddx > 0 ? 1 : -1;
     if (std::fabs(ddz) >= kGeomSmall) uz += ddz > 0 ? 1 : -1;
-    m_collision_bg_build_unit_square(g_square, ux, uz, 3);
-    m_collision_bg_build_walls(&g_walls, g_square, 3, 0, 1, 0, 0);
-    m_collision_bg_move_walls(&g_walls, end, 1);
-    m_collision_bg_build_obstacles(g_obstacles, &g_obstacle_count, g_square, 3, 0, filter, -1, -1);
+    m_collision_bg_build_unit_square(g_line_square, ux, uz, 3);
+    m_collision_bg_build_walls(&g_line_walls, g_line_square, 3, 0, 1, 0, 0);
+    m_collision_bg_move_walls(&g_line_walls, end, 1);
+    m_collision_bg_build_obstacles(g_line_obstacles, &g_line_obstacle_count, g_line_square, 3, 0, filter, -1, -1);
 
     int32_t result = 0;
     Vec3f c;
@@ -251,7 +249,7 @@ int32_t m_collision_bg_line_check(Vec3f* out_correction, const Vec3f* start, Vec
     if (flags & 2) {
         bool hit = false;
         bool ground = false;
-        for (const BgUnitInfo& u : g_square) {
+        for (const BgUnitInfo& u : g_line_square) {
             if (m_collision_bg_line_unit(&c, &u, start, end)) {
                 ground = true;
                 break;
@@ -284,20 +282,22 @@ int32_t m_collision_bg_line_check(Vec3f* out_correction, const Vec3f* start, Vec
 
 int32_t m_collision_bg_path_free(const Vec3f* from, const Vec3f* to, float radius) {
     if (std::fabs(from->x - to->x) < kGeomSmall && std::fabs(from->z - to->z) < kGeomSmall) return 0;
-    g_walls.count = 0;
-    g_obstacle_count = 0;
-    m_collision_bg_build_unit_square(g_square, unit_of(to->x), unit_of(to->z), 3);
-    m_collision_bg_build_walls(&g_walls, g_square, 3, 0, 1, 1, 0);
-    for (int32_t i = 0; i < g_walls.count; i++) {
-        const BgWall* w = &g_walls.walls[i];
+    g_line_walls.count = 0;
+    g_line_obstacle_count = 0;
+    m_collision_bg_build_unit_square(g_line_square, bg_unit_of(to->x), bg_unit_of(to->z), 3);
+    m_collision_bg_build_walls(&g_line_walls, g_line_square, 3, 0, 1, 1, 0);
+    for (int32_t i = 0; i < g_line_walls.count; i++) {
+        const BgWall* w = &g_line_walls.walls[i];
         if (bg_plane_in_span(to->x, to->z, w->sx, w->sz, w->ex, w->ez) &&
             bg_plane_distance(w, to->x, to->z) <= radius - 0.1f)
             return 0;
         if (bg_plane_segments_cross(from->x, from->z, to->x, to->z, w->sx, w->sz, w->ex, w->ez)) return 0;
     }
-    m_collision_bg_build_obstacles(g_obstacles, &g_obstacle_count, g_square, 3, 1, nullptr, -1, -1);
-    for (int32_t i = 0; i < g_obstacle_count; i++)
-        if (vec2_distance(to->x, to->z, g_obstacles[i].x, g_obstacles[i].z) <= radius + g_obstacles[i].radius) return 0;
+    m_collision_bg_build_obstacles(g_line_obstacles, &g_line_obstacle_count, g_line_square, 3, 1, nullptr, -1, -1);
+    for (int32_t i = 0; i < g_line_obstacle_count; i++)
+        if (vec2_distance(to->x, to->z, g_line_obstacles[i].x, g_line_obstacles[i].z) <=
+            radius + g_line_obstacles[i].radius)
+            return 0;
     return 1;
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-int32_t unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
-
 bool unit_in_field(int32_t ux, int32_t uz) {
     return field_current != nullptr && field_unit_in_field(ux, uz, field_current->columns, field_current->rows) &&
            field_block_exists(ux >> 4, uz >> 4);
@@ -24,7 +22,7 @@ uint32_t with_attr(uint32_t word, uint32_t attribute) { return (word & 0x03FFFFF
 } // namespace
 
 uint32_t* m_collision_bg_set_attr_at(const Vec3f* position, uint32_t attribute) {
-    const int32_t ux = unit_of(position->x), uz = unit_of(position->z);
+    const int32_t ux = bg_unit_of(position->x), uz = bg_unit_of(position->z);
     if (!unit_in_field(ux, uz)) return nullptr;
     uint32_t* w = field_unit_attr(ux, uz);
     if (attribute != 100) *w = with_attr(*w, attribute);
@@ -56,7 +54,7 @@ void m_collision_bg_set_unit_heights_at_unit(int32_t ux, int32_t uz, const uint8
 }
 
 void m_collision_bg_set_unit_heights(const Vec3f* position, const uint8_t record[7], const char* file, int32_t line) {
-    m_collision_bg_set_unit_heights_at_unit(unit_of(position->x), unit_of(position->z), record, file, line);
+    m_collision_bg_set_unit_heights_at_unit(bg_unit_of(position->x), bg_unit_of(position->z), record, file, line);
 }
 
 void m_collision_bg_flatten_unit_at_unit(int32_t ux, int32_t uz) {
@@ -80,5 +78,5 @@ void m_collision_bg_raise_unit_at_unit(int32_t ux, int32_t uz, int32_t n, uint32
 }
 
 void m_collision_bg_raise_unit(const Vec3f* position, int32_t n, uint32_t attribute) {
-    m_collision_bg_raise_unit_at_unit(unit_of(position->x), unit_of(position->z), n, attribute);
+    m_collision_bg_raise_unit_at_unit(bg_unit_of(position->x), bg_unit_of(position->z), n, attribute);
 }

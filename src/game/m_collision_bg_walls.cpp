@@ -35,8 +35,6 @@ struct Overlap {
 };
 Overlap overlap_of(int32_t option) { return option == 0 ? Overlap{5.0f, 10.0f} : Overlap{0.000001f, 0.000002f}; }
 
-bool in_range(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
-
 // The segment of a geometry kind on the unit with corner (x0, z0).
 void kind_segment(BgWall* w, int kind, float x0, float z0, Overlap o) {
     const float c = o.c, d = o.d;
@@ -84,7 +82,7 @@ bool step_corners(const BgUnitInfo* u, const BgUnitInfo* n, bool shore, Corners*
     *cu = {u->a, u->b, u->c, u->d};
     *cn = {n->a, n->b, n->c, n->d};
     if (shore) {
-        const bool us = in_range(u->attribute, 27, 35), ns = in_range(n->attribute, 27, 35);
+        const bool us = bg_in_range(u->attribute, 27, 35), ns = bg_in_range(n->attribute, 27, 35);
         if (us || ns) {
             if (us && n->attribute == 23) {
                 const float low = std::fmin(std::fmin(u->a, u->b), std::fmin(u->c, u->d));
@@ -105,8 +103,8 @@ bool step_corners(const BgUnitInfo* u, const BgUnitInfo* n, bool shore, Corners*
 void step_wall(BgWallList* list, const BgUnitInfo* u, const BgUnitInfo* n, bool minus_z, bool shore, Overlap o) {
     if (u->split && n->split) return;
     Corners cu, cn;
-    const bool u_shore = shore && in_range(u->attribute, 27, 35) && n->attribute == 23;
-    const bool n_shore = shore && in_range(n->attribute, 27, 35) && u->attribute == 23;
+    const bool u_shore = shore && bg_in_range(u->attribute, 27, 35) && n->attribute == 23;
+    const bool n_shore = shore && bg_in_range(n->attribute, 27, 35) && u->attribute == 23;
     if (!step_corners(u, n, shore, &cu, &cn)) return;
     if (u->split && !u_shore) {
         const int k = wall_split_kind(u);
@@ -159,7 +157,7 @@ BgWall* m_collision_bg_wall_add(BgWallList* list) {
 int32_t m_collision_bg_shore_wall_angles(int16_t out[2], const Vec3f* position) {
     out[0] = out[1] = -1;
     const uint32_t a = m_collision_bg_attr_at(position);
-    if (!in_range(a, 27, 62)) return 0;
+    if (!bg_in_range(a, 27, 62)) return 0;
     int32_t given = 0;
     for (int i = 0; i < 2; i++) {
         const int t = kAttrWalls[a - 27][i];
@@ -183,10 +181,10 @@ void m_collision_bg_build_walls(BgWallList* list, const BgUnitInfo* square, int3
     const bool shore = mode == 0 && shore_rule != 0;
     for (int32_t i = 0; i < size * size; i++) {
         const BgUnitInfo* u = &square[i];
-        if (u->split && (mode == 1 || !(shore && in_range(u->attribute, 27, 35)))) split_wall(list, u, o);
+        if (u->split && (mode == 1 || !(shore && bg_in_range(u->attribute, 27, 35)))) split_wall(list, u, o);
         if (i >= size) step_wall(list, u, &square[i - size], true, shore, o);
         if (i % size != 0) step_wall(list, u, &square[i - 1], false, shore, o);
-        if (mode == 1 && was_on_ground && in_range(u->attribute, 27, 62)) {
+        if (mode == 1 && was_on_ground && bg_in_range(u->attribute, 27, 62)) {
             for (int k = 0; k < 2; k++) {
                 const int t = kAttrWalls[u->attribute - 27][k];
                 if (t < 0) continue;

@@ -17,12 +17,13 @@
 
 demo_manager demo_record;
 
+Actor* demo_player_actor(void) { return play_running != nullptr ? player_lib_get_actor(play_running) : nullptr; }
+
 namespace {
 
 demo_manager& d = demo_record;
 
 PlayState* play() { return play_running; }
-Actor* player_actor() { return play() != nullptr ? player_lib_get_actor(play()) : nullptr; }
 bool talk_type(int32_t type) { return type >= 7 && type <= 10; }
 bool talk_runs() { return talk_type(d.running.type); }
 
@@ -31,7 +32,7 @@ bool talk_runs() { return talk_type(d.running.type); }
 // Queue.
 
 float demo_talk_score(Actor* actor) {
-    const Actor* player = player_actor();
+    const Actor* player = demo_player_actor();
     if (actor == nullptr || player == nullptr) return -99.0f;
     const float distance = actor->player_dist_xz;
     if (distance > actor->talk_range) return -99.0f;
@@ -53,7 +54,7 @@ int32_t demo_queue_request_real(int32_t type, Actor* actor, DemoStartProc start)
         score = demo_talk_score(actor);
         if (score < 0.0f) return 0;
     } else if (type == 8) {
-        if (player_actor() == nullptr || !demo_player_lib_holds_pointer(play(), actor)) return 0;
+        if (demo_player_actor() == nullptr || !demo_player_lib_holds_pointer(play(), actor)) return 0;
     }
     d.top_type = type;
     d.queue[d.count++] = demo_request{actor, type, start, score};
@@ -134,7 +135,7 @@ namespace {
 
 // The ending: flags and camera restored, the talker's weight given back when its end step did not.
 void finish_demo() {
-    if (Actor* player = player_actor()) player->flags &= ~kActorDemoFlag;
+    if (Actor* player = demo_player_actor()) player->flags &= ~kActorDemoFlag;
     if (d.running.actor != nullptr) {
         d.running.actor->flags &= ~kActorDemoFlag;
         if (d.weight_held) d.running.actor->collision.weight = d.saved_byte;

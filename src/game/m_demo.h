@@ -66,6 +66,8 @@ struct demo_manager {
     demo_request saved;
 };
 extern demo_manager demo_record;
+// The running play's player actor (null without a running play).
+Actor* demo_player_actor(void);
 
 inline constexpr int32_t kDemoIdle = 0, kDemoStarting = 1, kDemoRunning = 2, kDemoEnding = 9;
 inline constexpr uint32_t kDemoTalkColour = 0xFFEBFFEBu;

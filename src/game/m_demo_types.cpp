@@ -21,26 +21,21 @@
 
 namespace {
 
-demo_manager& d = demo_record;
-
-PlayState* play() { return play_running; }
-Actor* player_actor() { return play() != nullptr ? player_lib_get_actor(play()) : nullptr; }
-
 bool allowed(int32_t action, int32_t priority) {
-    return play() != nullptr && demo_player_request_allowed(play(), action, priority) != 0;
+    return play_running != nullptr && demo_player_request_allowed(play_running, action, priority) != 0;
 }
 
 int32_t accept_always() { return 1; }
 int32_t accept_1() {
     if (allowed(15, 2)) return 1;
-    return play() != nullptr && player_lib_requested_action(play()) == 104 && allowed(104, 2);
+    return play_running != nullptr && player_lib_requested_action(play_running) == 104 && allowed(104, 2);
 }
 int32_t accept_3() { return allowed(16, 7); }
 int32_t accept_5() { return allowed(80, 19); }
 int32_t accept_6() { return allowed(16, 19); }
 int32_t accept_7() {
     if (!allowed(65, 19)) return 0;
-    switch (player_lib_action(play())) {
+    switch (player_lib_action(play_running)) {
     case 65:
     case 74:
     case 75:
@@ -57,19 +52,19 @@ int32_t done() { return 1; }
 int32_t never() { return 0; }
 
 void talk_setup(int32_t turn, int32_t voiced, int32_t joins, int32_t camera, bool player_ready) {
-    d.params.message = 0;
-    d.params.end_item = 0;
-    d.params.end_mode = 0;
-    d.params.p3.sounds = 1;
-    d.window_colour = kDemoTalkColour;
-    d.talk_player = player_actor();
-    d.talk_partner = d.running.actor;
-    d.params.p2.turn = turn;
-    d.params.p4.voiced = voiced;
-    d.params.player_joins = joins;
-    d.camera_mode = camera;
-    d.player_ready = player_ready ? 1 : 0;
-    d.talker_ready = 0;
+    demo_record.params.message = 0;
+    demo_record.params.end_item = 0;
+    demo_record.params.end_mode = 0;
+    demo_record.params.p3.sounds = 1;
+    demo_record.window_colour = kDemoTalkColour;
+    demo_record.talk_player = demo_player_actor();
+    demo_record.talk_partner = demo_record.running.actor;
+    demo_record.params.p2.turn = turn;
+    demo_record.params.p4.voiced = voiced;
+    demo_record.params.player_joins = joins;
+    demo_record.camera_mode = camera;
+    demo_record.player_ready = player_ready ? 1 : 0;
+    demo_record.talker_ready = 0;
 }
 int32_t setup_7() {
     talk_setup(1, 1, 1, 3, false);
@@ -89,10 +84,10 @@ int32_t setup_10() {
 }
 
 int32_t setup_door() {
-    d.params.message = 0;
-    d.params.p2.distance = 100.0f;
-    d.params.p3.direction = 4;
-    d.camera_mode = 1;
+    demo_record.params.message = 0;
+    demo_record.params.p2.distance = 100.0f;
+    demo_record.params.p3.direction = 4;
+    demo_record.camera_mode = 1;
     return 1;
 }
 
@@ -107,58 +102,59 @@ constexpr DoorDirection kDoorDirections[8] = {
 };
 
 int32_t door_start() {
-    Actor* actor = d.running.actor;
-    Actor* player = player_actor();
+    Actor* actor = demo_record.running.actor;
+    Actor* player = demo_player_actor();
     if (actor == nullptr || player == nullptr) return 0;
-    if (player_lib_action(play()) == 16 && demo_player_get_door_actor(play()) == actor) return 1;
-    const DoorDirection& dir = kDoorDirections[d.params.p3.direction & 7];
-    const float offset = d.params.p2.distance * 0.5f + 20.0f;
+    if (player_lib_action(play_running) == 16 && demo_player_get_door_actor(play_running) == actor) return 1;
+    const DoorDirection& dir = kDoorDirections[demo_record.params.p3.direction & 7];
+    const float offset = demo_record.params.p2.distance * 0.5f + 20.0f;
     const Vec3f point{actor->world.pos.x + dir.x * offset, actor->world.pos.y, actor->world.pos.z + dir.z * offset};
     player->flags |= kActorDemoFlag;
     actor->flags |= kActorDemoFlag;
-    if (d.running.type == 3)
-        demo_player_lib_request_enter_door(play(), &point, dir.facing, d.params.message, actor);
+    if (demo_record.running.type == 3)
+        demo_player_lib_request_enter_door(play_running, &point, dir.facing, demo_record.params.message, actor);
     else
-        demo_player_lib_request_enter_door_19(play(), &point, dir.facing, d.params.message, actor);
-    demo_player_lib_in_or_requested_16(play());
+        demo_player_lib_request_enter_door_19(play_running, &point, dir.facing, demo_record.params.message, actor);
+    demo_player_lib_in_or_requested_16(play_running);
     return 0;
 }
 
 // Scene exits.
 void exit_setup_common() {
     const EventSceneExit& exit = common_data.rt.events.scene_exit;
-    std::memcpy(d.params.exit, exit.exit, sizeof d.params.exit);
-    d.params.p2.colour = kDemoTalkColour;
-    d.camera_mode = 6;
-    d.params.p3.start_delay = 0.0f;
-    d.params.p4.end_delay = 30.0f;
+    std::memcpy(demo_record.params.exit, exit.exit, sizeof demo_record.params.exit);
+    demo_record.params.p2.colour = kDemoTalkColour;
+    demo_record.camera_mode = 6;
+    demo_record.params.p3.start_delay = 0.0f;
+    demo_record.params.p4.end_delay = 30.0f;
 }
 int32_t setup_13() {
     exit_setup_common();
     const int32_t index = demo_exit_message_index(common_data.rt.events.scene_exit.event_type);
     if (index < 0)
-        d.params.message = 0;
+        demo_record.params.message = 0;
     else
-        d.params.message = (common_data.rt.events.scene_exit.state == 1 ? 5955 : 6041) + index;
+        demo_record.params.message = (common_data.rt.events.scene_exit.state == 1 ? 5955 : 6041) + index;
     return 1;
 }
 int32_t setup_14() {
     exit_setup_common();
-    d.params.message = 0;
-    d.saved = d.running;
+    demo_record.params.message = 0;
+    demo_record.saved = demo_record.running;
     return 1;
 }
 
 float frame_step() { return msg_frame_factor(); }
 
 int32_t start_13() {
-    if (d.params.p3.start_delay > 0.0f) {
-        d.params.p3.start_delay -= frame_step();
+    if (demo_record.params.p3.start_delay > 0.0f) {
+        demo_record.params.p3.start_delay -= frame_step();
         return 0;
     }
-    if (d.params.message != 0)
-        mMsg_request_open(mMsg_get_window(), nullptr, 0, reinterpret_cast<const uint8_t*>(&d.params.p2.colour),
-                          d.params.message, 5);
+    if (demo_record.params.message != 0)
+        mMsg_request_open(mMsg_get_window(), nullptr, 0,
+                          reinterpret_cast<const uint8_t*>(&demo_record.params.p2.colour), demo_record.params.message,
+                          5);
     common_data.rt.events.scene_exit.state = 2;
     return 1;
 }
@@ -169,73 +165,75 @@ int32_t start_14() {
 
 bool request_exit_scene() {
     SceneExit exit{};
-    std::memcpy(&exit, d.params.exit, sizeof exit);
-    if (play() == nullptr || scene_request_change(play(), &exit, 1) != 1) return false;
-    const uint8_t wipe = d.params.exit[16];
-    play()->transition_request = 11;
-    play()->transition_type = wipe;
+    std::memcpy(&exit, demo_record.params.exit, sizeof exit);
+    if (play_running == nullptr || scene_request_change(play_running, &exit, 1) != 1) return false;
+    const uint8_t wipe = demo_record.params.exit[16];
+    play_running->transition_request = 11;
+    play_running->transition_type = wipe;
     common_data.rt.next_transition = wipe;
     bgm_scene_change();
     return true;
 }
 
 int32_t run_13() {
-    if (mMsg_is_closed(mMsg_get_window())) d.params.p4.end_delay -= frame_step();
-    return d.params.p4.end_delay <= 0.0f && request_exit_scene() ? 1 : 0;
+    if (mMsg_is_closed(mMsg_get_window())) demo_record.params.p4.end_delay -= frame_step();
+    return demo_record.params.p4.end_delay <= 0.0f && request_exit_scene() ? 1 : 0;
 }
 int32_t run_14() {
     if (common_data.rt.events.scene_exit.ready != 1) return 0;
     if (!request_exit_scene()) return 0;
-    d.saved = demo_request{};
+    demo_record.saved = demo_request{};
     return 1;
 }
 
 } // namespace
 
 int32_t demo_talk_start_step(void) {
-    Actor* talker = d.running.actor;
-    if (d.params.player_joins == 0) {
-        d.player_ready = 1;
-    } else if (player_lib_action(play()) != 65) {
-        if (!demo_player_lib_request_talk_hold(play(), talker, d.params.p2.turn)) return 0;
+    Actor* talker = demo_record.running.actor;
+    if (demo_record.params.player_joins == 0) {
+        demo_record.player_ready = 1;
+    } else if (player_lib_action(play_running) != 65) {
+        if (!demo_player_lib_request_talk_hold(play_running, talker, demo_record.params.p2.turn)) return 0;
     }
-    if (!d.player_ready || !d.talker_ready) return 0;
+    if (!demo_record.player_ready || !demo_record.talker_ready) return 0;
     demo_board_clear();
     message_window* window = mMsg_get_window();
     if (window->state == kMsgOpening) return 0;
-    if (Actor* player = player_actor()) player->flags |= kActorDemoFlag;
+    if (Actor* player = demo_player_actor()) player->flags |= kActorDemoFlag;
     if (talker != nullptr) {
         talker->flags |= kActorDemoFlag;
-        d.saved_byte = talker->collision.weight;
+        demo_record.saved_byte = talker->collision.weight;
         talker->collision.weight = 255;
-        d.weight_held = 1;
+        demo_record.weight_held = 1;
     }
-    mMsg_request_open(window, talker, d.params.p4.voiced, reinterpret_cast<const uint8_t*>(&d.window_colour),
-                      d.params.message, 5);
-    if (d.params.p3.sounds) sound_system_se_start(d.camera_mode == 3 ? 0x8014 : 0x8004);
-    const int32_t m = d.params.message;
+    mMsg_request_open(window, talker, demo_record.params.p4.voiced,
+                      reinterpret_cast<const uint8_t*>(&demo_record.window_colour), demo_record.params.message, 5);
+    if (demo_record.params.p3.sounds) sound_system_se_start(demo_record.camera_mode == 3 ? 0x8014 : 0x8004);
+    const int32_t m = demo_record.params.message;
     if ((field_current_id() >> 12) != 5 && m != 2013 && m != 2014 && m != 2377 && m != 2405) bgm_talk_start();
     return 1;
 }
 
 int32_t demo_talk_run_step(void) {
     if (!mMsg_is_closed(mMsg_get_window())) return 0;
-    if (d.params.player_joins) demo_player_lib_request_after_talk(play(), d.params.end_mode, d.params.end_item);
-    if (d.weight_held && d.running.actor != nullptr) d.running.actor->collision.weight = d.saved_byte;
-    d.weight_held = 0;
+    if (demo_record.params.player_joins)
+        demo_player_lib_request_after_talk(play_running, demo_record.params.end_mode, demo_record.params.end_item);
+    if (demo_record.weight_held && demo_record.running.actor != nullptr)
+        demo_record.running.actor->collision.weight = demo_record.saved_byte;
+    demo_record.weight_held = 0;
     demo_store_talk_stamp();
     if ((field_current_id() >> 12) != 5) bgm_talk_end();
     return 1;
 }
 
 void demo_store_talk_stamp(void) {
-    if (d.talk_mark < 0) return;
+    if (demo_record.talk_mark < 0) return;
     if (uint8_t* stamp = player_talk_stamp(common_data.rt.player_record)) {
         const RtcDateTime& now = game_clock().now;
         std::memcpy(stamp, &now, sizeof now);
-        stamp[sizeof now] = static_cast<uint8_t>(d.talk_mark);
+        stamp[sizeof now] = static_cast<uint8_t>(demo_record.talk_mark);
     }
-    d.talk_mark = -1;
+    demo_record.talk_mark = -1;
 }
 
 int32_t demo_exit_message_index(int32_t event_type) {
@@ -270,10 +268,10 @@ void demo_exit_colour_callback(Actor*, PlayState*) {
 }
 
 int32_t demo_set_camera_for_type(int32_t mode) {
-    PlayState* p = play();
+    PlayState* p = play_running;
     if (p == nullptr || p->camera.mode == mode) return 0;
-    Actor* player = player_actor();
-    Actor* actor = d.running.actor;
+    Actor* player = demo_player_actor();
+    Actor* actor = demo_record.running.actor;
     switch (mode) {
     case 1: camera_request_mode(p, 0, 5); break;
     case 3: camera_request_look_actor(p, player, actor, 6); break;
@@ -281,20 +279,20 @@ int32_t demo_set_camera_for_type(int32_t mode) {
     case 6: {
         if (player == nullptr) break;
         Vec3f point = player->world.pos;
-        if (d.running.type == 10 || d.running.type == 14) {
+        if (demo_record.running.type == 10 || demo_record.running.type == 14) {
             int32_t column = 0, row = 0;
             float x = 0.0f, z = 0.0f;
             if (!field_find_block_of_kind(&column, &row, 4) || !field_block_origin(&x, &z, column, row)) break;
             point.x = x + 320.0f;
             point.z = z + 400.0f;
-        } else if (d.running.type != 13) {
+        } else if (demo_record.running.type != 13) {
             break;
         }
         const RotAngles angles = p->camera.angles;
         camera_request_focus_point(p, &point, &angles, p->camera.distance, 0, 0, 6);
         break;
     }
-    case 7: camera_request_kind7(p, player, d.running.type != 11 ? 1 : 0, 6); break;
+    case 7: camera_request_kind7(p, player, demo_record.running.type != 11 ? 1 : 0, 6); break;
     case 8:
         if (actor != nullptr && actor->profile_id == 46) {
             const Vec3f point{actor->world.pos.x - 45.0f, actor->world.pos.y, actor->world.pos.z - 105.0f};

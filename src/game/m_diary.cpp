@@ -25,7 +25,6 @@ namespace {
 diary_record g_diary;
 
 constexpr int32_t kDiaryBlockIndex = 2;
-constexpr uint8_t kLineBreak = 205;
 constexpr float kFastSpeed = 5.3333335f;
 constexpr float kMiddleSpeed = 2.2857144f;
 constexpr uint16_t kStickRight = 0x0100, kStickUp = 0x0800, kStickLeft = 0x0200, kStickDown = 0x0400;

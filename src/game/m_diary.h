@@ -82,6 +82,8 @@ void diary_window_draw(submenu_manager* manager, PlayState* play);
 
 // The length of the text without trailing copies of the character.
 int32_t diary_trimmed_length(const uint8_t* text, int32_t n, uint8_t character);
+// The line break character of the letter and diary texts.
+inline constexpr uint8_t kLineBreak = 205;
 // A page of spaces.
 void diary_page_clear(uint8_t* page);
 // Lays out n characters in lines of at most 192 units, broken at 205 or before a character that

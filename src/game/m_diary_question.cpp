@@ -1,4 +1,5 @@
 #include "game/m_diary_question.h"
+#include "game/m_lib.h"
 
 #include "game/graph.h"
 #include "game/m_font.h"
@@ -25,8 +26,6 @@ uint8_t* sharing_byte() {
     return record != nullptr ? record + kPrDiarySharing : nullptr;
 }
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 void call_parent_move(submenu_window_state* w, submenu_manager* m) {
     if (w->parent_move != nullptr) w->parent_move(m);
 }
@@ -46,13 +45,13 @@ int32_t answer_box(const hmts::GamePointerState* p, float s) {
 
 void scale_state(submenu_manager* m, submenu_window_state* w, diary_question_work* q) {
     if (q->growing) {
-        q->scale += 0.2f * frame_factor();
+        q->scale += 0.2f * math_frame_factor();
         if (q->scale > 1.0f) {
             q->scale = 1.0f;
             w->state = w->next_state;
         }
     } else {
-        q->scale -= 0.2f * frame_factor();
+        q->scale -= 0.2f * math_frame_factor();
         if (q->scale < 0.0f) {
             q->scale = 0.0f;
             w->state = w->next_state;

@@ -52,8 +52,6 @@ bool event_scene_is_special(int32_t scene) {
 
 namespace {
 
-uint16_t make_date(int32_t month, int32_t day) { return static_cast<uint16_t>((month & 0xFF) << 8 | (day & 0xFF)); }
-
 void count_change() {
     if (event_state.record != nullptr) event_state.record->change_count++;
 }
@@ -269,7 +267,7 @@ static int32_t next_visit(int32_t forced) {
     visitor_data_clear();
     const RtcDateTime& now = game_clock().now;
     const uint16_t today = event_today();
-    const uint16_t avoid = event_date_add(make_date(11, rtc_nth_weekday(now.year, 11, 4, 4)), 1);
+    const uint16_t avoid = event_date_add(event_make_date(11, rtc_nth_weekday(now.year, 11, 4, 4)), 1);
     uint16_t person = 0;
     if (const uint8_t* player = common_data.rt.player_record) std::memcpy(&person, player + 0x10, 2);
     int32_t v = now.year + person + now.weekday + now.day - now.month + 1;

@@ -7,6 +7,11 @@
 #include "game/svc_port.h"
 #include "port/config/observers.h"
 
+// A month and day packed as the event tables keep them.
+inline uint16_t event_make_date(int32_t month, int32_t day) {
+    return static_cast<uint16_t>((month & 0xFF) << 8 | (day & 0xFF));
+}
+
 struct PlayState;
 
 int32_t event_flag_test_real(uint32_t n);

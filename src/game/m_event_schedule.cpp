@@ -90,7 +90,6 @@ constexpr uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 
 int32_t month_of(uint16_t date) { return date >> 8; }
 int32_t day_of(uint16_t date) { return date & 0xFF; }
-uint16_t make_date(int32_t month, int32_t day) { return static_cast<uint16_t>((month & 0xFF) << 8 | (day & 0xFF)); }
 
 int32_t modulo7(int32_t v) { return ((v % 7) + 7) % 7; }
 
@@ -98,7 +97,7 @@ int32_t modulo7(int32_t v) { return ((v % 7) + 7) % 7; }
 
 uint16_t event_today(void) {
     const RtcDateTime& now = game_clock().now;
-    return make_date(now.month, now.day);
+    return event_make_date(now.month, now.day);
 }
 int32_t event_year(void) { return game_clock().now.year; }
 
@@ -120,7 +119,7 @@ uint16_t event_date_add(uint16_t date, int32_t n) {
         month = month == 1 ? 12 : month - 1;
         day = static_cast<uint8_t>(day + event_days_in_month(month));
     }
-    return make_date(month, day);
+    return event_make_date(month, day);
 }
 
 int32_t event_date_within(uint16_t d, uint16_t b, uint16_t e) {
@@ -186,17 +185,17 @@ uint16_t event_decode_spec(const uint8_t* spec) {
     if (mb & 0x40) {
         PackedDate date{};
         if (!lunar_harvest_moon_date(&date, event_year())) return 0;
-        return make_date(date.month, date.day);
+        return event_make_date(date.month, date.day);
     }
     if (mb & 0x10) return event_save_area().dates[mb & 0x0F];
     const int32_t month = (mb & 0x20) ? game_clock().now.month : (mb & 0x0F);
     if (db & 0x80) {
-        const uint16_t date = make_date(month, event_weekday_rule_day(month, (db >> 3) & 7, db & 7));
+        const uint16_t date = event_make_date(month, event_weekday_rule_day(month, (db >> 3) & 7, db & 7));
         return (db & 0x40) ? event_date_add(date, 1) : date;
     }
-    if (db & 0x20) return make_date(month, event_days_in_month(month));
-    if (db & 0x40) return make_date(month, (db & 0xBF) | town_event_day_byte());
-    return make_date(month, db);
+    if (db & 0x20) return event_make_date(month, event_days_in_month(month));
+    if (db & 0x40) return event_make_date(month, (db & 0xBF) | town_event_day_byte());
+    return event_make_date(month, db);
 }
 
 namespace {
@@ -300,7 +299,8 @@ void event_build_today(void) {
     const RtcDateTime& now = game_clock().now;
     const uint16_t today = event_today();
     save.dates[0] = today;
-    if (const uint8_t* player = common_data.rt.player_record) save.dates[2] = make_date(player[0x10A6], player[0x10A7]);
+    if (const uint8_t* player = common_data.rt.player_record)
+        save.dates[2] = event_make_date(player[0x10A6], player[0x10A7]);
     save.last_89_101 = 255;
     event_month_weekdays();
 
@@ -327,8 +327,8 @@ void event_build_today(void) {
             const int32_t month = type == 10 ? 3 : 9;
             const int32_t day =
                 type == 10 ? lunar_spring_equinox_day(event_year()) : lunar_autumn_equinox_day(event_year());
-            begin = make_date(month, day - 10);
-            end = make_date(month, day - 1);
+            begin = event_make_date(month, day - 10);
+            end = event_make_date(month, day - 1);
             decoded = true;
             break;
         }
@@ -351,14 +351,14 @@ void event_build_today(void) {
             const int32_t month = row.begin[0] & 0x0F;
             const int32_t day = month == 3 ? spring : autumn;
             if (day == 0) continue;
-            begin = end = make_date(month, day);
+            begin = end = event_make_date(month, day);
             decoded = true;
             break;
         }
         case 42: {
             PackedDate moon{};
             if (!lunar_harvest_moon_date(&moon, event_year())) continue;
-            const uint16_t date = make_date(moon.month, moon.day);
+            const uint16_t date = event_make_date(moon.month, moon.day);
             begin = event_date_add(date, -7);
             end = event_date_add(date, -1);
             decoded = true;
@@ -371,7 +371,7 @@ void event_build_today(void) {
             const int32_t month = type == 28 ? 6 : 11;
             const int32_t day =
                 type == 55 ? rtc_nth_weekday(event_year(), 11, 4, 4) - 1 : rtc_nth_weekday(event_year(), month, 0, 6);
-            end = make_date(month, day);
+            end = event_make_date(month, day);
             decoded = true;
             break;
         }

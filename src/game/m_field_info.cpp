@@ -73,6 +73,10 @@ field_block* field_block_at(int32_t column, int32_t row) {
 
 bool field_block_exists(int32_t column, int32_t row) { return field_block_at(column, row) != nullptr; }
 
+uint16_t* field_town_items(int32_t column, int32_t row) {
+    return common_data.save.town_items[(row - 1) * 5 + column - 1];
+}
+
 uint16_t* field_block_items(int32_t column, int32_t row) {
     field_block* b = field_block_at(column, row);
     return b != nullptr ? b->items : nullptr;

@@ -10,6 +10,8 @@
 
 struct PlayState;
 
+// The town's scene.
+inline constexpr int32_t kTownScene = 7;
 inline constexpr int kFieldUnitSize = 40;
 inline constexpr int kFieldBlockSize = 640;
 inline constexpr int kFieldBlockUnits = 16;
@@ -110,6 +112,8 @@ int32_t field_block_index(int32_t column, int32_t row);
 field_block* field_block_at(int32_t column, int32_t row); // null when absent
 bool field_block_exists(int32_t column, int32_t row);
 uint16_t* field_block_items(int32_t column, int32_t row);
+// The saved town's item block at a column and row (both from 1).
+uint16_t* field_town_items(int32_t column, int32_t row);
 uint32_t* field_block_unit_attrs(int32_t column, int32_t row);
 uint32_t field_block_kind_flags(int32_t column, int32_t row);
 bool field_block_has_all_flags(int32_t column, int32_t row, uint32_t mask);

@@ -21,7 +21,6 @@ constexpr uint16_t kMayMarker = 0x583A;
 constexpr uint16_t kDropOffMarker = 0x583B;
 
 int32_t block_index(int32_t column, int32_t row) { return (row - 1) * 5 + (column - 1); }
-uint16_t* town_block(int32_t column, int32_t row) { return common_data.save.town_items[block_index(column, row)]; }
 uint16_t* town_block(int32_t b) { return common_data.save.town_items[b]; }
 int32_t column_of(int32_t b) { return b % 5 + 1; }
 int32_t row_of(int32_t b) { return b / 5 + 1; }
@@ -124,7 +123,7 @@ void write_spot(GrowthSpot& spot, int32_t b, int32_t u) {
     spot = {static_cast<uint8_t>(column_of(b)), static_cast<uint8_t>(row_of(b)), static_cast<uint8_t>(u & 15),
             static_cast<uint8_t>(u >> 4)};
 }
-uint16_t* spot_unit(const GrowthSpot& s) { return &town_block(s.column, s.row)[s.z * 16 + s.x]; }
+uint16_t* spot_unit(const GrowthSpot& s) { return &field_town_items(s.column, s.row)[s.z * 16 + s.x]; }
 
 bool is_rock(uint16_t c) { return c >= 99 && c <= 103; }
 bool is_picked_rock(uint16_t c) { return c >= 106 && c <= 111; }
@@ -151,8 +150,6 @@ bool column_variant(int32_t c, int32_t kind) {
     convert_one(block_index(c, draw_block(counts, 6, with) + 1), kind);
     return true;
 }
-
-bool later(const RtcDateTime& a, const RtcDateTime& b) { return rtc_compare(&a, &b) == -1; }
 
 // The first moment (boundary + whole days) on a weekday.
 RtcDateTime first_weekday_at_or_after(const RtcDateTime& boundary, int32_t weekday) {
@@ -324,7 +321,7 @@ void drop_off_clear_if_due(const DropOffArea* area, const RtcDateTime& boundary,
     if (area == nullptr || area->items == nullptr) return;
     const RtcDateTime monday = first_weekday_at_or_after(boundary, 1);
     const RtcDateTime thursday = first_weekday_at_or_after(boundary, 4);
-    const bool due = rtc_days_between(&boundary, &now) >= 7 || !later(monday, now) || !later(thursday, now);
+    const bool due = rtc_days_between(&boundary, &now) >= 7 || !rtc_later(monday, now) || !rtc_later(thursday, now);
     if (!due) return;
     uint16_t* flags = field_unit_flag_bits(area->column, area->row);
     for (int32_t z = area->z - 4; z < area->z; z++)
@@ -505,7 +502,7 @@ void december_variants_step(const RtcDateTime& now) {
 void upland_tree_fix(void) {
     for (int32_t row = 2; row <= 3; row++)
         for (int32_t column = 1; column <= 5; column++) {
-            uint16_t* items = town_block(column, row);
+            uint16_t* items = field_town_items(column, row);
             for (int32_t u = 0; u < 256; u++) {
                 if (items[u] != 2145) continue;
                 Vec3f pos;
@@ -588,7 +585,7 @@ int32_t growth_sunday_done(void) {
     if (rtc_equal_fields(&last, &kRtcEmpty, kRtcAll)) return 1;
     RtcDateTime six = now;
     six.hour = 6, six.min = 0, six.sec = 0;
-    return !later(six, last);
+    return !rtc_later(six, last);
 }
 
 void growth_mark_reserved_units(uint16_t* bitmap, const uint16_t* items) {

@@ -1,5 +1,6 @@
 // The play HUD windows.
 #include "game/m_hud.h"
+#include "game/gfx_list.h"
 #include "game/m_shop.h"
 #include "game/m_font.h"
 
@@ -27,9 +28,7 @@ constexpr uint16_t kCountingPiece = 76, kFinishSound = 4176;
 constexpr float kCountingFrames = 300.0f;
 
 HudState h;
-const HudGraphics* graphics;
-
-float frame_factor_of() { return static_cast<float>(graph_context()->frame_factor); }
+const HudGraphics* hud_graphics;
 
 bool money_scene(uint32_t scene) {
     switch (scene) {
@@ -50,7 +49,7 @@ bool menu_open(PlayState* play) { return play != nullptr && play->submenu.open !
 
 void money_step(PlayState* play) {
     MoneyWindow& m = h.money;
-    const float f = frame_factor_of();
+    const float f = math_frame_factor();
     if (m.finish_sound) {
         sound_system_se_start(kFinishSound);
         m.finish_sound = 0;
@@ -120,7 +119,7 @@ void hint_step(PlayState* play) {
         break;
     case 1:
         math_ease_f32(&r.alpha, 1.0f, 0.10557282f, 0.075f, 0.005f);
-        r.timer -= frame_factor_of();
+        r.timer -= math_frame_factor();
         if (r.timer <= 0.0f || menu_open(play) || !mMsg_is_closed(mMsg_get_window())) r.step = 2;
         break;
     case 2:
@@ -141,7 +140,7 @@ void item_balloon_step(PlayState* play) {
     ItemBalloon& b = h.balloon;
     if (event_get_demo_play_no() > 0) return;
     const uint16_t item = player_lib_shown_item();
-    const float f = frame_factor_of();
+    const float f = math_frame_factor();
     const bool hidden = balloon_hidden(play);
     switch (b.step) {
     case 0:
@@ -199,28 +198,21 @@ void item_balloon_step(PlayState* play) {
         b.step != 0 && ((outdoor && !event_player_flag_b()) || (common_data.rt.place_kind == 1 && (item >> 12) != 1));
 }
 
-void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
-    **cursor = gfx_command(w0, w1, ptr);
-    ++*cursor;
-}
-void call(GfxCommand** c, const GfxCommand* list) {
-    if (list != nullptr) put(c, kGfxCallList, gfx_addr32(list), list);
-}
 void prim_alpha(GfxCommand** c, float alpha) {
-    put(c, 0xFA000000u, 0xFFFFFF00u | static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+    gfx_put(c, 0xFA000000u, 0xFFFFFF00u | static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
 }
 void matrix(GfxCommand** c, GraphContext* graph, float x, float y, float sx, float sy) {
     mtxstk_push();
     mtxstk_scale(16.0f * sx, 16.0f * sy, 1.0f, 0);
     mtxstk_translate(x, y, 0.0f, 1);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
-    put(c, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    gfx_put(c, kGfxLoadModelMatrix, gfx_addr32(m), m);
     mtxstk_pop();
 }
 
 } // namespace
 
-void hud_set_graphics(const HudGraphics* g) { graphics = g; }
+void hud_set_graphics(const HudGraphics* g) { hud_graphics = g; }
 const HudState& hud_state(void) { return h; }
 
 uint32_t money_total(void) {
@@ -267,7 +259,7 @@ void hud_move(PlayState* play) {
 }
 
 void hud_draw(PlayState* play) {
-    if (play == nullptr || graphics == nullptr) return;
+    if (play == nullptr || hud_graphics == nullptr) return;
     GraphContext* graph = play->state.graph;
     TwoEndArena* list = graph_list(graph, kListOverlay);
     GfxCommand* c = gfx_list_cursor(list);
@@ -278,14 +270,14 @@ void hud_draw(PlayState* play) {
     if (h.hint.draw_mode != 0) {
         prim_alpha(&c, h.hint.alpha);
         matrix(&c, graph, offset, 0.0f, 1.0f, 1.0f);
-        for (const GfxCommand* part : graphics->room_hint) call(&c, part);
+        for (const GfxCommand* part : hud_graphics->room_hint) gfx_put_call(&c, part);
         if (h.hint.draw_mode == 2)
-            for (const GfxCommand* part : graphics->light_hint) call(&c, part);
+            for (const GfxCommand* part : hud_graphics->light_hint) gfx_put_call(&c, part);
     }
     if (h.money.draw) {
         prim_alpha(&c, h.money.alpha);
         matrix(&c, graph, offset, 0.0f, 1.0f, 1.0f);
-        call(&c, graphics->money_window);
+        gfx_put_call(&c, hud_graphics->money_window);
     }
     const ItemBalloon& b = h.balloon;
     if (b.draw) {
@@ -293,18 +285,18 @@ void hud_draw(PlayState* play) {
         if (b.step == 1 || b.step == 2) {
             if (b.step == 2) {
                 matrix(&c, graph, b.x - sx, -b.y - 20.0f * sy, 1.0f, 1.0f);
-                call(&c, graphics->balloon_middle);
+                gfx_put_call(&c, hud_graphics->balloon_middle);
             }
             matrix(&c, graph, b.x - 13.0f * sx, -b.y - 30.0f * sy, 1.0f, 1.0f);
-            call(&c, graphics->balloon_tail);
+            gfx_put_call(&c, hud_graphics->balloon_tail);
         } else if (b.step >= 3) {
             const float bx = (0.75f * b.width + 0.25f), by = (0.23333335f * b.width + 0.76666665f);
             prim_alpha(&c, b.alpha);
             matrix(&c, graph, b.x, -b.y, b.step == 3 ? bx * b.alpha : bx, b.step == 3 ? by * b.alpha : by);
-            call(&c, graphics->balloon_body);
+            gfx_put_call(&c, hud_graphics->balloon_body);
             if (b.step == 3) {
-                call(&c, graphics->balloon_middle);
-                call(&c, graphics->balloon_tail);
+                gfx_put_call(&c, hud_graphics->balloon_middle);
+                gfx_put_call(&c, hud_graphics->balloon_tail);
             }
         }
     }

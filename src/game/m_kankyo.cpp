@@ -29,9 +29,6 @@ namespace {
 constexpr int kKind3Set = 9;
 constexpr int32_t kResidentLightRoom = 10;
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-int32_t day_seconds() { return game_clock().day_seconds; }
-
 bool scene_in(int32_t scene, std::initializer_list<int32_t> list) {
     return std::find(list.begin(), list.end(), scene) != list.end();
 }
@@ -87,7 +84,7 @@ void default_draw(PlayState*, void*) {}
 
 void window_light_step(PlayState*) {
     if (common_data.rt.lighting_kind != 1) return;
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     const auto near_zero = [](int32_t v) {
         const auto w = static_cast<int16_t>(v);
         return w > -120 && w < 120;
@@ -119,7 +116,7 @@ bool resident_at_home(int32_t scene) {
 
 void room_lamp_setup(PlayState* play) {
     const int32_t scene = play->scene;
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     if (scene == 6 || scene == 48) {
         if (resident_at_home(scene) && (s < 18000 || s > 64799))
             room_light_on(kResidentLightRoom);
@@ -179,7 +176,7 @@ float env_shadow_direction(int32_t s) {
 
 void env_sun_shadow(PlayState* play, EnvRecord* env) {
     EnvState& st = env_state;
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     const float f = env_shadow_factor(s);
     const bool switching = (s >= 14370 && s <= 14402) || (s >= 71971 && s <= 72003);
     if (switching) {
@@ -285,7 +282,7 @@ void env_move(PlayState* play, EnvRecord* env) {
     EnvState& st = env_state;
     const int32_t scene = play->scene;
     const uint8_t kind = common_data.rt.lighting_kind;
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     env_blend_weather(play);
     env_sun_shadow(play, env);
     npc_environment_step();
@@ -352,7 +349,7 @@ void env_move(PlayState* play, EnvRecord* env) {
     ctx.fog_far = static_cast<int16_t>(std::min(c.fog_far + env->fog_far_offset, 1600));
     if (camera_field_kind() != 0) ctx.fog_near = ctx.fog_far = 1000;
     // Fire flicker.
-    st.fire_angle = static_cast<uint16_t>(st.fire_angle + static_cast<int32_t>(400.0f * frame_factor()));
+    st.fire_angle = static_cast<uint16_t>(st.fire_angle + static_cast<int32_t>(400.0f * math_frame_factor()));
     if (st.fire_flicker) {
         const auto k =
             static_cast<int32_t>(std::fabs(angle_sin_f32(static_cast<int16_t>(st.fire_angle))) * 40.0f + 40.0f);
@@ -370,7 +367,7 @@ void env_room_light_move(PlayState* play) {
     const bool pressed = (play->state.pads[0].on.buttons & 0x2000) != 0;
     if (light_room_is_on()) {
         if (st.flicker_on) {
-            st.flicker_frames += frame_factor();
+            st.flicker_frames += math_frame_factor();
             while (st.flicker_on && st.flicker_frames >= 1.0f) {
                 st.flicker_frames -= 1.0f;
                 st.room_light = (1.0f - st.room_light_min) * kFlickerLevels[st.flicker_step] + st.room_light_min;

@@ -29,8 +29,6 @@ letter_addressing_record g_book;
 
 constexpr uint32_t kTownVillagerRecords = 0x17438;
 constexpr int32_t kPlayers = 0, kVillagersA = 1, kVillagersB = 2;
-constexpr int32_t kA = 0x8000, kB = 0x4000, kStart = 0x1000;
-constexpr int32_t kRight = 0x1, kLeft = 0x2, kDown = 0x4, kUp = 0x8;
 
 letter_writing_record* letter_work(submenu_manager* m) {
     return static_cast<letter_writing_record*>(submenu_window_data(m, kSubmenuLetterView));
@@ -123,24 +121,24 @@ int32_t input_word(submenu_manager* m, letter_addressing_record* b, const submen
         m->current_kind == kSubmenuLetterAddress || (m->current_kind == kSubmenuKeyboard && w->next_state == 2);
     const hmts::GamePointerState* p = ours ? submenu_pointer() : nullptr;
     if (p == nullptr) return input;
-    if (p->pressed & kPointerSecondary) input |= kB;
+    if (p->pressed & kPointerSecondary) input |= kMenuB;
     if (b->mode != kAddressChoosing) {
-        if (p->pressed & kPointerPrimary) input |= kA;
+        if (p->pressed & kPointerPrimary) input |= kMenuA;
         return input;
     }
-    if (p->wheel_steps != 0) return p->wheel_steps < 0 ? kUp : kDown;
+    if (p->wheel_steps != 0) return p->wheel_steps < 0 ? kMenuUp : kMenuDown;
     const int32_t row = pointed_row(m, b, p);
     if (row >= 0) {
         if (row != b->cursor) sound_system_se_start(1);
         b->cursor = static_cast<uint8_t>(row);
-        if (p->pressed & kPointerPrimary) input |= kA;
+        if (p->pressed & kPointerPrimary) input |= kMenuA;
     }
     return input;
 }
 
 void choose(submenu_manager* m, submenu_window_state* w, letter_addressing_record* b, int32_t input) {
     letter_writing_record* lr = letter_work(m);
-    if (input & kB) {
+    if (input & kMenuB) {
         if (lr != nullptr && lr->new_letter == 1) {
             close_with_letter(m, w);
             return;
@@ -150,7 +148,7 @@ void choose(submenu_manager* m, submenu_window_state* w, letter_addressing_recor
         sound_system_se_start(4099);
         return;
     }
-    if (input & (kA | kStart)) {
+    if (input & (kMenuA | kMenuStart)) {
         if (lr != nullptr) {
             mail_person_copy(lr->letter + kMailAddressee, b->people[b->column][b->cursor]);
             lr->name_length = static_cast<uint8_t>(diary_trimmed_length(lr->letter + kMailAddressee, 8, ' '));
@@ -165,19 +163,19 @@ void choose(submenu_manager* m, submenu_window_state* w, letter_addressing_recor
         return;
     }
     const int32_t rows = b->entries[b->column];
-    if (input & kDown) {
+    if (input & kMenuDown) {
         if (b->cursor + 1 < rows)
             b->cursor++;
         else
             switch_column(b, 1);
-    } else if (input & kUp) {
+    } else if (input & kMenuUp) {
         if (b->cursor > 0)
             b->cursor--;
         else
             switch_column(b, -1);
-    } else if (input & kRight) {
+    } else if (input & kMenuRight) {
         switch_column(b, 1);
-    } else if (input & kLeft) {
+    } else if (input & kMenuLeft) {
         switch_column(b, -1);
     }
 }
@@ -226,13 +224,13 @@ void settle(letter_addressing_record* b) {
 void mode_procedure(submenu_manager* m, submenu_window_state* w, letter_addressing_record* b) {
     switch (b->mode) {
     case kAddressEmpty:
-        if (input_word(m, b, w) & (kA | kB | kStart)) close_with_letter(m, w);
+        if (input_word(m, b, w) & (kMenuA | kMenuB | kMenuStart)) close_with_letter(m, w);
         break;
     case kAddressWaiting: {
         const int32_t input = input_word(m, b, w);
-        if (input & kB) {
+        if (input & kMenuB) {
             close_with_letter(m, w);
-        } else if (input & (kA | kStart)) {
+        } else if (input & (kMenuA | kMenuStart)) {
             b->mode = kAddressChoosing;
             sound_system_se_start(2);
             address_column_offsets(b, b->column, b->offsets);

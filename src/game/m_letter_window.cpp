@@ -37,7 +37,6 @@ namespace {
 
 letter_writing_record g_letter;
 
-constexpr uint8_t kLineBreak = 205;
 constexpr int32_t kBodyLines = 6;
 
 uint8_t* header(letter_writing_record* r) { return r->letter + kMailHeader; }
@@ -45,13 +44,11 @@ uint8_t* body(letter_writing_record* r) { return r->letter + kMailBody; }
 uint8_t* footer(letter_writing_record* r) { return r->letter + kMailFooter; }
 int32_t name_position(const letter_writing_record* r) { return std::min<int32_t>(r->letter[kMailHeaderPosition], 24); }
 
-int32_t trimmed(const uint8_t* text, int32_t n) { return diary_trimmed_length(text, n, ' '); }
-
 void measure(letter_writing_record* r) {
     r->letter[kMailHeaderPosition] = static_cast<uint8_t>(name_position(r));
-    r->header_length = static_cast<uint8_t>(trimmed(header(r), kMailHeaderChars));
-    r->body_length = static_cast<uint8_t>(trimmed(body(r), kMailBodyChars));
-    r->footer_length = static_cast<uint8_t>(trimmed(footer(r), kMailFooterChars));
+    r->header_length = static_cast<uint8_t>(diary_trimmed_length(header(r), kMailHeaderChars, ' '));
+    r->body_length = static_cast<uint8_t>(diary_trimmed_length(body(r), kMailBodyChars, ' '));
+    r->footer_length = static_cast<uint8_t>(diary_trimmed_length(footer(r), kMailFooterChars, ' '));
     if (r->header_length < name_position(r)) r->header_length = static_cast<uint8_t>(name_position(r));
     // The footer's leading spaces go.
     int32_t lead = 0;
@@ -59,7 +56,7 @@ void measure(letter_writing_record* r) {
     if (lead > 0 && lead < kMailFooterChars) {
         std::memmove(footer(r), footer(r) + lead, static_cast<size_t>(kMailFooterChars - lead));
         std::memset(footer(r) + kMailFooterChars - lead, ' ', static_cast<size_t>(lead));
-        r->footer_length = static_cast<uint8_t>(trimmed(footer(r), kMailFooterChars));
+        r->footer_length = static_cast<uint8_t>(diary_trimmed_length(footer(r), kMailFooterChars, ' '));
     }
 }
 
@@ -109,7 +106,7 @@ void open_letter(submenu_manager* m, letter_writing_record* r, submenu_window_st
         mail_clear(r->letter);
         start_new_letter(m, r, w);
     }
-    r->name_length = static_cast<uint8_t>(trimmed(r->letter + kMailAddressee, 8));
+    r->name_length = static_cast<uint8_t>(diary_trimmed_length(r->letter + kMailAddressee, 8, ' '));
     measure(r);
 }
 
@@ -166,7 +163,7 @@ void save_letter(submenu_manager* m, submenu_window_state* w, letter_writing_rec
     if (r->destination != nullptr) {
         std::memcpy(r->destination, r->letter, kMailLetterBytes);
         // The footer ends at the right edge of its field.
-        const int32_t n = trimmed(r->letter + kMailFooter, kMailFooterChars);
+        const int32_t n = diary_trimmed_length(r->letter + kMailFooter, kMailFooterChars, ' ');
         uint8_t* f = r->destination + kMailFooter;
         std::memset(f, ' ', kMailFooterChars);
         std::memcpy(f + kMailFooterChars - n, r->letter + kMailFooter, static_cast<size_t>(n));
@@ -243,7 +240,7 @@ void draw_header(PlayState* play, const submenu_window_state* w, letter_writing_
     if (w->state == 1 && mode != kLetterEditPlain) {
         text(play, header(r), pos, x, y, colour);
         const float name_x = x + width_of(header(r), pos);
-        const int32_t name_n = r->new_letter ? trimmed(name, 8) : 8;
+        const int32_t name_n = r->new_letter ? diary_trimmed_length(name, 8, ' ') : 8;
         const uint8_t red[3] = {185, 0, 0};
         text(play, name, name_n, name_x, y, red);
         if (pos < kMailHeaderChars) text(play, header(r) + pos, r->header_length - pos, name_x + 80.0f, y, colour);
@@ -260,7 +257,7 @@ void draw_header(PlayState* play, const submenu_window_state* w, letter_writing_
     }
     // One text: the header before the name, the trimmed name, the rest of the header.
     uint8_t line[kMailHeaderChars + 8];
-    const int32_t name_n = trimmed(name, 8);
+    const int32_t name_n = diary_trimmed_length(name, 8, ' ');
     std::memcpy(line, header(r), static_cast<size_t>(pos));
     std::memcpy(line + pos, name, static_cast<size_t>(name_n));
     const int32_t rest = std::max(0, r->header_length - pos);
@@ -271,7 +268,7 @@ void draw_header(PlayState* play, const submenu_window_state* w, letter_writing_
 void draw_body(PlayState* play, const submenu_window_state* w, letter_writing_record* r, float x, float y,
                const uint8_t* colour) {
     const bool typing = w->state == 1;
-    const int32_t n = typing ? trimmed(body(r), kMailBodyChars) : r->body_length;
+    const int32_t n = typing ? diary_trimmed_length(body(r), kMailBodyChars, ' ') : r->body_length;
     int16_t starts[kDiaryLines + 1];
     int16_t last_chars = 0;
     const int32_t full = diary_layout(body(r), n, starts, &last_chars);
@@ -306,7 +303,7 @@ void draw_cursor(submenu_manager* m, PlayState* play, TwoEndArena* list, const s
     case 0: k->draw_cursor(play, list, x + kx - 7.0f + (r->name_slot == 2 ? 80.0f : 0.0f), y); break;
     case 1: k->draw_cursor(play, list, x + kx - 7.0f, y + 28.0f + 16.0f * static_cast<float>(k->cursor_line)); break;
     default: {
-        const float fw = width_of(footer(r), trimmed(footer(r), kMailFooterChars));
+        const float fw = width_of(footer(r), diary_trimmed_length(footer(r), kMailFooterChars, ' '));
         k->draw_cursor(play, list, x + kx - 7.0f + 192.0f - fw, y + 136.0f);
         break;
     }
@@ -363,7 +360,7 @@ void letter_window_draw(submenu_manager* m, PlayState* play) {
         submenu_ovl_font_setup(m, play);
         draw_header(play, w, r, x, y, colour);
         draw_body(play, w, r, x, y, colour);
-        const int32_t fn = w->state == 1 ? trimmed(footer(r), kMailFooterChars) : r->footer_length;
+        const int32_t fn = w->state == 1 ? diary_trimmed_length(footer(r), kMailFooterChars, ' ') : r->footer_length;
         text(play, footer(r), fn, x + 192.0f - width_of(footer(r), fn), y + 136.0f, colour);
     }
     if (w->state == 1) draw_cursor(m, play, list, w, r, x, y);

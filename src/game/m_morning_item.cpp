@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint16_t kMorningItem = 0x2805;
-constexpr int32_t kTownScene = 7;
 constexpr int32_t kEventType = 47;
 constexpr int32_t kNeverQuarters = 0x7FFFFFFF;
 
@@ -23,8 +22,6 @@ bool record_never_written(void) {
         if (record()[i] != 0) return false;
     return true;
 }
-
-uint16_t* town_block(int32_t column, int32_t row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
 
 bool is_grown_tree(uint16_t c) {
     static constexpr uint16_t kTrees[14] = {2052, 2060, 2068, 2076, 2084, 2092, 2097,
@@ -111,7 +108,7 @@ void morning_item_place(int32_t n, int32_t column, int32_t row) {
     for (int32_t r = 1; r <= 6; r++)
         for (int32_t c = 1; c <= 5; c++) {
             if (c == column || r == row) continue;
-            const uint16_t* items = town_block(c, r);
+            const uint16_t* items = field_town_items(c, r);
             for (int32_t u = 0; u < 256; u++) counts[r - 1][c - 1] += is_candidate(items, u);
             if (counts[r - 1][c - 1] > 0) marked |= 1u << (c - 1);
         }
@@ -127,7 +124,7 @@ void morning_item_place(int32_t n, int32_t column, int32_t row) {
         int32_t r = 0;
         for (; r < 6; r++)
             if (counts[r][c] > 0 && pick-- == 0) break;
-        uint16_t* items = town_block(c + 1, r + 1);
+        uint16_t* items = field_town_items(c + 1, r + 1);
         int32_t nth = random_below(counts[r][c]), tree = -1;
         for (int32_t u = 0; u < 256 && tree < 0; u++)
             if (is_candidate(items, u) && nth-- == 0) tree = u;

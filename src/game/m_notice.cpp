@@ -1,4 +1,5 @@
 #include "game/m_lib.h"
+#include "game/m_diary.h"
 #include "game/m_notice.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ constexpr int32_t kTournamentTemplate = 578;
 constexpr int32_t kHiddenTemplate = 496;
 constexpr int32_t kShopNameString = 1368;
 constexpr uint16_t kHiddenItemCode = 0x2512;
-constexpr int16_t kTownScene = 7;
 constexpr int32_t kMaxPosted = 5;
 
 constexpr uint16_t md(int month, int day) { return static_cast<uint16_t>(month * 256 + day); }
@@ -67,11 +67,6 @@ int32_t last_dated() {
 
 uint16_t dated(int32_t month, int32_t day) { return day >= 1 && day <= 31 ? md(month, day) : kNoDate; }
 
-int32_t trimmed(const uint8_t* text, int32_t length) {
-    while (length > 0 && text[length - 1] == ' ') length--;
-    return length;
-}
-
 // "month name, a space, day ordinal" into a letter word.
 void date_word(int32_t index, int32_t month, int32_t day) {
     uint8_t text[32];
@@ -82,7 +77,7 @@ void date_word(int32_t index, int32_t month, int32_t day) {
 }
 
 void calendar_words(int32_t year) {
-    text_set_letter_word(0, common_data.save.town.name, trimmed(common_data.save.town.name, 8));
+    text_set_letter_word(0, common_data.save.town.name, diary_trimmed_length(common_data.save.town.name, 8, ' '));
     uint8_t shop[16];
     string_get(shop, 16, kShopNameString + (common_data.save.shop[0x126] & 3));
     text_set_letter_word(1, shop, 16);

@@ -1,6 +1,7 @@
 // The player actor: profile and overlay-guarded entry points, construction, set-up, destruction,
 // the fixed order of one move frame, the draw procedure and the eye blink.
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 
 #include <cstring>
 
@@ -43,8 +44,6 @@ constexpr float kEyeHeight = 33.0f;
 const ColliderTriangleElementData kTriangleElement = {};
 const ColliderTriangleData kTriangleData = {0x39, 0x20, kColliderTriangles, 1, &kTriangleElement};
 const ColliderPipeData kBodyData = {0x39, 0x08, 0x01, 0x01, 20, 60, 0, 0, 0, 0};
-
-bool demo_playback() { return event_get_demo_play_no() > 0; }
 
 void set_debug_registers(PlayerActor* p) {
     if (debug_registers == nullptr) return;
@@ -131,7 +130,7 @@ void m_player_spawn_ambient(PlayerActor* p, PlayState* play) {
 
 void m_player_ct(Actor* actor, PlayState* play) {
     auto* p = reinterpret_cast<PlayerActor*>(actor);
-    actor->collision.weight = demo_playback() ? 255 : 50;
+    actor->collision.weight = act_demo_playback() ? 255 : 50;
     m_player_setup(actor, play);
     common_data.rt.player.m_player_exists = 1;
     player_frame_hooks.sun_level_start(p, play);
@@ -185,7 +184,7 @@ void m_player_dt(Actor* actor, PlayState* play) {
         bgm_stop_kind4(67, 0);
     }
     player_frame_hooks.sun_level_end(p, play);
-    if (!demo_playback() && (p->music_tool_state == 1 || p->music_tool_state == 2))
+    if (!act_demo_playback() && (p->music_tool_state == 1 || p->music_tool_state == 2))
         player_neighbours.bgm_tool_state(p->music_tool_state, 3);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "console/mtx/mtx.h"
 #include "game/keyframe.h"
@@ -239,6 +240,20 @@ struct PlayerActor {
     // The sound wrapper's beat counter as the music step last saw it.
     int32_t music_beat_seen;
 };
+
+// An action's work record, kept in the player's action work bytes.
+template <class W>
+W player_action_work(const PlayerActor* p) {
+    static_assert(sizeof(W) <= sizeof p->action_work);
+    W w;
+    std::memcpy(&w, p->action_work, sizeof w);
+    return w;
+}
+template <class W>
+void player_set_action_work(PlayerActor* p, const W& w) {
+    static_assert(sizeof(W) <= sizeof p->action_work);
+    std::memcpy(p->action_work, &w, sizeof w);
+}
 
 // ---- Actor entry points and the record's life ---------------------------------------------
 extern ActorProfile m_player_profile;

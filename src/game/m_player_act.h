@@ -28,6 +28,20 @@ void m_player_act_mishap_install(void);
 inline constexpr float kActTurnFraction = 0.29289323f;
 float act_frame_factor(void);
 bool act_demo_playback(void);
+inline bool act_in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+// The facing angle from one point toward another on the ground plane.
+inline int16_t act_direction(const Vec3f& from, const Vec3f& to) {
+    return static_cast<int16_t>(angle_atan2_s16(to.z - from.z, to.x - from.x));
+}
+// Whether a code lies in one of the inclusive runs {first, last}.
+struct ActCodeRun {
+    uint16_t first, last;
+};
+inline bool act_code_in_runs(uint16_t code, std::initializer_list<ActCodeRun> runs) {
+    for (const ActCodeRun& r : runs)
+        if (code >= r.first && code <= r.last) return true;
+    return false;
+}
 // Values at byte offsets of an area.
 template <class T>
 T act_get(const uint8_t* area, uint32_t offset) {

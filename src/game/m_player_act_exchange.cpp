@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kPathXZAngle = kRootMoveXZ | kRootMoveAngle;
-
 // ---- Gestures and turning of the talks (65, 74) ------------------------------------------------
 // The effect handle and the animation that follows a gesture played once, at the given offsets.
 void gesture_step(PlayerActor* p, PlayState* play, uint32_t handle_at, uint32_t follow_at) {
@@ -159,12 +157,12 @@ void next_exchange(PlayerActor* p, PlayState* play, int32_t action) {
     act_request(play, action, 19, p->action_work, 24);
 }
 
-void setup_wait(PlayerActor* p, PlayState* play) {
+void setup_exchange_wait(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 0, 0, 0, true);
     m_player_change_action(p, play);
 }
 
-void main_wait(PlayerActor* p, PlayState* play) {
+void main_exchange_wait(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     act_plain_frame(p, play);
     const int32_t state = player_act_neighbours.handover_state();
@@ -259,7 +257,7 @@ void setup_go_and_talk(PlayerActor* p, PlayState* play) {
     std::memcpy(p->action_work, d, 16);
     const Vec3f point = act_get<Vec3f>(d, 16);
     const auto facing = act_get<int16_t>(d, 28);
-    act_path_setup(p, play, 103, -5.0f, &point, facing, 5.0f, kPathXZAngle);
+    act_path_setup(p, play, 103, -5.0f, &point, facing, 5.0f, kRootMoveXZAngle);
 }
 
 void main_go_and_talk(PlayerActor* p, PlayState* play) {
@@ -272,7 +270,7 @@ void setup_demo_go_and_talk(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 4);
     p->actor.shape_angle.y = p->actor.world.angle.y = facing;
     act_pose(p, play, 50, -5.0f, false);
-    act_path_start(p, &point, facing, 5.0f, kPathXZAngle);
+    act_path_start(p, &point, facing, 5.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
 
@@ -289,7 +287,7 @@ void m_player_act_talk_install(void) {
     act_install({
         {74, &setup_talk, &main_talk, &leave_talk},
         {65, &setup_talk_hold, &main_talk_hold, &leave_talk_hold},
-        {66, &setup_wait, &main_wait, nullptr},
+        {66, &setup_exchange_wait, &main_exchange_wait, nullptr},
         {67, &setup_reach, &main_reach, nullptr},
         {68, &setup_take, &main_take, nullptr},
         {69, &setup_store, &main_store, &leave_hand},

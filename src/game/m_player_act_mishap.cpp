@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kPathXZAngle = kRootMoveXZ | kRootMoveAngle;
-
 void to_stand(PlayerActor* p, PlayState* play) {
     m_player_lower_priority(p);
     m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
@@ -165,7 +163,7 @@ void leave_hit_end(PlayerActor*, PlayState*) { bgm_stop_kind3(68, 360); }
 void setup_open_mailbox(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
-    act_path_setup(p, play, 84, -8.0f, &point, facing, 8.0f, kPathXZAngle);
+    act_path_setup(p, play, 84, -8.0f, &point, facing, 8.0f, kRootMoveXZAngle);
 }
 
 void main_open_mailbox(PlayerActor* p, PlayState* play) { act_path_frame(p, play); }
@@ -193,7 +191,7 @@ void main_close_mailbox(PlayerActor* p, PlayState* play) {
 void setup_press_switch(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 4);
-    act_path_setup(p, play, 143, 9.0f, &point, facing, 9.0f, kPathXZAngle);
+    act_path_setup(p, play, 143, 9.0f, &point, facing, 9.0f, kRootMoveXZAngle);
 }
 
 void main_press_switch(PlayerActor* p, PlayState* play) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kPathXZAngle = kRootMoveXZ | kRootMoveAngle;
-
 // The facing of a furniture side 0-3.
 int16_t side_facing(int32_t side) {
     static constexpr uint16_t kFacing[4] = {32768, 49152, 0, 16384};
@@ -43,7 +41,7 @@ void request_hold(PlayState* play, PlayerActor* p, int32_t id, int32_t flag, int
 // ---- Hold (19) -------------------------------------------------------------------------------
 // Request: i32 id, s16 facing at 4, point at 8, f32 morph at 20, i32 flag at 24.
 // Work: i32 id, s16 facing at 4, grab point at 8.
-void setup_hold(PlayerActor* p, PlayState* play) {
+void setup_room_hold(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
     std::memcpy(p->action_work, d, 20);
     if (act_get<int32_t>(d, 24) & 1) act_pose(p, play, 6, -std::fabs(act_get<float>(d, 20)));
@@ -62,7 +60,7 @@ void pose_unless(PlayerActor* p, PlayState* play, int32_t animation) {
     if (p->anime_main_index != animation) act_pose(p, play, animation, -4.0f);
 }
 
-void main_hold(PlayerActor* p, PlayState* play) {
+void main_room_hold(PlayerActor* p, PlayState* play) {
     const int32_t id = act_get<int32_t>(p->action_work, 0);
     const auto facing = act_get<int16_t>(p->action_work, 4);
     const Vec3f grab = act_get<Vec3f>(p->action_work, 8);
@@ -192,7 +190,7 @@ void setup_open(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, animation);
     act_put(p->action_work, 4, 0);
     act_pose(p, play, animation, -5.0f, false);
-    act_path_start(p, &p->actor.world.pos, facing, 5.0f, kPathXZAngle);
+    act_path_start(p, &p->actor.world.pos, facing, 5.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
 
@@ -245,7 +243,7 @@ void setup_get_in(PlayerActor* p, PlayState* play) {
     const bool first = (type == 1 && facing == 0) || (type == 2 && facing == static_cast<int16_t>(32768)) ||
                        (type == 3 && facing == 16384) || (type == 4 && facing == static_cast<int16_t>(49152));
     act_put(p->action_work, 0, act_get<int32_t>(d, 20));
-    act_path_setup(p, play, first ? 40 : 41, -5.0f, &point, facing, 17.0f, kPathXZAngle);
+    act_path_setup(p, play, first ? 40 : 41, -5.0f, &point, facing, 17.0f, kRootMoveXZAngle);
 }
 
 void main_get_in(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 21); }
@@ -310,7 +308,7 @@ bool turn_first(int32_t d, int16_t facing) {
 void setup_turn_over(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);
     act_pose(p, play, turn_first(d, p->actor.shape_angle.y) ? 46 : 47, -5.0f, false);
-    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kPathXZAngle);
+    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
 
@@ -319,7 +317,7 @@ void main_turn_over(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27
 void setup_get_out(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);
     act_pose(p, play, turn_first(d, p->actor.shape_angle.y) ? 48 : 49, -3.0f, false);
-    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 3.0f, kPathXZAngle);
+    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 3.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
 
@@ -342,7 +340,7 @@ void setup_sit_down(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(d, 0);
     const Vec3f point = act_get<Vec3f>(d, 4);
     act_put(p->action_work, 0, act_get<int32_t>(d, 16));
-    act_path_setup(p, play, 35, -3.0f, &point, facing, 5.0f, kPathXZAngle);
+    act_path_setup(p, play, 35, -3.0f, &point, facing, 5.0f, kRootMoveXZAngle);
 }
 
 void main_sit_down(PlayerActor* p, PlayState* play) {
@@ -370,7 +368,7 @@ void main_sit(PlayerActor* p, PlayState* play) {
 
 void setup_stand_up(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 37, -3.0f, false);
-    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kPathXZAngle);
+    act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
 
@@ -383,7 +381,7 @@ void leave_stand_up(PlayerActor* p, PlayState*) {
 
 void m_player_act_room_install(void) {
     act_install({
-        {19, &setup_hold, &main_hold, nullptr},
+        {19, &setup_room_hold, &main_room_hold, nullptr},
         {20, &setup_push_or_pull, &main_push, &act_leave_path},
         {21, &setup_push_or_pull, &main_pull, &leave_pull},
         {22, &setup_turn, &main_turn, nullptr},

@@ -22,12 +22,12 @@
 namespace {
 
 // ---- Stand-still forms (2, 18, 79, 81, 82) ---------------------------------------------------
-void setup_hold(PlayerActor* p, PlayState* play) {
+void setup_scene_hold(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 0, -5.0f);
     m_player_change_action(p, play);
 }
 
-void main_hold(PlayerActor* p, PlayState* play) {
+void main_scene_hold(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     act_plain_frame(p, play);
 }
@@ -321,14 +321,14 @@ void leave_step_ashore(PlayerActor* p, PlayState*) {
 
 void m_player_act_scene_install(void) {
     act_install({
-        {2, &setup_hold, &main_hold, nullptr},
-        {18, &setup_hold, &main_hold, nullptr},
+        {2, &setup_scene_hold, &main_scene_hold, nullptr},
+        {18, &setup_scene_hold, &main_scene_hold, nullptr},
         {79, &setup_demo_wait, &main_demo_wait, nullptr},
         {81, nullptr, &main_freeze, nullptr},
         {82, &setup_stand_still, &main_stand_still, nullptr},
         {75, &setup_demo_walk, &main_demo_walk, nullptr},
         {76, &setup_go_to_spot, &main_go_to_spot, &act_leave_path},
-        {77, &setup_spot_wait, &main_hold, nullptr},
+        {77, &setup_spot_wait, &main_scene_hold, nullptr},
         {112, &setup_board, &main_board, &leave_board},
         {113, &setup_sit_boat, &main_sit_boat, nullptr},
         {114, &setup_ride, &main_ride, nullptr},

@@ -77,8 +77,6 @@ constexpr StepRow kStepRows[] = {
     {134, {9, -1}, {-1}},
 };
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 const StepRow* step_row(int32_t animation) {
     for (const StepRow& r : kStepRows)
         if (r.animation == animation) return &r;
@@ -216,7 +214,7 @@ bool m_player_anime_step_end(PlayerActor* p, float* current) {
 }
 
 bool m_player_anime_frame_passed_at(float c, float s, float e, float f) {
-    const float p = c - frame_factor() * s;
+    const float p = c - math_frame_factor() * s;
     if (s > 0.0f) {
         if (p < 1.0f) return (f > p + e - 1.0f && f <= e) || (1.0f <= f && f <= c);
         return p < f && f <= c;

@@ -1,5 +1,6 @@
 // The player's collision: body collider, background checks, block keeping and block edges.
 #include "game/m_player_bg.h"
+#include "game/m_player_act.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -17,8 +18,6 @@ uint8_t player_lib_edge_skip;
 uint8_t player_bg_wide_edge;
 
 namespace {
-
-bool demo_playback() { return event_get_demo_play_no() > 0; }
 
 void join_list(PlayerActor* p, PlayState* play) {
     collider_check_list_add(play, &play->collision_check, &p->collider_body.head);
@@ -73,7 +72,7 @@ void m_player_bg_check_ground(PlayerActor* p) {
 }
 
 void m_player_bg_check_walk(PlayerActor* p) {
-    if (player_lib_border_mode() == 1 && !demo_playback())
+    if (player_lib_border_mode() == 1 && !act_demo_playback())
         m_player_bg_check_walls(p);
     else
         m_player_bg_check(p);
@@ -118,7 +117,7 @@ void m_player_bg_check_for_action(PlayerActor* p) {
 }
 
 float m_player_block_edge_margin(void) {
-    return player_lib_border_mode() == 1 && !demo_playback() ? 0.20001f : 18.00001f;
+    return player_lib_border_mode() == 1 && !act_demo_playback() ? 0.20001f : 18.00001f;
 }
 
 int32_t m_player_block_edge_ahead(PlayerActor* p) {

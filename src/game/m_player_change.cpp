@@ -16,8 +16,6 @@
 
 namespace {
 
-bool demo_playback() { return event_get_demo_play_no() > 0; }
-
 // Until the action procedures land: every setup changes at once, every main applies the place
 // override and registers the body; the leave procedures of the actions do nothing.
 void setup_standin(PlayerActor* p, PlayState* play) { m_player_change_action(p, play); }
@@ -153,7 +151,7 @@ int32_t m_player_take_request(PlayerActor* p, PlayState* play) {
     }
     const int32_t next = p->requested_action;
     const PlayerActionAttributes* attrs = m_player_action_attributes(next);
-    if (!demo_playback() && attrs->music_group != p->music_tool_state) {
+    if (!act_demo_playback() && attrs->music_group != p->music_tool_state) {
         if (attrs->music_group != 0) player_neighbours.bgm_tool_state(attrs->music_group, 1);
         if (p->music_tool_state != 0) player_neighbours.bgm_tool_state(p->music_tool_state, 3);
         p->music_tool_state = attrs->music_group;
@@ -196,7 +194,7 @@ void m_player_change_action_to(PlayerActor* p, PlayState* play, int32_t action) 
         p->tool_kind_set = static_cast<int8_t>(kind);
     }
     if (action != 72) p->item_scale = 1.0f;
-    if (!demo_playback()) p->actor.collision.weight = static_cast<uint8_t>(a->push_weight);
+    if (!act_demo_playback()) p->actor.collision.weight = static_cast<uint8_t>(a->push_weight);
     p->action_flag_b = static_cast<uint8_t>(a->flag_b);
 }
 

@@ -20,9 +20,7 @@
 #include "game/m_time.h"
 #include "game/play.h"
 
-namespace {
-bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-} // namespace
+namespace {} // namespace
 
 // ---- Catch messages ---------------------------------------------------------------------------
 // A negative creature number is taken as "nothing caught" instead of reaching below the table.
@@ -157,12 +155,12 @@ int32_t m_player_bed_anime(int32_t action, uint16_t angle, int32_t side) {
 
 uint16_t m_player_direction_angle(int32_t index) {
     static constexpr uint16_t kAngles[4] = {16384, 49152, 32768, 0};
-    return in_range(index, 1, 4) ? kAngles[index - 1] : 0;
+    return act_in_range(index, 1, 4) ? kAngles[index - 1] : 0;
 }
 
 uint16_t m_player_direction_angle_b(int32_t index) {
     static constexpr uint16_t kAngles[4] = {32768, 49152, 0, 16384};
-    return in_range(index, 0, 3) ? kAngles[index] : 0;
+    return act_in_range(index, 0, 3) ? kAngles[index] : 0;
 }
 
 int32_t m_player_angle_direction(int16_t angle) {

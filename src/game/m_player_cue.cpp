@@ -44,8 +44,6 @@ struct Cue {
     void sound(uint16_t number) const { m_player_sound(p, number); }
 };
 
-bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-
 // ---- Feet ---------------------------------------------------------------------------------------
 // The ground contacts of this step: bit 0 foot A, bit 1 foot B.
 int32_t contacts(const Cue& c) {
@@ -77,7 +75,7 @@ void steps_with_sound(const Cue& c, bool quiet, uint16_t sound) {
 bool grass_reaction(const Cue& c) {
     uint16_t* item = field_item_ptr_at_pos(&c.p->actor.world.pos);
     if (random_float01() * 4.0f >= 1.0f) return false;
-    if (item == nullptr || !in_range(*item, 2108, 2125)) return false;
+    if (item == nullptr || !act_in_range(*item, 2108, 2125)) return false;
     int32_t ux, uz;
     Vec3f centre;
     if (!field_pos_to_unit(&ux, &uz, &c.p->actor.world.pos) || !field_unit_to_pos(&centre, ux, uz)) return false;

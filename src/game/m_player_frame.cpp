@@ -2,6 +2,7 @@
 // bumping with the touched-unit memory, the pitfall probe, the camera buttons and the foot
 // effect; the install of the real frame hooks.
 #include "game/m_player_frame.h"
+#include "game/m_lib.h"
 
 #include <cmath>
 
@@ -25,9 +26,6 @@
 
 namespace {
 
-bool demo_playback() { return event_get_demo_play_no() > 0; }
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 uint16_t unit_item_at(const Vec3f* pos) {
     const uint16_t* item = field_item_ptr_at_pos(pos);
     return item != nullptr ? *item : 0;
@@ -47,12 +45,6 @@ bool unit_flat_under(const Vec3f* pos) {
 bool in_player_house() { return (field_current_id() >> 12) == 6; }
 
 PlayerActor* player_of_actor(Actor* actor) { return reinterpret_cast<PlayerActor*>(actor); }
-
-bool in_runs(uint16_t code, std::initializer_list<std::pair<uint16_t, uint16_t>> runs) {
-    for (const auto& [first, last] : runs)
-        if (code >= first && code <= last) return true;
-    return false;
-}
 
 } // namespace
 
@@ -86,7 +78,7 @@ void m_player_door_demo_start(Actor* actor, PlayState* play) {
 
 void m_player_entrance_check(PlayerActor* p, PlayState* play) {
     const uint16_t code = p->front_item;
-    if ((code >> 12) != 4 || demo_playback() || play->scene_change_request[0] != 0) return;
+    if ((code >> 12) != 4 || act_demo_playback() || play->scene_change_request[0] != 0) return;
     const bool door = code >= 0x4000 && code <= 0x407F;
     const Vec3f& pos = p->actor.world.pos;
     if (door && in_player_house() && unit_flat_under(&pos)) return;
@@ -120,23 +112,23 @@ void m_player_front_probe(PlayerActor* p, PlayState* play) {
 
 // ---- Tree bumping and the touched-unit memory ----------------------------------------------------
 bool m_player_bump_sound_tree(uint16_t item) {
-    return in_runs(item, {{2050, 2052},
-                          {2055, 2060},
-                          {2063, 2068},
-                          {2071, 2076},
-                          {2079, 2084},
-                          {2087, 2092},
-                          {2095, 2097},
-                          {2100, 2102},
-                          {2105, 2107},
-                          {2129, 2131},
-                          {2134, 2139},
-                          {2143, 2145},
-                          {2149, 2152},
-                          {94, 97},
-                          {105, 105},
-                          {120, 122},
-                          {127, 130}});
+    return act_code_in_runs(item, {{2050, 2052},
+                                   {2055, 2060},
+                                   {2063, 2068},
+                                   {2071, 2076},
+                                   {2079, 2084},
+                                   {2087, 2092},
+                                   {2095, 2097},
+                                   {2100, 2102},
+                                   {2105, 2107},
+                                   {2129, 2131},
+                                   {2134, 2139},
+                                   {2143, 2145},
+                                   {2149, 2152},
+                                   {94, 97},
+                                   {105, 105},
+                                   {120, 122},
+                                   {127, 130}});
 }
 
 int32_t m_player_cooldown_register(PlayerActor* p, PlayState* play, uint16_t item, int32_t ux, int32_t uz,
@@ -188,7 +180,7 @@ void m_player_tree_bump(PlayerActor* p, PlayState* play) {
 }
 
 void m_player_cooldown_tick(PlayerActor* p) {
-    const float f = frame_factor();
+    const float f = math_frame_factor();
     for (float& t : p->touch_timers) {
         if (t <= 0.0f) continue;
         t -= f;
@@ -248,7 +240,7 @@ void m_player_camera_buttons(PlayerActor* p, PlayState* play) {
 
 // ---- Foot effect -------------------------------------------------------------------------------
 void m_player_foot_effect(PlayerActor* p, PlayState* play) {
-    p->foot_effect_timer += frame_factor();
+    p->foot_effect_timer += math_frame_factor();
     if (p->foot_effect_timer < 8.0f) return;
     Vec3f under = p->actor.world.pos;
     const int32_t ground = static_cast<int32_t>(m_collision_bg_ground_kind_at(&under, nullptr));

@@ -17,6 +17,8 @@ struct PlayerActor;
 
 // ---- Tool kinds ------------------------------------------------------------------------------
 inline constexpr int32_t kToolKinds = 80;
+// The item code of the second shovel.
+inline constexpr uint16_t kSecondShovel = 0x223B;
 inline constexpr uint8_t kNoTool = 255;
 inline constexpr int32_t kItemStates = 24;
 inline constexpr int32_t kToolScenes = 52;

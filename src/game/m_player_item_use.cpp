@@ -1,6 +1,7 @@
 // The tool uses of the free actions: the axe with its target search and wear, the shovel, the
 // umbrella and the toys.
 #include "game/m_player_item.h"
+#include "game/m_player_act.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,17 +17,6 @@
 #include "game/play.h"
 
 namespace {
-
-bool demo_playback() { return event_get_demo_play_no() > 0; }
-
-struct CodeRun {
-    uint16_t first, last;
-};
-bool in_runs(uint16_t code, std::initializer_list<CodeRun> runs) {
-    for (const CodeRun& r : runs)
-        if (code >= r.first && code <= r.last) return true;
-    return false;
-}
 
 int32_t angle_difference(int32_t a, int32_t b) {
     const int32_t d = static_cast<int16_t>(a - b);
@@ -47,22 +37,22 @@ struct Candidate {
 // ---- Axe target --------------------------------------------------------------------------------
 bool m_player_axe_target_code(uint16_t c) {
     if (c >= 0x801 && c <= 0x82C) return c != 0x805 && c != 0x80D && c != 0x815 && c != 0x81D && c != 0x825;
-    return in_runs(c, {{0x82E, 0x831},
-                       {0x833, 0x836},
-                       {0x838, 0x83B},
-                       {0x850, 0x853},
-                       {0x855, 0x85B},
-                       {0x85E, 0x861},
-                       {0x864, 0x868},
-                       {0x5E, 0x61},
-                       {0x63, 0x67},
-                       {0x69, 0x6F},
-                       {0x78, 0x7A},
-                       {0x7F, 0x82}});
+    return act_code_in_runs(c, {{0x82E, 0x831},
+                                {0x833, 0x836},
+                                {0x838, 0x83B},
+                                {0x850, 0x853},
+                                {0x855, 0x85B},
+                                {0x85E, 0x861},
+                                {0x864, 0x868},
+                                {0x5E, 0x61},
+                                {0x63, 0x67},
+                                {0x69, 0x6F},
+                                {0x78, 0x7A},
+                                {0x7F, 0x82}});
 }
 
 bool m_player_axe_tree_code(uint16_t c) {
-    return m_player_axe_target_code(c) && !in_runs(c, {{0x63, 0x67}, {0x6A, 0x6F}});
+    return m_player_axe_target_code(c) && !act_code_in_runs(c, {{0x63, 0x67}, {0x6A, 0x6F}});
 }
 
 int32_t m_player_axe_target(PlayerActor* p, Vec3f* out, uint16_t* item, Actor** actor, int32_t* unit_x,
@@ -143,7 +133,7 @@ int32_t m_player_axe_target(PlayerActor* p, Vec3f* out, uint16_t* item, Actor** 
 int8_t& m_player_axe_wear_counter(void) { return common_data.rt.player.axe_wear; }
 
 uint16_t m_player_axe_wear(uint16_t item, bool hard) {
-    if (demo_playback()) return item;
+    if (act_demo_playback()) return item;
     int8_t& counter = m_player_axe_wear_counter();
     const int32_t grown = counter + (hard ? 3 : 1);
     counter = static_cast<int8_t>(grown > 127 ? 127 : grown);

@@ -2,6 +2,7 @@
 // wrappers at fixed priorities, setters, the deferred request, the request board, the title
 // demo's pad record, the border mode and the pocket searches.
 #include "game/m_demo.h"
+#include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 
 #include <cmath>
@@ -30,20 +31,11 @@ int32_t& player_lib_border_mode_hold(void) { return pc_wide_view_blocked; }
 
 namespace {
 
-bool demo_playback() { return event_get_demo_play_no() > 0; }
 bool between(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
 bool exists() { return common_data.rt.player.m_player_exists != 0; }
 
 // The player of the running play state.
 PlayerActor* current() { return m_player_of(play_running); }
-
-void talk_partner(PlayerActor* p, Actor** partner, int32_t* value) {
-    *partner = nullptr;
-    *value = 0;
-    if (p->action != 65) return;
-    std::memcpy(partner, p->action_work, sizeof *partner);
-    std::memcpy(value, p->action_work + sizeof(Actor*), sizeof *value);
-}
 
 int32_t in_or_requested(PlayState* play, int32_t action) {
     PlayerActor* p = m_player_of(play);
@@ -63,6 +55,14 @@ bool would_accept(PlayerActor* p, PlayState* play, int32_t action, int32_t prior
 }
 
 } // namespace
+
+void player_lib_talk_partner(PlayerActor* p, Actor** partner, int32_t* value) {
+    *partner = nullptr;
+    *value = 0;
+    if (p->action != 65) return;
+    std::memcpy(partner, p->action_work, sizeof *partner);
+    std::memcpy(value, p->action_work + sizeof(Actor*), sizeof *value);
+}
 
 // ---- Finding the player ----------------------------------------------------------------------
 Actor* player_lib_get_actor_real(PlayState* play) {
@@ -199,7 +199,7 @@ int32_t player_lib_can_request_for(PlayState* play, int32_t type) {
 
 int32_t player_lib_free_play(void) {
     return !event_player_flag_b() && common_data.rt.player.unsaved_quit_visit_due == 0 &&
-                   common_data.rt.player.player_bee_chase == 0 && !demo_playback()
+                   common_data.rt.player.player_bee_chase == 0 && !act_demo_playback()
                ? 1
                : 0;
 }
@@ -221,7 +221,7 @@ int32_t player_lib_any_action_button(void) {
 }
 
 int32_t player_lib_has_deferred(void) { return player_deferred_request.pending != 0 ? 1 : 0; }
-int32_t player_lib_border_mode_play(void) { return player_lib_border_mode() == 1 && !demo_playback() ? 1 : 0; }
+int32_t player_lib_border_mode_play(void) { return player_lib_border_mode() == 1 && !act_demo_playback() ? 1 : 0; }
 int32_t player_lib_overlay_current(PlayState* play) {
     return play != nullptr && player_neighbours.submenu_overlay_player_current(&play->submenu) ? 1 : 0;
 }
@@ -271,14 +271,14 @@ int32_t player_lib_request_exchange(PlayState* play, uint16_t item, int32_t extr
     PLAYER_OR_ZERO(play);
     Actor* partner;
     int32_t value;
-    talk_partner(p, &partner, &value);
+    player_lib_talk_partner(p, &partner, &value);
     return p->service_table.request_exchange_wait(play, partner, value, p->action, item, extra, 19);
 }
 int32_t player_lib_request_70(PlayState* play, uint16_t item, int32_t a, int32_t b, int32_t c) {
     PLAYER_OR_ZERO(play);
     Actor* partner;
     int32_t value;
-    talk_partner(p, &partner, &value);
+    player_lib_talk_partner(p, &partner, &value);
     return p->service_table.request_exchange_give(play, partner, value, p->action, item, a, b, c, 19);
 }
 int32_t player_lib_request_sit_down(PlayState* play, int32_t direction, const Vec3f* pos, int32_t value) {
@@ -321,7 +321,7 @@ int32_t player_lib_request_go_and_talk(PlayState* play, const Vec3f* pos, uint16
     PLAYER_OR_ZERO(play);
     Actor* partner;
     int32_t value;
-    talk_partner(p, &partner, &value);
+    player_lib_talk_partner(p, &partner, &value);
     return p->service_table.request_go_and_talk(play, partner, value, p->action, pos, angle, 19);
 }
 int32_t player_lib_request_house_enter_scene(PlayState* play, const Vec3f* pos, uint16_t angle) {

@@ -44,6 +44,8 @@ int32_t player_lib_action_real(PlayState* play);
 int32_t player_lib_requested_action_real(PlayState* play);
 int32_t player_lib_request_service_2_real(PlayState* play);
 PlayerActor* player_lib_player(PlayState* play);
+// The talk partner and value kept at the start of the action work in action 65 (null, 0 otherwise).
+void player_lib_talk_partner(PlayerActor* player, Actor** partner, int32_t* value);
 int32_t player_lib_item_shown(void);
 int32_t player_lib_tool_kind_set(void);
 // The held umbrella: in its state 6; its busy word set (0 without an umbrella).

@@ -24,13 +24,6 @@ constexpr uint32_t kBreakTalk = kBreakTimer + 4;
 constexpr uint32_t kBreakTalkEnded = kBreakTalk + 4;
 constexpr float kBreakDelay = 80.0f;
 
-PlayerAxeWork load(const PlayerActor* p) {
-    PlayerAxeWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
-void store(PlayerActor* p, const PlayerAxeWork& w) { std::memcpy(p->action_work, &w, sizeof w); }
-
 int16_t direction_to(const PlayerActor* p, const Vec3f& point) {
     return static_cast<int16_t>(angle_atan2_s16(point.z - p->actor.world.pos.z, point.x - p->actor.world.pos.x));
 }
@@ -49,22 +42,23 @@ void setup_axe(PlayerActor* p, PlayState* play, int32_t animation) {
         w.actor_mark = p->requested_action == 39 ? 1 : 0;
         w.record_a_mark = 0;
     }
-    store(p, w);
+    player_set_action_work(p, w);
     act_pose(p, play, animation, -5.0f, false);
     m_player_change_action(p, play);
 }
 
 void stage_change_at_hit(PlayerActor* p) {
-    if (m_player_anime_frame_passed(&p->anime_main.frame, 15.0f)) m_player_axe_stage_change(p, load(p).axe);
+    if (m_player_anime_frame_passed(&p->anime_main.frame, 15.0f))
+        m_player_axe_stage_change(p, player_action_work<PlayerAxeWork>(p).axe);
 }
 
 // ---- 38 -------------------------------------------------------------------------------------------
-void setup_swing(PlayerActor* p, PlayState* play) {
+void setup_axe_swing(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 61, -5.0f, false);
     m_player_change_action(p, play);
 }
 
-void main_swing(PlayerActor* p, PlayState* play) {
+void main_axe_swing(PlayerActor* p, PlayState* play) {
     const bool end = act_tool_frame(p, play);
     act_tool_follow(p, play, end, 35.5f, 36.0f, &m_player_axe_use);
 }
@@ -74,7 +68,8 @@ void setup_hard(PlayerActor* p, PlayState* play) { setup_axe(p, play, 60); }
 
 void main_hard(PlayerActor* p, PlayState* play) {
     if (p->anime_main.frame.current < 15.0f) {
-        math_ease_angle(&p->actor.shape_angle.y, direction_to(p, load(p).point), kActTurnFraction, 2500, 50);
+        math_ease_angle(&p->actor.shape_angle.y, direction_to(p, player_action_work<PlayerAxeWork>(p).point),
+                        kActTurnFraction, 2500, 50);
         p->actor.world.angle.y = p->actor.shape_angle.y;
     }
     const bool end = act_tool_frame(p, play);
@@ -90,15 +85,15 @@ void leave_hard(PlayerActor* p, PlayState*) {
 // ---- 37 -------------------------------------------------------------------------------------------
 void setup_tree(PlayerActor* p, PlayState* play) {
     setup_axe(p, play, 31);
-    face(p, direction_to(p, load(p).point));
+    face(p, direction_to(p, player_action_work<PlayerAxeWork>(p).point));
 }
 
 void main_tree(PlayerActor* p, PlayState* play) {
     const bool end = act_tool_frame(p, play);
     stage_change_at_hit(p);
-    PlayerAxeWork w = load(p);
+    PlayerAxeWork w = player_action_work<PlayerAxeWork>(p);
     act_bee_poll(p, w.item, w.target.unit.ux, w.target.unit.uz, &w.drop_flag, &w.value, &w.countdown);
-    store(p, w);
+    player_set_action_work(p, w);
     if (!w.drop_flag) {
         act_tool_follow(p, play, end, 16.5f, 17.0f, &m_player_axe_use);
         return;
@@ -148,7 +143,7 @@ void leave_break(PlayerActor* p, PlayState*) {
 
 void m_player_main_axe_install(void) {
     act_install({{37, &setup_tree, &main_tree, nullptr},
-                 {38, &setup_swing, &main_swing, nullptr},
+                 {38, &setup_axe_swing, &main_axe_swing, nullptr},
                  {39, &setup_hard, &main_hard, &leave_hard},
                  {40, &setup_break, &main_break, &leave_break}});
 }

@@ -33,7 +33,6 @@ constexpr float kSpotReach2 = 3999.9998f;
 constexpr float kNear2 = 1521.0f;
 constexpr uint16_t kSpecialUnit = 0xF102;
 constexpr uint16_t kBuriedMarker = 92;
-constexpr uint16_t kSecondShovel = 0x223B;
 constexpr int8_t kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 bool is_plant(uint16_t c) { return (c >= 1 && c <= 4) || (c >= 112 && c <= 119) || (c >= 123 && c <= 126); }
@@ -53,16 +52,12 @@ Spot spot_of(uint16_t c) {
 
 int32_t difference(int16_t a, int16_t b) { return std::abs(static_cast<int32_t>(static_cast<int16_t>(a - b))); }
 
-int16_t direction(const Vec3f& from, const Vec3f& to) {
-    return static_cast<int16_t>(angle_atan2_s16(to.z - from.z, to.x - from.x));
-}
-
 // The neighbour of the player's unit that the facing points at, among those the filter passes.
 int32_t closest_neighbour(const Vec3f& at, int16_t facing, const Vec3f centres[8], bool sides_only) {
     int32_t best = -1, best_difference = 0x10000;
     for (int32_t i = 0; i < 8; ++i) {
         if (sides_only && kNeighbours[i][0] != 0 && kNeighbours[i][1] != 0) continue;
-        const int32_t d = difference(direction(at, centres[i]), facing);
+        const int32_t d = difference(act_direction(at, centres[i]), facing);
         if (d < best_difference) {
             best_difference = d;
             best = i;
@@ -277,7 +272,7 @@ void leave_dig_up(PlayerActor* p, PlayState*) {
 // ---- 63 -------------------------------------------------------------------------------------------
 constexpr uint32_t kShowMenuAsked = sizeof(PlayerDigShowWork);
 
-void setup_show(PlayerActor* p, PlayState* play) {
+void setup_dig_show(PlayerActor* p, PlayState* play) {
     // The request holds the point, the item and the keep flag.
     PlayerDigShowWork w{};
     w.point = act_get<Vec3f>(p->request_data.bytes, 0);
@@ -295,7 +290,7 @@ bool fanfare_owed(uint16_t item) {
     return item == kSecondShovel && record != nullptr && (record[0x23DA] & 0x08) == 0;
 }
 
-void main_show(PlayerActor* p, PlayState* play) {
+void main_dig_show(PlayerActor* p, PlayState* play) {
     const bool end = act_tool_frame(p, play);
     PlayerDigShowWork w;
     std::memcpy(&w, p->action_work, sizeof w);
@@ -405,6 +400,6 @@ void m_player_main_dig_install(void) {
                  {60, &setup_strike, &main_strike, &leave_strike},
                  {61, &setup_nothing, &main_nothing, nullptr},
                  {62, &setup_dig_up, &main_dig_up, &leave_dig_up},
-                 {63, &setup_show, &main_show, nullptr},
+                 {63, &setup_dig_show, &main_dig_show, nullptr},
                  {64, &setup_bury, &main_bury, nullptr}});
 }

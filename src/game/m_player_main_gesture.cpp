@@ -64,12 +64,6 @@ bool matches(const PlayerActor* p, const Pattern& pattern) {
 }
 
 // ---- 111 ------------------------------------------------------------------------------------------
-PlayerGestureWork load(const PlayerActor* p) {
-    PlayerGestureWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
-void store(PlayerActor* p, const PlayerGestureWork& w) { std::memcpy(p->action_work, &w, sizeof w); }
 
 void setup_gesture(PlayerActor* p, PlayState* play) {
     int32_t gesture = act_get<int32_t>(p->request_data.bytes, 0);
@@ -81,7 +75,7 @@ void setup_gesture(PlayerActor* p, PlayState* play) {
     m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.0f, -5.0f, 0, 0);
     p->anime_main.frame.speed = speed;
     p->anime_part.frame.speed = speed;
-    store(p, PlayerGestureWork{gesture, 1, 0, 0});
+    player_set_action_work(p, PlayerGestureWork{gesture, 1, 0, 0});
     m_player_change_action(p, play);
 }
 
@@ -95,7 +89,7 @@ bool gesture_frame(PlayerActor* p, PlayState* play) {
 
 void main_gesture(PlayerActor* p, PlayState* play) {
     const bool end = gesture_frame(p, play);
-    PlayerGestureWork w = load(p);
+    PlayerGestureWork w = player_action_work<PlayerGestureWork>(p);
     m_player_record_gesture_input(p, play, w.fresh);
     w.fresh = 0;
     const FrameControl& f = p->anime_main.frame;
@@ -103,7 +97,7 @@ void main_gesture(PlayerActor* p, PlayState* play) {
     if (w.listening) m_player_gesture_check(play, true);
     if (f.current >= f.end - 0.5f) m_player_lower_priority(p);
     if (end) w.ended = 1;
-    store(p, w);
+    player_set_action_work(p, w);
     if (!w.ended) return;
     if (valid(p->gesture_next) && p->gesture_delay <= 0.0f)
         m_player_request_gesture(play, p->gesture_next, p->anime_main.frame.speed, 4);

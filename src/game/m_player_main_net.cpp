@@ -29,11 +29,8 @@ namespace {
 
 constexpr float kReadyBrake = 0.23925f;
 constexpr int32_t kNetCatches = 1; // the second collection record
-constexpr int32_t kRecordEntries = 40;
-constexpr int32_t kBeeId = 8;
 constexpr uint16_t kBeeItem = 0x2D08, kOtherCatchItem = 0x2D26, kInsectItemBase = 0x2D00;
 constexpr int32_t kSpecialIds[2] = {38, 39};
-constexpr int32_t kShowEffect = 112;
 
 bool net_kind(int32_t k) { return k == 9 || k == 10; }
 
@@ -54,12 +51,12 @@ int32_t ground_kind_under(PlayerActor* p) {
 
 void stand(PlayState* play, float blend, int32_t priority) { m_player_request_stand(play, blend, 0.0f, 0, priority); }
 
-bool valid_entry(int32_t id) { return id >= 0 && id < kRecordEntries; }
+bool valid_entry(int32_t id) { return id >= 0 && id < kCollectionEntries; }
 
 // The item a catch goes into the pockets as.
 uint16_t catch_item(const PlayerActor* p) {
     if (p->net_target_kind == 0) return player_act_neighbours.insect_item(p->net_target);
-    return p->net_target_id == kBeeId ? kBeeItem : kOtherCatchItem;
+    return p->net_target_id == kNetBeeId ? kBeeItem : kOtherCatchItem;
 }
 
 // ---- 41 ready from a dash: work f32 dust timer ---------------------------------------------------
@@ -96,12 +93,12 @@ void leave_ready_dash(PlayerActor* p, PlayState* play) {
 }
 
 // ---- 42 ready ----------------------------------------------------------------------------------
-void setup_ready(PlayerActor* p, PlayState* play) {
+void setup_net_ready(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 24, -5.0f);
     m_player_change_action(p, play);
 }
 
-void main_ready(PlayerActor* p, PlayState* play) {
+void main_net_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kReadyBrake);
     act_plain_frame(p, play);
     if (act_pitfall_check(p, play)) return;
@@ -143,7 +140,7 @@ void main_walk_net(PlayerActor* p, PlayState* play) {
 }
 
 // ---- 44 swing: work f32 catch timer --------------------------------------------------------------
-void setup_swing(PlayerActor* p, PlayState* play) {
+void setup_net_swing(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, 0.0f);
     act_pose(p, play, 30, -5.0f, false);
     net_anime(p, p->requested_action, 7, 3, -5.0f, -1.0f, 1);
@@ -153,7 +150,7 @@ void setup_swing(PlayerActor* p, PlayState* play) {
     m_player_item_sound_90(p);
 }
 
-void main_swing(PlayerActor* p, PlayState* play) {
+void main_net_swing(PlayerActor* p, PlayState* play) {
     Actor* touched = nullptr;
     const bool blocked = m_player_net_wall(p, play, &touched);
     const int32_t caught = m_player_net_catch(p);
@@ -173,7 +170,7 @@ void main_swing(PlayerActor* p, PlayState* play) {
     }
 }
 
-void leave_swing(PlayerActor* p, PlayState* play) {
+void leave_net_swing(PlayerActor* p, PlayState* play) {
     const float f = p->anime_main.frame.current;
     if (f <= 8.5f || f > 9.0f) return;
     const int16_t a = p->actor.shape_angle.y;
@@ -235,7 +232,7 @@ void main_missed(PlayerActor* p, PlayState* play) {
 // ---- 47 show the catch: work the catch talk record -------------------------------------------
 CatchTalkWork show_work(const PlayerActor* p) { return act_get<CatchTalkWork>(p->action_work, 0); }
 
-void setup_show(PlayerActor* p, PlayState* play) {
+void setup_net_show(PlayerActor* p, PlayState* play) {
     CatchTalkWork w{};
     w.complete = act_get<int32_t>(p->request_data.bytes, 0);
     m_player_change_action(p, play);
@@ -251,8 +248,8 @@ void setup_show(PlayerActor* p, PlayState* play) {
         }
         if (valid_entry(id)) player_act_neighbours.collection_set(kNetCatches, id);
         if (id == kSpecialIds[0] || id == kSpecialIds[1]) {
-            player_neighbours.effect_make(kShowEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0,
-                                          0);
+            player_neighbours.effect_make(kCatchShowEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play,
+                                          -1, 0, 0);
             w.effect = 1;
         }
     }
@@ -264,7 +261,7 @@ void show_record_pose(PlayerActor* p, PlayState*) { net_anime(p, p->action, 12, 
 
 constexpr CatchTalk kShowTalk = {2639, 2637, 75, false, &show_record_pose, nullptr};
 
-void main_show(PlayerActor* p, PlayState* play) {
+void main_net_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     const bool ended = act_plain_frame(p, play);
     m_player_net_target_to_hand(p);
@@ -281,10 +278,10 @@ void main_show(PlayerActor* p, PlayState* play) {
     }
 }
 
-void leave_show(PlayerActor* p, PlayState*) {
+void leave_net_show(PlayerActor* p, PlayState*) {
     const CatchTalkWork w = show_work(p);
     bgm_stop_kind0(w.complete != 0 ? 75 : 40);
-    if (p->net_target == nullptr || p->net_target_id == kBeeId) {
+    if (p->net_target == nullptr || p->net_target_id == kNetBeeId) {
         common_data.rt.player.player_bee_chase = 0;
         if (p->bee_music_on != 0) {
             p->bee_music_on = 0;
@@ -328,12 +325,12 @@ void main_message(PlayerActor* p, PlayState* play) {
 void m_player_act_net_install(void) {
     act_install({
         {41, &setup_ready_dash, &main_ready_dash, &leave_ready_dash},
-        {42, &setup_ready, &main_ready, nullptr},
+        {42, &setup_net_ready, &main_net_ready, nullptr},
         {43, &setup_walk_net, &main_walk_net, nullptr},
-        {44, &setup_swing, &main_swing, &leave_swing},
+        {44, &setup_net_swing, &main_net_swing, &leave_net_swing},
         {45, &setup_caught, &main_caught, nullptr},
         {46, &setup_missed, &main_missed, nullptr},
-        {47, &setup_show, &main_show, &leave_show},
+        {47, &setup_net_show, &main_net_show, &leave_net_show},
         {48, &setup_message, &main_message, nullptr},
     });
 }

@@ -10,6 +10,12 @@ struct Actor;
 struct PlayState;
 struct PlayerActor;
 
+// Values the net and rod actions share: the bee's catch id, the entries of a collection record
+// and the effect that shows a catch.
+inline constexpr int32_t kNetBeeId = 8;
+inline constexpr int32_t kCollectionEntries = 40;
+inline constexpr int32_t kCatchShowEffect = 112;
+
 // ---- The net swing -----------------------------------------------------------------------------
 // The catch test of a swing frame: 0 nothing, 1 caught this frame, 2 already holding a catch.
 // Empties the candidate list and the direct target every time.

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint16_t kSpecialItem = 9520;
 constexpr uint16_t kSignboardItem = 9502;
-constexpr uint16_t kSecondShovel = 0x223B;
 
 // Work of 30, 31 and 32: the item's point (where it is drawn), the unit's point, the held-item
 // scale, the item, the pockets-full flag, the lift counter, the furniture flag, the special flag
@@ -46,8 +45,7 @@ enum : uint32_t {
 // Work of 33: point, item, message state, exchange flag, talk state.
 enum : uint32_t { kFPoint = 0, kFItem = 12, kFState = 16, kFExchange = 20, kFTalk = 24 };
 
-bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-bool kept_out_of_pockets(uint16_t item) { return in_range(item, 7080, 7111) || in_range(item, 7560, 7591); }
+bool kept_out_of_pockets(uint16_t item) { return act_in_range(item, 7080, 7111) || act_in_range(item, 7560, 7591); }
 
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
@@ -79,12 +77,12 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
     const uint16_t code = *item;
     const int32_t cls = code >> 12;
     bool handled;
-    if (in_range(code, 8, 10) || cls == 2)
+    if (act_in_range(code, 8, 10) || cls == 2)
         handled = true;
     else if (cls == 1 || cls == 3)
         handled = location_kind() == 0;
     else
-        handled = in_range(code, 0x900, 0x920);
+        handled = act_in_range(code, 0x900, 0x920);
     if (!handled) return nullptr;
     Vec3f centre;
     if (!field_unit_to_pos(&centre, ux, uz)) return nullptr;
@@ -199,9 +197,9 @@ bool m_player_pick_up_check(PlayState* play) {
     Vec3f item_point, unit_point;
     uint16_t code;
     if (!m_player_item_ahead(p, &code, &unit_point, &item_point)) return false;
-    if (in_range(code, 8, 10)) return m_player_request_pull_up(play, &unit_point, &item_point) != 0;
+    if (act_in_range(code, 8, 10)) return m_player_request_pull_up(play, &unit_point, &item_point) != 0;
     int32_t replaced = 0;
-    if (in_range(code, 0x900, 0x920)) {
+    if (act_in_range(code, 0x900, 0x920)) {
         code = kSignboardItem;
         replaced = 1;
     }

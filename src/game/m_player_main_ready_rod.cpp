@@ -32,9 +32,7 @@ constexpr float kTooHigh = 60.0f;
 constexpr float kProbeOffsets[5][2] = {
     {0.0f, 0.0f}, {-10.0f, 10.0f}, {10.0f, 10.0f}, {-10.0f, -10.0f}, {10.0f, -10.0f}};
 constexpr int32_t kFish = 0; // the first collection record
-constexpr int32_t kRecordEntries = 40;
 constexpr int32_t kEffectFish = 34;
-constexpr int32_t kCatchEffect = 112;
 constexpr uint32_t kActivityFish38 = 0x80000000u;
 
 // Float reports and commands.
@@ -74,13 +72,13 @@ int32_t fish_kind(const PlayerActor* p) {
 }
 
 // ---- 49 ready -----------------------------------------------------------------------------------
-void setup_ready(PlayerActor* p, PlayState* play) {
+void setup_rod_ready(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 68, -5.0f, false);
     rod_anime(p, p->requested_action, 18, 12, -5.0f, -1.0f, 0);
     m_player_change_action(p, play);
 }
 
-void main_ready(PlayerActor* p, PlayState* play) {
+void main_rod_ready(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     act_plain_frame(p, play);
     if (p->anime_main.frame.current < kProbeFrame) return;
@@ -122,7 +120,7 @@ void main_dry(PlayerActor* p, PlayState* play) {
 }
 
 // ---- 52 wait: work i32 bee flag, i32 insect flag ----------------------------------------------
-void setup_wait(PlayerActor* p, PlayState* play) {
+void setup_rod_wait(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 70, -3.0f, true);
     rod_anime(p, p->requested_action, 17, 15, -5.0f, 180.0f, 1);
     m_player_change_action(p, play);
@@ -130,7 +128,7 @@ void setup_wait(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 4, 0);
 }
 
-void main_wait(PlayerActor* p, PlayState* play) {
+void main_rod_wait(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
@@ -216,7 +214,7 @@ CatchTalkWork land_work(const PlayerActor* p) { return act_get<CatchTalkWork>(p-
 // The catch effect: effect 112 in the other hand for the one fish kind that shows it.
 void catch_effect_check(PlayerActor* p, PlayState* play, CatchTalkWork* w) {
     if (w->effect != 0 || p->float_actor == nullptr || fish_kind(p) != kEffectFish) return;
-    player_neighbours.effect_make(kCatchEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
+    player_neighbours.effect_make(kCatchShowEffect, &p->other_hand_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
     w->effect = 1;
 }
 
@@ -241,7 +239,7 @@ void setup_land(PlayerActor* p, PlayState* play) {
             w.pocketed = 1;
         }
         // Only the record's own 40 entries are tested and set; kind 40 touches no record.
-        if (kind < kRecordEntries) {
+        if (kind < kCollectionEntries) {
             w.complete = player_act_neighbours.collection_completes(kFish, kind) != 0 ? 1 : 0;
             player_act_neighbours.collection_set(kFish, kind);
         }
@@ -270,7 +268,7 @@ void main_land(PlayerActor* p, PlayState* play) {
 void leave_land(PlayerActor* p, PlayState*) { bgm_stop_kind0(land_work(p).complete != 0 ? 76 : 40); }
 
 // ---- 57 show: work f32 timer, s16 facing, i32 exchange flag, i32 done -----------------------
-void setup_show(PlayerActor* p, PlayState* play) {
+void setup_rod_show(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
     const auto exchange = act_get<int32_t>(p->request_data.bytes, 4);
     act_pose(p, play, 66, -3.0f, false);
@@ -282,7 +280,7 @@ void setup_show(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 12, 0);
 }
 
-void main_show(PlayerActor* p, PlayState* play) {
+void main_rod_show(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     const bool ended = act_plain_frame(p, play);
     act_count(p, 0);
@@ -321,14 +319,14 @@ bool m_player_rod_cast_point(PlayerActor* p, Vec3f* out) {
 
 void m_player_act_rod_install(void) {
     act_install({
-        {49, &setup_ready, &main_ready, nullptr},
+        {49, &setup_rod_ready, &main_rod_ready, nullptr},
         {50, &setup_cast, &main_cast, nullptr},
         {51, &setup_dry, &main_dry, nullptr},
-        {52, &setup_wait, &main_wait, nullptr},
+        {52, &setup_rod_wait, &main_rod_wait, nullptr},
         {53, &setup_reel_empty, &main_reel_empty, &leave_reel_empty},
         {54, &setup_hooked, &main_hooked, nullptr},
         {55, &setup_pull_out, &main_pull_out, &leave_pull_out},
         {56, &setup_land, &main_land, &leave_land},
-        {57, &setup_show, &main_show, nullptr},
+        {57, &setup_rod_show, &main_rod_show, nullptr},
     });
 }

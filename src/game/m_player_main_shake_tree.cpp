@@ -28,27 +28,16 @@ constexpr float kShakeReach2 = 1600.0f;
 constexpr float kShakeHeight = 10.0f;
 constexpr int32_t kShakeAngle = 8192;
 
-PlayerShakeWork load(const PlayerActor* p) {
-    PlayerShakeWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
-void store(PlayerActor* p, const PlayerShakeWork& w) { std::memcpy(p->action_work, &w, sizeof w); }
-
-int16_t direction(const Vec3f& from, const Vec3f& to) {
-    return static_cast<int16_t>(angle_atan2_s16(to.z - from.z, to.x - from.x));
-}
-
 int32_t angle_difference(int16_t a, int16_t b) { return std::abs(static_cast<int32_t>(static_cast<int16_t>(a - b))); }
 
 // ---- 89 -------------------------------------------------------------------------------------------
 void setup_shake(PlayerActor* p, PlayState* play) {
     PlayerShakeWork w{};
     std::memcpy(&w, p->request_data.bytes, offsetof(PlayerShakeWork, drop_flag));
-    store(p, w);
+    player_set_action_work(p, w);
     act_pose(p, play, 96, -5.0f, false);
     activity_count(8);
-    const int16_t a = direction(p->actor.world.pos, w.point);
+    const int16_t a = act_direction(p->actor.world.pos, w.point);
     p->actor.shape_angle.y = a;
     p->actor.world.angle.y = a;
     m_player_change_action(p, play);
@@ -56,9 +45,9 @@ void setup_shake(PlayerActor* p, PlayState* play) {
 
 void main_shake(PlayerActor* p, PlayState* play) {
     const bool end = act_tool_frame(p, play);
-    PlayerShakeWork w = load(p);
+    PlayerShakeWork w = player_action_work<PlayerShakeWork>(p);
     act_bee_poll(p, static_cast<uint16_t>(w.item), w.ux, w.uz, &w.drop_flag, &w.direction, &w.countdown);
-    store(p, w);
+    player_set_action_work(p, w);
     if (!w.drop_flag) {
         act_tool_follow(p, play, end, 29.5f, 30.0f, nullptr);
         return;
@@ -78,7 +67,7 @@ PlayerBeeWaitWork load_wait(const PlayerActor* p) {
     return w;
 }
 
-void setup_wait(PlayerActor* p, PlayState* play) {
+void setup_shake_wait(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
     PlayerBeeWaitWork w{};
     w.wait = act_get<float>(d, 0);
@@ -91,7 +80,7 @@ void setup_wait(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_wait(PlayerActor* p, PlayState* play) {
+void main_shake_wait(PlayerActor* p, PlayState* play) {
     PlayerBeeWaitWork w = load_wait(p);
     act_brake(p, kPlayerDecelerate);
     math_ease_angle(&p->actor.shape_angle.y, w.facing, kActTurnFraction, 2500, 50);
@@ -114,7 +103,7 @@ void main_wait(PlayerActor* p, PlayState* play) {
     }
 }
 
-void leave_wait(PlayerActor* p, PlayState*) {
+void leave_shake_wait(PlayerActor* p, PlayState*) {
     if (!load_wait(p).music) return;
     p->bee_music_on = 1;
     player_tool_neighbours.bgm_stop_kind2();
@@ -135,7 +124,7 @@ void act_bee_poll(PlayerActor* p, uint16_t item, int32_t ux, int32_t uz, int32_t
             *countdown = 0.0f;
             *drop_flag = 1;
             const Vec3f& at = p->actor.world.pos;
-            *direction_out = (bees.x == at.x && bees.z == at.z) ? p->actor.shape_angle.y : direction(at, bees);
+            *direction_out = (bees.x == at.x && bees.z == at.z) ? p->actor.shape_angle.y : act_direction(at, bees);
             return;
         }
     }
@@ -177,7 +166,7 @@ uint16_t m_player_shake_target(PlayerActor* p, Vec3f* out) {
         if (dy > kShakeHeight || dy < -kShakeHeight) continue;
         const float dx = point.x - at.x, dz = point.z - at.z;
         if (dx * dx + dz * dz >= kShakeReach2) continue;
-        const int32_t difference = angle_difference(direction(at, point), p->actor.shape_angle.y);
+        const int32_t difference = angle_difference(act_direction(at, point), p->actor.shape_angle.y);
         if (difference >= best_difference) continue;
         best_difference = difference;
         best = *item;
@@ -200,5 +189,6 @@ bool m_player_shake_check(PlayState* play) {
 }
 
 void m_player_main_shake_tree_install(void) {
-    act_install({{89, &setup_shake, &main_shake, nullptr}, {99, &setup_wait, &main_wait, &leave_wait}});
+    act_install(
+        {{89, &setup_shake, &main_shake, nullptr}, {99, &setup_shake_wait, &main_shake_wait, &leave_shake_wait}});
 }

@@ -24,7 +24,7 @@ enum : uint32_t { kSForm = 0, kSFanfare = 4, kSActor = 8, kSTimer = 16, kSOwns =
 constexpr float kShowEnd = 84.0f;
 
 // 83 request: form, fanfare flag, 16-byte block at 8, actor at 24.
-void setup_show(PlayerActor* p, PlayState* play) {
+void setup_item_show(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
     const int32_t form = act_get<int32_t>(d, 0);
     auto* shown = act_get<Actor*>(d, 24);
@@ -89,7 +89,7 @@ void show_look(PlayerActor* p) {
     }
 }
 
-void main_show(PlayerActor* p, PlayState* play) {
+void main_item_show(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     act_plain_frame(p, play);
     show_look(p);
@@ -108,15 +108,15 @@ void main_show(PlayerActor* p, PlayState* play) {
     }
 }
 
-void leave_show(PlayerActor* p, PlayState*) { p->look_angles[0] = p->look_angles[1] = 0; }
+void leave_item_show(PlayerActor* p, PlayState*) { p->look_angles[0] = p->look_angles[1] = 0; }
 
 // Work of 118 and 119: message delay timer, kind, message state, talk state, end reported.
-enum : uint32_t { kFTimer = 0, kFKind = 4, kFState = 8, kFTalk = 12, kFEnd = 16 };
+enum : uint32_t { kWorkTimer = 0, kWorkKind = 4, kWorkState = 8, kWorkTalk = 12, kWorkEnd = 16 };
 
 void talk_start_fanfare(Actor* actor, PlayState*) {
     const auto* p = reinterpret_cast<PlayerActor*>(actor);
     static constexpr int32_t kMessages[3] = {12399, 12397, 12398};
-    const int32_t kind = act_get<int32_t>(p->action_work, kFKind);
+    const int32_t kind = act_get<int32_t>(p->action_work, kWorkKind);
     demo_set_talk_camera(5);
     act_talk_words(kind >= 0 && kind <= 2 ? kMessages[kind] : 12400, kTalkColourCatch);
     act_lock_advance(true);
@@ -130,11 +130,11 @@ void setup_fanfare(PlayerActor* p, PlayState* play) {
     const int32_t kind = act_get<int32_t>(p->request_data.bytes, 0);
     const int32_t animation = balloon_kind(p->tool_kind_set) ? 130 : 128;
     m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.5f, -5.0f, 0, 3);
-    act_put(p->action_work, kFTimer, 0.0f);
-    act_put(p->action_work, kFKind, kind);
-    act_put(p->action_work, kFState, 0);
-    act_put(p->action_work, kFTalk, 0);
-    act_put(p->action_work, kFEnd, 0);
+    act_put(p->action_work, kWorkTimer, 0.0f);
+    act_put(p->action_work, kWorkKind, kind);
+    act_put(p->action_work, kWorkState, 0);
+    act_put(p->action_work, kWorkTalk, 0);
+    act_put(p->action_work, kWorkEnd, 0);
     m_player_change_action(p, play);
     if (kind >= 0 && kind <= 3) bgm_start_kind0(m_player_fanfare_song(kind), 360);
 }
@@ -144,19 +144,19 @@ void main_fanfare(PlayerActor* p, PlayState* play) {
     p->actor.world.angle.y = p->actor.shape_angle.y;
     act_brake(p, kPlayerDecelerate);
     const bool ended = act_plain_frame(p, play);
-    if (act_get<int32_t>(p->action_work, kFEnd) != 0) {
+    if (act_get<int32_t>(p->action_work, kWorkEnd) != 0) {
         m_player_lower_priority(p);
         m_player_request_stand(play, -5.0f, 0.0f, 0, 1);
         return;
     }
-    if (act_count(p, kFTimer) < 42.0f) return;
-    const bool talking = act_player_talk(p, &talk_start_fanfare, kFTalk) != 0;
+    if (act_count(p, kWorkTimer) < 42.0f) return;
+    const bool talking = act_player_talk(p, &talk_start_fanfare, kWorkTalk) != 0;
     if (ended) act_lock_advance(false);
-    if (!talking) act_put(p->action_work, kFEnd, 1);
+    if (!talking) act_put(p->action_work, kWorkEnd, 1);
 }
 
 void leave_fanfare(PlayerActor* p, PlayState*) {
-    const int32_t kind = act_get<int32_t>(p->action_work, kFKind);
+    const int32_t kind = act_get<int32_t>(p->action_work, kWorkKind);
     if (kind < 0 || kind > 3) return;
     bgm_stop_kind0(m_player_fanfare_song(kind));
     if (uint8_t* record = common_data.rt.player_record) record[kPrFanfareFlags] |= static_cast<uint8_t>(1 << kind);
@@ -179,7 +179,7 @@ void main_demo_timer(PlayerActor* p, PlayState* play) {
 
 void m_player_show_item_install(void) {
     act_install({
-        {83, &setup_show, &main_show, &leave_show},
+        {83, &setup_item_show, &main_item_show, &leave_item_show},
         {118, &setup_fanfare, &main_fanfare, &leave_fanfare},
         {119, &setup_fanfare, &main_fanfare, &leave_fanfare},
         {120, &setup_demo_timer, &main_demo_timer, nullptr},

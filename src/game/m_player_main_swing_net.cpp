@@ -22,7 +22,6 @@ namespace {
 
 constexpr float kCatchFrame = 6.0f;
 constexpr int16_t kBeeProfile = 164;
-constexpr int32_t kBeeId = 8;
 constexpr int32_t kOtherActorId = 38;
 constexpr float kSecondNetReach = 60.0f, kNetReach = 50.0f;
 constexpr float kSecondNetAllowance = 21.0f, kNetAllowance = 15.0f;
@@ -43,7 +42,7 @@ bool holds_insect(const PlayerActor* p) { return p->net_target != nullptr && p->
 int32_t m_player_net_catch_id(Actor* target, uint8_t kind) {
     if (target == nullptr) return -1;
     if (kind == 0) return player_act_neighbours.insect_number(target);
-    return target->profile_id == kBeeProfile ? kBeeId : kOtherActorId;
+    return target->profile_id == kBeeProfile ? kNetBeeId : kOtherActorId;
 }
 
 bool m_player_net_sphere_hit(const Vec3f* start, const Vec3f* segment, const Vec3f* scaled_segment,
@@ -185,7 +184,6 @@ enum CatchTalkState : int32_t {
     kTalkEnd,
     kTalkDone
 };
-constexpr int32_t kCatchEffect = 112;
 
 // The record message: when the window waits at a continue code it is told the next message and
 // the advance is unlocked.
@@ -223,7 +221,7 @@ int32_t answer() {
 
 void m_player_catch_effect_stop(CatchTalkWork* w) {
     if (w->effect == 0) return;
-    player_neighbours.effect_kill(kCatchEffect, 0);
+    player_neighbours.effect_kill(kCatchShowEffect, 0);
     w->effect = 0;
 }
 

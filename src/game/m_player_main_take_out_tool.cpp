@@ -23,19 +23,12 @@ constexpr int32_t kResumePriority = 37;
 // Behind the change work: 1 once the hold pose has been started.
 constexpr uint32_t kHoldPosed = sizeof(PlayerToolChangeWork);
 
-PlayerToolChangeWork load(const PlayerActor* p) {
-    PlayerToolChangeWork w;
-    std::memcpy(&w, p->action_work, sizeof w);
-    return w;
-}
-void store(PlayerActor* p, const PlayerToolChangeWork& w) { std::memcpy(p->action_work, &w, sizeof w); }
-
 // Keeps the interrupted request and starts the held item's animation for the tool kind.
 int32_t begin_change(PlayerActor* p, int32_t* part, int32_t* split) {
     PlayerToolChangeWork w{};
     std::memcpy(w.saved, p->request_data.bytes, kToolChangeSaved);
     w.action = p->request_data.ret.action;
-    store(p, w);
+    player_set_action_work(p, w);
     act_put(p->action_work, kHoldPosed, 0);
     const auto kind = static_cast<int8_t>(m_player_tool_kind(p, p->requested_action));
     m_player_pose_apply(p, 14, player_lib_idle_item_anime(kind), 0.5f, 5.0f, -1.0f, part, split);
@@ -44,7 +37,7 @@ int32_t begin_change(PlayerActor* p, int32_t* part, int32_t* split) {
 
 // The interrupted request made again with its values.
 void resume(PlayerActor* p, PlayState* play) {
-    const PlayerToolChangeWork w = load(p);
+    const PlayerToolChangeWork w = player_action_work<PlayerToolChangeWork>(p);
     m_player_lower_priority(p);
     if (!m_player_request_allowed(play, w.action, kResumePriority)) return;
     std::memcpy(p->request_data.bytes, w.saved, kToolChangeSaved);
@@ -52,10 +45,10 @@ void resume(PlayerActor* p, PlayState* play) {
 }
 
 float count(PlayerActor* p, float limit) {
-    PlayerToolChangeWork w = load(p);
+    PlayerToolChangeWork w = player_action_work<PlayerToolChangeWork>(p);
     w.timer += act_frame_factor();
     if (w.timer > limit) w.timer = limit;
-    store(p, w);
+    player_set_action_work(p, w);
     return w.timer;
 }
 

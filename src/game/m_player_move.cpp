@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kTurnFraction = 0.29289323f;
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 bool demo_playback() { return event_get_demo_play_no() > 0; }
 
 const PlayStick& stick_of(PlayState* play) { return demo_playback() ? player_lib_demo_pad()->stick : play->stick; }
@@ -53,7 +52,7 @@ float cos_of_difference(int16_t a, int16_t b) {
 // Half a frame's travel ahead on flat ground: a slope there lowers the speed.
 void slope_ahead(PlayerActor* p, float* speed, float* f) {
     if (*f != 1.0f) return;
-    const float d = 0.5f * frame_factor() * *speed;
+    const float d = 0.5f * math_frame_factor() * *speed;
     const int16_t facing = p->actor.shape_angle.y;
     const Vec3f ahead = {p->actor.world.pos.x + d * angle_sin_f32(facing), p->actor.world.pos.y,
                          p->actor.world.pos.z + d * angle_cos_f32(facing)};
@@ -74,7 +73,7 @@ void stick_move(PlayerActor* p, PlayState* play, float* slope, bool run) {
     float f = m_player_slope_factor(p, &p->actor.world.pos);
     const float k = cos_of_difference(b, facing);
     const float target = run ? k * (m_player_dash_held(play) ? a * 7.5f : a * 4.875f) / f : k * (a * 1.8f / f);
-    const float scale = run ? frame_factor() : 1.0f;
+    const float scale = run ? math_frame_factor() : 1.0f;
     approach(&p->actor.speed, target, 0.609f * scale, 0.32625f * scale);
     if (run) slope_ahead(p, &p->actor.speed, &f);
     if (slope != nullptr) *slope = f;
@@ -142,7 +141,7 @@ bool m_player_move_to_point(PlayerActor* p, PlayState* play, float* slope) {
         if (p->anime_main_index != 0) a.shape_angle.y = a.world.angle.y;
         target_speed = cos_of_difference(direction, a.world.angle.y) * (g / f);
     }
-    approach(&a.speed, target_speed, 0.609f * frame_factor(), 0.32625f * frame_factor());
+    approach(&a.speed, target_speed, 0.609f * math_frame_factor(), 0.32625f * math_frame_factor());
     if (a.speed < 0.5f) a.speed = 0.5f;
     const float r = std::sqrt(dx * dx + dz * dz);
     if (r < 2.0f * target_speed)

@@ -1,6 +1,7 @@
 // The player's service table: its 71 slots, and the answers of the query slots that other
 // actors ask about the player's position, tools, net and current action.
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 #include "game/m_player_main_net.h"
 
 #include <cstring>
@@ -14,8 +15,6 @@
 #include "game/svc_messages.h"
 
 namespace {
-
-bool demo_playback() { return event_get_demo_play_no() > 0; }
 
 Vec3f work_point(const PlayerActor* p) {
     Vec3f v;
@@ -127,7 +126,7 @@ int32_t pending_request_is_plain(PlayState* play) {
 int32_t ask_free_action(PlayerActor* p) {
     const PlayerActionAttributes* a = m_player_action_attributes(p->action);
     const bool gesture = player_frame_hooks.gesture_place(p) && !player_lib_item_shown();
-    return !gesture && !demo_playback() && player_lib_field_ready() && a != nullptr && a->free_action ? 1 : 0;
+    return !gesture && !act_demo_playback() && player_lib_field_ready() && a != nullptr && a->free_action ? 1 : 0;
 }
 
 int32_t ask_held_is(PlayState* play, const void* pointer) {
@@ -243,7 +242,7 @@ int32_t ask_carry_point(PlayerActor* p, Vec3f* out) {
 }
 
 int32_t ask_edge_push(PlayState* play, const Vec3f* pos, uint16_t stick_angle) {
-    return m_player_block_edge_push(play, pos, stick_angle, 0.65f, 910, !demo_playback());
+    return m_player_block_edge_push(play, pos, stick_angle, 0.65f, 910, !act_demo_playback());
 }
 
 uint16_t ask_item_ahead(PlayerActor* p) {

@@ -82,15 +82,6 @@ int32_t with_return(PlayState* play, int32_t action, int32_t priority) {
     return 1;
 }
 
-// The talk partner and value kept at the start of the current action's work area in action 65.
-void talk_partner(PlayerActor* p, Actor** partner, int32_t* value) {
-    *partner = nullptr;
-    *value = 0;
-    if (p->action != 65) return;
-    std::memcpy(partner, p->action_work, sizeof *partner);
-    std::memcpy(value, p->action_work + sizeof(Actor*), sizeof *value);
-}
-
 bool npc_near(PlayState* play, float x, float z, float radius_sq) {
     for (Actor* a = play->actors.lists[kPartVillagers].head; a != nullptr; a = a->next) {
         if (a->hide_a != 0) continue;
@@ -431,7 +422,7 @@ int32_t m_player_request_npc_reaction_in_talk(PlayState* play, uint16_t a, uint1
     if (p == nullptr) return 0;
     Actor* partner;
     int32_t partner_value;
-    talk_partner(p, &partner, &partner_value);
+    player_lib_talk_partner(p, &partner, &partner_value);
     return m_player_request_npc_reaction(play, partner, partner_value, p->action, a, b, value, 19);
 }
 
@@ -541,7 +532,7 @@ void deferred_give(PlayerActor* p, PlayState* play) {
     const PlayerDeferredRequest& d = player_deferred_request;
     Actor* partner;
     int32_t value;
-    talk_partner(p, &partner, &value);
+    player_lib_talk_partner(p, &partner, &value);
     m_player_request_exchange_give(play, partner, value, p->action, static_cast<uint16_t>(read_at<int32_t>(d, 0)),
                                    read_at<int32_t>(d, 4), read_at<int32_t>(d, 8), read_at<int32_t>(d, 12), 31);
 }

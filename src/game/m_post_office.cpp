@@ -25,7 +25,6 @@ uint8_t post_office_delivery_forced = 0;
 namespace {
 
 constexpr uint8_t kEmpty = 255;
-constexpr int32_t kTownScene = 7;
 
 // Per-player pending mail in the player record.
 constexpr uint32_t kLotteryMonth = 134;

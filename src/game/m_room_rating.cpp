@@ -1,4 +1,5 @@
 #include "game/m_lib.h"
+#include "game/m_diary.h"
 #include "game/m_room_rating.h"
 
 #include <algorithm>
@@ -160,11 +161,6 @@ int32_t put_in_mailbox(uint8_t* house, const uint8_t* letter) {
     if (free < 0) return 0;
     mail_copy(box + free * kMailLetterBytes, letter);
     return 1;
-}
-
-int32_t trimmed(const uint8_t* text, int32_t n) {
-    while (n > 0 && text[n - 1] == ' ') n--;
-    return n;
 }
 
 int32_t bonus_template() {
@@ -408,9 +404,9 @@ int32_t rating_rate_house(int32_t player) {
     const uint16_t hinted = hint != 0 ? hint : series_hint;
     if (hinted != 0) {
         item_name_get(text, hinted);
-        text_set_letter_word(1, text, trimmed(text, 16));
+        text_set_letter_word(1, text, diary_trimmed_length(text, 16, ' '));
     }
-    text_set_letter_word(2, name, trimmed(name, 16));
+    text_set_letter_word(2, name, diary_trimmed_length(name, 16, ' '));
     RtcDateTime now;
     rtc_now(&now);
     std::snprintf(digits, sizeof digits, "%04d", now.year % 10000);

@@ -54,7 +54,6 @@ RtcDateTime event_time(uint32_t offset) {
 }
 
 // a comes after b.
-bool later(const RtcDateTime& a, const RtcDateTime& b) { return rtc_compare(&a, &b) == -1; }
 
 bool same_day(const RtcDateTime& a, const RtcDateTime& b) { return rtc_equal_fields(&a, &b, kRtcSameDay) != 0; }
 
@@ -211,7 +210,7 @@ bool shop_is_renovating(void) {
     if (!event_flag_test(kFlagRenovation)) return false;
     RtcDateTime eve = shop_record()->renovation_date;
     rtc_sub_days(&eve, 1);
-    return !later(eve, now()) || same_day(now(), eve);
+    return !rtc_later(eve, now()) || same_day(now(), eve);
 }
 
 int32_t shop_open_state(void) {
@@ -226,10 +225,10 @@ int32_t shop_open_state(void) {
         RtcDateTime before = start, after = end;
         rtc_sub_hours(&before, 1);
         rtc_add_hours(&after, 1);
-        if (later(before, now())) return kShopOpen;
-        if (later(start, now())) return kShopPreEvent;
-        if (later(end, now())) return kShopOpenEvent;
-        if (later(after, now())) return kShopEndEvent;
+        if (rtc_later(before, now())) return kShopOpen;
+        if (rtc_later(start, now())) return kShopPreEvent;
+        if (rtc_later(end, now())) return kShopOpenEvent;
+        if (rtc_later(after, now())) return kShopEndEvent;
         return kShopOpen;
     }
     if (shop_is_renovating()) return kShopRenewing;
@@ -605,7 +604,7 @@ bool shop_renovation_drop_if_put_back(void) {
 
 bool shop_renovation_finish(void) {
     ShopRecord* shop = shop_record();
-    if (!event_flag_test(kFlagRenovation) || later(shop->renovation_date, now())) return false;
+    if (!event_flag_test(kFlagRenovation) || rtc_later(shop->renovation_date, now())) return false;
     const uint16_t old_building = static_cast<uint16_t>(0x5804 + shop_level());
     shop_apply_level();
     const uint16_t new_building = static_cast<uint16_t>(0x5804 + shop_level());

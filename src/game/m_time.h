@@ -37,6 +37,8 @@ void rtc_note_boot_reading(void);
 
 // Comparison.
 int32_t rtc_compare(const RtcDateTime* a, const RtcDateTime* b);
+// Whether a is later than b.
+inline bool rtc_later(const RtcDateTime& a, const RtcDateTime& b) { return rtc_compare(&a, &b) == -1; }
 int32_t rtc_is_past(const RtcDateTime* t);
 int32_t rtc_equal_fields(const RtcDateTime* a, const RtcDateTime* b, uint32_t mask);
 int32_t date_compare(uint16_t y1, uint8_t m1, uint8_t d1, uint16_t y2, uint8_t m2, uint8_t d2);

@@ -45,7 +45,6 @@ float env_rainbow_level;
 namespace {
 
 const RtcDateTime& now() { return game_clock().now; }
-int32_t day_seconds() { return game_clock().day_seconds; }
 bool not_before(uint8_t month, uint8_t day, const RtcDateTime& t) {
     return month > t.month || (month == t.month && day >= t.day);
 }
@@ -298,7 +297,7 @@ float wind_strength(void) { return wind_state.strength; }
 void env_rainbow_check(PlayState*) {
     if (camera_field_kind() != 0 || event_get_demo_play_no() > 0) return;
     uint8_t* r = weather_rain_end_record();
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     const bool summer = game_clock().season == 1;
     if (r[2]) {
         if (record_is_today(r) && rainbow_window(s, 14 * 3600 + 3599)) {
@@ -314,7 +313,7 @@ void env_rainbow_check(PlayState*) {
 
 void env_rainbow_move(PlayState*) {
     uint8_t* r = weather_rain_end_record();
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     const bool rising = r[2] && record_is_today(r) && rainbow_window(s, 14 * 3600 + 3599) && game_clock().season == 1;
     if (rising) {
         env_rainbow_level = std::min(env_rainbow_level + math_frame_factor() / 1800.0f, 1.0f);
@@ -327,7 +326,7 @@ void env_rainbow_move(PlayState*) {
 void env_new_year_countdown(PlayState* play) {
     const uint8_t kind = common_data.rt.lighting_kind;
     if (kind == 2 || kind == 3 || !event_is_flagged(64, 1)) return;
-    const int32_t s = day_seconds();
+    const int32_t s = game_clock().day_seconds;
     if (!event_is_flagged(64, 8) && s > 23 * 3600 + 58 * 60 + 59) {
         int32_t column = -1, row = -1;
         const bool found = camera_field_calls.find_block_of_kind(&column, &row, 0x8000) != 0;

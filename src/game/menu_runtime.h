@@ -83,6 +83,10 @@ struct submenu_window_entry {
     int32_t constructed;
 };
 
+// Bits of the overlay's repeat buttons: game buttons, with the directions in the low nibble.
+inline constexpr uint32_t kMenuA = 0x8000, kMenuB = 0x4000, kMenuStart = 0x1000;
+inline constexpr uint32_t kMenuRight = 0x1, kMenuLeft = 0x2, kMenuDown = 0x4, kMenuUp = 0x8;
+
 // The overlay's work area, one per open menu.
 struct submenu_overlay {
     submenu_window_state window_states[kSubmenuStateKinds];

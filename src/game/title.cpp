@@ -1,5 +1,6 @@
 // The initial, title and pre-reset states and the empty memory-pak routines.
 #include "game/title.h"
+#include "game/m_lib.h"
 #include "game/m_field_near.h"
 
 #include "game/boot.h"
@@ -36,8 +37,6 @@ namespace {
 constexpr float kLevelFull = 65280.0f;
 constexpr float kLevelStep = 2176.0f;
 
-float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
-
 void close_frame(GameState* state) {
     game_frame_close_debug(state, state->graph);
     game_frame_close(state->graph);
@@ -57,11 +56,11 @@ void title_step(TitleState* t) {
         t->step = kTitleWaiting;
     }
     if (t->step == kTitleStart || t->step == kTitleWaiting) {
-        t->start_wait -= frame_factor();
+        t->start_wait -= math_frame_factor();
         if (t->start_wait <= 0.0f) t->step = kTitleLogoRising;
     }
     if (t->step == kTitleFadingOut || t->skip) {
-        t->overlay_level += kLevelStep * frame_factor();
+        t->overlay_level += kLevelStep * math_frame_factor();
         t->fading_out = 1;
         if (t->overlay_level >= kLevelFull) {
             t->overlay_level = kLevelFull;
@@ -72,13 +71,13 @@ void title_step(TitleState* t) {
 
 void title_logo_step(TitleState* t) {
     if (t->step == kTitleLogoRising) {
-        t->logo_level += kLevelStep * frame_factor();
+        t->logo_level += kLevelStep * math_frame_factor();
         if (t->logo_level >= kLevelFull) {
             t->logo_level = kLevelFull;
             t->step = kTitleLogoHeld;
         }
     } else if (t->step == kTitleLogoHeld) {
-        t->hold_timer -= frame_factor();
+        t->hold_timer -= math_frame_factor();
         if (t->hold_timer <= 0.0f) t->step = kTitleFadingOut;
     }
 }
@@ -238,7 +237,7 @@ void pre_reset_main(GameState* state) {
     auto* p = reinterpret_cast<PreResetState*>(state);
     state->own_reset = 1;
     if (graph_reset_phase != 2 && p->countdown > 0.0f) {
-        p->countdown -= frame_factor();
+        p->countdown -= math_frame_factor();
     } else {
         state->own_reset = 0;
         graph_reset_phase = 0;

@@ -26,7 +26,6 @@ namespace {
 constexpr int kTypeCount = 16;
 constexpr int16_t kFadeStartProgress[kTypeCount] = {0, -6, 0, 0, 0, 0, -85, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint8_t kFadeStartAlpha[kTypeCount] = {0, 255};
-constexpr uint32_t kPrimColour = 0xFA000000u;
 constexpr uint32_t kLoadProjection = 0xDA380007u;
 constexpr uint32_t kLoadModelView = 0xDA380005u;
 constexpr uint32_t kMultiplyModelView = 0xDA380003u;
@@ -159,7 +158,7 @@ void fan_draw(void* record, GfxCommand** cursor) {
     *cursor = put(*cursor, kGfxPipeSync, 0);
     GfxCommand* tile = gfx_tile_size_in_list(cursor, w->t, w->t, 0, 0);
     *cursor = put(*cursor, 0xDB060020u, gfx_addr32(tile), tile);
-    *cursor = put(*cursor, kPrimColour | 0x80,
+    *cursor = put(*cursor, kGfxPrimColour | 0x80,
                   static_cast<uint32_t>(w->red) << 24 | static_cast<uint32_t>(w->green) << 16 |
                       static_cast<uint32_t>(w->blue) << 8 | 0xFF);
     put_matrix(cursor, kLoadProjection, &w->projection);
@@ -221,7 +220,7 @@ void colour_fade_draw(void* record, GfxCommand** cursor) {
     *cursor = put(*cursor, kGfxCallList, gfx_addr32(gfx_list_common), gfx_list_common);
     uint32_t colour = 0;
     std::memcpy(&colour, f->colour, 4);
-    *cursor = put(*cursor, kPrimColour,
+    *cursor = put(*cursor, kGfxPrimColour,
                   static_cast<uint32_t>(f->colour[0]) << 24 | static_cast<uint32_t>(f->colour[1]) << 16 |
                       static_cast<uint32_t>(f->colour[2]) << 8 | f->colour[3]);
     *cursor = put(*cursor, 0xF6A00780u, 0);

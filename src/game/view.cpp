@@ -1,4 +1,5 @@
 #include "game/view.h"
+#include "game/gfx_list.h"
 
 #include "game/camera_field.h"
 #include "static/gamemath/matrix.h"
@@ -6,8 +7,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr float kRadiansToAngle = 10430.378f;
 
 template <typename T>
 T* take_tail(GraphContext* graph, uint32_t n) {
@@ -55,8 +54,6 @@ Q64Mtx* build_viewing(View* view) {
     view->viewing = *m;
     return m;
 }
-
-void put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr) { *(*cursor)++ = gfx_command(w0, w1, ptr); }
 
 void ease(float* current, float target, float speed) { *current += (target - *current) * speed; }
 
@@ -221,22 +218,22 @@ int32_t view_apply_to_list(View* view, int32_t mode, GfxCommand** cursor) {
     const uint32_t f = (m & view->flags) | (m >> 4);
     if (f & kViewViewportChanged) {
         Viewport* vp = build_viewport(view);
-        put(cursor, kGfxPipeSync, 0, nullptr);
+        gfx_put(cursor, kGfxPipeSync, 0, nullptr);
         (*cursor)->ptr = 0;
         view_write_scissor(cursor, view->rect.left, view->rect.top, view->rect.right, view->rect.bottom);
-        put(cursor, kGfxViewport, gfx_addr32(vp), vp);
+        gfx_put(cursor, kGfxViewport, gfx_addr32(vp), vp);
     }
     if (f & kViewOrtho) {
         Q64Mtx* proj = build_ortho(view);
-        put(cursor, kGfxLoadProjection, gfx_addr32(proj), proj);
+        gfx_put(cursor, kGfxLoadProjection, gfx_addr32(proj), proj);
     } else if (f & (kViewViewportChanged | kViewProjectionChanged)) {
         Q64Mtx* proj = build_perspective(view);
-        put(cursor, kGfxPerspNorm, view->normalisation, nullptr);
-        put(cursor, kGfxLoadProjection, gfx_addr32(proj), proj);
+        gfx_put(cursor, kGfxPerspNorm, view->normalisation, nullptr);
+        gfx_put(cursor, kGfxLoadProjection, gfx_addr32(proj), proj);
     }
     if (f & kViewLookAtChanged) {
         Q64Mtx* m4 = build_viewing(view);
-        put(cursor, kGfxMulProjection, gfx_addr32(m4), m4);
+        gfx_put(cursor, kGfxMulProjection, gfx_addr32(m4), m4);
     }
     view->flags = 0;
     return 1;

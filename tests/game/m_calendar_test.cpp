@@ -24,10 +24,10 @@ protected:
 };
 
 TEST_F(CalendarTest, LivesInThePlayerRecordAtItsOffset) {
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(calendar_of(2)), player_record(2).at(0x234C));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(calendar_of(2)), orv::game_test::player_record(2).at(0x234C));
     stored(2001, 3);
-    EXPECT_EQ(*player_record(0).at(0x234C + 100), 2001 & 0xFF);
-    EXPECT_EQ(*player_record(0).at(0x234C + 102), 3);
+    EXPECT_EQ(*orv::game_test::player_record(0).at(0x234C + 100), 2001 & 0xFF);
+    EXPECT_EQ(*orv::game_test::player_record(0).at(0x234C + 102), 3);
 }
 
 TEST_F(CalendarTest, MarkingTodayRollsForwardAndClearsTheYearBefore) {

@@ -16,10 +16,6 @@ namespace {
 
 using namespace orv::game_test;
 
-Vec3f at_unit(int ux, int uz, float dx = 0.0f, float dz = 0.0f, float y = 0.0f) {
-    return {static_cast<float>(ux * 40 + 20) + dx, y, static_cast<float>(uz * 40 + 20) + dz};
-}
-
 struct Walker {
     Actor a{};
     explicit Walker(int16_t profile = 1) {

@@ -15,9 +15,6 @@ namespace {
 
 using namespace orv::game_test;
 
-uint16_t* block(int column, int row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
-uint16_t& unit(int column, int row, int x, int z) { return block(column, row)[z * 16 + x]; }
-
 int count_codes(uint16_t lo, uint16_t hi) {
     int n = 0;
     for (auto& b : common_data.save.town_items)
@@ -26,7 +23,7 @@ int count_codes(uint16_t lo, uint16_t hi) {
 }
 int count_in_block(int column, int row, uint16_t lo, uint16_t hi) {
     int n = 0;
-    for (int u = 0; u < 256; u++) n += block(column, row)[u] >= lo && block(column, row)[u] <= hi;
+    for (int u = 0; u < 256; u++) n += town_block(column, row)[u] >= lo && town_block(column, row)[u] <= hi;
     return n;
 }
 
@@ -55,19 +52,19 @@ TEST_F(Placements, WeedsFivePerSixOClockOnlyOffTheNoPlantingMap) {
     };
     for (const Row& row : rows) EXPECT_EQ(growth_weeds_due(row.now, row.boundary), row.weeds);
     // A town hall (kind 4) and a big tree: their rectangles stay free of weeds.
-    unit(3, 3, 8, 8) = 0x5800;
-    unit(1, 1, 0, 0) = 2052;
+    town_unit(3, 3, 8, 8) = 0x5800;
+    town_unit(1, 1, 0, 0) = 2052;
     growth_zone_map_build(map);
     growth_weeds_place(rows[0].now, rows[0].boundary, map);
     EXPECT_EQ(count_codes(8, 10), 15);
     for (int z = 6; z <= 10; z++)
-        for (int x = 7; x <= 10; x++) EXPECT_EQ(unit(3, 3, x, z), z == 8 && x == 8 ? 0x5800 : 0) << x << "," << z;
+        for (int x = 7; x <= 10; x++) EXPECT_EQ(town_unit(3, 3, x, z), z == 8 && x == 8 ? 0x5800 : 0) << x << "," << z;
     // The tree's own unit; its rectangle lies north of it, outside the town.
     EXPECT_EQ(map[0][0], 1);
     // Rectangles reach into neighbouring blocks but not past the town's edge.
     std::memset(map, 0, sizeof map);
     common_block_clear();
-    unit(2, 2, 0, 0) = 0x5805; // kind 8: dx -3..1, dz -4..2
+    town_unit(2, 2, 0, 0) = 0x5805; // kind 8: dx -3..1, dz -4..2
     growth_zone_map_build(map);
     EXPECT_TRUE(map[0][12] & (1 << 13)); // block (1, 1), unit (13, 12)
     EXPECT_TRUE(map[6][2] & (1 << 1));   // block (2, 2), unit (1, 2)
@@ -80,7 +77,7 @@ TEST_F(Placements, RocksAndMoneyItemsFollowTheirRecords) {
     for (int i = 5; i < 10; i++) EXPECT_FALSE(growth_spot_valid(spots[i]));
     rock_pick_apply(spots, 0);
     EXPECT_EQ(count_codes(106, 111), 0);
-    unit(4, 2, 5, 6) = 101;
+    town_unit(4, 2, 5, 6) = 101;
     rocks_choose(spots);
     for (int i = 5; i < 10; i++) {
         EXPECT_EQ(spots[i].column, 4);
@@ -89,18 +86,18 @@ TEST_F(Placements, RocksAndMoneyItemsFollowTheirRecords) {
         EXPECT_EQ(spots[i].z, 6);
     }
     rock_pick_apply(spots, 1);
-    EXPECT_EQ(unit(4, 2, 5, 6), 108);
+    EXPECT_EQ(town_unit(4, 2, 5, 6), 108);
     rock_pick_apply(spots, 1); // stays picked
-    EXPECT_EQ(unit(4, 2, 5, 6), 108);
+    EXPECT_EQ(town_unit(4, 2, 5, 6), 108);
     spots[2] = {2, 3, 4, 4};
     money_item_place(spots, 2);
-    EXPECT_EQ(unit(2, 3, 4, 4), 92);
+    EXPECT_EQ(town_unit(2, 3, 4, 4), 92);
     spots[3] = {9, 3, 4, 4}; // invalid: emptied
     money_item_place(spots, 3);
     EXPECT_EQ(spots[3].column, 0);
     rocks_and_money_revert_all();
-    EXPECT_EQ(unit(4, 2, 5, 6), 101);
-    EXPECT_EQ(unit(2, 3, 4, 4), 0);
+    EXPECT_EQ(town_unit(4, 2, 5, 6), 101);
+    EXPECT_EQ(town_unit(2, 3, 4, 4), 0);
     // Saving with nothing applied empties the current player's two records.
     common_data.rt.player_no = 1;
     rocks_and_money_revert_for_save();
@@ -127,7 +124,7 @@ TEST_F(Placements, MoneySpotsAndHiddenFurnitureAvoidTakenUnits) {
     for (int i = 0; i < 5; i++) {
         const GrowthSpot& s = growth_spots()[i];
         ASSERT_TRUE(growth_spot_valid(s));
-        EXPECT_EQ(unit(s.column, s.row, s.x, s.z), 0);
+        EXPECT_EQ(town_unit(s.column, s.row, s.x, s.z), 0);
         EXPECT_TRUE(map[(s.row - 1) * 5 + s.column - 1][s.z] & (1 << s.x));
     }
     // One block with six free units: five spots, then one hidden item in the last unit; the block
@@ -136,7 +133,7 @@ TEST_F(Placements, MoneySpotsAndHiddenFurnitureAvoidTakenUnits) {
     std::memset(map, 0, sizeof map);
     for (auto& b : common_data.save.town_items)
         for (uint16_t& c : b) c = 0x2200;
-    for (int x = 0; x < 6; x++) unit(2, 5, x, 9) = 0;
+    for (int x = 0; x < 6; x++) town_unit(2, 5, x, 9) = 0;
     hide = 1;
     growth_money_spots_choose(growth_spots(), &hide, map);
     EXPECT_EQ(hide, 0);
@@ -146,22 +143,22 @@ TEST_F(Placements, MoneySpotsAndHiddenFurnitureAvoidTakenUnits) {
 
 TEST_F(Placements, VariantQuotas) {
     // Columns 1-4 have grown trees, column 5 none.
-    for (int c = 1; c <= 4; c++) unit(c, 2, 3, 3) = 2052, unit(c, 5, 7, 7) = 2145;
+    for (int c = 1; c <= 4; c++) town_unit(c, 2, 3, 3) = 2052, town_unit(c, 5, 7, 7) = 2145;
     variant_quotas(0, 0x1F, 30);
     for (int c = 1; c <= 4; c++) EXPECT_EQ(count_in_block(c, 2, 94, 94) + count_in_block(c, 5, 122, 122), 1) << c;
     EXPECT_EQ(count_codes(94, 130), 4);
     // Money variants: 40 already, nothing; 25 with 3 grown trees, all 3.
     common_block_clear();
-    unit(1, 1, 1, 1) = 2052, unit(2, 2, 2, 2) = 2145, unit(3, 3, 3, 3) = 2152;
+    town_unit(1, 1, 1, 1) = 2052, town_unit(2, 2, 2, 2) = 2145, town_unit(3, 3, 3, 3) = 2152;
     variant_quotas(0x1F, 0x1F, 40);
     EXPECT_EQ(count_codes(2052, 2152), 3 + 0 * count_codes(2053, 2144));
     variant_quotas(0x1F, 0x1F, 25);
-    EXPECT_EQ(unit(1, 1, 1, 1), 105);
-    EXPECT_EQ(unit(2, 2, 2, 2), 120);
-    EXPECT_EQ(unit(3, 3, 3, 3), 127);
+    EXPECT_EQ(town_unit(1, 1, 1, 1), 105);
+    EXPECT_EQ(town_unit(2, 2, 2, 2), 120);
+    EXPECT_EQ(town_unit(3, 3, 3, 3), 127);
     // Furniture variants: two columns when none holds one.
     common_block_clear();
-    for (int c = 1; c <= 5; c++) unit(c, 1, 4, 4) = 2052;
+    for (int c = 1; c <= 5; c++) town_unit(c, 1, 4, 4) = 2052;
     variant_quotas(0x1F, 0, 30);
     EXPECT_EQ(count_codes(95, 95), 2);
 }
@@ -169,7 +166,7 @@ TEST_F(Placements, VariantQuotas) {
 TEST_F(Placements, MayMarkersKeepThreeAndMarkTheRest) {
     game_clock().now = rtc_at(2001, 5, 3, 10);
     const int blocks[6][2] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {1, 5}};
-    for (int i = 0; i < 6; i++) unit(blocks[i][0], blocks[i][1], 4, 4) = static_cast<uint16_t>(0x5810 + i % 3);
+    for (int i = 0; i < 6; i++) town_unit(blocks[i][0], blocks[i][1], 4, 4) = static_cast<uint16_t>(0x5810 + i % 3);
     may_markers_step(rtc_at(2001, 4, 30, 10));
     EXPECT_EQ(count_codes(0x583A, 0x583A), 3);
     EXPECT_EQ(count_codes(0x5810, 0x5824), 3);
@@ -181,17 +178,17 @@ TEST_F(Placements, MayMarkersKeepThreeAndMarkTheRest) {
 }
 
 TEST_F(Placements, DecemberVariantsComeAndGo) {
-    for (int x = 0; x < 5; x++) unit(2, 2, x, 0) = 2052;
-    unit(3, 3, 0, 0) = 2145;
+    for (int x = 0; x < 5; x++) town_unit(2, 2, x, 0) = 2052;
+    town_unit(3, 3, 0, 0) = 2145;
     december_variants_step(rtc_at(2001, 12, 12, 10));
     EXPECT_EQ(count_in_block(2, 2, 96, 96), 3);
-    EXPECT_EQ(unit(3, 3, 0, 0), 130);
+    EXPECT_EQ(town_unit(3, 3, 0, 0), 130);
     december_variants_step(rtc_at(2001, 12, 13, 10));
     EXPECT_EQ(count_in_block(2, 2, 96, 96), 3);
     december_variants_step(rtc_at(2001, 12, 26, 10));
     EXPECT_EQ(count_codes(96, 96) + count_codes(130, 130), 0);
     EXPECT_EQ(count_in_block(2, 2, 2052, 2052), 5);
-    EXPECT_EQ(unit(3, 3, 0, 0), 2145);
+    EXPECT_EQ(town_unit(3, 3, 0, 0), 2145);
 }
 
 TEST_F(Placements, DropOffAreaEmptiesOnMondayOrThursdayMorning) {
@@ -235,7 +232,7 @@ TEST_F(Placements, NewTownTreesAndTheSundayTest) {
     common_data.save.native_fruit = 0x2803;
     for (int r = 1; r <= 6; r++)
         for (int c = 1; c <= 5; c++)
-            for (int x = 0; x < 8; x++) unit(c, r, x, 0) = 2052;
+            for (int x = 0; x < 8; x++) town_unit(c, r, x, 0) = 2052;
     town_plant_native_trees();
     EXPECT_EQ(count_codes(2076, 2076), 12);
     for (int r = 1; r <= 6; r++) {

@@ -15,8 +15,6 @@
 namespace orv::game_test {
 namespace {
 
-const std::string kEnd = msg_code(0);
-
 class CodesTest : public ::testing::Test {
 protected:
     CodesTest() {
@@ -52,12 +50,12 @@ protected:
 TEST_F(CodesTest, PlayerNameSpanCountsTheFollowingMarks) {
     common_data.rt.player_record = player_record(0).bytes(0, "Ann     ", 8).at(0);
     const std::string marks = "\x90\x90";
-    msgs.messages[1] = msg_code(26) + msg_code(6) + marks + kEnd;
+    msgs.messages[1] = msg_code(26) + msg_code(6) + marks + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     int32_t pos = 0;
     mMsg_run_control_code(w(), &pos);
-    EXPECT_EQ(loaded(), msg_code(80, {75, 95, 155, 5}) + "Ann" + msg_code(6) + marks + kEnd);
+    EXPECT_EQ(loaded(), msg_code(80, {75, 95, 155, 5}) + "Ann" + msg_code(6) + marks + kMsgEnd);
 }
 
 TEST_F(CodesTest, BranchesOnTheChosenAnswerAndByChance) {
@@ -84,14 +82,14 @@ TEST_F(CodesTest, BranchesOnTheChosenAnswerAndByChance) {
         ScriptedRandom random;
         random.queue({c.random});
         w()->choice.chosen_answer = c.chosen;
-        run_codes(c.text + kEnd, static_cast<int32_t>(c.text.size()));
+        run_codes(c.text + kMsgEnd, static_cast<int32_t>(c.text.size()));
         EXPECT_EQ(w()->next_message, c.next) << c.name;
         EXPECT_EQ(w()->hold_at_continue, std::string(c.name) == "14 of 65535 holds" ? 1u : 0u) << c.name;
     }
 }
 
 TEST_F(CodesTest, SoundCodes) {
-    run_codes(msg_code(89, {0}) + msg_code(89, {3}) + msg_code(89, {5}) + kEnd, 9);
+    run_codes(msg_code(89, {0}) + msg_code(89, {3}) + msg_code(89, {5}) + kMsgEnd, 9);
     EXPECT_EQ(fakes.log.starting("Vx_SystemSeStart"),
               (std::vector<std::string>{"Vx_SystemSeStart(4176)", "Vx_SystemSeStart(1063)"}));
 }
@@ -125,7 +123,7 @@ TEST_F(CodesTest, SkipShowsThePageAndStopCodesTakeAFrame) {
 }
 
 TEST_F(CodesTest, BPressedTypesFast) {
-    msgs.messages[1] = "abcdefgh" + kEnd;
+    msgs.messages[1] = "abcdefgh" + kMsgEnd;
     msgs.install();
     open_and_type(1);
     int frames = 0;
@@ -138,7 +136,7 @@ TEST_F(CodesTest, BPressedTypesFast) {
 }
 
 TEST_F(CodesTest, NoNamePlateKeepsTheCursor) {
-    msgs.messages[1] = "Hi" + kEnd;
+    msgs.messages[1] = "Hi" + kMsgEnd;
     msgs.install();
     open_and_type(1);
     for (int i = 0; i < 100 && w()->state != kMsgWaiting; i++) msgs.frame(shell.play());
@@ -286,7 +284,7 @@ TEST_F(CodesTest, ClickModeAndSpeechSize) {
                          std::to_string(t) + "," + std::to_string(size) + "," + std::to_string(m));
     };
     install_audio_services(audio);
-    msgs.messages[1] = "ab" + kEnd;
+    msgs.messages[1] = "ab" + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     w()->flags |= kMsgFlagClick;
@@ -308,7 +306,7 @@ TEST_F(CodesTest, ClickModeAndSpeechSize) {
 }
 
 TEST_F(CodesTest, EntriesAtOddStartsAcrossTableBlocks) {
-    for (int n = 0; n < 20; n++) msgs.messages[n] = std::string(static_cast<size_t>(n % 7 + 1), 'a' + n) + kEnd;
+    for (int n = 0; n < 20; n++) msgs.messages[n] = std::string(static_cast<size_t>(n % 7 + 1), 'a' + n) + kMsgEnd;
     msgs.messages[12] = "";
     msgs.install();
     message_text* t = mMsg_get_text();
@@ -458,7 +456,7 @@ namespace {
 
 TEST_F(CodesTest, PointerClicksAdvanceUnlessADemoPlays) {
     for (int32_t demo : {0, 1}) {
-        msgs.messages[1] = "Hi" + kEnd;
+        msgs.messages[1] = "Hi" + kMsgEnd;
         msgs.install();
         mMsg_play_init();
         open_and_type(1);
@@ -474,7 +472,7 @@ TEST_F(CodesTest, PointerClicksAdvanceUnlessADemoPlays) {
 }
 
 TEST_F(CodesTest, LockedAdvanceAndAdvanceRequest) {
-    msgs.messages[1] = "Hi" + msg_code(4) + "there" + kEnd;
+    msgs.messages[1] = "Hi" + msg_code(4) + "there" + kMsgEnd;
     msgs.install();
     open_and_type(1);
     for (int i = 0; i < 100 && w()->state != kMsgWaiting; i++) msgs.frame(shell.play());

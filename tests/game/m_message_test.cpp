@@ -58,12 +58,11 @@ protected:
     ScriptedMessages msgs{fakes};
 };
 
-const std::string kEnd = msg_code(0);
 const std::string kContinue = msg_code(1);
 
 TEST_F(MessageTest, OpeningTakesNineteenFramesAndTenAtDoubleRate) {
     for (double factor : {1.0, 2.0}) {
-        msgs.messages[3] = "Hello" + kEnd;
+        msgs.messages[3] = "Hello" + kMsgEnd;
         msgs.install();
         mMsg_play_init();
         shell.set_frame_factor(factor);
@@ -91,7 +90,7 @@ TEST_F(MessageTest, RequestPriorities) {
 }
 
 TEST_F(MessageTest, MissingMessageStaysPending) {
-    msgs.messages[2] = "x" + kEnd; // 0 and 1 empty
+    msgs.messages[2] = "x" + kMsgEnd; // 0 and 1 empty
     msgs.install();
     open(1);
     for (int i = 0; i < 5; i++) msgs.frame(shell.play());
@@ -113,10 +112,10 @@ TEST_F(MessageTest, ContinueEndAndHoldRules) {
         bool kept;
     };
     const Case cases[] = {
-        {"end closes", "Hi" + kEnd, [](message_window*) {}, kMsgClosing, false},
+        {"end closes", "Hi" + kMsgEnd, [](message_window*) {}, kMsgClosing, false},
         {"held continue closes", "Hi" + kContinue, mMsg_hold_at_continue, kMsgClosing, false},
         {"continue without next waits", "Hi" + kContinue, [](message_window*) {}, kMsgWaiting, false},
-        {"kept open at end", "Hi" + kEnd, mMsg_keep_open_at_end, kMsgWaiting, true},
+        {"kept open at end", "Hi" + kMsgEnd, mMsg_keep_open_at_end, kMsgWaiting, true},
     };
     for (const Case& c : cases) {
         msgs.messages[4] = c.text;
@@ -157,7 +156,7 @@ TEST_F(MessageTest, SecondContinueWithoutNextWaits) {
 }
 
 TEST_F(MessageTest, TypingRates) {
-    msgs.messages[1] = "abcdefgh" + kEnd;
+    msgs.messages[1] = "abcdefgh" + kMsgEnd;
     msgs.install();
     struct Case {
         const char* name;
@@ -190,7 +189,7 @@ TEST_F(MessageTest, TypingRates) {
 TEST_F(MessageTest, PauseCodeWaitsTwiceItsArgument) {
     int gap[2] = {};
     for (int a : {0, 10}) {
-        msgs.messages[1] = "a" + msg_code(3, {a}) + "b" + kEnd;
+        msgs.messages[1] = "a" + msg_code(3, {a}) + "b" + kMsgEnd;
         msgs.install();
         mMsg_play_init();
         open(1);
@@ -213,7 +212,7 @@ TEST_F(MessageTest, TimedCloseAfterItsFrames) {
 }
 
 TEST_F(MessageTest, HideWhileTypingComesBackTyping) {
-    msgs.messages[1] = "abcdefghijklmnop" + kEnd;
+    msgs.messages[1] = "abcdefghijklmnop" + kMsgEnd;
     msgs.install();
     open(1);
     ASSERT_GT(frames_until(kMsgTyping), 0);
@@ -229,7 +228,7 @@ TEST_F(MessageTest, HideWhileTypingComesBackTyping) {
 
 TEST_F(MessageTest, OversizedEntryIsRefused) {
     msgs.messages[1] = std::string(1600, 'a');
-    msgs.messages[2] = std::string(1534, 'b') + kEnd;
+    msgs.messages[2] = std::string(1534, 'b') + kMsgEnd;
     msgs.install();
     message_text* t = mMsg_get_text();
     EXPECT_EQ(mMsg_load_text(t, 1, 0), 0);
@@ -240,7 +239,7 @@ TEST_F(MessageTest, OversizedEntryIsRefused) {
 
 // An insertion that would grow the text past 1,536 bytes is cut to fit.
 TEST_F(MessageTest, InsertionNearTheEndIsCut) {
-    msgs.messages[1] = std::string(1530, 'a') + msg_code(36) + kEnd;
+    msgs.messages[1] = std::string(1530, 'a') + msg_code(36) + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     const uint8_t word[] = "WORDWORDWORDWORD";
@@ -250,13 +249,13 @@ TEST_F(MessageTest, InsertionNearTheEndIsCut) {
     int32_t pos = 1530;
     EXPECT_EQ(mMsg_run_control_code(w(), &pos), 0);
     EXPECT_EQ(w()->text->length, kMsgTextLimit);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text) + 1530, 6), "WORD" + kEnd);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text) + 1530, 6), "WORD" + kMsgEnd);
     EXPECT_EQ(std::memcmp(guard, w()->text->text + kMsgTextLimit, sizeof guard), 0);
 }
 
 TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     msgs.strings[1849] = "an";
-    msgs.messages[1] = "I" + msg_code(37) + kEnd;
+    msgs.messages[1] = "I" + msg_code(37) + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     const uint8_t word[] = "apple";
@@ -264,7 +263,7 @@ TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     w()->flags |= kMsgFlagCapital;
     int32_t pos = 1;
     mMsg_run_control_code(w(), &pos);
-    const std::string expected = "I" + msg_code(80, {75, 95, 155, 8}) + "An apple" + kEnd;
+    const std::string expected = "I" + msg_code(80, {75, 95, 155, 8}) + "An apple" + kMsgEnd;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)), expected);
 }
 
@@ -275,7 +274,7 @@ TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {
     later_message_hooks.bgm_start_kind3 = [](int32_t song, int32_t v) {
         calls.push_back("bgm3 " + std::to_string(song) + "," + std::to_string(v));
     };
-    msgs.messages[1] = msg_code(9, {2, 0x01, 0x02}) + msg_code(86, {2, 2}) + msg_code(14, {0x01, 0x00}) + "x" + kEnd;
+    msgs.messages[1] = msg_code(9, {2, 0x01, 0x02}) + msg_code(86, {2, 2}) + msg_code(14, {0x01, 0x00}) + "x" + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     for (int32_t pos = 0; pos < 13;) ASSERT_EQ(mMsg_run_control_code(w(), &pos), 0);
@@ -318,8 +317,8 @@ TEST_F(MessageTest, TalkWithTwoAnswers) {
     msgs.answers[2] = "No";
     msgs.messages[100] = "Do you?" + msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(15, {0, 101}) +
                          msg_code(16, {0, 102}) + kContinue;
-    msgs.messages[101] = "Good." + kEnd;
-    msgs.messages[102] = "Oh." + kEnd;
+    msgs.messages[101] = "Good." + kMsgEnd;
+    msgs.messages[102] = "Oh." + kMsgEnd;
     msgs.install();
     msgs.choices = {1};
     open(100);
@@ -330,7 +329,7 @@ TEST_F(MessageTest, TalkWithTwoAnswers) {
 }
 
 TEST_F(MessageTest, SuspendedWindowDrawsNothing) {
-    msgs.messages[1] = "Hi" + kEnd;
+    msgs.messages[1] = "Hi" + kMsgEnd;
     msgs.install();
     open(1);
     ASSERT_GT(frames_until(kMsgWaiting), 0);
@@ -355,7 +354,7 @@ std::vector<std::pair<uint32_t, uint32_t>> rectangles(uint8_t* from, uint8_t* to
 
 TEST_F(MessageTest, HalfScaleLinesAndFourOfFive) {
     const std::string nl = msg_newline();
-    msgs.messages[1] = "A" + nl + "B" + nl + "C" + nl + "D" + nl + "E" + kEnd;
+    msgs.messages[1] = "A" + nl + "B" + nl + "C" + nl + "D" + nl + "E" + kMsgEnd;
     msgs.install();
     open(1);
     ASSERT_GT(frames_until(kMsgTyping), 0);
@@ -474,7 +473,7 @@ TEST(StringTest, PickupResults) {
 TEST_F(MessageTest, SpeechStartsExtendsAndNeverTwice) {
     static std::vector<std::string> voices;
     voices.clear();
-    msgs.messages[1] = "a b" + kEnd;
+    msgs.messages[1] = "a b" + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
     w()->text_position = 100;

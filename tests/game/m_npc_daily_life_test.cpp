@@ -25,7 +25,6 @@
 namespace orv::game_test {
 namespace {
 
-uint8_t* rec(int slot) { return common_data.save.villagers[slot]; }
 void set_second(int32_t s) { game_clock().day_seconds = s; }
 
 class DailyLife : public ::testing::Test {
@@ -38,7 +37,7 @@ protected:
         town_.put(0, 10);
         set_second(30000);
         npc_schedule_attach_all();
-        NpcScheduleSlot* slot = npc_schedule_slot_of(rec(0));
+        NpcScheduleSlot* slot = npc_schedule_slot_of(villager_rec(0));
         if (slot != nullptr) {
             slot->override_state = 2;
             slot->countdown = countdown;
@@ -63,7 +62,7 @@ TEST_F(DailyLife, ScheduleStateFollowsEachKindsTable) {
         town.put(0, 10);
         set_second(c.second);
         npc_day_schedules();
-        const NpcScheduleSlot* slot = npc_schedule_slot_of(rec(0));
+        const NpcScheduleSlot* slot = npc_schedule_slot_of(villager_rec(0));
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->state, c.state) << "kind " << c.kind << " at " << c.second;
     }
@@ -113,15 +112,15 @@ TEST_F(DailyLife, TheFrameStepCountsWholeFrames) {
 TEST_F(DailyLife, ScheduleSlotsAreTakenReleasedAndTheExtraOneLent) {
     for (int i = 0; i < 3; i++) town_.put(i, 30 + i);
     npc_schedule_attach_all();
-    EXPECT_EQ(npc_schedule_slot_of(rec(1)), &npc_runtime().schedule[1]);
-    npc_schedule_slot_release(rec(1));
-    EXPECT_EQ(npc_schedule_slot_of(rec(1)), nullptr);
+    EXPECT_EQ(npc_schedule_slot_of(villager_rec(1)), &npc_runtime().schedule[1]);
+    npc_schedule_slot_release(villager_rec(1));
+    EXPECT_EQ(npc_schedule_slot_of(villager_rec(1)), nullptr);
     uint8_t guest[0x988];
     npc_record_clear(guest);
     EXPECT_EQ(npc_schedule_guest_claim(guest), nullptr) << "kind 6: no table";
     npc_record_fill(guest, 0xE000 + 40);
     EXPECT_EQ(npc_schedule_guest_claim(guest), &npc_runtime().schedule[15]);
-    EXPECT_EQ(npc_schedule_guest_claim(rec(0)), nullptr) << "the extra slot is taken";
+    EXPECT_EQ(npc_schedule_guest_claim(villager_rec(0)), nullptr) << "the extra slot is taken";
 }
 
 // Five villagers of kinds 0-4 with homes in blocks (1, 1) ... (5, 1), at second 30000 (kind 2
@@ -156,10 +155,10 @@ TEST_F(Walkers, AThirdOfTheVillagersWalk) {
     EXPECT_EQ(values[17], 2);
     EXPECT_EQ(values[18], 1);
     uint8_t status, state;
-    npc_walker_status(rec(3), &status, &state);
+    npc_walker_status(villager_rec(3), &status, &state);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(state, 4);
-    npc_walker_status(rec(0), &status, &state);
+    npc_walker_status(villager_rec(0), &status, &state);
     EXPECT_EQ(status, 5);
     EXPECT_EQ(state, 4);
 }
@@ -258,11 +257,11 @@ TEST_F(DailyLife, EventAndGuestSlots) {
     EXPECT_EQ(npc_event_slot_first_free(), 2);
 
     town_.put(4, 77);
-    std::memcpy(rec(4) + kVrClothing, "\x20\x24", 2);
+    std::memcpy(villager_rec(4) + kVrClothing, "\x20\x24", 2);
     npc_guest_register(0xD076, 0xE000 + 77, 0);
     const NpcGuestSlot& g = npc_runtime().guests[0];
     EXPECT_EQ(g.use, 256);
-    EXPECT_EQ(std::memcmp(g.record, rec(4), 0x988), 0) << "the town record is copied";
+    EXPECT_EQ(std::memcmp(g.record, villager_rec(4), 0x988), 0) << "the town record is copied";
     EXPECT_EQ(g.clothing, 0x2420) << "clothing 0 takes the record's";
     npc_guest_register(0xD077, 0xE000 + 99, 0x2431);
     uint16_t id;
@@ -317,7 +316,7 @@ TEST_F(DailyLife, HomePositionsComeFromTheRecordsAndTheHouseRows) {
     npc_pick_display_items(grids.data(), 476, 2);
     EXPECT_EQ(npc_runtime().homes[2].display_item, 0x3004);
     uint8_t id[14];
-    std::memcpy(id, rec(2), 14);
+    std::memcpy(id, villager_rec(2), 14);
     EXPECT_EQ(npc_own_item(id), 0x3004);
 }
 
@@ -362,7 +361,7 @@ TEST_F(EventVillagers, RefreshReplacesVillagersWhoMovedAway) {
     for (int i = 0; i < 5; i++) town_.put(i, 10 + i);
     const uint8_t chosen[5] = {0, 1, 2, 255, 255};
     std::memcpy(list_, chosen, 5);
-    npc_record_clear(rec(1));
+    npc_record_clear(villager_rec(1));
     event_npc_refresh(list_, 20);
     const uint8_t expected[5] = {0, 3, 2, 4, 255};
     EXPECT_EQ(std::memcmp(list_, expected, 5), 0);
@@ -647,9 +646,9 @@ protected:
 TEST_F(DebugPages, TheVillagerDump) {
     town_.put(4, 20);
     town_.remember(4, 0);
-    rec(4)[kVrMemories + kPmFriendship] = 37;
+    villager_rec(4)[kVrMemories + kPmFriendship] = 37;
     uint8_t id[14];
-    std::memcpy(id, rec(4), 14);
+    std::memcpy(id, villager_rec(4), 14);
     npc_debug_select(id);
     npc_debug_state().selector = 0;
     npc_debug_page(printer_.get());

@@ -20,10 +20,9 @@
 namespace orv::game_test {
 namespace {
 
-uint8_t* rec(int slot) { return common_data.save.villagers[slot]; }
 uint16_t id_of(int slot) {
     uint16_t v;
-    std::memcpy(&v, rec(slot), 2);
+    std::memcpy(&v, villager_rec(slot), 2);
     return v;
 }
 // The house item of a villager: its id + 0x7000 in 16 bits.
@@ -51,11 +50,11 @@ uint16_t& town_item(int column, int row, int ux, int uz) {
 }
 void set_moving(int slot, int state, int count) {
     const uint16_t v = static_cast<uint16_t>(state << 13 | count);
-    std::memcpy(rec(slot) + kVrMovingCounter, &v, 2);
+    std::memcpy(villager_rec(slot) + kVrMovingCounter, &v, 2);
 }
 int non_empty() {
     int n = 0;
-    for (int i = 0; i < 15; i++) n += npc_record_is_empty(rec(i)) ? 0 : 1;
+    for (int i = 0; i < 15; i++) n += npc_record_is_empty(villager_rec(i)) ? 0 : 1;
     return n;
 }
 
@@ -80,12 +79,12 @@ TEST_F(Population, NewTownTakesTheFirstOrdinaryVillagerOfEachKindAndBuildsNoHous
     const uint16_t expected[6] = {0xE000, 0xE001, 0xE002, 0xE003, 0xE004, 0xE00B};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(id_of(i), expected[i]) << i;
-        EXPECT_EQ(rec(i)[kVidIdByte], expected[i] & 0xFF);
-        EXPECT_EQ(rec(i)[kVrHomeBlockX], kHomeNone);
-        EXPECT_EQ(rec(i)[kVrRelations + 3], kRelationNeutral);
+        EXPECT_EQ(villager_rec(i)[kVidIdByte], expected[i] & 0xFF);
+        EXPECT_EQ(villager_rec(i)[kVrHomeBlockX], kHomeNone);
+        EXPECT_EQ(villager_rec(i)[kVrRelations + 3], kRelationNeutral);
         EXPECT_TRUE(arrival_bit(expected[i] - 0xE000));
     }
-    for (int i = 6; i < 15; i++) EXPECT_TRUE(npc_record_is_empty(rec(i))) << i;
+    for (int i = 6; i < 15; i++) EXPECT_TRUE(npc_record_is_empty(villager_rec(i))) << i;
     EXPECT_EQ(count_byte(), 6);
     EXPECT_EQ(travel_ready(), 255);
     EXPECT_EQ(move_date().year, 0xFFFF);
@@ -128,11 +127,11 @@ TEST_F(Population, ReadyToTravelChoice) {
         for (int i = 0; i < c.villagers; i++) town.put(i, 20 + i);
         for (auto [slot, player] : c.memories) town.remember(slot, player);
         random_.queue({c.r});
-        npc_choose_slot(&travel_ready(), rec(0), 15);
+        npc_choose_slot(&travel_ready(), villager_rec(0), 15);
         EXPECT_EQ(travel_ready(), c.expected) << c.name;
     }
     travel_ready() = 3;
-    npc_choose_slot(&travel_ready(), rec(0), 15);
+    npc_choose_slot(&travel_ready(), villager_rec(0), 15);
     EXPECT_EQ(travel_ready(), 3) << "a chosen villager stays chosen";
 }
 
@@ -170,7 +169,7 @@ TEST_F(Population, WhoLeavesWhenRoomIsNeeded) {
             town.put(i, 30 + i);
             set_moving(i, c.state[i], c.count[i]);
             for (int m = 0; m < c.memories[i]; m++) {
-                uint8_t* memory = rec(i) + kVrMemories + kPlayerMemoryBytes * m;
+                uint8_t* memory = villager_rec(i) + kVrMemories + kPlayerMemoryBytes * m;
                 std::memcpy(memory, "SOMEONE TOWN    ", 16);
                 memory[0x10] = static_cast<uint8_t>(m);
                 memory[kPmFlags] = m < c.letters[i] ? kPmLetterReceived : 0;
@@ -191,10 +190,10 @@ protected:
         for (int i = 0; i < 15; i++) town_.put(i, 40 + i);
         for (int i = 0; i < 15; i++) set_moving(i, 1, i == 3 ? 1 : 5);
         // Slot 3 has a house at block (2, 3), centre unit (5, 7), door row 8.
-        rec(3)[kVrHomeBlockX] = 2;
-        rec(3)[kVrHomeBlockZ] = 3;
-        rec(3)[kVrHomeUnitX] = 5;
-        rec(3)[kVrHomeUnitZ] = 8;
+        villager_rec(3)[kVrHomeBlockX] = 2;
+        villager_rec(3)[kVrHomeBlockZ] = 3;
+        villager_rec(3)[kVrHomeUnitX] = 5;
+        villager_rec(3)[kVrHomeUnitZ] = 8;
         npc_house_place(0xE000 + 43, 1, 2, 5, 7);
     }
 };
@@ -207,8 +206,8 @@ TEST_F(FullTown, DepartureWaitsTenDaysAfterTheLastMove) {
 
     set_move_date(2026, 5, 10);
     npc_move_out_check();
-    EXPECT_TRUE(npc_record_is_empty(rec(3)));
-    EXPECT_TRUE(npc_record_is_free(rec(3)));
+    EXPECT_TRUE(npc_record_is_empty(villager_rec(3)));
+    EXPECT_TRUE(npc_record_is_free(villager_rec(3)));
     EXPECT_EQ(count_byte(), 14);
     EXPECT_EQ(move_date().year, 2026);
     EXPECT_EQ(move_date().month, 5);
@@ -274,9 +273,9 @@ TEST_F(Arrival, AVillagerOfTheRarestKindOfThePreferredGroupMovesIn) {
     random_.queue({0.39f, 0.99f, 0.0f});
     npc_move_in_step();
     EXPECT_EQ(id_of(6), 0xE005);
-    EXPECT_EQ(rec(6)[kVrNewlyArrived], 1);
-    EXPECT_EQ(rec(6)[kVidIdByte], 5);
-    EXPECT_EQ(rec(6)[kVrHomeBlockX], kHomeNone) << "the house follows in the placement step";
+    EXPECT_EQ(villager_rec(6)[kVrNewlyArrived], 1);
+    EXPECT_EQ(villager_rec(6)[kVidIdByte], 5);
+    EXPECT_EQ(villager_rec(6)[kVrHomeBlockX], kHomeNone) << "the house follows in the placement step";
     EXPECT_TRUE(arrival_bit(5));
     EXPECT_EQ(count_byte(), 7);
     EXPECT_EQ(move_date().day, 20);
@@ -310,10 +309,10 @@ TEST_F(Arrival, NothingMovesInUnlessEveryConditionHolds) {
     for (const Case& c : cases) {
         set_check(c.check);
         common_data.rt.player_no = static_cast<uint8_t>(c.player_no);
-        if (c.forget) std::memset(rec(2) + kVrMemories, ' ', 16);
+        if (c.forget) std::memset(villager_rec(2) + kVrMemories, ' ', 16);
         random_.queue({c.chance, 0.0f, 0.0f});
         npc_move_in_step();
-        EXPECT_TRUE(npc_record_is_empty(rec(6))) << c.name;
+        EXPECT_TRUE(npc_record_is_empty(villager_rec(6))) << c.name;
         EXPECT_EQ(count_byte(), 6) << c.name;
     }
 }
@@ -325,7 +324,7 @@ TEST_F(Arrival, AnEventsNewVillagerComesFromTheFirstKindOfAShuffledOrder) {
     EXPECT_EQ(npc_pick_new_villager(&id), 1);
     EXPECT_EQ(id, 0xE006);
     EXPECT_TRUE(arrival_bit(6));
-    EXPECT_TRUE(npc_record_is_empty(rec(6))) << "nobody moves in";
+    EXPECT_TRUE(npc_record_is_empty(villager_rec(6))) << "nobody moves in";
 }
 
 TEST_F(Arrival, AFirstCheckOnlyStoresTheTime) {
@@ -334,7 +333,7 @@ TEST_F(Arrival, AFirstCheckOnlyStoresTheTime) {
     npc_move_in_step();
     EXPECT_EQ(check().year, 2026);
     EXPECT_EQ(check().hour, 10);
-    EXPECT_TRUE(npc_record_is_empty(rec(6)));
+    EXPECT_TRUE(npc_record_is_empty(villager_rec(6)));
 }
 
 TEST_F(Arrival, AUsedUpBitmapRestartsFromTheVillagersInTown) {
@@ -373,7 +372,7 @@ TEST_F(Population, HousesGoToShuffledSitesAndSkipNumbersBeyondTheSites) {
     npc_homes_refresh();
     const int homes[3][4] = {{4, 2, 7, 8}, {5, 6, 12, 10}, {1, 1, 2, 4}};
     for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 4; k++) EXPECT_EQ(rec(i)[kVrHomeBlockX + k], homes[i][k]) << i << "," << k;
+        for (int k = 0; k < 4; k++) EXPECT_EQ(villager_rec(i)[kVrHomeBlockX + k], homes[i][k]) << i << "," << k;
     EXPECT_EQ(town_item(4, 2, 7, 7), house_of(50));
     EXPECT_EQ(town_item(1, 1, 2, 3), house_of(52));
 }
@@ -428,7 +427,7 @@ protected:
 TEST_F(Travel, TheTravelReadyVillagerIsTakenOnlyByATownPlayer) {
     for (int i = 0; i < 6; i++) town_.put(i, 60 + i);
     travel_ready() = 4;
-    rec(4)[kVrMovedAway] = 1;
+    villager_rec(4)[kVrMovedAway] = 1;
     save().npc_pick_travel_companion(save().npc_work_record());
     EXPECT_EQ(u16_at(travel()), 0xE000 + 64);
     EXPECT_EQ(travel()[kVrMovedAway], 0);
@@ -459,11 +458,11 @@ TEST_F(Travel, MovingIntoTheVisitedTown) {
         npc_id_clear(save_at(kDepartedVillagerAt));
         if (c.last_leaver) std::memcpy(save_at(kDepartedVillagerAt), travel(), 14);
         save().npc_work_record_prepare_return(save().npc_work_record(), 0);
-        EXPECT_EQ(u16_at(rec(6)) == 0xE000 + c.n, c.moves_in) << c.name;
+        EXPECT_EQ(u16_at(villager_rec(6)) == 0xE000 + c.n, c.moves_in) << c.name;
     }
     EXPECT_EQ(count_byte(), 7);
-    EXPECT_EQ(rec(6)[kVrHomeBlockX], kHomeNone);
-    EXPECT_EQ(std::memcmp(rec(6) + kVrOriginTownName, "ELMWOOD ", 8), 0);
+    EXPECT_EQ(villager_rec(6)[kVrHomeBlockX], kHomeNone);
+    EXPECT_EQ(std::memcmp(villager_rec(6) + kVrOriginTownName, "ELMWOOD ", 8), 0);
     EXPECT_EQ(travel()[kVrMovedAway], 1);
     EXPECT_TRUE(arrival_bit(80));
     EXPECT_EQ(u16_at(common_data.save.players[0] + kPrRememberedVillager), 0xE000 + 80);
@@ -480,7 +479,7 @@ TEST_F(Travel, IntoAFullTownSomebodyLeavesAndTheCountStays) {
     }
     traveller(120, false);
     save().npc_work_record_prepare_return(save().npc_work_record(), 0);
-    EXPECT_EQ(u16_at(rec(9)), 0xE000 + 120);
+    EXPECT_EQ(u16_at(villager_rec(9)), 0xE000 + 120);
     EXPECT_EQ(count_byte(), 15);
     EXPECT_TRUE(fakes_.log.has("farewell(e063,0)"));
 }
@@ -490,13 +489,13 @@ TEST_F(Travel, BackHomeTheVillagerIsRemovedOnlyOnceItMovedAway) {
     travel_ready() = 4;
     save().npc_pick_travel_companion(save().npc_work_record());
     save().npc_work_record_settle(save().npc_work_record());
-    EXPECT_EQ(u16_at(rec(4)), 0xE000 + 64) << "it stayed with the player's home";
+    EXPECT_EQ(u16_at(villager_rec(4)), 0xE000 + 64) << "it stayed with the player's home";
     EXPECT_TRUE(npc_record_is_empty(travel()));
 
     save().npc_pick_travel_companion(save().npc_work_record());
     travel()[kVrMovedAway] = 1;
     save().npc_work_record_settle(save().npc_work_record());
-    EXPECT_TRUE(npc_record_is_empty(rec(4)));
+    EXPECT_TRUE(npc_record_is_empty(villager_rec(4)));
     EXPECT_EQ(count_byte(), 6);
     EXPECT_EQ(travel_ready(), 255);
     EXPECT_TRUE(npc_record_is_empty(travel()));
@@ -512,10 +511,10 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     EXPECT_TRUE(npc_record_is_empty(travel()));
 
     // A traveller already in town takes its own slot again: five villagers stay five.
-    std::memcpy(travel(), rec(2), 0x988);
+    std::memcpy(travel(), villager_rec(2), 0x988);
     travel()[kVrMovedAway] = 0;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(u16_at(rec(2)), 0xE000 + 62);
+    EXPECT_EQ(u16_at(villager_rec(2)), 0xE000 + 62);
     EXPECT_EQ(non_empty(), 5);
     EXPECT_EQ(count_byte(), 5);
 
@@ -527,10 +526,10 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     travel()[kVrHomeUnitX] = 6;
     travel()[kVrHomeUnitZ] = 7;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(u16_at(rec(5)), 0xE000 + 101);
+    EXPECT_EQ(u16_at(villager_rec(5)), 0xE000 + 101);
     EXPECT_EQ(count_byte(), 6);
     EXPECT_EQ(town_item(3, 4, 6, 6), house_of(101));
-    EXPECT_EQ(rec(5)[kVrHomeBlockX], 3);
+    EXPECT_EQ(villager_rec(5)[kVrHomeBlockX], 3);
 
     // A stored home that is no house site becomes none.
     traveller(102, false);
@@ -539,8 +538,8 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     travel()[kVrHomeUnitX] = 6;
     travel()[kVrHomeUnitZ] = 7;
     npc_work_record_settle(npc_work_record());
-    EXPECT_EQ(u16_at(rec(6)), 0xE000 + 102);
-    EXPECT_EQ(rec(6)[kVrHomeBlockX], kHomeNone);
+    EXPECT_EQ(u16_at(villager_rec(6)), 0xE000 + 102);
+    EXPECT_EQ(villager_rec(6)[kVrHomeBlockX], kHomeNone);
     EXPECT_EQ(count_byte(), 7);
     EXPECT_EQ(count_byte(), non_empty());
 }
@@ -553,13 +552,14 @@ TEST_F(Population, TwentyDaysKeepTheCountAndEveryVillagerHousedAtDayStart) {
     for (int day = 0; day < 20; day++) {
         set_game_now(rtc_at(2026, 6, 1 + day, 9));
         for (int i = 0; i < 15; i++)
-            if (!npc_record_is_empty(rec(i)) &&
-                npc_find_player_memory(common_data.save.players[0], rec(i) + kVrMemories, 7) < 0)
+            if (!npc_record_is_empty(villager_rec(i)) &&
+                npc_find_player_memory(common_data.save.players[0], villager_rec(i) + kVrMemories, 7) < 0)
                 town_.remember(i, 0);
         npc_day_start();
         EXPECT_EQ(count_byte(), non_empty()) << "day " << day;
         for (int i = 0; i < 15; i++)
-            if (!npc_record_is_empty(rec(i))) EXPECT_NE(rec(i)[kVrHomeBlockX], kHomeNone) << day << "," << i;
+            if (!npc_record_is_empty(villager_rec(i)))
+                EXPECT_NE(villager_rec(i)[kVrHomeBlockX], kHomeNone) << day << "," << i;
     }
     EXPECT_GT(non_empty(), 6) << "villagers moved in over twenty days";
 }

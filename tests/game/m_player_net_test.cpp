@@ -40,7 +40,7 @@ struct ToolFakes {
 };
 ToolFakes* tool = nullptr;
 
-void note(const std::string& s) { tool->calls.push_back(s); }
+void note_net(const std::string& s) { tool->calls.push_back(s); }
 std::string hex(uint32_t v) {
     char t[16];
     std::snprintf(t, sizeof t, "%X", v);
@@ -49,25 +49,25 @@ std::string hex(uint32_t v) {
 
 void install_tool_fakes() {
     PlayerActNeighbours& n = player_act_neighbours;
-    n.insect_place = [](Actor*, int32_t held, const Vec3f*) { note("place(" + std::to_string(held) + ")"); };
-    n.insect_scale = [](Actor*, float) { note("scale"); };
-    n.insect_release = [](Actor*, PlayState*, PlayerActor*) { note("release"); };
-    n.insect_set_free = [](Actor*, float speed) { note("free(" + std::to_string(static_cast<int>(speed)) + ")"); };
+    n.insect_place = [](Actor*, int32_t held, const Vec3f*) { note_net("place(" + std::to_string(held) + ")"); };
+    n.insect_scale = [](Actor*, float) { note_net("scale"); };
+    n.insect_release = [](Actor*, PlayState*, PlayerActor*) { note_net("release"); };
+    n.insect_set_free = [](Actor*, float speed) { note_net("free(" + std::to_string(static_cast<int>(speed)) + ")"); };
     n.insect_number = [](Actor*) { return tool->insect_number; };
     n.insect_item = [](Actor*) { return tool->insect_item; };
     n.collection_completes = [](int32_t list, int32_t id) {
-        note("completes(" + std::to_string(list) + "," + std::to_string(id) + ")");
+        note_net("completes(" + std::to_string(list) + "," + std::to_string(id) + ")");
         const auto it = tool->completes[list].find(id);
         return it != tool->completes[list].end() ? it->second : 0;
     };
     n.collection_set = [](int32_t list, int32_t id) {
-        note("set(" + std::to_string(list) + "," + std::to_string(id) + ")");
+        note_net("set(" + std::to_string(list) + "," + std::to_string(id) + ")");
     };
     player_neighbours.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
-        note("pocket_menu(" + hex(item) + ")");
+        note_net("pocket_menu(" + hex(item) + ")");
     };
     n.float_report = [](Actor*) { return tool->report; };
-    n.float_command = [](Actor*, int32_t c) { note("command(" + std::to_string(c) + ")"); };
+    n.float_command = [](Actor*, int32_t c) { note_net("command(" + std::to_string(c) + ")"); };
     n.float_fish_kind = [](Actor*) { return tool->fish_kind; };
     n.float_fish_item = [](Actor*) { return tool->fish_item; };
     n.float_fish_actor = [](Actor*) { return tool->fish_actor; };

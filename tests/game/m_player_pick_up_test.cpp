@@ -35,7 +35,7 @@ namespace {
 using namespace orv::game_test;
 
 std::vector<std::string>* calls = nullptr;
-void note(const std::string& s) { calls->push_back(s); }
+void note_pick_up(const std::string& s) { calls->push_back(s); }
 
 constexpr uint16_t kGoods = 0x2100;
 constexpr uint16_t kMoney = 0x2B05; // 300 bells: 5 x 100 - 200
@@ -52,11 +52,13 @@ protected:
         demo_board_clear();
         PlayerNeighbours& n = player_neighbours;
         n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
-            note("pocket_menu(" + std::to_string(item) + ")");
+            note_pick_up("pocket_menu(" + std::to_string(item) + ")");
         };
-        n.field_drop_item_at_unit = [](uint16_t item, const Vec3f*) { note("drop(" + std::to_string(item) + ")"); };
-        n.furniture_pick_up_target = [](PlayState*) { note("furniture_taken"); };
-        n.festival_set_state = [](int32_t s) { note("festival_state(" + std::to_string(s) + ")"); };
+        n.field_drop_item_at_unit = [](uint16_t item, const Vec3f*) {
+            note_pick_up("drop(" + std::to_string(item) + ")");
+        };
+        n.furniture_pick_up_target = [](PlayState*) { note_pick_up("furniture_taken"); };
+        n.festival_set_state = [](int32_t s) { note_pick_up("festival_state(" + std::to_string(s) + ")"); };
     }
     void TearDown() override {
         calls = nullptr;

@@ -41,16 +41,16 @@ Actor* actor_27 = nullptr;
 int32_t chop_answer = 1;
 std::vector<std::string> tree_effects;
 
-void note(const std::string& s) { tool_log->push_back(s); }
+void note_tool(const std::string& s) { tool_log->push_back(s); }
 std::string num(float v) { return std::to_string(static_cast<int>(v)); }
 
 PlayerToolNeighbours recording_tools() {
     PlayerToolNeighbours n = player_tool_neighbours_least();
     n.put_item_at = [](uint16_t item, const Vec3f*, const Vec3f* spot) {
-        note("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
+        note_tool("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
     };
     n.dig_up = [](uint16_t item, const Vec3f*, int32_t effect, int32_t frames) {
-        note("dig_up(" + std::to_string(item) + "," + std::to_string(effect) + "," + std::to_string(frames) + ")");
+        note_tool("dig_up(" + std::to_string(item) + "," + std::to_string(effect) + "," + std::to_string(frames) + ")");
     };
     n.dig_state = [](uint16_t* item, const Vec3f*, int32_t) {
         *item = buried_answer;
@@ -58,16 +58,16 @@ PlayerToolNeighbours recording_tools() {
     };
     n.line_blocked = [](const Vec3f*, const Vec3f*) { return 0; };
     n.actor_27_near = [](PlayState*, const Vec3f*) { return actor_27; };
-    n.bgm_start_kind2 = [](int16_t v) { note("bgm_start_kind2(" + std::to_string(v) + ")"); };
-    n.bgm_stop_kind2 = []() { note("bgm_stop_kind2"); };
+    n.bgm_start_kind2 = [](int16_t v) { note_tool("bgm_start_kind2(" + std::to_string(v) + ")"); };
+    n.bgm_stop_kind2 = []() { note_tool("bgm_stop_kind2"); };
     n.bgm_start_kind4 = [](int32_t song, int16_t v) {
-        note("bgm_start_kind4(" + std::to_string(song) + "," + std::to_string(v) + ")");
+        note_tool("bgm_start_kind4(" + std::to_string(song) + "," + std::to_string(v) + ")");
     };
     n.bgm_stop_kind0 = [](int32_t song, int16_t v) {
-        note("bgm_stop_kind0(" + std::to_string(song) + "," + std::to_string(v) + ")");
+        note_tool("bgm_stop_kind0(" + std::to_string(song) + "," + std::to_string(v) + ")");
     };
     n.bgm_stop_kind3 = [](int32_t song, int16_t v) {
-        note("bgm_stop_kind3(" + std::to_string(song) + "," + std::to_string(v) + ")");
+        note_tool("bgm_stop_kind3(" + std::to_string(song) + "," + std::to_string(v) + ")");
     };
     return n;
 }
@@ -76,7 +76,7 @@ PlayerToolNeighbours recording_tools() {
 void record_field(PlayerNeighbours& n) {
     n.field_items_present = []() -> int32_t { return 1; };
     n.field_shake = [](uint16_t item, int32_t ux, int32_t uz) {
-        note("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
+        note_tool("shake_tree(" + std::to_string(item) + "," + std::to_string(ux) + "," + std::to_string(uz) + ")");
     };
     n.field_chop = [](int32_t, int32_t) { return chop_answer; };
     n.tree_effect_registered = []() -> int32_t { return 1; };
@@ -88,10 +88,10 @@ void record_field(PlayerNeighbours& n) {
         *out = bees_on_poll != 0 && polls >= bees_on_poll ? Vec3f{340.0f, 0.0f, 400.0f} : Vec3f{-1.0f, 0.0f, -1.0f};
     };
     n.field_drop_item_at_unit = [](uint16_t item, const Vec3f* unit) {
-        note("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
+        note_tool("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
     };
     n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
-        note("pocket_menu(" + std::to_string(item) + ")");
+        note_tool("pocket_menu(" + std::to_string(item) + ")");
     };
 }
 

@@ -27,7 +27,7 @@ protected:
         // The fields that a cleared block holds out of range.
         save.u16(0x20688, 0x2800);
         for (int i = 0; i < 7; i++) save.u16(0x20480 + 2 * i, 100);
-        for (int n = 0; n < 4; n++) player_record(n).u16(0x23B8, 2003).u8(0x23BA, 5).u8(0x23BB, 1);
+        for (int n = 0; n < 4; n++) orv::game_test::player_record(n).u16(0x23B8, 2003).u8(0x23BA, 5).u8(0x23BB, 1);
         // Free notice-board slots carry an all-ones date.
         for (int i = 0; i < 15; i++)
             std::memset(reinterpret_cast<uint8_t*>(&common_data.save) + 0x912C + 200 * i + 192, 0xFF, 8);
@@ -143,7 +143,7 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
     EXPECT_EQ(codes_of(save_check_player_items), (std::set<int>{110, 141}));
     // The quick check fails without a code.
     save_error_clear();
-    player_record(1).u8(0x14, 2);
+    orv::game_test::player_record(1).u8(0x14, 2);
     EXPECT_EQ(save_check_player_quick(), 1);
     EXPECT_EQ(save_error_count(), 0);
 }

@@ -17,12 +17,9 @@ namespace {
 
 using namespace orv::game_test;
 
-uint16_t* block(int column, int row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
-uint16_t& unit(int column, int row, int x, int z) { return block(column, row)[z * 16 + x]; }
-
 // Puts n codes into a block from unit `first` on.
 void put(int column, int row, uint16_t code, int n, int first = 0) {
-    for (int i = 0; i < n; i++) block(column, row)[first + i] = code;
+    for (int i = 0; i < n; i++) town_block(column, row)[first + i] = code;
 }
 
 class TownEval : public ::testing::Test {
@@ -78,21 +75,21 @@ TEST_F(TownEval, BlocksRankAndTheScore) {
 
 TEST_F(TownEval, FiveLitterItemsHoldTheRankAtZeroUntilAllAreGone) {
     all_blocks(12);
-    for (int i = 0; i < 4; i++) unit(1 + i, 6, 15, 15) = 0x250E;
+    for (int i = 0; i < 4; i++) town_unit(1 + i, 6, 15, 15) = 0x250E;
     town_eval_update();
     EXPECT_EQ(town_eval_score(), 26); // four littered blocks are not good, the score stands
-    unit(5, 5, 15, 15) = 0x2510;
+    town_unit(5, 5, 15, 15) = 0x2510;
     town_eval_update();
     EXPECT_EQ(town_eval_rank(), 0);
     EXPECT_EQ(town_eval_litter_flag(), 1);
-    for (int i = 0; i < 4; i++) unit(1 + i, 6, 15, 15) = 0;
+    for (int i = 0; i < 4; i++) town_unit(1 + i, 6, 15, 15) = 0;
     town_eval_update();
     EXPECT_EQ(town_eval_rank(), 0);
     int32_t rank = -1, column = -1, row = -1;
     EXPECT_EQ(town_eval_advice(&rank, &column, &row), 0);
     EXPECT_EQ(column, 5);
     EXPECT_EQ(row, 5);
-    unit(5, 5, 15, 15) = 0;
+    town_unit(5, 5, 15, 15) = 0;
     town_eval_update();
     EXPECT_EQ(town_eval_rank(), 6);
     EXPECT_EQ(town_eval_litter_flag(), 0);
@@ -107,8 +104,8 @@ TEST_F(TownEval, LitterInTheDropOffWindowNeverCounts) {
     const uint16_t drop = fix.row(1, 1, 12); // kind 12 carries the drop-off flag
     fix.town(plain, {{3 + 7 * 4, drop}});
     all_blocks(12);
-    unit(3, 4, 9, 9) = 0x583B;
-    for (int i = 0; i < 5; i++) unit(3, 4, 5 + i, 5 + i % 2) = 0x250F; // inside x 5-9, z 5-9
+    town_unit(3, 4, 9, 9) = 0x583B;
+    for (int i = 0; i < 5; i++) town_unit(3, 4, 5 + i, 5 + i % 2) = 0x250F; // inside x 5-9, z 5-9
     ASSERT_NE(fix.make(7), nullptr);
     DropOffArea area;
     drop_off_find(&area);
@@ -119,8 +116,8 @@ TEST_F(TownEval, LitterInTheDropOffWindowNeverCounts) {
     EXPECT_EQ(town_eval_rank(), 6);
     EXPECT_EQ(town_eval_litter_flag(), 0);
     // Outside the window (x 4) they count.
-    for (int i = 0; i < 5; i++) unit(3, 4, 5 + i, 5 + i % 2) = 0;
-    for (int i = 0; i < 5; i++) unit(3, 4, 4, 5 + i) = 0x250F;
+    for (int i = 0; i < 5; i++) town_unit(3, 4, 5 + i, 5 + i % 2) = 0;
+    for (int i = 0; i < 5; i++) town_unit(3, 4, 4, 5 + i) = 0x250F;
     town_eval_update();
     EXPECT_EQ(town_eval_rank(), 0);
 }
@@ -181,7 +178,7 @@ protected:
     }
     int items_in(int column, int row) {
         int n = 0;
-        for (int u = 0; u < 256; u++) n += block(column, row)[u] == 0x2805;
+        for (int u = 0; u < 256; u++) n += town_block(column, row)[u] == 0x2805;
         return n;
     }
     int all_items() {
@@ -233,7 +230,7 @@ TEST_F(MorningItems, BatchSizeByTheFirstLookOfTheDay) {
 
 TEST_F(MorningItems, PlacingSkipsThePlayersColumnAndRow) {
     for (int r = 1; r <= 6; r++)
-        for (int c = 1; c <= 5; c++) unit(c, r, 5, 5) = 2060;
+        for (int c = 1; c <= 5; c++) town_unit(c, r, 5, 5) = 2060;
     for (int round = 0; round < 10; round++) morning_item_place(5, 3, 4);
     EXPECT_GT(all_items(), 0);
     for (int r = 1; r <= 6; r++) EXPECT_EQ(items_in(3, r), 0);
@@ -241,37 +238,37 @@ TEST_F(MorningItems, PlacingSkipsThePlayersColumnAndRow) {
     for (int r = 1; r <= 6; r++)
         for (int c = 1; c <= 5; c++)
             for (int u = 0; u < 256; u++) {
-                if (block(c, r)[u] != 0x2805) continue;
+                if (town_block(c, r)[u] != 0x2805) continue;
                 const int x = u & 15, z = u >> 4;
                 EXPECT_TRUE((z == 5 && (x == 4 || x == 6)) || (z == 6 && x >= 4 && x <= 6)) << x << "," << z;
             }
 }
 
 TEST_F(MorningItems, ColumnZeroTreesGetNothingOnTheirLeft) {
-    unit(2, 2, 0, 5) = 2052;
-    unit(2, 2, 15, 15) = 2052; // the bottom-right unit is never a candidate
+    town_unit(2, 2, 0, 5) = 2052;
+    town_unit(2, 2, 15, 15) = 2052; // the bottom-right unit is never a candidate
     for (int round = 0; round < 40; round++) morning_item_place(1, 0, 0);
-    EXPECT_EQ(unit(2, 2, 15, 4), 0);
-    EXPECT_EQ(unit(2, 2, 15, 5), 0);
-    EXPECT_EQ(unit(2, 2, 1, 5) + unit(2, 2, 0, 6) + unit(2, 2, 1, 6), 3 * 0x2805);
+    EXPECT_EQ(town_unit(2, 2, 15, 4), 0);
+    EXPECT_EQ(town_unit(2, 2, 15, 5), 0);
+    EXPECT_EQ(town_unit(2, 2, 1, 5) + town_unit(2, 2, 0, 6) + town_unit(2, 2, 1, 6), 3 * 0x2805);
     EXPECT_EQ(items_in(2, 2), 3);
 }
 
 TEST_F(MorningItems, QuartersRemoveItemsOutsideThePlayersBlock) {
-    for (int i = 0; i < 20; i++) unit(1 + i % 5, 1 + i / 5, i, 2) = 0x2805;
-    for (int i = 0; i < 3; i++) unit(3, 5, i, 9) = 0x2805;
-    unit(4, 6, 1, 1) = 0x2805;
+    for (int i = 0; i < 20; i++) town_unit(1 + i % 5, 1 + i / 5, i, 2) = 0x2805;
+    for (int i = 0; i < 3; i++) town_unit(3, 5, i, 9) = 0x2805;
+    town_unit(4, 6, 1, 1) = 0x2805;
     common_data.save.unit_flags[5 * 5 + 3][1] = 1 << 1; // a flagged one stays
     morning_item_decay(30, 3, 5);
     EXPECT_EQ(all_items(), 4);
     EXPECT_EQ(items_in(3, 5), 3);
-    EXPECT_EQ(unit(4, 6, 1, 1), 0x2805);
+    EXPECT_EQ(town_unit(4, 6, 1, 1), 0x2805);
     // Spread: five removals over blocks of 4, 1 and 1 items: one pass takes one from each, then
     // the big block alone is left for the other two.
     common_block_clear();
-    for (int i = 0; i < 4; i++) unit(1, 1, i, 0) = 0x2805;
-    unit(2, 1, 0, 0) = 0x2805;
-    unit(3, 1, 0, 0) = 0x2805;
+    for (int i = 0; i < 4; i++) town_unit(1, 1, i, 0) = 0x2805;
+    town_unit(2, 1, 0, 0) = 0x2805;
+    town_unit(3, 1, 0, 0) = 0x2805;
     morning_item_decay(5, 0, 0);
     EXPECT_EQ(all_items(), 1);
     EXPECT_EQ(items_in(1, 1), 1);
@@ -312,10 +309,10 @@ TEST_F(TownEval, DebugLinesShowTheTotalsAndHiddenItems) {
     EXPECT_EQ(printer.lines[1], "3,15,f03296ff: 01 01 28");
     EXPECT_EQ(printer.lines[2], "3,16,f03296ff: 01");
     // Hidden items: flagged fossils and furniture by block.
-    unit(2, 3, 4, 4) = 0x2511;
-    unit(2, 3, 5, 4) = 0x2511;
-    unit(4, 1, 0, 0) = 0x15B4;
-    unit(4, 1, 1, 0) = 0x2511; // not flagged
+    town_unit(2, 3, 4, 4) = 0x2511;
+    town_unit(2, 3, 5, 4) = 0x2511;
+    town_unit(4, 1, 0, 0) = 0x15B4;
+    town_unit(4, 1, 1, 0) = 0x2511; // not flagged
     common_data.save.unit_flags[2 * 5 + 1][4] = (1 << 4) | (1 << 5);
     common_data.save.unit_flags[3][0] = 1;
     EXPECT_EQ(growth_debug_count_hidden(), 3);

@@ -8,6 +8,7 @@
 #include "game/later_parts.h"
 #include "game/m_balloon.h"
 #include "game/m_clock.h"
+#include "game/m_town_eval.h"
 #include "game/m_train.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
@@ -34,6 +35,7 @@ protected:
         balloon_ =
             ActorProfile{kBalloonProfile, 4, 0, 0, 0, sizeof(Actor), no_proc, no_proc, no_proc, no_proc, no_proc};
         town_luck_a = 0;
+        town_eval_update(); // an empty town: rank 0, whatever earlier tests evaluated
         set_time(14, 0, 0);
         train_day_step();
     }

@@ -22,10 +22,6 @@ namespace {
 
 using namespace orv::game_test;
 
-uint16_t& unit(int column, int row, int x, int z) {
-    return common_data.save.town_items[(row - 1) * 5 + column - 1][z * 16 + x];
-}
-
 class TownDay : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,10 +37,10 @@ protected:
         // A town: 12 grown trees in every block, a town hall and a few rocks.
         for (int r = 1; r <= 6; r++)
             for (int c = 1; c <= 5; c++)
-                for (int i = 0; i < 12; i++) unit(c, r, 1 + i, 14) = 2052;
-        unit(3, 3, 8, 8) = 0x5800;
-        unit(2, 4, 3, 3) = 100;
-        unit(5, 1, 9, 2) = 102;
+                for (int i = 0; i < 12; i++) town_unit(c, r, 1 + i, 14) = 2052;
+        town_unit(3, 3, 8, 8) = 0x5800;
+        town_unit(2, 4, 3, 3) = 100;
+        town_unit(5, 1, 9, 2) = 102;
         game_clock().now = rtc_at(2001, 7, 10, 10);
     }
     FakeNeighbours fakes;
@@ -98,8 +94,8 @@ TEST_F(TownDay, ADayOfTheTownsServices) {
     EXPECT_EQ(money, 1);
     const GrowthSpot& rock = growth_spots()[5];
     ASSERT_TRUE(growth_spot_valid(rock));
-    EXPECT_TRUE(unit(rock.column, rock.row, rock.x, rock.z) == 107 ||
-                unit(rock.column, rock.row, rock.x, rock.z) == 109);
+    EXPECT_TRUE(town_unit(rock.column, rock.row, rock.x, rock.z) == 107 ||
+                town_unit(rock.column, rock.row, rock.x, rock.z) == 109);
     // Every block keeps its trees: 5 bee, 2 furniture and 30 money variants among them.
     int variants = 0;
     for (auto& b : common_data.save.town_items)

@@ -12,8 +12,8 @@ using testing::make;
 using testing::Recorder;
 using Log = std::vector<std::string>;
 
-std::uint64_t g_now = 100;
-std::uint64_t fake_clock() { return g_now; }
+std::uint64_t g_text_now = 100;
+std::uint64_t text_fake_clock() { return g_text_now; }
 
 struct RecordingBackend : detail::TextInputBackend {
     Recorder* rec = nullptr;
@@ -32,7 +32,7 @@ struct RecordingBackend : detail::TextInputBackend {
 class TextInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_clock_for_testing(&fake_clock);
+        set_clock_for_testing(&text_fake_clock);
         reset_router();
         backend.rec = &calls;
     }
@@ -80,11 +80,11 @@ TEST_F(TextInputTest, ArbitrationPicksTopSessionAndSwitchesWithoutRestart) {
     EXPECT_EQ(text_state(low), TextActive);
     rec.take();
     // Only the active session's layer receives text; text older than activation is dropped.
-    type("a", g_now);
-    type("b", g_now - 1);
+    type("a", g_text_now);
+    type("b", g_text_now - 1);
     EXPECT_EQ(rec.take(), Log{"game:text:a"});
     set_layer_enabled(ui.id, true);
-    type("c", g_now);
+    type("c", g_text_now);
     EXPECT_EQ(rec.take(), (Log{"game:session" + std::to_string(low) + "=2", "ui:session" + std::to_string(high) + "=3",
                                "ui:text:c"}));
 }

@@ -13,7 +13,7 @@ using namespace nimbrel::http;
 using namespace nimbrel::http::detail;
 namespace fs = std::filesystem;
 
-const std::string kUrl = "https://example.com/f.bin";
+const std::string kPlanUrl = "https://example.com/f.bin";
 
 void write_bytes(const fs::path& path, std::size_t n) { std::ofstream(path, std::ios::binary) << std::string(n, 'p'); }
 
@@ -38,7 +38,7 @@ TEST(PrepareDownload, DecidesWhetherTheRequestMayResume) {
         SCOPED_TRACE(c.name);
         Request request;
         request.method = c.method;
-        request.url = kUrl;
+        request.url = kPlanUrl;
         request.headers = c.headers;
         request.destination = dir / "f.bin";
         const Download d = prepare_download(request);
@@ -49,7 +49,7 @@ TEST(PrepareDownload, DecidesWhetherTheRequestMayResume) {
         EXPECT_TRUE(d.error.empty());
     }
     Request memory;
-    memory.url = kUrl;
+    memory.url = kPlanUrl;
     const Download d = prepare_download(memory);
     EXPECT_FALSE(d.writes_file);
     EXPECT_FALSE(d.resume_eligible);
@@ -58,7 +58,7 @@ TEST(PrepareDownload, DecidesWhetherTheRequestMayResume) {
 TEST(PrepareDownload, ReadsThePartialFileAndItsMetadata) {
     orv::test::TempDir dir("plan");
     Request request;
-    request.url = kUrl;
+    request.url = kPlanUrl;
     request.destination = dir / "f.bin";
     std::string error;
 
@@ -70,7 +70,7 @@ TEST(PrepareDownload, ReadsThePartialFileAndItsMetadata) {
 
     // An empty partial file: the metadata is not read.
     write_bytes(dir / "f.bin.nimbrel-part", 0);
-    ASSERT_TRUE(write_resume_metadata(dir / "f.bin.nimbrel-resume.json", kUrl, "ETag", "\"v\"", 200, error));
+    ASSERT_TRUE(write_resume_metadata(dir / "f.bin.nimbrel-resume.json", kPlanUrl, "ETag", "\"v\"", 200, error));
     EXPECT_FALSE(prepare_download(request).metadata_valid);
 
     write_bytes(dir / "f.bin.nimbrel-part", 100);
@@ -89,7 +89,7 @@ TEST(PrepareDownload, ReadsThePartialFileAndItsMetadata) {
 
 TEST(BuildTransportHeaders, AddsIdentityAndTheResumeRange) {
     Request request;
-    request.url = kUrl;
+    request.url = kPlanUrl;
     request.destination = "/tmp/f";
     request.headers = {{"User-Agent", "t"}};
     Download d;

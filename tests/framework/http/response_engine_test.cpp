@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using orv::test::read_text;
 using orv::test::write_text;
 
-const std::string kUrl = "https://example.com/f.bin";
+const std::string kEngineUrl = "https://example.com/f.bin";
 
 std::string content(std::size_t n, std::size_t from = 0) {
     std::string out;
@@ -78,7 +78,7 @@ protected:
 
     Request request() const {
         Request r;
-        r.url = kUrl;
+        r.url = kEngineUrl;
         r.destination = destination;
         return r;
     }
@@ -86,7 +86,7 @@ protected:
                       const std::string& value = "\"v\"") {
         write_text(partial, content(size));
         std::string error;
-        ASSERT_TRUE(write_resume_metadata(metadata, kUrl, header, value, expected, error)) << error;
+        ASSERT_TRUE(write_resume_metadata(metadata, kEngineUrl, header, value, expected, error)) << error;
     }
 };
 
@@ -107,7 +107,7 @@ TEST(ResponseEngine, InMemoryBodyUpToTheLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Request r;
-        r.url = kUrl;
+        r.url = kEngineUrl;
         r.max_body_bytes = c.limit;
         FakeTransport fake{{Attempt{200, {{"Content-Length", "6"}}, c.chunks}}};
         TaskSignals signals;
@@ -159,7 +159,7 @@ TEST(ResponseEngine, TransportAndCallbackFailures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Request r;
-        r.url = kUrl;
+        r.url = kEngineUrl;
         FakeTransport fake{c.script};
         const Result result = run(r, fake);
         EXPECT_EQ(result.error, c.error);
@@ -169,7 +169,7 @@ TEST(ResponseEngine, TransportAndCallbackFailures) {
 
     // An empty transport counts as a thrown standard exception.
     Request r;
-    r.url = kUrl;
+    r.url = kEngineUrl;
     const Result empty = perform_with_transport(r, nullptr, Transport{});
     EXPECT_EQ(empty.error, Error::TransportFailed);
     EXPECT_FALSE(empty.message.empty());
@@ -177,7 +177,7 @@ TEST(ResponseEngine, TransportAndCallbackFailures) {
 
 TEST(ResponseEngine, SecondFinalResponseIsAnError) {
     Request r;
-    r.url = kUrl;
+    r.url = kEngineUrl;
     TaskSignals signals;
     Download download;
     ResponseEngine e2(r, download, false, &signals);
@@ -190,7 +190,7 @@ TEST(ResponseEngine, SecondFinalResponseIsAnError) {
 
 TEST(ResponseEngine, CancelledOrExpiredBeforeAnAttempt) {
     Request r;
-    r.url = kUrl;
+    r.url = kEngineUrl;
     FakeTransport fake;
     TaskSignals signals;
     signals.cancel_requested = true;
@@ -311,7 +311,7 @@ TEST_F(Downloads, InterruptedDownloadKeepsPartialAndMetadata) {
     EXPECT_EQ(result.error, Error::Canceled);
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_EQ(read_text(partial), content(50));
-    const auto stored = read_resume_metadata(metadata, kUrl, 50);
+    const auto stored = read_resume_metadata(metadata, kEngineUrl, 50);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->validator_header, "Last-Modified");
     EXPECT_EQ(stored->expected_size, 200u);
@@ -334,7 +334,7 @@ TEST_F(Downloads, WithoutUsableValidatorTheMetadataIsRemoved) {
         // Different URL metadata is not valid, so this is a fresh attempt.
         FakeTransport fake{{Attempt{200, headers, {content(5)}, {Error::TimedOut, "Request timed out"}}}};
         Request r = request();
-        r.url = kUrl + "?other";
+        r.url = kEngineUrl + "?other";
         run(r, fake);
         EXPECT_FALSE(fs::exists(metadata));
         EXPECT_EQ(read_text(partial), content(5));

@@ -14,15 +14,15 @@ using orv_test::ProbeDocument;
 using orv_test::UiTest;
 using Log = std::vector<std::string>;
 
-std::vector<int> g_sounds;
-void record_sound(int id) { g_sounds.push_back(id); }
+std::vector<int> g_document_sounds;
+void record_document_sound(int id) { g_document_sounds.push_back(id); }
 
 class Documents : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        g_sounds.clear();
-        set_sound_callback(&record_sound);
+        g_document_sounds.clear();
+        set_sound_callback(&record_document_sound);
     }
     ProbeDocument* push(const std::string& name, bool show, const std::string& body = "<p id='p'>text</p>") {
         return static_cast<ProbeDocument*>(
@@ -38,15 +38,15 @@ TEST_F(Documents, MenuCommandThroughAHiddenDocument) {
     EXPECT_TRUE(menu->visible());
     dispatch_nav_command(NavMenu);
     EXPECT_FALSE(menu->visible());
-    EXPECT_EQ(g_sounds, (std::vector<int>{4, 5}));
+    EXPECT_EQ(g_document_sounds, (std::vector<int>{4, 5}));
 
     // A blocking document below consumes the command with no sound and no change.
-    g_sounds.clear();
+    g_document_sounds.clear();
     menu->is_blocking = true;
     ProbeDocument* w = push("w", false);
     dispatch_nav_command(NavMenu);
     EXPECT_FALSE(w->visible());
-    EXPECT_TRUE(g_sounds.empty());
+    EXPECT_TRUE(g_document_sounds.empty());
 }
 
 TEST_F(Documents, OtherCommandsOnAHiddenDocumentStopInCapture) {

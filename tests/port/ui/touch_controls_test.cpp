@@ -15,9 +15,9 @@ using orv_test::touch;
 namespace vi = vantor::input;
 
 // Records the commands that reach the top document.
-class MenuProbe : public nimbrel::ui::Document {
+class TouchMenuProbe : public nimbrel::ui::Document {
 public:
-    MenuProbe() : Document("<rml><body><p>menu</p></body></rml>", false, 2) {}
+    TouchMenuProbe() : Document("<rml><body><p>menu</p></body></rml>", false, 2) {}
     bool handle_nav(Rml::Event&, nimbrel::ui::NavCommand command) override {
         commands.push_back(command);
         return true;
@@ -206,7 +206,8 @@ TEST_F(Touch, CStickFollowsItsFingerAndExpiresByTick) {
 }
 
 TEST_F(Touch, MenuButtonSendsTheMenuCommandWhenLiftedOnIt) {
-    auto* menu = static_cast<MenuProbe*>(nimbrel::ui::push_document(std::make_unique<MenuProbe>(), false, false));
+    auto* menu =
+        static_cast<TouchMenuProbe*>(nimbrel::ui::push_document(std::make_unique<TouchMenuProbe>(), false, false));
     Rml::Element* button = el("button-menu");
     const Rml::Vector2f at = orv_test::centre_of(button);
     touch(button, "touchstart", 8, at.x, at.y);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kHeader = 24;
+constexpr uint32_t kBlockHeader = 24;
 
 struct Live {
     uint32_t size; // requested
@@ -26,15 +26,15 @@ void check_heap(QKRExpHeap* heap, const std::map<uint8_t*, Live>& live) {
     uint64_t used = 0;
     size_t used_count = 0;
     for (QKRHeapBlock* b = heap->used_head(); b != nullptr; b = b->next, ++used_count) {
-        used += b->gap() + b->size + kHeader;
+        used += b->gap() + b->size + kBlockHeader;
         ASSERT_TRUE(live.count(b->data())) << "unknown used block";
     }
     EXPECT_EQ(used_count, live.size());
     uint64_t free_bytes = 0;
     uint32_t free_headers = 0;
     for (QKRHeapBlock* b = heap->free_head(); b != nullptr; b = b->next) {
-        free_bytes += b->size + kHeader;
-        free_headers += kHeader;
+        free_bytes += b->size + kBlockHeader;
+        free_headers += kBlockHeader;
         if (b->next != nullptr) {
             ASSERT_LT(addr(b), addr(b->next)) << "free list out of order";
             ASSERT_NE(addr(b->data_end()), addr(b->next)) << "adjacent free blocks left unmerged";
@@ -45,7 +45,7 @@ void check_heap(QKRExpHeap* heap, const std::map<uint8_t*, Live>& live) {
     // No overlap, sizes hold their request, contents intact.
     uintptr_t previous_end = 0;
     for (const auto& [data, item] : live) {
-        const auto* header = reinterpret_cast<const QKRHeapBlock*>(data - kHeader);
+        const auto* header = reinterpret_cast<const QKRHeapBlock*>(data - kBlockHeader);
         ASSERT_GE(addr(header) - header->gap(), previous_end) << "blocks overlap";
         ASSERT_GE(header->size, item.size);
         previous_end = addr(data) + header->size;
@@ -72,7 +72,7 @@ TEST(QKRExpHeapModel, RandomSequencesKeepTheHeapSound) {
                     ASSERT_EQ(addr(p) % a, 0u) << "alignment " << alignment;
                 }
                 ASSERT_EQ(addr(p) % 8, 0u); // host pointers stored in blocks stay aligned
-                ASSERT_EQ(addr(p - kHeader) % 8, 0u);
+                ASSERT_EQ(addr(p - kBlockHeader) % 8, 0u);
                 const uint8_t fill = static_cast<uint8_t>(rng());
                 std::memset(p, fill, size);
                 live[p] = {size, fill};
@@ -92,7 +92,7 @@ TEST(QKRExpHeapModel, RandomSequencesKeepTheHeapSound) {
             } else {
                 heap->release_temporary();
                 for (auto it = live.begin(); it != live.end();) {
-                    const auto* h = reinterpret_cast<const QKRHeapBlock*>(it->first - kHeader);
+                    const auto* h = reinterpret_cast<const QKRHeapBlock*>(it->first - kBlockHeader);
                     it = h->signature == QKRHeapBlock::kSignature ? std::next(it) : live.erase(it);
                 }
             }

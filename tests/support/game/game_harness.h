@@ -328,6 +328,15 @@ private:
 
 // The same within one player's record (player 0 to 3).
 inline CommonBlockBuilder player_record(int player) { return CommonBlockBuilder(0x20 + player * 0x2440); }
+// The saved town's item block at a column and row (both from 1), and one unit of it.
+inline uint16_t* town_block(int column, int row) { return common_data.save.town_items[(row - 1) * 5 + column - 1]; }
+inline uint16_t& town_unit(int column, int row, int x, int z) { return town_block(column, row)[z * 16 + x]; }
+// A villager's record in the save.
+inline uint8_t* villager_rec(int slot) { return common_data.save.villagers[slot]; }
+// A point in a field unit: its centre moved by dx, dz, at height y.
+inline Vec3f at_unit(int ux, int uz, float dx = 0.0f, float dz = 0.0f, float y = 0.0f) {
+    return {static_cast<float>(ux * 40 + 20) + dx, y, static_cast<float>(uz * 40 + 20) + dz};
+}
 
 // A date-time record from its fields in reading order.
 inline RtcDateTime rtc_at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int weekday = 0) {
@@ -499,6 +508,8 @@ std::pair<orv::fixtures::Bytes, orv::fixtures::Bytes> text_archive(const std::ma
 // Message text pieces: a control code with its argument bytes, a line end.
 std::string msg_code(int code, std::initializer_list<int> args = {});
 inline std::string msg_newline() { return std::string(1, static_cast<char>(0xCD)); }
+// The end code of a message.
+inline const std::string kMsgEnd = msg_code(0);
 
 // The scripted message window: the message, answer and string archives built from texts
 // (data resources 25/26, 14/15 and 16/17 of the fakes), the real message window, strings and

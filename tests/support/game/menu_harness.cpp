@@ -11,12 +11,12 @@ namespace {
 
 MenuRuntimeFake* g_menu = nullptr;
 
-std::string num(double v) {
+std::string number_text(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
-void rec(const std::string& call) {
+void menu_rec(const std::string& call) {
     if (g_menu != nullptr) g_menu->log.add(call);
 }
 
@@ -38,19 +38,20 @@ MenuRuntimeFake::MenuRuntimeFake() {
     keyboard.draw_end_mark = record_end_mark;
     MenuRuntime t = menu_runtime_standins();
     t.submenu_set_request = [](submenu_manager* m, int32_t kind, int32_t a, int32_t b, void* data, int64_t extra) {
-        rec("set_request(" + num(kind) + "," + num(a) + "," + num(b) + "," + num(static_cast<double>(extra)) + ")");
+        menu_rec("set_request(" + number_text(kind) + "," + number_text(a) + "," + number_text(b) + "," +
+                 number_text(static_cast<double>(extra)) + ")");
         menu_runtime_standins().submenu_set_request(m, kind, a, b, data, extra);
     };
     t.submenu_ovl_slide_start = [](submenu_window_state* w, int16_t flags) {
-        rec("slide_start(" + num(w->kind) + "," + num(flags) + ")");
+        menu_rec("slide_start(" + number_text(w->kind) + "," + number_text(flags) + ")");
         menu_runtime_standins().submenu_ovl_slide_start(w, flags);
     };
     t.submenu_ovl_slide_step = [](submenu_manager*, submenu_window_state* w) {
-        rec("slide_step(" + num(w->kind) + ")");
+        menu_rec("slide_step(" + number_text(w->kind) + ")");
         if (g_menu->slides_end) w->state = w->next_state;
     };
     t.submenu_ovl_open_window = [](submenu_manager* m, submenu_window_state* w) {
-        rec("open_window(" + num(w->kind) + ")");
+        menu_rec("open_window(" + number_text(w->kind) + ")");
         const int32_t parent = w->parent_kind;
         m->requested_kind = parent;
         m->current_kind = parent;
@@ -60,36 +61,41 @@ MenuRuntimeFake::MenuRuntimeFake() {
         m->overlay->draw_proc = w->parent_draw;
         menu_runtime_standins().submenu_ovl_open_window(m, w);
     };
-    t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) { rec("set_view(" + num(mode) + ")"); };
-    t.submenu_ovl_font_setup = [](submenu_manager*, PlayState*) { rec("font_setup"); };
-    t.submenu_ovl_setup_2d = [](submenu_manager*, TwoEndArena*) { rec("setup_2d"); };
+    t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) {
+        menu_rec("set_view(" + number_text(mode) + ")");
+    };
+    t.submenu_ovl_font_setup = [](submenu_manager*, PlayState*) { menu_rec("font_setup"); };
+    t.submenu_ovl_setup_2d = [](submenu_manager*, TwoEndArena*) { menu_rec("setup_2d"); };
     t.submenu_ovl_draw_letter_icon = [](TwoEndArena*, float x, float y, float scale, const uint8_t* letter,
                                         int32_t selectable, int32_t shadow, int32_t highlight) {
         g_menu->letter_icons.push_back({x, y, scale, letter, selectable, shadow, highlight});
     };
     t.submenu_ovl_draw_item_icon = [](TwoEndArena*, float x, float y, float scale, uint16_t item, int32_t present,
                                       int32_t, int32_t, int32_t, int32_t) {
-        rec("item_icon(" + num(x) + "," + num(y) + "," + num(scale) + "," + num(item) + "," + num(present) + ")");
+        menu_rec("item_icon(" + number_text(x) + "," + number_text(y) + "," + number_text(scale) + "," +
+                 number_text(item) + "," + number_text(present) + ")");
     };
-    t.pocket_item_changed = [](submenu_manager*) { rec("pocket_item_changed"); };
+    t.pocket_item_changed = [](submenu_manager*) { menu_rec("pocket_item_changed"); };
     t.pocket_highlight_counter = [](submenu_manager*) -> int32_t { return g_menu->pocket_counter; };
-    t.item_tag_list_open = [](submenu_manager*, int32_t kind) { rec("list_open(" + num(kind) + ")"); };
-    t.item_tag_list_frame = [](submenu_manager*) { rec("list_frame"); };
-    t.item_tag_list_set = [](submenu_manager*) { rec("list_set"); };
-    t.item_tag_list_draw = [](submenu_manager*, PlayState*) { rec("list_draw"); };
-    t.item_tag_turn_end = [](submenu_manager*) { rec("list_turn_end"); };
+    t.item_tag_list_open = [](submenu_manager*, int32_t kind) { menu_rec("list_open(" + number_text(kind) + ")"); };
+    t.item_tag_list_frame = [](submenu_manager*) { menu_rec("list_frame"); };
+    t.item_tag_list_set = [](submenu_manager*) { menu_rec("list_set"); };
+    t.item_tag_list_draw = [](submenu_manager*, PlayState*) { menu_rec("list_draw"); };
+    t.item_tag_turn_end = [](submenu_manager*) { menu_rec("list_turn_end"); };
     t.item_tag_letter_state = [](submenu_manager*) -> const item_tag_letter_view* { return &g_menu->letter_view; };
     t.item_tag_letter_slot_place = [](submenu_manager*, int32_t slot, float* x, float* y) {
         const auto it = g_menu->slot_places.find(slot);
         *x = it != g_menu->slot_places.end() ? it->second.first : static_cast<float>(slot * 10);
         *y = it != g_menu->slot_places.end() ? it->second.second : 0.0f;
     };
-    t.hand_window_notice = [](submenu_manager*, int32_t notice) { rec("hand_notice(" + num(notice) + ")"); };
+    t.hand_window_notice = [](submenu_manager*, int32_t notice) {
+        menu_rec("hand_notice(" + number_text(notice) + ")");
+    };
     t.submenu_design_byte = [](submenu_manager*, int32_t position) -> uint8_t {
         const auto it = g_menu->design_bytes.find(position);
         return it != g_menu->design_bytes.end() ? it->second : static_cast<uint8_t>(position & 7);
     };
-    t.design_choice_write_back = [](submenu_manager*) { rec("design_choice_write_back"); };
+    t.design_choice_write_back = [](submenu_manager*) { menu_rec("design_choice_write_back"); };
     install_menu_runtime(t);
     menu_text_observer = [](const uint8_t* text, int32_t n, float x, float y, const uint8_t colour[3], float scale) {
         g_menu->texts.push_back({std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n)), x, y,
