@@ -18,9 +18,10 @@ namespace {
 using orv::fixtures::Bytes;
 namespace fx = orv::fixtures;
 
-constexpr uint64_t kDiscSize = 32ull << 20;
+constexpr uint64_t kDiscSize = 64ull << 20;
 
-// 32 MiB: incompressible files, repetitive (compressible) files and generated padding.
+// 64 MiB, four times the group cache at 128 KiB groups: incompressible files, repetitive
+// (compressible) files and generated padding.
 struct Disc {
     Bytes iso;
     std::vector<fx::JunkRun> junk;

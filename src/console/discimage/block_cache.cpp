@@ -12,15 +12,17 @@ Block BlockCache::get(uint64_t key, const std::function<std::vector<uint8_t>()>&
     return get_block(key, [&] { return std::make_shared<const std::vector<uint8_t>>(decode()); });
 }
 
+const Block* BlockCache::find_locked(uint64_t key) {
+    auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return &found->second->block;
+}
+
 Block BlockCache::get_block(uint64_t key, const std::function<Block()>& decode) {
     {
         std::lock_guard lock(mutex_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->key == key) {
-                entries_.splice(entries_.begin(), entries_, it);
-                return it->block;
-            }
-        }
+        if (const Block* cached = find_locked(key)) return *cached;
         if (auto failed = failures_.find(key); failed != failures_.end()) std::rethrow_exception(failed->second);
     }
     Block block;
@@ -33,22 +35,23 @@ Block BlockCache::get_block(uint64_t key, const std::function<Block()>& decode) 
         }
         throw;
     }
+    Block evicted; // released after the lock
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->key == key) { // another reader decoded it meanwhile
-            entries_.splice(entries_.begin(), entries_, it);
-            return it->block;
-        }
-    }
+    if (const Block* cached = find_locked(key)) return *cached; // another reader decoded it meanwhile
     entries_.push_front({key, block});
-    if (entries_.size() > capacity_) entries_.pop_back();
+    index_.emplace(key, entries_.begin());
+    if (entries_.size() > capacity_) {
+        index_.erase(entries_.back().key);
+        evicted = std::move(entries_.back().block);
+        entries_.pop_back();
+    }
     return block;
 }
 
 size_t cache_capacity_for(uint64_t block_size) {
     constexpr uint64_t kBudget = 32ull << 20;
     if (block_size == 0) return 16;
-    return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 64));
+    return size_t(std::clamp<uint64_t>(kBudget / block_size, 2, 128));
 }
 
 } // namespace vantor::discimage

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace vantor::discimage {
@@ -39,14 +40,18 @@ private:
         uint64_t key;
         Block block;
     };
+    // The cached entry of `key` made most recent, or null (under the lock).
+    const Block* find_locked(uint64_t key);
+
     SpinMutex mutex_;
     std::list<Entry> entries_; // most recent first
+    std::unordered_map<uint64_t, std::list<Entry>::iterator> index_;
     std::map<uint64_t, std::exception_ptr> failures_;
     size_t capacity_;
 };
 
 // How many blocks of `block_size` bytes the cache of a disc keeps (a budget of 32 MiB,
-// between 2 and 64 blocks).
+// between 2 and 128 blocks).
 size_t cache_capacity_for(uint64_t block_size);
 
 } // namespace vantor::discimage

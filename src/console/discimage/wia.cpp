@@ -59,7 +59,8 @@ public:
     WiaImage(std::shared_ptr<Stream> stream, bool rvz, uint32_t chunk)
         : stream_(std::move(stream)), rvz_(rvz), chunk_(chunk), cache_(cache_capacity_for(chunk)),
           buffers_(BufferPool::make(cache_.capacity() / 2 + 8)),
-          pool_(std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8)),
+          // One thread fewer than the cores: the reader copies out and decodes alongside them.
+          pool_(std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 9) - 1),
           ahead_groups_(cache_.capacity() > 2
                             ? std::min(cache_.capacity() - 2, std::max(cache_.capacity() / 2, pool_.threads()))
                             : 0) {
@@ -67,10 +68,16 @@ public:
     }
 
     void read(uint64_t offset, std::span<uint8_t> out) override {
-        // Reads that follow each other also decode the groups after the request in advance.
+        // Reads that follow each other also decode the groups after the request in advance, as
+        // many as the run of reads has covered so far (at least one per pool thread, at most
+        // ahead_groups_): a long run such as a verification keeps the pool busy across stretches
+        // that decode slowly, while a short file load does not decode far past its end.
         const uint64_t end = offset + out.size();
         const bool sequential = next_read_.exchange(end) == offset;
-        const uint64_t limit = sequential ? end + ahead_groups_ * chunk_ : end;
+        if (!sequential) run_start_.store(offset, std::memory_order_relaxed);
+        const uint64_t run_groups = (end - std::min(end, run_start_.load(std::memory_order_relaxed))) / chunk_;
+        const size_t ahead = std::min<uint64_t>(ahead_groups_, std::max<uint64_t>(pool_.threads(), run_groups));
+        const uint64_t limit = sequential ? end + ahead * chunk_ : end;
         while (!out.empty()) {
             size_t n;
             if (offset < kDiscHeadSize) {
@@ -82,7 +89,7 @@ public:
                 if (!at.covered) {
                     std::memset(out.data(), 0, n); // not covered by any range
                 } else {
-                    prefetch_from(at.start + at.len, limit);
+                    prefetch_from(at.start + at.len, limit, ahead);
                     Block block = group(at.index, at.start, at.len);
                     std::memcpy(out.data(), block->data() + (offset - at.start), n);
                 }
@@ -242,21 +249,21 @@ private:
         return nullptr;
     }
 
-    // Queues on the pool the decodes of the groups from `from` up to `limit`, at most
-    // ahead_groups_ groups past `from`; groups already queued are not queued again. The window
+    // Queues on the pool the decodes of the groups from `from` up to `limit`, at most `ahead`
+    // groups past `from`; groups already queued are not queued again. The window
     // is topped up once half of it was read, so the pool's threads are woken for a batch of
     // groups rather than for every group read, and the batch's stored bytes are read at once
     // where they lie together in the file. A failed decode is left to the read that needs the
     // group.
-    void prefetch_from(uint64_t from, uint64_t limit) {
-        if (ahead_groups_ == 0 || from >= limit) return;
+    void prefetch_from(uint64_t from, uint64_t limit, size_t ahead) {
+        if (ahead == 0 || from >= limit) return;
         std::vector<std::shared_ptr<PendingDecode>> batch;
         {
             std::lock_guard lock(ahead_mutex_);
-            uint64_t window = std::min(limit, std::min(size(), from + ahead_groups_ * chunk_));
+            uint64_t window = std::min(limit, std::min(size(), from + ahead * chunk_));
             uint64_t at = from >= ahead_from_ && from <= ahead_to_ ? ahead_to_ : from;
             if (at == from) ahead_from_ = from;
-            if (at >= std::min(window, from + (ahead_groups_ + 1) / 2 * chunk_)) return;
+            if (at >= std::min(window, from + (ahead + 1) / 2 * chunk_)) return;
             while (at < window) {
                 GroupAt g = locate(at);
                 if (g.end <= at) break;
@@ -396,6 +403,7 @@ private:
     mutable BlockCache cache_;
     std::shared_ptr<BufferPool> buffers_;
     std::atomic<uint64_t> next_read_{0};
+    std::atomic<uint64_t> run_start_{0}; // first byte of the current run of reads that follow each other
     SpinMutex ahead_mutex_;
     std::map<uint32_t, std::shared_ptr<PendingDecode>> pending_; // decodes queued on the pool
     uint64_t ahead_from_ = 0, ahead_to_ = 0;                     // disc stretch whose groups were queued

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -262,6 +263,56 @@ TEST(Groups, GroupsSharingStoredBytesDecodeInSequence) {
         }
         EXPECT_TRUE(got == iso);
         nod_free(handle);
+    }
+}
+
+// Reads that follow each other decode ahead as far as their run has come: a short file load
+// reads little of the image past its end, while a long run (a verification) reads far ahead so
+// the decode threads stay busy.
+TEST(Groups, ReadAheadGrowsWithTheRunOfReads) {
+    constexpr uint64_t kGroup = 0x8000, kStart = 0x100000;
+    fx::DiscSpec spec;
+    spec.image_size = 16ull << 20;
+    spec.files.push_back({"/data.bin", fx::pattern_bytes(3, 12u << 20), kStart});
+    const Bytes iso = fx::build_disc_image(spec);
+    const Bytes image = fx::write_wia(iso, small_groups(rvz(Compression::none, false)));
+    const uint64_t table = (uint64_t(fx::get_be32(image, 0x48 + 0xC8)) << 32) | fx::get_be32(image, 0x48 + 0xCC);
+    const uint32_t groups = fx::get_be32(image, 0x48 + 0xC4);
+    // The last group whose stored bytes begin before `end` (groups are stored in disc order;
+    // groups of zeros store nothing).
+    const auto group_before = [&](uint64_t end) {
+        uint32_t last = 0;
+        for (uint32_t g = 0; g < groups; ++g)
+            if ((fx::get_be32(image, table + g * 12 + 4) & 0x7FFFFFFF) != 0 &&
+                uint64_t(fx::get_be32(image, table + g * 12)) << 2 < end)
+                last = g;
+        return last;
+    };
+    struct Case {
+        const char* name;
+        uint64_t length, piece;
+        uint32_t min_past, max_past; // groups read past the last one the reads asked for
+    };
+    const Case cases[] = {
+        {"a short file load", 0x10000, 0x1000, 0, 8}, // at most one group per decode thread
+        {"a long run", 4u << 20, 0x10000, 32, 128},   // half a window or more, within the cache
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<uint64_t> furthest{0};
+        NodDiscStream stream = orv::test::mem_stream_tracking(image, &furthest);
+        NodHandle* handle = nullptr;
+        ASSERT_EQ(nod_disc_open_stream(&stream, nullptr, &handle), NOD_RESULT_OK) << nod_error_message();
+        furthest = 0; // opening reads the tables wherever they lie
+        Bytes got(c.length);
+        for (uint64_t at = 0; at < c.length; at += c.piece)
+            ASSERT_EQ(nod_read_at(handle, kStart + at, got.data() + at, c.piece), int64_t(c.piece));
+        nod_free(handle);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), iso.begin() + kStart));
+        const uint32_t last = uint32_t((kStart + c.length - 1) / kGroup);
+        const uint32_t reached = group_before(furthest.load());
+        EXPECT_GE(reached, last + c.min_past);
+        EXPECT_LE(reached, last + c.max_past);
     }
 }
 

@@ -14,7 +14,8 @@ struct MemStream {
     std::shared_ptr<const std::vector<uint8_t>> data;
     std::atomic<int>* closes = nullptr;
     bool fail_reads = false;
-    std::atomic<int>* reads = nullptr; // counts read calls when set
+    std::atomic<int>* reads = nullptr;         // counts read calls when set
+    std::atomic<uint64_t>* furthest = nullptr; // when set, the end of the furthest read
 
     static int64_t read_at(void* user, uint64_t offset, void* out, uint64_t length) {
         auto* s = static_cast<MemStream*>(user);
@@ -23,6 +24,10 @@ struct MemStream {
         if (offset >= s->data->size()) return 0;
         uint64_t n = std::min<uint64_t>(length, s->data->size() - offset);
         std::memcpy(out, s->data->data() + offset, n);
+        if (s->furthest) {
+            uint64_t seen = s->furthest->load();
+            while (seen < offset + n && !s->furthest->compare_exchange_weak(seen, offset + n)) {}
+        }
         return int64_t(n);
     }
     static int64_t length(void* user) { return int64_t(static_cast<MemStream*>(user)->data->size()); }
@@ -37,6 +42,13 @@ struct MemStream {
 inline NodDiscStream mem_stream(std::vector<uint8_t> bytes, std::atomic<int>* closes = nullptr,
                                 std::atomic<int>* reads = nullptr) {
     auto* s = new MemStream{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), closes, false, reads};
+    return {s, &MemStream::read_at, &MemStream::length, &MemStream::close};
+}
+
+// The same, recording in `furthest` the end of the furthest read.
+inline NodDiscStream mem_stream_tracking(std::vector<uint8_t> bytes, std::atomic<uint64_t>* furthest) {
+    auto* s = new MemStream{std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
+    s->furthest = furthest;
     return {s, &MemStream::read_at, &MemStream::length, &MemStream::close};
 }
 
