@@ -232,16 +232,34 @@ uint64_t lane_total(__m512i sums) {
     for (uint32_t lane : lanes) total += lane;
     return total;
 }
-} // namespace
 
-uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+// I8, two side-by-side 8 x 4 tiles: row r's sixteen texels, each intensity in all four channels.
+constexpr auto kI8Rows = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 4;
+    return (c / 8) * 32 + r * 8 + c % 8;
+});
+
+// The box filter of a tiled I8 level (see i8_box_level); with `texels`, the level's own texels are
+// decoded there too from the same loads (RGBA8 rows of w texels), so its stores overlap the filter.
+template <bool Decode>
+uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels) {
     const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
     const __m512i order = _mm512_loadu_si512(kBoxOrder.data());
+    const __m512i row0 = control(kI8Rows[0]), row1 = control(kI8Rows[1]), row2 = control(kI8Rows[2]),
+                  row3 = control(kI8Rows[3]);
+    const uint64_t stride = uint64_t{w} * 4;
+    // Two side-by-side tiles' four rows of sixteen texels.
+    const auto decode = [&](__m512i v, uint8_t* o) {
+        store(o, _mm512_permutexvar_epi8(row0, v));
+        store(o + stride, _mm512_permutexvar_epi8(row1, v));
+        store(o + 2 * stride, _mm512_permutexvar_epi8(row2, v));
+        store(o + 3 * stride, _mm512_permutexvar_epi8(row3, v));
+    };
     // Two side-by-side source tiles from each of two bands (64 bytes each, rows 2k and 2k + 1
     // adjacent): columns summed in pairs, rows 2k and 2k + 1 added, (sum + 2) >> 2 by a rounding
     // multiply, and the words put in the output tile's order.
-    const auto filtered = [&](const uint8_t* upper, const uint8_t* lower) {
-        const __m512i a = _mm512_maddubs_epi16(load(upper), ones), b = _mm512_maddubs_epi16(load(lower), ones);
+    const auto filtered = [&](__m512i upper, __m512i lower) {
+        const __m512i a = _mm512_maddubs_epi16(upper, ones), b = _mm512_maddubs_epi16(lower, ones);
         const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(a, b), _mm512_unpackhi_epi64(a, b));
         return _mm512_permutexvar_epi16(order, _mm512_mulhrs_epi16(sum, quarter));
     };
@@ -259,8 +277,14 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
         const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
         const uint8_t* bottom = top + uint64_t{across} * 32;
         const uint64_t at = uint64_t{ty} * out_across * 32;
+        uint8_t* rows = Decode ? texels + uint64_t{8 * ty} * stride : nullptr;
         for (uint32_t tx = 0; tx < out_across; ++tx) {
-            const __m512i g = filtered(top + tx * 64, bottom + tx * 64);
+            const __m512i upper = load(top + tx * 64), lower = load(bottom + tx * 64);
+            if constexpr (Decode) {
+                decode(upper, rows + tx * 64);
+                decode(lower, rows + 4 * stride + tx * 64);
+            }
+            const __m512i g = filtered(upper, lower);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + tx * 32), _mm512_cvtepi16_epi8(g));
             const __m512i d = _mm512_sub_epi16(
                 g, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32))));
@@ -268,6 +292,16 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
         }
     }
     return total + lane_total(sums);
+}
+} // namespace
+
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+    return i8_box<false>(tiles, w, h, out, given, nullptr);
+}
+
+uint64_t i8_decode_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* texels, uint8_t* out,
+                             const uint8_t* given) {
+    return i8_box<true>(tiles, w, h, out, given, texels);
 }
 
 } // namespace vantor::gfx::avx512
@@ -282,5 +316,6 @@ void rgba8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+uint64_t i8_decode_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, uint8_t*, const uint8_t*) { return 0; }
 } // namespace vantor::gfx::avx512
 #endif

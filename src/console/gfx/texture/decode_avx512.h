@@ -21,5 +21,8 @@ void c8_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t strid
 // Box filter of a tiled I8 level of w x h (w a multiple of 16, h of 8) into the tiled level of
 // w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`.
 uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given);
+// The same, also decoding the level's texels into `texels` (RGBA8, w x h) from the same loads.
+uint64_t i8_decode_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* texels, uint8_t* out,
+                             const uint8_t* given);
 
 } // namespace vantor::gfx::avx512

@@ -1,8 +1,6 @@
 #include "console/gfx/texture/mip_test.h"
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
@@ -44,13 +42,12 @@ bool i8_mip_test_fits(uint32_t width, uint32_t height) {
     return wide_texture_decode_active() && width % 16 == 0 && height % 8 == 0 && width > 0 && height > 0;
 }
 
-bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles) {
-    return has_arbitrary_i8_mips(width, height, mip_count, tiles, [](uint32_t, uint32_t) {});
-}
-
-bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles,
-                           const std::function<void(uint32_t y, uint32_t rows)>& visit) {
-    if (mip_count < 2 || tiles == nullptr || width == 0 || height == 0) return false;
+bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles, uint8_t* texels) {
+    if (tiles == nullptr || width == 0 || height == 0) return false;
+    if (mip_count < 2) {
+        if (texels) decode_i8_into(tiles, width, height, 1, texels);
+        return false;
+    }
     const bool wide = wide_texture_decode_active(), widest = widest_texture_decode_active();
     // Whole tiles of a level of w x h, down to whole tiles of the level below.
     const auto kernel = [&](const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
@@ -58,28 +55,31 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
     };
     uint32_t w = width, h = height;
     const uint64_t largest = i8_level_bytes(w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1);
-    std::unique_ptr<uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<uint8_t[]>(largest),
-                                             std::make_unique_for_overwrite<uint8_t[]>(largest)};
+    // Both generated levels in one block of kept texel memory: no fresh pages on every call.
+    const TexelBuffer scratch = TexelBuffer::uninitialized(2 * largest);
+    uint8_t* const buffers[2] = {scratch.data(), scratch.data() + largest};
     const uint8_t* given = tiles;
     const uint8_t* previous = tiles;
     MipDifference difference(mip_count);
     for (uint32_t i = 1; i < mip_count; ++i) {
         given += i8_level_bytes(w, h);
         const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-        uint8_t* generated = buffers[i & 1].get();
+        uint8_t* generated = buffers[i & 1];
         const bool whole = (wide || widest) && w % 16 == 0 && h % 8 == 0;
         uint64_t squares = 0;
-        if (i == 1 && whole) {
-            // The first level in strips, each right after its visit, while its bytes are cached.
+        if (i == 1 && texels && whole && widest) {
+            squares = avx512::i8_decode_box_level(previous, w, h, texels, generated, given);
+        } else if (i == 1 && texels && whole) {
+            // The first level in strips, each decoded right before the test reads its cached bytes.
             constexpr uint32_t kStrip = 32;
             for (uint32_t y = 0; y < h; y += kStrip) {
                 const uint32_t rows = std::min(kStrip, h - y);
-                visit(y, rows);
                 const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at = uint64_t{y / 8} * (w / 16) * 32;
+                decode_i8_into(previous + in, w, rows, 1, texels + uint64_t{y} * w * 4);
                 squares += kernel(previous + in, w, rows, generated + at, given + at);
             }
         } else {
-            if (i == 1) visit(0, h);
+            if (i == 1 && texels) decode_i8_into(previous, w, h, 1, texels);
             squares =
                 whole ? kernel(previous, w, h, generated, given) : box_level(previous, w, h, generated, nw, nh, given);
         }
