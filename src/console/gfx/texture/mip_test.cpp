@@ -36,6 +36,23 @@ uint64_t box_level(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, uin
     return total;
 }
 
+// The first two levels' comparisons on the 512-bit kernels, for a first level of whole 32 x 16
+// blocks: the first level decoded and filtered in strips, each followed by the filter of the
+// second-level strip it generated while those bytes are cached.
+void first_two_levels(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* texels, uint8_t* level1, uint8_t* level2,
+                      const uint8_t* given1, const uint8_t* given2, uint64_t& squares1, uint64_t& squares2) {
+    constexpr uint32_t kStrip = 32;
+    squares1 = squares2 = 0;
+    for (uint32_t y = 0; y < h; y += kStrip) {
+        const uint32_t rows = std::min(kStrip, h - y);
+        const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at1 = uint64_t{y / 8} * (w / 16) * 32,
+                       at2 = uint64_t{y / 16} * (w / 32) * 32;
+        squares1 +=
+            avx512::i8_decode_box_level(tiles + in, w, rows, texels + uint64_t{y} * w * 4, level1 + at1, given1 + at1);
+        squares2 += avx512::i8_box_level(level1 + at1, w / 2, rows / 2, level2 + at2, given2 + at2);
+    }
+}
+
 } // namespace
 
 bool i8_mip_test_fits(uint32_t width, uint32_t height) {
@@ -67,6 +84,19 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
         uint8_t* generated = buffers[i & 1];
         const bool whole = (wide || widest) && w % 16 == 0 && h % 8 == 0;
         uint64_t squares = 0;
+        if (i == 1 && texels && widest && mip_count > 2 && w % 32 == 0 && h % 16 == 0) {
+            const uint8_t* given2 = given + i8_level_bytes(nw, nh);
+            uint64_t second = 0;
+            first_two_levels(previous, w, h, texels, generated, buffers[0], given, given2, squares, second);
+            if (difference.add(squares, uint64_t{nw} * nh)) return true;
+            if (difference.add(second, uint64_t{nw / 2} * (nh / 2))) return true;
+            previous = buffers[0];
+            given = given2;
+            w = nw / 2;
+            h = nh / 2;
+            ++i;
+            continue;
+        }
         if (i == 1 && texels && whole && widest) {
             squares = avx512::i8_decode_box_level(previous, w, h, texels, generated, given);
         } else if (i == 1 && texels && whole) {

@@ -506,7 +506,7 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
     BothPaths paths;
     const struct {
         uint32_t w, h;
-    } kSizes[] = {{64, 64}, {48, 24}, {32, 16}, {256, 8}, {16, 128}, {37, 21}, {1, 32}, {128, 1}, {40, 12}};
+    } kSizes[] = {{64, 64}, {48, 24}, {32, 16}, {256, 8}, {16, 128}, {128, 48}, {37, 21}, {1, 32}, {128, 1}, {40, 12}};
     const struct {
         int offset; // added to every level after the first; -1: levels of noise
         bool arbitrary;
