@@ -38,7 +38,8 @@ uint64_t box_level(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, uin
 
 // The first two levels' comparisons on the 512-bit kernels, for a first level of whole 32 x 16
 // blocks: the first level decoded and filtered in strips, each followed by the filter of the
-// second-level strip it generated while those bytes are cached.
+// second-level strip it generated, which is only needed for that and so reuses the start of
+// `level1`, staying in the nearest cache.
 void first_two_levels(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* texels, uint8_t* level1, uint8_t* level2,
                       const uint8_t* given1, const uint8_t* given2, uint64_t& squares1, uint64_t& squares2) {
     constexpr uint32_t kStrip = 32;
@@ -48,8 +49,8 @@ void first_two_levels(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* tex
         const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at1 = uint64_t{y / 8} * (w / 16) * 32,
                        at2 = uint64_t{y / 16} * (w / 32) * 32;
         squares1 +=
-            avx512::i8_decode_box_level(tiles + in, w, rows, texels + uint64_t{y} * w * 4, level1 + at1, given1 + at1);
-        squares2 += avx512::i8_box_level(level1 + at1, w / 2, rows / 2, level2 + at2, given2 + at2);
+            avx512::i8_decode_box_level(tiles + in, w, rows, texels + uint64_t{y} * w * 4, level1, given1 + at1);
+        squares2 += avx512::i8_box_level(level1, w / 2, rows / 2, level2 + at2, given2 + at2);
     }
 }
 
