@@ -37,21 +37,37 @@ uint64_t box_level(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, uin
 }
 
 // The first two levels' comparisons on the 512-bit kernels, for a first level of whole 32 x 16
-// blocks: the first level decoded and filtered in strips, each followed by the filter of the
-// second-level strip it generated, which is only needed for that and so reuses the start of
-// `level1`, staying in the nearest cache.
+// blocks, decoding the first three levels into `texels` from the same loads: the first level
+// decoded and filtered in strips, each followed by the filter of the second-level strip it
+// generated, which is only needed for that and so reuses the start of `level1`, staying in the
+// nearest cache.
 void first_two_levels(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* texels, uint8_t* level1, uint8_t* level2,
                       const uint8_t* given1, const uint8_t* given2, uint64_t& squares1, uint64_t& squares2) {
     constexpr uint32_t kStrip = 32;
+    uint8_t* const texels1 = texels + uint64_t{w} * h * 4;
+    uint8_t* const texels2 = texels1 + uint64_t{w / 2} * (h / 2) * 4;
     squares1 = squares2 = 0;
     for (uint32_t y = 0; y < h; y += kStrip) {
         const uint32_t rows = std::min(kStrip, h - y);
         const uint64_t in = uint64_t{y / 4} * (w / 8) * 32, at1 = uint64_t{y / 8} * (w / 16) * 32,
                        at2 = uint64_t{y / 16} * (w / 32) * 32;
-        squares1 +=
-            avx512::i8_decode_box_level(tiles + in, w, rows, texels + uint64_t{y} * w * 4, level1, given1 + at1);
-        squares2 += avx512::i8_box_level(level1, w / 2, rows / 2, level2 + at2, given2 + at2);
+        squares1 += avx512::i8_box_level(tiles + in, w, rows, level1, given1 + at1, texels + uint64_t{y} * w * 4,
+                                         texels1 + uint64_t{y / 2} * (w / 2) * 4);
+        squares2 += avx512::i8_box_level(level1, w / 2, rows / 2, level2 + at2, given2 + at2, nullptr,
+                                         texels2 + uint64_t{y / 4} * (w / 4) * 4);
     }
+}
+
+// Decodes levels `first` to n - 1 of a chain into `texels` (every level's texels, from the first).
+void decode_levels_from(const uint8_t* tiles, uint32_t w, uint32_t h, uint32_t n, uint32_t first, uint8_t* texels) {
+    uint64_t in = 0, at = 0;
+    for (uint32_t i = 0; i < first; ++i) {
+        in += i8_level_bytes(w, h);
+        at += uint64_t{w} * h * 4;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    if (first < n) decode_i8_into(tiles + in, w, h, n - first, texels + at);
 }
 
 } // namespace
@@ -62,10 +78,12 @@ bool i8_mip_test_fits(uint32_t width, uint32_t height) {
 
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles, uint8_t* texels) {
     if (tiles == nullptr || width == 0 || height == 0) return false;
-    if (mip_count < 2) {
-        if (texels) decode_i8_into(tiles, width, height, 1, texels);
-        return false;
-    }
+    uint32_t decoded = 0; // levels already in `texels`
+    const auto answer = [&](bool arbitrary) {
+        if (texels) decode_levels_from(tiles, width, height, mip_count, decoded, texels);
+        return arbitrary;
+    };
+    if (mip_count < 2) return answer(false);
     const bool wide = wide_texture_decode_active(), widest = widest_texture_decode_active();
     // Whole tiles of a level of w x h, down to whole tiles of the level below.
     const auto kernel = [&](const uint8_t* src, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
@@ -89,8 +107,9 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
             const uint8_t* given2 = given + i8_level_bytes(nw, nh);
             uint64_t second = 0;
             first_two_levels(previous, w, h, texels, generated, buffers[0], given, given2, squares, second);
-            if (difference.add(squares, uint64_t{nw} * nh)) return true;
-            if (difference.add(second, uint64_t{nw / 2} * (nh / 2))) return true;
+            decoded = 3;
+            if (difference.add(squares, uint64_t{nw} * nh)) return answer(true);
+            if (difference.add(second, uint64_t{nw / 2} * (nh / 2))) return answer(true);
             previous = buffers[0];
             given = given2;
             w = nw / 2;
@@ -99,7 +118,8 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
             continue;
         }
         if (i == 1 && texels && whole && widest) {
-            squares = avx512::i8_decode_box_level(previous, w, h, texels, generated, given);
+            squares = avx512::i8_box_level(previous, w, h, generated, given, texels, texels + uint64_t{w} * h * 4);
+            decoded = 2;
         } else if (i == 1 && texels && whole) {
             // The first level in strips, each decoded right before the test reads its cached bytes.
             constexpr uint32_t kStrip = 32;
@@ -109,17 +129,17 @@ bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, 
                 decode_i8_into(previous + in, w, rows, 1, texels + uint64_t{y} * w * 4);
                 squares += kernel(previous + in, w, rows, generated + at, given + at);
             }
+            decoded = 1;
         } else {
-            if (i == 1 && texels) decode_i8_into(previous, w, h, 1, texels);
             squares =
                 whole ? kernel(previous, w, h, generated, given) : box_level(previous, w, h, generated, nw, nh, given);
         }
-        if (difference.add(squares, uint64_t{nw} * nh)) return true;
+        if (difference.add(squares, uint64_t{nw} * nh)) return answer(true);
         previous = generated;
         w = nw;
         h = nh;
     }
-    return false;
+    return answer(false);
 }
 
 } // namespace vantor::gfx

@@ -29,8 +29,8 @@ private:
 // bytes each): every channel of an I8 texel is its intensity, so the RGBA8 test's ratio of squares
 // to values is the intensities' own. Levels whose width is a multiple of 16 and height of 8 take the
 // 512-bit or 256-bit kernel where the decoder uses them; the rest go texel by texel.
-// With `texels`, the first level is also decoded there (RGBA8, as decode_i8_into), all of it
-// whatever the answer, while its source bytes are read for the test.
+// With `texels`, the whole chain is also decoded there (RGBA8, as decode_i8_into), whatever the
+// answer, the levels the test reads decoded from the same loads.
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles,
                            uint8_t* texels = nullptr);
 

@@ -552,12 +552,11 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
                 EXPECT_EQ(bytes_of(t), texels); // decoded in strips alongside the test
                 EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data()); }),
                           chain.arbitrary);
-                // Asked to, the test decodes the whole first level whatever it finds.
-                const uint64_t first = uint64_t{size.w} * size.h * 4;
-                std::vector<uint8_t> decoded(first, 0xA5);
+                // Asked to, the test decodes the whole chain whatever it finds.
+                std::vector<uint8_t> decoded(texels.size(), 0xA5);
                 EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data(), decoded.data()); }),
                           chain.arbitrary);
-                EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), texels.begin()));
+                EXPECT_EQ(decoded, texels);
             }
         }
     }
