@@ -306,14 +306,14 @@ uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, cons
                                           6, 6, 7, 7, 7, 7);
     const __m256i odd = _mm256_add_epi8(even, _mm256_set1_epi8(8));
     const uint64_t stride = uint64_t{w} * 4, given_stride = stride / 2;
-    // One source tile (rows 0-3): each pair of rows summed by columns in pairs, in the low four
-    // words of each 128-bit half; (sum + 2) >> 2 by a rounding multiply.
-    const auto filtered = [&](const uint8_t* p) {
-        __m256i s = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
-        return _mm256_mulhrs_epi16(_mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8)), quarter);
+    // Two side-by-side source tiles (rows 2k and 2k + 1 of each in the two halves of a 128-bit
+    // half) to two output rows (one a 128-bit half) of eight texels: columns summed in pairs, the
+    // rows of each pair added with one unpack each way, (sum + 2) >> 2 by a rounding multiply.
+    const auto rows = [&](const uint8_t* p) {
+        const __m256i a = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+        const __m256i b = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), ones);
+        return _mm256_mulhrs_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), quarter);
     };
-    // Two side-by-side source tiles to two output rows (one a 128-bit half) of eight texels.
-    const auto rows = [&](const uint8_t* p) { return _mm256_unpacklo_epi64(filtered(p), filtered(p + 32)); };
     const auto squares = [](__m256i x, const uint8_t* g) {
         const __m256i d =
             _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
