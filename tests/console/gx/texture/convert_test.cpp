@@ -549,7 +549,7 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
                              << p.name << " " << size.w << "x" << size.h << " offset " << chain.offset);
                 const ConvertedTexture t = p.run([&] { return convert_texture(GX_TF_I8, size.w, size.h, n, data); });
                 EXPECT_EQ(t.hasArbitraryMips, chain.arbitrary);
-                EXPECT_EQ(bytes_of(t), texels); // decoded in strips alongside the test
+                EXPECT_EQ(bytes_of(t), texels); // decoded by the test as it reads the levels
                 EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data()); }),
                           chain.arbitrary);
                 // Asked to, the test decodes the whole chain whatever it finds.
