@@ -360,12 +360,9 @@ uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, cons
 
 uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
                       uint8_t* given_texels) {
-    if (texels) {
-        return given_texels ? i8_box<true, true>(tiles, w, h, out, given, texels, given_texels)
-                            : i8_box<true, false>(tiles, w, h, out, given, texels, nullptr);
-    }
-    return given_texels ? i8_box<false, true>(tiles, w, h, out, given, nullptr, given_texels)
-                        : i8_box<false, false>(tiles, w, h, out, given, nullptr, nullptr);
+    return vector_rules::with_choices(texels != nullptr, given_texels != nullptr, [&](auto decode, auto decode_given) {
+        return i8_box<decode, decode_given>(tiles, w, h, out, given, texels, given_texels);
+    });
 }
 
 } // namespace vantor::gfx::avx2
