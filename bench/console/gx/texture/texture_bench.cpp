@@ -199,11 +199,6 @@ void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
         level.swap(next);
         if (w == 1) break;
     }
-    // The chain's decode alone, without the mip test: the floor of the chain's time.
-    const double decode_floor = orv::bench::median_seconds([&] {
-        gfx::TexelBuffer t = gfx::decode_i8(data.data(), size, size, n);
-        benchmark::DoNotOptimize(t.data());
-    });
     bool arbitrary = false;
     orv::bench::run_interleaved(
         state,
@@ -216,6 +211,12 @@ void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
             arbitrary = t.hasArbitraryMips;
             benchmark::DoNotOptimize(t.data.data());
         });
+    // The chain's decode alone, without the mip test: the floor of the chain's time (measured
+    // after the comparison, so its texel buffers do not change the comparison's).
+    const double decode_floor = orv::bench::median_seconds([&] {
+        gfx::TexelBuffer t = gfx::decode_i8(data.data(), size, size, n);
+        benchmark::DoNotOptimize(t.data());
+    });
     // The reference is one level's conversion x 1.33.
     state.counters["reference_ms"] = state.counters["reference_ms"] * 4.0 / 3.0;
     state.counters["ratio"] = state.counters["ratio"] * 4.0 / 3.0;
