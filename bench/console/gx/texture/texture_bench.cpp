@@ -176,7 +176,9 @@ AGAINST_MEMCPY(BM_C4_1024_VersusMemcpyOfSource, GX_TF_C4, false);
 
 // A full I8 chain of a plain down-sampled image (the mip test runs to the end) against one
 // level's conversion x 1.33, the chain's share of texels, measured in the same run, on the decoder
-// path of the argument (as for the memcpy comparisons above).
+// path of the argument (as for the memcpy comparisons above). Beside it, the chain's decode without
+// the mip test ("decode_only_ms") and the reference over that ("best_ratio"), the most the chain
+// could reach.
 void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
     const uint32_t size = 1024, n = max_mip_count(size, size);
     select_path(state.range(0));
@@ -209,10 +211,18 @@ void BM_I8_1024_MipChainVersusOneLevel(benchmark::State& state) {
             arbitrary = t.hasArbitraryMips;
             benchmark::DoNotOptimize(t.data.data());
         });
+    // The chain's decode alone, without the mip test: the floor of the chain's time (measured
+    // after the comparison, so its texel buffers do not change the comparison's).
+    const double decode_floor = orv::bench::median_seconds([&] {
+        gfx::TexelBuffer t = gfx::decode_i8(data.data(), size, size, n);
+        benchmark::DoNotOptimize(t.data());
+    });
     // The reference is one level's conversion x 1.33.
     state.counters["reference_ms"] = state.counters["reference_ms"] * 4.0 / 3.0;
     state.counters["ratio"] = state.counters["ratio"] * 4.0 / 3.0;
     state.counters["arbitrary"] = arbitrary;
+    state.counters["decode_only_ms"] = decode_floor * 1e3;
+    state.counters["best_ratio"] = decode_floor > 0 ? state.counters["reference_ms"] / 1e3 / decode_floor : 0;
     select_path(3);
 }
 BENCHMARK(BM_I8_1024_MipChainVersusOneLevel)->ArgName("path")->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);

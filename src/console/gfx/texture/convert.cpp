@@ -74,23 +74,11 @@ TexelBuffer decode(uint32_t code, const uint8_t* src, uint32_t w, uint32_t h, ui
     }
 }
 
-// An I8 chain with its mip test on the source: the first level decoded strip by strip just before
-// the test reads the same bytes, so they are read from memory once.
+// An I8 chain decoded by its mip test on the source, which reads the bytes of the levels it
+// compares once for both.
 TexelBuffer decode_i8_chain(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n, bool& arbitrary) {
     TexelBuffer out = TexelBuffer::uninitialized(texel_count(w, h, n) * 4);
-    const uint64_t band_bytes = uint64_t{(w + 7) / 8} * 32;
-    uint32_t decoded = 0; // rows of the first level, whole bands
-    arbitrary = has_arbitrary_i8_mips(w, h, n, src, [&](uint32_t y, uint32_t rows) {
-        decode_i8_into(src + y / 4 * band_bytes, w, rows, 1, out.data() + uint64_t{y} * w * 4);
-        decoded = y + rows;
-    });
-    if (decoded < h) {
-        decode_i8_into(src + decoded / 4 * band_bytes, w, h - decoded, 1, out.data() + uint64_t{decoded} * w * 4);
-    }
-    if (n > 1) {
-        decode_i8_into(src + texture_source_size(GX_TF_I8, w, h, 1), w > 1 ? w / 2 : 1, h > 1 ? h / 2 : 1, n - 1,
-                       out.data() + uint64_t{w} * h * 4);
-    }
+    arbitrary = has_arbitrary_i8_mips(w, h, n, src, out.data());
     return out;
 }
 

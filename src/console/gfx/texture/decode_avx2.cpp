@@ -284,16 +284,36 @@ uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uin
     return total;
 }
 
-uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+namespace {
+// One I8 tile's four rows of eight texels, rows `stride` bytes apart: each pair of rows is one
+// 128-bit half, broadcast and spread four times.
+inline void decode_i8_tile(const uint8_t* t, uint8_t* o, uint64_t stride, __m256i even, __m256i odd) {
+    const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+    store(o, _mm256_shuffle_epi8(a, even));
+    store(o + stride, _mm256_shuffle_epi8(a, odd));
+    store(o + 2 * stride, _mm256_shuffle_epi8(b, even));
+    store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
+}
+
+// The box filter of a tiled I8 level (see i8_box_level), decoding the level's texels (Decode) and
+// the given level's (DecodeGiven) while their bytes are cached, so their stores overlap the filter.
+template <bool Decode, bool DecodeGiven>
+uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
+                uint8_t* given_texels) {
     const __m256i ones = _mm256_set1_epi8(1), quarter = _mm256_set1_epi16(8192);
-    // One source tile (rows 0-3): each pair of rows summed by columns in pairs, in the low four
-    // words of each 128-bit half; (sum + 2) >> 2 by a rounding multiply.
-    const auto filtered = [&](const uint8_t* p) {
-        __m256i s = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
-        return _mm256_mulhrs_epi16(_mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8)), quarter);
+    const __m256i even = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6,
+                                          6, 6, 7, 7, 7, 7);
+    const __m256i odd = _mm256_add_epi8(even, _mm256_set1_epi8(8));
+    const uint64_t stride = uint64_t{w} * 4, given_stride = stride / 2;
+    // Two side-by-side source tiles (rows 2k and 2k + 1 of each in the two halves of a 128-bit
+    // half) to two output rows (one a 128-bit half) of eight texels: columns summed in pairs, the
+    // rows of each pair added with one unpack each way, (sum + 2) >> 2 by a rounding multiply.
+    const auto rows = [&](const uint8_t* p) {
+        const __m256i a = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+        const __m256i b = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), ones);
+        return _mm256_mulhrs_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), quarter);
     };
-    // Two side-by-side source tiles to two output rows (one a 128-bit half) of eight texels.
-    const auto rows = [&](const uint8_t* p) { return _mm256_unpacklo_epi64(filtered(p), filtered(p + 32)); };
     const auto squares = [](__m256i x, const uint8_t* g) {
         const __m256i d =
             _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
@@ -314,9 +334,19 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
         const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
         const uint8_t* bottom = top + uint64_t{across} * 32;
         const uint64_t at = uint64_t{ty} * out_across * 32;
+        uint8_t* upper_rows = Decode ? texels + uint64_t{8 * ty} * stride : nullptr;
+        uint8_t* given_rows = DecodeGiven ? given_texels + uint64_t{4 * ty} * given_stride : nullptr;
         for (uint32_t tx = 0; tx < out_across; ++tx) {
+            if constexpr (Decode) {
+                uint8_t* o = upper_rows + tx * 64;
+                decode_i8_tile(top + tx * 64, o, stride, even, odd);
+                decode_i8_tile(top + tx * 64 + 32, o + 32, stride, even, odd);
+                decode_i8_tile(bottom + tx * 64, o + 4 * stride, stride, even, odd);
+                decode_i8_tile(bottom + tx * 64 + 32, o + 4 * stride + 32, stride, even, odd);
+            }
             const __m256i upper = rows(top + tx * 64), lower = rows(bottom + tx * 64); // rows 0, 1 and 2, 3
             const uint8_t* g = given + at + tx * 32;
+            if constexpr (DecodeGiven) decode_i8_tile(g, given_rows + tx * 32, given_stride, even, odd);
             store(out + at + tx * 32,
                   _mm256_permute4x64_epi64(_mm256_packus_epi16(upper, lower), _MM_SHUFFLE(3, 1, 2, 0)));
             sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(upper, g), squares(lower, g + 16)));
@@ -325,6 +355,14 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
     }
     flush();
     return total;
+}
+} // namespace
+
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
+                      uint8_t* given_texels) {
+    return vector_rules::with_choices(texels != nullptr, given_texels != nullptr, [&](auto decode, auto decode_given) {
+        return i8_box<decode, decode_given>(tiles, w, h, out, given, texels, given_texels);
+    });
 }
 
 } // namespace vantor::gfx::avx2
@@ -343,6 +381,6 @@ void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }
-uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*, uint8_t*, uint8_t*) { return 0; }
 } // namespace vantor::gfx::avx2
 #endif

@@ -25,8 +25,11 @@ void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uint8_t* out, const uint8_t* given);
 
 // Box filter of a tiled I8 level of w x h (w a multiple of 16, h of 8) into the tiled level of
-// w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`.
-uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given);
+// w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`. With
+// `texels`, the level's texels are decoded there too (RGBA8 rows of w texels); with
+// `given_texels`, the given level's (rows of w/2 texels).
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given,
+                      uint8_t* texels = nullptr, uint8_t* given_texels = nullptr);
 
 // A band of `count` whole 8 x 8 CMPR tiles into eight output rows `row_bytes` apart.
 void cmpr_tiles(const uint8_t* tiles, uint32_t count, uint8_t* out, uint64_t row_bytes);

@@ -232,16 +232,51 @@ uint64_t lane_total(__m512i sums) {
     for (uint32_t lane : lanes) total += lane;
     return total;
 }
-} // namespace
 
-uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given) {
+// I8, two side-by-side 8 x 4 tiles: row r's sixteen texels, each intensity in all four channels.
+constexpr auto kI8Rows = rows_of<4>([](uint32_t r, uint32_t j) {
+    const uint32_t c = j / 4;
+    return (c / 8) * 32 + r * 8 + c % 8;
+});
+
+// I8, one 8 x 4 tile: row r's eight texels.
+constexpr auto kI8TileRows = rows_of<4>([](uint32_t r, uint32_t j) { return r * 8 + (j % 32) / 4; });
+
+// The box filter of a tiled I8 level (see i8_box_level), decoding the level's texels (Decode) and
+// the given level's (DecodeGiven) from the same loads, so their stores overlap the filter.
+template <bool Decode, bool DecodeGiven>
+uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
+                uint8_t* given_texels) {
     const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
     const __m512i order = _mm512_loadu_si512(kBoxOrder.data());
+    const __m512i row0 = control(kI8Rows[0]), row1 = control(kI8Rows[1]), row2 = control(kI8Rows[2]),
+                  row3 = control(kI8Rows[3]);
+    const __m512i tile_row0 = control(kI8TileRows[0]), tile_row1 = control(kI8TileRows[1]),
+                  tile_row2 = control(kI8TileRows[2]), tile_row3 = control(kI8TileRows[3]);
+    const uint64_t stride = uint64_t{w} * 4, given_stride = stride / 2;
+    // One tile's four rows of eight texels.
+    const auto decode_tile = [&](__m256i tile, uint8_t* o) {
+        const __m512i v = _mm512_zextsi256_si512(tile);
+        const auto put = [](uint8_t* at, __m512i x) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_castsi512_si256(x));
+        };
+        put(o, _mm512_permutexvar_epi8(tile_row0, v));
+        put(o + given_stride, _mm512_permutexvar_epi8(tile_row1, v));
+        put(o + 2 * given_stride, _mm512_permutexvar_epi8(tile_row2, v));
+        put(o + 3 * given_stride, _mm512_permutexvar_epi8(tile_row3, v));
+    };
+    // Two side-by-side tiles' four rows of sixteen texels.
+    const auto decode = [&](__m512i v, uint8_t* o) {
+        store(o, _mm512_permutexvar_epi8(row0, v));
+        store(o + stride, _mm512_permutexvar_epi8(row1, v));
+        store(o + 2 * stride, _mm512_permutexvar_epi8(row2, v));
+        store(o + 3 * stride, _mm512_permutexvar_epi8(row3, v));
+    };
     // Two side-by-side source tiles from each of two bands (64 bytes each, rows 2k and 2k + 1
     // adjacent): columns summed in pairs, rows 2k and 2k + 1 added, (sum + 2) >> 2 by a rounding
     // multiply, and the words put in the output tile's order.
-    const auto filtered = [&](const uint8_t* upper, const uint8_t* lower) {
-        const __m512i a = _mm512_maddubs_epi16(load(upper), ones), b = _mm512_maddubs_epi16(load(lower), ones);
+    const auto filtered = [&](__m512i upper, __m512i lower) {
+        const __m512i a = _mm512_maddubs_epi16(upper, ones), b = _mm512_maddubs_epi16(lower, ones);
         const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(a, b), _mm512_unpackhi_epi64(a, b));
         return _mm512_permutexvar_epi16(order, _mm512_mulhrs_epi16(sum, quarter));
     };
@@ -259,15 +294,31 @@ uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out
         const uint8_t* top = tiles + uint64_t{2 * ty} * across * 32;
         const uint8_t* bottom = top + uint64_t{across} * 32;
         const uint64_t at = uint64_t{ty} * out_across * 32;
+        uint8_t* rows = Decode ? texels + uint64_t{8 * ty} * stride : nullptr;
+        uint8_t* given_rows = DecodeGiven ? given_texels + uint64_t{4 * ty} * given_stride : nullptr;
         for (uint32_t tx = 0; tx < out_across; ++tx) {
-            const __m512i g = filtered(top + tx * 64, bottom + tx * 64);
+            const __m512i upper = load(top + tx * 64), lower = load(bottom + tx * 64);
+            if constexpr (Decode) {
+                decode(upper, rows + tx * 64);
+                decode(lower, rows + 4 * stride + tx * 64);
+            }
+            const __m512i g = filtered(upper, lower);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + tx * 32), _mm512_cvtepi16_epi8(g));
-            const __m512i d = _mm512_sub_epi16(
-                g, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32))));
+            const __m256i known = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(given + at + tx * 32));
+            if constexpr (DecodeGiven) decode_tile(known, given_rows + tx * 32);
+            const __m512i d = _mm512_sub_epi16(g, _mm512_cvtepu8_epi16(known));
             sums = _mm512_add_epi32(sums, _mm512_madd_epi16(d, d));
         }
     }
     return total + lane_total(sums);
+}
+} // namespace
+
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
+                      uint8_t* given_texels) {
+    return vector_rules::with_choices(texels != nullptr, given_texels != nullptr, [&](auto decode, auto decode_given) {
+        return i8_box<decode, decode_given>(tiles, w, h, out, given, texels, given_texels);
+    });
 }
 
 } // namespace vantor::gfx::avx512
@@ -281,6 +332,6 @@ void rgb5a3_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void rgba8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c8_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
-uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*) { return 0; }
+uint64_t i8_box_level(const uint8_t*, uint32_t, uint32_t, uint8_t*, const uint8_t*, uint8_t*, uint8_t*) { return 0; }
 } // namespace vantor::gfx::avx512
 #endif

@@ -19,7 +19,10 @@ void c4_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t strid
 void c8_band(const uint8_t* tiles, uint32_t groups, uint8_t* out, uint64_t stride);
 
 // Box filter of a tiled I8 level of w x h (w a multiple of 16, h of 8) into the tiled level of
-// w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`.
-uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given);
+// w/2 x h/2 at `out`; returns the sum of squared differences from the tiled level `given`. With
+// `texels`, the level's texels are decoded there too from the same loads (RGBA8 rows of w texels);
+// with `given_texels`, the given level's (rows of w/2 texels).
+uint64_t i8_box_level(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given,
+                      uint8_t* texels = nullptr, uint8_t* given_texels = nullptr);
 
 } // namespace vantor::gfx::avx512

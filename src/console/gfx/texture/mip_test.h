@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 namespace vantor::gfx {
 
@@ -30,12 +29,10 @@ private:
 // bytes each): every channel of an I8 texel is its intensity, so the RGBA8 test's ratio of squares
 // to values is the intensities' own. Levels whose width is a multiple of 16 and height of 8 take the
 // 512-bit or 256-bit kernel where the decoder uses them; the rest go texel by texel.
-bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles);
-// The same, calling `visit(y, rows)` for the first level's rows (whole tile rows, top to bottom,
-// all of them once the first level is compared) just before it reads them: a decoder of the same
-// bytes visiting there finds them in the cache.
+// With `texels`, the whole chain is also decoded there (RGBA8, as decode_i8_into), whatever the
+// answer, the levels the test reads decoded from the same loads.
 bool has_arbitrary_i8_mips(uint32_t width, uint32_t height, uint32_t mip_count, const uint8_t* tiles,
-                           const std::function<void(uint32_t y, uint32_t rows)>& visit);
+                           uint8_t* texels = nullptr);
 
 // Whether has_arbitrary_i8_mips is the faster form for a chain of this size (the 256-bit kernels
 // are on and the first level fits them).

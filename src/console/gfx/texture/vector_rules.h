@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // The lane operations over one instruction set: `P` is the intrinsics' prefix (_mm, _mm256) and
 // `S` the suffix of their whole-register operations (si128, si256).
@@ -101,6 +102,14 @@ inline typename O::V cmpr_palette(typename O::V c, typename O::V four) {
     auto five = O::shr(O::add(O::mullo(p, O::splat(5)), O::mullo(q, O::splat(3))), 3);
     auto three = O::and_(O::shr(O::add(p, q), 1), O::halves(O::splat(-1), O::lanes(-1, -1, -1, 0)));
     return O::pack(p, O::pick(four, five, three));
+}
+
+// Calls `kernel(first, second)` with the two run-time choices as compile-time ones
+// (std::true_type or std::false_type), so a kernel's loop carries no test for either.
+template <class K>
+inline auto with_choices(bool first, bool second, K&& kernel) {
+    if (first) return second ? kernel(std::true_type{}, std::true_type{}) : kernel(std::true_type{}, std::false_type{});
+    return second ? kernel(std::false_type{}, std::true_type{}) : kernel(std::false_type{}, std::false_type{});
 }
 
 } // namespace

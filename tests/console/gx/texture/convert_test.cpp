@@ -506,7 +506,7 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
     BothPaths paths;
     const struct {
         uint32_t w, h;
-    } kSizes[] = {{64, 64}, {48, 24}, {32, 16}, {256, 8}, {16, 128}, {37, 21}, {1, 32}, {128, 1}, {40, 12}};
+    } kSizes[] = {{64, 64}, {48, 24}, {32, 16}, {256, 8}, {16, 128}, {128, 48}, {37, 21}, {1, 32}, {128, 1}, {40, 12}};
     const struct {
         int offset; // added to every level after the first; -1: levels of noise
         bool arbitrary;
@@ -549,9 +549,14 @@ TEST(TextureConvert, I8MipTestDecidesAtTheThresholdOnEveryPath) {
                              << p.name << " " << size.w << "x" << size.h << " offset " << chain.offset);
                 const ConvertedTexture t = p.run([&] { return convert_texture(GX_TF_I8, size.w, size.h, n, data); });
                 EXPECT_EQ(t.hasArbitraryMips, chain.arbitrary);
-                EXPECT_EQ(bytes_of(t), texels); // decoded in strips alongside the test
+                EXPECT_EQ(bytes_of(t), texels); // decoded by the test as it reads the levels
                 EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data()); }),
                           chain.arbitrary);
+                // Asked to, the test decodes the whole chain whatever it finds.
+                std::vector<uint8_t> decoded(texels.size(), 0xA5);
+                EXPECT_EQ(p.run([&] { return has_arbitrary_i8_mips(size.w, size.h, n, data.data(), decoded.data()); }),
+                          chain.arbitrary);
+                EXPECT_EQ(decoded, texels);
             }
         }
     }
