@@ -33,6 +33,12 @@ uint32_t decoded_size_of(const void* data, size_t size) {
     return nimbrel::bytes::load_be32(p);
 }
 
+uint64_t max_decoded_size(uint64_t stored) {
+    constexpr uint64_t kGroupBytes = 1 + 8 * 3, kGroupOutput = 8 * uint64_t{kMaxCount};
+    const uint64_t codes = stored > kHeaderSize ? stored - kHeaderSize : 0;
+    return (codes / kGroupBytes + 2) * kGroupOutput;
+}
+
 Result decode(const void* src, size_t src_size, void* out, size_t out_size, uint32_t skip) {
     switch (kind_of(src, src_size)) {
     case Kind::yaz0: return decode_yaz0(src, src_size, out, out_size, skip);

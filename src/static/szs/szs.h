@@ -34,6 +34,10 @@ inline bool is_error(Status s) { return s != Status::ok && s != Status::need_inp
 Kind kind_of(const void* data, size_t size);
 // The big-endian decoded size at offset 4; 0 with fewer than 8 bytes.
 uint32_t decoded_size_of(const void* data, size_t size);
+// The most a Yaz0 or Yay0 stream of `stored` bytes, header included, can decode to: at best three
+// bytes of codes make kMaxCount bytes, with a flag byte (Yaz0) or four mask bytes (Yay0) for
+// every eight (thirty-two) of them. A header claiming more belongs to damaged data.
+uint64_t max_decoded_size(uint64_t stored);
 
 struct Result {
     Status status = Status::ok;

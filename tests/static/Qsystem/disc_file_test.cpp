@@ -15,6 +15,7 @@ namespace {
 
 using engine_test::ScopedDisc;
 using engine_test::ScopedHeap;
+using engine_test::ScopedReports;
 using orv::fixtures::Bytes;
 
 Bytes plain() { return orv::fixtures::compressible_bytes(11, 5000); }
@@ -105,6 +106,54 @@ TEST(QKRDvdRipper, LoadsPlainAndCompressedFiles) {
     auto* cut = QKRDvdRipper::load_path_to_main("/data/packed.szs", nullptr, 1, 100, heap.get(), 1, 0, nullptr);
     EXPECT_EQ(heap->block_size(cut), 104); // 100 on the heap's 8-byte grain
     EXPECT_EQ(QKRDvdRipper::load_path_to_main("/broken.szs", nullptr, 1, 0, heap.get(), 1, 0, nullptr), nullptr);
+}
+
+// A Yaz0 header claiming more than its bytes could ever decode to is damaged data: the load fails
+// without asking any heap (or the C runtime behind it) for the claimed size. A stream packed as
+// densely as the format allows (one literal, then only longest references) still loads, whole and
+// at an offset inside a file.
+TEST(QKRDvdRipper, HeadersClaimingMoreThanTheirBytesCanMakeAreRefused) {
+    orv::fixtures::Yaz0Writer dense;
+    dense.literal(0x5A);
+    for (int i = 0; i < 200; ++i) dense.ref(1, 273);
+    const Bytes densest = dense.finish();
+    const Bytes expected(1 + 200 * 273, 0x5A);
+    Bytes at_offset(64, 0x11);
+    at_offset.insert(at_offset.end(), densest.begin(), densest.end());
+    ScopedDisc disc(engine_test::disc_with({
+        {"/dense.szs", densest, std::nullopt},
+        {"/dense_inside.arc", at_offset, std::nullopt},
+        {"/claims.szs", orv::fixtures::Yaz0Writer().literal(1).ref(1, 273).finish(0x8D000A40), std::nullopt},
+        {"/claims_inside.arc",
+         [] {
+             Bytes b(64, 0x11);
+             const Bytes inner = orv::fixtures::Yaz0Writer().literal(1).ref(1, 273).finish(0x40000000);
+             b.insert(b.end(), inner.begin(), inner.end());
+             return b;
+         }(),
+         std::nullopt},
+    }));
+    ScopedHeap heap(0x100000);
+    ScopedReports reports;
+    struct Case {
+        const char* path;
+        uint32_t offset;
+        bool loads;
+    };
+    for (const Case& c : {Case{"/dense.szs", 0, true}, Case{"/dense_inside.arc", 64, true},
+                          Case{"/claims.szs", 0, false}, Case{"/claims_inside.arc", 64, false}}) {
+        SCOPED_TRACE(c.path);
+        auto* p = static_cast<uint8_t*>(
+            QKRDvdRipper::load_path_to_main(c.path, nullptr, 1, 0, heap.get(), 1, c.offset, nullptr));
+        if (!c.loads) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::memcmp(p, expected.data(), expected.size()), 0);
+        heap->release(p);
+    }
+    EXPECT_EQ(reports.console.joined(), ""); // no heap was asked for the claimed sizes
 }
 
 TEST(QKRDvdRipper, StreamedDecodeWithOffsetAndLimit) {

@@ -249,6 +249,7 @@ uint8_t* QKRAram::aram_to_main(uint32_t address, uint8_t* buffer, uint32_t lengt
             uint32_t expanded = load_be32(head + 4);
             if (maximum != 0 && maximum < expanded) expanded = maximum;
             const uint32_t input = length != 0 ? length : ar_get_size() - std::min(address, ar_get_size());
+            if (expanded > szs::max_decoded_size(input)) return nullptr; // damaged header
             if (kind == 2) {
                 if (allocated) buffer = static_cast<uint8_t*>(qkr_heap_new(expanded, 32, heap));
                 if (buffer == nullptr) return nullptr;

@@ -256,6 +256,7 @@ void* QKRAramArchive::fetch_new(QKRHeap* heap, uint32_t address, uint32_t size, 
     QKRAram::aram_to_main(address, head, 32, 0, 0, heap, nullptr);
     if (QKRDecomp::check_compression(head) == 0) return nullptr; // flagged compressed but is not
     const uint32_t decoded = load_be32(head + 4);
+    if (decoded > szs::max_decoded_size(size)) return nullptr; // damaged header
     auto* buffer = static_cast<uint8_t*>(qkr_heap_new(archive_round32(decoded), 32, heap));
     if (buffer == nullptr) return nullptr;
     uint32_t got = 0;

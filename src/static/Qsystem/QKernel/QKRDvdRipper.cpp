@@ -62,6 +62,7 @@ void* QKRDvdRipper::load_to_main(QKRDvdFile* file, void* destination, int32_t ex
 
     if (expand == kExpand && kind != 0) {
         if (size_limit != 0 && expanded > size_limit) expanded = size_limit;
+        if (expanded > szs::max_decoded_size(file_size)) return nullptr; // damaged header
         const bool allocated = destination == nullptr;
         if (allocated) destination = qkr_heap_new(expanded, alignment, heap);
         if (destination == nullptr) return nullptr;
@@ -97,6 +98,7 @@ void* QKRDvdRipper::load_to_main(QKRDvdFile* file, void* destination, int32_t ex
             // The decoded entry may be larger than the rest of the file: size the buffer for it.
             uint32_t decoded = load_be32(at + 4);
             if (size_limit != 0 && decoded > size_limit) decoded = size_limit;
+            if (decoded > szs::max_decoded_size(file_size - std::min(offset, file_size))) return nullptr;
             const bool allocated = destination == nullptr;
             if (allocated) destination = qkr_heap_new(decoded, alignment, heap);
             if (destination == nullptr) return nullptr;
