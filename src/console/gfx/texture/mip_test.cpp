@@ -5,6 +5,8 @@
 #include "console/gfx/texture/convert.h"
 #include "console/gfx/texture/decode_avx2.h"
 #include "console/gfx/texture/decode_avx512.h"
+#include "console/gx/texture/formats.h"
+#include "console/gx/texture/texture_codes.h"
 
 namespace vantor::gfx {
 namespace {
@@ -70,14 +72,9 @@ void first_two_levels(bool widest, const uint8_t* tiles, uint32_t w, uint32_t h,
 
 // Decodes levels `first` to n - 1 of a chain into `texels` (every level's texels, from the first).
 void decode_levels_from(const uint8_t* tiles, uint32_t w, uint32_t h, uint32_t n, uint32_t first, uint8_t* texels) {
-    uint64_t in = 0, at = 0;
-    for (uint32_t i = 0; i < first; ++i) {
-        in += i8_level_bytes(w, h);
-        at += uint64_t{w} * h * 4;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
-    if (first < n) decode_i8_into(tiles + in, w, h, n - first, texels + at);
+    if (first >= n) return;
+    decode_i8_into(tiles + gx::texture_source_size(gx::GX_TF_I8, w, h, first), std::max(1u, w >> first),
+                   std::max(1u, h >> first), n - first, texels + texel_count(w, h, first) * 4);
 }
 
 } // namespace
