@@ -136,6 +136,16 @@ ORV_SSSE3 void walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n,
                     first = groups * F::BandTiles;
                 }
             }
+            if constexpr (requires { F::wide_band; }) {
+                if (wide && rows == TH) {
+                    const uint32_t groups = (whole - first) / F::WideBandTiles;
+                    F::wide_band(band + uint64_t{first} * TileBytes, groups,
+                                 dst + uint64_t{ty * TH} * w * OutBytes + uint64_t{first} * TW * OutBytes,
+                                 uint64_t{w} * OutBytes);
+                    first += groups * F::WideBandTiles;
+                }
+            }
+            if (first * TW == w) continue;
             for (uint32_t r = 0; r < rows; ++r) {
                 uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes + uint64_t{first} * TW * OutBytes;
                 const uint8_t* t = band + uint64_t{first} * TileBytes;
@@ -418,6 +428,10 @@ struct C4 : RowRule<C4, uint16_t, 4> {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
+    static constexpr uint32_t WideBandTiles = 2;
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::c4_band(t, pairs, o, stride);
+    }
     static constexpr uint32_t BandTiles = 4;
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::c4_band(t, groups, o, stride);
