@@ -127,15 +127,23 @@ ORV_SSSE3 void walk_rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n,
         for (uint32_t ty = 0; ty < down; ++ty) {
             uint32_t rows = h - ty * TH < TH ? h - ty * TH : TH;
             const uint8_t* band = src + uint64_t{ty} * across * TileBytes;
-            // Runs of whole tiles of a whole band first, every row at once; the rest row by row.
+            // Runs of whole tiles of a whole band first, every row at once, by the widest band
+            // kernel the CPU has and then the narrower ones; the rest row by row.
             uint32_t first = 0;
-            if constexpr (requires { F::band; }) {
-                if (widest && rows == TH) {
-                    const uint32_t groups = whole / F::BandTiles;
-                    F::band(band, groups, dst + uint64_t{ty * TH} * w * OutBytes, uint64_t{w} * OutBytes);
-                    first = groups * F::BandTiles;
-                }
+            const auto bands = [&](auto kernel, uint32_t tiles) {
+                const uint32_t runs = (whole - first) / tiles;
+                kernel(band + uint64_t{first} * TileBytes, runs,
+                       dst + (uint64_t{ty * TH} * w + uint64_t{first} * TW) * OutBytes, uint64_t{w} * OutBytes);
+                first += runs * tiles;
+            };
+            if (rows == TH) {
+                if constexpr (requires { F::band; })
+                    if (widest) bands(F::band, F::BandTiles);
+                if constexpr (requires { F::wide_band; })
+                    if (wide) bands(F::wide_band, F::WideBandTiles);
+                if constexpr (requires { F::narrow_band; }) bands(F::narrow_band, 1);
             }
+            if (first * TW == w) continue;
             for (uint32_t r = 0; r < rows; ++r) {
                 uint8_t* o = dst + uint64_t{ty * TH + r} * w * OutBytes + uint64_t{first} * TW * OutBytes;
                 const uint8_t* t = band + uint64_t{first} * TileBytes;
@@ -416,8 +424,31 @@ struct C4 : RowRule<C4, uint16_t, 4> {
         __m128i e = nibbles(_mm_unpacklo_epi32(load32(t + r * 4), load32(t + TileBytes + r * 4)));
         store2(o, _mm_unpacklo_epi8(e, _mm_setzero_si128()), _mm_unpackhi_epi8(e, _mm_setzero_si128()));
     }
+    // Whole tiles of a band one at a time, every row: rows 0-3 from one load, rows 4-7 from the next.
+    ORV_SSSE3 static void narrow_band(const uint8_t* t, uint32_t tiles, uint8_t* o, uint64_t stride) {
+        const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
+        for (uint32_t k = 0; k < tiles; ++k, t += TileBytes, o += TW * OutBytes) {
+            for (uint32_t half = 0; half < 2; ++half) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * half));
+                const __m128i high_nibbles = _mm_and_si128(_mm_srli_epi16(v, 4), low),
+                              low_nibbles = _mm_and_si128(v, low);
+                // The texels of rows 0 and 1 of the half, then of rows 2 and 3.
+                const __m128i first = _mm_unpacklo_epi8(high_nibbles, low_nibbles);
+                const __m128i second = _mm_unpackhi_epi8(high_nibbles, low_nibbles);
+                uint8_t* rows = o + half * 4 * stride;
+                store1(rows, _mm_unpacklo_epi8(first, zero));
+                store1(rows + stride, _mm_unpackhi_epi8(first, zero));
+                store1(rows + 2 * stride, _mm_unpacklo_epi8(second, zero));
+                store1(rows + 3 * stride, _mm_unpackhi_epi8(second, zero));
+            }
+        }
+    }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::c4_row(t, r, groups, o); }
+    static constexpr uint32_t WideBandTiles = 2;
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::c4_band(t, pairs, o, stride);
+    }
     static constexpr uint32_t BandTiles = 4;
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::c4_band(t, groups, o, stride);

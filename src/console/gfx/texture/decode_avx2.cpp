@@ -178,6 +178,28 @@ void c8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     byte_rows<64>(t, r, groups, o, widen_indices);
 }
 
+void c4_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+    const __m256i low = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    for (uint32_t p = 0; p < pairs; ++p, t += 64, o += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        for (int half = 0; half < 2; ++half) {
+            // Rows 4 half to 4 half + 3 of the first tile in the low 128 bits, of the second in the high.
+            const __m256i v = half ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute2x128_si256(a, b, 0x20);
+            const __m256i high_nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
+            const __m256i low_nibbles = _mm256_and_si256(v, low);
+            // Per 128-bit half the tile's texels of two rows, then of the next two.
+            const __m256i first = _mm256_unpacklo_epi8(high_nibbles, low_nibbles);
+            const __m256i second = _mm256_unpackhi_epi8(high_nibbles, low_nibbles);
+            uint8_t* rows = o + uint64_t(half) * 4 * stride;
+            store(rows, _mm256_unpacklo_epi8(first, zero));
+            store(rows + stride, _mm256_unpackhi_epi8(first, zero));
+            store(rows + 2 * stride, _mm256_unpacklo_epi8(second, zero));
+            store(rows + 3 * stride, _mm256_unpackhi_epi8(second, zero));
+        }
+    }
+}
+
 void ia8_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     const __m256i spread = _mm256_setr_epi8(1, 1, 1, 0, 3, 3, 3, 2, 5, 5, 5, 4, 7, 7, 7, 6, 1, 1, 1, 0, 3, 3, 3, 2, 5,
                                             5, 5, 4, 7, 7, 7, 6);
@@ -378,6 +400,7 @@ void ia8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void rgba8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
+void c4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }
