@@ -296,6 +296,23 @@ inline void decode_i8_tile(const uint8_t* t, uint8_t* o, uint64_t stride, __m256
     store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
 }
 
+// Two side-by-side I8 tiles' four rows of sixteen texels: each row's 64 bytes are stored by two
+// stores in a row, so every output line is written whole before the next.
+inline void decode_i8_pair(const uint8_t* t, uint8_t* o, uint64_t stride, __m256i even, __m256i odd) {
+    const auto half = [&](uint32_t at) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)));
+    };
+    const __m256i a = half(0), b = half(16), c = half(32), d = half(48);
+    store(o, _mm256_shuffle_epi8(a, even));
+    store(o + 32, _mm256_shuffle_epi8(c, even));
+    store(o + stride, _mm256_shuffle_epi8(a, odd));
+    store(o + stride + 32, _mm256_shuffle_epi8(c, odd));
+    store(o + 2 * stride, _mm256_shuffle_epi8(b, even));
+    store(o + 2 * stride + 32, _mm256_shuffle_epi8(d, even));
+    store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
+    store(o + 3 * stride + 32, _mm256_shuffle_epi8(d, odd));
+}
+
 // The box filter of a tiled I8 level (see i8_box_level), decoding the level's texels (Decode) and
 // the given level's (DecodeGiven) while their bytes are cached, so their stores overlap the filter.
 template <bool Decode, bool DecodeGiven>
@@ -321,8 +338,8 @@ uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, cons
     };
     const uint32_t across = w / 8, out_across = w / 16;
     uint64_t total = 0;
-    __m256i sums = _mm256_setzero_si256(); // at most 4 x 255^2 a lane a step
-    uint32_t steps = 0;
+    __m256i sums = _mm256_setzero_si256(); // at most 4 x 255^2 a lane a step: 16384 steps fit
+    uint32_t steps = 0;                    // since the lanes were last added up
     const auto flush = [&] {
         alignas(32) uint32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
@@ -336,21 +353,32 @@ uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, cons
         const uint64_t at = uint64_t{ty} * out_across * 32;
         uint8_t* upper_rows = Decode ? texels + uint64_t{8 * ty} * stride : nullptr;
         uint8_t* given_rows = DecodeGiven ? given_texels + uint64_t{4 * ty} * given_stride : nullptr;
-        for (uint32_t tx = 0; tx < out_across; ++tx) {
+        const auto step = [&](uint32_t tx) {
             if constexpr (Decode) {
                 uint8_t* o = upper_rows + tx * 64;
-                decode_i8_tile(top + tx * 64, o, stride, even, odd);
-                decode_i8_tile(top + tx * 64 + 32, o + 32, stride, even, odd);
-                decode_i8_tile(bottom + tx * 64, o + 4 * stride, stride, even, odd);
-                decode_i8_tile(bottom + tx * 64 + 32, o + 4 * stride + 32, stride, even, odd);
+                decode_i8_pair(top + tx * 64, o, stride, even, odd);
+                decode_i8_pair(bottom + tx * 64, o + 4 * stride, stride, even, odd);
             }
             const __m256i upper = rows(top + tx * 64), lower = rows(bottom + tx * 64); // rows 0, 1 and 2, 3
             const uint8_t* g = given + at + tx * 32;
-            if constexpr (DecodeGiven) decode_i8_tile(g, given_rows + tx * 32, given_stride, even, odd);
             store(out + at + tx * 32,
                   _mm256_permute4x64_epi64(_mm256_packus_epi16(upper, lower), _MM_SHUFFLE(3, 1, 2, 0)));
             sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(upper, g), squares(lower, g + 16)));
-            if (++steps == 2048) flush();
+            if (++steps == 16384) flush();
+        };
+        // Output tiles two at a time, so the given level's rows are also stored a whole line at once.
+        uint32_t tx = 0;
+        for (; tx + 2 <= out_across; tx += 2) {
+            step(tx);
+            step(tx + 1);
+            if constexpr (DecodeGiven) {
+                decode_i8_pair(given + at + tx * 32, given_rows + tx * 32, given_stride, even, odd);
+            }
+        }
+        if (tx < out_across) {
+            step(tx);
+            if constexpr (DecodeGiven)
+                decode_i8_tile(given + at + tx * 32, given_rows + tx * 32, given_stride, even, odd);
         }
     }
     flush();
