@@ -307,44 +307,61 @@ uint64_t box_row(const uint8_t* top, const uint8_t* bottom, uint32_t groups, uin
 }
 
 namespace {
-// One I8 tile's four rows of eight texels, rows `stride` bytes apart: each pair of rows is one
-// 128-bit half, broadcast and spread four times.
-inline void decode_i8_tile(const uint8_t* t, uint8_t* o, uint64_t stride, __m256i even, __m256i odd) {
-    const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-    const __m256i b = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
-    store(o, _mm256_shuffle_epi8(a, even));
-    store(o + stride, _mm256_shuffle_epi8(a, odd));
-    store(o + 2 * stride, _mm256_shuffle_epi8(b, even));
-    store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
-}
+inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// I8 tiles (32 bytes each, in a register) as rows of eight texels, rows `stride` bytes apart.
+struct I8Spread {
+    __m256i even = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6,
+                                    7, 7, 7, 7);
+    __m256i odd = _mm256_add_epi8(even, _mm256_set1_epi8(8));
+    // One tile's four rows: each pair of rows is one 128-bit half, copied to both halves.
+    void tile(__m256i t, uint8_t* o, uint64_t stride) const {
+        const __m256i a = _mm256_permute4x64_epi64(t, 0x44), b = _mm256_permute4x64_epi64(t, 0xEE);
+        store(o, _mm256_shuffle_epi8(a, even));
+        store(o + stride, _mm256_shuffle_epi8(a, odd));
+        store(o + 2 * stride, _mm256_shuffle_epi8(b, even));
+        store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
+    }
+    // Two side-by-side tiles' four rows of sixteen texels, each row's 64 bytes by two stores in a
+    // row, so every output line is written whole before the next.
+    void pair(__m256i left, __m256i right, uint8_t* o, uint64_t stride) const {
+        const __m256i a = _mm256_permute4x64_epi64(left, 0x44), b = _mm256_permute4x64_epi64(left, 0xEE);
+        const __m256i c = _mm256_permute4x64_epi64(right, 0x44), d = _mm256_permute4x64_epi64(right, 0xEE);
+        store(o, _mm256_shuffle_epi8(a, even));
+        store(o + 32, _mm256_shuffle_epi8(c, even));
+        store(o + stride, _mm256_shuffle_epi8(a, odd));
+        store(o + stride + 32, _mm256_shuffle_epi8(c, odd));
+        store(o + 2 * stride, _mm256_shuffle_epi8(b, even));
+        store(o + 2 * stride + 32, _mm256_shuffle_epi8(d, even));
+        store(o + 3 * stride, _mm256_shuffle_epi8(b, odd));
+        store(o + 3 * stride + 32, _mm256_shuffle_epi8(d, odd));
+    }
+};
 
 // The box filter of a tiled I8 level (see i8_box_level), decoding the level's texels (Decode) and
-// the given level's (DecodeGiven) while their bytes are cached, so their stores overlap the filter.
+// the given level's (DecodeGiven) from the same loads as the filter and the comparison, so their
+// stores overlap the filter.
 template <bool Decode, bool DecodeGiven>
 uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, const uint8_t* given, uint8_t* texels,
                 uint8_t* given_texels) {
     const __m256i ones = _mm256_set1_epi8(1), quarter = _mm256_set1_epi16(8192);
-    const __m256i even = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6,
-                                          6, 6, 7, 7, 7, 7);
-    const __m256i odd = _mm256_add_epi8(even, _mm256_set1_epi8(8));
+    const I8Spread spread;
     const uint64_t stride = uint64_t{w} * 4, given_stride = stride / 2;
     // Two side-by-side source tiles (rows 2k and 2k + 1 of each in the two halves of a 128-bit
     // half) to two output rows (one a 128-bit half) of eight texels: columns summed in pairs, the
     // rows of each pair added with one unpack each way, (sum + 2) >> 2 by a rounding multiply.
-    const auto rows = [&](const uint8_t* p) {
-        const __m256i a = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
-        const __m256i b = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), ones);
+    const auto rows = [&](__m256i left, __m256i right) {
+        const __m256i a = _mm256_maddubs_epi16(left, ones), b = _mm256_maddubs_epi16(right, ones);
         return _mm256_mulhrs_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), quarter);
     };
-    const auto squares = [](__m256i x, const uint8_t* g) {
-        const __m256i d =
-            _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g))));
+    const auto squares = [](__m256i x, __m128i g) {
+        const __m256i d = _mm256_sub_epi16(x, _mm256_cvtepu8_epi16(g));
         return _mm256_madd_epi16(d, d);
     };
     const uint32_t across = w / 8, out_across = w / 16;
     uint64_t total = 0;
-    __m256i sums = _mm256_setzero_si256(); // at most 4 x 255^2 a lane a step
-    uint32_t steps = 0;
+    __m256i sums = _mm256_setzero_si256(); // at most 4 x 255^2 a lane a step: 16384 steps fit
+    uint32_t steps = 0;                    // since the lanes were last added up
     const auto flush = [&] {
         alignas(32) uint32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
@@ -358,21 +375,33 @@ uint64_t i8_box(const uint8_t* tiles, uint32_t w, uint32_t h, uint8_t* out, cons
         const uint64_t at = uint64_t{ty} * out_across * 32;
         uint8_t* upper_rows = Decode ? texels + uint64_t{8 * ty} * stride : nullptr;
         uint8_t* given_rows = DecodeGiven ? given_texels + uint64_t{4 * ty} * given_stride : nullptr;
-        for (uint32_t tx = 0; tx < out_across; ++tx) {
+        // Output tile `tx` from the two tiles above it in each source band; returns the given tile.
+        const auto step = [&](uint32_t tx) {
+            const uint8_t* t = top + tx * 64;
+            const uint8_t* b = bottom + tx * 64;
+            const __m256i t0 = load(t), t1 = load(t + 32), b0 = load(b), b1 = load(b + 32);
             if constexpr (Decode) {
-                uint8_t* o = upper_rows + tx * 64;
-                decode_i8_tile(top + tx * 64, o, stride, even, odd);
-                decode_i8_tile(top + tx * 64 + 32, o + 32, stride, even, odd);
-                decode_i8_tile(bottom + tx * 64, o + 4 * stride, stride, even, odd);
-                decode_i8_tile(bottom + tx * 64 + 32, o + 4 * stride + 32, stride, even, odd);
+                spread.pair(t0, t1, upper_rows + tx * 64, stride);
+                spread.pair(b0, b1, upper_rows + 4 * stride + tx * 64, stride);
             }
-            const __m256i upper = rows(top + tx * 64), lower = rows(bottom + tx * 64); // rows 0, 1 and 2, 3
-            const uint8_t* g = given + at + tx * 32;
-            if constexpr (DecodeGiven) decode_i8_tile(g, given_rows + tx * 32, given_stride, even, odd);
+            const __m256i upper = rows(t0, t1), lower = rows(b0, b1); // rows 0, 1 and 2, 3
+            const __m256i g = load(given + at + tx * 32);
             store(out + at + tx * 32,
                   _mm256_permute4x64_epi64(_mm256_packus_epi16(upper, lower), _MM_SHUFFLE(3, 1, 2, 0)));
-            sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(upper, g), squares(lower, g + 16)));
-            if (++steps == 2048) flush();
+            sums = _mm256_add_epi32(sums, _mm256_add_epi32(squares(upper, _mm256_castsi256_si128(g)),
+                                                           squares(lower, _mm256_extracti128_si256(g, 1))));
+            if (++steps == 16384) flush();
+            return g;
+        };
+        // Output tiles two at a time, so the given level's rows are also stored a whole line at once.
+        uint32_t tx = 0;
+        for (; tx + 2 <= out_across; tx += 2) {
+            const __m256i left = step(tx), right = step(tx + 1);
+            if constexpr (DecodeGiven) spread.pair(left, right, given_rows + tx * 32, given_stride);
+        }
+        if (tx < out_across) {
+            const __m256i last = step(tx);
+            if constexpr (DecodeGiven) spread.tile(last, given_rows + tx * 32, given_stride);
         }
     }
     flush();
