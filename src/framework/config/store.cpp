@@ -144,7 +144,8 @@ Result Store::load(LoadOptions options) {
     try {
         root = nimbrel::fs::parse_json_bounded(text, /*ignore_comments=*/true);
         if (!root.is_object()) parse_error = "the root is not an object";
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Malformed text, and numbers no double holds (the library's out_of_range).
         parse_error = e.what();
     } catch (const nimbrel::fs::JsonTooDeep& e) {
         parse_error = e.what();

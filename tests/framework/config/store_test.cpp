@@ -108,9 +108,10 @@ TEST_F(StoreTest, RoundTripFormatCommentsAndUnknownKeys) {
 // Each broken file is kept: the first as ".bad", a later one under the next free number
 // with a warning, never over the earlier copy.
 TEST_F(StoreTest, BrokenFilesMoveAsideAndSavingStaysEnabled) {
-    const std::string texts[] = {"{", "[1, 2]", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}"};
-    const std::string names[] = {"config.json.bad", "config.json.bad2", "config.json.bad3"};
-    for (int i = 0; i < 3; ++i) {
+    const std::string texts[] = {"{", "[1, 2]", "{\"a\": " + std::string(64, '[') + std::string(64, ']') + "}",
+                                 "{\"a\": 1e999}"};
+    const std::string names[] = {"config.json.bad", "config.json.bad2", "config.json.bad3", "config.json.bad4"};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(texts[i]);
         put(path, texts[i]);
         Result r = load();
@@ -120,6 +121,9 @@ TEST_F(StoreTest, BrokenFilesMoveAsideAndSavingStaysEnabled) {
         }
         if (i == 2) {
             EXPECT_EQ(r.message, "objects and arrays nest deeper than 64 levels");
+        }
+        if (i == 3) {
+            EXPECT_NE(r.message.find("number overflow"), std::string::npos) << r.message;
         }
         for (int k = 0; k <= i; ++k) EXPECT_EQ(get(dir / names[k]), texts[k]);
         EXPECT_EQ(count_logged("'" + (dir / "config.json.bad").string() +
