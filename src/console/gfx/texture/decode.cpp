@@ -353,6 +353,10 @@ struct Colour16 {
     }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
+    static constexpr uint32_t WideBandTiles = 2;
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        Lanes::wide_band(t, pairs, o, stride);
+    }
     static constexpr uint32_t BandTiles = 4;
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         Lanes::band(t, groups, o, stride);
@@ -364,6 +368,9 @@ struct Rgb565Lanes {
         vector_rules::rgb565<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::rgb565_band(t, pairs, o, stride);
+    }
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::rgb565_band(t, groups, o, stride);
     }
@@ -374,6 +381,9 @@ struct Rgb5a3Lanes {
         vector_rules::rgb5a3<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::rgb5a3_band(t, pairs, o, stride);
+    }
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::rgb5a3_band(t, groups, o, stride);
     }
