@@ -351,6 +351,20 @@ struct Colour16 {
         Lanes::template split<SseOps>(v, rg, ba);
         store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
     }
+    // Whole tiles of a band one at a time, every row: rows 0-1 from one load, rows 2-3 from the next.
+    ORV_SSSE3 static void narrow_band(const uint8_t* t, uint32_t tiles, uint8_t* o, uint64_t stride) {
+        const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        for (uint32_t k = 0; k < tiles; ++k, t += TileBytes, o += TW * OutBytes) {
+            for (uint32_t half = 0; half < 2; ++half) {
+                __m128i rg, ba;
+                Lanes::template split<SseOps>(
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * half)), swap), rg, ba);
+                uint8_t* rows = o + 2 * half * stride;
+                store1(rows, _mm_unpacklo_epi16(rg, ba));
+                store1(rows + stride, _mm_unpackhi_epi16(rg, ba));
+            }
+        }
+    }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
     static constexpr uint32_t WideBandTiles = 2;
