@@ -50,26 +50,7 @@ inline __m128i four_rows(const uint8_t* a, uint32_t stride) {
 }
 inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
 
-// RGB5A3 by nibble tables, fewer operations than widening its two layouts by multiplies. Each
-// texel's big-endian bytes H and L split into nibbles hn hl ln ll; every channel of either
-// layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
-// widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
-using Table = std::array<uint8_t, 16>;
-constexpr auto table_of = [](auto f) { return vector_rules::byte_table<16>(f); };
-using vector_rules::widen3;
-// Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
-constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
-constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });
-// Opaque green x = (hl & 3) << 3 | ln >> 1.
-constexpr Table kGreenHl = table_of([](uint32_t n) { return ((n & 3) << 6) | ((n & 3) << 1); });
-constexpr Table kGreenLn = table_of([](uint32_t n) { return ((n >> 1) << 3) | (n >> 3); });
-// Opaque blue x = (ln & 1) << 4 | ll.
-constexpr Table kBlueLn = table_of([](uint32_t n) { return ((n & 1) << 7) | ((n & 1) << 2); });
-constexpr Table kBlueLl = table_of([](uint32_t n) { return (n << 3) | (n >> 2); });
-// hn's top bit is the opaque flag: alpha 255, else the 3-bit alpha widened.
-constexpr Table kAlpha = table_of([](uint32_t n) { return n & 8 ? 255 : widen3(n); });
-// The translucent layout's 4-bit colours.
-constexpr Table kTimes17 = table_of([](uint32_t n) { return n * 17; });
+using namespace vector_rules::rgb5a3_nibbles;
 
 inline __m256i table(const Table& t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
