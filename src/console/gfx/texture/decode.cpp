@@ -351,8 +351,32 @@ struct Colour16 {
         Lanes::template split<SseOps>(v, rg, ba);
         store2(o, _mm_unpacklo_epi16(rg, ba), _mm_unpackhi_epi16(rg, ba));
     }
+    // Whole tiles of a band one at a time, every row: rows 0-1 from one load, rows 2-3 from the
+    // next; a format's own kernel where it has one.
+    ORV_SSSE3 static void narrow_band(const uint8_t* t, uint32_t tiles, uint8_t* o, uint64_t stride) {
+        if constexpr (requires { Lanes::narrow_band; }) {
+            Lanes::narrow_band(t, tiles, o, stride);
+        } else {
+            const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+            for (uint32_t k = 0; k < tiles; ++k, t += TileBytes, o += TW * OutBytes) {
+                for (uint32_t half = 0; half < 2; ++half) {
+                    __m128i rg, ba;
+                    Lanes::template split<SseOps>(
+                        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * half)), swap), rg,
+                        ba);
+                    uint8_t* rows = o + 2 * half * stride;
+                    store1(rows, _mm_unpacklo_epi16(rg, ba));
+                    store1(rows + stride, _mm_unpackhi_epi16(rg, ba));
+                }
+            }
+        }
+    }
 #endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { Lanes::wide(t, r, groups, o); }
+    static constexpr uint32_t WideBandTiles = 2;
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        Lanes::wide_band(t, pairs, o, stride);
+    }
     static constexpr uint32_t BandTiles = 4;
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         Lanes::band(t, groups, o, stride);
@@ -364,6 +388,9 @@ struct Rgb565Lanes {
         vector_rules::rgb565<O>(v, rg, ba);
     }
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb565_row(t, r, groups, o); }
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::rgb565_band(t, pairs, o, stride);
+    }
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::rgb565_band(t, groups, o, stride);
     }
@@ -373,7 +400,46 @@ struct Rgb5a3Lanes {
     static void split(typename O::V v, typename O::V& rg, typename O::V& ba) {
         vector_rules::rgb5a3<O>(v, rg, ba);
     }
+#if ORV_TEXTURE_SIMD
+    // Whole tiles one at a time by the nibble tables: each tile's H and L bytes in two registers.
+    ORV_SSSE3 static void narrow_band(const uint8_t* t, uint32_t tiles, uint8_t* o, uint64_t stride) {
+        using namespace vector_rules::rgb5a3_nibbles;
+        const auto table = [](const Table& b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data())); };
+        const __m128i red_hn = table(kRedHn), red_hl = table(kRedHl), green_hl = table(kGreenHl),
+                      green_ln = table(kGreenLn), blue_ln = table(kBlueLn), blue_ll = table(kBlueLl),
+                      alpha = table(kAlpha), times17 = table(kTimes17);
+        const __m128i split = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+        const __m128i low = _mm_set1_epi8(0x0F);
+        const auto look = [](__m128i table, __m128i index) ORV_SSSE3 { return _mm_shuffle_epi8(table, index); };
+        for (uint32_t k = 0; k < tiles; ++k, t += 32, o += 16) {
+            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)), split);
+            const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)), split);
+            const __m128i h = _mm_unpacklo_epi64(a, b), l = _mm_unpackhi_epi64(a, b);
+            const __m128i hl = _mm_and_si128(h, low), hn = _mm_and_si128(_mm_srli_epi16(h, 4), low);
+            const __m128i ll = _mm_and_si128(l, low), ln = _mm_and_si128(_mm_srli_epi16(l, 4), low);
+            // All ones where H's top bit (the opaque flag) is set.
+            const __m128i opaque = _mm_cmplt_epi8(h, _mm_setzero_si128());
+            const auto pick = [&](__m128i when_opaque, __m128i otherwise) {
+                return _mm_or_si128(_mm_and_si128(opaque, when_opaque), _mm_andnot_si128(opaque, otherwise));
+            };
+            const __m128i red = pick(_mm_or_si128(look(red_hn, hn), look(red_hl, hl)), look(times17, hl));
+            const __m128i green = pick(_mm_or_si128(look(green_hl, hl), look(green_ln, ln)), look(times17, ln));
+            const __m128i blue = pick(_mm_or_si128(look(blue_ln, ln), look(blue_ll, ll)), look(times17, ll));
+            const __m128i opacity = look(alpha, hn);
+            // Texels 0-7 (rows 0 and 1) and 8-15 (rows 2 and 3).
+            const __m128i rg0 = _mm_unpacklo_epi8(red, green), rg1 = _mm_unpackhi_epi8(red, green);
+            const __m128i ba0 = _mm_unpacklo_epi8(blue, opacity), ba1 = _mm_unpackhi_epi8(blue, opacity);
+            store1(o, _mm_unpacklo_epi16(rg0, ba0));
+            store1(o + stride, _mm_unpackhi_epi16(rg0, ba0));
+            store1(o + 2 * stride, _mm_unpacklo_epi16(rg1, ba1));
+            store1(o + 3 * stride, _mm_unpackhi_epi16(rg1, ba1));
+        }
+    }
+#endif
     static void wide(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { avx2::rgb5a3_row(t, r, groups, o); }
+    static void wide_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+        avx2::rgb5a3_band(t, pairs, o, stride);
+    }
     static void band(const uint8_t* t, uint32_t groups, uint8_t* o, uint64_t stride) {
         avx512::rgb5a3_band(t, groups, o, stride);
     }

@@ -50,58 +50,47 @@ inline __m128i four_rows(const uint8_t* a, uint32_t stride) {
 }
 inline void store(uint8_t* o, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
 
-// RGB5A3 by nibble tables, fewer operations than widening its two layouts by multiplies. Each
-// texel's big-endian bytes H and L split into nibbles hn hl ln ll; every channel of either
-// layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
-// widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
-using Table = std::array<uint8_t, 16>;
-constexpr auto table_of = [](auto f) { return vector_rules::byte_table<16>(f); };
-using vector_rules::widen3;
-// Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
-constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
-constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });
-// Opaque green x = (hl & 3) << 3 | ln >> 1.
-constexpr Table kGreenHl = table_of([](uint32_t n) { return ((n & 3) << 6) | ((n & 3) << 1); });
-constexpr Table kGreenLn = table_of([](uint32_t n) { return ((n >> 1) << 3) | (n >> 3); });
-// Opaque blue x = (ln & 1) << 4 | ll.
-constexpr Table kBlueLn = table_of([](uint32_t n) { return ((n & 1) << 7) | ((n & 1) << 2); });
-constexpr Table kBlueLl = table_of([](uint32_t n) { return (n << 3) | (n >> 2); });
-// hn's top bit is the opaque flag: alpha 255, else the 3-bit alpha widened.
-constexpr Table kAlpha = table_of([](uint32_t n) { return n & 8 ? 255 : widen3(n); });
-// The translucent layout's 4-bit colours.
-constexpr Table kTimes17 = table_of([](uint32_t n) { return n * 17; });
+using namespace vector_rules::rgb5a3_nibbles;
 
 inline __m256i table(const Table& t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
 }
 
+// The four channels of 32 texels from their H and L bytes, in texel order per register.
+struct Rgb5a3Channels {
+    __m256i red_hn = table(kRedHn), red_hl = table(kRedHl), green_hl = table(kGreenHl), green_ln = table(kGreenLn),
+            blue_ln = table(kBlueLn), blue_ll = table(kBlueLl), alpha = table(kAlpha), times17 = table(kTimes17),
+            low = _mm256_set1_epi8(0x0F);
+    static __m256i look(__m256i t, __m256i index) { return _mm256_shuffle_epi8(t, index); }
+    void operator()(__m256i h, __m256i l, __m256i& red, __m256i& green, __m256i& blue, __m256i& opacity) const {
+        const __m256i hl = _mm256_and_si256(h, low), hn = _mm256_and_si256(_mm256_srli_epi16(h, 4), low);
+        const __m256i ll = _mm256_and_si256(l, low), ln = _mm256_and_si256(_mm256_srli_epi16(l, 4), low);
+        // The byte blend picks by each byte's top bit: H's is the opaque flag.
+        red = _mm256_blendv_epi8(look(times17, hl), _mm256_or_si256(look(red_hn, hn), look(red_hl, hl)), h);
+        green = _mm256_blendv_epi8(look(times17, ln), _mm256_or_si256(look(green_hl, hl), look(green_ln, ln)), h);
+        blue = _mm256_blendv_epi8(look(times17, ll), _mm256_or_si256(look(blue_ln, ln), look(blue_ll, ll)), h);
+        opacity = look(alpha, hn);
+    }
+};
+
+// Per 128-bit half: the H bytes of its eight texels, then their L bytes.
+inline __m256i split_bytes() {
+    return _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7,
+                            9, 11, 13, 15);
+}
+
 // Two four-tile runs' rows (32 texels) at a time: split into H and L bytes, the four channels
 // looked up, interleaved back into texel order and stored.
 void rgb5a3_rows(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
-    const __m256i red_hn = table(kRedHn), red_hl = table(kRedHl), green_hl = table(kGreenHl),
-                  green_ln = table(kGreenLn), blue_ln = table(kBlueLn), blue_ll = table(kBlueLl), alpha = table(kAlpha),
-                  times17 = table(kTimes17);
-    const auto look = [](__m256i t, __m256i index) { return _mm256_shuffle_epi8(t, index); };
-    // Per 128-bit half: the H bytes of its eight texels, then their L bytes.
-    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12,
-                                           14, 1, 3, 5, 7, 9, 11, 13, 15);
-    const __m256i low = _mm256_set1_epi8(0x0F);
+    const Rgb5a3Channels channels;
+    const __m256i split = split_bytes();
     const auto run = [&](const uint8_t* row) { // one run's row: texels 0-7 | 8-15
         return _mm256_shuffle_epi8(_mm256_setr_m128i(two_rows(row, row + 32), two_rows(row + 64, row + 96)), split);
     };
     const auto decode = [&](__m256i a, __m256i b, uint8_t* out, bool both) {
-        const __m256i h = _mm256_unpacklo_epi64(a, b); // texels 0-7, 16-23 | 8-15, 24-31
-        const __m256i l = _mm256_unpackhi_epi64(a, b);
-        const __m256i hl = _mm256_and_si256(h, low), hn = _mm256_and_si256(_mm256_srli_epi16(h, 4), low);
-        const __m256i ll = _mm256_and_si256(l, low), ln = _mm256_and_si256(_mm256_srli_epi16(l, 4), low);
-        // The byte blend picks by each byte's top bit: H's is the opaque flag.
-        const __m256i red =
-            _mm256_blendv_epi8(look(times17, hl), _mm256_or_si256(look(red_hn, hn), look(red_hl, hl)), h);
-        const __m256i green =
-            _mm256_blendv_epi8(look(times17, ln), _mm256_or_si256(look(green_hl, hl), look(green_ln, ln)), h);
-        const __m256i blue =
-            _mm256_blendv_epi8(look(times17, ll), _mm256_or_si256(look(blue_ln, ln), look(blue_ll, ll)), h);
-        const __m256i opacity = look(alpha, hn);
+        __m256i red, green, blue, opacity;
+        channels(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b), red, green, blue, opacity);
+        // Per register texels 0-7, 16-23 | 8-15, 24-31.
         const __m256i rg0 = _mm256_unpacklo_epi8(red, green), rg1 = _mm256_unpackhi_epi8(red, green);
         const __m256i ba0 = _mm256_unpacklo_epi8(blue, opacity), ba1 = _mm256_unpackhi_epi8(blue, opacity);
         // Texels 0-3 | 8-11 and 4-7 | 12-15, then the same for the second run.
@@ -238,6 +227,56 @@ void c14x2_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
 }
 void rgb565_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) {
     rows<vector_rules::rgb565<Ops>>(t, r, groups, o);
+}
+
+namespace {
+// Runs of two side-by-side 4 x 4 tiles of 16-bit colours, every row: rows 0-1 of both tiles in
+// one register (the first tile's in the low 128 bits), then rows 2-3; `Split` gives each
+// texel's (R | G << 8) and (B | A << 8) words, interleaved into two whole output rows.
+template <void (*Split)(__m256i, __m256i&, __m256i&)>
+void colour16_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                          9, 8, 11, 10, 13, 12, 15, 14);
+    for (uint32_t p = 0; p < pairs; ++p, t += 64, o += 32) {
+        for (uint32_t half = 0; half < 2; ++half) {
+            const uint8_t* rows = t + 16 * half;
+            const __m256i v = _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rows + 32),
+                                                                      reinterpret_cast<const __m128i*>(rows)),
+                                                  swap);
+            __m256i rg, ba;
+            Split(v, rg, ba);
+            uint8_t* out = o + 2 * half * stride;
+            store(out, _mm256_unpacklo_epi16(rg, ba));
+            store(out + stride, _mm256_unpackhi_epi16(rg, ba));
+        }
+    }
+}
+} // namespace
+
+void rgb565_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+    colour16_band<vector_rules::rgb565<Ops>>(t, pairs, o, stride);
+}
+void rgb5a3_band(const uint8_t* t, uint32_t pairs, uint8_t* o, uint64_t stride) {
+    const Rgb5a3Channels channels;
+    const __m256i split = split_bytes();
+    for (uint32_t p = 0; p < pairs; ++p, t += 64, o += 32) {
+        // Rows 0-1 of the first tile | of the second, then rows 2-3, each split into H and L bytes.
+        const auto half = [&](const uint8_t* rows) {
+            return _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rows + 32),
+                                                           reinterpret_cast<const __m128i*>(rows)),
+                                       split);
+        };
+        const __m256i a = half(t), b = half(t + 16);
+        __m256i red, green, blue, opacity;
+        channels(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b), red, green, blue, opacity);
+        // Per register the first tile's texels | the second's: rows 0-1 in rg0 and ba0, 2-3 in rg1 and ba1.
+        const __m256i rg0 = _mm256_unpacklo_epi8(red, green), rg1 = _mm256_unpackhi_epi8(red, green);
+        const __m256i ba0 = _mm256_unpacklo_epi8(blue, opacity), ba1 = _mm256_unpackhi_epi8(blue, opacity);
+        store(o, _mm256_unpacklo_epi16(rg0, ba0));
+        store(o + stride, _mm256_unpackhi_epi16(rg0, ba0));
+        store(o + 2 * stride, _mm256_unpacklo_epi16(rg1, ba1));
+        store(o + 3 * stride, _mm256_unpackhi_epi16(rg1, ba1));
+    }
 }
 void rgb5a3_row(const uint8_t* t, uint32_t r, uint32_t groups, uint8_t* o) { rgb5a3_rows(t, r, groups, o); }
 
@@ -430,6 +469,8 @@ void rgba8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c4_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c8_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void c4_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void rgb565_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
+void rgb5a3_band(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 void c14x2_row(const uint8_t*, uint32_t, uint32_t, uint8_t*) {}
 void cmpr_tiles(const uint8_t*, uint32_t, uint8_t*, uint64_t) {}
 uint64_t box_row(const uint8_t*, const uint8_t*, uint32_t, uint8_t*, const uint8_t*) { return 0; }

@@ -23,6 +23,9 @@ void c14x2_row(const uint8_t* tiles, uint32_t r, uint32_t groups, uint8_t* out);
 // C4: `pairs` runs of two side-by-side whole tiles of one band, every row of the tiles, output
 // rows `stride` bytes apart; stores every output byte of those runs.
 void c4_band(const uint8_t* tiles, uint32_t pairs, uint8_t* out, uint64_t stride);
+// RGB565 and RGB5A3 the same way.
+void rgb565_band(const uint8_t* tiles, uint32_t pairs, uint8_t* out, uint64_t stride);
+void rgb5a3_band(const uint8_t* tiles, uint32_t pairs, uint8_t* out, uint64_t stride);
 
 // Box filter of `groups` runs of 16 RGBA texels from rows `top` and `bottom` into 8 texels each
 // at `out`; with `given` set, returns the sum of squared byte differences from it.

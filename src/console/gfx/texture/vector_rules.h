@@ -77,6 +77,28 @@ inline void rgb5a3(typename O::V v, typename O::V& rg, typename O::V& ba) {
     ba = O::pick(opaque, ba5, ba4);
 }
 
+namespace rgb5a3_nibbles {
+// RGB5A3 by nibble tables, fewer operations than widening its two layouts by multiplies. Each
+// texel's big-endian bytes H and L split into nibbles hn hl ln ll; every channel of either
+// layout is one 16-entry table lookup or the OR of two, since a 5-bit field spanning two nibbles
+// widens by bit replication into the OR of one part from each. The top bit of H picks the layout.
+using Table = std::array<uint8_t, 16>;
+constexpr auto table_of = [](auto f) { return byte_table<16>(f); };
+// Opaque red x = (hn & 7) << 2 | hl >> 2, widened x << 3 | x >> 2, by nibble.
+constexpr Table kRedHn = table_of([](uint32_t n) { return ((n & 7) << 5) | (n & 7); });
+constexpr Table kRedHl = table_of([](uint32_t n) { return (n >> 2) << 3; });
+// Opaque green x = (hl & 3) << 3 | ln >> 1.
+constexpr Table kGreenHl = table_of([](uint32_t n) { return ((n & 3) << 6) | ((n & 3) << 1); });
+constexpr Table kGreenLn = table_of([](uint32_t n) { return ((n >> 1) << 3) | (n >> 3); });
+// Opaque blue x = (ln & 1) << 4 | ll.
+constexpr Table kBlueLn = table_of([](uint32_t n) { return ((n & 1) << 7) | ((n & 1) << 2); });
+constexpr Table kBlueLl = table_of([](uint32_t n) { return (n << 3) | (n >> 2); });
+// hn's top bit is the opaque flag: alpha 255, else the 3-bit alpha widened.
+constexpr Table kAlpha = table_of([](uint32_t n) { return n & 8 ? 255 : widen3(n); });
+// The translucent layout's 4-bit colours.
+constexpr Table kTimes17 = table_of([](uint32_t n) { return n * 17; });
+} // namespace rgb5a3_nibbles
+
 // Byte-shuffle controls that pick, for one CMPR row byte, the four 2-bit indices' palette words.
 struct CmprRowControls {
     alignas(16) uint8_t bytes[256][16];
