@@ -4,11 +4,24 @@
 
 #include <cstdint>
 
+#include "game/later_parts_registry.h"
 #include "port/save/save_records.h"
 
 struct GameState;
 struct GamePad;
 struct Vec3f;
+
+// The stand-in slots of the program's tables, put in by each table's builder before its real calls.
+struct AssetServices;
+struct ControlServices;
+struct FurnitureServices;
+struct MenuServices;
+struct MenuRuntime;
+void later_asset_slots(AssetServices& s);
+void later_control_slots(ControlServices& s);
+void later_furniture_slots(FurnitureServices& s);
+void later_menu_slots(MenuServices& s);
+void later_menu_runtime_slots(MenuRuntime& s);
 
 // Pad manager and rumble.
 void padmgr_init(void);

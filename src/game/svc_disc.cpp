@@ -1,23 +1,20 @@
 #include "game/svc_disc.h"
 #include "game/svc_table.h"
 
-DiscServices disc_standins() {
+#include "port/save/save_requests.h"
+
+DiscServices disc_program_table() {
     DiscServices s{};
+    // The PC save layer keeps no work buffers of its own.
     s.pc_save_buffers_alloc = [] {};
-    // No travel: start condition 0.
     s.pc_card_status_read = [](int32_t* value, int32_t* status) {
-        if (value) *value = 0;
-        if (status) {
-            status[0] = 0;
-            status[1] = -3;
-        }
-        return int32_t{0};
+        return int32_t{pc_card_travel_status(value, status)};
     };
-    s.pc_save_transfer_reset = [] {};
+    s.pc_save_transfer_reset = [] { pc_save_reset_state(); };
     return s;
 }
 
-DiscServices& disc_services() { return service_table<DiscServices, disc_standins>(); }
+DiscServices& disc_services() { return service_table<DiscServices, disc_program_table>(); }
 void install_disc_services(const DiscServices& table) { disc_services() = table; }
 
 void pc_save_buffers_alloc(void) { disc_services().pc_save_buffers_alloc(); }

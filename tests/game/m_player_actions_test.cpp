@@ -293,7 +293,7 @@ TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
     for (int i = 0; i < 60 && p->action == 12; ++i) frame();
     EXPECT_EQ(p->requested_action, 83);
     EXPECT_EQ(p->request_priority, 30);
-    player_act_neighbours = player_act_neighbours_least();
+    player_act_neighbours = player_act_neighbours_program_table();
 }
 
 // ---- Fall ------------------------------------------------------------------------------------
@@ -705,7 +705,7 @@ protected:
         furniture_present = 0;
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         PlayerActions::TearDown();
     }
 };
@@ -844,7 +844,7 @@ protected:
         player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         handover_states = nullptr;
         PlayerActions::TearDown();
     }
@@ -974,7 +974,7 @@ TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
             EXPECT_FLOAT_EQ(act_get<Vec3f>(p->request_data.bytes, 0).x, 300.0f);
         }
     }
-    player_act_neighbours = player_act_neighbours_least();
+    player_act_neighbours = player_act_neighbours_program_table();
     pitfall_log = nullptr;
 }
 

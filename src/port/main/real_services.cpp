@@ -38,7 +38,9 @@
 #include "port/main/disc_status.h"
 #include "game/boot.h"
 #include "game/m_message.h"
-#include "game/m_player_services.h"
+#include "console/os/system_calls.h"
+#include "game/game_tables.h"
+#include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
@@ -284,11 +286,18 @@ Services program_services() {
     s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
     s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
     s.audio_active = [] { return pc_audio_active() != 0; };
-    // The player character and the town event flag of group B that the settings observer reads.
-    install_player_actor();
+    // Every game table through its one path; the town event flag of group B that the settings
+    // observer reads.
+    game_tables_install();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
     s.main2 = [] { main2(); };
-    s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
+    s.boot_main = [](int argc, char** argv) {
+        const int code = boot_main(argc, argv);
+        // What of the parts not built yet the run needed.
+        OSReport("[PC] stand-ins reached: %d\n",
+                 later_parts_reached_report([](const char* line) { OSReport("[PC] stand-in reached: %s\n", line); }));
+        return code;
+    };
     s.texture_load_pack = [](const std::filesystem::path& folder, std::vector<TextureReplacement>& entries) {
         const VantorConfig& config = vantor::layer_config();
         if (config.cacheDirectory)
