@@ -40,6 +40,7 @@
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
 #include "game/game_tables.h"
+#include "game/m_clock.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
@@ -233,6 +234,13 @@ Services program_services() {
     s.ui_theme_background = [] { return ui::theme_background_rgba(); };
     ui::set_tovarin_flag(&tovarin_game_active);
     ui::set_host_theme_calls({&ui::bind_theme, &ui::unbind_theme, &ui::tick_theme});
+    // The dynamic theme follows the game's clock (with the town's own clock setting) once it runs.
+    ui::ThemeHooks theme_hooks;
+    theme_hooks.game_minutes = []() -> std::optional<int> {
+        const int32_t minutes = clock_interface_minutes();
+        return minutes >= 0 ? std::optional<int>(minutes) : std::nullopt;
+    };
+    ui::set_theme_hooks(theme_hooks);
     ui::HostDocuments documents = ui::default_host_documents();
     documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
     ui::set_host_documents(std::move(documents));

@@ -4,7 +4,8 @@
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
 // title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
-// no error logged.
+// no error logged. It prints the stand-ins of the parts not built yet that the run reached; each
+// must be one the census lists as waiting.
 #include "fixtures/disc_builder.h"
 #include "fixtures/rarc_builder.h"
 #include "support/game/game_harness.h"
@@ -40,7 +41,7 @@ std::string read_file(const stdfs::path& p) {
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test script's X server (scripts/test starts one)";
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
     for (fx::DiscFile& file : spec.files) {
@@ -151,6 +152,18 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
               (std::vector<std::string>{"1", "2", "3", "4", "5", "1"}))
         << out;
     EXPECT_FALSE(has(out, "tovarin.arc mount failed")) << out;
+    // The stand-ins reached, reported at the end of the run: each waits on the census list.
+    EXPECT_TRUE(has(out, "[PC] stand-ins reached: ")) << out;
+    std::ifstream list_in(ORV_WAITING_SLOTS);
+    ASSERT_TRUE(list_in.is_open());
+    std::string listed((std::istreambuf_iterator<char>(list_in)), {});
+    const std::string marker = "[PC] stand-in reached: ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const std::string line = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+        std::printf("stand-in reached: %s\n", line.c_str());
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_TRUE(has("\n" + listed, "\n" + name + " ")) << name << " is not on the waiting list";
+    }
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }
