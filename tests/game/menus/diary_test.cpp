@@ -98,6 +98,19 @@ protected:
     }
     diary_record* d() { return static_cast<diary_record*>(menu.overlay.window_data[kSubmenuDiary]); }
     submenu_window_state* w() { return menu.window(kSubmenuDiary); }
+    // A or START, the keyboard typing six characters over the page's start, and the frames until
+    // the confirmation is asked.
+    void rewrite_until_confirmation(const char* six) {
+        frame(0x8000);
+        for (int i = 0; i < 100 && menu.log.starting("set_request").empty(); ++i) frame();
+        menu.open_requested();
+        menu.link_keyboard();
+        std::memcpy(d()->page, six, 6);
+        menu.keyboard.cursor_line = 0;
+        menu.close(kSubmenuKeyboard);
+        for (int i = 0; i < 60 && w()->state != 3; ++i) frame();
+        ASSERT_EQ(w()->state, 3);
+    }
     // Frames until the view stops (at most n).
     void settle(int n = 60) {
         for (int i = 0; i < n && d()->movement != kDiaryStill; ++i) frame();
@@ -266,15 +279,7 @@ TEST_F(DiaryTest, RewriteOpensTheKeyboardOnTheWholePageAndAnswerZeroSaves) {
 TEST_F(DiaryTest, AnswerOneReopensTheKeyboardWithoutSaving) {
     keep_page(0, 4, "before");
     open(0, 0, 4);
-    frame(0x8000);
-    for (int i = 0; i < 100 && menu.log.starting("set_request").empty(); ++i) frame();
-    menu.open_requested();
-    menu.link_keyboard();
-    std::memcpy(d()->page, "after ", 6);
-    menu.keyboard.cursor_line = 0;
-    menu.close(kSubmenuKeyboard);
-    for (int i = 0; i < 60 && w()->state != 3; ++i) frame();
-    ASSERT_EQ(w()->state, 3);
+    rewrite_until_confirmation("after ");
     menu.open_requested();
     menu.close(kSubmenuConfirm, 1);
     menu.log.clear();
@@ -296,15 +301,7 @@ TEST_F(DiaryTest, AnswerOneReopensTheKeyboardWithoutSaving) {
 TEST_F(DiaryTest, AnswerZeroWithoutTheKeptBlockAsksNoQuestion) {
     keep_page(1, 2, "before");
     open(0, 1, 2);
-    frame(0x8000);
-    for (int i = 0; i < 100 && menu.log.starting("set_request").empty(); ++i) frame();
-    menu.open_requested();
-    menu.link_keyboard();
-    std::memcpy(d()->page, "lost  ", 6);
-    menu.keyboard.cursor_line = 0;
-    menu.close(kSubmenuKeyboard);
-    for (int i = 0; i < 60 && w()->state != 3; ++i) frame();
-    ASSERT_EQ(w()->state, 3);
+    rewrite_until_confirmation("lost  ");
     hmts::save::reset_save_layer();
     menu.open_requested();
     menu.close(kSubmenuConfirm, 0);
