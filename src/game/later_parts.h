@@ -161,8 +161,6 @@ int32_t demo_player_lib_in_or_requested_16(PlayState* play);
 Actor* demo_player_get_door_actor(PlayState* play);
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer);
 int32_t demo_player_lib_can_be_controlled(PlayState* play);
-// The talk stamp field of a player record (an RtcDateTime and a mark byte; null: none).
-uint8_t* player_talk_stamp(uint8_t* record);
 // The music manager's scene-change state.
 void bgm_scene_change(void);
 // The town's side of the event calendar: the timed special record (set, its date test, clear), the
@@ -190,7 +188,6 @@ struct EventNeighbourHooks {
     Actor* (*m_player_get_door_actor)(PlayState* play);
     int32_t (*player_lib_holds_pointer)(PlayState* play, void* pointer);
     int32_t (*player_lib_can_be_controlled)(PlayState* play);
-    uint8_t* (*player_talk_stamp)(uint8_t* record);
     void (*bgm_scene_change)();
     int32_t (*town_timed_record_set)();
     int32_t (*town_timed_record_date_test)();

@@ -8,7 +8,9 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
+#include "game/svc_disc.h"
 #include "port/save/game_services.h"
+#include "port/save/home_town.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -83,4 +85,9 @@ public:
 void install_save_bridge(void) {
     static GameSaveBridge bridge;
     hmts::save::set_game_services(&bridge);
+    // The boot's work buffers are the save layer's kept blocks: a town started new has them
+    // blank, as a load of a town without stored letters, designs and diary would leave them.
+    DiscServices disc = disc_services();
+    disc.pc_save_buffers_alloc = pc_keep_blocks_alloc;
+    install_disc_services(disc);
 }
