@@ -85,9 +85,4 @@ public:
 void install_save_bridge(void) {
     static GameSaveBridge bridge;
     hmts::save::set_game_services(&bridge);
-    // The boot's work buffers are the save layer's kept blocks: a town started new has them
-    // blank, as a load of a town without stored letters, designs and diary would leave them.
-    DiscServices disc = disc_services();
-    disc.pc_save_buffers_alloc = pc_keep_blocks_alloc;
-    install_disc_services(disc);
 }

@@ -1,12 +1,14 @@
 #include "game/svc_disc.h"
 #include "game/svc_table.h"
 
+#include "port/save/home_town.h"
 #include "port/save/save_requests.h"
 
 DiscServices disc_program_table() {
     DiscServices s{};
-    // The PC save layer keeps no work buffers of its own.
-    s.pc_save_buffers_alloc = [] {};
+    // The boot's work buffers are the save layer's kept blocks: a town started new has them
+    // blank, as a load of a town without stored letters, designs and diary would leave them.
+    s.pc_save_buffers_alloc = [] { pc_keep_blocks_alloc(); };
     s.pc_card_status_read = [](int32_t* value, int32_t* status) {
         return int32_t{pc_card_travel_status(value, status)};
     };

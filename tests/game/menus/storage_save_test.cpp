@@ -10,6 +10,7 @@
 #include "game/original_design.h"
 #include "game/player_records.h"
 #include "game/save_bridge.h"
+#include "game/svc_disc.h"
 #include "menu_window_fixture.h"
 #include "port/save/game_services.h"
 #include "port/save/save_host.h"
@@ -61,8 +62,11 @@ protected:
 };
 
 TEST_F(NewTownStorage, LettersAndDesignsStoredInANewTownSurviveSaveAndReload) {
-    // Boot, then the home-town load finds nothing: a new town.
+    // Boot (with the program's save-layer calls), then the home-town load finds nothing: a new town.
     install_save_bridge();
+    DiscServices disc = disc_services();
+    disc.pc_save_buffers_alloc = disc_program_table().pc_save_buffers_alloc;
+    install_disc_services(disc);
     boot_state_init(&boot_);
     ASSERT_FALSE(pc_load_home_town());
     ASSERT_EQ(hmts::save::home_state().home_state, 1);
