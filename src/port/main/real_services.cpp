@@ -245,7 +245,7 @@ Services program_services() {
     documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
     ui::set_host_documents(std::move(documents));
     ui::install_port_windows();
-    s.ui_init_host = [] { return ui::init_host(); };
+    s.ui_init_host = [](std::string& why) { return ui::init_host(&why); };
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
