@@ -1,5 +1,5 @@
-// The whole program on a synthetic disc: on the test X server (the null graphics backend; the
-// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed date
+// The whole program on a synthetic disc: without a window system (SDL's offscreen driver and the
+// null graphics backend, so it needs no X server), a fixed date
 // and time from --time and --date, the frame clock stepping exactly 1/60 s per frame
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
@@ -41,7 +41,6 @@ std::string read_file(const stdfs::path& p) {
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test script's X server (scripts/test starts one)";
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
     for (fx::DiscFile& file : spec.files) {
@@ -74,9 +73,9 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     // output gained since the last look, ten times a second, and starts no process to do so.
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
-        "exec env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-        "' ORVELAN_ACCEPTED_DISC=" + accepted +
-        " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
         "' --time 7:00 --date 12/24/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
     const pid_t pid = fork();
