@@ -28,6 +28,15 @@ protected:
         play = shell->play();
         program = player_neighbours_program_table();
     }
+    // A pending look of the camera (mode 3) from the player alone at priority 5, at a fixed point
+    // (flags 1) or at the player (flags 0).
+    void expect_look_from_player(const Camera& c, int32_t flags) const {
+        EXPECT_EQ(c.requested_mode, 3);
+        EXPECT_EQ(c.request_priority, 5);
+        EXPECT_EQ(c.request.look.a, &p->actor);
+        EXPECT_EQ(c.request.look.b, nullptr);
+        EXPECT_EQ(c.request.look.flags, flags);
+    }
     FakeNeighbours fakes;
     std::unique_ptr<PlayerShell> shell;
     PlayerActor* p = nullptr;
@@ -90,21 +99,13 @@ TEST_F(PlayerNeighboursTable, FishingViewsAskTheCameraToLookAtTheFloatAndBack) {
 
     p->float_actor = &float_actor;
     m_player_camera_look_float(p, play);
-    EXPECT_EQ(c.requested_mode, 3);
-    EXPECT_EQ(c.request_priority, 5);
-    EXPECT_EQ(c.request.look.a, &p->actor);
-    EXPECT_EQ(c.request.look.b, nullptr);
-    EXPECT_EQ(c.request.look.flags, 1);
+    expect_look_from_player(c, 1);
     EXPECT_FLOAT_EQ(c.request.look.point.x, 120.0f);
     EXPECT_FLOAT_EQ(c.request.look.point.z, 260.0f);
 
     c.request_priority = 9;
     m_player_camera_look_player(p, play);
-    EXPECT_EQ(c.requested_mode, 3);
-    EXPECT_EQ(c.request_priority, 5);
-    EXPECT_EQ(c.request.look.a, &p->actor);
-    EXPECT_EQ(c.request.look.b, nullptr);
-    EXPECT_EQ(c.request.look.flags, 0);
+    expect_look_from_player(c, 0);
 }
 
 } // namespace
