@@ -17,11 +17,19 @@ struct ControlServices;
 struct FurnitureServices;
 struct MenuServices;
 struct MenuRuntime;
+struct PlayerServices;
+struct PlayerNeighbours;
+struct PlayerActNeighbours;
+struct PlayerToolNeighbours;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
 void later_furniture_slots(FurnitureServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
+void later_player_slots(PlayerServices& s);
+void later_player_neighbour_slots(PlayerNeighbours& n);
+void later_player_act_slots(PlayerActNeighbours& n);
+void later_player_tool_slots(PlayerToolNeighbours& n);
 
 // Pad manager and rumble.
 void padmgr_init(void);
@@ -220,8 +228,3 @@ bool m_player_pick_up_check(PlayState* play);
 bool m_player_gesture_check(PlayState* play, bool only_update);
 void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before);
 void m_player_talk_start_fish(Actor* actor, PlayState* play);
-// The fishing camera steps: back to the normal camera, looking at the float, looking at the
-// player (least forms: nothing).
-void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
-void m_player_camera_look_float(PlayerActor* player, PlayState* play);
-void m_player_camera_look_player(PlayerActor* player, PlayState* play);

@@ -480,7 +480,7 @@ FakeNeighbours::FakeNeighbours() {
         return 1;
     };
     install_furniture_services(furniture);
-    PlayerServices player = player_standins();
+    PlayerServices player = player_program_table();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action_condition; };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
@@ -715,7 +715,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_disc_services(quiet_disc());
     install_asset_services(quiet_assets());
     install_message_services(message_program_table());
-    install_player_services(player_standins());
+    install_player_services(player_program_table());
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     install_tovarin_services(quiet_tovarin());
@@ -1509,7 +1509,7 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
         saved_main_[a] = m_player_action_main_table[a];
         saved_leave_[a] = m_player_action_leave_table[a];
     }
-    install_player_services(player_real_services());
+    install_player_services(player_program_table());
     PlayerNeighbours n = player_neighbours_program_table();
     n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
     n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
