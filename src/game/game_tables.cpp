@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "game/m_item_tag.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_services.h"
@@ -32,6 +33,7 @@ void game_tables_install(void) {
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());
     install_menu_runtime(menu_runtime_program_table());
+    install_item_tag_parts(item_tag_parts_program_table());
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
@@ -51,6 +53,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"ControlServices", &control_services(), sizeof(ControlServices)},
         {"TovarinServices", &tovarin_services(), sizeof(TovarinServices)},
         {"MenuRuntime", &menu_runtime(), sizeof(MenuRuntime)},
+        {"ItemTagParts", &item_tag_parts(), sizeof(ItemTagParts)},
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},

@@ -21,6 +21,7 @@ struct PlayerServices;
 struct PlayerNeighbours;
 struct PlayerActNeighbours;
 struct PlayerToolNeighbours;
+struct ItemTagParts;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
 void later_furniture_slots(FurnitureServices& s);
@@ -30,6 +31,7 @@ void later_player_slots(PlayerServices& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
 void later_player_act_slots(PlayerActNeighbours& n);
 void later_player_tool_slots(PlayerToolNeighbours& n);
+void later_item_tag_slots(ItemTagParts& s);
 
 // Pad manager and rumble.
 void padmgr_init(void);
@@ -152,6 +154,9 @@ uint16_t shop_random_furniture_of_category(int32_t category);
 // copy while it serves as the storage's backdrop (least form: the current player's record).
 struct submenu_manager;
 uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
+// The window-table entry of a window kind whose window is not built yet.
+struct submenu_window_entry;
+submenu_window_entry submenu_window_not_built(int32_t kind);
 
 // What the demo manager and the town events use of the player (through test hooks): the request test, the talk hold
 // toward a partner with a turn parameter, the end-of-talk request (plain end with the flag, the

@@ -1,5 +1,5 @@
 // Stand-ins of the player's table and of the player's neighbours for the parts that are not built
-// yet, each in its least form: the menus' overlay system and pocket menu (17), the villagers (18),
+// yet, each in its least form: the villagers (18),
 // the tool service (20), the structures (21), the creatures and the fishing float (22), the
 // furniture and the held tools (23), the effects (25), the field item layer (26) and the sound
 // wrappers and music states of the game audio (27).
@@ -8,11 +8,6 @@
 #include "game/m_player_neighbours.h"
 #include "game/svc_player.h"
 
-namespace {
-// The menus' overlay system keeps one overlay: the player's is current once selected.
-int32_t player_overlay_current = 0;
-} // namespace
-
 namespace later {
 
 // ---- Player table --------------------------------------------------------------------------------
@@ -20,21 +15,6 @@ uint8_t player_lib_status(PlayState*) {
     LATER_REACHED();
     return 0;
 }
-
-// ---- Menus (17) ------------------------------------------------------------------------------------
-void submenu_overlay_select_player(SubmenuRecord*) {
-    LATER_REACHED();
-    player_overlay_current = 1;
-}
-ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord*, int32_t) {
-    LATER_REACHED();
-    return proc;
-}
-int32_t submenu_overlay_player_current(SubmenuRecord*) {
-    LATER_REACHED();
-    return player_overlay_current;
-}
-void pocket_menu_request(PlayState*, uint16_t, int16_t) { LATER_REACHED(); }
 
 // ---- Villagers (18) ------------------------------------------------------------------------------
 const uint8_t* npc_actor_memories(Actor*) {
@@ -203,10 +183,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 void later_player_slots(PlayerServices& s) { LATER_SLOT(s, 16, player_lib_status); }
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 17, submenu_overlay_select_player);
-    LATER_SLOT(n, 17, submenu_overlay_resolve);
-    LATER_SLOT(n, 17, submenu_overlay_player_current);
-    LATER_SLOT(n, 17, pocket_menu_request);
     LATER_SLOT(n, 18, npc_actor_memories);
     LATER_SLOT(n, 18, npc_actor_flags);
     LATER_SLOT(n, 18, npc_actor_count_hit);

@@ -1,5 +1,5 @@
 // Stand-ins of the player actions' neighbours for the parts that are not built yet, each in its
-// least form: the collection records of the menus (17), the item hand-over (20), the balloon
+// least form: the item hand-over (20), the balloon
 // figure, the insect records and the fishing float (22), the furniture manager (23) and the field
 // item layer's pitfalls and holes (26).
 #include "game/later_parts.h"
@@ -11,13 +11,6 @@ namespace later {
 // Shared with the player's neighbours (later_parts_player.cpp).
 int32_t furniture_present();
 void furniture_pick_up_target(PlayState* play);
-
-// ---- Menus (17) ------------------------------------------------------------------------------------
-int32_t collection_completes(int32_t, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
-void collection_set(int32_t, int32_t) { LATER_REACHED(); }
 
 // ---- Item hand-over (20) -------------------------------------------------------------------------
 int32_t handover_state() {
@@ -105,8 +98,6 @@ void pitfall_end(uint16_t, const Vec3f*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_act_slots(PlayerActNeighbours& n) {
-    LATER_SLOT(n, 17, collection_completes);
-    LATER_SLOT(n, 17, collection_set);
     LATER_SLOT(n, 20, handover_state);
     LATER_SLOT(n, 20, handover_swap);
     LATER_SLOT(n, 20, handover_advance);

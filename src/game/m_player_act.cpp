@@ -11,6 +11,7 @@
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
+#include "game/m_submenu.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
 #include "game/m_player_frame.h"
@@ -148,6 +149,15 @@ void act_path_end(PlayerActor* p) {
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
+    n.collection_completes = [](int32_t list, int32_t id) {
+        return list == 0 ? player_list_a_completes(id) : player_list_b_completes(id);
+    };
+    n.collection_set = [](int32_t list, int32_t id) {
+        if (list == 0)
+            player_list_a_set(id);
+        else
+            player_list_b_set(id);
+    };
     return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();

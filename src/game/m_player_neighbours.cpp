@@ -5,6 +5,8 @@
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_room.h"
+#include "game/m_submenu.h"
+#include "game/play.h"
 #include "game/m_weather.h"
 
 PlayerNeighbours player_neighbours_program_table(void) {
@@ -17,13 +19,24 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.furniture_song_is_27 = []() -> int32_t { return bgm_current_song() == 27 ? 1 : 0; };
     n.wind_strength = &wind_strength;
     n.wind_direction = []() { return static_cast<int16_t>(weather_target_value()); };
+    n.submenu_overlay_select_player = &submenu_link_player_overlay;
+    n.submenu_overlay_resolve = [](ActorProc proc, submenu_manager* submenu, int32_t flag) {
+        return submenu_overlay_proc(proc, submenu, flag);
+    };
+    n.submenu_overlay_player_current = [](submenu_manager*) { return submenu_player_overlay_linked(); };
+    // The pocket window opened to make room for an item (first argument 13), facing as extra value.
+    n.pocket_menu_request = [](PlayState* play, uint16_t item, int16_t facing) {
+        if (play != nullptr) submenu_set_request(&play->submenu, kSubmenuPocket, 13, item, nullptr, facing);
+    };
     return n;
 }
 
 PlayerNeighbours player_neighbours = player_neighbours_program_table();
 
-void submenu_overlay_select_player(SubmenuRecord* submenu) { player_neighbours.submenu_overlay_select_player(submenu); }
-ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag) {
+void submenu_overlay_select_player(submenu_manager* submenu) {
+    player_neighbours.submenu_overlay_select_player(submenu);
+}
+ActorProc submenu_overlay_resolve(ActorProc proc, submenu_manager* submenu, int32_t flag) {
     return player_neighbours.submenu_overlay_resolve(proc, submenu, flag);
 }
 void field_update_player_state(PlayState* play) { player_neighbours.field_update_player_state(play); }

@@ -186,6 +186,11 @@ int32_t sound_all_slots_idle(void) { return vx().Vx_AllSlotsIdle(); }
 void sound_message_voice_char(int32_t code) { vx().Vx_MessageVoiceChar(code); }
 void sound_set_value_c(int32_t value) { vx().Vx_SetValueC(value); }
 void sound_set_environment(int32_t kind) { vx().Vx_SetEnvironmentSound(kind); }
+namespace {
+uint8_t g_environment_level = 0;
+} // namespace
+void sound_environment_level(uint8_t value) { g_environment_level = value; }
+uint8_t sound_environment_level_value(void) { return g_environment_level; }
 void sound_sub_music_start(uint16_t piece) { vx().Vx_SubMusicStart(piece); }
 void sound_sub_music_stop(uint16_t piece) { vx().Vx_SubMusicStop(piece); }
 void sound_set_byte_d(int32_t kind) { vx().Vx_SetWeatherAmbience(kind); }

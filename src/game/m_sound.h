@@ -70,6 +70,10 @@ int32_t sound_all_slots_idle(void);
 void sound_message_voice_char(int32_t code);
 void sound_set_value_c(int32_t value);
 void sound_set_environment(int32_t kind);
+// The one-byte environment setting that the sound system's per-frame step reads (kept here until
+// the sound system takes it) and its value.
+void sound_environment_level(uint8_t value);
+uint8_t sound_environment_level_value(void);
 void sound_sub_music_start(uint16_t piece);
 void sound_sub_music_stop(uint16_t piece);
 void sound_set_byte_d(int32_t kind);

@@ -32,6 +32,7 @@ enum PlayerRecordOffset : uint32_t {
     kPrSecondClothing = 0x1084,
     kPrSetUp = 0x1086,
     kPrDayCounter = 0x1087,
+    kPrClothing = 0x1088, // u16 cloth index (256 + n while design n is worn), u16 item code
     kPrVillagerId = 0x108C,
     kPrTalkStamp = 0x109A, // the RtcDateTime of the last talk that left a mark
     kPrFortune = 0x10A2,   // the mark after it: the fortune state, 0 none, 1-5 told (once a day)

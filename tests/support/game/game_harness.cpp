@@ -1511,12 +1511,12 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
     }
     install_player_services(player_program_table());
     PlayerNeighbours n = player_neighbours_program_table();
-    n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
-    n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
+    n.submenu_overlay_select_player = [](submenu_manager*) { player_log().add("select_player"); };
+    n.submenu_overlay_resolve = [](ActorProc proc, submenu_manager*, int32_t) {
         player_log().add("resolve");
         return proc;
     };
-    n.submenu_overlay_player_current = [](SubmenuRecord*) { return 1; };
+    n.submenu_overlay_player_current = [](submenu_manager*) { return 1; };
     n.field_update_player_state = [](PlayState*) { player_log().add("field_update_player_state"); };
     n.sound_set_walk = [](int32_t kind, float ratio) {
         char text[64];

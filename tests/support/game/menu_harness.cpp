@@ -59,7 +59,11 @@ MenuRuntimeFake::MenuRuntimeFake() {
         // The parent's procedures come back (none when the first window returns).
         m->overlay->move_proc = w->parent_move;
         m->overlay->draw_proc = w->parent_draw;
-        menu_runtime_program_table().submenu_ovl_open_window(m, w);
+        w->state = 0;
+        w->parent_kind = 0;
+        w->child_kind = 0;
+        w->started = 0;
+        w->next_state = 0;
     };
     t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) {
         menu_rec("set_view(" + number_text(mode) + ")");
