@@ -108,6 +108,33 @@ item_tag_work* item_tag_record(submenu_manager* m) { return submenu_work<item_ta
 
 submenu_window_state* item_tag_window(submenu_manager* m) { return submenu_window(m, m->current_kind); }
 
+submenu_window_state* item_tag_owner(submenu_manager* m) {
+    int32_t kind = m->current_kind;
+    for (int32_t depth = 0; depth < kSubmenuStateKinds && kind > 0; ++depth) {
+        submenu_window_state* w = submenu_window(m, kind);
+        if (w == nullptr) return nullptr;
+        if (item_tag_carried_by(kind)) return w;
+        kind = w->parent_kind;
+    }
+    return nullptr;
+}
+
+int32_t item_tag_carried_by(int32_t kind) {
+    switch (kind) {
+    case kSubmenuPocket:
+    case kSubmenuMailbox:
+    case kSubmenuStall:
+    case kSubmenuLetterStorage:
+    case kSubmenuPlaceholder:
+    case kSubmenuCatalogue:
+    case kSubmenuMusicList:
+    case kSubmenuDesignChoice:
+    case kSubmenuDesignStorage:
+    case kSubmenuLink: return 1;
+    default: return 0;
+    }
+}
+
 void item_tag_ct(submenu_manager* m) {
     if (m == nullptr || m->overlay == nullptr || item_tag_record(m) != nullptr) return;
     std::memset(&g_tag, 0, sizeof g_tag);
@@ -350,7 +377,7 @@ void item_tag_finish(submenu_manager*, submenu_window_state* w, int32_t with_sou
 void item_tag_move(submenu_manager* m) {
     item_tag_work* work = item_tag_record(m);
     if (work == nullptr || work->top > 3) return;
-    submenu_window_state* w = item_tag_window(m);
+    submenu_window_state* w = item_tag_owner(m);
     if (w == nullptr) return;
     hand_window* hand = hand_record(m);
     pocket_window* pocket = pocket_record(m);

@@ -170,8 +170,12 @@ void item_tag_cell_input(submenu_manager* manager, submenu_window_state* window,
 void item_tag_cancel(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 void item_tag_choose(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 void item_tag_pointer_input(submenu_manager* manager, submenu_window_state* window);
-// The window the tags serve (the current window's state record, null outside 0-30).
+// The current window's state record (null outside 0-30); the window whose cells the tags serve:
+// the current one or the nearest below it that carries the tags.
 submenu_window_state* item_tag_window(submenu_manager* manager);
+submenu_window_state* item_tag_owner(submenu_manager* manager);
+// 1 for the window kinds that run the item tags (the tag companions and the two that borrow them).
+int32_t item_tag_carried_by(int32_t kind);
 
 // Grids and cursor.
 struct tag_grid {

@@ -38,22 +38,6 @@ const TagColours& colours_of(int32_t kind) {
     return kColourSets[0];
 }
 
-bool carries_tags(int32_t kind) {
-    switch (kind) {
-    case 1:
-    case 11:
-    case 14:
-    case 17:
-    case 19:
-    case 20:
-    case 21:
-    case 23:
-    case 24:
-    case 26: return true;
-    default: return false;
-    }
-}
-
 void draw_tag(submenu_manager* m, PlayState* play, const submenu_window_state* w, const item_tag& t, int32_t index) {
     const float s = t.open_scale;
     if (s < 0.008f || (index == 0 && t.label_side == 0)) return;
@@ -109,7 +93,7 @@ void draw_tag(submenu_manager* m, PlayState* play, const submenu_window_state* w
 void item_tag_draw(submenu_manager* m, PlayState* play) {
     item_tag_work* work = item_tag_record(m);
     const submenu_window_state* w = item_tag_window(m);
-    if (work == nullptr || w == nullptr || !carries_tags(w->kind)) return;
+    if (work == nullptr || w == nullptr || !item_tag_carried_by(w->kind)) return;
     TwoEndArena* list = menu_list(play);
     for (const item_tag_flying_letter& f : work->flying)
         if (f.letter != nullptr) submenu_ovl_draw_letter_icon(list, f.x, f.y, 1.0f, f.letter, 1, 0, 0);

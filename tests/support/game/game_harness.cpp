@@ -242,6 +242,7 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SetEnvironmentSound = [](int32_t kind) { rec("Vx_SetEnvironmentSound(" + num(kind) + ")"); };
     s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
     s.Vx_MessageVoice = [](int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
                            int32_t mode) {
