@@ -6,6 +6,8 @@
 #include "game/m_player.h"
 #include "game/game_arena.h"
 #include "game/menu_draw.h"
+#include "game/menu_player.h"
+#include "game/player_records.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
 #include "port/save/home_town.h"
@@ -100,6 +102,13 @@ private:
     std::vector<std::unique_ptr<GfxCommand[]>> lists_;
     std::vector<std::pair<std::string, const GfxCommand*>> assets_;
 };
+
+// The current player's pockets: {item, condition} per slot from slot 0, the rest empty.
+inline void fill_pockets(const std::vector<std::pair<uint16_t, uint32_t>>& slots) {
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    for (size_t n = 0; n < slots.size(); ++n)
+        menu_pocket_write(static_cast<int32_t>(n), slots[n].first, slots[n].second);
+}
 
 // The program's submenu manager and menu overlay over a play state of a town with one player and
 // no player actor (the windows see no player in front of them).

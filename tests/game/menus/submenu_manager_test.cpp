@@ -229,13 +229,6 @@ TEST_F(SubmenuPlayerTest, StartOpensNothingWhileAMenuRunsJustAfterOneOrWhileBloc
     EXPECT_EQ(manager().process_state, 0);
 }
 
-// Synthetic pockets: {item, condition} per slot; the rest empty.
-void fill_pockets(const std::vector<std::pair<uint16_t, uint32_t>>& slots) {
-    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
-    for (size_t n = 0; n < slots.size(); ++n)
-        menu_pocket_write(static_cast<int32_t>(n), slots[n].first, slots[n].second);
-}
-
 TEST_F(SubmenuTest, PocketFiltersAdmitTheirSlots) {
     // 0 empty, 1 stationery, 2 a wrapped stationery, 3 a money bag, 4 a gift code, 5 a fish, 6 an
     // insect, 7 music, 8 an errand's music, 9 the unknown fossil, 10 a fish given to the museum,
