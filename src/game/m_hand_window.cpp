@@ -195,17 +195,8 @@ void hand_window_ct(submenu_manager* m) {
     const submenu_window_state* w = submenu_window(m, m->requested_kind);
     if (m->requested_kind == kSubmenuPocket && w != nullptr && w->arg_a == 13) {
         uint16_t item = static_cast<uint16_t>(w->arg_b);
-        uint32_t condition = 0;
-        switch (item) {
-        case 0x251C: item = player_random_gift_item(), condition = 1; break;
-        case 0x251F: item = 0x2239, condition = 1; break;
-        case 0x2520: item = 0x223A, condition = 1; break;
-        case 0x2521: item = 0x223B, condition = 1; break;
-        case 0x2522: item = 0x223C, condition = 1; break;
-        default: break;
-        }
+        h->held_condition = player_present_open(&item) ? 1 : 0;
         h->held_item = item;
-        h->held_condition = condition;
         h->hand_anim_request = kHandClosed;
         hand_start_anim(h, kHandClosed);
         h->grip_x = 10.0f;
