@@ -11,6 +11,7 @@
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
+#include "game/m_lighthouse.h"
 #include "game/m_event_local.h"
 #include "game/m_lunar.h"
 #include "game/m_time.h"
@@ -528,13 +529,21 @@ TEST_F(EventTest, RulesOfSingleRows) {
     EXPECT_EQ(build(2026, first >> 8, first & 0xFF).count(42), 1u);
     EXPECT_EQ(build(2026, last >> 8, last & 0xFF).count(42), 1u);
     EXPECT_EQ(build(2026, moon.month, moon.day).count(42), 0u);
-    // 4 and 5 wait while the town's timed record runs, unless its date test gives 3.
-    town.timed_set = 1;
-    town.timed_test = 2;
+    // 4 and 5 wait while a lighthouse week runs (begun 3 January: lit nights to the 10th, results to
+    // the 20th); once it is over the record is cleared and the row kept.
+    const auto lighthouse_begun = [](uint8_t month, uint8_t day) {
+        uint8_t* week = lighthouse_week();
+        std::memset(week, 0, 8);
+        const uint16_t year = 2027;
+        std::memcpy(week, &year, 2);
+        week[2] = month;
+        week[3] = day;
+    };
+    lighthouse_begun(1, 3);
     EXPECT_EQ(build(2027, 1, 20).count(4), 0u);
-    town.timed_test = 3;
-    EXPECT_EQ(build(2027, 1, 20).count(4), 1u);
-    EXPECT_EQ(town.timed_set, 0);
+    EXPECT_EQ(lighthouse_week()[3], 3);
+    EXPECT_EQ(build(2027, 1, 21).count(4), 1u);
+    EXPECT_EQ(lighthouse_week()[3], 0);
     // 112: the town flag byte's bit 1 without bit 0, and a stored special date other than today.
     fresh_town();
     event_town_flag_byte() = 2;
