@@ -397,7 +397,6 @@ void note_player_block(EventManagerRecord* r) {
     }
 }
 
-
 void note_time(EventManagerRecord* r) {
     const RtcDateTime& now = game_clock().now;
     r->day = now.day;

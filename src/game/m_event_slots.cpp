@@ -273,9 +273,7 @@ void event_records_clear_real(void) {
     *event_record_date() = kRtcEmpty;
 }
 
-int32_t event_timer_running(void) {
-    return event_record_dated() && event_record()[kEventRecordDayCount] < 10 ? 1 : 0;
-}
+int32_t event_timer_running(void) { return event_record_dated() && event_record()[kEventRecordDayCount] < 10 ? 1 : 0; }
 
 void event_timer_expire(void) {
     if (event_record_dated() && rtc_days_between(event_record_date(), &game_clock().now) >= 7)

@@ -214,7 +214,6 @@ uint16_t* new_items() {
 
 uint16_t* room_layer(uint8_t* room, int32_t n) { return reinterpret_cast<uint16_t*>(room + n * 552); }
 
-
 void bind_items(field_info* f, int32_t scene) {
     const int32_t n = f->columns * f->rows;
     if (scene == kFieldTownScene) {

@@ -292,7 +292,6 @@ void block_pass(uint16_t* items, const uint16_t* flags, GrowthUnitPass& p, const
     new_tree_cap(items, marked, cap);
 }
 
-
 // The island's row rule: at most three trees in each unit row across both blocks.
 void island_row_thinning() {
     for (int32_t z = 0; z < 16; z++) {
