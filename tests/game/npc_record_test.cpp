@@ -42,6 +42,16 @@ protected:
         npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
     }
     uint8_t* slot(int i) { return common_data.save.villagers[i]; }
+    // The name resource: villager n is named "Vnnn".
+    void numbered_names() {
+        std::vector<uint8_t> names(kVillagerNumbers * 8);
+        for (int n = 0; n < kVillagerNumbers; n++) {
+            char name[9];
+            std::snprintf(name, sizeof name, "V%03d    ", n);
+            std::memcpy(names.data() + n * 8, name, 8);
+        }
+        fakes.data_resources[31] = names;
+    }
     void place(int i, int n) {
         const auto id = id_of(n);
         std::memcpy(slot(i), id.data(), id.size());
@@ -163,13 +173,7 @@ TEST_F(NpcRecords, TablesKindsGroupsAndIslandClass) {
 }
 
 TEST_F(NpcRecords, NamesComeFromTheNameResource) {
-    std::vector<uint8_t> names(kVillagerNumbers * 8);
-    for (int n = 0; n < kVillagerNumbers; n++) {
-        char name[9];
-        std::snprintf(name, sizeof name, "V%03d    ", n);
-        std::memcpy(names.data() + n * 8, name, 8);
-    }
-    fakes.data_resources[31] = names;
+    numbered_names();
     uint8_t out[8];
     for (int n : {0, 1, 3, 4, 6, 7, 233, 235}) {
         npc_name_by_id(out, static_cast<uint16_t>(0xE000 + n));
@@ -193,13 +197,7 @@ TEST_F(NpcRecords, NamesComeFromTheNameResource) {
 }
 
 TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
-    std::vector<uint8_t> names(kVillagerNumbers * 8);
-    for (int n = 0; n < kVillagerNumbers; n++) {
-        char name[9];
-        std::snprintf(name, sizeof name, "V%03d    ", n);
-        std::memcpy(names.data() + n * 8, name, 8);
-    }
-    fakes.data_resources[31] = names;
+    numbered_names();
     fakes.strings[517] = "Specky";
     fakes.strings[1751] = "Guide";
     npc_guest_slots_clear();
