@@ -157,7 +157,7 @@ TEST_F(BgmListTest, SceneChangeSwitchesTheMenuDuckOff) {
     fakes.log.clear();
     bgm_scene_change();
     step();
-    EXPECT_EQ(music_calls(fakes).back(), volume(1.0f, 2));
+    EXPECT_EQ(music_calls(fakes), std::vector<std::string>{volume(1.0f, 2)});
 }
 
 TEST_F(BgmListTest, StoppingAnEmptyCategoryChangesNothing) {
