@@ -5,9 +5,11 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_npc_record.h"
 #include "game/m_bgm.h"
 #include "game/m_font.h"
 #include "game/m_actor.h"
+#include "game/m_island.h"
 #include "game/m_land.h"
 #include "game/m_lib.h"
 #include "game/m_demo.h"
@@ -149,6 +151,8 @@ int32_t mMsg_archive_fetch(uint32_t table, uint32_t data, int32_t n, uint8_t* ds
     if (skew != 0) std::memmove(dst, dst + skew, length);
     return static_cast<int32_t>(length);
 }
+
+int32_t last_message_no = -1;
 
 int32_t mMsg_load_text(message_text* t, int32_t n, int32_t value) {
     if (t == nullptr) return 0;
@@ -367,8 +371,8 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
             pad = 1;
             break;
         case 113: {
-            const uint8_t* name = travel_block_name();
-            if (name != nullptr) word_add_trimmed(word, name, 8);
+            // The island's name: the first 8 bytes of the record that travels to the hand-held.
+            word_add_trimmed(word, common_data.save.island + kIslName, 8);
             name_like = true;
             break;
         }

@@ -41,6 +41,7 @@
 #include "console/os/system_calls.h"
 #include "game/game_tables.h"
 #include "game/m_clock.h"
+#include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
@@ -298,6 +299,7 @@ Services program_services() {
     // observer reads.
     game_tables_install();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
+    s.block_spawner_request_rescan = [] { ::block_spawner_request_rescan(); };
     s.main2 = [] { main2(); };
     s.boot_main = [](int argc, char** argv) {
         const int code = boot_main(argc, argv);
