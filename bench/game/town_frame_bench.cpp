@@ -26,6 +26,8 @@
 #include "game/m_field_item.h"
 #include "game/svc_player.h"
 #include "game/play.h"
+#include "game/svc_audio.h"
+#include "game/svc_audio_table.h"
 #include "game/svc_engine.h"
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/gamemath/gamemath.h"
@@ -171,6 +173,7 @@ void install_timed_engine() {
     engine.gfxemu_reset_gx_state = real.gfxemu_reset_gx_state;
     engine.ucode_3d_text = real.ucode_3d_text;
     engine.ucode_2d_text = real.ucode_2d_text;
+    engine.QC_QFWDisplay_setClearColor = real.QC_QFWDisplay_setClearColor;
     engine.QW_BeginFrame = [] {
         stamp(kGameEnd);
         QW_BeginFrame();
@@ -183,6 +186,8 @@ void install_timed_engine() {
         g_frame.at[kEncoded] = clock_type::now() - g_frame.copy_time;
     };
     install_engine_services(engine);
+    // The program's sound interface in place of the recording fakes.
+    install_audio_services(sound_interface_services());
     QWFrameHooks hooks;
     hooks.begin = [] {
         g_frame.begun = vantor_begin_frame();
