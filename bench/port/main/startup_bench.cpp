@@ -10,6 +10,7 @@
 // start from its own clock (the same monotonic clock) just before it starts the child.
 #include <benchmark/benchmark.h>
 
+#include "console/core/vantor.h"
 #include "console/gfx/layer_hooks.h"
 #include "console/gpu/handle.h"
 #include "fixtures/disc_builder.h"
@@ -53,8 +54,11 @@ int64_t now_ns() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Event lines stand apart from the program's own output by their mark.
+constexpr char kEventMark[] = "@startup-event ";
+
 void report(const char* event) {
-    std::printf("%s %lld\n", event, static_cast<long long>(now_ns()));
+    std::printf("%s%s %lld\n", kEventMark, event, static_cast<long long>(now_ns()));
     std::fflush(stdout);
 }
 
@@ -62,10 +66,17 @@ void report(const char* event) {
 
 // SDL's window and renderer and a WebGPU device on the Null backend, one cleared frame presented.
 int floor_child() {
+    report("main");
     if (!SDL_Init(SDL_INIT_VIDEO)) return 1;
     SDL_Window* window = SDL_CreateWindow("floor", 1280, 960, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
+    // The renderer as the program makes it for the Null backend: SDL's choice, adaptive sync.
+    SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetPointerProperty(props, SDL_PROP_RENDERER_CREATE_WINDOW_POINTER, window);
+    SDL_SetNumberProperty(props, SDL_PROP_RENDERER_CREATE_PRESENT_VSYNC_NUMBER, -1);
+    SDL_Renderer* renderer = window ? SDL_CreateRendererWithProperties(props) : nullptr;
+    SDL_DestroyProperties(props);
     if (!renderer) return 1;
+    report("window and renderer");
     WGPUInstanceDescriptor desc{};
     desc.capabilities.timedWaitAnyEnable = 1;
     vantor::gpu::Handle<WGPUInstance> instance(wgpuCreateInstance(&desc));
@@ -91,6 +102,7 @@ int floor_child() {
     wait = {wgpuAdapterRequestDevice(adapter, nullptr, device_cb), 0};
     wgpuInstanceWaitAny(instance.get(), 1, &wait, UINT64_MAX);
     if (!device) return 1;
+    report("device");
     SDL_SetRenderDrawColor(renderer, 0x20, 0x30, 0x40, 0xFF);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
@@ -109,10 +121,69 @@ void end_frame_and_wait(const std::function<void()>& end_frame) {
     vantor::gfx::render_worker::sync();
 }
 
-// The program up to the pre-launch screen's first frame, then the screen quits.
-int prelaunch_child(int argc, char** argv) {
+// Each wrapped step of the program's start-up reports when it is done (`done` the event).
+template <class R, class... A>
+void report_when_done(std::function<R(A...)>& step, const char* done) {
+    step = [inner = step, done](A... args) {
+        if constexpr (std::is_void_v<R>) {
+            inner(args...);
+            report(done);
+        } else {
+            R r = inner(args...);
+            report(done);
+            return r;
+        }
+    };
+}
+
+// The layer's platform steps reporting when each is done.
+vantor::core::Platform g_platform = vantor::core::default_platform();
+void report_platform_steps() {
+    vantor::core::Platform p = g_platform;
+    p.system_report = [] {
+        g_platform.system_report();
+        report("system report");
+    };
+    p.window_initialize = [] {
+        const bool ok = g_platform.window_initialize();
+        report("SDL started");
+        return ok;
+    };
+    p.create_window = [](VantorBackend backend) {
+        const bool ok = g_platform.create_window(backend);
+        report("window made");
+        return ok;
+    };
+    p.gpu_initialize = [](VantorBackend backend, bool software) {
+        const bool ok = g_platform.gpu_initialize(backend, software);
+        report("WebGPU device");
+        return ok;
+    };
+    p.create_renderer = [] {
+        const bool ok = g_platform.create_renderer();
+        report("SDL renderer");
+        return ok;
+    };
+    vantor::core::set_platform(p);
+}
+
+// The program's service table with its start-up steps reporting.
+hmts::Services& program_with_steps() {
+    report("main");
+    report_platform_steps();
     hmts::install_services(hmts::program_services());
     hmts::Services& svc = hmts::services();
+    report_when_done(svc.layer_start_up, "layer started");
+    report_when_done(svc.ui_init_host, "interface host ready");
+    report_when_done(svc.prelaunch_show, "pre-launch screen made");
+    report_when_done(svc.assets_load_all, "assets loaded");
+    report_when_done(svc.main2, "engine started");
+    return svc;
+}
+
+// The program up to the pre-launch screen's first frame, then the screen quits.
+int prelaunch_child(int argc, char** argv) {
+    hmts::Services& svc = program_with_steps();
     svc.end_frame = [end_frame = svc.end_frame] {
         end_frame_and_wait(end_frame);
         static bool first = true;
@@ -127,8 +198,7 @@ int prelaunch_child(int argc, char** argv) {
 // The program from a disc given on the command line: the moment it was accepted and the title
 // state's first frame, then the program quits.
 int title_child(int argc, char** argv) {
-    hmts::install_services(hmts::program_services());
-    hmts::Services& svc = hmts::services();
+    hmts::Services& svc = program_with_steps();
     svc.dvd_open_disc = [open = svc.dvd_open_disc](const std::string& path) {
         report("accepted");
         return open(path);
@@ -136,6 +206,11 @@ int title_child(int argc, char** argv) {
     svc.end_frame = [end_frame = svc.end_frame] {
         end_frame_and_wait(end_frame);
         static bool done = false;
+        static GameStateProc framed = nullptr;
+        if (game_current_state != nullptr && game_current_state->cleanup != framed) {
+            framed = game_current_state->cleanup;
+            if (framed == initial_state_cleanup) report("initial state's first frame");
+        }
         if (done || game_current_state == nullptr || game_current_state->cleanup != trademark_cleanup) return;
         done = true;
         report("title");
@@ -144,8 +219,18 @@ int title_child(int argc, char** argv) {
     return vantor_main(argc, argv);
 }
 
+fs::path write_game_disc(const fs::path& folder, std::string& accepted);
+
 int run_child(const std::string& mode, int argc, char** argv) {
     if (mode == "floor") return floor_child();
+    // The synthetic game disc written into a folder, for a run by hand; prints its accepted-disc
+    // setting.
+    if (mode == "disc" && argc == 2) {
+        std::string accepted;
+        const fs::path disc = write_game_disc(argv[1], accepted);
+        std::printf("%s %s\n", disc.c_str(), accepted.c_str());
+        return 0;
+    }
     if (mode == "prelaunch") return prelaunch_child(argc, argv);
     if (mode == "title") return title_child(argc, argv);
     return 2;
@@ -251,10 +336,11 @@ ChildRun run(const std::vector<std::string>& args, const std::vector<std::string
         const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? text.size() : end + 1;
         const size_t space = line.rfind(' ');
-        if (space == std::string::npos) continue;
+        if (line.rfind(kEventMark, 0) != 0 || space == std::string::npos) continue;
         char* tail = nullptr;
         const long long v = std::strtoll(line.c_str() + space + 1, &tail, 10);
-        if (tail && *tail == '\0') out.events[line.substr(0, space)] = v;
+        const size_t mark = sizeof kEventMark - 1;
+        if (tail && *tail == '\0') out.events[line.substr(mark, space - mark)] = v;
     }
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
@@ -268,12 +354,35 @@ bool have_display(benchmark::State& state) {
 
 const std::vector<std::string> kX11 = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
 
+double median_of(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Reports the median of the runs' milliseconds as the counter `name`.
 void report_median(benchmark::State& state, const char* name, std::vector<double> values) {
-    if (values.empty()) return;
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-    state.counters[name] = values[values.size() / 2];
+    if (!values.empty()) state.counters[name] = median_of(std::move(values));
 }
+
+// The medians of every event's time from the process start, in the order they come.
+struct Steps {
+    std::map<std::string, std::vector<double>> since_start;
+    void add(const ChildRun& r) {
+        for (const auto& [event, at] : r.events)
+            since_start[event].push_back(static_cast<double>(at - r.started) / 1e6);
+    }
+    void print(const char* title) {
+        std::vector<std::pair<double, std::string>> rows;
+        for (const auto& [event, values] : since_start) rows.emplace_back(median_of(values), event);
+        std::sort(rows.begin(), rows.end());
+        std::printf("\n%s (median ms from the process start):\n", title);
+        double last = 0;
+        for (const auto& [ms, event] : rows) {
+            std::printf("  %-32s %8.1f  (+%.1f)\n", event.c_str(), ms, ms - last);
+            last = ms;
+        }
+    }
+};
 
 void BM_Floor(benchmark::State& state) {
     if (!have_display(state)) return;
@@ -293,6 +402,7 @@ BENCHMARK(BM_Floor)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_PrelaunchFirstFrame(benchmark::State& state) {
     if (!have_display(state)) return;
     std::vector<double> ms, floor_ms;
+    Steps steps, floor_steps;
     for (auto _ : state) {
         // The floor in the same iteration, so the machine's load falls on both alike.
         const ChildRun f = run({"--child=floor"}, kX11);
@@ -306,7 +416,11 @@ void BM_PrelaunchFirstFrame(benchmark::State& state) {
         }
         ms.push_back(static_cast<double>(r.events.at("first-frame") - r.started) / 1e6);
         floor_ms.push_back(static_cast<double>(f.events.at("first-frame") - f.started) / 1e6);
+        steps.add(r);
+        floor_steps.add(f);
     }
+    floor_steps.print("The floor");
+    steps.print("The pre-launch screen");
     report_median(state, "first frame ms", ms);
     report_median(state, "floor ms", floor_ms);
     state.counters["x floor"] = state.counters["first frame ms"] / state.counters["floor ms"];
@@ -319,6 +433,7 @@ void BM_TitleFirstFrameFromAcceptedDisc(benchmark::State& state) {
     std::string accepted;
     const fs::path disc = write_game_disc(folder.path, accepted);
     std::vector<double> from_disc, from_start;
+    Steps steps;
     for (auto _ : state) {
         UserFolder user;
         const ChildRun r = run({"--child=title", "--user-dir", (user.path / "data").string(), "--log-dir",
@@ -331,7 +446,9 @@ void BM_TitleFirstFrameFromAcceptedDisc(benchmark::State& state) {
         }
         from_disc.push_back(static_cast<double>(r.events.at("title") - r.events.at("accepted")) / 1e6);
         from_start.push_back(static_cast<double>(r.events.at("title") - r.started) / 1e6);
+        steps.add(r);
     }
+    steps.print("From the disc to the title");
     report_median(state, "title from disc ms", from_disc);
     report_median(state, "title from start ms", from_start);
 }
