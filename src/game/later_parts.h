@@ -4,11 +4,24 @@
 
 #include <cstdint>
 
+#include "game/later_parts_registry.h"
 #include "port/save/save_records.h"
 
 struct GameState;
 struct GamePad;
 struct Vec3f;
+
+// The stand-in slots of the program's tables, put in by each table's builder before its real calls.
+struct AssetServices;
+struct ControlServices;
+struct FurnitureServices;
+struct MenuServices;
+struct MenuRuntime;
+void later_asset_slots(AssetServices& s);
+void later_control_slots(ControlServices& s);
+void later_furniture_slots(FurnitureServices& s);
+void later_menu_slots(MenuServices& s);
+void later_menu_runtime_slots(MenuRuntime& s);
 
 // Pad manager and rumble.
 void padmgr_init(void);
@@ -148,8 +161,6 @@ int32_t demo_player_lib_in_or_requested_16(PlayState* play);
 Actor* demo_player_get_door_actor(PlayState* play);
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer);
 int32_t demo_player_lib_can_be_controlled(PlayState* play);
-// The talk stamp field of a player record (an RtcDateTime and a mark byte; null: none).
-uint8_t* player_talk_stamp(uint8_t* record);
 // The music manager's scene-change state.
 void bgm_scene_change(void);
 // The town's side of the event calendar: the timed special record (set, its date test, clear), the
@@ -177,7 +188,6 @@ struct EventNeighbourHooks {
     Actor* (*m_player_get_door_actor)(PlayState* play);
     int32_t (*player_lib_holds_pointer)(PlayState* play, void* pointer);
     int32_t (*player_lib_can_be_controlled)(PlayState* play);
-    uint8_t* (*player_talk_stamp)(uint8_t* record);
     void (*bgm_scene_change)();
     int32_t (*town_timed_record_set)();
     int32_t (*town_timed_record_date_test)();

@@ -52,9 +52,6 @@ int32_t demo_player_lib_can_be_controlled(PlayState* play) {
     return event_hooks().player_lib_can_be_controlled ? event_hooks().player_lib_can_be_controlled(play)
                                                       : player_lib_can_be_controlled(play);
 }
-uint8_t* player_talk_stamp(uint8_t* record) {
-    return event_hooks().player_talk_stamp ? event_hooks().player_talk_stamp(record) : nullptr;
-}
 void bgm_scene_change(void) {
     if (event_hooks().bgm_scene_change) event_hooks().bgm_scene_change();
 }

@@ -61,6 +61,16 @@ uint16_t special_cleared_by_day(int32_t year, int32_t month, int32_t day) {
 
 int32_t resolve_player(int32_t player) { return player == -1 ? common_data.rt.player_no : player; }
 
+// The calendar's own fields: its reserved bytes hold other records of the player (byte 98 is
+// the diary-sharing answer).
+void clear_fields(CalendarMarks* c) {
+    std::memset(c->played, 0, sizeof c->played);
+    std::memset(c->marked, 0, sizeof c->marked);
+    c->special = 0;
+    c->year = 0;
+    c->month = 0;
+}
+
 void clear_month(CalendarMarks* c, int32_t month) {
     c->played[month - 1] = 0;
     c->marked[month - 1] = 0;
@@ -80,7 +90,7 @@ int32_t calendar_months_between(int32_t year1, int32_t month1, int32_t year2, in
 }
 
 void calendar_clear(int32_t player) {
-    if (CalendarMarks* c = calendar_of(player)) std::memset(c, 0, sizeof *c);
+    if (CalendarMarks* c = calendar_of(player)) clear_fields(c);
 }
 
 void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
@@ -88,7 +98,7 @@ void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
     if (c == nullptr || month < 1 || month > 12) return;
     const int32_t n = calendar_months_between(c->year, c->month, year, month);
     if (c->year == 0 || std::abs(n) > 11 || c->month < 1 || c->month > 12) {
-        std::memset(c, 0, sizeof *c);
+        clear_fields(c);
         return;
     }
     for (int32_t i = 1; i <= n; i++) clear_month(c, (c->month - 1 + i) % 12 + 1);

@@ -8,8 +8,8 @@ struct CalendarMarks {
     uint32_t played[12]; // bit d-1: the player played on day d, by month
     uint32_t marked[12]; // bit d-1: day d carries an event mark
     uint16_t special;    // yearly special days already seen
-    uint8_t reserved[2];
-    uint16_t year; // of the last update; 0 for a calendar never used
+    uint8_t reserved[2]; // not the calendar's: the diary-sharing answer and the byte after it
+    uint16_t year;       // of the last update; 0 for a calendar never used
     uint8_t month;
     uint8_t reserved2;
 };

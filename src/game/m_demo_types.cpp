@@ -14,6 +14,7 @@
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 

@@ -211,9 +211,13 @@ void event_slot_c_restore_items(void) {
         if (!((rt.c_used >> i) & 1)) continue;
         const EventPlace& p = rt.c[i].place;
         const uint16_t id = static_cast<uint16_t>(p.id);
-        if ((id >> 12) != 5) continue;
-        field_town_item_put(id, static_cast<int32_t>(p.block_x), static_cast<int32_t>(p.block_z),
-                            static_cast<int32_t>(p.unit_x), static_cast<int32_t>(p.unit_z), 1);
+        if ((id >> 12) != 5 || p.unit_x >= 16 || p.unit_z >= 16) continue;
+        const int32_t bx = static_cast<int32_t>(p.block_x), bz = static_cast<int32_t>(p.block_z);
+        const int32_t ux = static_cast<int32_t>(p.unit_x), uz = static_cast<int32_t>(p.unit_z);
+        // A structure still standing is left as it is; a missing one is put back (mode 0).
+        const uint16_t* items = field_town_put_items(bx, bz);
+        if (items != nullptr && items[uz * 16 + ux] == id) continue;
+        field_town_item_put(id, bx, bz, ux, uz, 0);
     }
 }
 

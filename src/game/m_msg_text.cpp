@@ -51,20 +51,26 @@ int32_t splice(uint8_t* buffer, int32_t to, int32_t from, int32_t end, int32_t p
     return new_end;
 }
 
+// How many of `n` bytes put in place of a `code_len`-byte code fit a text of `end` bytes within
+// `cap`.
+int32_t insertion_fits(int32_t n, int32_t code_len, int32_t end, int32_t cap) {
+    return std::clamp(n, 0, std::max(cap - (end - code_len), 0));
+}
+
 // Replaces the `code_len` bytes at pos by `n` inserted bytes; an insertion that would grow the
 // text past `cap` is cut to fit. Returns the new end.
 int32_t replace_code(uint8_t* text, int32_t pos, int32_t code_len, int32_t end, int32_t cap, const uint8_t* ins,
                      int32_t n, int32_t pad) {
-    const int32_t room = cap - (end - code_len);
-    n = std::clamp(n, 0, std::max(room, 0));
+    n = insertion_fits(n, code_len, end, cap);
     const int32_t new_end = splice(text, pos + n, pos + code_len, end, pad, cap);
     if (new_end < 0) return end;
     std::memcpy(text + pos, ins, static_cast<size_t>(n));
     return new_end;
 }
 
+// The longest insertion is the free text (code 64).
 struct Word {
-    uint8_t bytes[64];
+    uint8_t bytes[sizeof message_window::free_text];
     int32_t n;
 };
 
@@ -260,6 +266,12 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
     Word word{};
     bool name_like = false, capital = false;
     int32_t pad = 0;
+    int32_t span = -1; // the count byte of a colour span put in front of the word
+    const auto colour_span = [&](uint8_t r, uint8_t g, uint8_t b, int32_t count) {
+        const int32_t before = pos;
+        end = insert_span(text, &pos, end, capacity, r, g, b, count);
+        if (pos != before) span = pos - 1;
+    };
     uint8_t buf[40];
     RtcDateTime now{};
     rtc_now(&now);
@@ -281,7 +293,7 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
                 string_get(article, 16, 1847 + static_cast<int32_t>(w->insert_articles[slot]));
                 count += mMsg_trimmed_length(article, 16) + 1;
             }
-            end = insert_span(text, &pos, end, capacity, rgb[0], rgb[1], rgb[2], count);
+            colour_span(rgb[0], rgb[1], rgb[2], count);
         }
         insert_word(w->insert_words[slot], w->insert_articles[slot]);
     } else if (code >= 49 && code <= 53) {
@@ -304,7 +316,7 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
                             break;
                         }
                     }
-                    end = insert_span(text, &pos, end, capacity, 75, 95, 155, n + extra);
+                    colour_span(75, 95, 155, n + extra);
                 }
                 word_add(word, record, n);
             }
@@ -375,6 +387,9 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
         }
     }
     if (capital && full && word.n > 0) word.bytes[0] = font_to_capital(word.bytes[0]);
+    // A word cut to fit the text shortens its colour span by what was cut.
+    const int32_t cut = word.n - insertion_fits(word.n, code_len, end, capacity);
+    if (span >= 0 && cut > 0) text[span] = static_cast<uint8_t>(std::max(text[span] - cut, 0));
     return replace_code(text, pos, code_len, end, capacity, word.bytes, word.n, pad);
 }
 

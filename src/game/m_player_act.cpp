@@ -157,7 +157,7 @@ void no_hole(const Vec3f*) {}
 void no_pick_up(PlayState*) {}
 } // namespace
 
-PlayerActNeighbours player_act_neighbours_least(void) {
+PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
                           &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
                           &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
@@ -176,7 +176,7 @@ PlayerActNeighbours player_act_neighbours_least(void) {
     n.float_fish_actor = [](Actor*) -> Actor* { return nullptr; };
     return n;
 }
-PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
+PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();
 
 // ---- Path-move actions and the install ---------------------------------------------------------
 bool act_path_frame(PlayerActor* p, PlayState* play) {

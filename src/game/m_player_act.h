@@ -136,7 +136,7 @@ struct PlayerActNeighbours {
     Actor* (*float_fish_actor)(Actor* float_actor);
 };
 extern PlayerActNeighbours player_act_neighbours;
-PlayerActNeighbours player_act_neighbours_least(void);
+PlayerActNeighbours player_act_neighbours_program_table(void);
 
 // ---- Queued scene requests of the player's own (each 1 when a demo was queued) ----------------
 int32_t m_player_queue_scene_walk(PlayerActor* player, int16_t angle, float margin);

@@ -7,7 +7,7 @@ namespace {
 int32_t player_overlay_current = 0;
 } // namespace
 
-PlayerNeighbours player_neighbours_least(void) {
+PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
     n.submenu_overlay_select_player = [](SubmenuRecord*) { player_overlay_current = 1; };
     n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) { return proc; };
@@ -84,7 +84,7 @@ PlayerNeighbours player_neighbours_least(void) {
     return n;
 }
 
-PlayerNeighbours player_neighbours = player_neighbours_least();
+PlayerNeighbours player_neighbours = player_neighbours_program_table();
 
 void submenu_overlay_select_player(SubmenuRecord* submenu) { player_neighbours.submenu_overlay_select_player(submenu); }
 ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag) {

@@ -132,7 +132,7 @@ struct PlayerNeighbours {
     void (*npc_actor_count_hit)(Actor* actor);
 };
 extern PlayerNeighbours player_neighbours;
-PlayerNeighbours player_neighbours_least(void);
+PlayerNeighbours player_neighbours_program_table(void);
 
 void submenu_overlay_select_player(SubmenuRecord* submenu);
 ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag);

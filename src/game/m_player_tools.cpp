@@ -35,11 +35,11 @@ void no_hit_mark(Actor*, int32_t) {}
 
 } // namespace
 
-PlayerToolNeighbours player_tool_neighbours_least(void) {
+PlayerToolNeighbours player_tool_neighbours_program_table(void) {
     return {&no_put,     &no_dig_up,   &no_dig_state, &line_check, &no_actor,   &start_kind2,
             &stop_kind2, &start_kind4, &stop_kind0,   &stop_kind3, &no_hit_mark};
 }
-PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_least();
+PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_program_table();
 
 // ---- Requests ------------------------------------------------------------------------------------
 int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,

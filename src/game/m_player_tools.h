@@ -125,7 +125,7 @@ struct PlayerToolNeighbours {
     void (*actor_hit_mark)(Actor* actor, int32_t bits);
 };
 extern PlayerToolNeighbours player_tool_neighbours;
-PlayerToolNeighbours player_tool_neighbours_least(void);
+PlayerToolNeighbours player_tool_neighbours_program_table(void);
 
 // ---- Steps the tool actions share ----------------------------------------------------------------
 // One frame of a standing tool action: braking, then the plain frame with the animation (true at

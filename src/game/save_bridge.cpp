@@ -8,7 +8,9 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
+#include "game/svc_disc.h"
 #include "port/save/game_services.h"
+#include "port/save/home_town.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>

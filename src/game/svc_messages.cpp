@@ -57,7 +57,7 @@ MessageServices message_standins() {
     return s;
 }
 
-MessageServices message_defaults() {
+MessageServices message_program_table() {
     MessageServices s = message_standins();
     message_window_services(s);
     string_services(s);
@@ -71,7 +71,7 @@ MessageServices message_defaults() {
     return s;
 }
 
-MessageServices& message_services() { return service_table<MessageServices, message_defaults>(); }
+MessageServices& message_services() { return service_table<MessageServices, message_program_table>(); }
 void install_message_services(const MessageServices& table) { message_services() = table; }
 
 void mMsg_aram_init2(void) { message_services().mMsg_aram_init2(); }

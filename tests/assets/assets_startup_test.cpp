@@ -40,7 +40,7 @@ protected:
         s.audio_queue_shutdown = [] {};
         s.main2 = [] {};
         // No interface in this test: the host's calls answer as a started host with nothing shown.
-        s.ui_init_host = [] { return true; };
+        s.ui_init_host = [](std::string&) { return true; };
         s.ui_shutdown_host = [] {};
         s.ui_handle_event = [](const SDL_Event&) {};
         s.ui_update_host = [] {};

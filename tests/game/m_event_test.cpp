@@ -30,7 +30,7 @@ protected:
 
     void SetUp() override {
         fresh_town();
-        install_message_services(message_defaults());
+        install_message_services(message_program_table());
         event_set_demo_play_no(0);
     }
     EventSaveArea& save() { return event_save_area(); }

@@ -1,6 +1,7 @@
 // The field model, field make and the field step over small fields made by the harness.
 #include "support/game/game_harness.h"
 
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
@@ -273,6 +274,33 @@ TEST_F(FieldItemTest, RemovingAKind10StructureLeavesANumberedMarker) {
     EXPECT_GE(anchor, 0x5810 + 3); // block (2, 2) lacks kind bit 0x80: group 0 is full
     EXPECT_LE(anchor, 0x5824);
     EXPECT_EQ(field_block_items(2, 2)[4 + 16 * 4], 0);
+}
+
+// The structures of the event slots of set C are put back where they stood; one still standing
+// is not put again (its neighbours keep what lies there) and other ids are left alone.
+TEST_F(FieldItemTest, EventSlotStructuresArePutBack) {
+    fix.town(plain);
+    ASSERT_NE(fix.make(7), nullptr);
+    uint16_t* items = field_block_items(2, 2);
+    ASSERT_EQ(field_town_item_put(0x5848, 2, 2, 10, 10, 0), 1); // standing
+    items[9 + 16 * 10] = 0x2345;                                // an item on one of its fillers
+    EventRuntime& events = common_data.rt.events;
+    const auto slot = [&](int i, int16_t id, uint32_t ux, uint32_t uz) {
+        events.c_used = static_cast<uint16_t>(events.c_used | (1u << i));
+        events.c[i].place = EventPlace{2, 2, uz, ux, id};
+    };
+    slot(0, 0x5826, 5, 5);
+    slot(1, 0x5848, 10, 10);
+    slot(2, 0x2100, 3, 3);
+    slot(3, 0x5804, 12, 2);
+    events.c_used = static_cast<uint16_t>(events.c_used & ~(1u << 3)); // a free slot
+    event_slot_c_restore_items();
+    EXPECT_EQ(items[5 + 16 * 5], 0x5826);
+    EXPECT_EQ(items[4 + 16 * 4], 0xFFFF);
+    EXPECT_EQ(items[9 + 16 * 10], 0x2345);
+    EXPECT_EQ(common_data.save.lost_and_found[0], 0);
+    EXPECT_EQ(items[3 + 16 * 3], 0);
+    EXPECT_EQ(items[12 + 16 * 2], 0);
 }
 
 TEST_F(FieldItemTest, MarkerNumberingFollowsBlocksAndUnits) {
@@ -589,13 +617,15 @@ TEST_F(RoomTest, FloorsAndWallsFromResourcesOrDesigns) {
     EXPECT_EQ(dst[1], 0);
     EXPECT_TRUE(fakes.log.has("aram_copy(29,0,8224)"));
     fakes.log.clear();
-    room_set_floor(dst.data(), 87); // design 0 of the owner (player 0 without one)
-    EXPECT_TRUE(fakes.log.has("design_copy_palette(" + std::to_string(0x20 + 0x1238) + ")"));
-    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238) + ")"), 4);
+    // The owner's designs: 544-byte records from 0x1240 of the player record (player 0 without
+    // an owner).
+    room_set_floor(dst.data(), 87); // design 0
+    EXPECT_TRUE(fakes.log.has("design_copy_palette(" + std::to_string(0x20 + 0x1240) + ")"));
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1240) + ")"), 4);
     EXPECT_EQ(dst[32 + 2048 * 3], 0xD2);
     fakes.log.clear();
     room_set_wall(dst.data(), 79); // design 7
-    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238 + 7 * 544) + ")"), 2);
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1240 + 7 * 544) + ")"), 2);
     room_set_wall(dst.data(), 80);
     EXPECT_TRUE(fakes.log.has("aram_copy(30,0,4128)"));
     room_set_wall(nullptr, 3);

@@ -253,6 +253,34 @@ TEST_F(MessageTest, InsertionNearTheEndIsCut) {
     EXPECT_EQ(std::memcmp(guard, w()->text->text + kMsgTextLimit, sizeof guard), 0);
 }
 
+// A coloured word cut to fit the text takes its colour span's count down to what is left of it.
+TEST_F(MessageTest, CutWordShortensItsColourSpan) {
+    msgs.messages[1] = std::string(1522, 'a') + msg_code(37) + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    const uint8_t word[] = "apple pie";
+    mMsg_set_insert_word_ex(w(), 1, word, 9, 3, 0);
+    int32_t pos = 1522;
+    EXPECT_EQ(mMsg_run_control_code(w(), &pos), 0);
+    EXPECT_EQ(w()->text->length, kMsgTextLimit);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text) + 1522, 14),
+              msg_code(80, {75, 95, 155, 6}) + "apple " + kMsgEnd);
+}
+
+// The free text (code 64) is inserted whole, up to its 132 bytes.
+TEST_F(MessageTest, FreeTextIsInsertedWhole) {
+    msgs.messages[1] = "(" + msg_code(64) + ")" + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    const std::string free(100, 'x');
+    std::memset(w()->free_text, ' ', sizeof w()->free_text);
+    std::memcpy(w()->free_text, free.data(), free.size());
+    int32_t pos = 1;
+    EXPECT_EQ(mMsg_run_control_code(w(), &pos), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
+              "(" + free + ")" + kMsgEnd);
+}
+
 TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     msgs.strings[1849] = "an";
     msgs.messages[1] = "I" + msg_code(37) + kMsgEnd;

@@ -45,7 +45,7 @@ void note_tool(const std::string& s) { tool_log->push_back(s); }
 std::string num(float v) { return std::to_string(static_cast<int>(v)); }
 
 PlayerToolNeighbours recording_tools() {
-    PlayerToolNeighbours n = player_tool_neighbours_least();
+    PlayerToolNeighbours n = player_tool_neighbours_program_table();
     n.put_item_at = [](uint16_t item, const Vec3f*, const Vec3f* spot) {
         note_tool("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
     };

@@ -121,7 +121,7 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
         {"shop high bits", 0x20340, 0x40, save_check_town, {113, 434}},
         {"museum nibble", 0x213BD + 3, 0x60, save_check_town, {289, 310, 434}},
         {"town design palette", 0x21400 + 544 * 2 + 0x18, 16, save_check_town, {356, 434}},
-        {"player design palette", 0x20 + 0x2440 + 0x1238 + 0x18, 16, save_check_town, {348, 434}},
+        {"player design palette", 0x20 + 0x2440 + 0x1240 + 16, 16, save_check_town, {348, 434}},
         {"snowman in use byte", 0x20EF8 + 4, 2, save_check_misc, {179}},
         {"player flag byte", 0x20 + 0x23AE, 2, save_check_players, {143}},
         {"design order", 0x20 + 0x2340, 1, save_check_players, {239}},
@@ -146,6 +146,26 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
     orv::game_test::player_record(1).u8(0x14, 2);
     EXPECT_EQ(save_check_player_quick(), 1);
     EXPECT_EQ(save_error_count(), 0);
+}
+
+// The players' check reads the exchange record: its date at 0x23BE (u16 year, month, day) and its
+// step counter at 0x23C2 (0-13). A live exchange passes.
+TEST_F(SaveChecks, PlayersCheckReadsTheExchangeRecord) {
+    struct Case {
+        const char* what;
+        uint16_t year;
+        uint8_t month, day, counter;
+        std::set<int> codes;
+    } cases[] = {
+        {"live exchange", 2003, 5, 17, 5, {}},   {"no exchange yet", 0, 0, 0, 0, {}},
+        {"last step", 2004, 1, 31, 13, {}},      {"counter past the prize", 2003, 5, 17, 14, {121}},
+        {"month 13", 2003, 13, 1, 2, {91, 112}}, {"year 2000", 2000, 5, 1, 2, {91, 112}},
+    };
+    for (const Case& c : cases) {
+        auto record = orv::game_test::player_record(2);
+        record.u16(0x23BE, c.year).u8(0x23C0, c.month).u8(0x23C1, c.day).u8(0x23C2, c.counter);
+        EXPECT_EQ(codes_of(save_check_players), c.codes) << c.what;
+    }
 }
 
 TEST_F(SaveChecks, ErrorTableHoldsTenAndShowsThemInTheirColours) {

@@ -105,7 +105,7 @@ struct Services {
 
     // Interface host and the pre-launch screen. The host's four calls have no stand-ins: the
     // program installs the interface host, tests their fakes.
-    std::function<bool()> ui_init_host;
+    std::function<bool(std::string& why)> ui_init_host;
     std::function<void()> ui_shutdown_host;
     std::function<void(const SDL_Event&)> ui_handle_event;
     std::function<void()> ui_update_host;

@@ -38,7 +38,10 @@
 #include "port/main/disc_status.h"
 #include "game/boot.h"
 #include "game/m_message.h"
-#include "game/m_player_services.h"
+#include "console/os/system_calls.h"
+#include "game/game_tables.h"
+#include "game/m_clock.h"
+#include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
@@ -231,11 +234,18 @@ Services program_services() {
     s.ui_theme_background = [] { return ui::theme_background_rgba(); };
     ui::set_tovarin_flag(&tovarin_game_active);
     ui::set_host_theme_calls({&ui::bind_theme, &ui::unbind_theme, &ui::tick_theme});
+    // The dynamic theme follows the game's clock (with the town's own clock setting) once it runs.
+    ui::ThemeHooks theme_hooks;
+    theme_hooks.game_minutes = []() -> std::optional<int> {
+        const int32_t minutes = clock_interface_minutes();
+        return minutes >= 0 ? std::optional<int>(minutes) : std::nullopt;
+    };
+    ui::set_theme_hooks(theme_hooks);
     ui::HostDocuments documents = ui::default_host_documents();
     documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
     ui::set_host_documents(std::move(documents));
     ui::install_port_windows();
-    s.ui_init_host = [] { return ui::init_host(); };
+    s.ui_init_host = [](std::string& why) { return ui::init_host(&why); };
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
@@ -284,11 +294,18 @@ Services program_services() {
     s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
     s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
     s.audio_active = [] { return pc_audio_active() != 0; };
-    // The player character and the town event flag of group B that the settings observer reads.
-    install_player_actor();
+    // Every game table through its one path; the town event flag of group B that the settings
+    // observer reads.
+    game_tables_install();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
     s.main2 = [] { main2(); };
-    s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
+    s.boot_main = [](int argc, char** argv) {
+        const int code = boot_main(argc, argv);
+        // What of the parts not built yet the run needed.
+        OSReport("[PC] stand-ins reached: %d\n",
+                 later_parts_reached_report([](const char* line) { OSReport("[PC] stand-in reached: %s\n", line); }));
+        return code;
+    };
     s.texture_load_pack = [](const std::filesystem::path& folder, std::vector<TextureReplacement>& entries) {
         const VantorConfig& config = vantor::layer_config();
         if (config.cacheDirectory)

@@ -210,13 +210,8 @@ int vantor_main(int argc, char** argv) {
     hmts::observe_runtime_settings();
 
     int code = hmts::kExitOk;
-    if (!svc.ui_init_host()) {
-        nimbrel::log::log("hmts::ui", Level::error, "Could not initialize the Vantor host menu");
-        svc.layer_shut_down();
-        hmts::config::shutdown_settings();
-        nimbrel::log::shutdown();
-        return hmts::kExitFailure;
-    }
+    if (std::string why; !svc.ui_init_host(why))
+        nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
 
     std::string chosen = choose_disc(launch);
     if (!chosen.empty()) {

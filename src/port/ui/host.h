@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Rml {
 class Context;
@@ -19,7 +20,8 @@ class Context;
 
 namespace hmts::ui {
 
-bool init_host();
+// Starts the host; false when it cannot, with the cause in `why` when given.
+bool init_host(std::string* why = nullptr);
 bool host_active();
 void handle_event(const SDL_Event* event);
 void update_host();

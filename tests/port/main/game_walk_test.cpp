@@ -1,10 +1,11 @@
-// The whole program on a synthetic disc: on the test X server (the null graphics backend; the
-// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed date
+// The whole program on a synthetic disc: without a window system (SDL's offscreen driver and the
+// null graphics backend, so it needs no X server), a fixed date
 // and time from --time and --date, the frame clock stepping exactly 1/60 s per frame
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
 // title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
-// no error logged.
+// no error logged. It prints the stand-ins of the parts not built yet that the run reached; each
+// must be one the census lists as waiting.
 #include "fixtures/disc_builder.h"
 #include "fixtures/rarc_builder.h"
 #include "support/game/game_harness.h"
@@ -40,7 +41,6 @@ std::string read_file(const stdfs::path& p) {
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     orv::test::TempDir home{"walk"};
     fx::DiscSpec spec = fx::edge_case_disc();
     for (fx::DiscFile& file : spec.files) {
@@ -73,9 +73,9 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     // output gained since the last look, ten times a second, and starts no process to do so.
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
-        "exec env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-        "' ORVELAN_ACCEPTED_DISC=" + accepted +
-        " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
         "' --time 7:00 --date 12/24/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
     const pid_t pid = fork();
@@ -151,6 +151,18 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
               (std::vector<std::string>{"1", "2", "3", "4", "5", "1"}))
         << out;
     EXPECT_FALSE(has(out, "tovarin.arc mount failed")) << out;
+    // The stand-ins reached, reported at the end of the run: each waits on the census list.
+    EXPECT_TRUE(has(out, "[PC] stand-ins reached: ")) << out;
+    std::ifstream list_in(ORV_WAITING_SLOTS);
+    ASSERT_TRUE(list_in.is_open());
+    std::string listed((std::istreambuf_iterator<char>(list_in)), {});
+    const std::string marker = "[PC] stand-in reached: ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const std::string line = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+        std::printf("stand-in reached: %s\n", line.c_str());
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_TRUE(has("\n" + listed, "\n" + name + " ")) << name << " is not on the waiting list";
+    }
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }

@@ -1,7 +1,6 @@
 // Runs the real program on the null graphics backend, with a temporary home and --user-dir, and
-// checks exit codes, files and log lines. Runs that go past the interface start need a window
-// the interface can draw into: they use the test X server (SDL's offscreen driver gives the null
-// backend no surface, so the interface cannot start there).
+// checks exit codes, files and log lines. Most runs use the test X server; one runs without any
+// window system, on SDL's offscreen driver.
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +40,10 @@ std::string read_file(const stdfs::path& p) {
 
 class Smoke : public testing::Test {
 protected:
-    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11") {
-        // A run that reaches the pre-launch screen quits there.
-        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT=quit ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
+    // A run that reaches the pre-launch screen follows `script` there (by default it quits).
+    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11",
+                const std::string& script = "quit") {
+        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT='" + script + "' ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
                           home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
                           "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" + (home / "out.txt").string() +
                           "' 2>'" + (home / "err.txt").string() + "'";
@@ -121,6 +121,20 @@ TEST_F(Smoke, WithoutAChosenFolderLogsGoToTheSystemDataFolder) {
     Outcome o = run("--framelimit 0");
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     EXPECT_TRUE(stdfs::is_directory(home / "xdg" / "Orvelan" / "logs"));
+}
+
+// Without a window system (no X server, SDL's offscreen driver, whose window has no surface):
+// the graphics fall back to the null backend, the interface starts on it and the pre-launch
+// screen runs frames, here three before it quits.
+TEST_F(Smoke, RunsOnTheOffscreenDriverWithoutAWindowSystem) {
+    Outcome o = run(user_dir(), "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", "wait=2;quit");
+    ASSERT_FALSE(o.signalled) << o.err;
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    const std::string all = o.out + o.err;
+    EXPECT_FALSE(has(all, "Could not initialize the Vantor host menu")) << all;
+    EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: wait=2")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
 }
 
 TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {

@@ -1,4 +1,5 @@
 #include "support/game/game_harness.h"
+#include "support/game/quiet_tables.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"
@@ -102,7 +103,7 @@ uint16_t tree_chain_advance(uint16_t code, int32_t n, int32_t ground_class) {
 }
 
 EngineServices fake_engine() {
-    EngineServices s = engine_standins();
+    EngineServices s = quiet_engine();
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
@@ -211,7 +212,7 @@ EngineServices fake_engine() {
 }
 
 AudioServices fake_audio() {
-    AudioServices s = audio_standins();
+    AudioServices s = quiet_audio();
     s.Vx_Init = [](void (*)(), const void*, int32_t, void*, uint32_t size, int32_t) {
         rec("Vx_Init(" + num(size) + ")");
     };
@@ -298,7 +299,7 @@ FakeNeighbours::FakeNeighbours() {
     pad_pointer_source = [] { return static_cast<const hmts::GamePointerState*>(&g_fakes->pointer); };
     install_engine_services(fake_engine());
     install_audio_services(fake_audio());
-    OsServices os = os_standins();
+    OsServices os = quiet_os();
     os.os_get_memory_size = [](uint32_t* size, uint32_t* second, uint32_t* third) {
         if (size) *size = g_fakes->memory_size;
         if (second) *second = g_fakes->memory_size;
@@ -306,18 +307,14 @@ FakeNeighbours::FakeNeighbours() {
     };
     os.delay_ms = [](uint32_t ms) { rec("delay_ms(" + num(ms) + ")"); };
     install_os_services(os);
-    DiscServices disc = disc_standins();
+    DiscServices disc = quiet_disc();
     disc.pc_save_buffers_alloc = [] { rec("pc_save_buffers_alloc"); };
     install_disc_services(disc);
-    AssetServices assets = asset_standins();
+    AssetServices assets = quiet_assets();
     assets.boot_fixup_tables = [] { return g_fakes->fixups; };
-    assets.asset_read = [](const char* path, void*, uint32_t size, uint32_t offset, int32_t, int32_t swap) {
-        rec(std::string("asset_read(") + (path ? path : "-") + "," + num(size) + "," + num(offset) + "," + num(swap) +
-            ")");
-    };
     assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
     install_asset_services(assets);
-    MessageServices messages = message_defaults();
+    MessageServices messages = message_program_table();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
     messages.item_icon_kind = [](uint16_t item) -> int32_t {
         const auto it = g_fakes->icon_kinds.find(item);
@@ -467,7 +464,7 @@ FakeNeighbours::FakeNeighbours() {
     };
     messages.tree_growth_advance = tree_chain_advance;
     install_message_services(messages);
-    FurnitureServices furniture = furniture_standins();
+    FurnitureServices furniture = furniture_program_table();
     furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
         const auto it = g_fakes->furniture_sizes.find(code);
         return it != g_fakes->furniture_sizes.end() ? it->second : -1;
@@ -617,10 +614,10 @@ FakeNeighbours::FakeNeighbours() {
     };
     messages.event_cur_player_flag_a_c_d = []() -> int32_t { return g_fakes->event_flag_a_c_d; };
     install_message_services(messages);
-    ControlServices control = control_standins();
+    ControlServices control = control_program_table();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
     install_control_services(control);
-    MenuServices menus = menu_standins();
+    MenuServices menus = menu_program_table();
     menus.submenu_scene_setup = [](PlayState*) { rec("submenu_scene_setup"); };
     menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
         rec("design_copy_palette(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
@@ -655,7 +652,7 @@ FakeNeighbours::FakeNeighbours() {
     menus.player_designs_reset = [](int32_t n) { rec("player_designs_reset(" + num(n) + ")"); };
     menus.menu_saved_slots_reset = [](uint8_t*) { rec("menu_saved_slots_reset"); };
     install_menu_services(menus);
-    TovarinServices tovarin = tovarin_standins();
+    TovarinServices tovarin = quiet_tovarin();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
     tovarin.tovarin_set_card_reader = [](CardReader) { rec("tovarin_set_card_reader"); };
     install_tovarin_services(tovarin);
@@ -713,20 +710,20 @@ void FakeNeighbours::install_services() {
 }
 
 FakeNeighbours::~FakeNeighbours() {
-    install_engine_services(engine_standins());
-    install_audio_services(audio_standins());
-    install_os_services(os_standins());
-    install_disc_services(disc_standins());
-    install_asset_services(asset_standins());
-    install_message_services(message_defaults());
+    install_engine_services(quiet_engine());
+    install_audio_services(quiet_audio());
+    install_os_services(quiet_os());
+    install_disc_services(quiet_disc());
+    install_asset_services(quiet_assets());
+    install_message_services(message_program_table());
     install_player_services(player_standins());
-    install_menu_services(menu_standins());
-    install_furniture_services(furniture_standins());
-    install_tovarin_services(tovarin_standins());
+    install_menu_services(menu_program_table());
+    install_furniture_services(furniture_program_table());
+    install_tovarin_services(quiet_tovarin());
     pad_pointer_source = g_saved_pointer_source;
     if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
     if (service_table_pointers().structure == &g_structure_services) service_table_pointers().structure = nullptr;
-    install_control_services(control_standins());
+    install_control_services(control_program_table());
     g_fakes = nullptr;
 }
 
@@ -1351,7 +1348,7 @@ void LetterArchives::install(FakeNeighbours& fakes) const {
 }
 
 void use_real_letters() {
-    const MessageServices real = message_defaults();
+    const MessageServices real = message_program_table();
     MessageServices& s = message_services();
 #define ORV_REAL(entry) s.entry = real.entry
     ORV_REAL(text_set_letter_word);
@@ -1472,7 +1469,6 @@ EventNeighbourFakes::EventNeighbourFakes() {
         return g_event_fakes->held_pointer == nullptr || g_event_fakes->held_pointer == pointer;
     };
     h.player_lib_can_be_controlled = [](PlayState*) -> int32_t { return g_event_fakes->can_be_controlled; };
-    h.player_talk_stamp = [](uint8_t*) -> uint8_t* { return g_event_fakes->stamp; };
     h.ceremony_word = []() -> int32_t { return g_event_fakes->ceremony; };
     h.town_in_exception_state = []() -> int32_t { return g_event_fakes->exception_state; };
     h.play_scene_entry_flag = []() -> int32_t { return g_event_fakes->scene_entry_flag; };
@@ -1515,7 +1511,7 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
         saved_leave_[a] = m_player_action_leave_table[a];
     }
     install_player_services(player_real_services());
-    PlayerNeighbours n = player_neighbours_least();
+    PlayerNeighbours n = player_neighbours_program_table();
     n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
     n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
         player_log().add("resolve");

@@ -696,8 +696,6 @@ public:
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;
     int32_t can_be_controlled = 1;
-    // The current player's talk stamp field (an RtcDateTime and the mark).
-    uint8_t stamp[9] = {};
     // The town: the ceremony word, the exception state, the play state's scene-entry flag, the
     // timed special record (set, its date test) and the town data's day byte.
     int32_t ceremony = -1;
