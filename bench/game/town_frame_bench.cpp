@@ -164,7 +164,7 @@ void timed_play_main(GameState* state) {
 // interpreter, the layer's frame inside them through the frame hooks), with the stamps.
 void install_timed_engine() {
     EngineServices engine = engine_services();
-    const EngineServices real = engine_defaults();
+    const EngineServices real = engine_program_table();
     engine.gfxemu_texture_cache_reset = real.gfxemu_texture_cache_reset;
     engine.gfxemu_begin_frame = real.gfxemu_begin_frame;
     engine.gfxemu_set_ucode_table = real.gfxemu_set_ucode_table;
