@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace orv::game_test {
 
@@ -55,8 +56,8 @@ namespace {
 
 FakeNeighbours* g_fakes = nullptr;
 
-void rec(const std::string& call) {
-    if (g_fakes) g_fakes->log.add(call);
+void rec(std::string_view call) {
+    if (g_fakes && g_fakes->log.recording) g_fakes->log.add(std::string(call));
 }
 std::string num(int64_t v) { return std::to_string(v); }
 

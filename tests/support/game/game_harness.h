@@ -42,7 +42,11 @@ namespace orv::game_test {
 // The calls the fakes saw, in order, as "name" or "name(args)".
 class CallLog {
 public:
-    void add(std::string call) { calls_.push_back(std::move(call)); }
+    void add(std::string call) {
+        if (recording) calls_.push_back(std::move(call));
+    }
+    // Off: calls are not kept (a benchmark that counts the program's heap allocations).
+    bool recording = true;
     void clear() { calls_.clear(); }
     const std::vector<std::string>& all() const { return calls_; }
     int count(const std::string& name) const;
