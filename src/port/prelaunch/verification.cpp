@@ -1,5 +1,6 @@
 #include "port/prelaunch/verification.h"
 
+#include "framework/crash/thread_start.h"
 #include "framework/fs/location.h"
 #include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
@@ -51,7 +52,7 @@ std::string display_or_path(const std::string& path) {
 void set_verify_function(VerifyFunction function) { verify_function() = std::move(function); }
 
 VerificationJob::VerificationJob(std::string image) : path(std::move(image)) {
-    thread = std::thread([this] { run(); });
+    thread = nimbrel::crash::start_thread([this] { run(); });
 }
 
 VerificationJob::~VerificationJob() {
