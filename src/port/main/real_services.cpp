@@ -45,6 +45,7 @@
 #include "port/main/frame_hooks.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
+#include "port/prelaunch/verification.h"
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
@@ -266,6 +267,7 @@ Services program_services() {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;
     };
+    s.prelaunch_stop = [] { ui::stop_verification(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.

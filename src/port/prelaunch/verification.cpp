@@ -27,11 +27,6 @@ VerifyFunction& verify_function() {
     return function;
 }
 
-// A job still running at exit is cancelled and joined before the process ends.
-struct JobOwnerAtExit {
-    ~JobOwnerAtExit() { stop_verification(); }
-} job_owner_at_exit;
-
 void discard(nimbrel::ui::Modal& modal) {
     PrelaunchState& state = prelaunch_state();
     state.error_text.clear();
