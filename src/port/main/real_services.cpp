@@ -244,7 +244,6 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    // Until the engine's pad handling lands: the pad interface's own reading.
     s.pad_copy_status = [](PadStatus(&out)[4]) {
         PADStatusRecord records[4] = {};
         PADRead(records);

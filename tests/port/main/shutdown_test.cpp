@@ -2,7 +2,6 @@
 // cancels and joins the job before the interface host, the layer, the settings and the log shut
 // down. The run is a child process (start-up owns process-wide state: logging, settings).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -11,7 +10,7 @@
 #include <thread>
 
 #include "port/core/services.h"
-#include "port/main/startup.h"
+#include "support/port_main_child.h"
 #include "port/prelaunch/verification.h"
 #include "support/test_paths.h"
 
@@ -48,12 +47,7 @@ std::atomic<bool> g_host_down{false};
         std::fputs("host shut down\n", stderr);
     };
     hmts::install_services(std::move(s));
-    const std::string user_dir = (dir / "data").string(), log_dir = (dir / "logs").string();
-    const char* argv[] = {"orvelan", "--user-dir", user_dir.c_str(), "--log-dir", log_dir.c_str(), nullptr};
-    std::fflush(nullptr);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::exit(vantor_main(5, const_cast<char**>(argv)));
+    orv::test::exit_with_port_main(dir.path());
 }
 
 TEST(Shutdown, ARunningVerificationIsJoinedBeforeAnythingShutsDown) {

@@ -49,7 +49,7 @@ uint8_t* stage(GfxEmuState* s, const uint8_t* source, uint32_t count, uint32_t p
         // Native palettes hold host-order words; the others big-endian 5-5-5-1 entries.
         uint16_t v;
         if (convert) {
-            v = gfxemu_rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
+            v = vantor::gx::rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
         } else {
             std::memcpy(&v, source + 2 * i, 2);
         }
