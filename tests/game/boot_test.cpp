@@ -209,10 +209,12 @@ TEST_F(Boot, BootScreenLoadersReadTheirFilesInOrder) {
     bootscreen_load_logo();
     const auto reads = fakes.log.starting("asset_read");
     ASSERT_EQ(reads.size(), 11u + 3u + 2u);
-    EXPECT_EQ(reads[0], "asset_read(assets/bootdata/win1/gam_win1_v.bin,1008,753344,2)");
-    EXPECT_EQ(reads[10], "asset_read(assets/bootdata/win1/att_win_waku6_tex.bin,128,753216,0)");
-    EXPECT_EQ(reads[13], "asset_read(assets/bootdata/win3/gam_win_moji5_tex.bin,896,765216,0)");
-    EXPECT_EQ(reads[15], "asset_read(-,19552,767072,0)");
+    // Every read names the main program image (source 1).
+    EXPECT_EQ(reads[0], "asset_read(assets/bootdata/win1/gam_win1_v.bin,1008,753344,1,2)");
+    EXPECT_EQ(reads[10], "asset_read(assets/bootdata/win1/att_win_waku6_tex.bin,128,753216,1,0)");
+    EXPECT_EQ(reads[13], "asset_read(assets/bootdata/win3/gam_win_moji5_tex.bin,896,765216,1,0)");
+    EXPECT_EQ(reads[14], "asset_read(-,64,786624,1,2)");
+    EXPECT_EQ(reads[15], "asset_read(-,19552,767072,1,0)");
 }
 
 } // namespace

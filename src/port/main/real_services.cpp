@@ -282,6 +282,10 @@ Services program_services() {
                               test_rows);
         }
 #endif
+        assets_set_step("boot_window1_load_assets", bootscreen_load_window1);
+        assets_set_step("boot_window2_load_assets", bootscreen_load_window2);
+        assets_set_step("boot_window3_load_assets", bootscreen_load_window3);
+        assets_set_step("boot_logo_load_assets", bootscreen_load_logo);
         assets_set_step("system_font_load", system_font_load);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(

@@ -308,9 +308,9 @@ FakeNeighbours::FakeNeighbours() {
     install_disc_services(disc);
     AssetServices assets = asset_standins();
     assets.boot_fixup_tables = [] { return g_fakes->fixups; };
-    assets.asset_read = [](const char* path, void*, uint32_t size, uint32_t offset, int32_t, int32_t swap) {
-        rec(std::string("asset_read(") + (path ? path : "-") + "," + num(size) + "," + num(offset) + "," + num(swap) +
-            ")");
+    assets.asset_read = [](const char* path, void*, uint32_t size, uint32_t offset, int32_t source, int32_t swap) {
+        rec(std::string("asset_read(") + (path ? path : "-") + "," + num(size) + "," + num(offset) + "," + num(source) +
+            "," + num(swap) + ")");
     };
     assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
     install_asset_services(assets);
