@@ -21,6 +21,7 @@ struct AssetServices {
 
 AssetServices& asset_services();
 AssetServices asset_standins();
+AssetServices asset_defaults();
 void install_asset_services(const AssetServices& table);
 
 void asset_read(const char* path, void* destination, uint32_t size, uint32_t image_offset, int32_t source,

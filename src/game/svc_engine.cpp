@@ -194,6 +194,10 @@ void install_engine_frame(EngineServices& s) {
     s.dvderr_init = [] { ::dvderr_init(); };
     s.bootscreen_end = [] { initial_menu_cleanup(); };
     s.bootscreen_frame = [] { return dvderr_draw(); };
+    s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {
+        list->head =
+            reinterpret_cast<uint8_t*>(trademark_logo_push(gfx_list_cursor(list), static_cast<uint8_t>(level)));
+    };
     s.reset_watch_init = [] { ::reset_watch_init(); };
 }
 
