@@ -3,16 +3,11 @@
 // image: a 376 x 104 texture opaque in its left half on a quad of 188 x 52 game pixels at the
 // screen's centre. The title's colour is red (220, 0, 0) with the texture, times the level, as
 // its opacity.
-#include "gx_frame.h"
+#include "gfxemu_image.h"
 
 #include "assets/asset_read.h"
-#include "console/core/vantor.h"
-#include "console/gfx/layer_hooks.h"
-#include "console/gfx/runtime.h"
-#include "console/gx/gx.h"
 #include "fixtures/game_disc.h"
 #include "static/bootscreen/bootscreen.h"
-#include "static/libbrakon/gfxemu/gfxemu.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +31,10 @@ protected:
                     kTrademarkLogoTextureBytes);
     }
     // One frame of the logo fragment at `level`.
-    Image draw(uint8_t level) {
+    static Image draw(uint8_t level) {
         GfxCommand list[10] = {};
         *trademark_logo_push(list, level) = GfxCommand{0xDF000000u, 0, 0};
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
+        return orv::test::gfxemu_image::draw_list(list);
     }
 };
 
