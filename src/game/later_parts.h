@@ -43,6 +43,12 @@ void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
 
+// What the save layer asks of the game at a town change: the runtime state of the town being left
+// cleared (keeping the trip's records), and the villagers' per-visit state and list reset.
+void clear_town_runtime(void);
+void npc_visit_state_reset(void);
+void npc_visit_list_reset(void);
+
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
 // Field step: the player-action edge state (the title sets 0).
 
