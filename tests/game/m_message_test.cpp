@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/later_parts.h"
+#include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
+#include "game/m_sound.h"
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
@@ -295,6 +297,23 @@ TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)), expected);
 }
 
+TEST_F(MessageTest, InsertedNamesOfTheTalkerAndTheIsland) {
+    common_block_clear();
+    std::memcpy(common_data.save.island, "PALM    ", 8);
+    msgs.strings[517] = "Specky";
+    msgs.messages[1] = "Hi " + msg_code(27) + ", from " + msg_code(113) + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    Actor talker{};
+    talker.part = 4;
+    talker.name_id = 0xD008; // the first special character, named by string 517
+    w()->talker = &talker;
+    for (int32_t pos : {3, 16}) mMsg_run_control_code(w(), &pos); // the second after "Specky" went in
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
+              "Hi Specky, from PALM" + kMsgEnd);
+    w()->talker = nullptr;
+}
+
 TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {
     static std::vector<std::string> calls;
     calls.clear();
@@ -527,6 +546,10 @@ TEST_F(MessageTest, SpeechStartsExtendsAndNeverTwice) {
     EXPECT_EQ(mMsg_voice_mode(w()), 1);
     later_message_hooks.player_voice_option = [] { return int32_t{2}; };
     EXPECT_EQ(mMsg_voice_mode(w()), 2);
+    // Applied, the mode reaches the sound wrappers.
+    sound_set_voice_mode(0);
+    mMsg_apply_voice_mode(w());
+    EXPECT_EQ(sound_voice_mode(), 2);
 }
 
 } // namespace
