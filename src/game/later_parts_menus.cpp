@@ -57,7 +57,6 @@ submenu_window_entry submenu_window_not_built(int32_t kind) {
 
 namespace later {
 
-void hold_gauge_draw(GameState*) { LATER_REACHED(); }
 void design_copy_palette(uint8_t*, const uint8_t*) { LATER_REACHED(); }
 void design_copy_texture(uint8_t*, const uint8_t*) { LATER_REACHED(); }
 void score_unpack_melody(uint8_t*, const uint8_t*) { LATER_REACHED(); }
@@ -111,7 +110,6 @@ void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uin
 } // namespace later
 
 void later_menu_slots(MenuServices& s) {
-    LATER_SLOT(s, 17, hold_gauge_draw);
     LATER_SLOT(s, 17, design_copy_palette);
     LATER_SLOT(s, 17, design_copy_texture);
     LATER_SLOT(s, 17, score_unpack_melody);

@@ -12,8 +12,10 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "game/view.h"
 #include "port/input/game_pointer.h"
 #include "static/gamemath/gamemath.h"
+#include "static/libbrakon/gfxemu/copy_slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +332,50 @@ void hand_pointer_step(void) {
 }
 
 float hand_pointer_timer(void) { return g_pointer_timer; }
+
+int32_t hand_pointer_frame(float timer) {
+    if (timer <= 3.0f) return std::clamp(static_cast<int32_t>((std::max(timer, 1.0f) - 1.0f) * 14.5f), 0, 29);
+    return std::clamp(30 + static_cast<int32_t>((timer - 3.0f) * (29.0f / 3.0f)), 30, 59);
+}
+
+namespace {
+
+// A display-list extension command of the copy-texture slots.
+void copy_extension(TwoEndArena* list, uint32_t value) { gfx_list_append(list, 0x00000000u, value, nullptr); }
+
+bool shows_design_editor(const GameState* state) {
+    const PlayState* play = play_running;
+    return play != nullptr && &play->state == state && play->submenu.process_state != kSubmenuIdle &&
+           play->submenu.current_kind == kSubmenuDesignEditor;
+}
+
+} // namespace
+
+void hand_pointer_draw(GameState* state) {
+    if (g_hand_drew || state == nullptr || state->graph == nullptr || submenu_pointer() == nullptr ||
+        shows_design_editor(state))
+        return;
+    if (g_model == nullptr) return;
+    TwoEndArena* list = graph_list(state->graph, kListOverlay);
+    const int32_t frame = hand_pointer_frame(g_pointer_timer);
+    if (copy_slot_needs_update(frame)) {
+        // The hand is rendered once per animation frame into a square of the render's scale.
+        const uint32_t side = copy_slot_side();
+        auto* vp = static_cast<Viewport*>(two_end_arena_alloc_tail(list, sizeof(Viewport)));
+        if (vp == nullptr) return;
+        const auto half = static_cast<int16_t>(side * 2);
+        *vp = {{half, half, 511, 0}, {half, half, 511, 0}};
+        gfx_list_append(list, kGfxPipeSync, 0, nullptr);
+        copy_extension(list, 0xAC5701u);
+        copy_extension(list, 0xAC5800u);
+        gfx_list_append(list, kGfxScissor, (side * 4) << 12 | (side * 4), nullptr);
+        gfx_list_append(list, kGfxViewport, gfx_addr32(vp), vp);
+        menu_call(list, g_model->back[frame]);
+        menu_call(list, g_model->front[frame]);
+        copy_extension(list, 0xAC5900u + static_cast<uint32_t>(frame));
+    }
+    copy_extension(list, 0xAC5A00u + static_cast<uint32_t>(frame));
+}
 
 void hand_pointer_hotspot(float* x, float* y) {
     float gx, gy;

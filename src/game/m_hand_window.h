@@ -9,6 +9,7 @@
 #include "game/mail_letter.h"
 #include "game/menu_runtime.h"
 
+struct GameState;
 struct GfxCommand;
 struct PlayState;
 
@@ -96,5 +97,12 @@ void hand_design_to_player(submenu_manager* manager, hand_window* hand);
 void hand_pointer_step(void);
 float hand_pointer_timer(void);
 void hand_pointer_hotspot(float* x, float* y);
+// The cursor's animation frame (and copy-texture slot) for the click timer: 0-29 of the close up
+// to 3, 30-59 of the open above.
+int32_t hand_pointer_frame(float timer);
+// The hand as the mouse cursor: rendered into the copy-texture slot of its frame when the slot
+// needs it and drawn at the pointer; nothing when the hand window drew this frame, without the
+// pointer, while the play state shows the design editor, or without the hand model.
+void hand_pointer_draw(GameState* state);
 // The overlay runtime's hand notice (page or drawer turn start and end).
 void hand_window_notice_real(submenu_manager* manager, int32_t notice);

@@ -238,10 +238,12 @@ struct item_tag_letter_view {
     uint8_t moving;
 };
 
-// Hand window notices.
+// Hand window notices: a page or drawer turn starts or ends; the window under the hand was set
+// up again.
 enum HandNotice : int32_t {
     kHandTurnStart = 0,
     kHandTurnEnd = 1,
+    kHandOwnerSet = 2,
 };
 
 // The overlay's services.
@@ -279,7 +281,7 @@ struct MenuRuntime {
     // The letter storage as the list service shows it: its masks and a slot's drawing place.
     const item_tag_letter_view* (*item_tag_letter_state)(submenu_manager* manager);
     void (*item_tag_letter_slot_place)(submenu_manager* manager, int32_t slot, float* x, float* y);
-    // The hand window (turn start and end).
+    // The hand window (turn start and end, its owner set up again).
     void (*hand_window_notice)(submenu_manager* manager, int32_t notice);
     // Design helpers of the design-choice window and the player's design list.
     uint8_t (*submenu_design_byte)(submenu_manager* manager, int32_t position);

@@ -8,6 +8,7 @@ MenuServices menu_program_table() {
     MenuServices s{};
     later_menu_slots(s);
     s.hold_gauge_update = hand_pointer_step;
+    s.hold_gauge_draw = hand_pointer_draw;
     s.player_list_a_complete = player_list_a_complete_real;
     s.player_list_b_complete = player_list_b_complete_real;
     s.submenu_pre_init = submenu_pre_init_real;

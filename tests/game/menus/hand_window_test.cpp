@@ -1,6 +1,6 @@
 // The hand: stack merges, puts into pockets, wallet and player, the present handed in through
 // the pocket's mode 13, the clothes change at the picture's frame 36, the cursor's hot spot and
-// click timer, and the one hand drawn against the tags.
+// click timer, the hand as the mouse cursor and the one hand drawn against the tags.
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_hand_window.h"
@@ -9,6 +9,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
+#include "game/play.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
 
@@ -212,6 +213,131 @@ TEST_F(HandWindow, TheClickTimerRunsWhileThePointerIsInUse) {
     fakes.pointer = {};
     hand_pointer_step();
     EXPECT_FLOAT_EQ(hand_pointer_timer(), 0.0f);
+}
+
+TEST(HandCursor, TheClickTimerChoosesTheFrameOfTheCloseOrTheOpen) {
+    struct Case {
+        float timer;
+        int32_t frame;
+    };
+    // Up to 3 the 30 frames of the close (1 its first, 3 its last), above 3 the 30 of the open
+    // (6 its last).
+    const Case cases[] = {{0.0f, 0}, {1.0f, 0}, {2.0f, 14}, {3.0f, 29}, {3.01f, 30}, {6.0f, 59}};
+    for (const Case& c : cases) EXPECT_EQ(hand_pointer_frame(c.timer), c.frame) << c.timer;
+}
+
+// The hand model of the cursor tests: one list per frame for the back, one for the front.
+struct CursorModel {
+    GfxCommand back[kHandModelFrames][1];
+    GfxCommand front[kHandModelFrames][1];
+    hand_model_data data{};
+    CursorModel() {
+        for (int i = 0; i < kHandModelFrames; ++i) {
+            back[i][0] = front[i][0] = {kGfxEndList, 0, 0};
+            data.back[i] = back[i];
+            data.front[i] = front[i];
+        }
+    }
+};
+
+// What one game frame's lists hold of the hand: calls of its back lists (any frame) and the
+// copy-slot commands of the cursor.
+struct HandDrawn {
+    int backs = 0, fronts = 0;
+    std::vector<uint32_t> copy_commands;
+};
+HandDrawn hand_drawn(const CursorModel& model) {
+    HandDrawn d;
+    for (const GraphList l : {kListFont, kListOverlay}) {
+        const TwoEndArena* list = graph_list(graph_context(), l);
+        for (auto* c = reinterpret_cast<const GfxCommand*>(list->base);
+             c < reinterpret_cast<const GfxCommand*>(list->head); ++c) {
+            if (c->w0 == 0 && (c->w1 & 0xFFFF00u) >= 0xAC5800u && (c->w1 & 0xFFFF00u) <= 0xAC5A00u)
+                d.copy_commands.push_back(c->w1);
+            if (c->w0 != kGfxCallList) continue;
+            for (int i = 0; i < kHandModelFrames; ++i) {
+                if (c->ptr == reinterpret_cast<uint64_t>(model.back[i])) ++d.backs;
+                if (c->ptr == reinterpret_cast<uint64_t>(model.front[i])) ++d.fronts;
+            }
+        }
+    }
+    return d;
+}
+
+TEST_F(HandWindow, OutsideTheMenusTheCursorHandIsRenderedIntoItsSlotAndDrawnAtThePointer) {
+    static CursorModel model;
+    hand_set_model_data(&model.data);
+    struct Case {
+        const char* name;
+        bool pointer;
+        uint32_t pressed;
+        bool design_editor;
+        bool drawn;
+        uint32_t frame;
+    };
+    const Case cases[] = {
+        {"no pointer", false, 0, false, false, 0},
+        {"pointer at rest", true, 0, false, true, 0},
+        {"a click starts the close", true, kPointerPrimary, false, true, 0},
+        {"the design editor shows", true, 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        fakes.pointer = {};
+        if (c.pointer) {
+            fakes.pointer.inside = fakes.pointer.recent = 1;
+            fakes.pointer.x = 40.0f, fakes.pointer.y = 50.0f;
+            fakes.pointer.pressed = c.pressed;
+        }
+        play()->submenu.process_state = c.design_editor ? kSubmenuRun : kSubmenuIdle;
+        play()->submenu.current_kind = c.design_editor ? kSubmenuDesignEditor : 0;
+        graph_setup_lists(graph_context());
+        hand_pointer_step();
+        hand_pointer_draw(&play()->state);
+        const HandDrawn d = hand_drawn(model);
+        if (!c.drawn) {
+            EXPECT_TRUE(d.copy_commands.empty()) << c.name;
+            EXPECT_EQ(d.backs, 0) << c.name;
+            continue;
+        }
+        // Set-up, the hand's two halves, the copy into the frame's slot, then the slot at the pointer.
+        const std::vector<uint32_t> expected = {0xAC5800u, 0xAC5900u + c.frame, 0xAC5A00u + c.frame};
+        EXPECT_EQ(d.copy_commands, expected) << c.name;
+        EXPECT_EQ(d.backs, 1) << c.name;
+        EXPECT_EQ(d.fronts, 1) << c.name;
+    }
+    // Later in the click the open's frames are used.
+    play()->submenu.process_state = kSubmenuIdle;
+    play()->submenu.current_kind = 0;
+    fakes.pointer.pressed = 0;
+    for (int i = 0; i < 8; ++i) hand_pointer_step(); // 1.275 + 8 x 0.275 = 3.475
+    graph_setup_lists(graph_context());
+    hand_pointer_draw(&play()->state);
+    const HandDrawn later = hand_drawn(model);
+    ASSERT_FALSE(later.copy_commands.empty());
+    EXPECT_GE(later.copy_commands.back(), 0xAC5A00u + 30);
+    EXPECT_LE(later.copy_commands.back(), 0xAC5A00u + 59);
+    hand_set_model_data(nullptr);
+    fakes.pointer = {};
+}
+
+TEST_F(HandWindow, WithTheHandWindowOpenTheCursorIsNotDrawnASecondTime) {
+    static CursorModel model;
+    hand_set_model_data(&model.data);
+    menu_pocket_write(0, 0x2000, 0);
+    open_pockets();
+    fakes.pointer.inside = fakes.pointer.recent = fakes.pointer.motion = 1;
+    fakes.pointer.mode = 1;
+    fakes.pointer.x = 83.0f, fakes.pointer.y = 130.0f;
+    for (int i = 0; i < 3; ++i) {
+        hand_pointer_step();
+        rig->frame();
+        hand_pointer_draw(&play()->state);
+        const HandDrawn d = hand_drawn(model);
+        EXPECT_EQ(d.backs, 1) << i;
+        EXPECT_TRUE(d.copy_commands.empty()) << i;
+    }
+    hand_set_model_data(nullptr);
+    fakes.pointer = {};
 }
 
 TEST_F(HandWindow, OneHandIsDrawnBeforeTheTagsOrAfterThemWithThePointer) {

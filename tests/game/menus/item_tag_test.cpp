@@ -166,7 +166,9 @@ TEST_F(ItemTags, CancelClosesEachWindowItsOwnWay) {
         EXPECT_EQ(w->state, c.state) << c.kind << " " << c.arg_a;
         EXPECT_EQ(w->next_state, c.next_state) << c.kind << " " << c.arg_a;
         EXPECT_EQ(manager().requested_kind, c.request) << c.kind;
-        if (c.request == kSubmenuConfirm) EXPECT_EQ(manager().arg_a, 3);
+        if (c.request == kSubmenuConfirm) {
+            EXPECT_EQ(manager().arg_a, 3);
+        }
         EXPECT_EQ(sounds(c.sound), 1) << c.kind;
     }
     // With something in the hand, B returns it: the put starts.
@@ -216,7 +218,7 @@ TEST_F(ItemTags, ChoosingACellRefusesPutsOrOpensTheGridsMenu) {
         EXPECT_EQ(sounds(4106), o == "refused" ? 1 : 0) << o;
         EXPECT_EQ(work()->top, o == "menu" ? 1 : 0) << o;
         EXPECT_EQ(sounds(50), o == "menu" ? 1 : 0) << o;
-        EXPECT_EQ(hand->hand_anim_request, o == "put" ? kHandOpen : hand->hand_anim) << o;
+        EXPECT_EQ(hand->hand_anim_request, o == "put" ? int16_t{kHandOpen} : hand->hand_anim) << o;
         // A menu on the pocket items clears the letter marks.
         EXPECT_EQ(p->letter_marks, o == "menu" ? 0 : 3) << o;
     }

@@ -130,8 +130,9 @@ TEST_F(SubmenuTest, APageJumpSwapsThePagesOnceWhenItsTimerReachesTwenty) {
                 front = p->page_front;
                 EXPECT_EQ(frame, 20);
             }
-            if (p->page_timer > 0)
+            if (p->page_timer > 0) {
                 EXPECT_NEAR(w->position_y, 100.0f * std::sin(p->page_timer * 3.14159265f / 40.0f), 0.01f);
+            }
         }
         EXPECT_EQ(swaps, 1);
         EXPECT_EQ(p->page_front, c.front);
@@ -170,7 +171,9 @@ TEST_F(SubmenuTest, TheDebugKeysWorkOnlyFromDebugLevelTwoInThePlainPockets) {
         rig->frame(c.key);
         EXPECT_EQ(menu_wallet(), c.wallet) << c.level << " " << c.mode;
         for (int32_t n = 0; n < kPockets; ++n) EXPECT_EQ(menu_pocket(n), c.pockets[n]) << n;
-        if (c.wallet == 1500) EXPECT_EQ(pocket_record(&manager())->wallet_shown, 1500);
+        if (c.wallet == 1500) {
+            EXPECT_EQ(pocket_record(&manager())->wallet_shown, 1500);
+        }
         submenu_release_overlay(&manager());
         submenu_pre_init();
     }

@@ -199,7 +199,9 @@ TEST_F(SubmenuPlayerTest, TheOpenButtonsAskForThePocketsTheMapOrTheBoard) {
         EXPECT_EQ(manager().process_state, kSubmenuWait) << c.name;
         EXPECT_EQ(manager().capture_state, 1) << c.name;
         EXPECT_EQ(actor()->menu_opened, 1) << c.name;
-        if (c.board) EXPECT_EQ(actor()->action_button_pressed, 0) << c.name;
+        if (c.board) {
+            EXPECT_EQ(actor()->action_button_pressed, 0) << c.name;
+        }
     }
     common_data.rt.menu_buttons_locked = 0;
     common_data.rt.map_owned = 0;
