@@ -22,16 +22,18 @@ struct Slot {
 };
 using Filter = bool (*)(const Slot& s, int32_t argument);
 
-bool free_or_plain(const Slot& s, int32_t) {
+bool pocket_filter_free_or_plain(const Slot& s, int32_t) {
     return s.item == 0 || (s.condition == 0 && !item_code_money_bag(s.item) && !item_code_special(s.item));
 }
-bool not_special(const Slot& s, int32_t) { return s.item != 0 && !item_code_special(s.item); }
-bool no_money(const Slot& s, int32_t) {
+bool pocket_filter_not_special(const Slot& s, int32_t) { return s.item != 0 && !item_code_special(s.item); }
+bool pocket_filter_no_money(const Slot& s, int32_t) {
     return s.item != 0 && s.condition == 0 && !item_code_money_bag(s.item) && !item_code_special(s.item);
 }
-bool plain(const Slot& s, int32_t) { return s.item != 0 && s.condition == 0 && !item_code_special(s.item); }
-bool catch_kind(const Slot& s, int32_t argument) {
-    if (!plain(s, argument)) return false;
+bool pocket_filter_plain(const Slot& s, int32_t) {
+    return s.item != 0 && s.condition == 0 && !item_code_special(s.item);
+}
+bool pocket_filter_catch(const Slot& s, int32_t argument) {
+    if (!pocket_filter_plain(s, argument)) return false;
     switch (argument) {
     case 0: return true;
     case 1: return item_code_goods(s.item, 3);
@@ -39,14 +41,14 @@ bool catch_kind(const Slot& s, int32_t argument) {
     default: return false;
     }
 }
-bool goods(const Slot& s, int32_t) {
+bool pocket_filter_goods(const Slot& s, int32_t) {
     const int32_t sub = item_code_sub_class(s.item);
     return s.condition == 0 && item_code_class(s.item) == 2 && sub != 3 && sub != 13 && sub != 15 &&
            !item_code_gift(s.item);
 }
-bool music(const Slot& s, int32_t) { return s.condition == 0 && item_code_goods(s.item, 10); }
-bool errand(const Slot& s, int32_t) { return s.condition == 2 && errand_item_deliverable(s.index); }
-bool release(const Slot& s, int32_t argument) {
+bool pocket_filter_music(const Slot& s, int32_t) { return s.condition == 0 && item_code_goods(s.item, 10); }
+bool pocket_filter_errand(const Slot& s, int32_t) { return s.condition == 2 && errand_item_deliverable(s.index); }
+bool pocket_filter_release(const Slot& s, int32_t argument) {
     if (s.item == 0 || s.condition != 0 || s.item == 0x251E || item_code_gift(s.item)) return false;
     if (!item_code_goods(s.item, 3)) return true;
     if (item_code_goods(static_cast<uint16_t>(argument), 3)) return true;
@@ -58,19 +60,33 @@ bool release(const Slot& s, int32_t argument) {
     play->submenu.release_position = water;
     return true;
 }
-bool museum(const Slot& s, int32_t) {
+bool pocket_filter_museum(const Slot& s, int32_t) {
     return s.item != 0 && s.condition == 0 && !item_code_gift(s.item) &&
            (s.item == 0x2511 || museum_item_status(s.item) == 1);
 }
 
-constexpr Filter kFilters[16] = {nullptr,    nullptr, free_or_plain, nullptr, not_special, no_money, plain,   nullptr,
-                                 catch_kind, goods,   music,         errand,  nullptr,     release,  nullptr, museum};
+constexpr Filter pocket_filter_table[16] = {nullptr,
+                                            nullptr,
+                                            pocket_filter_free_or_plain,
+                                            nullptr,
+                                            pocket_filter_not_special,
+                                            pocket_filter_no_money,
+                                            pocket_filter_plain,
+                                            nullptr,
+                                            pocket_filter_catch,
+                                            pocket_filter_goods,
+                                            pocket_filter_music,
+                                            pocket_filter_errand,
+                                            nullptr,
+                                            pocket_filter_release,
+                                            nullptr,
+                                            pocket_filter_museum};
 
 } // namespace
 
 int32_t submenu_item_filter_mask(int32_t filter, int32_t argument) {
     if (filter < 0 || filter > 15) return 0;
-    const Filter f = kFilters[filter];
+    const Filter f = pocket_filter_table[filter];
     if (f == nullptr) return 0xFFFF;
     const uint8_t* record = player_current();
     if (record == nullptr) return 0;

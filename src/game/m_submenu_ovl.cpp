@@ -27,7 +27,7 @@ alignas(32) uint8_t g_menu_scratch[kCatalogueScratchBytes];
 struct SlideParams {
     float factor, threshold, target, direction;
 };
-constexpr SlideParams kSlideParams[2] = {{2.0f, 0.0f, 300.0f, 1.0f}, {0.5f, 120.0f, 0.0f, -1.0f}};
+constexpr SlideParams submenu_slide_params[2] = {{2.0f, 0.0f, 300.0f, 1.0f}, {0.5f, 120.0f, 0.0f, -1.0f}};
 
 submenu_window_entry entry_of(int32_t kind) {
     switch (kind) {
@@ -261,7 +261,7 @@ void submenu_ovl_slide_start_real(submenu_window_state* w, int16_t flags) {
 void submenu_ovl_slide_step_real(submenu_manager*, submenu_window_state* w) {
     const int32_t axis = (w->slide_flags >> 2) & 1;
     const float sign = (w->slide_flags & kSlideNegative) != 0 ? -1.0f : 1.0f;
-    const SlideParams& p = kSlideParams[w->slide_flags & 1];
+    const SlideParams& p = submenu_slide_params[w->slide_flags & 1];
     const float target = sign * p.target, direction = sign * p.direction;
     float& position = axis_position(w, axis);
     float& speed = axis_speed(w, axis);
@@ -287,7 +287,7 @@ void submenu_ovl_slide_step_real(submenu_manager*, submenu_window_state* w) {
 float submenu_ovl_slide_predict(const submenu_window_state* w) {
     const int32_t axis = (w->slide_flags >> 2) & 1;
     const float sign = (w->slide_flags & kSlideNegative) != 0 ? -1.0f : 1.0f;
-    const SlideParams& p = kSlideParams[w->slide_flags & 1];
+    const SlideParams& p = submenu_slide_params[w->slide_flags & 1];
     const float target = sign * p.target, direction = sign * p.direction;
     const float position = axis == 0 ? w->position_x : w->position_y;
     const float speed = next_speed(p, sign, position, axis == 0 ? w->speed_x : w->speed_y, w->step_toggle);
