@@ -1,11 +1,13 @@
 #include "game/m_player_neighbours.h"
 
+#include "effect/ef_service.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_room.h"
 #include "game/m_weather.h"
+#include "game/service_tables.h"
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
@@ -17,6 +19,19 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.furniture_song_is_27 = []() -> int32_t { return bgm_current_song() == 27 ? 1 : 0; };
     n.wind_strength = &wind_strength;
     n.wind_direction = []() { return static_cast<int16_t>(weather_target_value()); };
+    // The player makes every effect with owner 0xFFFF and ends them by type with that owner; make's
+    // answer (the slot + 1, 0 when nothing was made) goes back unchanged.
+    n.effect_make = [](int32_t type, const Vec3f* position, int32_t priority, int16_t angle, PlayState* play,
+                       int32_t argument, int32_t ground_kind, int32_t value) -> int32_t {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service == nullptr) return 0;
+        return service->make(type, position, priority, angle, play, static_cast<uint16_t>(argument),
+                             static_cast<int16_t>(ground_kind), static_cast<int16_t>(value));
+    };
+    n.effect_kill = [](int32_t type, int32_t) {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service != nullptr) service->kill(type, 0xFFFF);
+    };
     return n;
 }
 
