@@ -79,7 +79,8 @@ void ef_axe_pieces_ct(effect_instance* e, PlayState*, const void* ct_arg) {
 
 void ef_axe_pieces_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
-    const bool water = m_collision_bg_attr_is_water(m_collision_bg_ground_kind_at(&e->pos, nullptr)) != 0;
+    Vec3f under = e->pos;
+    const bool water = m_collision_bg_attr_is_water(m_collision_bg_ground_kind_at(&under, nullptr)) != 0;
     const float previous_height = e->offset.x = e->pos.y;
     const float previous_floor = e->offset.z = e->offset.y;
     const float floor = e->offset.y = ground_under(&e->pos) + flying_margin(e->param_a);

@@ -18,6 +18,7 @@ int32_t ef_hole_glow_make(Vec3f* position, int32_t priority, int16_t, PlayState*
 void ef_hole_glow_ct(effect_instance* e, PlayState*, const void*) {
     const float s = e->param_a != 0 ? 0.037f : 0.03f;
     e->scale = {s, s, s};
+    e->timer = 60;
 }
 
 void ef_hole_glow_move(effect_instance* e, PlayState*) { ef_renew_timer(e, 120); }

@@ -8,10 +8,10 @@
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
 
-namespace {
-
 // Shared by every live splash set.
 float splash_set_timer;
+
+namespace {
 
 int32_t splash_drop_count(int16_t kind) {
     switch (kind) {

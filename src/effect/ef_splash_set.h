@@ -8,4 +8,7 @@
 
 struct PlayState;
 
+// The two-frame beat that every live splash set shares.
+extern float splash_set_timer;
+
 void water_splash_emit(const Vec3f* position, int16_t angle, PlayState* play, int16_t kind);
