@@ -84,12 +84,7 @@ void ef_axe_pieces_move(effect_instance* e, PlayState* play) {
     const float previous_height = e->offset.x = e->pos.y;
     const float previous_floor = e->offset.z = e->offset.y;
     const float floor = e->offset.y = ground_under(&e->pos) + flying_margin(e->param_a);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
     e->work[0] = static_cast<int16_t>(e->work[0] + static_cast<int32_t>(e->work[1] * f));
     e->work[2] = static_cast<int16_t>(e->work[2] + static_cast<int32_t>(e->work[3] * f));
     // The first frames of its flight the piece passes through the ground.

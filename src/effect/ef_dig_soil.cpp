@@ -94,12 +94,7 @@ void ef_dig_soil_move(effect_instance* e, PlayState* play) {
         e->work[5] = 1;
     }
     if (!mode1 || elapsed < 30.0f) {
-        e->velocity.x += e->accel.x * f;
-        e->velocity.y += e->accel.y * f;
-        e->velocity.z += e->accel.z * f;
-        e->pos.x += e->velocity.x * f;
-        e->pos.y += e->velocity.y * f;
-        e->pos.z += e->velocity.z * f;
+        effect_integrate(e, f);
     }
 }
 

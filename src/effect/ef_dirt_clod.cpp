@@ -43,12 +43,7 @@ void ef_dirt_clod_ct(effect_instance* e, PlayState*, const void* ct_arg) {
 
 void ef_dirt_clod_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
 }
 
 void ef_dirt_clod_draw(effect_instance* e, PlayState* play) {

@@ -78,12 +78,7 @@ void ef_dust_billow_move(effect_instance* e, PlayState* play) {
         e->velocity.y *= drag;
         e->velocity.z *= drag;
     }
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
 }
 
 void ef_dust_billow_draw(effect_instance* e, PlayState* play) {

@@ -40,12 +40,7 @@ void ef_furniture_smoke_ct(effect_instance* e, PlayState*, const void*) {
 void ef_furniture_smoke_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
     const float drag = std::pow(0.95f + reg(3513) * 0.001f, f);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
     e->velocity.y *= drag;
 }
 
@@ -54,8 +49,7 @@ void ef_furniture_smoke_draw(effect_instance* e, PlayState* play) {
     const bool plain = e->param_b == 0;
     const float from = plain ? 0.001f + reg(3511) * 0.0001f : 0.001f;
     const float to = plain ? 0.005f + reg(3512) * 0.0001f : 0.01f;
-    const float size = lerp_by_time(elapsed, 0.0f, kSmokeFrames, from, to);
-    e->scale = {size, size, size};
+    effect_puff_grow(e, elapsed, kSmokeFrames, from, to);
     const auto alpha = static_cast<uint8_t>(static_cast<int32_t>(
         lerp_by_time(elapsed, 0.0f, kSmokeFrames, (plain ? 130.0f : 190.0f) + reg(3509), 10.0f + reg(3510))));
     const uint32_t colour = plain ? effect_rgba(255, 255, 255, alpha) : effect_rgba(255, 200, 130, alpha);

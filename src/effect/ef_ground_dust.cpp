@@ -60,13 +60,8 @@ void ef_ground_dust_move(effect_instance* e, PlayState* play) {
     if (e->time_left > 30.0f) return;
     const float f = effect_frame_factor(play);
     const float d1 = std::pow(std::sqrt(0.8f), f), d2 = std::pow(std::sqrt(0.95f), f);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
+    effect_integrate(e, f);
     e->accel.y *= d1;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
     e->velocity.x *= d1;
     e->velocity.z *= d1;
     e->velocity.y *= d2;
@@ -74,8 +69,7 @@ void ef_ground_dust_move(effect_instance* e, PlayState* play) {
 
 void ef_ground_dust_draw(effect_instance* e, PlayState* play) {
     const float elapsed = 30.0f - e->time_left;
-    const float size = lerp_by_time(elapsed, 0.0f, 30.0f, 0.005f, e->offset.x);
-    e->scale = {size, size, size};
+    effect_puff_grow(e, elapsed, 30.0f, 0.005f, e->offset.x);
     const auto alpha = static_cast<uint8_t>(static_cast<int32_t>(lerp_by_time(elapsed, 8.0f, 30.0f, 255.0f, 120.0f)));
     effect_puff_draw(e, play, elapsed, kDustSteps, 14, effect_rgba(255, 255, 255, alpha), &effect_models.dust_plain);
 }

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+void effect_puff_grow(effect_instance* e, float elapsed, float frames, float from, float to) {
+    const float size = lerp_by_time(elapsed, 0.0f, frames, from, to);
+    e->scale = {size, size, size};
+}
+
 void effect_puff_draw(effect_instance* e, PlayState* play, float elapsed, const EffectPuffStep* table, int32_t last,
                       uint32_t colour, const EffectModel* model) {
     const float s = std::clamp(elapsed * 0.5f, 0.0f, static_cast<float>(last));

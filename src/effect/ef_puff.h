@@ -16,6 +16,9 @@ struct EffectPuffStep {
 // The dust textures 0-3.
 extern const EffectTexture* const effect_dust_textures[4];
 
+// The puff's size at an age: from `from` at 0 to `to` at `frames`, on all axes.
+void effect_puff_grow(effect_instance* effect, float elapsed, float frames, float from, float to);
+
 // Draws at `pos` with `scale`: e is the elapsed frames, table[0..last] the blend steps, colour the
 // primitive colour word (red high).
 void effect_puff_draw(effect_instance* effect, PlayState* play, float elapsed, const EffectPuffStep* table,

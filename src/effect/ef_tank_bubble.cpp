@@ -61,12 +61,7 @@ void ef_tank_bubble_move(effect_instance* e, PlayState* play) {
             0.04f;
     math_decay_f32(&e->velocity.x, 0.1f, 0.1f);
     math_decay_f32(&e->velocity.z, 0.1f, 0.1f);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
     if (e->param_a == kCurrentTank) {
         const Vec3f& c = kTankCentres[kCurrentTank];
         e->pos.x = std::clamp(e->pos.x, c.x - 50.0f, c.x + 50.0f);

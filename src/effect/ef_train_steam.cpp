@@ -31,12 +31,7 @@ void ef_train_steam_ct(effect_instance* e, PlayState*, const void* ct_arg) {
 void ef_train_steam_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
     const float drag = std::pow(std::sqrt(0.8f), f);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
     e->velocity.x *= drag;
     e->velocity.y *= drag;
     e->velocity.z *= drag;
@@ -44,7 +39,6 @@ void ef_train_steam_move(effect_instance* e, PlayState* play) {
 
 void ef_train_steam_draw(effect_instance* e, PlayState* play) {
     const float elapsed = 30.0f - e->time_left;
-    const float size = lerp_by_time(elapsed, 0.0f, 30.0f, 0.005f, e->offset.x);
-    e->scale = {size, size, size};
+    effect_puff_grow(e, elapsed, 30.0f, 0.005f, e->offset.x);
     effect_puff_draw(e, play, elapsed, kSteamSteps, 14, effect_rgba(255, 255, 255, 255), &effect_models.dust_plain);
 }

@@ -61,12 +61,7 @@ void ef_tree_leaf_ct(effect_instance* e, PlayState*, const void*) {
 
 void ef_tree_leaf_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    effect_integrate(e, f);
     if (e->work[2] == 0) {
         e->work[0] = static_cast<int16_t>(e->work[0] + static_cast<int32_t>(640.0f * f));
         e->work[1] = static_cast<int16_t>(e->work[1] + static_cast<int32_t>(640.0f * f));

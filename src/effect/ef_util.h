@@ -30,6 +30,9 @@ int32_t ef_request(int32_t type, const Vec3f* position, int32_t priority, int16_
 int32_t ef_spawn(int16_t type, const Vec3f* position, const Vec3f* offset, PlayState* play, const void* ct_arg,
                  uint16_t argument, int32_t priority, int16_t param_a, int16_t param_b);
 
+// The common motion: velocity += accel x f, then pos += velocity x f.
+void effect_integrate(effect_instance* effect, float f);
+
 // A 16-bit angle in radians (angle x 2 pi / 65536).
 inline float effect_angle_radians(int16_t angle) { return static_cast<float>(angle) * 6.2831855f / 65536.0f; }
 // Degrees as 16-bit angle units, truncated.
