@@ -4,15 +4,15 @@
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
-
-#include "effect/ef_service.h"
-#include "game/service_tables.h"
+#include "game/m_environment.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_room.h"
 #include "game/m_weather.h"
 #include "game/play.h"
+#include "game/service_tables.h"
+
+#include "effect/ef_service.h"
 
 #include <gtest/gtest.h>
 
