@@ -74,7 +74,8 @@ void load_texture(Writer& w, const EffectTextureSource& t, uint32_t tile, uint32
     if (t.palette != nullptr) load_palette(w, t.palette);
     image(w, format, 2, t.texture, t.segment);
     w.put(kGfxTileSync, 0);
-    w.put(0xF5000000u | format << 21 | tmem, 7u << 24);
+    // The load tile takes 16-bit units, as the image does.
+    w.put(0xF5000000u | format << 21 | 2u << 19 | tmem, 7u << 24);
     w.put(0xE6000000u, 0);
     w.put(0xF3000000u, 7u << 24 | 255u << 12 | 0x400u);
     w.put(kGfxPipeSync, 0);
@@ -90,8 +91,12 @@ void quads(Writer& w, const GfxVertex* v, uint32_t first, uint32_t count) {
     }
 }
 
+// Lighting off: the shade is the vertex colour.
+constexpr uint32_t kGeometryNoLighting = 0xD9000000u | (~0x00020000u & 0xFFFFFFu);
+
 void head(Writer& w, uint32_t high, const GfxCommand& combiner) {
     w.put(kGfxPipeSync, 0);
+    w.put(kGeometryNoLighting, 0);
     w.put(0xEF000000u | high, kTranslucentSurface);
     w.put(combiner);
 }

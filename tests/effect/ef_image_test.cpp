@@ -1,8 +1,9 @@
 // A water ring and a dust puff drawn by their effect types through the display-list interpreter
-// on lavapipe, over synthetic assets: full-intensity textures on quads of the models.
+// on lavapipe, over synthetic assets: textures of full or no intensity on quads of the models.
 #include "gx_frame.h"
 
 #include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
 #include "console/gfx/runtime.h"
 #include "console/gx/gx.h"
 #include "effect/ef_assets.h"
@@ -46,7 +47,9 @@ Rgb over(const Rgb& background, const Rgb& colour, float alpha) {
 
 TEST_F(EffectImage, RingAndDustPuff) {
     if (!start()) GTEST_SKIP() << "no Vulkan adapter";
-    std::memset(&ef_turi_hamon01_0, 0xFF, sizeof ef_turi_hamon01_0);
+    // The ring's texture: full intensity in its left 16 columns, none in its right 16 (4 bits a texel).
+    for (int row = 0; row < 32; row++)
+        for (int b = 0; b < 16; b++) ef_turi_hamon01_0.bytes[row * 16 + b] = b < 8 ? 0xFF : 0x00;
     for (EffectTexture* t : {&ef_dust01_0, &ef_dust01_1, &ef_dust01_2, &ef_dust01_3}) std::memset(t, 0xFF, sizeof *t);
     quad(ef_turi_hamon01_00_v);
     quad(ef_dust01_00_v);
@@ -78,12 +81,17 @@ TEST_F(EffectImage, RingAndDustPuff) {
     gfxemu_clear_texture_cache();
     const Image image = draw_list(master);
     ASSERT_GT(image.width, 0u);
-    // Console positions of a 640 x 480 frame: the ring's centre at x 200, the puff's at 440.
+    // Console positions of a 640 x 480 frame: the ring covers x 140-260 (its texture's full half on
+    // the left), the puff x 380-500.
     const Rgb background = image.at(320, 60);
-    const Rgb ring = image.at(200, 240), puff = image.at(440, 240);
+    const Rgb ring = image.at(170, 240), ring_clear = image.at(230, 240);
+    // The puff's own full textures, not the ring's half-empty one drawn before it, across its width.
+    const Rgb puff = image.at(410, 240), puff_right = image.at(470, 240);
     EXPECT_TRUE(near(ring, over(background, {255, 255, 255}, 200.0f / 255.0f), 12))
         << "ring " << to_string(ring) << " over " << to_string(background);
+    EXPECT_TRUE(near(ring_clear, background, 4)) << "the texture's empty half: " << to_string(ring_clear);
     EXPECT_TRUE(near(puff, {230, 150, 100}, 12)) << "puff " << to_string(puff);
+    EXPECT_TRUE(near(puff_right, {230, 150, 100}, 12)) << "puff " << to_string(puff_right);
     EXPECT_TRUE(near(image.at(200, 330), background, 4)) << "outside the ring: " << to_string(image.at(200, 330));
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 }
