@@ -34,8 +34,9 @@ void ef_hole_glow_draw(effect_instance* e, PlayState* play) {
     mtxstk_translate(e->pos.x, e->pos.y, e->pos.z, 0);
     mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
+    if (m == nullptr) return;
     TwoEndArena* list = graph_list(graph, kListShadow);
-    if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
+    gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, static_cast<uint8_t>(static_cast<int32_t>(alpha))));
     effect_call(list, &effect_models.hole_glow[e->param_a != 0 ? 1 : 0]);
 }

@@ -101,6 +101,7 @@ void ef_tree_leaf_draw(effect_instance* e, PlayState* play) {
     }
     GraphContext* graph = play->state.graph;
     auto* m = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(Q64Mtx)));
+    if (m == nullptr) return;
     fmtx_scale_rotate_translate(m, e->scale.x, e->scale.y, e->scale.z, e->work[0], 0, e->work[1],
                                 e->pos.x + e->offset.x, e->pos.y + e->offset.y, e->pos.z + e->offset.z);
     TwoEndArena* list = effect_translucent(play);
