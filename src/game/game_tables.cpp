@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "effect/ef_control.h"
 #include "game/m_item_tag.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -28,6 +29,7 @@ void game_tables_install(void) {
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
     install_player_actor();
+    effect_control_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     install_control_services(control_program_table());

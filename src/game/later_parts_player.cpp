@@ -1,8 +1,8 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
 // form: the villagers (18), the tool service (20),
 // the structures (21), the creatures and the fishing float (22), the furniture and the held tools
-// (23), the effects (25), the field item layer (26), and the footstep sounds of the ground kinds,
-// the held tools' sounds and the music's door step (27).
+// (23), the field item layer (26), and the footstep sounds of the ground kinds, the held tools'
+// sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
@@ -111,13 +111,6 @@ int32_t tool_actor_busy(Actor*) {
     return 0;
 }
 
-// ---- Effects (25) --------------------------------------------------------------------------------
-int32_t effect_make(int32_t, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
-void effect_kill(int32_t, int32_t) { LATER_REACHED(); }
-
 // ---- Field item layer (26) -----------------------------------------------------------------------
 int32_t field_items_present() {
     LATER_REACHED();
@@ -196,8 +189,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
-    LATER_SLOT(n, 25, effect_make);
-    LATER_SLOT(n, 25, effect_kill);
     LATER_SLOT(n, 26, field_items_present);
     LATER_SLOT(n, 26, field_drop_item_at_unit);
     LATER_SLOT(n, 26, field_grass);

@@ -1,5 +1,6 @@
 #include "game/m_player_neighbours.h"
 
+#include "effect/ef_service.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
@@ -9,6 +10,7 @@
 #include "game/m_submenu.h"
 #include "game/play.h"
 #include "game/m_weather.h"
+#include "game/service_tables.h"
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
@@ -35,6 +37,19 @@ PlayerNeighbours player_neighbours_program_table(void) {
     // The pocket window opened to make room for an item (first argument 13), facing as extra value.
     n.pocket_menu_request = [](PlayState* play, uint16_t item, int16_t facing) {
         if (play != nullptr) submenu_set_request(&play->submenu, kSubmenuPocket, 13, item, nullptr, facing);
+    };
+    // The player makes every effect with owner 0xFFFF and ends them by type with that owner; make's
+    // answer (the slot + 1, 0 when nothing was made) goes back unchanged.
+    n.effect_make = [](int32_t type, const Vec3f* position, int32_t priority, int16_t angle, PlayState* play,
+                       int32_t argument, int32_t ground_kind, int32_t value) -> int32_t {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service == nullptr) return 0;
+        return service->make(type, position, priority, angle, play, static_cast<uint16_t>(argument),
+                             static_cast<int16_t>(ground_kind), static_cast<int16_t>(value));
+    };
+    n.effect_kill = [](int32_t type, int32_t) {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service != nullptr) service->kill(type, 0xFFFF);
     };
     return n;
 }
