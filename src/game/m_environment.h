@@ -99,9 +99,12 @@ struct EnvRecord {
     void* draw_callback_data;
 };
 
-// The effects' service table (null while no effect controller lives).
+// The effects' service table (null while no effect controller lives): the light colour of the
+// lit effects, and the request of an effect of a type (types above 125 are ignored).
 struct EffectServiceTable {
     void (*get_light_colour)(uint8_t* colour, int32_t* active);
+    int32_t (*make)(int32_t type, const Vec3f* position, int32_t priority, uint16_t angle, PlayState* play,
+                    int32_t argument1, int32_t argument2, int32_t argument3);
 };
 extern EffectServiceTable* effect_service_table;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actor/furniture_manager.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_actor.h"
@@ -144,10 +145,24 @@ void act_path_end(PlayerActor* p) {
 }
 
 // ---- Neighbours ------------------------------------------------------------------------------------
-// None of the actions' neighbours is built yet: the table holds their stand-ins.
+// The room furniture manager's answers; the stand-ins of the neighbours not built yet.
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
+    n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
+    n.furniture_use_pose = [](int32_t id, Vec3f* point, Vec3f* position) -> int32_t {
+        return furniture_service()->use_pose(point, position, id);
+    };
+    n.furniture_get_position = [](int32_t id, Vec3f* out) -> int32_t {
+        return furniture_service()->get_position(out, id) ? 1 : 0;
+    };
+    n.furniture_unit_ahead_kind = [](int32_t direction) -> int32_t {
+        PlayerActor* p = m_player_of(play_running);
+        return furniture_service()->unit_ahead_kind(p != nullptr ? &p->actor : nullptr, direction);
+    };
+    n.furniture_pick_up_target = [](PlayState*) {
+        if (furniture_service_table* t = furniture_service()) t->pick_up_target();
+    };
     return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();

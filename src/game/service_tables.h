@@ -8,6 +8,7 @@ struct Actor;
 struct ActorProfile;
 struct ActorProfileSlot;
 struct PlayState;
+struct furniture_service_table;
 
 // The 184-byte static character record of a villager; the model bank leads it.
 struct NpcCharacterData {
@@ -47,5 +48,7 @@ struct ServiceTablePointers {
     // The director records of kinds 1 and 2 and of kinds 3 to 5.
     DirectorRecord* director_12;
     DirectorRecord* director_35;
+    // The room furniture manager's table.
+    furniture_service_table* furniture_service;
 };
 ServiceTablePointers& service_table_pointers(void);
