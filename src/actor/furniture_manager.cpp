@@ -114,7 +114,7 @@ constexpr uint8_t kDefaultSwitchValues[4] = {0, 0, 0, 0};
 
 void switch_state_at_creation(FurnitureManager* m, FurnitureSlot* s, int32_t ux, int32_t uz, int32_t argument) {
     const FurnitureRecord* r = record_of(s);
-    const FurnitureRoom room = furniture_room_of_scene(m->scene);
+    const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
     const uint16_t* layer = room.layer[s->layer & 1];
     auto from_bits = [&]() -> uint8_t {
         if (layer != nullptr && inner_8(ux, uz)) return (switch_bits(layer) >> (uz * 8 + ux - 9)) & 1;
@@ -259,8 +259,8 @@ void state_settling(FurnitureSlot* s, PlayState* play, float factor, float age_b
     const float w = angle_sin_f32(s->wobble_angle) * s->wobble_amp;
     s->scale_xyz[1] = 1.0f + w;
     s->scale_xyz[0] = s->scale_xyz[2] = 1.0f - w;
-    if (age_before <= 2.0f && s->age > 2.0f) dust(s, play, 0);
-    if (age_before <= 6.0f && s->age > 6.0f) dust(s, play, 1);
+    if (age_before < 2.0f && s->age >= 2.0f) dust(s, play, 0);
+    if (age_before < 6.0f && s->age >= 6.0f) dust(s, play, 1);
     if (before < 0 && s->wobble_angle >= 0) {
         s->wobble_speed = static_cast<int16_t>(s->wobble_speed + 1500);
         s->wobble_amp *= 0.4f;
@@ -356,8 +356,8 @@ bool field_is_outdoor(void) {
 
 bool furniture_may_rearrange(int32_t scene) { return common_data.rt.place_kind == 1 || scene == 47; }
 
-FurnitureRoom furniture_room_of_scene(int32_t scene) {
-    FurnitureRoom room{};
+FurnitureRoomRecords furniture_room_of_scene(int32_t scene) {
+    FurnitureRoomRecords room{};
     uint8_t* record = nullptr;
     if (scene == 47) {
         uint8_t* cottage = common_data.save.island + kIslCottage;
@@ -601,7 +601,7 @@ void furniture_effect(int32_t type, const Vec3f* position, int32_t argument1, in
 void furniture_before_scene_change(void) {
     FurnitureManager* m = g_manager;
     if (m == nullptr || furniture_slots == nullptr) return;
-    const FurnitureRoom room = furniture_room_of_scene(m->scene);
+    const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
     PlayState* play = play_running;
     const uint32_t stamp = play != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(play)) | 1u : 1u;
     if (room.music != nullptr && m->music_stored != stamp) {
@@ -699,16 +699,18 @@ void manager_ct(Actor* actor, PlayState* play) {
     m->talk_state = 0;
     m->music_change = 0;
     m->song = -1;
-    const FurnitureRoom room = furniture_room_of_scene(m->scene);
+    const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
     for (uint16_t* layer : room.layer)
         if (layer != nullptr) set_switch_bits(layer, 0);
     m->console_active = 0;
     m->console_ready = 0;
+    // No piece is touched until the contact search names one (slot 0 is a real slot).
+    m->touched_slot = -1;
 }
 
 void manager_dt(Actor* actor, PlayState*) {
     auto* m = reinterpret_cast<FurnitureManager*>(actor);
-    const FurnitureRoom room = furniture_room_of_scene(m->scene);
+    const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
     for (int32_t layer = 0; layer < 2; layer++) {
         uint16_t* record = room.layer[layer];
         const uint16_t* items = field_room_layer(0, 0, layer);

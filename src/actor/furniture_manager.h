@@ -212,12 +212,12 @@ furniture_service_table* furniture_service(void);
 
 // The room's records: both layer records, the two music bytes and the owner's song bits; null
 // where the room has none.
-struct FurnitureRoom {
+struct FurnitureRoomRecords {
     uint16_t* layer[2];
     uint8_t* music;
     uint32_t* songs;
 };
-FurnitureRoom furniture_room_of_scene(int32_t scene);
+FurnitureRoomRecords furniture_room_of_scene(int32_t scene);
 // Whether the player may rearrange furniture here: in their own house or in scene 47.
 bool furniture_may_rearrange(int32_t scene);
 // A built field whose id is 0x3001 or 0x3006-0x3009.

@@ -112,7 +112,7 @@ void furniture_music_disc_setup(FurnitureManager* m, FurnitureSlot* s, int32_t a
 }
 
 void furniture_music_construct(FurnitureManager* m, int32_t scene) {
-    const FurnitureRoom room = furniture_room_of_scene(scene);
+    const FurnitureRoomRecords room = furniture_room_of_scene(scene);
     if (room.music != nullptr) {
         room_sound_record()->music[0] = room.music[0];
         room_sound_record()->music[1] = room.music[1];

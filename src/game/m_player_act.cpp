@@ -150,15 +150,20 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
     n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
+    // Without a manager: the use pose 1 at the origin, no position, no unit kind.
     n.furniture_use_pose = [](int32_t id, Vec3f* point, Vec3f* position) -> int32_t {
-        return furniture_service()->use_pose(point, position, id);
+        if (furniture_service_table* t = furniture_service()) return t->use_pose(point, position, id);
+        *point = *position = {0.0f, 0.0f, 0.0f};
+        return 1;
     };
     n.furniture_get_position = [](int32_t id, Vec3f* out) -> int32_t {
-        return furniture_service()->get_position(out, id) ? 1 : 0;
+        furniture_service_table* t = furniture_service();
+        return t != nullptr && t->get_position(out, id) ? 1 : 0;
     };
     n.furniture_unit_ahead_kind = [](int32_t direction) -> int32_t {
+        furniture_service_table* t = furniture_service();
         PlayerActor* p = m_player_of(play_running);
-        return furniture_service()->unit_ahead_kind(p != nullptr ? &p->actor : nullptr, direction);
+        return t != nullptr ? t->unit_ahead_kind(p != nullptr ? &p->actor : nullptr, direction) : 0;
     };
     n.furniture_pick_up_target = [](PlayState*) {
         if (furniture_service_table* t = furniture_service()) t->pick_up_target();

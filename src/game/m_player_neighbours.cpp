@@ -26,10 +26,19 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.furniture_song_is_27 = []() -> int32_t { return furniture_song_is_27() ? 1 : 0; };
     n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
     n.furniture_find_facing = [](PlayState* play, int32_t) -> uint16_t {
-        return furniture_service()->find_facing(play);
+        furniture_service_table* t = furniture_service();
+        return t != nullptr ? t->find_facing(play) : 0;
     };
-    n.furniture_target_position = [](PlayState*, Vec3f* out) { furniture_service()->target_position(out); };
-    n.furniture_target_valid = [](PlayState*) -> int32_t { return furniture_service()->pick_state(); };
+    n.furniture_target_position = [](PlayState*, Vec3f* out) {
+        if (furniture_service_table* t = furniture_service())
+            t->target_position(out);
+        else
+            *out = {0.0f, 0.0f, 0.0f};
+    };
+    n.furniture_target_valid = [](PlayState*) -> int32_t {
+        furniture_service_table* t = furniture_service();
+        return t != nullptr ? t->pick_state() : 0;
+    };
     n.furniture_pick_up_target = [](PlayState*) {
         if (furniture_service_table* t = furniture_service()) t->pick_up_target();
     };
