@@ -13,6 +13,7 @@
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_room_rating.h"
 #include "game/m_sound.h"
@@ -747,6 +748,13 @@ void manager_dt(Actor* actor, PlayState*) {
 void manager_move(Actor* actor, PlayState* play) {
     auto* m = reinterpret_cast<FurnitureManager*>(actor);
     if (m->first_frame_proc != nullptr) m->first_frame_proc(m, play);
+    if (m->interaction == 0 && m->player_request) {
+        PlayerActor* player = m_player_of(play);
+        if (player != nullptr && player->action == 99)
+            m->player_request = 0;
+        else
+            player_lib_request_tree_wait(play, 20.0f, static_cast<uint16_t>(m->player_request_value), 0);
+    }
     const float factor = math_frame_factor();
     furniture_music_source(m);
     furniture_placement_queue_run(m, play);

@@ -428,6 +428,14 @@ int32_t player_action() {
 
 // One step of the use animation's frame control; true when the end frame was reached.
 bool play_step(FurnitureSlot* s) { return keyframe_frame_step(&s->keyframe.frame) != 0; }
+// A step of a use animation that rests at its end: the step that reaches the end stops the
+// speed, and the next step that reports the end with the speed stopped finishes it.
+bool play_to_rest(FurnitureSlot* s) {
+    const bool end = play_step(s);
+    const bool done = s->keyframe.frame.speed == 0.0f && end;
+    if (end) s->keyframe.frame.speed = 0.0f;
+    return done;
+}
 void set_frames(FurnitureSlot* s, float start, float end) {
     s->keyframe.frame.start = start;
     s->keyframe.frame.end = end;
@@ -447,12 +455,9 @@ void use_animation_step(FurnitureSlot* s, FurnitureManager* m, PlayState*, float
         s->use_state = 3;
         sound_source_se_start(kind_a ? 1070 : 1068, &s->position);
         break;
-    case 3: {
-        const bool end = play_step(s);
-        if (s->keyframe.frame.speed == 0.0f && end) s->use_state = 4;
-        if (end) s->keyframe.frame.speed = 0.0f;
+    case 3:
+        if (play_to_rest(s)) s->use_state = 4;
         break;
-    }
     case 5:
         set_frames(s, b, a);
         if (!event_flag_set() && player_action() == 25) {
@@ -461,16 +466,13 @@ void use_animation_step(FurnitureSlot* s, FurnitureManager* m, PlayState*, float
             if (kind_a) sound_source_se_start(1071, &s->position);
         }
         break;
-    case 7: {
-        const bool end = play_step(s);
-        if (s->keyframe.frame.speed == 0.0f && end) {
+    case 7:
+        if (play_to_rest(s)) {
             m->interaction = 0;
             s->use_state = 0;
             sound_source_se_start(kind_a ? 58 : 1069, &s->position);
         }
-        if (end) s->keyframe.frame.speed = 0.0f;
         break;
-    }
     default: break;
     }
 }
@@ -496,24 +498,18 @@ void use_animation_step_b(FurnitureSlot* s, FurnitureManager* m, float, float a,
         play_step(s);
         s->use_state = 3;
         break;
-    case 3: {
-        const bool end = play_step(s);
-        if (s->keyframe.frame.speed == 0.0f && end) s->use_state = 4;
-        if (end) s->keyframe.frame.speed = 0.0f;
+    case 3:
+        if (play_to_rest(s)) s->use_state = 4;
         break;
-    }
     case 5:
         if (!event_flag_set()) set_frames(s, b, a);
         break;
-    case 7: {
-        const bool end = play_step(s);
-        if (s->keyframe.frame.speed == 0.0f && end) {
+    case 7:
+        if (play_to_rest(s)) {
             m->interaction = 0;
             s->use_state = 0;
         }
-        if (end) s->keyframe.frame.speed = 0.0f;
         break;
-    }
     default: break;
     }
 }
@@ -660,9 +656,12 @@ void furniture_placement_queue_run(FurnitureManager* m, PlayState* play) {
         const int32_t steps = graph_frame_steps(&play->state, &e.step_accumulator);
         for (int32_t i = 0; i < steps && e.active; i++) {
             if (e.countdown == e.countdown_start) {
-                const bool free = e.slot >= 0 && e.slot < furniture_slot_count && !furniture_slot_live[e.slot];
-                if (!free || e.furniture < 0 || e.furniture >= kFurnitureNumbers ||
-                    !furniture_kind_take_bank(m, e.furniture)) {
+                // Two placements found in one frame name the same free slot: the later one takes
+                // the next free slot instead of overwriting the first.
+                if (e.slot >= 0 && e.slot < furniture_slot_count && furniture_slot_live[e.slot])
+                    e.slot = m->slots_used < furniture_slot_count ? furniture_first_free_slot() : -1;
+                if (e.slot < 0 || e.slot >= furniture_slot_count || e.furniture < 0 ||
+                    e.furniture >= kFurnitureNumbers || !furniture_kind_take_bank(m, e.furniture)) {
                     e.active = 0;
                     break;
                 }

@@ -373,3 +373,25 @@ TEST(FurnitureService, ReloadBanksRebuildsEveryKindWithABank) {
     furniture_reload_banks(); // through the town's furniture services
     EXPECT_EQ(calls(), (std::vector<std::string>{"bank_ct 103C -1", "bank_ct 1640 -1"}));
 }
+
+TEST(FurnitureService, TwoPlacementsFoundInOneFrameTakeTwoSlots) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes);
+    room.construct();
+    room.stand(5, 5, 0);
+    const Placed first = place(room, kLamp);
+    ASSERT_EQ(first.result, 0);
+    ASSERT_EQ(room.service()->queue_place(room.play(), kLamp, first.result, first.x, first.z, 2, 0, 0), 1);
+    const Placed second = place(room, kSmall); // the first is not made yet: the same slot and unit
+    ASSERT_EQ(second.result, 0);
+    ASSERT_EQ(room.service()->queue_place(room.play(), kSmall, second.result, 6, 6, 2, 0, 0), 1);
+    room.move();
+    ASSERT_NE(room.slot_at(5, 6), nullptr);
+    ASSERT_NE(room.slot_at(6, 6), nullptr);
+    EXPECT_EQ(room.slot_at(5, 6)->furniture, kLamp);
+    EXPECT_EQ(room.slot_at(6, 6)->furniture, kSmall);
+    EXPECT_EQ(room.manager()->slots_used, 2);
+    room.move(46);
+    EXPECT_EQ(room.slot_at(5, 6)->state, 13);
+    EXPECT_EQ(room.slot_at(6, 6)->state, 13);
+}

@@ -55,6 +55,7 @@ public:
     furniture_service_table* service() { return furniture_service(); }
     PlayState* play() { return shell_.play(); }
     PlayerActor* player() { return shell_.player(); }
+    PlayerShell& shell() { return shell_; }
     // The player standing on the centre of unit (ux, uz) facing `angle`.
     void stand(int ux, int uz, int16_t angle);
     void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
