@@ -198,13 +198,16 @@ int32_t place_in_front(PlayState* play, uint16_t number, int32_t* ux, int32_t* u
     return -2;
 }
 
-int32_t queue_place(PlayState*, int16_t number, int32_t slot, int32_t ux, int32_t uz, int16_t facing, int32_t corner,
-                    int16_t layer) {
+int32_t queue_place(PlayState* play, int16_t number, int32_t slot, int32_t ux, int32_t uz, int16_t facing,
+                    int32_t corner, int16_t layer) {
     FurnitureManager* m = live_manager();
     if (m == nullptr) return 0;
     for (FurniturePlacementEntry& e : m->placement_queue) {
         if (e.active) continue;
         e = FurniturePlacementEntry{1, number, corner, facing, slot, layer, 46, 46, 0.0f, ux, uz};
+        // The player is checked against the background again, off the new piece's units.
+        if (PlayerActor* player = m_player_of(play))
+            m_collision_bg_check_actor(nullptr, &player->actor, 18.0f, 0.0f, 1, 0, 1);
         return 1;
     }
     return 0;
