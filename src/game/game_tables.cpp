@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_creatures.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_services.h"
@@ -27,6 +28,7 @@ void game_tables_install(void) {
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
     install_player_actor();
+    install_creature_actors();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     install_control_services(control_program_table());

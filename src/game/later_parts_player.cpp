@@ -65,36 +65,13 @@ const SceneExit* scene_exit_record(PlayState*) {
     return nullptr;
 }
 
-// ---- Creatures, outdoor objects and the fishing float (22) ---------------------------------------
+// ---- Outdoor objects (22) -------------------------------------------------------------------------
 int32_t tree_effect_registered() {
     LATER_REACHED();
     return 0;
 }
 void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REACHED(); }
-int32_t insect_disturbance_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void insect_set_disturbance(int32_t, int32_t, int32_t) { LATER_REACHED(); }
-Actor* insect_make_at(PlayState*, uint16_t, const Vec3f*) {
-    LATER_REACHED();
-    return nullptr;
-}
-Actor* display_actor_spawn(PlayState*, uint16_t, uint16_t, const Vec3f*) {
-    LATER_REACHED();
-    return nullptr;
-}
 void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
-int32_t shown_actor_done(Actor*, int32_t) {
-    LATER_REACHED();
-    return 1;
-}
-void float_set_mode(Actor*, int32_t) { LATER_REACHED(); }
-int32_t float_mode(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-void float_set(Actor*, int32_t, const float*) { LATER_REACHED(); }
 
 // ---- Furniture and held tools (23) ---------------------------------------------------------------
 int32_t furniture_present() {
@@ -199,15 +176,7 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 22, tree_effect_registered);
     LATER_SLOT(n, 22, tree_effect_request);
-    LATER_SLOT(n, 22, insect_disturbance_offered);
-    LATER_SLOT(n, 22, insect_set_disturbance);
-    LATER_SLOT(n, 22, insect_make_at);
-    LATER_SLOT(n, 22, display_actor_spawn);
     LATER_SLOT(n, 22, balloon_show);
-    LATER_SLOT(n, 22, shown_actor_done);
-    LATER_SLOT(n, 22, float_set_mode);
-    LATER_SLOT(n, 22, float_mode);
-    LATER_SLOT(n, 22, float_set);
     LATER_SLOT(n, 23, furniture_present);
     LATER_SLOT(n, 23, furniture_find_facing);
     LATER_SLOT(n, 23, furniture_target_position);

@@ -43,37 +43,8 @@ int32_t handover_keeps_player() {
     return 0;
 }
 
-// ---- Balloon figure, insects and the fishing float (22) ------------------------------------------
+// ---- Balloon figure (22) --------------------------------------------------------------------------
 void balloon_let_go(Actor*, int32_t, const RotAngles*, int16_t, const Vec3f*, float, float) { LATER_REACHED(); }
-void insect_place(Actor*, int32_t, const Vec3f*) { LATER_REACHED(); }
-void insect_scale(Actor*, float) { LATER_REACHED(); }
-void insect_release(Actor*, PlayState*, PlayerActor*) { LATER_REACHED(); }
-void insect_set_free(Actor*, float) { LATER_REACHED(); }
-int32_t insect_number(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-uint16_t insect_item(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-int32_t float_report(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-void float_command(Actor*, int32_t) { LATER_REACHED(); }
-int32_t float_fish_kind(Actor*) {
-    LATER_REACHED();
-    return -1;
-}
-uint16_t float_fish_item(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-Actor* float_fish_actor(Actor*) {
-    LATER_REACHED();
-    return nullptr;
-}
 
 // ---- Furniture manager (23) ----------------------------------------------------------------------
 int32_t furniture_use_pose(int32_t, Vec3f*, Vec3f*) {
@@ -115,17 +86,6 @@ void later_player_act_slots(PlayerActNeighbours& n) {
     LATER_SLOT(n, 20, handover_special_class);
     LATER_SLOT(n, 20, handover_keeps_player);
     LATER_SLOT(n, 22, balloon_let_go);
-    LATER_SLOT(n, 22, insect_place);
-    LATER_SLOT(n, 22, insect_scale);
-    LATER_SLOT(n, 22, insect_release);
-    LATER_SLOT(n, 22, insect_set_free);
-    LATER_SLOT(n, 22, insect_number);
-    LATER_SLOT(n, 22, insect_item);
-    LATER_SLOT(n, 22, float_report);
-    LATER_SLOT(n, 22, float_command);
-    LATER_SLOT(n, 22, float_fish_kind);
-    LATER_SLOT(n, 22, float_fish_item);
-    LATER_SLOT(n, 22, float_fish_actor);
     LATER_SLOT(n, 23, furniture_present);
     LATER_SLOT(n, 23, furniture_use_pose);
     LATER_SLOT(n, 23, furniture_get_position);

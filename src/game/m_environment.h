@@ -102,6 +102,10 @@ struct EnvRecord {
 // The effects' service table (null while no effect controller lives).
 struct EffectServiceTable {
     void (*get_light_colour)(uint8_t* colour, int32_t* active);
+    // A request: type, position, priority, angle, play state and three arguments (types above 125
+    // are ignored).
+    void (*make)(int32_t type, const Vec3f* position, int32_t priority, uint16_t angle, PlayState* play,
+                 int32_t argument1, int32_t argument2, int32_t argument3);
 };
 extern EffectServiceTable* effect_service_table;
 

@@ -2,6 +2,7 @@
 #include "game/m_demo.h"
 #include "game/m_player_act.h"
 
+#include "actor/ac_creatures.h"
 #include <cmath>
 
 #include "game/graph.h"
@@ -148,6 +149,7 @@ void act_path_end(PlayerActor* p) {
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
+    creature_player_act_neighbours(n);
     return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();

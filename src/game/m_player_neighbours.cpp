@@ -1,5 +1,6 @@
 #include "game/m_player_neighbours.h"
 
+#include "actor/ac_creatures.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
@@ -11,6 +12,7 @@
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
     later_player_neighbour_slots(n);
+    creature_player_neighbours(n);
     n.field_update_player_state = &field_update_place_state;
     n.sound_set_walk = &sound_set_walk;
     n.bgm_tool_state = &bgm_tool_state;

@@ -1,4 +1,4 @@
-// The villager and structure service tables that their controller actors install in the common
+// The villager, structure and creature service tables that their controller actors install in the common
 // block's service-table pointers (null while no such controller lives; callers test first).
 #pragma once
 
@@ -6,6 +6,8 @@
 
 struct Actor;
 struct ActorProfile;
+struct insect_service_table;
+struct fish_service_table;
 struct ActorProfileSlot;
 struct PlayState;
 
@@ -47,5 +49,8 @@ struct ServiceTablePointers {
     // The director records of kinds 1 and 2 and of kinds 3 to 5.
     DirectorRecord* director_12;
     DirectorRecord* director_35;
+    // The creature managers' tables.
+    insect_service_table* insect;
+    fish_service_table* fish;
 };
 ServiceTablePointers& service_table_pointers(void);
