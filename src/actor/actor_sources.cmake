@@ -9,11 +9,14 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp)
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
