@@ -30,7 +30,11 @@ float creature_distance(const Vec3f& a, const Vec3f& b) {
 
 PlayerActor* creature_player(PlayState* play) {
     PlayerActor* p = play != nullptr ? m_player_of(play) : nullptr;
-    return p != nullptr && p->actor.profile_id == 0 && p->service_table.ask_net_head != nullptr ? p : nullptr;
+    // Only the real player (its own part of the lists) carries the service table behind its head.
+    return p != nullptr && p->actor.profile_id == 0 && p->actor.part == kPartPlayer &&
+                   p->service_table.ask_net_head != nullptr
+               ? p
+               : nullptr;
 }
 
 int32_t creature_player_action(PlayState* play) {

@@ -3,6 +3,7 @@
 // the pending ant, the disturbance of the frame, and the draw of every visible record.
 #include "actor/ac_insect.h"
 
+#include "actor/ac_creature_lib.h"
 #include <cmath>
 #include <cstring>
 
@@ -32,9 +33,8 @@ float frame_factor() { return static_cast<float>(graph_context()->frame_factor);
 
 // The thing the player's net holds (null when none or no player).
 Actor* net_catch(PlayState* play) {
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || p->actor.profile_id != 0 || p->service_table.ask_net_target == nullptr) return nullptr;
-    return p->service_table.ask_net_target(p);
+    PlayerActor* p = creature_player(play);
+    return p != nullptr && p->service_table.ask_net_target != nullptr ? p->service_table.ask_net_target(p) : nullptr;
 }
 
 bool is_net_catch(const InsectRecord* insect, PlayState* play) { return net_catch(play) == &insect->actor; }
@@ -446,8 +446,8 @@ void insect_offer_to_net(InsectRecord* insect, PlayState* play) {
     if ((insect->insect_flags & kInsectNotNetted) != 0) return;
     const float radius = insect_net_radius(insect);
     if (std::fabs(radius) < 0.008f) return;
-    PlayerActor* p = m_player_of(play);
-    if (p == nullptr || p->actor.profile_id != 0 || p->service_table.net_add_candidate == nullptr) return;
+    PlayerActor* p = creature_player(play);
+    if (p == nullptr || p->service_table.net_add_candidate == nullptr) return;
     p->service_table.net_add_candidate(p, play, &insect->actor, 0, &insect->actor.world.pos, radius);
 }
 

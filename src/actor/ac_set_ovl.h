@@ -65,6 +65,8 @@ const FishSetList* fish_set_pond_list(int32_t period);
 // The blend of the pending period: the weight of the current period (1 without a blend) and the
 // marked period that takes the rest (-1: none). Moves the saved marker on as the calendar passes.
 float fish_period_blend(int32_t* other_period);
+// Whether a unit of a block (x and z 2-13) suits a kind of fish.
+bool fish_unit_fits(int32_t kind, int32_t block_x, int32_t block_z, int32_t unit_x, int32_t unit_z);
 // Draws one candidate: the index taken, or -1.
 int32_t fish_pick_candidate(SpawnSetControl* control, uint32_t flags);
 extern const float fish_rank_factor[7];

@@ -134,7 +134,9 @@ bool deep_enough(int32_t bx, int32_t bz, int32_t ux, int32_t uz) {
     return depth >= 20.0f && !land_like(m_collision_bg_attr_at(&centre));
 }
 
-bool unit_fits(int32_t kind, int32_t bx, int32_t bz, int32_t ux, int32_t uz) {
+} // namespace
+
+bool fish_unit_fits(int32_t kind, int32_t bx, int32_t bz, int32_t ux, int32_t uz) {
     const uint32_t a = unit_attr(bx, bz, ux, uz);
     if (kind == 19) return a == 13;
     if (kind == 22 || kind == 44) return (a >= 12 && a <= 21) || (a == 24 && deep_enough(bx, bz, ux, uz));
@@ -143,16 +145,18 @@ bool unit_fits(int32_t kind, int32_t bx, int32_t bz, int32_t ux, int32_t uz) {
     return water_attr(a);
 }
 
+namespace {
+
 bool pick_unit(int32_t kind, int32_t bx, int32_t bz) {
     int32_t count = 0;
     for (int32_t uz = 2; uz <= 13; ++uz)
         for (int32_t ux = 2; ux <= 13; ++ux)
-            if (unit_fits(kind, bx, bz, ux, uz)) ++count;
+            if (fish_unit_fits(kind, bx, bz, ux, uz)) ++count;
     if (count == 0) return false;
     int32_t n = static_cast<int32_t>(random_float01() * static_cast<float>(count));
     for (int32_t uz = 2; uz <= 13; ++uz)
         for (int32_t ux = 2; ux <= 13; ++ux)
-            if (unit_fits(kind, bx, bz, ux, uz) && n-- == 0) {
+            if (fish_unit_fits(kind, bx, bz, ux, uz) && n-- == 0) {
                 fish_request.unit_x = static_cast<uint8_t>(ux);
                 fish_request.unit_z = static_cast<uint8_t>(uz);
                 fish_request.kind = static_cast<uint8_t>(kind);
