@@ -164,6 +164,14 @@ void hold_at_float(FishRecord* fish, FishingFloat* f, PlayState* play, bool pull
     a.world.pos.z += fish_pull_step[size] * angle_cos_f32(a.world.angle.y);
 }
 
+// While the event manager holds the player the fish lets go of the float and darts off.
+bool breaks_off(FishRecord* fish, FishingFloat* f, PlayState* play) {
+    if (player_lib_event_flag() == 0) return false;
+    f->fish_state = 0;
+    fish_change_state(fish, play, fish_module_of(fish).dart);
+    return true;
+}
+
 void escape(FishRecord* fish, FishingFloat* f, PlayState* play) {
     if (f != nullptr) f->fish_state = 0;
     fish_leave_as_shadow(fish, play, false);
@@ -390,11 +398,7 @@ void fish_nibble(FishRecord* fish, PlayState* play) {
         fish_change_state(fish, play, m.idle);
         return;
     }
-    if (player_lib_event_flag() != 0) {
-        f->fish_state = 0;
-        fish_change_state(fish, play, m.dart);
-        return;
-    }
+    if (breaks_off(fish, f, play)) return;
     Actor& a = fish->actor;
     const int32_t size = size_of(fish);
     f->actor.shape_angle.y = a.world.angle.y;
@@ -439,11 +443,7 @@ void fish_hooked(FishRecord* fish, PlayState* play) {
         escape(fish, nullptr, play);
         return;
     }
-    if (player_lib_event_flag() != 0) {
-        f->fish_state = 0;
-        fish_change_state(fish, play, m.dart);
-        return;
-    }
+    if (breaks_off(fish, f, play)) return;
     Actor& a = fish->actor;
     const int32_t size = size_of(fish);
     if (f->phase == 4) {

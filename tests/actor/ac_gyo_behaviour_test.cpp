@@ -192,7 +192,9 @@ TEST(FishBehaviour, AFloatPutAwayMidBiteIsNeverUsedAgain) {
         b.f->phase = 1;
         b.steps(1);
         EXPECT_EQ(b.fish->live == 0, c.ends);
-        if (c.idles) EXPECT_EQ(b.fish->state, 1);
+        if (c.idles) {
+            EXPECT_EQ(b.fish->state, 1);
+        }
         EXPECT_EQ(b.rig.count_profile(kFishShadowProfile), c.state == 5 ? 1 : 0);
     }
 }

@@ -136,7 +136,9 @@ TEST(InsectManager, CullingEndsByViewDistanceAndBlock) {
         r->actor.flags |= kActorMoveAlways;
         rig.insect_frame();
         EXPECT_EQ(r->in_use == 0, c.ends);
-        if (!c.ends) EXPECT_EQ((r->actor.flags & kActorInView) != 0, c.at.x < 351.0f);
+        if (!c.ends) {
+            EXPECT_EQ((r->actor.flags & kActorInView) != 0, c.at.x < 351.0f);
+        }
         r->in_use = 0;
     }
 }
@@ -191,8 +193,12 @@ TEST(InsectManager, LeavingStaysOpaqueFor56FramesAndFadesOver24) {
         r->glow_alpha = 200;
         for (int f = 1; f <= 80; ++f) {
             insect_fade(r);
-            if (f == 56) EXPECT_EQ(kind == 27 ? r->glow_fade : 255 - r->alpha, 0);
-            if (f == 57) EXPECT_EQ(kind == 27 ? r->glow_fade : 255 - r->alpha, 11);
+            if (f == 56) {
+                EXPECT_EQ(kind == 27 ? r->glow_fade : 255 - r->alpha, 0);
+            }
+            if (f == 57) {
+                EXPECT_EQ(kind == 27 ? r->glow_fade : 255 - r->alpha, 11);
+            }
             if (f == 79) {
                 EXPECT_EQ(kind == 27 ? r->glow_fade : r->alpha, kind == 27 ? 253 : 2);
                 EXPECT_EQ(r->insect_flags & kInsectEnd, 0);

@@ -19,13 +19,6 @@
 namespace {
 using namespace orv::game_test;
 
-struct FreshTown {
-    FreshTown() {
-        reset_game_core();
-        fresh_town();
-    }
-};
-
 struct SetRig {
     FreshTown town; // before the rig: the town's reset clears the service tables
     CreatureRig rig;

@@ -17,6 +17,15 @@ struct EffectServiceTable;
 
 namespace orv::game_test {
 
+// A cleared town (the game core reset): declared before a rig, since the reset clears the service
+// tables the rig installs.
+struct FreshTown {
+    FreshTown() {
+        reset_game_core();
+        fresh_town();
+    }
+};
+
 class CreatureRig {
 public:
     CreatureRig();
