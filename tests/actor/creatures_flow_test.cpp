@@ -35,7 +35,9 @@ TEST(CreatureFlow, TheInsectSetFillsABlockThatIsCulledOnceThePlayerLeaves) {
     EXPECT_EQ(live, 6);
     f.rig.insect_frame();
     for (const InsectRecord& r : f.rig.insects->records)
-        if (r.in_use) EXPECT_EQ(r.item, 0x2D0A); // the module's pocket item
+        if (r.in_use) {
+            EXPECT_EQ(r.item, 0x2D0A); // the module's pocket item
+        }
     // The player walks two blocks away and the view turns from the block.
     f.rig.shell.place_player(1500.0f, 0.0f, 1500.0f);
     f.rig.play()->player_block_x = 1;
@@ -100,7 +102,7 @@ TEST(CreatureFlow, ARiverFishIsHookedLandedLetGoAndEndsAsAShadow) {
     FlowRig f;
     game_clock().now = rtc_at(2003, 9, 10, 12, 0, 0); // period 16, time class 2
     f.rig.field.kind_flags(0, 0, 0x80);
-    f.rig.water_rect(2, 2, 13, 13);
+    f.rig.water_rect(0, 0, 15, 15);
     // The marker's new lead, kind 0 (the first entry) at rank 0, the unit, then the idle's time.
     f.random.queue({0.0f, 0.99f, 0.0f, 0.5f});
     ASSERT_EQ(fish_spawn_set_run(&f.control, f.rig.play()), 1);
