@@ -131,7 +131,8 @@ void model_draw(FishRecord& r, PlayState* play) {
     gfx_list_append(list, 0xDA380003u, 0, mtxstk_alloc_fixed(graph));
     const GfxCommand* model = fish_kind_models[kind][static_cast<int32_t>(static_cast<float>(frame) * 0.5f)];
     if (model != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(model), model);
-    shadow_oval_at(&a, play, nullptr);
+    const Vec3f ground = {0.0f, 0.0f, 0.0f};
+    shadow_oval_at(&a, play, &ground);
 }
 
 } // namespace

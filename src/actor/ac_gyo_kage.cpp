@@ -233,7 +233,7 @@ void released_fish_draw(Actor* actor, PlayState* play) {
     const GfxCommand* model = fish_kind_models[kind][static_cast<int32_t>(static_cast<float>(frame) * 0.5f)];
     if (model != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(model), model);
     mtxstk_pop();
-    shadow_draw(actor, play, 0, nullptr, 1.0f);
+    shadow_circle_range(actor, play, 1.0f);
 }
 
 // ---- The player's shown actors ----------------------------------------------------------------------

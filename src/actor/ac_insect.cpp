@@ -249,7 +249,7 @@ void insect_manager_draw(Actor* actor, PlayState* play) {
         } else if (r.kind != 40) {
             emit_part(&r, play, frame + 1, alpha);
         }
-        shadow_draw(&a, play, 0, nullptr, 1.0f);
+        shadow_circle_range(&a, play, 1.0f);
         r.held = 0;
     }
     mtxstk_pop();

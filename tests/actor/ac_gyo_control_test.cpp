@@ -5,6 +5,7 @@
 #include "actor/ac_gyo_behaviour.h"
 #include "actor/ac_gyo_control.h"
 #include "game/game.h"
+#include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -157,6 +158,46 @@ TEST(FishControl, AFishOutOfViewEndsOnlyFarAwayAndOutsideTheBlock) {
         EXPECT_EQ(r->live == 0, c.ends);
         r->live = 0;
     }
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(FishControl, TheDrawShowsTheWaterShadowThenTheCaughtModel) {
+    CreatureRig rig;
+    FishRecord* r = start(rig, 0, {100, 0, 100});
+    r->actor.flags |= kActorInView;
+    r->shadow_timer = 3.5f; // layer 3: textures 0 and 3, wave 204
+    rig.shell.new_frame();
+    TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+    GfxCommand* start_at = gfx_list_cursor(list);
+    fish_control_draw(&rig.fish->actor, rig.play());
+    bool colour = false;
+    for (GfxCommand* c = start_at; c < gfx_list_cursor(list); ++c)
+        if (c->w0 == (kGfxPrimColour | 204u)) colour = c->w1 == 120u;
+    EXPECT_TRUE(colour);
+    // Out of water the alpha follows the counter: 6 x 15 - 60.
+    r->fish_flags |= kFishOutOfWater;
+    r->counter = 15;
+    fish_control_draw(&rig.fish->actor, rig.play());
+    EXPECT_EQ(r->shadow_alpha, 30);
+    // Caught: the kind's model list of the swim cycle's frame.
+    GfxCommand lists[3][1] = {};
+    for (int i = 0; i < 3; ++i) fish_kind_models[0][i] = lists[i];
+    r->draw_mode = 1;
+    TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    GfxCommand* model_at = gfx_list_cursor(opaque);
+    fish_control_draw(&rig.fish->actor, rig.play());
+    int calls = 0;
+    for (GfxCommand* c = model_at; c < gfx_list_cursor(opaque); ++c) {
+        const auto* target = reinterpret_cast<const GfxCommand*>(c->ptr);
+        if (c->w0 == kGfxCallList && target >= lists[0] && target <= lists[2]) ++calls;
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r->cycle_step, 1); // one 60 Hz step of the eight-step cycle
+    for (int i = 0; i < 3; ++i) fish_kind_models[0][i] = nullptr;
 }
 
 } // namespace

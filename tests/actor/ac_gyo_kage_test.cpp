@@ -100,3 +100,24 @@ TEST(ReleasedFish, LandingOnWaterBecomesAShadow) {
 }
 
 } // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(FishShadow, TheDrawsFadeTheShadowAndShowTheFlyingFish) {
+    CreatureRig rig;
+    rig.water_rect(0, 0, 15, 15);
+    auto* s = reinterpret_cast<FishShadow*>(spawn(rig, kFishShadowProfile, {300, 0, 300}, 0, 2));
+    s->fade_timer = 31.0f; // 6 x 15 - 60
+    fish_shadow_draw(&s->actor, rig.play());
+    EXPECT_EQ(s->shadow_alpha, 30);
+    s->fade_timer = 19.0f;
+    fish_shadow_draw(&s->actor, rig.play());
+    EXPECT_EQ(s->shadow_alpha, 0);
+    rig.play()->catch_point = {320, 0, 300};
+    Actor* flying = spawn(rig, kReleasedFishProfile, {300, 40, 300}, 0, 0x2301);
+    released_fish_draw(flying, rig.play());
+    EXPECT_EQ(reinterpret_cast<ReleasedFish*>(flying)->cycle_step, 1); // in the air the cycle runs
+}
+
+} // namespace

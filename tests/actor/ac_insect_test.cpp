@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "actor/ac_insect.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/later_parts_registry.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -273,6 +276,40 @@ TEST(InsectManager, ADisturbanceIsSeenInTheNextFrameOnly) {
     rig.insect_frame();
     EXPECT_EQ(seen_kind, 0);
     insect_type_init_table[module] = saved_init;
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(InsectManager, TheDrawCallsBothPartsOfAVisibleRecordAndClearsTheHeldFlag) {
+    CreatureRig rig;
+    GfxCommand frames[4][1] = {};
+    for (int i = 0; i < 4; ++i) insect_model_table[13][i] = frames[i];
+    const InsectSpawnRecord spawn = {13, {100, 0, 100}, 0, rig.play()};
+    InsectRecord* r = service_table_pointers().insect->make_insect(&spawn, 0);
+    r->actor.flags |= kActorInView;
+    r->anime_frame = 1.5f; // frames 2 and 3
+    rig.shell.new_frame();
+    TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+    GfxCommand* start = gfx_list_cursor(list);
+    insect_manager_draw(&rig.insects->actor, rig.play());
+    std::vector<const void*> called; // the calls of the kind's model lists (the set-up list aside)
+    for (GfxCommand* c = start; c < gfx_list_cursor(list); ++c) {
+        const auto* target = reinterpret_cast<const GfxCommand*>(c->ptr);
+        if (c->w0 == kGfxCallList && target >= frames[0] && target <= frames[3]) called.push_back(target);
+    }
+    ASSERT_EQ(called.size(), 2u);
+    EXPECT_EQ(called[0], frames[2]);
+    EXPECT_EQ(called[1], frames[3]);
+    // Held in the net: frame 0 at the held point, and the flag is cleared by the draw.
+    r->held = 1;
+    mtxf_translate(&r->held_matrix, 5, 6, 7);
+    insect_manager_draw(&rig.insects->actor, rig.play());
+    EXPECT_EQ(r->held, 0);
+    EXPECT_EQ(r->actor.world.pos.y, 6.0f);
+    for (int i = 0; i < 4; ++i) insect_model_table[13][i] = nullptr;
 }
 
 } // namespace
