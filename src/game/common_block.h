@@ -51,7 +51,7 @@ struct SaveArea {
     uint8_t players[4][kPlayerRecordBytes];      // 0x00020
     TownRecord town;                             // 0x09120
     uint8_t notice_board[15][200];               // 0x0912C
-    uint8_t unused_09CE4[4];                     // 0x09CE4
+    uint8_t spawn_markers[4];                    // 0x09CE4 (fish period, lead; insect month, lead)
     uint8_t houses[4][kHouseRecordBytes];        // 0x09CE8
     uint16_t town_items[30][256];                // 0x137A8
     uint16_t town_blocks[70];                    // 0x173A8
@@ -237,7 +237,7 @@ COMMON_AT(header.save_word2, 0x1A);
 COMMON_AT(players, 0x00020);
 COMMON_AT(town, 0x09120);
 COMMON_AT(notice_board, 0x0912C);
-COMMON_AT(unused_09CE4, 0x09CE4);
+COMMON_AT(spawn_markers, 0x09CE4);
 COMMON_AT(houses, 0x09CE8);
 COMMON_AT(town_items, 0x137A8);
 COMMON_AT(town_blocks, 0x173A8);

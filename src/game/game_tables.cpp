@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_creatures.h"
 #include "actor/furniture_manager.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
@@ -32,6 +33,7 @@ void game_tables_install(void) {
     install_message_services(message_program_table());
     install_player_actor();
     effect_control_install();
+    install_creature_actors();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);

@@ -1,6 +1,6 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the villagers (18), the tool service (20), the structures (21), the creatures and the
-// fishing float (22), the held tools (23), the field item layer (26), and the footstep sounds of
+// form: the villagers (18), the tool service (20), the structures (21), the tree effects and the
+// balloon (22), the held tools (23), the field item layer (26), and the footstep sounds of
 // the ground kinds, the held tools' sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -44,36 +44,13 @@ const SceneExit* scene_exit_record(PlayState*) {
     return nullptr;
 }
 
-// ---- Creatures, outdoor objects and the fishing float (22) ---------------------------------------
+// ---- Outdoor objects (22) -------------------------------------------------------------------------
 int32_t tree_effect_registered() {
     LATER_REACHED();
     return 0;
 }
 void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REACHED(); }
-int32_t insect_disturbance_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void insect_set_disturbance(int32_t, int32_t, int32_t) { LATER_REACHED(); }
-Actor* insect_make_at(PlayState*, uint16_t, const Vec3f*) {
-    LATER_REACHED();
-    return nullptr;
-}
-Actor* display_actor_spawn(PlayState*, uint16_t, uint16_t, const Vec3f*) {
-    LATER_REACHED();
-    return nullptr;
-}
 void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
-int32_t shown_actor_done(Actor*, int32_t) {
-    LATER_REACHED();
-    return 1;
-}
-void float_set_mode(Actor*, int32_t) { LATER_REACHED(); }
-int32_t float_mode(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-void float_set(Actor*, int32_t, const float*) { LATER_REACHED(); }
 
 // ---- Held tools (23) -----------------------------------------------------------------------------
 void tool_take_matrix(Actor*, const Matrix4f*) { LATER_REACHED(); }
@@ -143,15 +120,7 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 22, tree_effect_registered);
     LATER_SLOT(n, 22, tree_effect_request);
-    LATER_SLOT(n, 22, insect_disturbance_offered);
-    LATER_SLOT(n, 22, insect_set_disturbance);
-    LATER_SLOT(n, 22, insect_make_at);
-    LATER_SLOT(n, 22, display_actor_spawn);
     LATER_SLOT(n, 22, balloon_show);
-    LATER_SLOT(n, 22, shown_actor_done);
-    LATER_SLOT(n, 22, float_set_mode);
-    LATER_SLOT(n, 22, float_mode);
-    LATER_SLOT(n, 22, float_set);
     LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);

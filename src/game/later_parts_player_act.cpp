@@ -1,6 +1,6 @@
 // Stand-ins of the player actions' neighbours for the parts that are not built yet, each in its
-// least form: the item hand-over (20), the balloon figure, the insect records and the fishing
-// float (22) and the field item layer's pitfalls and holes (26).
+// least form: the item hand-over (20), the balloon figure (22) and the field item layer's
+// pitfalls and holes (26).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_act.h"
@@ -31,37 +31,8 @@ int32_t handover_keeps_player() {
     return 0;
 }
 
-// ---- Balloon figure, insects and the fishing float (22) ------------------------------------------
+// ---- Balloon figure (22) --------------------------------------------------------------------------
 void balloon_let_go(Actor*, int32_t, const RotAngles*, int16_t, const Vec3f*, float, float) { LATER_REACHED(); }
-void insect_place(Actor*, int32_t, const Vec3f*) { LATER_REACHED(); }
-void insect_scale(Actor*, float) { LATER_REACHED(); }
-void insect_release(Actor*, PlayState*, PlayerActor*) { LATER_REACHED(); }
-void insect_set_free(Actor*, float) { LATER_REACHED(); }
-int32_t insect_number(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-uint16_t insect_item(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-int32_t float_report(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-void float_command(Actor*, int32_t) { LATER_REACHED(); }
-int32_t float_fish_kind(Actor*) {
-    LATER_REACHED();
-    return -1;
-}
-uint16_t float_fish_item(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-Actor* float_fish_actor(Actor*) {
-    LATER_REACHED();
-    return nullptr;
-}
 
 // ---- Field item layer (26) -----------------------------------------------------------------------
 int32_t pitfall_offered() {
@@ -87,17 +58,6 @@ void later_player_act_slots(PlayerActNeighbours& n) {
     LATER_SLOT(n, 20, handover_special_class);
     LATER_SLOT(n, 20, handover_keeps_player);
     LATER_SLOT(n, 22, balloon_let_go);
-    LATER_SLOT(n, 22, insect_place);
-    LATER_SLOT(n, 22, insect_scale);
-    LATER_SLOT(n, 22, insect_release);
-    LATER_SLOT(n, 22, insect_set_free);
-    LATER_SLOT(n, 22, insect_number);
-    LATER_SLOT(n, 22, insect_item);
-    LATER_SLOT(n, 22, float_report);
-    LATER_SLOT(n, 22, float_command);
-    LATER_SLOT(n, 22, float_fish_kind);
-    LATER_SLOT(n, 22, float_fish_item);
-    LATER_SLOT(n, 22, float_fish_actor);
     LATER_SLOT(n, 26, pitfall_offered);
     LATER_SLOT(n, 26, pitfall_start);
     LATER_SLOT(n, 26, hole_at_player);

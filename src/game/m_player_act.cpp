@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actor/ac_creatures.h"
 #include "actor/furniture_manager.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
@@ -178,6 +179,7 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
     n.furniture_pick_up_target = [](PlayState*) {
         if (furniture_service_table* t = furniture_service()) t->pick_up_target();
     };
+    creature_player_act_neighbours(n);
     return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();

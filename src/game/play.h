@@ -118,6 +118,8 @@ struct PlayState {
     SceneBankList bank_list;
     // The object collision's check list of the frame.
     ColliderCheckList collision_check;
+    // Where the fishing float last started a reel-in (a released fish flies back there).
+    Vec3f catch_point;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,

@@ -1,4 +1,4 @@
-// The villager, structure and effect service tables that their controller actors install in the common
+// The villager, structure, effect, furniture and creature service tables that their controller actors install in the common
 // block's service-table pointers (null while no such controller lives; callers test first).
 #pragma once
 
@@ -6,6 +6,8 @@
 
 struct Actor;
 struct ActorProfile;
+struct insect_service_table;
+struct fish_service_table;
 struct ActorProfileSlot;
 struct PlayState;
 struct effect_service_table;
@@ -53,5 +55,8 @@ struct ServiceTablePointers {
     effect_service_table* effect_service;
     // The room furniture manager's table.
     furniture_service_table* furniture_service;
+    // The creature managers' tables.
+    insect_service_table* insect;
+    fish_service_table* fish;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -1,0 +1,29 @@
+# The actors, read by the game library's build (src/game/CMakeLists.txt): the room furniture
+# manager with its records, service table and music; the insect manager, the fish control with
+# its behaviour, the fishing float, the fish shadow and the released fish, and the insect and
+# fish spawn sets.
+target_sources(orv_game PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp)
+# Each actor keeps its file-local helpers to itself.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
+  TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

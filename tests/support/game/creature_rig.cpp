@@ -1,0 +1,88 @@
+#include "support/game/creature_rig.h"
+
+#include <cstring>
+
+#include "actor/ac_creatures.h"
+#include "effect/ef_service.h"
+#include "game/game_arena.h"
+#include "game/m_environment.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+
+namespace orv::game_test {
+
+namespace {
+CreatureRig* active_rig = nullptr;
+} // namespace
+
+CreatureRig::CreatureRig() : arena_(1 << 20) {
+    active_rig = this;
+    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+    m_actor_profiles_clear();
+    std::memset(actor_alloc_registry, 0, sizeof actor_alloc_registry);
+    install_creature_actors();
+    PlayState* p = play();
+    mtxf_identity(&p->view_projection[0]);
+    p->player_block_x = 0;
+    p->player_block_z = 0;
+    collider_check_list_ct(p, &p->collision_check);
+    effect_table_ = std::make_unique<effect_service_table>();
+    effect_table_->make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, uint16_t, int16_t variant,
+                             int16_t) -> int32_t {
+        active_rig->effects.push_back("effect(" + std::to_string(type) + "," + std::to_string(variant) + ")");
+        return 1;
+    };
+    previous_effects_ = service_table_pointers().effect_service;
+    service_table_pointers().effect_service = effect_table_.get();
+    insects = static_cast<InsectManager*>(::operator new(sizeof(InsectManager)));
+    std::memset(static_cast<void*>(insects), 0, sizeof(InsectManager));
+    insect_manager_ct(&insects->actor, p);
+    fish = static_cast<FishControl*>(::operator new(sizeof(FishControl)));
+    std::memset(static_cast<void*>(fish), 0, sizeof(FishControl));
+    fish_control_ct(&fish->actor, p);
+}
+
+CreatureRig::~CreatureRig() {
+    insect_manager_dt(&insects->actor, play());
+    fish_control_dt(&fish->actor, play());
+    ::operator delete(insects);
+    ::operator delete(fish);
+    shell.remove_player();
+    m_actor_delete_all(&play()->actors, play());
+    m_actor_profiles_clear();
+    game_arena_cleanup();
+    service_table_pointers().effect_service = previous_effects_;
+    active_rig = nullptr;
+}
+
+FishingFloat* CreatureRig::spawn_float(const Vec3f& at, int32_t command) {
+    Actor* a = m_actor_spawn(&play()->actors, play(), kFloatProfile, at.x, at.y, at.z, 0, 0, 0, 0, 0, -1, 0, 0, 0, -1);
+    auto* f = reinterpret_cast<FishingFloat*>(a);
+    if (f != nullptr) {
+        f->actor.world.pos = at;
+        f->rod_tip = at;
+        f->command = command;
+    }
+    return f;
+}
+
+void CreatureRig::sweep() {
+    for (Actor* a = play()->actors.lists[kPartObjects].head; a != nullptr;) {
+        Actor* next = a->next;
+        if (a->move == nullptr && a->draw == nullptr) m_actor_delete(&play()->actors, a, play());
+        a = next;
+    }
+}
+
+int CreatureRig::count_profile(int16_t profile) {
+    int n = 0;
+    for (Actor* a = play()->actors.lists[kPartObjects].head; a != nullptr; a = a->next)
+        if (a->profile_id == profile) ++n;
+    return n;
+}
+
+Actor* CreatureRig::find_profile(int16_t profile) {
+    return m_actor_find_profile(&play()->actors, profile, kPartObjects);
+}
+
+} // namespace orv::game_test
