@@ -1,4 +1,5 @@
 #include "game/m_item_tag.h"
+#include "game/m_design_window.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -99,6 +100,9 @@ void label_grow(item_tag* label) {
 ItemTagParts item_tag_parts_program_table(void) {
     ItemTagParts s{};
     later_item_tag_slots(s);
+    s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
+        return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
+    };
     return s;
 }
 ItemTagParts& item_tag_parts(void) { return service_table<ItemTagParts, item_tag_parts_program_table>(); }
