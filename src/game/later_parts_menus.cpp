@@ -53,15 +53,6 @@ void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
 void town_tune_reset() { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
-int32_t tag_menu_choose(submenu_manager*, submenu_window_state*, item_tag*) {
-    LATER_REACHED();
-    return 0;
-}
-const tag_menu* tag_menu_get(int32_t) {
-    LATER_REACHED();
-    static const tag_menu none{nullptr, 0};
-    return &none;
-}
 int32_t item_tag_compose_label(submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) {
     LATER_REACHED();
     return 0;
@@ -92,8 +83,6 @@ void later_menu_slots(MenuServices& s) {
 }
 
 void later_item_tag_slots(ItemTagParts& s) {
-    LATER_SLOT(s, 17, tag_menu_choose);
-    LATER_SLOT(s, 17, tag_menu_get);
     LATER_SLOT(s, 17, item_tag_compose_label);
     LATER_SLOT(s, 17, item_tag_mark);
     LATER_SLOT(s, 17, item_tag_mark_op);

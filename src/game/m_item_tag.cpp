@@ -1,5 +1,6 @@
 #include "game/m_item_tag.h"
 #include "game/m_design_window.h"
+#include "game/m_tag_menu.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -100,6 +101,8 @@ void label_grow(item_tag* label) {
 ItemTagParts item_tag_parts_program_table(void) {
     ItemTagParts s{};
     later_item_tag_slots(s);
+    s.tag_menu_choose = tag_menu_choose_real;
+    s.tag_menu_get = tag_menu_get_real;
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
         return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
     };

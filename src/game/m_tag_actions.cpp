@@ -1,0 +1,208 @@
+#include "game/m_tag_menu.h"
+
+#include "game/common_block.h"
+#include "game/m_design_window.h"
+#include "game/m_hand_window.h"
+#include "game/m_pocket_window.h"
+#include "game/m_sound.h"
+#include "game/m_submenu.h"
+#include "game/menu_player.h"
+#include "game/menu_runtime.h"
+#include "game/player_records.h"
+
+namespace {
+
+item_tag* label_tag(submenu_manager* m) {
+    item_tag_work* work = item_tag_record(m);
+    return work != nullptr ? &work->tags[0] : nullptr;
+}
+
+// The tag whose entry was chosen: the top one.
+item_tag* top_tag(submenu_manager* m) {
+    item_tag_work* work = item_tag_record(m);
+    return work != nullptr && work->top >= 0 && work->top < 4 ? &work->tags[work->top] : nullptr;
+}
+
+int32_t label_cell(submenu_manager* m) {
+    const item_tag* t = label_tag(m);
+    return t != nullptr ? item_tag_cell_index(t) : 0;
+}
+
+void close_all(submenu_manager* m) { item_tag_close_to(m, 0, 0); }
+
+void open_question(submenu_manager* m, submenu_window_state* w, int32_t menu) {
+    if (item_tag* t = top_tag(m)) item_tag_open_next(m, w, t, menu);
+    sound_system_se_start(51);
+}
+
+// Hands one item over to the menu's opener and ends the window.
+void hand_over(submenu_manager* m, submenu_window_state* w, uint16_t item, int32_t slot) {
+    m->handover_list[0] = {item, static_cast<uint8_t>(slot), 0};
+    m->handover_count = 1;
+    close_all(m);
+    item_tag_finish(m, w, 1);
+}
+
+bool own_house_room() {
+    const int32_t scene = static_cast<int32_t>(common_data.save.header.scene);
+    return common_data.rt.place_kind == 1 && scene != 47 && !(scene >= 42 && scene <= 45);
+}
+
+} // namespace
+
+void tag_act_grab(submenu_manager* m, submenu_window_state* w, int32_t) {
+    if (item_tag* t = label_tag(m)) item_tag_grab(m, w, t, 1);
+}
+
+void tag_act_remove_umbrella(submenu_manager* m, submenu_window_state* w, int32_t entry) { tag_act_grab(m, w, entry); }
+
+void tag_act_grab_one(submenu_manager* m, submenu_window_state* w, int32_t) {
+    hand_window* hand = hand_record(m);
+    const int32_t slot = label_cell(m);
+    const uint16_t code = menu_pocket(slot);
+    uint16_t piece = 0, rest = 0;
+    if (code > 0x2D28 && code <= 0x2D2C) {
+        piece = 0x2D28;
+        rest = static_cast<uint16_t>(code - 1);
+    } else if (item_code_goods(code, 12) && (code & 7) != 0) {
+        piece = static_cast<uint16_t>((code & 0x78) + 0x2C00);
+        rest = static_cast<uint16_t>(code - 1);
+    } else if (code >= 0x2040 && code <= 0x20FF) {
+        piece = static_cast<uint16_t>((code & 0x3F) + 0x2000);
+        rest = static_cast<uint16_t>(code - 64);
+    }
+    if (hand == nullptr || piece == 0) return;
+    const uint32_t condition = menu_pocket_condition(slot);
+    menu_pocket_write(slot, rest, condition);
+    hand->held_item = piece;
+    hand->held_condition = condition;
+    hand->source_grid = kGridPocketItems;
+    hand->source_cell = static_cast<uint8_t>(slot);
+    hand->source_page = 0;
+    hand->hand_anim_request = kHandClose;
+    item_tag_clear_marks(m, w);
+    close_all(m);
+    item_tag_refresh_label(m);
+    sound_system_se_start(51);
+}
+
+void tag_act_quit(submenu_manager* m, submenu_window_state* w, int32_t) {
+    if (w->kind == kSubmenuPocket && w->arg_a == 4) {
+        item_tag_finish(m, w, 1);
+        return;
+    }
+    item_tag_close_to(m, 0, 1);
+    sound_system_se_start(4099);
+}
+
+void tag_act_nothing(submenu_manager*, submenu_window_state*, int32_t) {}
+
+void tag_act_take_money(submenu_manager* m, submenu_window_state* w, int32_t entry) {
+    item_tag_take_money(m, w, tag_money_item(entry));
+}
+
+void tag_act_ask_throw(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const item_tag* t = top_tag(m);
+    const int32_t from = t != nullptr ? t->menu : 0;
+    open_question(m, w, from == 70 || from == 72 ? 71 : from == 42 ? 43 : 25);
+}
+
+void tag_act_confirm_throw(submenu_manager* m, submenu_window_state*, int32_t) {
+    if (pocket_window* p = pocket_record(m)) p->action_timer = 24;
+    sound_system_se_start(1077);
+}
+
+void tag_act_confirm_throw_item(submenu_manager* m, submenu_window_state*, int32_t) {
+    if (pocket_window* p = pocket_record(m)) {
+        p->action_timer = 12;
+        const int32_t slot = label_cell(m);
+        if (slot >= 0 && slot < kPockets) p->present_state[slot] = 1;
+    }
+    sound_system_se_start(1077);
+}
+
+void tag_act_ask_use_design(submenu_manager* m, submenu_window_state* w, int32_t) {
+    open_question(m, w, own_house_room() ? 58 : 59);
+}
+
+void tag_act_ask_drop_design(submenu_manager* m, submenu_window_state* w, int32_t) { open_question(m, w, 60); }
+
+void tag_act_design_on_room(submenu_manager* m, submenu_window_state* w, int32_t) { open_question(m, w, 61); }
+
+void tag_act_pick_design(submenu_manager* m, submenu_window_state* w, int32_t) {
+    hand_over(m, w, 0xFFFF, label_cell(m));
+}
+
+void tag_act_design_clothes(submenu_manager* m, submenu_window_state* w, int32_t) {
+    hand_window* hand = hand_record(m);
+    if (menu_free_pocket() < 0 && !item_code_design_cloth(menu_cloth_item())) {
+        item_tag_warn(m, w, 18);
+        return;
+    }
+    if (hand == nullptr) return;
+    hand->hand_anim_request = kHandDesignToPlayer;
+    hand->held_item = 0xFE20;
+    hand->held_condition = 0;
+    hand->source_grid = 27;
+    hand->source_cell = submenu_design_byte(m, label_cell(m));
+    m->overlay->picture.request = 2;
+    close_all(m);
+    sound_system_se_start(284);
+}
+
+void tag_act_design_umbrella(submenu_manager* m, submenu_window_state* w, int32_t) {
+    hand_window* hand = hand_record(m);
+    const uint16_t tool = menu_tool();
+    if (menu_free_pocket() < 0 && tool != 0 && !item_code_design_umbrella(tool)) {
+        item_tag_warn(m, w, 18);
+        return;
+    }
+    if (hand == nullptr) return;
+    const uint8_t design = submenu_design_byte(m, label_cell(m));
+    hand->hand_anim_request = kHandDesignToPlayer;
+    hand->held_item = static_cast<uint16_t>(0x2224 + design);
+    hand->held_condition = 0;
+    hand->source_grid = 27;
+    hand->source_cell = design;
+    hand->money_timer = 14;
+    m->overlay->picture.request = 1;
+    close_all(m);
+    sound_system_se_start(94);
+}
+
+void tag_act_sell(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = label_cell(m);
+    if (menu_pocket_condition(slot) == 2) {
+        item_tag_warn(m, w, 8);
+        return;
+    }
+    hand_over(m, w, menu_pocket(slot), slot);
+}
+
+void tag_act_give_unwrapped(submenu_manager* m, submenu_window_state* w, int32_t entry) { tag_act_sell(m, w, entry); }
+
+void tag_act_sell_all(submenu_manager* m, submenu_window_state* w, int32_t) {
+    if (menu_pocket_condition(label_cell(m)) == 2) {
+        item_tag_warn(m, w, 8);
+        return;
+    }
+    const pocket_window* p = pocket_record(m);
+    const uint16_t marks = p != nullptr ? p->item_marks : 0;
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < kPockets && count < kSubmenuHandovers; slot++)
+        if ((marks >> slot) & 1) m->handover_list[count++] = {menu_pocket(slot), static_cast<uint8_t>(slot), 0};
+    m->handover_count = static_cast<uint8_t>(count);
+    close_all(m);
+    item_tag_finish(m, w, 1);
+}
+
+void tag_act_open_present(submenu_manager* m, submenu_window_state*, int32_t) {
+    const int32_t slot = label_cell(m);
+    player_catalog_mark(menu_pocket(slot));
+    if (pocket_window* p = pocket_record(m)) {
+        if (slot >= 0 && slot < kPockets) p->present_state[slot] = 5;
+        p->action_timer = 48;
+    }
+    close_all(m);
+    sound_system_se_start(1078);
+}
