@@ -3,12 +3,16 @@
 #include "game/common_block.h"
 #include "game/m_design_window.h"
 #include "game/m_hand_window.h"
+#include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
+
+#include <cstring>
 
 namespace {
 
@@ -205,4 +209,112 @@ void tag_act_open_present(submenu_manager* m, submenu_window_state*, int32_t) {
     }
     close_all(m);
     sound_system_se_start(1078);
+}
+
+namespace {
+
+uint8_t* label_letter(submenu_manager* m) {
+    const item_tag* t = label_tag(m);
+    return t != nullptr ? item_tag_cell_letter(m, t->grid, item_tag_cell_index(t), 0) : nullptr;
+}
+
+// The letter view window (kind 12) in a mode on a letter; the window waits for it.
+void open_letter_view(submenu_manager* m, submenu_window_state* w, int32_t mode, int32_t paper_slot, uint8_t* letter) {
+    submenu_set_request(m, kSubmenuLetterView, mode, paper_slot, letter, 0);
+    w->state = w->next_state = 2;
+    close_all(m);
+    sound_system_se_start(2);
+}
+
+// Kind 5 for fish and sub-class 8 goods, else 7.
+int32_t give_kind_of(uint16_t item) { return item_code_goods(item, 3) || item_code_goods(item, 8) ? 5 : 7; }
+
+} // namespace
+
+void tag_act_read(submenu_manager* m, submenu_window_state* w, int32_t) {
+    uint8_t* letter = label_letter(m);
+    if (letter == nullptr) return;
+    if (letter[kMailStatus] == kMailStatusDelivered) letter[kMailStatus] = kMailStatusRead;
+    if (letter[kMailStatus] == kMailStatusPresentChanged) letter[kMailStatus] = kMailStatusReadPresentChanged;
+    player_catalog_mark(static_cast<uint16_t>(kMailPaperBase + letter[kMailPaper]));
+    open_letter_view(m, w, 1, -1, letter);
+}
+
+void tag_act_rewrite(submenu_manager* m, submenu_window_state* w, int32_t) {
+    if (uint8_t* letter = label_letter(m)) open_letter_view(m, w, 2, -1, letter);
+}
+
+void tag_act_write_letter(submenu_manager* m, submenu_window_state* w, int32_t) {
+    for (int32_t n = 0; n < 10; n++) {
+        uint8_t* letter = menu_letter(n);
+        if (letter != nullptr && letter[kMailStatus] == kMailStatusEmpty) {
+            open_letter_view(m, w, 0, label_cell(m), letter);
+            return;
+        }
+    }
+    item_tag_warn(m, w, 15);
+}
+
+void tag_act_take_present(submenu_manager* m, submenu_window_state* w, int32_t) {
+    uint8_t* letter = label_letter(m);
+    if (letter == nullptr) return;
+    uint16_t present;
+    std::memcpy(&present, letter + kMailPresent, 2);
+    const uint8_t status = letter[kMailStatus];
+    const bool received = status == kMailStatusDelivered || status == kMailStatusRead;
+    if (received && menu_free_pocket() < 0) {
+        item_tag_warn(m, w, 1);
+        return;
+    }
+    const item_tag* t = label_tag(m);
+    item_tag_hand_take(m, nullptr, &present, received ? 1u : 0u, kGridLetters, item_tag_cell_index(t), 0);
+    const uint16_t none = 0;
+    std::memcpy(letter + kMailPresent, &none, 2);
+}
+
+void tag_act_send(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = label_cell(m);
+    uint8_t* letter = menu_letter(slot);
+    if (letter == nullptr) return;
+    letter[kMailStatus] = kMailStatusDelivered;
+    std::memcpy(m->menu_letter, letter, kMailLetterBytes);
+    mail_clear(letter);
+    m->handover_action = 7;
+    player_lib_defer_give(0x2500, 7, 0, 1);
+    hand_over(m, w, 0x2500, slot);
+}
+
+void tag_act_give(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = label_cell(m);
+    const uint16_t item = menu_pocket(slot);
+    const int32_t kind = w->arg_b == 2 ? 8 : w->arg_b == 1 ? 7 : give_kind_of(item);
+    m->handover_action = static_cast<uint8_t>(kind);
+    player_lib_defer_give(item, kind, static_cast<int32_t>(menu_pocket_condition(slot) & 1), 0);
+    hand_over(m, w, item, slot);
+}
+
+void tag_act_give_item(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = w->arg_a == 4 ? w->arg_b : label_cell(m);
+    if (slot < 0 || slot >= kPockets) return;
+    const uint16_t item = menu_pocket(slot);
+    const int32_t present = static_cast<int32_t>(menu_pocket_condition(slot) & 1);
+    int32_t kind;
+    if (w->arg_a == 4) {
+        if (w->extra == 1 || item_code_class(item) != 2)
+            kind = 7;
+        else if (item_code_goods(item, 3) || item_code_goods(item, 8))
+            kind = 5;
+        else
+            kind = item_code_goods(item, 4) ? 8 : 7;
+    } else {
+        kind = w->extra == 2 ? 8 : 7;
+    }
+    menu_pocket_write(slot, 0, 0);
+    player_lib_defer_give(item, kind, present, 0);
+    hand_over(m, w, item, slot);
+}
+
+void tag_act_listen(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t cell = label_cell(m);
+    hand_over(m, w, static_cast<uint16_t>(0x2A00 + cell), cell);
 }

@@ -46,6 +46,14 @@ void tag_act_design_umbrella(submenu_manager* manager, submenu_window_state* win
 void tag_act_sell(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_sell_all(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_open_present(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_read(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_rewrite(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_write_letter(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_take_present(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_send(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_give(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_give_item(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_listen(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_give_unwrapped(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 
 // Page switches and renaming.

@@ -1,0 +1,207 @@
+// The item tags' actions that work on the pockets, the wallet, the letters and the designs alone.
+#include "game/common_block.h"
+#include "game/m_design_window.h"
+#include "game/m_hand_window.h"
+#include "game/m_pocket_window.h"
+#include "game/m_tag_menu.h"
+#include "game/mail_letter.h"
+#include "menu_window_fixture.h"
+
+#include <cstring>
+#include <memory>
+
+namespace orv::game_test {
+namespace {
+
+class TagActionTest : public MenuWindowTest {
+protected:
+    void SetUp() override {
+        MenuWindowTest::SetUp();
+        pocket_ = std::make_unique<pocket_window>();
+        hand_ = std::make_unique<hand_window>();
+        tags_ = std::make_unique<item_tag_work>();
+        fill_pockets({});
+        for (int n = 0; n < 10; n++) {
+            std::memset(menu_letter(n), 0, kMailLetterBytes);
+            menu_letter(n)[kMailStatus] = kMailStatusEmpty;
+        }
+    }
+    void TearDown() override {
+        for (int32_t k : {kSubmenuPocket, kSubmenuItemTag, kSubmenuHand}) menu.overlay.window_data[k] = nullptr;
+        MenuWindowTest::TearDown();
+    }
+    // The pocket window with the label tag on a cell and a menu tag above it.
+    submenu_window_state* pocket(int32_t grid, int32_t column, int32_t row, int32_t menu_number, int32_t arg_a = 0) {
+        submenu_window_state* w = menu.open(kSubmenuPocket, arg_a, 0);
+        menu.overlay.window_data[kSubmenuPocket] = pocket_.get();
+        menu.overlay.window_data[kSubmenuItemTag] = tags_.get();
+        menu.overlay.window_data[kSubmenuHand] = hand_.get();
+        *tags_ = item_tag_work{};
+        tags_->top = 1;
+        tags_->target = -1;
+        tags_->tags[0].grid = grid;
+        tags_->tags[0].column = column;
+        tags_->tags[0].row = row;
+        tags_->tags[1].grid = grid;
+        tags_->tags[1].menu = static_cast<uint8_t>(menu_number);
+        return w;
+    }
+    bool warned(int32_t n) { return menu.log.has("set_request(16," + std::to_string(n) + ",0,0)"); }
+    std::unique_ptr<pocket_window> pocket_;
+    std::unique_ptr<hand_window> hand_;
+    std::unique_ptr<item_tag_work> tags_;
+};
+
+TEST_F(TagActionTest, TakeMoneyPaysABagOutOfTheWallet) {
+    struct Case {
+        int32_t entry;
+        uint16_t bag;
+        int32_t value;
+    };
+    for (const Case c : {Case{0, 0x2103, 100}, Case{1, 0x2100, 1000}, Case{2, 0x2101, 10000}, Case{3, 0x2102, 30000}}) {
+        menu_set_wallet(40000);
+        submenu_window_state* w = pocket(kGridWallet, 0, 0, 26);
+        tag_act_take_money(&menu.manager, w, c.entry);
+        EXPECT_EQ(menu_wallet(), 40000 - c.value) << c.entry;
+        EXPECT_EQ(hand_->held_item, c.bag);
+        EXPECT_EQ(hand_->money_timer, 42);
+        EXPECT_EQ(pocket_->wallet_step, c.value / -42);
+    }
+    EXPECT_EQ(pocket_->wallet_step, -714);
+    menu_set_wallet(99);
+    *hand_ = hand_window{};
+    tag_act_take_money(&menu.manager, pocket(kGridWallet, 0, 0, 26), 0);
+    EXPECT_EQ(menu_wallet(), 99);
+    EXPECT_EQ(hand_->held_item, 0);
+}
+
+TEST_F(TagActionTest, GrabOneTakesOnePieceOfAStack) {
+    struct Case {
+        uint16_t slot;
+        uint16_t piece, rest;
+    };
+    for (const Case c : {Case{0x2D2B, 0x2D28, 0x2D2A}, Case{0x2C0B, 0x2C08, 0x2C0A}, Case{0x2C19, 0x2C18, 0x2C18},
+                         Case{0x2085, 0x2005, 0x2045}, Case{0x20C1, 0x2001, 0x2081}}) {
+        fill_pockets({{0, 0}, {0, 0}, {c.slot, 2}});
+        *hand_ = hand_window{};
+        submenu_window_state* w = pocket(kGridPocketItems, 2, 0, 31);
+        fakes.log.clear();
+        tag_act_grab_one(&menu.manager, w, 1);
+        EXPECT_EQ(hand_->held_item, c.piece) << std::hex << c.slot;
+        EXPECT_EQ(hand_->held_condition, 2u);
+        EXPECT_EQ(hand_->source_grid, kGridPocketItems);
+        EXPECT_EQ(hand_->source_cell, 2);
+        EXPECT_EQ(menu_pocket(2), c.rest) << std::hex << c.slot;
+        EXPECT_EQ(sounds(51), 1);
+    }
+}
+
+TEST_F(TagActionTest, QuestionsFollowTheMenuTheyCameFrom) {
+    struct Case {
+        int32_t from, question;
+    };
+    for (const Case c : {Case{70, 71}, Case{72, 71}, Case{42, 43}, Case{19, 25}, Case{22, 25}}) {
+        submenu_window_state* w = pocket(kGridPocketItems, 0, 0, c.from);
+        tag_act_ask_throw(&menu.manager, w, 0);
+        EXPECT_EQ(tags_->tags[2].menu, c.question) << c.from;
+    }
+    common_data.rt.place_kind = 1;
+    common_data.save.header.scene = 10;
+    submenu_window_state* w = pocket(kGridDesigns, 0, 0, 55);
+    tag_act_ask_use_design(&menu.manager, w, 1);
+    EXPECT_EQ(tags_->tags[2].menu, 58);
+    common_data.rt.place_kind = 0;
+    tag_act_ask_use_design(&menu.manager, pocket(kGridDesigns, 0, 0, 55), 1);
+    EXPECT_EQ(tags_->tags[2].menu, 59);
+}
+
+TEST_F(TagActionTest, PickDesignHandsOverTheDesignCell) {
+    submenu_window_state* w = pocket(kGridDesigns, 1, 2, 54);
+    tag_act_pick_design(&menu.manager, w, 0);
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0xFFFF);
+    EXPECT_EQ(menu.manager.handover_list[0].slot, 5);
+    EXPECT_EQ(menu.manager.handover_count, 1);
+    EXPECT_TRUE(menu.log.has("slide_start(1,0)"));
+    EXPECT_EQ(sounds(49), 1);
+}
+
+TEST_F(TagActionTest, DesignClothesAndUmbrella) {
+    uint8_t* order = player_current() + kPrDesignOrder;
+    for (int k = 0; k < 8; k++) order[k] = static_cast<uint8_t>(7 - k);
+    // Full pockets and ordinary clothes: no room for the clothes taken off.
+    std::vector<std::pair<uint16_t, uint32_t>> full(kPockets, {0x2100, 0});
+    fill_pockets(full);
+    menu_set_cloth(0x2405, 5);
+    submenu_window_state* w = pocket(kGridDesigns, 0, 1, 59);
+    tag_act_design_clothes(&menu.manager, w, 0);
+    EXPECT_TRUE(warned(18));
+    EXPECT_EQ(hand_->held_item, 0);
+    // Wearing a design already: the clothes change anyway.
+    menu_set_cloth(0xFE22, 0x102);
+    w = pocket(kGridDesigns, 0, 1, 59);
+    tag_act_design_clothes(&menu.manager, w, 0);
+    EXPECT_EQ(hand_->held_item, 0xFE20);
+    EXPECT_EQ(hand_->source_grid, 27);
+    EXPECT_EQ(hand_->source_cell, 5); // slot 2 shows design 5
+    EXPECT_EQ(hand_->hand_anim_request, kHandDesignToPlayer);
+    EXPECT_EQ(menu.overlay.picture.request, 2);
+    EXPECT_EQ(sounds(284), 1);
+    // Umbrella: a real tool with full pockets is refused; no tool is fine.
+    *hand_ = hand_window{};
+    menu_set_tool(0x2202);
+    tag_act_design_umbrella(&menu.manager, pocket(kGridDesigns, 1, 0, 59), 1);
+    EXPECT_EQ(hand_->held_item, 0);
+    menu_set_tool(0);
+    tag_act_design_umbrella(&menu.manager, pocket(kGridDesigns, 1, 0, 59), 1);
+    EXPECT_EQ(hand_->held_item, 0x2224 + 6); // slot 1 shows design 6
+    EXPECT_EQ(hand_->money_timer, 14);
+    EXPECT_EQ(menu.overlay.picture.request, 1);
+}
+
+TEST_F(TagActionTest, LettersOpenTheLetterView) {
+    submenu_window_state* w = pocket(kGridLetters, 1, 1, 19);
+    menu_letter(3)[kMailStatus] = kMailStatusDelivered;
+    menu_letter(3)[kMailPaper] = 7;
+    tag_act_read(&menu.manager, w, 0);
+    EXPECT_EQ(menu_letter(3)[kMailStatus], kMailStatusRead);
+    EXPECT_TRUE(menu.log.has("set_request(12,1,-1,0)"));
+    EXPECT_EQ(menu.manager.data, menu_letter(3));
+    EXPECT_EQ(w->state, 2);
+    // Writing takes the first empty letter with the stationery's slot.
+    w = pocket(kGridPocketItems, 4, 0, 3);
+    tag_act_write_letter(&menu.manager, w, 1);
+    EXPECT_TRUE(menu.log.has("set_request(12,0,4,0)"));
+    EXPECT_EQ(menu.manager.data, menu_letter(0));
+    for (int n = 0; n < 10; n++) menu_letter(n)[kMailStatus] = kMailStatusRead;
+    tag_act_write_letter(&menu.manager, pocket(kGridPocketItems, 4, 0, 3), 1);
+    EXPECT_TRUE(warned(15));
+}
+
+TEST_F(TagActionTest, SendHandsTheLetterOver) {
+    uint8_t* letter = menu_letter(2);
+    letter[kMailStatus] = kMailStatusWritten;
+    letter[10] = 'Q';
+    submenu_window_state* w = pocket(kGridLetters, 0, 1, 30, 7);
+    tag_act_send(&menu.manager, w, 0);
+    EXPECT_EQ(menu.manager.menu_letter[kMailStatus], kMailStatusDelivered);
+    EXPECT_EQ(menu.manager.menu_letter[10], 'Q');
+    EXPECT_EQ(letter[kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2500);
+    EXPECT_EQ(menu.manager.handover_list[0].slot, 2);
+    EXPECT_EQ(menu.manager.handover_action, 7);
+}
+
+TEST_F(TagActionTest, ErrandItemsAreNotSold) {
+    fill_pockets({{0x2100, 2}, {0x2101, 0}, {0x2102, 0}});
+    tag_act_sell(&menu.manager, pocket(kGridPocketItems, 0, 0, 28, 5), 0);
+    EXPECT_TRUE(warned(8));
+    pocket_->item_marks = 0x6;
+    submenu_window_state* w = pocket(kGridPocketItems, 1, 0, 48, 5);
+    tag_act_sell_all(&menu.manager, w, 0);
+    EXPECT_EQ(menu.manager.handover_count, 2);
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2101);
+    EXPECT_EQ(menu.manager.handover_list[1].slot, 2);
+}
+
+} // namespace
+} // namespace orv::game_test
