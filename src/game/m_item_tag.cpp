@@ -103,6 +103,7 @@ ItemTagParts item_tag_parts_program_table(void) {
     later_item_tag_slots(s);
     s.tag_menu_choose = tag_menu_choose_real;
     s.tag_menu_get = tag_menu_get_real;
+    s.item_tag_grab_design = item_tag_grab_design_real;
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
         return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
     };

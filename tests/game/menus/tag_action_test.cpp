@@ -203,5 +203,135 @@ TEST_F(TagActionTest, ErrandItemsAreNotSold) {
     EXPECT_EQ(menu.manager.handover_list[1].slot, 2);
 }
 
+TEST_F(TagActionTest, LOnALetterWithAPresentTakesThePresentOrTheWholeLetter) {
+    struct Case {
+        uint8_t status;
+        bool pockets_full;
+        bool whole_letter;
+        uint32_t condition;
+    };
+    for (const Case c : {Case{2, false, false, 1}, Case{2, true, true, 0}, Case{0, false, false, 1},
+                         Case{1, true, false, 0}, Case{4, true, false, 0}}) {
+        fill_pockets(c.pockets_full ? std::vector<std::pair<uint16_t, uint32_t>>(kPockets, {0x2100, 0})
+                                    : std::vector<std::pair<uint16_t, uint32_t>>{});
+        uint8_t* letter = menu_letter(1);
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = c.status;
+        const uint16_t present = 0x2345;
+        std::memcpy(letter + kMailPresent, &present, 2);
+        *hand_ = hand_window{};
+        submenu_window_state* w = pocket(kGridLetters, 1, 0, 0);
+        tags_->top = 0;
+        item_tag_grab(&menu.manager, w, &tags_->tags[0], 1);
+        if (c.whole_letter) {
+            EXPECT_EQ(hand_->held_item, 0) << int(c.status);
+            EXPECT_EQ(hand_->held_letter[kMailStatus], c.status);
+            EXPECT_EQ(letter[kMailStatus], kMailStatusEmpty);
+        } else {
+            EXPECT_EQ(hand_->held_item, present) << int(c.status);
+            EXPECT_EQ(hand_->held_condition, c.condition) << int(c.status);
+            EXPECT_EQ(letter[kMailStatus], c.status);
+        }
+    }
+}
+
+TEST_F(TagActionTest, PresentsThatCannotTravelInALetterAreRefused) {
+    struct Case {
+        uint16_t item;
+        uint32_t condition;
+        int32_t warning;
+    };
+    for (const Case c : {Case{0x2100, 2, 4}, Case{0x2100, 1, 14}, Case{0x2523, 0, 22}, Case{0x252F, 0, 22},
+                         Case{0x2530, 0, 27}, Case{0x2305, 0, 3}, Case{0x2D05, 0, 3}}) {
+        menu.log.clear();
+        menu_letter(0)[kMailStatus] = kMailStatusWritten;
+        *hand_ = hand_window{};
+        hand_->held_item = c.item;
+        hand_->held_condition = c.condition;
+        submenu_window_state* w = pocket(kGridLetters, 0, 0, 0);
+        item_tag_put(&menu.manager, w, &tags_->tags[0]);
+        EXPECT_TRUE(warned(c.warning)) << std::hex << c.item << " " << c.condition;
+    }
+}
+
+TEST_F(TagActionTest, AWalletTakesABagOnlyUpTo99999) {
+    struct Case {
+        int32_t wallet;
+        uint16_t bag;
+        bool refused;
+    };
+    for (const Case c : {Case{70000, 0x2102, true}, Case{69999, 0x2102, false}, Case{99900, 0x2103, true},
+                         Case{99899, 0x2103, false}}) {
+        menu.log.clear();
+        menu_set_wallet(c.wallet);
+        *hand_ = hand_window{};
+        hand_->held_item = c.bag;
+        submenu_window_state* w = pocket(kGridWallet, 0, 0, 0);
+        item_tag_put(&menu.manager, w, &tags_->tags[0]);
+        EXPECT_EQ(warned(2), c.refused) << c.wallet;
+        EXPECT_EQ(hand_->hand_anim_request, c.refused ? 0 : kHandOpen) << c.wallet;
+        EXPECT_EQ(menu_wallet(), c.wallet);
+    }
+}
+
+TEST_F(TagActionTest, BReturnsToTheSourceOrTheFirstFreeSlot) {
+    struct Case {
+        uint8_t source_grid;
+        uint16_t held;
+        int32_t in_source; // pocket slot 3's item, or the wallet for grid 2
+        bool back;
+    };
+    const Case cases[] = {
+        {kGridPocketItems, 0x2045, 0, true},
+        {kGridPocketItems, 0x2045, 0x2045, true},  // rows 1 + 1
+        {kGridPocketItems, 0x2085, 0x2045, false}, // rows 2 + 1
+        {kGridPocketItems, 0x2C09, 0x2C0A, true},
+        {kGridPocketItems, 0x2C0A, 0x2C0A, false},
+        {kGridPocketItems, 0x2D29, 0x2D2A, true},
+        {kGridPocketItems, 0x2100, 0x2101, false},
+        {kGridWallet, 0x2102, 69999, true},
+        {kGridWallet, 0x2102, 70000, false},
+        {kGridTool, 0x2202, 0, true},
+        {kGridTool, 0x2100, 0, false},
+    };
+    for (const Case& c : cases) {
+        fill_pockets({{0x2100, 0}, {0, 0}, {0x2100, 0}, {0, 0}});
+        if (c.source_grid == kGridPocketItems) menu_pocket_write(3, static_cast<uint16_t>(c.in_source), 0);
+        if (c.source_grid == kGridWallet) menu_set_wallet(c.in_source);
+        *hand_ = hand_window{};
+        hand_->hand_anim = kHandClosed;
+        hand_->held_item = c.held;
+        hand_->source_grid = c.source_grid;
+        hand_->source_cell = 3;
+        submenu_window_state* w = pocket(kGridPocketItems, 0, 2, 0);
+        (void)w;
+        item_tag_hand_return(&menu.manager, &tags_->tags[0]);
+        EXPECT_EQ(hand_->held_from_source, 1) << std::hex << c.held;
+        EXPECT_EQ(hand_->hand_anim_request, kHandOpen);
+        if (c.back) {
+            EXPECT_EQ(hand_->source_grid, c.source_grid) << std::hex << c.held;
+            EXPECT_EQ(hand_->source_cell, 3);
+        } else {
+            EXPECT_EQ(hand_->source_grid, kGridPocketItems) << std::hex << c.held;
+            EXPECT_EQ(hand_->source_cell, 1) << std::hex << c.held; // the first free slot
+        }
+    }
+}
+
+TEST_F(TagActionTest, GrabbingADesignHoldsItsSlot) {
+    with_arena();
+    menu.open(kSubmenuDesignChoice, 1, 0);
+    design_window_ct(&menu.manager);
+    submenu_window_state* w = pocket(kGridDesigns, 1, 2, 0);
+    tags_->top = 0;
+    item_tag_grab(&menu.manager, w, &tags_->tags[0], 1);
+    EXPECT_EQ(hand_->held_item, 0xFE31 + 5);
+    EXPECT_EQ(hand_->source_grid, kGridDesigns);
+    EXPECT_EQ(hand_->hand_anim_request, kHandClose);
+    EXPECT_TRUE(design_window_is_held(&menu.manager, 5));
+    EXPECT_FALSE(design_window_is_held(&menu.manager, 4));
+    design_window_dt(&menu.manager);
+}
+
 } // namespace
 } // namespace orv::game_test
