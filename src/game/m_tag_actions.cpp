@@ -2,7 +2,9 @@
 
 #include "game/common_block.h"
 #include "game/m_design_window.h"
+#include "game/m_goods.h"
 #include "game/m_hand_window.h"
+#include "game/m_lib.h"
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
@@ -317,4 +319,59 @@ void tag_act_give_item(submenu_manager* m, submenu_window_state* w, int32_t) {
 void tag_act_listen(submenu_manager* m, submenu_window_state* w, int32_t) {
     const int32_t cell = label_cell(m);
     hand_over(m, w, static_cast<uint16_t>(0x2A00 + cell), cell);
+}
+
+namespace {
+
+// The second draw of a plain bag's pair of goods.
+constexpr uint16_t kBagGoods[8] = {0x1DA8, 0x1DAC, 0x1DB0, 0x1DB4, 0x1DB8, 0x1DBC, 0x1DC0, 0x1DDC};
+
+// The three items of a bag: a lucky bag (0x2E00) one per shop list kind, one of them possibly a
+// tool of 0x224C-0x2253; any other bag a song and two different goods.
+void bag_contents(uint16_t bag, uint16_t items[3]) {
+    if (bag != 0x2E00) {
+        items[0] = 0x2A23;
+        items[1] = kBagGoods[random_below(8)];
+        do {
+            items[2] = kBagGoods[random_below(8)];
+        } while (items[2] == items[1]);
+        return;
+    }
+    static const int32_t kQuarterKinds[4] = {2, 3, 4, 0};
+    const int32_t lucky = random_below(3);
+    for (int32_t k = 0; k < 3; k++) {
+        if (k == lucky && random_below(2) == 0) {
+            items[k] = static_cast<uint16_t>(0x224C + random_below(8));
+            continue;
+        }
+        const int32_t sub_kind = kQuarterKinds[random_below(4)];
+        items[k] = 0;
+        shop_pick_items(&items[k], 1, items, k, k, sub_kind, 2);
+    }
+}
+
+} // namespace
+
+void tag_act_open_bag(submenu_manager* m, submenu_window_state* w, int32_t) {
+    int32_t empty[3], found = 0;
+    for (int32_t slot = 0; slot < kPockets && found < 3; slot++)
+        if (menu_pocket(slot) == 0) empty[found++] = slot;
+    if (found < 3) {
+        item_tag_warn(m, w, 13);
+        return;
+    }
+    pocket_window* p = pocket_record(m);
+    const int32_t slot = label_cell(m);
+    uint16_t items[3];
+    bag_contents(menu_pocket(slot), items);
+    for (int32_t k = 0; k < 3; k++) {
+        menu_pocket_write(empty[k], items[k], 0);
+        if (p != nullptr) p->present_state[empty[k]] = static_cast<uint8_t>(2 + k);
+    }
+    if (p != nullptr) {
+        p->present_state[slot] = 1;
+        p->action_timer = 70;
+    }
+    close_all(m);
+    sound_system_se_start(2);
 }

@@ -333,5 +333,42 @@ TEST_F(TagActionTest, GrabbingADesignHoldsItsSlot) {
     design_window_dt(&menu.manager);
 }
 
+TEST_F(TagActionTest, OpeningABagNeedsThreeFreeSlotsAndFillsThemInOrder) {
+    std::vector<std::pair<uint16_t, uint32_t>> crowded(kPockets, {0x2100, 0});
+    crowded[4] = {0x2E01, 0};
+    crowded[9] = {0, 0};
+    crowded[12] = {0, 0};
+    fill_pockets(crowded);
+    tag_act_open_bag(&menu.manager, pocket(kGridPocketItems, 4, 0, 5), 1);
+    EXPECT_TRUE(warned(13));
+    EXPECT_EQ(pocket_->action_timer, 0);
+
+    crowded[13] = {0, 0};
+    fill_pockets(crowded);
+    ScriptedRandom random;
+    // A plain bag: a song, then two different goods (the repeated draw is drawn again).
+    random.queue({0.3f, 0.3f, 0.9f});
+    tag_act_open_bag(&menu.manager, pocket(kGridPocketItems, 4, 0, 5), 1);
+    EXPECT_EQ(menu_pocket(9), 0x2A23);
+    EXPECT_EQ(menu_pocket(12), 0x1DB0);
+    EXPECT_EQ(menu_pocket(13), 0x1DDC);
+    EXPECT_EQ(pocket_->present_state[4], 1);
+    EXPECT_EQ(pocket_->present_state[9], 2);
+    EXPECT_EQ(pocket_->present_state[12], 3);
+    EXPECT_EQ(pocket_->present_state[13], 4);
+    EXPECT_EQ(pocket_->action_timer, 70);
+    EXPECT_EQ(sounds(2), 1);
+}
+
+TEST_F(TagActionTest, ALuckyBagMayHoldAToolInItsLuckyPlace) {
+    fill_pockets({{0x2E00, 0}});
+    ScriptedRandom random;
+    // Lucky place 1, the coin comes up, tool 0x224C + 5; places 0 and 2 come from the shop lists.
+    random.queue({0.4f, 0.25f, 0.1f, 0.7f, 0.0f});
+    tag_act_open_bag(&menu.manager, pocket(kGridPocketItems, 0, 0, 5), 1);
+    EXPECT_EQ(menu_pocket(2), 0x224C + 5);
+    EXPECT_EQ(pocket_->present_state[2], 3);
+}
+
 } // namespace
 } // namespace orv::game_test
