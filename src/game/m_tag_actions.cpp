@@ -5,6 +5,8 @@
 #include "game/m_goods.h"
 #include "game/m_hand_window.h"
 #include "game/m_lib.h"
+#include "game/m_player.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
@@ -374,4 +376,48 @@ void tag_act_open_bag(submenu_manager* m, submenu_window_state* w, int32_t) {
     }
     close_all(m);
     sound_system_se_start(2);
+}
+
+namespace {
+
+// The slot a released item leaves: empty, or the item the pocket was opened to take (mode 13).
+void release_slot(const submenu_window_state* w, int32_t slot) {
+    const bool takes = w->kind == kSubmenuPocket && w->arg_a == 13;
+    menu_pocket_write(slot, takes ? static_cast<uint16_t>(w->arg_b) : 0, 0);
+}
+
+} // namespace
+
+void tag_act_release(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = label_cell(m);
+    const uint16_t item = menu_pocket(slot);
+    if (item_code_fish(item)) {
+        if (const pocket_window* p = pocket_record(m)) m->release_position = p->water_position;
+        int16_t facing = static_cast<int16_t>(w->extra);
+        if (!(w->kind == kSubmenuPocket && w->arg_a == 13)) {
+            const PlayerActor* player = player_lib_player(submenu_play(m));
+            facing = player != nullptr ? player->actor.shape_angle.y : 0;
+        }
+        release_slot(w, slot);
+        player_lib_defer_show_item_pair(0, static_cast<int16_t>(item), facing);
+        hand_over(m, w, item, slot);
+        return;
+    }
+    const bool five_stack = item >= 0x2D28 && item <= 0x2D2C;
+    const uint16_t released = five_stack ? static_cast<uint16_t>(0x2D28) : item;
+    if (five_stack && item > 0x2D28)
+        menu_pocket_write(slot, static_cast<uint16_t>(item - 1), menu_pocket_condition(slot));
+    else
+        release_slot(w, slot);
+    const int32_t number = five_stack ? 40 : item >= 0x2D00 && item <= 0x2D27 ? item - 0x2D00 : 0;
+    player_lib_defer_show_item_front(submenu_play(m), 0, number);
+    hand_over(m, w, released, slot);
+}
+
+void tag_act_let_go(submenu_manager* m, submenu_window_state* w, int32_t) {
+    const int32_t slot = label_cell(m);
+    const uint16_t item = menu_pocket(slot);
+    release_slot(w, slot);
+    player_lib_defer_show_item_kind(0, player_lib_balloon_index(m_player_tool_of_item(item)));
+    hand_over(m, w, item, slot);
 }

@@ -54,6 +54,8 @@ void tag_act_send(submenu_manager* manager, submenu_window_state* window, int32_
 void tag_act_give(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_give_item(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_open_bag(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_release(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_let_go(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_listen(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_give_unwrapped(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 

@@ -370,5 +370,30 @@ TEST_F(TagActionTest, ALuckyBagMayHoldAToolInItsLuckyPlace) {
     EXPECT_EQ(pocket_->present_state[2], 3);
 }
 
+TEST_F(TagActionTest, ReleasingFishAndInsectsHandsThemOver) {
+    struct Case {
+        uint16_t item;
+        int32_t arg_a, arg_b;
+        uint16_t handed, left;
+    };
+    const Case cases[] = {
+        {0x2D2A, 0, 0, 0x2D28, 0x2D29}, // one piece of the five-count stack
+        {0x2D28, 0, 0, 0x2D28, 0},      {0x2D05, 0, 0, 0x2D05, 0},
+        {0x2305, 0, 0, 0x2305, 0},      {0x2305, 13, 0x2202, 0x2305, 0x2202}, // mode 13 leaves its item
+    };
+    for (const Case& c : cases) {
+        fill_pockets({{0, 0}, {c.item, 0}});
+        pocket_->water_position = {10.0f, 0.0f, -20.0f};
+        menu.manager.release_position = {};
+        submenu_window_state* w = pocket(kGridPocketItems, 1, 0, 7, c.arg_a);
+        w->arg_b = c.arg_b;
+        tag_act_release(&menu.manager, w, 1);
+        EXPECT_EQ(menu.manager.handover_list[0].item, c.handed) << std::hex << c.item;
+        EXPECT_EQ(menu.manager.handover_list[0].slot, 1);
+        EXPECT_EQ(menu_pocket(1), c.left) << std::hex << c.item;
+        EXPECT_FLOAT_EQ(menu.manager.release_position.z, item_code_fish(c.item) ? -20.0f : 0.0f);
+    }
+}
+
 } // namespace
 } // namespace orv::game_test
