@@ -13,7 +13,9 @@
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/menu_runtime.h"
+#include "game/m_room_rating.h"
 #include "game/player_records.h"
+#include "game/svc_furniture.h"
 #include "game/svc_messages.h"
 
 #include <cstring>
@@ -420,4 +422,41 @@ void tag_act_let_go(submenu_manager* m, submenu_window_state* w, int32_t) {
     release_slot(w, slot);
     player_lib_defer_show_item_kind(0, player_lib_balloon_index(m_player_tool_of_item(item)));
     hand_over(m, w, item, slot);
+}
+
+namespace {
+
+// A furniture item into the room in front of the player: 0 when placed, else the warning (9 the
+// room is full, 10 no spot fits).
+int32_t place_furniture(submenu_manager* m, uint16_t item) {
+    PlayState* play = submenu_play(m);
+    FurniturePlacement at{};
+    const int32_t value = furniture_place_in_front(play, item, &at);
+    if (value == -1) return 9;
+    if (value < 0) return 10;
+    furniture_queue_place(play, item, value, &at);
+    return 0;
+}
+
+// The design's clothing or umbrella furniture (base + design number) dropped in the room.
+void drop_design_furniture(submenu_manager* m, submenu_window_state* w, uint16_t base) {
+    const uint16_t item = static_cast<uint16_t>(base + submenu_design_byte(m, label_cell(m)));
+    if (const int32_t warning = place_furniture(m, item)) {
+        item_tag_warn(m, w, warning);
+        return;
+    }
+    if (pocket_window* p = pocket_record(m)) p->design_flag = 1;
+    close_all(m);
+    item_tag_finish(m, w, 0);
+    house_mark_visit();
+}
+
+} // namespace
+
+void tag_act_drop_design_clothes(submenu_manager* m, submenu_window_state* w, int32_t) {
+    drop_design_furniture(m, w, 746);
+}
+
+void tag_act_drop_design_umbrella(submenu_manager* m, submenu_window_state* w, int32_t) {
+    drop_design_furniture(m, w, 866);
 }

@@ -56,6 +56,8 @@ void tag_act_give_item(submenu_manager* manager, submenu_window_state* window, i
 void tag_act_open_bag(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_release(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_let_go(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_drop_design_clothes(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_drop_design_umbrella(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_listen(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_give_unwrapped(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 

@@ -395,5 +395,39 @@ TEST_F(TagActionTest, ReleasingFishAndInsectsHandsThemOver) {
     }
 }
 
+TEST_F(TagActionTest, DesignsDropAsClothingOrUmbrellaFurniture) {
+    uint8_t* order = player_current() + kPrDesignOrder;
+    for (int k = 0; k < 8; k++) order[k] = static_cast<uint8_t>(7 - k);
+    struct Case {
+        bool umbrella;
+        int32_t answer; // the furniture service's placement value
+        int32_t warning;
+        uint16_t item;
+    };
+    for (const Case c : {Case{false, 3, 0, 746 + 6}, Case{true, 0, 0, 866 + 6}, Case{false, -1, 9, 746 + 6},
+                         Case{true, -2, 10, 866 + 6}}) {
+        fakes.log.clear();
+        menu.log.clear();
+        fakes.furniture_place_value = c.answer;
+        pocket_->design_flag = 0;
+        submenu_window_state* w = pocket(kGridDesigns, 1, 0, 60); // slot 1 shows design 6
+        if (c.umbrella)
+            tag_act_drop_design_umbrella(&menu.manager, w, 1);
+        else
+            tag_act_drop_design_clothes(&menu.manager, w, 0);
+        EXPECT_TRUE(fakes.log.has("furniture_place_in_front(" + std::to_string(c.item) + ")"));
+        if (c.warning != 0) {
+            EXPECT_TRUE(warned(c.warning)) << c.answer;
+            EXPECT_EQ(pocket_->design_flag, 0);
+        } else {
+            EXPECT_TRUE(fakes.log.has("furniture_queue_place(" + std::to_string(c.item) + "," +
+                                      std::to_string(c.answer) + ")"));
+            EXPECT_EQ(pocket_->design_flag, 1);
+            EXPECT_TRUE(menu.log.has("slide_start(1,0)"));
+            EXPECT_EQ(sounds(49), 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace orv::game_test
