@@ -1,6 +1,9 @@
 #include "game/game_tables.h"
 
+#include "actor/furniture_manager.h"
+#include "effect/ef_control.h"
 #include "game/m_item_tag.h"
+
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_services.h"
@@ -28,8 +31,10 @@ void game_tables_install(void) {
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
     install_player_actor();
+    effect_control_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
+    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());
     install_menu_runtime(menu_runtime_program_table());

@@ -229,3 +229,10 @@ int32_t sound_speech_tone(void) { return speech_tone; }
 // The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
 void sound_step(void) { Vx_FrameUpdate(); }
 void sound_scene_clear(void) { Vx_ClearScene(); }
+
+namespace {
+RoomSoundRecord g_room_sound{};
+} // namespace
+
+RoomSoundRecord* room_sound_record(void) { return &g_room_sound; }
+void room_sound_record_init(void) { g_room_sound = RoomSoundRecord{}; }

@@ -1,4 +1,4 @@
-// The villager and structure service tables that their controller actors install in the common
+// The villager, structure and effect service tables that their controller actors install in the common
 // block's service-table pointers (null while no such controller lives; callers test first).
 #pragma once
 
@@ -8,6 +8,8 @@ struct Actor;
 struct ActorProfile;
 struct ActorProfileSlot;
 struct PlayState;
+struct effect_service_table;
+struct furniture_service_table;
 
 // The 184-byte static character record of a villager; the model bank leads it.
 struct NpcCharacterData {
@@ -47,5 +49,9 @@ struct ServiceTablePointers {
     // The director records of kinds 1 and 2 and of kinds 3 to 5.
     DirectorRecord* director_12;
     DirectorRecord* director_35;
+    // The effect controller's table (the effect controller actor publishes it).
+    effect_service_table* effect_service;
+    // The room furniture manager's table.
+    furniture_service_table* furniture_service;
 };
 ServiceTablePointers& service_table_pointers(void);
