@@ -653,7 +653,7 @@ void furniture_service_install(FurnitureManager* m) {
 }
 
 void furniture_placement_queue_run(FurnitureManager* m, PlayState* play) {
-    if (play == nullptr || play->submenu.menu_open) return;
+    if (play == nullptr || play->submenu.process_state != 0) return;
     for (FurniturePlacementEntry& e : m->placement_queue) {
         if (!e.active) continue;
         const int32_t steps = graph_frame_steps(&play->state, &e.step_accumulator);

@@ -100,10 +100,6 @@ struct TownNeighbourHooks {
 };
 extern TownNeighbourHooks later_town_hooks;
 
-// Design-choice window (kind 23): the design record at a display slot, from the window's working
-// copy while it serves as the storage's backdrop (least form: the current player's record).
-struct submenu_manager;
-uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
 // The window-table entry of a window kind whose window is not built yet.
 struct submenu_window_entry;
 submenu_window_entry submenu_window_not_built(int32_t kind);

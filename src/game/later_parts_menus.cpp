@@ -9,15 +9,6 @@
 #include "game/player_records.h"
 #include "game/svc_menus.h"
 
-uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot) {
-    LATER_REACHED();
-    uint8_t* record = player_current();
-    if (record == nullptr) return nullptr;
-    const uint8_t index = menu_runtime().submenu_design_byte(manager, slot);
-    return record + 0x1240 + 544 * (index & 7);
-}
-LATER_CALL(17, submenu_design_record);
-
 // A window kind whose window is not built: it opens, slides out at once and returns, so the
 // window below it goes on; companion kinds do nothing.
 namespace {
@@ -57,32 +48,11 @@ submenu_window_entry submenu_window_not_built(int32_t kind) {
 
 namespace later {
 
-void design_copy_palette(uint8_t*, const uint8_t*) { LATER_REACHED(); }
-void design_copy_texture(uint8_t*, const uint8_t*) { LATER_REACHED(); }
 void score_unpack_melody(uint8_t*, const uint8_t*) { LATER_REACHED(); }
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
 void town_tune_reset() { LATER_REACHED(); }
-void town_designs_reset() { LATER_REACHED(); }
-void player_designs_reset_all() { LATER_REACHED(); }
-void player_designs_reset(int32_t player) { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
-uint8_t submenu_design_byte(submenu_manager*, int32_t position) {
-    LATER_REACHED();
-    return static_cast<uint8_t>(position & 7);
-}
-void design_order_swap(int32_t, int32_t) { LATER_REACHED(); }
-void design_choice_write_back(submenu_manager*) { LATER_REACHED(); }
-
-int32_t tag_menu_choose(submenu_manager*, submenu_window_state*, item_tag*) {
-    LATER_REACHED();
-    return 0;
-}
-const tag_menu* tag_menu_get(int32_t) {
-    LATER_REACHED();
-    static const tag_menu none{nullptr, 0};
-    return &none;
-}
 int32_t item_tag_compose_label(submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) {
     LATER_REACHED();
     return 0;
@@ -94,12 +64,7 @@ int32_t item_tag_action_step(submenu_manager*, submenu_window_state*) {
     return 0;
 }
 void item_tag_price_input(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
-void item_tag_grab_design(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
 void link_window_take_design(submenu_manager*, int32_t, int32_t, uint16_t) { LATER_REACHED(); }
-int32_t design_window_is_held(submenu_manager*, int32_t, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
 // Without the drop test the item stays where it was: the hand puts it back.
 void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uint16_t, int32_t) {
     LATER_REACHED();
@@ -110,33 +75,20 @@ void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uin
 } // namespace later
 
 void later_menu_slots(MenuServices& s) {
-    LATER_SLOT(s, 17, design_copy_palette);
-    LATER_SLOT(s, 17, design_copy_texture);
     LATER_SLOT(s, 17, score_unpack_melody);
     LATER_SLOT(s, 17, sound_position_from_listener);
     LATER_SLOT(s, 17, town_tune_reset);
-    LATER_SLOT(s, 17, town_designs_reset);
-    LATER_SLOT(s, 17, player_designs_reset_all);
-    LATER_SLOT(s, 17, player_designs_reset);
     LATER_SLOT(s, 17, menu_saved_slots_reset);
 }
 
 void later_item_tag_slots(ItemTagParts& s) {
-    LATER_SLOT(s, 17, tag_menu_choose);
-    LATER_SLOT(s, 17, tag_menu_get);
     LATER_SLOT(s, 17, item_tag_compose_label);
     LATER_SLOT(s, 17, item_tag_mark);
     LATER_SLOT(s, 17, item_tag_mark_op);
     LATER_SLOT(s, 17, item_tag_action_step);
     LATER_SLOT(s, 17, item_tag_price_input);
-    LATER_SLOT(s, 17, item_tag_grab_design);
     LATER_SLOT(s, 17, link_window_take_design);
-    LATER_SLOT(s, 17, design_window_is_held);
     LATER_SLOT(s, 17, item_tag_use_on_ground);
 }
 
-void later_menu_runtime_slots(MenuRuntime& s) {
-    LATER_SLOT(s, 17, submenu_design_byte);
-    LATER_SLOT(s, 17, design_order_swap);
-    LATER_SLOT(s, 17, design_choice_write_back);
-}
+void later_menu_runtime_slots(MenuRuntime& s) {}

@@ -8,6 +8,7 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_design_window.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
@@ -63,7 +64,7 @@ void design_storage_swap(submenu_manager* manager, uint16_t a, uint16_t b) {
     const int32_t pa = a - kDesignCodeBase, pb = b - kDesignCodeBase;
     if (pa < 0 || pa >= kStoragePositions || pb < 0 || pb >= kStoragePositions) return;
     if (pa < 8 && pb < 8) {
-        menu_runtime().design_order_swap(pa, pb);
+        menu_runtime().design_order_swap(manager, pa, pb);
     } else if (pa >= 8 && pb >= 8) {
         design_swap_records(storage_design_at(w, pa), storage_design_at(w, pb));
     } else {

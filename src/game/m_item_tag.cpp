@@ -1,4 +1,6 @@
 #include "game/m_item_tag.h"
+#include "game/m_design_window.h"
+#include "game/m_tag_menu.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -99,6 +101,12 @@ void label_grow(item_tag* label) {
 ItemTagParts item_tag_parts_program_table(void) {
     ItemTagParts s{};
     later_item_tag_slots(s);
+    s.tag_menu_choose = tag_menu_choose_real;
+    s.tag_menu_get = tag_menu_get_real;
+    s.item_tag_grab_design = item_tag_grab_design_real;
+    s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
+        return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
+    };
     return s;
 }
 ItemTagParts& item_tag_parts(void) { return service_table<ItemTagParts, item_tag_parts_program_table>(); }

@@ -204,6 +204,8 @@ void item_tag_hand_take(submenu_manager* manager, uint8_t* letter, uint16_t* ite
 void item_tag_put(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 void item_tag_put_start(submenu_manager* manager, item_tag* tag);
 void item_tag_hand_return(submenu_manager* manager, item_tag* tag);
+// A design cell's design into the hand (its slot drawn empty meanwhile).
+void item_tag_grab_design_real(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 int32_t item_tag_take_money(submenu_manager* manager, submenu_window_state* window, uint16_t money);
 void item_tag_clear_marks(submenu_manager* manager, submenu_window_state* window);
 int32_t item_attachable_to_letter(uint16_t item, uint32_t condition);

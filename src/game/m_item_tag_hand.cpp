@@ -4,8 +4,10 @@
 #include "game/m_item_tag.h"
 
 #include "game/m_design_storage.h"
+#include "game/m_design_window.h"
 #include "game/m_errand.h"
 #include "game/m_hand_window.h"
+#include "game/m_island.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
@@ -219,10 +221,14 @@ void item_tag_put_start(submenu_manager* m, item_tag* t) {
                 sound_system_se_start(284);
                 break;
             case 8:
-            case 15: m->overlay->picture.request = 3; break;
+            case 15:
+                m->overlay->picture.request = 3;
+                if (hand->held_item == 0x2807) activity_count(0x200000);
+                break;
             default: break;
             }
         }
+        if (target == kGridDesigns) design_window_clear_marks(m);
     } else if (hand->hand_anim == kHandOpenIdle) {
         hand->hand_anim = hand->hand_anim_request = kHandOpen;
     }
@@ -335,4 +341,39 @@ void item_tag_use_hand_item(submenu_manager* m, submenu_window_state* w) {
     hand->held_item = 0;
     item_tag_finish(m, w, 0);
     sound_system_se_start(49);
+}
+
+void item_tag_grab_design_real(submenu_manager* m, submenu_window_state* w, item_tag* t) {
+    hand_window* hand = hand_record(m);
+    if (hand == nullptr) return;
+    const int32_t cell = item_tag_cell_index(t);
+    uint16_t code;
+    int32_t page = 0;
+    switch (t->grid) {
+    case kGridDesigns:
+    case kGridOwnDesigns:
+        code = static_cast<uint16_t>(kDesignCodeBase + cell);
+        design_window_hold(m, cell);
+        break;
+    case kGridStoredDesigns:
+        page = design_storage_top_drawer();
+        code = static_cast<uint16_t>(kDesignCodeBase + 8 + page * 12 + cell);
+        design_storage_hide_slot(page, cell);
+        break;
+    case kGridLinkReceived:
+    case kGridLinkSingle: code = static_cast<uint16_t>(0xFE99 + cell); break;
+    // The clay figure's stall is not built: nothing to take there yet.
+    default: return;
+    }
+    item_tag_clear_marks(m, w);
+    hand->hand_anim_request = kHandClose;
+    hand->held_item = code;
+    hand->held_condition = 0;
+    hand->source_grid = static_cast<uint8_t>(t->grid);
+    hand->source_cell = static_cast<uint8_t>(cell);
+    hand->source_page = static_cast<uint8_t>(page);
+    hand->held_extra_a = 1;
+    hand->held_extra_b = 0;
+    item_tag_close_to(m, 0, 0);
+    sound_system_se_start(51);
 }

@@ -6,6 +6,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/m_design_storage.h"
+#include "game/m_design_window.h"
 #include "game/m_font.h"
 #include "game/m_string.h"
 #include "game/m_submenu.h"
@@ -228,13 +229,11 @@ void submenu_ovl_draw_design(TwoEndArena* list, float x, float y, float scale, u
     const uint8_t* picture = nullptr;
     const uint16_t* palette = nullptr;
     if (code >= 0xFE31 && code <= 0xFE38) {
-        const uint8_t* record = player_current();
-        if (record == nullptr) return;
-        const auto* design =
-            reinterpret_cast<const original_design*>(record + kPrDesigns + kDesignBytes * (code - 0xFE31));
-        picture = design->image;
-        palette = design_palette(design->palette);
-    } else if (code >= 0xFE39 && code <= 0xFE98) {
+        // A slot of the player's designs (the design window's copy while it keeps one).
+        design_draw_icon(nullptr, list, x, y, scale, code - 0xFE31, shadow);
+        return;
+    }
+    if (code >= 0xFE39 && code <= 0xFE98) {
         const int32_t position = code - kDesignCodeBase;
         picture = design_storage_picture(position);
         palette = design_palette(design_storage_palette_number(position));

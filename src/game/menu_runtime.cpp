@@ -4,6 +4,7 @@
 #include "game/graph.h"
 #include "game/padmgr.h"
 #include "game/later_parts.h"
+#include "game/m_design_window.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
@@ -43,6 +44,9 @@ MenuRuntime menu_runtime_program_table() {
     s.design_palette = [](int32_t n) { return design_palette(n); };
     s.design_set_texture = [](uint8_t* design, const uint8_t* source) { design_set_texture(design, source); };
     s.design_swap_records = [](uint8_t* a, uint8_t* b) { design_swap_records(a, b); };
+    s.submenu_design_byte = submenu_design_byte;
+    s.design_order_swap = submenu_design_swap_slots;
+    s.design_choice_write_back = design_window_commit;
     return s;
 }
 

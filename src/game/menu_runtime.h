@@ -288,7 +288,7 @@ struct MenuRuntime {
     const uint16_t* (*design_palette)(int32_t n);
     void (*design_set_texture)(uint8_t* design, const uint8_t* source);
     void (*design_swap_records)(uint8_t* a, uint8_t* b);
-    void (*design_order_swap)(int32_t a, int32_t b);
+    void (*design_order_swap)(submenu_manager* manager, int32_t a, int32_t b);
     void (*design_choice_write_back)(submenu_manager* manager);
 };
 

@@ -75,14 +75,10 @@ inline void design_swap(void* a, void* b) {
 }
 inline void design_swap_records(void* a, void* b) { design_swap(a, b); }
 
-// The blank design: a name of spaces, palette 15 and every pixel of colour 15.
-inline void design_blank(void* design) {
-    auto* d = static_cast<original_design*>(design);
-    std::fill_n(d->name, sizeof d->name, static_cast<uint8_t>(' '));
-    d->palette = 15;
-    std::fill_n(d->header_rest, sizeof d->header_rest, static_cast<uint8_t>(0));
-    std::fill_n(d->image, sizeof d->image, static_cast<uint8_t>(0xFF));
-}
+// The blank design: the name "blank" padded with spaces, palette 0 and every pixel of colour 15;
+// the rest of the header stays as it was.
+void design_clear(void* design);
+inline void design_blank(void* design) { design_clear(design); }
 
 // Copies 512 bytes into the design's image; nothing for a null source.
 inline void design_set_image(void* design, const void* source) {
@@ -90,3 +86,25 @@ inline void design_set_image(void* design, const void* source) {
     std::copy_n(static_cast<const uint8_t*>(source), kDesignImageBytes, static_cast<original_design*>(design)->image);
 }
 inline void design_set_texture(void* design, const void* source) { design_set_image(design, source); }
+
+// The design's 32-byte palette (native colours) or its 512-byte image; nothing for a null
+// destination.
+void design_copy_palette_real(uint8_t* destination, const uint8_t* design);
+void design_copy_texture_real(uint8_t* destination, const uint8_t* design);
+// A whole record; the 16-character name (nothing for a null source).
+void design_copy(void* destination, const void* source);
+void design_copy_name(void* destination, const void* source);
+// The 512-byte image with the two pixels of every byte exchanged; source and destination may be
+// the same buffer.
+void design_swap_nibbles(const void* source, void* destination);
+void design_swap_pixels(const void* source, void* destination);
+
+// Player n's designs: cleared (order 0-7, all blank), or reset to the defaults (palettes, names
+// from the string archive, images 0-3 from the data resource, designs 4-7 blank).
+void design_clear_player(int32_t player);
+void design_reset_player(int32_t player);
+void design_reset_all_players(void);
+// The needlework shop's eight mannequin designs back to their defaults.
+void mannequin_designs_reset(void);
+// Mannequin image n & 7 from the data resource.
+void design_load_mannequin_texture(uint8_t* destination, int32_t n);

@@ -2,6 +2,7 @@
 #include "game/later_parts.h"
 #include "game/m_hand_window.h"
 #include "game/m_submenu.h"
+#include "game/original_design.h"
 #include "game/svc_table.h"
 
 MenuServices menu_program_table() {
@@ -19,6 +20,11 @@ MenuServices menu_program_table() {
     s.submenu_release_overlay = submenu_release_overlay_real;
     s.hand_cursor_screen_offset = hand_pointer_hotspot;
     s.submenu_scene_setup = submenu_scene_setup_real;
+    s.design_copy_palette = design_copy_palette_real;
+    s.design_copy_texture = design_copy_texture_real;
+    s.town_designs_reset = mannequin_designs_reset;
+    s.player_designs_reset_all = design_reset_all_players;
+    s.player_designs_reset = design_reset_player;
     return s;
 }
 

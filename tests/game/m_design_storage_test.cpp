@@ -48,9 +48,12 @@ protected:
             std::memset(design + 32, 0xA0 + i, 512);
         }
         // Order list: position k shows design 7 - k.
-        for (int k = 0; k < 8; k++) menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+        for (int k = 0; k < 8; k++) {
+            menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+            player_current()[0x2340 + k] = static_cast<uint8_t>(7 - k);
+        }
         MenuRuntime table = menu_runtime();
-        table.design_order_swap = [](int32_t a, int32_t b) { g_order_swaps.push_back({a, b}); };
+        table.design_order_swap = [](submenu_manager*, int32_t a, int32_t b) { g_order_swaps.push_back({a, b}); };
         install_menu_runtime(table);
         g_order_swaps.clear();
         menu.open(kSubmenuDesignStorage, 2, 0);
@@ -245,7 +248,10 @@ TEST_F(DesignStorage, WornDesignFlag) {
     };
     for (const auto& c : cases) {
         wear(c.clothing);
-        for (int k = 0; k < 8; k++) menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+        for (int k = 0; k < 8; k++) {
+            menu.design_bytes[k] = static_cast<uint8_t>(7 - k);
+            player_current()[0x2340 + k] = static_cast<uint8_t>(7 - k);
+        }
         design_storage_destruct(&menu.manager);
         // Opened afresh over nothing (not over itself).
         menu.overlay.move_proc = nullptr;

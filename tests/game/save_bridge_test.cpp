@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -708,9 +709,10 @@ TEST_F(SaveBridge, ZeroedKeptBlocksHoldTheGamesBlankDesignsAndDiaryPages) {
     int blank = 0;
     for (const auto& drawer : designs->designs)
         for (const uint8_t* d : drawer) {
-            const bool name_blank = std::all_of(d, d + 16, [](uint8_t c) { return c == ' '; });
+            // The game's blank design: named "blank", palette 0, every pixel colour 15.
+            const bool name_blank = std::memcmp(d, "blank           ", 16) == 0;
             const bool all_15 = std::all_of(d + 32, d + 544, [](uint8_t c) { return c == 0xFF; });
-            blank += name_blank && d[16] == 15 && all_15 ? 1 : 0;
+            blank += name_blank && d[16] == 0 && all_15 ? 1 : 0;
         }
     EXPECT_EQ(blank, 96);
     const auto* diary = reinterpret_cast<const keep_diary*>(hmts::save::keep_block(hmts::save::kKeepDiary));

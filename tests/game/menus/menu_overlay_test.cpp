@@ -28,7 +28,11 @@ TEST_F(SubmenuTest, AWindowOpenedOverThePocketReturnsToIt) {
     EXPECT_EQ(rig->window(kSubmenuPocket)->child_kind, kSubmenuConfirm);
     EXPECT_EQ(rig->window(kSubmenuConfirm)->arg_a, 3);
     EXPECT_NE(manager().overlay->move_proc, &pocket_window_move);
+    // The question is answered with B.
+    ASSERT_TRUE(rig->settle());
+    rig->frame(0x4000);
     for (int i = 0; i < 30 && manager().current_kind == kSubmenuConfirm; ++i) rig->frame();
+    EXPECT_EQ(rig->window(kSubmenuConfirm)->arg_b, 1);
     // The pocket's set procedure ran again: its procedures are the current ones.
     EXPECT_EQ(manager().current_kind, kSubmenuPocket);
     EXPECT_EQ(manager().requested_kind, kSubmenuPocket);
