@@ -181,9 +181,7 @@ struct CommonRuntime {
     int16_t weather_level;
     RtcDateTime weather_decided;
     int32_t start_kind;
-    // Called with the play state before a scene change of request 8 (none: the request is dropped).
-    void (*scene_exit_proc)(GameState* state);
-    uint8_t runtime_words[0x200 - sizeof(void*)];
+    uint8_t runtime_words[0x200];
     uint16_t pending_extra_actor[2];
     uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
     uint8_t runtime_words2[0x1FF];
@@ -202,6 +200,8 @@ struct CommonRuntime {
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.
     Vec3f ball_position;
+    // Set by the title's end: the next submenu manager clear marks the manager's first opening.
+    uint8_t submenu_reset_request;
 };
 
 struct CommonBlock {

@@ -1,5 +1,8 @@
 #include "game/game_tables.h"
 
+#include "actor/structure/structure_actors.h"
+#include "actor/structure/svc_bg_item.h"
+
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_services.h"
@@ -35,6 +38,8 @@ void game_tables_install(void) {
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
+    install_bg_item_services(bg_item_program_table());
+    install_structure_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
@@ -54,6 +59,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
+        {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

@@ -15,6 +15,7 @@ struct Vec3f;
 struct AssetServices;
 struct ControlServices;
 struct FurnitureServices;
+struct BgItemServices;
 struct MenuServices;
 struct MenuRuntime;
 struct PlayerServices;
@@ -25,6 +26,7 @@ struct MessageServices;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
 void later_furniture_slots(FurnitureServices& s);
+void later_bg_item_slots(BgItemServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_slots(PlayerServices& s);
@@ -54,9 +56,6 @@ struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The structures' block spawner (subsystem 21): a rescan of the blocks around the player when the
-// wide view turns on.
-void block_spawner_request_rescan(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 

@@ -1,9 +1,10 @@
-// Stand-ins of the asset, control and furniture tables for the parts that are not built yet.
+// Stand-ins of the asset, control, furniture and field-item-layer tables for the parts that are not built yet.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_assets.h"
 #include "game/svc_control.h"
 #include "game/svc_furniture.h"
+#include "actor/structure/svc_bg_item.h"
 
 namespace later {
 
@@ -38,10 +39,10 @@ int32_t furniture_queue_place(PlayState*, uint16_t, int32_t, const FurniturePlac
     return 0;
 }
 
-} // namespace later
+// Field item layers (subsystem 26): structures draw no shadow.
+void draw_shadow(PlayState*, const structure_shadow_record*, int32_t) { LATER_REACHED(); }
 
-void block_spawner_request_rescan(void) { LATER_REACHED(); }
-LATER_CALL(21, block_spawner_request_rescan);
+} // namespace later
 
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }
 
@@ -54,3 +55,5 @@ void later_furniture_slots(FurnitureServices& s) {
     LATER_SLOT(s, 23, furniture_place_in_front);
     LATER_SLOT(s, 23, furniture_queue_place);
 }
+
+void later_bg_item_slots(BgItemServices& s) { LATER_SLOT(s, 26, draw_shadow); }

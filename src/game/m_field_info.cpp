@@ -136,6 +136,11 @@ uint8_t* field_block_layout_bytes(int32_t column, int32_t row) {
     return b != nullptr ? b->layout_bytes : nullptr;
 }
 
+const FieldActorRecord* field_block_spawn_records(int32_t column, int32_t row) {
+    field_block* b = field_block_at(column, row);
+    return b != nullptr ? b->records : nullptr;
+}
+
 uint16_t field_block_flags16(int32_t column, int32_t row) {
     field_block* b = field_block_at(column, row);
     return b != nullptr ? b->record_flags : 0;
@@ -492,6 +497,9 @@ bool field_set_actor_block(PlayState* play, const Vec3f* position, int32_t keep)
 }
 
 bool field_actor_block_assigned(void) { return field_current != nullptr && field_current->actor_block_assigned; }
+void field_actor_block_clear(void) {
+    if (field_current != nullptr) field_current->actor_block_assigned = 0;
+}
 
 bool field_player_block(int32_t* column, int32_t* row) {
     if (play_running == nullptr) return false;

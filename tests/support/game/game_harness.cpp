@@ -648,10 +648,11 @@ npc_service_table g_npc_services = {
     [](Actor*, int32_t) -> int32_t { return 0; },
 };
 structure_service_table g_structure_services = {
-    [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
-    [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
-    [](uint32_t size, const ActorProfile*, ActorProfileSlot*, const char*) { return pool_take(size, 3); },
-    [](void* storage, Actor*) { pool_free(storage); },
+    .make_structure = [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
+    .release_bank = [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
+    .alloc_actor_slot = [](uint32_t size, const ActorProfile*, ActorProfileSlot*,
+                           const char*) { return pool_take(size, 3); },
+    .free_actor_slot = [](void* storage, Actor*) { pool_free(storage); },
 };
 } // namespace
 

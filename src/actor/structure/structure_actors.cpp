@@ -1,0 +1,11 @@
+#include "actor/structure/structure_actors.h"
+
+#include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_structure.h"
+#include "actor/structure/shop_building.h"
+
+void install_structure_actors(void) {
+    for (const ActorProfile* profile : {&structure_control_profile, &block_spawner_profile, &shop_profile,
+                                        &conveni_profile, &super_profile, &depart_profile})
+        m_actor_register_profile(profile->id, profile);
+}
