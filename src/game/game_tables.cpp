@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/control/control_actors.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/svc_bg_item.h"
 
@@ -40,6 +41,7 @@ void game_tables_install(void) {
     player_tool_neighbours = player_tool_neighbours_program_table();
     install_bg_item_services(bg_item_program_table());
     install_structure_actors();
+    install_control_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

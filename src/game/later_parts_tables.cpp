@@ -44,6 +44,12 @@ void draw_shadow(PlayState*, const structure_shadow_record*, int32_t) { LATER_RE
 
 } // namespace later
 
+int32_t tent_shop_sold_count(void) {
+    LATER_REACHED();
+    return 0;
+}
+LATER_CALL(19, tent_shop_sold_count);
+
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }
 
 void later_control_slots(ControlServices& s) { LATER_SLOT(s, 20, weather_is_changing); }

@@ -22,40 +22,40 @@ namespace {
 constexpr uint32_t kTalkColour = 0x913C28FFu; // red 145, green 60, blue 40, alpha 255
 constexpr int32_t kSixOClock = 21600;
 
-void action_closed(StructureActor* s, PlayState* play);
-void action_open(StructureActor* s, PlayState* play);
-void action_closing(StructureActor* s, PlayState* play);
-void action_opening(StructureActor* s, PlayState* play);
-void action_entering(StructureActor* s, PlayState* play);
+void shop_action_closed(StructureActor* s, PlayState* play);
+void shop_action_open(StructureActor* s, PlayState* play);
+void shop_action_closing(StructureActor* s, PlayState* play);
+void shop_action_opening(StructureActor* s, PlayState* play);
+void shop_action_entering(StructureActor* s, PlayState* play);
 
-constexpr StructureAction kActions[] = {
-    {1.0f, 1.0f, 1.0f, 0.0f, &action_closed},     {1.0f, 16.0f, 16.0f, 0.0f, &action_open},
-    {1.0f, 1.0f, 16.0f, 0.5f, &action_closing},   {1.0f, 16.0f, 1.0f, 0.5f, &action_opening},
-    {1.0f, 16.0f, 16.0f, 0.0f, &action_entering},
+constexpr StructureAction kShopActions[] = {
+    {1.0f, 1.0f, 1.0f, 0.0f, &shop_action_closed},     {1.0f, 16.0f, 16.0f, 0.0f, &shop_action_open},
+    {1.0f, 1.0f, 16.0f, 0.5f, &shop_action_closing},   {1.0f, 16.0f, 1.0f, 0.5f, &shop_action_opening},
+    {1.0f, 16.0f, 16.0f, 0.0f, &shop_action_entering},
 };
 
-const ShopMember* const kMembers[] = {&shop_member, &conveni_member, &super_member, &depart_member};
+const ShopMember* const kShopMembers[] = {&shop_member, &conveni_member, &super_member, &depart_member};
 
-const ShopMember& member(const StructureActor* s) { return *shop_member_of(s); }
-StructureActor* building(Actor* actor) { return reinterpret_cast<StructureActor*>(actor); }
+const ShopMember& shop_of(const StructureActor* s) { return *shop_member_of(s); }
+StructureActor* shop_building(Actor* actor) { return reinterpret_cast<StructureActor*>(actor); }
 
 bool open_state(int32_t state) { return state == kShopOpen || state == kShopOpenEvent; }
 
-void door_sound(StructureActor* s, uint16_t number) { sound_source_se_start(number, &s->actor.world.pos); }
+void shop_door_sound(StructureActor* s, uint16_t number) { sound_source_se_start(number, &s->actor.world.pos); }
 
 // The action switch with the members' door sounds.
-void set_action(StructureActor* s, int32_t index) {
-    structure_set_action(s, kActions, index);
-    const bool shop = member(s).shop;
-    if (index == kShopActionClosing) door_sound(s, shop ? 8 : 1100);
-    if (index == kShopActionOpening && !shop) door_sound(s, 1099);
+void shop_set_action(StructureActor* s, int32_t index) {
+    structure_set_action(s, kShopActions, index);
+    const bool shop = shop_of(s).shop;
+    if (index == kShopActionClosing) shop_door_sound(s, shop ? 8 : 1100);
+    if (index == kShopActionOpening && !shop) shop_door_sound(s, 1099);
 }
 
 // The player at the door spot, compared as integers.
 bool player_on_door_spot(const StructureActor* s, PlayState* play) {
     const Actor* player = structure_player(play);
     if (player == nullptr) return false;
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     const Vec3f& at = s->actor.world.pos;
     return static_cast<int32_t>(player->world.pos.x) == static_cast<int32_t>(at.x + m.spot_x) &&
            static_cast<int32_t>(player->world.pos.z) == static_cast<int32_t>(at.z + m.spot_z);
@@ -66,8 +66,8 @@ bool player_walks_in(PlayState* play) {
     return player != nullptr && player->world.angle.y > 0x4000 && player->speed > 0.0f;
 }
 
-void talk_start(Actor* actor, PlayState* play) {
-    const ShopMember& m = member(building(actor));
+void shop_talk_start(Actor* actor, PlayState* play) {
+    const ShopMember& m = shop_of(shop_building(actor));
     demo_set_talk_message(shop_closed_talk_message(m, shop_open_state()));
     demo_set_talk_voiced(0);
     demo_set_talk_camera(1);
@@ -76,85 +76,80 @@ void talk_start(Actor* actor, PlayState* play) {
     demo_set_talk_window_colour(&kTalkColour);
 }
 
-void request_talk(StructureActor* s) { demo_queue_request(7, &s->actor, &talk_start); }
+void request_talk(StructureActor* s) { demo_queue_request(7, &s->actor, &shop_talk_start); }
 
 // Asks the player to walk in; the entering action follows when the player accepts.
 void request_entry(StructureActor* s, PlayState* play) {
     const Actor* player = structure_player(play);
     if (player == nullptr) return;
     shop_update_state();
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     const Vec3f door{s->actor.world.pos.x + m.enter_x, player->world.pos.y, s->actor.world.pos.z + m.enter_z};
-    if (demo_player_lib_request_enter_door(play, &door, 0x6000, 1, &s->actor)) set_action(s, kShopActionEntering);
+    if (demo_player_lib_request_enter_door(play, &door, 0x6000, 1, &s->actor)) shop_set_action(s, kShopActionEntering);
 }
 
-void action_closed(StructureActor* s, PlayState* play) {
+void shop_action_closed(StructureActor* s, PlayState* play) {
     if (demo_is_running(7, &s->actor)) return;
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     const int32_t area = shop_door_area(s, m, play);
     if (open_state(shop_open_state())) {
-        if (m.shop || area != 0) set_action(s, kShopActionOpening);
+        if (m.shop || area != 0) shop_set_action(s, kShopActionOpening);
     } else if (area == 2) {
         request_talk(s);
     }
 }
 
-void action_open(StructureActor* s, PlayState* play) {
+void shop_action_open(StructureActor* s, PlayState* play) {
     if (player_lib_in_wait_action(play)) return;
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     if (!open_state(shop_open_state())) {
-        set_action(s, kShopActionClosing);
+        shop_set_action(s, kShopActionClosing);
         return;
     }
     const int32_t area = shop_door_area(s, m, play);
     if (area == 2 && player_walks_in(play))
         request_entry(s, play);
     else if (!m.shop && area == 0)
-        set_action(s, kShopActionClosing);
+        shop_set_action(s, kShopActionClosing);
 }
 
-void action_closing(StructureActor* s, PlayState*) {
+void shop_action_closing(StructureActor* s, PlayState*) {
     if (s->anime_result != 1) return;
-    if (member(s).shop) door_sound(s, 9);
-    set_action(s, kShopActionClosed);
+    if (shop_of(s).shop) shop_door_sound(s, 9);
+    shop_set_action(s, kShopActionClosed);
 }
 
-void action_opening(StructureActor* s, PlayState*) {
-    if (s->anime_result == 1) set_action(s, kShopActionOpen);
+void shop_action_opening(StructureActor* s, PlayState*) {
+    if (s->anime_result == 1) shop_set_action(s, kShopActionOpen);
 }
 
-void action_entering(StructureActor* s, PlayState* play) {
+void shop_action_entering(StructureActor* s, PlayState* play) {
     if (demo_player_get_door_actor(play) != &s->actor) return;
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     const Vec3f& at = s->actor.world.pos;
     structure_fill_return_exit(s, play, 7, 3, structure_ground_point(at.x + m.spot_x, at.z + m.spot_z));
     bgm_start_kind1(8552);
     scene_request_change(play, &m.interior, 1);
 }
 
-float level_of(const StructureActor* s, const ShopMember& m) {
-    return m.shop ? static_cast<float>(s->light.level) / static_cast<float>(kStructureLightFull) : s->light.value;
+float shop_level(const StructureActor* s, const ShopMember& m) {
+    return m.shop ? structure_light_fraction(s) : s->light.value;
 }
 
-uint32_t colour(int32_t r, int32_t g, int32_t b, int32_t a) {
-    return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 |
-           static_cast<uint32_t>(a);
-}
-
-int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand** list, uint8_t*, void* arg,
-                     RotAngles*, Vec3f*) {
+int32_t shop_before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand** list, uint8_t*, void* arg,
+                          RotAngles*, Vec3f*) {
     auto* s = static_cast<StructureActor*>(arg);
-    const ShopMember& m = member(s);
-    const float level = level_of(s, m);
+    const ShopMember& m = shop_of(s);
+    const float level = shop_level(s, m);
     TwoEndArena* opaque = graph_list(play->state.graph, kListOpaque);
     if (m.scene_lights_joint && joint == 1) m_actor_lights_translucent(&s->actor.world.pos, play);
     if (joint == m.window_joint) {
         if (m.shop) {
             const auto rg = static_cast<int32_t>(255.0f * level), b = static_cast<int32_t>(150.0f * level);
-            gfx_list_append(opaque, 0xFB000000u, colour(rg, rg, b, 0), nullptr);
+            gfx_list_append(opaque, 0xFB000000u, structure_rgba(rg, rg, b, 0), nullptr);
         } else {
-            gfx_list_append(opaque, kGfxPrimColour | static_cast<uint32_t>(255.0f * level), colour(255, 255, 220, 0),
-                            nullptr);
+            gfx_list_append(opaque, kGfxPrimColour | static_cast<uint32_t>(255.0f * level),
+                            structure_rgba(255, 255, 220, 0), nullptr);
         }
     } else if (joint == m.light_joint) {
         *list = nullptr;
@@ -162,35 +157,23 @@ int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCo
     return 1;
 }
 
-int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg, RotAngles*,
-                    Vec3f*) {
+int32_t shop_after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg,
+                         RotAngles*, Vec3f*) {
     auto* s = static_cast<StructureActor*>(arg);
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     if (joint != m.light_joint) return 1;
-    Q64Mtx* matrix = structure_light_matrix(play);
-    if (matrix == nullptr) return 1;
-    GraphContext* graph = play->state.graph;
-    if (m.light_list == kListShadow)
-        gfx_setup_shadow(graph);
-    else
-        gfx_setup_translucent(graph);
-    const float level = level_of(s, m);
-    const auto level_byte = static_cast<uint32_t>(std::lround(120.0f * level));
-    const uint32_t rgba =
-        m.shop ? (level > 0.0f ? colour(255, 255, 150, 255) : colour(0, 0, 0, 255)) : colour(255, 255, 220, 0);
-    TwoEndArena* target = graph_list(graph, m.light_list);
-    gfx_list_append(target, kGfxPrimColour | level_byte, rgba, nullptr);
-    gfx_list_append(target, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
-    const StructureModels* models = structure_models_of(s);
-    const GfxCommand* light = models != nullptr ? models->light_list[s->season == 3 ? 1 : 0] : nullptr;
-    if (light != nullptr) gfx_list_append(target, kGfxCallList, gfx_addr32(light), light);
+    const float level = shop_level(s, m);
+    // The shop's light shows black while it is out.
+    const uint32_t colour = m.shop ? (level > 0.0f ? structure_rgba(255, 255, 150, 255) : structure_rgba(0, 0, 0, 255))
+                                   : structure_rgba(255, 255, 220, 0);
+    structure_draw_light(s, play, m.light_list, colour, level);
     return 1;
 }
 
 } // namespace
 
 const ShopMember* shop_member_of(const StructureActor* structure) {
-    for (const ShopMember* m : kMembers)
+    for (const ShopMember* m : kShopMembers)
         if (m->profile == structure->actor.profile_id) return m;
     return nullptr;
 }
@@ -221,14 +204,14 @@ bool shop_lights_on(const StructureActor* s, const ShopMember& m) {
 }
 
 void shop_building_ct(Actor* actor, PlayState* play) {
-    StructureActor* s = building(actor);
-    const ShopMember& m = member(s);
+    StructureActor* s = shop_building(actor);
+    const ShopMember& m = shop_of(s);
     structure_ct_skeleton(s);
     structure_set_unit_heights(s, m.footprint, 1, m.move_file, __LINE__);
     structure_shift(s, m.shift_x, m.shift_z);
     structure_set_culling(s, m.cull_width, m.cull_near, m.cull_extra);
     const bool open = player_on_door_spot(s, play) || (m.shop && shop_open_state() == kShopOpen);
-    structure_set_action(s, kActions, open ? kShopActionOpen : kShopActionClosed);
+    structure_set_action(s, kShopActions, open ? kShopActionOpen : kShopActionClosed);
     const bool lit = shop_lights_on(s, m);
     if (m.shop)
         s->light.level = lit ? kStructureLightFull : int16_t{0};
@@ -238,21 +221,21 @@ void shop_building_ct(Actor* actor, PlayState* play) {
 }
 
 void shop_building_dt(Actor* actor, PlayState*) {
-    StructureActor* s = building(actor);
-    const ShopMember& m = member(s);
+    StructureActor* s = shop_building(actor);
+    const ShopMember& m = shop_of(s);
     keyframe_skeleton_dt(&s->anime);
     structure_shift(s, -m.shift_x, -m.shift_z);
 }
 
 void shop_building_first_move(Actor* actor, PlayState* play) {
-    StructureActor* s = building(actor);
-    structure_first_move(s, play, member(s).marker, &shop_building_move);
+    StructureActor* s = shop_building(actor);
+    structure_first_move(s, play, shop_of(s).marker, &shop_building_move);
 }
 
 void shop_building_move(Actor* actor, PlayState* play) {
-    StructureActor* s = building(actor);
+    StructureActor* s = shop_building(actor);
     structure_animate(s, play);
-    const ShopMember& m = member(s);
+    const ShopMember& m = shop_of(s);
     if (m.shop)
         structure_light_step_s16(s, shop_lights_on(s, m));
     else
@@ -260,8 +243,8 @@ void shop_building_move(Actor* actor, PlayState* play) {
 }
 
 void shop_building_draw(Actor* actor, PlayState* play) {
-    StructureActor* s = building(actor);
-    const ShopMember& m = member(s);
+    StructureActor* s = shop_building(actor);
+    const ShopMember& m = shop_of(s);
     Q64Mtx* matrices = structure_joint_matrices(play, &s->anime);
     if (matrices == nullptr) return;
     GraphContext* graph = play->state.graph;
@@ -272,6 +255,6 @@ void shop_building_draw(Actor* actor, PlayState* play) {
         gfx_setup_translucent(graph);
     }
     structure_set_palette(play, m.palette);
-    keyframe_draw_skeleton(play, &s->anime, matrices, &before_joint, &after_joint, s);
+    keyframe_draw_skeleton(play, &s->anime, matrices, &shop_before_joint, &shop_after_joint, s);
     structure_draw_shadow(s, play, 0);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/graph.h"
 #include "game/keyframe.h"
 #include "game/m_actor.h"
 #include "game/m_scene.h"
@@ -142,6 +143,16 @@ Vec3f structure_ground_point(float x, float z);
 Q64Mtx* structure_joint_matrices(PlayState* play, const SkeletonAnime* anime);
 Q64Mtx* structure_light_matrix(PlayState* play);
 void structure_set_palette(PlayState* play, int16_t palette);
+// A colour word (red in the top byte); the s16 light level as a fraction.
+constexpr uint32_t structure_rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
+    return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 |
+           static_cast<uint32_t>(a);
+}
+float structure_light_fraction(const StructureActor* structure);
+// The night light of a light joint, from its after-joint callback: a fixed matrix of the joint
+// (nothing when none is left), the list set up, the primitive colour with the level byte 120 x
+// level, the matrix and the season's light list.
+void structure_draw_light(StructureActor* structure, PlayState* play, GraphList list, uint32_t colour, float level);
 // The structure's shadow through the field item layers' service.
 void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t flag);
 

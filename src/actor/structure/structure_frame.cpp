@@ -2,6 +2,7 @@
 
 #include "actor/structure/svc_bg_item.h"
 #include "game/gfx_list.h"
+#include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
@@ -132,6 +133,26 @@ void structure_set_palette(PlayState* play, int16_t palette) {
     const void* data = table != nullptr ? table->model_of(palette) : nullptr;
     if (data == nullptr) return;
     gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(data), data);
+}
+
+float structure_light_fraction(const StructureActor* structure) {
+    return static_cast<float>(structure->light.level) / static_cast<float>(kStructureLightFull);
+}
+
+void structure_draw_light(StructureActor* structure, PlayState* play, GraphList list, uint32_t colour, float level) {
+    Q64Mtx* matrix = structure_light_matrix(play);
+    if (matrix == nullptr) return;
+    GraphContext* graph = play->state.graph;
+    if (list == kListShadow)
+        gfx_setup_shadow(graph);
+    else
+        gfx_setup_translucent(graph);
+    TwoEndArena* target = graph_list(graph, list);
+    gfx_list_append(target, kGfxPrimColour | static_cast<uint32_t>(std::lround(120.0f * level)), colour, nullptr);
+    gfx_list_append(target, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
+    const StructureModels* models = structure_models_of(structure);
+    const GfxCommand* light = models != nullptr ? models->light_list[structure->season == 3 ? 1 : 0] : nullptr;
+    if (light != nullptr) gfx_list_append(target, kGfxCallList, gfx_addr32(light), light);
 }
 
 void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t flag) {

@@ -1411,7 +1411,7 @@ EventNeighbourFakes::EventNeighbourFakes() {
         g_event_fakes->log.add("enter_door(" + std::to_string(std::lround(p->x)) + "," +
                                std::to_string(std::lround(p->z)) + "," + std::to_string(angle) + "," +
                                std::to_string(kind) + "," + std::to_string(priority) + ")");
-        return 1;
+        return g_event_fakes->enter_door_answer;
     };
     h.player_lib_in_or_requested_16 = [](PlayState*) -> int32_t {
         g_event_fakes->log.add("raise_16");

@@ -692,6 +692,8 @@ public:
     // Requests (action, priority) the player refuses; every other one is allowed.
     std::set<std::pair<int32_t, int32_t>> refused;
     int32_t talk_hold_answer = 1;
+    // The answer to the door entry requests (1 accepted).
+    int32_t enter_door_answer = 1;
     Actor* door_actor = nullptr;
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;
