@@ -479,8 +479,10 @@ FakeNeighbours::FakeNeighbours() {
         *level = 3;
     };
     messages.demo_is_running = [](int32_t, Actor*) -> int32_t { return g_fakes->demo_running; };
-    messages.demo_queue_request = [](int32_t type, Actor*, void (*)(Actor*, PlayState*)) -> int32_t {
+    messages.demo_queue_request = [](int32_t type, Actor* actor, void (*start)(Actor*, PlayState*)) -> int32_t {
         rec("demo_queue_request(" + num(type) + ")");
+        g_fakes->demo_actor = actor;
+        g_fakes->demo_start = start;
         return g_fakes->demo_request_answer;
     };
     messages.npc_can_stand_on_unit = [](int32_t bx, int32_t bz, int32_t ux, int32_t uz) -> int32_t {
