@@ -109,8 +109,15 @@ void StructureWorld::place_player(float x, float z, int16_t facing, float speed,
     a.shape_angle.y = facing;
     a.world.angle.y = heading;
     a.speed = speed;
-    const bool had_block = field_actor_block_assigned() || play()->block_view.items != nullptr;
-    field_set_actor_block(play(), &a.world.pos, had_block ? 1 : 0);
+    // The block is recorded when it changes, as the player's own code does.
+    int32_t column = -1, row = -1;
+    field_pos_to_block(&column, &row, &a.world.pos);
+    const field_block_view& now = play()->block_view;
+    if (now.items == nullptr) {
+        field_set_actor_block(play(), &a.world.pos, 0);
+    } else if (column != now.column || row != now.row) {
+        field_set_actor_block(play(), &a.world.pos, 1);
+    }
 }
 
 void StructureWorld::start_controls(bool with_spawner) {

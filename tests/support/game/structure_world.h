@@ -27,7 +27,7 @@ public:
     Actor* player_actor();
     CollisionField& field() { return field_; }
 
-    // The player at (x, z) with its facing, moving at a speed in a direction; its block becomes
+    // The player at (x, z) with its facing, moving at a speed in a direction; a new block becomes
     // the play state's block (the one before kept, as a walk over a block edge leaves it).
     void place_player(float x, float z, int16_t facing = 0, float speed = 0.0f, int16_t heading = 0);
     // The structure control and (unless told not to) the block spawner as the town scene makes them.
