@@ -12,7 +12,7 @@
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_fieldgen.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_land.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"

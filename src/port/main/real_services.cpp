@@ -17,6 +17,7 @@
 #include "console/texture/pack_scan.h"
 #include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
+#include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
@@ -50,6 +51,7 @@
 #include "port/main/frame_hooks.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
+#include "port/prelaunch/verification.h"
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
@@ -61,6 +63,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace hmts {
 
@@ -255,7 +258,6 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    // Until the engine's pad handling lands: the pad interface's own reading.
     s.pad_copy_status = [](PadStatus(&out)[4]) {
         PADStatusRecord records[4] = {};
         PADRead(records);
@@ -278,12 +280,25 @@ Services program_services() {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;
     };
+    s.prelaunch_stop = [] { ui::stop_verification(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.
         char rows[4096];
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+#ifdef ORV_TEST_HOOKS
+        // Test builds only: the tests give the rows of their synthetic discs.
+        if (const char* test_rows = std::getenv("ORVELAN_ASSET_ROWS"); test_rows != nullptr && *test_rows != '\0') {
+            assets_set_rows_path(test_rows);
+            nimbrel::log::log("hmts::assets", nimbrel::log::Level::info, "Asset rows from ORVELAN_ASSET_ROWS: {}",
+                              test_rows);
+        }
+#endif
+        assets_set_step("boot_window1_load_assets", bootscreen_load_window1);
+        assets_set_step("boot_window2_load_assets", bootscreen_load_window2);
+        assets_set_step("boot_window3_load_assets", bootscreen_load_window3);
+        assets_set_step("boot_logo_load_assets", bootscreen_load_logo);
         assets_set_step("system_font_load", system_font_load);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
