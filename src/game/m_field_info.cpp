@@ -3,8 +3,10 @@
 #include "game/common_block.h"
 #include "game/play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 field_info* field_current = nullptr;
 uint8_t field_town_kinds[70];
@@ -136,9 +138,11 @@ uint8_t* field_block_layout_bytes(int32_t column, int32_t row) {
     return b != nullptr ? b->layout_bytes : nullptr;
 }
 
-const FieldActorRecord* field_block_spawn_records(int32_t column, int32_t row) {
-    field_block* b = field_block_at(column, row);
-    return b != nullptr ? b->records : nullptr;
+bool field_block_spawn_records(FieldActorRecord* out, int32_t column, int32_t row) {
+    const field_block* b = field_block_at(column, row);
+    if (b == nullptr) return false;
+    std::copy(std::begin(b->records), std::end(b->records), out);
+    return true;
 }
 
 uint16_t field_block_flags16(int32_t column, int32_t row) {

@@ -1,6 +1,7 @@
 #include "actor/structure/ac_block_spawner.h"
 
 #include "actor/structure/structure_actor.h"
+#include "actor/structure/svc_villagers.h"
 #include "game/game.h"
 #include "game/m_collision_bg.h"
 #include "game/common_block.h"
@@ -40,6 +41,7 @@ const int8_t block_spawner_quadrant_table[4][3][2] = {
 };
 
 int32_t block_spawner_rescan_flag = 0;
+FieldActorRecord block_spawner_record_buffers[4][kBlockSpawnRecords];
 
 namespace {
 
@@ -57,6 +59,15 @@ int16_t profile_in(const int16_t (&table)[N], uint16_t item) {
 bool is_snowman(uint16_t item) { return item >= 0xA008 && item <= 0xA010; }
 
 BlockSpawner* spawner_of(Actor* actor) { return reinterpret_cast<BlockSpawner*>(actor); }
+
+// A block's records copied into buffer n with the villagers standing in the block added; null
+// when the block does not exist.
+const FieldActorRecord* fetch_records(int32_t n, int32_t column, int32_t row) {
+    FieldActorRecord* buffer = block_spawner_record_buffers[n];
+    if (!field_block_spawn_records(buffer, column, row)) return nullptr;
+    npc_place_in_block_records(buffer, column, row);
+    return buffer;
+}
 
 } // namespace
 
@@ -83,7 +94,7 @@ void block_spawner_move(Actor* actor, PlayState* play) {
     }
     const int32_t column = play->block_view.column, row = play->block_view.row;
     if (block_changed) {
-        s->records = field_block_spawn_records(column, row);
+        s->records = fetch_records(0, column, row);
         if (s->records != nullptr) {
             s->pending_bits = field_block_flags16(column, row);
             s->records_pending = 1;
@@ -228,7 +239,7 @@ void block_spawner_spawn_neighbours(BlockSpawner* spawner, PlayState* play) {
         if (!field_block_exists(column, row)) continue;
         // A failure here must not hide one of the player's own block.
         spawner->unit_retry |= block_spawner_spawn_units(play, column, row);
-        spawner->neighbour_records[n] = field_block_spawn_records(column, row);
+        spawner->neighbour_records[n] = fetch_records(1 + n, column, row);
         float origin_x = 0.0f, origin_z = 0.0f;
         field_block_origin(&origin_x, &origin_z, column, row);
         const uint16_t bits = block_spawner_spawn_records(

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "game/m_actor.h"
-
-struct FieldActorRecord;
+#include "game/m_field_info.h"
 
 inline constexpr int16_t kBlockSpawnerProfile = 49;
 inline constexpr uint16_t kDockBoatItem = 0x584F;
@@ -18,7 +17,8 @@ struct BlockSpawner {
     // Set when the units of the player's block must be spawned (again); after a pass, whether
     // any spawn failed.
     int32_t unit_retry;
-    // The spawn records of the player's block and of the three neighbours, each the block's own.
+    // The spawn records of the player's block and of the three neighbours, each block copied into
+    // a buffer of its own (block_spawner_record_buffers 0 and 1-3); null while not fetched.
     const FieldActorRecord* records;
     const FieldActorRecord* neighbour_records[3];
     // The records of the player's block still waiting (bit n: record n), and whether it has any.
@@ -35,6 +35,10 @@ extern const ActorProfile block_spawner_profile;
 
 // The unit centres of a block and the neighbours (dz, dx) of each quadrant.
 extern const float block_spawner_unit_centres[16];
+// The copies of the blocks' spawn records with the villagers standing in them: the player's
+// block's, then the three neighbours'.
+inline constexpr int kBlockSpawnRecords = 16;
+extern FieldActorRecord block_spawner_record_buffers[4][kBlockSpawnRecords];
 extern const int8_t block_spawner_quadrant_table[4][3][2];
 
 void block_spawner_ct(Actor* actor, PlayState* play);
