@@ -8,7 +8,12 @@
 #include "actor/structure/svc_villagers.h"
 #include "game/m_field_info.h"
 #include "game/service_tables.h"
+#include "port/config/observers.h"
+#include "port/config/settings.h"
+#include "port/config/settings_test_support.h"
 #include "port/core/globals.h"
+#include "port/core/services.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +308,36 @@ TEST_F(BlockSpawnerTest, VillagersStandingInABlockAreMadeFromTheBlocksOwnCopy) {
     EXPECT_EQ(field_block_at(2, 2)->records[1].code, 0);
     EXPECT_EQ(field_block_at(1, 2)->records[0].code, 0);
     EXPECT_NE(world.find(0x9000, kPartVillagers), nullptr);
+}
+
+// The settings' wide view switched on during play reaches the spawner through the program's
+// services: the neighbours are made on the next frame though the player's quadrant is the same.
+TEST_F(BlockSpawnerTest, TheWideViewSwitchedOnInTheSettingsMakesTheNeighboursNextFrame) {
+    const hmts::Services saved = hmts::services();
+    orv::test::install_layer_fallbacks();
+    hmts::Services services = hmts::services();
+    services.event_player_flag_b = [] { return false; };
+    services.block_spawner_request_rescan = [] { block_spawner_request_rescan(); };
+    hmts::install_services(std::move(services));
+    orv::test::TempDir dir{"block_spawner_settings"};
+    hmts::config::load_settings(dir.path(), {});
+    hmts::observe_runtime_settings();
+    auto& wide = hmts::config::settings().gameplay.borderlessAcres;
+    wide.set(true);
+    ASSERT_EQ(pc_wide_view, 1);
+    world.start_controls();
+    enter(2, 2, 3, 12); // quadrant 2: (-1, 0), (-1, +1), (0, +1)
+    world.frame();
+    wide.set(false);
+    ASSERT_EQ(pc_wide_view, 0);
+    put(1, 2, 6, 6, kShopItem);
+    world.frame();
+    EXPECT_EQ(made_in(1, 2), 0);
+    wide.set(true);
+    world.frame();
+    EXPECT_EQ(made_in(1, 2), 1);
+    hmts::config::shutdown_settings();
+    hmts::install_services(saved);
 }
 
 } // namespace
