@@ -3,7 +3,6 @@
 #include "actor/control/control_actors.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/svc_bg_item.h"
-#include "actor/structure/svc_villagers.h"
 
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -41,7 +40,6 @@ void game_tables_install(void) {
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
     install_bg_item_services(bg_item_program_table());
-    install_villager_place_services(villager_place_program_table());
     install_structure_actors();
     install_control_actors();
 }
@@ -64,7 +62,6 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
         {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
-        {"VillagerPlaceServices", &villager_place_services(), sizeof(VillagerPlaceServices)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

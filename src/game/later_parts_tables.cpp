@@ -1,12 +1,10 @@
-// Stand-ins of the asset, control, furniture, field-item-layer and villager placement tables for
-// the parts that are not built yet.
+// Stand-ins of the asset, control, furniture and field-item-layer tables for the parts that are not built yet.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_assets.h"
 #include "game/svc_control.h"
 #include "game/svc_furniture.h"
 #include "actor/structure/svc_bg_item.h"
-#include "actor/structure/svc_villagers.h"
 
 namespace later {
 
@@ -44,9 +42,6 @@ int32_t furniture_queue_place(PlayState*, uint16_t, int32_t, const FurniturePlac
 // Field item layers (subsystem 26): structures draw no shadow.
 void draw_shadow(PlayState*, const structure_shadow_record*, int32_t) { LATER_REACHED(); }
 
-// Villagers' town life (subsystem 15): no villager is added to a block's records.
-void npc_place_in_block_records(FieldActorRecord*, int32_t, int32_t) { LATER_REACHED(); }
-
 } // namespace later
 
 int32_t tent_shop_sold_count(void) {
@@ -68,5 +63,3 @@ void later_furniture_slots(FurnitureServices& s) {
 }
 
 void later_bg_item_slots(BgItemServices& s) { LATER_SLOT(s, 26, draw_shadow); }
-
-void later_villager_place_slots(VillagerPlaceServices& s) { LATER_SLOT(s, 15, npc_place_in_block_records); }

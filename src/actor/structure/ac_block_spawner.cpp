@@ -1,7 +1,6 @@
 #include "actor/structure/ac_block_spawner.h"
 
 #include "actor/structure/structure_actor.h"
-#include "actor/structure/svc_villagers.h"
 #include "game/game.h"
 #include "game/m_collision_bg.h"
 #include "game/common_block.h"
@@ -60,13 +59,12 @@ bool is_snowman(uint16_t item) { return item >= 0xA008 && item <= 0xA010; }
 
 BlockSpawner* spawner_of(Actor* actor) { return reinterpret_cast<BlockSpawner*>(actor); }
 
-// A block's records copied into buffer n with the villagers standing in the block added; null
-// when the block does not exist.
+// A block's records copied into buffer n; null when the block does not exist. The villagers
+// standing in a block are in its records already: the villagers' module puts the house owners of
+// the house scenes there when the field is built.
 const FieldActorRecord* fetch_records(int32_t n, int32_t column, int32_t row) {
     FieldActorRecord* buffer = block_spawner_record_buffers[n];
-    if (!field_block_spawn_records(buffer, column, row)) return nullptr;
-    npc_place_in_block_records(buffer, column, row);
-    return buffer;
+    return field_block_spawn_records(buffer, column, row) ? buffer : nullptr;
 }
 
 } // namespace

@@ -35,8 +35,7 @@ extern const ActorProfile block_spawner_profile;
 
 // The unit centres of a block and the neighbours (dz, dx) of each quadrant.
 extern const float block_spawner_unit_centres[16];
-// The copies of the blocks' spawn records with the villagers standing in them: the player's
-// block's, then the three neighbours'.
+// The copies of the blocks' spawn records: the player's block's, then the three neighbours'.
 inline constexpr int kBlockSpawnRecords = 16;
 extern FieldActorRecord block_spawner_record_buffers[4][kBlockSpawnRecords];
 extern const int8_t block_spawner_quadrant_table[4][3][2];

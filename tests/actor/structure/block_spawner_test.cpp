@@ -5,8 +5,10 @@
 #include "support/game/structure_world.h"
 
 #include "actor/structure/ac_block_spawner.h"
-#include "actor/structure/svc_villagers.h"
 #include "game/m_field_info.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/service_tables.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
@@ -17,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,7 @@ protected:
         };
         service_table_pointers().npc = &g_npc;
     }
-    void TearDown() override {
-        service_table_pointers().npc = nullptr;
-        install_villager_place_services(villager_place_program_table());
-    }
+    void TearDown() override { service_table_pointers().npc = nullptr; }
 
     // Unit (ux, uz) of block (column, row) as a field unit.
     static int fx(int column, int ux) { return column * 16 + ux; }
@@ -275,39 +273,18 @@ TEST_F(BlockSpawnerTest, AFailureInThePlayersBlockIsRetriedAfterTheNeighbours) {
     EXPECT_EQ(spawner()->unit_retry, 0);
 }
 
-// The villagers' placement: "column,row" per call with the buffer it was given; each call adds a
-// villager (name 0xE005, spawn byte 2, argument 9 at unit (4, 5)) to the first free record and
-// marks its bit in the block, as the villagers' module does.
-std::vector<std::string> g_placed;
-std::vector<const FieldActorRecord*> g_place_buffers;
-
-TEST_F(BlockSpawnerTest, VillagersStandingInABlockAreMadeFromTheBlocksOwnCopy) {
-    install_villager_place_services({[](FieldActorRecord* records, int32_t column, int32_t row) {
-        g_placed.push_back(std::to_string(column) + "," + std::to_string(row));
-        g_place_buffers.push_back(records);
-        for (int i = 0; i < 16; i++) {
-            if (records[i].code != 0) continue;
-            records[i] = FieldActorRecord{0xE005, 4, 5, 2, 0, 9};
-            field_block_set_flags16(column, row, static_cast<uint16_t>(field_block_flags16(column, row) | (1u << i)));
-            return;
-        }
-    }});
-    g_placed.clear();
-    g_place_buffers.clear();
-    record(2, 2, 0, 0x9000, 9, 10, 6, 8); // the villager goes to the next free record, 1
-    pc_wide_view = 1;
+// The house owner that the villagers' module puts into the block's records when a house scene's
+// field is built (here the island house, scene 48) is made by the spawner from its copy.
+TEST_F(BlockSpawnerTest, TheHouseOwnerPlacedAtTheFieldsBuildIsMade) {
+    npc_record_fill(npc_island_record(), 0xE000 + 220);
+    record(0, 0, 0, 0x9000, 9, 10, 6, 8); // the owner takes the next free record, 1
+    npc_house_owner_setup(48);
     world.start_controls();
-    enter(2, 2, 3, 12); // quadrant 2: (-1, 0), (-1, +1), (0, +1)
+    enter(0, 0);
     world.frame();
-    EXPECT_EQ(g_placed, (std::vector<std::string>{"2,2", "1,2", "1,3", "2,3"}));
-    // Four blocks, four buffers: no block's records are spawned from another's.
-    EXPECT_EQ(std::set<const FieldActorRecord*>(g_place_buffers.begin(), g_place_buffers.end()).size(), 4u);
-    EXPECT_EQ(g_made, (std::vector<std::string>{"57349,2,1,9,2,2,4,5", "57349,2,0,9,1,2,4,5", "57349,2,0,9,1,3,4,5",
-                                                "57349,2,0,9,2,3,4,5"}));
-    // The field keeps its own records: the villagers were added to the copies only.
-    EXPECT_EQ(field_block_at(2, 2)->records[1].code, 0);
-    EXPECT_EQ(field_block_at(1, 2)->records[0].code, 0);
-    EXPECT_NE(world.find(0x9000, kPartVillagers), nullptr);
+    EXPECT_EQ(g_made, (std::vector<std::string>{"57564,241,1,-1,0,0,7,4"}));
+    EXPECT_EQ(field_block_flags16(0, 0), 0);
+    npc_island_record_clear(npc_island_record());
 }
 
 // The settings' wide view switched on during play reaches the spawner through the program's
