@@ -223,15 +223,9 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
 }
 
 TEST_F(TitleLogoTest, TheGuestIsAResidentAndNoResidentsMeansNoGuest) {
-    const auto slots_used = [] {
-        int n = 0;
-        for (int32_t i = 0; i < 5; i++)
-            if (npc_event_slot_by_id(0xD01F) >= 0) n = 1;
-        return n;
-    };
     npc_event_slots_clear_all();
     aHL_register_title_guest(); // all fifteen records empty: returns, nothing registered
-    EXPECT_EQ(slots_used(), 0);
+    EXPECT_LT(npc_event_slot_by_id(0xD01F), 0);
     ScriptedRandom random;
     random.queue({0.1f, 0.95f}); // record 1 is empty, record 14 holds the resident
     uint8_t* resident = common_data.save.villagers[14];
@@ -240,9 +234,14 @@ TEST_F(TitleLogoTest, TheGuestIsAResidentAndNoResidentsMeansNoGuest) {
     resident[kVidId + 1] = 0xE0;
     const uint16_t clothing = 0x2405;
     std::memcpy(resident + kVrClothing, &clothing, 2);
-    if (npc_record_is_empty(resident)) GTEST_SKIP() << "the record's emptiness is judged by other fields";
+    ASSERT_FALSE(npc_record_is_empty(resident));
     aHL_register_title_guest();
-    EXPECT_EQ(slots_used(), 1);
+    const int32_t slot = npc_event_slot_by_id(0xD01F);
+    ASSERT_GE(slot, 0);
+    const NpcEventSlot& guest = npc_runtime().event_slots[slot];
+    EXPECT_EQ(guest.value, 0xE007);
+    EXPECT_EQ(guest.villager_id, 0xE007);
+    EXPECT_EQ(guest.clothing, clothing);
 }
 
 TEST_F(TitleLogoTest, VerboseDrawsPrintOnceInSixtyDraws) {
