@@ -10,6 +10,7 @@
 #include "game/keyframe.h"
 #include "game/m_actor.h"
 #include "game/m_scene.h"
+#include "game/service_tables.h"
 
 struct PlayState;
 struct StructureActor;
@@ -47,6 +48,7 @@ struct StructureActor {
 // Every class-5 actor lives in a 1,024-byte slot of the structure table; the buildings take 848.
 inline constexpr uint32_t kBuildingInstanceBytes = 848;
 static_assert(sizeof(StructureActor) <= kBuildingInstanceBytes);
+static_assert(kBuildingInstanceBytes <= kStructureSlotBytes);
 
 // One action: the animation's start, end and starting frame, its speed and the procedure run by
 // every move while it is the current action.
