@@ -17,26 +17,13 @@
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "port/core/globals.h"
+#include "support/alloc_counter.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> g_news{0};
-} // namespace
-
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -104,7 +91,7 @@ void BM_BlockSpawnerMove(benchmark::State& state) {
         block_spawner_move(b.spawner, b.play);
         b.delete_culled();
     }
-    const long before = g_news.load();
+    const std::uint64_t before = orv::bench::allocations();
     long live = 0, frames = 0;
     for (auto _ : state) {
         b.step();
@@ -115,7 +102,7 @@ void BM_BlockSpawnerMove(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["news_per_frame"] =
-        benchmark::Counter(static_cast<double>(g_news.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(orv::bench::allocations() - before), benchmark::Counter::kAvgIterations);
     state.counters["structures_live"] = static_cast<double>(live) / static_cast<double>(frames > 0 ? frames : 1);
 }
 BENCHMARK(BM_BlockSpawnerMove);
@@ -126,7 +113,7 @@ void BM_BlockSpawnerBlockChangeEveryFrame(benchmark::State& state) {
     SpawnerBench b;
     const Vec3f sides[2] = {{1270.0f, 0.0f, 1590.0f}, {1290.0f, 0.0f, 1590.0f}};
     int side = 0;
-    const long before = g_news.load();
+    const std::uint64_t before = orv::bench::allocations();
     for (auto _ : state) {
         side ^= 1;
         b.player.world.pos = sides[side];
@@ -136,7 +123,7 @@ void BM_BlockSpawnerBlockChangeEveryFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["news_per_frame"] =
-        benchmark::Counter(static_cast<double>(g_news.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(orv::bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BlockSpawnerBlockChangeEveryFrame);
 
