@@ -16,6 +16,10 @@
 #include "gx_frame.h"
 #include "support/game/town_play.h"
 
+#include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_structure.h"
+#include "actor/structure/structure_actors.h"
+
 #include "console/config/layer_config.h"
 #include "console/core/vantor.h"
 #include "console/gfx/layer_hooks.h"
@@ -101,8 +105,10 @@ constexpr int kWarmFrames = 120;
 // that lands adds its placer here. The player enters from the scene's player entry, and the
 // play state's own start places what the game core places.
 void place_structures(TownPlay& town);
+void place_structure_controls(TownPlay& town);
 constexpr TownPlacer kPlacers[] = {
     place_structures,
+    place_structure_controls,
 };
 
 // Houses, shops and landmarks of every footprint kind along the player's path.
@@ -114,6 +120,15 @@ void place_structures(TownPlay&) {
         field_town_item_put(code, column, row, 4 + (n * 5) % 8, 4 + (n * 3) % 8, 0);
         ++n;
     }
+}
+
+// The structure control and the block spawner, as the town scene's control actors: the buildings
+// of the blocks the player walks through stand as actors.
+void place_structure_controls(TownPlay& town) {
+    install_structure_actors();
+    PlayState* play = town.play();
+    m_actor_spawn(&play->actors, play, kStructureControlProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+    m_actor_spawn(&play->actors, play, kBlockSpawnerProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
 }
 
 // The scripted path: the stick turns a full circle every 8 s, at walking pace, then running

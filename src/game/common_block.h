@@ -181,14 +181,12 @@ struct CommonRuntime {
     int16_t weather_level;
     RtcDateTime weather_decided;
     int32_t start_kind;
-    // Called with the play state before a scene change of request 8 (none: the request is dropped).
-    void (*scene_exit_proc)(GameState* state);
     // The menus' runtime bytes: the open buttons locked, the town map owned, and the one-shot
     // request that makes the next submenu clear block the open buttons.
     uint8_t menu_buttons_locked;
     uint8_t map_owned;
     uint8_t submenu_block_request;
-    uint8_t runtime_words[0x200 - sizeof(void*) - 3];
+    uint8_t runtime_words[0x200 - 3];
     uint16_t pending_extra_actor[2];
     uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
     uint8_t runtime_words2[0x1FF];
@@ -207,6 +205,8 @@ struct CommonRuntime {
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.
     Vec3f ball_position;
+    // Set by the title's end: the next submenu manager clear marks the manager's first opening.
+    uint8_t submenu_reset_request;
     // The save layer's words: the mirror of the save's random word at +0x1A, the town's and its
     // four players' identities taken at the station for a trip, the mark of a home town that
     // could not be loaded (2, else 0), the title flow's second marker, the marker of a save

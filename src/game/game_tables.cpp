@@ -1,7 +1,10 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_creatures.h"
+#include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
+#include "actor/structure/structure_actors.h"
+#include "actor/structure/svc_bg_item.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
 
@@ -44,6 +47,9 @@ void game_tables_install(void) {
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
+    install_bg_item_services(bg_item_program_table());
+    install_structure_actors();
+    install_control_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
@@ -64,6 +70,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
+        {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

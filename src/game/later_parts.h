@@ -14,6 +14,7 @@ struct Vec3f;
 // The stand-in slots of the program's tables, put in by each table's builder before its real calls.
 struct AssetServices;
 struct ControlServices;
+struct BgItemServices;
 struct MenuServices;
 struct MenuRuntime;
 struct PlayerNeighbours;
@@ -23,6 +24,7 @@ struct ItemTagParts;
 struct MessageServices;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
+void later_bg_item_slots(BgItemServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
@@ -58,9 +60,8 @@ struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The structures' block spawner (subsystem 21): a rescan of the blocks around the player when the
-// wide view turns on.
-void block_spawner_request_rescan(void);
+// The travelling sale's keeper (subsystem 19): the sales of the sale's room so far.
+int32_t tent_shop_sold_count(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 

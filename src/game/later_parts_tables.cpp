@@ -1,8 +1,9 @@
-// Stand-ins of the asset and control tables for the parts that are not built yet.
+// Stand-ins of the asset, control and field-item-layer tables for the parts that are not built yet.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_assets.h"
 #include "game/svc_control.h"
+#include "actor/structure/svc_bg_item.h"
 
 namespace later {
 
@@ -18,11 +19,19 @@ int32_t weather_is_changing() {
     return 0;
 }
 
+// Field item layers (subsystem 26): structures draw no shadow.
+void draw_shadow(PlayState*, const structure_shadow_record*, int32_t) { LATER_REACHED(); }
+
 } // namespace later
 
-void block_spawner_request_rescan(void) { LATER_REACHED(); }
-LATER_CALL(21, block_spawner_request_rescan);
+int32_t tent_shop_sold_count(void) {
+    LATER_REACHED();
+    return 0;
+}
+LATER_CALL(19, tent_shop_sold_count);
 
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }
 
 void later_control_slots(ControlServices& s) { LATER_SLOT(s, 20, weather_is_changing); }
+
+void later_bg_item_slots(BgItemServices& s) { LATER_SLOT(s, 26, draw_shadow); }

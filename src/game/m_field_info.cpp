@@ -3,8 +3,10 @@
 #include "game/common_block.h"
 #include "game/play.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 field_info* field_current = nullptr;
 uint8_t field_town_kinds[70];
@@ -134,6 +136,13 @@ FieldSoundPoint* field_block_sound_points(int32_t column, int32_t row) {
 uint8_t* field_block_layout_bytes(int32_t column, int32_t row) {
     field_block* b = field_block_at(column, row);
     return b != nullptr ? b->layout_bytes : nullptr;
+}
+
+bool field_block_spawn_records(FieldActorRecord* out, int32_t column, int32_t row) {
+    const field_block* b = field_block_at(column, row);
+    if (b == nullptr) return false;
+    std::copy(std::begin(b->records), std::end(b->records), out);
+    return true;
 }
 
 uint16_t field_block_flags16(int32_t column, int32_t row) {
@@ -492,6 +501,9 @@ bool field_set_actor_block(PlayState* play, const Vec3f* position, int32_t keep)
 }
 
 bool field_actor_block_assigned(void) { return field_current != nullptr && field_current->actor_block_assigned; }
+void field_actor_block_clear(void) {
+    if (field_current != nullptr) field_current->actor_block_assigned = 0;
+}
 
 bool field_player_block(int32_t* column, int32_t* row) {
     if (play_running == nullptr) return false;

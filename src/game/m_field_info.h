@@ -125,6 +125,9 @@ const void* field_block_display_b(int32_t column, int32_t row);
 const void* field_block_display_c(uint8_t* param, int32_t column, int32_t row);
 FieldSoundPoint* field_block_sound_points(int32_t column, int32_t row);
 uint8_t* field_block_layout_bytes(int32_t column, int32_t row);
+// Copies a block's 16 spawn records into the caller's buffer; false (nothing copied) when the
+// block does not exist.
+bool field_block_spawn_records(FieldActorRecord* out, int32_t column, int32_t row);
 uint16_t field_block_flags16(int32_t column, int32_t row);
 void field_block_set_flags16(int32_t column, int32_t row, uint16_t word);
 void field_block_flag_set(int32_t bit, int32_t column, int32_t row);
@@ -183,7 +186,9 @@ bool field_set_room_layer_at_pos(uint16_t value, const Vec3f* position);
 
 // Actors and blocks.
 bool field_set_actor_block(PlayState* play, const Vec3f* position, int32_t keep);
+// The player's block changed since the block spawner last looked (it clears the flag).
 bool field_actor_block_assigned(void);
+void field_actor_block_clear(void);
 bool field_player_block(int32_t* column, int32_t* row);
 
 // Camera extents of rooms.

@@ -180,16 +180,19 @@ void font_set_ortho(TwoEndArena* list) {
     gfx_list_append(list, 0xDA380007u, gfx_addr32(p), p);
 }
 
-void font_begin(GraphContext* graph, int32_t list) {
+void font_begin(GraphContext* graph, int32_t list) { font_begin_in(font_list(graph, list)); }
+
+void font_begin_in(TwoEndArena* list) {
     mtxstk_push();
     Matrix4f id;
     mtxf_identity(&id);
     mtxstk_load(&id);
-    TwoEndArena* l = font_list(graph, list);
-    font_set_ortho(l);
+    font_set_ortho(list);
     Q64Mtx* identity = &font_matrices().identity;
-    gfx_list_append(l, 0xDA380003u, gfx_addr32(identity), identity);
+    gfx_list_append(list, 0xDA380003u, gfx_addr32(identity), identity);
 }
+
+void font_close_list(TwoEndArena* list) { gfx_list_append(list, kGfxPipeSync, 0, nullptr); }
 
 float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
     (void)play;

@@ -59,6 +59,10 @@ int32_t font_text_width_codes(const uint8_t* text, int32_t n, int32_t proportion
 // The text list (1) or the opaque list (0) of a graphics context.
 TwoEndArena* font_list(GraphContext* graph, int32_t list);
 void font_begin(GraphContext* graph, int32_t list);
+// The same into any list; and the close of a font drawing in a list (a pipe sync, so the next
+// user's render state starts clean).
+void font_begin_in(TwoEndArena* list);
+void font_close_list(TwoEndArena* list);
 // The 2-D projection of font_begin alone, loaded into a list (the game core's name).
 void font_set_ortho(TwoEndArena* list);
 float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "game/m_demo.h"
+#include "game/m_field_info.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -177,6 +178,8 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
     act_pose(p, play, pose, -5.0f);
     Vec3f target;
     m_player_block_edge_clamp(&p->actor.world.pos, &target, edge, margin);
+    // The block the walk ends in becomes the player's block for the field.
+    field_set_actor_block(play, &target, 1);
     act_put(p->action_work, 0, action == 104 ? act_get<Actor*>(p->request_data.bytes, 16) : nullptr);
     act_put(p->action_work, 8, 0.0f);
     act_put(p->action_work, 12, p->actor.world.pos);

@@ -57,8 +57,7 @@ void apply_block_change(PlayerActor* p, PlayState* play) {
     int32_t column, row;
     if (!field_pos_to_block(&column, &row, &p->actor.world.pos)) return;
     if (column == play->player_block_x && row == play->player_block_z) return;
-    play->player_block_x = static_cast<int8_t>(column);
-    play->player_block_z = static_cast<int8_t>(row);
+    field_set_actor_block(play, &p->actor.world.pos, 1);
     const int32_t action = p->action;
     p->action = 15;
     field_update_player_state(play);

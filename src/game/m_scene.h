@@ -23,14 +23,16 @@ struct SceneCommand {
 };
 static_assert(sizeof(SceneCommand) == 16);
 
-// An exit record: the unit of door tables and scene-change requests.
+// An exit record: the unit of door tables and scene-change requests. After the scene its door
+// data: the facing, the exit kind, the player's start argument and position, the item code of
+// the structure whose door the player leaves by (0 none) and the wipe kind.
 struct SceneExit {
     int32_t scene;
     uint8_t direction;
-    uint8_t spare_a;
+    uint8_t exit_kind;
     int16_t argument;
     int16_t x, y, z;
-    uint8_t spare_b[2];
+    uint16_t door_name;
     uint8_t transition; // 0 means 3
     uint8_t spare_c[3];
 };
@@ -69,8 +71,11 @@ struct SceneBankList {
     SceneBankSlot slots[kSceneBankSlots];
 };
 
-// The scene-change records of the runtime part.
+// The scene-change records of the runtime part: the entrance record (its record is the door data
+// of the last scene change, kept after the scene has started), and the exit a building fills
+// before the player goes in.
 extern ScenePending scene_pending;
+inline SceneExit& scene_door_data = scene_pending.record;
 extern SceneExit scene_return_record;
 extern int32_t scene_return_value;
 // The scene word of kind 8 and the background drawing mode of kind 5.

@@ -1,5 +1,5 @@
-// The villager, structure, effect, furniture and creature service tables that their controller actors install in the common
-// block's service-table pointers (null while no such controller lives; callers test first).
+// The service tables that controller actors install in the common block's service-table
+// pointers (null while no such controller lives; callers test first).
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,35 @@ struct npc_service_table {
     int32_t (*request_talk)(Actor* actor, int32_t message);
 };
 
+inline constexpr int kStructureSlots = 32;
+inline constexpr uint32_t kStructureSlotBytes = 1024;
+inline constexpr uint32_t kStructureBankBytes = 9216;
+
+// One of the structure table's bank buffers and whether it is lent.
+struct structure_bank_entry {
+    uint8_t* buffer;
+    uint32_t in_use;
+};
+
+// The structure table: it makes structure actors from their unit items, lends the 32 instance
+// slots every class-5 actor lives in and the 32 bank buffers, and gives each structure its
+// palette for the season. The actor manager calls the storage procedures with its own arguments
+// (size, profile, profile slot, name), which the slots do not need.
 struct structure_service_table {
-    Actor* (*make_structure)(PlayState* play, uint16_t name_id, int32_t a, float x, float z);
+    Actor* (*make_structure)(PlayState* play, uint16_t item, int32_t argument, float x, float z);
+    void (*acquire_bank)(ActorProfileSlot* slot);
     void (*release_bank)(ActorProfileSlot* slot, int32_t kind);
     void* (*alloc_actor_slot)(uint32_t size, const ActorProfile* profile, ActorProfileSlot* slot, const char* name);
     void (*free_actor_slot)(void* storage, Actor* actor);
+    uint8_t* slots[kStructureSlots];
+    uint32_t slot_in_use[kStructureSlots];
+    structure_bank_entry banks[kStructureSlots];
+    const void* (*model_of)(int16_t index);
+};
+
+// The title's end procedure, called by the play state once the title's closing wipe is over.
+struct title_end_record {
+    void (*title_end)(PlayState* play);
 };
 
 // A director actor's record: set by its constructor, cleared by its destructor.
@@ -58,5 +82,7 @@ struct ServiceTablePointers {
     // The creature managers' tables.
     insect_service_table* insect;
     fish_service_table* fish;
+    // The title logo's end record (the title logo actor publishes it).
+    title_end_record* title_end_service;
 };
 ServiceTablePointers& service_table_pointers(void);

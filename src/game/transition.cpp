@@ -10,6 +10,7 @@
 #include "game/m_bgm.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/service_tables.h"
 #include "static/gamemath/matrix.h"
 
 #include <algorithm>
@@ -329,8 +330,8 @@ void play_transition_run(PlayState* play) {
         break;
     case 8:
         if (!ending_timer_done(play)) return;
-        if (common_data.rt.scene_exit_proc != nullptr) {
-            common_data.rt.scene_exit_proc(&play->state);
+        if (title_end_record* title_end = service_table_pointers().title_end_service) {
+            title_end->title_end(play);
             play_goto_next_scene(play);
         }
         break;

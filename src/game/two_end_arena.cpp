@@ -33,6 +33,13 @@ void* two_end_arena_alloc_tail_aligned(TwoEndArena* arena, uint32_t n, int32_t m
     return arena->tail;
 }
 
+void* two_end_arena_take_tail(TwoEndArena* arena, uint32_t n) {
+    const uintptr_t tail = reinterpret_cast<uintptr_t>(arena->tail) & ~uintptr_t{15};
+    const uintptr_t head = reinterpret_cast<uintptr_t>(arena->head);
+    if (tail < head || tail - head < n || ((tail - n) & ~uintptr_t{15}) < head) return nullptr;
+    return two_end_arena_alloc_tail(arena, n);
+}
+
 int32_t two_end_arena_free_bytes(const TwoEndArena* arena) {
     return static_cast<int32_t>(static_cast<uint32_t>(low32(arena->tail)) - static_cast<uint32_t>(low32(arena->head)));
 }

@@ -19,6 +19,9 @@ void two_end_arena_clear(TwoEndArena* arena);
 void* two_end_arena_alloc_tail(TwoEndArena* arena, uint32_t n);
 // tail = ((tail & mask) - n) & mask with mask the negative alignment (-8, -16 ...).
 void* two_end_arena_alloc_tail_aligned(TwoEndArena* arena, uint32_t n, int32_t mask);
+// The same (16-byte aligned) only when the n bytes stay clear of the head; null otherwise, with the
+// tail unchanged.
+void* two_end_arena_take_tail(TwoEndArena* arena, uint32_t n);
 int32_t two_end_arena_free_bytes(const TwoEndArena* arena);
 int32_t two_end_arena_free_bytes16(const TwoEndArena* arena);
 int32_t two_end_arena_overflowed(const TwoEndArena* arena);

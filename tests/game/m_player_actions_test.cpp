@@ -7,6 +7,7 @@
 #include "game/m_demo.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_field_info.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
@@ -1141,8 +1142,13 @@ TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
     p->actor.world.pos = {700.0f, 0.0f, 300.0f}; // block (1, 0)
     play->player_block_x = 0;
     play->player_block_z = 0;
+    field_actor_block_clear();
     EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
     EXPECT_EQ(play->player_block_x, 1);
+    // Recorded for the field: the block spawner sees the change.
+    EXPECT_TRUE(field_actor_block_assigned());
+    EXPECT_EQ(play->block_view.column, 1);
+    EXPECT_EQ(play->block_view_previous.column, 0);
     EXPECT_EQ(fakes.log.count("field_update_player_state"), updates + 1);
     EXPECT_EQ(player_lib_skip_field_update, 1);
     EXPECT_EQ(p->action, 8); // 15 only while the field looked
@@ -1169,9 +1175,14 @@ TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
         act_put(d, 4, 20.0f); // the margin of 115
         if (c.action == 104) act_put<Actor*>(d, 16, &snowball);
         player_lib_set_demo_position(400.0f, 300.0f, 3.0f);
+        field_set_actor_block(play, &p->actor.world.pos, 0);
+        field_actor_block_clear();
         act_request(play, c.action, 45, d, sizeof d);
         frame();
         ASSERT_EQ(p->action, c.action);
+        // The block the walk ends in is the player's block for the field from its start.
+        EXPECT_TRUE(field_actor_block_assigned()) << c.action;
+        EXPECT_EQ(play->block_view.column, 1) << c.action;
         if (c.action == 104) EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
         for (int i = 0; i < 60 && p->action == c.action; ++i) frame();
         EXPECT_EQ(p->action, c.next) << c.action;

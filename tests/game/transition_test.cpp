@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/service_tables.h"
 #include "game/transition.h"
 
 #include <gtest/gtest.h>
@@ -259,12 +260,12 @@ TEST_F(TransitionControlTest, RequestsChooseSuccessor) {
 }
 
 int g_exit_calls = 0;
-void count_exit(GameState*) { g_exit_calls++; }
+title_end_record g_count_exit{[](PlayState*) { g_exit_calls++; }};
 
 TEST_F(TransitionControlTest, SceneExitRequestWithAndWithoutProcedure) {
     fakes.all_players_idle = 1;
     fakes.music_players_idle = 0;
-    // Without a procedure the request is dropped, then the last row's action follows once the
+    // Without a title-end procedure the request is dropped, then the last row's action follows once the
     // ending timer has run out.
     play()->transition_request = 8;
     play()->transition_type = 2;
@@ -281,11 +282,12 @@ TEST_F(TransitionControlTest, SceneExitRequestWithAndWithoutProcedure) {
     SetUp();
     g_exit_calls = 0;
     fakes.music_players_idle = 1;
-    common_data.rt.scene_exit_proc = count_exit;
+    service_table_pointers().title_end_service = &g_count_exit;
     play()->transition_request = 8;
     play()->transition_type = 2;
     EXPECT_EQ(frames_until_end(100), 32);
     EXPECT_EQ(g_exit_calls, 1);
+    service_table_pointers().title_end_service = nullptr;
 }
 
 } // namespace

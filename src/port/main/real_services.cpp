@@ -42,6 +42,7 @@
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
 #include "game/game_tables.h"
+#include "actor/structure/ac_block_spawner.h"
 #include "game/m_clock.h"
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"

@@ -478,8 +478,10 @@ FakeNeighbours::FakeNeighbours() {
         *level = 3;
     };
     messages.demo_is_running = [](int32_t, Actor*) -> int32_t { return g_fakes->demo_running; };
-    messages.demo_queue_request = [](int32_t type, Actor*, void (*)(Actor*, PlayState*)) -> int32_t {
+    messages.demo_queue_request = [](int32_t type, Actor* actor, void (*start)(Actor*, PlayState*)) -> int32_t {
         rec("demo_queue_request(" + num(type) + ")");
+        g_fakes->demo_actor = actor;
+        g_fakes->demo_start = start;
         return g_fakes->demo_request_answer;
     };
     messages.npc_can_stand_on_unit = [](int32_t bx, int32_t bz, int32_t ux, int32_t uz) -> int32_t {
@@ -647,10 +649,11 @@ npc_service_table g_npc_services = {
     [](Actor*, int32_t) -> int32_t { return 0; },
 };
 structure_service_table g_structure_services = {
-    [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
-    [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
-    [](uint32_t size, const ActorProfile*, ActorProfileSlot*, const char*) { return pool_take(size, 3); },
-    [](void* storage, Actor*) { pool_free(storage); },
+    .make_structure = [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
+    .release_bank = [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },
+    .alloc_actor_slot = [](uint32_t size, const ActorProfile*, ActorProfileSlot*,
+                           const char*) { return pool_take(size, 3); },
+    .free_actor_slot = [](void* storage, Actor*) { pool_free(storage); },
 };
 } // namespace
 
@@ -1394,7 +1397,7 @@ EventNeighbourFakes::EventNeighbourFakes() {
         g_event_fakes->log.add("enter_door(" + std::to_string(std::lround(p->x)) + "," +
                                std::to_string(std::lround(p->z)) + "," + std::to_string(angle) + "," +
                                std::to_string(kind) + "," + std::to_string(priority) + ")");
-        return 1;
+        return g_event_fakes->enter_door_answer;
     };
     h.player_lib_in_or_requested_16 = [](PlayState*) -> int32_t {
         g_event_fakes->log.add("raise_16");

@@ -179,6 +179,9 @@ public:
     // where no villager may stand; the free spot npc_find_free_spot answers (none when unset).
     int32_t demo_running = 0;
     int32_t demo_request_answer = 1;
+    // The last request's actor and start procedure (a test runs the start itself).
+    Actor* demo_actor = nullptr;
+    void (*demo_start)(Actor*, PlayState*) = nullptr;
     std::set<std::array<int32_t, 4>> blocked_units;
     std::optional<std::pair<int32_t, int32_t>> free_spot;
     // The event manager's change word, the player's clock-display byte and the item it faces.
@@ -684,6 +687,8 @@ public:
     // Requests (action, priority) the player refuses; every other one is allowed.
     std::set<std::pair<int32_t, int32_t>> refused;
     int32_t talk_hold_answer = 1;
+    // The answer to the door entry requests (1 accepted).
+    int32_t enter_door_answer = 1;
     Actor* door_actor = nullptr;
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;

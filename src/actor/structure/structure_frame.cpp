@@ -1,0 +1,183 @@
+#include "actor/structure/structure_actor.h"
+
+#include "actor/structure/svc_bg_item.h"
+#include "game/gfx_list.h"
+#include "game/gfx_setup.h"
+#include "game/graph.h"
+#include "game/m_clock.h"
+#include "game/m_collision_bg.h"
+#include "game/m_field_info.h"
+#include "game/m_lib.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_player.h"
+#include "game/two_end_arena.h"
+#include "static/gamemath/matrix.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kNightStart = 64799, kNightEnd = 18000;
+
+} // namespace
+
+const StructureModels* structure_models[kProfileSlots];
+
+void structure_proc_empty(Actor*, PlayState*) {}
+
+const StructureModels* structure_models_of(const StructureActor* structure) {
+    const int16_t profile = structure->actor.profile_id;
+    return profile >= 0 && profile < kProfileSlots ? structure_models[profile] : nullptr;
+}
+
+void structure_ct_skeleton(StructureActor* structure) {
+    structure->season = game_clock().season;
+    const StructureModels* models = structure_models_of(structure);
+    const Skeleton* skeleton = models != nullptr ? models->skeleton[structure->season == 3 ? 1 : 0] : nullptr;
+    keyframe_skeleton_ct(&structure->anime, skeleton, nullptr, structure->joints, structure->morph);
+}
+
+void structure_set_unit_heights(const StructureActor* structure, const StructureFootprint& footprint, int32_t set,
+                                const char* file, int32_t line) {
+    const StructureModels* models = structure_models_of(structure);
+    const StructureUnitHeights* heights = models != nullptr ? models->heights[set] : nullptr;
+    if (heights == nullptr) return;
+    const Vec3f& home = structure->actor.home.pos;
+    for (int32_t i = 0; i < footprint.count; i++) {
+        const Vec3f at{home.x + footprint.units[i].x, home.y, home.z + footprint.units[i].z};
+        m_collision_bg_set_unit_heights(&at, heights[i], file, line);
+    }
+}
+
+void structure_shift(StructureActor* structure, float dx, float dz) {
+    structure->actor.world.pos.x += dx;
+    structure->actor.world.pos.z += dz;
+}
+
+void structure_set_culling(StructureActor* structure, float width, float near, float extra) {
+    structure->actor.cull_width = width;
+    structure->actor.cull_up = near;
+    structure->actor.cull_extra = extra;
+}
+
+void structure_ct_finish(StructureActor* structure) {
+    structure->anime_result = keyframe_play(&structure->anime);
+    structure->current_frame = 1;
+}
+
+void structure_set_action(StructureActor* structure, const StructureAction* table, int32_t index, int32_t group) {
+    const StructureAction& a = table[index];
+    const StructureModels* models = structure_models_of(structure);
+    const int32_t season = structure->season == 3 ? 1 : 0;
+    const KeyAnimation* animation = models != nullptr ? models->animation[season][group] : nullptr;
+    SkeletonAnime& anime = structure->anime;
+    if (animation != nullptr) {
+        keyframe_set_animation_full(&anime, anime.skeleton, animation, a.start, a.end, a.current, a.speed, 0.0f, 0,
+                                    nullptr);
+    } else {
+        // Without its animation the frame control is still set, so the door's frames are known.
+        anime.animation = nullptr;
+        keyframe_frame_set(&anime.frame, a.start, a.end, std::fmax(a.start, a.end), a.current, a.speed, 0);
+    }
+    structure->action_proc = a.proc;
+    structure->action = index;
+}
+
+void structure_animate(StructureActor* structure, PlayState* play) {
+    structure->anime_result = keyframe_play(&structure->anime);
+    structure->current_frame = static_cast<int32_t>(structure->anime.frame.current);
+    if (structure->action_proc != nullptr) structure->action_proc(structure, play);
+}
+
+void structure_first_move(StructureActor* structure, PlayState* play, uint16_t marker, ActorProc regular_move) {
+    field_set_item_at_pos(marker, &structure->actor.home.pos, 0);
+    regular_move(&structure->actor, play);
+    // The move may have asked for the structure's deletion, which clears the procedure.
+    if (structure->actor.move != nullptr) structure->actor.move = regular_move;
+}
+
+void structure_light_step_s16(StructureActor* structure, bool on) {
+    math_chase_s16(&structure->light.level, on ? kStructureLightFull : int16_t{0}, kStructureLightStep);
+}
+
+void structure_light_step_f32(StructureActor* structure, bool on) {
+    math_chase_f32(&structure->light.value, on ? 1.0f : 0.0f, kStructureLightStepF * math_frame_factor());
+}
+
+bool structure_is_night(void) {
+    const int32_t s = game_clock().day_seconds;
+    return s < kNightEnd || s > kNightStart;
+}
+
+Actor* structure_player(PlayState* play) { return player_lib_get_actor(play); }
+
+float structure_distance_sq_xz(const Vec3f& a, float x, float z) {
+    const float dx = a.x - x, dz = a.z - z;
+    return dx * dx + dz * dz;
+}
+
+Q64Mtx* structure_joint_matrices(PlayState* play, const SkeletonAnime* anime) {
+    if (anime->skeleton == nullptr) return nullptr;
+    const uint32_t bytes = static_cast<uint32_t>(anime->skeleton->joint_count) * sizeof(Q64Mtx);
+    return static_cast<Q64Mtx*>(two_end_arena_take_tail(graph_list(play->state.graph, kListOpaque), bytes));
+}
+
+Q64Mtx* structure_light_matrix(PlayState* play) {
+    auto* m = static_cast<Q64Mtx*>(two_end_arena_take_tail(graph_list(play->state.graph, kListOpaque), sizeof(Q64Mtx)));
+    return m != nullptr ? mtxstk_to_fixed(m) : nullptr;
+}
+
+void structure_set_palette(PlayState* play, int16_t palette) {
+    structure_service_table* table = service_table_pointers().structure;
+    const void* data = table != nullptr ? table->model_of(palette) : nullptr;
+    if (data == nullptr) return;
+    gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(data), data);
+}
+
+float structure_light_fraction(const StructureActor* structure) {
+    return static_cast<float>(structure->light.level) / static_cast<float>(kStructureLightFull);
+}
+
+void structure_draw_light(StructureActor* structure, PlayState* play, GraphList list, uint32_t colour, float level) {
+    Q64Mtx* matrix = structure_light_matrix(play);
+    if (matrix == nullptr) return;
+    GraphContext* graph = play->state.graph;
+    if (list == kListShadow)
+        gfx_setup_shadow(graph);
+    else
+        gfx_setup_translucent(graph);
+    TwoEndArena* target = graph_list(graph, list);
+    gfx_list_append(target, kGfxPrimColour | static_cast<uint32_t>(std::lround(120.0f * level)), colour, nullptr);
+    gfx_list_append(target, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
+    const StructureModels* models = structure_models_of(structure);
+    const GfxCommand* light = models != nullptr ? models->light_list[structure->season == 3 ? 1 : 0] : nullptr;
+    if (light != nullptr) gfx_list_append(target, kGfxCallList, gfx_addr32(light), light);
+}
+
+void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t flag) {
+    const StructureModels* models = structure_models_of(structure);
+    if (models != nullptr && models->shadow != nullptr) field_item_draw_shadow(play, models->shadow, flag);
+}
+
+Vec3f structure_ground_point(float x, float z) {
+    Vec3f at{x, 0.0f, z};
+    at.y = m_collision_bg_ground_height_flat(&at, 0.0f);
+    return at;
+}
+
+void structure_fill_return_exit(const StructureActor* structure, PlayState* play, uint8_t facing, int16_t argument,
+                                const Vec3f& spot) {
+    if (play->transition_state != 0) return;
+    SceneExit& exit = scene_return_record;
+    exit = {};
+    exit.scene = play->scene;
+    exit.direction = facing;
+    exit.exit_kind = 0;
+    exit.argument = argument;
+    exit.x = static_cast<int16_t>(spot.x);
+    exit.y = static_cast<int16_t>(spot.y);
+    exit.z = static_cast<int16_t>(spot.z);
+    exit.door_name = structure->actor.name_id;
+    exit.transition = 1;
+}

@@ -1,0 +1,54 @@
+// What the building tests share: a world with the structure control, buildings made through the
+// table at a unit, the door sounds and songs the fakes heard, the player placed relative to a
+// building.
+#pragma once
+
+#include "support/game/structure_world.h"
+
+#include "game/service_tables.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orv::game_test {
+
+class BuildingTest : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    EventNeighbourFakes player_fakes;
+    StructureWorld world{fakes};
+
+    void SetUp() override {
+        world.start_controls(false);
+        fakes.player_action = 7; // walking: not one of the wait actions
+    }
+    StructureActor* make(uint16_t item, int ux = 8, int uz = 8) {
+        const Vec3f at = at_unit(ux, uz);
+        return reinterpret_cast<StructureActor*>(
+            service_table_pointers().structure->make_structure(world.play(), item, -1, at.x, at.z));
+    }
+    // The player at (dx, dz) from the building's drawn position.
+    void near(const StructureActor* s, float dx, float dz, int16_t facing = 0, float speed = 0.0f,
+              int16_t heading = 0) {
+        world.place_player(s->actor.world.pos.x + dx, s->actor.world.pos.z + dz, facing, speed, heading);
+    }
+    // The positional sound numbers heard so far, then forgotten.
+    std::vector<int> sounds() {
+        std::vector<int> out;
+        for (const std::string& call : fakes.log.starting("Vx_SourceSeStart("))
+            out.push_back(std::stoi(call.substr(std::string("Vx_SourceSeStart(").size())));
+        fakes.log.clear();
+        return out;
+    }
+    // Frames until the building's action is `action` (at most a limit); the frames taken.
+    int frames_until_action(const StructureActor* s, int action, int limit = 400) {
+        for (int n = 1; n <= limit; n++) {
+            world.frame();
+            if (s->action == action) return n;
+        }
+        return -1;
+    }
+};
+
+} // namespace orv::game_test
