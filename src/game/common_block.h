@@ -202,6 +202,12 @@ struct CommonRuntime {
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.
     Vec3f ball_position;
+    // What the villager controller's make reads: a flag byte (1 gives character 0xD003 its other
+    // form) and the runtime mode word (3 gives three more characters theirs).
+    uint8_t npc_alternate_flag;
+    int32_t runtime_mode;
+    // The weather state's snow-cover flag.
+    uint8_t snow_cover;
 };
 
 struct CommonBlock {

@@ -1,5 +1,8 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_npc.h"
+#include "actor/svc_npc.h"
+
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_services.h"
@@ -35,6 +38,7 @@ void game_tables_install(void) {
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
+    install_villager_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
@@ -54,6 +58,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
+        {"NpcNeighbours", &npc_neighbours, sizeof(NpcNeighbours)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

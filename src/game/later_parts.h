@@ -67,22 +67,11 @@ uint16_t npc_record_clothing(const uint8_t* record);
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The managers' bank reload calls after a menu closes.
-void scene_managers_reload(void);
 
-// What the message window uses of the demo manager, the villagers, the hand-over control, the
-// music manager and the sound wrappers. Each forwards to its hook in later_message_hooks when a
-// test sets one, else gives its least answer.
+// What the message window uses of the demo manager, the hand-over control, the music manager and
+// the sound wrappers. Each forwards to its hook in later_message_hooks when a test sets one, else
+// gives its least answer.
 struct Actor;
-// A talker's 8-character name, 10-character catchphrase, name-plate class, environment kind
-// and voice value.
-void npc_actor_name(uint8_t* out, Actor* actor);
-void npc_actor_catchphrase(uint8_t* out, Actor* actor);
-int32_t npc_actor_kind_group(Actor* actor);
-int32_t npc_actor_group_value(Actor* actor);
-int16_t npc_actor_voice(Actor* actor);
-// The villager record a villager actor is bound to (least form: none).
-uint8_t* npc_actor_record(Actor* actor);
 // 1 while an item hand-over with a giver is installed.
 int32_t handover_has_giver(void);
 // Sound wrappers: the voice mode (0-2) and the speech tone (0-5).
@@ -95,11 +84,6 @@ const uint8_t* travel_block_name(void);
 // The number of every message the window loads.
 extern int32_t last_message_no;
 struct MessageNeighbourHooks {
-    void (*npc_actor_name)(uint8_t* out, Actor* actor);
-    void (*npc_actor_catchphrase)(uint8_t* out, Actor* actor);
-    int32_t (*npc_actor_kind_group)(Actor* actor);
-    int32_t (*npc_actor_group_value)(Actor* actor);
-    int16_t (*npc_actor_voice)(Actor* actor);
     int32_t (*handover_has_giver)();
     void (*bgm_start_kind2)(int32_t value);
     void (*bgm_stop_kind2)();
@@ -110,7 +94,6 @@ struct MessageNeighbourHooks {
     void (*sound_set_speech_tone)(int32_t tone);
     int32_t (*player_voice_option)();
     const uint8_t* (*travel_block_name)();
-    uint8_t* (*npc_actor_record)(Actor* actor);
 };
 extern MessageNeighbourHooks later_message_hooks;
 // Shop: the common runtime flag that gives the second shop its other song.

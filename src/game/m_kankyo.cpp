@@ -1,5 +1,6 @@
 // Environment lighting of the play state.
 #include "game/m_kankyo.h"
+#include "game/service_tables.h"
 #include "game/m_room.h"
 
 #include "game/camera_field.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 
 EnvState env_state;
-EffectServiceTable* effect_service_table;
 
 namespace {
 
@@ -286,10 +286,11 @@ void env_move(PlayState* play, EnvRecord* env) {
     env_blend_weather(play);
     env_sun_shadow(play, env);
     npc_environment_step();
-    if (effect_service_table != nullptr && effect_service_table->get_light_colour != nullptr) {
+    if (const effect_service_table* effects = service_table_pointers().effect;
+        effects != nullptr && effects->get_light_colour != nullptr) {
         uint8_t colour[3] = {};
         int32_t active = 0;
-        effect_service_table->get_light_colour(colour, &active);
+        effects->get_light_colour(colour, &active);
         if (active == 1) {
             const float add = static_cast<float>(std::min(200, colour[0] + colour[1] + colour[2])) / 200.0f * 110.0f;
             env->shadow_strength =

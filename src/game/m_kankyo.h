@@ -99,12 +99,6 @@ struct EnvRecord {
     void* draw_callback_data;
 };
 
-// The effects' service table (null while no effect controller lives).
-struct EffectServiceTable {
-    void (*get_light_colour)(uint8_t* colour, int32_t* active);
-};
-extern EffectServiceTable* effect_service_table;
-
 inline constexpr float kFlickerLevels[20] = {0.0f,  0.05f, 0.10f, 0.15f, 0.20f, 0.25f, 0.30f, 0.25f, 0.20f, 0.15f,
                                              0.10f, 0.30f, 0.35f, 0.40f, 0.45f, 0.50f, 0.45f, 0.40f, 0.35f, 0.30f};
 

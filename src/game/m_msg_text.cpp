@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_npc_record.h"
 #include "game/m_bgm.h"
 #include "game/m_font.h"
 #include "game/m_actor.h"

@@ -80,5 +80,21 @@ void npc_copy_name_by_id(uint8_t* out, uint16_t name_id);
 // The default name of an unknown villager.
 extern uint8_t npc_default_name[8];
 
+// A talking actor's 8-character name, 10-character catchphrase, name-plate group (0-2) and
+// environment value: a villager actor's from its record, others by name id.
+struct Actor;
+void npc_actor_name(uint8_t* out, Actor* actor);
+void npc_actor_catchphrase(uint8_t* out, Actor* actor);
+int32_t npc_actor_kind_group(Actor* actor);
+int32_t npc_actor_group_value(Actor* actor);
+// A villager actor's voice value and the villager record it is bound to (null: none).
+int16_t npc_actor_voice(Actor* actor);
+uint8_t* npc_actor_record(Actor* actor);
+// What the player reads of a villager actor: its record's player memories (null without one), its
+// behaviour flags, and a hit counted on it (its counter raised, its hit flag set).
+const uint8_t* npc_actor_memories(Actor* actor);
+uint32_t npc_actor_flags(Actor* actor);
+void npc_actor_count_hit(Actor* actor);
+
 // Installs the record operations into the message table.
 void npc_record_services(MessageServices& s);

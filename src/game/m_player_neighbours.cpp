@@ -1,4 +1,5 @@
 #include "game/m_player_neighbours.h"
+#include "game/m_npc_record.h"
 
 #include "game/play.h"
 
@@ -78,9 +79,9 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.furniture_before_scene_change = []() {};
     n.scene_exit_record = [](PlayState*) -> const SceneExit* { return nullptr; };
     n.music_door_step = [](PlayState*) {};
-    n.npc_actor_memories = [](Actor*) -> const uint8_t* { return nullptr; };
-    n.npc_actor_flags = [](Actor*) -> uint32_t { return 0; };
-    n.npc_actor_count_hit = [](Actor*) {};
+    n.npc_actor_memories = &npc_actor_memories;
+    n.npc_actor_flags = &npc_actor_flags;
+    n.npc_actor_count_hit = &npc_actor_count_hit;
     return n;
 }
 

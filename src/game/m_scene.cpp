@@ -9,6 +9,8 @@
 #include "game/m_field_make.h"
 #include "game/m_lib.h"
 #include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_furniture.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
@@ -316,6 +318,11 @@ void scene_banks_reload(SceneBankList* list) {
         }
     }
     scene_managers_reload();
+}
+
+void scene_managers_reload(void) {
+    furniture_reload_banks();
+    if (npc_service_table* npc = service_table_pointers().npc) npc->sync_for_submenu();
 }
 
 void scene_bank_regions_split(PlayState* play) {

@@ -1,4 +1,5 @@
 #include "game/svc_messages.h"
+#include "actor/npc_procs.h"
 #include "game/svc_table.h"
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"
@@ -25,7 +26,6 @@ MessageServices message_standins() {
     s.villager_setup_island = [](uint8_t*) {};
     s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
     s.event_random_participant = [](uint16_t*) -> int32_t { return 0; };
-    s.npc_record_binder = [](Actor*, int32_t) {};
     s.npc_event_slots_clear = []() {};
     s.npc_special_slots_clear = []() {};
     s.npc_room_setup = [](const void*, uint16_t) {};
@@ -64,6 +64,7 @@ MessageServices message_program_table() {
     letter_template_services(s);
     mail_services(s);
     npc_record_services(s);
+    s.npc_record_binder = &npc_bind_record;
     npc_memory_services(s);
     npc_life_services(s);
     demo_services(s);

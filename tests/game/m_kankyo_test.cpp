@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_kankyo.h"
+#include "game/service_tables.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_room.h"
@@ -166,11 +167,12 @@ int32_t g_effect_active;
 
 // An active effect colour (fireworks, lightning) strengthens the shadow by up to 110.
 TEST_F(EnvTest, EffectLightStrengthensShadow) {
-    EffectServiceTable table{[](uint8_t* colour, int32_t* active) {
+    effect_service_table table{};
+    table.get_light_colour = [](uint8_t* colour, int32_t* active) {
         std::copy(g_effect_colour, g_effect_colour + 3, colour);
         *active = g_effect_active;
-    }};
-    effect_service_table = &table;
+    };
+    service_table_pointers().effect = &table;
     const struct {
         uint8_t r, g, b;
         int32_t active;
@@ -184,7 +186,7 @@ TEST_F(EnvTest, EffectLightStrengthensShadow) {
         env_move(play(), &play()->env);
         EXPECT_EQ(play()->env.shadow_strength, c.strength) << int(c.r);
     }
-    effect_service_table = nullptr;
+    service_table_pointers().effect = nullptr;
 }
 
 // Scenes 6 and 48 light the house lamp (light room 10) while its villager is at home (schedule
