@@ -213,8 +213,8 @@ void npc_pair_chatters(PlayState* play) {
 void npc_conversation_circle(npc_actor* npc, PlayState* play) {
     npc_controller* c = npc_controller_instance;
     if (c == nullptr) return;
-    if (c->circle_frame != play->frame_counter) {
-        c->circle_frame = play->frame_counter;
+    if (c->circle_frame != play->frame_counter + 1) {
+        c->circle_frame = play->frame_counter + 1;
         c->circle_talker = nullptr;
         Actor* partner = demo_talk_partner();
         const Actor* player = play->actors.lists[kPartPlayer].head;

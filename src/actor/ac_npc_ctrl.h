@@ -50,8 +50,8 @@ struct npc_controller {
     npc_clothing_bank clothing[kNpcClothingEntries];
     NpcToken door;
     NpcToken umbrella;
-    // The conversation circle: the frame it was last updated, the villager talking to the player,
-    // radius squared and centre.
+    // The conversation circle: the frame it was last updated (plus 1; 0 never), the villager
+    // talking to the player, radius squared and centre.
     uint32_t circle_frame;
     Actor* circle_talker;
     float circle_radius_sq;
