@@ -744,6 +744,7 @@ public:
     void frames(int n) {
         for (int i = 0; i < n; i++) frame();
     }
+    void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
     // The scene's end: every actor saved, then deleted.
     void end();
     // The villagers of the villager list, head first.
