@@ -85,11 +85,17 @@ void blink(NpcFaceState& eye) {
     eye.texture = static_cast<uint8_t>(seq.steps[eye.step].texture + shift(eye));
 }
 
+// Talking plays one sequence after another, chosen at random, from their first steps.
 void talk(NpcFaceState& mouth) {
-    const FaceSequence& seq = kTalks[mouth.sequence < 3 ? mouth.sequence : 0];
+    if (mouth.repeats == 0) {
+        mouth.repeats = 1;
+        mouth.sequence = static_cast<uint8_t>(random_below(3));
+        mouth.step = 0;
+        mouth.time = kTalks[mouth.sequence].steps[0].frames;
+    }
     mouth.time -= 0.25f * math_frame_factor();
     while (mouth.time <= 0.0f) {
-        if (++mouth.step >= seq.count) {
+        if (++mouth.step >= kTalks[mouth.sequence].count) {
             mouth.sequence = static_cast<uint8_t>(random_below(3));
             mouth.step = 0;
         }
@@ -130,8 +136,7 @@ void npc_face_update(npc_actor* npc, PlayState*) {
         talk(npc->mouth);
     } else {
         npc->mouth.texture = npc->mouth.default_texture;
-        npc->mouth.step = 0;
-        npc->mouth.time = 0.0f;
+        npc->mouth.repeats = 0;
     }
     if (npc->part_flag) {
         if (npc->eye_closed_timer > 0.0f) {
