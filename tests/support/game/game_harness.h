@@ -741,6 +741,8 @@ public:
                 int frames = 4);
     // One play frame: fresh lists and collision list, the actor move walk, then every villager's draw.
     void frame();
+    // Fresh display lists and collision list only.
+    void new_frame();
     void frames(int n) {
         for (int i = 0; i < n; i++) frame();
     }

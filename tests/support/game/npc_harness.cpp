@@ -144,10 +144,14 @@ Actor* VillagerWorld::make(uint16_t name_id, int record_index, int block_x, int 
     return nullptr;
 }
 
+void VillagerWorld::new_frame() {
+    shell_.new_frame();
+    collider_check_list_clear(play(), &play()->collision_check);
+}
+
 void VillagerWorld::frame() {
     PlayState* p = play();
-    shell_.new_frame();
-    collider_check_list_clear(p, &p->collision_check);
+    new_frame();
     p->frame_counter++;
     m_actor_move_all(p, &p->actors);
     for (Actor* a = p->actors.lists[kPartVillagers].head; a != nullptr; a = a->next)
