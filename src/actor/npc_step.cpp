@@ -6,6 +6,7 @@
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
+#include "game/graph.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
@@ -116,10 +117,8 @@ void restlessness_step(npc_actor* npc, PlayState* play) {
     if (field_pos_to_block(&bx, &bz, &a->world.pos) && bx == play->player_block_x && bz == play->player_block_z &&
         (liking < 0 || liking > 128))
         return;
-    npc->restless_fraction += math_frame_factor();
     const int8_t rate = npc_rows[npc->row < kNpcRows ? npc->row : 0].restless_rate;
-    while (npc->restless_fraction >= 1.0f) {
-        npc->restless_fraction -= 1.0f;
+    for (int32_t steps = graph_frame_steps(&play->state, &npc->restless_fraction); steps > 0; steps--) {
         const int32_t value = npc->restlessness + rate;
         if (value < 0 || value > 1600) {
             npc->restlessness = static_cast<int16_t>(value < 0 ? 0 : 1600);
