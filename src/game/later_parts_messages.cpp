@@ -1,24 +1,58 @@
+// Stand-ins of what the message window and the message table use of the parts not built yet: the
+// villager actor (subsystem 18), the hand-over control (subsystem 20), the special characters'
+// option host (subsystem 19) and the sound system (subsystem 27). Each forwards to its hook in
+// later_message_hooks when a test sets one, else gives its least answer.
 #include "game/later_parts.h"
+#include "game/later_parts_registry.h"
+#include "game/svc_messages.h"
 
 MessageNeighbourHooks later_message_hooks{};
-int32_t last_message_no = -1;
 
 namespace {
 MessageNeighbourHooks& message_hooks() { return later_message_hooks; }
 } // namespace
 
+// The hand-over control's service table (subsystem 20): no hand-over installed.
 int32_t handover_has_giver(void) {
-    return message_hooks().handover_has_giver ? message_hooks().handover_has_giver() : 0;
+    if (message_hooks().handover_has_giver) return message_hooks().handover_has_giver();
+    LATER_REACHED();
+    return 0;
 }
+LATER_CALL(20, handover_has_giver);
+
+// The sound system's voice mode and speech tone (subsystem 27): nothing.
 void sound_set_voice_mode(int32_t mode) {
-    if (message_hooks().sound_set_voice_mode) message_hooks().sound_set_voice_mode(mode);
+    if (message_hooks().sound_set_voice_mode) {
+        message_hooks().sound_set_voice_mode(mode);
+        return;
+    }
+    LATER_REACHED();
 }
+LATER_CALL(27, sound_set_voice_mode);
 void sound_set_speech_tone(int32_t tone) {
-    if (message_hooks().sound_set_speech_tone) message_hooks().sound_set_speech_tone(tone);
+    if (message_hooks().sound_set_speech_tone) {
+        message_hooks().sound_set_speech_tone(tone);
+        return;
+    }
+    LATER_REACHED();
 }
+LATER_CALL(27, sound_set_speech_tone);
+
+// The voice option that the option host stores (subsystem 19): voices on.
 int32_t player_voice_option(void) {
-    return message_hooks().player_voice_option ? message_hooks().player_voice_option() : 0;
+    if (message_hooks().player_voice_option) return message_hooks().player_voice_option();
+    LATER_REACHED();
+    return 0;
 }
-const uint8_t* travel_block_name(void) {
-    return message_hooks().travel_block_name ? message_hooks().travel_block_name() : nullptr;
+LATER_CALL(19, player_voice_option);
+
+namespace later {
+
+// The villager actor (subsystem 18): its room set-up.
+void npc_room_setup(const void*, uint16_t) { LATER_REACHED(); }
+
+} // namespace later
+
+void later_message_slots(MessageServices& s) {
+    LATER_SLOT(s, 18, npc_room_setup);
 }

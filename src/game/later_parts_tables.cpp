@@ -40,6 +40,9 @@ int32_t furniture_queue_place(PlayState*, uint16_t, int32_t, const FurniturePlac
 
 } // namespace later
 
+void block_spawner_request_rescan(void) { LATER_REACHED(); }
+LATER_CALL(21, block_spawner_request_rescan);
+
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }
 
 void later_control_slots(ControlServices& s) { LATER_SLOT(s, 20, weather_is_changing); }

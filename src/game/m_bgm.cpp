@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+void (*field_item_layer_swap)(void) = nullptr;
+
 namespace {
 
 constexpr uint32_t kMaskDate = 0x3FFFFFF, kMaskDay = 0x1FFFF, kMaskHour = 0xFFF;

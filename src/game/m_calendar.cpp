@@ -50,7 +50,7 @@ bool before_harvest_moon(int32_t year, int32_t month, int32_t day) {
 uint16_t special_cleared_by_day(int32_t year, int32_t month, int32_t day) {
     switch (month) {
     case 6: return day - rtc_weekday(year, 6, day) + 1 <= 13 ? 0x01 : 0;
-    case 7: return day < reinterpret_cast<const uint8_t*>(&common_data.save)[kTownJulyDay] ? 0x02 : 0;
+    case 7: return day < calendar_town_july_day() ? 0x02 : 0;
     case 8: return (day < 12 ? 0x04 : 0) | (day <= 20 ? 0x08 : 0);
     case 9: return before_harvest_moon(year, 9, day) ? 0x10 : 0;
     case 10: return before_harvest_moon(year, 10, day) ? 0x20 : 0;
@@ -109,6 +109,8 @@ void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
     c->marked[month - 1] &= keep;
     c->special = static_cast<uint16_t>(c->special & ~special_cleared_by_day(year, month, day));
 }
+
+uint8_t calendar_town_july_day(void) { return reinterpret_cast<const uint8_t*>(&common_data.save)[kTownJulyDay]; }
 
 void calendar_mark_today(void) {
     CalendarMarks* c = calendar_of(-1);

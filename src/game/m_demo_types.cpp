@@ -4,6 +4,7 @@
 
 #include "game/camera.h"
 #include "game/later_parts.h"
+#include "game/m_demo_player.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"

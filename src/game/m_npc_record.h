@@ -71,6 +71,8 @@ int32_t npc_id_is_island_class(uint16_t id);
 int32_t npc_record_holds_island_villager(const uint8_t* record);
 void npc_record_fill(uint8_t* record, uint16_t id);
 void npc_record_reset_clothing(uint8_t* record);
+// The record's current clothing item.
+uint16_t npc_record_clothing(const uint8_t* record);
 void npc_record_reset_accessory(uint8_t* record);
 void npc_stamp_town(uint8_t* records, int32_t n);
 void npc_stamp_player_name(void);

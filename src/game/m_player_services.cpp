@@ -1,12 +1,14 @@
 // The game core's player table filled with the player's real procedures.
 #include "game/m_player_services.h"
 
+#include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 
-PlayerServices player_real_services(void) {
-    PlayerServices s = player_standins();
+PlayerServices player_program_table(void) {
+    PlayerServices s{};
+    later_player_slots(s);
     s.player_clothing_set = &player_lib_set_player_cloth;
     s.player_lib_wide_view_active = &player_lib_border_mode_play;
     s.player_lib_action = &player_lib_action_real;
@@ -32,6 +34,6 @@ PlayerServices player_real_services(void) {
 }
 
 void install_player_actor(void) {
-    install_player_services(player_real_services());
+    install_player_services(player_program_table());
     m_actor_register_profile(0, &m_player_profile);
 }

@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_npc_island.h"
 #include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"

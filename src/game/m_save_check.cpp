@@ -9,6 +9,7 @@
 #include "game/m_turnip.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
+#include "game/m_font.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "static/debug/gfxprint.h"

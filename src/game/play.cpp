@@ -25,6 +25,7 @@
 #include "game/boot.h"
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
+#include "game/transition.h"
 #include "game/m_collision_bg.h"
 #include "game/m_clock_window.h"
 #include "game/m_hud.h"

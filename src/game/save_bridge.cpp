@@ -8,7 +8,7 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
-#include "game/svc_disc.h"
+#include "game/svc_messages.h"
 #include "port/save/game_services.h"
 #include "port/save/home_town.h"
 #include "static/gamemath/gamemath.h"
@@ -78,6 +78,8 @@ public:
     void npc_pick_travel_companion(uint8_t*) override { ::npc_travel_take_leaver(); }
     void npc_work_record_prepare_return(uint8_t*, int32_t) override { ::npc_travel_move_in(); }
     void npc_work_record_settle(uint8_t*) override { ::npc_travel_settle_home(); }
+    // An empty letter: blank texts, no persons, status 255.
+    void mail_clear(uint8_t* letter) override { ::mail_clear(letter); }
 };
 
 } // namespace

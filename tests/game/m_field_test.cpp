@@ -7,7 +7,12 @@
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_fieldgen.h"
+#include "game/m_collision_bg.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_room.h"
+#include "game/villager_record.h"
 #include "game/play.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +190,39 @@ TEST_F(FieldTest, HouseRoomsModelsAndTheMarkedUnit) {
     EXPECT_EQ(rec.ux, 5);
     EXPECT_EQ(rec.uz, 5);
     EXPECT_EQ(field_block_flags16(2, 3), 1); // the leading record's bit
+}
+
+TEST_F(FieldTest, VillagersTakeTheGroundOfTheirHomesAndOwnersTheirHouses) {
+    // A town whose blocks stand on ground of flat height 3; a villager at home in block (2, 3),
+    // door unit (5, 8).
+    uint32_t attr = 0;
+    for (int corner = 0; corner < 5; corner++) attr |= 3u << (1 + 5 * corner);
+    fix.model(2, attr);
+    fix.town(fix.row(2, 1, 39));
+    uint8_t* record = common_data.save.villagers[0];
+    npc_record_fill(record, 0xE021);
+    record[kVrHomeBlockX] = 2;
+    record[kVrHomeBlockZ] = 3;
+    record[kVrHomeUnitX] = 5;
+    record[kVrHomeUnitZ] = 9;
+    npc_fill_home_positions();
+    const NpcHomePosition& home = npc_runtime().homes[0];
+    ASSERT_EQ(home.villager_id, 0xE021);
+    ASSERT_EQ(home.home[1], 0.0f);
+    ASSERT_NE(fix.make(7), nullptr);
+    const Vec3f at{home.home[0], 0.0f, home.home[2]};
+    EXPECT_GT(home.home[1], 0.0f);
+    EXPECT_EQ(home.home[1], m_collision_bg_ground_height_flat(&at, 0.0f));
+    field_release();
+
+    // In the island's cottage (scene 48) the island villager takes the first spawn entry.
+    npc_record_fill(npc_island_record(), 0xE000 + 220);
+    fix.scene(48, plain);
+    ASSERT_NE(fix.make(48), nullptr);
+    const FieldActorRecord& owner = field_block_at(0, 0)->records[0];
+    EXPECT_EQ(owner.code, 0xE000 + 220);
+    EXPECT_EQ(owner.argument, 241);
+    EXPECT_EQ(field_block_flags16(0, 0) & 1, 1);
 }
 
 TEST_F(FieldTest, GroundTextureRefreshSparesTheMaskedBuffers) {

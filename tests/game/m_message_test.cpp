@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "game/later_parts.h"
+#include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
+#include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
 namespace orv::game_test {
@@ -293,6 +295,23 @@ TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     mMsg_run_control_code(w(), &pos);
     const std::string expected = "I" + msg_code(80, {75, 95, 155, 8}) + "An apple" + kMsgEnd;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)), expected);
+}
+
+TEST_F(MessageTest, InsertedNamesOfTheTalkerAndTheIsland) {
+    common_block_clear();
+    std::memcpy(common_data.save.island, "PALM    ", 8);
+    msgs.strings[517] = "Specky";
+    msgs.messages[1] = "Hi " + msg_code(27) + ", from " + msg_code(113) + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    npc_actor talker{};
+    talker.head.actor.part = 4;
+    talker.head.actor.name_id = 0xD008; // the first special character, named by string 517
+    w()->talker = npc_base(&talker);
+    for (int32_t pos : {3, 16}) mMsg_run_control_code(w(), &pos); // the second after "Specky" went in
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
+              "Hi Specky, from PALM" + kMsgEnd);
+    w()->talker = nullptr;
 }
 
 TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {

@@ -6,6 +6,10 @@
 #include "game/m_save_check.h"
 #include "game/save_bridge.h"
 #include "port/save/game_services.h"
+#include "port/save/home_town.h"
+#include "port/save/save_records.h"
+#include "game/mail_letter.h"
+#include "game/svc_messages.h"
 #include "game/svc_engine.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +222,29 @@ TEST_F(SaveChecks, ChecksumHelpersAndHeader) {
     EXPECT_EQ(filled->header.town_id, 0x3042);
     EXPECT_EQ(filled->header.game_code, kGameCodeQHWE);
     EXPECT_EQ(g.common_block_checksum(block, 6, 0x1234), fill);
+    hmts::save::set_game_services(nullptr);
+}
+
+TEST(SaveBridgeTest, ZeroedKeptMailBlockHoldsOnlyEmptyLetters) {
+    FakeNeighbours fakes;
+    install_message_services(message_program_table());
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    // The kept letters start from zero bytes and are emptied letter by letter, as the game does.
+    pc_keep_block_reset(1);
+    const auto* block = reinterpret_cast<const keep_mail*>(hmts::save::keep_block(1));
+    int empty = 0;
+    for (const auto& group : block->letters)
+        for (const uint8_t* letter : group) {
+            if (letter[kMailStatus] != kMailStatusEmpty) continue;
+            empty++;
+            EXPECT_EQ(letter[kMailAddresseeKind], kMailKindNone);
+            EXPECT_EQ(letter[kMailSenderKind], kMailKindNone);
+            EXPECT_TRUE(std::all_of(letter + kMailHeader, letter + kMailHeader + kMailTextChars,
+                                    [](uint8_t c) { return c == ' '; }));
+        }
+    EXPECT_EQ(empty, 160);
+    EXPECT_EQ(mail_find_empty(block->letters[7][0], 20), 0);
     hmts::save::set_game_services(nullptr);
 }
 

@@ -116,6 +116,8 @@ struct Services {
     // them has no screen to show.
     std::function<ui::PrelaunchState&()> prelaunch_state;
     std::function<bool()> prelaunch_show;
+    // Cancels and joins a disc verification still running (the window was closed during it).
+    std::function<void()> prelaunch_stop;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
     // returns at the end of the current frame and start-up shuts everything down.
     std::function<void()> request_quit;

@@ -41,6 +41,7 @@
 #include "console/os/system_calls.h"
 #include "game/game_tables.h"
 #include "game/m_clock.h"
+#include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
@@ -48,6 +49,7 @@
 #include "port/main/frame_hooks.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
+#include "port/prelaunch/verification.h"
 #include "port/ui_theme/theme.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
@@ -253,7 +255,6 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    // Until the engine's pad handling lands: the pad interface's own reading.
     s.pad_copy_status = [](PadStatus(&out)[4]) {
         PADStatusRecord records[4] = {};
         PADRead(records);
@@ -276,6 +277,7 @@ Services program_services() {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;
     };
+    s.prelaunch_stop = [] { ui::stop_verification(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.
@@ -298,6 +300,7 @@ Services program_services() {
     // observer reads.
     game_tables_install();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
+    s.block_spawner_request_rescan = [] { ::block_spawner_request_rescan(); };
     s.main2 = [] { main2(); };
     s.boot_main = [](int argc, char** argv) {
         const int code = boot_main(argc, argv);

@@ -214,6 +214,9 @@ int vantor_main(int argc, char** argv) {
         nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
 
     std::string chosen = choose_disc(launch);
+    // The pre-launch screen is over: a verification it left running is cancelled and joined
+    // before anything it reads shuts down.
+    if (svc.prelaunch_stop) svc.prelaunch_stop();
     if (!chosen.empty()) {
         stdfs::path path = nimbrel::fs::location_path(chosen);
         std::string open_path = path.empty() ? chosen : utf8(path);

@@ -115,11 +115,6 @@ bool init_host(std::string* why) {
     return true;
 }
 
-void push_child_document(nimbrel::ui::Document& parent, std::unique_ptr<nimbrel::ui::Document> document) {
-    nimbrel::ui::push_document(std::move(document), true, false);
-    parent.suspend();
-}
-
 bool host_active() {
     return state().initialised && vantor::rmlui::is_initialized() && vantor::rmlui::get_context() != nullptr;
 }

@@ -261,10 +261,10 @@ TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
 TEST_F(SaveStore, NoReplaceMoveNeverOverwrites) {
     write_bytes(dir / "a", {1});
     write_bytes(dir / "b", {2});
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "b").c_str()), EEXIST);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "b").c_str()), EEXIST);
     EXPECT_EQ(read_bytes(dir / "b"), orv::fixtures::Bytes{2});
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "c").c_str()), 0);
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "d").c_str()), ENOENT);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "c").c_str()), 0);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "d").c_str()), ENOENT);
     EXPECT_TRUE(pc_move_if_vacant((dir / "missing").c_str(), (dir / "b").c_str()));
     EXPECT_FALSE(pc_move_if_vacant((dir / "c").c_str(), (dir / "b").c_str()));
     EXPECT_TRUE(pc_remove_if_present((dir / "missing").c_str()));

@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace orv::game_test {
 
@@ -55,51 +56,10 @@ namespace {
 
 FakeNeighbours* g_fakes = nullptr;
 
-void rec(const std::string& call) {
-    if (g_fakes) g_fakes->log.add(call);
+void rec(std::string_view call) {
+    if (g_fakes && g_fakes->log.recording) g_fakes->log.add(std::string(call));
 }
 std::string num(int64_t v) { return std::to_string(v); }
-
-// The growth chains' rule: every chain code has {advance, level}; a step moves by the advance when
-// the ground class reaches the level of the code it moves to.
-struct ChainEntry {
-    uint16_t code;
-    int advance, level;
-};
-std::vector<ChainEntry> tree_chain_table() {
-    std::vector<ChainEntry> t;
-    const auto staged = [&](int first, int count) { // stages 0-3, then grown codes
-        for (int i = 0; i < count; i++) t.push_back({uint16_t(first + i), i < 4 ? 1 : 0, i < 4 ? i : 4});
-    };
-    const auto fruit = [&](int first) { // stages 0-3, three picked states, the fruit
-        for (int i = 0; i < 8; i++) t.push_back({uint16_t(first + i), i == 3 ? 4 : (i == 7 ? 0 : 1), i < 4 ? i : 4});
-    };
-    staged(2048, 5);
-    for (int f = 2053; f <= 2085; f += 8) fruit(f);
-    staged(2093, 5);
-    staged(2098, 5);
-    staged(2103, 5);
-    staged(2127, 5);
-    fruit(2132);
-    staged(2141, 5);
-    staged(2147, 4);
-    t.push_back({2151, 0, 4});
-    t.push_back({2152, 0, 4});
-    return t;
-}
-uint16_t tree_chain_advance(uint16_t code, int32_t n, int32_t ground_class) {
-    static const std::vector<ChainEntry> table = tree_chain_table();
-    size_t at = table.size();
-    for (size_t i = 0; i < table.size(); i++)
-        if (table[i].code == code) at = i;
-    if (at == table.size()) return code;
-    for (int32_t step = 0; step <= n; step++) {
-        const int a = table[at].advance;
-        if (a == 0 || at + a >= table.size() || ground_class < table[at + a].level) break;
-        at += a;
-    }
-    return table[at].code;
-}
 
 EngineServices fake_engine() {
     EngineServices s = quiet_engine();
@@ -455,13 +415,6 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_records_init = [](uint8_t*) { rec("event_records_init"); };
     messages.npc_choose_slot = [](uint8_t*, uint8_t*, int32_t count) { rec("npc_choose_slot(" + num(count) + ")"); };
     messages.event_changed_test = [](uint32_t mask) -> int32_t { return (g_fakes->event_change & mask) != 0; };
-    messages.tree_kind_of_item = [](uint16_t c) -> int32_t {
-        if ((c >= 112 && c <= 115) || (c >= 2132 && c <= 2140)) return 1;
-        if ((c >= 116 && c <= 122) || c == 130 || (c >= 2141 && c <= 2146)) return 2;
-        if ((c >= 123 && c <= 129) || (c >= 2147 && c <= 2153)) return 3;
-        return c < 112 ? 0 : (c < 127 ? 3 : 0);
-    };
-    messages.tree_growth_advance = tree_chain_advance;
     install_message_services(messages);
     FurnitureServices furniture = furniture_program_table();
     furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
@@ -480,7 +433,7 @@ FakeNeighbours::FakeNeighbours() {
         return 1;
     };
     install_furniture_services(furniture);
-    PlayerServices player = player_standins();
+    PlayerServices player = player_program_table();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action_condition; };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
@@ -718,7 +671,7 @@ FakeNeighbours::~FakeNeighbours() {
     install_disc_services(quiet_disc());
     install_asset_services(quiet_assets());
     install_message_services(message_program_table());
-    install_player_services(player_standins());
+    install_player_services(player_program_table());
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     install_tovarin_services(quiet_tovarin());
@@ -1474,10 +1427,6 @@ EventNeighbourFakes::EventNeighbourFakes() {
     h.ceremony_word = []() -> int32_t { return g_event_fakes->ceremony; };
     h.town_in_exception_state = []() -> int32_t { return g_event_fakes->exception_state; };
     h.play_scene_entry_flag = []() -> int32_t { return g_event_fakes->scene_entry_flag; };
-    h.town_timed_record_set = []() -> int32_t { return g_event_fakes->timed_set; };
-    h.town_timed_record_date_test = []() -> int32_t { return g_event_fakes->timed_test; };
-    h.town_timed_record_clear = []() { g_event_fakes->timed_set = 0; };
-    h.town_event_day_byte = []() -> int32_t { return g_event_fakes->day_byte; };
 }
 
 EventNeighbourFakes::~EventNeighbourFakes() {
@@ -1512,7 +1461,7 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
         saved_main_[a] = m_player_action_main_table[a];
         saved_leave_[a] = m_player_action_leave_table[a];
     }
-    install_player_services(player_real_services());
+    install_player_services(player_program_table());
     PlayerNeighbours n = player_neighbours_program_table();
     n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
     n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {

@@ -43,7 +43,11 @@ namespace orv::game_test {
 // The calls the fakes saw, in order, as "name" or "name(args)".
 class CallLog {
 public:
-    void add(std::string call) { calls_.push_back(std::move(call)); }
+    void add(std::string call) {
+        if (recording) calls_.push_back(std::move(call));
+    }
+    // Off: calls are not kept (a benchmark that counts the program's heap allocations).
+    bool recording = true;
     void clear() { calls_.clear(); }
     const std::vector<std::string>& all() const { return calls_; }
     int count(const std::string& name) const;
@@ -693,13 +697,10 @@ public:
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;
     int32_t can_be_controlled = 1;
-    // The town: the ceremony word, the exception state, the play state's scene-entry flag, the
-    // timed special record (set, its date test) and the town data's day byte.
+    // The town: the ceremony word, the exception state and the play state's scene-entry flag.
     int32_t ceremony = -1;
     int32_t exception_state = 0;
     int32_t scene_entry_flag = 1;
-    int32_t timed_set = 0, timed_test = 0;
-    int32_t day_byte = 0;
 };
 // The control actors' side of the pending scene exit in the common runtime data: what the event
 // manager's move into an event place stores (the exit demo type 14 for event type 7 in the block
