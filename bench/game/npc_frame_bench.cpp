@@ -11,7 +11,6 @@
 #include "actor/ac_npc_ctrl.h"
 #include "actor/npc_data.h"
 #include "actor/npc_procs.h"
-#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
@@ -20,9 +19,8 @@
 #include "game/m_collision_obj.h"
 #include "game/m_npc_fields.h"
 #include "game/play.h"
-#include "game/view.h"
-#include "static/gamemath/matrix.h"
 
+#include "bench_play.h"
 #include "stepped_field.h"
 #include "support/malloc_counter.h"
 
@@ -81,27 +79,17 @@ struct Scene {
     Model model;
     std::vector<uint8_t> arena = std::vector<uint8_t>(1 << 20);
     std::vector<uint8_t> banks = std::vector<uint8_t>(kSceneBankBytes + 32);
-    Matrix4f stack[kMatrixStackDepth];
-    PlayState* play;
+    orv::bench::BenchPlay bench_play;
+    PlayState* play = bench_play.play;
     Actor* villagers[kVillagers] = {};
     Actor* controller = nullptr;
     Actor plain[kVillagers]{};
     ColliderPipe plain_pipes[kVillagers]{};
     Scene() {
         game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
-        play = static_cast<PlayState*>(::operator new (sizeof(PlayState), std::align_val_t{16}));
-        std::memset(static_cast<void*>(play), 0, sizeof(PlayState));
-        play->state.graph = graph_context();
-        graph_context()->frame_factor = 1.0;
-        mtxstk_init_at(stack);
-        graph_setup_lists(graph_context());
-        view_ct(&play->view, graph_context());
-        camera_ct(play);
-        collider_check_list_ct(play, &play->collision_check);
         play->bank_list.current = banks.data() + (32 - reinterpret_cast<uintptr_t>(banks.data()) % 32) % 32;
         play->bank_list.end = play->bank_list.current + kSceneBankBytes;
         play->scene = 7;
-        play_running = play;
         install_villager_actors();
         controller = m_actor_spawn(&play->actors, play, 32, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
         for (int i = 0; i < kVillagers; i++) {
@@ -110,8 +98,8 @@ struct Scene {
             set_u16(record + kVrId, static_cast<uint16_t>(0xE000 + i));
             set_u16(record + kVrClothing, 0xFE20);
             const int bx = i % 2, bz = (i / 2) % 2;
-            service_table_pointers().npc->make_npc(play, static_cast<uint16_t>(0xE000 + i), i, -1, 0, bx, bz,
-                                                   4 + i, 4 + (i * 5) % 8);
+            service_table_pointers().npc->make_npc(play, static_cast<uint16_t>(0xE000 + i), i, -1, 0, bx, bz, 4 + i,
+                                                   4 + (i * 5) % 8);
             villagers[i] = m_actor_find_name(&play->actors, static_cast<uint16_t>(0xE000 + i), kPartVillagers);
             villagers[i]->move(villagers[i], play); // the first move
             npc_actor* npc = npc_of(villagers[i]);
@@ -127,8 +115,6 @@ struct Scene {
     }
     ~Scene() {
         m_actor_delete_all(&play->actors, play);
-        play_running = nullptr;
-        ::operator delete (play, std::align_val_t{16});
         game_arena_cleanup();
         npc_model_data = NpcModelData{};
     }

@@ -21,6 +21,7 @@
 #include "game/view.h"
 #include "static/gamemath/matrix.h"
 
+#include "bench_play.h"
 #include "stepped_field.h"
 #include "support/malloc_counter.h"
 
@@ -60,19 +61,10 @@ void walking_main(PlayerActor* p, PlayState* play) {
 struct Scene {
     Field field;
     Body body;
-    Matrix4f stack[kMatrixStackDepth];
-    PlayState* play;
+    orv::bench::BenchPlay bench_play;
+    PlayState* play = bench_play.play;
     PlayerActor* player;
     Scene() {
-        play = static_cast<PlayState*>(::operator new (sizeof(PlayState), std::align_val_t{16}));
-        std::memset(static_cast<void*>(play), 0, sizeof(PlayState));
-        play->state.graph = graph_context();
-        graph_context()->frame_factor = 1.0;
-        mtxstk_init_at(stack);
-        graph_setup_lists(graph_context());
-        view_ct(&play->view, graph_context());
-        camera_ct(play);
-        collider_check_list_ct(play, &play->collision_check);
         player = static_cast<PlayerActor*>(::operator new (sizeof(PlayerActor), std::align_val_t{16}));
         std::memset(static_cast<void*>(player), 0, sizeof(PlayerActor));
         player->actor.part = kPartPlayer;
@@ -80,7 +72,6 @@ struct Scene {
         player->actor.moving_ground_slot = -1;
         play->actors.lists[kPartPlayer].head = &player->actor;
         play->actors.lists[kPartPlayer].count = 1;
-        play_running = play;
         m_player_ct_entry(&player->actor, play);
         keyframe_skeleton_ct(&player->anime_main, &body.skeleton, nullptr, player->joint_table, player->morph_table);
         keyframe_skeleton_ct(&player->anime_part, &body.skeleton, nullptr, player->joint_table, player->morph_table);
@@ -91,11 +82,7 @@ struct Scene {
         play->stick.strength = 1.0f;
         play->camera.angles.y = 0x4000;
     }
-    ~Scene() {
-        play_running = nullptr;
-        ::operator delete (player, std::align_val_t{16});
-        ::operator delete (play, std::align_val_t{16});
-    }
+    ~Scene() { ::operator delete (player, std::align_val_t{16}); }
     // The stick turns slowly so the player walks a circle inside the field.
     void steer(long frame) { play->stick.angle = static_cast<int16_t>(frame * 97); }
     void new_frame() {

@@ -9,4 +9,3 @@ uint8_t* scene49_guest_bit(void) {
     return nullptr;
 }
 LATER_CALL(19, scene49_guest_bit);
-

@@ -53,6 +53,4 @@ void npc_room_setup(const void*, uint16_t) { LATER_REACHED(); }
 
 } // namespace later
 
-void later_message_slots(MessageServices& s) {
-    LATER_SLOT(s, 18, npc_room_setup);
-}
+void later_message_slots(MessageServices& s) { LATER_SLOT(s, 18, npc_room_setup); }

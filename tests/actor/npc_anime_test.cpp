@@ -14,17 +14,7 @@ namespace {
 
 using namespace orv::game_test;
 
-// A villager of record 0 in block (1, 1), made and moved once, shown.
-npc_actor* villager(VillagerWorld& world, uint16_t n = 5) {
-    world.start();
-    world.town.put(0, n, 1, 1, 4, 5);
-    Actor* v = world.make(static_cast<uint16_t>(0xE000 + n), 0, 1, 1, 3, 3);
-    world.frame();
-    npc_actor* npc = npc_of(v);
-    npc->hidden = npc->requested_hidden = 0;
-    v->hide_a = 0;
-    return npc;
-}
+npc_actor* villager(VillagerWorld& world) { return world.shown(0, 5); }
 
 TEST(NpcAnimation, AnimationsTwentyAndTwentyOneFollowTheOverridesOrTheStatus) {
     FakeNeighbours fakes;
@@ -151,8 +141,8 @@ TEST(NpcAnimation, FootstepsMakePrintsAndDustOnTheGroundOutsideThreeScenes) {
         uint32_t flags;
         bool on_ground;
         int prints;
-    } rows[] = {{7, 0, true, 1}, {15, 0, true, 0}, {16, 0, true, 0}, {49, 0, true, 0}, {7, 0x10, true, 0},
-                {7, 0x4000, true, 0}, {7, 0, false, 0}};
+    } rows[] = {{7, 0, true, 1},    {15, 0, true, 0},     {16, 0, true, 0}, {49, 0, true, 0},
+                {7, 0x10, true, 0}, {7, 0x4000, true, 0}, {7, 0, false, 0}};
     for (const auto& row : rows) {
         world.play()->scene = row.scene;
         npc->flags = row.flags;

@@ -70,17 +70,7 @@ Drawn draw(npc_actor* npc, VillagerWorld& world, const GfxCommand* fixed = nullp
 }
 
 // A shown villager of id n in block (1, 1) wearing the item.
-npc_actor* villager(VillagerWorld& world, uint16_t n, uint16_t clothing) {
-    if (world.controller == nullptr) world.start();
-    uint8_t* record = world.town.put(n % 15, n, 1, 1, 4, 5);
-    set_u16(record + kVrClothing, clothing);
-    Actor* v = world.make(static_cast<uint16_t>(0xE000 + n), n % 15, 1, 1, 3, 3);
-    world.frame();
-    npc_actor* npc = npc_of(v);
-    npc->requested_hidden = 0;
-    world.frame();
-    return npc;
-}
+npc_actor* villager(VillagerWorld& world, int n, uint16_t clothing) { return world.shown(n % 15, n, 3, 3, clothing); }
 
 TEST(NpcDraw, FaceBodyAndClothingAreBoundBetweenTheModePairs) {
     FakeNeighbours fakes;
@@ -114,9 +104,13 @@ TEST(NpcDraw, NoClothingNoEyeTextureAndTheOwnDesign) {
     EXPECT_EQ(bare->clothing_index, 0);
     bare->eye.texture = bare->mouth.texture = 0;
     const Drawn d = draw(bare, world);
-    const std::vector<std::string> expected = {
-        "CE:127",      "D5:d5020001", "seg9:" + ptr(world.textures[10]), "seg11:" + ptr(world.textures[0]),
-        "f08f:" + ptr(world.textures[1]), "CE:144", "D5:d5020000"};
+    const std::vector<std::string> expected = {"CE:127",
+                                               "D5:d5020001",
+                                               "seg9:" + ptr(world.textures[10]),
+                                               "seg11:" + ptr(world.textures[0]),
+                                               "f08f:" + ptr(world.textures[1]),
+                                               "CE:144",
+                                               "D5:d5020000"};
     EXPECT_EQ(d.opaque, expected);
 
     // The own design binds the town design of its index with that design's palette.

@@ -40,14 +40,8 @@ struct RecordedActions {
 
 // A shown villager of record 0 standing at a point of block (1, 1), the first move done.
 npc_actor* villager_at(VillagerWorld& world, float x, float z, uint16_t n = 5) {
-    world.start();
-    world.town.put(0, n, 1, 1, 4, 5);
-    Actor* v = world.make(static_cast<uint16_t>(0xE000 + n), 0, 1, 1, 3, 3);
-    world.frame();
-    v->world.pos = {x, 0.0f, z};
-    npc_actor* npc = npc_of(v);
-    npc->hidden = npc->requested_hidden = 0;
-    v->hide_a = 0;
+    npc_actor* npc = world.shown(0, n);
+    npc_base(npc)->world.pos = {x, 0.0f, z};
     return npc;
 }
 
@@ -124,8 +118,8 @@ TEST(NpcTargets, AHigherPriorityOrAHigherModeAtTheSamePriorityIsStored) {
         uint8_t priority, mode;
         bool stored;
     } rows[] = {
-        {0, 0, 0, 1, 1, true},  {0, 2, 1, 1, 2, false}, {0, 2, 1, 2, 2, true}, {0, 2, 2, 2, 2, false},
-        {0, 2, 2, 3, 1, true},  {0x100, 0, 0, 3, 1, false}, {0x100, 0, 0, 4, 1, true},
+        {0, 0, 0, 1, 1, true}, {0, 2, 1, 1, 2, false},     {0, 2, 1, 2, 2, true},     {0, 2, 2, 2, 2, false},
+        {0, 2, 2, 3, 1, true}, {0x100, 0, 0, 3, 1, false}, {0x100, 0, 0, 4, 1, true},
     };
     for (const auto& row : rows) {
         npc->flags = row.flags;
@@ -255,7 +249,7 @@ TEST(NpcStructureFront, AStructure40Or80UnitsNorthGivesItsCode) {
         uint16_t item;
         uint32_t flags;
         uint8_t code;
-    } rows[] = {{16, 0x5000, 0, 2}, {15, 0x50ED, 0, 1}, {16, 0x5851, 0, 2}, {15, 0xF005, 0, 1}, {16, 0xF124, 0, 2},
+    } rows[] = {{16, 0x5000, 0, 2}, {15, 0x50ED, 0, 1}, {16, 0x5851, 0, 2},     {15, 0xF005, 0, 1}, {16, 0xF124, 0, 2},
                 {16, 0x50EE, 0, 0}, {16, 0xF0EB, 0, 0}, {16, 0x5000, 0x200, 0}, {14, 0x5000, 0, 0}};
     for (const auto& row : rows) {
         for (int uz = 14; uz <= 16; uz++) world.field.item(17, uz, 0);
@@ -296,14 +290,14 @@ TEST(NpcWalking, DetoursTakeTheFirstFreePointThenAskToWalkAndLastTurnBack) {
     const struct {
         float x, z;
         int side;
-        uint8_t waypoint_mode;            // a depth-0 detour sets it
+        uint8_t waypoint_mode; // a depth-0 detour sets it
         bool request;
         int16_t request_x, request_z;
     } rows[] = {
-        {640 + 300, 640 + 300, 0, 1, false, 0, 0},                          // depth 0, side 0: +0x1000
-        {640 + 300, 640 + 300, 1, 2, false, 0, 0},                          // depth 0, side 1: -0x1000
-        {640 + 500, 640 + 555, 0, 0, true, 640 + 556, 640 + 611},           // depth 1: +0x2000
-        {640 + 600, 640 + 600, 0, 0, true, 640 + 600, 640 + 560},           // nothing free: 40 back
+        {640 + 300, 640 + 300, 0, 1, false, 0, 0},                // depth 0, side 0: +0x1000
+        {640 + 300, 640 + 300, 1, 2, false, 0, 0},                // depth 0, side 1: -0x1000
+        {640 + 500, 640 + 555, 0, 0, true, 640 + 556, 640 + 611}, // depth 1: +0x2000
+        {640 + 600, 640 + 600, 0, 0, true, 640 + 600, 640 + 560}, // nothing free: 40 back
     };
     for (const auto& row : rows) {
         v->world.pos = {row.x, 0, row.z};
@@ -351,9 +345,9 @@ TEST(NpcWalking, TheObstacleReactionFollowsTheBlockedBitsAndTheWaypointMode) {
         bool request;
         int16_t request_x;
     } rows[] = {
-        {0, 0, 0, 0, false, 0},       {1, 0, 0, 2, false, 0}, {2, 0, 0, 1, false, 0}, {1, 3, 0, 3, false, 0},
-        {3, 0, 0.2f, 0, true, 940 + 36}, {3, 0, 0.7f, 0, true, 940 - 37}, {3, 1, 0, 1, false, 0},
-        {3, 2, 0, 2, false, 0},
+        {0, 0, 0, 0, false, 0}, {1, 0, 0, 2, false, 0},          {2, 0, 0, 1, false, 0},
+        {1, 3, 0, 3, false, 0}, {3, 0, 0.2f, 0, true, 940 + 36}, {3, 0, 0.7f, 0, true, 940 - 37},
+        {3, 1, 0, 1, false, 0}, {3, 2, 0, 2, false, 0},
     };
     for (const auto& row : rows) {
         v->world.pos = {940, 0, 940};

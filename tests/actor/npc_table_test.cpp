@@ -39,19 +39,32 @@ TEST(NpcServiceTable, TheControllerInstallsTheTableOnceAndItsDestroyRemovesIt) {
     EXPECT_EQ(t->empty_b, nullptr);
     EXPECT_EQ(t->empty_c, nullptr);
     const void* procedures[] = {
-        reinterpret_cast<void*>(t->make_npc),          reinterpret_cast<void*>(t->acquire_bank),
-        reinterpret_cast<void*>(t->release_bank),      reinterpret_cast<void*>(t->alloc_actor_slot),
-        reinterpret_cast<void*>(t->free_actor_slot),   reinterpret_cast<void*>(t->get_character_data),
-        reinterpret_cast<void*>(t->post_attention),    reinterpret_cast<void*>(t->ct_begin),
-        reinterpret_cast<void*>(t->ct),                reinterpret_cast<void*>(t->dt),
-        reinterpret_cast<void*>(t->save),              reinterpret_cast<void*>(t->move),
-        reinterpret_cast<void*>(t->main_move),         reinterpret_cast<void*>(t->behaviour_begin),
-        reinterpret_cast<void*>(t->behaviour_end),     reinterpret_cast<void*>(t->main_draw),
-        reinterpret_cast<void*>(t->sync_for_submenu),  reinterpret_cast<void*>(t->set_request),
-        reinterpret_cast<void*>(t->set_target),        reinterpret_cast<void*>(t->apply_demo_orders),
-        reinterpret_cast<void*>(t->set_animation),     reinterpret_cast<void*>(t->start_talk_process),
-        reinterpret_cast<void*>(t->set_walk_target),   reinterpret_cast<void*>(t->think),
-        reinterpret_cast<void*>(t->request_talk),      reinterpret_cast<void*>(t->load_status),
+        reinterpret_cast<void*>(t->make_npc),
+        reinterpret_cast<void*>(t->acquire_bank),
+        reinterpret_cast<void*>(t->release_bank),
+        reinterpret_cast<void*>(t->alloc_actor_slot),
+        reinterpret_cast<void*>(t->free_actor_slot),
+        reinterpret_cast<void*>(t->get_character_data),
+        reinterpret_cast<void*>(t->post_attention),
+        reinterpret_cast<void*>(t->ct_begin),
+        reinterpret_cast<void*>(t->ct),
+        reinterpret_cast<void*>(t->dt),
+        reinterpret_cast<void*>(t->save),
+        reinterpret_cast<void*>(t->move),
+        reinterpret_cast<void*>(t->main_move),
+        reinterpret_cast<void*>(t->behaviour_begin),
+        reinterpret_cast<void*>(t->behaviour_end),
+        reinterpret_cast<void*>(t->main_draw),
+        reinterpret_cast<void*>(t->sync_for_submenu),
+        reinterpret_cast<void*>(t->set_request),
+        reinterpret_cast<void*>(t->set_target),
+        reinterpret_cast<void*>(t->apply_demo_orders),
+        reinterpret_cast<void*>(t->set_animation),
+        reinterpret_cast<void*>(t->start_talk_process),
+        reinterpret_cast<void*>(t->set_walk_target),
+        reinterpret_cast<void*>(t->think),
+        reinterpret_cast<void*>(t->request_talk),
+        reinterpret_cast<void*>(t->load_status),
     };
     for (const void* p : procedures) EXPECT_NE(p, nullptr);
     // Nine free slots 3,248 bytes apart on 16-byte boundaries; pools of 1, 2, 3 and 2 free entries.
@@ -132,11 +145,11 @@ TEST(NpcBanks, ThePoolFollowsTheNameIdAndAFullPoolGivesNoBuffer) {
         uint16_t name_id;
         npc_bank_entry* pool;
     } rows[] = {
-        {0xE003, t->bank_a},    // town villager: A
-        {0xD032, t->bank_d},    // event villager: D
-        {0xD076, t->bank_c},    // special villager slot: C
+        {0xE003, t->bank_a},     // town villager: A
+        {0xD032, t->bank_d},     // event villager: D
+        {0xD076, t->bank_c},     // special villager slot: C
         {0xD007, t->bank_c + 1}, // listed special character: C
-        {0xD001, t->bank_b},    // other special character: B
+        {0xD001, t->bank_b},     // other special character: B
     };
     for (const auto& row : rows) {
         ActorProfileSlot slot{};
@@ -267,7 +280,7 @@ TEST(NpcMake, IdsMapToTheirProfiles) {
         uint16_t mapped;
         int16_t profile;
     } rows[] = {
-        {0xE000, 0, 0, 0, 0xE000, 113}, {0xEFFF, 0, 0, 0, 0xEFFF, 113},  {0xD003, 0, 0, 0, 0xD003, 28},
+        {0xE000, 0, 0, 0, 0xE000, 113}, {0xEFFF, 0, 0, 0, 0xEFFF, 113}, {0xD003, 0, 0, 0, 0xD003, 28},
         {0xD003, 1, 0, 0, 0xD012, 28},  {0xD008, 0, 1, 3, 0xD019, 103}, {0xD00B, 0, 1, 0, 0xD01C, 103},
         {0xD008, 0, 0, 3, 0xD01E, 116}, {0xD009, 0, 0, 3, 0xD03A, 116}, {0xD00B, 0, 0, 3, 0xD03C, 116},
         {0xD009, 0, 0, 0, 0xD009, 65},  {0xD05E, 0, 0, 0, 0xD05E, 35},  {0xD08E, 0, 0, 0, 0xD08E, 242},

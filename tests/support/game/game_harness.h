@@ -38,6 +38,8 @@
 #include <tuple>
 #include <vector>
 
+struct npc_actor;
+
 namespace orv::game_test {
 
 // The calls the fakes saw, in order, as "name" or "name(args)".
@@ -738,8 +740,10 @@ public:
     Actor* start();
     // make_npc asked each frame until the villager is made (a frame runs between asks); the actor
     // of that name id in the villager list, null when not made within the frames.
-    Actor* make(uint16_t name_id, int record_index, int block_x, int block_z, int unit_x, int unit_z,
-                int frames = 4);
+    Actor* make(uint16_t name_id, int record_index, int block_x, int block_z, int unit_x, int unit_z, int frames = 4);
+    // Villager n (id 0xE000 + n) of record `slot` (clothing set unless -1) made at a unit of block
+    // (1, 1), its first move done and shown (the controller is spawned first when none lives).
+    npc_actor* shown(int slot, int n, int unit_x = 3, int unit_z = 3, int32_t clothing = -1);
     // One play frame: fresh lists and collision list, the actor move walk, then every villager's draw.
     void frame();
     // Fresh display lists and collision list only.

@@ -5,6 +5,7 @@
 #include "actor/npc_procs.h"
 #include "game/game_arena.h"
 #include "game/m_collision_obj.h"
+#include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/service_tables.h"
 
@@ -142,6 +143,19 @@ Actor* VillagerWorld::make(uint16_t name_id, int record_index, int block_x, int 
         frame();
     }
     return nullptr;
+}
+
+npc_actor* VillagerWorld::shown(int slot, int n, int unit_x, int unit_z, int32_t clothing) {
+    if (controller == nullptr) start();
+    uint8_t* record = town.put(slot, n, 1, 1, 4, 5);
+    if (clothing >= 0) set_u16(record + kVrClothing, static_cast<uint16_t>(clothing));
+    Actor* v = make(static_cast<uint16_t>(0xE000 + n), slot, 1, 1, unit_x, unit_z);
+    if (v == nullptr) return nullptr;
+    frame();
+    npc_actor* npc = npc_of(v);
+    npc->hidden = npc->requested_hidden = 0;
+    v->hide_a = 0;
+    return npc;
 }
 
 void VillagerWorld::new_frame() {
