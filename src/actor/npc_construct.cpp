@@ -80,8 +80,10 @@ void take_character(npc_actor* npc, const NpcCharacterData& c, PlayState* play) 
             if (npc->held_tool_actor != nullptr) npc->held_tool_actor->world.pos = a->world.pos;
         }
     }
+    // A skeleton with more joints than the villager keeps poses for is not played.
+    const Skeleton* skeleton = c.skeleton != nullptr && c.skeleton->joint_count < kNpcJointSlots ? c.skeleton : nullptr;
     for (int32_t i = 0; i < 3; i++)
-        keyframe_skeleton_ct(&npc->anime[i], c.skeleton, nullptr, npc->joints[i], npc->morph[i]);
+        keyframe_skeleton_ct(&npc->anime[i], skeleton, nullptr, npc->joints[i], npc->morph[i]);
     npc->shadow_size = c.shadow_size;
     npc->head_limit_x = c.head_limit_x;
     npc->head_limit_y = c.head_limit_y;

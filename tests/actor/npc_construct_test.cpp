@@ -117,6 +117,22 @@ TEST(NpcConstruct, ATownVillagerTakesItsRecordAndCharacter) {
     common_data.rt.weather_kind = 0;
 }
 
+TEST(NpcConstruct, ASkeletonWithMoreJointsThanTheVillagerKeepsPosesForIsNotPlayed) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    std::vector<SkeletonJoint> joints(40, SkeletonJoint{nullptr, 0, 0, 0, 0, 0});
+    joints[0].child_count = 39;
+    const Skeleton big{40, 0, joints.data()};
+    world.characters[5].skeleton = &big;
+    npc_actor* npc = world.shown(0, 5);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->anime[0].skeleton, nullptr);
+    npc_set_animation(npc_base(npc), 5, 0);
+    world.frames(3);
+    EXPECT_EQ(npc->animation, 5);
+    EXPECT_EQ(npc->anime[0].animation, nullptr);
+}
+
 TEST(NpcConstruct, ASpecialCharacterShowingATownVillagerSpeaksWithItsVoice) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
