@@ -17,7 +17,6 @@ struct ControlServices;
 struct FurnitureServices;
 struct MenuServices;
 struct MenuRuntime;
-struct PlayerServices;
 struct PlayerNeighbours;
 struct PlayerActNeighbours;
 struct PlayerToolNeighbours;
@@ -27,7 +26,6 @@ void later_control_slots(ControlServices& s);
 void later_furniture_slots(FurnitureServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
-void later_player_slots(PlayerServices& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
 void later_player_act_slots(PlayerActNeighbours& n);
 void later_player_tool_slots(PlayerToolNeighbours& n);
@@ -42,6 +40,12 @@ void rumble_record_clear(void);
 void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
+
+// What the save layer asks of the game at a town change: the runtime state of the town being left
+// cleared (keeping the trip's records), and the villagers' per-visit state and list reset.
+void clear_town_runtime(void);
+void npc_visit_state_reset(void);
+void npc_visit_list_reset(void);
 
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
 // Field step: the player-action edge state (the title sets 0).
@@ -58,15 +62,12 @@ uint8_t* scene49_guest_bit(void);
 // wide view turns on.
 void block_spawner_request_rescan(void);
 
-// What the message window uses of the hand-over control, the option host, the music manager and
-// the sound system. Each forwards to its hook in later_message_hooks when a test sets one, else
-// gives its least answer (the music calls: the music manager's own).
+// What the message window uses of the hand-over control, the option host and the music manager.
+// Each forwards to its hook in later_message_hooks when a test sets one, else gives its least
+// answer (the music calls: the music manager's own).
 struct Actor;
 // 1 while an item hand-over with a giver is installed.
 int32_t handover_has_giver(void);
-// The sound system's voice mode (0-2) and speech tone (0-5).
-void sound_set_voice_mode(int32_t mode);
-void sound_set_speech_tone(int32_t tone);
 // The current player's voice option (0-2).
 int32_t player_voice_option(void);
 struct MessageNeighbourHooks {
@@ -76,8 +77,6 @@ struct MessageNeighbourHooks {
     void (*bgm_start_kind3)(int32_t song, int32_t value);
     void (*bgm_stop_kind3)(int32_t song, int32_t fade);
     void (*bgm_start_kind8)(int32_t value);
-    void (*sound_set_voice_mode)(int32_t mode);
-    void (*sound_set_speech_tone)(int32_t tone);
     int32_t (*player_voice_option)();
 };
 extern MessageNeighbourHooks later_message_hooks;

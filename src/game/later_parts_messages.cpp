@@ -1,7 +1,7 @@
 // Stand-ins of what the message window and the message table use of the parts not built yet: the
-// villager actor (subsystem 18), the hand-over control (subsystem 20), the special characters'
-// option host (subsystem 19) and the sound system (subsystem 27). Each forwards to its hook in
-// later_message_hooks when a test sets one, else gives its least answer.
+// villager actor (subsystem 18), the hand-over control (subsystem 20) and the special characters'
+// option host (subsystem 19). Each forwards to its hook in later_message_hooks when a test sets
+// one, else gives its least answer.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
@@ -19,24 +19,6 @@ int32_t handover_has_giver(void) {
     return 0;
 }
 LATER_CALL(20, handover_has_giver);
-
-// The sound system's voice mode and speech tone (subsystem 27): nothing.
-void sound_set_voice_mode(int32_t mode) {
-    if (message_hooks().sound_set_voice_mode) {
-        message_hooks().sound_set_voice_mode(mode);
-        return;
-    }
-    LATER_REACHED();
-}
-LATER_CALL(27, sound_set_voice_mode);
-void sound_set_speech_tone(int32_t tone) {
-    if (message_hooks().sound_set_speech_tone) {
-        message_hooks().sound_set_speech_tone(tone);
-        return;
-    }
-    LATER_REACHED();
-}
-LATER_CALL(27, sound_set_speech_tone);
 
 // The voice option that the option host stores (subsystem 19): voices on.
 int32_t player_voice_option(void) {

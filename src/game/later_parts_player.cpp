@@ -1,12 +1,11 @@
-// Stand-ins of the player's table and of the player's neighbours for the parts that are not built
-// yet, each in its least form: the menus' overlay system and pocket menu (17), the tool service
-// (20), the structures (21), the creatures and the fishing float (22), the furniture and the held
-// tools (23), the effects (25), the field item layer (26) and the sound wrappers and music states
-// of the game audio (27).
+// Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
+// form: the menus' overlay system and pocket menu (17), the tool service (20),
+// the structures (21), the creatures and the fishing float (22), the furniture and the held tools
+// (23), the effects (25), the field item layer (26), and the footstep sounds of the ground kinds,
+// the held tools' sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
-#include "game/svc_player.h"
 
 namespace {
 // The menus' overlay system keeps one overlay: the player's is current once selected.
@@ -14,12 +13,6 @@ int32_t player_overlay_current = 0;
 } // namespace
 
 namespace later {
-
-// ---- Player table --------------------------------------------------------------------------------
-uint8_t player_lib_status(PlayState*) {
-    LATER_REACHED();
-    return 0;
-}
 
 // ---- Menus (17) ------------------------------------------------------------------------------------
 void submenu_overlay_select_player(SubmenuRecord*) {
@@ -165,31 +158,16 @@ void field_bee_point(uint16_t, int32_t, int32_t, Vec3f* out) {
 }
 void field_item_draw(PlayState*, uint16_t, const Vec3f*, float) { LATER_REACHED(); }
 
-// ---- Sound wrappers and music states of the game audio (27) --------------------------------------
-void sound_set_walk(int32_t, float) { LATER_REACHED(); }
-void sound_step_start(uint16_t, const Vec3f*) { LATER_REACHED(); }
-void sound_level_step_start(int32_t, const Vec3f*) { LATER_REACHED(); }
+// ---- Sounds and music states of the game audio (27) ----------------------------------------------
 uint16_t sound_ground_kind_to_se(int32_t) {
-    LATER_REACHED();
-    return 0;
-}
-void sound_set_roll_ratio(float) { LATER_REACHED(); }
-float sound_music_tempo() {
-    LATER_REACHED();
-    return 0.0f;
-}
-int32_t sound_music_beat_count() {
     LATER_REACHED();
     return 0;
 }
 void axe_stage_sound(PlayerActor*, int32_t) { LATER_REACHED(); }
 void pinwheel_sound(PlayerActor*, float) { LATER_REACHED(); }
-void bgm_tool_state(int32_t, int32_t) { LATER_REACHED(); }
 void music_door_step(PlayState*) { LATER_REACHED(); }
 
 } // namespace later
-
-void later_player_slots(PlayerServices& s) { LATER_SLOT(s, 16, player_lib_status); }
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 17, submenu_overlay_select_player);
@@ -244,15 +222,8 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 26, field_fill);
     LATER_SLOT(n, 26, field_bee_point);
     LATER_SLOT(n, 26, field_item_draw);
-    LATER_SLOT(n, 27, sound_set_walk);
-    LATER_SLOT(n, 27, sound_step_start);
-    LATER_SLOT(n, 27, sound_level_step_start);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
-    LATER_SLOT(n, 27, sound_set_roll_ratio);
-    LATER_SLOT(n, 27, sound_music_tempo);
-    LATER_SLOT(n, 27, sound_music_beat_count);
     LATER_SLOT(n, 27, axe_stage_sound);
     LATER_SLOT(n, 27, pinwheel_sound);
-    LATER_SLOT(n, 27, bgm_tool_state);
     LATER_SLOT(n, 27, music_door_step);
 }

@@ -102,6 +102,10 @@ void bgm_state_start(void);
 void bgm_state_end(void);
 void bgm_main(void);
 void bgm_reset(void);
+// The tool words of the player's net (group 1) and rod (group 2) actions: 1 when a group begins,
+// 3 when it ends; other groups are ignored.
+void bgm_tool_state(int32_t group, int32_t value);
+int32_t bgm_tool_word(int32_t group);
 void bgm_play_mode_start(void);
 void bgm_play_mode_end(void);
 void bgm_play_mode_count(void);

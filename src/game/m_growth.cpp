@@ -569,10 +569,23 @@ void town_growth_update(const RtcDateTime* now, uint8_t* hide_items) {
     weeds_clear = 0;
 }
 
-void town_growth_on_field_build(const RtcDateTime* now) {
-    if (common_data.save.header.scene != kFieldTownScene) return;
+namespace {
+// The pass with the saved hide-items flag.
+void growth_update_saved_flag(const RtcDateTime* now) {
     uint8_t hide = save_byte(kHideItems);
     town_growth_update(now, &hide);
     save_byte(kHideItems) = hide;
+}
+} // namespace
+
+void town_growth_on_field_build(const RtcDateTime* now) {
+    if (common_data.save.header.scene != kFieldTownScene) return;
+    growth_update_saved_flag(now);
     if (zazivuve_flag > 1) growth_debug_count_hidden();
+}
+
+void town_daily_update(void) {
+    RtcDateTime now;
+    rtc_now(&now);
+    growth_update_saved_flag(&now);
 }

@@ -461,6 +461,10 @@ PlayerActor* player_lib_set_status_byte(PlayState* play, uint8_t value) {
     if (p != nullptr) p->tool_forced = value;
     return p;
 }
+uint8_t player_lib_status_byte(PlayState* play) {
+    const PlayerActor* p = m_player_of(play);
+    return p != nullptr ? p->tool_forced : 0;
+}
 PlayerActor* player_lib_set_ride_angle(PlayState* play, int16_t angle) {
     PlayerActor* p = m_player_of(play);
     if (p != nullptr) p->ride_angle = angle;

@@ -147,6 +147,8 @@ int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint1
 void player_lib_set_held_pointer(PlayState* play, void* pointer);
 PlayerActor* player_lib_clear_held_pointer(PlayState* play);
 PlayerActor* player_lib_set_status_byte(PlayState* play, uint8_t value);
+// The status byte that player_lib_set_status_byte writes (0 without a player).
+uint8_t player_lib_status_byte(PlayState* play);
 PlayerActor* player_lib_set_ride_angle(PlayState* play, int16_t angle);
 PlayerActor* player_lib_set_glow(PlayState* play);
 PlayerActor* player_lib_set_snowball_flag(PlayState* play, int32_t value);

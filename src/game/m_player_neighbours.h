@@ -140,4 +140,3 @@ PlayerNeighbours player_neighbours_program_table(void);
 void submenu_overlay_select_player(SubmenuRecord* submenu);
 ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag);
 void field_update_player_state(PlayState* play);
-void sound_set_walk(int32_t kind, float ratio);

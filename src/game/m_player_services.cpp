@@ -1,19 +1,18 @@
 // The game core's player table filled with the player's real procedures.
 #include "game/m_player_services.h"
 
-#include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 
 PlayerServices player_program_table(void) {
     PlayerServices s{};
-    later_player_slots(s);
     s.player_clothing_set = &player_lib_set_player_cloth;
     s.player_lib_wide_view_active = &player_lib_border_mode_play;
     s.player_lib_action = &player_lib_action_real;
     s.player_lib_get_actor = &player_lib_get_actor_real;
     s.player_lib_requested_action = &player_lib_requested_action_real;
+    s.player_lib_status = &player_lib_status_byte;
     s.player_lib_scene_reset = &player_lib_demo_pad_clear;
     s.player_lib_scene_cleanup = &player_lib_banks_reset;
     s.player_lib_action_condition = &player_lib_in_auto_walk;

@@ -241,12 +241,12 @@ TEST_F(Boot, BootScreenLoadersCopyTheirFilesFromTheProgramImageInOrder) {
     const auto pattern = [](uint32_t o) { return static_cast<uint8_t>(o * 7 + (o >> 8) * 13); };
     std::vector<uint8_t> image(0xC1000);
     for (uint32_t o = 0; o < image.size(); o++) image[o] = pattern(o);
-    const ProgramImage saved = g_rel_image;
-    g_rel_image = ProgramImage{image.data(), static_cast<uint32_t>(image.size()), PROGRAM_IMAGE_NONE};
+    const ProgramImage saved = g_dol_image;
+    g_dol_image = ProgramImage{image.data(), static_cast<uint32_t>(image.size()), PROGRAM_IMAGE_NONE};
     bootscreen_load_window1();
     bootscreen_load_window3();
     bootscreen_load_logo();
-    g_rel_image = saved;
+    g_dol_image = saved;
 
     // Window 1 starts with its vertices (0xB7EC0): 16-byte records of six byte-swapped 16-bit
     // words and four bytes kept; its last file, the sixth frame texture (128 bytes at 0xB7E40),

@@ -9,6 +9,7 @@
 #include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
+#include "game/m_sound.h"
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
@@ -546,6 +547,10 @@ TEST_F(MessageTest, SpeechStartsExtendsAndNeverTwice) {
     EXPECT_EQ(mMsg_voice_mode(w()), 1);
     later_message_hooks.player_voice_option = [] { return int32_t{2}; };
     EXPECT_EQ(mMsg_voice_mode(w()), 2);
+    // Applied, the mode reaches the sound wrappers.
+    sound_set_voice_mode(0);
+    mMsg_apply_voice_mode(w());
+    EXPECT_EQ(sound_voice_mode(), 2);
 }
 
 } // namespace

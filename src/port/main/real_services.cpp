@@ -17,6 +17,7 @@
 #include "console/texture/pack_scan.h"
 #include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
+#include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
@@ -61,6 +62,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace hmts {
 
@@ -284,6 +286,18 @@ Services program_services() {
         char rows[4096];
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+#ifdef ORV_TEST_HOOKS
+        // Test builds only: the tests give the rows of their synthetic discs.
+        if (const char* test_rows = std::getenv("ORVELAN_ASSET_ROWS"); test_rows != nullptr && *test_rows != '\0') {
+            assets_set_rows_path(test_rows);
+            nimbrel::log::log("hmts::assets", nimbrel::log::Level::info, "Asset rows from ORVELAN_ASSET_ROWS: {}",
+                              test_rows);
+        }
+#endif
+        assets_set_step("boot_window1_load_assets", bootscreen_load_window1);
+        assets_set_step("boot_window2_load_assets", bootscreen_load_window2);
+        assets_set_step("boot_window3_load_assets", bootscreen_load_window3);
+        assets_set_step("boot_logo_load_assets", bootscreen_load_logo);
         assets_set_step("system_font_load", system_font_load);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(

@@ -13,27 +13,15 @@
 #include "game/svc_disc.h"
 #include "menu_window_fixture.h"
 #include "port/save/game_services.h"
-#include "port/save/save_host.h"
-#include "support/test_paths.h"
+#include "port/save/home_town.h"
+#include "support/game/save_folder.h"
 
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace orv::game_test {
 namespace {
-
-// The save layer's data folder inside a temporary folder.
-class DataFolderHost : public hmts::save::SaveHost {
-public:
-    explicit DataFolderHost(std::string folder) : folder_(std::move(folder)) {}
-    bool resolve_data_path(const char* relative, char* buffer, std::size_t capacity) override {
-        return hmts::save::join_path(folder_.c_str(), relative, buffer, capacity);
-    }
-
-private:
-    std::string folder_;
-};
 
 class NewTownStorage : public MenuWindowTest {
 protected:
@@ -41,14 +29,11 @@ protected:
         MenuWindowTest::SetUp();
         with_arena();
         // The program as it starts: no kept blocks until the boot makes them.
-        hmts::save::reset_save_layer();
-        hmts::save::set_save_host(&host_);
+        folder_ = std::make_unique<SaveFolder>("new_town_storage");
         for (int k = 0; k < 8; ++k) menu.design_bytes[k] = static_cast<uint8_t>(k);
     }
     void TearDown() override {
-        hmts::save::reset_save_layer();
-        hmts::save::set_save_host(nullptr);
-        hmts::save::set_game_services(nullptr);
+        folder_.reset();
         MenuWindowTest::TearDown();
     }
     std::vector<uint8_t> kept(int32_t index, uint32_t size) {
@@ -56,8 +41,7 @@ protected:
         EXPECT_TRUE(pc_keep_block_read(block.data(), size, index));
         return block;
     }
-    orv::test::TempDir dir_{"new_town_storage"};
-    DataFolderHost host_{(dir_ / "data").string()};
+    std::unique_ptr<SaveFolder> folder_;
     GameState boot_{};
 };
 

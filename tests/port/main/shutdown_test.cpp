@@ -41,7 +41,7 @@ std::atomic<bool> g_host_down{false};
         return events;
     };
     s.audio_set_master_volume = [](int) {};
-    s.ui_init_host = [] { return true; };
+    s.ui_init_host = [](std::string&) { return true; };
     s.ui_shutdown_host = [] {
         g_host_down = true;
         std::fputs("host shut down\n", stderr);

@@ -12,8 +12,6 @@
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/player_records.h"
-#include "fixtures/rarc_builder.h"
-#include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
 #include "game/title.h"
 #include "game/transition.h"
@@ -703,21 +701,6 @@ std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
         }
     }
     return out;
-}
-
-ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents) {
-    const auto build = [&](int first, int last) {
-        orv::fixtures::RarcSpec spec;
-        spec.root = "data";
-        for (int n = first; n <= last; ++n) {
-            auto it = contents.find(n);
-            spec.files.push_back(
-                {std::string("data/") + qw_data_resource_name(n),
-                 it != contents.end() ? it->second : orv::fixtures::Bytes(32, static_cast<uint8_t>(n))});
-        }
-        return orv::fixtures::build_rarc(spec);
-    };
-    return {build(0, 23), build(24, 75)};
 }
 
 StateShell::StateShell(double frame_factor) {

@@ -222,14 +222,6 @@ public:
 std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit = 200000);
 inline uint8_t opcode(const GfxCommand& c) { return static_cast<uint8_t>(c.w0 >> 24); }
 
-// The game's two data archives ("brakon_1st.arc" with resources 0 to 23, "brakon_2nd.arc" with
-// 24 to 75) under the engine's 76 resource names, for a synthetic disc. Resources not given
-// hold 32 bytes of their number.
-struct ResourceArchives {
-    orv::fixtures::Bytes first, second;
-};
-ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents = {});
-
 // A game state head bound to the graphics context, with the frame factor set.
 class StateShell {
 public:

@@ -145,7 +145,7 @@ AudioServices quiet_audio() {
     s.Vx_SetFloatF = [](float) {};
     s.Vx_SetMusicVariation = [](int32_t) {};
     s.Vx_SetMusicAttenuation = [](int32_t) {};
-    s.Vx_SetSeGainMode = [](int32_t, int32_t) {};
+    s.Vx_SetSeGainMode = [](int32_t, float) {};
     s.Vx_ObjectSoundsStopAll = []() {};
     s.Vx_ObjectSoundStart = [](const void*, uint8_t, uint8_t) {};
     s.Vx_ObjectSoundStop = [](const void*) {};
