@@ -21,8 +21,8 @@
 #include "game/play.h"
 
 #include "bench_play.h"
+#include "scene_frames.h"
 #include "stepped_field.h"
-#include "support/malloc_counter.h"
 
 #include <cstring>
 #include <new>
@@ -130,22 +130,8 @@ struct Scene {
     }
 };
 
-template <class Step>
-void run_frames(benchmark::State& state, Step step) {
-    Scene scene;
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        step(scene, ++frame);
-        benchmark::DoNotOptimize(scene.villagers[0]->world.pos);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
-}
-
 void BM_NineVillagersFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         scene.steer(frame);
         for (Actor* v : scene.villagers) v->move(v, scene.play);
         scene.controller->move(scene.controller, scene.play);
@@ -156,7 +142,7 @@ BENCHMARK(BM_NineVillagersFrame);
 
 // The reference: nine plain actors moved by speed with the same background check and collider.
 void BM_NinePlainActorsFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         for (int i = 0; i < kVillagers; i++) {
             Actor& a = scene.plain[i];
             a.world.angle.y = static_cast<int16_t>(frame * 97);

@@ -22,8 +22,8 @@
 #include "static/gamemath/matrix.h"
 
 #include "bench_play.h"
+#include "scene_frames.h"
 #include "stepped_field.h"
-#include "support/malloc_counter.h"
 
 #include <cstring>
 #include <memory>
@@ -92,28 +92,13 @@ struct Scene {
     }
 };
 
-// Runs one frame a step over a fresh scene and reports the host allocations per frame.
-template <class Step>
-void run_frames(benchmark::State& state, Step step) {
-    Scene scene;
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        step(scene, ++frame);
-        benchmark::DoNotOptimize(scene.player->actor.world.pos);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
-}
-
 void player_frame(Scene& scene) {
     m_player_move_entry(&scene.player->actor, scene.play);
     m_player_draw_entry(&scene.player->actor, scene.play);
 }
 
 void BM_PlayerWalkFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         scene.steer(frame);
         player_frame(scene);
     });
@@ -122,7 +107,7 @@ BENCHMARK(BM_PlayerWalkFrame);
 
 // Every frame a request is made and taken: the change runs through the attribute tables.
 void BM_PlayerChangeFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         scene.steer(frame);
         m_player_request_action(scene.play, (frame & 1) ? 8 : 9, 45);
         player_frame(scene);
@@ -132,7 +117,7 @@ BENCHMARK(BM_PlayerChangeFrame);
 
 // The reference: a plain actor moved by speed with the same background check and collider.
 void BM_PlainActorFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         Actor& a = scene.player->actor;
         a.world.angle.y = static_cast<int16_t>(frame * 97);
         a.speed = 4.875f;
@@ -145,7 +130,7 @@ BENCHMARK(BM_PlainActorFrame);
 
 // The real walk action in place of the stand-in main: the stick at half strength keeps it walking.
 void BM_PlayerWalkActionFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         if (frame == 1) {
             scene.play->stick.strength = 0.5f;
             m_player_request_action(scene.play, 8, 45);
@@ -162,7 +147,7 @@ void BM_PlayerNetSwingFrame(benchmark::State& state) {
     static Actor creatures[8];
     static long swinging = 0;
     swinging = 0;
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         PlayerActor* p = scene.player;
         if (frame == 1) {
             scene.play->stick.strength = 0.0f;
