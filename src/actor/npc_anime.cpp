@@ -3,6 +3,7 @@
 // events of the animation records.
 #include "actor/npc_data.h"
 #include "actor/npc_procs.h"
+#include "effect/ef_service.h"
 
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
@@ -76,10 +77,10 @@ void footsteps(npc_actor* npc, PlayState* play) {
         for (const int16_t* f = npc->foot_events[foot]; f != nullptr && *f != -1; f++) {
             if (!passed(main, *f)) continue;
             Vec3f at = npc->feet[foot];
-            effect_service_table* effects = service_table_pointers().effect;
+            effect_service_table* effects = service_table_pointers().effect_service;
             if (!quiet_scene && (a->bg.flags & kBgOnGround) && !(npc->flags & kNpcFlagNoFootEffects) &&
                 effects != nullptr) {
-                const auto attr = static_cast<int32_t>(m_collision_bg_attr_at(&at));
+                const auto attr = static_cast<int16_t>(m_collision_bg_attr_at(&at));
                 effects->make(kFootprintEffect, &at, 0, a->shape_angle.y, play, a->name_id, attr, 0);
                 effects->make(kDustEffect, &at, 0, a->shape_angle.y, play, a->name_id, attr, 0);
             }
@@ -111,7 +112,7 @@ void npc_set_animation(Actor* actor, int32_t animation, int32_t mode) {
     start_player(&npc->anime[0], record, npc->speed_factor * npc->play_speed, number == npc->animation);
     const int16_t effect_type = record != nullptr ? record->effect_type : 0;
     if (previous != nullptr && previous->effect_type != 0 && previous->effect_type != effect_type)
-        if (effect_service_table* effects = service_table_pointers().effect)
+        if (effect_service_table* effects = service_table_pointers().effect_service)
             effects->kill(previous->effect_type, actor->name_id);
     npc->effect_type = effect_type;
     npc->effect_frame = record != nullptr ? record->effect_frame : 0;
@@ -169,7 +170,7 @@ void npc_anime_update(npc_actor* npc, PlayState* play) {
 // From the draw's joint pass: an effect list makes its effect at each of its frames within its
 // period, else the effect type is made when its frame passes.
 void npc_anime_effects(npc_actor* npc, PlayState* play) {
-    effect_service_table* effects = service_table_pointers().effect;
+    effect_service_table* effects = service_table_pointers().effect_service;
     Actor* a = npc_base(npc);
     if (effects == nullptr) return;
     Vec3f at;

@@ -5,6 +5,7 @@
 #include "actor/npc_data.h"
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
+#include "effect/ef_service.h"
 #include "game/common_block.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
@@ -275,7 +276,7 @@ void npc_ct(Actor* actor, PlayState* play, const npc_ct_record* record) {
 void npc_dt(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
     npc_tokens_give_up(npc);
-    if (effect_service_table* effects = service_table_pointers().effect) effects->kill_by_owner(actor->name_id, actor);
+    if (effect_service_table* effects = service_table_pointers().effect_service) effects->kill_by_owner(actor->name_id);
     m_actor_delete_request(npc->umbrella_actor);
     m_actor_delete_request(npc->held_tool_actor);
     if (npc->chat_partner != nullptr && npc->chat_partner->chat_partner == npc)

@@ -183,7 +183,12 @@ struct CommonRuntime {
     int32_t start_kind;
     // Called with the play state before a scene change of request 8 (none: the request is dropped).
     void (*scene_exit_proc)(GameState* state);
-    uint8_t runtime_words[0x200 - sizeof(void*)];
+    // The menus' runtime bytes: the open buttons locked, the town map owned, and the one-shot
+    // request that makes the next submenu clear block the open buttons.
+    uint8_t menu_buttons_locked;
+    uint8_t map_owned;
+    uint8_t submenu_block_request;
+    uint8_t runtime_words[0x200 - sizeof(void*) - 3];
     uint16_t pending_extra_actor[2];
     uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
     uint8_t runtime_words2[0x1FF];

@@ -1,7 +1,10 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_npc.h"
+#include "actor/furniture_manager.h"
 #include "actor/svc_npc.h"
+#include "effect/ef_control.h"
+#include "game/m_item_tag.h"
 
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -30,11 +33,14 @@ void game_tables_install(void) {
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
     install_player_actor();
+    effect_control_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
+    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());
     install_menu_runtime(menu_runtime_program_table());
+    install_item_tag_parts(item_tag_parts_program_table());
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
@@ -55,6 +61,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"ControlServices", &control_services(), sizeof(ControlServices)},
         {"TovarinServices", &tovarin_services(), sizeof(TovarinServices)},
         {"MenuRuntime", &menu_runtime(), sizeof(MenuRuntime)},
+        {"ItemTagParts", &item_tag_parts(), sizeof(ItemTagParts)},
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},

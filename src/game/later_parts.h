@@ -14,21 +14,21 @@ struct Vec3f;
 // The stand-in slots of the program's tables, put in by each table's builder before its real calls.
 struct AssetServices;
 struct ControlServices;
-struct FurnitureServices;
 struct MenuServices;
 struct MenuRuntime;
 struct PlayerNeighbours;
 struct PlayerActNeighbours;
 struct PlayerToolNeighbours;
+struct ItemTagParts;
 struct MessageServices;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
-void later_furniture_slots(FurnitureServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
 void later_player_act_slots(PlayerActNeighbours& n);
 void later_player_tool_slots(PlayerToolNeighbours& n);
+void later_item_tag_slots(ItemTagParts& s);
 void later_message_slots(MessageServices& s);
 
 // Pad manager and rumble.
@@ -96,6 +96,9 @@ extern TownNeighbourHooks later_town_hooks;
 // copy while it serves as the storage's backdrop (least form: the current player's record).
 struct submenu_manager;
 uint8_t* submenu_design_record(submenu_manager* manager, int32_t slot);
+// The window-table entry of a window kind whose window is not built yet.
+struct submenu_window_entry;
+submenu_window_entry submenu_window_not_built(int32_t kind);
 
 // What the town events use of the town and the characters: the town's exception states, the
 // ceremony word (-1 none), the travelling visitor's data record and the play state's scene-entry

@@ -1,33 +1,12 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the menus' overlay system and pocket menu (17), the tool service (20),
-// the structures (21), the creatures and the fishing float (22), the furniture and the held tools
-// (23), the effects (25), the field item layer (26), and the footstep sounds of the ground kinds,
-// the held tools' sounds and the music's door step (27).
+// form: the tool service (20), the structures (21), the creatures and the
+// fishing float (22), the held tools (23), the field item layer (26), and the footstep sounds of
+// the ground kinds, the held tools' sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
 
-namespace {
-// The menus' overlay system keeps one overlay: the player's is current once selected.
-int32_t player_overlay_current = 0;
-} // namespace
-
 namespace later {
-
-// ---- Menus (17) ------------------------------------------------------------------------------------
-void submenu_overlay_select_player(SubmenuRecord*) {
-    LATER_REACHED();
-    player_overlay_current = 1;
-}
-ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord*, int32_t) {
-    LATER_REACHED();
-    return proc;
-}
-int32_t submenu_overlay_player_current(SubmenuRecord*) {
-    LATER_REACHED();
-    return player_overlay_current;
-}
-void pocket_menu_request(PlayState*, uint16_t, int16_t) { LATER_REACHED(); }
 
 // ---- Tool service (20) ---------------------------------------------------------------------------
 void tool_set_state(Actor*, int32_t) { LATER_REACHED(); }
@@ -85,31 +64,7 @@ int32_t float_mode(Actor*) {
 }
 void float_set(Actor*, int32_t, const float*) { LATER_REACHED(); }
 
-// ---- Furniture and held tools (23) ---------------------------------------------------------------
-int32_t furniture_present() {
-    LATER_REACHED();
-    return 0;
-}
-uint16_t furniture_find_facing(PlayState*, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
-void furniture_target_position(PlayState*, Vec3f* out) {
-    LATER_REACHED();
-    *out = {0.0f, 0.0f, 0.0f};
-}
-int32_t furniture_target_valid(PlayState*) {
-    LATER_REACHED();
-    return 0;
-}
-void furniture_pick_up_target(PlayState*) { LATER_REACHED(); }
-void furniture_clear_busy(PlayState*) { LATER_REACHED(); }
-int32_t furniture_item_taken(PlayState*, uint16_t, Vec3f*) {
-    LATER_REACHED();
-    return 0;
-}
-void furniture_item_lift(PlayState*, uint16_t, const Vec3f*, float) { LATER_REACHED(); }
-void furniture_before_scene_change() { LATER_REACHED(); }
+// ---- Held tools (23) -----------------------------------------------------------------------------
 void tool_take_matrix(Actor*, const Matrix4f*) { LATER_REACHED(); }
 int32_t tool_actor_state(Actor*) {
     LATER_REACHED();
@@ -119,13 +74,6 @@ int32_t tool_actor_busy(Actor*) {
     LATER_REACHED();
     return 0;
 }
-
-// ---- Effects (25) --------------------------------------------------------------------------------
-int32_t effect_make(int32_t, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
-void effect_kill(int32_t, int32_t) { LATER_REACHED(); }
 
 // ---- Field item layer (26) -----------------------------------------------------------------------
 int32_t field_items_present() {
@@ -170,10 +118,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 17, submenu_overlay_select_player);
-    LATER_SLOT(n, 17, submenu_overlay_resolve);
-    LATER_SLOT(n, 17, submenu_overlay_player_current);
-    LATER_SLOT(n, 17, pocket_menu_request);
     LATER_SLOT(n, 20, tool_set_state);
     LATER_SLOT(n, 20, tool_service_present);
     LATER_SLOT(n, 20, tool_make);
@@ -194,20 +138,9 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 22, float_set_mode);
     LATER_SLOT(n, 22, float_mode);
     LATER_SLOT(n, 22, float_set);
-    LATER_SLOT(n, 23, furniture_present);
-    LATER_SLOT(n, 23, furniture_find_facing);
-    LATER_SLOT(n, 23, furniture_target_position);
-    LATER_SLOT(n, 23, furniture_target_valid);
-    LATER_SLOT(n, 23, furniture_pick_up_target);
-    LATER_SLOT(n, 23, furniture_clear_busy);
-    LATER_SLOT(n, 23, furniture_item_taken);
-    LATER_SLOT(n, 23, furniture_item_lift);
-    LATER_SLOT(n, 23, furniture_before_scene_change);
     LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
-    LATER_SLOT(n, 25, effect_make);
-    LATER_SLOT(n, 25, effect_kill);
     LATER_SLOT(n, 26, field_items_present);
     LATER_SLOT(n, 26, field_drop_item_at_unit);
     LATER_SLOT(n, 26, field_grass);

@@ -211,6 +211,10 @@ void design_storage_destruct(submenu_manager* manager) {
 void design_storage_set(submenu_manager* manager) {
     manager->overlay->move_proc = design_storage_move;
     manager->overlay->draw_proc = design_storage_draw;
+    // The hand carries designs over this window again unless it is closing.
+    const submenu_window_state* window = submenu_window(manager, kSubmenuDesignStorage);
+    if (manager->overlay->window_data[kSubmenuHand] != nullptr && window != nullptr && window->next_state != 4)
+        menu_runtime().hand_window_notice(manager, kHandOwnerSet);
 }
 
 void design_storage_move(submenu_manager* manager) {

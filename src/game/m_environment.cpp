@@ -1,6 +1,5 @@
 // Environment lighting of the play state.
 #include "game/m_environment.h"
-#include "game/service_tables.h"
 #include "game/m_room.h"
 
 #include "game/camera_field.h"
@@ -17,6 +16,9 @@
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
+
+#include "effect/ef_service.h"
+#include "game/service_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,12 +288,12 @@ void env_move(PlayState* play, EnvRecord* env) {
     env_blend_weather(play);
     env_sun_shadow(play, env);
     npc_environment_step();
-    if (const effect_service_table* effects = service_table_pointers().effect;
-        effects != nullptr && effects->get_light_colour != nullptr) {
-        uint8_t colour[3] = {};
-        int32_t active = 0;
-        effects->get_light_colour(colour, &active);
-        if (active == 1) {
+    // The effect controller's light flash brightens the scene when its request asks for it.
+    if (effect_service_table* effects = service_table_pointers().effect_service) {
+        uint8_t colour[4] = {};
+        int32_t user = 0;
+        const int32_t status = effects->get_light_colour(colour, &user);
+        if (status != 0 && user == 1) {
             const float add = static_cast<float>(std::min(200, colour[0] + colour[1] + colour[2])) / 200.0f * 110.0f;
             env->shadow_strength =
                 static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, static_cast<float>(env->shadow_strength) + add)));

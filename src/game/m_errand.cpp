@@ -284,6 +284,14 @@ bool errand_party_names(int32_t slot, uint8_t* name_a, uint8_t* name_b) {
     return true;
 }
 
+bool errand_item_deliverable(int32_t slot) {
+    if (slot < 0 || slot >= kErrandSlots || known_id(slot) == 0) return false;
+    const uint8_t* e = errand_slot_errand(slot);
+    if (!errand_is_empty(e)) return !errand_is_over(e);
+    const uint8_t* d = errand_delivery(errand_delivery_index(slot));
+    return d != nullptr && !errand_is_empty(d) && !errand_is_over(d);
+}
+
 bool errand_clear_slot(int32_t slot) {
     if (uint8_t* e = errand_slot_errand(errand_slot_record(slot))) {
         quest_clear_list(e, 1);

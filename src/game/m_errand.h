@@ -67,6 +67,9 @@ bool errand_slot_over(int32_t slot);
 bool errand_party_in_town(int32_t slot, int32_t second);
 bool errand_clear_slot(int32_t slot);
 bool errand_party_names(int32_t slot, uint8_t* name_a, uint8_t* name_b);
+// True when the pocket slot holds an item whose own errand, or a delivery errand naming this slot
+// and item, is set and not over.
+bool errand_item_deliverable(int32_t slot);
 int32_t errand_own_find(int32_t type);
 int32_t errand_slot_find(int32_t type);
 

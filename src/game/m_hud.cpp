@@ -45,7 +45,7 @@ bool money_scene(uint32_t scene) {
 }
 bool shop_scene(uint32_t scene) { return scene == 9 || (scene >= 23 && scene <= 25) || scene == 29; }
 
-bool menu_open(PlayState* play) { return play != nullptr && play->submenu.open != 0; }
+bool menu_open(PlayState* play) { return play != nullptr && play->submenu.process_state != 0; }
 
 void money_step(PlayState* play) {
     MoneyWindow& m = h.money;

@@ -93,7 +93,7 @@ PlayerActor* m_player_of(PlayState* play) {
 }
 
 void m_player_overlay_bind(PlayState* play) {
-    SubmenuRecord* submenu = &play->submenu;
+    submenu_manager* submenu = &play->submenu;
     m_player_proc_ct = submenu_overlay_resolve(&m_player_ct, submenu, 0);
     m_player_proc_dt = submenu_overlay_resolve(&m_player_dt, submenu, 0);
     m_player_proc_move = submenu_overlay_resolve(&m_player_move, submenu, 0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actor/furniture_manager.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_actor.h"
@@ -11,6 +12,7 @@
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
+#include "game/m_submenu.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
 #include "game/m_player_frame.h"
@@ -144,10 +146,38 @@ void act_path_end(PlayerActor* p) {
 }
 
 // ---- Neighbours ------------------------------------------------------------------------------------
-// None of the actions' neighbours is built yet: the table holds their stand-ins.
+// The room furniture manager's answers; the stand-ins of the neighbours not built yet.
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
+    n.collection_completes = [](int32_t list, int32_t id) {
+        return list == 0 ? player_list_a_completes(id) : player_list_b_completes(id);
+    };
+    n.collection_set = [](int32_t list, int32_t id) {
+        if (list == 0)
+            player_list_a_set(id);
+        else
+            player_list_b_set(id);
+    };
+    n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
+    // Without a manager: the use pose 1 at the origin, no position, no unit kind.
+    n.furniture_use_pose = [](int32_t id, Vec3f* point, Vec3f* position) -> int32_t {
+        if (furniture_service_table* t = furniture_service()) return t->use_pose(point, position, id);
+        *point = *position = {0.0f, 0.0f, 0.0f};
+        return 1;
+    };
+    n.furniture_get_position = [](int32_t id, Vec3f* out) -> int32_t {
+        furniture_service_table* t = furniture_service();
+        return t != nullptr && t->get_position(out, id) ? 1 : 0;
+    };
+    n.furniture_unit_ahead_kind = [](int32_t direction) -> int32_t {
+        furniture_service_table* t = furniture_service();
+        PlayerActor* p = m_player_of(play_running);
+        return t != nullptr ? t->unit_ahead_kind(p != nullptr ? &p->actor : nullptr, direction) : 0;
+    };
+    n.furniture_pick_up_target = [](PlayState*) {
+        if (furniture_service_table* t = furniture_service()) t->pick_up_target();
+    };
     return n;
 }
 PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();

@@ -1,13 +1,18 @@
 #include "game/m_player_neighbours.h"
 #include "game/m_npc_record.h"
 
+#include "actor/furniture_manager.h"
+#include "effect/ef_service.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
+#include "game/m_submenu.h"
+#include "game/play.h"
 #include "game/m_weather.h"
+#include "game/service_tables.h"
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
@@ -23,19 +28,76 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.ftr_sound_of_kind = &ftr_linked_index;
     n.floor_sound = []() -> int32_t { return field_floor_of_scene; };
     n.scene_upper_floor = [](const Vec3f* position) -> int32_t { return room_pos_past_floor(position) ? 1 : 0; };
-    n.furniture_song_is_27 = []() -> int32_t { return bgm_current_song() == 27 ? 1 : 0; };
+    n.furniture_song_is_27 = []() -> int32_t { return furniture_song_is_27() ? 1 : 0; };
+    n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
+    n.furniture_find_facing = [](PlayState* play, int32_t) -> uint16_t {
+        furniture_service_table* t = furniture_service();
+        return t != nullptr ? t->find_facing(play) : 0;
+    };
+    n.furniture_target_position = [](PlayState*, Vec3f* out) {
+        if (furniture_service_table* t = furniture_service())
+            t->target_position(out);
+        else
+            *out = {0.0f, 0.0f, 0.0f};
+    };
+    n.furniture_target_valid = [](PlayState*) -> int32_t {
+        furniture_service_table* t = furniture_service();
+        return t != nullptr ? t->pick_state() : 0;
+    };
+    n.furniture_pick_up_target = [](PlayState*) {
+        if (furniture_service_table* t = furniture_service()) t->pick_up_target();
+    };
+    n.furniture_clear_busy = [](PlayState*) {
+        if (furniture_service_table* t = furniture_service()) t->clear_busy();
+    };
+    // The taken item leaves the furniture once the piece has vanished: from then on its model is
+    // drawn at the point and scale the lift gives.
+    n.furniture_item_taken = [](PlayState*, uint16_t, Vec3f* point) -> int32_t {
+        furniture_service_table* t = furniture_service();
+        if (t == nullptr || t->pick_state() != 1) return 0;
+        t->target_position(point);
+        return 1;
+    };
+    n.furniture_item_lift = [](PlayState*, uint16_t, const Vec3f* point, float scale) {
+        if (furniture_service_table* t = furniture_service()) t->show_item_model(point, scale);
+    };
+    n.furniture_before_scene_change = &furniture_before_scene_change;
     n.wind_strength = &wind_strength;
     n.wind_direction = []() { return static_cast<int16_t>(weather_target_value()); };
     n.npc_actor_memories = &npc_actor_memories;
     n.npc_actor_flags = &npc_actor_flags;
     n.npc_actor_count_hit = &npc_actor_count_hit;
+    n.submenu_overlay_select_player = &submenu_link_player_overlay;
+    n.submenu_overlay_resolve = [](ActorProc proc, submenu_manager* submenu, int32_t flag) {
+        return submenu_overlay_proc(proc, submenu, flag);
+    };
+    n.submenu_overlay_player_current = [](submenu_manager*) { return submenu_player_overlay_linked(); };
+    // The pocket window opened to make room for an item (first argument 13), facing as extra value.
+    n.pocket_menu_request = [](PlayState* play, uint16_t item, int16_t facing) {
+        if (play != nullptr) submenu_set_request(&play->submenu, kSubmenuPocket, 13, item, nullptr, facing);
+    };
+    // The player makes every effect with owner 0xFFFF and ends them by type with that owner; make's
+    // answer (the slot + 1, 0 when nothing was made) goes back unchanged.
+    n.effect_make = [](int32_t type, const Vec3f* position, int32_t priority, int16_t angle, PlayState* play,
+                       int32_t argument, int32_t ground_kind, int32_t value) -> int32_t {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service == nullptr) return 0;
+        return service->make(type, position, priority, angle, play, static_cast<uint16_t>(argument),
+                             static_cast<int16_t>(ground_kind), static_cast<int16_t>(value));
+    };
+    n.effect_kill = [](int32_t type, int32_t) {
+        effect_service_table* service = service_table_pointers().effect_service;
+        if (service != nullptr) service->kill(type, 0xFFFF);
+    };
     return n;
 }
 
 PlayerNeighbours player_neighbours = player_neighbours_program_table();
 
-void submenu_overlay_select_player(SubmenuRecord* submenu) { player_neighbours.submenu_overlay_select_player(submenu); }
-ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag) {
+void submenu_overlay_select_player(submenu_manager* submenu) {
+    player_neighbours.submenu_overlay_select_player(submenu);
+}
+ActorProc submenu_overlay_resolve(ActorProc proc, submenu_manager* submenu, int32_t flag) {
     return player_neighbours.submenu_overlay_resolve(proc, submenu, flag);
 }
 void field_update_player_state(PlayState* play) { player_neighbours.field_update_player_state(play); }

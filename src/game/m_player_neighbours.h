@@ -10,7 +10,7 @@
 #include "game/m_actor.h"
 
 struct PlayState;
-struct SubmenuRecord;
+struct submenu_manager;
 struct PlayerActor;
 struct SceneExit;
 
@@ -27,10 +27,10 @@ enum PlayerFloatValue : int32_t {
 };
 
 struct PlayerNeighbours {
-    void (*submenu_overlay_select_player)(SubmenuRecord* submenu);
-    ActorProc (*submenu_overlay_resolve)(ActorProc proc, SubmenuRecord* submenu, int32_t flag);
+    void (*submenu_overlay_select_player)(submenu_manager* submenu);
+    ActorProc (*submenu_overlay_resolve)(ActorProc proc, submenu_manager* submenu, int32_t flag);
     // 1 while the player's overlay is the current one.
-    int32_t (*submenu_overlay_player_current)(SubmenuRecord* submenu);
+    int32_t (*submenu_overlay_player_current)(submenu_manager* submenu);
     void (*field_update_player_state)(PlayState* play);
     void (*sound_set_walk)(int32_t kind, float ratio);
     // The music manager's tool state of a group (1 net, 2 rod): begin 1, end 3.
@@ -137,6 +137,6 @@ struct PlayerNeighbours {
 extern PlayerNeighbours player_neighbours;
 PlayerNeighbours player_neighbours_program_table(void);
 
-void submenu_overlay_select_player(SubmenuRecord* submenu);
-ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag);
+void submenu_overlay_select_player(submenu_manager* submenu);
+ActorProc submenu_overlay_resolve(ActorProc proc, submenu_manager* submenu, int32_t flag);
 void field_update_player_state(PlayState* play);

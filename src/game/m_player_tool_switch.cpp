@@ -97,7 +97,7 @@ void m_player_tool_cycle(PlayerActor* p, PlayState* play, int32_t d, bool wheel)
 
 void m_player_tool_switch(PlayerActor* p, PlayState* play) {
     if ((field_current_id() >> 12) != 0) return;
-    if (play->scene_busy != 0 || play->submenu.capture_state != 0 || play->submenu.open != 0) return;
+    if (play->scene_busy != 0 || play->submenu.capture_state != 0 || play->submenu.process_state != 0) return;
     if (p->action < 7 || p->action > 10) return;
     if (keeps_item_flags(p->action) || keeps_item_flags(p->requested_action)) return;
     if (pad_is_pressed(0x0200)) {

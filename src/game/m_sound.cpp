@@ -189,6 +189,11 @@ int32_t sound_all_slots_idle(void) { return vx().Vx_AllSlotsIdle(); }
 void sound_message_voice_char(int32_t code) { vx().Vx_MessageVoiceChar(code); }
 void sound_set_value_c(int32_t value) { vx().Vx_SetValueC(value); }
 void sound_set_environment(int32_t kind) { vx().Vx_SetEnvironmentSound(kind); }
+namespace {
+uint8_t g_environment_level = 0;
+} // namespace
+void sound_environment_level(uint8_t value) { g_environment_level = value; }
+uint8_t sound_environment_level_value(void) { return g_environment_level; }
 void sound_sub_music_start(uint16_t piece) { vx().Vx_SubMusicStart(piece); }
 void sound_sub_music_stop(uint16_t piece) { vx().Vx_SubMusicStop(piece); }
 void sound_set_byte_d(int32_t kind) { vx().Vx_SetWeatherAmbience(kind); }
@@ -224,3 +229,10 @@ int32_t sound_speech_tone(void) { return speech_tone; }
 // The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
 void sound_step(void) { Vx_FrameUpdate(); }
 void sound_scene_clear(void) { Vx_ClearScene(); }
+
+namespace {
+RoomSoundRecord g_room_sound{};
+} // namespace
+
+RoomSoundRecord* room_sound_record(void) { return &g_room_sound; }
+void room_sound_record_init(void) { g_room_sound = RoomSoundRecord{}; }

@@ -50,6 +50,14 @@ void sound_set_scene_mode(int32_t mode);
 void sound_clear_scene(void);
 void sound_restart(void);
 void sound_suspend(void);
+// The room's sound record: the room's two music bytes (position in 48-tick units and a second
+// value) that the room's music continues from, and the parameter furniture sounds go with.
+struct RoomSoundRecord {
+    uint8_t music[2];
+    int32_t parameter;
+};
+RoomSoundRecord* room_sound_record(void);
+void room_sound_record_init(void);
 float sound_object_sound_level(const void* object);
 uint8_t sound_object_sound_state(const void* object);
 void sound_music_beat(uint8_t* out);
@@ -70,6 +78,10 @@ int32_t sound_all_slots_idle(void);
 void sound_message_voice_char(int32_t code);
 void sound_set_value_c(int32_t value);
 void sound_set_environment(int32_t kind);
+// The one-byte environment setting that the sound system's per-frame step reads (kept here until
+// the sound system takes it) and its value.
+void sound_environment_level(uint8_t value);
+uint8_t sound_environment_level_value(void);
 void sound_sub_music_start(uint16_t piece);
 void sound_sub_music_stop(uint16_t piece);
 void sound_set_byte_d(int32_t kind);

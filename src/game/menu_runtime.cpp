@@ -4,6 +4,12 @@
 #include "game/graph.h"
 #include "game/padmgr.h"
 #include "game/later_parts.h"
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
+#include "game/m_pocket_window.h"
+#include "game/m_submenu.h"
+#include "game/m_submenu_ovl.h"
+#include "game/original_design.h"
 #include "game/svc_table.h"
 #include "port/input/game_pointer.h"
 
@@ -13,6 +19,30 @@
 MenuRuntime menu_runtime_program_table() {
     MenuRuntime s{};
     later_menu_runtime_slots(s);
+    s.submenu_set_request = submenu_set_request_real;
+    s.submenu_ovl_slide_start = submenu_ovl_slide_start_real;
+    s.submenu_ovl_slide_step = submenu_ovl_slide_step_real;
+    s.submenu_ovl_open_window = submenu_ovl_open_window_real;
+    s.submenu_ovl_set_view = submenu_ovl_set_view_real;
+    s.submenu_ovl_font_setup = submenu_ovl_font_setup_real;
+    s.submenu_ovl_setup_2d = submenu_ovl_setup_2d_real;
+    s.submenu_ovl_set_model_view = submenu_ovl_set_model_view;
+    s.submenu_ovl_draw_item_icon = submenu_ovl_draw_item_icon_real;
+    s.submenu_ovl_draw_letter_icon = submenu_ovl_draw_letter_icon_real;
+    s.submenu_ovl_draw_design = submenu_ovl_draw_design;
+    s.pocket_item_changed = pocket_item_changed_real;
+    s.pocket_highlight_counter = pocket_highlight_counter_real;
+    s.item_tag_list_open = item_tag_list_open_real;
+    s.item_tag_list_frame = item_tag_list_frame_real;
+    s.item_tag_list_set = item_tag_list_set_real;
+    s.item_tag_list_draw = item_tag_list_draw_real;
+    s.item_tag_turn_end = item_tag_turn_end_real;
+    s.item_tag_letter_state = item_tag_letter_state_real;
+    s.item_tag_letter_slot_place = item_tag_letter_slot_place_real;
+    s.hand_window_notice = hand_window_notice_real;
+    s.design_palette = [](int32_t n) { return design_palette(n); };
+    s.design_set_texture = [](uint8_t* design, const uint8_t* source) { design_set_texture(design, source); };
+    s.design_swap_records = [](uint8_t* a, uint8_t* b) { design_swap_records(a, b); };
     return s;
 }
 

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "console/mtx/mtx.h"
 #include "game/mail_letter.h"
 
 struct PlayState;
+struct Q64Mtx;
 struct TwoEndArena;
 struct submenu_manager;
 
@@ -17,24 +19,36 @@ struct submenu_manager;
 enum SubmenuKind : int32_t {
     kSubmenuNone = 0,
     kSubmenuPocket = 1,
+    kSubmenuTextBoard = 2,
+    kSubmenuClock = 3,
+    kSubmenuNameEntry = 4,
+    kSubmenuMap = 5,
+    kSubmenuNoticeBoard = 6,
+    kSubmenuLoan = 7,
+    kSubmenuTownTune = 8,
     kSubmenuBirthday = 9,
     kSubmenuKeyboard = 10,
+    kSubmenuMailbox = 11,
     kSubmenuLetterView = 12,
     kSubmenuLetterAddress = 13,
+    kSubmenuStall = 14,
     kSubmenuConfirm = 15,
     kSubmenuWarning = 16,
     kSubmenuLetterStorage = 17,
     kSubmenuDiaryQuestion = 18,
     kSubmenuPlaceholder = 19,
     kSubmenuCatalogue = 20,
+    kSubmenuMusicList = 21,
     kSubmenuBank = 22,
     kSubmenuDesignChoice = 23,
     kSubmenuDesignStorage = 24,
     kSubmenuDesignEditor = 25,
+    kSubmenuLink = 26,
     kSubmenuDiary = 27,
     kSubmenuCalendar = 28,
     kSubmenuItemTag = 31,
     kSubmenuHand = 32,
+    kSubmenuPortrait = 33,
 };
 inline constexpr int32_t kSubmenuWindowKinds = 34;
 inline constexpr int32_t kSubmenuStateKinds = 31;
@@ -87,8 +101,25 @@ struct submenu_window_entry {
 inline constexpr uint32_t kMenuA = 0x8000, kMenuB = 0x4000, kMenuStart = 0x1000;
 inline constexpr uint32_t kMenuRight = 0x1, kMenuLeft = 0x2, kMenuDown = 0x4, kMenuUp = 0x8;
 
-// The overlay's work area, one per open menu.
+// The pocket window's player picture: the animation shown, the held-tool model (40 none), the
+// animation asked for, the picture's timer, the body animation pair in use and the umbrella
+// patterns.
+struct pocket_picture_state {
+    int16_t anim;
+    int16_t tool;
+    int16_t request;
+    int16_t timer;
+    int16_t pair;
+    int16_t umbrella[2];
+    float timer_fraction;
+};
+
+// The overlay's work area, one per open menu (cleared at every overlay start).
 struct submenu_overlay {
+    pocket_picture_state picture;
+    // The window-table entries constructed so far, in construction order (each kind at most once).
+    int32_t stack_count;
+    submenu_window_entry* stack[kSubmenuWindowKinds];
     submenu_window_state window_states[kSubmenuStateKinds];
     // The current window's procedures, called once a frame by the overlay.
     submenu_move_proc move_proc;
@@ -98,10 +129,16 @@ struct submenu_overlay {
     // The menu input word of the frame: buttons pressed this frame plus repeated direction bits
     // 0x1 right, 0x2 left, 0x4 down, 0x8 up.
     int32_t repeat_buttons;
+    // The key repeat: the previous frame's word, steps to the next repeat and its own fraction.
+    int32_t repeat_previous;
+    int16_t repeat_timer;
+    float repeat_fraction;
     // Texture scroll positions for moving backgrounds.
     float scroll[2];
     // Each window's own work record by window kind (null while that window is closed).
     void* window_data[kSubmenuWindowKinds];
+    // The 2-D projection loaded by the view set-up of this frame.
+    const Q64Mtx* saved_projection;
 };
 
 // One entry of the manager's hand-over list.
@@ -112,23 +149,45 @@ struct submenu_handover {
 };
 inline constexpr int32_t kSubmenuHandovers = 15;
 
-// The submenu manager's fields that windows use.
+// The submenu manager, embedded in the play state: requests, process state, the overlay's
+// procedures and the hand-over list. Its first two fields are the ones the play state reads.
 struct submenu_manager {
+    // Background freeze: 0 none, 1 capture asked, 2 captured, 3 frozen picture shown, 4 a menu
+    // without capture.
     int32_t capture_state;
+    // 0 idle, 1 wait, 2 prepare, 3 run, 4 finish; a menu counts as open while it is not 0.
+    int32_t process_state;
     int32_t requested_kind;
     int32_t current_kind;
-    int32_t process_state;
     int32_t arg_a, arg_b;
     void* data;
     int64_t extra;
+    // Set to 2 when a menu ends and counted down by the idle steps.
+    int32_t cooldown;
+    // Copies of the code-overlay link word.
+    int32_t link_words[2];
     submenu_overlay* overlay;
+    // The overlay's procedure of the run state and what the play draw calls while the menu shows.
+    submenu_move_proc frame_proc;
+    submenu_draw_proc draw_proc;
     uint8_t menu_letter[kMailLetterBytes];
     uint8_t menu_open;
+    // How the chosen item reaches the player: 7 at prepare; 12 hands the town tune to the player.
     uint8_t handover_action;
-    submenu_handover handover_list[kSubmenuHandovers];
+    uint8_t prepare_byte;
+    // While set the open buttons do nothing.
+    uint8_t open_blocked;
+    // 1 when a menu ends, counted down by the idle steps; the open buttons wait for 0.
+    uint8_t reopen_guard;
+    // Where a fish or insect let go from the pockets goes.
+    Vec3f release_position;
+    int16_t handover_capacity;
     uint8_t handover_count;
+    submenu_handover handover_list[kSubmenuHandovers];
     // The submenu's scratch memory: windows take buffers at the pointer and advance it.
     uint8_t* scratch;
+    // The idle state's fraction of a step.
+    float idle_fraction;
 };
 
 // The keyboard window's state record (window kind 10).
@@ -179,10 +238,12 @@ struct item_tag_letter_view {
     uint8_t moving;
 };
 
-// Hand window notices.
+// Hand window notices: a page or drawer turn starts or ends; the window under the hand was set
+// up again.
 enum HandNotice : int32_t {
     kHandTurnStart = 0,
     kHandTurnEnd = 1,
+    kHandOwnerSet = 2,
 };
 
 // The overlay's services.
@@ -220,7 +281,7 @@ struct MenuRuntime {
     // The letter storage as the list service shows it: its masks and a slot's drawing place.
     const item_tag_letter_view* (*item_tag_letter_state)(submenu_manager* manager);
     void (*item_tag_letter_slot_place)(submenu_manager* manager, int32_t slot, float* x, float* y);
-    // The hand window (turn start and end).
+    // The hand window (turn start and end, its owner set up again).
     void (*hand_window_notice)(submenu_manager* manager, int32_t notice);
     // Design helpers of the design-choice window and the player's design list.
     uint8_t (*submenu_design_byte)(submenu_manager* manager, int32_t position);

@@ -269,7 +269,7 @@ int32_t pad_touch_active(void) {
     if (pointer == nullptr || pointer->recent == 0) return 0;
     if (play->frame_counter == 0 || play->pause.paused != 0) return 0;
     if (play->scene_change_request[0] != 0 || play->scene_change_request[1] != 0) return 0;
-    if (play->submenu.capture_state != 0 || play->submenu.open != 0) return 0;
+    if (play->submenu.capture_state != 0 || play->submenu.process_state != 0) return 0;
     return mMsg_is_closed(mMsg_get_window()) != 0;
 }
 
@@ -330,7 +330,7 @@ void pad_touch_to_stick(PlayState* play, int32_t* x, int32_t* y) {
     const GamePad* p = pad0();
     const bool stick_rest = (*x) * (*x) + (*y) * (*y) <= 98;
     if (pointer == nullptr || !(pointer->held & kPointerMove) || !pad_touch_active() || player == nullptr ||
-        demo_plays() || play->submenu.open != 0 || (p != nullptr && p->now.buttons != 0) || !stick_rest)
+        demo_plays() || play->submenu.process_state != 0 || (p != nullptr && p->now.buttons != 0) || !stick_rest)
         return;
     if (pointer->pressed & kPointerMove) {
         t.walking = 1;

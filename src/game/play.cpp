@@ -213,13 +213,13 @@ void play_daily_flag_check(void) {
 void play_move_world(PlayState* play) {
     play->state.debug_progress = 0x8F01;
     submenu_check_open_button(&play->submenu);
-    if (!play->submenu.open) {
+    if (!play->submenu.process_state) {
         demo_frame();
         event_manager_frame(play->event_record);
     }
     demo_request_count_clear();
     submenu_manager_step(&play->submenu);
-    if (play->submenu.open) {
+    if (play->submenu.process_state) {
         rumble_pause(kRumbleStopMenu);
     } else {
         play->frame_counter++;
@@ -246,7 +246,7 @@ void play_move(PlayState* play) {
         play_capture_step(play);
         if (play->capture_state != 3) play_move_world(play);
     }
-    if (!play->submenu.open) {
+    if (!play->submenu.process_state) {
         texanim_counter_step(play);
         play->state.debug_progress = 0x9201;
         play_camera_step(play);

@@ -13,6 +13,7 @@
 #include "game/m_scene.h"
 #include "game/m_environment.h"
 #include "game/m_light.h"
+#include "game/menu_runtime.h"
 #include "game/padmgr.h"
 #include "game/transition.h"
 #include "game/view.h"
@@ -54,14 +55,6 @@ struct SceneTableRow {
     SceneCommand* commands;
 };
 
-// The submenu record: its first word is the menu capture state; open is nonzero while a menu is open.
-struct SubmenuRecord {
-    int32_t capture_state;
-    int32_t open;
-    uint8_t rest[472];
-};
-static_assert(sizeof(SubmenuRecord) == 480);
-
 struct PlayState {
     GameState state;
     int16_t scene;
@@ -74,7 +67,7 @@ struct PlayState {
     ActorListSet actors;
     int32_t (*draw_filter)(Actor* actor, PlayState* play);
     void (*position_hook)(Actor* actor, PlayState* play);
-    SubmenuRecord submenu;
+    submenu_manager submenu;
     ActorPlacement placement;
     uint32_t scene_word; // cleared at scene set-up
     uint8_t scene_byte;  // cleared at scene set-up

@@ -197,16 +197,20 @@ int32_t player_pocket_count_range(const uint8_t* record, uint16_t from, uint16_t
     return pocket_count_if(record, [&](uint16_t it, int32_t c) { return it >= from && it < to && c == condition; });
 }
 
+bool player_present_open(uint16_t* item) {
+    switch (*item) {
+    case 0x251C: *item = player_random_gift_item(); return true;
+    case 0x251F: *item = 0x2239; return true;
+    case 0x2520: *item = 0x223A; return true;
+    case 0x2521: *item = 0x223B; return true;
+    case 0x2522: *item = 0x223C; return true;
+    default: return false;
+    }
+}
+
 void player_pocket_set(uint8_t* record, int32_t slot, uint16_t item, int32_t condition) {
     if (record == nullptr || slot < 0 || slot >= kPockets) return;
-    switch (item) {
-    case 0x251C: item = player_random_gift_item(), condition = 1; break;
-    case 0x251F: item = 0x2239, condition = 1; break;
-    case 0x2520: item = 0x223A, condition = 1; break;
-    case 0x2521: item = 0x223B, condition = 1; break;
-    case 0x2522: item = 0x223C, condition = 1; break;
-    default: break;
-    }
+    if (player_present_open(&item)) condition = 1;
     set_u16(record, kPrPockets + slot * 2, item);
     uint32_t bits = static_cast<uint32_t>(i32_at(record, kPrPocketConditions));
     bits = (bits & ~(3u << (slot * 2))) | ((static_cast<uint32_t>(condition) & 3) << (slot * 2));

@@ -32,6 +32,7 @@ enum PlayerRecordOffset : uint32_t {
     kPrSecondClothing = 0x1084,
     kPrSetUp = 0x1086,
     kPrDayCounter = 0x1087,
+    kPrClothing = 0x1088, // u16 cloth index (256 + n while design n is worn), u16 item code
     kPrVillagerId = 0x108C,
     kPrTalkStamp = 0x109A, // the RtcDateTime of the last talk that left a mark
     kPrFortune = 0x10A2,   // the mark after it: the fortune state, 0 none, 1-5 told (once a day)
@@ -99,6 +100,9 @@ int32_t player_pocket_count_range(const uint8_t* record, uint16_t from, uint16_t
 void player_pocket_set(uint8_t* record, int32_t slot, uint16_t item, int32_t condition);
 int32_t player_pocket_add(uint8_t* record, uint16_t item, int32_t condition);
 uint16_t player_random_gift_item(void);
+// The item inside a wrapped present code (0x251C a random gift, 0x251F-0x2522 their tools):
+// replaces the code and answers true; false (code kept) for every other item.
+bool player_present_open(uint16_t* item);
 
 // Money.
 int32_t player_money_item_value(uint16_t item);

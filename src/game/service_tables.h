@@ -13,6 +13,8 @@ struct PlayState;
 struct Skeleton;
 struct npc_ct_record;
 struct npc_request_argument;
+struct effect_service_table;
+struct furniture_service_table;
 
 // The static character record of a villager model.
 struct NpcCharacterData {
@@ -113,17 +115,6 @@ struct fish_service_table {
     Actor* (*nearest_fish)(float x, float z);
 };
 
-// The effect controller's table: make an effect (type, position, argument, angle, play state,
-// owner name id, value, 0), end the effects of a type with an argument (0xFFFF all), end every
-// effect of an owner, and the colour of an active effect light (fireworks, lightning).
-struct effect_service_table {
-    int32_t (*make)(int32_t type, const Vec3f* position, int32_t argument, int16_t angle, PlayState* play,
-                    uint16_t owner, int32_t value, int32_t zero);
-    void (*kill)(int32_t type, int32_t argument);
-    void (*kill_by_owner)(uint16_t owner, Actor* actor);
-    void (*get_light_colour)(uint8_t* colour, int32_t* active);
-};
-
 // The control actors' tables the villagers call: the villager request control (offer, begin, end
 // of its conversation), the item hand-over, tools (make a tool for an owner; set a tool's state),
 // first meetings, the weather actor and the house control actor.
@@ -176,9 +167,12 @@ struct ServiceTablePointers {
     // The director records of kinds 1 and 2 and of kinds 3 to 5.
     DirectorRecord* director_12;
     DirectorRecord* director_35;
+    // The effect controller's table (the effect controller actor publishes it).
+    effect_service_table* effect_service;
+    // The room furniture manager's table.
+    furniture_service_table* furniture_service;
     insect_service_table* insect;
     fish_service_table* fish;
-    effect_service_table* effect;
     npc_request_service_table* npc_request;
     handover_service_table* handover;
     tool_service_table* tool;

@@ -5,9 +5,10 @@
 
 struct PlayState;
 
-// The position and facing values the furniture manager finds for a placement.
+// Where the furniture manager found room for a placement: unit x and z, facing, the corner of a
+// two-by-two piece and whether it goes onto a table.
 struct FurniturePlacement {
-    int32_t values[4];
+    int32_t unit_x, unit_z, facing, corner, on_top;
 };
 
 struct FurnitureServices {
@@ -24,7 +25,7 @@ struct FurnitureServices {
 };
 
 FurnitureServices& furniture_services();
-// The program's table: the stand-ins of the furniture parts not built yet.
+// The program's table: the furniture records and the room furniture manager's services.
 FurnitureServices furniture_program_table();
 void install_furniture_services(const FurnitureServices& table);
 

@@ -1,10 +1,24 @@
 #include "game/svc_menus.h"
 #include "game/later_parts.h"
+#include "game/m_hand_window.h"
+#include "game/m_submenu.h"
 #include "game/svc_table.h"
 
 MenuServices menu_program_table() {
     MenuServices s{};
     later_menu_slots(s);
+    s.hold_gauge_update = hand_pointer_step;
+    s.hold_gauge_draw = hand_pointer_draw;
+    s.player_list_a_complete = player_list_a_complete_real;
+    s.player_list_b_complete = player_list_b_complete_real;
+    s.submenu_pre_init = submenu_pre_init_real;
+    s.submenu_manager_clear = submenu_manager_clear_real;
+    s.submenu_manager_step = submenu_manager_step_real;
+    s.submenu_check_open_button = submenu_check_open_button_real;
+    s.submenu_draw = submenu_draw_real;
+    s.submenu_release_overlay = submenu_release_overlay_real;
+    s.hand_cursor_screen_offset = hand_pointer_hotspot;
+    s.submenu_scene_setup = submenu_scene_setup_real;
     return s;
 }
 

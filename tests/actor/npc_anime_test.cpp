@@ -148,7 +148,7 @@ TEST(NpcAnimation, FootstepsMakePrintsAndDustOnTheGroundOutsideThreeScenes) {
         npc->flags = row.flags;
         npc_set_animation(v, 1, 0);
         npc->anime[0].frame.current = 9.75f; // the next step passes frame 10 of the first foot
-        v->bg.flags = row.on_ground ? kBgOnGround : 0;
+        v->bg.flags = row.on_ground ? static_cast<uint32_t>(kBgOnGround) : 0u;
         fakes.log.clear();
         npc_anime_update(npc, world.play());
         EXPECT_EQ(fakes.log.count("effect_make(68,0)"), row.prints) << row.scene << " " << row.flags;

@@ -128,7 +128,9 @@ TEST(NpcTargets, AHigherPriorityOrAHigherModeAtTheSamePriorityIsStored) {
         npc->look_position = {9, 9, 9};
         EXPECT_EQ(npc_set_target(v, row.mode, row.priority, nullptr, nullptr), row.stored ? 1 : 0)
             << int(row.priority) << " " << int(row.mode);
-        if (row.stored) EXPECT_EQ(npc->look_position.x, 0.0f);
+        if (row.stored) {
+            EXPECT_EQ(npc->look_position.x, 0.0f);
+        }
     }
 }
 
@@ -361,7 +363,9 @@ TEST(NpcWalking, TheObstacleReactionFollowsTheBlockedBitsAndTheWaypointMode) {
         npc_obstacle_reaction(npc, world.play());
         EXPECT_EQ(npc->waypoint_mode, row.waypoint_mode) << int(row.blocked) << " " << int(row.mode);
         EXPECT_EQ(npc->request_priority != 0, row.request) << int(row.blocked) << " " << int(row.mode);
-        if (row.request) EXPECT_EQ(npc->request_argument.x, row.request_x);
+        if (row.request) {
+            EXPECT_EQ(npc->request_argument.x, row.request_x);
+        }
     }
 }
 

@@ -71,7 +71,9 @@ TEST(NpcServiceTable, TheControllerInstallsTheTableOnceAndItsDestroyRemovesIt) {
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(t->slot_in_use[i], 0u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(t->slots[i]) % 16, 0u);
-        if (i > 0) EXPECT_EQ(static_cast<uint8_t*>(t->slots[i]) - static_cast<uint8_t*>(t->slots[i - 1]), 3248);
+        if (i > 0) {
+            EXPECT_EQ(static_cast<uint8_t*>(t->slots[i]) - static_cast<uint8_t*>(t->slots[i - 1]), 3248);
+        }
     }
     for (const npc_bank_entry& e : t->bank_c) EXPECT_NE(e.buffer, nullptr);
 

@@ -2,6 +2,7 @@
 // left among them (with the stand-ins called by name) are exactly those of the checked-in list of
 // waiting slots, each with the subsystem that replaces it.
 #include "game/game_tables.h"
+#include "effect/ef_control.h"
 #include "game/later_parts_registry.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,14 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheWaitingStandIns) {
     std::string report;
     for (const std::string& fault : faults) report += "  " + fault + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " census faults:\n" << report;
+}
+
+// The program's start-up registers the effect controller's profile, which scenes place among their
+// control actors.
+TEST(LaterPartsCensus, TheProgramRegistersTheEffectController) {
+    m_actor_profiles_clear();
+    game_tables_install();
+    EXPECT_EQ(actor_profile_table[kEffectControlProfile].profile, &effect_control_profile);
 }
 
 } // namespace

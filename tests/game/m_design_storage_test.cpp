@@ -162,6 +162,26 @@ TEST_F(DesignStorage, DrawerTurns) {
     EXPECT_EQ(design_storage_turn_to(5), 0);
 }
 
+TEST_F(DesignStorage, SettingItUpAgainTellsAnOpenHandUnlessItCloses) {
+    open();
+    static int hand_record_stand_in;
+    struct Case {
+        bool hand;
+        int32_t next_state;
+        bool told;
+    };
+    const Case cases[] = {{true, 1, true}, {true, 2, true}, {true, 4, false}, {false, 1, false}};
+    for (const Case& c : cases) {
+        menu.log.clear();
+        menu.manager.overlay->window_data[kSubmenuHand] = c.hand ? &hand_record_stand_in : nullptr;
+        menu.window(kSubmenuDesignStorage)->next_state = c.next_state;
+        design_storage_set(&menu.manager);
+        EXPECT_EQ(menu.log.has("hand_notice(2)"), c.told) << c.hand << " " << c.next_state;
+        EXPECT_EQ(menu.manager.overlay->move_proc, design_storage_move);
+    }
+    menu.manager.overlay->window_data[kSubmenuHand] = nullptr;
+}
+
 TEST_F(DesignStorage, KeepWritesDesignsAndTheBlock) {
     open();
     design_storage_swap(&menu.manager, code(8), code(9));

@@ -5,12 +5,14 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
-#include "game/service_tables.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_room.h"
 #include "game/m_weather.h"
 #include "game/play.h"
+#include "game/service_tables.h"
+
+#include "effect/ef_service.h"
 
 #include <gtest/gtest.h>
 
@@ -168,11 +170,13 @@ int32_t g_effect_active;
 // An active effect colour (fireworks, lightning) strengthens the shadow by up to 110.
 TEST_F(EnvTest, EffectLightStrengthensShadow) {
     effect_service_table table{};
-    table.get_light_colour = [](uint8_t* colour, int32_t* active) {
+    table.get_light_colour = [](uint8_t* colour, int32_t* user) -> int32_t {
         std::copy(g_effect_colour, g_effect_colour + 3, colour);
-        *active = g_effect_active;
+        colour[3] = 0;
+        *user = g_effect_active;
+        return 3;
     };
-    service_table_pointers().effect = &table;
+    service_table_pointers().effect_service = &table;
     const struct {
         uint8_t r, g, b;
         int32_t active;
@@ -186,7 +190,7 @@ TEST_F(EnvTest, EffectLightStrengthensShadow) {
         env_move(play(), &play()->env);
         EXPECT_EQ(play()->env.shadow_strength, c.strength) << int(c.r);
     }
-    service_table_pointers().effect = nullptr;
+    service_table_pointers().effect_service = nullptr;
 }
 
 // Scenes 6 and 48 light the house lamp (light room 10) while its villager is at home (schedule

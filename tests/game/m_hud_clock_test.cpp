@@ -249,7 +249,7 @@ TEST_F(HudTest, OpeningAMenuFadesTheWindowAndStopsTheSound) {
     wallet(1000);
     frames(2);
     fakes.log.clear();
-    shell.play()->submenu.open = 1;
+    shell.play()->submenu.process_state = 1;
     frames(1);
     EXPECT_EQ(hud_state().money.state, 2);
     EXPECT_TRUE(fakes.log.has("Vx_SubMusicStop(76)"));

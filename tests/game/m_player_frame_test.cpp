@@ -416,7 +416,7 @@ TEST_F(FrameServices, TheSwitchWaitsForAFreeOutdoorFrame) {
         p->action = c.action;
         p->requested_action = c.requested;
         play->scene_busy = c.busy;
-        play->submenu.open = c.menu;
+        play->submenu.process_state = c.menu;
         m_player_tool_switch(p, play);
         EXPECT_EQ(equipped(), 0x2201);
     }

@@ -303,7 +303,7 @@ TEST_F(Touch, ActiveOnlyWhileThePlayStateCanTakeIt) {
         {"no world step yet", [](Touch& t) { t.play_.frame_counter = 0; }},
         {"paused", [](Touch& t) { t.play_.pause.paused = 1; }},
         {"scene change asked", [](Touch& t) { t.play_.scene_change_request[1] = 1; }},
-        {"menu open", [](Touch& t) { t.play_.submenu.open = 1; }},
+        {"menu open", [](Touch& t) { t.play_.submenu.process_state = 1; }},
         {"message window open", [](Touch& t) { t.fakes.message_closed = 0; }},
         {"title demo", [](Touch& t) { t.fakes.demo_play_no = 2; }},
         {"another state runs", [](Touch& t) { game_current_state = nullptr; }},

@@ -112,11 +112,11 @@ TEST_F(PlayStateTest, HostPauseAndMenusHoldTheWorld) {
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(g_draws, 4); // still drawn
     host_menu_open = 0;
-    play_.submenu.open = 1;
+    play_.submenu.process_state = 1;
     frame();
     EXPECT_EQ(g_moves, 0);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, kRumbleStopMenu);
-    play_.submenu.open = 0;
+    play_.submenu.process_state = 0;
     frame();
     EXPECT_EQ(g_moves, 4);
     EXPECT_EQ(rumble.stop_bits & kRumbleStopMenu, 0u);
@@ -227,7 +227,7 @@ TEST_F(PlayStateTest, FortuneLastsForTheDayItWasTold) {
 }
 
 TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {
-    play_.submenu.open = 1;
+    play_.submenu.process_state = 1;
     fakes_.log.clear();
     frame();
     EXPECT_TRUE(fakes_.log.has("submenu_check_open_button"));
@@ -238,7 +238,7 @@ TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {
     EXPECT_FALSE(fakes_.log.has("event_manager_frame"));
     EXPECT_FALSE(fakes_.log.has("mMsg_frame"));
     EXPECT_EQ(play_.frame_counter, 0u);
-    play_.submenu.open = 0;
+    play_.submenu.process_state = 0;
     fakes_.log.clear();
     frame();
     EXPECT_EQ(fakes_.log.starting("demo_"), (std::vector<std::string>{"demo_frame", "demo_request_count_clear"}));

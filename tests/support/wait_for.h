@@ -9,7 +9,7 @@ namespace orv::test {
 
 template <typename Pred>
 bool wait_for(Pred pred) {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -37,6 +37,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "effect/ef_assets.h"
 #include "game/boot.h"
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
@@ -301,6 +302,9 @@ Services program_services() {
         assets_set_step("system_font_load", system_font_load);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
+            [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
+        // The textures, palettes and vertex lists of the effect types.
+        effect_asset_destinations(
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
         assets_set_step("boot_voice_load", boot_voice_load);
         return assets_load_all();

@@ -11,6 +11,7 @@
 #include "console/texture/replacement_hook.h"
 #include "console/texture/workers.h"
 #include "fixtures/dds_files.h"
+#include "support/wait_for.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -39,13 +40,7 @@ std::vector<uint8_t> pack_image() {
     return file;
 }
 
-bool wait_for(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
+using orv::test::wait_for;
 
 class PackScene : public HeadlessVulkanTest {
 protected:

@@ -6,6 +6,7 @@
 #include "fixtures/png_files.h"
 #include "support/layer_log.h"
 #include "support/test_paths.h"
+#include "support/wait_for.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -32,13 +33,7 @@ std::vector<uint8_t> rgba_dds(uint32_t w, uint32_t h, uint32_t mips = 1) {
     return orv::fixtures::write_dds({.width = w, .height = h, .mip_count = mips, .fourcc = "", .data_bytes = bytes});
 }
 
-bool wait_for(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
+using orv::test::wait_for;
 
 TextureKey key(uint64_t hash) { return {hash, 0, 8, 8, 6, false}; }
 

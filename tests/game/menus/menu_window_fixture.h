@@ -3,8 +3,11 @@
 #pragma once
 
 #include "game/common_block.h"
+#include "game/m_player.h"
 #include "game/game_arena.h"
 #include "game/menu_draw.h"
+#include "game/menu_player.h"
+#include "game/player_records.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
 #include "port/save/home_town.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +101,62 @@ private:
     bool arena_ready_ = false;
     std::vector<std::unique_ptr<GfxCommand[]>> lists_;
     std::vector<std::pair<std::string, const GfxCommand*>> assets_;
+};
+
+// The current player's pockets: {item, condition} per slot from slot 0, the rest empty.
+inline void fill_pockets(const std::vector<std::pair<uint16_t, uint32_t>>& slots) {
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    for (size_t n = 0; n < slots.size(); ++n)
+        menu_pocket_write(static_cast<int32_t>(n), slots[n].first, slots[n].second);
+}
+
+// The program's submenu manager and menu overlay over a play state of a town with one player and
+// no player actor (the windows see no player in front of them).
+class SubmenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        town_with_players(1);
+        shell.remove_player();
+        menu_assets_clear();
+        rig = std::make_unique<SubmenuRig>(shell.play());
+    }
+    void TearDown() override {
+        rig.reset();
+        menu_assets_clear();
+    }
+    PlayState* play() { return shell.play(); }
+    submenu_manager& manager() { return rig->manager(); }
+    int sounds(int number) const { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(number) + ")"); }
+
+    FakeNeighbours fakes;
+    PlayShell shell;
+    std::unique_ptr<SubmenuRig> rig;
+};
+
+// The same over the real player, standing (action 7) so that the open buttons may act.
+class SubmenuPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayerShell::fresh_player_town();
+        player = std::make_unique<PlayerShell>(fakes);
+        player->construct();
+        m_player_request_action(player->play(), 7, 45);
+        player->move();
+        menu_assets_clear();
+        rig = std::make_unique<SubmenuRig>(player->play());
+    }
+    void TearDown() override {
+        rig.reset();
+        menu_assets_clear();
+    }
+    PlayState* play() { return player->play(); }
+    PlayerActor* actor() { return player->player(); }
+    submenu_manager& manager() { return rig->manager(); }
+    int sounds(int number) const { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(number) + ")"); }
+
+    FakeNeighbours fakes;
+    std::unique_ptr<PlayerShell> player;
+    std::unique_ptr<SubmenuRig> rig;
 };
 
 } // namespace orv::game_test

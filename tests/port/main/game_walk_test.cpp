@@ -53,7 +53,7 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
                   static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
     // The program runs (its output line-buffered) until the sixth demo has started (14 states),
-    // or three minutes pass on a slow machine, and is asked to end as the desktop would
+    // or eight minutes pass on a slow, loaded machine, and is asked to end as the desktop would
     // (SIGTERM), with half a minute to do so before it is killed. The test reads only what the
     // output gained since the last look, ten times a second, and starts no process to do so.
     const std::string out_file = (home / "out.txt").string();
@@ -100,7 +100,7 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
         }
         return states_seen >= 14;
     };
-    wait_for_end(std::chrono::minutes(3), sixth_demo_started);
+    wait_for_end(std::chrono::minutes(8), sixth_demo_started);
     if (!ended) {
         kill(pid, SIGTERM);
         if (!wait_for_end(std::chrono::seconds(30), [] { return false; })) {

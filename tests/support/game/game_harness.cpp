@@ -200,6 +200,7 @@ AudioServices fake_audio() {
     s.Vx_MusicRequestKind2 = [](int32_t song) { rec("Vx_MusicRequestKind2(" + num(song) + ")"); };
     s.Vx_MusicRequestKind3 = [](int32_t fade) { rec("Vx_MusicRequestKind3(" + num(fade) + ")"); };
     s.Vx_SystemSeStart = [](uint16_t number) { rec("Vx_SystemSeStart(" + num(number) + ")"); };
+    s.Vx_SetEnvironmentSound = [](int32_t kind) { rec("Vx_SetEnvironmentSound(" + num(kind) + ")"); };
     s.Vx_SubMusicStart = [](uint16_t piece) { rec("Vx_SubMusicStart(" + num(piece) + ")"); };
     s.Vx_MessageVoice = [](int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size,
                            int32_t mode) {
@@ -1446,12 +1447,12 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
     }
     install_player_services(player_program_table());
     PlayerNeighbours n = player_neighbours_program_table();
-    n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
-    n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
+    n.submenu_overlay_select_player = [](submenu_manager*) { player_log().add("select_player"); };
+    n.submenu_overlay_resolve = [](ActorProc proc, submenu_manager*, int32_t) {
         player_log().add("resolve");
         return proc;
     };
-    n.submenu_overlay_player_current = [](SubmenuRecord*) { return 1; };
+    n.submenu_overlay_player_current = [](submenu_manager*) { return 1; };
     n.field_update_player_state = [](PlayState*) { player_log().add("field_update_player_state"); };
     n.sound_set_walk = [](int32_t kind, float ratio) {
         char text[64];

@@ -1,8 +1,13 @@
 #include "support/game/menu_harness.h"
 
+#include "game/graph.h"
+#include "game/m_submenu.h"
 #include "game/menu_draw.h"
+#include "game/play.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <cstdio>
 
 namespace orv::game_test {
@@ -59,7 +64,11 @@ MenuRuntimeFake::MenuRuntimeFake() {
         // The parent's procedures come back (none when the first window returns).
         m->overlay->move_proc = w->parent_move;
         m->overlay->draw_proc = w->parent_draw;
-        menu_runtime_program_table().submenu_ovl_open_window(m, w);
+        w->state = 0;
+        w->parent_kind = 0;
+        w->child_kind = 0;
+        w->started = 0;
+        w->next_state = 0;
     };
     t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) {
         menu_rec("set_view(" + number_text(mode) + ")");
@@ -162,6 +171,142 @@ void MenuRuntimeFake::frame(PlayState* play) {
 
 void MenuRuntimeFake::draw(PlayState* play) {
     if (overlay.draw_proc != nullptr) overlay.draw_proc(&manager, play);
+}
+
+namespace {
+SubmenuRig* g_rig = nullptr;
+void rig_rec(const std::string& call) {
+    if (g_rig != nullptr) g_rig->log.add(call);
+}
+void rig_action(submenu_manager* m, submenu_window_state*, int32_t entry) {
+    const item_tag_work* work = item_tag_record(m);
+    rig_rec("action(" + number_text(work != nullptr ? work->tags[work->top].menu : -1) + "," + number_text(entry) +
+            ")");
+    item_tag_close_to(m, 0, 0);
+}
+} // namespace
+
+const tag_menu* rig_menu(int32_t menu) {
+    static const tag_menu none{nullptr, 0};
+    if (g_rig == nullptr) return &none;
+    const auto it = g_rig->menus_.find(menu);
+    return it != g_rig->menus_.end() ? &it->second.menu : &none;
+}
+
+SubmenuRig* SubmenuRig::active() { return g_rig; }
+
+SubmenuRig::SubmenuRig(PlayState* play) : play_(play) {
+    assert(g_rig == nullptr);
+    g_rig = this;
+    saved_state_ = game_current_state;
+    game_current_state = &play->state;
+    saved_services_ = menu_services();
+    saved_runtime_ = menu_runtime();
+    saved_parts_ = item_tag_parts();
+    MenuServices s = saved_services_;
+    const MenuServices real = menu_program_table();
+    s.submenu_pre_init = real.submenu_pre_init;
+    s.submenu_manager_clear = real.submenu_manager_clear;
+    s.submenu_manager_step = real.submenu_manager_step;
+    s.submenu_check_open_button = real.submenu_check_open_button;
+    s.submenu_draw = real.submenu_draw;
+    s.submenu_release_overlay = real.submenu_release_overlay;
+    install_menu_services(s);
+    install_menu_runtime(menu_runtime_program_table());
+    ItemTagParts parts = item_tag_parts_program_table();
+    parts.tag_menu_choose = [](submenu_manager*, submenu_window_state*, item_tag* t) -> int32_t {
+        rig_rec("choose(" + number_text(t->grid) + "," + number_text(item_tag_cell_index(t)) + ")");
+        const auto it = g_rig->menu_of_grid.find(t->grid);
+        return it != g_rig->menu_of_grid.end() ? it->second : 0;
+    };
+    parts.tag_menu_get = rig_menu;
+    parts.item_tag_compose_label = [](submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) -> int32_t {
+        return 1;
+    };
+    parts.item_tag_mark_op = [](submenu_manager*, int32_t grid, int32_t cell, int32_t op) {
+        rig_rec("mark_op(" + number_text(grid) + "," + number_text(cell) + "," + number_text(op) + ")");
+    };
+    parts.item_tag_use_on_ground = [](submenu_manager*, submenu_window_state*, uint16_t item, int32_t) {
+        rig_rec("use_on_ground(" + number_text(item) + ")");
+    };
+    install_item_tag_parts(parts);
+    submenu_pre_init();
+    submenu_manager_clear(&play->submenu);
+}
+
+SubmenuRig::~SubmenuRig() {
+    submenu_release_overlay(&play_->submenu);
+    install_menu_services(saved_services_);
+    install_menu_runtime(saved_runtime_);
+    install_item_tag_parts(saved_parts_);
+    game_current_state = saved_state_;
+    g_rig = nullptr;
+}
+
+void SubmenuRig::set_menu(int32_t menu, const std::vector<std::string>& labels) {
+    Menu& m = menus_[menu];
+    m.actions.assign(labels.size(), tag_action{});
+    m.entries.clear();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        std::memset(m.actions[i].label, ' ', sizeof m.actions[i].label);
+        std::memcpy(m.actions[i].label, labels[i].data(), std::min<size_t>(labels[i].size(), 16));
+        m.actions[i].action = rig_action;
+    }
+    for (const tag_action& a : m.actions) m.entries.push_back(&a);
+    m.menu = {m.entries.data(), static_cast<int32_t>(m.entries.size())};
+}
+
+void SubmenuRig::pad(uint16_t pressed, uint16_t held) {
+    GamePad& p = play_->state.pads[0];
+    p.on.buttons = pressed;
+    p.now.buttons = static_cast<uint16_t>(pressed | held);
+}
+
+void SubmenuRig::frame(uint16_t pressed, uint16_t held) {
+    pad(pressed, held);
+    graph_setup_lists(play_->state.graph);
+    submenu_manager& m = play_->submenu;
+    submenu_check_open_button(&m);
+    submenu_manager_step(&m);
+    if (m.capture_state == 2)
+        m.capture_state = 3;
+    else if (m.capture_state >= 5)
+        m.capture_state = 0;
+    if (m.capture_state == 1) m.capture_state = 2;
+    submenu_draw(&m, play_);
+    ++play_->state.frame_counter;
+    pad(0, held);
+}
+
+void SubmenuRig::frames(int n, uint16_t held) {
+    for (int i = 0; i < n; ++i) frame(0, held);
+}
+
+bool SubmenuRig::open(int32_t kind, int32_t arg_a, int32_t arg_b, void* data, int64_t extra) {
+    submenu_set_request(&manager(), kind, arg_a, arg_b, data, extra);
+    for (int i = 0; i < 8; ++i) {
+        frame();
+        if (manager().process_state == 3 && manager().current_kind == kind) return true;
+    }
+    return false;
+}
+
+int SubmenuRig::run_until_idle(int limit, uint16_t held) {
+    for (int i = 1; i <= limit; ++i) {
+        frame(0, held);
+        if (manager().process_state == 0) return i;
+    }
+    return -1;
+}
+
+bool SubmenuRig::settle(int limit) {
+    for (int i = 0; i < limit; ++i) {
+        const submenu_window_state* w = window(manager().current_kind);
+        const bool main = w != nullptr && w->state == 1 && manager().process_state == 3;
+        frame();
+        if (main) return true;
+    }
+    return false;
 }
 
 } // namespace orv::game_test

@@ -4,7 +4,9 @@
 // window). Window tests open, close and answer windows through it.
 #pragma once
 
+#include "game/m_item_tag.h"
 #include "game/menu_runtime.h"
+#include "game/svc_menus.h"
 #include "support/game/game_harness.h"
 
 #include <map>
@@ -69,6 +71,60 @@ public:
     void draw(PlayState* play);
 
     static MenuRuntimeFake* active();
+};
+
+// The program's submenu manager and menu overlay over a play state while it lives: the menu
+// table's manager entries and the overlay's services are the real ones (over whatever fakes were
+// installed), the item tags' neighbouring parts answer from the members below, and each frame runs
+// the play state's order: open buttons, manager step, the draw's capture handshake (a requested
+// capture is taken in the frame's draw, the frozen picture shows from the next) and the submenu
+// draw into fresh lists.
+class SubmenuRig {
+public:
+    explicit SubmenuRig(PlayState* play);
+    ~SubmenuRig();
+    SubmenuRig(const SubmenuRig&) = delete;
+    SubmenuRig& operator=(const SubmenuRig&) = delete;
+
+    PlayState* play() { return play_; }
+    submenu_manager& manager() { return play_->submenu; }
+    submenu_window_state* window(int32_t kind) { return submenu_window(&manager(), kind); }
+    // Pad 0's buttons for the next frame (pressed and held).
+    void pad(uint16_t pressed, uint16_t held = 0);
+    // One play frame with these buttons pressed (the held ones stay held afterwards).
+    void frame(uint16_t pressed = 0, uint16_t held = 0);
+    void frames(int n, uint16_t held = 0);
+    // Requests a window with no menu open and runs frames until the overlay runs it (false when it
+    // does not within 8 frames).
+    bool open(int32_t kind, int32_t arg_a = 0, int32_t arg_b = 0, void* data = nullptr, int64_t extra = 0);
+    // Frames until the manager is idle again; the frames taken, -1 when it is not within the limit.
+    int run_until_idle(int limit = 400, uint16_t held = 0);
+    // Frames until the current window runs its main state (state 1, first main frame done); false
+    // past the limit.
+    bool settle(int limit = 60);
+
+    // The item tags' later parts: the menu each grid's chooser gives (0 none), the menus by number
+    // (entry labels; choosing an entry logs "action(menu,entry)" and closes to menu 0), and the
+    // calls logged ("choose(grid,cell)", "mark_op(grid,cell,op)", "use_on_ground(item)").
+    std::map<int32_t, int32_t> menu_of_grid;
+    void set_menu(int32_t menu, const std::vector<std::string>& labels);
+    CallLog log;
+
+    static SubmenuRig* active();
+
+private:
+    PlayState* play_;
+    MenuServices saved_services_{};
+    MenuRuntime saved_runtime_{};
+    ItemTagParts saved_parts_{};
+    GameState* saved_state_ = nullptr;
+    struct Menu {
+        std::vector<tag_action> actions;
+        std::vector<const tag_action*> entries;
+        tag_menu menu{};
+    };
+    std::map<int32_t, Menu> menus_;
+    friend const tag_menu* rig_menu(int32_t);
 };
 
 } // namespace orv::game_test

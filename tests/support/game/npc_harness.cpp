@@ -3,6 +3,7 @@
 
 #include "actor/ac_npc.h"
 #include "actor/npc_procs.h"
+#include "effect/ef_service.h"
 #include "game/game_arena.h"
 #include "game/m_collision_obj.h"
 #include "game/m_npc_fields.h"
@@ -21,17 +22,18 @@ void log_call(const std::string& call) {
     if (FakeNeighbours* f = FakeNeighbours::active()) f->log.add(call);
 }
 
-effect_service_table g_effects = {
-    [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, uint16_t, int32_t value, int32_t) -> int32_t {
+effect_service_table g_effects = [] {
+    effect_service_table t{};
+    t.make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, uint16_t, int16_t value, int16_t) -> int32_t {
         log_call("effect_make(" + std::to_string(type) + "," + std::to_string(value) + ")");
         return 1;
-    },
-    [](int32_t type, int32_t argument) {
+    };
+    t.kill = [](int32_t type, uint16_t argument) {
         log_call("effect_kill(" + std::to_string(type) + "," + std::to_string(argument) + ")");
-    },
-    [](uint16_t owner, Actor*) { log_call("effect_kill_by_owner(" + std::to_string(owner) + ")"); },
-    nullptr,
-};
+    };
+    t.kill_by_owner = [](uint16_t owner) { log_call("effect_kill_by_owner(" + std::to_string(owner) + ")"); };
+    return t;
+}();
 
 Actor g_tool{};
 tool_service_table g_tools = {
@@ -102,7 +104,7 @@ VillagerWorld::VillagerWorld(FakeNeighbours& fakes, int columns, int rows)
     saved_messages_ = message_services();
     message_services().npc_record_binder = &npc_bind_record;
     saved_pointers_ = service_table_pointers();
-    service_table_pointers().effect = &g_effects;
+    service_table_pointers().effect_service = &g_effects;
     service_table_pointers().tool = &g_tools;
     install_villager_actors();
 }

@@ -90,6 +90,18 @@ Vec3f TownPlay::unit_centre(int ux, int uz) { return at_unit(ux, uz); }
 void TownPlay::start(std::span<const TownPlacer> placers) {
     field.install();
     row_ = {&player_entry, entries.data(), static_cast<uint8_t>(entries.size()), nullptr};
+    if (!controls.empty()) {
+        const auto command = [](uint8_t kind, size_t count, void* ptr) {
+            SceneCommand c{};
+            c.kind = kind;
+            c.count = static_cast<uint8_t>(count);
+            c.ptr = ptr;
+            return c;
+        };
+        commands_ = {command(0, 0, &player_entry), command(1, controls.size(), controls.data()),
+                     command(2, entries.size(), entries.data()), command(10, 0, nullptr)};
+        row_.commands = commands_.data();
+    }
     play_scene_table[kFieldTownScene] = &row_;
     common_data.save.header.scene = kFieldTownScene;
     common_data.rt.next_transition = 0xFF;

@@ -43,6 +43,9 @@ public:
     FieldFixture field;
     SceneActorEntry player_entry{};
     std::vector<SceneActorEntry> entries;
+    // The scene's control actors by profile; when any are given the scene is described by its data
+    // commands (player, control actors, actors) as the program's scenes are.
+    std::vector<int16_t> controls;
 
 private:
     struct Free {
@@ -51,6 +54,7 @@ private:
     FakeNeighbours& fakes_;
     PlayerAnimationSet animations_{};
     SceneTableRow row_{};
+    std::vector<SceneCommand> commands_;
     std::unique_ptr<PlayState, Free> play_;
     bool started_ = false;
 };

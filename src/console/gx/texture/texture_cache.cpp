@@ -531,6 +531,10 @@ void release_texture_object(uint32_t id) {
     for (TextureMap& m : register_state().texture_maps) {
         if (m.object_id == id) m.flags |= 0x80;
     }
+    // Ids are taken again: a later object under this id and generation is other data.
+    for (BoundTexture& b : register_state().bound_textures) {
+        if (b.record.object_id == id) b.record.object_id = 0;
+    }
 }
 
 void release_palette_object(uint32_t id) {

@@ -282,6 +282,22 @@ TEST_F(TextureCacheTest, PaletteTexturesAndReleases) {
     EXPECT_TRUE(register_state().texture_maps[0].flags & 0x80);
 }
 
+// A released id is handed out again: the new object under it, with the same generation, binds its
+// own data, not the texture still bound from the released one.
+TEST_F(TextureCacheTest, AnIdTakenAgainBindsTheNewData) {
+    std::vector<uint8_t> other = bytes;
+    other[0] ^= 0xFF;
+    load(0, bytes, 8, 8, GX_TF_I8, 9, 1);
+    bind_draw_textures(1);
+    const auto released = bound(0).texture;
+    release_texture_object(9);
+    load(0, other, 8, 8, GX_TF_I8, 9, 1);
+    bind_draw_textures(1);
+    EXPECT_NE(bound(0).texture, released);
+    ASSERT_EQ(factory.count("GX Static Texture"), 2u);
+    EXPECT_EQ(factory.created.back().bytes, other);
+}
+
 TEST_F(TextureCacheTest, ReplacementsAreAskedFirstAndPackChangesReachBoundObjects) {
     auto pack = std::make_shared<gfx::TextureRef>();
     pack->gx_format = -1;

@@ -1,0 +1,39 @@
+// The item tags as the catalogue, the letter storage and the design storage drive them: the label
+// opened on the owner's grid, the tags' frame and drawing, and the letter storage's view.
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
+
+void item_tag_list_open_real(submenu_manager* m, int32_t list_kind) {
+    item_tag_work* work = item_tag_record(m);
+    if (work == nullptr) return;
+    if (work->top < 0)
+        item_tag_open(m, list_kind, 0, 0, 0.0f, 0.0f);
+    else
+        item_tag_set_cursor(m, list_kind, 0, 0);
+}
+
+void item_tag_list_frame_real(submenu_manager* m) { m->overlay->tag_move(m); }
+
+void item_tag_list_set_real(submenu_manager* m) {
+    if (hand_record(m) != nullptr) hand_install(m);
+    item_tag_refresh_label(m);
+}
+
+void item_tag_list_draw_real(submenu_manager* m, PlayState* play) { m->overlay->tag_draw(m, play); }
+
+void item_tag_turn_end_real(submenu_manager* m) { item_tag_refresh_label(m); }
+
+const item_tag_letter_view* item_tag_letter_state_real(submenu_manager* m) {
+    static item_tag_letter_view view;
+    const hand_window* hand = hand_record(m);
+    view = {};
+    view.moving = hand != nullptr && (hand->hand_anim == kHandClose || hand->hand_anim == kHandOpen ||
+                                      hand->hand_anim == kHandCloseAgain)
+                      ? 1
+                      : 0;
+    return &view;
+}
+
+void item_tag_letter_slot_place_real(submenu_manager* m, int32_t slot, float* x, float* y) {
+    item_tag_cell_position_in(m, kGridStorageLetters, slot, x, y);
+}

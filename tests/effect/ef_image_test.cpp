@@ -1,0 +1,99 @@
+// A water ring and a dust puff drawn by their effect types through the display-list interpreter
+// on lavapipe, over synthetic assets: textures of full or no intensity on quads of the models.
+#include "gx_frame.h"
+
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/gfx/runtime.h"
+#include "console/gx/gx.h"
+#include "effect/ef_assets.h"
+#include "static/gamemath/matrix.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
+#include "support/game/effect_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace orv::test::gx_frame;
+
+namespace {
+
+class EffectImage : public HeadlessVulkanTest {
+protected:
+    EffectImage() : HeadlessVulkanTest("effect-image") {}
+    Image draw_list(const GfxCommand* list) {
+        vantor_poll_events();
+        EXPECT_TRUE(vantor_begin_frame());
+        gx_set_pipeline_priority(1); // compile pipelines at once
+        gfxemu_begin_frame();
+        EXPECT_EQ(gfxemu_process_list(list), 0);
+        gfxemu_reset_gx_state();
+        vantor_end_frame();
+        vantor::gfx::render_worker::sync();
+        return read_efb();
+    }
+};
+
+// A quad of half size 1000 in the model's x-y plane.
+void quad(EffectQuad& q) { effect_quad_fill(q.v, 1000); }
+
+Rgb over(const Rgb& background, const Rgb& colour, float alpha) {
+    Rgb out{};
+    for (int i = 0; i < 3; i++)
+        out[i] = static_cast<uint8_t>(background[i] * (1.0f - alpha) + colour[i] * alpha + 0.5f);
+    return out;
+}
+
+TEST_F(EffectImage, RingAndDustPuff) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    // The ring's texture: full intensity in its left 16 columns, none in its right 16 (4 bits a texel).
+    for (int row = 0; row < 32; row++)
+        for (int b = 0; b < 16; b++) ef_turi_hamon01_0.bytes[row * 16 + b] = b < 8 ? 0xFF : 0x00;
+    for (EffectTexture* t : {&ef_dust01_0, &ef_dust01_1, &ef_dust01_2, &ef_dust01_3}) std::memset(t, 0xFF, sizeof *t);
+    quad(ef_turi_hamon01_00_v);
+    quad(ef_dust01_00_v);
+
+    orv::game_test::EffectShell fx;
+    Q64Mtx facing;
+    fmtx_identity(&facing);
+    fx.play()->billboard_fixed = &facing;
+    // A ring of kind 0 (alpha 200) left of the centre, a dust puff of kind 5 (230, 150, 100) right of it,
+    // each 60 units wide.
+    fx.make(WATER_RING, {-60.0f, 0.0f, 0.0f}, 1, 0, 0, 0, 0);
+    fx.make(DUST_BILLOW, {60.0f, 0.0f, 0.0f}, 1, 0, 0, 0, 5);
+    fx.first(WATER_RING)->scale = {0.03f, 0.03f, 0.03f};
+    fx.first(DUST_BILLOW)->scale = {0.03f, 0.03f, 0.03f};
+    fx.draw();
+    TwoEndArena* translucent = graph_list(graph_context(), kListTranslucent);
+    gfx_list_append(translucent, kGfxEndList, 0, nullptr);
+
+    // World units to the 320 x 240 view: an orthographic projection and no viewing transform.
+    Q64Mtx projection, view;
+    fmtx_ortho(&projection, -160.0f, 160.0f, -120.0f, 120.0f, -100.0f, 100.0f, 1.0f);
+    fmtx_identity(&view);
+    const GfxCommand master[] = {
+        gfx_command(0xDA380007u, 0, &projection),
+        gfx_command(0xDA380005u, 0, &view),
+        gfx_command(kGfxCallList, 0, translucent->base),
+        gfx_command(kGfxEndList, 0, nullptr),
+    };
+    gfxemu_clear_texture_cache();
+    const Image image = draw_list(master);
+    ASSERT_GT(image.width, 0u);
+    // Console positions of a 640 x 480 frame: the ring covers x 140-260 (its texture's full half on
+    // the left), the puff x 380-500.
+    const Rgb background = image.at(320, 60);
+    const Rgb ring = image.at(170, 240), ring_clear = image.at(230, 240);
+    // The puff's own full textures, not the ring's half-empty one drawn before it, across its width.
+    const Rgb puff = image.at(410, 240), puff_right = image.at(470, 240);
+    EXPECT_TRUE(near(ring, over(background, {255, 255, 255}, 200.0f / 255.0f), 12))
+        << "ring " << to_string(ring) << " over " << to_string(background);
+    EXPECT_TRUE(near(ring_clear, background, 4)) << "the texture's empty half: " << to_string(ring_clear);
+    EXPECT_TRUE(near(puff, {230, 150, 100}, 12)) << "puff " << to_string(puff);
+    EXPECT_TRUE(near(puff_right, {230, 150, 100}, 12)) << "puff " << to_string(puff_right);
+    EXPECT_TRUE(near(image.at(200, 330), background, 4)) << "outside the ring: " << to_string(image.at(200, 330));
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The controller in a played scene and the landed player's effect calls reaching its table.
+#include "support/game/effect_harness.h"
+#include "support/game/town_play.h"
+
+#include "effect/ef_assets.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_player_frame.h"
+#include "game/service_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+using namespace orv::game_test;
+
+bool in_light_list(const PlayState* play, const LightNode* node) {
+    for (const LightNode* n = play->lights.list; n != nullptr; n = n->next)
+        if (n == node) return true;
+    return false;
+}
+
+TEST(EffectScene, TheControllerLivesAsAControlActorOfTheScene) {
+    FakeNeighbours fakes;
+    {
+        TownPlay town(fakes);
+        effect_control_install();
+        town.controls = {kEffectControlProfile};
+        town.start({});
+        town.frame();
+        const Actor* control = m_actor_find_profile(&town.play()->actors, kEffectControlProfile, kPartControllers);
+        ASSERT_NE(control, nullptr);
+        effect_service_table* service = service_table_pointers().effect_service;
+        ASSERT_NE(service, nullptr);
+        EXPECT_EQ(service, &reinterpret_cast<const EffectControlActor*>(control)->service);
+        EXPECT_TRUE(in_light_list(town.play(), effect_light_node));
+        const Actor* player = player_lib_get_actor(town.play());
+        ASSERT_NE(player, nullptr);
+        service->make(WATER_RING, &player->world.pos, 1, 0, town.play(), 0, 0, 0);
+        town.frame();
+        EXPECT_FLOAT_EQ(control->world.pos.x, player->world.pos.x) << "the controller follows the player";
+        bool drawn = false;
+        for (const GfxCommand& c : walk_gfx(graph_context()->list_start[kListTranslucent]))
+            drawn = drawn || c.ptr == reinterpret_cast<uintptr_t>(effect_models.water_ring.list);
+        EXPECT_TRUE(drawn) << "the ring in the frame's translucent list";
+        for (int i = 0; i < 40; i++) town.frame();
+        EXPECT_EQ(effect_active[0] | effect_active[1], 0) << "the ring ran out";
+    }
+    EXPECT_EQ(service_table_pointers().effect_service, nullptr) << "withdrawn with the scene";
+    EXPECT_EQ(effect_light_node, nullptr);
+}
+
+// The player's own play state with the controller in it and the player's real effect calls.
+class PlayerEffects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.start(fakes, anims, {100.0f, 0.0f, 100.0f});
+        const PlayerNeighbours program = player_neighbours_program_table();
+        player_neighbours.effect_make = program.effect_make;
+        player_neighbours.effect_kill = program.effect_kill;
+        control = static_cast<EffectControlActor*>(::operator new (sizeof(EffectControlActor), std::align_val_t{16}));
+        std::memset(static_cast<void*>(control), 0, sizeof(EffectControlActor));
+        effect_control_ct(&control->actor, rig.play);
+    }
+    void TearDown() override {
+        effect_control_dt(&control->actor, rig.play);
+        ::operator delete (control, std::align_val_t{16});
+    }
+    std::vector<const effect_instance*> live(int type) {
+        std::vector<const effect_instance*> out;
+        for (int i = 0; i < kEffectPoolSize; i++)
+            if (effect_active[i] != 0 && effect_pool[i].type == type) out.push_back(&effect_pool[i]);
+        return out;
+    }
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{};
+    PlayerFieldRig rig;
+    EffectControlActor* control = nullptr;
+};
+
+TEST_F(PlayerEffects, TheFootEffectRingsInShallowWater) {
+    rig.field->flat_rect(0, 0, 31, 31, 11, 0);
+    rig.p->foot_effect_timer = 8.0f;
+    rig.p->foot_effect_side = 1;
+    rig.p->foot_a_position = {100.0f, 0.0f, 100.0f};
+    m_player_foot_effect(rig.p, rig.play);
+    ASSERT_EQ(live(STEP_RING).size(), 1u);
+    const effect_instance* step = live(STEP_RING)[0];
+    EXPECT_EQ(step->argument, 0xFFFF);
+    EXPECT_EQ(step->priority, 2);
+    EXPECT_EQ(step->param_a, 11);
+    ASSERT_EQ(live(WATER_RING).size(), 1u) << "kind 11 rings";
+    EXPECT_EQ(live(WATER_RING)[0]->param_a, 3);
+}
+
+TEST_F(PlayerEffects, TheNetSwingReachesTheTable) {
+    rig.p->actor.shape_angle.y = 0;
+    rig.p->anime_main.frame.current = 8.75f;
+    m_player_action_leave_table[44](rig.p, rig.play);
+    ASSERT_EQ(live(NET_SWING_SET).size(), 1u);
+    const effect_instance* set = live(NET_SWING_SET)[0];
+    EXPECT_EQ(set->argument, 0xFFFF);
+    EXPECT_FLOAT_EQ(set->pos.z, 150.0f) << "50 ahead of the player";
+    EXPECT_EQ(set->timer, 0);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// The pocket menu end to end over the real player: Start opens it over the paused play, L grabs
+// an item, the cursor carries it to another slot, L puts it down, B closes the menu, play goes on
+// and the opener reads the first hand-over entry.
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
+#include "game/m_submenu.h"
+#include "game/menu_player.h"
+#include "game/player_records.h"
+#include "menu_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orv::game_test;
+
+// Frames until the hand rests (its animation settled, over its cell).
+void until_hand_rests(SubmenuRig& rig) {
+    for (int i = 0; i < 120; ++i) {
+        const hand_window* h = hand_record(&rig.manager());
+        if (h->hand_anim == h->hand_anim_request && h->hand_side == kHandFollow &&
+            (h->hand_anim == kHandOpenIdle || h->hand_anim == kHandClosed))
+            return;
+        rig.frame();
+    }
+    FAIL() << "the hand does not rest";
+}
+
+TEST_F(SubmenuPlayerTest, StartOpensThePocketsLMovesAnItemAndBGivesPlayBack) {
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    menu_pocket_write(0, 0x2000, 0);
+    rig->frame(kPadStart);
+    EXPECT_EQ(actor()->menu_opened, 1);
+    ASSERT_TRUE(rig->settle());
+    ASSERT_EQ(manager().current_kind, kSubmenuPocket);
+    EXPECT_EQ(manager().menu_open, 1);
+    EXPECT_EQ(submenu_player_overlay_linked(), 0);
+    // L grabs the item of slot 0.
+    rig->frame(kPadL);
+    EXPECT_EQ(hand_record(&manager())->held_item, 0x2000);
+    EXPECT_EQ(menu_pocket(0), 0);
+    until_hand_rests(*rig);
+    EXPECT_EQ(hand_record(&manager())->hand_anim, kHandClosed);
+    // Right moves the cursor (and the hand) to slot 1; L puts the item there.
+    rig->frame(kPadRight);
+    EXPECT_EQ(item_tag_cell_index(&item_tag_record(&manager())->tags[0]), 1);
+    until_hand_rests(*rig);
+    rig->frame(kPadL);
+    until_hand_rests(*rig);
+    EXPECT_EQ(menu_pocket(1), 0x2000);
+    EXPECT_EQ(menu_pocket(0), 0);
+    EXPECT_EQ(hand_record(&manager())->held_item, 0);
+    // B slides the pockets out and the menu ends.
+    rig->frame(kPadB);
+    ASSERT_GT(rig->run_until_idle(), 0);
+    EXPECT_EQ(manager().menu_open, 0);
+    EXPECT_EQ(manager().capture_state, 0);
+    EXPECT_EQ(submenu_player_overlay_linked(), 1);
+    // The opener reads entry 0: nothing was chosen.
+    EXPECT_EQ(manager().handover_list[0].item, 0);
+    EXPECT_EQ(manager().handover_list[0].slot, 15);
+    // Play goes on: the player steps again and no menu holds it.
+    player->move();
+    EXPECT_EQ(manager().process_state, 0);
+    EXPECT_EQ(player_lib_can_be_controlled(play()), 1);
+}
+
+} // namespace

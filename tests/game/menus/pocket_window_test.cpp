@@ -1,0 +1,244 @@
+// The pocket window: its modes, the first label, the page jump, the debug keys and the picture.
+#include "game/game_arena.h"
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
+#include "game/m_pocket_window.h"
+#include "game/m_submenu.h"
+#include "game/menu_player.h"
+#include "game/player_records.h"
+#include "game/svc_engine.h"
+#include "menu_window_fixture.h"
+#include "port/save/home_town.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace orv::game_test;
+
+void set_letters(const std::vector<uint8_t>& statuses) {
+    for (int32_t n = 0; n < 10; ++n)
+        menu_letter(n)[kMailStatus] = n < static_cast<int32_t>(statuses.size()) ? statuses[n] : kMailStatusEmpty;
+}
+
+TEST_F(SubmenuTest, EachModeSetsItsSlotsLettersCompanionAndSlide) {
+    struct Case {
+        int32_t mode, arg_b;
+        uint16_t items, letters;
+        int32_t companion, companion_a, companion_b;
+        int16_t slide_flags;
+        int32_t next_state, sound;
+    };
+    const Case cases[] = {
+        {0, 0, 0x7FFF, 0x3FF, 0, 0, 0, 1, 1, 48},
+        {1, 0, 0, 0x3FF, kSubmenuMailbox, 0, 0, 1, 3, 0x8004},
+        {2, 5, 0x7FFD, 0, kSubmenuStall, 0, 5, 1, 3, 48},
+        {3, 6, 0, 0, kSubmenuStall, 1, 6, 1, 3, 48},
+        {4, 6, 1 << 6, 0, 0, 0, 0, 1, 1, 48},
+        {7, 0, 0, 1 << 0, 0, 0, 0, 1, 1, 48},
+        {13, 0x2300, 0x3, 0x3FF, 0, 0, 0, 1, 1, 48},
+        {14, 0, 0, 0x3FE, kSubmenuLetterStorage, 0, 0, 3, 3, 48},
+        {16, 0x0A, 0x0A, 0, 0, 0, 0, 1, 1, 48},
+        {5, 0, 0x1, 0, 0, 0, 0, 1, 1, 48},
+        {20, 0, 0, 0, 0, 0, 0, 1, 1, 48},
+    };
+    // The letter storage (the companion of mode 14) keeps its block in the game arena.
+    alignas(16) static uint8_t arena[256 * 1024];
+    game_arena_init(arena, sizeof arena);
+    pc_keep_blocks_alloc();
+    for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+    for (const Case& c : cases) {
+        // Slot 0 stationery, slot 1 a money bag; letter 0 the player's own, letter 1 received.
+        fill_pockets({{0x2000, 0}, {0x2101, 0}});
+        set_letters({kMailStatusWritten, kMailStatusDelivered});
+        fakes.log.clear();
+        submenu_manager_clear(&manager());
+        submenu_set_request(&manager(), kSubmenuPocket, c.mode, c.arg_b, nullptr, 0);
+        for (int i = 0; i < 8 && pocket_record(&manager()) == nullptr; ++i) rig->frame();
+        const pocket_window* p = pocket_record(&manager());
+        ASSERT_NE(p, nullptr) << c.mode;
+        const submenu_window_state* w = rig->window(kSubmenuPocket);
+        EXPECT_EQ(p->allowed_items, c.items) << c.mode;
+        EXPECT_EQ(p->allowed_letters, c.letters) << c.mode;
+        EXPECT_EQ(w->slide_flags, c.slide_flags) << c.mode;
+        EXPECT_EQ(w->next_state, c.next_state) << c.mode;
+        EXPECT_EQ(sounds(c.sound), 1) << c.mode;
+        EXPECT_EQ(p->page_front, kPagePockets);
+        EXPECT_EQ(p->page_middle, kPageFish);
+        EXPECT_EQ(p->page_back, kPageInsects);
+        // The companion opens on top of the pocket as soon as the overlay runs.
+        if (c.companion != 0) {
+            EXPECT_EQ(manager().current_kind, c.companion) << c.mode;
+            EXPECT_EQ(rig->window(c.companion)->arg_a, c.companion_a) << c.mode;
+            EXPECT_EQ(rig->window(c.companion)->arg_b, c.companion_b) << c.mode;
+            EXPECT_EQ(rig->window(c.companion)->parent_kind, kSubmenuPocket) << c.mode;
+        } else {
+            EXPECT_EQ(manager().current_kind, kSubmenuPocket) << c.mode;
+        }
+        EXPECT_EQ(p->release_possible, c.mode == 13 ? 1 : 0) << c.mode;
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+    game_arena_cleanup();
+}
+
+TEST_F(SubmenuTest, WithEveryPocketEmptyTheLabelOpensOnTheFirstSlot) {
+    for (const int32_t mode : {0, 16}) {
+        fill_pockets({});
+        submenu_manager_clear(&manager());
+        ASSERT_TRUE(rig->open(kSubmenuPocket, mode, 0));
+        ASSERT_TRUE(rig->settle());
+        const item_tag_work* tag = item_tag_record(&manager());
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->top, 0) << mode;
+        EXPECT_EQ(tag->tags[0].grid, kGridPocketItems) << mode;
+        EXPECT_EQ(item_tag_cell_index(&tag->tags[0]), 0) << mode;
+        EXPECT_EQ(hand_record(&manager())->active, 1);
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+}
+
+TEST_F(SubmenuTest, APageJumpSwapsThePagesOnceWhenItsTimerReachesTwenty) {
+    struct Case {
+        uint8_t target, front, middle, back;
+    };
+    // Bringing the fish page (the middle one) forward keeps the back page; bringing the insects
+    // (the back one) forward sends the old middle to the back.
+    for (const Case c : {Case{kPageFish, kPageFish, kPagePockets, kPageInsects},
+                         Case{kPageInsects, kPageInsects, kPagePockets, kPageFish}}) {
+        fill_pockets({{0x2000, 0}});
+        submenu_manager_clear(&manager());
+        ASSERT_TRUE(rig->open(kSubmenuPocket, 0, 0));
+        ASSERT_TRUE(rig->settle());
+        pocket_window* p = pocket_record(&manager());
+        submenu_window_state* w = rig->window(kSubmenuPocket);
+        // The page switch takes the hand out of the overlay; the jump's end puts it back.
+        hand_uninstall(&manager());
+        p->page_target = c.target;
+        p->page_timer = 40;
+        int swaps = 0;
+        uint8_t front = p->page_front;
+        for (int frame = 1; frame <= 40; ++frame) {
+            rig->frame();
+            EXPECT_EQ(p->page_timer, 40 - frame);
+            if (p->page_front != front) {
+                ++swaps;
+                front = p->page_front;
+                EXPECT_EQ(frame, 20);
+            }
+            if (p->page_timer > 0) {
+                EXPECT_NEAR(w->position_y, 100.0f * std::sin(p->page_timer * 3.14159265f / 40.0f), 0.01f);
+            }
+        }
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(p->page_front, c.front);
+        EXPECT_EQ(p->page_middle, c.middle);
+        EXPECT_EQ(p->page_back, c.back);
+        EXPECT_EQ(w->position_y, 0.0f);
+        EXPECT_EQ(manager().overlay->hand_move, &hand_window_move);
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+}
+
+TEST_F(SubmenuTest, TheDebugKeysWorkOnlyFromDebugLevelTwoInThePlainPockets) {
+    struct Case {
+        int32_t level, mode;
+        uint16_t key;
+        int32_t wallet;
+        std::vector<uint16_t> pockets;
+    };
+    const std::vector<uint16_t> before = {0x2000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint16_t> bags(15, 0x2102);
+    bags[0] = 0x2000;
+    std::vector<uint16_t> tools = before;
+    tools[1] = 0x2200, tools[2] = 0x2201, tools[3] = 0x2202, tools[4] = 0x2203;
+    const Case cases[] = {
+        {1, 0, kPadCLeft, 500, before}, {2, 0, kPadCLeft, 1500, before}, {2, 13, kPadCLeft, 500, before},
+        {2, 0, kPadCRight, 500, bags},  {2, 0, kPadCDown, 500, tools},
+    };
+    for (const Case& c : cases) {
+        fill_pockets({{0x2000, 0}});
+        menu_set_wallet(500);
+        zazivuve_flag = c.level;
+        submenu_manager_clear(&manager());
+        ASSERT_TRUE(rig->open(kSubmenuPocket, c.mode, c.mode == 13 ? 0x2000 : 0));
+        rig->settle();
+        rig->frame(c.key);
+        EXPECT_EQ(menu_wallet(), c.wallet) << c.level << " " << c.mode;
+        for (int32_t n = 0; n < kPockets; ++n) EXPECT_EQ(menu_pocket(n), c.pockets[n]) << n;
+        if (c.wallet == 1500) {
+            EXPECT_EQ(pocket_record(&manager())->wallet_shown, 1500);
+        }
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+    zazivuve_flag = 0;
+    fill_pockets({});
+    for (int32_t n = 0; n < 14; ++n) menu_pocket_write(n, 0x2000, 0);
+    zazivuve_flag = 2;
+    submenu_manager_clear(&manager());
+    ASSERT_TRUE(rig->open(kSubmenuPocket, 0, 0));
+    rig->settle();
+    // With one free slot the tools stop after the first.
+    rig->frame(kPadCDown);
+    EXPECT_EQ(menu_pocket(14), 0x2200);
+    zazivuve_flag = 0;
+}
+
+TEST(PocketPicture, SwitchesMorphByTheAnimationTheyGoTo) {
+    struct Case {
+        int32_t from, to;
+        float morph;
+    };
+    for (const Case c : {Case{0, 3, 6}, Case{1, 3, 6}, Case{0, 2, -5}, Case{3, 2, -5}, Case{0, 1, -7}, Case{1, 0, -8},
+                         Case{2, 0, -5}, Case{3, 0, -5}})
+        EXPECT_EQ(pocket_picture_morph(c.from, c.to), c.morph) << c.from << "->" << c.to;
+}
+
+TEST_F(SubmenuTest, TheClothesChangeThrowsSparklesAndReturnsToTheIdlePicture) {
+    ASSERT_TRUE(rig->open(kSubmenuPocket, 0, 0));
+    ASSERT_TRUE(rig->settle());
+    pocket_window* p = pocket_record(&manager());
+    pocket_picture_state& pic = manager().overlay->picture;
+    pic.request = 2;
+    rig->frame();
+    EXPECT_EQ(pic.anim, 2);
+    EXPECT_EQ(p->body[0].morph, -5.0f);
+    int live = 0;
+    for (int frame = 0; frame < 100 && pic.anim == 2; ++frame) rig->frame();
+    for (const pocket_sparkle& s : p->sparkles) live += s.life > 0.0f;
+    EXPECT_EQ(pic.anim, 0);
+    EXPECT_GT(live, 0);
+    // The timer held at 5 during the change counts down afterwards.
+    EXPECT_GT(pic.timer, 0);
+    rig->frames(6);
+    EXPECT_EQ(pic.timer, 0);
+    // The shown item rises and shrinks along its two segments from frame 27.
+    Vec3f at;
+    float scale;
+    ASSERT_TRUE(pocket_shown_item_place(12.0f, &at, &scale));
+    EXPECT_FLOAT_EQ(at.x, 1400.0f);
+    EXPECT_FLOAT_EQ(at.z, -700.0f);
+    EXPECT_FLOAT_EQ(scale, 0.01f);
+    ASSERT_TRUE(pocket_shown_item_place(36.5f, &at, &scale));
+    EXPECT_FLOAT_EQ(scale, 0.005f);
+    EXPECT_FALSE(pocket_shown_item_place(2.0f, &at, &scale));
+}
+
+TEST_F(SubmenuTest, CollectionCellsShowTheCaughtOnes) {
+    std::memset(player_current() + kPrFurnitureCatalog, 0, 106);
+    player_list_a_set(4);
+    player_list_b_set(39);
+    EXPECT_EQ(pocket_collection_item(4, kPageFish), 0x2304);
+    EXPECT_EQ(pocket_collection_item(5, kPageFish), 0);
+    EXPECT_EQ(pocket_collection_item(39, kPageInsects), 0x2D27);
+    EXPECT_EQ(pocket_collection_item(4, kPageInsects), 0);
+    EXPECT_EQ(pocket_collection_item(40, kPageFish), 0);
+}
+
+} // namespace

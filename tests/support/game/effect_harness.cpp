@@ -1,0 +1,112 @@
+#include "support/game/effect_harness.h"
+
+#include "game/service_tables.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace orv::game_test {
+
+namespace {
+
+EffectRequests* g_requests = nullptr;
+
+template <int Type>
+int32_t record_make(Vec3f* position, int32_t priority, int16_t angle, PlayState*, uint16_t argument, int16_t param_a,
+                    int16_t param_b) {
+    if (g_requests != nullptr)
+        g_requests->all.push_back({Type, *position, priority, angle, argument, param_a, param_b});
+    return 0;
+}
+
+template <size_t... I>
+constexpr std::array<EffectMakeProc, sizeof...(I)> record_procs(std::index_sequence<I...>) {
+    return {&record_make<static_cast<int>(I)>...};
+}
+constexpr auto kRecordProcs = record_procs(std::make_index_sequence<kEffectTypes>());
+
+} // namespace
+
+void EffectShell::Free::operator()(EffectControlActor* p) const { ::operator delete (p, std::align_val_t{16}); }
+
+EffectShell::EffectShell(double frame_factor)
+    : shell_(frame_factor),
+      control_(static_cast<EffectControlActor*>(::operator new (sizeof(EffectControlActor), std::align_val_t{16}))) {
+    std::memset(static_cast<void*>(control_.get()), 0, sizeof(EffectControlActor));
+    control_->actor.profile_id = kEffectControlProfile;
+    effect_step_fraction = 0.0f;
+    std::memset(effect_pool, 0, sizeof effect_pool);
+    effect_control_ct(&control_->actor, play());
+}
+
+EffectShell::~EffectShell() { effect_control_dt(&control_->actor, play()); }
+
+void EffectShell::move(int frames) {
+    for (int i = 0; i < frames; i++) effect_control_move(&control_->actor, play());
+}
+
+void EffectShell::draw() {
+    shell_.new_frame();
+    effect_control_draw(&control_->actor, play());
+}
+
+std::vector<GfxCommand> EffectShell::commands(GraphList list) const {
+    const TwoEndArena* arena = graph_list(graph_context(), list);
+    const auto* begin = reinterpret_cast<const GfxCommand*>(arena->base);
+    const auto* end = reinterpret_cast<const GfxCommand*>(arena->head);
+    return {begin, end};
+}
+
+int32_t EffectShell::make(int type, const Vec3f& position, int priority, int16_t angle, uint16_t argument,
+                          int16_t param_a, int16_t param_b) {
+    return service()->make(type, &position, priority, angle, play(), argument, param_a, param_b);
+}
+
+std::vector<effect_instance*> EffectShell::live(int type) const {
+    std::vector<effect_instance*> out;
+    for (int i = 0; i < kEffectPoolSize; i++)
+        if (effect_active[i] != 0 && (type < 0 || effect_pool[i].type == type)) out.push_back(&effect_pool[i]);
+    return out;
+}
+
+effect_instance* EffectShell::first(int type) const {
+    const std::vector<effect_instance*> all = live(type);
+    return all.empty() ? nullptr : all.front();
+}
+
+EffectRequests::EffectRequests(std::initializer_list<int> kept) {
+    g_requests = this;
+    for (int t = 0; t < kEffectTypes; t++) {
+        saved_[t] = effect_profile_table[t];
+        recorders_[t] = *effect_profile_table[t];
+        recorders_[t].make = kRecordProcs[t];
+    }
+    for (int t = 0; t < kEffectTypes; t++) {
+        bool keep = false;
+        for (int k : kept) keep = keep || k == t;
+        if (!keep) effect_profile_table[t] = &recorders_[t];
+    }
+}
+
+EffectRequests::~EffectRequests() {
+    for (int t = 0; t < kEffectTypes; t++) effect_profile_table[t] = saved_[t];
+    g_requests = nullptr;
+}
+
+EffectRequests* EffectRequests::active() { return g_requests; }
+
+std::vector<EffectRequest> EffectRequests::of(int type) const {
+    std::vector<EffectRequest> out;
+    for (const EffectRequest& r : all)
+        if (r.type == type) out.push_back(r);
+    return out;
+}
+
+std::vector<int> EffectRequests::types() const {
+    std::vector<int> out;
+    for (const EffectRequest& r : all) out.push_back(r.type);
+    return out;
+}
+
+} // namespace orv::game_test

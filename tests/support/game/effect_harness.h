@@ -1,0 +1,80 @@
+// The effect controller over a play shell, and a recorder of effect requests: the harness of the
+// effect tests.
+#pragma once
+
+#include "support/game/game_harness.h"
+
+#include "effect/ef_control.h"
+#include "effect/ef_effect.h"
+#include "effect/ef_service.h"
+
+#include <memory>
+#include <vector>
+
+namespace orv::game_test {
+
+// The controller constructed over a play shell (player at the origin): its service table is
+// published while it lives, the pool's slot bytes, ring position, step fraction and light request
+// start cleared, and the models are built over the effect assets.
+class EffectShell {
+public:
+    explicit EffectShell(double frame_factor = 1.0);
+    ~EffectShell();
+    EffectShell(const EffectShell&) = delete;
+    EffectShell& operator=(const EffectShell&) = delete;
+
+    PlayShell& shell() { return shell_; }
+    PlayState* play() { return shell_.play(); }
+    Actor* controller() { return &control_->actor; }
+    effect_service_table* service() { return &control_->service; }
+    void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
+    // Frames of the controller's move.
+    void move(int frames = 1);
+    // Fresh display lists, then the controller's draw; the commands appended to a list.
+    void draw();
+    std::vector<GfxCommand> commands(GraphList list = kListTranslucent) const;
+    // A request through the published table.
+    int32_t make(int type, const Vec3f& position, int priority = 2, int16_t angle = 0, uint16_t argument = 0xFFFF,
+                 int16_t param_a = 0, int16_t param_b = 0);
+    // The live instances of a type (all types for -1), in slot order.
+    std::vector<effect_instance*> live(int type = -1) const;
+    effect_instance* first(int type) const;
+
+private:
+    struct Free {
+        void operator()(EffectControlActor* p) const;
+    };
+    PlayShell shell_;
+    std::unique_ptr<EffectControlActor, Free> control_;
+};
+
+// One request seen by the recorder.
+struct EffectRequest {
+    int type;
+    Vec3f position;
+    int priority;
+    int16_t angle;
+    uint16_t argument;
+    int16_t param_a, param_b;
+};
+
+// While it lives, every type but the kept ones makes nothing and records its request instead.
+class EffectRequests {
+public:
+    explicit EffectRequests(std::initializer_list<int> kept = {});
+    ~EffectRequests();
+    EffectRequests(const EffectRequests&) = delete;
+    EffectRequests& operator=(const EffectRequests&) = delete;
+    std::vector<EffectRequest> all;
+    std::vector<EffectRequest> of(int type) const;
+    // "type" per request, in order.
+    std::vector<int> types() const;
+    void clear() { all.clear(); }
+    static EffectRequests* active();
+
+private:
+    const effect_profile* saved_[kEffectTypes]{};
+    effect_profile recorders_[kEffectTypes]{};
+};
+
+} // namespace orv::game_test
