@@ -7,11 +7,10 @@
 #include "game/graph.h"
 #include "game/keyframe.h"
 #include "game/play.h"
-#include "static/gamemath/matrix.h"
+
+#include "bench_play.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace {
@@ -70,25 +69,13 @@ void BM_CopyReadyPose30Joints(benchmark::State& state) {
 BENCHMARK(BM_CopyReadyPose30Joints);
 
 struct PlayBench {
-    std::unique_ptr<uint8_t[]> storage{new uint8_t[sizeof(PlayState) + 16]};
-    PlayState* play;
+    orv::bench::BenchPlay bench_play;
+    PlayState* play = bench_play.play;
     Actor player{};
-    Matrix4f stack[kMatrixStackDepth]{};
     PlayBench() {
-        auto at = (reinterpret_cast<uintptr_t>(storage.get()) + 15) & ~uintptr_t{15};
-        play = reinterpret_cast<PlayState*>(at);
-        std::memset(static_cast<void*>(play), 0, sizeof(PlayState));
-        play->state.graph = graph_context();
-        graph_context()->frame_factor = 1.0;
-        mtxstk_init_at(stack);
-        graph_setup_lists(graph_context());
-        view_ct(&play->view, graph_context());
-        camera_ct(play);
         player.world.pos = player.eye.pos = {1000, 0, 1000};
         play->actors.lists[kPartPlayer].head = &player;
-        play_running = play;
     }
-    ~PlayBench() { play_running = nullptr; }
 };
 
 void BM_CameraUpdateFollow(benchmark::State& state) {

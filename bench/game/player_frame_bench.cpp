@@ -21,8 +21,9 @@
 #include "game/view.h"
 #include "static/gamemath/matrix.h"
 
+#include "bench_play.h"
+#include "scene_frames.h"
 #include "stepped_field.h"
-#include "support/malloc_counter.h"
 
 #include <cstring>
 #include <memory>
@@ -60,19 +61,10 @@ void walking_main(PlayerActor* p, PlayState* play) {
 struct Scene {
     Field field;
     Body body;
-    Matrix4f stack[kMatrixStackDepth];
-    PlayState* play;
+    orv::bench::BenchPlay bench_play;
+    PlayState* play = bench_play.play;
     PlayerActor* player;
     Scene() {
-        play = static_cast<PlayState*>(::operator new (sizeof(PlayState), std::align_val_t{16}));
-        std::memset(static_cast<void*>(play), 0, sizeof(PlayState));
-        play->state.graph = graph_context();
-        graph_context()->frame_factor = 1.0;
-        mtxstk_init_at(stack);
-        graph_setup_lists(graph_context());
-        view_ct(&play->view, graph_context());
-        camera_ct(play);
-        collider_check_list_ct(play, &play->collision_check);
         player = static_cast<PlayerActor*>(::operator new (sizeof(PlayerActor), std::align_val_t{16}));
         std::memset(static_cast<void*>(player), 0, sizeof(PlayerActor));
         player->actor.part = kPartPlayer;
@@ -80,7 +72,6 @@ struct Scene {
         player->actor.moving_ground_slot = -1;
         play->actors.lists[kPartPlayer].head = &player->actor;
         play->actors.lists[kPartPlayer].count = 1;
-        play_running = play;
         m_player_ct_entry(&player->actor, play);
         keyframe_skeleton_ct(&player->anime_main, &body.skeleton, nullptr, player->joint_table, player->morph_table);
         keyframe_skeleton_ct(&player->anime_part, &body.skeleton, nullptr, player->joint_table, player->morph_table);
@@ -91,11 +82,7 @@ struct Scene {
         play->stick.strength = 1.0f;
         play->camera.angles.y = 0x4000;
     }
-    ~Scene() {
-        play_running = nullptr;
-        ::operator delete (player, std::align_val_t{16});
-        ::operator delete (play, std::align_val_t{16});
-    }
+    ~Scene() { ::operator delete (player, std::align_val_t{16}); }
     // The stick turns slowly so the player walks a circle inside the field.
     void steer(long frame) { play->stick.angle = static_cast<int16_t>(frame * 97); }
     void new_frame() {
@@ -105,28 +92,13 @@ struct Scene {
     }
 };
 
-// Runs one frame a step over a fresh scene and reports the host allocations per frame.
-template <class Step>
-void run_frames(benchmark::State& state, Step step) {
-    Scene scene;
-    long frame = 0;
-    const long before = orv::bench::mallocs();
-    for (auto _ : state) {
-        scene.new_frame();
-        step(scene, ++frame);
-        benchmark::DoNotOptimize(scene.player->actor.world.pos);
-    }
-    state.counters["allocs/frame"] =
-        static_cast<double>(orv::bench::mallocs() - before) / static_cast<double>(state.iterations());
-}
-
 void player_frame(Scene& scene) {
     m_player_move_entry(&scene.player->actor, scene.play);
     m_player_draw_entry(&scene.player->actor, scene.play);
 }
 
 void BM_PlayerWalkFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         scene.steer(frame);
         player_frame(scene);
     });
@@ -135,7 +107,7 @@ BENCHMARK(BM_PlayerWalkFrame);
 
 // Every frame a request is made and taken: the change runs through the attribute tables.
 void BM_PlayerChangeFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         scene.steer(frame);
         m_player_request_action(scene.play, (frame & 1) ? 8 : 9, 45);
         player_frame(scene);
@@ -145,7 +117,7 @@ BENCHMARK(BM_PlayerChangeFrame);
 
 // The reference: a plain actor moved by speed with the same background check and collider.
 void BM_PlainActorFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         Actor& a = scene.player->actor;
         a.world.angle.y = static_cast<int16_t>(frame * 97);
         a.speed = 4.875f;
@@ -158,7 +130,7 @@ BENCHMARK(BM_PlainActorFrame);
 
 // The real walk action in place of the stand-in main: the stick at half strength keeps it walking.
 void BM_PlayerWalkActionFrame(benchmark::State& state) {
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         if (frame == 1) {
             scene.play->stick.strength = 0.5f;
             m_player_request_action(scene.play, 8, 45);
@@ -175,7 +147,7 @@ void BM_PlayerNetSwingFrame(benchmark::State& state) {
     static Actor creatures[8];
     static long swinging = 0;
     swinging = 0;
-    run_frames(state, [](Scene& scene, long frame) {
+    orv::bench::run_scene_frames<Scene>(state, [](Scene& scene, long frame) {
         PlayerActor* p = scene.player;
         if (frame == 1) {
             scene.play->stick.strength = 0.0f;

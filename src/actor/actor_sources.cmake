@@ -1,7 +1,8 @@
 # The actors, read by the game library's build (src/game/CMakeLists.txt): the room furniture
 # manager with its records, service table and music; the insect manager, the fish control with
 # its behaviour, the fishing float, the fish shadow and the released fish, and the insect and
-# fish spawn sets.
+# fish spawn sets; the villager framework (controller, service table, villager procedures) and
+# the villager actor.
 target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -16,7 +17,23 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/svc_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_construct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_step.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_walk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp)
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -26,4 +43,12 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_table.cpp ${CMAKE_CURRENT_LIST_DIR}/svc_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_data.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_construct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_step.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_walk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

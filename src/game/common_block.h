@@ -207,6 +207,12 @@ struct CommonRuntime {
     Vec3f ball_position;
     // Set by the title's end: the next submenu manager clear marks the manager's first opening.
     uint8_t submenu_reset_request;
+    // What the villager controller's make reads: a flag byte (1 gives character 0xD003 its other
+    // form) and the runtime mode word (3 gives three more characters theirs).
+    uint8_t npc_alternate_flag;
+    int32_t runtime_mode;
+    // The weather state's snow-cover flag.
+    uint8_t snow_cover;
     // The save layer's words: the mirror of the save's random word at +0x1A, the town's and its
     // four players' identities taken at the station for a trip, the mark of a home town that
     // could not be loaded (2, else 0), the title flow's second marker, the marker of a save

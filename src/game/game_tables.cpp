@@ -1,10 +1,12 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_creatures.h"
+#include "actor/ac_npc.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/svc_bg_item.h"
+#include "actor/svc_npc.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
 
@@ -50,6 +52,7 @@ void game_tables_install(void) {
     install_bg_item_services(bg_item_program_table());
     install_structure_actors();
     install_control_actors();
+    install_villager_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
@@ -71,6 +74,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
         {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
+        {"NpcNeighbours", &npc_neighbours, sizeof(NpcNeighbours)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

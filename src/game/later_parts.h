@@ -65,20 +65,15 @@ int32_t tent_shop_sold_count(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 
-// What the message window uses of the villager actor, the hand-over control, the option host and
-// the music manager. Each forwards to its hook in later_message_hooks when a test
-// sets one, else gives its least answer (the music calls: the music manager's own).
+// What the message window uses of the hand-over control, the option host and the music manager.
+// Each forwards to its hook in later_message_hooks when a test sets one, else gives its least
+// answer (the music calls: the music manager's own).
 struct Actor;
-// A talker's voice value.
-int16_t npc_actor_voice(Actor* actor);
-// The villager record a villager actor is bound to (least form: none).
-uint8_t* npc_actor_record(Actor* actor);
 // 1 while an item hand-over with a giver is installed.
 int32_t handover_has_giver(void);
 // The current player's voice option (0-2).
 int32_t player_voice_option(void);
 struct MessageNeighbourHooks {
-    int16_t (*npc_actor_voice)(Actor* actor);
     int32_t (*handover_has_giver)();
     void (*bgm_start_kind2)(int32_t value);
     void (*bgm_stop_kind2)();
@@ -86,7 +81,6 @@ struct MessageNeighbourHooks {
     void (*bgm_stop_kind3)(int32_t song, int32_t fade);
     void (*bgm_start_kind8)(int32_t value);
     int32_t (*player_voice_option)();
-    uint8_t* (*npc_actor_record)(Actor* actor);
 };
 extern MessageNeighbourHooks later_message_hooks;
 // The post office's song: the common runtime flag that gives it its other song.

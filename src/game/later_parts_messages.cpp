@@ -12,22 +12,6 @@ namespace {
 MessageNeighbourHooks& message_hooks() { return later_message_hooks; }
 } // namespace
 
-// The villager actor's voice field (subsystem 18): none.
-int16_t npc_actor_voice(Actor* actor) {
-    if (message_hooks().npc_actor_voice) return message_hooks().npc_actor_voice(actor);
-    LATER_REACHED();
-    return 0;
-}
-LATER_CALL(18, npc_actor_voice);
-
-// The record a villager actor is bound to (subsystem 18): none.
-uint8_t* npc_actor_record(Actor* actor) {
-    if (message_hooks().npc_actor_record) return message_hooks().npc_actor_record(actor);
-    LATER_REACHED();
-    return nullptr;
-}
-LATER_CALL(18, npc_actor_record);
-
 // The hand-over control's service table (subsystem 20): no hand-over installed.
 int32_t handover_has_giver(void) {
     if (message_hooks().handover_has_giver) return message_hooks().handover_has_giver();
@@ -46,13 +30,9 @@ LATER_CALL(19, player_voice_option);
 
 namespace later {
 
-// The villager actor (subsystem 18): its binding to a villager record, and its room set-up.
-void npc_record_binder(Actor*, int32_t) { LATER_REACHED(); }
+// The villager actor (subsystem 18): its room set-up.
 void npc_room_setup(const void*, uint16_t) { LATER_REACHED(); }
 
 } // namespace later
 
-void later_message_slots(MessageServices& s) {
-    LATER_SLOT(s, 18, npc_record_binder);
-    LATER_SLOT(s, 18, npc_room_setup);
-}
+void later_message_slots(MessageServices& s) { LATER_SLOT(s, 18, npc_room_setup); }

@@ -1,23 +1,12 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the villagers (18), the tool service (20), the structures (21), the tree effects and the
-// balloon (22), the held tools (23), the field item layer (26), and the footstep sounds of
+// form: the tool service (20), the structures (21), the tree effects and the balloon (22), the
+// held tools (23), the field item layer (26), and the footstep sounds of
 // the ground kinds, the held tools' sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
 
 namespace later {
-
-// ---- Villagers (18) ------------------------------------------------------------------------------
-const uint8_t* npc_actor_memories(Actor*) {
-    LATER_REACHED();
-    return nullptr;
-}
-uint32_t npc_actor_flags(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-void npc_actor_count_hit(Actor*) { LATER_REACHED(); }
 
 // ---- Tool service (20) ---------------------------------------------------------------------------
 void tool_set_state(Actor*, int32_t) { LATER_REACHED(); }
@@ -106,9 +95,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 18, npc_actor_memories);
-    LATER_SLOT(n, 18, npc_actor_flags);
-    LATER_SLOT(n, 18, npc_actor_count_hit);
     LATER_SLOT(n, 20, tool_set_state);
     LATER_SLOT(n, 20, tool_service_present);
     LATER_SLOT(n, 20, tool_make);

@@ -127,7 +127,7 @@ void m_actor_ct(Actor* a, PlayState* play) {
         NpcCharacterData data{};
         npc->get_character_data(&data, a->name_id);
         auto* villager = reinterpret_cast<NpcActorHead*>(a);
-        villager->model_bank_slot = static_cast<int16_t>(bank_index_of(play, data.model_bank));
+        villager->model_bank_slot = static_cast<int16_t>(bank_index_of(play, data.bank_id));
         if (ObjectBankSlot* bank = bank_of(play, villager->model_bank_slot)) bank->users++;
     }
     a->world = a->home;

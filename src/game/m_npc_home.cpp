@@ -45,30 +45,31 @@ void npc_clear_home_slots(NpcHomePosition* slots, int32_t n) {
     }
 }
 
-void npc_fill_home_positions(void) {
-    for (int32_t i = 0; i < kTownVillagers; i++) {
-        const uint8_t* record = npc_town_record(i);
-        const uint16_t id = npc_record_id(record);
-        if (id == 0 || record[kVrHomeBlockX] == 255) continue;
-        NpcHomePosition& h = npc_runtime().homes[i];
-        h.villager_id = id;
-        h.home[0] = record[kVrHomeBlockX] * 640.0f + record[kVrHomeUnitX] * 40.0f + 20.0f;
-        h.home[1] = 0.0f;
-        h.home[2] = record[kVrHomeBlockZ] * 640.0f + record[kVrHomeUnitZ] * 40.0f + 20.0f;
-        std::memcpy(h.current, h.home, sizeof h.home);
-        h.present = 1;
-        h.display_item = 0;
-        const int32_t n = id - 0xE000;
-        if (npc_house_rows != nullptr && npc_id_is_villager(id) && n < kVillagerNumbers) {
-            const NpcHouseRowData& row = npc_house_rows[n];
-            h.house[0] = row.a;
-            h.house[1] = row.b;
-            h.house[2] = row.wall;
-            h.house[3] = row.floor;
-            h.item_grid = row.grid;
-            h.second_grid = row.second_grid;
-        }
+void npc_home_position_of(NpcHomePosition* home, const uint8_t* record) {
+    const uint16_t id = npc_record_id(record);
+    if (id == 0 || record[kVrHomeBlockX] == 255) return;
+    NpcHomePosition& h = *home;
+    h.villager_id = id;
+    h.home[0] = record[kVrHomeBlockX] * 640.0f + record[kVrHomeUnitX] * 40.0f + 20.0f;
+    h.home[1] = 0.0f;
+    h.home[2] = record[kVrHomeBlockZ] * 640.0f + record[kVrHomeUnitZ] * 40.0f + 20.0f;
+    std::memcpy(h.current, h.home, sizeof h.home);
+    h.present = 1;
+    h.display_item = 0;
+    const int32_t n = id - 0xE000;
+    if (npc_house_rows != nullptr && npc_id_is_villager(id) && n < kVillagerNumbers) {
+        const NpcHouseRowData& row = npc_house_rows[n];
+        h.house[0] = row.a;
+        h.house[1] = row.b;
+        h.house[2] = row.wall;
+        h.house[3] = row.floor;
+        h.item_grid = row.grid;
+        h.second_grid = row.second_grid;
     }
+}
+
+void npc_fill_home_positions(void) {
+    for (int32_t i = 0; i < kTownVillagers; i++) npc_home_position_of(&npc_runtime().homes[i], npc_town_record(i));
 }
 
 void npc_day_home_positions(void) {

@@ -89,6 +89,14 @@ void npc_actor_name(uint8_t* out, Actor* actor);
 void npc_actor_catchphrase(uint8_t* out, Actor* actor);
 int32_t npc_actor_kind_group(Actor* actor);
 int32_t npc_actor_group_value(Actor* actor);
+// A villager actor's voice value and the villager record it is bound to (null: none).
+int16_t npc_actor_voice(Actor* actor);
+uint8_t* npc_actor_record(Actor* actor);
+// What the player reads of a villager actor: its record's player memories (null without one), its
+// behaviour flags, and a hit counted on it (its counter raised, its hit flag set).
+const uint8_t* npc_actor_memories(Actor* actor);
+uint32_t npc_actor_flags(Actor* actor);
+void npc_actor_count_hit(Actor* actor);
 
 // Installs the record operations into the message table.
 void npc_record_services(MessageServices& s);

@@ -126,6 +126,8 @@ extern const NpcHouseRowData* npc_house_rows;
 
 void npc_clear_home_slots(NpcHomePosition* slots, int32_t n);
 void npc_fill_home_positions(void);
+// One record's home position (its id, and the centre of its home unit; none without a home).
+void npc_home_position_of(NpcHomePosition* home, const uint8_t* record);
 void npc_home_heights(void);
 void npc_mark_present(void);
 void npc_actor_store_position(Actor* actor, NpcHomePosition* home);
@@ -134,6 +136,8 @@ NpcScheduleSlot* npc_schedule_slot_of(const uint8_t* record);
 void npc_schedule_slot_release(const uint8_t* record);
 void npc_schedule_attach_all(void);
 NpcScheduleSlot* npc_schedule_guest_claim(uint8_t* record);
+// The extra villager's per-kind talk slot: the extra schedule slot with its kind's table.
+inline NpcScheduleSlot* npc_set_kind_talker(uint8_t* record) { return npc_schedule_guest_claim(record); }
 void npc_schedule_step_slot(NpcScheduleSlot* slot, int32_t second, int32_t frames);
 void npc_schedule_update(int32_t frames);
 // The per-frame step: the schedule slots and the request counters by the frame's steps.

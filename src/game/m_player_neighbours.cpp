@@ -1,4 +1,5 @@
 #include "game/m_player_neighbours.h"
+#include "game/m_npc_record.h"
 
 #include "actor/ac_creatures.h"
 #include "actor/furniture_manager.h"
@@ -65,6 +66,9 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.furniture_before_scene_change = &furniture_before_scene_change;
     n.wind_strength = &wind_strength;
     n.wind_direction = []() { return static_cast<int16_t>(weather_target_value()); };
+    n.npc_actor_memories = &npc_actor_memories;
+    n.npc_actor_flags = &npc_actor_flags;
+    n.npc_actor_count_hit = &npc_actor_count_hit;
     n.submenu_overlay_select_player = &submenu_link_player_overlay;
     n.submenu_overlay_resolve = [](ActorProc proc, submenu_manager* submenu, int32_t flag) {
         return submenu_overlay_proc(proc, submenu, flag);

@@ -11,6 +11,8 @@
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_furniture.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
@@ -318,6 +320,11 @@ void scene_banks_reload(SceneBankList* list) {
         }
     }
     scene_managers_reload();
+}
+
+void scene_managers_reload(void) {
+    furniture_reload_banks();
+    if (npc_service_table* npc = service_table_pointers().npc) npc->sync_for_submenu();
 }
 
 void scene_bank_regions_split(PlayState* play) {

@@ -104,5 +104,8 @@ void scene_bank_load_step(SceneBankSlot* slot);
 void scene_bank_clear(SceneBankSlot* slot);
 void scene_bank_finish(SceneBankSlot* slot);
 void scene_banks_reload(SceneBankList* list);
+// The managers' reload calls after a menu closes: the furniture's banks, then the villager
+// controller's clothing when its table is installed.
+void scene_managers_reload(void);
 void scene_bank_regions_split(PlayState* play);
 void mem_bswap16_array(uint16_t* values, int32_t n);

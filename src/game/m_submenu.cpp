@@ -14,7 +14,6 @@
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
-#include "game/service_tables.h"
 #include "game/svc_messages.h"
 
 #include <cstring>
@@ -193,9 +192,8 @@ void submenu_finish(submenu_manager* m) {
     game_set_frame_divisor(1);
     if (m->capture_state == 4) return;
     m->capture_state = 0;
+    // The after-menu reload refreshes the object banks and runs the villagers' sync.
     if (PlayState* play = submenu_play(m)) scene_banks_reload(&play->bank_list);
-    const npc_service_table* npc = service_table_pointers().npc;
-    if (npc != nullptr && npc->sync_for_submenu != nullptr) npc->sync_for_submenu();
     submenu_link_player_overlay(m);
     m->reopen_guard = 1;
     if (m->handover_action == kHandoverTownTune) submenu_handover_town_tune(m);

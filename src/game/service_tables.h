@@ -1,8 +1,10 @@
-// The service tables that controller actors install in the common block's service-table
-// pointers (null while no such controller lives; callers test first).
+// The service tables that controller and manager actors install in the common block's service-table
+// pointers (null while no such actor lives; callers test the pointer before every use).
 #pragma once
 
 #include <cstdint>
+
+#include "console/mtx/mtx.h"
 
 struct Actor;
 struct ActorProfile;
@@ -10,25 +12,91 @@ struct insect_service_table;
 struct fish_service_table;
 struct ActorProfileSlot;
 struct PlayState;
+struct Skeleton;
+struct npc_ct_record;
+struct npc_request_argument;
 struct effect_service_table;
 struct furniture_service_table;
 
-// The 184-byte static character record of a villager; the model bank leads it.
+// The static character record of a villager model.
 struct NpcCharacterData {
-    int16_t model_bank;
-    uint8_t rest[182];
+    uint16_t model_number;
+    int16_t bank_id;
+    const Skeleton* skeleton;
+    // Body texture, body palette, 8 eye textures, 8 mouth textures.
+    const void* textures[18];
+    float scale;
+    uint8_t part_flag;
+    uint8_t look_limit;
+    uint8_t default_umbrella;
+    uint8_t shadow_size;
+    int16_t voice;
+    int16_t head_limit_x;
+    int16_t head_limit_y;
+    int16_t held_tool; // -1 none
+    int16_t held_tool_attach;
 };
 static_assert(sizeof(NpcCharacterData) == 184);
 
+// One entry of the villager controller's bank pools.
+struct npc_bank_entry {
+    void* buffer;
+    uint32_t in_use;
+};
+
+// Something worth a look, posted for the next frame: kind (0 none), the object, a position.
+struct npc_attention_event {
+    uint8_t kind;
+    void* object;
+    Vec3f position;
+};
+
+using NpcActorProc = void (*)(Actor* actor, PlayState* play);
+
+// The villager table: procedures, the controller's pool data and three slots never set, in the
+// console's slot order.
 struct npc_service_table {
-    int32_t (*make_npc)(PlayState* play, uint16_t name_id, int32_t a, int32_t b, int32_t mode, int32_t block_x,
-                        int32_t block_z, int32_t unit_x, int32_t unit_z);
+    int32_t (*make_npc)(PlayState* play, uint16_t name_id, int32_t record_index, int32_t argument, int32_t head_value,
+                        int32_t block_x, int32_t block_z, int32_t unit_x, int32_t unit_z);
+    void (*acquire_bank)(ActorProfileSlot* slot, int32_t unused_a, int32_t unused_b, uint16_t name_id);
     void (*release_bank)(ActorProfileSlot* slot, int32_t kind);
-    void* (*alloc_actor_slot)(uint32_t size, const char* name, int32_t flag);
+    void* (*alloc_actor_slot)(uint32_t size, const char* path, int32_t line);
     void (*free_actor_slot)(void* storage, Actor* actor);
     void (*get_character_data)(NpcCharacterData* out, uint16_t name_id);
+    void (*post_attention)(uint8_t kind, void* object, const Vec3f* position);
+    // Pool data.
+    void* slots[9];
+    uint32_t slot_in_use[9];
+    npc_bank_entry bank_a[1];
+    npc_bank_entry bank_b[2];
+    npc_bank_entry bank_c[3];
+    npc_bank_entry bank_d[2];
+    npc_attention_event pending_attention;
+    npc_attention_event attention;
+    // Procedures.
+    int32_t (*ct_begin)(Actor* actor, PlayState* play);
+    void (*ct)(Actor* actor, PlayState* play, const npc_ct_record* record);
+    NpcActorProc dt;
+    NpcActorProc save;
+    NpcActorProc move;
+    NpcActorProc main_move;
+    NpcActorProc behaviour_begin;
+    NpcActorProc behaviour_end;
+    void* empty_a;
+    void* empty_b;
+    NpcActorProc main_draw;
     void (*sync_for_submenu)();
+    void* empty_c;
+    int32_t (*set_request)(Actor* actor, uint8_t priority, uint8_t kind, uint8_t sub_kind,
+                           const npc_request_argument* argument);
+    int32_t (*set_target)(Actor* actor, uint8_t mode, uint8_t priority, void* object, const Vec3f* position);
+    int32_t (*apply_demo_orders)(Actor* actor);
+    void (*set_animation)(Actor* actor, int32_t animation, int32_t mode);
+    void (*start_talk_process)(Actor* actor, PlayState* play, uint8_t process);
+    void (*set_walk_target)(Actor* actor, float x, float z);
+    int32_t (*think)(Actor* actor, PlayState* play, int32_t process, int32_t mode);
     int32_t (*request_talk)(Actor* actor, int32_t message);
+    void (*load_status)(Actor* actor);
 };
 
 inline constexpr int kStructureSlots = 32;
@@ -62,6 +130,45 @@ struct title_end_record {
     void (*title_end)(PlayState* play);
 };
 
+// The control actors' tables the villagers call: the villager request control (offer, begin, end
+// of its conversation), the item hand-over, tools (make a tool for an owner; set a tool's state),
+// first meetings, the weather actor and the house control actor.
+struct npc_request_service_table {
+    int32_t (*offer)(Actor* villager, PlayState* play);
+    int32_t (*begin)(Actor* villager);
+    int32_t (*end)(Actor* villager);
+};
+struct handover_service_table {
+    Actor* receiver;
+    Actor* giver;
+    uint16_t item;
+    uint8_t state;
+    uint8_t kind;
+    int32_t (*begin)(uint16_t item, int32_t kind, int32_t one, Actor* actor);
+    void (*swap)();
+    void (*set_state)(Actor* actor, int32_t state);
+};
+struct tool_service_table {
+    Actor* (*make_tool)(int32_t tool, int32_t state, Actor* owner, PlayState* play, int32_t minus_one, Actor** out);
+    int32_t (*set_tool_state)(Actor* owner, Actor* tool, int32_t state);
+};
+struct first_meeting_service_table {
+    int32_t (*seen)(uint16_t name_id);
+    void (*mark_seen)(uint16_t name_id);
+    int32_t (*message)(uint16_t name_id, int32_t mark);
+};
+struct weather_service_table {
+    void (*suspend)();
+    void (*resume)(uint8_t packed);
+};
+struct house_control_service {
+    int32_t (*talk)(Actor* actor, int32_t second);
+    int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
+    int32_t (*start_value)();
+    int32_t (*counted_step)(Actor* actor, int32_t count);
+    void (*step)();
+};
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -84,5 +191,13 @@ struct ServiceTablePointers {
     fish_service_table* fish;
     // The title logo's end record (the title logo actor publishes it).
     title_end_record* title_end_service;
+    npc_request_service_table* npc_request;
+    handover_service_table* handover;
+    tool_service_table* tool;
+    first_meeting_service_table* first_meeting;
+    weather_service_table* weather;
+    house_control_service* house_control;
+    // The morning event's control record (its state word 0-5).
+    int32_t* morning_event;
 };
 ServiceTablePointers& service_table_pointers(void);

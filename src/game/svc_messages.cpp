@@ -1,4 +1,5 @@
 #include "game/svc_messages.h"
+#include "actor/npc_procs.h"
 #include "game/svc_table.h"
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"
@@ -22,6 +23,7 @@ MessageServices message_program_table() {
     letter_template_services(s);
     mail_services(s);
     npc_record_services(s);
+    s.npc_record_binder = &npc_bind_record;
     npc_memory_services(s);
     npc_life_services(s);
     demo_services(s);

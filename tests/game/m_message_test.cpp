@@ -13,6 +13,7 @@
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
+#include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
 namespace orv::game_test {
@@ -304,10 +305,10 @@ TEST_F(MessageTest, InsertedNamesOfTheTalkerAndTheIsland) {
     msgs.messages[1] = "Hi " + msg_code(27) + ", from " + msg_code(113) + kMsgEnd;
     msgs.install();
     ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
-    Actor talker{};
-    talker.part = 4;
-    talker.name_id = 0xD008; // the first special character, named by string 517
-    w()->talker = &talker;
+    npc_actor talker{};
+    talker.head.actor.part = 4;
+    talker.head.actor.name_id = 0xD008; // the first special character, named by string 517
+    w()->talker = npc_base(&talker);
     for (int32_t pos : {3, 16}) mMsg_run_control_code(w(), &pos); // the second after "Specky" went in
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
               "Hi Specky, from PALM" + kMsgEnd);

@@ -1,6 +1,7 @@
 // Villager memories and letters: choosing a memory, friendship, letters received and scored,
 // replies on the next day, clothing presents, the farewell, best-friend and friendship letters,
 // and a player's letter travelling to a villager and back.
+#include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -215,14 +216,12 @@ TEST_F(NpcMemories, ClothingPresentNeedsFriendshipAbove30) {
             EXPECT_EQ(npc_present_giver(villager(0)), 0);
         }
         // The actor form reads the record its villager actor is bound to; no record: none.
-        static uint8_t* bound;
-        bound = villager(0);
-        later_message_hooks.npc_actor_record = [](Actor*) { return bound; };
-        Actor actor{};
-        EXPECT_EQ(npc_has_present_giver(&actor), friendship == 31);
-        bound = nullptr;
-        EXPECT_FALSE(npc_has_present_giver(&actor));
-        later_message_hooks.npc_actor_record = nullptr;
+        npc_actor actor{};
+        actor.head.actor.part = kPartVillagers;
+        actor.town_record = villager(0);
+        EXPECT_EQ(npc_has_present_giver(npc_base(&actor)), friendship == 31);
+        actor.town_record = nullptr;
+        EXPECT_FALSE(npc_has_present_giver(npc_base(&actor)));
     }
     // Not clothing: nothing waits.
     npc_clothing_present(villager(0), 0, 0x2301);

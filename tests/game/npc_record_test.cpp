@@ -1,5 +1,6 @@
 // Villager records: clearing, emptiness and freedom, id search and equality, counts by kind,
 // names from the name resource, and a record's trip through the save layer's byte order.
+#include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -202,12 +203,14 @@ TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
     fakes.strings[1751] = "Guide";
     npc_guest_slots_clear();
     npc_event_slots_clear_all();
+    // A special character's or villager's actor that no record is bound to.
+    static npc_actor a;
     const auto name = [](uint16_t name_id) {
-        Actor a{};
-        a.part = 4;
-        a.name_id = name_id;
+        a = npc_actor{};
+        a.head.actor.part = 4;
+        a.head.actor.name_id = name_id;
         uint8_t out[8];
-        npc_actor_name(out, &a);
+        npc_actor_name(out, npc_base(&a));
         return field_text(out, 8);
     };
     struct Case {
@@ -222,12 +225,9 @@ TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
         {0xD06F, "Guide   ", 0, 2}, // named by its string while the cache holds another
     };
     for (const Case& c : cases) {
-        Actor a{};
-        a.part = 4;
-        a.name_id = c.name_id;
         EXPECT_EQ(name(c.name_id), c.name) << std::hex << c.name_id;
-        EXPECT_EQ(npc_actor_kind_group(&a), c.group) << std::hex << c.name_id;
-        EXPECT_EQ(npc_actor_group_value(&a), c.value) << std::hex << c.name_id;
+        EXPECT_EQ(npc_actor_kind_group(npc_base(&a)), c.group) << std::hex << c.name_id;
+        EXPECT_EQ(npc_actor_group_value(npc_base(&a)), c.value) << std::hex << c.name_id;
     }
     // An event villager and a guest are named by the villager of their slot.
     ASSERT_EQ(npc_event_slot_set(0xD03F, 0, 0xE00C, 0), 1);
@@ -235,25 +235,25 @@ TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
     npc_guest_register_in(0xD01F, 0xE007, 0);
     EXPECT_EQ(name(0xD01F), "V007    ");
     // A villager actor bound to its record: the record's name, catchphrase and kind.
-    static uint8_t* bound = nullptr;
-    bound = slot(4);
+    uint8_t* bound = slot(4);
     place(4, 44); // kind 3
     std::memcpy(bound + kVrCatchphrase, "hello     ", 10);
-    later_message_hooks.npc_actor_record = [](Actor*) { return bound; };
-    Actor villager{};
-    villager.part = 4;
-    villager.name_id = 0xE02C;
+    a = npc_actor{};
+    a.head.actor.part = 4;
+    a.head.actor.name_id = 0xE02C;
+    a.town_record = bound;
+    Actor* villager = npc_base(&a);
     uint8_t phrase[10];
-    npc_actor_catchphrase(phrase, &villager);
+    npc_actor_catchphrase(phrase, villager);
     EXPECT_EQ(field_text(phrase, 10), "hello     ");
-    EXPECT_EQ(npc_actor_kind_group(&villager), 0);
-    EXPECT_EQ(npc_actor_group_value(&villager), 2);
+    EXPECT_EQ(npc_actor_kind_group(villager), 0);
+    EXPECT_EQ(npc_actor_group_value(villager), 2);
     bound[kVidKind] = 6; // a cleared kind counts as kind 2
-    EXPECT_EQ(npc_actor_kind_group(&villager), 2);
-    EXPECT_EQ(npc_actor_group_value(&villager), 2);
-    later_message_hooks.npc_actor_record = nullptr;
-    // Not a villager: a blank catchphrase.
-    npc_actor_catchphrase(phrase, &villager);
+    EXPECT_EQ(npc_actor_kind_group(villager), 2);
+    EXPECT_EQ(npc_actor_group_value(villager), 2);
+    // No record bound: a blank catchphrase.
+    a.town_record = nullptr;
+    npc_actor_catchphrase(phrase, villager);
     EXPECT_EQ(field_text(phrase, 10), "          ");
 }
 

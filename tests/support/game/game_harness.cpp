@@ -631,23 +631,26 @@ void pool_free(void* storage) {
     rec("pool_free");
 }
 
-npc_service_table g_npc_services = {
-    [](PlayState*, uint16_t name, int32_t, int32_t, int32_t mode, int32_t column, int32_t row, int32_t ux,
-       int32_t uz) -> int32_t {
+npc_service_table make_npc_services() {
+    npc_service_table t{};
+    t.make_npc = [](PlayState*, uint16_t name, int32_t, int32_t, int32_t mode, int32_t column, int32_t row, int32_t ux,
+                    int32_t uz) -> int32_t {
         rec("make_npc(" + num(name) + "," + num(mode) + "," + num(column) + "," + num(row) + "," + num(ux) + "," +
             num(uz) + ")");
         return g_fakes->make_npc_result;
-    },
-    [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); },
-    [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); },
-    [](void* storage, Actor*) { pool_free(storage); },
-    [](NpcCharacterData* out, uint16_t) {
+    };
+    t.release_bank = [](ActorProfileSlot*, int32_t kind) { rec("npc_release_bank(" + num(kind) + ")"); };
+    t.alloc_actor_slot = [](uint32_t size, const char*, int32_t) { return pool_take(size, 2); };
+    t.free_actor_slot = [](void* storage, Actor*) { pool_free(storage); };
+    t.get_character_data = [](NpcCharacterData* out, uint16_t) {
         *out = {};
-        out->model_bank = g_fakes->villager_model_bank;
-    },
-    [] {},
-    [](Actor*, int32_t) -> int32_t { return 0; },
-};
+        out->bank_id = g_fakes->villager_model_bank;
+    };
+    t.sync_for_submenu = [] {};
+    t.request_talk = [](Actor*, int32_t) -> int32_t { return 0; };
+    return t;
+}
+npc_service_table g_npc_services = make_npc_services();
 structure_service_table g_structure_services = {
     .make_structure = [](PlayState*, uint16_t, int32_t, float, float) -> Actor* { return nullptr; },
     .release_bank = [](ActorProfileSlot*, int32_t) { rec("structure_release_bank"); },

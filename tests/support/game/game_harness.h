@@ -21,6 +21,7 @@
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
 #include "game/svc_player.h"
+#include "actor/npc_data.h"
 #include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
 
@@ -36,6 +37,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+struct npc_actor;
 
 namespace orv::game_test {
 
@@ -705,4 +708,76 @@ public:
 // actor sets when the resumable exit may leave.
 bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block);
 void set_event_scene_exit_ready();
+
+// The villager framework over a town of VillagerTown's records: a collision field of columns by
+// rows flat blocks (the current field), a play state with a player and the matrix stack, its
+// object-bank region and collision list, the profiles of the villager controller and the town
+// villagers, and synthetic model data installed as the villagers' game data: a 26-joint skeleton
+// (the root and its 25 children) whose joints call one small list, a character record for every villager and special
+// id (voice = the record index, scale 0.009), 246 looping animations of 40 frames (the walk and
+// run animations 0-4 with footsteps at frames 10 and 30), eye, mouth and body textures, and 16
+// clothing items 0x2400-0x240F in data resources 22 (texture bytes = item & 0xFF) and 9
+// (big-endian palettes, colour i of item k = 0x100 k + i). The real record binder is in the
+// message table; effects, tools, insects and fish are recording tables logged into the fakes as
+// "effect_make(type,value)", "effect_kill(type,argument)", "effect_kill_by_owner(id)",
+// "make_tool(tool,state)". start() spawns the controller through the actor manager.
+class VillagerWorld {
+public:
+    explicit VillagerWorld(FakeNeighbours& fakes, int columns = 3, int rows = 3);
+    ~VillagerWorld();
+    VillagerWorld(const VillagerWorld&) = delete;
+    VillagerWorld& operator=(const VillagerWorld&) = delete;
+
+    VillagerTown town;
+    CollisionField field;
+    PlayState* play() { return shell_.play(); }
+    Actor* player() { return shell_.player(); }
+    Actor* controller = nullptr;
+    // The controller spawned as the scene's control actors are (profile 32).
+    Actor* start();
+    // make_npc asked each frame until the villager is made (a frame runs between asks); the actor
+    // of that name id in the villager list, null when not made within the frames.
+    Actor* make(uint16_t name_id, int record_index, int block_x, int block_z, int unit_x, int unit_z, int frames = 4);
+    // Villager n (id 0xE000 + n) of record `slot` (clothing set unless -1) made at a unit of block
+    // (1, 1), its first move done and shown (the controller is spawned first when none lives).
+    npc_actor* shown(int slot, int n, int unit_x = 3, int unit_z = 3, int32_t clothing = -1);
+    // One play frame: fresh lists and collision list, the actor move walk, then every villager's draw.
+    void frame();
+    // Fresh display lists and collision list only.
+    void new_frame();
+    void frames(int n) {
+        for (int i = 0; i < n; i++) frame();
+    }
+    void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
+    // The scene's end: every actor saved, then deleted.
+    void end();
+    // The villagers of the villager list, head first.
+    std::vector<Actor*> villagers();
+    // Every actor but the player deleted through the actor manager.
+    void delete_actors();
+
+    // The model data (installed as npc_model_data while the world lives).
+    static constexpr int kJoints = 26;
+    SkeletonJoint joints[kJoints]{};
+    Skeleton skeleton{kJoints, 0, joints};
+    GfxCommand joint_list[2]{};
+    uint8_t anim_flags[kJoints] = {};
+    AnimKey anim_keys[1] = {{1, 0, 0}};
+    int16_t anim_counts[4] = {};
+    int16_t anim_constants[3 + 3 * kJoints] = {};
+    KeyAnimation animation{anim_flags, anim_keys, anim_counts, anim_constants, 0, 40};
+    std::vector<NpcAnimation> animations;
+    std::vector<NpcCharacterData> characters;
+    uint8_t textures[18][32] = {};
+    const int16_t foot_a[2] = {10, -1};
+    const int16_t foot_b[2] = {30, -1};
+
+private:
+    FakeNeighbours& fakes_;
+    PlayShell shell_;
+    std::vector<uint8_t> bank_region_;
+    std::vector<uint8_t> arena_;
+    MessageServices saved_messages_{};
+    ServiceTablePointers saved_pointers_{};
+};
 } // namespace orv::game_test

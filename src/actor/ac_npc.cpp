@@ -1,0 +1,53 @@
+#include "actor/ac_npc.h"
+
+#include "actor/ac_npc_ctrl.h"
+#include "actor/npc_actor.h"
+#include "actor/svc_npc.h"
+
+namespace {
+
+npc_service_table* table() { return service_table_pointers().npc; }
+
+void town_move(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = table()) t->main_move(actor, play);
+}
+void town_draw(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = table()) t->main_draw(actor, play);
+}
+
+const npc_ct_record kTownRecord = {&town_move, &town_draw, 1, nullptr, nullptr, nullptr};
+
+// Without the villager table there is nothing to build the villager with: it is deleted unsaved.
+void town_ct(Actor* actor, PlayState* play) {
+    npc_service_table* t = table();
+    if (t == nullptr) {
+        m_actor_delete_request(actor);
+        actor->destroy = actor->save = nullptr;
+        return;
+    }
+    if (t->ct_begin(actor, play) != 1) return;
+    t->ct(actor, play, &kTownRecord);
+}
+void town_dt(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = table()) t->dt(actor, play);
+}
+void town_save(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = table()) t->save(actor, play);
+}
+void town_first_move(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = table()) t->move(actor, play);
+}
+void nothing(Actor*, PlayState*) {}
+
+} // namespace
+
+const ActorProfile npc_town_profile = {
+    kNpcTownProfile, kPartVillagers,   0,        0,          3, sizeof(npc_actor), &town_ct,
+    &town_dt,        &town_first_move, &nothing, &town_save,
+};
+
+void install_villager_actors(void) {
+    m_actor_register_profile(kNpcControllerProfile, &npc_controller_profile);
+    m_actor_register_profile(kNpcTownProfile, &npc_town_profile);
+    npc_neighbours = npc_neighbours_program_table();
+}

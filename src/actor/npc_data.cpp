@@ -1,0 +1,36 @@
+#include "actor/npc_data.h"
+
+NpcModelData npc_model_data{};
+
+namespace {
+constexpr NpcRow row(int16_t animation, int16_t turn, uint8_t speed_class, int8_t rate, uint8_t mode = 0) {
+    return NpcRow{animation, mode, turn, speed_class, rate};
+}
+} // namespace
+
+const NpcRow npc_rows[kNpcRows] = {
+    // Idle, walk and run by status.
+    row(5, 256, 0, -2),   row(6, 256, 0, -2),  row(7, 256, 0, -2),     row(8, 256, 0, -2),  row(9, 256, 0, -2),
+    row(1, 512, 1, 1),    row(2, 512, 1, 1),   row(3, 512, 1, 1),      row(4, 512, 1, 1),   row(0, 1024, 2, 2),
+    row(2, 1024, 2, 2),   row(3, 1024, 2, 2),  row(4, 1024, 2, 2),     row(1, 2048, 0, 0),  row(5, 2048, 0, 0),
+    row(5, 512, 0, -2),   row(10, 256, 0, -2), row(11, 256, 0, -2),    row(12, 256, 0, -2), row(13, 256, 0, -2),
+    row(14, 1024, 0, -2), row(15, 1024, 0, 0), row(16, 1024, 0, 0),    row(17, 1024, 0, 0), row(18, 1024, 0, 0),
+    row(19, 1024, 0, 0),  row(20, 2048, 0, 0), row(21, 1024, 0, 0, 1), row(22, 0, 0, 0),    row(23, 0, 0, 0),
+    row(24, 0, 0, 0),     row(25, 0, 0, 0),    row(1, 0, 0, 0),        row(26, 0, 0, 0),    row(27, 0, 0, 0),
+    row(35, 0, 0, 0),     row(36, 0, 0, 0),    row(120, 0, 0, 0),      row(1, 0, 0, 0),     row(28, 0, 0, 0),
+    row(29, 0, 0, 0),     row(30, 0, 0, 0),    row(31, 0, 0, 0),       row(32, 0, 0, 0),    row(33, 0, 0, 0),
+    row(34, 0, 0, 0),     row(37, 0, 0, 0),    row(38, 0, 0, 0),       row(39, 0, 0, 0),    row(40, 0, 0, 0),
+    row(41, 0, 0, 0),     row(42, 0, 0, 0),    row(65, 0, 0, 0),       row(64, 0, 0, 0, 1), row(127, 0, 0, 0),
+    row(128, 0, 0, 0),    row(67, 2048, 0, 0), row(0, 0, 0, 0),
+};
+
+const NpcSpeedClass npc_speed_classes[3] = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.1f, 0.2f}, {3.0f, 0.3f, 0.6f}};
+
+const uint8_t npc_idle_rows[9] = {0, 1, 2, 3, 4, 0, 2, 3, 2};
+const uint8_t npc_walk_rows[9] = {5, 6, 7, 8, 5, 5, 7, 8, 7};
+const uint8_t npc_run_rows[9] = {9, 10, 11, 12, 9, 9, 11, 12, 11};
+
+const NpcAnimation* npc_animation_record(int32_t number) {
+    if (number < 0 || number >= kNpcAnimations) return nullptr;
+    return npc_model_data.animations[number];
+}

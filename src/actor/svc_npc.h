@@ -1,0 +1,33 @@
+// What the villager framework calls of the parts not built yet: the think and talk processes and
+// the actions of the villager framework itself, the house structure's door, and the greeting
+// values of the player's record. Built by npc_neighbours_program_table() (stand-ins first, then
+// the real calls) and installed by the program; tests replace single slots.
+#pragma once
+
+#include <cstdint>
+
+struct Actor;
+struct PlayState;
+
+struct NpcNeighbours {
+    // Think and talk processes: the table's think, cut-scene orders, talk start and talk request;
+    // the current talk process's main step, the player-talk availability of a frame and the
+    // controller's own talk end of town villagers.
+    int32_t (*npc_think)(Actor* actor, PlayState* play, int32_t process, int32_t mode);
+    int32_t (*npc_apply_demo_orders)(Actor* actor);
+    void (*npc_start_talk_process)(Actor* actor, PlayState* play, uint8_t process);
+    int32_t (*npc_request_talk)(Actor* actor, int32_t message);
+    void (*npc_talk_process_main)(Actor* actor, PlayState* play);
+    void (*npc_player_talk_check)(Actor* actor, PlayState* play);
+    int32_t (*npc_town_talk_end)(Actor* actor);
+    // The current action's procedure: mode 0 initialise, 1 take the request's argument, 2 step.
+    void (*npc_action)(Actor* actor, PlayState* play, int32_t mode);
+    // The house structure's door: request 1 (going in) or 2 (coming out); 1 when accepted.
+    int32_t (*house_door_request)(Actor* structure, int32_t request);
+    // The current player's greeting state and group value.
+    void (*player_greeting)(int32_t* state, int32_t* group);
+};
+
+extern NpcNeighbours npc_neighbours;
+NpcNeighbours npc_neighbours_program_table(void);
+void later_npc_slots(NpcNeighbours& s);
