@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
 #include "game/m_player_act.h"
@@ -30,6 +31,7 @@ void game_tables_install(void) {
     install_message_services(message_program_table());
     install_player_actor();
     effect_control_install();
+    field_item_layers_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     install_control_services(control_program_table());

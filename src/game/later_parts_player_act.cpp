@@ -1,7 +1,6 @@
 // Stand-ins of the player actions' neighbours for the parts that are not built yet, each in its
 // least form: the item hand-over (20), the balloon
-// figure, the insect records and the fishing float (22), the furniture manager (23) and the field
-// item layer's pitfalls and holes (26).
+// figure, the insect records and the fishing float (22), and the furniture manager (23).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_act.h"
@@ -82,19 +81,6 @@ int32_t furniture_unit_ahead_kind(int32_t) {
     return 0;
 }
 
-// ---- Field item layer (26) -----------------------------------------------------------------------
-int32_t pitfall_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void pitfall_start(uint16_t, const Vec3f*) { LATER_REACHED(); }
-void hole_at_player(const Vec3f*) { LATER_REACHED(); }
-int32_t pitfall_end_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void pitfall_end(uint16_t, const Vec3f*) { LATER_REACHED(); }
-
 } // namespace later
 
 void later_player_act_slots(PlayerActNeighbours& n) {
@@ -122,9 +108,4 @@ void later_player_act_slots(PlayerActNeighbours& n) {
     LATER_SLOT(n, 23, furniture_get_position);
     LATER_SLOT(n, 23, furniture_unit_ahead_kind);
     LATER_SLOT(n, 23, furniture_pick_up_target);
-    LATER_SLOT(n, 26, pitfall_offered);
-    LATER_SLOT(n, 26, pitfall_start);
-    LATER_SLOT(n, 26, hole_at_player);
-    LATER_SLOT(n, 26, pitfall_end_offered);
-    LATER_SLOT(n, 26, pitfall_end);
 }

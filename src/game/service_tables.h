@@ -9,6 +9,7 @@ struct ActorProfile;
 struct ActorProfileSlot;
 struct PlayState;
 struct effect_service_table;
+struct field_item_service_table;
 
 // The 184-byte static character record of a villager; the model bank leads it.
 struct NpcCharacterData {
@@ -50,5 +51,7 @@ struct ServiceTablePointers {
     DirectorRecord* director_35;
     // The effect controller's table (the effect controller actor publishes it).
     effect_service_table* effect_service;
+    // The active field item layer's table.
+    field_item_service_table* field_item_service;
 };
 ServiceTablePointers& service_table_pointers(void);
