@@ -375,7 +375,7 @@ int32_t field_item_free_neighbour(Vec3f* out, const Vec3f* centre) {
         if (at == nullptr || *at != 0) continue;
         const float h = m_collision_bg_ground_height_flat(&p, 0.0f);
         if (std::fabs(h + 1.0f - centre->y) > 40.0f) continue;
-        if (!(m_collision_bg_attr_flag_at(&p) & 8)) continue;
+        if (!m_collision_bg_attr_flag_at(&p)) continue;
         p.y = h + 1.0f;
         *out = p;
         return 1;

@@ -113,6 +113,7 @@ void field_item_layer_ct(Actor* actor, PlayState* play) {
         d->draw_of_slot[r] = r;
         d->blocks[r].heads = layer->heads[r];
         d->blocks[r].kind_count = d->variant->kind_count;
+        d->blocks[r].column = d->blocks[r].row = 0xFF; // no block yet
         for (int32_t e = 0; e < kFieldItemEntries; e++) {
             field_item_light* light = &layer->lights[r][e];
             light->base_colour = static_cast<int16_t>((((e - 1) & 15) + (((e - 1) >> 4) & 15)) % 3);
@@ -164,10 +165,14 @@ void field_item_refresh_blocks(field_item_data* d, int32_t request) {
         for (int32_t s = 0; s < 4; s++) {
             if (d->near.views[s].column < 0) continue;
             const int32_t p = field_view_remap(s);
-            if (p >= 0 && p < 4) {
-                record[s] = d->draw_of_slot[p];
-                used[record[s]] = true;
-            }
+            if (p < 0 || p >= 4) continue;
+            const int32_t r = d->draw_of_slot[p];
+            // A kept record must hold this block (at construction none holds one yet).
+            if (d->blocks[r].column != static_cast<uint8_t>(d->near.views[s].column) ||
+                d->blocks[r].row != static_cast<uint8_t>(d->near.views[s].row))
+                continue;
+            record[s] = r;
+            used[r] = true;
         }
         for (int32_t s = 0; s < 4; s++) {
             if (d->near.views[s].column < 0 || record[s] >= 0) continue;
