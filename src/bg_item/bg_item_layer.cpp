@@ -99,6 +99,8 @@ void field_item_layer_ct(Actor* actor, PlayState* play) {
         fill_near_set(d, player);
         for (int32_t s = 0; s < 4; s++)
             if (d->near.views[s].column >= 0) field_item_fill_budgets(d, s);
+        // Filling the set clears the field's moved mark: the mark of the first fill stays.
+        if (player != nullptr) field_set_near_blocks_changed();
     }
     d->draw_kinds = d->variant->kinds;
     d->bank = d->variant->bank;

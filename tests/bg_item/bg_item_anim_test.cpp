@@ -11,7 +11,6 @@ namespace {
 
 using namespace orv::game_test;
 
-
 constexpr int kX = 16 + 5, kZ = 16 + 5; // a unit in the player's block (1, 1)
 
 TEST(GroundAnimations, AShakenAppleTreeDropsThreeApples) {

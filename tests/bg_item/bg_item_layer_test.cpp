@@ -15,6 +15,9 @@ namespace {
 
 using namespace orv::game_test;
 
+// The vertex command of the synthetic shadows (120 vertices).
+constexpr uint32_t kVertexWord = (120u + 4096u) << 12 | 120u << 1;
+
 // The chain of a kind in a block record, from its head.
 std::vector<int> chain(const field_item_block_draw& b, int kind) {
     std::vector<int> out;
@@ -89,8 +92,8 @@ TEST(FieldItemLayer, BuriedMarkInGroupB) {
 TEST(FieldItemLayer, RefreshKeepsOrReassignsRecords) {
     FakeNeighbours fakes;
     FieldItemShell items(fakes);
-    items.field().item(16 + 1, 16 + 1, 0x06A);   // block (1, 1)
-    items.field().item(32 + 1, 16 + 1, 0x06B);   // block (2, 1)
+    items.field().item(16 + 1, 16 + 1, 0x06A); // block (1, 1)
+    items.field().item(32 + 1, 16 + 1, 0x06B); // block (2, 1)
     items.construct();
     items.move();
     field_item_data& d = items.data();
@@ -183,8 +186,13 @@ TEST(FieldItemLayer, DrawsPalettesOneMaterialPerKindAndInlineShadows) {
     EXPECT_EQ(std::count(markers.begin(), markers.end(), field_item_marker(34, 0)), 1);
     // The shadow list calls the inline list of the block; it holds the stones' shadow.
     std::vector<const GfxCommand*> inline_lists;
-    for (const GfxCommand& c : items.commands(kListShadow))
-        if (c.w0 == 0xDE000000u && c.ptr != 0) inline_lists.push_back(reinterpret_cast<const GfxCommand*>(c.ptr));
+    const TwoEndArena* arena = graph_list(graph_context(), kListOpaque);
+    const auto* opaque_begin = reinterpret_cast<const GfxCommand*>(arena->base);
+    const auto* opaque_end = reinterpret_cast<const GfxCommand*>(arena->head);
+    for (const GfxCommand& c : items.commands(kListShadow)) {
+        const auto* target = reinterpret_cast<const GfxCommand*>(c.ptr);
+        if (c.w0 == 0xDE000000u && target >= opaque_begin && target < opaque_end) inline_lists.push_back(target);
+    }
     ASSERT_FALSE(inline_lists.empty());
     const GfxCommand* l = inline_lists.front();
     std::vector<GfxCommand> in;
@@ -195,7 +203,7 @@ TEST(FieldItemLayer, DrawsPalettesOneMaterialPerKindAndInlineShadows) {
     EXPECT_EQ(in[1].w1, 0x0A141EFFu);
     int vertex_commands = 0;
     for (const GfxCommand& c : in) {
-        if (c.w0 != ((8u + 4096u) << 12 | 8u << 1)) continue;
+        if (c.w0 != (kVertexWord)) continue;
         vertex_commands++;
         const auto* v = reinterpret_cast<const GfxVertex*>(c.ptr);
         // Flagged vertices move by int(0.5 x 30) = 15.
@@ -222,14 +230,15 @@ TEST(FieldItemLayer, AFullTailDrawsTheShadowUnskewed) {
     items.draw();
     TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
     const auto commands = static_cast<uint32_t>(opaque->head - opaque->base);
-    // Room for the commands and the two matrices (body and shadow), not for the 128-byte copy.
+    const auto tail_used = static_cast<uint32_t>(opaque->base + opaque->size - opaque->tail);
+    // Room for everything but the copy of the 120 shadow vertices (1,920 bytes).
     items.shell().new_frame();
-    opaque->tail = opaque->base + commands + 2 * 64 + 80;
+    opaque->tail = opaque->base + commands + tail_used - 1920 + 512;
     field_item_layer_draw(&items.layer()->actor, items.play());
     ASSERT_FALSE(two_end_arena_overflowed(opaque));
     int found = 0;
     for (const GfxCommand& c : items.commands(kListOpaque))
-        if (c.w0 == ((8u + 4096u) << 12 | 8u << 1)) {
+        if (c.w0 == (kVertexWord)) {
             found++;
             EXPECT_EQ(reinterpret_cast<const GfxVertex*>(c.ptr), FieldItemShell::shadow_vertices());
         }
@@ -242,6 +251,8 @@ TEST(FieldItemLayer, FestiveLightsBlinkEvery32Frames) {
     items.field().item(16 + 3, 16 + 5, 0x060);
     items.field().item(16 + 4, 16 + 5, 0x060);
     items.construct();
+    items.move();
+    ASSERT_EQ(chain(record_of(items, 0), 33), (std::vector<int>{1 + 5 * 16 + 4, 1 + 5 * 16 + 3}));
     const uint32_t kYellow = 0xFFFF64FFu, kCyan = 0x64FFFFFFu, kMagenta = 0xFF64FFFFu;
     const uint32_t order[3] = {kYellow, kCyan, kMagenta};
     auto colours = [&]() {

@@ -12,7 +12,6 @@ namespace {
 
 using namespace orv::game_test;
 
-
 TEST(FieldItemService, InstalledWithEverySlotAndOwnedByItsLayer) {
     FakeNeighbours fakes;
     FieldItemShell items(fakes);
@@ -24,15 +23,15 @@ TEST(FieldItemService, InstalledWithEverySlotAndOwnedByItsLayer) {
     EXPECT_EQ(s->unused_9, nullptr);
     EXPECT_EQ(s->unused_17, nullptr);
     EXPECT_EQ(s->unused_18, nullptr);
-    const void* slots[] = {reinterpret_cast<void*>(s->draw_shadow),      reinterpret_cast<void*>(s->draw_item),
-                           reinterpret_cast<void*>(s->take_shake_budget), reinterpret_cast<void*>(s->open_hole_at),
-                           reinterpret_cast<void*>(s->close_hole_at),    reinterpret_cast<void*>(s->grow_item),
-                           reinterpret_cast<void*>(s->cancel_grow),      reinterpret_cast<void*>(s->sink_item),
-                           reinterpret_cast<void*>(s->item_anchor),      reinterpret_cast<void*>(s->hit_rock),
-                           reinterpret_cast<void*>(s->drop_items_from_tree),
-                           reinterpret_cast<void*>(s->start_item_throw), reinterpret_cast<void*>(s->shake_tree),
-                           reinterpret_cast<void*>(s->drop_item_at_unit), reinterpret_cast<void*>(s->put_item_at),
-                           reinterpret_cast<void*>(s->fade_item_at)};
+    const void* slots[] = {
+        reinterpret_cast<void*>(s->draw_shadow),          reinterpret_cast<void*>(s->draw_item),
+        reinterpret_cast<void*>(s->take_shake_budget),    reinterpret_cast<void*>(s->open_hole_at),
+        reinterpret_cast<void*>(s->close_hole_at),        reinterpret_cast<void*>(s->grow_item),
+        reinterpret_cast<void*>(s->cancel_grow),          reinterpret_cast<void*>(s->sink_item),
+        reinterpret_cast<void*>(s->item_anchor),          reinterpret_cast<void*>(s->hit_rock),
+        reinterpret_cast<void*>(s->drop_items_from_tree), reinterpret_cast<void*>(s->start_item_throw),
+        reinterpret_cast<void*>(s->shake_tree),           reinterpret_cast<void*>(s->drop_item_at_unit),
+        reinterpret_cast<void*>(s->put_item_at),          reinterpret_cast<void*>(s->fade_item_at)};
     for (const void* slot : slots) EXPECT_NE(slot, nullptr);
     // A second layer keeps the first table; its destructor leaves the table alone.
     auto second = items.another_layer(80);
@@ -99,8 +98,8 @@ TEST(FieldItemService, DropOntoAUnit) {
     FakeNeighbours fakes;
     FieldItemShell items(fakes);
     items.field().item(16 + 1, 16 + 1, 0x804);
-    items.field().item(16 + 3, 16 + 1, 20);
     items.construct();
+    items.field().item(16 + 3, 16 + 1, 20); // holes are cleared at construction
     field_item_service_table* s = items.service();
     EXPECT_EQ(s->drop_item_at_unit(items.play(), 0x2800, 16 + 1, 16 + 1, 0), -1) << "a tree: refused";
     EXPECT_LT(s->drop_item_at_unit(items.play(), 0x2800, 500, 500, 0), 0) << "outside the field";
@@ -113,7 +112,8 @@ TEST(FieldItemService, DropOntoAUnit) {
     EXPECT_EQ(code_at(16 + 2, 16 + 1), 0x2800);
     // 19 records: the 20th drop is refused with 0.
     int started = 0;
-    for (int i = 0; i < 20; i++) started += s->drop_item_at_unit(items.play(), 0x2800, 16 + 4, 16 + 4 + (i % 4), 0) == 1;
+    for (int i = 0; i < 20; i++)
+        started += s->drop_item_at_unit(items.play(), 0x2800, 16 + 4, 16 + 4 + (i % 4), 0) == 1;
     EXPECT_EQ(started, 4) << "each unit can be dropped on once: the next sees 0xFFFF";
 }
 

@@ -67,17 +67,16 @@ TEST(FieldItemCodes, ClassifyIntoKindsAndVariants) {
 }
 
 TEST(FieldItemCodes, DrawnCodes) {
-    const std::pair<uint16_t, bool> cases[] = {{0, false},     {1, true},      {0x900, false}, {0x9FF, false},
-                                               {0x8FF, true},  {0xA00, true},  {0x3FFF, true}, {0x4000, false},
-                                               {0xFFFF, false}};
+    const std::pair<uint16_t, bool> cases[] = {{0, false},     {1, true},       {0x900, false},
+                                               {0x9FF, false}, {0x8FF, true},   {0xA00, true},
+                                               {0x3FFF, true}, {0x4000, false}, {0xFFFF, false}};
     for (auto [code, drawn] : cases) EXPECT_EQ(field_item_code_drawable(code), drawn) << std::hex << code;
 }
 
 TEST(FieldItemCodes, ShakeBudgets) {
-    const std::pair<uint16_t, int> cases[] = {{0, 0},       {0x801, 1},    {0x864, 1},    {0x802, 2},
-                                              {0x865, 2},   {0x803, 3},    {0x804, 3},    {0x80C, 3},
-                                              {0x05E, 3},   {0x069, 3},    {0x082, 3},    {0x805, 255},
-                                              {0x062, 255}, {0x2800, 255}, {0x868, 3},    {0x837, 255}};
+    const std::pair<uint16_t, int> cases[] = {
+        {0, 0},     {0x801, 1}, {0x864, 1}, {0x802, 2},   {0x865, 2},   {0x803, 3},    {0x804, 3}, {0x80C, 3},
+        {0x05E, 3}, {0x069, 3}, {0x082, 3}, {0x805, 255}, {0x062, 255}, {0x2800, 255}, {0x868, 3}, {0x837, 255}};
     for (auto [code, budget] : cases) EXPECT_EQ(field_item_shake_budget_of(code), budget) << std::hex << code;
 }
 

@@ -22,14 +22,14 @@ struct SyntheticModel {
     field_item_model model{};
 };
 
-GfxVertex g_shadow_vertices[8] = {{100, 0, 0, 0, 0, 0, {}}, {100, 0, 0, 0, 0, 0, {}}, {100, 0, 0, 0, 0, 0, {}},
-                                  {100, 0, 0, 0, 0, 0, {}}, {100, 0, 0, 0, 0, 0, {}}, {100, 0, 0, 0, 0, 0, {}},
-                                  {100, 0, 0, 0, 0, 0, {}}, {100, 0, 0, 0, 0, 0, {}}};
-const uint8_t g_shadow_flags[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+constexpr int kShadowVertices = 120;
+GfxVertex g_shadow_vertices[kShadowVertices] = {};
+const uint8_t g_shadow_flags[kShadowVertices] = {1, 1};
 
 std::array<SyntheticModel, kFieldItemKinds>& models() {
     static std::array<SyntheticModel, kFieldItemKinds> m = [] {
         std::array<SyntheticModel, kFieldItemKinds> all{};
+        for (GfxVertex& v : g_shadow_vertices) v.x = 100;
         for (int k = 0; k < kFieldItemKinds; k++) {
             SyntheticModel& s = all[static_cast<size_t>(k)];
             for (int i = 0; i < kLists; i++) {
@@ -63,8 +63,8 @@ void install_models(const FieldItemVariant* v, bool on) {
         SyntheticModel& s = all[static_cast<size_t>(k)];
         s.parts[0] = &s.body;
         s.body.draw = v->festive && (k == 33 || k == 55) ? &field_item_light_part_draw : &field_item_part_draw;
-        s.model = {s.segments.data(), 1, s.parts.data(), shadowed(k) ? 8 : 0, g_shadow_vertices, 30.0f,
-                   g_shadow_flags, shadowed(k) ? &s.shadow : nullptr};
+        s.model = {s.segments.data(), 1,     s.parts.data(), shadowed(k) ? kShadowVertices : 0,
+                   g_shadow_vertices, 30.0f, g_shadow_flags, shadowed(k) ? &s.shadow : nullptr};
         v->kinds[k].model = on ? &s.model : nullptr;
     }
 }

@@ -48,7 +48,7 @@ public:
     // The markers of the synthetic lists called in a list, in order (calls of other lists: 0).
     std::vector<uint32_t> called_markers(GraphList list) const;
     static std::vector<uint32_t> markers_of(const std::vector<GfxCommand>& commands);
-    // The 8 shadow vertices of the synthetic models (x 100, the first two flagged; skew amount 30).
+    // The 120 shadow vertices of the synthetic models (x 100, the first two flagged; skew amount 30).
     static const GfxVertex* shadow_vertices();
     // A second layer constructed over the same field (for the table's ownership).
     std::unique_ptr<field_item_layer, void (*)(field_item_layer*)> another_layer(int16_t profile);
