@@ -57,7 +57,7 @@ const FieldItemVariant* variant_of(int16_t profile) {
     }
 }
 
-void install_models(const FieldItemVariant* v, bool on) {
+void install_models_of(const FieldItemVariant* v, bool on) {
     auto& all = models();
     for (int k = 0; k <= v->kind_count; k++) {
         SyntheticModel& s = all[static_cast<size_t>(k)];
@@ -90,7 +90,7 @@ FieldItemShell::FieldItemShell(FakeNeighbours&, int16_t profile, int columns, in
     service_table_pointers().field_item_service = nullptr;
     field_item_step_fraction = 0.0f;
     shell_.place_player(player.x, player.y, player.z);
-    install_models(variant_of(profile), true);
+    install_field_item_models(profile, true);
     // By default the player's block and its row neighbours are near.
     const int c = static_cast<int>(player.x) / 640, r = static_cast<int>(player.z) / 640;
     std::vector<std::pair<int, int>> blocks = {{c, r}};
@@ -102,10 +102,12 @@ FieldItemShell::FieldItemShell(FakeNeighbours&, int16_t profile, int columns, in
 
 FieldItemShell::~FieldItemShell() {
     if (constructed_) destruct();
-    install_models(variant_of(profile_), false);
+    install_field_item_models(profile_, false);
     service_table_pointers().field_item_service = nullptr;
     game_arena_cleanup();
 }
+
+void install_field_item_models(int16_t profile, bool on) { install_models_of(variant_of(profile), on); }
 
 uint16_t code_at(int ux, int uz) {
     const uint16_t* at = field_item_ptr_at_unit(ux, uz);

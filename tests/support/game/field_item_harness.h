@@ -21,6 +21,9 @@ constexpr uint32_t field_item_marker(int kind, int list) { return 0xF1000000u | 
 inline Vec3f unit_centre(int ux, int uz) { return {40.0f * ux + 20.0f, 0.0f, 40.0f * uz + 20.0f}; }
 uint16_t code_at(int ux, int uz);
 
+// Puts the synthetic models into (or takes them out of) the draw kinds of a layer profile.
+void install_field_item_models(int16_t profile, bool on);
+
 class FieldItemShell {
 public:
     // The layer of `profile` constructed over a field of columns x rows blocks with the player at
