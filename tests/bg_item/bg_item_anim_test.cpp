@@ -2,6 +2,9 @@
 // sapling, closing the special hole, fading items and the refused bee tree.
 #include "support/game/field_item_harness.h"
 
+#include "bg_item/bg_item_anim.h"
+#include "support/game/effect_harness.h"
+
 #include "game/m_field_info.h"
 #include "game/service_tables.h"
 
@@ -160,6 +163,36 @@ TEST(GroundAnimations, ABeeTreeWithoutItsBeeDropsNothing) {
     EXPECT_EQ(out.z, -1.0f);
     EXPECT_EQ(code_at(kX, kZ), 0x5E);
     for (const field_item_flight& f : items.data().flights_b) EXPECT_EQ(f.move, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A wobbling 2147 ends with a sparkle above it: (13, 33, 10) away in the plain layer, (12, 27, 10)
+// in the blossom layer; the winter layer behaves as the plain one.
+TEST(GroundAnimations, TheWobbleEndsWithTheLayersSparkle) {
+    struct Case {
+        int16_t profile;
+        Vec3f offset;
+    };
+    for (const Case& c : {Case{1, {13, 33, 10}}, Case{79, {12, 27, 10}}, Case{80, {13, 33, 10}}}) {
+        FakeNeighbours fakes;
+        EffectShell fx;
+        EffectRequests requests;
+        FieldItemShell items(fakes, c.profile);
+        items.construct();
+        const Vec3f at = {900.0f, 1.0f, 700.0f};
+        ASSERT_NE(field_item_start_flight(&items.data(), items.data().pool_a, kFieldItemPoolA, 2147, &at, &at, 0x83, 0),
+                  nullptr);
+        items.move(300);
+        const std::vector<EffectRequest> sparkles = requests.of(86);
+        ASSERT_EQ(sparkles.size(), 1u) << c.profile;
+        EXPECT_FLOAT_EQ(sparkles[0].position.x, at.x + c.offset.x) << c.profile;
+        EXPECT_FLOAT_EQ(sparkles[0].position.y, at.y + c.offset.y) << c.profile;
+        EXPECT_FLOAT_EQ(sparkles[0].position.z, at.z + c.offset.z) << c.profile;
+        EXPECT_EQ(code_at(22, 17), 2147);
+    }
 }
 
 } // namespace

@@ -283,3 +283,33 @@ TEST(FieldItemLayer, FestiveLightsBlinkEvery32Frames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FieldItemLayer, ASettledCameraHidesATreeNotAFlower) {
+    FakeNeighbours fakes;
+    FieldItemShell items(fakes);
+    items.field().item(16 + 5, 16 + 5, 0x804); // grown tree, kind 26, at x 860
+    items.field().item(16 + 6, 16 + 5, 0x845); // flower, kind 34, at x 900
+    items.construct();
+    Camera& camera = items.shell().camera();
+    camera.mode = 3;
+    camera.work.look.a = items.shell().player();
+    camera.work.look.b = nullptr;
+    camera.work.look.flags = 0;
+    camera.eye.x = 880.0f;
+    camera.center.z = 0.0f;
+    items.shell().place_player(860.0f, 0.0f, 660.0f);
+    const field_item_draw_entry& tree = items.data().blocks[0].entries[1 + 5 * 16 + 5];
+    const field_item_draw_entry& flower = items.data().blocks[0].entries[1 + 5 * 16 + 6];
+    for (float counter : {0.0f, 15.0f}) {
+        camera.work.look.counter = counter;
+        items.move();
+        ASSERT_EQ(items.data().draw_of_slot[0], 0);
+        const bool settled = counter >= 15.0f;
+        EXPECT_EQ(tree.culled, settled ? 1 : 0) << counter;
+        EXPECT_EQ(flower.culled, 0) << counter;
+    }
+}
+
+} // namespace
