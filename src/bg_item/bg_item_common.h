@@ -250,6 +250,8 @@ extern const FieldItemVariant field_item_variant_plain;
 extern const FieldItemVariant field_item_variant_cherry;
 extern const FieldItemVariant field_item_variant_winter;
 extern const FieldItemVariant field_item_variant_xmas;
+// The variant of a layer profile (the plain one for any other id).
+const FieldItemVariant* field_item_variant_of(int16_t profile);
 // The draw-kind tables the catalogue fills with models (null: nothing drawn).
 extern field_item_draw_kind field_item_draw_kinds_plain[123];
 extern field_item_draw_kind field_item_draw_kinds_cherry[123];

@@ -57,34 +57,41 @@ GfxVertex* field_item_skew_vertices(GraphContext* graph, const field_item_model*
     return copy;
 }
 
-void field_item_part_draw(const field_item_model_part* part, const field_item_model* model, FieldItemPartContext* c) {
-    if (!room(*c->cursor, c->limit, 1)) return;
-    call(c->cursor, segment(model, part->material));
+namespace {
+
+// For each drawn (not culled) entry of the context's chain: its matrix command, then `put`; the
+// walk stops when the frame has no matrix block or the list no room for `commands` commands.
+template <typename Put>
+void each_drawn_entry(FieldItemPartContext* c, int32_t commands, Put&& put) {
     const field_item_block_draw* b = c->block;
     for (int32_t e = b->heads[c->kind]; e > 0 && e < kFieldItemEntries; e += b->entries[e].next) {
         const field_item_draw_entry& entry = b->entries[e];
         if (entry.culled) continue;
         Q64Mtx* m = fixed_of(c->graph, &entry.matrix);
-        if (m == nullptr || !room(*c->cursor, c->limit, 2)) return;
+        if (m == nullptr || !room(*c->cursor, c->limit, commands)) return;
         gfx_put(c->cursor, kMatrixCommand, gfx_addr32(m), m);
-        call(c->cursor, segment(model, part->geometry + entry.variant));
+        put(entry);
     }
+}
+
+} // namespace
+
+void field_item_part_draw(const field_item_model_part* part, const field_item_model* model, FieldItemPartContext* c) {
+    if (!room(*c->cursor, c->limit, 1)) return;
+    call(c->cursor, segment(model, part->material));
+    each_drawn_entry(c, 2, [&](const field_item_draw_entry& entry) {
+        call(c->cursor, segment(model, part->geometry + entry.variant));
+    });
 }
 
 void field_item_shadow_part_draw(const field_item_model_part* part, const field_item_model* model,
                                  FieldItemPartContext* c) {
     const uint32_t n = static_cast<uint32_t>(model->shadow_vertex_count);
     const uint32_t vertex_word = (((n & 0xFF) + 4096) << 12) | ((n & 0x7F) << 1);
-    const field_item_block_draw* b = c->block;
-    for (int32_t e = b->heads[c->kind]; e > 0 && e < kFieldItemEntries; e += b->entries[e].next) {
-        const field_item_draw_entry& entry = b->entries[e];
-        if (entry.culled) continue;
-        Q64Mtx* m = fixed_of(c->graph, &entry.matrix);
-        if (m == nullptr || !room(*c->cursor, c->limit, 3)) return;
-        gfx_put(c->cursor, kMatrixCommand, gfx_addr32(m), m);
+    each_drawn_entry(c, 3, [&](const field_item_draw_entry& entry) {
         gfx_put(c->cursor, vertex_word, gfx_addr32(c->skewed), c->skewed);
         call(c->cursor, segment(model, part->geometry + entry.variant));
-    }
+    });
 }
 
 void field_item_light_part_draw(const field_item_model_part* part, const field_item_model* model,
@@ -92,17 +99,11 @@ void field_item_light_part_draw(const field_item_model_part* part, const field_i
     static const uint32_t kColours[3] = {0xFFFF64FFu, 0x64FFFFFFu, 0xFF64FFFFu};
     if (!room(*c->cursor, c->limit, 1)) return;
     call(c->cursor, segment(model, part->material));
-    const field_item_block_draw* b = c->block;
-    for (int32_t e = b->heads[c->kind]; e > 0 && e < kFieldItemEntries; e += b->entries[e].next) {
-        const field_item_draw_entry& entry = b->entries[e];
-        if (entry.culled) continue;
-        Q64Mtx* m = fixed_of(c->graph, &entry.matrix);
-        if (m == nullptr || !room(*c->cursor, c->limit, 3)) return;
-        gfx_put(c->cursor, kMatrixCommand, gfx_addr32(m), m);
+    each_drawn_entry(c, 3, [&](const field_item_draw_entry& entry) {
         const int32_t colour = entry.light != nullptr ? entry.light->current_colour : 0;
         gfx_put(c->cursor, kGfxPrimColour | 0x80u, kColours[colour >= 0 && colour < 3 ? colour : 0]);
         call(c->cursor, segment(model, part->geometry));
-    }
+    });
     if (!room(*c->cursor, c->limit, 4)) return;
     gfx_put(c->cursor, kGfxPipeSync, 0);
     gfx_put(c->cursor, kGfxPrimColour | 0x80u, 0xFFFFFFFFu);

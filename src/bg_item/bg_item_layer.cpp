@@ -21,15 +21,6 @@ float field_item_step_fraction = 0.0f;
 
 namespace {
 
-const FieldItemVariant* variant_of(int16_t profile) {
-    switch (profile) {
-    case 79: return &field_item_variant_cherry;
-    case 80: return &field_item_variant_winter;
-    case 81: return &field_item_variant_xmas;
-    default: return &field_item_variant_plain;
-    }
-}
-
 bool focus_cull_kind(const field_item_data* d, int32_t kind) {
     return kind >= 0 && kind < 125 && d->variant->focus_cull[kind] != 0;
 }
@@ -82,7 +73,7 @@ void field_item_set_unit_heights(void) {
 void field_item_layer_ct(Actor* actor, PlayState* play) {
     auto* layer = reinterpret_cast<field_item_layer*>(actor);
     field_item_data* d = &layer->data;
-    d->variant = variant_of(actor->profile_id);
+    d->variant = field_item_variant_of(actor->profile_id);
     d->self = layer;
     field_item_service_install(layer);
     const Actor* player = play != nullptr ? player_lib_get_actor(play) : nullptr;

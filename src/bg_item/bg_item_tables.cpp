@@ -140,6 +140,15 @@ const FieldItemVariant field_item_variant_winter = {
 const FieldItemVariant field_item_variant_xmas = {
     81, 38, 124, 124, 123, 70, field_item_draw_kinds_xmas, true, true, kSparklePlain, focus_sets.xmas};
 
+const FieldItemVariant* field_item_variant_of(int16_t profile) {
+    switch (profile) {
+    case 79: return &field_item_variant_cherry;
+    case 80: return &field_item_variant_winter;
+    case 81: return &field_item_variant_xmas;
+    default: return &field_item_variant_plain;
+    }
+}
+
 uint8_t field_item_shake_budget_of(uint16_t code) {
     if (code == 0) return 0;
     static const uint16_t one[] = {0x801, 0x806, 0x80E, 0x816, 0x81E, 0x826, 0x82E,

@@ -48,15 +48,6 @@ std::array<SyntheticModel, kFieldItemKinds>& models() {
 // Kinds with a shadow part in the synthetic set: stumps, stones and the grown trees.
 bool shadowed(int kind) { return (kind >= 1 && kind <= 3) || (kind >= 16 && kind <= 20) || (kind >= 24 && kind <= 26); }
 
-const FieldItemVariant* variant_of(int16_t profile) {
-    switch (profile) {
-    case 79: return &field_item_variant_cherry;
-    case 80: return &field_item_variant_winter;
-    case 81: return &field_item_variant_xmas;
-    default: return &field_item_variant_plain;
-    }
-}
-
 void install_models_of(const FieldItemVariant* v, bool on) {
     auto& all = models();
     for (int k = 0; k <= v->kind_count; k++) {
@@ -107,7 +98,7 @@ FieldItemShell::~FieldItemShell() {
     game_arena_cleanup();
 }
 
-void install_field_item_models(int16_t profile, bool on) { install_models_of(variant_of(profile), on); }
+void install_field_item_models(int16_t profile, bool on) { install_models_of(field_item_variant_of(profile), on); }
 
 uint16_t code_at(int ux, int uz) {
     const uint16_t* at = field_item_ptr_at_unit(ux, uz);
