@@ -75,6 +75,7 @@ void field_item_layer_ct(Actor* actor, PlayState* play) {
     field_item_data* d = &layer->data;
     d->variant = field_item_variant_of(actor->profile_id);
     d->self = layer;
+    d->play = play;
     field_item_service_install(layer);
     const Actor* player = play != nullptr ? player_lib_get_actor(play) : nullptr;
     fill_near_set(d, player);
@@ -265,6 +266,7 @@ void field_item_cull(field_item_data* d, PlayState* play) {
 void field_item_layer_move(Actor* actor, PlayState* play) {
     auto* layer = reinterpret_cast<field_item_layer*>(actor);
     field_item_data* d = &layer->data;
+    d->play = play;
     d->unit_centres = field_item_unit_centres;
     d->frame_flags = camera_mode_settled() ? 1 : 0;
     d->focus_cull_kind = &focus_cull_kind;

@@ -69,6 +69,10 @@ TEST(FieldItemPlayer, WalksDigsFillsAndPlantsThroughTheServiceTable) {
     frames(14);
     ASSERT_EQ(code_at(18, 18), 17);
     player_neighbours.field_drop_item_at_unit(0x2900, &spot);
+    const field_item_flight& sapling = layer->data.flights_a[0];
+    ASSERT_EQ(sapling.landing_code, 0x2900);
+    EXPECT_FLOAT_EQ(sapling.start.x, 700.0f) << "from the player";
+    EXPECT_FLOAT_EQ(sapling.start.y, 50.0f) << "raised by 50";
     frames(40 + 48 + 200);
     EXPECT_EQ(code_at(18, 18), 0x800);
     // A pitfall at unit (20, 18) springs and turns into a hole.
