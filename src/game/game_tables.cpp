@@ -7,6 +7,7 @@
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/svc_bg_item.h"
 #include "actor/svc_npc.h"
+#include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
 
@@ -39,6 +40,7 @@ void game_tables_install(void) {
     install_player_actor();
     effect_control_install();
     install_creature_actors();
+    field_item_layers_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);

@@ -14,7 +14,6 @@ struct Vec3f;
 // The stand-in slots of the program's tables, put in by each table's builder before its real calls.
 struct AssetServices;
 struct ControlServices;
-struct BgItemServices;
 struct MenuServices;
 struct MenuRuntime;
 struct PlayerNeighbours;
@@ -24,7 +23,6 @@ struct ItemTagParts;
 struct MessageServices;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
-void later_bg_item_slots(BgItemServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);

@@ -1,7 +1,7 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
 // form: the tool service (20), the structures (21), the tree effects and the balloon (22), the
-// held tools (23), the field item layer (26), and the footstep sounds of
-// the ground kinds, the held tools' sounds and the music's door step (27).
+// held tools (23), and the footstep sounds of the ground kinds, the held tools' sounds and the
+// music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
@@ -52,37 +52,6 @@ int32_t tool_actor_busy(Actor*) {
     return 0;
 }
 
-// ---- Field item layer (26) -----------------------------------------------------------------------
-int32_t field_items_present() {
-    LATER_REACHED();
-    return 0;
-}
-void field_drop_item_at_unit(uint16_t, const Vec3f*) { LATER_REACHED(); }
-void field_grass(uint16_t, const Vec3f*) { LATER_REACHED(); }
-void field_hit(uint16_t, const Vec3f*) { LATER_REACHED(); }
-int32_t field_chop(int32_t, int32_t) {
-    LATER_REACHED();
-    return 1;
-}
-void field_shake(uint16_t, int32_t, int32_t) { LATER_REACHED(); }
-int32_t field_throw_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void field_throw(uint16_t, const Vec3f*, int16_t) { LATER_REACHED(); }
-void field_pull(const Vec3f*) { LATER_REACHED(); }
-int32_t field_dig_test(uint16_t, const Vec3f*) {
-    LATER_REACHED();
-    return 0;
-}
-void field_dig(uint16_t, const Vec3f*, int16_t) { LATER_REACHED(); }
-void field_fill(const Vec3f*, int32_t) { LATER_REACHED(); }
-void field_bee_point(uint16_t, int32_t, int32_t, Vec3f* out) {
-    LATER_REACHED();
-    *out = {-1.0f, 0.0f, -1.0f};
-}
-void field_item_draw(PlayState*, uint16_t, const Vec3f*, float) { LATER_REACHED(); }
-
 // ---- Sounds and music states of the game audio (27) ----------------------------------------------
 uint16_t sound_ground_kind_to_se(int32_t) {
     LATER_REACHED();
@@ -110,20 +79,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
-    LATER_SLOT(n, 26, field_items_present);
-    LATER_SLOT(n, 26, field_drop_item_at_unit);
-    LATER_SLOT(n, 26, field_grass);
-    LATER_SLOT(n, 26, field_hit);
-    LATER_SLOT(n, 26, field_chop);
-    LATER_SLOT(n, 26, field_shake);
-    LATER_SLOT(n, 26, field_throw_offered);
-    LATER_SLOT(n, 26, field_throw);
-    LATER_SLOT(n, 26, field_pull);
-    LATER_SLOT(n, 26, field_dig_test);
-    LATER_SLOT(n, 26, field_dig);
-    LATER_SLOT(n, 26, field_fill);
-    LATER_SLOT(n, 26, field_bee_point);
-    LATER_SLOT(n, 26, field_item_draw);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);
     LATER_SLOT(n, 27, pinwheel_sound);

@@ -1,6 +1,5 @@
 // Stand-ins of the player actions' neighbours for the parts that are not built yet, each in its
-// least form: the item hand-over (20), the balloon figure (22) and the field item layer's
-// pitfalls and holes (26).
+// least form: the item hand-over (20) and the balloon figure (22).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_act.h"
@@ -34,19 +33,6 @@ int32_t handover_keeps_player() {
 // ---- Balloon figure (22) --------------------------------------------------------------------------
 void balloon_let_go(Actor*, int32_t, const RotAngles*, int16_t, const Vec3f*, float, float) { LATER_REACHED(); }
 
-// ---- Field item layer (26) -----------------------------------------------------------------------
-int32_t pitfall_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void pitfall_start(uint16_t, const Vec3f*) { LATER_REACHED(); }
-void hole_at_player(const Vec3f*) { LATER_REACHED(); }
-int32_t pitfall_end_offered() {
-    LATER_REACHED();
-    return 0;
-}
-void pitfall_end(uint16_t, const Vec3f*) { LATER_REACHED(); }
-
 } // namespace later
 
 void later_player_act_slots(PlayerActNeighbours& n) {
@@ -58,9 +44,4 @@ void later_player_act_slots(PlayerActNeighbours& n) {
     LATER_SLOT(n, 20, handover_special_class);
     LATER_SLOT(n, 20, handover_keeps_player);
     LATER_SLOT(n, 22, balloon_let_go);
-    LATER_SLOT(n, 26, pitfall_offered);
-    LATER_SLOT(n, 26, pitfall_start);
-    LATER_SLOT(n, 26, hole_at_player);
-    LATER_SLOT(n, 26, pitfall_end_offered);
-    LATER_SLOT(n, 26, pitfall_end);
 }

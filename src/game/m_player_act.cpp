@@ -16,6 +16,7 @@
 #include "game/m_submenu.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
+#include "game/m_player_field_items.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_item.h"
 #include "game/m_player_main_net.h"
@@ -151,6 +152,7 @@ void act_path_end(PlayerActor* p) {
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     later_player_act_slots(n);
+    player_act_field_item_slots(n);
     n.collection_completes = [](int32_t list, int32_t id) {
         return list == 0 ? player_list_a_completes(id) : player_list_b_completes(id);
     };

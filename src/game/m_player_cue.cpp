@@ -270,7 +270,7 @@ void axe_actor_hit(const Cue& c) {
     if (c.at(15.0f)) {
         if (actor == nullptr) {
             const uint16_t item = act_get<uint16_t>(c.p->action_work, offsetof(PlayerAxeWork, item));
-            if (item >= 106 && item <= 111) player_neighbours.field_hit(item, &point);
+            if (item >= 106 && item <= 111) player_neighbours.field_hit(item, &point, c.p->actor.shape_angle.y);
         } else if (actor->profile_id == 9) {
             player_tool_neighbours.actor_hit_mark(actor, 8);
         } else if (actor->profile_id == 27) {
@@ -307,7 +307,7 @@ void shovel_dust(const Cue& c) {
         if (field_pos_to_unit(&ux, &uz, &point)) m_player_tree_effect(c.play, item, 3, ux, uz);
         value = 7;
     } else if (item >= 106 && item <= 111) {
-        player_neighbours.field_hit(item, &point);
+        player_neighbours.field_hit(item, &point, p->actor.shape_angle.y);
         value = 7;
     }
     if (auto* actor = act_get<Actor*>(p->action_work, offsetof(PlayerDigWork, actor))) {

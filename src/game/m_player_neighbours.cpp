@@ -3,6 +3,7 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/furniture_manager.h"
+#include "game/m_player_field_items.h"
 #include "effect/ef_service.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
@@ -19,6 +20,7 @@ PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
     later_player_neighbour_slots(n);
     creature_player_neighbours(n);
+    player_field_item_slots(n);
     n.field_update_player_state = &field_update_place_state;
     n.sound_set_walk = &sound_set_walk;
     n.bgm_tool_state = &bgm_tool_state;

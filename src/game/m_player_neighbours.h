@@ -72,12 +72,12 @@ struct PlayerNeighbours {
     void (*signboard_update_slots)(const Vec3f* point);
     void (*signboard_touch)(const Vec3f* point);
     // The field-item service (present 0: none): dropping an item back at a unit, the grass, hit,
-    // chop (answer f), shake, throw (offered 0: no throw procedure), pull, dig test, dig and fill
+    // hit (along the player's facing), chop (answer f), shake, throw (offered 0: no throw procedure), pull, dig test, dig and fill
     // calls, and the bee trees' answer of where the bees came out (x or z negative: not yet).
     int32_t (*field_items_present)();
     void (*field_drop_item_at_unit)(uint16_t item, const Vec3f* unit);
     void (*field_grass)(uint16_t item, const Vec3f* position);
-    void (*field_hit)(uint16_t item, const Vec3f* point);
+    void (*field_hit)(uint16_t item, const Vec3f* point, int16_t angle);
     int32_t (*field_chop)(int32_t ux, int32_t uz);
     void (*field_shake)(uint16_t code, int32_t ux, int32_t uz);
     int32_t (*field_throw_offered)();

@@ -12,6 +12,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_check.h"
+#include "game/m_player_field_items.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
@@ -19,6 +20,7 @@
 PlayerToolNeighbours player_tool_neighbours_program_table(void) {
     PlayerToolNeighbours n{};
     later_player_tool_slots(n);
+    player_tool_field_item_slots(n);
     n.dig_state = &field_classify_unit;
     n.line_blocked = [](const Vec3f* from, const Vec3f* to) -> int32_t {
         Vec3f end = *to;

@@ -17,6 +17,7 @@ struct npc_ct_record;
 struct npc_request_argument;
 struct effect_service_table;
 struct furniture_service_table;
+struct field_item_service_table;
 
 // The static character record of a villager model.
 struct NpcCharacterData {
@@ -199,5 +200,7 @@ struct ServiceTablePointers {
     house_control_service* house_control;
     // The morning event's control record (its state word 0-5).
     int32_t* morning_event;
+    // The active field item layer's table.
+    field_item_service_table* field_item_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -12,6 +12,8 @@
 #include "game/m_scene.h"
 #include "game/service_tables.h"
 
+struct structure_shadow_record;
+
 struct PlayState;
 struct StructureActor;
 
@@ -80,16 +82,6 @@ inline constexpr StructureOffset kStructure3x3Units[] = {
     {40.0f, 0.0f},   {-40.0f, -40.0f}, {0.0f, -40.0f}, {40.0f, -40.0f},
 };
 inline constexpr StructureFootprint structure_footprint_3x3{kStructure3x3Units, 9};
-
-// A structure's shadow: vertex count, per-vertex flags (1: moved along x by the shadow offset),
-// the shift scale (60.0), the vertices and the shadow display list.
-struct structure_shadow_record {
-    int32_t vertex_count;
-    const uint8_t* vertex_flags;
-    float shift_scale;
-    const void* vertices;
-    const GfxCommand* list;
-};
 
 // A kind's models (game data, filled by the asset set; null where not filled). Index 0 is the
 // normal season's, 1 the winter's; a kind with two animation groups keeps them in order.

@@ -157,7 +157,7 @@ void structure_draw_light(StructureActor* structure, PlayState* play, GraphList 
 
 void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t flag) {
     const StructureModels* models = structure_models_of(structure);
-    if (models != nullptr && models->shadow != nullptr) field_item_draw_shadow(play, models->shadow, flag);
+    if (models != nullptr && models->shadow != nullptr) bg_item_services().draw_shadow(play, models->shadow, flag);
 }
 
 Vec3f structure_ground_point(float x, float z) {

@@ -13,8 +13,7 @@ struct BgItemServices {
 };
 
 BgItemServices& bg_item_services();
-// The program's table: the stand-ins of the field item layers not built yet.
+// The program's table: the shadow of the active field item layer's service table (nothing while no
+// layer lives).
 BgItemServices bg_item_program_table();
 void install_bg_item_services(const BgItemServices& table);
-
-void field_item_draw_shadow(PlayState* play, const structure_shadow_record* record, int32_t flag);

@@ -9,6 +9,7 @@
 #include "support/game/game_harness.h"
 
 #include "actor/structure/structure_actor.h"
+#include "bg_item/bg_item_service.h"
 
 #include <memory>
 #include <vector>
