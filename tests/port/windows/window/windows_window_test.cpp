@@ -4,6 +4,8 @@
 #include "shell_window_fixture.h"
 
 #include "framework/ui/button.h"
+#include "framework/ui/dropdown_button.h"
+#include "framework/ui/document_stack.h"
 #include "framework/ui/pane.h"
 #include "framework/ui/select_button.h"
 #include "port/ui/menu_bar.h"
@@ -78,6 +80,42 @@ TEST_F(WindowsWindowTest, SettingsWindowFromTheMenuBar) {
     EXPECT_LE(distance(pane_floor(controls.element()), kControlPane), 12) << to_string(pane_floor(controls.element()));
     EXPECT_LE(distance(pane_floor(detail), kDetailPane), 12) << to_string(pane_floor(detail));
     EXPECT_GT(ink(row->key_element(), kFocused), 20) << "the row's label";
+}
+
+// The video page's dropdown row ends in the icon font's chevron, not in the replacement glyph the
+// body font draws for that code point: its pixels match the chevron drawn in the icon font, and
+// differ from the same code point in the body font.
+TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
+    if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
+    if (!real_fonts_) GTEST_SKIP() << "the icon font is not in the dependency cache";
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->select_tab(1));
+    hmts::ui::update_host();
+    Rml::Element* indicator = nullptr;
+    for (const auto& child : window->pages()[0]->children())
+        if (dynamic_cast<nimbrel::ui::DropdownButton*>(child.get()))
+            indicator = child->element()->QuerySelector("dropdown-indicator");
+    ASSERT_NE(indicator, nullptr) << "the video page has a dropdown row";
+    // Two references in the detail pane, at the indicator's size: the chevron in the icon font
+    // and the same code point in the body font.
+    Rml::Element* detail = window->pages()[1]->element();
+    const std::string size = std::to_string(int(indicator->GetComputedValues().font_size())) + "px";
+    const std::string glyph = indicator->GetInnerRML();
+    for (const char* family : {"Material Symbols Rounded", "HMTS Body"}) {
+        Rml::Element* reference = nimbrel::ui::append_element(detail, "div");
+        reference->SetProperty("font-family", std::string("\"") + family + "\"");
+        reference->SetProperty("font-size", size);
+        reference->SetProperty("display", "inline-block");
+        reference->SetInnerRML(glyph);
+    }
+    run_frames("settings_video_dropdown.png");
+    const int shown = ink(indicator, inside(indicator->GetParentNode()));
+    const int icon = ink(detail->GetChild(detail->GetNumChildren() - 2), kDetailPane);
+    const int body = ink(detail->GetChild(detail->GetNumChildren() - 1), kDetailPane);
+    EXPECT_GT(icon, 10) << "the chevron has pixels";
+    EXPECT_NEAR(shown, icon, icon / 4 + 2) << "the indicator is the chevron";
+    EXPECT_GT(std::abs(body - icon), icon / 4 + 2) << "the body font draws something else for it";
 }
 
 TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {
