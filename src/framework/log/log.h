@@ -94,6 +94,8 @@ namespace detail {
 // `limit_repeats`, through the logger's repeat filter.
 void write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args,
                      bool limit_repeats = false);
+// Forgets the repeats held back and when each record was last written (tests that count them).
+void forget_repeats();
 } // namespace detail
 
 template <typename... Args>

@@ -207,6 +207,12 @@ void detail::write_formatted(Level level, std::string_view category, fmt::string
     write_record(level, category, std::string_view(buffer.data(), buffer.size()), limit_repeats);
 }
 
+void detail::forget_repeats() {
+    Logger& lg = logger();
+    std::lock_guard lock(lg.mutex);
+    lg.repeats.clear();
+}
+
 void fatal(std::string_view category, std::string_view text) {
     static thread_local bool in_fatal = false;
     if (in_fatal) std::abort(); // the fatal hook or a listener failed fatally itself

@@ -83,8 +83,8 @@ TEST_F(WindowsWindowTest, SettingsWindowFromTheMenuBar) {
 }
 
 // The video page's dropdown row ends in the icon font's chevron, not in the replacement glyph the
-// body font draws for that code point: its pixels match the chevron drawn in the icon font, and
-// differ from the same code point in the body font.
+// body font draws for that code point: the chevron is wider than tall, like the same code point
+// drawn in the icon font, where the body font's replacement glyph is taller than wide.
 TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
     if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
     if (!real_fonts_) GTEST_SKIP() << "the icon font is not in the dependency cache";
@@ -110,12 +110,23 @@ TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
         reference->SetInnerRML(glyph);
     }
     run_frames("settings_video_dropdown.png");
-    const int shown = ink(indicator, inside(indicator->GetParentNode()));
-    const int icon = ink(detail->GetChild(detail->GetNumChildren() - 2), kDetailPane);
-    const int body = ink(detail->GetChild(detail->GetNumChildren() - 1), kDetailPane);
-    EXPECT_GT(icon, 10) << "the chevron has pixels";
-    EXPECT_NEAR(shown, icon, icon / 4 + 2) << "the indicator is the chevron";
-    EXPECT_GT(std::abs(body - icon), icon / 4 + 2) << "the body font draws something else for it";
+    // Width and height of the pixels in the element's box that differ from its background.
+    const auto ink_size = [&](Rml::Element* e, const Rgb& background) {
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1, y1 = -1;
+        for (float y = at.y; y < at.y + e->GetOffsetHeight(); y += 1)
+            for (float x = at.x; x < at.x + e->GetOffsetWidth(); x += 1)
+                if (distance(pixel(x, y), background) > 60)
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        return std::pair<float, float>{x1 - x0 + 1, y1 - y0 + 1};
+    };
+    const auto [shown_w, shown_h] = ink_size(indicator, inside(indicator->GetParentNode()));
+    const auto [icon_w, icon_h] = ink_size(detail->GetChild(detail->GetNumChildren() - 2), kDetailPane);
+    const auto [body_w, body_h] = ink_size(detail->GetChild(detail->GetNumChildren() - 1), kDetailPane);
+    EXPECT_GT(icon_w, icon_h) << "the icon font's chevron is wider than tall";
+    EXPECT_GT(body_h, body_w) << "the body font's replacement glyph is taller than wide";
+    EXPECT_GT(shown_w, shown_h) << "the indicator is the chevron: " << shown_w << " x " << shown_h;
+    EXPECT_NEAR(shown_w, icon_w, 2.0f);
 }
 
 TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {
