@@ -6,7 +6,7 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_light.h"
 #include "game/play.h"
 

@@ -71,6 +71,7 @@ int32_t Vx_SourceTrackedStart(const void* object, uint16_t number, uint16_t angl
 void Vx_TableSeStart(int32_t index, uint16_t angle, float distance);
 void Vx_SeStartSoft(uint16_t number, uint16_t angle, float distance);
 void Vx_SeStartByKind(int32_t index, uint16_t angle, float distance);
+// A positional effect at the gain of the gain mode: 0.6 for mode 1, 0.8 for mode 2, else 1.0.
 void Vx_SeStartWithGainMode(uint16_t number, uint16_t angle, float distance);
 void Vx_SeStartFromTable(int32_t index, uint16_t angle, float distance);
 void Vx_ObjectSlotStart(const void* object, int32_t sequence, int32_t data, uint16_t angle, float distance);
@@ -92,7 +93,8 @@ int32_t Vx_StreamState(void);
 // Settings.
 void Vx_SetEnvironmentSound(int32_t kind);
 void Vx_SetDistanceModel(int32_t type);
-void Vx_SetSeGainMode(int32_t mode, int32_t value);
+// The effect gain mode and its value (the player's walk kind and speed ratio).
+void Vx_SetSeGainMode(int32_t mode, float value);
 void Vx_SetValueA(int32_t value);
 int32_t Vx_GetValueA(void);
 void Vx_SetValueB(int32_t value);

@@ -21,6 +21,8 @@ struct VxState {
     uint16_t train_car_angle;
     float train_car_distance;
     int32_t value_a;
+    int32_t se_gain_mode;
+    float se_gain_value;
 };
 
 VxState g_vx{};
@@ -28,6 +30,8 @@ VxState g_vx{};
 constexpr int32_t kTrainIgnoredSceneType = 6;
 
 void post(AudioOp op, std::initializer_list<AudioArg> args = {}) { audio_queue_post(op, args); }
+
+float se_gain_of_mode(int32_t mode) { return mode == 1 ? 0.6f : (mode == 2 ? 0.8f : 1.0f); }
 
 } // namespace
 
@@ -165,7 +169,8 @@ void Vx_SeStartByKind(int32_t index, uint16_t angle, float distance) {
     post(AudioOp::SeStartByKind, {audio_int(index), audio_int(angle), audio_float(distance)});
 }
 void Vx_SeStartWithGainMode(uint16_t number, uint16_t angle, float distance) {
-    post(AudioOp::SeStartWithGainMode, {audio_int(number), audio_int(angle), audio_float(distance)});
+    post(AudioOp::SeStartWithGainMode,
+         {audio_int(number), audio_int(angle), audio_float(distance), audio_float(se_gain_of_mode(g_vx.se_gain_mode))});
 }
 void Vx_SeStartFromTable(int32_t index, uint16_t angle, float distance) {
     post(AudioOp::SeStartFromTable, {audio_int(index), audio_int(angle), audio_float(distance)});
@@ -205,8 +210,10 @@ int32_t Vx_StreamState(void) { return -1; }
 
 void Vx_SetEnvironmentSound(int32_t kind) { post(AudioOp::SetEnvironmentSound, {audio_int(kind)}); }
 void Vx_SetDistanceModel(int32_t type) { post(AudioOp::SetDistanceModel, {audio_int(type)}); }
-void Vx_SetSeGainMode(int32_t mode, int32_t value) {
-    post(AudioOp::SetSeGainMode, {audio_int(mode), audio_int(value)});
+void Vx_SetSeGainMode(int32_t mode, float value) {
+    g_vx.se_gain_mode = mode;
+    g_vx.se_gain_value = value;
+    post(AudioOp::SetSeGainMode, {audio_int(mode), audio_float(value)});
 }
 void Vx_SetValueA(int32_t value) {
     g_vx.value_a = value;

@@ -19,6 +19,7 @@
 #include "console/os/system_calls.h"
 #include "console/os/thread.h"
 #include "console/os/time_base.h"
+#include "static/compat/compat.h"
 
 #include <cstring>
 
@@ -54,7 +55,7 @@ struct IrqManager {
     OSThreadObject thread{};
     int32_t phase = 0;
     int64_t prereset_time = 0;
-    uint8_t alarm[64]{};
+    CompatTimer alarm{};
     int64_t first_retrace = 0;
     int64_t retrace_interval = 0;
     uint32_t retrace_count = 0;
@@ -91,7 +92,7 @@ void irq_thread(void*) {
 }
 
 void post_after(int64_t ticks, int32_t message) {
-    engine_services().timer_post_message(g_irq.alarm, ticks, 0, &g_irq.queue,
+    engine_services().timer_post_message(&g_irq.alarm, ticks, 0, &g_irq.queue,
                                          reinterpret_cast<void*>(static_cast<intptr_t>(message)));
 }
 

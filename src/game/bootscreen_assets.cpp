@@ -3,12 +3,13 @@
 #include "game/boot.h"
 #include "game/bootscreen_assets.h"
 #include "game/svc_assets.h"
+#include "static/bootscreen/bootscreen.h"
 
 namespace {
 
 constexpr int32_t kNoSwap = 0;
 constexpr int32_t kVertexSwap = 2;
-constexpr int32_t kMainImage = 0;
+constexpr int32_t kMainImage = 1; // the asset reader's source number of the main program image
 
 struct AssetFile {
     const char* path;
@@ -46,7 +47,8 @@ constexpr AssetFile kWindow3[] = {
     {"assets/bootdata/win3/gam_win_moji3_tex.bin", 1280, 0xBA820, kNoSwap},
     {"assets/bootdata/win3/gam_win_moji5_tex.bin", 896, 0xBAD20, kNoSwap},
 };
-// The logo's two files are read from the program image by offset; they have no loose path.
+// The logo's two files are read from the program image by offset into the boot module's logo
+// images; they have no loose path.
 constexpr AssetFile kLogo[] = {
     {nullptr, 64, 0xC00C0, kVertexSwap},
     {nullptr, 19552, 0xBB460, kNoSwap},
@@ -62,7 +64,7 @@ constexpr uint32_t total(const AssetFile (&files)[N]) {
 alignas(32) uint8_t g_window1[total(kWindow1)];
 alignas(32) uint8_t g_window2[total(kWindow2)];
 alignas(32) uint8_t g_window3[total(kWindow3)];
-alignas(32) uint8_t g_logo[total(kLogo)];
+static_assert(total(kLogo) == kTrademarkLogoVertexBytes + kTrademarkLogoTextureBytes);
 
 template <size_t N>
 void load(const AssetFile (&files)[N], uint8_t* buffer) {
@@ -77,13 +79,13 @@ void load(const AssetFile (&files)[N], uint8_t* buffer) {
 void bootscreen_load_window1(void) { load(kWindow1, g_window1); }
 void bootscreen_load_window2(void) { load(kWindow2, g_window2); }
 void bootscreen_load_window3(void) { load(kWindow3, g_window3); }
-void bootscreen_load_logo(void) { load(kLogo, g_logo); }
+void bootscreen_load_logo(void) { load(kLogo, trademark_logo_images()); }
 
 uint8_t* bootscreen_buffer(int which) {
     switch (which) {
     case 0: return g_window1;
     case 1: return g_window2;
     case 2: return g_window3;
-    default: return g_logo;
+    default: return trademark_logo_images();
     }
 }

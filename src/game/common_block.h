@@ -202,6 +202,17 @@ struct CommonRuntime {
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.
     Vec3f ball_position;
+    // The save layer's words: the mirror of the save's random word at +0x1A, the town's and its
+    // four players' identities taken at the station for a trip, the mark of a home town that
+    // could not be loaded (2, else 0), the title flow's second marker, the marker of a save
+    // request that counted a reset, and the title flow's reload word (-1: no town came back).
+    uint16_t save_word_mirror;
+    uint8_t station_town[12];
+    uint8_t station_players[4][20];
+    uint8_t damage_mark;
+    uint8_t title_marker;
+    uint8_t reset_marker;
+    int32_t reload_word;
 };
 
 struct CommonBlock {

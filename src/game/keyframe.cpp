@@ -13,6 +13,7 @@
 namespace {
 
 float signed_speed(const FrameControl* fc) { return fc->start >= fc->end ? -fc->speed : fc->speed; }
+float frame_step(const FrameControl* fc) { return signed_speed(fc) * math_frame_factor(); }
 
 // One animation read in value order: the next key count, the next constant, the first key of
 // the next track.
@@ -109,16 +110,18 @@ void keyframe_frame_set(FrameControl* fc, float start, float end, float count, f
     fc->previous = current;
 }
 
+// The step crosses a frame that lies from the current frame (included) to the landing frame
+// (excluded): landing exactly on the end shows the end, and the step after it wraps. Standing on
+// the frame counts only when the step leaves the played range there, so a step away from the
+// start is no crossing.
 int32_t keyframe_frame_crossed(FrameControl* fc, float frame, float* overshoot) {
     *overshoot = 0.0f;
-    const float cur = fc->current;
-    if (cur == frame) return 0;
-    const float step = signed_speed(fc) * math_frame_factor();
-    if ((step >= 0.0f && cur < frame && frame <= cur + step) || (step < 0.0f && cur + step <= frame && frame < cur)) {
-        *overshoot = cur + step - frame;
-        return 1;
-    }
-    return 0;
+    const float cur = fc->current, step = frame_step(fc), next = cur + step;
+    bool crossed = step >= 0.0f ? cur <= frame && frame < next : next < frame && frame <= cur;
+    if (crossed && cur == frame) crossed = next < std::min(fc->start, fc->end) || next > std::max(fc->start, fc->end);
+    if (!crossed) return 0;
+    *overshoot = next - frame;
+    return 1;
 }
 
 int32_t keyframe_frame_wrap(FrameControl* fc) {
@@ -136,8 +139,9 @@ int32_t keyframe_frame_wrap(FrameControl* fc) {
 
 int32_t keyframe_frame_stop(FrameControl* fc) {
     float over;
-    if (fc->current == fc->end || keyframe_frame_crossed(fc, fc->end, &over) ||
-        keyframe_frame_crossed(fc, fc->start, &over)) {
+    // The step that lands on the end already stops there.
+    if (fc->current == fc->end || fc->current + frame_step(fc) == fc->end ||
+        keyframe_frame_crossed(fc, fc->end, &over) || keyframe_frame_crossed(fc, fc->start, &over)) {
         fc->current = fc->end;
         return 1;
     }
@@ -147,7 +151,7 @@ int32_t keyframe_frame_stop(FrameControl* fc) {
 int32_t keyframe_frame_step(FrameControl* fc) {
     fc->previous = fc->current;
     const int32_t r = fc->mode != 0 ? keyframe_frame_wrap(fc) : keyframe_frame_stop(fc);
-    if (r == 0) fc->current += static_cast<float>(signed_speed(fc) * math_frame_factor());
+    if (r == 0) fc->current += frame_step(fc);
     if (fc->current < 1.0f)
         fc->current = fc->current - 1.0f + fc->count;
     else if (fc->current > fc->count)

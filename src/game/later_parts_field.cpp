@@ -1,17 +1,20 @@
-// The least forms of the modules the field calls before they land: the villagers' day set-up,
-// visits and records, and the scene managers' reload.
-#include "game/common_block.h"
+// Stand-ins of the calls the field and the scenes make into parts not built yet: each counts its
+// call and gives its least form.
 #include "game/later_parts.h"
-#include "game/m_field_info.h"
-#include "game/m_sound.h"
+#include "game/later_parts_registry.h"
 #include "game/svc_furniture.h"
 
-#include "console/mtx/mtx.h"
-#include "static/gamemath/gamemath.h"
-#include <cstring>
+// The other town's record that the arrival host points to (subsystem 19): none.
+uint8_t* scene49_guest_bit(void) {
+    LATER_REACHED();
+    return nullptr;
+}
+LATER_CALL(19, scene49_guest_bit);
 
-void field_villager_day_setup(void) {}
-int32_t npc_remembers_town(const uint8_t*) { return 0; }
-uint16_t npc_record_clothing(const uint8_t*) { return 0; }
-uint8_t* scene49_guest_bit(void) { return nullptr; }
-void scene_managers_reload(void) { furniture_reload_banks(); }
+// The reload calls of the managers and controllers that publish a service table (subsystem 18 and
+// on): only the furniture's table is there.
+void scene_managers_reload(void) {
+    LATER_REACHED();
+    furniture_reload_banks();
+}
+LATER_CALL(18, scene_managers_reload);

@@ -1,16 +1,27 @@
-// The town modules' entry points that the game core calls before their modules land: each is
-// its least form (nothing, none, or the plain rule its callers rely on).
-#include "game/common_block.h"
+// Stand-ins of the calls the town modules make into parts not built yet: each counts its call and
+// gives its least form.
 #include "game/later_parts.h"
-#include "game/m_clock.h"
-#include "game/m_time.h"
-#include "static/gamemath/gamemath.h"
+#include "game/later_parts_registry.h"
 
-int32_t bgm_shop_song_flag(void) { return 0; }
-void errands_flag_clear(void) {}
-TownNeighbourHooks later_town_hooks{};
-void structure_train_link(Actor* engine, Actor* car) {
-    if (later_town_hooks.structure_train_link) later_town_hooks.structure_train_link(engine, car);
+// The common runtime flag that the post office's clerk sets (subsystem 19): the usual song.
+int32_t bgm_shop_song_flag(void) {
+    LATER_REACHED();
+    return 0;
 }
-int32_t font_accepts_char(uint8_t) { return 1; }
-uint16_t shop_random_furniture_of_category(int32_t) { return 0x1EF8; }
+LATER_CALL(19, bgm_shop_song_flag);
+
+// The villager request control's errand flag pair (subsystem 20): nothing to clear.
+void errands_flag_clear(void) { LATER_REACHED(); }
+LATER_CALL(20, errands_flag_clear);
+
+TownNeighbourHooks later_town_hooks{};
+
+// The train's structures (subsystem 21): no engine or car to link.
+void structure_train_link(Actor* engine, Actor* car) {
+    if (later_town_hooks.structure_train_link) {
+        later_town_hooks.structure_train_link(engine, car);
+        return;
+    }
+    LATER_REACHED();
+}
+LATER_CALL(21, structure_train_link);

@@ -10,6 +10,7 @@
 #include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/later_parts.h"
+#include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_collision_obj.h"
 #include "game/play.h"

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+void (*field_item_layer_swap)(void) = nullptr;
+
 namespace {
 
 constexpr uint32_t kMaskDate = 0x3FFFFFF, kMaskDay = 0x1FFFF, kMaskHour = 0xFFF;
@@ -68,6 +70,8 @@ struct Music {
     int32_t mode_state;
     bool mode_started;
     int32_t mode_counter;
+    // The tool words of the net (group 1) and rod (group 2) actions: begin 1, end 3.
+    int32_t tool_words[2];
 } m;
 
 PlayState* swap_play;
@@ -388,6 +392,11 @@ void bgm_boot(void) {
     m = {};
     bgm_list_clear();
 }
+
+void bgm_tool_state(int32_t group, int32_t value) {
+    if (group == 1 || group == 2) m.tool_words[group - 1] = value;
+}
+int32_t bgm_tool_word(int32_t group) { return group == 1 || group == 2 ? m.tool_words[group - 1] : 0; }
 
 void bgm_reset(void) {
     bgm_list_reset();

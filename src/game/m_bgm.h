@@ -55,6 +55,8 @@ int32_t bgm_talk_state(void);
 void bgm_duck_d_on(void);
 void bgm_duck_d_off(void);
 void bgm_set_duck_e(int32_t state);
+// A scene change: duck E switches off (state 5).
+void bgm_scene_change(void);
 void bgm_positional_song_set(const Vec3f* position, uint8_t song, int32_t value, const void* object);
 void bgm_positional_song_hold(void);
 void bgm_positional_song_release(void);
@@ -100,6 +102,10 @@ void bgm_state_start(void);
 void bgm_state_end(void);
 void bgm_main(void);
 void bgm_reset(void);
+// The tool words of the player's net (group 1) and rod (group 2) actions: 1 when a group begins,
+// 3 when it ends; other groups are ignored.
+void bgm_tool_state(int32_t group, int32_t value);
+int32_t bgm_tool_word(int32_t group);
 void bgm_play_mode_start(void);
 void bgm_play_mode_end(void);
 void bgm_play_mode_count(void);
@@ -107,6 +113,8 @@ int32_t bgm_play_mode_counter(void);
 void bgm_set_weather_ambience(void);
 void clock_swap_field_layer(PlayState* play);
 void clock_swap_cancel(void);
+// The pending field item-layer swap that the actor walk runs (null: none).
+extern void (*field_item_layer_swap)(void);
 
 // Date-time packing of the selection's window tests (second bits 0-5 up to month bits 22-25).
 uint32_t bgm_pack_time(int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);

@@ -245,6 +245,7 @@ void bgm_duck_d_off(void) {
     if (list.duck[3] != 0) list.duck[3] = 3;
 }
 void bgm_set_duck_e(int32_t state) { list.duck[4] = state; }
+void bgm_scene_change(void) { bgm_set_duck_e(5); }
 
 void bgm_positional_song_set(const Vec3f* position, uint8_t song, int32_t value, const void* object) {
     list.positional = true;

@@ -50,7 +50,7 @@ bool before_harvest_moon(int32_t year, int32_t month, int32_t day) {
 uint16_t special_cleared_by_day(int32_t year, int32_t month, int32_t day) {
     switch (month) {
     case 6: return day - rtc_weekday(year, 6, day) + 1 <= 13 ? 0x01 : 0;
-    case 7: return day < reinterpret_cast<const uint8_t*>(&common_data.save)[kTownJulyDay] ? 0x02 : 0;
+    case 7: return day < calendar_town_july_day() ? 0x02 : 0;
     case 8: return (day < 12 ? 0x04 : 0) | (day <= 20 ? 0x08 : 0);
     case 9: return before_harvest_moon(year, 9, day) ? 0x10 : 0;
     case 10: return before_harvest_moon(year, 10, day) ? 0x20 : 0;
@@ -60,6 +60,16 @@ uint16_t special_cleared_by_day(int32_t year, int32_t month, int32_t day) {
 }
 
 int32_t resolve_player(int32_t player) { return player == -1 ? common_data.rt.player_no : player; }
+
+// The calendar's own fields: its reserved bytes hold other records of the player (byte 98 is
+// the diary-sharing answer).
+void clear_fields(CalendarMarks* c) {
+    std::memset(c->played, 0, sizeof c->played);
+    std::memset(c->marked, 0, sizeof c->marked);
+    c->special = 0;
+    c->year = 0;
+    c->month = 0;
+}
 
 void clear_month(CalendarMarks* c, int32_t month) {
     c->played[month - 1] = 0;
@@ -80,7 +90,7 @@ int32_t calendar_months_between(int32_t year1, int32_t month1, int32_t year2, in
 }
 
 void calendar_clear(int32_t player) {
-    if (CalendarMarks* c = calendar_of(player)) std::memset(c, 0, sizeof *c);
+    if (CalendarMarks* c = calendar_of(player)) clear_fields(c);
 }
 
 void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
@@ -88,7 +98,7 @@ void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
     if (c == nullptr || month < 1 || month > 12) return;
     const int32_t n = calendar_months_between(c->year, c->month, year, month);
     if (c->year == 0 || std::abs(n) > 11 || c->month < 1 || c->month > 12) {
-        std::memset(c, 0, sizeof *c);
+        clear_fields(c);
         return;
     }
     for (int32_t i = 1; i <= n; i++) clear_month(c, (c->month - 1 + i) % 12 + 1);
@@ -99,6 +109,8 @@ void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
     c->marked[month - 1] &= keep;
     c->special = static_cast<uint16_t>(c->special & ~special_cleared_by_day(year, month, day));
 }
+
+uint8_t calendar_town_july_day(void) { return reinterpret_cast<const uint8_t*>(&common_data.save)[kTownJulyDay]; }
 
 void calendar_mark_today(void) {
     CalendarMarks* c = calendar_of(-1);

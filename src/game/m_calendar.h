@@ -8,8 +8,8 @@ struct CalendarMarks {
     uint32_t played[12]; // bit d-1: the player played on day d, by month
     uint32_t marked[12]; // bit d-1: day d carries an event mark
     uint16_t special;    // yearly special days already seen
-    uint8_t reserved[2];
-    uint16_t year; // of the last update; 0 for a calendar never used
+    uint8_t reserved[2]; // not the calendar's: the diary-sharing answer and the byte after it
+    uint16_t year;       // of the last update; 0 for a calendar never used
     uint8_t month;
     uint8_t reserved2;
 };
@@ -20,6 +20,8 @@ inline constexpr int32_t kMarkNone = 255;
 
 CalendarMarks* calendar_of(int32_t player);
 void calendar_mark_today(void);
+// The town's July day (1-31, never the 4th), drawn for a new town.
+uint8_t calendar_town_july_day(void);
 void calendar_mark(int32_t year, int32_t month, int32_t day, int32_t type);
 int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
 void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day);

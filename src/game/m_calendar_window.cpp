@@ -540,12 +540,7 @@ void mCL_init(submenu_manager* m) {
     std::memset(c, 0, sizeof *c);
     c->player = static_cast<uint8_t>(std::clamp(w->arg_a, 0, 3));
     const RtcDateTime& now = game_clock().now;
-    // The calendar module's reset of a stale calendar clears the whole marks record, which holds
-    // the player's diary-sharing byte; the lock must outlive it.
-    uint8_t* record = player_record(c->player);
-    const uint8_t sharing = record[kPrDiarySharing];
     calendar_roll(c->player, now.year, now.month, now.day);
-    record[kPrDiarySharing] = sharing;
     mCL_build_year(c, 0, now.year - 1, c->player);
     mCL_build_year(c, 12, now.year, c->player);
     mCL_build_year(c, 24, now.year + 1, c->player);

@@ -61,6 +61,14 @@ GameClock& game_clock(void) { return *reinterpret_cast<GameClock*>(common_data.r
 
 void clock_module_reset(void) { module = {}; }
 
+int32_t clock_interface_minutes(void) {
+    const GameClock& clock = game_clock();
+    if (clock.now.year == 0 || clock.source != 1 || clock.stepping != 0) return -1;
+    RtcDateTime now{};
+    rtc_now(&now);
+    return now.hour * 60 + now.min;
+}
+
 void clock_update(void) {
     GameClock& clock = game_clock();
     const uint8_t day = clock.now.day;

@@ -48,5 +48,8 @@ void clock_flags_clear(void);
 void clock_clamp_rtc_year(void);
 int32_t clock_debug_fast_forward(void);
 void clock_debug_draw(void);
+// The game's time of day in minutes (hour x 60 + minute of rtc_now) for the interface's theme: -1
+// while the clock holds no current time yet or the game runs its own time.
+int32_t clock_interface_minutes(void);
 // The module state back to its start (tests and boot).
 void clock_module_reset(void);

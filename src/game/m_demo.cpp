@@ -3,6 +3,7 @@
 
 #include "game/camera.h"
 #include "game/later_parts.h"
+#include "game/m_demo_player.h"
 #include "game/m_actor.h"
 #include "game/m_event.h"
 #include "game/m_event_local.h"

@@ -4,6 +4,7 @@
 
 #include "game/camera.h"
 #include "game/later_parts.h"
+#include "game/m_demo_player.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
@@ -14,6 +15,7 @@
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/m_design_canvas.h"
+#include "game/player_records.h"
 
 namespace hmts {
 struct GamePointerState;
@@ -85,7 +86,7 @@ enum DesignEditorState : int32_t { kEditorSlide = 0, kEditorMain = 1, kEditorSav
 inline constexpr uint32_t kEventDesignOffset = 0x23F20;
 inline constexpr uint32_t kEventDesignPalette = 544;
 // The player's designs and the clothing field in a player record.
-inline constexpr uint32_t kPlayerDesignsOffset = 0x1240;
+inline constexpr uint32_t kPlayerDesignsOffset = kPrDesigns;
 inline constexpr uint32_t kPlayerClothingOffset = 0x1088;
 
 // The editor's display lists (window data; registered by the data loader, none by default). The

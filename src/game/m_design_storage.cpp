@@ -12,6 +12,7 @@
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
+#include "game/menu_keep_block.h"
 #include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/original_design.h"
@@ -164,12 +165,11 @@ void design_storage_child_closed(submenu_manager* manager, design_storage_work* 
         window->state = 1;
         return;
     }
-    if (answer == 0) {
-        menu_runtime().design_choice_write_back(manager);
-        pc_keep_block_write(w->storage, kKeepOriginalBytes, 0);
-    }
+    // The player's designs are written back only once the storage holds what left them.
+    const bool keep = answer == 0 && menu_keep_block_store(w->storage, kKeepOriginalBytes, 0);
+    if (keep) menu_runtime().design_choice_write_back(manager);
     submenu_ovl_slide_start(window, 0);
-    if (answer != 0) return;
+    if (!keep) return;
     const uint16_t clothing = clothing_field();
     if (clothing >= 256 && w->worn_slot != 255 && w->worn_position != 255) {
         int32_t p = -1;

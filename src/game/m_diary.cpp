@@ -7,6 +7,7 @@
 #include "game/m_lib.h"
 #include "game/m_sound.h"
 #include "game/menu_draw.h"
+#include "game/menu_keep_block.h"
 #include "game/menu_runtime.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -266,10 +267,14 @@ void after_confirmation(submenu_manager* m, submenu_window_state* w, diary_recor
         k->cursor = 0;
     }
     if (c->arg_b == 0) {
-        pc_keep_block_write(d->block, kDiaryBlockBytes, kDiaryBlockIndex);
+        d->mode = kDiaryIdle;
+        // An unwritten page asks no sharing question: the window closes with the refusal.
+        if (!menu_keep_block_store(d->block, kDiaryBlockBytes, kDiaryBlockIndex)) {
+            submenu_ovl_slide_start(w, kSlideNegative);
+            return;
+        }
         submenu_request_window(m, kSubmenuDiaryQuestion, 0, 0);
         w->state = 2;
-        d->mode = kDiaryIdle;
         return;
     }
     d->reentry = 1;

@@ -3,6 +3,7 @@
 #include "game/m_event.h"
 
 #include "game/later_parts.h"
+#include "game/m_demo_player.h"
 #include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
@@ -396,15 +397,6 @@ void note_player_block(EventManagerRecord* r) {
     }
 }
 
-// Frees the type-35 entry that waited for the day's end.
-void event_close_pending_35() {
-    active_event* e = event_entry(35);
-    if (e == nullptr) return;
-    event_state.map[35] = 255;
-    e->type = -1;
-    event_state.count--;
-}
-
 void note_time(EventManagerRecord* r) {
     const RtcDateTime& now = game_clock().now;
     r->day = now.day;
@@ -413,6 +405,28 @@ void note_time(EventManagerRecord* r) {
 }
 
 } // namespace
+
+// Frees the type-35 entry that waited for the day's end.
+void event_close_pending_35(void) {
+    active_event* e = event_entry(35);
+    if (e == nullptr) return;
+    event_state.map[35] = 255;
+    e->type = -1;
+    event_state.count--;
+}
+
+// The weather of the events on this hour: kind 0 for types 109 and 111, 2 for type 110, -1 none.
+void event_weather_override_real(int16_t* kind, int16_t* level) {
+    *level = 3;
+    if (event_is_on_this_hour_real(109))
+        *kind = 0;
+    else if (event_is_on_this_hour_real(110))
+        *kind = 2;
+    else if (event_is_on_this_hour_real(111))
+        *kind = 0;
+    else
+        *kind = -1;
+}
 
 void event_init(EventManagerRecord* record, int32_t mode) {
     std::memset(record, 0, sizeof *record);
@@ -563,6 +577,13 @@ void event_services(MessageServices& s) {
     s.event_setup_new_town = event_init_play_real;
     s.event_manager_frame = event_frame_real;
     s.event_item_sweep = event_town_items_refresh_real;
+    s.event_weather_override = event_weather_override_real;
+    s.event_close_pending_entry = event_close_pending_35;
+    s.event_records_init = event_records_init_real;
+    s.event_records_clear = event_records_clear_real;
+    s.event_records_expire = event_timer_expire;
+    s.event_special_day = event_visit_date_if_78;
+    s.event_special_period_kind = event_visitor;
 }
 
 int32_t event_any_changed(uint32_t bits) { return event_any_changed_real(bits); }

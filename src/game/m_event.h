@@ -192,7 +192,13 @@ void event_next_visit(int32_t forced);
 void event_force_new_visit(void);
 void event_weekly_days(void);
 
-// Timed records.
+// Timed records: the pending record, the event record at 0x23F20 (the day counter at 0x222 runs
+// the timer, the byte at 0x221 survives a clear, the start date at 0x224) and the control actors'
+// event data block with its five player identities at 0x54.
+inline constexpr int32_t kEventRecordKept = 0x221;
+inline constexpr int32_t kEventRecordDayCount = 0x222;
+inline constexpr int32_t kEventRecordDate = 0x224;
+inline constexpr int32_t kEventBlockPlayers = 0x54;
 void event_clear_pending(void);
 int32_t event_pending_running(void);
 void event_pending_expire(void);

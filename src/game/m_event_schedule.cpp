@@ -1,8 +1,10 @@
 // The schedule table, the date rules and the daily build of the active events.
 #include "game/later_parts.h"
+#include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_event_local.h"
+#include "game/m_lighthouse.h"
 #include "game/m_lunar.h"
 #include "game/m_time.h"
 #include "game/play.h"
@@ -194,7 +196,7 @@ uint16_t event_decode_spec(const uint8_t* spec) {
         return (db & 0x40) ? event_date_add(date, 1) : date;
     }
     if (db & 0x20) return event_make_date(month, event_days_in_month(month));
-    if (db & 0x40) return event_make_date(month, (db & 0xBF) | town_event_day_byte());
+    if (db & 0x40) return event_make_date(month, (db & 0xBF) | calendar_town_july_day());
     return event_make_date(month, db);
 }
 
@@ -313,10 +315,7 @@ void event_build_today(void) {
         switch (type) {
         case 4:
         case 5:
-            if (town_timed_record_set()) {
-                if (town_timed_record_date_test() != 3) continue;
-                town_timed_record_clear();
-            }
+            if (!lighthouse_week_may_start()) continue;
             break;
         case 90:
         case 102:

@@ -7,6 +7,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_time.h"
+#include "game/player_records.h"
 
 #include <cstring>
 
@@ -211,9 +212,13 @@ void event_slot_c_restore_items(void) {
         if (!((rt.c_used >> i) & 1)) continue;
         const EventPlace& p = rt.c[i].place;
         const uint16_t id = static_cast<uint16_t>(p.id);
-        if ((id >> 12) != 5) continue;
-        field_town_item_put(id, static_cast<int32_t>(p.block_x), static_cast<int32_t>(p.block_z),
-                            static_cast<int32_t>(p.unit_x), static_cast<int32_t>(p.unit_z), 1);
+        if ((id >> 12) != 5 || p.unit_x >= 16 || p.unit_z >= 16) continue;
+        const int32_t bx = static_cast<int32_t>(p.block_x), bz = static_cast<int32_t>(p.block_z);
+        const int32_t ux = static_cast<int32_t>(p.unit_x), uz = static_cast<int32_t>(p.unit_z);
+        // A structure still standing is left as it is; a missing one is put back (mode 0).
+        const uint16_t* items = field_town_put_items(bx, bz);
+        if (items != nullptr && items[uz * 16 + ux] == id) continue;
+        field_town_item_put(id, bx, bz, ux, uz, 0);
     }
 }
 
@@ -244,4 +249,37 @@ void event_pending_expire_real(void) {
     const bool expired = rtc_days_between(pending_date(), &game_clock().now) >= 60;
     const bool all_seen = (pending_seen() & 0xF) == 0xF;
     if (expired || all_seen) event_clear_pending_real();
+}
+
+// The control actors' event data block: cleared, with its five player identities.
+void event_records_init_real(uint8_t* block) {
+    if (block == nullptr) return;
+    std::memset(block, 0, sizeof common_data.save.control_events);
+    player_id_clear_n(block + kEventBlockPlayers, 5);
+}
+
+// The 576-byte event record: a person, a design, a kept counter byte, a day counter and a start
+// date.
+namespace {
+uint8_t* event_record() { return common_data.save.event_diary; }
+RtcDateTime* event_record_date() { return reinterpret_cast<RtcDateTime*>(event_record() + kEventRecordDate); }
+// A record holds a date once one was stored: a cleared record (every byte 0xFF) or a zeroed one
+// holds none.
+bool event_record_dated() { return rtc_is_valid(event_record_date()) != 0; }
+} // namespace
+
+void event_records_clear_real(void) {
+    uint8_t* r = event_record();
+    const uint8_t kept = r[kEventRecordKept];
+    std::memset(r, 0, sizeof common_data.save.event_diary);
+    r[kEventRecordKept] = kept;
+    player_id_clear(r);
+    *event_record_date() = kRtcEmpty;
+}
+
+int32_t event_timer_running(void) { return event_record_dated() && event_record()[kEventRecordDayCount] < 10 ? 1 : 0; }
+
+void event_timer_expire(void) {
+    if (event_record_dated() && rtc_days_between(event_record_date(), &game_clock().now) >= 7)
+        event_records_clear_real();
 }

@@ -29,7 +29,8 @@ const EventTalkRow event_talk_table[28] = {
 namespace {
 
 constexpr uint32_t kToldLow = 0x23B4, kToldHigh = 0x23DC;
-constexpr uint32_t kExchangeYear = 0x23BE, kExchangeMonth = 0x23C0, kExchangeDay = 0x23C1, kExchangeCounter = 0x23C2;
+constexpr uint32_t kExchangeYear = kPrExchangeDate, kExchangeMonth = kPrExchangeDate + 2,
+                   kExchangeDay = kPrExchangeDate + 3, kExchangeCounter = kPrExchangeCounter;
 constexpr int32_t kTalkExchange = 103;
 
 int32_t draw(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }

@@ -162,16 +162,15 @@ int32_t field_footprint_kind(uint16_t c) {
     return 0;
 }
 
+uint16_t* field_town_put_items(int32_t column, int32_t row) {
+    if (field_current == nullptr) return nullptr;
+    if (outdoor_field()) return field_block_exists(column, row) ? field_block_items(column, row) : nullptr;
+    return stored_block(column, row) ? common_data.save.town_items[stored_index(column, row)] : nullptr;
+}
+
 int32_t field_town_item_put(uint16_t code, int32_t column, int32_t row, int32_t ux, int32_t uz, int32_t mode) {
-    if (field_current == nullptr) return 0;
-    uint16_t* items;
-    if (outdoor_field()) {
-        if (!field_block_exists(column, row) || (code >> 12) != 5) return 0;
-        items = field_block_items(column, row);
-    } else {
-        if (!stored_block(column, row)) return 0;
-        items = common_data.save.town_items[stored_index(column, row)];
-    }
+    if (outdoor_field() && (code >> 12) != 5) return 0;
+    uint16_t* items = field_town_put_items(column, row);
     const int32_t kind = field_footprint_kind(code);
     if (kind < 0 || kind >= 12 || items == nullptr) return 0;
     uint16_t filler = 0xFFFF, anchor = code;

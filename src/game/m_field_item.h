@@ -34,6 +34,9 @@ int32_t field_place_footprint(int32_t kind, uint16_t* items, uint16_t code, uint
 // The footprint kind of a structure code; -1 for none.
 int32_t field_footprint_kind(uint16_t code);
 int32_t field_town_item_put(uint16_t code, int32_t column, int32_t row, int32_t ux, int32_t uz, int32_t mode);
+// The items field_town_item_put places into: the field's block outdoors, the town's stored block
+// elsewhere; null when there is no such block (or no field).
+uint16_t* field_town_put_items(int32_t column, int32_t row);
 bool field_structure_covers_unit(int32_t x, int32_t z, uint16_t code, int32_t anchor_x, int32_t anchor_z);
 uint16_t field_random_native_other_item(void);
 uint16_t field_random_marker_for_block(int32_t column, int32_t row);

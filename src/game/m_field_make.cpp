@@ -9,12 +9,14 @@
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
 #include "game/m_morning_item.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_police.h"
 #include "game/m_post_office.h"
 #include "game/m_town_eval.h"
 #include "game/m_collision_bg.h"
 #include "game/m_bgm.h"
 #include "game/m_growth.h"
+#include "game/m_island.h"
 #include "game/m_time.h"
 #include "game/m_clock.h"
 #include "game/m_field_item.h"
@@ -212,9 +214,6 @@ uint16_t* new_items() {
 
 uint16_t* room_layer(uint8_t* room, int32_t n) { return reinterpret_cast<uint16_t*>(room + n * 552); }
 
-uint16_t* island_items(int32_t n) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x14 + n * 512); }
-uint16_t* island_flags(int32_t n) { return reinterpret_cast<uint16_t*>(common_data.save.island + 0x1888 + n * 32); }
-
 void bind_items(field_info* f, int32_t scene) {
     const int32_t n = f->columns * f->rows;
     if (scene == kFieldTownScene) {
@@ -255,9 +254,9 @@ void field_bind_town_items(field_block* blocks, int32_t columns, int32_t rows, c
             if (c >= 1 && c <= 5 && r >= 1 && r <= 6)
                 b.items = common_data.save.town_items[(r - 1) * 5 + (c - 1)];
             else if (r == 8 && island_columns[0] != island_columns[1] && c == island_columns[0])
-                b.items = island_items(0);
+                b.items = island_block_items(0);
             else if (r == 8 && island_columns[0] != island_columns[1] && c == island_columns[1])
-                b.items = island_items(1);
+                b.items = island_block_items(1);
             else
                 b.items = g_empty_layout;
         }
@@ -271,8 +270,8 @@ void field_bind_flag_bitmaps(field_block* blocks, uint16_t id, int32_t columns, 
             for (int32_t c = 1; c <= 5; c++)
                 blocks[c + r * columns].unit_flags = common_data.save.unit_flags[(r - 1) * 5 + (c - 1)];
         if (island_columns[0] != island_columns[1]) {
-            blocks[island_columns[0] + 8 * columns].unit_flags = island_flags(0);
-            blocks[island_columns[1] + 8 * columns].unit_flags = island_flags(1);
+            blocks[island_columns[0] + 8 * columns].unit_flags = island_block_flags(0);
+            blocks[island_columns[1] + 8 * columns].unit_flags = island_block_flags(1);
         }
         return;
     }
@@ -561,7 +560,7 @@ void field_make(PlayState* play) {
     town_growth_on_field_build(&now);
     if (scene == kFieldTownScene) december_variants_step(now);
     if (scene == 32 || scene == 33) field_set_item_in_block(2060, 5, 5, 14, 8);
-    if (scene == kFieldTownScene) field_villager_day_setup();
+    npc_day_setup(scene);
     field_floor_of_scene = static_cast<int16_t>(room_floor_of_scene());
     field_scene_flag = 0;
     sound_scene(play, scene, field_current->id);
@@ -610,7 +609,7 @@ void field_make_new_town(void* (*allocate)(uint32_t size)) {
     for (int32_t k = 0; k < 2; k++)
         if (island[0] != island[1])
             if (const uint8_t* rec = layout_of(island[k] + 7 * 8))
-                for (int u = 0; u < 256; u++) island_items(k)[u] = field_layout_code(rec, u);
+                for (int u = 0; u < 256; u++) island_block_items(k)[u] = field_layout_code(rec, u);
     field_layout_free(&index, allocate);
 }
 

@@ -139,6 +139,8 @@ int32_t font_code_length(const uint8_t* text, int32_t pos) {
 
 int32_t font_glyph_width(uint8_t c, int32_t proportional) { return proportional ? 12 - kTrim[c] : 12; }
 
+int32_t font_accepts_char(uint8_t) { return 1; }
+
 int32_t font_text_width(const uint8_t* text, int32_t n, int32_t proportional) {
     int32_t width = 0;
     for (int32_t i = 0; i < n; i++) width += font_glyph_width(text[i], proportional);

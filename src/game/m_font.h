@@ -51,6 +51,8 @@ int32_t font_code_length(const uint8_t* text, int32_t pos);
 int32_t font_code_kind(int32_t code);
 int32_t font_code_table_length(int32_t code);
 int32_t font_glyph_width(uint8_t c, int32_t proportional);
+// Whether the font has a glyph for a character code: its sheet holds a cell for every code.
+int32_t font_accepts_char(uint8_t code);
 int32_t font_text_width(const uint8_t* text, int32_t n, int32_t proportional);
 int32_t font_text_width_codes(const uint8_t* text, int32_t n, int32_t proportional);
 

@@ -9,8 +9,11 @@
 #include "game/game.h"
 #include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
+#include "framework/bytes/byte_order.h"
 
 #include <cstring>
+
+using nimbrel::bytes::load_be16;
 
 namespace {
 
@@ -40,8 +43,6 @@ int32_t list_length(const uint16_t* list) {
         while (list[n] != 0) n++;
     return n;
 }
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 bool contains(const uint16_t* codes, int32_t n, uint16_t code) {
     for (int32_t i = 0; i < n; i++)
@@ -147,13 +148,13 @@ bool goods_load_lists(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (at < size) {
         if (size - at < 4) return goods_clear_lists(), false;
-        const int32_t kind = data[at], type = data[at + 1], count = be16(data + at + 2);
+        const int32_t kind = data[at], type = data[at + 1], count = load_be16(data + at + 2);
         at += 4;
         if (kind >= kGoodsKinds || type >= kGoodsListTypes || size - at < size_t(count) * 2 ||
             used + count + 1 > kListPool)
             return goods_clear_lists(), false;
         uint16_t* list = list_pool + used;
-        for (int32_t i = 0; i < count; i++) list[i] = be16(data + at + 2 * i);
+        for (int32_t i = 0; i < count; i++) list[i] = load_be16(data + at + 2 * i);
         list[count] = 0;
         if (list_length(list) != count) return goods_clear_lists(), false; // a 0 inside would cut the list
         lists[kind][type] = list;
@@ -181,12 +182,12 @@ bool goods_load_prices(const uint8_t* data, size_t size) {
     size_t at = 0;
     while (at < size) {
         if (size - at < 3) return false;
-        const int32_t table = data[at], count = be16(data + at + 1);
+        const int32_t table = data[at], count = load_be16(data + at + 1);
         at += 3;
         if ((table >= kPriceCategories && table != 255) || size - at < size_t(count) * 2 || used + count > kPricePool)
             return false;
         uint16_t* prices = price_pool + used;
-        for (int32_t i = 0; i < count; i++) prices[i] = be16(data + at + 2 * i);
+        for (int32_t i = 0; i < count; i++) prices[i] = load_be16(data + at + 2 * i);
         if (table == 255)
             goods_install_prices(prices, count);
         else

@@ -34,7 +34,6 @@ namespace {
 
 constexpr uint32_t kHideItems = 0x21393, kWeedsClear = 0x21395;
 constexpr uint32_t kIslandItems = 0x14, kIslandCottage = 0x420, kLayerBytes = 552;
-constexpr uint32_t kIslandFlags = 0x23DC8;
 constexpr int32_t kTownCap = 32, kIslandCap = 15;
 
 uint8_t& save_byte(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save)[offset]; }
@@ -293,11 +292,6 @@ void block_pass(uint16_t* items, const uint16_t* flags, GrowthUnitPass& p, const
     new_tree_cap(items, marked, cap);
 }
 
-uint16_t* island_items(int32_t b) {
-    return reinterpret_cast<uint16_t*>(common_data.save.island + kIslandItems + b * 0x200);
-}
-uint16_t* island_flags(int32_t b) { return reinterpret_cast<uint16_t*>(&save_byte(kIslandFlags + b * 0x20)); }
-
 // The island's row rule: at most three trees in each unit row across both blocks.
 void island_row_thinning() {
     for (int32_t z = 0; z < 16; z++) {
@@ -305,7 +299,7 @@ void island_row_thinning() {
         int32_t n[5] = {}, count = 0;
         for (int32_t b = 0; b < 2; b++)
             for (int32_t x = 0; x < 16; x++) {
-                uint16_t* item = &island_items(b)[z * 16 + x];
+                uint16_t* item = &island_block_items(b)[z * 16 + x];
                 const int32_t s = is_live_tree(*item) ? tree_stage(*item) : -1;
                 if (s < 0) continue;
                 by_stage[s][n[s]++] = item;
@@ -334,7 +328,7 @@ void spoil_items(uint16_t* items, int32_t count) {
 
 void spoil_all_turnips() {
     for (auto& block : common_data.save.town_items) spoil_items(block, 256);
-    for (int32_t b = 0; b < 2; b++) spoil_items(island_items(b), 256);
+    for (int32_t b = 0; b < 2; b++) spoil_items(island_block_items(b), 256);
     turnip_spoil_held(1);
 }
 
@@ -514,11 +508,11 @@ void town_growth_island_pass(const RtcDateTime* now, const RtcDateTime* boundary
         p.snow_season = snow;
         p.week_passed = week_passed;
         p.days = days;
-        if (mode == 1 && found == 2) (b == 0 ? p.east : p.west) = island_items(1 - b);
+        if (mode == 1 && found == 2) (b == 0 ? p.east : p.west) = island_block_items(1 - b);
         if (mode == 1)
-            block_pass(island_items(b), island_flags(b), p, kIslandDaily, kIslandCap);
+            block_pass(island_block_items(b), island_block_flags(b), p, kIslandDaily, kIslandCap);
         else
-            block_pass(island_items(b), island_flags(b), p, kIslandStill, kIslandCap);
+            block_pass(island_block_items(b), island_block_flags(b), p, kIslandStill, kIslandCap);
     }
     island_row_thinning();
 }
@@ -575,10 +569,23 @@ void town_growth_update(const RtcDateTime* now, uint8_t* hide_items) {
     weeds_clear = 0;
 }
 
-void town_growth_on_field_build(const RtcDateTime* now) {
-    if (common_data.save.header.scene != kFieldTownScene) return;
+namespace {
+// The pass with the saved hide-items flag.
+void growth_update_saved_flag(const RtcDateTime* now) {
     uint8_t hide = save_byte(kHideItems);
     town_growth_update(now, &hide);
     save_byte(kHideItems) = hide;
+}
+} // namespace
+
+void town_growth_on_field_build(const RtcDateTime* now) {
+    if (common_data.save.header.scene != kFieldTownScene) return;
+    growth_update_saved_flag(now);
     if (zazivuve_flag > 1) growth_debug_count_hidden();
+}
+
+void town_daily_update(void) {
+    RtcDateTime now;
+    rtc_now(&now);
+    growth_update_saved_flag(&now);
 }

@@ -20,6 +20,9 @@ struct GrowthUnitPass {
 
 void town_growth_on_field_build(const RtcDateTime* now);
 void town_growth_update(const RtcDateTime* now, uint8_t* hide_items);
+// The pass at the current time with the saved hide-items flag (the save layer runs it before a
+// day's save).
+void town_daily_update(void);
 void growth_request_hidden_items(void);
 void town_growth_block_pass(const RtcDateTime* now, const RtcDateTime* boundary, int32_t snow, int32_t week_passed,
                             uint8_t* fossil_columns, int32_t* fossil_count, int32_t mode);

@@ -12,7 +12,7 @@
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_fieldgen.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_land.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
@@ -243,6 +243,13 @@ uint32_t island_villager_index(uint16_t code) {
 
 uint8_t* island_backup(void) { return g_backup; }
 uint16_t* island_saved_blocks(void) { return g_saved_blocks; }
+
+uint16_t* island_block_items(int32_t block) {
+    return reinterpret_cast<uint16_t*>(common_data.save.island + kIslBlocks + block * 0x200);
+}
+uint16_t* island_block_flags(int32_t block) {
+    return reinterpret_cast<uint16_t*>(common_data.save.island + kIslUnitFlags + block * 0x20);
+}
 
 void island_init(uint8_t* record) {
     std::memset(record + kIslName, ' ', 8);

@@ -37,6 +37,10 @@ extern const uint16_t island_villager_codes[18];
 // The index (0-17) of an island villager code; 0 for any other code.
 uint32_t island_villager_index(uint16_t code);
 
+// The 256 item codes and the unit flag bitmap of island block 0 or 1 in the saved island record.
+uint16_t* island_block_items(int32_t block);
+uint16_t* island_block_flags(int32_t block);
+
 void island_init(uint8_t* record);
 void island_backup_clear(void);
 void island_backup_store(const uint8_t* record);

@@ -5,6 +5,7 @@
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "game/menu_draw.h"
+#include "game/menu_keep_block.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
@@ -209,8 +210,8 @@ void letter_storage_save(submenu_manager* m) {
     case kSubmenuConfirm: {
         const int32_t answer = submenu_window(m, kSubmenuConfirm)->arg_b;
         if (answer == 0) {
-            pc_keep_block_write(s->block, kLetterStorageBytes, kStorageBlockIndex);
-            s->written = 1;
+            // A storage that could not be written keeps nothing: the carried letters come back.
+            s->written = menu_keep_block_store(s->block, kLetterStorageBytes, kStorageBlockIndex) ? 1 : 0;
             leave(m, w);
         } else if (answer == 1) {
             w->state = 1;

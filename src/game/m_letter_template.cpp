@@ -123,6 +123,8 @@ void expand(uint8_t* field, int32_t size, int32_t m, uint8_t fill, int32_t* name
             if (code == 117) letter_words.capitalise = 1;
             m = splice(field, size, i, 2, nullptr, 0, m, fill);
             if (name_position != nullptr && i < *name_position) *name_position -= 2;
+        } else if (code < 0) {
+            break; // a code byte cut off by the field's end
         } else {
             i += std::max<int32_t>(1, font_code_length(field, i));
         }

@@ -219,6 +219,8 @@ void mMsg_archive_entry(uint32_t table, uint32_t data, int32_t n, uint32_t* star
 int32_t mMsg_archive_fetch(uint32_t table, uint32_t data, int32_t n, uint8_t* dst, int32_t capacity);
 message_text* mMsg_get_text(void);
 int32_t mMsg_load_text(message_text* t, int32_t n, int32_t value);
+// The number of the last message a text loaded (-1 none).
+extern int32_t last_message_no;
 int32_t mMsg_run_control_code(message_window* w, int32_t* pos);
 int32_t mMsg_type_text(message_window* w);
 int32_t mMsg_code_length_at(message_window* w, int32_t pos);

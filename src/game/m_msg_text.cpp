@@ -5,9 +5,11 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_npc_record.h"
 #include "game/m_bgm.h"
 #include "game/m_font.h"
 #include "game/m_actor.h"
+#include "game/m_island.h"
 #include "game/m_land.h"
 #include "game/m_lib.h"
 #include "game/m_demo.h"
@@ -21,18 +23,16 @@
 #include "game/svc_engine.h"
 #include "port/config/observers.h"
 #include "static/gamemath/gamemath.h"
+#include "framework/bytes/byte_order.h"
+
+using nimbrel::bytes::load_be16;
+using nimbrel::bytes::load_be32;
 
 namespace {
 
 message_text g_text;
 uint32_t g_message_table, g_message_data;
 float g_after_choice_steps;
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
 
 // Moves bytes [from, end) to start at `to` within a text of at most `cap` bytes; -1 when the
 // grown text would not fit.
@@ -51,20 +51,26 @@ int32_t splice(uint8_t* buffer, int32_t to, int32_t from, int32_t end, int32_t p
     return new_end;
 }
 
+// How many of `n` bytes put in place of a `code_len`-byte code fit a text of `end` bytes within
+// `cap`.
+int32_t insertion_fits(int32_t n, int32_t code_len, int32_t end, int32_t cap) {
+    return std::clamp(n, 0, std::max(cap - (end - code_len), 0));
+}
+
 // Replaces the `code_len` bytes at pos by `n` inserted bytes; an insertion that would grow the
 // text past `cap` is cut to fit. Returns the new end.
 int32_t replace_code(uint8_t* text, int32_t pos, int32_t code_len, int32_t end, int32_t cap, const uint8_t* ins,
                      int32_t n, int32_t pad) {
-    const int32_t room = cap - (end - code_len);
-    n = std::clamp(n, 0, std::max(room, 0));
+    n = insertion_fits(n, code_len, end, cap);
     const int32_t new_end = splice(text, pos + n, pos + code_len, end, pad, cap);
     if (new_end < 0) return end;
     std::memcpy(text + pos, ins, static_cast<size_t>(n));
     return new_end;
 }
 
+// The longest insertion is the free text (code 64).
 struct Word {
-    uint8_t bytes[64];
+    uint8_t bytes[sizeof message_window::free_text];
     int32_t n;
 };
 
@@ -122,11 +128,11 @@ void mMsg_archive_entry(uint32_t table, uint32_t data, int32_t n, uint32_t* star
     engine_services().QC_QKRAram_copyToMain(table + offset, block, sizeof block);
     if (n == 0) {
         *start = data;
-        *length = be32(block);
+        *length = load_be32(block);
         return;
     }
     const int32_t i = (n - 1) % 8;
-    const uint32_t first = be32(block + 4 * i), last = be32(block + 4 * (i + 1));
+    const uint32_t first = load_be32(block + 4 * i), last = load_be32(block + 4 * (i + 1));
     if (last < first) return; // a broken table: no entry
     *start = data + first;
     *length = last - first;
@@ -143,6 +149,8 @@ int32_t mMsg_archive_fetch(uint32_t table, uint32_t data, int32_t n, uint8_t* ds
     if (skew != 0) std::memmove(dst, dst + skew, length);
     return static_cast<int32_t>(length);
 }
+
+int32_t last_message_no = -1;
 
 int32_t mMsg_load_text(message_text* t, int32_t n, int32_t value) {
     if (t == nullptr) return 0;
@@ -260,6 +268,12 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
     Word word{};
     bool name_like = false, capital = false;
     int32_t pad = 0;
+    int32_t span = -1; // the count byte of a colour span put in front of the word
+    const auto colour_span = [&](uint8_t r, uint8_t g, uint8_t b, int32_t count) {
+        const int32_t before = pos;
+        end = insert_span(text, &pos, end, capacity, r, g, b, count);
+        if (pos != before) span = pos - 1;
+    };
     uint8_t buf[40];
     RtcDateTime now{};
     rtc_now(&now);
@@ -281,7 +295,7 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
                 string_get(article, 16, 1847 + static_cast<int32_t>(w->insert_articles[slot]));
                 count += mMsg_trimmed_length(article, 16) + 1;
             }
-            end = insert_span(text, &pos, end, capacity, rgb[0], rgb[1], rgb[2], count);
+            colour_span(rgb[0], rgb[1], rgb[2], count);
         }
         insert_word(w->insert_words[slot], w->insert_articles[slot]);
     } else if (code >= 49 && code <= 53) {
@@ -304,7 +318,7 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
                             break;
                         }
                     }
-                    end = insert_span(text, &pos, end, capacity, 75, 95, 155, n + extra);
+                    colour_span(75, 95, 155, n + extra);
                 }
                 word_add(word, record, n);
             }
@@ -355,8 +369,8 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
             pad = 1;
             break;
         case 113: {
-            const uint8_t* name = travel_block_name();
-            if (name != nullptr) word_add_trimmed(word, name, 8);
+            // The island's name: the first 8 bytes of the record that travels to the hand-held.
+            word_add_trimmed(word, common_data.save.island + kIslName, 8);
             name_like = true;
             break;
         }
@@ -375,6 +389,9 @@ int32_t mMsg_insert_at(message_window* w, uint8_t* text, int32_t pos, int32_t en
         }
     }
     if (capital && full && word.n > 0) word.bytes[0] = font_to_capital(word.bytes[0]);
+    // A word cut to fit the text shortens its colour span by what was cut.
+    const int32_t cut = word.n - insertion_fits(word.n, code_len, end, capacity);
+    if (span >= 0 && cut > 0) text[span] = static_cast<uint8_t>(std::max(text[span] - cut, 0));
     return replace_code(text, pos, code_len, end, capacity, word.bytes, word.n, pad);
 }
 
@@ -386,7 +403,7 @@ void answer_setup(message_window* w, const uint8_t* args, int32_t n) {
     if (n < 2 || n > 6) return;
     for (int32_t i = 0; i < n; i++) {
         std::memset(g_answer_scratch[i], ' ', 16);
-        choice_load_answer_text(&w->choice, g_answer_scratch[i], be16(args + 2 * i), w->talker);
+        choice_load_answer_text(&w->choice, g_answer_scratch[i], load_be16(args + 2 * i), w->talker);
     }
     const uint8_t* t[6] = {};
     int32_t len[6] = {};
@@ -502,7 +519,7 @@ int32_t mMsg_run_control_code(message_window* w, int32_t* pos) {
     case 11:
     case 12: {
         static constexpr int32_t kRows[5] = {0, 4, 5, 6, 9};
-        demo_board_set(kRows[code - 8], a[0], be16(a + 1));
+        demo_board_set(kRows[code - 8], a[0], load_be16(a + 1));
         break;
     }
     case 13:
@@ -510,16 +527,16 @@ int32_t mMsg_run_control_code(message_window* w, int32_t* pos) {
         w->text_position = *pos;
         choice_request_state(&w->choice, 1);
         return 2;
-    case 14: set_next(w, be16(a)); break;
+    case 14: set_next(w, load_be16(a)); break;
     case 15:
     case 16:
     case 17:
     case 18:
-        if (chosen == code - 15) set_next(w, be16(a));
+        if (chosen == code - 15) set_next(w, load_be16(a));
         break;
     case 119:
     case 120:
-        if (chosen == code - 115) set_next(w, be16(a));
+        if (chosen == code - 115) set_next(w, load_be16(a));
         break;
     case 19:
     case 20:
@@ -527,7 +544,7 @@ int32_t mMsg_run_control_code(message_window* w, int32_t* pos) {
         const int32_t n = code - 17;
         int32_t i = math_random_offset_s16(0, static_cast<float>(n));
         if (i < 0 || i >= n) i = 0;
-        w->next_message = be16(a + 2 * i);
+        w->next_message = load_be16(a + 2 * i);
         break;
     }
     case 22:
@@ -574,13 +591,13 @@ int32_t mMsg_run_control_code(message_window* w, int32_t* pos) {
         break;
     case 97: sound_set_speech_tone(5); break;
     case 99: {
-        const int32_t lo = be16(a), hi = be16(a + 2);
+        const int32_t lo = load_be16(a), hi = load_be16(a + 2);
         w->next_message = lo + static_cast<int32_t>(random_float01() * static_cast<float>(hi - lo + 1));
         break;
     }
     case 106: {
         const uint8_t* record = current_player_record();
-        w->next_message = record != nullptr && record[0x14] != 0 ? be16(a + 2) : be16(a);
+        w->next_message = record != nullptr && record[0x14] != 0 ? load_be16(a + 2) : load_be16(a);
         break;
     }
     case 114: w->flags |= kMsgFlagNoSkip; break;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/later_parts.h"
+#include "game/m_npc_record.h"
 #include "game/m_actor.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"

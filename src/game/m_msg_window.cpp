@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_npc_record.h"
 #include "game/m_font.h"
 #include "game/m_letter_template.h"
 #include "game/m_demo.h"

@@ -156,7 +156,7 @@ void museum_replies() {
                 open[p] = false;
                 continue;
             }
-            const uint16_t fossil = shop_random_furniture_of_category(random_float01() < 0.5f ? 12 : 13);
+            const uint16_t fossil = random_furniture_of_category(random_float01() < 0.5f ? 12 : 13);
             int32_t index = 0;
             const Group* g = exhibit_of(fossil, &index);
             const int32_t number = g == &kFossils ? kFossilTemplates[index] : 270;

@@ -1,5 +1,5 @@
-// The villagers' start of the day: ten steps that the game core's catch-up calls between its own,
-// and the game core's table entries that name them.
+// The villagers' start of the day: ten steps that the game core's catch-up calls between its own;
+// their set-up when a field is built; and the game core's table entries that name them.
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/later_parts.h"
@@ -8,6 +8,7 @@
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_npc_spot.h"
+#include "game/m_field_make.h"
 #include "game/svc_messages.h"
 
 void npc_day_schedules(void) { npc_schedule_attach_all(); }
@@ -23,6 +24,13 @@ void npc_day_start(void) {
     npc_walkers_start();
     npc_send_replies();
     npc_send_code_replies();
+}
+
+void npc_day_setup(int32_t scene) {
+    if (scene == kFieldTownScene)
+        npc_home_heights();
+    else
+        npc_house_owner_setup(scene);
 }
 
 void npc_schedule_services(MessageServices& s) {
@@ -43,6 +51,7 @@ void npc_schedule_services(MessageServices& s) {
         npc_guest_register_in(name_id, villager_id, clothing);
     };
     s.npc_own_item = npc_display_item_of;
+    s.npc_room_layout_no = npc_home_room_layout;
     s.npc_environment_step = npc_frame_step;
 }
 

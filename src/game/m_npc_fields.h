@@ -18,6 +18,9 @@ enum NpcSaveOffset : uint32_t {
 inline uint8_t* npc_save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
 uint8_t* npc_town_record(int32_t slot);
 inline uint8_t* npc_island_record(void) { return npc_save_at(kIslandRecordAt); }
+// The town's villager count and the index of the villager ready to travel.
+inline uint8_t& npc_villager_count(void) { return *npc_save_at(kVillagerCountAt); }
+inline uint8_t& npc_travel_ready_index(void) { return *npc_save_at(kMovingOutIndexAt); }
 inline uint16_t npc_record_id(const uint8_t* record) { return u16_at(record + kVidId); }
 inline bool npc_id_is_villager(uint16_t id) { return (id >> 12) == kVillagerIdClass; }
 inline uint8_t* npc_memory(uint8_t* record, int32_t i) { return record + kVrMemories + kPlayerMemoryBytes * i; }

@@ -195,6 +195,15 @@ uint16_t npc_display_item_of(const uint8_t* villager_id) {
     return 0;
 }
 
+int32_t npc_home_room_layout(uint16_t villager_id, int32_t n) {
+    if (villager_id == 0) return -1;
+    for (int32_t i = 0; i < kTownVillagers; i++) {
+        const NpcHomePosition& h = npc_runtime().homes[i];
+        if (h.villager_id == villager_id) return n == 0 ? h.item_grid : h.second_grid;
+    }
+    return -1;
+}
+
 void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count) {
     if (grids == nullptr || count <= 0) return;
     for (int32_t i = 0; i < kTownVillagers; i++) {

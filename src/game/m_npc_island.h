@@ -56,3 +56,6 @@ int32_t npc_island_song(void);
 void npc_interior_wall_floor(int32_t* wall, int32_t* floor);
 
 void npc_island_services(MessageServices& s);
+// The floor and wall numbers of the visited villager's room.
+int32_t npc_visit_floor(void);
+int32_t npc_visit_wall(void);

@@ -207,6 +207,15 @@ int32_t npc_villagers_knowing(const uint8_t* person) {
     return n;
 }
 
+int32_t npc_remembers_town(const uint8_t* record) {
+    if (record == nullptr) return 0;
+    for (int32_t i = 0; i < kVillagerMemories; i++) {
+        const uint8_t* m = memory_at(record, i);
+        if (!memory_empty(m) && of_this_town(m + kPmPerson)) return 1;
+    }
+    return 0;
+}
+
 void npc_clothing_present(uint8_t* record, int32_t index, uint16_t present) {
     uint8_t* m = npc_memory(record, index);
     if (m == nullptr || (present >> 12) != 2 || ((present >> 8) & 0xF) != 4) return;

@@ -32,6 +32,8 @@ int32_t npc_closest_memory(const uint8_t* record);
 // The memory of a town player of a sex byte with the highest friendship, whatever it is (-1 none).
 int32_t npc_highest_of_sex(const uint8_t* record, int32_t sex);
 int32_t npc_villagers_knowing(const uint8_t* person);
+// 1 when one of the record's memories is of a player of this town (same town name and id).
+int32_t npc_remembers_town(const uint8_t* record);
 void npc_letter_received(const uint8_t* letter);
 int32_t npc_letter_score_store(uint8_t* record, int32_t index, const uint8_t* body);
 void npc_send_replies(void);

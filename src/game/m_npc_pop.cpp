@@ -25,9 +25,6 @@ bool in_list(const int32_t* list, int32_t n, int32_t value) {
     return false;
 }
 
-uint8_t& count_byte() { return *npc_save_at(kVillagerCountAt); }
-uint8_t& travel_ready() { return *npc_save_at(kMovingOutIndexAt); }
-
 bool player_exists(int32_t k) { return !player_id_is_empty(player_record(k)); }
 
 bool remembers(const uint8_t* record, const uint8_t* person) {
@@ -116,11 +113,11 @@ int32_t npc_villager_class(int32_t n) {
 }
 
 void npc_count_inc(void) {
-    if (count_byte() < kTownVillagers) count_byte()++;
+    if (npc_villager_count() < kTownVillagers) npc_villager_count()++;
 }
 
 void npc_count_dec(void) {
-    if (count_byte() > 5) count_byte()--;
+    if (npc_villager_count() > 5) npc_villager_count()--;
 }
 
 void npc_arrival_mark(uint16_t villager_id) {
@@ -153,8 +150,8 @@ void npc_relations_reset(int32_t slot) {
 }
 
 void npc_new_town(void) {
-    count_byte() = 6;
-    travel_ready() = 255;
+    npc_villager_count() = 6;
+    npc_travel_ready_index() = 255;
     const PackedDate none{0xFFFF, 255, 255};
     std::memcpy(npc_save_at(kLastMoveDateAt), &none, sizeof none);
     npc_id_clear(npc_save_at(kDepartedVillagerAt));
@@ -202,7 +199,7 @@ void npc_town_from_list(const uint8_t* list) {
 }
 
 void npc_choose_leaver(uint8_t* index, uint8_t* records, int32_t excluded) {
-    if (index == nullptr || records == nullptr || count_byte() <= 5 || *index != 255) return;
+    if (index == nullptr || records == nullptr || npc_villager_count() <= 5 || *index != 255) return;
     int32_t players[4], np = 0;
     for (int32_t k = 0; k < 4; k++)
         if (player_exists(k)) players[np++] = k;
@@ -222,7 +219,7 @@ void npc_choose_leaver(uint8_t* index, uint8_t* records, int32_t excluded) {
     } else if (ns > 0) {
         chosen = pick(some, ns);
     } else {
-        const int32_t count = count_byte();
+        const int32_t count = npc_villager_count();
         if (count < 2 || count > 16) return;
         int32_t n = random_below(count - 1);
         for (int32_t i = 0; i < kTownVillagers && chosen < 0; i++) {
@@ -239,7 +236,7 @@ int32_t npc_choose_leaving(int32_t excluded) {
     int32_t tie[kTownVillagers], nt = 0;
     for (int32_t p = 0; p < kTownVillagers; p++) {
         const uint8_t* rp = npc_town_record(p);
-        if (npc_record_is_free(rp) || p == travel_ready() || p == excluded) continue;
+        if (npc_record_is_free(rp) || p == npc_travel_ready_index() || p == excluded) continue;
         if (best < 0) {
             best = p;
             tie[0] = p;
@@ -299,7 +296,7 @@ void npc_daily_departure(void) {
 }
 
 void npc_daily_arrival(void) {
-    if (count_byte() >= kTownVillagers) return;
+    if (npc_villager_count() >= kTownVillagers) return;
     RtcDateTime* check = reinterpret_cast<RtcDateTime*>(npc_save_at(kNpcSaveMoveInCheck));
     const RtcDateTime now = game_clock().now;
     if (check->year == 0xFFFF) {
@@ -318,7 +315,7 @@ void npc_daily_arrival(void) {
     int32_t knowing = 0;
     for (int32_t i = 0; i < kTownVillagers; i++)
         if (!npc_record_is_empty(npc_town_record(i)) && remembers(npc_town_record(i), player)) knowing++;
-    if (knowing < count_byte()) return;
+    if (knowing < npc_villager_count()) return;
 
     if (!any_candidate_left()) npc_arrival_reset();
     *check = now;

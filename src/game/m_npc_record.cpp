@@ -272,6 +272,8 @@ void npc_record_fill(uint8_t* record, uint16_t id) {
     string_get(record + kVrCatchphrase, kCatchphraseChars, row.catchphrase);
 }
 
+uint16_t npc_record_clothing(const uint8_t* record) { return record != nullptr ? u16_at(record + kVrClothing) : 0; }
+
 void npc_record_reset_clothing(uint8_t* record) {
     if (record == nullptr) return;
     const int32_t n = u16_at(record + kVidId) - kVillagerIdBase;

@@ -71,6 +71,8 @@ int32_t npc_id_is_island_class(uint16_t id);
 int32_t npc_record_holds_island_villager(const uint8_t* record);
 void npc_record_fill(uint8_t* record, uint16_t id);
 void npc_record_reset_clothing(uint8_t* record);
+// The record's current clothing item.
+uint16_t npc_record_clothing(const uint8_t* record);
 void npc_record_reset_accessory(uint8_t* record);
 void npc_stamp_town(uint8_t* records, int32_t n);
 void npc_stamp_player_name(void);
@@ -79,6 +81,14 @@ void npc_name_by_id(uint8_t* out, uint16_t id);
 void npc_copy_name_by_id(uint8_t* out, uint16_t name_id);
 // The default name of an unknown villager.
 extern uint8_t npc_default_name[8];
+
+// A talking actor's 8-character name, 10-character catchphrase, name-plate group (0-2) and
+// environment value: a villager actor's from its record, others by name id.
+struct Actor;
+void npc_actor_name(uint8_t* out, Actor* actor);
+void npc_actor_catchphrase(uint8_t* out, Actor* actor);
+int32_t npc_actor_kind_group(Actor* actor);
+int32_t npc_actor_group_value(Actor* actor);
 
 // Installs the record operations into the message table.
 void npc_record_services(MessageServices& s);

@@ -176,12 +176,18 @@ uint16_t npc_display_item_of(const uint8_t* villager_id);
 void npc_house_owner_setup(int32_t scene);
 // The name of the villager whose mailbox unit (left of its door) holds the position.
 bool npc_name_at_position(uint8_t* name, const Vec3f* position);
+// The first (n 0) or second room layout number of a town villager's house, from its home-position
+// record; -1 when the villager has none.
+int32_t npc_home_room_layout(uint16_t villager_id, int32_t n);
 void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count);
 
 // The ten steps of the start of a day, each its own entry point, and all of them in order.
 void npc_day_home_positions(void);
 void npc_day_schedules(void);
 void npc_day_start(void);
+// The villagers' set-up when a field is built: in the town every home takes the ground height under
+// it; in the house scenes the owner takes a spawn entry.
+void npc_day_setup(int32_t scene);
 
 void npc_schedule_services(MessageServices& s);
 // Every villager-life entry point of the game core's table.

@@ -15,9 +15,6 @@
 
 namespace {
 
-uint8_t& count_byte() { return *npc_save_at(kVillagerCountAt); }
-uint8_t& travel_ready() { return *npc_save_at(kMovingOutIndexAt); }
-
 int32_t slot_of(const uint8_t* id) {
     for (int32_t i = 0; i < kTownVillagers; i++)
         if (npc_id_equal(npc_town_record(i), id)) return i;
@@ -36,7 +33,7 @@ void npc_travel_record_clear(void) { npc_work_record_clear(); }
 
 void npc_travel_take_leaver(void) {
     uint8_t* travel = npc_travel_record();
-    const int32_t slot = travel_ready();
+    const int32_t slot = npc_travel_ready_index();
     if (travel == nullptr || mLd_player_is_visitor() || common_data.rt.player_record == nullptr) return;
     if (slot >= kTownVillagers || npc_record_is_free(npc_town_record(slot))) return;
     npc_record_copy(travel, npc_town_record(slot));
@@ -86,7 +83,7 @@ void npc_travel_settle_home(void) {
         npc_house_remove(npc_town_record(slot));
         npc_record_clear(npc_town_record(slot));
         npc_count_dec();
-        if (travel_ready() == slot) travel_ready() = 255;
+        if (npc_travel_ready_index() == slot) npc_travel_ready_index() = 255;
     }
     npc_travel_record_clear();
 }
@@ -108,8 +105,8 @@ void npc_arrive_from_record(void) {
     bool takes_free_record = false;
     if (slot >= 0) {
         npc_house_remove(npc_town_record(slot));
-        if (travel_ready() == slot) travel_ready() = 255;
-    } else if (count_byte() < kTownVillagers) {
+        if (npc_travel_ready_index() == slot) npc_travel_ready_index() = 255;
+    } else if (npc_villager_count() < kTownVillagers) {
         slot = npc_first_free(npc_town_record(0), kTownVillagers);
         takes_free_record = slot >= 0;
     } else {

@@ -223,7 +223,7 @@ void m_player_move_end(PlayerActor* p, PlayState* play) {
     m_actor_set_eye(&p->actor, kEyeHeight);
     float ratio = p->anime_main.frame.speed / 0.6f;
     ratio = ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
-    sound_set_walk(walk_sound_kind(p->action), ratio);
+    player_neighbours.sound_set_walk(walk_sound_kind(p->action), ratio);
     player_frame_hooks.camera_buttons(p, play);
     player_frame_hooks.front_probe(p, play);
     if (player_lib_skip_field_update)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/graph.h"
+#include "game/later_parts.h"
 #include "game/m_actor.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
@@ -142,41 +143,14 @@ void act_path_end(PlayerActor* p) {
     p->actor.world.angle.y = p->actor.shape_angle.y;
 }
 
-// ---- Neighbours not built yet ------------------------------------------------------------------
-namespace {
-void no_let_go(Actor*, int32_t, const RotAngles*, int16_t, const Vec3f*, float, float) {}
-int32_t answer_zero() { return 0; }
-int32_t no_pose(int32_t, Vec3f*, Vec3f*) { return 0; }
-int32_t no_position(int32_t, Vec3f*) { return 0; }
-int32_t no_kind(int32_t) { return 0; }
-void no_value(int32_t) {}
-int32_t no_begin(uint16_t, int32_t, int32_t) { return 0; }
-int32_t no_class(uint16_t) { return 0; }
-void no_pitfall(uint16_t, const Vec3f*) {}
-void no_hole(const Vec3f*) {}
-void no_pick_up(PlayState*) {}
-} // namespace
-
-PlayerActNeighbours player_act_neighbours_least(void) {
-    PlayerActNeighbours n{&no_let_go,   &answer_zero, &no_pose,  &no_position, &no_kind,     &answer_zero,
-                          &answer_zero, &no_value,    &no_value, &no_begin,    &no_class,    &answer_zero,
-                          &answer_zero, &no_pitfall,  &no_hole,  &no_pick_up,  &answer_zero, &no_pitfall};
-    n.insect_place = [](Actor*, int32_t, const Vec3f*) {};
-    n.insect_scale = [](Actor*, float) {};
-    n.insect_release = [](Actor*, PlayState*, PlayerActor*) {};
-    n.insect_set_free = [](Actor*, float) {};
-    n.insect_number = [](Actor*) { return 0; };
-    n.insect_item = [](Actor*) -> uint16_t { return 0; };
-    n.collection_completes = [](int32_t, int32_t) { return 0; };
-    n.collection_set = [](int32_t, int32_t) {};
-    n.float_report = [](Actor*) { return 0; };
-    n.float_command = [](Actor*, int32_t) {};
-    n.float_fish_kind = [](Actor*) { return -1; };
-    n.float_fish_item = [](Actor*) -> uint16_t { return 0; };
-    n.float_fish_actor = [](Actor*) -> Actor* { return nullptr; };
+// ---- Neighbours ------------------------------------------------------------------------------------
+// None of the actions' neighbours is built yet: the table holds their stand-ins.
+PlayerActNeighbours player_act_neighbours_program_table(void) {
+    PlayerActNeighbours n{};
+    later_player_act_slots(n);
     return n;
 }
-PlayerActNeighbours player_act_neighbours = player_act_neighbours_least();
+PlayerActNeighbours player_act_neighbours = player_act_neighbours_program_table();
 
 // ---- Path-move actions and the install ---------------------------------------------------------
 bool act_path_frame(PlayerActor* p, PlayState* play) {

@@ -86,9 +86,10 @@ void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float st
 void act_path_step(PlayerActor* p);
 void act_path_end(PlayerActor* p);
 
-// ---- Neighbours not built yet ------------------------------------------------------------------
-// The balloon figure's let-go, the room furniture service, the item hand-over service and the
-// field's pitfall and hole calls: least forms until those modules land; tests record through them.
+// ---- Neighbours -----------------------------------------------------------------------------------
+// The balloon figure's let-go, the room furniture service, the item hand-over service, the
+// field's pitfall and hole calls, the insect records, the collection records and the fishing float:
+// the program table holds the stand-ins of those not built yet; tests record through them.
 struct PlayerActNeighbours {
     void (*balloon_let_go)(Actor* balloon, int32_t index, const RotAngles* angles, int16_t swing, const Vec3f* hand,
                            float frame, float value);
@@ -136,7 +137,7 @@ struct PlayerActNeighbours {
     Actor* (*float_fish_actor)(Actor* float_actor);
 };
 extern PlayerActNeighbours player_act_neighbours;
-PlayerActNeighbours player_act_neighbours_least(void);
+PlayerActNeighbours player_act_neighbours_program_table(void);
 
 // ---- Queued scene requests of the player's own (each 1 when a demo was queued) ----------------
 int32_t m_player_queue_scene_walk(PlayerActor* player, int16_t angle, float margin);

@@ -237,14 +237,17 @@ void setup_trip(PlayerActor* p, PlayState* play) {
     activity_count(0x400000);
 }
 
-// The tilt eases to 0 by 1 - sqrt(1 - 1 / (17 - frame)) below frame 17; from frame 16 on the
-// root would be of a negative number, and the tilt is then 0 at once.
+// The tilt eases to 0 by 1 - sqrt(1 - 1 / (17 - frame)) of the rest, at most 1820 a frame, below
+// frame 17; after frame 16 the root would be of a negative number and the whole rest is taken,
+// and from frame 17 the tilt is 0.
 void trip_tilt(PlayerActor* p) {
-    const float f = p->anime_main.frame.current;
-    const float rest = 17.0f - f;
-    float fraction = 1.0f;
-    if (rest > 1.0f) fraction = 1.0f - std::sqrt(1.0f - 1.0f / rest);
-    p->actor.shape_angle.x = static_cast<int16_t>(static_cast<float>(p->actor.shape_angle.x) * (1.0f - fraction));
+    const float rest = 17.0f - p->anime_main.frame.current;
+    if (rest <= 0.0f) {
+        p->actor.shape_angle.x = 0;
+        return;
+    }
+    const float fraction = rest > 1.0f ? 1.0f - std::sqrt(1.0f - 1.0f / rest) : 1.0f;
+    math_ease_angle(&p->actor.shape_angle.x, 0, fraction, 1820, 1);
 }
 
 void main_trip(PlayerActor* p, PlayState* play) {

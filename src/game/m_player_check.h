@@ -48,8 +48,12 @@ void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before)
 // The body collider step of the current action.
 void m_player_collider_step(PlayerActor* player, PlayState* play);
 void m_player_turn_smoothing(PlayerActor* player);
-// The fishing camera back to its normal mode (priority cleared, mode 0 at priority 5).
+// The fishing camera steps, each clearing the request priority first and asking at priority 5: back
+// to its normal mode (mode value 0), looking from the player at the float (nothing without a
+// float) and looking at the player again.
 void m_player_camera_fishing_reset(PlayerActor* player, PlayState* play);
+void m_player_camera_look_float(PlayerActor* player, PlayState* play);
+void m_player_camera_look_player(PlayerActor* player, PlayState* play);
 // Tree codes and the tree effect of a unit (mode 0-4).
 bool m_player_is_tree_code(uint16_t code);
 int32_t m_player_tree_effect_kind(uint16_t code);

@@ -684,3 +684,14 @@ void m_player_camera_fishing_reset(PlayerActor*, PlayState* play) {
     camera_set_request_priority(play, 0);
     camera_request_mode(play, 0, 5);
 }
+
+void m_player_camera_look_float(PlayerActor* p, PlayState* play) {
+    if (p->float_actor == nullptr) return;
+    camera_set_request_priority(play, 0);
+    camera_request_look_point(play, &p->actor, &p->float_actor->world.pos, 5);
+}
+
+void m_player_camera_look_player(PlayerActor* p, PlayState* play) {
+    camera_set_request_priority(play, 0);
+    camera_request_look_actor(play, &p->actor, nullptr, 5);
+}

@@ -125,6 +125,9 @@ void m_player_body_draw(PlayerActor* p, PlayState* play) {
     uint16_t item;
     Vec3f point;
     float scale;
-    if (m_player_picked_item(p, &item, &point, &scale))
-        player_neighbours.picked_item_draw(play, common_data.rt.place_kind != 0 ? 1 : 0, item, &point, scale);
+    if (!m_player_picked_item(p, &item, &point, &scale)) return;
+    if (common_data.rt.place_kind != 0)
+        player_neighbours.room_item_draw(play, item, &point, scale);
+    else
+        player_neighbours.field_item_draw(play, item, &point, scale);
 }

@@ -10,6 +10,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_scene.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "game/original_design.h"
 
@@ -30,7 +31,7 @@ constexpr uint32_t kFaceTextureBytes = 3584;
 constexpr uint32_t kPatternBytes = 512;
 constexpr uint32_t kPaletteBytes = 32;
 constexpr int32_t kBankLimit = 69;
-constexpr uint32_t kDesignsOffset = 0x1240;
+constexpr uint32_t kDesignsOffset = kPrDesigns;
 
 constexpr int16_t kKindFace = 52, kKindClothTexture = 14, kKindClothPalette = 15;
 

@@ -147,6 +147,8 @@ int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint1
 void player_lib_set_held_pointer(PlayState* play, void* pointer);
 PlayerActor* player_lib_clear_held_pointer(PlayState* play);
 PlayerActor* player_lib_set_status_byte(PlayState* play, uint8_t value);
+// The status byte that player_lib_set_status_byte writes (0 without a player).
+uint8_t player_lib_status_byte(PlayState* play);
 PlayerActor* player_lib_set_ride_angle(PlayState* play, int16_t angle);
 PlayerActor* player_lib_set_glow(PlayState* play);
 PlayerActor* player_lib_set_snowball_flag(PlayState* play, int32_t value);
@@ -198,6 +200,9 @@ int32_t player_lib_pocket_find_bell_bag(uint16_t* code);
 // squared distance; an object of profile 9 within 20 units in height and squared distance 1,521.
 Actor* player_lib_find_structure_near(PlayState* play, const Vec3f* point, float limit_sq);
 Actor* player_lib_find_actor_88_near(PlayState* play, const Vec3f* point, float limit_sq);
+// A rolling object of profile 27 within 35 units in height and horizontally within
+// min(20 x its size + 10, 19) + 19 units.
+Actor* player_lib_find_actor_27_near(PlayState* play, const Vec3f* point);
 Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point);
 
 // ---- Tables ----------------------------------------------------------------------------------

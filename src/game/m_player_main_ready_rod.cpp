@@ -14,6 +14,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_check.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"

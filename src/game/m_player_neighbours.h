@@ -1,6 +1,7 @@
 // What the player needs of the menus' overlay system, the field, the music manager, the sound
-// wrappers and the effects that those modules do not offer yet: one table of calls with least
-// forms, replaced by the modules as they land and by recording fakes in tests.
+// wrappers, the effects and the actors around it: one table of calls, filled by its program table
+// with the landed calls and, for the subsystems not built yet, their stand-ins; tests put
+// recording fakes on top of it.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +42,12 @@ struct PlayerNeighbours {
     void (*sound_level_step_start)(int32_t level, const Vec3f* position);
     uint16_t (*sound_ground_kind_to_se)(int32_t ground_kind);
     void (*sound_set_roll_ratio)(float ratio);
-    uint16_t (*ftr_sound_of_kind)(int32_t kind, int32_t close);
-    // The floor sound byte of rooms and fields (negative: by the ground kind) and the scene's
-    // upper-floor height.
+    // The opening (0) or closing (1) sound of a furniture index, -1 when it has none.
+    int32_t (*ftr_sound_of_kind)(int32_t kind, int32_t close);
+    // The floor sound byte of rooms and fields (negative: by the ground kind) and whether a position
+    // lies past the scene's upper-floor line.
     int32_t (*floor_sound)();
-    float (*scene_upper_floor)();
+    int32_t (*scene_upper_floor)(const Vec3f* position);
     // The tool service's set-state procedure of a held actor (umbrella) and the fishing float's mode.
     void (*tool_set_state)(Actor* actor, int32_t state);
     void (*float_set_mode)(Actor* actor, int32_t mode);
@@ -103,7 +105,8 @@ struct PlayerNeighbours {
     int32_t (*furniture_song_is_27)();
     // The drawing of an item being picked up or dug up: through the structure service in rooms,
     // the field-item service's item drawing elsewhere.
-    void (*picked_item_draw)(PlayState* play, int32_t in_room, uint16_t item, const Vec3f* point, float scale);
+    void (*room_item_draw)(PlayState* play, uint16_t item, const Vec3f* point, float scale);
+    void (*field_item_draw)(PlayState* play, uint16_t item, const Vec3f* point, float scale);
     // The float's mode and the values the held rod hands it (kind: PlayerFloatValue).
     int32_t (*float_mode)(Actor* actor);
     void (*float_set)(Actor* actor, int32_t kind, const float* values);
@@ -132,9 +135,8 @@ struct PlayerNeighbours {
     void (*npc_actor_count_hit)(Actor* actor);
 };
 extern PlayerNeighbours player_neighbours;
-PlayerNeighbours player_neighbours_least(void);
+PlayerNeighbours player_neighbours_program_table(void);
 
 void submenu_overlay_select_player(SubmenuRecord* submenu);
 ActorProc submenu_overlay_resolve(ActorProc proc, SubmenuRecord* submenu, int32_t flag);
 void field_update_player_state(PlayState* play);
-void sound_set_walk(int32_t kind, float ratio);

@@ -5,13 +5,14 @@
 #include "game/m_player_lib.h"
 #include "game/play.h"
 
-PlayerServices player_real_services(void) {
-    PlayerServices s = player_standins();
+PlayerServices player_program_table(void) {
+    PlayerServices s{};
     s.player_clothing_set = &player_lib_set_player_cloth;
     s.player_lib_wide_view_active = &player_lib_border_mode_play;
     s.player_lib_action = &player_lib_action_real;
     s.player_lib_get_actor = &player_lib_get_actor_real;
     s.player_lib_requested_action = &player_lib_requested_action_real;
+    s.player_lib_status = &player_lib_status_byte;
     s.player_lib_scene_reset = &player_lib_demo_pad_clear;
     s.player_lib_scene_cleanup = &player_lib_banks_reset;
     s.player_lib_action_condition = &player_lib_in_auto_walk;
@@ -32,6 +33,6 @@ PlayerServices player_real_services(void) {
 }
 
 void install_player_actor(void) {
-    install_player_services(player_real_services());
+    install_player_services(player_program_table());
     m_actor_register_profile(0, &m_player_profile);
 }

@@ -80,12 +80,12 @@ void m_player_ground_sound(PlayerActor* p) {
 }
 
 void m_player_furniture_open_sound(PlayerActor* p, int32_t kind) {
-    const uint16_t sound = player_neighbours.ftr_sound_of_kind(kind, 0);
-    m_player_sound(p, sound != 0 ? sound : 1056);
+    const int32_t sound = player_neighbours.ftr_sound_of_kind(kind, 0);
+    m_player_sound(p, static_cast<uint16_t>(sound >= 0 ? sound : 1056));
 }
 void m_player_furniture_close_sound(PlayerActor* p, int32_t kind) {
-    const uint16_t sound = player_neighbours.ftr_sound_of_kind(kind, 1);
-    m_player_sound(p, sound != 0 ? sound : 1059);
+    const int32_t sound = player_neighbours.ftr_sound_of_kind(kind, 1);
+    m_player_sound(p, static_cast<uint16_t>(sound >= 0 ? sound : 1059));
 }
 
 void m_player_system_sound_1037(void) { sound_system_se_start(1037); }
@@ -103,7 +103,7 @@ void m_player_step_sound_auto(PlayerActor* p) {
     if (floor < 0) {
         const auto kind = static_cast<int32_t>((p->actor.bg.flags >> 15) & 0x3F);
         m_player_step_sound(p, player_neighbours.sound_ground_kind_to_se(kind));
-    } else if (pos.y > player_neighbours.scene_upper_floor()) {
+    } else if (player_neighbours.scene_upper_floor(&pos)) {
         player_neighbours.sound_level_step_start(255, &pos);
     } else if (floor < 86) {
         player_neighbours.sound_level_step_start(floor, &pos);

@@ -1,45 +1,38 @@
-// The tool family's shake request, the least forms of the services it calls and the install
+// The tool family's shake request, the program table of the services it calls and the install
 // of its actions.
 #include "game/m_player_tools.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
+#include "game/m_field_item.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_check.h"
 #include "game/m_player_item.h"
+#include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 
-namespace {
-
-void no_put(uint16_t, const Vec3f*, const Vec3f*) {}
-void no_dig_up(uint16_t, const Vec3f*, int32_t, int32_t) {}
-int32_t no_dig_state(uint16_t* item, const Vec3f*, int32_t) {
-    if (item != nullptr) *item = 0;
-    return 0;
+PlayerToolNeighbours player_tool_neighbours_program_table(void) {
+    PlayerToolNeighbours n{};
+    later_player_tool_slots(n);
+    n.dig_state = &field_classify_unit;
+    n.line_blocked = [](const Vec3f* from, const Vec3f* to) -> int32_t {
+        Vec3f end = *to;
+        return m_collision_bg_line_check(nullptr, from, &end, nullptr, 1) != 0 ? 1 : 0;
+    };
+    n.actor_27_near = &player_lib_find_actor_27_near;
+    n.bgm_start_kind2 = [](int16_t value) { bgm_start_kind2(value); };
+    n.bgm_stop_kind2 = [] { bgm_stop_kind2(); };
+    n.bgm_start_kind4 = [](int32_t song, int16_t value) { bgm_start_kind4(song, value); };
+    n.bgm_stop_kind0 = [](int32_t song, int16_t) { bgm_stop_kind0(song); };
+    n.bgm_stop_kind3 = [](int32_t song, int16_t fade) { bgm_stop_kind3(song, fade); };
+    return n;
 }
-int32_t line_check(const Vec3f* from, const Vec3f* to) {
-    Vec3f end = *to;
-    return m_collision_bg_line_check(nullptr, from, &end, nullptr, 1) != 0 ? 1 : 0;
-}
-Actor* no_actor(PlayState*, const Vec3f*) { return nullptr; }
-void start_kind2(int16_t v) { bgm_start_kind2(v); }
-void stop_kind2() { bgm_stop_kind2(); }
-void start_kind4(int32_t song, int16_t v) { bgm_start_kind4(song, v); }
-void stop_kind0(int32_t song, int16_t) { bgm_stop_kind0(song); }
-void stop_kind3(int32_t song, int16_t fade) { bgm_stop_kind3(song, fade); }
-void no_hit_mark(Actor*, int32_t) {}
-
-} // namespace
-
-PlayerToolNeighbours player_tool_neighbours_least(void) {
-    return {&no_put,     &no_dig_up,   &no_dig_state, &line_check, &no_actor,   &start_kind2,
-            &stop_kind2, &start_kind4, &stop_kind0,   &stop_kind3, &no_hit_mark};
-}
-PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_least();
+PlayerToolNeighbours player_tool_neighbours = player_tool_neighbours_program_table();
 
 // ---- Requests ------------------------------------------------------------------------------------
 int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t item, int32_t ux, int32_t uz,

@@ -102,9 +102,9 @@ inline constexpr int32_t kGestureCount = 18;
 int32_t m_player_sector_of(float value, int16_t angle);
 int32_t m_player_gesture_animation(int32_t gesture);
 
-// ---- Field, menu and tool services the actions call --------------------------------------------
-// Least forms until the field item layer, the pocket menu and the tool maker land; tests record
-// through them.
+// ---- Field, music and actor services the actions call -------------------------------------------
+// The program table holds the landed calls and the stand-ins of the field item layer's and the
+// outdoor objects' calls not built yet; tests record through them.
 struct PlayerToolNeighbours {
     // The field item service: put an item at a point, the dig-up call.
     void (*put_item_at)(uint16_t item, const Vec3f* hand, const Vec3f* spot);
@@ -125,7 +125,7 @@ struct PlayerToolNeighbours {
     void (*actor_hit_mark)(Actor* actor, int32_t bits);
 };
 extern PlayerToolNeighbours player_tool_neighbours;
-PlayerToolNeighbours player_tool_neighbours_least(void);
+PlayerToolNeighbours player_tool_neighbours_program_table(void);
 
 // ---- Steps the tool actions share ----------------------------------------------------------------
 // One frame of a standing tool action: braking, then the plain frame with the animation (true at

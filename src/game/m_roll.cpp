@@ -210,13 +210,13 @@ float roll_water_edge(Actor* actor) {
 }
 
 void roll_set_size_reader(RollSizeReader reader) { g_size_reader = reader; }
+float roll_object_size(const Actor* actor) { return g_size_reader != nullptr ? g_size_reader(actor) : 0.0f; }
 
 bool roll_near_player_objects(PlayState* play, const Vec3f* position) {
     if (play != nullptr) {
         for (const Actor* a = play->actors.lists[kPartObjects].head; a != nullptr; a = a->next) {
             if (a->profile_id != kRollObjectProfile) continue;
-            const float size = g_size_reader != nullptr ? g_size_reader(a) : 0.0f;
-            const float reach = std::fmin(size * 20.0f + 10.0f, 19.0f) + 19.0f;
+            const float reach = std::fmin(roll_object_size(a) * 20.0f + 10.0f, 19.0f) + 19.0f;
             if (horizontal_distance(a->world.pos, *position) < reach) return true;
         }
     }

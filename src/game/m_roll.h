@@ -35,5 +35,6 @@ bool roll_near_player_objects(PlayState* play, const Vec3f* position);
 // The size value (0 to 1) of a profile-27 object; its module installs the reader (none: 0).
 using RollSizeReader = float (*)(const Actor* actor);
 void roll_set_size_reader(RollSizeReader reader);
+float roll_object_size(const Actor* actor);
 inline constexpr int16_t kRollObjectProfile = 27;
 void math_angles_to_point(RotAngles* out, const Vec3f* from, const Vec3f* to);

@@ -2,6 +2,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/m_npc_island.h"
 #include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
@@ -45,7 +46,7 @@ void swap_palette(uint8_t* p) {
 const uint8_t* owner_design(int32_t n) {
     int32_t owner = house_find_owner(room_house_no());
     if (owner < 0 || owner > 3) owner = 0;
-    return common_data.save.players[owner] + 0x1238 + n * 544;
+    return common_data.save.players[owner] + kPrDesigns + n * 544;
 }
 
 } // namespace

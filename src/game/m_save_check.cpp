@@ -9,6 +9,7 @@
 #include "game/m_turnip.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
+#include "game/m_font.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "static/debug/gfxprint.h"
@@ -259,7 +260,7 @@ int32_t save_check_town(void) {
     }
     for (int n = 0; n < 4; n++)
         for (int d = 0; d < 8; d++)
-            if (s[0x20 + n * kPlayerRecordBytes + 0x1238 + 544 * d + 0x18] >= 16) result |= 32, fail(348);
+            if (s[0x20 + n * kPlayerRecordBytes + kPrDesigns + 544 * d + 16] >= 16) result |= 32, fail(348);
     for (int d = 0; d < 8; d++)
         if (s[0x21400 + 544 * d + 0x18] >= 16) result |= 32, fail(356);
     static constexpr uint32_t kMasks[16] = {
@@ -278,11 +279,11 @@ int32_t save_check_players(void) {
     bool ok = true;
     for (int n = 0; n < 4; n++) {
         const uint8_t* r = s + 0x20 + n * kPlayerRecordBytes;
-        if (!short_date_ok(r + 0x23C2, true)) {
+        if (!short_date_ok(r + kPrExchangeDate, true)) {
             ok = false;
             fail(91);
             fail(112);
-        } else if (r[0x23C6] >= 14) {
+        } else if (r[kPrExchangeCounter] >= 14) {
             ok = fail(121);
         }
         ok &= rule(r[0x23AE] < 2, 143);

@@ -8,6 +8,8 @@
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
 #include "game/m_lib.h"
+#include "game/m_npc_memory.h"
+#include "game/m_npc_record.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
 #include "game/svc_menus.h"

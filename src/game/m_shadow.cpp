@@ -8,7 +8,7 @@
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
 

@@ -16,6 +16,9 @@ namespace {
 
 int32_t mute_flag = 0;
 const Vec3f* marked_point = nullptr;
+float roll_ratio = 0.0f;
+int32_t voice_mode = 0;
+int32_t speech_tone = 0;
 
 struct Heard {
     uint16_t angle;
@@ -175,7 +178,7 @@ int32_t sound_value_a(void) { return vx().Vx_GetValueA(); }
 void sound_set_value_b(int32_t value) { vx().Vx_SetValueB(value); }
 void sound_set_ambient(int32_t value) { vx().Vx_SetMusicVariation(value); }
 void sound_set_music_attenuation(int32_t step) { vx().Vx_SetMusicAttenuation(step); }
-void sound_set_gain_mode(int32_t mode, int32_t value) { vx().Vx_SetSeGainMode(mode, value); }
+void sound_set_gain_mode(int32_t mode, float value) { vx().Vx_SetSeGainMode(mode, value); }
 void sound_object_sounds_stop_all(void) { vx().Vx_ObjectSoundsStopAll(); }
 void sound_object_sound_start(const void* object, uint8_t value, uint8_t parameter) {
     vx().Vx_ObjectSoundStart(object, value, parameter);
@@ -200,6 +203,23 @@ GameMusicPosition sound_music_position_b(void) { return vx().Vx_MusicPositionB()
 void sound_music_status(GameMusicStatus* out) { vx().Vx_MusicStatus(out); }
 void sound_train_mode(int32_t event) { vx().Vx_TrainSoundMode(event); }
 void sound_set_flag_commands(int32_t flag) { vx().Vx_SetSong43Layer(flag); }
+
+void sound_set_walk(int32_t kind, float ratio) { sound_set_gain_mode(kind, ratio); }
+void sound_step_start(uint16_t number, const Vec3f* position) { sound_se_start_gain_mode(number, position); }
+void sound_level_step_start(int32_t level, const Vec3f* position) { sound_se_start_from_table(level, position); }
+void sound_set_roll_ratio(float ratio) { roll_ratio = ratio; }
+float sound_roll_ratio(void) { return roll_ratio; }
+// The sound interface reports no tempo; with nothing playing there is none.
+float sound_music_tempo(void) { return 0.0f; }
+int32_t sound_music_beat_count(void) {
+    GameMusicStatus status{};
+    sound_music_status(&status);
+    return status.beats;
+}
+void sound_set_voice_mode(int32_t mode) { voice_mode = mode; }
+int32_t sound_voice_mode(void) { return voice_mode; }
+void sound_set_speech_tone(int32_t tone) { speech_tone = tone; }
+int32_t sound_speech_tone(void) { return speech_tone; }
 
 // The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
 void sound_step(void) { Vx_FrameUpdate(); }

@@ -61,7 +61,7 @@ int32_t sound_value_a(void);
 void sound_set_value_b(int32_t value);
 void sound_set_ambient(int32_t value);
 void sound_set_music_attenuation(int32_t step);
-void sound_set_gain_mode(int32_t mode, int32_t value);
+void sound_set_gain_mode(int32_t mode, float value);
 void sound_object_sounds_stop_all(void);
 void sound_object_sound_start(const void* object, uint8_t value, uint8_t parameter);
 void sound_object_sound_stop(const void* object);
@@ -82,3 +82,21 @@ GameMusicPosition sound_music_position_b(void);
 void sound_music_status(GameMusicStatus* out);
 void sound_train_mode(int32_t event);
 void sound_set_flag_commands(int32_t flag);
+
+// The player's sounds. The walk kind (0-3) and speed ratio (0-1) become the effect gain mode, so a
+// step sounds at 0.6 after walk kind 1, 0.8 after kind 2, else 1.0; a level step is the table
+// effect of a floor sound byte (255: the upper floor's).
+void sound_set_walk(int32_t kind, float ratio);
+void sound_step_start(uint16_t number, const Vec3f* position);
+void sound_level_step_start(int32_t level, const Vec3f* position);
+// The rolling sound's ratio (0-1), kept for the continuous sound it scales.
+void sound_set_roll_ratio(float ratio);
+float sound_roll_ratio(void);
+// The music's tempo (0: none, while no music plays) and the beat counter of its status.
+float sound_music_tempo(void);
+int32_t sound_music_beat_count(void);
+// The message speech: the voice mode (0-2) and the speech tone (0-5), kept for the speech sounds.
+void sound_set_voice_mode(int32_t mode);
+int32_t sound_voice_mode(void);
+void sound_set_speech_tone(int32_t tone);
+int32_t sound_speech_tone(void);

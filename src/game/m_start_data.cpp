@@ -30,6 +30,7 @@
 #include "game/m_weather.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "game/svc_menus.h"
 #include "game/svc_messages.h"
 #include "console/os/system_calls.h"
@@ -63,9 +64,7 @@ void make_current(int32_t n) {
 
 bool town_id_valid(int32_t n) { return player_id_town_valid(player_record(n)) != 0; }
 
-void choose_villager_slot() {
-    npc_choose_slot(&common_data.save.villager_words[0], &common_data.save.villagers[0][0], 15);
-}
+void choose_villager_slot() { npc_choose_slot(save_at(kMovingOutIndexAt), &common_data.save.villagers[0][0], 15); }
 
 // Town edges lose the plants and weeds that the generator left: items 0x0800-0x083B and
 // 0x084F-0x0868 except 0x085C and 0x0862.

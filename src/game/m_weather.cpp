@@ -7,7 +7,7 @@
 #include "game/later_parts.h"
 #include "game/m_growth.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_lib.h"
 #include "game/m_sound.h"
 #include "game/play.h"

@@ -3,79 +3,20 @@
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/padmgr.h"
+#include "game/later_parts.h"
 #include "game/svc_table.h"
 #include "port/input/game_pointer.h"
 
 #include <algorithm>
 #include <cstring>
 
-MenuRuntime menu_runtime_standins() {
+MenuRuntime menu_runtime_program_table() {
     MenuRuntime s{};
-    s.submenu_set_request = [](submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b, void* data,
-                               int64_t extra) {
-        if (manager == nullptr) return;
-        manager->requested_kind = kind;
-        manager->arg_a = arg_a;
-        manager->arg_b = arg_b;
-        manager->data = data;
-        manager->extra = extra;
-    };
-    s.submenu_ovl_slide_start = [](submenu_window_state* window, int16_t flags) {
-        window->slide_flags = flags;
-        window->state = 0;
-        window->step_accumulator = 0.0f;
-        window->next_state = (flags & kSlideIn) != 0 ? 1 : 4;
-    };
-    s.submenu_ovl_slide_step = [](submenu_manager*, submenu_window_state* window) {
-        window->state = window->next_state;
-    };
-    s.submenu_ovl_open_window = [](submenu_manager*, submenu_window_state* window) {
-        window->state = 0;
-        window->parent_kind = 0;
-        window->child_kind = 0;
-        window->started = 0;
-        window->next_state = 0;
-    };
-    s.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t) {};
-    s.submenu_ovl_font_setup = [](submenu_manager*, PlayState*) {};
-    s.submenu_ovl_setup_2d = [](submenu_manager*, TwoEndArena*) {};
-    s.submenu_ovl_set_model_view = [](TwoEndArena*, float, float, int32_t, int32_t, int16_t, int32_t, int32_t) {};
-    s.submenu_ovl_draw_item_icon = [](TwoEndArena*, float, float, float, uint16_t, int32_t, int32_t, int32_t, int32_t,
-                                      int32_t) {};
-    s.submenu_ovl_draw_letter_icon = [](TwoEndArena*, float, float, float, const uint8_t*, int32_t, int32_t, int32_t) {
-    };
-    s.submenu_ovl_draw_design = [](TwoEndArena*, float, float, float, uint16_t, int32_t) {};
-    s.pocket_item_changed = [](submenu_manager*) {};
-    s.pocket_highlight_counter = [](submenu_manager*) -> int32_t { return 0; };
-    s.item_tag_list_open = [](submenu_manager*, int32_t) {};
-    s.item_tag_list_frame = [](submenu_manager*) {};
-    s.item_tag_list_set = [](submenu_manager*) {};
-    s.item_tag_list_draw = [](submenu_manager*, PlayState*) {};
-    s.item_tag_turn_end = [](submenu_manager*) {};
-    s.item_tag_letter_state = [](submenu_manager*) -> const item_tag_letter_view* {
-        static const item_tag_letter_view none{};
-        return &none;
-    };
-    s.item_tag_letter_slot_place = [](submenu_manager*, int32_t, float* x, float* y) {
-        *x = 0.0f;
-        *y = 0.0f;
-    };
-    s.hand_window_notice = [](submenu_manager*, int32_t) {};
-    s.submenu_design_byte = [](submenu_manager*, int32_t position) -> uint8_t {
-        return static_cast<uint8_t>(position & 7);
-    };
-    s.design_palette = [](int32_t) -> const uint16_t* {
-        static const uint16_t blank[16] = {};
-        return blank;
-    };
-    s.design_set_texture = [](uint8_t*, const uint8_t*) {};
-    s.design_swap_records = [](uint8_t*, uint8_t*) {};
-    s.design_order_swap = [](int32_t, int32_t) {};
-    s.design_choice_write_back = [](submenu_manager*) {};
+    later_menu_runtime_slots(s);
     return s;
 }
 
-MenuRuntime& menu_runtime() { return service_table<MenuRuntime, menu_runtime_standins>(); }
+MenuRuntime& menu_runtime() { return service_table<MenuRuntime, menu_runtime_program_table>(); }
 void install_menu_runtime(const MenuRuntime& table) { menu_runtime() = table; }
 
 void submenu_set_request(submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b, void* data,

@@ -232,7 +232,8 @@ struct MenuRuntime {
 };
 
 MenuRuntime& menu_runtime();
-MenuRuntime menu_runtime_standins();
+// The program's table: the overlay's stand-ins until it is built.
+MenuRuntime menu_runtime_program_table();
 void install_menu_runtime(const MenuRuntime& table);
 
 void submenu_set_request(submenu_manager* manager, int32_t kind, int32_t arg_a, int32_t arg_b, void* data,

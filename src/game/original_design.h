@@ -75,6 +75,15 @@ inline void design_swap(void* a, void* b) {
 }
 inline void design_swap_records(void* a, void* b) { design_swap(a, b); }
 
+// The blank design: a name of spaces, palette 15 and every pixel of colour 15.
+inline void design_blank(void* design) {
+    auto* d = static_cast<original_design*>(design);
+    std::fill_n(d->name, sizeof d->name, static_cast<uint8_t>(' '));
+    d->palette = 15;
+    std::fill_n(d->header_rest, sizeof d->header_rest, static_cast<uint8_t>(0));
+    std::fill_n(d->image, sizeof d->image, static_cast<uint8_t>(0xFF));
+}
+
 // Copies 512 bytes into the design's image; nothing for a null source.
 inline void design_set_image(void* design, const void* source) {
     if (design == nullptr || source == nullptr) return;

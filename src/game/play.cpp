@@ -25,6 +25,7 @@
 #include "game/boot.h"
 #include "game/gfx_list.h"
 #include "game/later_parts.h"
+#include "game/transition.h"
 #include "game/m_collision_bg.h"
 #include "game/m_clock_window.h"
 #include "game/m_hud.h"
@@ -36,7 +37,9 @@
 #include "game/m_museum.h"
 #include "game/m_notice.h"
 #include "port/save/travel.h"
+#include "game/m_time.h"
 #include "game/m_weather.h"
+#include "game/player_records.h"
 #include "game/texanim.h"
 #include "game/title.h"
 #include "static/gamemath/matrix.h"
@@ -196,9 +199,16 @@ int32_t play_pause_check(PlayPause* pause, const GamePad* pad) {
     return 0;
 }
 
-// The once-a-day flag lives in the player record's dates checked by the save checks; its
-// module clears it when the stored day is not today.
-void play_daily_flag_check(void) {}
+// The fortune told is good for the day of its talk stamp: on another day it is cleared.
+void play_daily_flag_check(void) {
+    uint8_t* record = player_current();
+    if (record == nullptr || record[kPrFortune] == 0) return;
+    const RtcDateTime& now = game_clock().now;
+    if (now.month < 1 || now.month > 12 || now.day < 1 || now.day > 31) return; // no date yet
+    RtcDateTime told;
+    std::memcpy(&told, player_talk_stamp(record), sizeof told);
+    if (!rtc_equal_fields(&told, &now, kRtcSameDay)) record[kPrFortune] = 0;
+}
 
 void play_move_world(PlayState* play) {
     play->state.debug_progress = 0x8F01;
@@ -459,6 +469,7 @@ void play_init(GameState* state) {
     scene_pending.scene_plus_1 = 0;
     play->extra_proc = empty_extra_proc;
     mMsg_play_init();
+    event_manager_frame(play->event_record);
     title_demo_setup(play);
     balloon_init(play);
     board_update(play);

@@ -11,7 +11,7 @@
 #include "game/m_collision_obj.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_light.h"
 #include "game/padmgr.h"
 #include "game/transition.h"

@@ -93,6 +93,7 @@ void select_slot(int32_t n) {
 uint8_t* player_record(int32_t n) { return n >= 0 && n < 4 ? common_data.save.players[n] : nullptr; }
 uint8_t* player_visitor_record(void) { return visitor_record; }
 uint8_t* player_current(void) { return common_data.rt.player_record; }
+uint8_t* player_talk_stamp(uint8_t* record) { return record != nullptr ? record + kPrTalkStamp : nullptr; }
 
 int32_t player_name_is_blank(const uint8_t* name) {
     for (int i = 0; i < 8; i++)

@@ -33,7 +33,8 @@ enum PlayerRecordOffset : uint32_t {
     kPrSetUp = 0x1086,
     kPrDayCounter = 0x1087,
     kPrVillagerId = 0x108C,
-    kPrFortune = 0x10A2,
+    kPrTalkStamp = 0x109A, // the RtcDateTime of the last talk that left a mark
+    kPrFortune = 0x10A2,   // the mark after it: the fortune state, 0 none, 1-5 told (once a day)
     kPrWord10A4 = 0x10A4,
     kPrBirthMonth = 0x10A6,
     kPrBirthDay = 0x10A7,
@@ -46,7 +47,10 @@ enum PlayerRecordOffset : uint32_t {
     kPrCatalog0 = 0x11CC,
     kPrCatalog10 = 0x11D4,
     kPrTowns = 0x11DC,
+    kPrDesigns = 0x1240, // 8 design records of 544 bytes, the palette number at +16
     kPrDesignOrder = 0x2340,
+    kPrExchangeDate = 0x23BE,    // the last exchange step: u16 year, u8 month, u8 day
+    kPrExchangeCounter = 0x23C2, // exchange steps taken, 0-13
     kPrWord2348 = 0x2348,
     kPrLastMarkDay = 0x23E0,
     kPrDayMarks = 0x23E4,
@@ -56,6 +60,8 @@ enum PlayerRecordOffset : uint32_t {
 uint8_t* player_record(int32_t n);
 uint8_t* player_visitor_record(void);
 uint8_t* player_current(void);
+// A record's talk stamp: an RtcDateTime and the mark byte after it (null for no record).
+uint8_t* player_talk_stamp(uint8_t* record);
 
 // Identity (the record's first 20 bytes).
 int32_t player_id_equal(const uint8_t* a, const uint8_t* b);

@@ -1,14 +1,26 @@
 #include "game/save_bridge.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
 #include "game/m_clock.h"
+#include "game/m_diary.h"
+#include "game/m_errand.h"
+#include "game/m_event.h"
+#include "game/m_field_make.h"
+#include "game/m_growth.h"
+#include "game/m_island.h"
+#include "game/m_land.h"
 #include "game/m_save_check.h"
 #include "game/m_house.h"
 #include "game/m_npc_pop.h"
+#include "game/m_start_data.h"
 #include "game/m_time.h"
+#include "game/original_design.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
+#include "game/svc_messages.h"
 #include "port/save/game_services.h"
+#include "port/save/home_town.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -22,6 +34,17 @@ public:
     void set_current_player_no(uint8_t number) override { common_data.rt.player_no = number; }
     uint8_t* current_player_record() override { return common_data.rt.player_record; }
     void set_current_player_record(uint8_t* record) override { common_data.rt.player_record = record; }
+    uint16_t random_word_mirror() override { return common_data.rt.save_word_mirror; }
+    void set_random_word_mirror(uint16_t value) override { common_data.rt.save_word_mirror = value; }
+    void set_station_identities(const uint8_t town[12], const uint8_t players[4][20]) override {
+        std::memcpy(common_data.rt.station_town, town, sizeof common_data.rt.station_town);
+        std::memcpy(common_data.rt.station_players, players, sizeof common_data.rt.station_players);
+    }
+    void set_damage_mark(uint8_t mark) override { common_data.rt.damage_mark = mark; }
+    void clear_title_marker() override { common_data.rt.title_marker = 0; }
+    void set_reset_marker(bool set) override { common_data.rt.reset_marker = set ? 1 : 0; }
+    void set_reload_word(int32_t value) override { common_data.rt.reload_word = value; }
+    void clear_town_runtime() override { ::clear_town_runtime(); }
     void common_block_header_reset(Save_t* save) override {
         ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));
     }
@@ -32,6 +55,10 @@ public:
         return ::save_checksum_fill(words, static_cast<uint32_t>(length), start);
     }
     bool common_block_is_valid() override { return ::common_block_is_valid(); }
+    // The start handler of the variant with its catch-up, before the play state exists.
+    bool start_data_setup(int32_t mode, int32_t variant) override {
+        return ::start_data_start(nullptr, mode, variant) == 1;
+    }
     void mem_clear(void* target, std::size_t count, uint8_t value) override {
         if (count != 0) std::memset(target, value, count);
     }
@@ -58,9 +85,20 @@ public:
     }
     float random_float01() override { return ::random_float01(); }
     int32_t zazivuve_flag() override { return ::zazivuve_flag; }
+    bool mLd_is_town_id(uint16_t value) override { return ::mLd_is_town_id(value) != 0; }
+    bool mLd_is_this_town(const uint8_t identity[12], uint16_t land_id) override {
+        return ::mLd_is_this_town(identity, land_id) != 0;
+    }
+    bool mLd_player_is_visitor() override { return ::mLd_player_is_visitor(); }
+    bool mLd_is_visitor_no(int32_t number) override { return ::mLd_is_visitor_no(number); }
     void house_select_current() override { ::house_select_current(); }
     // The house's pest date is the save time: pests are reckoned from it at the next start.
     void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
+    void town_daily_update() override { ::town_daily_update(); }
+    void fieldmake_decode_town_blocks() override { ::fieldmake_decode_town_blocks(); }
+    void quest_reset_current() override { ::quest_reset_current(); }
+    // The island's runtime backup, the one 6,400-byte buffer the game keeps outside the save.
+    void town_part_buffer_clear() override { ::island_backup_clear(); }
     // The travelling villager: taken when leaving home, moved in when leaving the visited town,
     // removed at home once it has moved away.
     uint8_t* npc_work_record() override {
@@ -76,6 +114,14 @@ public:
     void npc_pick_travel_companion(uint8_t*) override { ::npc_travel_take_leaver(); }
     void npc_work_record_prepare_return(uint8_t*, int32_t) override { ::npc_travel_move_in(); }
     void npc_work_record_settle(uint8_t*) override { ::npc_travel_settle_home(); }
+    void npc_visit_state_reset() override { ::npc_visit_state_reset(); }
+    void npc_visit_list_reset() override { ::npc_visit_list_reset(); }
+    void event_flags_reset() override { ::event_flags_reset(); }
+    void event_manager_clear() override { ::event_clear_active(); }
+    // An empty letter: blank texts, no persons, status 255.
+    void mail_clear(uint8_t* letter) override { ::mail_clear(letter); }
+    void design_blank(uint8_t* design) override { ::design_blank(design); }
+    void diary_entry_clear(uint8_t* entry) override { ::diary_page_clear(entry); }
 };
 
 } // namespace

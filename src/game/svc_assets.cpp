@@ -1,19 +1,17 @@
 #include "game/svc_assets.h"
+
+#include "assets/actable.h"
+#include "game/later_parts.h"
 #include "game/svc_table.h"
 
-AssetServices asset_standins() {
+AssetServices asset_program_table() {
     AssetServices s{};
-    s.boot_fixup_tables = [] { return BootFixupTables{}; };
-    s.asset_read = [](const char*, void*, uint32_t, uint32_t, int32_t, int32_t) {};
-    s.asset_swap_record_tables = [] {};
+    later_asset_slots(s);
+    s.asset_swap_record_tables = [] { actable_swap_all(); };
     return s;
 }
 
-AssetServices& asset_services() { return service_table<AssetServices, asset_standins>(); }
+AssetServices& asset_services() { return service_table<AssetServices, asset_program_table>(); }
 void install_asset_services(const AssetServices& table) { asset_services() = table; }
 
-void asset_read(const char* path, void* destination, uint32_t size, uint32_t image_offset, int32_t source,
-                int32_t swap_kind) {
-    asset_services().asset_read(path, destination, size, image_offset, source, swap_kind);
-}
 void asset_swap_record_tables(void) { asset_services().asset_swap_record_tables(); }

@@ -1,7 +1,10 @@
-// What the game core uses of the game asset catalogue.
+// What the game core uses of the game asset catalogue: the one asset reader is called directly;
+// the boot's record conversions go through this table.
 #pragma once
 
 #include <cstdint>
+
+#include "assets/asset_read.h"
 
 // The loaded asset tables that the boot converts in place (null when not loaded). Each
 // widened table has room for its entries at 16 bytes.
@@ -14,15 +17,12 @@ struct BootFixupTables {
 
 struct AssetServices {
     BootFixupTables (*boot_fixup_tables)();
-    void (*asset_read)(const char* path, void* destination, uint32_t size, uint32_t image_offset, int32_t source,
-                       int32_t swap_kind);
     void (*asset_swap_record_tables)();
 };
 
 AssetServices& asset_services();
-AssetServices asset_standins();
+// The program's table: the catalogue's calls and the stand-ins of the later parts.
+AssetServices asset_program_table();
 void install_asset_services(const AssetServices& table);
 
-void asset_read(const char* path, void* destination, uint32_t size, uint32_t image_offset, int32_t source,
-                int32_t swap_kind);
 void asset_swap_record_tables(void);

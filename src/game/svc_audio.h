@@ -7,7 +7,6 @@
 #include "game/svc_audio_table.h"
 
 AudioServices& audio_services();
-AudioServices audio_standins();
 void install_audio_services(const AudioServices& table);
 
 void Vx_Init(void (*fatal)(), const void* resources, int32_t count, void* work, uint32_t size, int32_t flag);

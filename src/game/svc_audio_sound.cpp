@@ -62,7 +62,7 @@ AudioServices sound_interface_services() {
     s.Vx_SetFloatF = [](float value) { Vx_SetFloatF(value); };
     s.Vx_SetMusicVariation = [](int32_t value) { Vx_SetMusicVariation(value); };
     s.Vx_SetMusicAttenuation = [](int32_t step) { Vx_SetMusicAttenuation(step); };
-    s.Vx_SetSeGainMode = [](int32_t mode, int32_t value) { Vx_SetSeGainMode(mode, value); };
+    s.Vx_SetSeGainMode = [](int32_t mode, float value) { Vx_SetSeGainMode(mode, value); };
     s.Vx_ObjectSoundsStopAll = []() { Vx_ObjectSoundsStopAll(); };
     s.Vx_ObjectSoundStart = [](const void* object, uint8_t value, uint8_t parameter) {
         Vx_ObjectSoundStart(object, value, parameter);

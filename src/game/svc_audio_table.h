@@ -64,7 +64,7 @@ struct AudioServices {
     void (*Vx_SetFloatF)(float);
     void (*Vx_SetMusicVariation)(int32_t);
     void (*Vx_SetMusicAttenuation)(int32_t);
-    void (*Vx_SetSeGainMode)(int32_t, int32_t);
+    void (*Vx_SetSeGainMode)(int32_t mode, float value);
     void (*Vx_ObjectSoundsStopAll)();
     void (*Vx_ObjectSoundStart)(const void*, uint8_t, uint8_t);
     void (*Vx_ObjectSoundStop)(const void*);

@@ -9,7 +9,8 @@ struct ControlServices {
 };
 
 ControlServices& control_services();
-ControlServices control_standins();
+// The program's table: the stand-ins of the control actors not built yet.
+ControlServices control_program_table();
 void install_control_services(const ControlServices& table);
 
 int32_t weather_is_changing(void);

@@ -1,23 +1,22 @@
 #include "game/svc_disc.h"
 #include "game/svc_table.h"
 
-DiscServices disc_standins() {
+#include "port/save/home_town.h"
+#include "port/save/save_requests.h"
+
+DiscServices disc_program_table() {
     DiscServices s{};
-    s.pc_save_buffers_alloc = [] {};
-    // No travel: start condition 0.
+    // The boot's work buffers are the save layer's kept blocks: a town started new has them
+    // blank, as a load of a town without stored letters, designs and diary would leave them.
+    s.pc_save_buffers_alloc = [] { pc_keep_blocks_alloc(); };
     s.pc_card_status_read = [](int32_t* value, int32_t* status) {
-        if (value) *value = 0;
-        if (status) {
-            status[0] = 0;
-            status[1] = -3;
-        }
-        return int32_t{0};
+        return int32_t{pc_card_travel_status(value, status)};
     };
-    s.pc_save_transfer_reset = [] {};
+    s.pc_save_transfer_reset = [] { pc_save_reset_state(); };
     return s;
 }
 
-DiscServices& disc_services() { return service_table<DiscServices, disc_standins>(); }
+DiscServices& disc_services() { return service_table<DiscServices, disc_program_table>(); }
 void install_disc_services(const DiscServices& table) { disc_services() = table; }
 
 void pc_save_buffers_alloc(void) { disc_services().pc_save_buffers_alloc(); }

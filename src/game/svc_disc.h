@@ -1,5 +1,5 @@
-// What the game core uses of the disc, memory cards and saves that is not part of the program
-// yet; the disc identity (dvd_get_disc_id) and the travel arrival are called directly.
+// What the game core uses of the save layer; the disc identity (dvd_get_disc_id) and the travel
+// arrival are called directly.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,8 @@ struct DiscServices {
 };
 
 DiscServices& disc_services();
-DiscServices disc_standins();
+// The program's table: the save layer's calls.
+DiscServices disc_program_table();
 void install_disc_services(const DiscServices& table);
 
 void pc_save_buffers_alloc(void);

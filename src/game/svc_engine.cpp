@@ -17,89 +17,9 @@
 #include "console/dvd/dvd.h"
 #include "console/os/system_calls.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-
-EngineServices engine_standins() {
-    EngineServices s{};
-    s.QW_InitSystem = [] {};
-    s.QW_Shutdown = [] { QW_ShutdownArchives(); };
-    s.QW_BeginFrame = [] {};
-    s.QW_EndFrame = [] {};
-    s.QW_SetLowResScreen = [](int32_t) {};
-    s.QW_SetFieldScreen = [](int32_t) {};
-    s.QW_Init2 = [] { ::QW_Init2(); };
-    s.QW_Init3 = [] { ::QW_Init3(); };
-    s.QC_QKRDvdRipper_loadToMain = [](const char*, void*, int32_t) -> void* { return nullptr; };
-    s.QC_QKRHeap_freeSystem = [](void*) {};
-    s.QC_QKRHeap_setSystemGroup = [](int32_t) {};
-    s.QC_QKRHeap_dumpRoot = [] { return uint32_t{0}; };
-    s.QC_QKRAramHeap_dump = [] {};
-    s.QC_QUTException_setMapFile = [](const char*) {};
-    s.QC_QUTException_clearPad = [] {};
-    s.QC_QUTException_padConfigured = [] { return int32_t{0}; };
-    s.debug_callbacks_init = [] {};
-    s.debug_callback_add = [](FaultClient*, FaultClientProc, const char*, uint32_t, int32_t, uint32_t) {};
-    s.debug_read_exception_pad = [](uint32_t* pressed, uint32_t* held) {
-        if (pressed) *pressed = 0;
-        if (held) *held = 0;
-        return int32_t{-1};
-    };
-    s.debug_console_write = [](const char*) {};
-    s.debug_wait_ms = [](uint32_t) {};
-    s.QC_QUTConsole_scroll = [](int32_t) {};
-    s.QC_QUTConsole_scrollUpPage = [] {};
-    s.QC_QUTConsole_scrollDownPage = [] {};
-    s.QC_QUTConsole_lineOffset = [] { return int32_t{0}; };
-    s.QC_QUTConsole_isVisible = [] { return int32_t{0}; };
-    s.QC_QUTConsole_setVisible = [](int32_t) {};
-    s.QC_QUTConsole_clear = [] {};
-    s.QC_QUTConsole_outputLines = [](int32_t) {};
-    s.QC_QUTConsole_setOutput = [](uint32_t) {};
-    s.QC_drawConsoles = [](int32_t) {};
-    s.QC_processBars_showTime = [](int32_t) {};
-    s.QC_processBars_showHeap = [](int32_t) {};
-    s.QC_overlayPrinter_setVisible = [](int32_t) {};
-    s.QC_QFWDisplay_setFrameRate = [](int32_t) {};
-    s.thread_hang_report = [](const char*, int32_t) {};
-    s.initial_menu_init = [] {};
-    s.dvderr_init = [] {};
-    s.bootscreen_end = [] {};
-    s.bootscreen_frame = [] { return int32_t{0}; };
-    s.bootflags_check_disc_version = [] { ::bootflags_check_disc_version(); };
-    s.reset_watch_init = [] {};
-    s.reset_watch_start = [](void*, void*, void*) {};
-    s.reset_watch_set_mode = [](int32_t) {};
-    s.pad_compat_init = [] {};
-    s.pad_compat_set_port_count = [](uint8_t) {};
-    s.reset_watch_request = []() -> int32_t { return 0; };
-    s.QW_SetFullFrame = [](int32_t flag) {};
-    s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {};
-    s.QW_ReadPadsThrottled = [] {};
-    s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { std::memset(out, 0, 64); };
-    s.pad_repeat_mask = [](int32_t) -> uint16_t { return 0; };
-    s.zazivuve_init = [] { ::zazivuve_init(); };
-    s.zazivuve_cleanup = [] { ::zazivuve_cleanup(); };
-    s.gfxemu_texture_cache_reset = [] {};
-    s.gfxemu_begin_frame = [] {};
-    s.gfxemu_set_ucode_table = [](int32_t, const UcodeEntry*) {};
-    s.gfxemu_select_ucode = [](const void*) {};
-    s.gfxemu_process_list = [](const GfxCommand*) {};
-    s.gfxemu_reset_gx_state = [] {};
-    s.ucode_3d_text = [] { return ucode_main_text(); };
-    s.ucode_2d_text = [] { return ucode_2d_text(); };
-    s.ucode_3d_data = [] { return ucode_main_data(); };
-    s.ucode_2d_data = [] { return ucode_2d_data(); };
-    s.QC_QFWDisplay_setClearColor = [](uint8_t, uint8_t, uint8_t) -> int32_t { return 0; };
-    s.debug_print_at = [](int32_t, int32_t, const char*) {};
-    s.timer_post_message = [](void*, int64_t, int64_t, void*, void*) {};
-    s.data_resource_aram = [](int32_t n) { return ::QW_DataResourceAram(n); };
-    s.data_resource_size = [](int32_t n) { return ::QW_DataResourceSize(n); };
-    s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
-        QKRAram::aram_to_main(address, static_cast<uint8_t*>(destination), length, 0, 0, nullptr, nullptr);
-    };
-    return s;
-}
 
 namespace {
 
@@ -176,7 +96,10 @@ void install_engine_frame(EngineServices& s) {
     s.QC_QFWDisplay_setFrameRate = [](int32_t divisor) {
         if (QFWDisplay* d = QC_QFWDisplay_instance()) ::QC_QFWDisplay_setFrameRate(d, static_cast<uint16_t>(divisor));
     };
-    s.QW_ReadPadsThrottled = [] { ::QW_ReadPadsThrottled(); };
+    s.QW_ReadPadsThrottled = [] {
+        ::QW_ReadPadsThrottled();
+        reset_watch_poll();
+    };
     s.QC_QUTGamePad_copyAllStatus = [](uint8_t out[4][16]) { ::QC_QUTGamePad_copyAllStatus(out); };
     s.debug_print_at = [](int32_t x, int32_t y, const char* text) { ::debug_print_at(x, y, 1, "%s", text); };
     s.debug_callbacks_init = [] { ::debug_callbacks_init(); };
@@ -194,30 +117,62 @@ void install_engine_frame(EngineServices& s) {
     s.dvderr_init = [] { ::dvderr_init(); };
     s.bootscreen_end = [] { initial_menu_cleanup(); };
     s.bootscreen_frame = [] { return dvderr_draw(); };
-    s.reset_watch_init = [] { ::reset_watch_init(); };
 }
 
 } // namespace
 
-EngineServices engine_defaults() {
-    EngineServices s = engine_standins();
+EngineServices engine_program_table() {
+    EngineServices s{};
+    s.QW_Init2 = [] { ::QW_Init2(); };
+    s.QW_Init3 = [] { ::QW_Init3(); };
+    s.QW_SetFullFrame = [](int32_t flag) { ::QW_SetFullFrame(flag); };
+    s.QC_QFWDisplay_setClearColor = [](uint8_t red, uint8_t green, uint8_t blue) {
+        return ::QC_QFWDisplay_setClearColor(red, green, blue);
+    };
+    s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
+        QKRAram::aram_to_main(address, static_cast<uint8_t*>(destination), length, 0, 0, nullptr, nullptr);
+    };
+    s.data_resource_aram = [](int32_t n) { return ::QW_DataResourceAram(n); };
+    s.data_resource_size = [](int32_t n) { return ::QW_DataResourceSize(n); };
+    s.bootflags_check_disc_version = [] { ::bootflags_check_disc_version(); };
+    s.bootscreen_logo_draw = [](TwoEndArena* list, int32_t level) {
+        GfxCommand* cursor = gfx_list_cursor(list);
+        cursor = trademark_logo_push(cursor, static_cast<uint8_t>(std::clamp(level, 0, 255)));
+        list->head = reinterpret_cast<uint8_t*>(cursor);
+    };
     s.pad_compat_init = [] {
         static uint8_t pattern;
         static PadCompatStatus status[4];
         ::pad_compat_init(nullptr, &pattern, status);
     };
     s.pad_compat_set_port_count = [](uint8_t count) { ::pad_compat_set_port_count(count); };
+    s.pad_repeat_mask = [](int32_t pad) { return static_cast<uint16_t>(QC_QUTGamePad_repeatMask(pad)); };
+    s.reset_watch_init = [] { ::reset_watch_init(); };
+    s.reset_watch_start = [](void*, void*, void*) { ::reset_watch_start(); };
+    s.reset_watch_set_mode = [](int32_t mode) { ::reset_watch_set_mode(mode); };
+    s.reset_watch_request = [] { return reset_watch_kind(); };
+    s.timer_post_message = [](void* timer, int64_t countdown, int64_t interval, void* queue, void* message) {
+        (void)timer_set(static_cast<CompatTimer*>(timer), static_cast<uint64_t>(countdown),
+                        static_cast<uint64_t>(interval), static_cast<OSMessageQueueObject*>(queue),
+                        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(message)));
+    };
+    s.zazivuve_init = [] { ::zazivuve_init(); };
+    s.zazivuve_cleanup = [] { ::zazivuve_cleanup(); };
     s.gfxemu_texture_cache_reset = [] { gfxemu_clear_texture_cache(); };
     s.gfxemu_begin_frame = [] { gfxemu_begin_frame(); };
     s.gfxemu_set_ucode_table = [](int32_t count, const UcodeEntry* entries) { gfxemu_set_ucode_table(count, entries); };
     s.gfxemu_select_ucode = [](const void* ucode) { gfxemu_select_ucode(ucode); };
     s.gfxemu_process_list = [](const GfxCommand* list) { gfxemu_process_list(list); };
     s.gfxemu_reset_gx_state = [] { gfxemu_reset_gx_state(); };
+    s.ucode_3d_text = [] { return ucode_main_text(); };
+    s.ucode_2d_text = [] { return ucode_2d_text(); };
+    s.ucode_3d_data = [] { return ucode_main_data(); };
+    s.ucode_2d_data = [] { return ucode_2d_data(); };
     install_engine_frame(s);
     return s;
 }
 
-EngineServices& engine_services() { return service_table<EngineServices, engine_defaults>(); }
+EngineServices& engine_services() { return service_table<EngineServices, engine_program_table>(); }
 void install_engine_services(const EngineServices& table) { engine_services() = table; }
 
 void QC_QUTException_clearPad(void) { engine_services().QC_QUTException_clearPad(); }

@@ -1,7 +1,6 @@
-// What the game core uses of the engine library and game runtime support that is not part of
-// the program yet: a table of procedures behind the plain names called. The defaults are
-// stand-ins; tests install recording fakes; the engine replaces the entries when it lands.
-// Landed engine calls (arenas, random numbers, matrices, the archives) are called directly.
+// What the game core uses of the engine library and game runtime support through a table of
+// procedures behind the plain names called (tests install recording fakes over it). Other
+// engine calls (arenas, random numbers, matrices, the archives) are called directly.
 #pragma once
 
 #include <cstdint>
@@ -102,10 +101,8 @@ struct EngineServices {
 };
 
 EngineServices& engine_services();
-EngineServices engine_standins();
-// The table the game starts with: the stand-ins with the landed engine parts installed (the
-// display-list interpreter).
-EngineServices engine_defaults();
+// The program's table: the engine library's calls.
+EngineServices engine_program_table();
 void install_engine_services(const EngineServices& table);
 
 // The debug display level 0, 1 or 2 (the engine's debug mode).

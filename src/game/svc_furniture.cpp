@@ -1,17 +1,14 @@
 #include "game/svc_furniture.h"
+#include "game/later_parts.h"
 #include "game/svc_table.h"
 
-FurnitureServices furniture_standins() {
+FurnitureServices furniture_program_table() {
     FurnitureServices s{};
-    s.furniture_item_size_class = [](uint16_t) -> int32_t { return -1; };
-    s.furniture_reload_banks = [] {};
-    s.furniture_table_present = []() -> int32_t { return 0; };
-    s.furniture_place_in_front = [](PlayState*, uint16_t, FurniturePlacement*) -> int32_t { return -1; };
-    s.furniture_queue_place = [](PlayState*, uint16_t, int32_t, const FurniturePlacement*) -> int32_t { return 0; };
+    later_furniture_slots(s);
     return s;
 }
 
-FurnitureServices& furniture_services() { return service_table<FurnitureServices, furniture_standins>(); }
+FurnitureServices& furniture_services() { return service_table<FurnitureServices, furniture_program_table>(); }
 void install_furniture_services(const FurnitureServices& table) { furniture_services() = table; }
 
 int32_t furniture_item_size_class(uint16_t code) { return furniture_services().furniture_item_size_class(code); }

@@ -24,7 +24,8 @@ struct FurnitureServices {
 };
 
 FurnitureServices& furniture_services();
-FurnitureServices furniture_standins();
+// The program's table: the stand-ins of the furniture parts not built yet.
+FurnitureServices furniture_program_table();
 void install_furniture_services(const FurnitureServices& table);
 
 int32_t furniture_item_size_class(uint16_t code);

@@ -1,33 +1,14 @@
 #include "game/svc_menus.h"
+#include "game/later_parts.h"
 #include "game/svc_table.h"
 
-MenuServices menu_standins() {
+MenuServices menu_program_table() {
     MenuServices s{};
-    s.hold_gauge_update = [] {};
-    s.hold_gauge_draw = [](GameState*) {};
-    s.player_list_a_complete = []() -> int32_t { return 0; };
-    s.player_list_b_complete = []() -> int32_t { return 0; };
-    s.submenu_pre_init = []() {};
-    s.submenu_manager_clear = [](void*) {};
-    s.submenu_manager_step = [](void*) {};
-    s.submenu_check_open_button = [](void*) {};
-    s.submenu_draw = [](void* record, PlayState*) -> void* { return record; };
-    s.submenu_release_overlay = [](void*) {};
-    s.hand_cursor_screen_offset = [](float*, float*) {};
-    s.design_copy_palette = [](uint8_t*, const uint8_t*) {};
-    s.design_copy_texture = [](uint8_t*, const uint8_t*) {};
-    s.score_unpack_melody = [](uint8_t*, const uint8_t*) {};
-    s.submenu_scene_setup = [](PlayState*) {};
-    s.sound_position_from_listener = [](uint8_t* record) {};
-    s.town_tune_reset = []() {};
-    s.town_designs_reset = []() {};
-    s.player_designs_reset_all = []() {};
-    s.player_designs_reset = [](int32_t player) {};
-    s.menu_saved_slots_reset = [](uint8_t* record) {};
+    later_menu_slots(s);
     return s;
 }
 
-MenuServices& menu_services() { return service_table<MenuServices, menu_standins>(); }
+MenuServices& menu_services() { return service_table<MenuServices, menu_program_table>(); }
 void install_menu_services(const MenuServices& table) { menu_services() = table; }
 
 void hold_gauge_update(void) { menu_services().hold_gauge_update(); }

@@ -36,7 +36,8 @@ struct MenuServices {
 };
 
 MenuServices& menu_services();
-MenuServices menu_standins();
+// The program's table: the stand-ins of the menus until they are built.
+MenuServices menu_program_table();
 void install_menu_services(const MenuServices& table);
 
 void hold_gauge_update(void);

@@ -9,56 +9,14 @@
 #include "game/m_npc_record.h"
 #include "game/m_string.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_tree_chain.h"
+#include "game/later_parts.h"
 
 #include <cstring>
 
-MessageServices message_standins() {
+MessageServices message_program_table() {
     MessageServices s{};
-    s.npc_departed_record_clear = []() {};
-    s.npc_clear_slots = [](int32_t, int32_t) {};
-    s.npc_records_from_list = [](const uint8_t* list) {};
-    s.npc_home_positions = []() {};
-    s.event_weather_override = [](int16_t* kind, int16_t* level) {
-        *kind = -1;
-        *level = 3;
-    };
-    s.villager_setup_island = [](uint8_t*) {};
-    s.npc_own_item = [](const uint8_t*) -> uint16_t { return 0; };
-    s.event_random_participant = [](uint16_t*) -> int32_t { return 0; };
-    s.npc_record_binder = [](Actor*, int32_t) {};
-    s.npc_event_slots_clear = []() {};
-    s.npc_special_slots_clear = []() {};
-    s.npc_room_setup = [](const void*, uint16_t) {};
-    s.npc_refresh_layouts = [](const void*, uint16_t) {};
-    s.npc_room_layout_no = [](uint16_t, int32_t) -> int32_t { return -1; };
-    s.npc_guest_register = [](uint16_t, uint16_t, uint16_t) {};
-    s.npc_can_stand_on_unit = [](int32_t, int32_t, int32_t, int32_t) -> int32_t { return 1; };
-    s.npc_find_free_spot = [](int32_t*, int32_t*, int32_t, int32_t, int32_t) -> int32_t { return 0; };
-    s.npc_forget_departed_players = []() {};
-    s.npc_move_out_check = []() {};
-    s.event_close_pending_entry = []() {};
-    s.npc_move_in_step = []() {};
-    s.npc_homes_refresh = []() {};
-    s.npc_spot_table_reset = []() {};
-    s.event_records_expire = []() {};
-    s.npc_day_update_all = []() {};
-    s.npc_day_schedule_choose = []() {};
-    s.npc_departed_letters_send = []() {};
-    s.event_records_clear = []() {};
-    s.npc_work_record_settle = [](uint8_t* record) {};
-    s.npc_new_town_setup = [](int32_t flag) {};
-    s.event_records_init = [](uint8_t* block) {};
-    s.npc_choose_slot = [](uint8_t* slot, uint8_t* records, int32_t count) {};
-    s.tree_kind_of_item = [](uint16_t code) -> int32_t { return 0; };
-    s.tree_growth_advance = [](uint16_t code, int32_t n, int32_t ground_class) -> uint16_t { return code; };
-    s.event_special_day = []() -> int32_t { return 0; };
-    s.event_special_period_kind = []() -> int32_t { return 0; };
-    s.npc_environment_step = []() {};
-    return s;
-}
-
-MessageServices message_defaults() {
-    MessageServices s = message_standins();
+    later_message_slots(s);
     message_window_services(s);
     string_services(s);
     letter_template_services(s);
@@ -68,10 +26,11 @@ MessageServices message_defaults() {
     npc_life_services(s);
     demo_services(s);
     event_services(s);
+    tree_chain_services(s);
     return s;
 }
 
-MessageServices& message_services() { return service_table<MessageServices, message_defaults>(); }
+MessageServices& message_services() { return service_table<MessageServices, message_program_table>(); }
 void install_message_services(const MessageServices& table) { message_services() = table; }
 
 void mMsg_aram_init2(void) { message_services().mMsg_aram_init2(); }

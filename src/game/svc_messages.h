@@ -171,10 +171,9 @@ struct MessageServices {
 };
 
 MessageServices& message_services();
-MessageServices message_standins();
-// The table the game starts with: the stand-ins with the landed message modules installed (the
-// message window, its text and answer windows, the font and the strings and item names).
-MessageServices message_defaults();
+// The table the game starts with: the stand-ins of the parts not built yet, then every landed
+// message, mail, event, villager and tree call.
+MessageServices message_program_table();
 void install_message_services(const MessageServices& table);
 
 void mMsg_aram_init2(void);

@@ -4,7 +4,7 @@
 #include "console/os/system_calls.h"
 #include "static/Qsystem/qw_archives.h"
 
-OsServices os_standins() {
+OsServices os_program_table() {
     OsServices s{};
     s.os_get_memory_size = [](uint32_t* size, uint32_t* second, uint32_t* third) {
         uint32_t bytes = 0;
@@ -17,7 +17,7 @@ OsServices os_standins() {
     return s;
 }
 
-OsServices& os_services() { return service_table<OsServices, os_standins>(); }
+OsServices& os_services() { return service_table<OsServices, os_program_table>(); }
 void install_os_services(const OsServices& table) { os_services() = table; }
 
 uint32_t OSGetResetCode(void) { return os_get_reset_code(); }

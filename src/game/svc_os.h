@@ -12,7 +12,8 @@ struct OsServices {
 };
 
 OsServices& os_services();
-OsServices os_standins();
+// The program's table: the OS layer's calls.
+OsServices os_program_table();
 void install_os_services(const OsServices& table);
 
 uint32_t OSGetResetCode(void);

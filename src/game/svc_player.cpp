@@ -1,45 +1,7 @@
 #include "game/svc_player.h"
-#include "game/svc_messages.h"
-#include "game/svc_port.h"
 #include "game/svc_table.h"
-#include "game/play.h"
 
-#include <cstring>
-
-PlayerServices player_standins() {
-    PlayerServices s{};
-    s.player_clothing_set = [](uint8_t* record, uint16_t item) {
-        const uint16_t index = item >= 0x2400 && item <= 0x24FE ? static_cast<uint16_t>(item - 0x2400) : 0;
-        std::memcpy(record + 0x1088, &index, 2);
-        std::memcpy(record + 0x108A, &item, 2);
-    };
-    s.player_lib_wide_view_active = []() -> int32_t {
-        return wide_view_flag != 0 && event_get_demo_play_no() <= 0 ? 1 : 0;
-    };
-    s.player_lib_action = [](PlayState*) -> int32_t { return 0; };
-    s.player_lib_get_actor = [](PlayState* play) -> Actor* {
-        return play != nullptr ? play->actors.lists[kPartPlayer].head : nullptr;
-    };
-    s.player_lib_requested_action = [](PlayState*) -> int32_t { return -1; };
-    s.player_lib_status = [](PlayState*) -> uint8_t { return 0; };
-    s.player_lib_scene_reset = []() {};
-    s.player_lib_scene_cleanup = []() {};
-    s.player_lib_action_condition = [](PlayState*) -> int32_t { return 0; };
-    s.player_lib_request_service_2 = [](PlayState*) {};
-    s.player_lib_model_bank_set = [](PlayState*) {};
-    s.player_lib_clothing_texture_bank = [](PlayState*, int32_t, int32_t) {};
-    s.player_lib_clothing_palette_bank = [](PlayState*, int32_t, int32_t) {};
-    s.player_lib_work_bank = [](PlayState*) {};
-    s.player_lib_scene_setup = [](PlayState*, int32_t, int32_t) {};
-    s.player_lib_demo_value_set = [](int32_t value) {};
-    s.player_lib_demo_pad_set = [](uint16_t button1, uint16_t button2, int8_t stick_x, int8_t stick_y) {};
-    s.player_lib_clock_display_state = []() -> int32_t { return 0; };
-    s.player_lib_shown_item = []() -> uint16_t { return 0; };
-    s.player_lib_hud_ready = [](int32_t) -> int32_t { return 0; };
-    return s;
-}
-
-PlayerServices& player_services() { return service_table<PlayerServices, player_standins>(); }
+PlayerServices& player_services() { return service_table<PlayerServices, player_program_table>(); }
 void install_player_services(const PlayerServices& table) { player_services() = table; }
 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }

@@ -38,7 +38,8 @@ struct PlayerServices {
 };
 
 PlayerServices& player_services();
-PlayerServices player_standins();
+// The program's table, built by the player's module from its real procedures.
+PlayerServices player_program_table(void);
 void install_player_services(const PlayerServices& table);
 
 void player_clothing_set(uint8_t* record, uint16_t item);

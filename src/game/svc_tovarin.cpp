@@ -3,16 +3,6 @@
 
 #include "game/game.h"
 
-// Stand-ins (tests build their fakes on them); the table starts with the 8-bit console.
-TovarinServices tovarin_standins() {
-    TovarinServices s{};
-    s.tovarin_mount_archive = [] {};
-    s.tovarin_set_card_reader = [](CardReader) {};
-    s.tovarin_state_init = [](GameState* state) { game_goto_play(state); };
-    s.tovarin_state_cleanup = [](GameState*) {};
-    return s;
-}
-
 TovarinServices& tovarin_services() { return service_table<TovarinServices, eight_bit_console_services>(); }
 void install_tovarin_services(const TovarinServices& table) { tovarin_services() = table; }
 

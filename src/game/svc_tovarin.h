@@ -8,7 +8,6 @@
 #include "game/svc_tovarin_table.h"
 
 TovarinServices& tovarin_services();
-TovarinServices tovarin_standins();
 void install_tovarin_services(const TovarinServices& table);
 
 void tovarin_mount_archive(void);

@@ -344,6 +344,10 @@ void play_transition_run(PlayState* play) {
     play->transition_request = 0;
 }
 
+void play_capture_step(PlayState*) {}
+void play_capture_grid_draw(PlayState*) {}
+void play_capture_grid_free(PlayState*) {}
+
 void play_transition_step(PlayState* play) {
     switch (play->transition_state) {
     case 0:

@@ -93,6 +93,11 @@ void colour_fade_draw(void* record, GfxCommand** cursor);
 uint8_t colour_fade_is_done(void* record);
 
 void play_transition_step(PlayState* play);
+// The captured-frame grid of the play state's capture state: entered only from state 1, which
+// nothing sets, so the step, the grid's drawing and its release find no grid.
+void play_capture_step(PlayState* play);
+void play_capture_grid_draw(PlayState* play);
+void play_capture_grid_free(PlayState* play);
 void play_transition_setup(PlayState* play);
 void play_transition_start(PlayState* play);
 void play_transition_setup_start(PlayState* play);

@@ -7,9 +7,7 @@
 #include "console/dvd/dvd.h"
 #include "fixtures/szs_encoders.h"
 #include "port/core/services.h"
-#include "port/main/startup.h"
-
-#include <unistd.h>
+#include "support/port_main_child.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +38,7 @@ protected:
         s.audio_queue_shutdown = [] {};
         s.main2 = [] {};
         // No interface in this test: the host's calls answer as a started host with nothing shown.
-        s.ui_init_host = [] { return true; };
+        s.ui_init_host = [](std::string&) { return true; };
         s.ui_shutdown_host = [] {};
         s.ui_handle_event = [](const SDL_Event&) {};
         s.ui_update_host = [] {};
@@ -49,14 +47,7 @@ protected:
             return 0;
         };
         hmts::install_services(std::move(s));
-        std::string user_dir = (dir / "data").string();
-        std::string log_dir = (dir / "logs").string();
-        const char* argv[] = {"orvelan", "--user-dir", user_dir.c_str(), "--log-dir", log_dir.c_str(), nullptr};
-        // Standard output joins standard error, which the parent matches.
-        std::fflush(nullptr);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
-        std::exit(vantor_main(5, const_cast<char**>(argv)));
+        orv::test::exit_with_port_main(dir.path());
     }
 };
 

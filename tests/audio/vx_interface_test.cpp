@@ -126,4 +126,39 @@ TEST_F(VxInterface, TrainLevelFollowsTheTrainSound) {
     EXPECT_FLOAT_EQ(level(2.0f), 67.0f);
 }
 
+// The effects of the gain mode sound at its gain: the player's walk kinds 1 and 2 make its steps
+// softer (0.6 and 0.8), any other mode leaves them at full gain.
+TEST_F(VxInterface, EffectsOfTheGainModeCarryItsGain) {
+    struct Case {
+        int32_t mode;
+        float gain;
+    };
+    const Case cases[] = {{1, 0.6f}, {2, 0.8f}, {0, 1.0f}, {3, 1.0f}};
+    Vx_SeStartWithGainMode(20, 0x4000, 80.0f); // no mode given yet
+    for (const Case& c : cases) {
+        Vx_SetSeGainMode(c.mode, 0.5f);
+        Vx_SeStartWithGainMode(20, 0x4000, 80.0f);
+    }
+    Vx_FrameUpdate();
+    pull(256);
+    const auto batches = recorder.take();
+    ASSERT_EQ(batches.size(), 1u);
+    const auto& b = batches[0];
+    ASSERT_EQ(b.size(), 9u);
+    EXPECT_EQ(b[0].op, AudioOp::SeStartWithGainMode);
+    EXPECT_EQ(b[0].args[3].f, 1.0f);
+    for (std::size_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(cases[i].mode);
+        const AudioCommand& mode = b[1 + 2 * i];
+        const AudioCommand& step = b[2 + 2 * i];
+        EXPECT_EQ(mode.op, AudioOp::SetSeGainMode);
+        EXPECT_EQ(mode.args[0].i, cases[i].mode);
+        EXPECT_EQ(mode.args[1].f, 0.5f);
+        EXPECT_EQ(step.op, AudioOp::SeStartWithGainMode);
+        EXPECT_EQ(step.count, 4);
+        EXPECT_EQ(step.args[0].i, 20);
+        EXPECT_EQ(step.args[3].f, cases[i].gain);
+    }
+}
+
 } // namespace

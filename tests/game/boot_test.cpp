@@ -1,5 +1,9 @@
 // The boot on recording fakes: its log and flags by disc version, missing disc files, the
 // one-time guard, the crash-report clients and the data fix-ups.
+#include "assets/actable.h"
+#include "assets/destinations.h"
+#include "assets/program_images.h"
+#include "game/bootscreen_assets.h"
 #include "support/game/game_harness.h"
 #include "support/log_capture.h"
 
@@ -11,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +174,34 @@ TEST_F(Boot, RevealWaitReturnsOnlyOnTheExactCombination) {
     EXPECT_NE(boot_flags() & kBootRan, 0u);
 }
 
+// The program's asset table converts the action tables the asset rows copied: a synthetic
+// big-endian record in a registered table reads in host order after the boot's fix-ups.
+TEST_F(Boot, FixUpsSwapTheRecordTablesThroughTheProgramTable) {
+    AssetServices assets = asset_services();
+    assets.asset_swap_record_tables = asset_program_table().asset_swap_record_tables;
+    install_asset_services(assets);
+    actable_reset_for_testing();
+    asset_clear_destinations();
+    // word0 0x0102, bytes 2-3 kept, word4 0x03040506, word8 0x0708090A, bytes 12-15 kept,
+    // word16 0x0B0C, bytes 18-19 kept, word20 0x0D0E0F10; then the end record.
+    alignas(4) uint8_t table[48] = {0x01, 0x02, 0xA1, 0xA2, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0xB1,
+                                    0xB2, 0xB3, 0xB4, 0x0B, 0x0C, 0xC1, 0xC2, 0x0D, 0x0E, 0x0F, 0x10, 0xFF, 0xFF};
+    ASSERT_EQ(asset_register("museum_fish_actable", table, sizeof table), 1);
+    boot_data_fixups();
+    ActableRecord record;
+    std::memcpy(&record, table, sizeof record);
+    EXPECT_EQ(record.word0, 0x0102);
+    EXPECT_EQ(record.word4, 0x03040506u);
+    EXPECT_EQ(record.word8, 0x0708090Au);
+    EXPECT_EQ(record.word16, 0x0B0C);
+    EXPECT_EQ(record.word20, 0x0D0E0F10u);
+    EXPECT_EQ(record.bytes2[0], 0xA1);
+    EXPECT_EQ(record.bytes12[3], 0xB4);
+    EXPECT_EQ(record.bytes18[1], 0xC2);
+    asset_clear_destinations();
+    actable_reset_for_testing();
+}
+
 TEST_F(Boot, FixUpsWidenRecordsBackToFrontAndSwapHousePositions) {
     // Five big-endian records {i * 0x01020304, ~i}, in a buffer with room for 16 bytes each.
     alignas(16) uint8_t years[5 * 16] = {};
@@ -203,16 +236,35 @@ TEST_F(Boot, FixUpsWidenRecordsBackToFrontAndSwapHousePositions) {
     EXPECT_TRUE(fakes.log.has("asset_swap_record_tables"));
 }
 
-TEST_F(Boot, BootScreenLoadersReadTheirFilesInOrder) {
+TEST_F(Boot, BootScreenLoadersCopyTheirFilesFromTheProgramImageInOrder) {
+    // A patterned main program image: byte o is pattern(o).
+    const auto pattern = [](uint32_t o) { return static_cast<uint8_t>(o * 7 + (o >> 8) * 13); };
+    std::vector<uint8_t> image(0xC1000);
+    for (uint32_t o = 0; o < image.size(); o++) image[o] = pattern(o);
+    const ProgramImage saved = g_dol_image;
+    g_dol_image = ProgramImage{image.data(), static_cast<uint32_t>(image.size()), PROGRAM_IMAGE_NONE};
     bootscreen_load_window1();
     bootscreen_load_window3();
     bootscreen_load_logo();
-    const auto reads = fakes.log.starting("asset_read");
-    ASSERT_EQ(reads.size(), 11u + 3u + 2u);
-    EXPECT_EQ(reads[0], "asset_read(assets/bootdata/win1/gam_win1_v.bin,1008,753344,2)");
-    EXPECT_EQ(reads[10], "asset_read(assets/bootdata/win1/att_win_waku6_tex.bin,128,753216,0)");
-    EXPECT_EQ(reads[13], "asset_read(assets/bootdata/win3/gam_win_moji5_tex.bin,896,765216,0)");
-    EXPECT_EQ(reads[15], "asset_read(-,19552,767072,0)");
+    g_dol_image = saved;
+
+    // Window 1 starts with its vertices (0xB7EC0): 16-byte records of six byte-swapped 16-bit
+    // words and four bytes kept; its last file, the sixth frame texture (128 bytes at 0xB7E40),
+    // follows the other ten (8,432 bytes) unchanged.
+    const uint8_t* window1 = bootscreen_buffer(0);
+    EXPECT_EQ(window1[0], pattern(0xB7EC1));
+    EXPECT_EQ(window1[1], pattern(0xB7EC0));
+    EXPECT_EQ(window1[12], pattern(0xB7EC0 + 12));
+    EXPECT_EQ(window1[8432], pattern(0xB7E40));
+    EXPECT_EQ(window1[8432 + 127], pattern(0xB7E40 + 127));
+    // Window 3's third file (896 bytes at 0xBAD20) follows 832 + 1,280 bytes.
+    const uint8_t* window3 = bootscreen_buffer(2);
+    EXPECT_EQ(window3[2112], pattern(0xBAD20));
+    EXPECT_EQ(window3[2112 + 895], pattern(0xBAD20 + 895));
+    // The logo's texture (19,552 bytes at 0xBB460) follows its 64 bytes of vertices.
+    const uint8_t* logo = bootscreen_buffer(3);
+    EXPECT_EQ(logo[64], pattern(0xBB460));
+    EXPECT_EQ(logo[64 + 19551], pattern(0xBB460 + 19551));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "support/game/game_harness.h"
 
 #include "game/gfx_setup.h"
+#include "game/svc_engine.h"
+#include "static/Qsystem/QFrame/qc_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,19 @@ protected:
     }
     FakeNeighbours fakes_;
 };
+
+// The frame set-up's clear colour reaches the engine's display through the program's table: the
+// engine then holds (10, 20, 30), so setting it again changes nothing.
+TEST_F(GfxSetupTest, FrameSetupClearColourReachesTheDisplayThroughTheProgramTable) {
+    qc_reset_for_testing();
+    EngineServices engine = engine_services();
+    engine.QC_QFWDisplay_setClearColor = engine_program_table().QC_QFWDisplay_setClearColor;
+    install_engine_services(engine);
+    gfx_frame_setup(graph_context(), 10, 20, 30);
+    EXPECT_EQ(QC_QFWDisplay_setClearColor(10, 20, 30), 0);
+    EXPECT_EQ(QC_QFWDisplay_setClearColor(10, 20, 31), 1);
+    qc_reset_for_testing();
+}
 
 TEST_F(GfxSetupTest, FrameSetupCallsItsListInEveryListButTheHead) {
     gfx_frame_setup(graph_context(), 10, 20, 30);

@@ -30,16 +30,31 @@ FrameControl frames_of(float start, float end, float count, float current, float
 TEST_F(KeyframeTest, RepeatWrapsAtTheEndWithItsOvershoot) {
     StateShell shell(1.0);
     FrameControl fc = frames_of(1, 10, 10, 1, 0.5f, 1);
-    for (int i = 1; i <= 17; ++i) {
+    // 1 -> 1.5 -> ... -> 10.0: the last frame is shown.
+    for (int i = 1; i <= 18; ++i) {
         EXPECT_EQ(keyframe_frame_step(&fc), 0);
         EXPECT_FLOAT_EQ(fc.current, 1.0f + 0.5f * static_cast<float>(i));
     }
-    // From 9.5 the step reaches the end frame: it wraps to the start plus the overshoot.
+    // The step from 10.0 crosses the end: it wraps to the start plus the overshoot.
     EXPECT_EQ(keyframe_frame_step(&fc), 2);
-    EXPECT_FLOAT_EQ(fc.current, 1.0f);
-    EXPECT_FLOAT_EQ(fc.previous, 9.5f);
-    EXPECT_EQ(keyframe_frame_step(&fc), 0);
     EXPECT_FLOAT_EQ(fc.current, 1.5f);
+    EXPECT_FLOAT_EQ(fc.previous, 10.0f);
+    EXPECT_EQ(keyframe_frame_step(&fc), 0);
+    EXPECT_FLOAT_EQ(fc.current, 2.0f);
+    // A loop over part of the frames (1-5 of 10) leaves its start without a wrap and shows 5.
+    FrameControl part = frames_of(1, 5, 10, 1, 1.0f, 1);
+    for (float want : {2.0f, 3.0f, 4.0f, 5.0f}) {
+        EXPECT_EQ(keyframe_frame_step(&part), 0);
+        EXPECT_FLOAT_EQ(part.current, want);
+    }
+    EXPECT_EQ(keyframe_frame_step(&part), 2);
+    EXPECT_FLOAT_EQ(part.current, 2.0f);
+    // Backward from its start (10 down to 1) likewise shows 1 before it wraps.
+    FrameControl down = frames_of(10, 1, 10, 2, 1.0f, 1);
+    EXPECT_EQ(keyframe_frame_step(&down), 0);
+    EXPECT_FLOAT_EQ(down.current, 1.0f);
+    EXPECT_EQ(keyframe_frame_step(&down), 2);
+    EXPECT_FLOAT_EQ(down.current, 9.0f);
     // At F = 1.5 a step is 0.75: 9.5 + 0.75 passes the end by 0.25.
     shell.set_frame_factor(1.5);
     fc.current = 9.5f;

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,19 @@ TEST_F(LetterTemplates, InsertionsStayInsideTheField) {
     set_word(0, "");
     fill(2);
     EXPECT_EQ(field_text(footer, 32), padded("1234", 32));
+}
+
+// A field whose last byte is a code byte (its argument cut off by the field's end) is scanned
+// no further than the field: the fields here are exactly their size, so a read past one is
+// caught by the address sanitizer.
+TEST_F(LetterTemplates, CodeByteAtTheFieldsEndIsNotReadPast) {
+    archives.footer[1] = std::string(31, 'f') + "\x7F\x1A";
+    archives.body[1] = std::string(191, 'b') + "\x7F\x1A";
+    archives.install(fakes);
+    std::vector<uint8_t> exact_footer(32), exact_body(192);
+    text_fill_letter_sized(nullptr, 24, nullptr, exact_footer.data(), 32, exact_body.data(), 1);
+    EXPECT_EQ(field_text(exact_footer.data(), 32), std::string(31, 'f') + "\x7F");
+    EXPECT_EQ(field_text(exact_body.data(), 192), std::string(191, 'b') + "\x7F");
 }
 
 TEST_F(LetterTemplates, NumbersAboveTheLastTemplateLeaveTheFields) {

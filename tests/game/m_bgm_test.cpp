@@ -149,6 +149,17 @@ TEST_F(BgmListTest, MenuDuckSetsAttenuationAndSilence) {
     EXPECT_EQ(music_calls(fakes).back(), volume(1.0f, 2));
 }
 
+TEST_F(BgmListTest, SceneChangeSwitchesTheMenuDuckOff) {
+    bgm_start_kind11(10, 360);
+    step();
+    bgm_set_duck_e(2);
+    step();
+    fakes.log.clear();
+    bgm_scene_change();
+    step();
+    EXPECT_EQ(music_calls(fakes), std::vector<std::string>{volume(1.0f, 2)});
+}
+
 TEST_F(BgmListTest, StoppingAnEmptyCategoryChangesNothing) {
     bgm_start_kind11(10, 360);
     step();

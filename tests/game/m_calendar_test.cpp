@@ -131,6 +131,35 @@ TEST_F(CalendarTest, MarksAndTheirWindow) {
     EXPECT_EQ(calendar_months_between(2000, 11, 2001, 2), 3);
 }
 
+// Clearing the whole calendar (a stale one rolled, or a clear) clears its own fields only: the
+// player's diary-sharing answer (0x23AE, "no" = 1) and the byte after it stay.
+TEST_F(CalendarTest, ClearingKeepsTheDiarySharingAnswer) {
+    const auto fill = [&] {
+        for (int m = 0; m < 12; m++) cal().played[m] = cal().marked[m] = 0x5;
+        cal().special = 0x41;
+        *orv::game_test::player_record(0).at(0x23AE) = 1;
+        *orv::game_test::player_record(0).at(0x23AF) = 7;
+        *orv::game_test::player_record(0).at(0x23B3) = 9;
+    };
+    const auto cleared = [&](const char* how) {
+        for (int m = 0; m < 12; m++) EXPECT_EQ(cal().played[m] | cal().marked[m], 0u) << how << m;
+        EXPECT_EQ(cal().special, 0) << how;
+        EXPECT_EQ(cal().year, 0) << how;
+        EXPECT_EQ(cal().month, 0) << how;
+        EXPECT_EQ(*orv::game_test::player_record(0).at(0x23AE), 1) << how;
+        EXPECT_EQ(*orv::game_test::player_record(0).at(0x23AF), 7) << how;
+        EXPECT_EQ(*orv::game_test::player_record(0).at(0x23B3), 9) << how;
+    };
+    fill();
+    stored(2000, 3);
+    calendar_roll(0, 2001, 4, 4); // more than eleven months on
+    cleared("roll");
+    fill();
+    stored(2001, 4);
+    calendar_clear(0);
+    cleared("clear");
+}
+
 TEST_F(CalendarTest, NoCurrentPlayerDoesNothing) {
     stored(2001, 5);
     cal().played[4] = 0xFFFF;

@@ -162,6 +162,23 @@ TEST_F(GameClockTest, RealTimeFollowsTheConsoleAndTheYearClamps) {
     hmts::save::set_game_services(nullptr);
 }
 
+// The interface's theme follows the game's time (the town's clock setting included) once the
+// clock holds a time and reads the real-time clock; otherwise it has none from the game.
+TEST_F(GameClockTest, InterfaceMinutesFollowTheRunningRealTimeClockOnly) {
+    GameClock& clock = game_clock();
+    EXPECT_EQ(clock_interface_minutes(), -1); // nothing read yet
+    clock.source = 1;
+    const RtcDateTime set = rtc_at(2003, 12, 24, 21, 15, 0); // the town's clock, offset from the console's
+    rtc_set_now(&set);
+    clock_update();
+    EXPECT_EQ(clock_interface_minutes(), 21 * 60 + 15);
+    clock.stepping = 1; // the debug speed-up runs its own time
+    EXPECT_EQ(clock_interface_minutes(), -1);
+    clock.stepping = 0;
+    own_time(rtc_at(2001, 6, 1, 18, 30, 0)); // the title demo's frozen clock
+    EXPECT_EQ(clock_interface_minutes(), -1);
+}
+
 TEST_F(GameClockTest, DebugSpeedUpOnTheSecondPad) {
     StateShell shell;
     game_current_state = shell.state();

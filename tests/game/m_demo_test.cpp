@@ -35,6 +35,7 @@ protected:
 
     void SetUp() override {
         common_block_clear();
+        common_data.rt.player_record = common_data.save.players[1];
         set_game_now(rtc_at(2026, 5, 12, 15, 30, 0, 2));
         event_set_demo_play_no(0);
         msgs.messages[3] = "Hello" + kEnd;
@@ -53,6 +54,8 @@ protected:
         face(other, 0, 40.0f);
     }
     void TearDown() override { game_current_state = nullptr; }
+    // The current player's talk stamp: the date-time at 0x109A and the mark (the fortune byte).
+    uint8_t* stamp() { return common_data.save.players[1] + 0x109A; }
 
     // The player faces the actor with the given deviation from straight on, at distance d.
     void face(Actor& a, int32_t deviation, float d, float height = 0.0f) {
@@ -279,7 +282,7 @@ TEST_F(DemoTest, TalkEndGivesTheEndActionTheStampAndTheWeightBack) {
         mMsg_play_init();
         demo_reset();
         lib.log.clear();
-        std::memset(lib.stamp, 0, sizeof lib.stamp);
+        std::memset(stamp(), 0, 9);
         talker.collision.weight = 50;
         press(0x8000);
         fakes.player_action = 7;
@@ -293,8 +296,8 @@ TEST_F(DemoTest, TalkEndGivesTheEndActionTheStampAndTheWeightBack) {
         EXPECT_TRUE(lib.log.has(c.expected));
         EXPECT_EQ(talker.collision.weight, 50);
         const RtcDateTime now = rtc_at(2026, 5, 12, 15, 30, 0, 2);
-        EXPECT_EQ(std::memcmp(lib.stamp, &now, 8), 0);
-        EXPECT_EQ(lib.stamp[8], 4);
+        EXPECT_EQ(std::memcmp(stamp(), &now, 8), 0);
+        EXPECT_EQ(stamp()[8], 4);
         EXPECT_EQ(demo_talk_mark(), -1);
         EXPECT_EQ(bgm_talk_state(), 3);
         EXPECT_EQ(frame(), kDemoIdle);
@@ -316,7 +319,7 @@ TEST_F(DemoTest, EarlyEndRestoresTheTalkersWeight) {
     EXPECT_EQ(demo_end_for(&talker), 1);
     EXPECT_EQ(frame(), kDemoIdle);
     EXPECT_EQ(lib.log.starting("after_talk").size(), 0u);
-    EXPECT_EQ(lib.stamp[8], 0);
+    EXPECT_EQ(stamp()[8], 0);
     EXPECT_EQ(talker.collision.weight, 50);
     EXPECT_FALSE(talker.flags & kActorDemoFlag);
     EXPECT_FALSE(shell.player()->flags & kActorDemoFlag);

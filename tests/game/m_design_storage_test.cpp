@@ -11,6 +11,7 @@
 #include "game/original_design.h"
 #include "game/player_records.h"
 #include "port/save/home_town.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,22 @@ TEST_F(DesignStorage, OtherAnswersWriteNothing) {
     design_storage_move(&menu.manager);
     EXPECT_EQ(menu.window(kSubmenuDesignStorage)->state, 1);
     EXPECT_EQ(menu.window(kSubmenuDesignStorage)->next_state, 1);
+}
+
+// Keeping with no kept block to write into keeps nothing: the player's designs are not written
+// back, the worn design is not counted as moved, the refusal sounds and the failure is reported.
+TEST_F(DesignStorage, KeepThatCannotBeWrittenWritesNothingBack) {
+    wear(256 + 5);
+    open();
+    design_storage_swap(&menu.manager, code(2), code(8 + 4)); // the worn design into a drawer
+    hmts::save::reset_save_layer();
+    orv::test::LogCapture log;
+    answer(0);
+    EXPECT_FALSE(menu.log.has("design_choice_write_back"));
+    EXPECT_TRUE(menu.log.has("slide_start(24,0)"));
+    EXPECT_EQ(design_storage_worn_moved(), 0);
+    EXPECT_EQ(fakes.log.count("Vx_SystemSeStart(4106)"), 1);
+    EXPECT_TRUE(log.contains("[PC] kept block 0: save failed!"));
 }
 
 TEST_F(DesignStorage, WornDesignFlag) {

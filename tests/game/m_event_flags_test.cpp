@@ -17,7 +17,7 @@ class EventFlagsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         common_block_clear();
-        install_message_services(message_defaults());
+        install_message_services(message_program_table());
     }
     static uint32_t saved_word1() {
         uint32_t v = 0;

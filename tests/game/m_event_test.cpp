@@ -11,10 +11,13 @@
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
+#include "game/m_lighthouse.h"
 #include "game/m_event_local.h"
 #include "game/m_lunar.h"
 #include "game/m_time.h"
 #include "game/m_town_eval.h"
+#include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 
 namespace {
@@ -30,7 +33,7 @@ protected:
 
     void SetUp() override {
         fresh_town();
-        install_message_services(message_defaults());
+        install_message_services(message_program_table());
         event_set_demo_play_no(0);
     }
     EventSaveArea& save() { return event_save_area(); }
@@ -232,6 +235,102 @@ TEST_F(EventTest, WeeklyLettersAndDayKinds) {
     event_town_flag_byte() = 1;
     build(2026, 5, 16);
     EXPECT_EQ(save().day_kind, 1); // the Saturday's start value
+}
+
+TEST_F(EventTest, WeatherOfTheEventsOnThisHour) {
+    struct Case {
+        int month, day;
+        int16_t kind;
+    } cases[] = {
+        {7, 4, 0},   // type 109 all day
+        {12, 24, 2}, // type 110
+        {3, 20, 0},  // type 111 on the spring equinox day of 2026
+        {5, 12, -1}, // no weather event
+    };
+    for (const Case& c : cases) {
+        fresh_town();
+        build(2026, c.month, c.day, 12);
+        int16_t kind = 99, level = 99;
+        event_weather_override(&kind, &level);
+        EXPECT_EQ(kind, c.kind) << c.month << "/" << c.day;
+        EXPECT_EQ(level, 3);
+    }
+}
+
+TEST_F(EventTest, SpecialDayAndPeriodOfTheVisitor) {
+    now(2026, 5, 13, 12);
+    save().dates[3] = md(5, 12);
+    save().dates[4] = md(5, 13);
+    save().dates[5] = md(5, 14);
+    save().visitor = 78; // 'N'
+    EXPECT_EQ(event_special_day(), md(5, 13));
+    EXPECT_EQ(event_special_period_kind(), 'N');
+    save().visitor = 75; // 'K'
+    EXPECT_EQ(event_special_day(), 0);
+    EXPECT_EQ(event_special_period_kind(), 'K');
+    now(2026, 5, 15, 12); // after the period
+    EXPECT_EQ(event_special_period_kind(), 0);
+}
+
+TEST_F(EventTest, EventRecordClearExpiryAndTimer) {
+    uint8_t* r = common_data.save.event_diary;
+    std::memset(r, 0xAB, sizeof common_data.save.event_diary);
+    event_records_clear();
+    EXPECT_EQ(r[kEventRecordKept], 0xAB);
+    EXPECT_TRUE(player_id_is_empty(r));
+    EXPECT_TRUE(std::all_of(r + kEventRecordDate, r + kEventRecordDate + 8, [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(r + 20, r + kEventRecordKept, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(r[kEventRecordDayCount], 0);
+    EXPECT_EQ(event_timer_running(), 0); // no start date
+    // A record started on 10 May with its day counter below 10 runs the timer.
+    const RtcDateTime start = rtc_at(2026, 5, 10, 9, 0, 0, weekday(2026, 5, 10));
+    std::memcpy(r + kEventRecordDate, &start, sizeof start);
+    r[kEventRecordDayCount] = 3;
+    EXPECT_EQ(event_timer_running(), 1);
+    r[kEventRecordDayCount] = 10;
+    EXPECT_EQ(event_timer_running(), 0);
+    r[kEventRecordDayCount] = 9;
+    // While it runs a weekday other than the event day is of kind 115, and this week's row of 115
+    // for the day comes on.
+    EXPECT_EQ(build(2026, 5, 12, 15).count(115), 1u);
+    EXPECT_EQ(save().day_kind, 115);
+    // It expires after 7 days.
+    now(2026, 5, 16, 23);
+    event_records_expire();
+    EXPECT_EQ(r[kEventRecordDayCount], 9);
+    now(2026, 5, 17, 0);
+    event_records_expire();
+    EXPECT_EQ(r[kEventRecordDayCount], 0);
+    EXPECT_EQ(event_timer_running(), 0);
+}
+
+TEST_F(EventTest, ControlEventBlockInitClearsItsPlayers) {
+    uint8_t* block = common_data.save.control_events;
+    std::memset(block, 0xCD, sizeof common_data.save.control_events);
+    event_records_init(block);
+    EXPECT_TRUE(std::all_of(block, block + kEventBlockPlayers, [](uint8_t b) { return b == 0; }));
+    for (int i = 0; i < 5; i++) EXPECT_TRUE(player_id_is_empty(block + kEventBlockPlayers + 20 * i)) << i;
+}
+
+TEST_F(EventTest, PendingEntryOfType35IsReleased) {
+    now(2026, 8, 10, 12);
+    event_clear_active();
+    const EventScheduleRow row{{8, 10, 0}, {8, 10, 23}, 35};
+    event_activate(md(8, 10), &row);
+    ASSERT_NE(event_entry(35), nullptr);
+    const int32_t count = event_active_count();
+    event_close_pending_entry();
+    EXPECT_EQ(event_entry(35), nullptr);
+    EXPECT_EQ(event_active_count(), count - 1);
+    event_close_pending_entry(); // nothing pending: nothing changes
+    EXPECT_EQ(event_active_count(), count - 1);
+}
+
+TEST_F(EventTest, TownsJulyDayBringsItsRows) {
+    common_data.save.pending[0x2418A - 0x24160] = 20;
+    EXPECT_EQ(build(2026, 7, 20).count(30), 1u);
+    EXPECT_EQ(hours(30), bits(10, 17));
+    EXPECT_EQ(build(2026, 7, 19).count(30), 0u);
 }
 
 TEST_F(EventTest, SeventeenthEventOfADayIsLeftOut) {
@@ -528,13 +627,21 @@ TEST_F(EventTest, RulesOfSingleRows) {
     EXPECT_EQ(build(2026, first >> 8, first & 0xFF).count(42), 1u);
     EXPECT_EQ(build(2026, last >> 8, last & 0xFF).count(42), 1u);
     EXPECT_EQ(build(2026, moon.month, moon.day).count(42), 0u);
-    // 4 and 5 wait while the town's timed record runs, unless its date test gives 3.
-    town.timed_set = 1;
-    town.timed_test = 2;
+    // 4 and 5 wait while a lighthouse week runs (begun 3 January: lit nights to the 10th, results to
+    // the 20th); once it is over the record is cleared and the row kept.
+    const auto lighthouse_begun = [](uint8_t month, uint8_t day) {
+        uint8_t* week = lighthouse_week();
+        std::memset(week, 0, 8);
+        const uint16_t year = 2027;
+        std::memcpy(week, &year, 2);
+        week[2] = month;
+        week[3] = day;
+    };
+    lighthouse_begun(1, 3);
     EXPECT_EQ(build(2027, 1, 20).count(4), 0u);
-    town.timed_test = 3;
-    EXPECT_EQ(build(2027, 1, 20).count(4), 1u);
-    EXPECT_EQ(town.timed_set, 0);
+    EXPECT_EQ(lighthouse_week()[3], 3);
+    EXPECT_EQ(build(2027, 1, 21).count(4), 1u);
+    EXPECT_EQ(lighthouse_week()[3], 0);
     // 112: the town flag byte's bit 1 without bit 0, and a stored special date other than today.
     fresh_town();
     event_town_flag_byte() = 2;

@@ -1,12 +1,18 @@
 // The field model, field make and the field step over small fields made by the harness.
 #include "support/game/game_harness.h"
 
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_fieldgen.h"
+#include "game/m_collision_bg.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_room.h"
+#include "game/villager_record.h"
 #include "game/play.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +192,39 @@ TEST_F(FieldTest, HouseRoomsModelsAndTheMarkedUnit) {
     EXPECT_EQ(field_block_flags16(2, 3), 1); // the leading record's bit
 }
 
+TEST_F(FieldTest, VillagersTakeTheGroundOfTheirHomesAndOwnersTheirHouses) {
+    // A town whose blocks stand on ground of flat height 3; a villager at home in block (2, 3),
+    // door unit (5, 8).
+    uint32_t attr = 0;
+    for (int corner = 0; corner < 5; corner++) attr |= 3u << (1 + 5 * corner);
+    fix.model(2, attr);
+    fix.town(fix.row(2, 1, 39));
+    uint8_t* record = common_data.save.villagers[0];
+    npc_record_fill(record, 0xE021);
+    record[kVrHomeBlockX] = 2;
+    record[kVrHomeBlockZ] = 3;
+    record[kVrHomeUnitX] = 5;
+    record[kVrHomeUnitZ] = 9;
+    npc_fill_home_positions();
+    const NpcHomePosition& home = npc_runtime().homes[0];
+    ASSERT_EQ(home.villager_id, 0xE021);
+    ASSERT_EQ(home.home[1], 0.0f);
+    ASSERT_NE(fix.make(7), nullptr);
+    const Vec3f at{home.home[0], 0.0f, home.home[2]};
+    EXPECT_GT(home.home[1], 0.0f);
+    EXPECT_EQ(home.home[1], m_collision_bg_ground_height_flat(&at, 0.0f));
+    field_release();
+
+    // In the island's cottage (scene 48) the island villager takes the first spawn entry.
+    npc_record_fill(npc_island_record(), 0xE000 + 220);
+    fix.scene(48, plain);
+    ASSERT_NE(fix.make(48), nullptr);
+    const FieldActorRecord& owner = field_block_at(0, 0)->records[0];
+    EXPECT_EQ(owner.code, 0xE000 + 220);
+    EXPECT_EQ(owner.argument, 241);
+    EXPECT_EQ(field_block_flags16(0, 0) & 1, 1);
+}
+
 TEST_F(FieldTest, GroundTextureRefreshSparesTheMaskedBuffers) {
     static uint8_t src[3][2][kFieldGroundTextures][2048];
     for (int t = 0; t < kFieldGroundTextures; t++) {
@@ -273,6 +312,33 @@ TEST_F(FieldItemTest, RemovingAKind10StructureLeavesANumberedMarker) {
     EXPECT_GE(anchor, 0x5810 + 3); // block (2, 2) lacks kind bit 0x80: group 0 is full
     EXPECT_LE(anchor, 0x5824);
     EXPECT_EQ(field_block_items(2, 2)[4 + 16 * 4], 0);
+}
+
+// The structures of the event slots of set C are put back where they stood; one still standing
+// is not put again (its neighbours keep what lies there) and other ids are left alone.
+TEST_F(FieldItemTest, EventSlotStructuresArePutBack) {
+    fix.town(plain);
+    ASSERT_NE(fix.make(7), nullptr);
+    uint16_t* items = field_block_items(2, 2);
+    ASSERT_EQ(field_town_item_put(0x5848, 2, 2, 10, 10, 0), 1); // standing
+    items[9 + 16 * 10] = 0x2345;                                // an item on one of its fillers
+    EventRuntime& events = common_data.rt.events;
+    const auto slot = [&](int i, int16_t id, uint32_t ux, uint32_t uz) {
+        events.c_used = static_cast<uint16_t>(events.c_used | (1u << i));
+        events.c[i].place = EventPlace{2, 2, uz, ux, id};
+    };
+    slot(0, 0x5826, 5, 5);
+    slot(1, 0x5848, 10, 10);
+    slot(2, 0x2100, 3, 3);
+    slot(3, 0x5804, 12, 2);
+    events.c_used = static_cast<uint16_t>(events.c_used & ~(1u << 3)); // a free slot
+    event_slot_c_restore_items();
+    EXPECT_EQ(items[5 + 16 * 5], 0x5826);
+    EXPECT_EQ(items[4 + 16 * 4], 0xFFFF);
+    EXPECT_EQ(items[9 + 16 * 10], 0x2345);
+    EXPECT_EQ(common_data.save.lost_and_found[0], 0);
+    EXPECT_EQ(items[3 + 16 * 3], 0);
+    EXPECT_EQ(items[12 + 16 * 2], 0);
 }
 
 TEST_F(FieldItemTest, MarkerNumberingFollowsBlocksAndUnits) {
@@ -589,13 +655,15 @@ TEST_F(RoomTest, FloorsAndWallsFromResourcesOrDesigns) {
     EXPECT_EQ(dst[1], 0);
     EXPECT_TRUE(fakes.log.has("aram_copy(29,0,8224)"));
     fakes.log.clear();
-    room_set_floor(dst.data(), 87); // design 0 of the owner (player 0 without one)
-    EXPECT_TRUE(fakes.log.has("design_copy_palette(" + std::to_string(0x20 + 0x1238) + ")"));
-    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238) + ")"), 4);
+    // The owner's designs: 544-byte records from 0x1240 of the player record (player 0 without
+    // an owner).
+    room_set_floor(dst.data(), 87); // design 0
+    EXPECT_TRUE(fakes.log.has("design_copy_palette(" + std::to_string(0x20 + 0x1240) + ")"));
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1240) + ")"), 4);
     EXPECT_EQ(dst[32 + 2048 * 3], 0xD2);
     fakes.log.clear();
     room_set_wall(dst.data(), 79); // design 7
-    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1238 + 7 * 544) + ")"), 2);
+    EXPECT_EQ(fakes.log.count("design_copy_texture(" + std::to_string(0x20 + 0x1240 + 7 * 544) + ")"), 2);
     room_set_wall(dst.data(), 80);
     EXPECT_TRUE(fakes.log.has("aram_copy(30,0,4128)"));
     room_set_wall(nullptr, 3);

@@ -4,6 +4,7 @@
 #include "game/common_block.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,40 @@ TEST_F(GrowthTest, SaplingsGrowAsFarAsTheirGround) {
     pass(rtc_at(2026, 4, 11, 12, 0, 0, 6), rtc_at(2026, 4, 12, 12, 0, 0, 0));
     EXPECT_EQ(GrowthTown::items(5, 2)[unit(5, 5)], 0);
     EXPECT_EQ(GrowthTown::items(1, 2)[unit(5, 5)], 94);
+}
+
+TEST_F(GrowthTest, TreesOfEveryKindGrowDayByDayThroughTheProgramsTable) {
+    // The program's own message table answers the tree kinds and the growth chain.
+    install_message_services(message_program_table());
+    struct Tree {
+        int column, row;
+        uint16_t code;
+        uint16_t days[6]; // after each daily pass
+    };
+    const Tree trees[] = {
+        {1, 2, 2053, {2054, 2055, 2056, 2060, 2060, 2060}}, // fruit: stage 3 jumps to the fruit
+        {1, 6, 2132, {2133, 2134, 2135, 2139, 2139, 2139}}, // kind 1 on the bottom row
+        {2, 3, 2147, {2148, 2149, 2150, 2151, 2151, 2151}}, // kind 3
+        {3, 3, 2048, {2049, 2050, 2050, 2050, 2050, 2050}}, // ground class 2 stops it at stage 2
+    };
+    for (const Tree& t : trees) GrowthTown::items(t.column, t.row)[unit(5, 5)] = t.code;
+    // Trees that wither on the first day take the dead code of their kind.
+    GrowthTown::items(2, 2)[unit(5, 5)] = 2132; // kind 1 off the bottom row
+    GrowthTown::items(1, 4)[unit(5, 5)] = 2141; // kind 2 on the lowest terrace
+    GrowthTown::items(2, 4)[unit(8, 8)] = 2147; // kind 3 beside a grown tree
+    GrowthTown::items(2, 4)[unit(9, 8)] = 2151;
+    GrowthTown::items(5, 2)[unit(5, 5)] = 2048; // kind 0 on ground of class 0
+    for (int day = 0; day < 6; day++) {
+        pass(rtc_at(2026, 4, 1 + day, 12, 0, 0, (3 + day) % 7), rtc_at(2026, 4, 2 + day, 12, 0, 0, (4 + day) % 7));
+        for (const Tree& t : trees)
+            EXPECT_EQ(GrowthTown::items(t.column, t.row)[unit(5, 5)], t.days[day]) << t.code << " day " << day + 1;
+        if (day == 0) {
+            EXPECT_EQ(GrowthTown::items(2, 2)[unit(5, 5)], 2140);
+            EXPECT_EQ(GrowthTown::items(1, 4)[unit(5, 5)], 2146);
+            EXPECT_EQ(GrowthTown::items(2, 4)[unit(8, 8)], 2153);
+            EXPECT_EQ(GrowthTown::items(5, 2)[unit(5, 5)], 2126);
+        }
+    }
 }
 
 TEST_F(GrowthTest, PickedFruitTreeBearsAgainOnlyOnTheBestGround) {

@@ -7,6 +7,7 @@
 #include "game/later_parts.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
+#include "game/m_sound.h"
 #include "game/m_string.h"
 #include "game/player_records.h"
 #include "game/svc_audio.h"
@@ -92,6 +93,23 @@ TEST_F(CodesTest, SoundCodes) {
     run_codes(msg_code(89, {0}) + msg_code(89, {3}) + msg_code(89, {5}) + kMsgEnd, 9);
     EXPECT_EQ(fakes.log.starting("Vx_SystemSeStart"),
               (std::vector<std::string>{"Vx_SystemSeStart(4176)", "Vx_SystemSeStart(1063)"}));
+}
+
+TEST_F(CodesTest, SpeechToneCodesReachTheSoundWrappers) {
+    struct Case {
+        int code;
+        int tone;
+    };
+    for (const Case c : {Case{75, 0}, Case{77, 2}, Case{79, 4}, Case{97, 5}}) {
+        mMsg_play_init();
+        sound_set_speech_tone(-1);
+        const std::string code = msg_code(c.code);
+        run_codes(code + kMsgEnd, static_cast<int32_t>(code.size()));
+        EXPECT_EQ(sound_speech_tone(), c.tone) << c.code;
+    }
+    // A window reset speaks in tone 0 again.
+    mMsg_reset(w());
+    EXPECT_EQ(sound_speech_tone(), 0);
 }
 
 TEST_F(CodesTest, FreeTextBreaksAt187PixelsAndFiveLines) {

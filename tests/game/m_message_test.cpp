@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "game/later_parts.h"
+#include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
+#include "game/m_sound.h"
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
@@ -253,6 +255,34 @@ TEST_F(MessageTest, InsertionNearTheEndIsCut) {
     EXPECT_EQ(std::memcmp(guard, w()->text->text + kMsgTextLimit, sizeof guard), 0);
 }
 
+// A coloured word cut to fit the text takes its colour span's count down to what is left of it.
+TEST_F(MessageTest, CutWordShortensItsColourSpan) {
+    msgs.messages[1] = std::string(1522, 'a') + msg_code(37) + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    const uint8_t word[] = "apple pie";
+    mMsg_set_insert_word_ex(w(), 1, word, 9, 3, 0);
+    int32_t pos = 1522;
+    EXPECT_EQ(mMsg_run_control_code(w(), &pos), 0);
+    EXPECT_EQ(w()->text->length, kMsgTextLimit);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text) + 1522, 14),
+              msg_code(80, {75, 95, 155, 6}) + "apple " + kMsgEnd);
+}
+
+// The free text (code 64) is inserted whole, up to its 132 bytes.
+TEST_F(MessageTest, FreeTextIsInsertedWhole) {
+    msgs.messages[1] = "(" + msg_code(64) + ")" + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    const std::string free(100, 'x');
+    std::memset(w()->free_text, ' ', sizeof w()->free_text);
+    std::memcpy(w()->free_text, free.data(), free.size());
+    int32_t pos = 1;
+    EXPECT_EQ(mMsg_run_control_code(w(), &pos), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
+              "(" + free + ")" + kMsgEnd);
+}
+
 TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     msgs.strings[1849] = "an";
     msgs.messages[1] = "I" + msg_code(37) + kMsgEnd;
@@ -265,6 +295,23 @@ TEST_F(MessageTest, InsertWordWithColourAndArticle) {
     mMsg_run_control_code(w(), &pos);
     const std::string expected = "I" + msg_code(80, {75, 95, 155, 8}) + "An apple" + kMsgEnd;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)), expected);
+}
+
+TEST_F(MessageTest, InsertedNamesOfTheTalkerAndTheIsland) {
+    common_block_clear();
+    std::memcpy(common_data.save.island, "PALM    ", 8);
+    msgs.strings[517] = "Specky";
+    msgs.messages[1] = "Hi " + msg_code(27) + ", from " + msg_code(113) + kMsgEnd;
+    msgs.install();
+    ASSERT_EQ(mMsg_change_message_now(w(), 1), 1);
+    Actor talker{};
+    talker.part = 4;
+    talker.name_id = 0xD008; // the first special character, named by string 517
+    w()->talker = &talker;
+    for (int32_t pos : {3, 16}) mMsg_run_control_code(w(), &pos); // the second after "Specky" went in
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->text->text), static_cast<size_t>(w()->text->length)),
+              "Hi Specky, from PALM" + kMsgEnd);
+    w()->talker = nullptr;
 }
 
 TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {
@@ -499,6 +546,10 @@ TEST_F(MessageTest, SpeechStartsExtendsAndNeverTwice) {
     EXPECT_EQ(mMsg_voice_mode(w()), 1);
     later_message_hooks.player_voice_option = [] { return int32_t{2}; };
     EXPECT_EQ(mMsg_voice_mode(w()), 2);
+    // Applied, the mode reaches the sound wrappers.
+    sound_set_voice_mode(0);
+    mMsg_apply_voice_mode(w());
+    EXPECT_EQ(sound_voice_mode(), 2);
 }
 
 } // namespace

@@ -5,13 +5,19 @@
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/m_museum.h"
+#include "game/m_room.h"
 #include "game/mail_letter.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,25 @@ protected:
     uint8_t& state(int p) { return common_data.save.players[p][kPrMuseumState]; }
     // A day with every column holding a fossil already: only the letters run.
     void letters_day() { museum_bury_fossils(0x3E, 5, nullptr, 0); }
+    // The assessed fossils sent this far: each with its letter template, checked against the
+    // museum's fossil templates by exhibit.
+    std::vector<uint16_t> assessed_fossils() {
+        static constexpr int kTemplates[25] = {270, 272, 271, 273, 275, 274, 276, 278, 277, 279, 281, 280, 282,
+                                               283, 284, 285, 286, 287, 288, 289, 294, 293, 291, 292, 290};
+        std::vector<uint16_t> fossils;
+        for (const std::string& call : fakes.log.starting("mail_send(")) {
+            int player = 0, number = 0, present = 0, paper = 0, type = 0;
+            if (std::sscanf(call.c_str(), "mail_send(%d,%d,%d,%d,%d)", &player, &number, &present, &paper, &type) != 5)
+                continue;
+            if (number < 270 || number > 294) continue;
+            EXPECT_GE(present, 0x1EEC) << call;
+            EXPECT_LE(present, 0x1F4F) << call;
+            EXPECT_EQ((present - 0x1EEC) % 4, 0) << call; // facing 0
+            EXPECT_EQ(number, kTemplates[(present - 0x1EEC) / 4]) << call;
+            fossils.push_back(static_cast<uint16_t>(present));
+        }
+        return fossils;
+    }
 
     FakeNeighbours fakes;
     ScriptedRandom random{11};
@@ -145,14 +170,29 @@ TEST_F(MuseumTest, FullQueueDropsTheItem) {
     EXPECT_EQ(museum_donor_40a(0), 1); // the donation itself stands
 }
 
+// The furniture categories of the fossils (indices 955-979): the first 13 of category 12, the
+// rest of 13; every other furniture of category 16.
+class FossilCategories {
+public:
+    FossilCategories() : classes_(1266, 16) {
+        for (int i = 955; i < 980; i++) classes_[i] = i < 968 ? 12 : 13;
+        ftr_install_tables(classes_.data(), nullptr);
+    }
+    ~FossilCategories() { ftr_install_tables(nullptr, nullptr); }
+
+private:
+    std::vector<uint8_t> classes_;
+};
+
 TEST_F(MuseumTest, FossilsAreAssessedThreeADay) {
+    FossilCategories categories;
     state(0) = 1;
     for (int i = 0; i < 5; i++) mail(0, kFossilUnidentified);
     EXPECT_EQ(state(0), 1 + 40);
     EXPECT_EQ(museum_queue_code(common_data.save.players[0], 0), 0); // fossils are not queued
     letters_day();
-    // The stand-in draw gives 0x1EF8, fossil exhibit 3: template 273.
-    EXPECT_EQ(fakes.log.count("mail_send(0,273," + std::to_string(0x1EF8) + "," + std::to_string(0x2018) + ",0)"), 3);
+    // Each is a fossil of furniture category 12 or 13, sent with its own template.
+    EXPECT_EQ(assessed_fossils().size(), 3u);
     EXPECT_EQ(state(0), 1 + 16);
     fakes.log.clear();
     letters_day();
@@ -170,6 +210,24 @@ TEST_F(MuseumTest, FossilsAreAssessedThreeADay) {
     // The state stops growing at 240.
     for (int i = 0; i < 40; i++) mail(1, kFossilUnidentified);
     EXPECT_EQ(state(1), 240);
+}
+
+TEST_F(MuseumTest, AssessedFossilsVaryOverAFortnight) {
+    FossilCategories categories;
+    state(0) = 1;
+    std::set<uint16_t> kinds;
+    for (int day = 0; day < 14; day++) {
+        mail(0, kFossilUnidentified);
+        fakes.log.clear();
+        letters_day();
+        const std::vector<uint16_t> fossils = assessed_fossils();
+        ASSERT_EQ(fossils.size(), 1u) << "day " << day;
+        kinds.insert(fossils[0]);
+    }
+    // Fourteen draws among 25 fossils of two categories: several differ.
+    EXPECT_GE(kinds.size(), 5u);
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](uint16_t f) { return f < 0x1EEC + 4 * 13; }));
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](uint16_t f) { return f >= 0x1EEC + 4 * 13; }));
 }
 
 TEST_F(MuseumTest, IntroductionAndCompletionLetters) {

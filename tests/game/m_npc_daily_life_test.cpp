@@ -15,6 +15,7 @@
 #include "game/m_npc_schedule.h"
 #include "game/m_npc_spot.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "game/villager_record.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,12 @@ TEST_F(DailyLife, HomePositionsComeFromTheRecordsAndTheHouseRows) {
     EXPECT_EQ(none.item_grid, 203);
     EXPECT_EQ(npc_runtime().homes[16].villager_id, 0) << "the island's record is cleared";
     npc_house_rows = nullptr;
+    // The field make's room layout numbers of a villager's house come from its home.
+    const MessageServices program = message_program_table();
+    EXPECT_EQ(program.npc_room_layout_no(0xE000 + 33, 0), 476);
+    EXPECT_EQ(program.npc_room_layout_no(0xE000 + 33, 1), 477);
+    EXPECT_EQ(program.npc_room_layout_no(0xE000 + 34, 0), -1) << "no home";
+    EXPECT_EQ(program.npc_room_layout_no(0, 0), -1);
 
     // Display items: furniture (class 1 or 3) outside the excluded ranges, from the home's grid.
     std::vector<uint16_t> grids(2 * 160, 0);

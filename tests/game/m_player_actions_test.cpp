@@ -242,19 +242,32 @@ TEST_F(PlayerActions, TripNeedsFortuneThreeSpeedAndADrawMultipleOf600) {
     }
 }
 
-TEST_F(PlayerActions, TripTiltReachesZeroBetweenFrames16And17AndGetUpStands) {
+// The tilt eases toward 0 by 1 - sqrt(1 - 1 / (17 - frame)) of the rest, at most 1820 a frame,
+// and is 0 from frame 17.
+TEST_F(PlayerActions, TripTiltEasesAtMost1820AFrameAndIsZeroAtFrame17AndGetUpStands) {
     start_in(11);
     EXPECT_EQ(p->anime_main_index, 33); // no tool
     p->actor.speed = 0.0f;
-    p->actor.shape_angle.x = 3000;
-    p->anime_main.frame.current = 16.0f; // the step plays it to 16.5
-    frame();
-    EXPECT_EQ(p->actor.shape_angle.x, 0);
-    // At frame 10 the fraction is 1 - sqrt(1 - 1/7).
-    p->actor.shape_angle.x = 3000;
-    p->anime_main.frame.current = 9.5f;
-    frame();
-    EXPECT_EQ(p->actor.shape_angle.x, static_cast<int16_t>(3000.0f * std::sqrt(1.0f - 1.0f / 7.0f)));
+    struct Case {
+        float frame_before; // the step plays half a frame
+        int16_t tilt, after;
+    } cases[] = {
+        // Frame 10: 3000 x (1 - sqrt(6/7)) = 222.6 of it goes.
+        {9.5f, 3000, 2778},
+        // Frame 15: 10000 x (1 - sqrt(1/2)) = 2929 is more than 1820.
+        {14.5f, 10000, 10000 - 1820},
+        {14.5f, -10000, -10000 + 1820},
+        // Past frame 16 the rest is taken, 1820 at most; at frame 17 none is left.
+        {16.0f, 1000, 0},
+        {16.0f, 3000, 3000 - 1820},
+        {16.5f, 3000, 0},
+    };
+    for (const Case& c : cases) {
+        p->actor.shape_angle.x = c.tilt;
+        p->anime_main.frame.current = c.frame_before;
+        frame();
+        EXPECT_EQ(p->actor.shape_angle.x, c.after) << c.frame_before << " " << c.tilt;
+    }
     for (int i = 0; i < 60 && p->action == 11; ++i) frame();
     ASSERT_EQ(p->action, 12);
     EXPECT_EQ(p->anime_main_index, 34);
@@ -293,7 +306,7 @@ TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
     for (int i = 0; i < 60 && p->action == 12; ++i) frame();
     EXPECT_EQ(p->requested_action, 83);
     EXPECT_EQ(p->request_priority, 30);
-    player_act_neighbours = player_act_neighbours_least();
+    player_act_neighbours = player_act_neighbours_program_table();
 }
 
 // ---- Fall ------------------------------------------------------------------------------------
@@ -705,7 +718,7 @@ protected:
         furniture_present = 0;
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         PlayerActions::TearDown();
     }
 };
@@ -844,7 +857,7 @@ protected:
         player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         handover_states = nullptr;
         PlayerActions::TearDown();
     }
@@ -974,7 +987,7 @@ TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
             EXPECT_FLOAT_EQ(act_get<Vec3f>(p->request_data.bytes, 0).x, 300.0f);
         }
     }
-    player_act_neighbours = player_act_neighbours_least();
+    player_act_neighbours = player_act_neighbours_program_table();
     pitfall_log = nullptr;
 }
 

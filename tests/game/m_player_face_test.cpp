@@ -2,6 +2,8 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_field_make.h"
+#include "game/m_room.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_sound.h"
@@ -253,6 +255,77 @@ TEST_F(PlayerFace, StepSoundOnKind23NearTheSpecialPointIsReplaced) {
     m_player_step_sound(p, 41);
     EXPECT_EQ(g_step, 41);
     sound_marked_point_clear();
+}
+
+// The furniture's own opening and closing sounds come from the furniture link table (synthetic:
+// index i has link type i mod 5); a kind without a sound (type 0, or past index 1265) plays 1056 on
+// opening and 1059 on closing.
+TEST_F(PlayerFace, FurnitureSoundsComeFromTheLinkTable) {
+    static uint8_t classes[1266] = {}, links[1266];
+    for (int i = 0; i < 1266; ++i) links[i] = static_cast<uint8_t>(i % 5);
+    ftr_install_tables(classes, links);
+    PlayerActor* p = shell->player();
+    struct Case {
+        int32_t kind;
+        const char* open;
+        const char* close;
+    } cases[] = {
+        {1, "(1055,", "(1058,"},  {4, "(1040,", "(114,"},     {7, "(1056,", "(1059,"},
+        {10, "(1056,", "(1059,"}, {1266, "(1056,", "(1059,"},
+    };
+    for (const Case& c : cases) {
+        fakes.log.clear();
+        m_player_furniture_open_sound(p, c.kind);
+        m_player_furniture_close_sound(p, c.kind);
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        ASSERT_EQ(played.size(), 2u) << c.kind;
+        EXPECT_NE(played[0].find(c.open), std::string::npos) << c.kind << " " << played[0];
+        EXPECT_NE(played[1].find(c.close), std::string::npos) << c.kind << " " << played[1];
+    }
+    ftr_install_tables(nullptr, nullptr);
+}
+
+std::vector<std::string> g_steps;
+
+// The automatic step sound reads the floor byte of the scene (negative outdoors: the ground's
+// footstep) and, in the house rooms, whether the player stands past the upper-floor line.
+TEST_F(PlayerFace, StepSoundFollowsTheFloorByteAndTheUpperFloorLine) {
+    PlayerActor* p = shell->player();
+    player_neighbours.sound_ground_kind_to_se = [](int32_t kind) -> uint16_t {
+        return static_cast<uint16_t>(700 + kind);
+    };
+    player_neighbours.sound_step_start = [](uint16_t n, const Vec3f*) {
+        g_steps.push_back("step " + std::to_string(n));
+    };
+    player_neighbours.sound_level_step_start = [](int32_t level, const Vec3f*) {
+        g_steps.push_back("level " + std::to_string(level));
+    };
+    const uint32_t saved_scene = common_data.save.header.scene;
+    const int16_t saved_floor = field_floor_of_scene;
+    struct Case {
+        uint32_t scene;
+        int16_t floor;
+        float z;
+        const char* heard;
+    } cases[] = {
+        {7, -1, 100.0f, "step 703"},                         // outdoors: the footstep of ground kind 3
+        {20, 12, 150.0f, "level 12"},                        // a room: its floor's level step
+        {20, 12, 250.0f, "level 255"},                       // past the upper-floor line of scene 20 (200)
+        {21, 12, 250.0f, "level 12"},                        // scene 21 draws its line at 280
+        {22, 12, 361.0f, "level 255"}, {20, 86, 150.0f, ""}, // no level step for floor bytes from 86 on
+    };
+    for (const Case& c : cases) {
+        common_data.save.header.scene = c.scene;
+        field_floor_of_scene = c.floor;
+        p->actor.world.pos = {100.0f, 0.0f, c.z};
+        p->actor.bg.flags = 3u << 15;
+        g_steps.clear();
+        m_player_step_sound_auto(p);
+        const std::string heard = g_steps.empty() ? "" : g_steps.back();
+        EXPECT_EQ(heard, c.heard) << c.scene << " " << c.floor << " " << c.z;
+    }
+    common_data.save.header.scene = saved_scene;
+    field_floor_of_scene = saved_floor;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_weather.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
@@ -962,13 +963,16 @@ TEST_F(HeldItems, DrawsLeaveTheToolPointsAndFlags) {
     EXPECT_EQ(p->rod_tip_valid, 0);
 }
 
-TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
+// The pinwheel with the hand moved 2 units along the facing (+z, world angle 0) since the last draw
+// and the town's wind (the weather's wind state, reached through the player's program table).
+void spin_pinwheel(PlayerActor* p, PlayState* play, float wind, float wind_direction) {
+    wind_state.strength = wind;
+    wind_state.direction = wind_direction;
     p->item_state = 22;
     p->item_drawn = 0;
     p->hand_position = {0.0f, 0.0f, 0.0f};
     m_player_pinwheel_anchor(p);
     EXPECT_EQ(p->item_drawn, 1);
-    // The hand moved 2 units along the facing (+z, world angle 0) since the last draw.
     p->hand_position = {0.0f, 0.0f, 2.0f};
     m_player_pinwheel_anchor(p);
     p->actor.world.angle.y = 0;
@@ -976,6 +980,11 @@ TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
     p->actor.world.pos = {0.0f, 0.0f, 2.0f};
     p->item_anime.frame.speed = 0.0f;
     m_player_item_state_move(p, play);
+}
+
+TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
+    const WindState saved = wind_state;
+    spin_pinwheel(p, play, 0.0f, 0.0f);
     // Target 2 x 8 = 16; u = 0.08, fraction 1 - sqrt(0.9): the step is clamped to at most
     // (0.48 + 0.3) x 0.5 = 0.39.
     EXPECT_NEAR(p->item_anime.frame.speed, 0.39f, 1e-4f);
@@ -985,6 +994,28 @@ TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
     p->item_anime.frame.speed = 0.2f;
     m_player_item_state_move(p, play);
     EXPECT_LT(p->item_anime.frame.speed, 0.2f);
+    wind_state = saved;
+}
+
+TEST_F(HeldItems, TheTownsWindDrivesThePinwheelWhenItBlowsTheSameWay) {
+    const WindState saved = wind_state;
+    struct Case {
+        float strength, direction;
+        float speed;
+    } cases[] = {
+        // Wind 1.0 along the facing adds 10: target 26, u = 0.13, the step clamped to
+        // (0.78 + 0.3) x 0.5 = 0.54.
+        {1.0f, 0.0f, 0.54f},
+        // Wind 0.5 at a right angle adds nothing (cos 0x4000 = 0): 0.39 as without wind.
+        {0.5f, 16384.0f, 0.39f},
+        // Wind against the spin (cos 0x8000 = -1) has the other sign and is left out.
+        {1.0f, 32768.0f, 0.39f},
+    };
+    for (const Case& c : cases) {
+        spin_pinwheel(p, play, c.strength, c.direction);
+        EXPECT_NEAR(p->item_anime.frame.speed, c.speed, 1e-3f) << c.strength << " " << c.direction;
+    }
+    wind_state = saved;
 }
 
 TEST_F(HeldItems, UmbrellaQueriesAskTheHeldUmbrella) {

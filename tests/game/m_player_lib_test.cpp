@@ -8,6 +8,7 @@
 #include "game/later_parts.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/m_player_services.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "port/config/observers.h"
@@ -77,6 +78,18 @@ TEST_F(PlayerLib, WithoutAPlayerTheTestsAnswerZeroAndNothingIsWritten) {
     // The game core's table answers the same through its forwarders.
     EXPECT_EQ(player_lib_action(play), -1);
     EXPECT_EQ(player_lib_requested_action(play), -1);
+}
+
+// The game core's player table reads the status byte that talk starts set (the touch step asks
+// for its bit 7); without a player it is 0.
+TEST_F(PlayerLib, TheGameCoreReadsTheStatusByteThatTalksSet) {
+    const PlayerServices table = player_program_table();
+    player_lib_set_status_byte(play, 0x80);
+    EXPECT_EQ(table.player_lib_status(play), 0x80);
+    player_lib_set_status_byte(play, 1);
+    EXPECT_EQ(table.player_lib_status(play), 1);
+    shell->remove_player();
+    EXPECT_EQ(table.player_lib_status(play), 0);
 }
 
 TEST_F(PlayerLib, ActionTests) {

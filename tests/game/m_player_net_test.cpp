@@ -86,7 +86,7 @@ protected:
         demo_board_clear();
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         tool = nullptr;
         player_lib_event_flag_clear();
         demo_board_clear();

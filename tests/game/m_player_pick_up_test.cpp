@@ -636,7 +636,7 @@ TEST_F(PlayerCues, TheHardSwingMarksWhatItStruckAtFrame15) {
         ASSERT_EQ(rumble.count, 1);
         EXPECT_EQ(rumble.envelopes[0].phases[1].frames, c.hold);
     }
-    player_tool_neighbours = player_tool_neighbours_least();
+    player_tool_neighbours = player_tool_neighbours_program_table();
     rumble_clear();
 }
 
@@ -689,7 +689,7 @@ TEST_F(PlayerCues, TheShovelDustTakesTheGroundOfWhatWasStruck) {
         m_player_cue_step(p, play, 12.5f);
         EXPECT_EQ(seen, c.expected);
     }
-    player_tool_neighbours = player_tool_neighbours_least();
+    player_tool_neighbours = player_tool_neighbours_program_table();
 }
 
 // ---- Checks' tables --------------------------------------------------------------------------
@@ -784,7 +784,7 @@ protected:
         n.collection_completes = [](int32_t, int32_t) { return 0; };
     }
     void TearDown() override {
-        player_act_neighbours = player_act_neighbours_least();
+        player_act_neighbours = player_act_neighbours_program_table();
         demo_board_clear();
         game_current_state = nullptr;
     }

@@ -14,6 +14,7 @@
 #include "game/m_message.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
+#include "game/m_roll.h"
 #include "game/m_rumble.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
@@ -45,7 +46,7 @@ void note_tool(const std::string& s) { tool_log->push_back(s); }
 std::string num(float v) { return std::to_string(static_cast<int>(v)); }
 
 PlayerToolNeighbours recording_tools() {
-    PlayerToolNeighbours n = player_tool_neighbours_least();
+    PlayerToolNeighbours n = player_tool_neighbours_program_table();
     n.put_item_at = [](uint16_t item, const Vec3f*, const Vec3f* spot) {
         note_tool("put(" + std::to_string(item) + "," + num(spot->x) + "," + num(spot->z) + ")");
     };
@@ -745,6 +746,50 @@ TEST_F(PlayerTools, TheDigDecisionFollowsTheDigStateItemAndActor) {
             EXPECT_EQ(t.actor, &someone);
         }
     }
+}
+
+TEST_F(PlayerTools, TheProgramTableReadsTheFieldsDigStateAndFindsARollingObjectAtTheSpot) {
+    // The program's own calls: the field's unit classification and the search for a profile-27
+    // object (no size reader: reach min(10, 19) + 19 = 29 across, 35 in height).
+    player_tool_neighbours = player_tool_neighbours_program_table();
+    field->item(9, 8, 0);
+    Decision t = decide();
+    EXPECT_EQ(t.action, 58) << "an empty unit of plain ground is dug";
+    Actor ball{};
+    ball.profile_id = 27;
+    ball.part = kPartObjects;
+    struct Case {
+        Vec3f at;
+        int32_t expected;
+    } cases[] = {
+        {{380.0f, 0.0f, 340.0f}, 60},  // on the spot: struck
+        {{380.0f, 34.0f, 368.9f}, 60}, // 28.9 across, 34 up: still there
+        {{380.0f, 0.0f, 369.1f}, 58},  // 29.1 across: out of reach
+        {{380.0f, 35.0f, 340.0f}, 58}, // 35 up: out of reach
+    };
+    ActorList& objects = play->actors.lists[kPartObjects];
+    for (const Case& c : cases) {
+        ball.world.pos = c.at;
+        objects.head = &ball;
+        objects.count = 1;
+        t = decide();
+        objects.head = nullptr;
+        objects.count = 0;
+        EXPECT_EQ(t.action, c.expected) << c.at.y << " " << c.at.z;
+        EXPECT_EQ(t.actor, c.expected == 60 ? &ball : nullptr);
+    }
+    // A larger object reaches further, up to min(20 x 0.5 + 10, 19) + 19 = 38 across.
+    roll_set_size_reader([](const Actor*) { return 0.5f; });
+    for (const float z : {377.9f, 378.1f}) {
+        ball.world.pos = {380.0f, 0.0f, z};
+        objects.head = &ball;
+        objects.count = 1;
+        t = decide();
+        objects.head = nullptr;
+        objects.count = 0;
+        EXPECT_EQ(t.action, z < 378.0f ? 60 : 58) << z;
+    }
+    roll_set_size_reader(nullptr);
 }
 
 TEST_F(PlayerTools, TheShovelButtonInStandDigsTheSpotAheadAt4) {

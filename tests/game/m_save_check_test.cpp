@@ -6,6 +6,10 @@
 #include "game/m_save_check.h"
 #include "game/save_bridge.h"
 #include "port/save/game_services.h"
+#include "port/save/home_town.h"
+#include "port/save/save_records.h"
+#include "game/mail_letter.h"
+#include "game/svc_messages.h"
 #include "game/svc_engine.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +125,7 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
         {"shop high bits", 0x20340, 0x40, save_check_town, {113, 434}},
         {"museum nibble", 0x213BD + 3, 0x60, save_check_town, {289, 310, 434}},
         {"town design palette", 0x21400 + 544 * 2 + 0x18, 16, save_check_town, {356, 434}},
-        {"player design palette", 0x20 + 0x2440 + 0x1238 + 0x18, 16, save_check_town, {348, 434}},
+        {"player design palette", 0x20 + 0x2440 + 0x1240 + 16, 16, save_check_town, {348, 434}},
         {"snowman in use byte", 0x20EF8 + 4, 2, save_check_misc, {179}},
         {"player flag byte", 0x20 + 0x23AE, 2, save_check_players, {143}},
         {"design order", 0x20 + 0x2340, 1, save_check_players, {239}},
@@ -146,6 +150,26 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
     orv::game_test::player_record(1).u8(0x14, 2);
     EXPECT_EQ(save_check_player_quick(), 1);
     EXPECT_EQ(save_error_count(), 0);
+}
+
+// The players' check reads the exchange record: its date at 0x23BE (u16 year, month, day) and its
+// step counter at 0x23C2 (0-13). A live exchange passes.
+TEST_F(SaveChecks, PlayersCheckReadsTheExchangeRecord) {
+    struct Case {
+        const char* what;
+        uint16_t year;
+        uint8_t month, day, counter;
+        std::set<int> codes;
+    } cases[] = {
+        {"live exchange", 2003, 5, 17, 5, {}},   {"no exchange yet", 0, 0, 0, 0, {}},
+        {"last step", 2004, 1, 31, 13, {}},      {"counter past the prize", 2003, 5, 17, 14, {121}},
+        {"month 13", 2003, 13, 1, 2, {91, 112}}, {"year 2000", 2000, 5, 1, 2, {91, 112}},
+    };
+    for (const Case& c : cases) {
+        auto record = orv::game_test::player_record(2);
+        record.u16(0x23BE, c.year).u8(0x23C0, c.month).u8(0x23C1, c.day).u8(0x23C2, c.counter);
+        EXPECT_EQ(codes_of(save_check_players), c.codes) << c.what;
+    }
 }
 
 TEST_F(SaveChecks, ErrorTableHoldsTenAndShowsThemInTheirColours) {
@@ -198,6 +222,29 @@ TEST_F(SaveChecks, ChecksumHelpersAndHeader) {
     EXPECT_EQ(filled->header.town_id, 0x3042);
     EXPECT_EQ(filled->header.game_code, kGameCodeQHWE);
     EXPECT_EQ(g.common_block_checksum(block, 6, 0x1234), fill);
+    hmts::save::set_game_services(nullptr);
+}
+
+TEST(SaveBridgeTest, ZeroedKeptMailBlockHoldsOnlyEmptyLetters) {
+    FakeNeighbours fakes;
+    install_message_services(message_program_table());
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    // The kept letters start from zero bytes and are emptied letter by letter, as the game does.
+    pc_keep_block_reset(1);
+    const auto* block = reinterpret_cast<const keep_mail*>(hmts::save::keep_block(1));
+    int empty = 0;
+    for (const auto& group : block->letters)
+        for (const uint8_t* letter : group) {
+            if (letter[kMailStatus] != kMailStatusEmpty) continue;
+            empty++;
+            EXPECT_EQ(letter[kMailAddresseeKind], kMailKindNone);
+            EXPECT_EQ(letter[kMailSenderKind], kMailKindNone);
+            EXPECT_TRUE(std::all_of(letter + kMailHeader, letter + kMailHeader + kMailTextChars,
+                                    [](uint8_t c) { return c == ' '; }));
+        }
+    EXPECT_EQ(empty, 160);
+    EXPECT_EQ(mail_find_empty(block->letters[7][0], 20), 0);
     hmts::save::set_game_services(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
 #include "game/m_scene.h"
+#include "game/villager_record.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
 #include "game/svc_port.h"
@@ -200,6 +201,29 @@ TEST_F(SceneTest, GuestsComeFromVillagersOrNone) {
               (std::vector<std::string>{"npc_guest_register(" + std::to_string(0xD01F) + "," + std::to_string(0xE012) +
                                         ",0)"}));
     EXPECT_EQ(scene_guest_slot, 6);
+    // A villager who remembers a player of this town is the one chosen, in its own clothing;
+    // a memory of a player of another town does not count.
+    std::memcpy(common_data.save.town.name, "MAPLE   ", 8);
+    common_data.save.town.town_id = 0x3042;
+    const auto remember = [](uint8_t* record, const char* town, uint16_t town_id) {
+        uint8_t* person = record + kVrMemories;
+        std::memcpy(person, "ALICE   ", 8);
+        std::memcpy(person + 8, town, 8);
+        std::memcpy(person + 18, &town_id, 2);
+    };
+    const uint16_t friend_id = 0xE020, clothing = 0x2431;
+    std::memcpy(common_data.save.villagers[3], &friend_id, 2);
+    std::memcpy(common_data.save.villagers[3] + kVrClothing, &clothing, 2);
+    remember(common_data.save.villagers[3], "MAPLE   ", 0x3042);
+    remember(common_data.save.villagers[6], "BIRCH   ", 0x3043);
+    for (int i = 0; i < 8; i++) {
+        fakes.log.clear();
+        scene_run_data(play.get(), nullptr);
+        EXPECT_EQ(fakes.log.starting("npc_guest_register"),
+                  (std::vector<std::string>{"npc_guest_register(" + std::to_string(0xD01F) + "," +
+                                            std::to_string(friend_id) + "," + std::to_string(clothing) + ")"}));
+        EXPECT_EQ(scene_guest_slot, 3);
+    }
 }
 
 // The play state over a town made by the harness.

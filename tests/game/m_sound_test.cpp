@@ -1,8 +1,10 @@
 // The sound wrappers: direction and distance from the camera eye, the mute flag, the marked
-// point and the music-kind tables.
+// point, the music-kind tables and the player's sounds.
 #include "support/game/game_harness.h"
 
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/svc_audio.h"
@@ -123,7 +125,7 @@ TEST_F(SoundWrappers, PlainForwardsReachTheSoundInterface) {
     vx.Vx_SetMusicVariation = [](int32_t v) { g_vx.push_back("variation " + arg(v)); };
     vx.Vx_SetWeatherAmbience = [](int32_t v) { g_vx.push_back("weather " + arg(v)); };
     vx.Vx_SetSong43Layer = [](int32_t v) { g_vx.push_back("song43 " + arg(v)); };
-    vx.Vx_SetSeGainMode = [](int32_t m, int32_t v) { g_vx.push_back("gain " + arg(m) + " " + arg(v)); };
+    vx.Vx_SetSeGainMode = [](int32_t m, float v) { g_vx.push_back("gain " + arg(m) + " " + arg(v)); };
     vx.Vx_MessageVoice = [](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) {
         g_vx.push_back("voice " + arg(a) + arg(b) + arg(c) + arg(d) + arg(e) + arg(f));
     };
@@ -140,7 +142,7 @@ TEST_F(SoundWrappers, PlainForwardsReachTheSoundInterface) {
     sound_set_ambient(3);
     sound_set_byte_d(2);
     sound_set_flag_commands(1);
-    sound_set_gain_mode(1, 5);
+    sound_set_gain_mode(1, 0.5f);
     sound_message_voice(1, 2, 3, 4, 5, 6);
     sound_train_mode(4);
     EXPECT_EQ(sound_value_a(), 77);
@@ -148,8 +150,46 @@ TEST_F(SoundWrappers, PlainForwardsReachTheSoundInterface) {
     EXPECT_EQ(sound_music_position().fraction, 96);
     // The train's distances and angles change places on the way.
     EXPECT_FLOAT_EQ(sound_train_level(2.0f, nullptr, 300.0f, 0x4000, nullptr, 500.0f, 0x8000), 3.0f);
-    EXPECT_EQ(g_vx, (std::vector<std::string>{"variation 3", "weather 2", "song43 1", "gain 1 5", "voice 123456",
+    EXPECT_EQ(g_vx, (std::vector<std::string>{"variation 3", "weather 2", "song43 1", "gain 1 0.5", "voice 123456",
                                               "train 4", "level 2 16384 300 32768 500"}));
+}
+
+// The player's sounds through the program's neighbour table: the walk kind becomes the gain mode
+// of the steps that follow, a level step is the table effect of its floor byte, the rolling ratio
+// is kept, the beat counter is the music status's and, with nothing playing, there is no tempo; the
+// net and rod groups set the music's tool words.
+TEST_F(SoundWrappers, ThePlayersSoundsReachTheSoundInterface) {
+    AudioServices vx = audio_services();
+    vx.Vx_SetSeGainMode = [](int32_t m, float v) { g_vx.push_back("gain " + arg(m) + " " + arg(v)); };
+    vx.Vx_SeStartWithGainMode = [](uint16_t n, uint16_t a, float d) {
+        g_vx.push_back("step " + arg(n) + " " + arg(a) + " " + arg(d));
+    };
+    vx.Vx_SeStartFromTable = [](int32_t i, uint16_t a, float d) {
+        g_vx.push_back("table " + arg(i) + " " + arg(a) + " " + arg(d));
+    };
+    vx.Vx_MusicStatus = [](GameMusicStatus* s) {
+        s->state = 1;
+        s->beats = 7;
+    };
+    install_audio_services(vx);
+    g_vx.clear();
+    const PlayerNeighbours n = player_neighbours_program_table();
+    const Vec3f east{200, 50, 100};
+    n.sound_set_walk(1, 0.5f);
+    n.sound_step_start(16906, &east);
+    n.sound_level_step_start(255, &east);
+    EXPECT_EQ(g_vx, (std::vector<std::string>{"gain 1 0.5", "step 16906 16384 100", "table 255 16384 100"}));
+    n.sound_set_roll_ratio(0.25f);
+    EXPECT_FLOAT_EQ(sound_roll_ratio(), 0.25f);
+    EXPECT_EQ(n.sound_music_beat_count(), 7);
+    EXPECT_EQ(n.sound_music_tempo(), 0.0f);
+
+    bgm_boot();
+    n.bgm_tool_state(2, 1);
+    n.bgm_tool_state(1, 3);
+    n.bgm_tool_state(5, 1); // no such group
+    EXPECT_EQ(bgm_tool_word(1), 3);
+    EXPECT_EQ(bgm_tool_word(2), 1);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_house.h"
+#include "game/m_npc_record.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ using orv::game_test::FixedClock;
 using orv::game_test::player_record;
 using orv::game_test::rtc_at;
 using orv::game_test::ScriptedRandom;
+using orv::game_test::VillagerTown;
 
 // A valid town whose players 0 and 1 exist.
 void valid_town() {
@@ -206,6 +209,36 @@ TEST_F(StartDataTest, CatchUpMarksFinishedCollections) {
         fakes.list_b_complete = c.b;
         start_data_catch_up(nullptr, 0, 1);
         EXPECT_EQ(common_data.save.players[0][kCollectionFlags], c.after) << c.a << c.b;
+    }
+}
+
+// Every start but a new player's chooses the villager ready to travel with the real population
+// step: the slot goes into the travel-ready byte (0x19) and the date of the last move (0x213A4)
+// stays as it was, in a new town (no move yet) and in a town that has one.
+TEST_F(StartDataTest, StartsChooseTheTravelReadyVillagerAndKeepTheLastMoveDate) {
+    struct Case {
+        const char* name;
+        int index;
+        PackedDate last_move;
+    };
+    const PackedDate none{0xFFFF, 0xFF, 0xFF};
+    for (const Case& c : {Case{"new town", 0, none}, Case{"returning player", 2, {2003, 12, 20}},
+                          Case{"resumed play", 3, {2003, 11, 2}}, Case{"returning, no move yet", 2, none}}) {
+        SCOPED_TRACE(c.name);
+        VillagerTown town(fakes);
+        valid_town();
+        for (int slot = 0; slot < 6; slot++) town.put(slot, 20 + slot);
+        std::memcpy(CommonBlockBuilder().at(kLastMoveDateAt), &c.last_move, sizeof c.last_move);
+        ASSERT_EQ(start_data_begin(nullptr, 1, c.index, 1), 1);
+        EXPECT_EQ(common_data.save.header.event_code[0], 6); // the villager count
+        const uint8_t ready = *CommonBlockBuilder().at(kMovingOutIndexAt);
+        ASSERT_LT(ready, 6);
+        EXPECT_FALSE(npc_record_is_free(common_data.save.villagers[ready]));
+        PackedDate last{};
+        std::memcpy(&last, CommonBlockBuilder().at(kLastMoveDateAt), sizeof last);
+        EXPECT_EQ(last.year, c.last_move.year);
+        EXPECT_EQ(last.month, c.last_move.month);
+        EXPECT_EQ(last.day, c.last_move.day);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_weather.h"
 #include "game/play.h"
 

@@ -5,7 +5,10 @@
 #include "game/native_fields.h"
 
 #include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/m_actor.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/svc_messages.h"
 #include "port/save/record_bswap.h"
 
@@ -39,6 +42,16 @@ protected:
         npc_record_clear_n(common_data.save.villagers[0], kTownVillagers);
     }
     uint8_t* slot(int i) { return common_data.save.villagers[i]; }
+    // The name resource: villager n is named "Vnnn".
+    void numbered_names() {
+        std::vector<uint8_t> names(kVillagerNumbers * 8);
+        for (int n = 0; n < kVillagerNumbers; n++) {
+            char name[9];
+            std::snprintf(name, sizeof name, "V%03d    ", n);
+            std::memcpy(names.data() + n * 8, name, 8);
+        }
+        fakes.data_resources[31] = names;
+    }
     void place(int i, int n) {
         const auto id = id_of(n);
         std::memcpy(slot(i), id.data(), id.size());
@@ -160,13 +173,7 @@ TEST_F(NpcRecords, TablesKindsGroupsAndIslandClass) {
 }
 
 TEST_F(NpcRecords, NamesComeFromTheNameResource) {
-    std::vector<uint8_t> names(kVillagerNumbers * 8);
-    for (int n = 0; n < kVillagerNumbers; n++) {
-        char name[9];
-        std::snprintf(name, sizeof name, "V%03d    ", n);
-        std::memcpy(names.data() + n * 8, name, 8);
-    }
-    fakes.data_resources[31] = names;
+    numbered_names();
     uint8_t out[8];
     for (int n : {0, 1, 3, 4, 6, 7, 233, 235}) {
         npc_name_by_id(out, static_cast<uint16_t>(0xE000 + n));
@@ -187,6 +194,67 @@ TEST_F(NpcRecords, NamesComeFromTheNameResource) {
     fakes.strings[517] = "Specky";
     npc_copy_name_by_id(out, 0xD008);
     EXPECT_EQ(field_text(out, 8), "Specky  ");
+}
+
+TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
+    numbered_names();
+    fakes.strings[517] = "Specky";
+    fakes.strings[1751] = "Guide";
+    npc_guest_slots_clear();
+    npc_event_slots_clear_all();
+    const auto name = [](uint16_t name_id) {
+        Actor a{};
+        a.part = 4;
+        a.name_id = name_id;
+        uint8_t out[8];
+        npc_actor_name(out, &a);
+        return field_text(out, 8);
+    };
+    struct Case {
+        uint16_t name_id;
+        const char* name;
+        int group, value;
+    };
+    const Case cases[] = {
+        {0xE028, "V040    ", 1, 4}, // villager 40, kind 0
+        {0xE008, "V008    ", 0, 2}, // villager 8, kind 3
+        {0xD008, "Specky  ", 0, 2}, // the first special character: value 0, group 2
+        {0xD06F, "Guide   ", 0, 2}, // named by its string while the cache holds another
+    };
+    for (const Case& c : cases) {
+        Actor a{};
+        a.part = 4;
+        a.name_id = c.name_id;
+        EXPECT_EQ(name(c.name_id), c.name) << std::hex << c.name_id;
+        EXPECT_EQ(npc_actor_kind_group(&a), c.group) << std::hex << c.name_id;
+        EXPECT_EQ(npc_actor_group_value(&a), c.value) << std::hex << c.name_id;
+    }
+    // An event villager and a guest are named by the villager of their slot.
+    ASSERT_EQ(npc_event_slot_set(0xD03F, 0, 0xE00C, 0), 1);
+    EXPECT_EQ(name(0xD03F), "V012    ");
+    npc_guest_register_in(0xD01F, 0xE007, 0);
+    EXPECT_EQ(name(0xD01F), "V007    ");
+    // A villager actor bound to its record: the record's name, catchphrase and kind.
+    static uint8_t* bound = nullptr;
+    bound = slot(4);
+    place(4, 44); // kind 3
+    std::memcpy(bound + kVrCatchphrase, "hello     ", 10);
+    later_message_hooks.npc_actor_record = [](Actor*) { return bound; };
+    Actor villager{};
+    villager.part = 4;
+    villager.name_id = 0xE02C;
+    uint8_t phrase[10];
+    npc_actor_catchphrase(phrase, &villager);
+    EXPECT_EQ(field_text(phrase, 10), "hello     ");
+    EXPECT_EQ(npc_actor_kind_group(&villager), 0);
+    EXPECT_EQ(npc_actor_group_value(&villager), 2);
+    bound[kVidKind] = 6; // a cleared kind counts as kind 2
+    EXPECT_EQ(npc_actor_kind_group(&villager), 2);
+    EXPECT_EQ(npc_actor_group_value(&villager), 2);
+    later_message_hooks.npc_actor_record = nullptr;
+    // Not a villager: a blank catchphrase.
+    npc_actor_catchphrase(phrase, &villager);
+    EXPECT_EQ(field_text(phrase, 10), "          ");
 }
 
 TEST_F(NpcRecords, FillStampsAndResets) {

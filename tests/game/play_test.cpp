@@ -159,8 +159,10 @@ TEST_F(PlayStateTest, CleanupDeletesEveryActor) {
 }
 
 TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
+    // The event step runs once, right after the message window's set-up.
     const std::vector<std::string> order = {"player_lib_scene_reset", "submenu_pre_init",      "demo_reset",
-                                            "event_setup_start",      "submenu_manager_clear", "mMsg_play_init"};
+                                            "event_setup_start",      "submenu_manager_clear", "mMsg_play_init",
+                                            "event_manager_frame"};
     std::vector<std::string> seen;
     for (const std::string& call : fakes_.log.all())
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
@@ -191,6 +193,37 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     game_ct(&play_.state, play_init, graph_context());
     EXPECT_EQ(common_data.rt.growth_hold, 0);
     EXPECT_EQ(common_data.rt.event_scene, 0);
+}
+
+// The fortune told (player record 0x10A2) lasts for the day of its talk stamp (0x109A): the
+// frame's daily check clears it on another day, keeps it on the same day and does nothing while
+// the clock holds no date or no player plays.
+TEST_F(PlayStateTest, FortuneLastsForTheDayItWasTold) {
+    const RtcDateTime told = rtc_at(2003, 12, 24, 21, 40, 0, 3);
+    struct Case {
+        const char* what;
+        RtcDateTime now;
+        bool with_player;
+        uint8_t after;
+    } cases[] = {
+        {"same day, later", rtc_at(2003, 12, 24, 23, 59, 59, 3), true, 4},
+        {"next day", rtc_at(2003, 12, 25, 0, 0, 0, 4), true, 0},
+        {"same day, another month", rtc_at(2003, 11, 24, 9, 0, 0, 1), true, 0},
+        {"same day and month, another year", rtc_at(2004, 12, 24, 9, 0, 0, 5), true, 0},
+        {"no date yet", RtcDateTime{}, true, 4},
+        {"no current player", rtc_at(2003, 12, 25, 9, 0, 0, 4), false, 4},
+    };
+    for (const Case& c : cases) {
+        uint8_t* record = common_data.save.players[2];
+        std::memcpy(record + 0x109A, &told, sizeof told);
+        record[0x10A2] = 4;
+        common_data.rt.player_record = c.with_player ? record : nullptr;
+        set_game_now(c.now);
+        frame();
+        EXPECT_EQ(record[0x10A2], c.after) << c.what;
+        EXPECT_EQ(std::memcmp(record + 0x109A, &told, sizeof told), 0) << c.what;
+    }
+    common_data.rt.player_record = nullptr;
 }
 
 TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {

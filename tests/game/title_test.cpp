@@ -79,7 +79,7 @@ TEST_F(SmallStateTest, FirstTitleVisitStartsDemoOneAtOnce) {
 // flags, and leaves with every house mailbox empty (a zeroed save area reads as ten unread letters
 // per house).
 TEST_F(SmallStateTest, TitleClearsVillagerRecordsAndLeavesEmptyMailboxes) {
-    message_services().mail_clear_all = message_defaults().mail_clear_all;
+    message_services().mail_clear_all = message_program_table().mail_clear_all;
     start(trademark_init);
     for (const char* record :
          {"npc_work_record_clear", "npc_departed_record_clear", "npc_event_slots_clear", "npc_special_slots_clear"})

@@ -12,10 +12,13 @@
 #include "game/m_field_make.h"
 #include "game/m_font.h"
 #include "game/m_hud.h"
+#include "game/m_save_check.h"
 #include "game/m_start_data.h"
 #include "game/m_time.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
+#include "game/m_npc_record.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,53 @@ TEST(TownStartIntegration, PlayStatesInTheNewTown) {
     hud_set_graphics(nullptr);
     play_scene_table[7] = nullptr;
     fix.make(0);
+}
+
+// Two days of a new town with the real villager modules behind the start and the catch-up: the
+// first day's start brings the six villagers and chooses the one ready to travel (count above
+// five, a town player) without touching the date of the last move; after that villager has gone
+// with a traveller, the next day's return chooses another.
+TEST(TownStartIntegration, DaysOfANewTownMakeAVillagerReadyToTravel) {
+    reset_game_core();
+    common_block_clear();
+    FakeNeighbours fakes;
+    FixedClock clock;
+    ScriptedRandom random(5);
+    VillagerTown villagers(fakes);
+    bgm_boot();
+    uint8_t* const save = reinterpret_cast<uint8_t*>(&common_data.save);
+    const auto last_move = [&] {
+        PackedDate d{};
+        std::memcpy(&d, save + kLastMoveDateAt, sizeof d);
+        return d;
+    };
+    const auto ready_villager = [&](const char* day) {
+        const uint8_t ready = save[kMovingOutIndexAt];
+        ASSERT_LT(ready, kTownVillagers) << day;
+        EXPECT_FALSE(npc_record_is_free(common_data.save.villagers[ready])) << day;
+    };
+    const auto date_kept_or_today = [&](const PackedDate& before, const RtcDateTime& today, const char* day) {
+        const PackedDate d = last_move();
+        const bool kept = d.year == before.year && d.month == before.month && d.day == before.day;
+        const bool moved_today = d.year == today.year && d.month == today.month && d.day == today.day;
+        EXPECT_TRUE(kept || moved_today) << day << ": " << d.year << "-" << int(d.month) << "-" << int(d.day);
+    };
+
+    const RtcDateTime first = rtc_at(2026, 5, 12, 10, 30, 0, 2);
+    rtc_set_now(&first);
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+    EXPECT_GE(save[kVillagerCountAt], 6);
+    ready_villager("first day");
+    date_kept_or_today(PackedDate{0xFFFF, 0xFF, 0xFF}, first, "first day");
+
+    common_block_header_set(&common_data.save.header); // as the day's save writes it
+    const RtcDateTime second = rtc_at(2026, 5, 13, 9, 0, 0, 3);
+    rtc_set_now(&second);
+    const PackedDate before = last_move();
+    save[kMovingOutIndexAt] = 255; // gone with a traveller
+    ASSERT_EQ(start_data_start(nullptr, 0, 2), 1);
+    ready_villager("second day");
+    date_kept_or_today(before, second, "second day");
 }
 
 } // namespace

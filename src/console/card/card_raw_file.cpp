@@ -564,7 +564,23 @@ bool CardRawFile::read_tables() {
         return false;
     }
     repair_legacy_image();
+    // A card cut short would read its missing blocks as nothing and grow with zeros that pass
+    // for data at the next write: it is refused, and the file is left as it is.
+    const uint16_t size = header_.size_mbit();
+    const uint64_t full = static_cast<uint64_t>(size) * 16 * kBlockSize;
+    if (const uint64_t have = ref_.size(); is_valid_card_size(size) && have < full) {
+        log_at(modules::card, VANTOR_LOG_ERROR,
+               "Raw card image is {} bytes, shorter than the {} bytes of its {} Mbit card; not loaded: {}", have, full,
+               size, image_label());
+        ref_.reset();
+        prepared_ = false;
+        return false;
+    }
     return true;
+}
+
+std::string CardRawFile::image_label() const {
+    return memory_image_ != nullptr ? std::string("(memory)") : fs::path_to_utf8(image_path_);
 }
 
 void CardRawFile::repair_legacy_image() {
@@ -572,7 +588,7 @@ void CardRawFile::repair_legacy_image() {
     if (!is_valid_card_size(size)) return;
     uint64_t full = static_cast<uint64_t>(size) * 16 * kBlockSize;
     if (ref_.size() + kLegacyShortfall != full) return;
-    std::string path = memory_image_ != nullptr ? std::string("(memory)") : fs::path_to_utf8(image_path_);
+    std::string path = image_label();
     if (prepare() != kReady || check() != kReady) {
         log_at(modules::card, VANTOR_LOG_WARNING, "Not repairing legacy raw card image with invalid metadata: {}",
                path);

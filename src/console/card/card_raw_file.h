@@ -101,6 +101,8 @@ private:
     bool reload();
     bool read_tables();
     void repair_legacy_image();
+    // The image's path for messages ("(memory)" for a memory image).
+    std::string image_label() const;
     bool valid_index(int32_t index) const { return index >= 0 && index < kDirEntries; }
     // Prepared and naming a used entry.
     int32_t used_entry(int32_t index);

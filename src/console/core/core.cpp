@@ -85,8 +85,15 @@ VantorBackend choose_backend(VantorBackend requested, bool sdl_managed) {
     return VANTOR_BACKEND_AUTO;
 }
 
+// On an SDL window the null backend presents through SDL's renderer, so the interface needs
+// no present target there (a window of SDL's offscreen driver has no surface to make one from).
+bool ui_needs_present_target() {
+    return window::surface_kind() != VANTOR_SURFACE_SDL_WINDOW ||
+           core_state().platform.gpu_backend_type() != WGPUBackendType_Null;
+}
+
 void bring_up_ui(const VantorWindowSize& size) {
-    if (!gfx::present::primary_target()) return;
+    if (!gfx::present::primary_target() && ui_needs_present_target()) return;
     if (!imgui::is_initialized() && (window::get_sdl_window() || layer_config().uiReadyHook)) {
         imgui::initialize();
         // The hook styles the context the glue made: without one it is not called.

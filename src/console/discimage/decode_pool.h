@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/crash/thread_start.h"
+
 namespace vantor::discimage {
 
 class DecodePool {
@@ -37,7 +39,7 @@ public:
             std::lock_guard lock(mutex_);
             for (auto& w : work) queue_.push_back(std::move(w));
             while (threads_.size() < wanted_ && queue_.size() > idle_ + starting_) {
-                threads_.emplace_back([this] { run(); });
+                threads_.push_back(nimbrel::crash::start_thread([this] { run(); }));
                 ++starting_;
             }
         }

@@ -70,6 +70,7 @@ Partition::Partition(Image& image) {
         uint64_t name = strings + (word0 & 0xFFFFFF);
         if (flags > 1) fail_format("File-system table entry {} has the unknown kind {}", i, flags);
         if (name >= fst_size) fail_format("File-system table entry {} has its name outside the table", i);
+        if (fst_[name] == 0) fail_format("File-system table entry {} has an empty name", i);
         Entry& out = entries_[i];
         out = {flags == 1, reinterpret_cast<const char*>(&fst_[name]), load_be32(e + 4), load_be32(e + 8)};
         while (i >= open_dirs.back()) open_dirs.pop_back();

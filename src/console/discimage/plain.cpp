@@ -60,7 +60,10 @@ std::unique_ptr<Image> open_plain(std::shared_ptr<Stream> stream) {
     if (size > kMaxDiscSize) fail_format("Disc image of {} bytes is larger than any disc", size);
     std::array<uint8_t, 0x20> head{};
     stream->read(0, head);
-    if (load_be32(&head[0x1C]) != kConsoleMagic && load_be32(&head[0x18]) == kLaterConsoleMagic) refuse_later_console();
+    if (load_be32(&head[0x1C]) != kConsoleMagic) {
+        if (load_be32(&head[0x18]) == kLaterConsoleMagic) refuse_later_console();
+        fail_format("Not a disc image: no container header, and no disc magic word at 0x1C");
+    }
     return std::make_unique<PlainImage>(std::move(stream), 0, size, NOD_FORMAT_ISO);
 }
 

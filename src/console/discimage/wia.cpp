@@ -8,6 +8,7 @@
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
 #include "console/discimage/junk.h"
+#include "console/discimage/sha1.h"
 #include "console/discimage/spin_mutex.h"
 #include "framework/bytes/byte_order.h"
 
@@ -32,7 +33,10 @@ using namespace nimbrel::bytes;
 namespace {
 
 constexpr uint64_t kHeader1Size = 0x48;
+constexpr uint64_t kHeader1HashAt = 0x34; // its SHA-1 covers the bytes before it
+constexpr uint64_t kHeader2HashAt = 0x10; // in header 1
 constexpr uint64_t kHeader2MinSize = 0xDC;
+constexpr uint64_t kPartitionHashAt = 0xA0; // in header 2
 constexpr uint64_t kDiscHeadSize = 0x80;
 constexpr uint64_t kRawEntrySize = 0x18;
 constexpr uint64_t kSectorSize = 0x8000;
@@ -319,7 +323,7 @@ private:
         }
     }
 
-    // Purged data: segments of (offset, size, bytes) over zeros, then a 20-byte hash.
+    // Purged data: segments of (offset, size, bytes) over zeros, then the SHA-1 of the segments.
     static void unpurge(std::span<const uint8_t> in, std::span<uint8_t> out, const char* what) {
         if (in.size() < kPurgeHashSize) fail_format("{}: purged data is truncated", what);
         size_t end = in.size() - kPurgeHashSize, pos = 0;
@@ -332,6 +336,7 @@ private:
             std::memcpy(out.data() + off, in.data() + pos, len);
             pos += len;
         }
+        if (!sha1_matches(in.first(end), &in[end])) fail_format("{} is damaged: its SHA-1 hash does not match", what);
     }
 
     // The group's bytes, decoded into a recycled buffer: every byte of it is written.
@@ -430,12 +435,16 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
     if (file_size < kHeader1Size + kHeader2MinSize) fail_format("{} headers are truncated", kind);
     std::array<uint8_t, kHeader1Size> h1{};
     stream->read(0, h1);
+    if (!sha1_matches(std::span(h1).first(kHeader1HashAt), &h1[kHeader1HashAt]))
+        fail_format("{} header 1 is damaged: its SHA-1 hash does not match", kind);
     uint32_t h2_size = load_be32(&h1[0x0C]);
     uint64_t disc_size = load_be64(&h1[0x24]);
     if (h2_size < kHeader2MinSize || h2_size > 0x10000 || h2_size > file_size - kHeader1Size)
         fail_format("{} disc header size {:#x} is out of range", kind, h2_size);
-    std::array<uint8_t, kHeader2MinSize> h2{};
+    std::vector<uint8_t> h2(h2_size);
     stream->read(kHeader1Size, h2);
+    if (!sha1_matches(h2, &h1[kHeader2HashAt]))
+        fail_format("{} header 2 is damaged: its SHA-1 hash does not match", kind);
 
     uint32_t disc_type = load_be32(&h2[0x00]);
     uint32_t method = load_be32(&h2[0x04]);
@@ -452,6 +461,9 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
     if (disc_type == 2) refuse_later_console();
     if (disc_type != 1) fail_format("{} image has the unknown disc type {}", kind, disc_type);
     if (n_part != 0) fail_format("{} image of an unpartitioned disc lists {} partitions", kind, n_part);
+    // With no partitions the partition table is empty: its hash is that of no bytes.
+    if (!sha1_matches({}, &h2[kPartitionHashAt]))
+        fail_format("{} partition table is damaged: its SHA-1 hash does not match", kind);
     bool method_ok = rvz ? (method == 0 || (method >= 2 && method <= 5)) : method <= 4;
     if (!method_ok) fail_format("{} image uses the unknown compression method {}", kind, method);
     if (disc_size < kBootHeaderSize || disc_size > kMaxDiscSize)
@@ -490,6 +502,10 @@ std::unique_ptr<Image> open_wia(std::shared_ptr<Stream> stream, bool rvz) {
               [](const RawData& a, const RawData& b) { return a.offset < b.offset; });
     for (size_t i = 1; i < image->raw_.size(); ++i)
         if (image->raw_[i].offset < image->raw_[i - 1].end) fail_format("{} raw-data ranges overlap", kind);
+    // Past the last range no group holds data: a disc that claims more would read as zeros.
+    uint64_t covered = image->raw_.empty() ? kDiscHeadSize : image->raw_.back().end;
+    if (disc_size > covered)
+        fail_format("{} disc size {} is larger than the {} bytes its groups hold", kind, disc_size, covered);
 
     uint64_t entry_size = rvz ? 12 : 8;
     std::vector<uint8_t> groups =

@@ -1,5 +1,5 @@
 #include "console/dvd/read_worker.h"
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 
 #include <algorithm>
 
@@ -146,7 +146,7 @@ void ReadWorker::start() {
     if (running) return;
     stop = false;
     uint64_t gen = ++generation;
-    thread = std::thread([this, gen] { read_worker_main(*this, gen); });
+    thread = nimbrel::crash::start_thread([this, gen] { read_worker_main(*this, gen); });
     worker_id = thread.get_id();
     running = true;
     ++live_threads;
@@ -246,7 +246,6 @@ void ReadWorker::execute(const DiscRequest& request) {
 }
 
 void read_worker_main(ReadWorker& w, uint64_t generation) {
-    nimbrel::crash::prepare_thread();
     auto me = std::this_thread::get_id();
     std::unique_lock lock(w.mutex);
     while (!w.stop && w.generation == generation) {

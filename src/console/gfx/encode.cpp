@@ -143,14 +143,14 @@ EfbCopyPlan plan_efb_copy(const RenderPass& pass, bool has_pipeline) {
     return plan;
 }
 
-std::vector<StagingCopy> plan_staging_copies(const Operation& op, CopyProgress& progress) {
-    std::vector<StagingCopy> copies;
+StagingCopies plan_staging_copies(const Operation& op, CopyProgress& progress) {
+    StagingCopies copies;
     for (uint32_t i = 0; i < 4; ++i) {
         uint32_t staged = op.staged[i], copied = progress.copied[i];
         if (staged <= copied) continue;
         uint64_t from = copied & ~uint64_t(3);
         uint64_t to = align_up(staged, 4);
-        copies.push_back({i, from, to - from});
+        copies.copies[copies.count++] = {i, from, to - from};
         progress.copied[i] = staged;
     }
     return copies;

@@ -5,8 +5,9 @@
 
 #include <webgpu/webgpu.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace vantor::gfx {
 
@@ -17,8 +18,18 @@ struct StagingCopy {
     uint64_t length;
     bool operator==(const StagingCopy&) const = default;
 };
+// At most one copy per region, kept in place: the worker plans copies for every operation.
+struct StagingCopies {
+    std::array<StagingCopy, 4> copies{};
+    uint32_t count = 0;
+    const StagingCopy* begin() const { return copies.data(); }
+    const StagingCopy* end() const { return copies.data() + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const StagingCopy& operator[](size_t i) const { return copies[i]; }
+};
 // The copies an operation needs and the progress after them (pure).
-std::vector<StagingCopy> plan_staging_copies(const detail::Operation& op, detail::CopyProgress& progress);
+StagingCopies plan_staging_copies(const detail::Operation& op, detail::CopyProgress& progress);
 
 enum class EfbCopyPath : uint8_t { None, Convert, Blit, Direct };
 struct EfbCopyPlan {

@@ -73,6 +73,28 @@ Operation make_operation(FramePacket& packet, OperationKind kind, uint32_t index
     return op;
 }
 
+void reset_packet(FramePacket& packet) {
+    packet.layout = OutputLayout{};
+    packet.passes.clear();
+    packet.texture_copies.clear();
+    packet.encoder_tasks.clear();
+    packet.readback_jobs.clear();
+    packet.present_resamples.clear();
+    packet.presents.clear();
+    packet.operations.clear();
+    packet.texture_uploads.clear();
+    packet.first_upload = nullptr;
+    for (ByteBuffer* b : {&packet.vertices, &packet.uniforms, &packet.indices, &packet.storage, &packet.texture_data})
+        *b = ByteBuffer();
+    packet.encoder.reset();
+    packet.after_submit.clear();
+    packet.serial = 0;
+    packet.frame_index = 0;
+    packet.staging_index = 0;
+    packet.progress = CopyProgress{};
+    packet.stats = PacketStats{};
+}
+
 void seal_pass(FramePacket& packet, uint32_t index) {
     if (index < packet.passes.size()) packet.passes[index].sealed = 1;
 }

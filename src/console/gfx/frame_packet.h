@@ -245,6 +245,9 @@ struct FramePacket {
 
 } // namespace detail
 
+// A fresh packet's state that keeps its queues' storage for the next frame (a new packet
+// allocates each of its queues anew).
+void reset_packet(detail::FramePacket& packet);
 // Record helpers.
 detail::RenderPass& new_pass(detail::FramePacket& packet);
 RenderTargetLayout render_target_layout_of(const detail::RenderPass& pass);

@@ -2,6 +2,7 @@
 
 #include "console/log/log.h"
 #include "console/thread/thread_setup.h"
+#include "framework/crash/thread_start.h"
 
 #include <atomic>
 #include <thread>
@@ -139,7 +140,7 @@ void start() {
     if (w.running.exchange(true)) return;
     w.queue.reset();
     w.pending = 0;
-    w.thread = std::jthread([](std::stop_token stop) {
+    w.thread = nimbrel::crash::start_jthread([](std::stop_token stop) {
         thread::setup_current({"Vantor render worker", 1, 1});
         thread_main(stop);
     });

@@ -335,7 +335,7 @@ bool begin_frame() {
         return false;
     }
     FramePacket& packet = r.packets[slot];
-    packet = FramePacket{};
+    reset_packet(packet);
     packet.serial = r.packet_serial.fetch_add(1);
     packet.frame_index = r.frame_counter.load();
     packet.staging_index = staging;
@@ -386,7 +386,7 @@ void end_frame(SubmitCallback submit) {
         stats.texture_bytes = ps.texture_bytes;
         if (submit && encoder) submit(encoder.get(), std::move(callbacks));
         for (const present::PresentRequest& request : packet->presents) present::present_target(request);
-        *packet = FramePacket{};
+        reset_packet(*packet);
         r.packet_pool.release(uint32_t(slot));
         prune_bind_groups();
         map_staging_buffer(staging, true);

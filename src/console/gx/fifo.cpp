@@ -9,6 +9,7 @@
 #include "console/gx/command_processor.h"
 #include "console/gx/log.h"
 #include "console/thread/thread_setup.h"
+#include "framework/crash/thread_start.h"
 
 namespace vantor::gx::fifo {
 namespace {
@@ -133,7 +134,7 @@ void shutdown() { stop_processor_thread(); }
 void start_processor_thread() {
     State& s = state();
     if (s.mode != kModeThreaded || s.processor.joinable()) return;
-    s.processor = std::jthread(processor_main);
+    s.processor = nimbrel::crash::start_jthread(processor_main);
 }
 
 void stop_processor_thread() {

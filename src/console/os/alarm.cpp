@@ -12,7 +12,7 @@
 
 #include "console/os/registry.h"
 #include "console/os/time_base.h"
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 
 namespace vantor::os {
 namespace {
@@ -52,10 +52,7 @@ struct Entry {
 class AlarmDispatcher {
 public:
     AlarmDispatcher() {
-        std::thread([this] {
-            nimbrel::crash::prepare_thread();
-            run();
-        }).detach();
+        nimbrel::crash::start_thread([this] { run(); }).detach();
     }
 
     void arm(OSAlarmObject* alarm, int64_t due, const Entry& entry) {

@@ -7,7 +7,7 @@
 #include "console/os/os_fatal.h"
 #include "console/os/registry.h"
 #include "console/os/thread_queue.h"
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 
 namespace vantor::os {
 namespace {
@@ -39,7 +39,6 @@ void init_main_thread_record() {
 }
 
 void thread_body(OSThreadObject* record, NativeThreadState* native, uint64_t epoch, ThreadEntry entry, void* argument) {
-    nimbrel::crash::prepare_thread();
     {
         std::lock_guard lock(native->mutex);
         if (native->epoch == epoch) state_of(record).store(OS_THREAD_STATE_RUNNING);
@@ -118,7 +117,8 @@ int32_t os_resume_thread(OSThreadObject* thread) {
         if (count_of(thread).load() == 0 && native.started == 0 && native.entry != nullptr) {
             if (native.thread.joinable()) fatal("os_resume_thread: the record still holds an attached native thread");
             native.started = 1;
-            native.thread = std::thread(thread_body, thread, &native, native.epoch, native.entry, native.argument);
+            native.thread =
+                nimbrel::crash::start_thread(thread_body, thread, &native, native.epoch, native.entry, native.argument);
             if (thread->attributes & OS_THREAD_ATTR_DETACH) native.thread.detach();
         }
     }

@@ -51,6 +51,16 @@ bool decode_into(ReadStructs& s, Cursor& cursor, DecodedImage& image, std::vecto
                max_texture_dimension());
         return false;
     }
+    // Deflate gives at most 1032 bytes for each byte it reads, so the file bounds the image data
+    // it can hold: a size it cannot hold is refused before anything is allocated for it.
+    constexpr uint64_t kDeflateMaxRatio = 1032;
+    const uint64_t pixel_bits = uint64_t(depth) * png_get_channels(s.png, s.info);
+    const uint64_t least_data = (uint64_t{width} * height * pixel_bits + 7) / 8;
+    if (least_data / kDeflateMaxRatio > cursor.size) {
+        log_at(png_module, VANTOR_LOG_ERROR, "image of {}x{} needs more data than the {} bytes of its file", width,
+               height, cursor.size);
+        return false;
+    }
     png_set_gray_to_rgb(s.png);
     png_set_filler(s.png, 0xFF, PNG_FILLER_AFTER);
     png_set_expand(s.png);

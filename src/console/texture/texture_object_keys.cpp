@@ -30,8 +30,7 @@ std::span<const uint8_t> palette_bytes(const PaletteData& palette) {
 } // namespace
 
 uint32_t base_level_size(const gx::TextureMap& object) {
-    uint64_t n =
-        gx::texture_source_size(gx::record_format(object), gx::record_width(object), gx::record_height(object), 1);
+    uint64_t n = gx::base_level_size(gx::record_format(object), gx::record_width(object), gx::record_height(object));
     return n > UINT32_MAX ? 0 : static_cast<uint32_t>(n);
 }
 

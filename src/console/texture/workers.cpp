@@ -19,6 +19,7 @@
 #include "console/texture/gpu_textures.h"
 #include "console/texture/replacement_loading.h"
 #include "console/thread/thread_setup.h"
+#include "framework/crash/thread_start.h"
 
 namespace vantor::texture {
 
@@ -197,7 +198,7 @@ void start_workers() {
     std::lock_guard lock(q.lock);
     if (!q.workers.empty()) return;
     const uint32_t n = worker_count_for(std::thread::hardware_concurrency(), q.worker_setting);
-    for (uint32_t i = 0; i < n; ++i) q.workers.emplace_back(worker_main, i);
+    for (uint32_t i = 0; i < n; ++i) q.workers.push_back(nimbrel::crash::start_jthread(worker_main, i));
 }
 
 void stop_workers() {

@@ -1,8 +1,11 @@
-// Unaligned big-endian loads and stores (and little-endian loads) over byte buffers: the one
-// helper every reader of console data and file formats uses.
+// Unaligned big-endian loads and stores (and little-endian loads) over byte buffers, and the
+// in-place byte swap of arrays: the one helper every reader of console data and file formats
+// uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nimbrel::bytes {
 
@@ -54,6 +57,23 @@ inline uint32_t load_le32(const void* data) {
 inline uint64_t load_le64(const void* data) {
     const auto* p = static_cast<const uint8_t*>(data);
     return uint64_t{load_le32(p + 4)} << 32 | load_le32(p);
+}
+
+// Reverses the bytes of each of `count` elements of T (16 or 32 bits) at `data`, in place.
+template <typename T>
+inline void swap_in_place(void* data, size_t count) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+    auto* p = static_cast<uint8_t*>(data);
+    for (size_t i = 0; i < count; ++i, p += sizeof(T)) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (sizeof(T) == 2) {
+            v = __builtin_bswap16(v);
+        } else {
+            v = __builtin_bswap32(v);
+        }
+        std::memcpy(p, &v, sizeof v);
+    }
 }
 
 } // namespace nimbrel::bytes

@@ -68,6 +68,8 @@ void install_handler();
 // Gives the calling thread an alternate signal stack, so a stack overflow is still reported.
 // Every long-lived thread the program creates calls this first; it is released at thread exit.
 void prepare_thread();
+// Whether `prepare_thread` gave the calling thread its alternate signal stack.
+bool thread_prepared();
 
 bool describe_address(std::uint64_t address, ModuleInfo& out);
 // Backtrace from a signal context (a ucontext_t); stops at unreadable memory.

@@ -295,6 +295,8 @@ void prepare_thread() {
     t_alt_stack.size = size;
 }
 
+bool thread_prepared() { return t_alt_stack.memory != nullptr; }
+
 void install_handler() {
     static std::atomic<bool> installed{false};
     prepare_thread();

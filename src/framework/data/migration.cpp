@@ -1,16 +1,13 @@
 #include "framework/data/migration.h"
 
 #include "framework/data/paths.h"
+#include "framework/files/file_commit.h"
 #include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace nimbrel::data {
 
@@ -23,24 +20,8 @@ using nimbrel::log::Level;
 using nimbrel::fs::utf8;
 
 std::error_code rename_no_replace(const stdfs::path& from, const stdfs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return {err, std::system_category()};
-    // The filesystem cannot refuse replacement itself: check, then rename.
-    if (target_exists(to)) return std::make_error_code(std::errc::file_exists);
-    std::error_code ec;
-    stdfs::rename(from, to, ec);
-    return ec;
-}
-
-// Writes a file's data, or a folder's entries, through to the disk.
-std::error_code commit(const stdfs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return {errno, std::system_category()};
-    std::error_code ec;
-    if (::fsync(fd) != 0) ec = {errno, std::system_category()};
-    ::close(fd);
-    return ec;
+    const int err = nimbrel::fs::rename_noreplace(from, to);
+    return err == 0 ? std::error_code() : std::error_code(err, std::system_category());
 }
 
 // The copy is on the disk before it returns: it is about to stand in for a source that
@@ -48,15 +29,8 @@ std::error_code commit(const stdfs::path& path, int flags) {
 std::error_code copy_contents(const stdfs::path& from, const stdfs::path& to) {
     std::error_code ec;
     stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
-    if (!ec) ec = commit(to, O_RDONLY);
+    if (!ec) ec = nimbrel::fs::sync_file(to);
     return ec;
-}
-
-// The new name is on the disk before the source goes: else a power cut after the removal
-// could leave neither.
-std::error_code commit_folder_of(const stdfs::path& target) {
-    stdfs::path folder = target.parent_path();
-    return commit(folder.empty() ? stdfs::path(".") : folder, O_RDONLY | O_DIRECTORY);
 }
 
 // The copy goes to a hidden sibling first, so a copy cut short never stands under the
@@ -168,7 +142,9 @@ void migrate_file(const stdfs::path& source, const stdfs::path& target, Migratio
         return;
     }
     ++stats.files;
-    if (std::error_code sync = commit_folder_of(target)) {
+    // The new name is on the disk before the source goes: else a power cut after the removal
+    // could leave neither.
+    if (std::error_code sync = nimbrel::fs::sync_folder_of(target)) {
         // The copy stands, but not yet surely: the source stays and the next launch skips
         // the existing target, so nothing is lost.
         ++stats.failures;
@@ -200,7 +176,7 @@ void migrate_symlink(const stdfs::path& source, const stdfs::path& target, Migra
         return;
     }
     ++stats.symlinks;
-    if (std::error_code sync = commit_folder_of(target)) {
+    if (std::error_code sync = nimbrel::fs::sync_folder_of(target)) {
         ++stats.failures;
         nimbrel::log::log(kDataLogCategory, Level::warning, "Failed to commit migrated symlink '{}': {}", utf8(target),
                           sync.message());

@@ -6,20 +6,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "framework/files/file_commit.h"
 #include "framework/files/replace_file.h"
 
 namespace nimbrel::fs {
 namespace {
 
 std::string system_text(int err) { return std::generic_category().message(err); }
-
-// Committing a file or folder is best effort: the rename is what must be atomic.
-void sync_path(const std::filesystem::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 } // namespace
 
@@ -37,13 +30,13 @@ bool replace_file(const std::filesystem::path& source, const std::filesystem::pa
         error = "Failed to open replacement file: " + system_text(errno);
         return false;
     }
-    if (S_ISREG(st.st_mode)) sync_path(source, O_RDONLY);
+    // Committing the file and the folder is best effort: the rename is what must be atomic.
+    if (S_ISREG(st.st_mode)) (void)sync_file(source);
     if (::rename(source.c_str(), target.c_str()) != 0) {
         error = "Failed to replace file: " + system_text(errno);
         return false;
     }
-    std::filesystem::path folder = target.parent_path();
-    sync_path(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+    (void)sync_folder_of(target);
     return true;
 }
 

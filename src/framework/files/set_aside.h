@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/files/file_commit.h"
+
 namespace nimbrel::fs {
 
 // How many set-aside copies of one file are kept: "<name><suffix>", then "<name><suffix>2"
@@ -24,9 +26,5 @@ std::filesystem::path move_aside_unique(const std::filesystem::path& path, std::
 // Returns the name used, or an empty path with `error` set.
 std::filesystem::path write_aside_unique(const std::filesystem::path& path, std::string_view suffix,
                                          std::string_view bytes, std::string& error);
-
-// Moves `from` to `to` unless something stands at `to`: 0, or an errno value (EEXIST when
-// the target is taken).
-int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace nimbrel::fs

@@ -13,15 +13,6 @@
 namespace nimbrel::fs {
 namespace {
 
-void sync_folder_of(const std::filesystem::path& path) {
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::string all_taken(const std::filesystem::path& path, std::string_view suffix) {
     return "every name from '" + set_aside_name(path, suffix, 1).string() + "' to '" +
            set_aside_name(path, suffix, kSetAsideLimit).string() + "' is taken";
@@ -66,20 +57,6 @@ std::filesystem::path set_aside_name(const std::filesystem::path& path, std::str
     out += std::string(suffix);
     if (n > 1) out += std::to_string(n);
     return out;
-}
-
-int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    // File systems without the no-replace flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) {
-        const int unlink_err = errno;
-        ::unlink(to.c_str());
-        return unlink_err;
-    }
-    return 0;
 }
 
 std::filesystem::path move_aside_unique(const std::filesystem::path& path, std::string_view suffix,

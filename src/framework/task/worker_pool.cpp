@@ -1,6 +1,6 @@
 #include "framework/task/worker_pool.h"
 
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 #include "framework/log/log.h"
 
 #include <exception>
@@ -77,7 +77,8 @@ bool WorkerPool::start_worker() {
     ++live_workers_;
     try {
         std::function<void()> body = [this, record] { worker_main(record); };
-        record->thread = options_.start_thread ? options_.start_thread(std::move(body)) : std::thread(std::move(body));
+        record->thread =
+            options_.start_thread ? options_.start_thread(std::move(body)) : crash::start_thread(std::move(body));
         return true;
     } catch (const std::exception& e) {
         nimbrel::log::log(kTaskLogCategory, Level::error, "Could not start task worker: {}", e.what());
@@ -101,8 +102,6 @@ void WorkerPool::run(QueuedTask& task, const char* where) {
 }
 
 void WorkerPool::worker_main(WorkerThread* record) {
-    // An alternate signal stack, so that a task overflowing this thread's stack is reported.
-    nimbrel::crash::prepare_thread();
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_workers_;

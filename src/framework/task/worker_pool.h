@@ -31,7 +31,8 @@ struct QueuedTask {
 struct PoolOptions {
     std::size_t max_workers = 8;
     std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(30);
-    // Starts a thread running the given body; may throw std::system_error. Empty: std::thread.
+    // Starts a thread running the given body; may throw std::system_error. Empty: the program's
+    // thread start (crash::start_thread).
     std::function<std::thread(std::function<void()>)> start_thread;
 };
 

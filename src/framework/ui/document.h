@@ -49,6 +49,7 @@ public:
     bool set_style_sheet(const std::string& source);
     void toggle();
     void hide_now(bool close);
+    // Pushes `document` shown over this one (not as an overlay), then suspends this one.
     void push_over(std::unique_ptr<Document> document);
 
     Rml::ElementDocument* element() const { return document_; }

@@ -107,7 +107,7 @@ struct Services {
 
     // Interface host and the pre-launch screen. The host's four calls have no stand-ins: the
     // program installs the interface host, tests their fakes.
-    std::function<bool()> ui_init_host;
+    std::function<bool(std::string& why)> ui_init_host;
     std::function<void()> ui_shutdown_host;
     std::function<void(const SDL_Event&)> ui_handle_event;
     std::function<void()> ui_update_host;
@@ -127,6 +127,8 @@ struct Services {
     std::function<void(const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc)>
         prelaunch_refused_disc;
     std::function<void(const std::string& path)> prelaunch_disc_dropped;
+    // Cancels and joins a disc verification still running (the window was closed during it).
+    std::function<void()> prelaunch_stop;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
     // returns at the end of the current frame and start-up shuts everything down.
     std::function<void()> request_quit;

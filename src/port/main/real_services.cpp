@@ -17,6 +17,7 @@
 #include "console/texture/pack_scan.h"
 #include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
+#include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
@@ -38,13 +39,18 @@
 #include "port/main/disc_status.h"
 #include "game/boot.h"
 #include "game/m_message.h"
-#include "game/m_player_services.h"
+#include "console/os/system_calls.h"
+#include "game/game_tables.h"
+#include "game/m_clock.h"
+#include "game/later_parts.h"
+#include "game/later_parts_registry.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
+#include "port/prelaunch/verification.h"
 #include "port/ui_theme/theme.h"
 #include "port/main/no_graphics_notice.h"
 #include "port/ui/catalog.h"
@@ -59,6 +65,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace hmts {
 
@@ -234,11 +241,18 @@ Services program_services() {
     s.ui_theme_background = [] { return ui::theme_background_rgba(); };
     ui::set_tovarin_flag(&tovarin_game_active);
     ui::set_host_theme_calls({&ui::bind_theme, &ui::unbind_theme, &ui::tick_theme});
+    // The dynamic theme follows the game's clock (with the town's own clock setting) once it runs.
+    ui::ThemeHooks theme_hooks;
+    theme_hooks.game_minutes = []() -> std::optional<int> {
+        const int32_t minutes = clock_interface_minutes();
+        return minutes >= 0 ? std::optional<int>(minutes) : std::nullopt;
+    };
+    ui::set_theme_hooks(theme_hooks);
     ui::HostDocuments documents = ui::default_host_documents();
     documents.menu_bar = [] { return std::make_unique<ui::MenuBar>(); };
     ui::set_host_documents(std::move(documents));
     ui::install_port_windows();
-    s.ui_init_host = [] { return ui::init_host(); };
+    s.ui_init_host = [](std::string& why) { return ui::init_host(&why); };
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
@@ -250,7 +264,6 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    // Until the engine's pad handling lands: the pad interface's own reading.
     s.pad_copy_status = [](PadStatus(&out)[4]) {
         PADStatusRecord records[4] = {};
         PADRead(records);
@@ -277,12 +290,25 @@ Services program_services() {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;
     };
+    s.prelaunch_stop = [] { ui::stop_verification(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.
         char rows[4096];
         const char* name = "res/assets/asset_rows.txt";
         assets_set_rows_path(data::resolve_executable_path(name, rows, sizeof rows) ? rows : name);
+#ifdef ORV_TEST_HOOKS
+        // Test builds only: the tests give the rows of their synthetic discs.
+        if (const char* test_rows = std::getenv("ORVELAN_ASSET_ROWS"); test_rows != nullptr && *test_rows != '\0') {
+            assets_set_rows_path(test_rows);
+            nimbrel::log::log("hmts::assets", nimbrel::log::Level::info, "Asset rows from ORVELAN_ASSET_ROWS: {}",
+                              test_rows);
+        }
+#endif
+        assets_set_step("boot_window1_load_assets", bootscreen_load_window1);
+        assets_set_step("boot_window2_load_assets", bootscreen_load_window2);
+        assets_set_step("boot_window3_load_assets", bootscreen_load_window3);
+        assets_set_step("boot_logo_load_assets", bootscreen_load_logo);
         assets_set_step("system_font_load", system_font_load);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
@@ -295,11 +321,19 @@ Services program_services() {
     s.audio_set_master_volume = [](int percent) { audio_set_master_volume(percent); };
     s.audio_buffered_samples = [] { return pc_audio_buffered_samples(); };
     s.audio_active = [] { return pc_audio_active() != 0; };
-    // The player character and the town event flag of group B that the settings observer reads.
-    install_player_actor();
+    // Every game table through its one path; the town event flag of group B that the settings
+    // observer reads.
+    game_tables_install();
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
+    s.block_spawner_request_rescan = [] { ::block_spawner_request_rescan(); };
     s.main2 = [] { main2(); };
-    s.boot_main = [](int argc, char** argv) { return boot_main(argc, argv); };
+    s.boot_main = [](int argc, char** argv) {
+        const int code = boot_main(argc, argv);
+        // What of the parts not built yet the run needed.
+        OSReport("[PC] stand-ins reached: %d\n",
+                 later_parts_reached_report([](const char* line) { OSReport("[PC] stand-in reached: %s\n", line); }));
+        return code;
+    };
     s.texture_load_pack = [](const std::filesystem::path& folder, std::vector<TextureReplacement>& entries) {
         const VantorConfig& config = vantor::layer_config();
         if (config.cacheDirectory)

@@ -239,13 +239,8 @@ int vantor_main(int argc, char** argv) {
     hmts::observe_runtime_settings();
 
     int code = hmts::kExitOk;
-    if (!svc.ui_init_host()) {
-        nimbrel::log::log("hmts::ui", Level::error, "Could not initialize the Vantor host menu");
-        svc.layer_shut_down();
-        hmts::config::shutdown_settings();
-        nimbrel::log::shutdown();
-        return hmts::kExitFailure;
-    }
+    if (std::string why; !svc.ui_init_host(why))
+        nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
 
     if (!data_writable) {
         // Settings, controller profiles and saves would all be lost: the player is told once.
@@ -256,6 +251,9 @@ int vantor_main(int argc, char** argv) {
     }
 
     std::string chosen = choose_disc(launch);
+    // The pre-launch screen is over: a verification it left running is cancelled and joined
+    // before anything it reads shuts down.
+    if (svc.prelaunch_stop) svc.prelaunch_stop();
     if (!chosen.empty()) {
         stdfs::path path = nimbrel::fs::location_path(chosen);
         std::string open_path = path.empty() ? chosen : utf8(path);

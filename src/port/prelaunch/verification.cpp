@@ -1,5 +1,6 @@
 #include "port/prelaunch/verification.h"
 
+#include "framework/crash/thread_start.h"
 #include "framework/fs/location.h"
 #include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
@@ -26,11 +27,6 @@ VerifyFunction& verify_function() {
     return function;
 }
 
-// A job still running at exit is cancelled and joined before the process ends.
-struct JobOwnerAtExit {
-    ~JobOwnerAtExit() { stop_verification(); }
-} job_owner_at_exit;
-
 void discard(nimbrel::ui::Modal& modal) {
     PrelaunchState& state = prelaunch_state();
     state.error_title.clear();
@@ -52,7 +48,7 @@ std::string display_or_path(const std::string& path) {
 void set_verify_function(VerifyFunction function) { verify_function() = std::move(function); }
 
 VerificationJob::VerificationJob(std::string image) : path(std::move(image)) {
-    thread = std::thread([this] { run(); });
+    thread = nimbrel::crash::start_thread([this] { run(); });
 }
 
 VerificationJob::~VerificationJob() {

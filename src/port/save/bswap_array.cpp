@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/bytes/byte_order.h"
 #include "port/save/record_bswap.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -13,23 +14,6 @@ namespace hmts::save {
 namespace {
 
 bool g_use_vector = true;
-
-void swap16_scalar(uint8_t* p, int count) {
-    for (int i = 0; i < count; ++i, p += 2) {
-        const uint8_t t = p[0];
-        p[0] = p[1];
-        p[1] = t;
-    }
-}
-
-void swap32_scalar(uint8_t* p, int count) {
-    for (int i = 0; i < count; ++i, p += 4) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(p, &v, 4);
-    }
-}
 
 #ifdef ORV_BSWAP_SHUFFLE
 bool cpu_has_shuffle() {
@@ -87,9 +71,9 @@ void swap_array(void* elements, int32_t count, int unit) {
     }
 #endif
     if (unit == 2)
-        hmts::save::swap16_scalar(p, count);
+        nimbrel::bytes::swap_in_place<uint16_t>(p, static_cast<size_t>(count));
     else
-        hmts::save::swap32_scalar(p, count);
+        nimbrel::bytes::swap_in_place<uint32_t>(p, static_cast<size_t>(count));
 }
 
 } // namespace

@@ -31,8 +31,6 @@ FileOps& file_ops();
 // Installs the operations (not owned); null returns to the real ones.
 void set_file_ops(FileOps* ops);
 
-// The real no-replace move: renameat2 with RENAME_NOREPLACE, else link and unlink.
-int move_noreplace_posix(const char* from, const char* to);
 // Commits the folder that holds `path`.
 bool sync_parent_folder(const char* path);
 

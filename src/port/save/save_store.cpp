@@ -60,6 +60,13 @@ bool path_exists(const char* path) {
     return ::lstat(path, &st) == 0;
 }
 
+// Whether the file is as long as a whole image: a leftover cut short is an interrupted write,
+// a whole one that fails its checks is damage.
+bool holds_whole_image(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && st.st_size >= static_cast<off_t>(kImageSize);
+}
+
 void sync_folder_of(const char* path) { sync_parent_folder(path); }
 
 // Loads the first of the names that loads; `*loaded_index` receives its place in the list.
@@ -147,6 +154,8 @@ bool settle_leftover(const char* path, const char* leftover) {
             // Recovery's last resort (an all-zero letter or design block) may pick the
             // leftover itself: then it is the town the player has, and it is kept.
             if (std::strcmp(source, leftover) == 0) return promote(path, leftover);
+            // A whole image that is damaged is kept for inspection; a cut one holds nothing.
+            if (holds_whole_image(leftover)) return move_aside(leftover);
             const bool removed = pc_remove_if_present(leftover);
             if (removed) sync_folder_of(path);
             return removed;

@@ -402,9 +402,18 @@ void toNextLand(void) {
     t.keep_valid = false;
     t.destination_selected = false;
 
-    pc_keep_block_write(t.visit_mail, kKeepMailSize, kKeepMail);
-    pc_keep_block_write(t.visit_original, kKeepOriginalSize, kKeepOriginal);
-    pc_keep_block_write(t.visit_diary, kKeepDiarySize, kKeepDiary);
+    const struct {
+        const void* block;
+        uint32_t size;
+        int32_t index;
+    } visit[3] = {{t.visit_mail, kKeepMailSize, kKeepMail},
+                  {t.visit_original, kKeepOriginalSize, kKeepOriginal},
+                  {t.visit_diary, kKeepDiarySize, kKeepDiary}};
+    bool kept = true;
+    for (const auto& v : visit) kept = pc_keep_block_write(v.block, v.size, v.index) && kept;
+    // A missing kept block also stops every save of this town (pc_save_town_to), so no other
+    // town's storage is ever written under its name.
+    if (!kept) OSReport("[PC] toNextLand: kept blocks missing; the town's letters, designs and diary not taken\n");
 }
 
 void pc_restore_travel_player(int32_t mode) {

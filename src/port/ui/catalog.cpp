@@ -1,6 +1,7 @@
 #include "port/ui/catalog.h"
 
 #include "console/rmlui/engine/core.h"
+#include "framework/files/json_bounds.h"
 #include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
 
@@ -64,7 +65,7 @@ bool parse_catalog(const std::filesystem::path& path, Catalog& catalog) {
     if (!files || !files->LoadFile(name, text)) return false;
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(text, nullptr, true, false);
+        root = nimbrel::fs::parse_json_bounded(text, /*ignore_comments=*/false);
         if (!root.is_object()) throw std::runtime_error("catalog root must be an object");
     } catch (const std::exception& e) {
         nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning,

@@ -88,13 +88,19 @@ bool load_fonts() {
     return ok;
 }
 
-bool init_host() {
+bool init_host(std::string* why) {
     HostState& s = state();
     if (s.initialised) return true;
-    if (!vantor::rmlui::is_initialized()) return false;
-    if (!load_fonts()) return false;
+    auto refuse = [why](const char* cause) {
+        if (why) *why = cause;
+        return false;
+    };
+    if (!vantor::rmlui::is_initialized())
+        return refuse("the interface engine is not running (the graphics layer gave it nothing to draw on, or it "
+                      "failed to start)");
+    if (!load_fonts()) return refuse("the bundled interface fonts could not be loaded");
     load_catalogs();
-    if (!nimbrel::ui::init_input()) return false;
+    if (!nimbrel::ui::init_input()) return refuse("the interface input could not be set up");
     nimbrel::ui::set_nav_options({0, true, true});
     if (s.theme.bind) s.theme.bind(vantor::rmlui::get_context());
     vantor::input::LayerDesc desc;
@@ -108,11 +114,6 @@ bool init_host() {
     push_permanent(s.documents.overlay, true, true);
     push_permanent(s.documents.touch_controls, false, true);
     return true;
-}
-
-void push_child_document(nimbrel::ui::Document& parent, std::unique_ptr<nimbrel::ui::Document> document) {
-    nimbrel::ui::push_document(std::move(document), true, false);
-    parent.suspend();
 }
 
 bool host_active() {

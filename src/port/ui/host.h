@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Rml {
 class Context;
@@ -19,7 +20,8 @@ class Context;
 
 namespace hmts::ui {
 
-bool init_host();
+// Starts the host; false when it cannot, with the cause in `why` when given.
+bool init_host(std::string* why = nullptr);
 bool host_active();
 void handle_event(const SDL_Event* event);
 void update_host();
@@ -28,8 +30,6 @@ void log_menu_state();
 bool last_menu_input_from_gamepad();
 bool load_fonts();
 bool menu_input_handler(const vantor::input::Event& event);
-// Pushes `document` shown over `parent` (not as an overlay), then suspends the parent.
-void push_child_document(nimbrel::ui::Document& parent, std::unique_ptr<nimbrel::ui::Document> document);
 
 // What the host calls of the day-and-night theme; a null member does nothing.
 struct HostThemeCalls {

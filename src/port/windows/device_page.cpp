@@ -148,7 +148,7 @@ void ControllerConfigWindow::build_device(Rml::Element* page) {
     touch.label = translate("controller.touch.enabled");
     options.add<BoolButton>(nimbrel::ui::bind(settings.touchControls, std::move(touch)));
     options.add<nimbrel::ui::Button>(translate("controller.touch.edit_layout"))->on_pressed([this] {
-        push_child_document(*this, std::make_unique<TouchControlsEditor>());
+        push_over(std::make_unique<TouchControlsEditor>());
     });
 }
 

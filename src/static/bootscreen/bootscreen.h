@@ -40,6 +40,9 @@ void dvderr_push_screen4(void);
 void initial_menu_init(void);
 void initial_menu_cleanup(void);
 GfxCommand* trademark_logo_push(GfxCommand* cursor, uint8_t alpha);
+// The maker's logo as the boot logo loader fills it: its four vertex records, then its texture.
+inline constexpr uint32_t kTrademarkLogoVertexBytes = 64, kTrademarkLogoTextureBytes = 19552;
+uint8_t* trademark_logo_images(void);
 
 // The boot module's constant lists the screens and the logo call (tests).
 const GfxCommand* bootscreen_setup_list(void);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/os/os_types.h"
+#include "console/pad/pad_types.h"
 
 // Boot-flag bits of word 15 of the reset-preserved application buffer.
 enum : uint32_t {
@@ -44,9 +45,22 @@ struct ResetWatch {
     uint16_t buttons; // the button word being timed
     uint8_t switch_latch;
     uint8_t once;
+    uint8_t running; // started: every engine pad read of the game steps the watch
+    uint8_t mode;
 };
 ResetWatch& reset_watch();
 void reset_watch_init(void);
+// One step of the watch over the four engine pad status records: the reset delay, the console's
+// reset switch and the button combination on port 1.
+void reset_watch_step(const PADStatusRecord* status);
+// Whether the combination is allowed by the boot flags and all of its buttons are in the word.
+bool reset_combination_pressed(uint16_t buttons);
+// Starts the watch on the game's pad reads (once); its mode (0 to 4); the reset kind it reports.
+void reset_watch_start(void);
+void reset_watch_set_mode(int32_t mode);
+int32_t reset_watch_kind(void);
+// After an engine pad read: one watch step over the engine's status records once started.
+void reset_watch_poll(void);
 
 // The older pad layer.
 struct PadCompatStatus {

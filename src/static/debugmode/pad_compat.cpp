@@ -13,14 +13,9 @@
 
 namespace {
 
-constexpr uint16_t kCompatB = 0x0200, kCompatX = 0x0400, kCompatY = 0x0800, kCompatZ = 0x0010, kCompatStart = 0x1000;
-constexpr uint16_t kCombination = kCompatB | kCompatX | kCompatStart;
-constexpr int64_t kResetDelay = 121'500'000;      // 3 s
-constexpr uint32_t kCombinationHold = 20'250'000; // 0.5 s
 constexpr int8_t kNoController = -1, kNotReady = -2;
 
 bool disconnected(int8_t error) { return error == kNoController || error == kNotReady; }
-bool combination_allowed() { return (boot_flags_word() & (kBootFlagDevConsole | kBootFlagResetAllowed)) != 0; }
 
 } // namespace
 
@@ -114,42 +109,9 @@ int32_t pad_compat_start_read(OSMessageQueueObject* queue) {
 }
 
 void pad_compat_read(PadCompatRecord* records) {
-    ResetWatch& w = reset_watch();
-    const int64_t now = pad_compat_now();
-    if (game_reset_state != 0 && now - static_cast<int64_t>(w.time) > kResetDelay) os_request_reset(0);
-
     PADStatusRecord status[4];
     QC_QUTGamePad_copyAllStatus(status);
-
-    if (os_get_reset_switch_state() != 0) {
-        w.switch_latch = 1;
-    } else if (w.switch_latch) {
-        w.switch_latch = 0;
-        QC_QUTGamePad_recalibrate(0xF0000000u);
-        game_reset_state = 1;
-        w.time = static_cast<uint64_t>(now);
-    }
-
-    const PADStatusRecord& port1 = status[1];
-    const uint16_t held = port1.buttons;
-    const bool combination = combination_allowed() && port1.error == 0 && (held & kCombination) == kCombination &&
-                             (held & ~(kCombination | kCompatY | kCompatZ)) == 0;
-    if (!combination) {
-        w.step = 0;
-    } else if (w.step == 0) {
-        w.started = static_cast<uint32_t>(now);
-        w.buttons = held;
-        w.step = 1;
-    } else if (w.step == 1) {
-        if (held != w.buttons) {
-            w.step = 0;
-        } else if (static_cast<uint32_t>(static_cast<uint32_t>(now) - w.started) > kCombinationHold) {
-            w.step = 2;
-            const bool y = (held & kCompatY) != 0, z = (held & kCompatZ) != 0;
-            game_reset_state = y && z ? 5 : (z ? 4 : (y ? 3 : 2));
-            w.time = static_cast<uint64_t>(now);
-        }
-    }
+    reset_watch_step(status);
 
     for (uint8_t port = 0; port < pad_compat_state().port_count; ++port) {
         const PADStatusRecord& in = status[port];
@@ -158,7 +120,7 @@ void pad_compat_read(PadCompatRecord* records) {
             out.error = 8;
             continue;
         }
-        if (combination_allowed() && (in.buttons & kCombination) == kCombination) {
+        if (reset_combination_pressed(in.buttons)) {
             std::memset(&out, 0, sizeof out);
             continue;
         }

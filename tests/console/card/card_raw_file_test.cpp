@@ -501,33 +501,80 @@ TEST_F(RawCard, LegacyImageFourBlocksShortIsRepaired) {
     EXPECT_TRUE(std::equal(legacy.begin(), legacy.end(), repaired.begin()));
     EXPECT_EQ(card.check(), kReady);
 
-    // One of the missing blocks allocated: the file stays short and the block is named.
-    log.clear();
+    // One of the missing blocks allocated, or damaged tables: the block or the damage is named,
+    // and the image, still short, is refused as it is.
     fx::RawCardSpec taken = spec;
     taken.files.push_back({"b", "QHWE", "01", {61}, 2});
     fx::Bytes taken_image = fx::build_raw_card(taken);
     taken_image.resize(taken_image.size() - 4 * 8192);
-    CardRawFile second;
-    load(second, taken_image);
-    EXPECT_TRUE(log.has(VANTOR_LOG_WARNING,
-                        "Not repairing legacy raw card image because missing block 61 is allocated: " + text));
-    EXPECT_EQ(read_all(path).size(), kCard4 - 4 * 8192);
-
-    // Damaged tables: no repair either.
-    log.clear();
     fx::Bytes damaged = legacy;
     damaged[200] ^= 1;
-    CardRawFile third;
-    load(third, damaged);
-    EXPECT_TRUE(log.has(VANTOR_LOG_WARNING, "Not repairing legacy raw card image with invalid metadata: " + text));
+    const std::string short_text = "Raw card image is 491520 bytes, shorter than the 524288 bytes of its 4 Mbit card; "
+                                   "not loaded: " +
+                                   text;
+    for (const auto& [image, warning] :
+         {std::pair{taken_image, "Not repairing legacy raw card image because missing block 61 is allocated: "},
+          std::pair{damaged, "Not repairing legacy raw card image with invalid metadata: "}}) {
+        log.clear();
+        write_all(path, image);
+        CardRawFile unrepaired;
+        unrepaired.init("QHWE", "01");
+        EXPECT_FALSE(unrepaired.load_image(path));
+        EXPECT_TRUE(log.has(VANTOR_LOG_WARNING, warning + text));
+        EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, short_text));
+        EXPECT_EQ(unrepaired.check(), kNoCard);
+        unrepaired.unload_image();
+        EXPECT_EQ(read_all(path), image);
+    }
+}
 
-    // Any other length is left alone without a message.
+// A card cut short anywhere else: the size its header gives is compared with the file's, and
+// the image is refused with an error naming both; the card answers "no card", nothing writes
+// to it, and the file stays byte for byte as it was.
+TEST_F(RawCard, ShortImageIsRefusedAndLeftAsItIs) {
+    fx::RawCardSpec spec;
+    spec.files = {{"a", "QHWE", "01", {5}, 1}, {"late", "QHWE", "01", {60, 61, 62}, 2}};
+    const fx::Bytes full = fx::build_raw_card(spec);
+    const std::string text = vantor::fs::path_to_utf8(path);
+    for (size_t missing : {size_t{1}, size_t{3 * 8192}, size_t{5 * 8192}, kCard4 - 5 * 8192}) {
+        SCOPED_TRACE(missing);
+        const fx::Bytes cut(full.begin(), full.end() - static_cast<std::ptrdiff_t>(missing));
+        write_all(path, cut);
+        log.clear();
+        {
+            CardRawFile card;
+            card.init("QHWE", "01");
+            EXPECT_FALSE(card.load_image(path));
+            EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, "Raw card image is " + std::to_string(cut.size()) +
+                                                      " bytes, shorter than the 524288 bytes of its 4 Mbit card; "
+                                                      "not loaded: " +
+                                                      text));
+            EXPECT_EQ(card.check(), kNoCard);
+            FileHandle handle;
+            EXPECT_EQ(card.open_file("late", handle), kNoCard);
+            std::vector<uint8_t> data(8192, 0x5A);
+            handle = {1, 0};
+            EXPECT_EQ(card.write_file(handle, data.data(), 8192), kNoCard);
+            EXPECT_EQ(card.commit(), kReady); // nothing pending
+        }
+        EXPECT_EQ(read_all(path), cut);
+    }
+
+    // The same for an image held in memory.
     log.clear();
-    fx::Bytes odd(full.begin(), full.end() - 3 * 8192);
-    CardRawFile fourth;
-    load(fourth, odd);
-    EXPECT_TRUE(log.all().empty());
-    EXPECT_EQ(read_all(path).size(), kCard4 - 3 * 8192);
+    CardRawFile memory;
+    memory.init("QHWE", "01");
+    EXPECT_FALSE(memory.load_image_bytes(fx::Bytes(full.begin(), full.end() - 3 * 8192)));
+    EXPECT_TRUE(log.has(VANTOR_LOG_ERROR, "Raw card image is 499712 bytes, shorter than the 524288 bytes of its 4 "
+                                          "Mbit card; not loaded: (memory)"));
+    EXPECT_EQ(memory.check(), kNoCard);
+
+    // The whole image loads.
+    write_all(path, full);
+    CardRawFile card;
+    card.init("QHWE", "01");
+    EXPECT_TRUE(card.load_image(path));
+    EXPECT_EQ(card.check(), kReady);
 }
 
 TEST_F(RawCard, ExportAndImportTsiImages) {

@@ -314,6 +314,27 @@ TEST_F(CoreTest, InterfaceRenderersWaitForAPrimaryTargetAndTheHookRunsOnce) {
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "uiReadyHook"), 0);
 }
 
+// The null backend on an SDL window presents through SDL's renderer: with no present target
+// (SDL's offscreen driver gives its window no surface) the interface comes up at start-up all
+// the same. Any other backend on that window still waits for the target.
+TEST_F(CoreTest, OnTheNullBackendTheInterfaceNeedsNoPresentTarget) {
+    orv::fakes::gfx().primary_target = false;
+    config.surface.surfaceKind = VANTOR_SURFACE_SDL_WINDOW;
+    config.uiReadyHook = &ui_ready;
+    g_device_backend = WGPUBackendType_Null;
+    vantor_start_up(0, nullptr, &config);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "imgui::initialize"), 1);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "uiReadyHook"), 1);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "rmlui::initialize"), 1);
+
+    SetUp();
+    orv::fakes::gfx().primary_target = false;
+    config.surface.surfaceKind = VANTOR_SURFACE_SDL_WINDOW;
+    vantor_start_up(0, nullptr, &config);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "imgui::initialize"), 0);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "rmlui::initialize"), 0);
+}
+
 TEST_F(CoreTest, NoReadyHookWithoutADearImGuiContext) {
     orv::fakes::ui().imgui_initialize_fails = true;
     config.uiReadyHook = &ui_ready;

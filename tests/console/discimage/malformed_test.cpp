@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -41,9 +43,30 @@ fx::WiaOptions rvz(Compression c, fx::Tamper tamper = {}, bool pack = true) {
     return o;
 }
 
+// An edit of an RVZ image; the headers get fresh hashes after it, so that the checks behind
+// the hash checks are what meets the edit.
 Bytes rvz_with(Compression c, const std::function<void(Bytes&)>& edit) {
     Bytes b = fx::write_wia(iso(), rvz(c));
     edit(b);
+    fx::seal_wia_headers(b);
+    return b;
+}
+
+// An edit of a WIA image whose tables and groups are purged (they carry SHA-1 hashes).
+Bytes purged_wia_with(const std::function<void(Bytes&)>& edit) {
+    fx::WiaOptions o = rvz(Compression::purge);
+    o.rvz = false;
+    o.chunk_size = 0x200000;
+    Bytes b = fx::write_wia(iso(), o);
+    edit(b);
+    return b;
+}
+
+// A megabyte of noise that starts with no container's magic word.
+Bytes noise() {
+    Bytes b(1 << 20);
+    std::mt19937 random(75);
+    std::generate(b.begin(), b.end(), [&] { return uint8_t(random()); });
     return b;
 }
 
@@ -96,8 +119,31 @@ std::vector<Case> cases() {
          Phase::open, fmt, "later console"},
         {"later_console_tsz", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 4, 1, 4); }); }, Phase::open, fmt,
          "later console"},
-        {"rvz_truncated_headers", [] { return rvz_with(Compression::zstd, [](Bytes& b) { b.resize(0x60); }); },
+        {"random_megabyte", noise, Phase::open, fmt, "Not a disc image"},
+        {"plain_without_magic", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x1C, 0); }); }, Phase::open, fmt,
+         "no disc magic"},
+        {"rvz_truncated_headers",
+         [] {
+             Bytes b = fx::write_wia(iso(), rvz(Compression::zstd));
+             b.resize(0x60);
+             return b;
+         },
          Phase::open, damaged, "truncated"},
+        {"rvz_partition_hash", [] { return rvz_with(Compression::zstd, [](Bytes& b) { b[kH2 + 0xA0 + 7] ^= 0x10; }); },
+         Phase::open, damaged, "RVZ partition table is damaged"},
+        {"rvz_disc_size_past_groups",
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, 0x24, iso().size() + 0x8000); }); },
+         Phase::open, damaged, "larger than the 3112960 bytes its groups hold"},
+        {"wia_purged_raw_table_hash",
+         [] {
+             return purged_wia_with([](Bytes& b) {
+                 const size_t end = size_t(be64(b, kH2 + 0xB8)) + fx::get_be32(b, kH2 + 0xC0);
+                 b[end - 21] ^= 1; // the table's last byte: the low bit of its group count
+             });
+         },
+         Phase::open, damaged, "Raw-data table is damaged"},
+        {"wia_purged_group_hash", [] { return purged_wia_with([](Bytes& b) { b[0x124 + 8] ^= 1; }); }, Phase::read, fmt,
+         "Group 0 is damaged"},
         {"rvz_chunk_size",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0x0C, 0x1234); }); }, Phase::open,
          damaged, "chunk size"},
@@ -241,6 +287,17 @@ std::vector<Case> cases() {
         {"fst_name_outside",
          [] { return iso_with([](Bytes& b) { fx::put_be32(b, fx::get_be32(b, 0x424) + 12, 0x00FFFFFF); }); },
          Phase::partition, fmt, "name outside"},
+        {"fst_empty_name",
+         [] {
+             return iso_with([](Bytes& b) {
+                 // Entry 1's name offset moved onto the zero that ends its name.
+                 const size_t fst = fx::get_be32(b, 0x424), strings = fst + 12 * size_t(fx::get_be32(b, fst + 8));
+                 const uint32_t word = fx::get_be32(b, fst + 12), name = word & 0xFFFFFF;
+                 const size_t length = std::strlen(reinterpret_cast<const char*>(&b[strings + name]));
+                 fx::put_be32(b, fst + 12, (word & 0xFF000000u) | uint32_t(name + length));
+             });
+         },
+         Phase::partition, fmt, "File-system table entry 1 has an empty name"},
         {"dol_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x420, 0xFFFFFFF0); }); },
          Phase::partition, fmt, "main program image"},
     };
@@ -279,6 +336,38 @@ TEST_P(Malformed, FailsWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Images, Malformed, testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
+
+// Every single-bit flip in the two headers of a WIA and of an RVZ image: the open refuses it,
+// naming the header the flip lies in (a flipped magic word leaves neither a container nor a
+// plain disc), or the image reads as the disc it holds; never as other bytes.
+TEST(Malformed, EveryHeaderBitFlipIsRefusedOrReadsTheDisc) {
+    for (bool is_rvz : {false, true}) {
+        SCOPED_TRACE(is_rvz ? "RVZ" : "WIA");
+        fx::WiaOptions o = rvz(is_rvz ? Compression::zstd : Compression::lzma);
+        o.rvz = is_rvz;
+        const Bytes image = fx::write_wia(iso(), o);
+        const size_t headers = kH2 + fx::get_be32(image, 0x0C);
+        ASSERT_EQ(headers, 0x124u);
+        Bytes got(iso().size());
+        for (size_t bit = 0; bit < headers * 8; ++bit) {
+            Bytes damaged = image;
+            damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+            NodHandle* disc = nullptr;
+            if (orv::test::open_bytes(std::move(damaged), &disc) != NOD_RESULT_OK) {
+                const std::string message = nod_error_message();
+                const std::string expected = bit < 4 * 8     ? "Not a disc image"
+                                             : bit < kH2 * 8 ? std::string(is_rvz ? "RVZ" : "WIA") + " header 1"
+                                                             : std::string(is_rvz ? "RVZ" : "WIA") + " header 2";
+                EXPECT_NE(message.find(expected), std::string::npos) << "bit " << bit << ": " << message;
+                continue;
+            }
+            const int64_t n = nod_read_at(disc, 0, got.data(), got.size());
+            EXPECT_EQ(nod_disc_size(disc), iso().size()) << "bit " << bit;
+            EXPECT_TRUE(n < 0 || (n == int64_t(got.size()) && got == iso())) << "bit " << bit << " read wrong bytes";
+            nod_free(disc);
+        }
+    }
+}
 
 TEST(Malformed, FailingStreamIsAnIoError) {
     std::atomic<int> closes{0};

@@ -6,6 +6,7 @@
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,30 @@ TEST(PngReader, FailuresAreLoggedAndEmpty) {
     log.clear();
     EXPECT_FALSE(read_png_file("/nonexistent/x.png"));
     EXPECT_TRUE(log.contains("failed to open file: /nonexistent/x.png"));
+}
+
+TEST(PngReader, ASizeTheFileCannotHoldIsRefusedBeforeAllocating) {
+    orv::test::LayerLog log;
+    // A 1x1 RGBA file whose header says 8192x8192: 256 MiB of texels from about 70 bytes.
+    auto tiny = orv::fixtures::with_declared_size(
+        orv::fixtures::write_png({.width = 1, .height = 1, .color_type = 6, .pixels = {1, 2, 3, 4}}), 8192, 8192);
+    ASSERT_LT(tiny.size(), 100u);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(decode_png(tiny));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak resident kilobytes grew";
+    EXPECT_TRUE(log.contains("image of 8192x8192 needs more data than the"));
+
+    // Zero texels compress about as far as deflate goes, and still decode.
+    const uint32_t side = 2048;
+    orv::fixtures::PngFile zeros{
+        .width = side, .height = side, .color_type = 6, .pixels = std::vector<uint8_t>(size_t{side} * side * 4, 0)};
+    auto bytes = orv::fixtures::write_png(zeros);
+    ASSERT_GT(zeros.pixels.size() / bytes.size(), 900u) << "the sample is not compressed far enough to matter";
+    auto image = decode_png(bytes);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->data, zeros.pixels);
 }
 
 } // namespace

@@ -180,6 +180,10 @@ TEST(TextureNames, RuntimeKeyOfTextureObjects) {
         {"IA8 8x8", texture_object(at, 8, 8, 3), 8, 8, 3, false, 2 * 2 * 32},
         {"address 0xffff counts as no data", texture_object(0xFFFF, 8, 8, 4), 8, 8, 4, false, 0},
         {"null address", texture_object(0, 8, 8, 9), 8, 8, 9, true, 0},
+        {"Z8 16x8: a copy format, 8x4 tiles", texture_object(at, 16, 8, 17), 16, 8, 17, false, 2 * 2 * 32},
+        {"Z24X8 4x4: 64-byte tiles", texture_object(at, 4, 4, 22), 4, 4, 22, false, 64},
+        {"R4 16x8: 8x8 tiles", texture_object(at, 16, 8, 32), 16, 8, 32, false, 2 * 32},
+        {"Z16L 5x4: partial tiles round up", texture_object(at, 5, 4, 60), 5, 4, 60, false, 2 * 32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

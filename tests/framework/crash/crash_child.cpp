@@ -11,6 +11,7 @@
 
 #include "console/os/thread.h"
 #include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 #include "framework/log/log.h"
 #include "framework/task/task_pool.h"
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
             &record, [](void*) -> void* { return reinterpret_cast<void*>(recurse(0)); }, nullptr, nullptr, 0, 16, 0);
         os_resume_thread(&record);
         os_join_thread(&record, nullptr);
+    }
+    if (scenario == "thread_start_recursion") {
+        nimbrel::crash::start_jthread([] { std::printf("%d\n", recurse(0)); }).join();
     }
     std::fprintf(stderr, "no fault\n");
     return 0;

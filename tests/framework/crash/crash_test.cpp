@@ -180,6 +180,7 @@ TEST(CrashReportProcess, FaultsAreReportedToStandardErrorAndLogFile) {
         {"worker_recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)", "Fault addr:  0x0\n"},
         {"console_thread_recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)",
          "Fault addr:  0x0\n"},
+        {"thread_start_recursion", SIGSEGV, "Reason:      EXCEPTION_STACK_OVERFLOW (0xc00000fd)", "Fault addr:  0x0\n"},
         {"badsp", SIGSEGV, "Reason:      EXCEPTION_ACCESS_VIOLATION (0xc0000005)", "Fault addr:  0x10\n"},
     };
     for (const ChildCase& c : cases) {

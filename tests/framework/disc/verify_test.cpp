@@ -220,11 +220,15 @@ TEST(DiscVerify, PlatformMagic) {
     orv::fixtures::DiscSpec no_magic;
     no_magic.magic = false;
     Bytes image = make_image(no_magic);
+    // The disc-image reader refuses a plain image without the magic word at open; the check
+    // of the header itself answers the same over the plain reader that passes any header through.
     VerifyResult none = identify_stream(SDL_IOFromConstMem(image.data(), image.size()), expected.images());
+    EXPECT_EQ(none.status, VerifyStatus::invalid_image);
+    EXPECT_NE(none.message.find("Not a disc image"), std::string::npos) << none.message;
+    none = identify_stream_with(plain_image_api(), SDL_IOFromConstMem(image.data(), image.size()), expected.images());
     EXPECT_EQ(none.status, VerifyStatus::invalid_image);
     EXPECT_EQ(none.message, "Disc header contains no recognized platform magic");
 
-    // The header check itself, over the plain reader that passes any header through.
     orv::fixtures::put_be32(image, 24, 0x5D1C9EA3);
     VerifyResult later =
         identify_stream_with(plain_image_api(), SDL_IOFromConstMem(image.data(), image.size()), expected.images());

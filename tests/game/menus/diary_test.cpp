@@ -2,6 +2,7 @@
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "menu_window_fixture.h"
+#include "support/log_capture.h"
 
 #include <cstring>
 
@@ -97,6 +98,19 @@ protected:
     }
     diary_record* d() { return static_cast<diary_record*>(menu.overlay.window_data[kSubmenuDiary]); }
     submenu_window_state* w() { return menu.window(kSubmenuDiary); }
+    // A or START, the keyboard typing six characters over the page's start, and the frames until
+    // the confirmation is asked.
+    void rewrite_until_confirmation(const char* six) {
+        frame(0x8000);
+        for (int i = 0; i < 100 && menu.log.starting("set_request").empty(); ++i) frame();
+        menu.open_requested();
+        menu.link_keyboard();
+        std::memcpy(d()->page, six, 6);
+        menu.keyboard.cursor_line = 0;
+        menu.close(kSubmenuKeyboard);
+        for (int i = 0; i < 60 && w()->state != 3; ++i) frame();
+        ASSERT_EQ(w()->state, 3);
+    }
     // Frames until the view stops (at most n).
     void settle(int n = 60) {
         for (int i = 0; i < n && d()->movement != kDiaryStill; ++i) frame();
@@ -265,15 +279,7 @@ TEST_F(DiaryTest, RewriteOpensTheKeyboardOnTheWholePageAndAnswerZeroSaves) {
 TEST_F(DiaryTest, AnswerOneReopensTheKeyboardWithoutSaving) {
     keep_page(0, 4, "before");
     open(0, 0, 4);
-    frame(0x8000);
-    for (int i = 0; i < 100 && menu.log.starting("set_request").empty(); ++i) frame();
-    menu.open_requested();
-    menu.link_keyboard();
-    std::memcpy(d()->page, "after ", 6);
-    menu.keyboard.cursor_line = 0;
-    menu.close(kSubmenuKeyboard);
-    for (int i = 0; i < 60 && w()->state != 3; ++i) frame();
-    ASSERT_EQ(w()->state, 3);
+    rewrite_until_confirmation("after ");
     menu.open_requested();
     menu.close(kSubmenuConfirm, 1);
     menu.log.clear();
@@ -288,6 +294,26 @@ TEST_F(DiaryTest, AnswerOneReopensTheKeyboardWithoutSaving) {
     EXPECT_EQ(menu.log.starting("set_request"), std::vector<std::string>{"set_request(10,5,0,192)"});
     const std::vector<uint8_t> block = kept();
     EXPECT_EQ(std::memcmp(block.data() + 2 + 4 * 992, "before", 6), 0);
+}
+
+// A page that cannot be written (no kept block) is not saved: no sharing question, the window
+// closes with the refusal sound and the failure is reported.
+TEST_F(DiaryTest, AnswerZeroWithoutTheKeptBlockAsksNoQuestion) {
+    keep_page(1, 2, "before");
+    open(0, 1, 2);
+    rewrite_until_confirmation("lost  ");
+    hmts::save::reset_save_layer();
+    menu.open_requested();
+    menu.close(kSubmenuConfirm, 0);
+    menu.log.clear();
+    fakes.log.clear();
+    orv::test::LogCapture log;
+    frame();
+    EXPECT_TRUE(menu.log.starting("set_request").empty());
+    EXPECT_EQ(sounds(4106), 1);
+    EXPECT_TRUE(menu.log.has("slide_start(27,2)"));
+    EXPECT_TRUE(log.contains("[PC] kept block 2: save failed!"));
+    EXPECT_NE(w()->state, 2); // not waiting for the question
 }
 
 TEST_F(DiaryTest, PointerClicksAndWheel) {

@@ -3,6 +3,7 @@
 #include "game/m_letter_storage.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
+#include "support/log_capture.h"
 
 #include <cmath>
 #include <cstring>
@@ -129,6 +130,24 @@ TEST_F(LetterStorageTest, OtherEndingsLeaveTheBlockAndRestoreTheCarriedLetters) 
     letter_storage_destruct(&menu.manager);
     EXPECT_EQ(kept(), original);
     EXPECT_EQ(carried()[kMailStatus], 1);
+}
+
+// An answer 0 whose write fails stores nothing: the filed letter comes back to the player, the
+// refusal sounds and the failure is reported.
+TEST_F(LetterStorageTest, AnswerZeroThatCannotBeWrittenGivesTheLettersBack) {
+    open();
+    file_first_letter();
+    hmts::save::reset_save_layer(); // the kept blocks are gone
+    fakes.log.clear();
+    orv::test::LogCapture log;
+    answer(0);
+    EXPECT_TRUE(menu.log.has("open_window(17)"));
+    EXPECT_EQ(s()->written, 0);
+    EXPECT_EQ(sounds(4106), 1);
+    EXPECT_TRUE(log.contains("[PC] kept block 1: save failed!"));
+    letter_storage_destruct(&menu.manager);
+    EXPECT_EQ(carried()[kMailStatus], 1);
+    EXPECT_EQ(std::memcmp(carried() + kMailBody, "mine", 4), 0);
 }
 
 TEST_F(LetterStorageTest, SubWindowsReturnToTheirStates) {

@@ -1,14 +1,13 @@
-// The whole program on a synthetic disc: on the test X server (the null graphics backend; the
-// interface needs a window surface, which SDL's offscreen driver does not give it), a fixed date
+// The whole program on a synthetic disc: without a window system (SDL's offscreen driver and the
+// null graphics backend, so it needs no X server), a fixed date
 // and time from --time and --date, the frame clock stepping exactly 1/60 s per frame
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
 // title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
-// no error logged.
+// no error logged. It prints the stand-ins of the parts not built yet that the run reached; each
+// must be one the census lists as waiting.
 #include "fixtures/disc_builder.h"
-#include "fixtures/rarc_builder.h"
-#include "support/game/game_harness.h"
-#include "fixtures/szs_encoders.h"
+#include "fixtures/game_disc.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -40,26 +39,12 @@ std::string read_file(const stdfs::path& p) {
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     orv::test::TempDir home{"walk"};
-    fx::DiscSpec spec = fx::edge_case_disc();
-    for (fx::DiscFile& file : spec.files) {
-        if (file.path == "/COPYDATE") file.data = fx::Bytes{'2', '0', '0', '3', '/', '1', '2', '/', '2', '4'};
-        if (file.path == "/static.str") file.data = fx::Bytes(64, 0);
-    }
-    spec.files.push_back({"/brakona.rel.szs", fx::yaz0_encode(fx::compressible_bytes(3, 0x4000)), 0x220000});
-    // The two data archives with the 76 resources (synthetic bytes) and an empty 8-bit archive.
-    const orv::game_test::ResourceArchives archives = orv::game_test::resource_archives();
-    spec.files.push_back({"/brakon_1st.arc", archives.first, std::nullopt});
-    spec.files.push_back({"/brakon_2nd.arc", archives.second, std::nullopt});
-    spec.image_size = 0;
-    fx::RarcSpec tovarin;
-    tovarin.root = "tovarin";
-    spec.files.push_back({"/tovarin.arc", fx::build_rarc(tovarin), std::nullopt});
-    const fx::Bytes image = fx::build_disc_image(spec);
+    const fx::Bytes image = fx::build_disc_image(fx::game_disc());
     const stdfs::path disc = home / "disc.iso";
     std::ofstream(disc, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    std::ofstream(home / "rows.txt") << fx::game_asset_rows();
     stdfs::create_directories(home / "data");
     std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
     const XXH128_hash_t digest = XXH3_128bits(image.data(), image.size());
@@ -73,9 +58,10 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     // output gained since the last look, ten times a second, and starts no process to do so.
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
-        "exec env HOME='" + home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
-        "' ORVELAN_ACCEPTED_DISC=" + accepted +
-        " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "rows.txt").string() + "'" +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
         "' --time 7:00 --date 12/24/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
     const pid_t pid = fork();
@@ -169,6 +155,21 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
               (std::vector<std::string>{"1", "2", "3", "4", "5", "1"}))
         << out;
     EXPECT_FALSE(has(out, "tovarin.arc mount failed")) << out;
+    // The rows and the fixed loaders found every asset in the disc's images.
+    EXPECT_TRUE(has(out, "Asset pass done: 14 rows, 0 missing")) << out;
+    EXPECT_FALSE(has(out, "ASSET MISSING")) << out;
+    // The stand-ins reached, reported at the end of the run: each waits on the census list.
+    EXPECT_TRUE(has(out, "[PC] stand-ins reached: ")) << out;
+    std::ifstream list_in(ORV_WAITING_SLOTS);
+    ASSERT_TRUE(list_in.is_open());
+    std::string listed((std::istreambuf_iterator<char>(list_in)), {});
+    const std::string marker = "[PC] stand-in reached: ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const std::string line = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
+        std::printf("stand-in reached: %s\n", line.c_str());
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_TRUE(has("\n" + listed, "\n" + name + " ")) << name << " is not on the waiting list";
+    }
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }

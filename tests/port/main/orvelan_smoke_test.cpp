@@ -1,7 +1,6 @@
 // Runs the real program on the null graphics backend, with a temporary home and --user-dir, and
-// checks exit codes, files and log lines. Runs that go past the interface start need a window
-// the interface can draw into: they use the test X server (SDL's offscreen driver gives the null
-// backend no surface, so the interface cannot start there).
+// checks exit codes, files and log lines. Most runs use the test X server; one runs without any
+// window system, on SDL's offscreen driver.
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +34,10 @@ std::string read_file(const stdfs::path& p) {
 
 class Smoke : public testing::Test {
 protected:
-    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11") {
-        // A run that reaches the pre-launch screen quits there, unless `env` scripts it otherwise.
-        std::string cmd = "env ORVELAN_PRELAUNCH_SCRIPT=quit " + env + " ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
+    // A run that reaches the pre-launch screen follows `script` there (by default it quits).
+    Outcome run(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=x11",
+                const std::string& script = "quit") {
+        std::string cmd = "env " + env + " ORVELAN_PRELAUNCH_SCRIPT='" + script + "' ORVELAN_NO_UPDATE_CHECK=1 HOME='" +
                           home.path().string() + "' XDG_DATA_HOME='" + (home / "xdg").string() +
                           "' SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' " + args + " >'" + (home / "out.txt").string() +
                           "' 2>'" + (home / "err.txt").string() + "'";
@@ -148,7 +148,7 @@ TEST_F(Smoke, AReadOnlyDataFolderIsToldOnScreen) {
         }
     } unseal{fd, flags};
     if (!sealed) GTEST_SKIP() << "this file system cannot make a folder immutable here";
-    Outcome o = run(user_dir(), "SDL_VIDEODRIVER=x11 ORVELAN_PRELAUNCH_SCRIPT='wait=5;quit'");
+    Outcome o = run(user_dir(), "SDL_VIDEODRIVER=x11", "wait=5;quit");
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "The data folder " + (home / "data").string() +
@@ -159,6 +159,20 @@ TEST_F(Smoke, AReadOnlyDataFolderIsToldOnScreen) {
          at = all.find("Notice shown: Data Folder Is Read-Only", at + 1))
         ++shown;
     EXPECT_EQ(shown, 1) << all;
+}
+
+// Without a window system (no X server, SDL's offscreen driver, whose window has no surface):
+// the graphics fall back to the null backend, the interface starts on it and the pre-launch
+// screen runs frames, here three before it quits.
+TEST_F(Smoke, RunsOnTheOffscreenDriverWithoutAWindowSystem) {
+    Outcome o = run(user_dir(), "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", "wait=2;quit");
+    ASSERT_FALSE(o.signalled) << o.err;
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    const std::string all = o.out + o.err;
+    EXPECT_FALSE(has(all, "Could not initialize the Vantor host menu")) << all;
+    EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: wait=2")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
 }
 
 TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {

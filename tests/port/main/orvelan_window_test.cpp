@@ -2,6 +2,7 @@
 // lavapipe): without a disc, with a synthetic disc that the run is told to accept, and with discs
 // it refuses. Each run keeps the last picture its window showed in the test's output folder.
 #include "console/core/x11_window_pixels.h"
+#include "fixtures/game_disc.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,9 @@ protected:
 
     // Runs the program with `args` and extra environment, watching the window it maps: the
     // server is held while each picture is read, so the window cannot go away half-read. With
-    // `interrupt_after`, a program still running then is interrupted as a user's Ctrl+C would.
+    // `interrupt_after`, a program still running then is interrupted as a user's Ctrl+C would;
+    // so is one for which `stop_when_` answers true. A program still running after `limit_` is
+    // killed.
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                 const std::string& shot_name, std::chrono::seconds interrupt_after = std::chrono::seconds(0)) {
         const stdfs::path out_file = home_ / (shot_name + ".out"), err_file = home_ / (shot_name + ".err");
@@ -106,7 +109,7 @@ protected:
         Window window = 0;
         int status = 0;
         const auto started = std::chrono::steady_clock::now();
-        const auto deadline = started + std::chrono::seconds(120);
+        const auto deadline = started + limit_;
         bool interrupted = false;
         // A newly mapped window is read as soon as it shows, then every kReadEvery: reading more
         // often only takes the X server and the processors from the program watched.
@@ -147,15 +150,16 @@ protected:
             }
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
-            if (interrupt_after.count() > 0 && !interrupted &&
-                std::chrono::steady_clock::now() > started + interrupt_after) {
+            if (!interrupted &&
+                ((interrupt_after.count() > 0 && std::chrono::steady_clock::now() > started + interrupt_after) ||
+                 (stop_when_ && stop_when_()))) {
                 kill(child, SIGINT);
                 interrupted = true;
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(child, SIGKILL);
                 waitpid(child, &status, 0);
-                ADD_FAILURE() << "the program did not end within two minutes";
+                ADD_FAILURE() << "the program did not end within " << limit_.count() << " s";
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -187,6 +191,8 @@ protected:
     std::function<void(const orv::test::WindowPixels&)> on_shot_;
     // When set, windows of other programs are handed here (window, program name) and not read.
     std::function<void(Window, const std::string&)> on_other_window_;
+    std::function<bool()> stop_when_;
+    std::chrono::seconds limit_{120};
     orv::test::TempDir home_{"program-window"};
 };
 
@@ -570,6 +576,98 @@ TEST_F(ProgramWindow, SelectDiscOpensTheFilePicker) {
     EXPECT_TRUE(has(all, "Pre-launch script step: select")) << all;
     ASSERT_FALSE(pickers.empty()) << "no picker window appeared\n" << all;
     EXPECT_EQ(pickers.front(), "zenity");
+}
+
+// A rectangle of the game's 320 x 240 screen (origin at its centre, y up) and the share of a
+// picture's pixels in it that are near one colour. The game's screen is the largest 4:3
+// rectangle centred in the window.
+struct GameRect {
+    int left, right, bottom, top;
+};
+double share_near(const orv::test::WindowPixels& shot, GameRect r, std::uint32_t rgb, int tolerance) {
+    const double scale = std::min(shot.width / 320.0, shot.height / 240.0);
+    const double x0 = (shot.width - 320 * scale) / 2, y0 = (shot.height - 240 * scale) / 2;
+    const int px0 = int(x0 + (r.left + 160) * scale), px1 = int(x0 + (r.right + 160) * scale);
+    const int py0 = int(y0 + (120 - r.top) * scale), py1 = int(y0 + (120 - r.bottom) * scale);
+    const int cr = int(rgb >> 16), cg = int((rgb >> 8) & 0xFF), cb = int(rgb & 0xFF);
+    int near = 0, all = 0;
+    for (int y = std::max(py0, 0); y < std::min(py1, int(shot.height)); ++y)
+        for (int x = std::max(px0, 0); x < std::min(px1, int(shot.width)); ++x) {
+            const std::uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + std::size_t(x)) * 3];
+            near += std::abs(p[0] - cr) <= tolerance && std::abs(p[1] - cg) <= tolerance &&
+                    std::abs(p[2] - cb) <= tolerance;
+            ++all;
+        }
+    return all != 0 ? double(near) / all : 0.0;
+}
+
+// The synthetic game disc with its asset rows, played from the start: the asset pass fills
+// everything, both data archives mount, the first title goes straight to the first demo and the
+// second title shows the maker's logo that the boot logo loader read from the disc's main program
+// image. The title draws it in red (220, 0, 0) with the texture as its opacity: the left half of
+// the logo's quad is red, the right half (clear texels) and the screen around it stay black.
+TEST_F(ProgramWindow, TheTitleDrawsTheLogoOfTheSyntheticDisc) {
+    namespace fx = orv::fixtures;
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const stdfs::path rows = home_ / "rows.txt";
+    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json")
+        << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
+
+    constexpr int kInset = 4; // game pixels kept clear of the edges, where filtering blends
+    constexpr int kMiddle = fx::kGameLogoLeft + (fx::kGameLogoRight - fx::kGameLogoLeft) *
+                                                    int(fx::kGameLogoOpaqueColumns) / int(fx::kGameLogoWidth);
+    const GameRect opaque{fx::kGameLogoLeft + kInset, kMiddle - kInset, fx::kGameLogoBottom + kInset,
+                          fx::kGameLogoTop - kInset};
+    const GameRect clear{kMiddle + kInset, fx::kGameLogoRight - kInset, fx::kGameLogoBottom + kInset,
+                         fx::kGameLogoTop - kInset};
+    const GameRect around[] = {
+        {fx::kGameLogoLeft, fx::kGameLogoRight, fx::kGameLogoTop + 8, fx::kGameLogoTop + 40},
+        {fx::kGameLogoLeft, fx::kGameLogoRight, fx::kGameLogoBottom - 40, fx::kGameLogoBottom - 8},
+        {fx::kGameLogoLeft - 40, fx::kGameLogoLeft - 8, fx::kGameLogoBottom, fx::kGameLogoTop},
+        {fx::kGameLogoRight + 8, fx::kGameLogoRight + 40, fx::kGameLogoBottom, fx::kGameLogoTop},
+    };
+    constexpr std::uint32_t kLogoRed = 0xDC0000, kBlack = 0x000000;
+    // The picture with the most of the logo is kept; the run ends once the logo was seen whole,
+    // else after five minutes (the first demo alone runs for a minute of the game's time).
+    double best = -1.0;
+    orv::test::WindowPixels screen;
+    bool seen = false;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        const double red = share_near(shot, opaque, kLogoRed, 24);
+        if (red <= best) return;
+        best = red;
+        screen = shot;
+        bool dark = share_near(shot, clear, kBlack, 24) > 0.95;
+        for (const GameRect& r : around) dark = dark && share_near(shot, r, kBlack, 24) > 0.95;
+        seen = seen || (red > 0.95 && dark);
+    };
+    stop_when_ = [&] { return seen; };
+    limit_ = std::chrono::seconds(360);
+    std::vector<std::string> args = user_dir();
+    args.insert(args.end(), {"--framelimit", "0", disc.string()});
+    Outcome o = run(args,
+                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
+                     {"ORVELAN_ASSET_ROWS", rows.string()},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "title-logo", std::chrono::seconds(300));
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (screen.width != 0) save_ppm(screen, output_ / "title-logo-screen.ppm");
+    expect_clean_run(o);
+    EXPECT_EQ(o.exit_code, 0);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "Asset pass done: 14 rows, 0 missing")) << all;
+    EXPECT_FALSE(has(all, "ASSET MISSING")) << all;
+    EXPECT_TRUE(has(all, "brakon_1st.arc mounted successfully")) << all;
+    EXPECT_TRUE(has(all, "brakon_2nd.arc mounted successfully")) << all;
+    EXPECT_TRUE(has(all, "[PC] title demo 2")) << all;
+    ASSERT_GT(screen.width, 0u) << "no picture was read";
+    EXPECT_TRUE(seen) << "best picture: " << share_near(screen, opaque, kLogoRed, 24)
+                      << " of the logo's left half red, " << share_near(screen, clear, kBlack, 24)
+                      << " of its right half black";
 }
 
 } // namespace

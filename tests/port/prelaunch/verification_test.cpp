@@ -2,6 +2,7 @@
 // cancelling, a new pick while a job runs, a throwing worker, and a modal destroyed mid-job.
 #include "prelaunch_fixture.h"
 
+#include "framework/crash/crash.h"
 #include "framework/fs/location.h"
 #include "framework/ui/document_stack.h"
 #include "framework/ui/modal.h"
@@ -171,6 +172,19 @@ TEST_F(Verification, AThrowingWorkerGivesTheUnknownText) {
     store_verification_result(*done);
     EXPECT_EQ(prelaunch_state().error_text, escape_rml(translate("prelaunch.verification.error.unknown")));
     EXPECT_FALSE(take_finished_verification());
+}
+
+// The job's thread has its alternate signal stack, so a fault while reading the image is reported.
+TEST_F(Verification, TheJobRunsWithItsCrashStack) {
+    std::atomic<int> prepared{-1};
+    set_verify_function([&](const std::string&, nimbrel::disc::VerifyProgress&, disc::DiscIdentity&) {
+        prepared = nimbrel::crash::thread_prepared() ? 1 : 0;
+        return disc::kVerified;
+    });
+    start_verification("/images/any.iso");
+    ASSERT_TRUE(orv::test::wait_for([] { return active_verification->finished.load(); }));
+    EXPECT_EQ(prepared.load(), 1);
+    stop_verification();
 }
 
 // A modal closed by the framework while its job runs hands the job to a new modal on the next

@@ -207,6 +207,22 @@ TEST_F(SaveStore, DamagedOrUnreadableLeftoversAreSettledWithoutBlockingSaves) {
     EXPECT_EQ(read_bytes(P + ".write.bad2"), orv::fixtures::Bytes(5000, 'W'));
     EXPECT_EQ(read_bytes(P + ".bak1"), orv::fixtures::Bytes(5000, 'P'));
     EXPECT_EQ(generation_of(P), 5u);
+
+    // Whole (every byte written) but with both save blocks failing their checksums, beside a
+    // good P: not a write cut short but damage, so it is kept under the next free name.
+    orv::fixtures::TownSaveSpec spec;
+    spec.generation = 9;
+    orv::fixtures::Bytes whole = orv::fixtures::build_town_save(spec);
+    whole[orv::fixtures::TownSaveLayout::kMain + 0x100] ^= 0xFF;
+    whole[orv::fixtures::TownSaveLayout::kBackup + 0x100] ^= 0xFF;
+    write_bytes(P + ".write", whole);
+    ASSERT_TRUE(Generation(dir.path(), 6).write_to(P));
+    EXPECT_EQ(read_bytes(P + ".write.bad3"), whole);
+    EXPECT_TRUE(log.contains("[PC] TSI save: leftover '" + P + ".write' is not a usable save; moved aside to '" + P +
+                             ".write.bad3'"));
+    EXPECT_FALSE(exists(".write"));
+    EXPECT_EQ(generation_of(P), 6u);
+    EXPECT_EQ(generation_of(P + ".bak1"), 5u);
 }
 
 TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
@@ -245,10 +261,10 @@ TEST_F(SaveStore, WriteFailuresKeepEarlierImages) {
 TEST_F(SaveStore, NoReplaceMoveNeverOverwrites) {
     write_bytes(dir / "a", {1});
     write_bytes(dir / "b", {2});
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "b").c_str()), EEXIST);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "b").c_str()), EEXIST);
     EXPECT_EQ(read_bytes(dir / "b"), orv::fixtures::Bytes{2});
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "c").c_str()), 0);
-    EXPECT_EQ(hmts::save::move_noreplace_posix((dir / "a").c_str(), (dir / "d").c_str()), ENOENT);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "c").c_str()), 0);
+    EXPECT_EQ(hmts::save::FileOps().move_noreplace((dir / "a").c_str(), (dir / "d").c_str()), ENOENT);
     EXPECT_TRUE(pc_move_if_vacant((dir / "missing").c_str(), (dir / "b").c_str()));
     EXPECT_FALSE(pc_move_if_vacant((dir / "c").c_str(), (dir / "b").c_str()));
     EXPECT_TRUE(pc_remove_if_present((dir / "missing").c_str()));

@@ -79,11 +79,21 @@ TEST_F(Catalogs, FileRulesAndStartUpWarnings) {
          {"Could not parse translation catalog '" + path + "': ", unavailable},
          {}},
         {"missing file", nullptr, false, {unavailable}, {}},
+        // A hand-edited or damaged catalogue nesting deeper than any file of ours is refused as
+        // broken before the parser recurses through it.
+        {"nested 100000 deep",
+         nullptr,
+         false,
+         {"Could not parse translation catalog '" + path + "': objects and arrays nest deeper than 64 levels",
+          unavailable},
+         {}},
     };
+    const std::string deep = "{\"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir_ / path);
         if (c.text) write_file(path, c.text);
+        if (std::string(c.name) == "nested 100000 deep") write_file(path, deep);
         LogCapture log;
         load_catalogs();
         std::vector<std::string> warnings;

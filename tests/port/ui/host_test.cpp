@@ -186,18 +186,21 @@ TEST_F(Host, CallsBeforeStartUpOrAfterShutdownDoNothing) {
 TEST_F(Host, StartUpRefusals) {
     // A missing face: every face is tried, the error is logged and start-up ends.
     std::filesystem::remove(dir_ / "res/fonts/OpenSans-Bold.ttf");
+    std::string why;
     {
         LogCapture log;
-        EXPECT_FALSE(init_host());
+        EXPECT_FALSE(init_host(&why));
         EXPECT_TRUE(log.contains("Could not load the bundled Hollowmere UI fonts"));
+        EXPECT_EQ(why, "the bundled interface fonts could not be loaded");
         EXPECT_FALSE(host_active());
         EXPECT_EQ(g_theme.binds, 0);
     }
-    // The interface backend down: refused without a word.
+    // The interface backend down: refused without a word, the cause given to the caller.
     vantor::rmlui::shutdown();
     LogCapture log;
-    EXPECT_FALSE(init_host());
+    EXPECT_FALSE(init_host(&why));
     EXPECT_TRUE(log.records().empty());
+    EXPECT_EQ(why.rfind("the interface engine is not running", 0), 0u) << why;
     vantor::rmlui::initialize(orv_test::g_world.window);
 }
 

@@ -28,9 +28,10 @@ class DvdPort : public ::testing::Test {
 protected:
     void SetUp() override {
         vantor::dvd::reset_for_testing();
+        const orv::fixtures::ResourceArchives archives = engine_test::data_resource_archives();
         orv::fixtures::DiscSpec spec;
-        spec.files = {{"/brakon_1st.arc", engine_test::data_resource_archive(0, 23)},
-                      {"/brakon_2nd.arc", engine_test::data_resource_archive(24, 75)},
+        spec.files = {{"/brakon_1st.arc", archives.first},
+                      {"/brakon_2nd.arc", archives.second},
                       {"/text.bin", orv::fixtures::pattern_bytes(3, 120)}};
         const Bytes image = orv::fixtures::build_disc_image(spec);
         const auto path = temp / "disc.iso";

@@ -2,19 +2,16 @@
 
 #include "console/config/layer_config.h"
 #include "console/os/memory.h"
-#include "fixtures/rarc_builder.h"
+#include "fixtures/resource_archives.h"
 #include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/Qsystem/qw_archives.h"
 
 namespace engine_test {
 
-orv::fixtures::Bytes data_resource_archive(int first, int last) {
-    orv::fixtures::RarcSpec spec;
-    spec.root = "data";
-    for (int n = first; n <= last; ++n)
-        spec.files.push_back(
-            {std::string("data/") + qw_data_resource_name(n), orv::fixtures::Bytes(32 + n, static_cast<uint8_t>(n))});
-    return orv::fixtures::build_rarc(spec);
+orv::fixtures::ResourceArchives data_resource_archives() {
+    std::map<int, orv::fixtures::Bytes> contents;
+    for (int n = 0; n < kDataResourceCount; ++n) contents[n] = orv::fixtures::Bytes(32 + n, static_cast<uint8_t>(n));
+    return orv::fixtures::resource_archives(contents);
 }
 
 QKRExpHeap* root(uint32_t memory_size) {

@@ -10,13 +10,12 @@
 class QKRAram;
 #include "static/Qsystem/report_channel.h"
 
-#include "fixtures/byte_writer.h"
+#include "fixtures/resource_archives.h"
 
 namespace engine_test {
 
-// A RARC archive under "data" holding data resources first to last (numbers as in the game's
-// table), resource n being 32 + n bytes of the value n.
-orv::fixtures::Bytes data_resource_archive(int first, int last);
+// The two data archives with resource n being 32 + n bytes of the value n.
+orv::fixtures::ResourceArchives data_resource_archives();
 
 class RecordingConsole : public QUTConsoleOutput {
 public:

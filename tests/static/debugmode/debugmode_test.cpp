@@ -246,6 +246,29 @@ TEST_F(ResetCombination, HeldHalfASecondSetsTheKindByItsExtraButtons) {
     }
 }
 
+// Once started (the game's pad manager does so), the watch runs after every engine pad read of
+// the game, without the older pad layer's read; before that, a held combination does nothing.
+TEST_F(ResetCombination, StartedWatchFiresOnTheGamesPadReads) {
+    const auto poll = [](uint16_t buttons) {
+        fake.next[1].buttons = buttons;
+        QUTGamePad::read_all();
+        reset_watch_poll();
+    };
+    poll(kCombo | kCZ);
+    g_now += 30'000'000;
+    poll(kCombo | kCZ);
+    EXPECT_EQ(reset_watch_kind(), 0);
+
+    reset_watch_start();
+    reset_watch_set_mode(4);
+    EXPECT_EQ(reset_watch().mode, 4);
+    poll(kCombo | kCZ);
+    g_now += 20'250'001;
+    poll(kCombo | kCZ);
+    EXPECT_EQ(reset_watch_kind(), 4);
+    EXPECT_EQ(game_reset_state, 4);
+}
+
 TEST_F(ResetCombination, ChangingTheButtonsRestartsAndAButtonCancels) {
     read(kCombo);
     g_now += 10'000'000;

@@ -52,9 +52,9 @@ int brightest(const Image& image, int x0, int y0, int x1, int y1) {
 
 TEST_F(EngineFrameImage, StartUpArchivesTextAndFadeReachTheImage) {
     if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    const orv::fixtures::ResourceArchives archives = engine_test::data_resource_archives();
     orv::fixtures::DiscSpec spec;
-    spec.files = {{"/brakon_1st.arc", engine_test::data_resource_archive(0, 23)},
-                  {"/brakon_2nd.arc", engine_test::data_resource_archive(24, 75)}};
+    spec.files = {{"/brakon_1st.arc", archives.first}, {"/brakon_2nd.arc", archives.second}};
     const Bytes disc = orv::fixtures::build_disc_image(spec);
     orv::test::TempDir temp{"engine_frame"};
     const auto path = temp / "disc.iso";

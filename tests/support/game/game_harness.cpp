@@ -1,4 +1,5 @@
 #include "support/game/game_harness.h"
+#include "support/game/quiet_tables.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"
@@ -11,8 +12,6 @@
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/player_records.h"
-#include "fixtures/rarc_builder.h"
-#include "static/Qsystem/qw_archives.h"
 #include "game/svc_control.h"
 #include "game/title.h"
 #include "game/transition.h"
@@ -47,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace orv::game_test {
 
@@ -54,54 +54,13 @@ namespace {
 
 FakeNeighbours* g_fakes = nullptr;
 
-void rec(const std::string& call) {
-    if (g_fakes) g_fakes->log.add(call);
+void rec(std::string_view call) {
+    if (g_fakes && g_fakes->log.recording) g_fakes->log.add(std::string(call));
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
-// The growth chains' rule: every chain code has {advance, level}; a step moves by the advance when
-// the ground class reaches the level of the code it moves to.
-struct ChainEntry {
-    uint16_t code;
-    int advance, level;
-};
-std::vector<ChainEntry> tree_chain_table() {
-    std::vector<ChainEntry> t;
-    const auto staged = [&](int first, int count) { // stages 0-3, then grown codes
-        for (int i = 0; i < count; i++) t.push_back({uint16_t(first + i), i < 4 ? 1 : 0, i < 4 ? i : 4});
-    };
-    const auto fruit = [&](int first) { // stages 0-3, three picked states, the fruit
-        for (int i = 0; i < 8; i++) t.push_back({uint16_t(first + i), i == 3 ? 4 : (i == 7 ? 0 : 1), i < 4 ? i : 4});
-    };
-    staged(2048, 5);
-    for (int f = 2053; f <= 2085; f += 8) fruit(f);
-    staged(2093, 5);
-    staged(2098, 5);
-    staged(2103, 5);
-    staged(2127, 5);
-    fruit(2132);
-    staged(2141, 5);
-    staged(2147, 4);
-    t.push_back({2151, 0, 4});
-    t.push_back({2152, 0, 4});
-    return t;
-}
-uint16_t tree_chain_advance(uint16_t code, int32_t n, int32_t ground_class) {
-    static const std::vector<ChainEntry> table = tree_chain_table();
-    size_t at = table.size();
-    for (size_t i = 0; i < table.size(); i++)
-        if (table[i].code == code) at = i;
-    if (at == table.size()) return code;
-    for (int32_t step = 0; step <= n; step++) {
-        const int a = table[at].advance;
-        if (a == 0 || at + a >= table.size() || ground_class < table[at + a].level) break;
-        at += a;
-    }
-    return table[at].code;
-}
-
 EngineServices fake_engine() {
-    EngineServices s = engine_standins();
+    EngineServices s = quiet_engine();
     s.QW_InitSystem = [] { rec("QW_InitSystem"); };
     s.QW_Shutdown = [] { rec("QW_Shutdown"); };
     s.QW_BeginFrame = [] { rec("QW_BeginFrame"); };
@@ -210,7 +169,7 @@ EngineServices fake_engine() {
 }
 
 AudioServices fake_audio() {
-    AudioServices s = audio_standins();
+    AudioServices s = quiet_audio();
     s.Vx_Init = [](void (*)(), const void*, int32_t, void*, uint32_t size, int32_t) {
         rec("Vx_Init(" + num(size) + ")");
     };
@@ -297,7 +256,7 @@ FakeNeighbours::FakeNeighbours() {
     pad_pointer_source = [] { return static_cast<const hmts::GamePointerState*>(&g_fakes->pointer); };
     install_engine_services(fake_engine());
     install_audio_services(fake_audio());
-    OsServices os = os_standins();
+    OsServices os = quiet_os();
     os.os_get_memory_size = [](uint32_t* size, uint32_t* second, uint32_t* third) {
         if (size) *size = g_fakes->memory_size;
         if (second) *second = g_fakes->memory_size;
@@ -305,18 +264,14 @@ FakeNeighbours::FakeNeighbours() {
     };
     os.delay_ms = [](uint32_t ms) { rec("delay_ms(" + num(ms) + ")"); };
     install_os_services(os);
-    DiscServices disc = disc_standins();
+    DiscServices disc = quiet_disc();
     disc.pc_save_buffers_alloc = [] { rec("pc_save_buffers_alloc"); };
     install_disc_services(disc);
-    AssetServices assets = asset_standins();
+    AssetServices assets = quiet_assets();
     assets.boot_fixup_tables = [] { return g_fakes->fixups; };
-    assets.asset_read = [](const char* path, void*, uint32_t size, uint32_t offset, int32_t, int32_t swap) {
-        rec(std::string("asset_read(") + (path ? path : "-") + "," + num(size) + "," + num(offset) + "," + num(swap) +
-            ")");
-    };
     assets.asset_swap_record_tables = [] { rec("asset_swap_record_tables"); };
     install_asset_services(assets);
-    MessageServices messages = message_defaults();
+    MessageServices messages = message_program_table();
     messages.mMsg_aram_init2 = [] { rec("mMsg_aram_init2"); };
     messages.item_icon_kind = [](uint16_t item) -> int32_t {
         const auto it = g_fakes->icon_kinds.find(item);
@@ -458,15 +413,8 @@ FakeNeighbours::FakeNeighbours() {
     messages.event_records_init = [](uint8_t*) { rec("event_records_init"); };
     messages.npc_choose_slot = [](uint8_t*, uint8_t*, int32_t count) { rec("npc_choose_slot(" + num(count) + ")"); };
     messages.event_changed_test = [](uint32_t mask) -> int32_t { return (g_fakes->event_change & mask) != 0; };
-    messages.tree_kind_of_item = [](uint16_t c) -> int32_t {
-        if ((c >= 112 && c <= 115) || (c >= 2132 && c <= 2140)) return 1;
-        if ((c >= 116 && c <= 122) || c == 130 || (c >= 2141 && c <= 2146)) return 2;
-        if ((c >= 123 && c <= 129) || (c >= 2147 && c <= 2153)) return 3;
-        return c < 112 ? 0 : (c < 127 ? 3 : 0);
-    };
-    messages.tree_growth_advance = tree_chain_advance;
     install_message_services(messages);
-    FurnitureServices furniture = furniture_standins();
+    FurnitureServices furniture = furniture_program_table();
     furniture.furniture_item_size_class = [](uint16_t code) -> int32_t {
         const auto it = g_fakes->furniture_sizes.find(code);
         return it != g_fakes->furniture_sizes.end() ? it->second : -1;
@@ -483,7 +431,7 @@ FakeNeighbours::FakeNeighbours() {
         return 1;
     };
     install_furniture_services(furniture);
-    PlayerServices player = player_standins();
+    PlayerServices player = player_program_table();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action_condition; };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
@@ -616,10 +564,10 @@ FakeNeighbours::FakeNeighbours() {
     };
     messages.event_cur_player_flag_a_c_d = []() -> int32_t { return g_fakes->event_flag_a_c_d; };
     install_message_services(messages);
-    ControlServices control = control_standins();
+    ControlServices control = control_program_table();
     control.weather_is_changing = []() -> int32_t { return g_fakes->weather_changing; };
     install_control_services(control);
-    MenuServices menus = menu_standins();
+    MenuServices menus = menu_program_table();
     menus.submenu_scene_setup = [](PlayState*) { rec("submenu_scene_setup"); };
     menus.design_copy_palette = [](uint8_t* destination, const uint8_t* design) {
         rec("design_copy_palette(" + num(design - reinterpret_cast<const uint8_t*>(&common_data.save)) + ")");
@@ -654,7 +602,7 @@ FakeNeighbours::FakeNeighbours() {
     menus.player_designs_reset = [](int32_t n) { rec("player_designs_reset(" + num(n) + ")"); };
     menus.menu_saved_slots_reset = [](uint8_t*) { rec("menu_saved_slots_reset"); };
     install_menu_services(menus);
-    TovarinServices tovarin = tovarin_standins();
+    TovarinServices tovarin = quiet_tovarin();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
     tovarin.tovarin_set_card_reader = [](CardReader) { rec("tovarin_set_card_reader"); };
     install_tovarin_services(tovarin);
@@ -712,20 +660,20 @@ void FakeNeighbours::install_services() {
 }
 
 FakeNeighbours::~FakeNeighbours() {
-    install_engine_services(engine_standins());
-    install_audio_services(audio_standins());
-    install_os_services(os_standins());
-    install_disc_services(disc_standins());
-    install_asset_services(asset_standins());
-    install_message_services(message_defaults());
-    install_player_services(player_standins());
-    install_menu_services(menu_standins());
-    install_furniture_services(furniture_standins());
-    install_tovarin_services(tovarin_standins());
+    install_engine_services(quiet_engine());
+    install_audio_services(quiet_audio());
+    install_os_services(quiet_os());
+    install_disc_services(quiet_disc());
+    install_asset_services(quiet_assets());
+    install_message_services(message_program_table());
+    install_player_services(player_program_table());
+    install_menu_services(menu_program_table());
+    install_furniture_services(furniture_program_table());
+    install_tovarin_services(quiet_tovarin());
     pad_pointer_source = g_saved_pointer_source;
     if (service_table_pointers().npc == &g_npc_services) service_table_pointers().npc = nullptr;
     if (service_table_pointers().structure == &g_structure_services) service_table_pointers().structure = nullptr;
-    install_control_services(control_standins());
+    install_control_services(control_program_table());
     g_fakes = nullptr;
 }
 
@@ -750,21 +698,6 @@ std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
         }
     }
     return out;
-}
-
-ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents) {
-    const auto build = [&](int first, int last) {
-        orv::fixtures::RarcSpec spec;
-        spec.root = "data";
-        for (int n = first; n <= last; ++n) {
-            auto it = contents.find(n);
-            spec.files.push_back(
-                {std::string("data/") + qw_data_resource_name(n),
-                 it != contents.end() ? it->second : orv::fixtures::Bytes(32, static_cast<uint8_t>(n))});
-        }
-        return orv::fixtures::build_rarc(spec);
-    };
-    return {build(0, 23), build(24, 75)};
 }
 
 StateShell::StateShell(double frame_factor) {
@@ -1350,7 +1283,7 @@ void LetterArchives::install(FakeNeighbours& fakes) const {
 }
 
 void use_real_letters() {
-    const MessageServices real = message_defaults();
+    const MessageServices real = message_program_table();
     MessageServices& s = message_services();
 #define ORV_REAL(entry) s.entry = real.entry
     ORV_REAL(text_set_letter_word);
@@ -1471,14 +1404,9 @@ EventNeighbourFakes::EventNeighbourFakes() {
         return g_event_fakes->held_pointer == nullptr || g_event_fakes->held_pointer == pointer;
     };
     h.player_lib_can_be_controlled = [](PlayState*) -> int32_t { return g_event_fakes->can_be_controlled; };
-    h.player_talk_stamp = [](uint8_t*) -> uint8_t* { return g_event_fakes->stamp; };
     h.ceremony_word = []() -> int32_t { return g_event_fakes->ceremony; };
     h.town_in_exception_state = []() -> int32_t { return g_event_fakes->exception_state; };
     h.play_scene_entry_flag = []() -> int32_t { return g_event_fakes->scene_entry_flag; };
-    h.town_timed_record_set = []() -> int32_t { return g_event_fakes->timed_set; };
-    h.town_timed_record_date_test = []() -> int32_t { return g_event_fakes->timed_test; };
-    h.town_timed_record_clear = []() { g_event_fakes->timed_set = 0; };
-    h.town_event_day_byte = []() -> int32_t { return g_event_fakes->day_byte; };
 }
 
 EventNeighbourFakes::~EventNeighbourFakes() {
@@ -1513,8 +1441,8 @@ PlayerShell::PlayerShell(FakeNeighbours& fakes, double frame_factor) : fakes_(fa
         saved_main_[a] = m_player_action_main_table[a];
         saved_leave_[a] = m_player_action_leave_table[a];
     }
-    install_player_services(player_real_services());
-    PlayerNeighbours n = player_neighbours_least();
+    install_player_services(player_program_table());
+    PlayerNeighbours n = player_neighbours_program_table();
     n.submenu_overlay_select_player = [](SubmenuRecord*) { player_log().add("select_player"); };
     n.submenu_overlay_resolve = [](ActorProc proc, SubmenuRecord*, int32_t) {
         player_log().add("resolve");

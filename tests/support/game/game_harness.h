@@ -42,7 +42,11 @@ namespace orv::game_test {
 // The calls the fakes saw, in order, as "name" or "name(args)".
 class CallLog {
 public:
-    void add(std::string call) { calls_.push_back(std::move(call)); }
+    void add(std::string call) {
+        if (recording) calls_.push_back(std::move(call));
+    }
+    // Off: calls are not kept (a benchmark that counts the program's heap allocations).
+    bool recording = true;
     void clear() { calls_.clear(); }
     const std::vector<std::string>& all() const { return calls_; }
     int count(const std::string& name) const;
@@ -214,14 +218,6 @@ public:
 // listed too. Stops after `limit` commands.
 std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit = 200000);
 inline uint8_t opcode(const GfxCommand& c) { return static_cast<uint8_t>(c.w0 >> 24); }
-
-// The game's two data archives ("brakon_1st.arc" with resources 0 to 23, "brakon_2nd.arc" with
-// 24 to 75) under the engine's 76 resource names, for a synthetic disc. Resources not given
-// hold 32 bytes of their number.
-struct ResourceArchives {
-    orv::fixtures::Bytes first, second;
-};
-ResourceArchives resource_archives(const std::map<int, orv::fixtures::Bytes>& contents = {});
 
 // A game state head bound to the graphics context, with the frame factor set.
 class StateShell {
@@ -692,15 +688,10 @@ public:
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;
     int32_t can_be_controlled = 1;
-    // The current player's talk stamp field (an RtcDateTime and the mark).
-    uint8_t stamp[9] = {};
-    // The town: the ceremony word, the exception state, the play state's scene-entry flag, the
-    // timed special record (set, its date test) and the town data's day byte.
+    // The town: the ceremony word, the exception state and the play state's scene-entry flag.
     int32_t ceremony = -1;
     int32_t exception_state = 0;
     int32_t scene_entry_flag = 1;
-    int32_t timed_set = 0, timed_test = 0;
-    int32_t day_byte = 0;
 };
 // The control actors' side of the pending scene exit in the common runtime data: what the event
 // manager's move into an event place stores (the exit demo type 14 for event type 7 in the block

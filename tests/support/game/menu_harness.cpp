@@ -36,15 +36,15 @@ MenuRuntimeFake::MenuRuntimeFake() {
     keyboard.variant = -1;
     keyboard.draw_cursor = record_cursor;
     keyboard.draw_end_mark = record_end_mark;
-    MenuRuntime t = menu_runtime_standins();
+    MenuRuntime t = menu_runtime_program_table();
     t.submenu_set_request = [](submenu_manager* m, int32_t kind, int32_t a, int32_t b, void* data, int64_t extra) {
         menu_rec("set_request(" + number_text(kind) + "," + number_text(a) + "," + number_text(b) + "," +
                  number_text(static_cast<double>(extra)) + ")");
-        menu_runtime_standins().submenu_set_request(m, kind, a, b, data, extra);
+        menu_runtime_program_table().submenu_set_request(m, kind, a, b, data, extra);
     };
     t.submenu_ovl_slide_start = [](submenu_window_state* w, int16_t flags) {
         menu_rec("slide_start(" + number_text(w->kind) + "," + number_text(flags) + ")");
-        menu_runtime_standins().submenu_ovl_slide_start(w, flags);
+        menu_runtime_program_table().submenu_ovl_slide_start(w, flags);
     };
     t.submenu_ovl_slide_step = [](submenu_manager*, submenu_window_state* w) {
         menu_rec("slide_step(" + number_text(w->kind) + ")");
@@ -59,7 +59,7 @@ MenuRuntimeFake::MenuRuntimeFake() {
         // The parent's procedures come back (none when the first window returns).
         m->overlay->move_proc = w->parent_move;
         m->overlay->draw_proc = w->parent_draw;
-        menu_runtime_standins().submenu_ovl_open_window(m, w);
+        menu_runtime_program_table().submenu_ovl_open_window(m, w);
     };
     t.submenu_ovl_set_view = [](submenu_manager*, TwoEndArena*, int32_t mode) {
         menu_rec("set_view(" + number_text(mode) + ")");
@@ -111,7 +111,7 @@ std::vector<MenuRuntimeFake::DrawnText> MenuRuntimeFake::texts_of(const std::str
 }
 
 MenuRuntimeFake::~MenuRuntimeFake() {
-    install_menu_runtime(menu_runtime_standins());
+    install_menu_runtime(menu_runtime_program_table());
     menu_text_observer = nullptr;
     g_menu = nullptr;
 }

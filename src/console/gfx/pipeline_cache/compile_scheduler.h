@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 
 namespace vantor::gfx::pipeline_cache {
 
@@ -51,10 +51,7 @@ public:
         threaded_ = threaded;
         if (threaded) {
             try {
-                thread_ = std::thread([this] {
-                    nimbrel::crash::prepare_thread();
-                    compile_loop();
-                });
+                thread_ = nimbrel::crash::start_thread([this] { compile_loop(); });
             } catch (const std::system_error&) {
                 threaded_ = false;
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),

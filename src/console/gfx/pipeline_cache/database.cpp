@@ -7,7 +7,7 @@
 #include "console/gfx/pipeline_cache/seed.h"
 #include "console/gpu/cache/transaction.h"
 #include "console/log/log.h"
-#include "framework/crash/crash.h"
+#include "framework/crash/thread_start.h"
 
 #include <sqlite3.h>
 
@@ -305,7 +305,6 @@ bool store_row(const CacheRow& row) {
 namespace {
 
 void writer_thread_main() {
-    nimbrel::crash::prepare_thread();
     auto& w = writer();
     auto& d = database();
     for (;;) {
@@ -345,7 +344,7 @@ void start_writer() {
         w.stop = false;
     }
     try {
-        w.thread = std::thread(writer_thread_main);
+        w.thread = nimbrel::crash::start_thread(writer_thread_main);
     } catch (const std::system_error&) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                 "pipeline cache writer thread");

@@ -150,9 +150,9 @@ ConvertedTexture convert_tlut(uint32_t entry_format, uint32_t entry_count, ByteS
         if (entry_format == GX_TF_IA8) {
             texel::ia8(p, o);
         } else if (entry_format == GX_TF_RGB565) {
-            texel::rgb565(texel::be16(p), o);
+            texel::rgb565(texel::load_be16(p), o);
         } else {
-            texel::rgb5a3(texel::be16(p), o);
+            texel::rgb5a3(texel::load_be16(p), o);
         }
     }
     return result;

@@ -336,12 +336,12 @@ const uint32_t* colour_table() {
 template <void (*Rule)(uint16_t, uint8_t*), class Lanes>
 struct Colour16 {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 4, Tiles = 2;
-    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(be16(t + (r * 4 + c) * 2), o); }
+    static void texel(const uint8_t* t, uint32_t r, uint32_t c, uint8_t* o) { Rule(load_be16(t + (r * 4 + c) * 2), o); }
     static void tile_row(const uint8_t* t, uint32_t r, uint8_t* o) {
         const uint32_t* table = colour_table<Rule>();
         uint8_t row[8];
         std::memcpy(row, t + r * 8, 8);
-        for (uint32_t c = 0; c < 4; ++c) std::memcpy(o + c * 4, &table[be16(row + 2 * c)], 4);
+        for (uint32_t c = 0; c < 4; ++c) std::memcpy(o + c * 4, &table[load_be16(row + 2 * c)], 4);
     }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
@@ -539,7 +539,7 @@ struct C8 : RowRule<C8, uint16_t, 8> {
 
 struct C14X2 : RowRule<C14X2, uint16_t, 8> {
     static constexpr uint32_t TW = 4, TH = 4, TileBytes = 32, OutBytes = 2, Tiles = 2;
-    static uint16_t word(const uint8_t* row, uint32_t c) { return be16(row + 2 * c) & 0x3FFF; }
+    static uint16_t word(const uint8_t* row, uint32_t c) { return load_be16(row + 2 * c) & 0x3FFF; }
 #if ORV_TEXTURE_SIMD
     ORV_SSSE3 void row(const uint8_t* t, uint32_t r, uint8_t* o) const {
         __m128i v = _mm_unpacklo_epi64(load64(t + r * 8), load64(t + TileBytes + r * 8));
@@ -575,7 +575,7 @@ ORV_SSSE3 TexelBuffer decode_cmpr_rows(const uint8_t* src, uint32_t w, uint32_t 
                 for (uint32_t b = 0; b < 4; ++b, src += 8) {
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
-                    const __m128i palette = cmpr_palette(be16(src), be16(src + 2));
+                    const __m128i palette = cmpr_palette(load_be16(src), load_be16(src + 2));
                     uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
@@ -767,7 +767,7 @@ TexelBuffer decode_cmpr(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) 
                     uint32_t bx = tx * 8 + (b & 1) * 4, by = ty * 8 + (b >> 1) * 4;
                     if (bx >= w || by >= h) continue;
                     uint8_t colors[4][4];
-                    block_colors(be16(src), be16(src + 2), false, colors);
+                    block_colors(load_be16(src), load_be16(src + 2), false, colors);
                     const uint32_t rows = h - by < 4 ? h - by : 4, cols = w - bx < 4 ? w - bx : 4;
                     uint8_t* o = dst + (uint64_t{by} * w + bx) * 4;
                     for (uint32_t r = 0; r < rows; ++r, o += uint64_t{w} * 4) {
@@ -800,7 +800,7 @@ TexelBuffer decode_bc1(const uint8_t* src, uint32_t w, uint32_t h, uint32_t n) {
         for (uint32_t by = 0; by < down; ++by) {
             for (uint32_t bx = 0; bx < across; ++bx, src += 8) {
                 uint8_t colors[4][4];
-                block_colors(le16(src), le16(src + 2), true, colors);
+                block_colors(load_le16(src), load_le16(src + 2), true, colors);
                 uint32_t indices = src[4] | (src[5] << 8) | (src[6] << 16) | (uint32_t{src[7]} << 24);
                 for (uint32_t y = 0; y < 4 && by * 4 + y < h; ++y) {
                     for (uint32_t x = 0; x < 4 && bx * 4 + x < w; ++x) {

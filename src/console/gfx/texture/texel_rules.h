@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
+#include "framework/bytes/byte_order.h"
+
 namespace vantor::gfx::texel {
 
 inline uint8_t expand3(uint32_t v) { return static_cast<uint8_t>((v << 5) | (v << 2) | (v >> 1)); }
 inline uint8_t expand4(uint32_t v) { return static_cast<uint8_t>(v * 17); }
 inline uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 inline uint8_t expand6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+using nimbrel::bytes::load_be16;
+using nimbrel::bytes::load_le16;
 
 inline void put(uint8_t* o, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     o[0] = r;

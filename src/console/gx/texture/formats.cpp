@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "console/gx/gx.h"
 #include "console/gx/texture/texture_codes.h"
 
 namespace vantor::gx {
@@ -43,7 +44,40 @@ uint64_t level_source_size(uint32_t code, uint64_t w, uint64_t h) {
     }
 }
 
+// The copy formats the console gives a tile size: Z8, Z16, Z24X8 and the GX_CTF_ formats but
+// YUVA8, which has none (its console buffer size, 32 bytes a texel, runs past its data).
+bool is_tiled_copy_format(uint32_t code) {
+    switch (code) {
+    case 17:
+    case 19:
+    case 22:
+    case 32:
+    case 34:
+    case 35:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 48:
+    case 57:
+    case 58:
+    case 60: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+uint64_t base_level_size(uint32_t code, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return 0;
+    if (is_tiled_copy_format(code)) {
+        if (width > UINT16_MAX || height > UINT16_MAX) return 0;
+        return gx_texture_buffer_size(static_cast<uint16_t>(width), static_cast<uint16_t>(height), code, false, 0);
+    }
+    return level_source_size(code, width, height);
+}
 
 uint64_t texture_source_size(uint32_t code, uint32_t width, uint32_t height, uint32_t mip_count) {
     if (width == 0 || height == 0 || mip_count == 0) return 0;

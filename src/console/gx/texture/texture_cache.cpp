@@ -60,6 +60,18 @@ struct PaletteObjectEntry {
     uint64_t last_use = 0;
 };
 
+// The replacement hash and palette index range of a base level. Equal bytes give another base
+// level under another size, format or level count, so all of them key the memo.
+struct MemoKey {
+    Hash128 content;
+    uint32_t width = 0, height = 0, format = 0, mip_count = 0;
+    bool operator==(const MemoKey&) const = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const MemoKey& k) {
+        return H::combine(std::move(h), k.content, k.width, k.height, k.format, k.mip_count);
+    }
+};
+
 struct MemoEntry {
     uint64_t texture_hash = 0;
     texture::IndexRange range;
@@ -81,7 +93,7 @@ struct Cache {
     absl::flat_hash_map<uint32_t, TextureObjectEntry> objects;
     absl::flat_hash_map<uint32_t, PaletteObjectEntry> palettes;
     absl::flat_hash_map<uint64_t, absl::flat_hash_set<uint32_t>> replacement_users;
-    absl::flat_hash_map<Hash128, MemoEntry> memo;
+    absl::flat_hash_map<MemoKey, MemoEntry> memo;
     uint64_t clock = 0;
     uint64_t generation = 1;
     TextureCacheStats stats;
@@ -202,16 +214,22 @@ MadeKey make_texture_key(const TextureMap& r, const Palette* slot, bool with_rep
     c.stats.bytes_hashed += size;
     MemoEntry memo;
     if (with_replacement) {
-        auto it = c.memo.find(out.content.content);
+        const uint64_t level0 = base_level_size(code, w, h);
+        // The content hash stands for the base level only where it covers it (not for a copy
+        // format, which has no source size).
+        const bool memoized = level0 <= size;
+        const MemoKey memo_key{out.content.content, w, h, code, n};
+        auto it = memoized ? c.memo.find(memo_key) : c.memo.end();
         if (it != c.memo.end()) {
             memo = it->second;
         } else {
-            uint64_t level0 = texture_source_size(code, w, h, 1);
             const std::span<const uint8_t> base(data, level0);
-            memo.texture_hash = texture::texture_hash(base);
+            memo.texture_hash = level0 == 0 ? 0 : texture::texture_hash(base);
             memo.range = texture::palette_index_range(code, base);
-            if (c.memo.size() >= kMemoLimit) c.memo.clear();
-            c.memo.emplace(out.content.content, memo);
+            if (memoized) {
+                if (c.memo.size() >= kMemoLimit) c.memo.clear();
+                c.memo.emplace(memo_key, memo);
+            }
         }
         out.replacement = {memo.texture_hash, 0, w, h, code, is_color_index(code)};
         out.replacement_filled = true;

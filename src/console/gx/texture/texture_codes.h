@@ -34,4 +34,11 @@ enum TlutFormat : uint32_t {
 
 inline constexpr bool is_color_index(uint32_t code) { return code >= GX_TF_C4 && code <= GX_TF_C14X2; }
 
+// The earlier console's 5-5-5-1 texel (alpha in bit 0) as RGB5A3: an opaque one keeps five
+// bits a channel, a transparent one the top four with alpha 0.
+inline constexpr uint16_t rgba5551_to_rgb5a3(uint16_t v) {
+    if (v & 1) return static_cast<uint16_t>(0x8000 | (v >> 1));
+    return static_cast<uint16_t>(((v >> 12) & 0xF) << 8 | ((v >> 7) & 0xF) << 4 | ((v >> 2) & 0xF));
+}
+
 } // namespace vantor::gx

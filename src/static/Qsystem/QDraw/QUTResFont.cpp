@@ -6,6 +6,9 @@
 #include "static/Qsystem/QDraw/QUTFont.h"
 #include "static/Qsystem/QKernel/QKRHeap.h"
 #include "static/Qsystem/report_channel.h"
+#include "framework/bytes/byte_order.h"
+
+using nimbrel::bytes::load_be32;
 
 uint8_t system_font_buffer[kSystemFontSize];
 
@@ -34,7 +37,6 @@ void swap32_at(uint8_t* p, uint32_t at) {
     std::swap(p[at], p[at + 3]);
     std::swap(p[at + 1], p[at + 2]);
 }
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 bool lead_never(int32_t) { return false; }
 bool lead_always(int32_t) { return true; }
@@ -114,8 +116,8 @@ void font_resource_swap(void* resource, uint32_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         if (start >= size || size - start < kBlockHeader) break;
         uint8_t* b = p + start;
-        const uint32_t stored_tag = be32(b);
-        const uint32_t block_size = be32(b + 4);
+        const uint32_t stored_tag = load_be32(b);
+        const uint32_t block_size = load_be32(b + 4);
         if (block_size < kBlockHeader || block_size > size - start) break;
         swap32_at(b, 0);
         swap32_at(b, 4);

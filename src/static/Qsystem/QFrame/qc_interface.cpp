@@ -284,6 +284,7 @@ void QC_QUTGamePad_copyAllStatus(void* destination) {
         std::memcpy(out + port * sizeof(PADStatusRecord), &QUTGamePad::status(port), sizeof(PADStatusRecord));
 }
 const PADStatusRecord* QC_QUTGamePad_status(int32_t port) { return &QUTGamePad::status(port); }
+uint32_t QC_QUTGamePad_repeatMask(int32_t port) { return QUTGamePad::port_repeat_mask(port); }
 void* QC_QUTGamePad_copyStatus(void* destination, int32_t port) {
     std::memcpy(destination, &QUTGamePad::status(port), sizeof(PADStatusRecord));
     return destination;

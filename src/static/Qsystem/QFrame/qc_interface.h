@@ -166,6 +166,8 @@ void QC_QUTGamePad_read();
 uint8_t QC_QUTGamePad_recalibrate(uint32_t mask);
 void QC_QUTGamePad_copyAllStatus(void* destination);
 const PADStatusRecord* QC_QUTGamePad_status(int32_t port);
+// The auto-repeat button mask of a port (0 for a port out of range).
+uint32_t QC_QUTGamePad_repeatMask(int32_t port);
 void* QC_QUTGamePad_copyStatus(void* destination, int32_t port);
 uint32_t QC_QUTGamePad_held();
 uint32_t QC_QUTGamePad_triggered();

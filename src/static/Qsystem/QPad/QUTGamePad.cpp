@@ -291,6 +291,10 @@ void QUTGamePad::read_all() {
     check_reset_switch();
 }
 
+uint32_t QUTGamePad::port_repeat_mask(int32_t port) {
+    return port >= 0 && port < kPorts ? g.buttons[port].repeat_mask : 0;
+}
+
 void QUTGamePad::init_pads() {
     vantor::pad::pad_set_spec(5);
     g.analog_mode = 3;

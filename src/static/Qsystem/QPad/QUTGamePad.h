@@ -85,6 +85,8 @@ public:
     // Back to the start-up state: no reads, no reset, all ports unbound in the module (tests).
     static void reset_module_for_testing();
     static const PADStatusRecord& status(int32_t port);
+    // The auto-repeat button mask of a port's button record (0 for a port out of range).
+    static uint32_t port_repeat_mask(int32_t port);
 
     void start_rumble(const uint8_t* pattern, uint32_t pattern_bits, uint32_t frames);
     void set_repeat(uint32_t mask, uint32_t delay, uint32_t interval);

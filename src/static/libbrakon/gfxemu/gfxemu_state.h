@@ -35,10 +35,27 @@ constexpr uint32_t G_SHADING_SMOOTH = 0x200000;
 constexpr uint32_t G_LIGHTING_POSITIONAL = 0x400000;
 constexpr uint32_t G_TEXTURE_ENABLE = 0;
 
-// Other mode low: depth mode field and its decal value; other mode high: the cycle-type bit
-// that copy and fill cycles share.
+// Other mode low: the render-mode bits, with the coverage-destination and depth-mode fields.
+constexpr uint32_t AA_EN = 0x8;
+constexpr uint32_t Z_CMP = 0x10;
+constexpr uint32_t Z_UPD = 0x20;
+constexpr uint32_t IM_RD = 0x40;
+constexpr uint32_t CLR_ON_CVG = 0x80;
+constexpr uint32_t CVG_DST_MASK = 0x300;
+constexpr uint32_t CVG_DST_CLAMP = 0;
+constexpr uint32_t CVG_DST_WRAP = 0x100;
+constexpr uint32_t CVG_DST_FULL = 0x200;
+constexpr uint32_t CVG_DST_SAVE = 0x300;
 constexpr uint32_t ZMODE_MASK = 0xC00;
+constexpr uint32_t ZMODE_OPA = 0;
+constexpr uint32_t ZMODE_INTER = 0x400;
+constexpr uint32_t ZMODE_XLU = 0x800;
 constexpr uint32_t ZMODE_DEC = 0xC00;
+constexpr uint32_t CVG_X_ALPHA = 0x1000;
+constexpr uint32_t ALPHA_CVG_SEL = 0x2000;
+constexpr uint32_t FORCE_BL = 0x4000;
+
+// Other mode high: the cycle-type bit that copy and fill cycles share.
 constexpr uint32_t G_CYC_COPY_OR_FILL_BIT = 1u << 21;
 
 // Vertex slot flags.

@@ -13,10 +13,27 @@ constexpr uint32_t kGxRgb5a3 = 2;
 
 alignas(32) uint8_t g_staging[kGfxPaletteStagingSize];
 
-// Whether the slot already holds this palette, unchanged.
-bool already_loaded(const GfxEmuState* s, int slot, uintptr_t source, uint32_t count, uint64_t hash) {
+// Each slot a load covers records the address of its own group (a split palette puts 16
+// entries, 32 bytes, in each slot) with the whole load's count and hash, so a later load
+// into any of those slots makes the next reload of the whole palette convert again.
+bool already_loaded(const GfxEmuState* s, int first, uint32_t slots, uintptr_t source, uint32_t count, uint64_t hash) {
     const GfxEmuTextureState& t = s->texture;
-    return t.palette_source[slot] == source && t.palette_count[slot] == count && t.palette_hash[slot] == hash;
+    for (uint32_t g = 0; g < slots; ++g) {
+        const int slot = first + static_cast<int>(g);
+        if (t.palette_source[slot] != source + 32 * g || t.palette_count[slot] != count || t.palette_hash[slot] != hash)
+            return false;
+    }
+    return true;
+}
+
+void record(GfxEmuState* s, int first, uint32_t slots, uintptr_t source, uint32_t count, uint64_t hash) {
+    GfxEmuTextureState& t = s->texture;
+    for (uint32_t g = 0; g < slots; ++g) {
+        const int slot = first + static_cast<int>(g);
+        t.palette_source[slot] = source + 32 * g;
+        t.palette_count[slot] = count;
+        t.palette_hash[slot] = hash;
+    }
 }
 
 // The entries in GX byte order (the staging copy is big-endian as GX reads it); a converted
@@ -32,7 +49,7 @@ uint8_t* stage(GfxEmuState* s, const uint8_t* source, uint32_t count, uint32_t p
         // Native palettes hold host-order words; the others big-endian 5-5-5-1 entries.
         uint16_t v;
         if (convert) {
-            v = gfxemu_rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
+            v = vantor::gx::rgba5551_to_rgb5a3(static_cast<uint16_t>(source[2 * i] << 8 | source[2 * i + 1]));
         } else {
             std::memcpy(&v, source + 2 * i, 2);
         }
@@ -72,12 +89,10 @@ void gfxemu_cmd_load_palette(GfxEmuState* s) {
         uint32_t count = w0 & 0x3FFF;
         if (count > kGfxPaletteMaxEntries) count = kGfxPaletteMaxEntries;
         const uint64_t hash = XXH3_64bits(reinterpret_cast<const void*>(source), count * 2u);
-        if (already_loaded(s, slot, source, count, hash)) return;
+        if (already_loaded(s, slot, 1, source, count, hash)) return;
         const uint8_t* data = stage(s, reinterpret_cast<const uint8_t*>(source), count, count, false);
         if (data == nullptr) return;
-        t.palette_source[slot] = source;
-        t.palette_count[slot] = count;
-        t.palette_hash[slot] = hash;
+        record(s, slot, 1, source, count, hash);
         load_slot(s, slot, data, count);
         return;
     }
@@ -90,19 +105,16 @@ void gfxemu_cmd_load_palette(GfxEmuState* s) {
         return;
     }
     const uint64_t hash = XXH3_64bits(reinterpret_cast<const void*>(source), count * 2u);
-    if (already_loaded(s, first, source, count, hash)) return;
     // Whole groups of 16 from the first slot; groups that would pass slot 15 are dropped.
     uint32_t groups = (count + 15) / 16;
-    if (first + static_cast<int>(groups) > 16) {
-        gfxemu_error(s);
-        groups = static_cast<uint32_t>(16 - first);
-    }
+    const bool past_last = first + static_cast<int>(groups) > 16;
+    if (past_last) groups = static_cast<uint32_t>(16 - first);
+    if (already_loaded(s, first, groups, source, count, hash)) return;
+    if (past_last) gfxemu_error(s);
     const bool native = (t.image_w0 & (1u << 18)) != 0;
     const uint32_t staged = count < groups * 16 ? count : groups * 16;
     const uint8_t* data = stage(s, reinterpret_cast<const uint8_t*>(source), staged, groups * 16, !native);
     if (data == nullptr) return;
-    t.palette_source[first] = source;
-    t.palette_count[first] = count;
-    t.palette_hash[first] = hash;
+    record(s, first, groups, source, count, hash);
     for (uint32_t g = 0; g < groups; ++g) load_slot(s, first + static_cast<int>(g), data + 32 * g, 16);
 }

@@ -5,8 +5,10 @@
 
 namespace {
 
-constexpr uint32_t AA_EN = 0x8, Z_CMP = 0x10, Z_UPD = 0x20, IM_RD = 0x40, FORCE_BL = 0x4000;
-constexpr uint32_t kEdgeAlphaMask = 0x3B08, kEdgeAlphaValue = 0x3008;
+// Texture-edge alpha compares for anti-aliased coverage-as-alpha draws that are not translucent
+// and keep clamped coverage.
+constexpr uint32_t kEdgeAlphaValue = CVG_X_ALPHA | ALPHA_CVG_SEL | AA_EN;
+constexpr uint32_t kEdgeAlphaMask = kEdgeAlphaValue | ZMODE_XLU | CVG_DST_WRAP | CVG_DST_FULL;
 constexpr uint32_t kDecalBits = 0x70;
 constexpr uint32_t kGxLess = 1, kGxEqual = 2, kGxLequal = 3, kGxGequal = 6, kGxAlways = 7;
 constexpr uint32_t kBlendNone = 0, kBlendBlend = 1;

@@ -76,7 +76,7 @@ void gfxemu_convert_texels(const GfxEmuTextureRegion& r, uint8_t* out) {
                         out[i] = r.format == 3 ? static_cast<uint8_t>(b[i] << 4 | b[i] >> 4) : b[i];
                 } else if (r.format == 0) {
                     for (int i = 0; i < 8; i += 2) {
-                        const uint16_t v = gfxemu_rgba5551_to_rgb5a3(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
+                        const uint16_t v = vantor::gx::rgba5551_to_rgb5a3(static_cast<uint16_t>(b[i] << 8 | b[i + 1]));
                         out[i] = static_cast<uint8_t>(v >> 8);
                         out[i + 1] = static_cast<uint8_t>(v);
                     }

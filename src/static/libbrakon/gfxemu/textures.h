@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/gx/texture/texture_codes.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 constexpr size_t kGfxTextureArenaSize = 512 * 1024;
@@ -16,13 +17,6 @@ constexpr int kGfxPaletteMaxEntries = 1024;
 extern const uint8_t gfxemu_gx_texture_format[8][4];
 // The factor of a tile's 4-bit shift field.
 float gfxemu_shift_factor(uint32_t shift);
-
-// A 5-5-5-1 texel or palette entry as RGB5A3: opaque keeps 5 bits a channel, translucent the
-// top 4 with alpha 0.
-inline uint16_t gfxemu_rgba5551_to_rgb5a3(uint16_t v) {
-    if (v & 1) return static_cast<uint16_t>(0x8000 | (v >> 1));
-    return static_cast<uint16_t>(((v >> 12) & 0xF) << 8 | ((v >> 7) & 0xF) << 4 | ((v >> 2) & 0xF));
-}
 
 // Bilinear filtering: the texture filter field in a one- or two-cycle type.
 inline bool gfxemu_bilinear(const GfxEmuState* s) {

@@ -324,6 +324,79 @@ TEST_F(TextureCacheTest, ActiveReplacementGetsTheReplacementKey) {
     EXPECT_EQ(key.format, uint32_t(GX_TF_C4));
 }
 
+TEST_F(TextureCacheTest, ReplacementKeysDoNotDependOnWhatWasSeenFirst) {
+    replacement.active = true;
+    struct Texture {
+        uint32_t w, h, format, levels;
+    };
+    const std::vector<uint8_t> zeros(128, 0); // I4 16 x 16 one level, or 8 x 8 with four levels
+    auto c4 = fx::tile_level(8, 8, 8, 8, 4, [](uint32_t x, uint32_t) { return 2 + x % 3; }); // indices 2..4
+    auto palette = fx::be16_entries({1, 2, 3, 4, 5, 6, 7, 8});
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        Texture first, second;
+        texture::TextureKey expected; // of the second
+    };
+    const Case cases[] = {
+        {"16 x 16 then 8 x 8 with four levels",
+         zeros,
+         {16, 16, GX_TF_I4, 1},
+         {8, 8, GX_TF_I4, 4},
+         {XXH64(zeros.data(), 32, 0), 0, 8, 8, GX_TF_I4, false}},
+        {"8 x 8 with four levels then 16 x 16",
+         zeros,
+         {8, 8, GX_TF_I4, 4},
+         {16, 16, GX_TF_I4, 1},
+         {XXH64(zeros.data(), 128, 0), 0, 16, 16, GX_TF_I4, false}},
+        {"I4 then C4 of the same bytes",
+         c4,
+         {8, 8, GX_TF_I4, 1},
+         {8, 8, GX_TF_C4, 1},
+         {XXH64(c4.data(), 32, 0), XXH64(palette.data() + 4, 6, 0), 8, 8, GX_TF_C4, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_texture_cache();
+        replacement.asked.clear();
+        load_tlut(0, palette, GX_TL_IA8, 1, 1);
+        for (const Texture& t : {c.first, c.second}) {
+            load(0, c.bytes, t.w, t.h, t.format);
+            TextureMap& m = register_state().texture_maps[0];
+            m.flags = t.levels > 1 ? 1 : 0;
+            m.mode1 = ((t.levels - 1) * 16) << 8;
+            bind_draw_textures(1);
+        }
+        ASSERT_EQ(replacement.asked.size(), 2u);
+        EXPECT_EQ(replacement.asked[1], c.expected);
+    }
+}
+
+TEST_F(TextureCacheTest, CopyFormatsAreHashedOverTheirConsoleBufferSize) {
+    replacement.active = true;
+    const std::vector<uint8_t> data = fx::noise_bytes(256, 3);
+    struct Case {
+        const char* what;
+        uint32_t w, h, format;
+        size_t hashed;
+    };
+    const Case cases[] = {
+        {"Z8: 8 x 4 tiles", 16, 8, GX_TF_Z8, 2 * 2 * 32},
+        {"Z24X8: 4 x 4 tiles of 64 bytes", 4, 4, GX_TF_Z24X8, 64},
+        {"R4: 8 x 8 tiles", 16, 8, 32, 2 * 1 * 32},
+        {"Z16L: 4 x 4 tiles, partial ones round up", 5, 4, 60, 2 * 1 * 32},
+        {"YUVA8: no tiles, no hash", 4, 4, 38, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replacement.asked.clear();
+        load(0, data, c.w, c.h, c.format);
+        bind_draw_textures(1);
+        ASSERT_EQ(replacement.asked.size(), 1u);
+        EXPECT_EQ(replacement.asked[0].texture_hash, c.hashed ? XXH64(data.data(), c.hashed, 0) : 0);
+    }
+}
+
 TEST_F(TextureCacheTest, StaticBudgetEvictsIdleTexturesAndResetEndsEverything) {
     load(0, bytes, 8, 8, GX_TF_I8);
     bind_draw_textures(1);

@@ -339,31 +339,39 @@ TEST_F(GfxEmuCombiner, DebugPrints) {
 }
 
 TEST_F(GfxEmuCombiner, AlphaCompare) {
+    // The texture-edge compare needs these three set and ZMODE_XLU, CVG_DST_WRAP and CVG_DST_FULL
+    // clear; each row below changes one bit from `edge`, so that bit alone decides it.
+    constexpr uint32_t edge = AA_EN | CVG_X_ALPHA | ALPHA_CVG_SEL;
     struct Case {
+        const char* what;
         uint32_t othermode_l;
         uint32_t compare0, compare1;
     };
     const Case cases[] = {
-        {0x0, 7, 7},
-        {0x1, 6, 7},
-        {0x2, 7, 7},
-        {0x3008, 7, 6},
-        {0x3009, 6, 6},
-        {0x3808, 7, 7},
-        /* ZMODE_XLU */ {0x3108, 7, 7},
-        /* CVG_DST_WRAP */ {0x3208, 7, 7},
-        {0x3000, 7, 7},
-        /* no AA_EN */ {0x2008, 7, 7},
-        /* no CVG_X_ALPHA */ {0x7408, 7, 6},
+        {"none", 0x0, 7, 7},
+        {"threshold", 0x1, 6, 7},
+        {"alpha compare field 2", 0x2, 7, 7},
+        {"texture edge", edge, 7, 6},
+        {"texture edge and threshold", edge | 0x1, 6, 6},
+        {"without AA_EN", edge & ~AA_EN, 7, 7},
+        {"without CVG_X_ALPHA", edge & ~CVG_X_ALPHA, 7, 7},
+        {"without ALPHA_CVG_SEL", edge & ~ALPHA_CVG_SEL, 7, 7},
+        {"with CVG_DST_WRAP", edge | CVG_DST_WRAP, 7, 7},
+        {"with CVG_DST_FULL", edge | CVG_DST_FULL, 7, 7},
+        {"with CVG_DST_SAVE", edge | CVG_DST_SAVE, 7, 7},
+        {"with ZMODE_XLU", edge | ZMODE_XLU, 7, 7},
+        {"with ZMODE_DEC", edge | ZMODE_DEC, 7, 7},
+        {"with ZMODE_INTER", edge | ZMODE_INTER, 7, 6},
+        {"with CLR_ON_CVG", edge | CLR_ON_CVG, 7, 6},
+        {"with the depth and blend bits", edge | Z_CMP | Z_UPD | IM_RD | FORCE_BL, 7, 6},
     };
     for (const Case& c : cases) {
         SetUp();
         s->blend_color = 0x11223380;
         s->othermode_l = c.othermode_l;
         const gxd::Shadow& g = draw({cmd(0xCE, 0, 0x40)});
-        EXPECT_EQ(g.alpha_compare, (std::array<uint32_t, 5>{c.compare0, 0x80, 0, c.compare1, 0x40}))
-            << std::hex << c.othermode_l;
-        EXPECT_EQ(g.z_before_texturing, c.compare0 == 7 && c.compare1 == 7) << std::hex << c.othermode_l;
+        EXPECT_EQ(g.alpha_compare, (std::array<uint32_t, 5>{c.compare0, 0x80, 0, c.compare1, 0x40})) << c.what;
+        EXPECT_EQ(g.z_before_texturing, c.compare0 == 7 && c.compare1 == 7) << c.what;
     }
     // A blend-colour change alone does not rewrite the compare.
     SetUp();
@@ -375,7 +383,7 @@ TEST_F(GfxEmuCombiner, AlphaCompare) {
 }
 
 TEST_F(GfxEmuCombiner, BlendDepthAndDecalWrites) {
-    constexpr uint32_t Z_CMP = 0x10, Z_UPD = 0x20, IM_RD = 0x40, FORCE_BL = 0x4000, DEC = 0xC00, XLU = 0x800;
+    constexpr uint32_t DEC = ZMODE_DEC, XLU = ZMODE_XLU;
     struct Case {
         const char* what;
         uint32_t othermode_l, geometry;

@@ -10,6 +10,7 @@
 #include "console/gfx/layer_hooks.h"
 #include "console/gfx/runtime.h"
 #include "console/gx/gx.h"
+#include "gfxemu_image.h"
 #include "gfxemu_scene.h"
 #include "port/core/globals.h"
 #include "gfxemu_builders.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace orv::test::gx_frame;
+using orv::test::gfxemu_image::draw_list;
 using orv::test::gfxemu_scene::Scene;
 
 namespace {
@@ -42,18 +44,6 @@ protected:
         gx_set_tev_alpha_inputs(0, 7, 7, 7, 5);
         gx_set_z_mode(false, 7, false);
         EXPECT_EQ(gfxemu_process_list(scene.mesh()), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
-    }
-    // One frame of a single list.
-    Image draw_list(const GfxCommand* list) {
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
         gfxemu_reset_gx_state();
         vantor_end_frame();
         vantor::gfx::render_worker::sync();

@@ -251,6 +251,29 @@ TEST_F(GfxEmuTexture, Palettes) {
         EXPECT_EQ(e[0] << 8 | e[1], 0x0F00) << "translucent red";
         EXPECT_EQ(e[2] << 8 | e[3], 0xFC00) << "opaque red";
     }
+    // A 16-entry palette over slot 3 (either form), then the 256-entry one again at slot 0:
+    // slot 3 gets its red entries back.
+    alignas(32) static uint8_t blue[32];
+    for (int i = 0; i < 16; ++i) {
+        blue[2 * i] = 0x00;
+        blue[2 * i + 1] = 0x3F; // opaque blue, 0x801F in RGB5A3
+    }
+    static uint16_t direct_blue[16];
+    for (uint16_t& e : direct_blue) e = 0x801F;
+    const std::vector<GfxCommand> over_slot_3[] = {
+        {image(kRgba, k16b, 1, blue), set_tile(6, kRgba, k4b, 0, 0x30), cmd(0xF0, 0, 6u << 24 | 15u << 14)},
+        {cmd(0xF0, 2u << 22 | 3u << 16 | 16, 0, direct_blue)},
+    };
+    for (const std::vector<GfxCommand>& over : over_slot_3) {
+        run(over);
+        const auto* e = static_cast<const uint8_t*>(gxd::recording().shadow.palette[3].data);
+        ASSERT_EQ(e[2] << 8 | e[3], 0x801F);
+        clear_log();
+        run({image(kRgba, k16b, 1, big), set_tile(7, kRgba, k4b, 0, 0x100), cmd(0xF0, 0, 7u << 24 | 255u << 14)});
+        EXPECT_EQ(gxd::count_calls("gx_load_palette_object"), 16u);
+        e = static_cast<const uint8_t*>(gxd::recording().shadow.palette[3].data);
+        EXPECT_EQ(e[2] << 8 | e[3], 0xFC00) << "slot 3 reloaded";
+    }
     // 32 entries from slot 15 would pass the last slot: the second group is dropped.
     SetUp();
     clear_log();

@@ -4,7 +4,7 @@
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_room.h"

@@ -1,5 +1,5 @@
 // Environment lighting of the play state.
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 #include "game/m_room.h"
 
 #include "game/camera_field.h"

@@ -1,7 +1,7 @@
 // The environment's light sets and the indoor lamps. Set A's rows at 00:00, 06:00, 12:00 and
 // 18:00 are the game's; the rows between them, set B and the darker scene-38 sets follow from
 // them by their stated relations until the art data is loaded over these tables.
-#include "game/m_kankyo.h"
+#include "game/m_environment.h"
 
 #include <array>
 

@@ -1,0 +1,62 @@
+#include "game/game_tables.h"
+
+#include "game/m_player_act.h"
+#include "game/m_player_neighbours.h"
+#include "game/m_player_services.h"
+#include "game/m_player_tools.h"
+#include "game/menu_runtime.h"
+#include "game/svc_assets.h"
+#include "game/svc_audio.h"
+#include "game/svc_audio_table.h"
+#include "game/svc_control.h"
+#include "game/svc_disc.h"
+#include "game/svc_engine.h"
+#include "game/svc_furniture.h"
+#include "game/svc_menus.h"
+#include "game/svc_messages.h"
+#include "game/svc_os.h"
+#include "game/svc_player.h"
+#include "game/svc_tovarin.h"
+#include "game/svc_tovarin_table.h"
+
+void game_tables_install(void) {
+    install_engine_services(engine_program_table());
+    install_asset_services(asset_program_table());
+    install_os_services(os_program_table());
+    install_disc_services(disc_program_table());
+    install_audio_services(sound_interface_services());
+    install_message_services(message_program_table());
+    install_player_actor();
+    install_menu_services(menu_program_table());
+    install_furniture_services(furniture_program_table());
+    install_control_services(control_program_table());
+    install_tovarin_services(eight_bit_console_services());
+    install_menu_runtime(menu_runtime_program_table());
+    player_neighbours = player_neighbours_program_table();
+    player_act_neighbours = player_act_neighbours_program_table();
+    player_tool_neighbours = player_tool_neighbours_program_table();
+}
+
+int32_t game_tables_view(GameTableView* out, int32_t max) {
+    const GameTableView views[] = {
+        {"EngineServices", &engine_services(), sizeof(EngineServices)},
+        {"AssetServices", &asset_services(), sizeof(AssetServices)},
+        {"OsServices", &os_services(), sizeof(OsServices)},
+        {"DiscServices", &disc_services(), sizeof(DiscServices)},
+        {"AudioServices", &audio_services(), sizeof(AudioServices)},
+        {"MessageServices", &message_services(), sizeof(MessageServices)},
+        {"PlayerServices", &player_services(), sizeof(PlayerServices)},
+        {"MenuServices", &menu_services(), sizeof(MenuServices)},
+        {"FurnitureServices", &furniture_services(), sizeof(FurnitureServices)},
+        {"ControlServices", &control_services(), sizeof(ControlServices)},
+        {"TovarinServices", &tovarin_services(), sizeof(TovarinServices)},
+        {"MenuRuntime", &menu_runtime(), sizeof(MenuRuntime)},
+        {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
+        {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
+        {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
+    };
+    int32_t n = 0;
+    for (const GameTableView& view : views)
+        if (n < max) out[n++] = view;
+    return n;
+}

@@ -1,0 +1,16 @@
+// The program's service tables: each is built by the module that owns it from the real calls and
+// the stand-ins of the parts not built yet, and the program installs all of them here.
+#pragma once
+
+#include <cstdint>
+
+struct GameTableView {
+    const char* name;
+    const void* table; // function pointers only
+    uint32_t size;
+};
+
+// Builds and installs every table as the program runs with it.
+void game_tables_install(void);
+// The installed tables; the number written (at most max).
+int32_t game_tables_view(GameTableView* out, int32_t max);

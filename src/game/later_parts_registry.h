@@ -1,0 +1,61 @@
+// Every stand-in of a call whose subsystem is not built yet is registered here with the number of
+// the subsystem that replaces it: the program reports the stand-ins it reached, and the installed
+// tables can be searched for those still in a slot.
+#pragma once
+
+#include <cstdint>
+
+enum LaterPartKind : uint8_t {
+    kLaterSlot, // installed in a slot of a service table
+    kLaterCall, // called by its own name
+};
+
+struct LaterPart {
+    const char* name;    // the slot's or the function's name
+    const void* address; // the stand-in itself
+    int16_t subsystem;   // the subsystem that replaces it
+    LaterPartKind kind;
+    uint32_t reached; // calls so far
+};
+
+inline constexpr int32_t kLaterPartsMax = 1024;
+
+// Registers a stand-in once (a second registration of the same address is ignored).
+void later_part_register(const char* name, const void* address, int32_t subsystem, LaterPartKind kind);
+int32_t later_parts_count(void);
+LaterPart* later_part_at(int32_t index);
+LaterPart* later_part_of_address(const void* address);
+LaterPart* later_part_named(const char* name);
+// One line per stand-in reached so far: "name (subsystem N) xCOUNT"; the number of lines.
+int32_t later_parts_reached_report(void (*line)(const char* text));
+
+struct LaterRegistration {
+    LaterRegistration(const char* name, const void* address, int32_t subsystem, LaterPartKind kind) {
+        later_part_register(name, address, subsystem, kind);
+    }
+};
+
+template <class F>
+const void* later_address(F* function) {
+    return reinterpret_cast<const void*>(function);
+}
+
+#define LATER_CAT_(a, b) a##b
+#define LATER_CAT(a, b) LATER_CAT_(a, b)
+// After a stand-in called by its name: registers it with its subsystem.
+#define LATER_CALL(subsystem, function)                                                                                \
+    static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
+#function, later_address(&function), subsystem, kLaterCall                                                     \
+    }
+// In a table builder: puts the stand-in later::slot into the table's slot and registers it.
+#define LATER_SLOT(table, subsystem, slot)                                                                             \
+    do {                                                                                                               \
+        (table).slot = &later::slot;                                                                                   \
+        later_part_register(#slot, later_address(&later::slot), subsystem, kLaterSlot);                                \
+    } while (0)
+// The first statement of every stand-in: counts the call.
+#define LATER_REACHED()                                                                                                \
+    do {                                                                                                               \
+        static LaterPart* const later_self_ = later_part_named(__func__);                                              \
+        if (later_self_ != nullptr) ++later_self_->reached;                                                            \
+    } while (0)

@@ -1,0 +1,794 @@
+// The game's services to the save layer as the boot installs them: every service of the save
+// layer's game interface answers as the game's own call does (or reaches its registered stand-in),
+// and the save layer's paths reach the game: the kept blocks' blank forms, the town change, the
+// start of a save request and the day's save.
+#include "support/game/game_harness.h"
+#include "support/game/save_folder.h"
+
+#include "game/common_block.h"
+#include "game/later_parts.h"
+#include "game/later_parts_registry.h"
+#include "game/m_clock.h"
+#include "game/m_diary.h"
+#include "game/m_errand.h"
+#include "game/m_event.h"
+#include "game/m_event_local.h"
+#include "game/m_field_info.h"
+#include "game/m_field_make.h"
+#include "game/m_growth.h"
+#include "game/m_house.h"
+#include "game/m_island.h"
+#include "game/m_land.h"
+#include "game/m_npc_pop.h"
+#include "game/m_npc_record.h"
+#include "game/m_save_check.h"
+#include "game/m_start_data.h"
+#include "game/m_time.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
+#include "game/save_bridge.h"
+#include "game/svc_engine.h"
+#include "game/svc_messages.h"
+#include "game/villager_record.h"
+#include "port/save/game_services.h"
+#include "port/save/home_town.h"
+#include "port/save/save_requests.h"
+#include "port/save/travel.h"
+#include "static/gamemath/gamemath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orv::game_test {
+namespace {
+
+using hmts::save::GameServices;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const void* p, std::size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return Bytes(b, b + n);
+}
+template <class T>
+Bytes bytes_of(const T& v) {
+    return bytes_of(&v, sizeof v);
+}
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+uint8_t* save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
+
+// The names of the services that the save layer's game interface declares.
+std::set<std::string> declared_services() {
+    std::ifstream in(ORV_GAME_SERVICES_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::set<std::string> names;
+    const std::regex virtual_method(R"(virtual\s+[^;(]*?\b(\w+)\s*\()");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), virtual_method); it != std::sregex_iterator(); ++it)
+        if ((*it)[1].str() != "GameServices") names.insert((*it)[1].str());
+    return names;
+}
+
+class SaveBridge : public ::testing::Test {
+public:
+    SaveBridge() {
+        fake_messages_ = message_services();
+        install_save_bridge();
+    }
+    ~SaveBridge() override {
+        hmts::save::set_game_services(nullptr);
+        install_message_services(fake_messages_);
+    }
+    // Town player 0 of "ELMWOOD " current on the program's message table with the harness's
+    // villager records, the header valid for saving, the game's own time at 10:00 on 20 May 2026.
+    void town() {
+        install_message_services(message_program_table());
+        villagers_.reset();
+        villagers_.emplace(fakes_);
+        common_data.save.header.game_code = kGameCodeQHWE;
+        common_data.save.header.town_id = 0x3001;
+        set_game_now(rtc_at(2026, 5, 20, 10, 0, 0, 3));
+    }
+    // The town's travelling villager record.
+    uint8_t* travel() { return villagers_->travel; }
+    void traveller(int n, bool moved_away) {
+        npc_record_clear(travel());
+        npc_record_fill(travel(), static_cast<uint16_t>(kVillagerIdBase + n));
+        npc_set_id_byte(travel(), 1);
+        std::memcpy(travel() + kVidTownName, "FARAWAY ", 8);
+        travel()[kVrMovedAway] = moved_away ? 1 : 0;
+    }
+    Bytes villagers_and_travel() {
+        return concat({bytes_of(common_data.save.villagers), bytes_of(travel(), kVillagerRecordBytes),
+                       bytes_of(common_data.save.header.event_code)});
+    }
+
+    FakeNeighbours fakes_;
+    FixedClock clock_;
+    ScriptedRandom random_;
+    MessageServices fake_messages_{};
+    std::optional<VillagerTown> villagers_;
+};
+
+// One service: the fixture it runs on, what it leaves or answers through a set of services, and
+// the game's own answer on the same fixture. A row whose default answers otherwise is one that a
+// missing installation would leave wrong; a waiting row names the subsystem of its stand-in.
+struct ServiceCase {
+    const char* method;
+    bool default_differs;
+    std::function<void(SaveBridge&)> fixture;
+    std::function<Bytes(GameServices&)> through;
+    std::function<Bytes()> game;
+    int waiting = 0;
+};
+
+class SaveBridgeServices : public SaveBridge {
+protected:
+    std::vector<ServiceCase> cases();
+};
+
+std::vector<ServiceCase> SaveBridgeServices::cases() {
+    auto plain = [](SaveBridge& t) { t.town(); };
+    static const uint8_t kTown[12] = {'F', 'A', 'R', 'A', 'W', 'A', 'Y', ' ', 1, 0, 0x52, 0x30};
+    static uint8_t players[4][20];
+    for (int i = 0; i < 4; i++) std::memset(players[i], 'a' + i, 20);
+    static SaveArea area;
+    static uint8_t record[kPlayerRecordBytes];
+    static uint8_t letter[kMailLetterBytes], design[kDesignBytes], page[kDiaryPageBytes];
+    static const uint8_t kWords[6] = {0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
+    auto waiting = [](const char* method, int subsystem, std::function<void(GameServices&)> call) {
+        return ServiceCase{method,
+                           false,
+                           [](SaveBridge& t) { t.town(); },
+                           [call](GameServices& g) {
+                               call(g);
+                               return Bytes{};
+                           },
+                           nullptr,
+                           subsystem};
+    };
+    // A zeroed buffer given its blank form.
+    auto blank_form = [](const char* method, uint8_t* buffer, std::size_t size, void (GameServices::*service)(uint8_t*),
+                         std::function<void(uint8_t*)> own) {
+        return ServiceCase{method, true,
+                           [buffer, size](SaveBridge& t) {
+                               t.town();
+                               std::memset(buffer, 0, size);
+                           },
+                           [buffer, size, service](GameServices& g) {
+                               (g.*service)(buffer);
+                               return bytes_of(buffer, size);
+                           },
+                           [buffer, size, own] {
+                               own(buffer);
+                               return bytes_of(buffer, size);
+                           }};
+    };
+    return {
+        {"live_save", true, plain, [](GameServices& g) { return bytes_of(g.live_save()); },
+         [] { return bytes_of(reinterpret_cast<uint8_t*>(&common_data.save)); }},
+        {"current_player_no", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_no = 2;
+         },
+         [](GameServices& g) { return bytes_of(g.current_player_no()); },
+         [] { return bytes_of(common_data.rt.player_no); }},
+        {"set_current_player_no", true, plain,
+         [](GameServices& g) {
+             g.set_current_player_no(3);
+             return bytes_of(common_data.rt.player_no);
+         },
+         [] { return bytes_of(uint8_t{3}); }},
+        {"current_player_record", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_record = common_data.save.players[1];
+         },
+         [](GameServices& g) { return bytes_of(g.current_player_record()); },
+         [] { return bytes_of(common_data.rt.player_record); }},
+        {"set_current_player_record", true, plain,
+         [](GameServices& g) {
+             g.set_current_player_record(common_data.save.players[2]);
+             return bytes_of(common_data.rt.player_record);
+         },
+         [] { return bytes_of(&common_data.save.players[2][0]); }},
+        {"random_word_mirror", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.save_word_mirror = 0x1357;
+         },
+         [](GameServices& g) { return bytes_of(g.random_word_mirror()); }, [] { return bytes_of(uint16_t{0x1357}); }},
+        {"set_random_word_mirror", true, plain,
+         [](GameServices& g) {
+             g.set_random_word_mirror(0x2468);
+             return bytes_of(common_data.rt.save_word_mirror);
+         },
+         [] { return bytes_of(uint16_t{0x2468}); }},
+        {"set_station_identities", true, plain,
+         [](GameServices& g) {
+             g.set_station_identities(kTown, players);
+             return concat({bytes_of(common_data.rt.station_town), bytes_of(common_data.rt.station_players)});
+         },
+         [] {
+             return concat({bytes_of(kTown), bytes_of(players)});
+         }},
+        {"clock_now_record", true, plain, [](GameServices& g) { return bytes_of(g.clock_now_record()); },
+         [] { return bytes_of(&game_clock().now); }},
+        {"clock_flag", true,
+         [](SaveBridge& t) {
+             t.town();
+             game_clock().source = 1;
+         },
+         [](GameServices& g) { return bytes_of(g.clock_flag()); }, [] { return bytes_of(game_clock().source); }},
+        {"set_clock_flag", true, plain,
+         [](GameServices& g) {
+             g.set_clock_flag(1);
+             return bytes_of(game_clock().source);
+         },
+         [] { return bytes_of(int32_t{1}); }},
+        {"set_damage_mark", true, plain,
+         [](GameServices& g) {
+             g.set_damage_mark(2);
+             return bytes_of(common_data.rt.damage_mark);
+         },
+         [] { return bytes_of(uint8_t{2}); }},
+        {"clear_title_marker", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.title_marker = 1;
+         },
+         [](GameServices& g) {
+             g.clear_title_marker();
+             return bytes_of(common_data.rt.title_marker);
+         },
+         [] { return bytes_of(uint8_t{0}); }},
+        {"set_reset_marker", true, plain,
+         [](GameServices& g) {
+             g.set_reset_marker(true);
+             return bytes_of(common_data.rt.reset_marker);
+         },
+         [] { return bytes_of(uint8_t{1}); }},
+        {"set_reload_word", true, plain,
+         [](GameServices& g) {
+             g.set_reload_word(-1);
+             return bytes_of(common_data.rt.reload_word);
+         },
+         [] { return bytes_of(int32_t{-1}); }},
+        waiting("clear_town_runtime", 13, [](GameServices& g) { g.clear_town_runtime(); }),
+        {"common_block_header_reset", true,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(&area, 0, sizeof area);
+         },
+         [](GameServices& g) {
+             g.common_block_header_reset(reinterpret_cast<Save_t*>(&area));
+             return bytes_of(area.header);
+         },
+         [] {
+             common_block_header_reset(&area);
+             return bytes_of(area.header);
+         }},
+        {"common_block_header_fill", true,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(&area, 0, sizeof area);
+         },
+         [](GameServices& g) {
+             g.common_block_header_fill(reinterpret_cast<Save_t*>(&area));
+             return bytes_of(area.header);
+         },
+         [] {
+             common_block_header_set(&area.header);
+             return bytes_of(area.header);
+         }},
+        {"common_block_is_valid", true, plain, [](GameServices& g) { return bytes_of(g.common_block_is_valid()); },
+         [] { return bytes_of(common_block_is_valid()); }},
+        {"common_block_checksum", false, plain,
+         [](GameServices& g) { return bytes_of(g.common_block_checksum(kWords, 6, 0x1234)); },
+         [] { return bytes_of(save_checksum_fill(kWords, 6, 0x1234)); }},
+        // Player 1 returns to the town (variant 2) before the play state exists.
+        {"start_data_setup", true,
+         [](SaveBridge& t) {
+             t.town();
+             install_message_services(t.fake_messages_);
+             make_town_player(1, "BOB     ");
+         },
+         [](GameServices& g) {
+             const bool started = g.start_data_setup(1, 2);
+             return concat(
+                 {bytes_of(started), bytes_of(common_data.rt.start_kind), bytes_of(common_data.rt.player_no)});
+         },
+         [] {
+             const bool started = start_data_start(nullptr, 1, 2) == 1;
+             return concat(
+                 {bytes_of(started), bytes_of(common_data.rt.start_kind), bytes_of(common_data.rt.player_no)});
+         }},
+        {"clock_clamp_rtc_year", true,
+         [](SaveBridge& t) {
+             t.town();
+             set_game_now(rtc_at(2000, 6, 1, 9, 0, 0, 4));
+         },
+         [](GameServices& g) {
+             g.clock_clamp_rtc_year();
+             return bytes_of(game_clock().now);
+         },
+         [] {
+             clock_clamp_rtc_year();
+             return bytes_of(game_clock().now);
+         }},
+        {"rtc_now", true, plain,
+         [](GameServices& g) {
+             RtcDateTime now{};
+             g.rtc_now(&now);
+             return bytes_of(now);
+         },
+         [] {
+             RtcDateTime now{};
+             rtc_now(&now);
+             return bytes_of(now);
+         }},
+        {"game_time_now", true, plain, [](GameServices& g) { return bytes_of(g.game_time_now()); },
+         [] { return bytes_of(static_cast<uint64_t>(rtc_os_time())); }},
+        {"clock_reset_flag", true,
+         [](SaveBridge& t) {
+             t.town();
+             clock_flags_set();
+         },
+         [](GameServices& g) {
+             g.clock_reset_flag();
+             return bytes_of(clock_flag_test(1));
+         },
+         [] {
+             clock_flags_clear();
+             return bytes_of(clock_flag_test(1));
+         }},
+        {"player_id_copy", false,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(record, 0, sizeof record);
+         },
+         [](GameServices& g) {
+             g.player_id_copy(record, common_data.save.players[0]);
+             return bytes_of(record);
+         },
+         [] {
+             player_id_copy(record, common_data.save.players[0]);
+             return bytes_of(record);
+         }},
+        {"player_pocket_set", true, plain,
+         [](GameServices& g) {
+             g.player_pocket_set(common_data.save.players[0], 4, 0x2100, 2);
+             return bytes_of(common_data.save.players[0]);
+         },
+         [] {
+             player_pocket_set(common_data.save.players[0], 4, 0x2100, 2);
+             return bytes_of(common_data.save.players[0]);
+         }},
+        {"player_record_copy", false,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(record, 0, sizeof record);
+         },
+         [](GameServices& g) {
+             g.player_record_copy(record, common_data.save.players[0]);
+             return bytes_of(record);
+         },
+         [] {
+             player_record_copy(record, common_data.save.players[0]);
+             return bytes_of(record);
+         }},
+        {"player_own_record", true, plain, [](GameServices& g) { return bytes_of(g.player_own_record()); },
+         [] { return bytes_of(player_visitor_record()); }},
+        // The playing record is town player 1's: mode 1 takes slot 1.
+        {"player_take_slot", true,
+         [](SaveBridge& t) {
+             t.town();
+             make_town_player(1, "BOB     ");
+             player_record_copy(record, common_data.save.players[1]);
+         },
+         [](GameServices& g) {
+             const bool taken = g.player_take_slot(record, 1);
+             return concat({bytes_of(taken), bytes_of(common_data.rt.player_no)});
+         },
+         [] {
+             player_record_copy(player_visitor_record(), record);
+             const bool taken = player_select(1) != 0;
+             return concat({bytes_of(taken), bytes_of(common_data.rt.player_no)});
+         }},
+        {"mem_clear", false,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(record, 0, sizeof record);
+         },
+         [](GameServices& g) {
+             g.mem_clear(record, 100, 0x5A);
+             return bytes_of(record);
+         },
+         [] {
+             std::memset(record, 0x5A, 100);
+             return bytes_of(record);
+         }},
+        {"mLd_is_town_id", false, plain,
+         [](GameServices& g) {
+             return concat({bytes_of(g.mLd_is_town_id(0x3042)), bytes_of(g.mLd_is_town_id(0x2042))});
+         },
+         [] {
+             return concat({bytes_of(mLd_is_town_id(0x3042) != 0), bytes_of(mLd_is_town_id(0x2042) != 0)});
+         }},
+        // The live town is this town; a blank town name belongs to no town, not even a blank live one.
+        {"mLd_is_this_town", true, plain,
+         [](GameServices& g) {
+             const uint8_t elmwood[12] = {'E', 'L', 'M', 'W', 'O', 'O', 'D', ' ', 1, 0, 0x01, 0x30};
+             const bool live = g.mLd_is_this_town(elmwood, 0x3001);
+             std::memset(common_data.save.town.name, ' ', 8);
+             const uint8_t blank[12] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 1, 0, 0x01, 0x30};
+             return concat({bytes_of(live), bytes_of(g.mLd_is_this_town(blank, 0x3001))});
+         },
+         [] {
+             const bool live = mLd_is_this_town(reinterpret_cast<const uint8_t*>("ELMWOOD "), 0x3001) != 0;
+             std::memset(common_data.save.town.name, ' ', 8);
+             const uint8_t blank[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+             return concat({bytes_of(live), bytes_of(mLd_is_this_town(blank, 0x3001) != 0)});
+         }},
+        {"mLd_player_is_visitor", false,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_no = 4;
+         },
+         [](GameServices& g) { return bytes_of(g.mLd_player_is_visitor()); },
+         [] { return bytes_of(mLd_player_is_visitor()); }},
+        // The number as an unsigned byte: -1 is a visitor's.
+        {"mLd_is_visitor_no", true, plain,
+         [](GameServices& g) {
+             return concat({bytes_of(g.mLd_is_visitor_no(-1)), bytes_of(g.mLd_is_visitor_no(3)),
+                            bytes_of(g.mLd_is_visitor_no(4))});
+         },
+         [] {
+             return concat(
+                 {bytes_of(mLd_is_visitor_no(-1)), bytes_of(mLd_is_visitor_no(3)), bytes_of(mLd_is_visitor_no(4))});
+         }},
+        {"house_select_current", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.house_record = nullptr;
+         },
+         [](GameServices& g) {
+             g.house_select_current();
+             return bytes_of(common_data.rt.house_record);
+         },
+         [] {
+             house_select_current();
+             return bytes_of(common_data.rt.house_record);
+         }},
+        {"house_visit_stamp", true, plain,
+         [](GameServices& g) {
+             g.house_visit_stamp(0);
+             return bytes_of(common_data.save.houses[0]);
+         },
+         [] {
+             house_pest_date_now(0);
+             return bytes_of(common_data.save.houses[0]);
+         }},
+        // The town's first growth pass stamps the day.
+        {"town_daily_update", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.save.header.scene = 7;
+             std::memset(&common_data.save.last_growth, 0xFF, sizeof common_data.save.last_growth);
+         },
+         [](GameServices& g) {
+             g.town_daily_update();
+             return bytes_of(common_data.save.last_growth);
+         },
+         [] {
+             town_daily_update();
+             return bytes_of(common_data.save.last_growth);
+         }},
+        {"fieldmake_decode_town_blocks", true,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(field_town_kinds, 0, sizeof field_town_kinds);
+             std::memset(field_town_kind_flags, 0, sizeof field_town_kind_flags);
+         },
+         [](GameServices& g) {
+             g.fieldmake_decode_town_blocks();
+             return concat({bytes_of(field_town_kinds), bytes_of(field_town_kind_flags)});
+         },
+         [] {
+             fieldmake_decode_town_blocks();
+             return concat({bytes_of(field_town_kinds), bytes_of(field_town_kind_flags)});
+         }},
+        {"quest_reset_current", true,
+         [](SaveBridge& t) {
+             t.town();
+             errand_held().villager_id = 0x0E05;
+             errand_held().index = 2;
+             errand_held().source = 0;
+             std::memset(errand_held().errand, 0x33, sizeof errand_held().errand);
+         },
+         [](GameServices& g) {
+             g.quest_reset_current();
+             return bytes_of(errand_held());
+         },
+         [] {
+             quest_reset_current();
+             return bytes_of(errand_held());
+         }},
+        {"town_part_buffer_clear", true,
+         [](SaveBridge& t) {
+             t.town();
+             std::memset(island_backup(), 0x5A, 0x1900);
+         },
+         [](GameServices& g) {
+             g.town_part_buffer_clear();
+             return bytes_of(island_backup(), 0x1900);
+         },
+         [] {
+             island_backup_clear();
+             return bytes_of(island_backup(), 0x1900);
+         }},
+        {"npc_work_record", true, plain, [](GameServices& g) { return bytes_of(g.npc_work_record()); },
+         [] { return bytes_of(npc_travel_record()); }},
+        {"npc_work_record_clear", true,
+         [](SaveBridge& t) {
+             t.town();
+             t.traveller(80, false);
+         },
+         [this](GameServices& g) {
+             g.npc_work_record_clear();
+             return bytes_of(travel(), kVillagerRecordBytes);
+         },
+         [this] {
+             npc_travel_record_clear();
+             return bytes_of(travel(), kVillagerRecordBytes);
+         }},
+        // Villager 64 of slot 4 is ready to travel with a town player.
+        {"npc_pick_travel_companion", true,
+         [](SaveBridge& t) {
+             t.town();
+             for (int i = 0; i < 6; i++) t.villagers_->put(i, 60 + i);
+             common_data.save.header.event_code[1] = 4;
+         },
+         [this](GameServices& g) {
+             g.npc_pick_travel_companion(g.npc_work_record());
+             return villagers_and_travel();
+         },
+         [this] {
+             npc_travel_take_leaver();
+             return villagers_and_travel();
+         }},
+        // A visitor's travelling villager 80 moves into the visited town.
+        {"npc_work_record_prepare_return", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_no = 4;
+             for (int i = 0; i < 6; i++) t.villagers_->put(i, 70 + i);
+             t.traveller(80, false);
+             npc_id_clear(save_at(kDepartedVillagerAt));
+         },
+         [this](GameServices& g) {
+             g.npc_work_record_prepare_return(g.npc_work_record(), 0);
+             return villagers_and_travel();
+         },
+         [this] {
+             npc_travel_move_in();
+             return villagers_and_travel();
+         }},
+        // Back home, villager 72 who moved away with the player leaves slot 2.
+        {"npc_work_record_settle", true,
+         [](SaveBridge& t) {
+             t.town();
+             for (int i = 0; i < 6; i++) t.villagers_->put(i, 70 + i);
+             npc_record_copy(t.travel(), common_data.save.villagers[2]);
+             t.travel()[kVrMovedAway] = 1;
+         },
+         [this](GameServices& g) {
+             g.npc_work_record_settle(g.npc_work_record());
+             return villagers_and_travel();
+         },
+         [this] {
+             npc_travel_settle_home();
+             return villagers_and_travel();
+         }},
+        waiting("npc_visit_state_reset", 15, [](GameServices& g) { g.npc_visit_state_reset(); }),
+        waiting("npc_visit_list_reset", 15, [](GameServices& g) { g.npc_visit_list_reset(); }),
+        // Word 1 comes back from its saved copy; the others are cleared.
+        {"event_flags_reset", true,
+         [](SaveBridge& t) {
+             t.town();
+             for (uint32_t& w : common_data.rt.events.flag_words) w = 0xFFFFFFFFu;
+             event_save_area().flags1 = 0x00000F0Fu;
+         },
+         [](GameServices& g) {
+             g.event_flags_reset();
+             return bytes_of(common_data.rt.events.flag_words);
+         },
+         [] {
+             event_flags_reset();
+             return bytes_of(common_data.rt.events.flag_words);
+         }},
+        {"event_manager_clear", true,
+         [](SaveBridge& t) {
+             t.town();
+             event_clear_active();
+             const EventScheduleRow row{{5, 1, 0}, {5, 31, 23}, 20};
+             event_activate(5 << 8 | 20, &row);
+         },
+         [](GameServices& g) {
+             g.event_manager_clear();
+             return concat({bytes_of(event_active_count()), bytes_of(event_state.entries)});
+         },
+         [] {
+             event_clear_active();
+             return concat({bytes_of(event_active_count()), bytes_of(event_state.entries)});
+         }},
+        blank_form("mail_clear", letter, sizeof letter, &GameServices::mail_clear, &mail_clear),
+        blank_form("design_blank", design, sizeof design, &GameServices::design_blank,
+                   [](uint8_t* d) { design_blank(d); }),
+        blank_form("diary_entry_clear", page, sizeof page, &GameServices::diary_entry_clear, &diary_page_clear),
+        {"random_float01", true,
+         [](SaveBridge& t) {
+             t.town();
+             t.random_.queue({0.25f});
+         },
+         [](GameServices& g) { return bytes_of(g.random_float01()); }, [] { return bytes_of(random_float01()); }},
+        {"zazivuve_flag", true,
+         [](SaveBridge& t) {
+             t.town();
+             zazivuve_flag = 2;
+         },
+         [](GameServices& g) {
+             const int32_t level = g.zazivuve_flag();
+             zazivuve_flag = 0;
+             return bytes_of(level);
+         },
+         [] {
+             const int32_t level = zazivuve_flag;
+             zazivuve_flag = 0;
+             return bytes_of(level);
+         }},
+    };
+}
+
+TEST_F(SaveBridgeServices, EveryServiceAnswersAsTheGameOrReachesItsStandIn) {
+    const std::vector<ServiceCase> table = cases();
+    std::set<std::string> listed;
+    for (const ServiceCase& c : table) EXPECT_TRUE(listed.insert(c.method).second) << c.method << " is listed twice";
+    EXPECT_EQ(listed, declared_services()) << "every service of the save layer's game interface needs its case";
+
+    for (const ServiceCase& c : table) {
+        SCOPED_TRACE(c.method);
+        if (c.waiting != 0) {
+            LaterPart* part = later_part_named(c.method);
+            ASSERT_NE(part, nullptr) << "a service the game has not built is a registered stand-in";
+            EXPECT_EQ(part->subsystem, c.waiting);
+            const uint32_t before = part->reached;
+            c.fixture(*this);
+            c.through(hmts::save::game());
+            EXPECT_EQ(part->reached, before + 1) << "the installed services reach the stand-in";
+            continue;
+        }
+        c.fixture(*this);
+        const Bytes installed = c.through(hmts::save::game());
+        c.fixture(*this);
+        const Bytes own = c.game();
+        EXPECT_EQ(installed, own) << "the installed services answer otherwise than the game";
+        if (c.default_differs) {
+            c.fixture(*this);
+            GameServices defaults;
+            EXPECT_NE(c.through(defaults), own) << "the case does not tell the save layer's default from the game";
+        }
+    }
+}
+
+// The kept blocks of a town without stored designs and diary hold the game's blank forms: 96
+// designs named with spaces in palette 15 with every pixel of colour 15, and 48 diary pages of
+// spaces.
+TEST_F(SaveBridge, ZeroedKeptBlocksHoldTheGamesBlankDesignsAndDiaryPages) {
+    SaveFolder folder("kept_blanks");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    pc_keep_block_reset(hmts::save::kKeepOriginal);
+    pc_keep_block_reset(hmts::save::kKeepDiary);
+    const auto* designs = reinterpret_cast<const keep_original*>(hmts::save::keep_block(hmts::save::kKeepOriginal));
+    int blank = 0;
+    for (const auto& drawer : designs->designs)
+        for (const uint8_t* d : drawer) {
+            const bool name_blank = std::all_of(d, d + 16, [](uint8_t c) { return c == ' '; });
+            const bool all_15 = std::all_of(d + 32, d + 544, [](uint8_t c) { return c == 0xFF; });
+            blank += name_blank && d[16] == 15 && all_15 ? 1 : 0;
+        }
+    EXPECT_EQ(blank, 96);
+    const auto* diary = reinterpret_cast<const keep_diary*>(hmts::save::keep_block(hmts::save::kKeepDiary));
+    int spaces = 0;
+    for (const auto& player : diary->entries)
+        for (const uint8_t* p : player) spaces += std::all_of(p, p + 992, [](uint8_t c) { return c == ' '; }) ? 1 : 0;
+    EXPECT_EQ(spaces, 48);
+}
+
+// The town change of a train trip: the visited town becomes live with its own event flag word,
+// and nothing of the town left behind stays in the per-visit records: no flags, no active events,
+// no held errand, no island backup; the save's random word is mirrored and the waiting resets
+// are reached.
+TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
+    SaveFolder folder("town_change");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    hmts::save::home_state().save_allowed = true;
+
+    town();
+    make_town_player(0, "ALICE   ", "FARAWAY ", 0x3052);
+    common_data.save.header.town_id = 0x3052;
+    common_data.save.header.save_word2 = 0x2468;
+    event_save_area().flags1 = 0x00000F0Fu;
+    const std::string visited = folder.data("save/card_b/QHW-far.tsi");
+    ASSERT_TRUE(pc_save_town_to(visited.c_str()));
+
+    town();
+    for (uint32_t& w : common_data.rt.events.flag_words) w = 0xFFFFFFFFu;
+    event_clear_active();
+    const EventScheduleRow row{{5, 1, 0}, {5, 31, 23}, 20};
+    event_activate(5 << 8 | 20, &row);
+    ASSERT_EQ(event_active_count(), 1);
+    errand_held().villager_id = 0x0E05;
+    errand_held().source = 0;
+    std::memset(island_backup(), 0x5A, 0x1900);
+    const uint32_t runtime_clears = later_part_named("clear_town_runtime")->reached;
+    const uint32_t visit_resets = later_part_named("npc_visit_state_reset")->reached;
+
+    ASSERT_TRUE(pc_load_visit_town(visited.c_str()));
+    toNextLand();
+
+    EXPECT_EQ(std::memcmp(common_data.save.town.name, "FARAWAY ", 8), 0);
+    EXPECT_EQ(common_data.rt.player_no, 4);
+    const uint32_t words[7] = {0, 0x00000F0Fu, 0, 0, 0, 0, 0};
+    EXPECT_EQ(bytes_of(common_data.rt.events.flag_words), bytes_of(words));
+    EXPECT_EQ(event_active_count(), 0);
+    EXPECT_EQ(errand_held().villager_id, -1);
+    EXPECT_EQ(errand_held().source, 3);
+    EXPECT_TRUE(std::all_of(island_backup(), island_backup() + 0x1900, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(common_data.rt.save_word_mirror, 0x2468);
+    EXPECT_EQ(later_part_named("clear_town_runtime")->reached, runtime_clears + 1);
+    EXPECT_EQ(later_part_named("npc_visit_state_reset")->reached, visit_resets + 1);
+}
+
+// A new town's first save request (kind 0, no home town loaded) is accepted once the game has
+// started its town, and the day's save of a town player runs the town's growth pass first.
+TEST_F(SaveBridge, SaveRequestsStartTheGameAndTheDaysSaveGrowsTheTown) {
+    SaveFolder folder("save_requests");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    town();
+    install_message_services(fake_messages_);
+    int32_t result = -1;
+    EXPECT_EQ(pc_card_save_step(0, 0, 0, &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(common_data.rt.start_kind, kStartKindNewTown);
+    EXPECT_TRUE(hmts::save::home_state().save_allowed);
+
+    town();
+    common_data.rt.player_record = common_data.save.players[0];
+    common_data.save.header.scene = 7;
+    std::memset(&common_data.save.last_growth, 0xFF, sizeof common_data.save.last_growth);
+    pc_prepare_home_save(0);
+    EXPECT_EQ(common_data.save.last_growth.year, 2026);
+    EXPECT_EQ(common_data.save.last_growth.month, 5);
+    EXPECT_EQ(common_data.save.last_growth.day, 20);
+}
+
+} // namespace
+} // namespace orv::game_test

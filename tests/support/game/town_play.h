@@ -1,0 +1,58 @@
+// A synthetic town played by the real play state: field make builds the town scene from
+// synthetic blocks (ground at three heights, water and slopes, trees and other items in the
+// stored layouts), the real player enters at the scene's player entry, and placers add the
+// actor families that have landed once the state runs. The neighbours are the fakes given.
+#pragma once
+
+#include "support/game/game_harness.h"
+
+#include "game/play.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace orv::game_test {
+
+class TownPlay;
+// Puts one actor family into the running town.
+using TownPlacer = void (*)(TownPlay& town);
+
+class TownPlay {
+public:
+    explicit TownPlay(FakeNeighbours& fakes);
+    ~TownPlay();
+    TownPlay(const TownPlay&) = delete;
+    TownPlay& operator=(const TownPlay&) = delete;
+
+    // The town's size in blocks (the town scene's shape) and the player's start, a unit centre
+    // of block (2, 2).
+    static constexpr int kColumns = 7, kRows = 10;
+    // Starts the play state in the town scene (game_ct with play_init), then runs the placers.
+    void start(std::span<const TownPlacer> placers);
+    // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
+    // the graph task over the play state.
+    void frame();
+    PlayState* play() { return play_.get(); }
+    GameState* state() { return &play_->state; }
+    // The stick of pad 0 for the next pad reads (x, y from -128 to 127).
+    void stick(int8_t x, int8_t y) { fakes_.set_pad(0, 0, x, y); }
+    // A point in field unit (ux, uz) of the whole field, on the ground.
+    static Vec3f unit_centre(int ux, int uz);
+
+    FieldFixture field;
+    SceneActorEntry player_entry{};
+    std::vector<SceneActorEntry> entries;
+
+private:
+    struct Free {
+        void operator()(PlayState* p) const;
+    };
+    FakeNeighbours& fakes_;
+    PlayerAnimationSet animations_{};
+    SceneTableRow row_{};
+    std::unique_ptr<PlayState, Free> play_;
+    bool started_ = false;
+};
+
+} // namespace orv::game_test
