@@ -27,7 +27,8 @@ void drop(const char* why) {
     g_dropped.fetch_add(1, std::memory_order_relaxed);
     if (g_warned) return;
     g_warned = true;
-    nimbrel::log::log("hmts::audio", nimbrel::log::Level::warning, "Sound commands dropped this frame: {}", why);
+    nimbrel::log::log_limited("hmts::audio", nimbrel::log::Level::warning, "Sound commands dropped this frame: {}",
+                              why);
 }
 
 // Opens the slot at the tail when the audio side has freed it.

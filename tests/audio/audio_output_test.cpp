@@ -62,6 +62,8 @@ TEST_F(AudioRing, AFramesCommandsArriveInOrderAsOneBatch) {
     EXPECT_EQ(batches[1][0].op, AudioOp::SubMusicStop);
 }
 
+// One warning per frame at most, and the same warning at most once a second: the next frame's is
+// held back and counted.
 TEST_F(AudioRing, OverflowDropsLaterCommandsWithOneWarningPerFrame) {
     orv::test::LogCapture log;
     const uint64_t dropped = audio_queue_dropped();
@@ -69,7 +71,7 @@ TEST_F(AudioRing, OverflowDropsLaterCommandsWithOneWarningPerFrame) {
     EXPECT_EQ(count_containing(log, "Sound commands dropped"), 1u);
     Vx_FrameUpdate();
     for (uint32_t i = 0; i < kAudioBatchCommands + 1; ++i) Vx_SetValueC(static_cast<int32_t>(i));
-    EXPECT_EQ(count_containing(log, "Sound commands dropped"), 2u);
+    EXPECT_EQ(count_containing(log, "Sound commands dropped"), 1u);
     Vx_FrameUpdate();
     EXPECT_EQ(audio_queue_dropped() - dropped, 4u);
     pull(256);

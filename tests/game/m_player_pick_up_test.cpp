@@ -592,7 +592,9 @@ TEST_F(PlayerCues, TheHardSwingMarksWhatItStruckAtFrame15) {
         marks.push_back(std::to_string(a->profile_id) + ":" + std::to_string(bits));
     };
     player_neighbours.npc_actor_count_hit = [](Actor* a) { marks.push_back("npc:" + std::to_string(a->name_id)); };
-    player_neighbours.field_hit = [](uint16_t item, const Vec3f*, int16_t) { marks.push_back("field:" + std::to_string(item)); };
+    player_neighbours.field_hit = [](uint16_t item, const Vec3f*, int16_t) {
+        marks.push_back("field:" + std::to_string(item));
+    };
     uint8_t* me = common_data.rt.player_record;
     for (int i = 0; i < 20; ++i) me[i] = static_cast<uint8_t>('A' + i);
     static uint8_t memories[kVillagerMemories * kPlayerMemoryBytes] = {};

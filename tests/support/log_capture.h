@@ -19,6 +19,8 @@ public:
             return true;
         }();
         (void)initialised;
+        // Each capture counts from a clean slate: a repeat of an earlier test's warning is written.
+        nimbrel::log::detail::forget_repeats();
         nimbrel::log::add_listener(sink_);
     }
     ~LogCapture() { nimbrel::log::remove_listener(sink_); }

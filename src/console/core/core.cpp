@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vantor {
 
@@ -46,12 +47,42 @@ const char* pref_path(const char* app) {
     return path ? path : SDL_strdup("");
 }
 
-bool try_backend(VantorBackend backend, bool sdl_managed) {
+bool try_backend(VantorBackend backend, bool sdl_managed, bool allow_software) {
     const core::Platform& p = core_state().platform;
     if (sdl_managed && !p.create_window(backend)) return false;
-    if (p.gpu_initialize(backend, layer_config().allowSoftwareAdapter)) return true;
+    if (p.gpu_initialize(backend, allow_software)) return true;
     if (sdl_managed) p.destroy_window();
     return false;
+}
+
+// The backend the layer runs on: the requested one first, then the platform's order, each tried
+// at most once and one the platform lacks not at all. A CPU adapter is taken before the Null
+// backend, which draws nothing: the backends that refused only a CPU adapter are tried again with
+// it allowed. Automatic when none starts.
+VantorBackend choose_backend(VantorBackend requested, bool sdl_managed) {
+    const core::Platform& p = core_state().platform;
+    const std::span<const VantorBackend> backends = p.backends;
+    const bool allowed = layer_config().allowSoftwareAdapter;
+    if (std::find(backends.begin(), backends.end(), requested) == backends.end()) requested = VANTOR_BACKEND_AUTO;
+    std::vector<VantorBackend> order;
+    if (requested != VANTOR_BACKEND_AUTO) order.push_back(requested);
+    for (VantorBackend b : backends)
+        if (b != requested) order.push_back(b);
+    const auto null_at = std::find(order.begin(), order.end(), VANTOR_BACKEND_NULL);
+    std::vector<VantorBackend> cpu_only;
+    for (auto it = order.begin(); it != null_at; ++it) {
+        if (try_backend(*it, sdl_managed, allowed)) return *it;
+        if (p.gpu_cpu_adapter_refused && p.gpu_cpu_adapter_refused()) cpu_only.push_back(*it);
+    }
+    for (VantorBackend b : cpu_only) {
+        log_at(kLog, VANTOR_LOG_WARNING,
+               "No graphics adapter other than a CPU one answered; using the CPU adapter rather than the Null "
+               "backend, which draws nothing (drawing will be slow)");
+        if (try_backend(b, sdl_managed, true)) return b;
+    }
+    for (auto it = null_at; it != order.end(); ++it)
+        if (try_backend(*it, sdl_managed, allowed)) return *it;
+    return VANTOR_BACKEND_AUTO;
 }
 
 // On an SDL window the null backend presents through SDL's renderer, so the interface needs
@@ -111,7 +142,7 @@ Platform default_platform() {
         &window::create_renderer, &window::show,
         &gpu::initialize,         [] { return gpu::backend_type; },
         &gpu::shutdown,           &window::shutdown,
-        &system_info::log_all,
+        &system_info::log_all,    [] { return gpu::cpu_adapter_refused; },
     };
 }
 
@@ -178,25 +209,9 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
     }
     if (!c.platform.add_event_watch()) log_fatal(kLog, "Error initializing SDL event watch");
 
-    // The requested backend first, then the platform's order; each is tried at most once and
-    // one the platform lacks not at all.
-    const std::span<const VantorBackend> backends = c.platform.backends;
-    VantorBackend chosen = VANTOR_BACKEND_AUTO;
-    bool ok = false;
-    VantorBackend requested = cfg.graphicsBackend;
-    if (std::find(backends.begin(), backends.end(), requested) == backends.end()) requested = VANTOR_BACKEND_AUTO;
-    if (requested != VANTOR_BACKEND_AUTO && try_backend(requested, sdl_managed)) {
-        chosen = requested;
-        ok = true;
-    }
-    for (size_t i = 0; !ok && i < backends.size(); ++i) {
-        if (backends[i] == requested) continue;
-        if (try_backend(backends[i], sdl_managed)) {
-            chosen = backends[i];
-            ok = true;
-        }
-    }
-    if (!ok) log_fatal(kLog, "Error initializing graphics for surface type {}", cfg.surface.surfaceKind);
+    const VantorBackend chosen = choose_backend(cfg.graphicsBackend, sdl_managed);
+    if (chosen == VANTOR_BACKEND_AUTO)
+        log_fatal(kLog, "Error initializing graphics for surface type {}", cfg.surface.surfaceKind);
 
     if (sdl_managed && c.platform.gpu_backend_type() == WGPUBackendType_Null && !c.platform.create_renderer())
         log_fatal(kLog, "Failed to initialize SDL renderer: {}", SDL_GetError());

@@ -20,6 +20,12 @@ private:
     NodResult code_;
 };
 
+// A disc of another console: a well-formed image this reader refuses (never "damaged").
+class ForeignDiscError : public DiscError {
+public:
+    using DiscError::DiscError;
+};
+
 template <typename... Args>
 [[noreturn]] void fail_format(fmt::format_string<Args...> f, Args&&... args) {
     throw DiscError(NOD_RESULT_ERR_FORMAT, fmt::format(f, std::forward<Args>(args)...));

@@ -22,9 +22,10 @@ typedef struct NodHandle NodHandle;
 
 typedef enum NodResult {
     NOD_RESULT_OK = 0,
-    NOD_RESULT_ERR_IO = 1,     /* the stream failed or ended early */
-    NOD_RESULT_ERR_FORMAT = 2, /* not a supported disc image, or a malformed one */
-    NOD_RESULT_ERR_OTHER = 3,  /* bad argument, missing partition or file, out of memory */
+    NOD_RESULT_ERR_IO = 1,      /* the stream failed or ended early */
+    NOD_RESULT_ERR_FORMAT = 2,  /* not a supported disc image, or a malformed one */
+    NOD_RESULT_ERR_OTHER = 3,   /* bad argument, missing partition or file, out of memory */
+    NOD_RESULT_ERR_DAMAGED = 4, /* a container recognised by its magic that is cut short or corrupt */
 } NodResult;
 
 /* Stream callbacks. read_at returns the bytes read (short only at the end of the stream,

@@ -21,6 +21,7 @@ Handle<WGPUDevice> device;
 Handle<WGPUQueue> queue;
 AdapterInfo adapter_info;
 WGPUBackendType backend_type = WGPUBackendType_Undefined;
+bool cpu_adapter_refused = false;
 Capabilities capabilities;
 GraphicsConfig graphics_config;
 std::atomic<bool> device_ready{false};
@@ -258,6 +259,7 @@ void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringVi
 }
 
 bool initialize(VantorBackend backend, bool allow_software_adapter) {
+    cpu_adapter_refused = false;
     const VantorConfig& config = layer_config();
     const VantorSurfaceConfig& surface_config = config.surface;
     if (surface_config.surfaceKind != VANTOR_SURFACE_SDL_WINDOW && surface_config.surfaceKind != VANTOR_SURFACE_NONE &&
@@ -336,6 +338,7 @@ bool initialize(VantorBackend backend, bool allow_software_adapter) {
     }
     if (adapter_info.adapter_type == WGPUAdapterType_CPU && !allow_software_adapter && wb != WGPUBackendType_Null) {
         log_at(kLog, VANTOR_LOG_WARNING, "Ignoring CPU adapter: {}", adapter_info.device);
+        cpu_adapter_refused = true;
         adapter.reset();
         return false;
     }

@@ -44,6 +44,8 @@ extern WGPUBackendType backend_type;
 extern Capabilities capabilities;
 extern GraphicsConfig graphics_config;
 extern std::atomic<bool> device_ready;
+// The last `initialize` failed only because its adapter was a CPU one it was not allowed to take.
+extern bool cpu_adapter_refused;
 
 // Creates the device for one backend; false means try the next one.
 bool initialize(VantorBackend backend, bool allow_software_adapter);

@@ -2,6 +2,7 @@
 
 #include "console/fs/file_access.h"
 #include "console/log/log.h"
+#include "console/texture/image_probe.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -114,7 +115,14 @@ std::vector<RegistrationHandle> scan_pack(const stdfs::path& pack, int32_t prior
     std::unordered_set<TextureKey, TextureKeyHash> seen;
     for (const auto& entry : entries) {
         auto key = parse_file_name(entry.elements.back());
-        if (!key || !seen.insert(*key).second) continue;
+        if (!key || seen.count(*key)) continue;
+        // A file that cannot be a replacement is named and the next file of its key may serve.
+        if (auto problem = image_file_problem(entry.path)) {
+            log_at(modules::texture, VANTOR_LOG_WARNING, "texture_replacement: skipped {}: {}",
+                   fs::path_to_utf8(entry.path), *problem);
+            continue;
+        }
+        seen.insert(*key);
         handles.push_back(register_file(*key, entry.path, priority));
     }
     log_at(modules::texture, VANTOR_LOG_INFO, "Loaded {} texture replacement registrations from {}", handles.size(),

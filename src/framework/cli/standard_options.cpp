@@ -8,6 +8,12 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kLevelHelp = "Log level: trace, debug, info, warning, error or fatal";
+#ifdef _WIN32
+constexpr const char* kConsoleHelp = "Show the Windows console window for logs";
+#else
+// Logs always go to standard output and standard error here: there is no console window to open.
+constexpr const char* kConsoleHelp = "No effect on this system: logs always go to the terminal";
+#endif
 
 std::filesystem::path path_option(const cxxopts::ParseResult& result, const std::string& name) {
     const auto& text = result[name].as<std::string>();
@@ -23,8 +29,7 @@ void add_standard_options(cxxopts::Options& options, const StandardOptionFlags& 
     if (flags.log_dir) group("log-dir", "Directory to write log files to", cxxopts::value<std::string>());
     if (flags.user_dir) group("user-dir", "Directory to read and write user data from", cxxopts::value<std::string>());
     if (flags.console)
-        group("console", "Show the Windows console window for logs",
-              cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+        group("console", kConsoleHelp, cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
     if (flags.config_overrides)
         group("cvar", "Override a config value for this session (repeatable)", cxxopts::value<std::string>(),
               "KEY=VALUE");

@@ -13,6 +13,7 @@
 #include "framework/files/set_aside.h"
 #include "framework/files/utf8_path.h"
 #include "framework/log/log.h"
+#include "framework/log/record_text.h"
 
 namespace nimbrel::config {
 namespace fs = std::filesystem;
@@ -156,14 +157,14 @@ Result Store::load(LoadOptions options) {
         const fs::path bad = nimbrel::fs::move_aside_unique(s.path, ".bad", move_error);
         if (!bad.empty()) {
             log_at(log::Level::error, "Could not parse config '{}' ({}); moved it to '{}' and using defaults", shown,
-                   parse_error, utf8(bad));
+                   log::excerpt(parse_error), utf8(bad));
             if (bad != with_suffix(s.path, ".bad"))
                 log_at(log::Level::warning, "'{}' holds an earlier broken config; kept this one as '{}'",
                        utf8(with_suffix(s.path, ".bad")), utf8(bad));
         } else {
             s.saving_disabled = true;
             log_at(log::Level::error, "Could not parse config '{}' ({}) or move it aside ({}); saving is disabled",
-                   shown, parse_error, move_error);
+                   shown, log::excerpt(parse_error), move_error);
         }
         return {ResultCode::parse_failed, parse_error};
     }
@@ -236,7 +237,8 @@ Result Store::load(LoadOptions options) {
                 s.document[key] = value;
             }
         } catch (const std::exception& e) {
-            log_at(log::Level::warning, "Ignoring invalid value for '{}': {}", key, e.what());
+            log_at(log::Level::warning, "Ignoring invalid value for '{}': {}", log::excerpt(key),
+                   log::excerpt(e.what()));
             s.document[key] = value;
         }
     }
@@ -332,7 +334,7 @@ void Store::register_var(VarBase& var) {
                     s.autosave_pending = true;
                 }
             } catch (const std::exception& e) {
-                log_at(log::Level::warning, "Ignoring invalid value for '{}': {}", var.name(), e.what());
+                log_at(log::Level::warning, "Ignoring invalid value for '{}': {}", var.name(), log::excerpt(e.what()));
             }
         }
     }
@@ -343,7 +345,8 @@ void Store::register_var(VarBase& var) {
         try {
             var.ops().from_text(var, &s.cli, text);
         } catch (const std::exception& e) {
-            log_at(log::Level::error, "Invalid override '{}' for '{}': {}", text, var.name(), e.what());
+            log_at(log::Level::error, "Invalid override '{}' for '{}': {}", log::excerpt(text), var.name(),
+                   log::excerpt(e.what()));
         }
     }
 }

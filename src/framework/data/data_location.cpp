@@ -37,11 +37,29 @@ stdfs::path sdl_folder(const char* text) {
     return from_utf8(s);
 }
 
+// The preference folder of an identity, not created: SDL_GetPrefPath would create every folder
+// on the way, also for a run whose data lives elsewhere and for legacy names that are only looked
+// at. Elsewhere than Windows this is SDL's rule: $XDG_DATA_HOME, else ~/.local/share, then the
+// organisation and the application.
 stdfs::path sdl_pref_path(const AppIdentity& id) {
+#ifdef _WIN32
     char* text = SDL_GetPrefPath(id.organisation.empty() ? nullptr : id.organisation.c_str(), id.application.c_str());
     stdfs::path p = sdl_folder(text);
     SDL_free(text);
     return p;
+#else
+    stdfs::path base;
+    if (const char* data = SDL_getenv("XDG_DATA_HOME"); data && *data) {
+        base = sdl_folder(data);
+    } else if (const char* home = SDL_getenv("HOME"); home && *home) {
+        base = sdl_folder(home) / ".local" / "share";
+    } else {
+        SDL_SetError("neither XDG_DATA_HOME nor HOME is set");
+        return {};
+    }
+    if (!id.organisation.empty()) base /= from_utf8(id.organisation);
+    return base / from_utf8(id.application);
+#endif
 }
 
 uint64_t monotonic_ns() {
@@ -71,6 +89,8 @@ Status prepare_root(const stdfs::path& folder) {
     return status(StatusCode::not_directory, folder, ec);
 }
 
+} // namespace
+
 Status probe_writable(const stdfs::path& folder) {
     Status prepared = prepare_root(folder);
     if (!prepared.ok()) return prepared;
@@ -90,6 +110,8 @@ Status probe_writable(const stdfs::path& folder) {
     if (ec) return status(StatusCode::validation_failed, probe, ec);
     return status(StatusCode::ok);
 }
+
+namespace {
 
 Status write_descriptor(const stdfs::path& file, const LocationDescriptor& d) {
     fs::AtomicFile out = fs::AtomicFile::create(file);
@@ -338,13 +360,12 @@ DataLocation::~DataLocation() = default;
 Status DataLocation::initialize(const stdfs::path& override_root) {
     Impl& s = *impl_;
     if (s.paths.preference.empty()) return status(StatusCode::system_path_unavailable);
-    Status prepared = prepare_root(s.paths.preference);
-    if (!prepared.ok()) return prepared;
     s.system_root = s.paths.preference;
 
+    // A folder chosen for the run takes everything: the preference folder is not even created.
     if (!override_root.empty()) {
         stdfs::path root = absolute_normal(override_root);
-        prepared = prepare_root(root);
+        Status prepared = prepare_root(root);
         if (!prepared.ok()) return prepared;
         s.active_root = s.configured_root = root;
         s.mode = DataMode::custom;
@@ -354,6 +375,8 @@ Status DataLocation::initialize(const stdfs::path& override_root) {
         return status(StatusCode::ok);
     }
 
+    Status prepared = prepare_root(s.paths.preference);
+    if (!prepared.ok()) return prepared;
     std::optional<LocationDescriptor> d = s.read_descriptor();
     DataMode mode = DataMode::default_root;
     if (d) {

@@ -70,8 +70,12 @@ struct LocationDescriptor {
     std::filesystem::path source;
 };
 
-// Asks SDL for the preference, base and home folders of an identity.
+// The preference, base and home folders of an identity (SDL's), none of them created.
 SystemPaths query_system_paths(const AppIdentity& identity, const LocationOptions& options);
+
+// Creates the folder when missing, then writes and removes a probe file in it: ok, or why the
+// folder cannot take the program's files.
+Status probe_writable(const std::filesystem::path& folder);
 // "file:///" URL of a folder, percent-encoding all but letters, digits and "-._~/:".
 std::string folder_url(const std::filesystem::path& path);
 // The descriptor file's text.

@@ -20,7 +20,8 @@ struct NodStream {
 struct NodHandle;
 
 struct NodApi {
-    // 0 on success with a handle; 1 an I/O error, 2 an unrecognised format, others internal.
+    // 0 on success with a handle; 1 an I/O error, 2 an unrecognised format, 4 a recognised
+    // container that is damaged, others internal.
     int (*disc_open_stream)(const NodStream* stream, const void* options, NodHandle** out) = nullptr;
     void (*free)(NodHandle* handle) = nullptr;
     // Reads the logical image sequentially from offset 0: bytes read, 0 at the end, <0 on error.

@@ -63,7 +63,12 @@ std::string library_message(const NodApi& api, const char* fallback) {
 }
 
 VerifyStatus open_status(int code) {
-    return code == 1 ? VerifyStatus::io_error : code == 2 ? VerifyStatus::invalid_image : VerifyStatus::internal_error;
+    switch (code) {
+    case 1: return VerifyStatus::io_error;
+    case 2: return VerifyStatus::invalid_image;
+    case 4: return VerifyStatus::damaged;
+    default: return VerifyStatus::internal_error;
+    }
 }
 
 struct HandleGuard {

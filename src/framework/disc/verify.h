@@ -26,6 +26,7 @@ enum class VerifyStatus : int32_t {
     canceled = 5,
     hash_mismatch = 6,
     internal_error = 7,
+    damaged = 8, // a recognised container that is cut short or corrupt
 };
 
 enum class Platform : int32_t { none = 0, tessary = 1, later_console = 2 };

@@ -90,8 +90,12 @@ const char* file_path();
 int file_descriptor();
 
 namespace detail {
-// Formats into a per-thread buffer (no allocation once it has grown) and writes the record.
-void write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args);
+// Formats into a per-thread buffer (no allocation once it has grown) and writes the record; with
+// `limit_repeats`, through the logger's repeat filter.
+void write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args,
+                     bool limit_repeats = false);
+// Forgets the repeats held back and when each record was last written (tests that count them).
+void forget_repeats();
 } // namespace detail
 
 template <typename... Args>
@@ -101,6 +105,15 @@ void log(std::string_view category, Level level, fmt::format_string<Args...> for
     }
     if (!enabled(level, category)) return;
     detail::write_formatted(level, category, format, fmt::make_format_args(args...));
+}
+
+// For a warning or an error that can come every frame: the same record (level, category and text)
+// is written at most once a second, and the copy written next says how many were held back since;
+// those still held at shutdown are told then.
+template <typename... Args>
+void log_limited(std::string_view category, Level level, fmt::format_string<Args...> format, Args&&... args) {
+    if (!enabled(level, category)) return;
+    detail::write_formatted(level, category, format, fmt::make_format_args(args...), true);
 }
 
 template <typename... Args>

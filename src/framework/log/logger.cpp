@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/log/logger.h"
+#include "framework/log/record_text.h"
 
 namespace nimbrel::log {
 namespace {
@@ -141,14 +142,24 @@ bool enabled(Level level, std::string_view category) {
     return at_least(level, category_level_locked(lg, category));
 }
 
-void write(Level level, std::string_view category, std::string_view text) {
-    Message msg{level, category, text};
+namespace {
+
+void write_record(Level level, std::string_view category, std::string_view text, bool limit_repeats) {
+    std::string cleaned;
+    if (clean_record_text(text, cleaned)) text = cleaned;
     Logger& lg = logger();
     std::unique_lock lock(lg.mutex);
     if (!lg.initialized) {
-        buffer_early_locked(lg, msg);
+        buffer_early_locked(lg, Message{level, category, text});
         return;
     }
+    std::string note;
+    if (limit_repeats && !lg.repeats.admit(level, category, text, RepeatFilter::Clock::now(), note)) return;
+    if (!note.empty()) {
+        cleaned = std::string(text) + note;
+        text = cleaned;
+    }
+    Message msg{level, category, text};
     if (level != Level::fatal && lg.interceptor && t_callback_depth == 0) {
         std::shared_ptr<const Interceptor> interceptor = lg.interceptor;
         lock.unlock();
@@ -168,14 +179,21 @@ void write(Level level, std::string_view category, std::string_view text) {
     notify_listeners(listeners, msg, flush_level);
 }
 
-void detail::write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args) {
+} // namespace
+
+void write(Level level, std::string_view category, std::string_view text) {
+    write_record(level, category, text, false);
+}
+
+void detail::write_formatted(Level level, std::string_view category, fmt::string_view format, fmt::format_args args,
+                             bool limit_repeats) {
     // One buffer per nesting level: a listener that logs while its record's text is still in
     // use formats into the next one.
     constexpr int kDepth = 4;
     thread_local fmt::memory_buffer buffers[kDepth];
     thread_local int depth = 0;
     if (depth >= kDepth) {
-        write(level, category, fmt::vformat(format, args));
+        write_record(level, category, fmt::vformat(format, args), limit_repeats);
         return;
     }
     fmt::memory_buffer& buffer = buffers[depth];
@@ -186,7 +204,13 @@ void detail::write_formatted(Level level, std::string_view category, fmt::string
         int& d;
         ~Leave() { --d; }
     } leave{depth};
-    write(level, category, std::string_view(buffer.data(), buffer.size()));
+    write_record(level, category, std::string_view(buffer.data(), buffer.size()), limit_repeats);
+}
+
+void detail::forget_repeats() {
+    Logger& lg = logger();
+    std::lock_guard lock(lg.mutex);
+    lg.repeats.clear();
 }
 
 void fatal(std::string_view category, std::string_view text) {
@@ -194,6 +218,8 @@ void fatal(std::string_view category, std::string_view text) {
     if (in_fatal) std::abort(); // the fatal hook or a listener failed fatally itself
     in_fatal = true;
 
+    std::string cleaned;
+    if (clean_record_text(text, cleaned)) text = cleaned;
     Message msg{Level::fatal, category, text};
     Logger& lg = logger();
     std::unique_lock lock(lg.mutex);
@@ -231,6 +257,7 @@ void init(const Config& config) {
         lg.ring.set_capacity(static_cast<std::size_t>(config.memory_capacity));
         recompute_min_level_locked(lg);
         lg.color = ::isatty(STDOUT_FILENO) == 1;
+        lg.repeats.clear();
         if (!lg.initialized) {
             early.swap(lg.early);
             lg.initialized = true;
@@ -269,6 +296,10 @@ void shutdown() {
     std::shared_ptr<const ListenerList> listeners;
     {
         std::lock_guard lock(lg.mutex);
+        // Repeats held back since they were last written are told before the file closes.
+        lg.repeats.drain([&](Level level, std::string_view category, std::string_view text) {
+            dispatch_locked(lg, Message{level, category, text}, true);
+        });
         flush_streams_locked(lg);
         detail::close_file_locked(lg);
         listeners = lg.listeners;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/log/log.h"
+#include "framework/log/repeats.h"
 
 namespace nimbrel::log {
 
@@ -70,6 +71,7 @@ struct Logger {
     std::deque<OwnedMessage> early;
     // Copy-on-write so that a record takes one pointer copy, not a vector copy.
     std::shared_ptr<const ListenerList> listeners = std::make_shared<const ListenerList>();
+    RepeatFilter repeats;
     bool color = false;
     bool initialized = false;
 };

@@ -15,6 +15,8 @@ std::string small_markup(const std::vector<std::string>& styles) {
 
 WindowSmall::WindowSmall(Props props) : Document(small_markup(props.styles), false, style_group::kWindow) {
     if (!element()) return;
+    // The style sheets put dialogs above every other document.
+    element()->SetClass("small-window", true);
     window_element_ = element()->GetElementById("window");
     dialog_ = element()->GetElementById("dialog");
     listen_close_transition(*this, window_element_);

@@ -68,6 +68,8 @@ struct Services {
     std::function<void(bool)> set_background_input;
     // Waits up to the time for an event without taking it from the queue (a refused frame).
     std::function<void(int milliseconds)> wait_for_event;
+    // After each frame: on the Null backend, which draws nothing, the window says so.
+    std::function<void()> draw_no_graphics_notice;
 
     // GX interface and the display-list interpreter.
     std::function<void(int)> gx_request_frame_mode;
@@ -111,11 +113,20 @@ struct Services {
     std::function<void()> ui_update_host;
     std::function<std::uint32_t()> ui_theme_background;
     std::function<void(int)> ui_set_scale_percent;
+    // Tells the player something once, in a modal over whatever shows next: the translations of
+    // the two keys, the body formatted with `argument`.
+    std::function<void(const std::string& title_key, const std::string& body_key, const std::string& argument)>
+        ui_show_notice;
     // The pre-launch state (filled from the settings by the first call) and the screen, pushed
     // shown; no stand-ins: the program installs them, tests their fakes, and start-up without
     // them has no screen to show.
     std::function<ui::PrelaunchState&()> prelaunch_state;
     std::function<bool()> prelaunch_show;
+    // A disc image refused on the command line, for the screen to tell why; a file dropped on the
+    // window while the screen shows.
+    std::function<void(const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc)>
+        prelaunch_refused_disc;
+    std::function<void(const std::string& path)> prelaunch_disc_dropped;
     // Cancels and joins a disc verification still running (the window was closed during it).
     std::function<void()> prelaunch_stop;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop

@@ -32,6 +32,10 @@ Services standin_services() {
     s.set_vsync = [](bool) {};
     s.set_background_input = [](bool) {};
     s.wait_for_event = [](int) {};
+    s.draw_no_graphics_notice = [] {};
+    s.ui_show_notice = [](const std::string&, const std::string&, const std::string&) {};
+    s.prelaunch_refused_disc = [](const std::string&, std::uint8_t, const disc::DiscIdentity&) {};
+    s.prelaunch_disc_dropped = [](const std::string&) {};
 
     s.gx_request_frame_mode = [](int) {};
     s.gx_framebuffer_size = [](std::uint32_t* w, std::uint32_t* h) {

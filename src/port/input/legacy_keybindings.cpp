@@ -11,6 +11,7 @@
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
 #include "framework/log/log.h"
+#include "framework/log/record_text.h"
 #include "port/input/game_buttons.h"
 
 namespace hmts::input {
@@ -182,7 +183,8 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
                 input = parse_legacy_key(it->second);
                 if (!input) {
                     nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
-                                      "Ignoring unknown legacy key '{}' for {}", it->second, row.name);
+                                      "Ignoring unknown legacy key '{}' for {}", nimbrel::log::excerpt(it->second),
+                                      row.name);
                 }
             }
             list.push_back(input ? Binding{*input, row.action, {}, 0.0f, row.scale, 0.5f}
@@ -200,7 +202,8 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
         const LegacyControllerInput parsed = parse_legacy_controller_input(it->second);
         if (parsed.kind == LegacyControllerKind::unrecognised) {
             nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
-                              "Ignoring unknown legacy controller input '{}' for {}", it->second, row.name);
+                              "Ignoring unknown legacy controller input '{}' for {}", nimbrel::log::excerpt(it->second),
+                              row.name);
             continue;
         }
         const vantor::input::ActionId action = vantor::pad::pad_action_for_button(row.bit);

@@ -151,6 +151,7 @@ std::uint8_t map_status(nimbrel::disc::VerifyStatus status) {
     auto v = static_cast<std::int32_t>(status);
     if (v == 0) return kVerified;
     if (v >= 1 && v <= 6) return static_cast<std::uint8_t>(v);
+    if (status == nimbrel::disc::VerifyStatus::damaged) return kDamaged;
     return 0;
 }
 
@@ -170,6 +171,7 @@ std::string refusal_text(std::uint8_t code, const DiscDetails& details) {
     case kVerified: return "verified";
     case kIoError: text = "the image could not be opened or read"; break;
     case kInvalidImage: text = "no recognised console disc header"; break;
+    case kDamaged: text = "the image is damaged"; break;
     case kWrongGame:
         text = "an image of another game";
         names_disc = true;

@@ -12,7 +12,7 @@
 namespace hmts::disc {
 
 // 1 io, 2 invalid image, 3 wrong game, 4 wrong version, 5 canceled, 6 hash mismatch,
-// 7 verified, 0 anything else.
+// 7 verified, 8 damaged (a disc image container that is cut short or corrupt), 0 anything else.
 enum : std::uint8_t {
     kIoError = 1,
     kInvalidImage = 2,
@@ -21,6 +21,7 @@ enum : std::uint8_t {
     kCanceled = 5,
     kHashMismatch = 6,
     kVerified = 7,
+    kDamaged = 8,
 };
 
 // The identity read from a disc header, with what the check found.

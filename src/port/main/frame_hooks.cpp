@@ -79,6 +79,7 @@ void end_frame() {
     svc.ui_update_host();
     debug_overlay();
     svc.end_frame();
+    svc.draw_no_graphics_notice();
     svc.gfxemu_reset_frame_counter();
     pc_frame_begun = false;
     if (pc_fixed_step) fixed_step_advance();

@@ -1,5 +1,6 @@
 #include "framework/log/log.h"
 #include "port/config/observers.h"
+#include "port/core/globals.h"
 #include "port/core/services.h"
 #include "port/main/debug_overlay.h"
 #include "port/main/disc_status.h"
@@ -18,12 +19,17 @@ bool run_prelaunch() {
     ui::PrelaunchState& state = svc.prelaunch_state();
     bool paused = false;
     while (!state.launch) {
+        if (pc_running == 0) state.quit = true; // a quit signal
         if (state.quit) return false;
         const VantorEvent* events = svc.poll_events();
         for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
             switch (e->kind) {
             case VANTOR_EVENT_EXIT: state.quit = true; break;
-            case VANTOR_EVENT_SDL: svc.ui_handle_event(e->sdl); break;
+            case VANTOR_EVENT_SDL:
+                if (e->sdl.type == SDL_EVENT_DROP_FILE && e->sdl.drop.data)
+                    svc.prelaunch_disc_dropped(e->sdl.drop.data);
+                svc.ui_handle_event(e->sdl);
+                break;
             case VANTOR_EVENT_CONTROLLER_ADDED:
                 svc.release_ports();
                 config::apply_all_settings(false);
@@ -42,6 +48,7 @@ bool run_prelaunch() {
             svc.ui_update_host();
             debug_overlay();
             svc.end_frame();
+            svc.draw_no_graphics_notice();
             limit_frame_rate();
         } else if (!state.quit) {
             // Paused or refused: nothing to draw, so wait for the next event instead of spinning.

@@ -54,8 +54,11 @@
 #include "port/prelaunch/prelaunch_state.h"
 #include "port/prelaunch/verification.h"
 #include "port/ui_theme/theme.h"
+#include "port/main/no_graphics_notice.h"
+#include "port/ui/catalog.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
+#include "port/ui/notice.h"
 #include "port/windows/port_windows.h"
 #include "static/Tovarin/tovarin.h"
 #include "static/libbrakon/gfxemu/copy_slots.h"
@@ -255,6 +258,10 @@ Services program_services() {
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
+    s.draw_no_graphics_notice = [] { video::draw_no_graphics_notice(ui::translate("notice.no_graphics")); };
+    s.ui_show_notice = [](const std::string& title_key, const std::string& body_key, const std::string& argument) {
+        ui::show_notice(ui::translate(title_key), ui::translate_format(body_key, argument));
+    };
     // Quitting ends the frame loop at its next frame begin; start-up then shuts down in order.
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
@@ -277,6 +284,10 @@ Services program_services() {
     };
 
     s.prelaunch_state = []() -> ui::PrelaunchState& { return ui::prelaunch_state(); };
+    s.prelaunch_refused_disc = [](const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc) {
+        ui::report_refused_disc(path, result, disc);
+    };
+    s.prelaunch_disc_dropped = [](const std::string& path) { ui::open_dropped_disc(path); };
     s.prelaunch_show = [] {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;

@@ -1,7 +1,9 @@
 #include "port/main/fixed_step.h"
 #include "port/main/startup.h"
 
+#include "framework/config/parse.h"
 #include "framework/crash/crash.h"
+#include "framework/data/data_location.h"
 #include "framework/files/utf8_path.h"
 #include "framework/fs/location.h"
 #include "framework/log/entry.h"
@@ -16,6 +18,7 @@
 #include "port/main/debug_overlay.h"
 #include "port/main/disc_status.h"
 #include "port/main/frame_hooks.h"
+#include "port/main/quit_signals.h"
 #include "port/main/segment_range.h"
 #include "port/main/window_size.h"
 
@@ -23,6 +26,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +78,31 @@ void choose_window_size() {
                       size[1]);
 }
 
+// The --cvar items: each sets a setting for this run only, above the config file's value; a user
+// change in the settings window replaces it, and it is never saved.
+void apply_session_overrides(const std::vector<std::string>& items) {
+    hmts::config::Settings& settings = hmts::config::settings();
+    for (const std::string& item : items) {
+        const std::size_t eq = item.find('=');
+        const std::string_view key =
+            nimbrel::config::trim(std::string_view(item).substr(0, eq == std::string::npos ? 0 : eq));
+        nimbrel::config::Result result;
+        if (!key.empty() && !settings.find(key))
+            result = {nimbrel::config::ResultCode::invalid, fmt::format("there is no setting named '{}'", key)};
+        else
+            result = settings.apply_overrides({item});
+        if (result.ok())
+            nimbrel::log::log("hmts::config", Level::info, "Setting overridden for this session: {}", item);
+        else
+            nimbrel::log::log("hmts::config", Level::warning, "Ignoring --cvar {}: {}", item, result.message);
+    }
+}
+
 // Picks the disc to run: the command line's when it verifies, else the remembered one when the
 // pre-launch screen may be skipped, else the pre-launch screen's choice. Empty: the player quit.
 std::string choose_disc(const hmts::LaunchOptions& launch) {
+    std::optional<std::uint8_t> refused;
+    hmts::disc::DiscDetails refused_details;
     if (launch.disc_given) {
         // A disc named on the command line skips the screen only when its digest matches.
         hmts::disc::DiscDetails details;
@@ -85,10 +111,13 @@ std::string choose_disc(const hmts::LaunchOptions& launch) {
         if (code == hmts::disc::kVerified) return launch.disc_path;
         nimbrel::log::log("hmts::dvd", Level::warning, "Command-line disc is not a supported Hollowmere image: {}: {}",
                           launch.disc_path, hmts::disc::refusal_text(code, details));
+        refused = code;
+        refused_details = details;
     }
     hmts::Services& svc = hmts::services();
     if (!svc.prelaunch_state) return {};
     hmts::ui::PrelaunchState& state = svc.prelaunch_state();
+    if (refused) svc.prelaunch_refused_disc(launch.disc_path, *refused, refused_details);
     if (hmts::config::settings().backend.skipPrelaunch.get() && state.ready) return state.disc_path;
     if (!hmts::run_prelaunch()) return {};
     return state.chosen_path;
@@ -127,6 +156,7 @@ int vantor_main(int argc, char** argv) {
     // `output_folder`: where logs and caches go (the system data folder, or the --user-dir one).
     auto [data_root, output_folder] = hmts::data::init_data_folders(pc_user_dir);
     if (data_root.empty()) return hmts::kExitFailure;
+    const bool data_writable = nimbrel::data::probe_writable(data_root).ok();
 
     nimbrel::log::Config log_config;
     log_config.level = pc_log_level;
@@ -154,13 +184,11 @@ int vantor_main(int argc, char** argv) {
         nimbrel::log::log("hmts", Level::warning, "File logging is unavailable; continuing with console logging");
     }
     hmts::disc::configure_accepted_images();
-    for (const auto& item : launch.cvars)
-        nimbrel::log::log("hmts::config", Level::warning,
-                          "Ignoring --cvar {}: session overrides of settings are not applied", item);
 
     hmts::Services& svc = hmts::services();
     auto loaded = hmts::config::load_settings(data_root, legacy_candidates(data_root, "settings.ini"));
     if (loaded.imported_legacy) nimbrel::log::log("hmts::config", Level::info, "Legacy settings migration completed");
+    apply_session_overrides(launch.cvars);
     svc.default_bindings();
     svc.import_legacy_keybindings(data_root, legacy_candidates(data_root, "keybindings.ini"));
 
@@ -197,6 +225,7 @@ int vantor_main(int argc, char** argv) {
         config.allowSoftwareAdapter = true;
 #endif
     svc.layer_start_up(config);
+    hmts::install_quit_signals();
 
     svc.gx_request_frame_mode(1);
     pc_render_width = settings.video.windowWidth.get();
@@ -212,6 +241,14 @@ int vantor_main(int argc, char** argv) {
     int code = hmts::kExitOk;
     if (std::string why; !svc.ui_init_host(why))
         nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
+
+    if (!data_writable) {
+        // Settings, controller profiles and saves would all be lost: the player is told once.
+        nimbrel::log::log("hmts::data", Level::warning,
+                          "The data folder {} is not writable; changes made in this run will be lost on restart",
+                          utf8(data_root));
+        svc.ui_show_notice("notice.data_read_only.title", "notice.data_read_only.body", utf8(data_root));
+    }
 
     std::string chosen = choose_disc(launch);
     // The pre-launch screen is over: a verification it left running is cancelled and joined

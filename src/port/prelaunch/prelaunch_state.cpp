@@ -108,10 +108,42 @@ void on_disc_file_selected(const nimbrel::file_select::Result& result) {
     case Status::failed:
         nimbrel::log::log("hmts::ui::prelaunch", nimbrel::log::Level::warning, "File selection failed: {}",
                           result.error);
+        state_storage().error_title = nimbrel::ui::escape_rml(translate("prelaunch.file_picker_unavailable_title"));
         state_storage().error_text = nimbrel::ui::escape_rml(translate("prelaunch.file_picker_unavailable"));
         break;
     case Status::canceled:
     case Status::busy: break;
+    }
+}
+
+void open_dropped_disc(const std::string& path) {
+    if (path.empty()) return;
+    prelaunch_state();
+    nimbrel::log::log("hmts::ui::prelaunch", nimbrel::log::Level::info, "Disc image dropped on the window: {}", path);
+    start_verification(path);
+}
+
+void report_refused_disc(const std::string& path, disc::VerificationResult result, const disc::DiscIdentity& disc) {
+    PrelaunchState& state = prelaunch_state();
+    std::string cause = verification_result_key(result);
+    if (!disc.game_id.empty() &&
+        (result == disc::kWrongGame || result == disc::kWrongVersion || result == disc::kHashMismatch))
+        cause += disc.title.empty() ? " (" + disc.game_id + ")" : " (" + disc.game_id + " \"" + disc.title + "\")";
+    else if (!disc.message.empty() &&
+             (result == disc::kIoError || result == disc::kInvalidImage || result == disc::kDamaged))
+        cause += " (" + disc.message + ")";
+    state.error_title = nimbrel::ui::escape_rml(translate("prelaunch.verification.error_title"));
+    state.error_text = nimbrel::ui::escape_rml(translate("prelaunch.command_line_refused")) + "<br/>" +
+                       nimbrel::ui::escape_rml(path) + "<br/><br/>" + nimbrel::ui::escape_rml(cause);
+    state.pending_path.clear();
+    state.pending_disc = {};
+    state.pending_result = disc::kUnknown;
+    if (result == disc::kHashMismatch) {
+        // The same choice a picked image with this result gets.
+        state.error_title.clear();
+        state.pending_path = path;
+        state.pending_disc = disc;
+        state.pending_result = disc::kHashMismatch;
     }
 }
 
@@ -144,6 +176,7 @@ void continue_at_risk(nimbrel::ui::Modal& modal) {
     const disc::VerificationResult result = state.pending_result;
     state.pending_disc = {};
     state.pending_result = disc::kUnknown;
+    state.error_title.clear();
     state.error_text.clear();
     accept_disc(path, identity, result);
     refresh_disc_state();

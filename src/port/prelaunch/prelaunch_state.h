@@ -33,7 +33,8 @@ struct PrelaunchState {
     disc::DiscIdentity chosen_disc;
     bool launch = false;
     bool quit = false;
-    std::string error_text; // RML, already escaped
+    std::string error_title; // RML, already escaped; empty: the usual title of a refused image
+    std::string error_text;  // RML, already escaped
     std::string pending_path;
     disc::DiscIdentity pending_disc;
     disc::VerificationResult pending_result = disc::kUnknown;
@@ -52,6 +53,11 @@ void refresh_disc_state();
 void select_disc();
 std::vector<nimbrel::file_select::Filter> disc_file_filters();
 void on_disc_file_selected(const nimbrel::file_select::Result& result);
+// A file dropped on the window: verified as a picked one is.
+void open_dropped_disc(const std::string& path);
+// A disc image given on the command line that was not accepted: the screen tells why once, and
+// offers to continue at risk when only its digest differs.
+void report_refused_disc(const std::string& path, disc::VerificationResult result, const disc::DiscIdentity& disc);
 void accept_disc(const std::string& path, const disc::DiscIdentity& disc, disc::VerificationResult result);
 void commit_disc_settings(const std::string& path, disc::VerificationResult result);
 void continue_at_risk(nimbrel::ui::Modal& modal);

@@ -65,6 +65,16 @@ bool run_step(Prelaunch& screen, const std::string& step, Script& s) {
         screen.quit();
         return true;
     }
+    if (step == "settings" || step == "controls") {
+        if (nimbrel::ui::top_document() != &screen) return false;
+        step == "settings" ? screen.open_settings() : screen.open_controls();
+        return true;
+    }
+    if (step == "select") { // the system's own file picker
+        if (nimbrel::ui::top_document() != &screen) return false;
+        screen.play_or_select();
+        return true;
+    }
     if (step.rfind("select=", 0) == 0) {
         nimbrel::file_select::set_backend(file_dialog_answering(step.substr(7)));
         select_disc();

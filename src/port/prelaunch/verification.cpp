@@ -29,6 +29,7 @@ VerifyFunction& verify_function() {
 
 void discard(nimbrel::ui::Modal& modal) {
     PrelaunchState& state = prelaunch_state();
+    state.error_title.clear();
     state.error_text.clear();
     state.pending_path.clear();
     state.pending_disc = {};
@@ -134,7 +135,9 @@ void try_push_verification_modal(nimbrel::ui::Document& parent) {
         props.style = "danger";
         props.icon = "warning";
     } else {
-        props.title = nimbrel::ui::escape_rml(translate("prelaunch.verification.error_title"));
+        props.title = state.error_title.empty()
+                          ? nimbrel::ui::escape_rml(translate("prelaunch.verification.error_title"))
+                          : state.error_title;
         props.body_rml = state.error_text;
         props.actions.push_back({translate("common.ok"), &discard, nullptr, ""});
         props.icon = "error";
@@ -147,6 +150,7 @@ std::string verification_result_key(disc::VerificationResult result) {
     switch (result) {
     case disc::kIoError: return translate("prelaunch.verification.error.io");
     case disc::kInvalidImage: return translate("prelaunch.verification.error.invalid_image");
+    case disc::kDamaged: return translate("prelaunch.verification.error.damaged");
     case disc::kWrongGame: return translate("prelaunch.verification.error.wrong_game");
     case disc::kWrongVersion: return translate("prelaunch.verification.error.wrong_version");
     case disc::kCanceled: return translate("prelaunch.verification.error.canceled");

@@ -9,6 +9,7 @@
 #include "framework/ui/nav_input.h"
 #include "port/ui/catalog.h"
 #include "port/ui/game_flags.h"
+#include "port/ui/notice.h"
 #include "port/ui/overlay.h"
 #include "port/ui/touch_controls.h"
 
@@ -133,6 +134,7 @@ void update_host() {
         s.display_scale = scale;
         nimbrel::ui::ui_scale();
     }
+    push_pending_notices();
     nimbrel::ui::update_documents();
     if (s.theme.tick) s.theme.tick();
     log_menu_state();

@@ -18,6 +18,8 @@ namespace {
 
 std::set<VantorBackend> g_failing_windows;
 std::set<VantorBackend> g_failing_devices;
+std::set<VantorBackend> g_cpu_only; // a CPU adapter only: refused unless software adapters are allowed
+bool g_refused_cpu = false;
 WGPUBackendType g_device_backend = WGPUBackendType_Vulkan;
 std::vector<std::string> g_lines;
 
@@ -46,10 +48,12 @@ vantor::core::Platform fake_platform() {
         return true;
     };
     p.show_window = [] { record("window::show"); };
-    p.gpu_initialize = [](VantorBackend b, bool) {
-        record("gpu::initialize " + std::to_string(b));
-        return !g_failing_devices.count(b);
+    p.gpu_initialize = [](VantorBackend b, bool software) {
+        record("gpu::initialize " + std::to_string(b) + (software ? " software" : ""));
+        g_refused_cpu = g_cpu_only.count(b) && !software;
+        return !g_failing_devices.count(b) && !g_refused_cpu;
     };
+    p.gpu_cpu_adapter_refused = [] { return g_refused_cpu; };
     p.gpu_backend_type = [] { return g_device_backend; };
     p.gpu_shutdown = [] { record("gpu::shutdown"); };
     p.window_shutdown = [] { record("window::shutdown"); };
@@ -63,6 +67,8 @@ protected:
         orv::fakes::reset();
         g_failing_windows.clear();
         g_failing_devices.clear();
+        g_cpu_only.clear();
+        g_refused_cpu = false;
         g_device_backend = WGPUBackendType_Vulkan;
         g_lines.clear();
         vantor::core::set_platform(fake_platform());
@@ -192,6 +198,52 @@ TEST_F(CoreTest, BackendFallbackOrderWithInjectedFailures) {
         VantorInfo info = vantor_start_up(0, nullptr, &config);
         EXPECT_EQ(attempts(), c.expected) << "requested " << c.requested;
         EXPECT_EQ(info.backend, c.chosen);
+    }
+}
+
+// A machine whose only adapter is a CPU one runs on it, not on the Null backend, which draws
+// nothing; only the backends that refused a CPU adapter are asked again.
+TEST_F(CoreTest, ACpuAdapterIsTakenBeforeTheNullBackend) {
+    static constexpr VantorBackend kFour[] = {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11,
+                                              VANTOR_BACKEND_NULL};
+    struct Case {
+        bool allowed;
+        std::set<VantorBackend> cpu_only, failing;
+        std::vector<std::string> expected;
+        VantorBackend chosen;
+    } const cases[] = {
+        {false,
+         {VANTOR_BACKEND_VULKAN},
+         {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_D3D11},
+         {"gpu::initialize 2", "gpu::initialize 4", "gpu::initialize 1", "gpu::initialize 4 software"},
+         VANTOR_BACKEND_VULKAN},
+        // A hardware adapter later in the order wins over an earlier CPU one.
+        {false, {VANTOR_BACKEND_D3D12}, {}, {"gpu::initialize 2", "gpu::initialize 4"}, VANTOR_BACKEND_VULKAN},
+        // Allowed from the start: one pass.
+        {true, {VANTOR_BACKEND_D3D12}, {}, {"gpu::initialize 2 software"}, VANTOR_BACKEND_D3D12},
+        // Nothing refused a CPU adapter: straight on to Null.
+        {false,
+         {},
+         {VANTOR_BACKEND_D3D12, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_D3D11},
+         {"gpu::initialize 2", "gpu::initialize 4", "gpu::initialize 1", "gpu::initialize 8"},
+         VANTOR_BACKEND_NULL},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        vantor::core::Platform platform = fake_platform();
+        platform.backends = kFour;
+        vantor::core::set_platform(platform);
+        config.allowSoftwareAdapter = c.allowed;
+        g_cpu_only = c.cpu_only;
+        g_failing_devices = c.failing;
+        VantorInfo info = vantor_start_up(0, nullptr, &config);
+        EXPECT_EQ(attempts(), c.expected);
+        EXPECT_EQ(info.backend, c.chosen);
+        const bool said =
+            std::find(g_lines.begin(), g_lines.end(),
+                      "vantor: No graphics adapter other than a CPU one answered; using the CPU adapter rather than "
+                      "the Null backend, which draws nothing (drawing will be slow)") != g_lines.end();
+        EXPECT_EQ(said, !c.allowed && !c.cpu_only.empty() && c.chosen == *c.cpu_only.begin());
     }
 }
 

@@ -102,6 +102,8 @@ constexpr size_t kH2 = 0x48;
 
 std::vector<Case> cases() {
     auto fmt = NOD_RESULT_ERR_FORMAT;
+    // A container recognised by its magic that does not open is damaged.
+    auto damaged = NOD_RESULT_ERR_DAMAGED;
     return {
         {"empty", [] { return Bytes{}; }, Phase::open, fmt, "Not a disc image"},
         {"tiny_plain", [] { return Bytes(100, 7); }, Phase::open, fmt, "too small"},
@@ -126,12 +128,12 @@ std::vector<Case> cases() {
              b.resize(0x60);
              return b;
          },
-         Phase::open, fmt, "truncated"},
+         Phase::open, damaged, "truncated"},
         {"rvz_partition_hash", [] { return rvz_with(Compression::zstd, [](Bytes& b) { b[kH2 + 0xA0 + 7] ^= 0x10; }); },
-         Phase::open, fmt, "RVZ partition table is damaged"},
+         Phase::open, damaged, "RVZ partition table is damaged"},
         {"rvz_disc_size_past_groups",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, 0x24, iso().size() + 0x8000); }); },
-         Phase::open, fmt, "larger than the 3112960 bytes its groups hold"},
+         Phase::open, damaged, "larger than the 3112960 bytes its groups hold"},
         {"wia_purged_raw_table_hash",
          [] {
              return purged_wia_with([](Bytes& b) {
@@ -139,38 +141,38 @@ std::vector<Case> cases() {
                  b[end - 21] ^= 1; // the table's last byte: the low bit of its group count
              });
          },
-         Phase::open, fmt, "Raw-data table is damaged"},
+         Phase::open, damaged, "Raw-data table is damaged"},
         {"wia_purged_group_hash", [] { return purged_wia_with([](Bytes& b) { b[0x124 + 8] ^= 1; }); }, Phase::read, fmt,
          "Group 0 is damaged"},
         {"rvz_chunk_size",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0x0C, 0x1234); }); }, Phase::open,
-         fmt, "chunk size"},
+         damaged, "chunk size"},
         {"rvz_disc_size", [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, 0x24, 1ull << 40); }); },
-         Phase::open, fmt, "disc size"},
+         Phase::open, damaged, "disc size"},
         {"rvz_unknown_method",
-         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 4, 1); }); }, Phase::open, fmt,
-         "compression method"},
+         [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 4, 1); }); }, Phase::open,
+         damaged, "compression method"},
         {"rvz_raw_table_outside",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { set_be64(b, kH2 + 0xB8, b.size() - 2); }); },
-         Phase::open, fmt, "Raw-data table"},
+         Phase::open, damaged, "Raw-data table"},
         {"rvz_group_table_outside",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0xD0, 0x7FFFFFFF); }); },
-         Phase::open, fmt, "Group table"},
+         Phase::open, damaged, "Group table"},
         {"rvz_too_many_groups",
          [] { return rvz_with(Compression::zstd, [](Bytes& b) { fx::put_be32(b, kH2 + 0xC4, 0x10000000); }); },
-         Phase::open, fmt, "groups"},
+         Phase::open, damaged, "groups"},
         {"rvz_group_outside",
          [] {
              return rvz_with(Compression::none,
                              [](Bytes& b) { fx::put_be32(b, size_t(be64(b, kH2 + 0xC8)) + 12, 0x3FFFFFFF); });
          },
-         Phase::open, fmt, "lies outside the image"},
+         Phase::open, damaged, "lies outside the image"},
         {"rvz_raw_range_outside",
          [] {
              return rvz_with(Compression::none,
                              [](Bytes& b) { set_be64(b, size_t(be64(b, kH2 + 0xB8)) + 8, 1ull << 33); });
          },
-         Phase::open, fmt, "raw-data range"},
+         Phase::open, damaged, "raw-data range"},
         {"rvz_corrupt_zstd",
          [] {
              return rvz_with(Compression::zstd, [](Bytes& b) {
@@ -214,10 +216,10 @@ std::vector<Case> cases() {
          },
          Phase::read, fmt, "purged segment"},
         {"tsz_extent", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 32 + 8, 0x7FFFFFFF, 8); }); }, Phase::open,
-         fmt, "invalid extent"},
-        {"tsz_block_count", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 28, 3, 4); }); }, Phase::open, fmt,
+         damaged, "invalid extent"},
+        {"tsz_block_count", [] { return tsz_with({}, [](Bytes& b) { set_le(b, 28, 3, 4); }); }, Phase::open, damaged,
          "blocks where"},
-        {"tsz_tables_outside", [] { return tsz_with({}, [](Bytes& b) { b.resize(200); }); }, Phase::open, fmt,
+        {"tsz_tables_outside", [] { return tsz_with({}, [](Bytes& b) { b.resize(200); }); }, Phase::open, damaged,
          "past the end"},
         {"tsz_checksum", [] { return tsz_with({}, [](Bytes& b) { b.back() ^= 1; }); }, Phase::read, fmt, "checksum"},
         {"tsz_bad_zlib",
@@ -240,35 +242,35 @@ std::vector<Case> cases() {
              set_le(b, 4, 0, 4);
              return b;
          },
-         Phase::open, fmt, "block size"},
+         Phase::open, damaged, "block size"},
         {"ciso_map_value",
          [] {
              Bytes b = fx::write_ciso(iso());
              b[9] = 2;
              return b;
          },
-         Phase::open, fmt, "invalid value"},
+         Phase::open, damaged, "invalid value"},
         {"ciso_truncated",
          [] {
              Bytes b = fx::write_ciso(iso());
              b.resize(0x8000 + 0x10000);
              return b;
          },
-         Phase::open, fmt, "truncated"},
+         Phase::open, damaged, "truncated"},
         {"tts_header_size",
          [] {
              Bytes b = fx::write_tts(iso());
              fx::put_be32(b, 8, 0x7FFFFFFF);
              return b;
          },
-         Phase::open, fmt, "header size"},
+         Phase::open, damaged, "header size"},
         {"tts_fst_outside",
          [] {
              Bytes b = fx::write_tts(iso());
              fx::put_be32(b, 0x14, 0x7FFFFFFF);
              return b;
          },
-         Phase::open, fmt, "file-system table"},
+         Phase::open, damaged, "file-system table"},
         {"fst_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x424, 0xFFFFFF00); }); },
          Phase::partition, fmt, "file-system table"},
         {"fst_entry_count",
@@ -390,7 +392,7 @@ TEST(Malformed, ChecksumsAreSkippedWhenTurnedOff) {
 
     // With checksums on, the open itself fails: it reads the boot header from block 0.
     s = orv::test::mem_stream(image);
-    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_FORMAT);
+    EXPECT_EQ(nod_disc_open_stream(&s, nullptr, &disc), NOD_RESULT_ERR_DAMAGED);
     EXPECT_NE(std::string(nod_error_message()).find("checksum"), std::string::npos);
 }
 

@@ -1,5 +1,7 @@
 #include "console/texture/pack_scan.h"
 
+#include "fixtures/dds_files.h"
+#include "fixtures/png_files.h"
 #include "support/as_nobody.h"
 #include "support/layer_log.h"
 #include "support/test_paths.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -18,9 +21,18 @@ namespace {
 const char kName[] = "tex1_8x8_0123456789abcdef_5.dds";
 const TextureKey kKey{0x0123456789abcdefull, 0, 8, 8, 5, false};
 
-void touch(const stdfs::path& path) {
+void write_bytes(const stdfs::path& path, const orv::fixtures::Bytes& bytes) {
     stdfs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A small sound image file of the kind its extension names.
+void touch(const stdfs::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    write_bytes(path, ext == ".png" ? orv::fixtures::write_png({.pixels = {1, 2, 3, 4}})
+                                    : orv::fixtures::write_dds({.data_bytes = 8}));
 }
 
 class PackScan : public ::testing::Test {
@@ -94,6 +106,30 @@ TEST_F(PackScan, SkipsMipFilesOtherFilesAndTheDumpFolder) {
     load_pack(pack.path(), handles, 0);
     EXPECT_EQ(handles.size(), 1u);
     EXPECT_FALSE(selected_registration(kKey));
+}
+
+// Files whose names are keys but whose contents cannot be images are named, not counted; the
+// next file of the same key serves in their place.
+TEST_F(PackScan, BrokenFilesAreNamedAndNotCounted) {
+    orv::test::TempDir pack("pack");
+    write_bytes(pack / "a" / kName, orv::fixtures::Bytes(200, 0x55));                 // no DDS header
+    write_bytes(pack / "b" / kName, orv::fixtures::write_dds({.data_bytes = 8}));     // sound
+    orv::fixtures::Bytes cut = orv::fixtures::write_dds({.width = 64, .height = 64}); // header only
+    write_bytes(pack / "tex1_64x64_0000000000000003_14.dds", cut);
+    write_bytes(pack / "tex1_4x4_0000000000000004_5.png", {'J', 'P', 'E', 'G'});
+    touch(pack / "tex1_4x4_0000000000000005_5.png");
+    orv::test::LayerLog log;
+    auto handles = scan_pack(pack.path(), 0);
+    EXPECT_EQ(handles.size(), 2u);
+    EXPECT_EQ(selected_registration(kKey)->path, pack / "b" / kName);
+    EXPECT_TRUE(selected_registration(TextureKey{5, 0, 4, 4, 5, false}));
+    for (const std::string skipped :
+         {(pack / "a" / kName).string() + ": not a DDS image in a format this program reads",
+          (pack / "tex1_64x64_0000000000000003_14.dds").string() + ": the DDS file ends before its first level",
+          (pack / "tex1_4x4_0000000000000004_5.png").string() + ": not a PNG image"})
+        EXPECT_TRUE(log.contains("texture_replacement: skipped " + skipped)) << skipped;
+    EXPECT_TRUE(log.contains("Loaded 2 texture replacement registrations from " + pack.path().string()));
+    unregister_all(handles);
 }
 
 TEST_F(PackScan, EmptyPathOrMissingFolder) {

@@ -5,6 +5,7 @@
 #include "support/test_paths.h"
 #include "tree.h"
 
+#include <SDL3/SDL_stdinc.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -258,12 +259,32 @@ TEST(DataLocation, OverrideFixesTheRootForTheRun) {
     EXPECT_EQ(loc.reset_to_default().code, StatusCode::override_active);
     EXPECT_EQ(loc.choose_portable().code, StatusCode::unsupported); // portable mode is off
     EXPECT_TRUE(stdfs::exists(env.legacy / "config.json"));         // nothing migrated
+    EXPECT_FALSE(stdfs::exists(env.pref)) << "nothing is created outside the chosen folder";
 
     DataLocation on_file(env.paths(), Env::options());
     EXPECT_EQ(on_file.initialize(env.exe / "data_location.json").code, StatusCode::create_failed);
 
     DataLocation no_pref(SystemPaths{{}, env.exe, env.home, {}}, Env::options());
     EXPECT_EQ(no_pref.initialize(env.dir / "cli").code, StatusCode::system_path_unavailable);
+}
+
+// The system's folders are named, not created: a run may keep its data elsewhere, and legacy
+// names are only looked at.
+TEST(DataLocation, SystemPathsAreNamedWithoutCreatingThem) {
+    orv::test::TempDir dir{"dataloc-xdg"};
+    const char* old_xdg = SDL_getenv("XDG_DATA_HOME");
+    const std::string saved = old_xdg ? old_xdg : "";
+    SDL_setenv_unsafe("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+    LocationOptions options;
+    options.legacy_identities = {{"", "OldName"}, {"Studio", "Older"}};
+    const SystemPaths paths = query_system_paths(AppIdentity{"", "Probe"}, options);
+    if (old_xdg)
+        SDL_setenv_unsafe("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        SDL_unsetenv_unsafe("XDG_DATA_HOME");
+    EXPECT_EQ(paths.preference, dir / "share" / "Probe");
+    EXPECT_EQ(paths.legacy, (std::vector<stdfs::path>{dir / "share" / "OldName", dir / "share" / "Studio" / "Older"}));
+    EXPECT_FALSE(stdfs::exists(dir / "share"));
 }
 
 TEST(DataLocation, PendingMigrationResumesUntilComplete) {

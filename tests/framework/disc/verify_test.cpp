@@ -376,6 +376,8 @@ TEST(DiscVerify, ReaderFailuresMapToStatuses) {
     const Case cases[] = {
         {1, 0, 0, "", VerifyStatus::io_error, "Failed to open disc image"},
         {2, 0, 0, "unknown container", VerifyStatus::invalid_image, "unknown container"},
+        {4, 0, 0, "Damaged RVZ image: group 3 lies outside the image", VerifyStatus::damaged,
+         "Damaged RVZ image: group 3 lies outside the image"},
         {9, 0, 0, "", VerifyStatus::internal_error, "Failed to open disc image"},
         {0, 2, 0, "", VerifyStatus::invalid_image, "Failed to read disc header"},
         {0, 0, -1, "", VerifyStatus::io_error, "Failed while reading disc image"},

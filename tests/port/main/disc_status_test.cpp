@@ -1,6 +1,7 @@
 // The accepted disc image as build configuration and run override, and the causes a refused
 // disc is named by.
 #include "fixtures/disc_builder.h"
+#include "fixtures/image_writers.h"
 #include "port/main/disc_status.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -110,6 +111,10 @@ TEST_F(AcceptedDisc, ARefusedDiscIsNamedByItsCause) {
     spec.version = 1;
     const std::string other_version = write("other-version.iso", orv::fixtures::build_disc_image(spec));
     std::ofstream(temp / "notes.iso") << std::string(2048, 'x');
+    // An RVZ cut in half: its header is fine, its tables lie past the end of the file.
+    orv::fixtures::Bytes rvz = orv::fixtures::write_wia(orv::fixtures::build_disc_image(spec), {});
+    rvz.resize(rvz.size() / 2);
+    const std::string cut_rvz = write("cut.rvz", rvz);
 
     static constexpr std::string_view kOthers[] = {"QHWJ01", "QHWP01"};
     const nimbrel::disc::AcceptedImage accepted[] = {{"QHWE01", 0, 0, nimbrel::disc::Digest{1}}};
@@ -124,6 +129,7 @@ TEST_F(AcceptedDisc, ARefusedDiscIsNamedByItsCause) {
     } cases[] = {
         {missing, hmts::disc::kIoError, "the image could not be opened or read ("},
         {(temp / "notes.iso").string(), hmts::disc::kInvalidImage, "no recognised console disc header ("},
+        {cut_rvz, hmts::disc::kDamaged, "the image is damaged (Damaged RVZ image: "},
         {other_game, hmts::disc::kWrongGame, "an image of another game (QZZE01 \"Synthetic Disc Fixture\")"},
         {other_release, hmts::disc::kWrongVersion,
          "the accepted game in another version (QHWJ01 \"Synthetic Disc Fixture\")"},

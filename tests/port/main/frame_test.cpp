@@ -3,6 +3,7 @@
 #include "port/core/services.h"
 #include "port/main/disc_status.h"
 #include "port/main/frame_hooks.h"
+#include "port/main/quit_signals.h"
 #include "port/main/frame_limiter.h"
 #include "port/main/window_size.h"
 
@@ -10,6 +11,8 @@
 
 #include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -147,6 +150,7 @@ protected:
         };
         s.prelaunch_show = [this] { return show_prelaunch; };
         s.prelaunch_state = [this]() -> hmts::ui::PrelaunchState& { return state; };
+        s.prelaunch_disc_dropped = [this](const std::string& path) { calls.push_back("dropped " + path); };
         hmts::install_services(std::move(s));
         hmts::frame_limiter().reset();
     }
@@ -247,6 +251,20 @@ TEST_F(FrameHooks, PrelaunchLoop) {
     EXPECT_EQ(calls, (std::vector<std::string>{"wait 10"}));
     EXPECT_TRUE(state.quit);
 
+    // A file dropped on the window is handed to the screen, then to the interface like any event.
+    state = {};
+    calls.clear();
+    passes = 10;
+    VantorEvent drop{};
+    drop.kind = VANTOR_EVENT_SDL;
+    drop.sdl.type = SDL_EVENT_DROP_FILE;
+    drop.sdl.drop.data = "/discs/dropped.rvz";
+    events.push_back(drop);
+    s.ui_update_host = [&] { state.launch = true; };
+    EXPECT_TRUE(hmts::run_prelaunch());
+    EXPECT_EQ(calls, (std::vector<std::string>{"dropped /discs/dropped.rvz", "ui event", "layer begin",
+                                               "clear 255 16777215", "layer end"}));
+
     state = {};
     calls.clear();
     passes = 10;
@@ -256,6 +274,20 @@ TEST_F(FrameHooks, PrelaunchLoop) {
     };
     EXPECT_TRUE(hmts::run_prelaunch());
     EXPECT_EQ(calls, (std::vector<std::string>{"layer begin", "clear 255 16777215", "ui update", "layer end"}));
+}
+
+// A quit signal (the desktop's SIGTERM) clears the run flag at once, so the game's frame loop and
+// the pre-launch loop both end in their normal order, without waiting for an event.
+TEST_F(FrameHooks, AQuitSignalEndsTheRun) {
+    hmts::install_quit_signals();
+    ASSERT_EQ(pc_running, 1);
+    std::raise(SIGTERM);
+    EXPECT_EQ(pc_running, 0);
+    EXPECT_TRUE(hmts::quit_signal_received());
+    EXPECT_FALSE(hmts::run_prelaunch());
+    EXPECT_TRUE(state.quit);
+    EXPECT_TRUE(calls.empty()) << "no frame after the signal";
+    pc_running = 1;
 }
 
 TEST_F(FrameHooks, PrelaunchUnavailableSaysSo) {

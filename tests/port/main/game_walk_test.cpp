@@ -101,13 +101,31 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
         return states_seen >= 14;
     };
     wait_for_end(std::chrono::minutes(8), sixth_demo_started);
+    // SIGTERM ends the game within a second, then the program in its normal shut-down order.
+    std::chrono::steady_clock::duration game_stopped = std::chrono::hours(1), exited = std::chrono::hours(1);
     if (!ended) {
         kill(pid, SIGTERM);
-        if (!wait_for_end(std::chrono::seconds(30), [] { return false; })) {
+        const auto asked = std::chrono::steady_clock::now();
+        std::string seen; // the output since the signal
+        const auto game_returned = [&] {
+            std::string line;
+            log_in.clear();
+            while (std::getline(log_in, line)) seen += line + '\n';
+            if (game_stopped == std::chrono::hours(1) && has(seen, "[PC] mainproc: graph_proc returned"))
+                game_stopped = std::chrono::steady_clock::now() - asked;
+            return false;
+        };
+        if (!wait_for_end(std::chrono::seconds(30), game_returned)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+        } else {
+            exited = std::chrono::steady_clock::now() - asked;
+            game_returned();
         }
     }
+    EXPECT_LT(game_stopped, std::chrono::seconds(1)) << "from SIGTERM to the end of the game's frame loop";
+    // The shut-down that follows (device, caches, settings) takes seconds in the sanitized builds.
+    EXPECT_LT(exited, std::chrono::seconds(10)) << "from SIGTERM to the end of the program";
     const std::string out = read_file(home / "out.txt");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     for (const char* line :

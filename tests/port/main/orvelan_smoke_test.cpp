@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,16 +26,6 @@ struct Outcome {
     bool signalled = false;
     std::string out, err;
 };
-
-// Files (not folders) anywhere below `folder`.
-int files_under(const stdfs::path& folder) {
-    int count = 0;
-    std::error_code ec;
-    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file()) ++count;
-    return count;
-}
 
 std::string read_file(const stdfs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -74,15 +68,18 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
     use_null_renderer();
     Outcome o = run(user_dir() + " --log-dir '" + (home / "logs").string() +
-                    "' --framelimit 0 --time 7 --date 12/24 --rain=light --cvar video.vsync=false");
+                    "' --framelimit 0 --time 7 --date 12/24 --rain=light --cvar video.vsync=false"
+                    " --cvar no.such=1 --cvar video.maxFrameRate=fast --cvar justtext");
     ASSERT_FALSE(o.signalled) << o.err;
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     const std::string all = o.out + o.err;
-    for (const char* line : {"Data directory: ", "Logging to ", "Software frame limit: 0 (uncapped)",
-                             "Override: hour=7 minute=-1 second=-1", "Override: month=12 day=24 year=-1",
-                             "Override: weather=1 intensity=1",
-                             "Ignoring --cvar video.vsync=false: session overrides of settings are not applied",
-                             "Pre-launch script step: quit"})
+    for (const char* line :
+         {"Data directory: ", "Logging to ", "Software frame limit: 0 (uncapped)",
+          "Override: hour=7 minute=-1 second=-1", "Override: month=12 day=24 year=-1",
+          "Override: weather=1 intensity=1", "Setting overridden for this session: video.vsync=false",
+          "Ignoring --cvar no.such=1: there is no setting named 'no.such'",
+          "Ignoring --cvar video.maxFrameRate=fast: Invalid value 'fast' for 'video.maxFrameRate'",
+          "Ignoring --cvar justtext: Config override 'justtext' is not KEY=VALUE", "Pre-launch script step: quit"})
         EXPECT_TRUE(has(all, line)) << line;
 
     auto config = nlohmann::json::parse(read_file(home / "data" / "config.json"));
@@ -103,17 +100,23 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     }
     EXPECT_EQ(files, 1);
 
-    // A second start keeps the saved window size and tries the disc it was given.
+    // A second start keeps the saved window size and tries the disc it was given; a session
+    // override takes effect for its run only.
+    o = run(user_dir() + " --cvar video.maxFrameRate=30 '" + (home / "missing.iso").string() + "'");
+    EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 30 FPS")) << o.out << o.err;
+    EXPECT_FALSE(has(read_file(home / "data" / "config.json"), "maxFrameRate"));
     o = run(user_dir() + " '" + (home / "missing.iso").string() + "'");
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_FALSE(has(o.out + o.err, "Default window size"));
     EXPECT_TRUE(has(o.out + o.err, "Command-line disc is not a supported Hollowmere image: " +
                                        (home / "missing.iso").string() + ": the image could not be opened or read"));
     EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 60 FPS"));
-    // Without --log-dir the log goes to the chosen folder, and nothing to the system data folder.
+    // Without --log-dir the log goes to the chosen folder, and nothing at all is made outside it:
+    // not even an empty system data folder.
     EXPECT_TRUE(has(o.out + o.err, "Logging to " + (home / "data" / "logs").string()));
     EXPECT_TRUE(stdfs::is_directory(home / "data" / "logs"));
-    EXPECT_EQ(files_under(home / "xdg"), 0);
+    EXPECT_FALSE(stdfs::exists(home / "xdg"));
+    EXPECT_FALSE(stdfs::exists(home / ".local"));
 }
 
 TEST_F(Smoke, WithoutAChosenFolderLogsGoToTheSystemDataFolder) {
@@ -121,6 +124,41 @@ TEST_F(Smoke, WithoutAChosenFolderLogsGoToTheSystemDataFolder) {
     Outcome o = run("--framelimit 0");
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     EXPECT_TRUE(stdfs::is_directory(home / "xdg" / "Orvelan" / "logs"));
+}
+
+// A data folder the program cannot write to: settings, controller changes and saves would be lost,
+// and the player is told so once on screen, not only in the log.
+TEST_F(Smoke, AReadOnlyDataFolderIsToldOnScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test X server";
+    use_null_renderer();
+    for (const char* folder : {"logs", "save/card_a", "save/card_b", "texture_pack", "qvn_roms"})
+        stdfs::create_directories(home / "data" / folder);
+    // Immutable: not even root may add a file to it (a mode would not stop root).
+    const int fd = ::open((home / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0, immutable = 0;
+    const bool sealed = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        ::ioctl(fd, FS_IOC_SETFLAGS, &(immutable = flags | FS_IMMUTABLE_FL)) == 0;
+    struct Unseal {
+        int fd, flags;
+        ~Unseal() {
+            if (fd >= 0) {
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+                ::close(fd);
+            }
+        }
+    } unseal{fd, flags};
+    if (!sealed) GTEST_SKIP() << "this file system cannot make a folder immutable here";
+    Outcome o = run(user_dir(), "SDL_VIDEODRIVER=x11", "wait=5;quit");
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "The data folder " + (home / "data").string() +
+                             " is not writable; changes made in this run will be lost on restart"))
+        << all;
+    int shown = 0;
+    for (std::size_t at = all.find("Notice shown: Data Folder Is Read-Only"); at != std::string::npos;
+         at = all.find("Notice shown: Data Folder Is Read-Only", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1) << all;
 }
 
 // Without a window system (no X server, SDL's offscreen driver, whose window has no surface):
@@ -141,6 +179,9 @@ TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {
     Outcome o = run("--help");
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_TRUE(has(o.out, "PC port of Hollowmere"));
+    // What the help offers is what the program does on this system.
+    EXPECT_TRUE(has(o.out, "--cvar KEY=VALUE")) << o.out;
+    EXPECT_FALSE(has(o.out, "Windows")) << o.out;
     o = run(user_dir() + " --date 2/30");
     EXPECT_EQ(o.exit_code, 2);
     EXPECT_EQ(o.err, "--date expects M/D[/Y] with year 2000 or later\n");

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 
 // Last: its macros (None, Status, ...) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -63,6 +66,8 @@ protected:
         if (display_ == nullptr) GTEST_SKIP() << "the X display cannot be opened";
         XSetErrorHandler(&ignore_x_error);
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        // The pointer away from the windows, so that nothing shows hovered.
+        XWarpPointer(display_, 0, DefaultRootWindow(display_), 0, 0, 0, 0, 0, 0);
         XSync(display_, True);
         const char* binary = std::getenv("ORV_BINARY_DIR");
         output_ = stdfs::path(binary ? binary : ".") / "test-output" / "port_orvelan_window_test";
@@ -115,8 +120,20 @@ protected:
                 XEvent event;
                 XNextEvent(display_, &event);
                 if (event.type == MapNotify) {
-                    window = event.xmap.window;
-                    last_read = started - kReadEvery;
+                    // The program's own window is followed; another (a file picker) is only told.
+                    XClassHint hint{};
+                    std::string program;
+                    if (XGetClassHint(display_, event.xmap.window, &hint)) {
+                        program = hint.res_name ? hint.res_name : "";
+                        if (hint.res_name) XFree(hint.res_name);
+                        if (hint.res_class) XFree(hint.res_class);
+                    }
+                    if (program == "orvelan" || !on_other_window_) {
+                        window = event.xmap.window;
+                        last_read = started - kReadEvery;
+                    } else {
+                        on_other_window_(event.xmap.window, program);
+                    }
                 }
                 if ((event.type == UnmapNotify && event.xunmap.window == window) ||
                     (event.type == DestroyNotify && event.xdestroywindow.window == window))
@@ -172,6 +189,8 @@ protected:
     stdfs::path output_;
     // Sees every picture a run reads, while it runs.
     std::function<void(const orv::test::WindowPixels&)> on_shot_;
+    // When set, windows of other programs are handed here (window, program name) and not read.
+    std::function<void(Window, const std::string&)> on_other_window_;
     std::function<bool()> stop_when_;
     std::chrono::seconds limit_{120};
     orv::test::TempDir home_{"program-window"};
@@ -354,6 +373,209 @@ TEST_F(ProgramWindow, APickedDiscContinuedAtRiskIsPlayedAndRemembered) {
     EXPECT_FALSE(has(all, "Pre-launch script step")) << all;
     EXPECT_FALSE(has(all, "Could not open disc image")) << all;
     EXPECT_TRUE(has(all, "No ROM data found")) << all;
+}
+
+// Pixels of the picture's box [x0, x1) x [y0, y1) within `tolerance` of an RGB colour.
+int box_pixels_near(const orv::test::WindowPixels& shot, std::uint32_t rgb, std::uint32_t x0, std::uint32_t y0,
+                    std::uint32_t x1, std::uint32_t y1, int tolerance = 10) {
+    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    int count = 0;
+    for (std::uint32_t y = y0; y < std::min(y1, shot.height); ++y)
+        for (std::uint32_t x = x0; x < std::min(x1, shot.width); ++x) {
+            const std::uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
+            count +=
+                std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+        }
+    return count;
+}
+
+// The smallest box [x0, y0, x1, y1) around the pixels within `tolerance` of an RGB colour.
+std::array<std::uint32_t, 4> box_of(const orv::test::WindowPixels& shot, std::uint32_t rgb, int tolerance) {
+    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    std::array<std::uint32_t, 4> box{shot.width, shot.height, 0, 0};
+    for (std::uint32_t y = 0; y < shot.height; ++y)
+        for (std::uint32_t x = 0; x < shot.width; ++x) {
+            const std::uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
+            if (std::abs(p[0] - r) > tolerance || std::abs(p[1] - g) > tolerance || std::abs(p[2] - b) > tolerance)
+                continue;
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+        }
+    return box;
+}
+
+// The most buttons on any row: spans of the fill colour at least `min_width` wide, told apart
+// only by the panel's colour between them (a label's letters split a button's fill, a focus
+// border is not the panel).
+int buttons_on_a_row(const orv::test::WindowPixels& shot, std::uint32_t fill, std::uint32_t panel,
+                     std::uint32_t min_width) {
+    const auto near = [&](const std::uint8_t* p, std::uint32_t rgb, int tolerance) {
+        return std::abs(p[0] - int(rgb >> 16)) <= tolerance && std::abs(p[1] - int((rgb >> 8) & 0xFF)) <= tolerance &&
+               std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+    };
+    int best = 0;
+    for (std::uint32_t y = 0; y < shot.height; ++y) {
+        int buttons = 0;
+        std::uint32_t first = 0, last = 0, panel_run = 0;
+        bool open = false;
+        for (std::uint32_t x = 0; x <= shot.width; ++x) {
+            const std::uint8_t* p = x < shot.width ? &shot.rgb[(std::size_t(y) * shot.width + x) * 3] : nullptr;
+            if (p && near(p, fill, 4)) {
+                if (!open) first = x;
+                open = true;
+                last = x;
+                panel_run = 0;
+                continue;
+            }
+            panel_run = p && near(p, panel, 3) ? panel_run + 1 : 0;
+            if (open && (!p || panel_run >= 4)) {
+                buttons += last + 1 - first >= min_width;
+                open = false;
+            }
+        }
+        best = std::max(best, buttons);
+    }
+    return best;
+}
+
+// The day look of the interface (theme.rcss): the panel, text and buttons of a dialog.
+constexpr std::uint32_t kDayPanel = 0xfffaf0, kDayText = 0x3b3226, kDayButton = 0xefe6d4, kDangerTitle = 0xc23b2e;
+
+// On a machine whose only adapter is a CPU one the program draws on it, and says so in its log.
+TEST_F(ProgramWindow, OnlyACpuAdapterStillGivesAPicture) {
+    int bad_box = 0;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        bad_box = std::max(bad_box, pixels_near(shot, kBadDiscBox));
+    };
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "cpu-adapter");
+    on_shot_ = nullptr;
+    expect_clean_run(o);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "Ignoring CPU adapter")) << all;
+    EXPECT_TRUE(has(all, "using the CPU adapter rather than the Null backend")) << all;
+    EXPECT_FALSE(has(all, "Attempting to initialize Null")) << all;
+    EXPECT_GT(bad_box, 300) << "the pre-launch screen's disc box: the window is not black";
+}
+
+// With no adapter at all (the Vulkan loader finds no driver) the Null backend is all that is
+// left: the window says so in words instead of staying black.
+TEST_F(ProgramWindow, WithNoAdapterLeftTheWindowSaysSo) {
+    int text = 0, background = 0;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        const int t = pixels_near(shot, 0xf4efe4, 16);
+        if (t > text) {
+            text = t;
+            background = pixels_near(shot, 0x1b2230, 4);
+        }
+    };
+    Outcome o = run(user_dir(),
+                    {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"},
+                     {"VK_ICD_FILENAMES", "/nonexistent/icd.json"},
+                     {"VK_DRIVER_FILES", "/nonexistent/icd.json"}},
+                    "no-adapter");
+    on_shot_ = nullptr;
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
+    EXPECT_GT(text, 500) << "the notice's letters";
+    EXPECT_GT(background, int(o.shot.width * o.shot.height / 2)) << "the notice's background";
+}
+
+// A disc refused on the command line is explained over the pre-launch screen in a dialog that
+// can be read: a panel of its own above everything, its text, and separate buttons. The
+// build's own accepted image has no digest, so the synthetic disc differs only there and is
+// offered at risk (two buttons); an RVZ cut short is damaged (one button).
+TEST_F(ProgramWindow, ARefusedDiscIsExplainedInAReadableDialog) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const stdfs::path rvz = home_ / "fixture.rvz";
+    ASSERT_EQ(std::system(("'" + std::string(ORV_FIXTURE_BINARY) + "' disc '" + rvz.string() + "' rvz").c_str()), 0);
+    std::string bytes = read_file(rvz);
+    std::ofstream(home_ / "cut.rvz", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    struct Case {
+        std::string name;
+        stdfs::path disc;
+        std::string logged;
+        int buttons;
+        bool danger;
+    } const cases[] = {
+        {"mismatch", disc, "accepted game and version, but the digest differs", 2, true},
+        {"damaged", home_ / "cut.rvz", "the image is damaged (Damaged RVZ image: ", 1, false},
+    };
+    for (const Case& c : cases) {
+        int panel = 0;
+        orv::test::WindowPixels best;
+        on_shot_ = [&](const orv::test::WindowPixels& shot) {
+            const int p = pixels_near(shot, kDayPanel, 3);
+            if (p > panel) {
+                panel = p;
+                best = shot;
+            }
+        };
+        std::vector<std::string> args = user_dir();
+        for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
+        args.push_back(c.disc.string());
+        Outcome o = run(args, {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "refused-dialog-" + c.name);
+        on_shot_ = nullptr;
+        if (best.width != 0) save_ppm(best, output_ / ("refused-dialog-" + c.name + "-best.ppm"));
+        expect_clean_run(o);
+        const std::string all = o.out + o.err;
+        EXPECT_TRUE(
+            has(all, "Command-line disc is not a supported Hollowmere image: " + c.disc.string() + ": " + c.logged))
+            << c.name << "\n"
+            << all;
+        EXPECT_GT(panel, 40000) << c.name << ": the dialog's own panel";
+        // Within the panel: its text, the title of a warning and the buttons, each apart.
+        const auto [x0, y0, x1, y1] = box_of(best, kDayPanel, 3);
+        EXPECT_GT(box_pixels_near(best, kDayText, x0, y0, x1, y1, 40), 400) << c.name << ": its text";
+        EXPECT_EQ(buttons_on_a_row(best, kDayButton, kDayPanel, 40), c.buttons) << c.name << ": its buttons, apart";
+        if (c.danger)
+            EXPECT_GT(box_pixels_near(best, kDangerTitle, x0, y0, x1, y1, 24), 100) << c.name << ": the warning title";
+    }
+}
+
+// The settings and controls windows opened over the pre-launch screen: nothing of the screen's
+// logo shows above the tab bar, and the background pattern reaches the window's right side.
+TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
+    const std::uint32_t kLogo[] = {0x5e9936, 0xf2c24f, 0x2e78b5, 0xc2631a};
+    for (const char* which : {"settings", "controls"}) {
+        orv::test::WindowPixels shot;
+        on_shot_ = [&](const orv::test::WindowPixels& s) { shot = s; };
+        Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", std::string("wait=5;") + which + ";wait=20;quit"}},
+                        std::string("window-") + which);
+        on_shot_ = nullptr;
+        expect_clean_run(o);
+        ASSERT_GT(shot.width, 0u) << which;
+        // The window's margin: 64 density-independent pixels on a display taller than 640.
+        const std::uint32_t margin = shot.height > 640 ? 64 : 16;
+        int logo = 0;
+        for (std::uint32_t colour : kLogo) logo += box_pixels_near(shot, colour, 0, 0, shot.width, margin + 40);
+        EXPECT_EQ(logo, 0) << which << ": the logo shows above the tab bar";
+        // Inside the right pane's empty lower part: the pattern's lighter spots over its colour.
+        const std::uint32_t x0 = shot.width * 8 / 10, x1 = shot.width * 9 / 10;
+        const std::uint32_t y0 = shot.height * 45 / 100, y1 = shot.height * 85 / 100;
+        const int area = int((x1 - x0) * (y1 - y0));
+        const int flat = box_pixels_near(shot, 0x2f384a, x0, y0, x1, y1, 2);
+        EXPECT_GT(flat, area / 3) << which << ": the right pane is there";
+        EXPECT_GT(area - flat, area / 50) << which << ": the pattern reaches the right pane";
+    }
+}
+
+// The select-disc button opens the system's file picker (the set-up installs zenity).
+TEST_F(ProgramWindow, SelectDiscOpensTheFilePicker) {
+    std::vector<std::string> pickers;
+    on_other_window_ = [&](Window window, const std::string& program) {
+        pickers.push_back(program);
+        XKillClient(display_, window); // the picker goes away, as if closed
+        XFlush(display_);
+    };
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;select;wait=30;quit"}}, "file-picker");
+    on_other_window_ = nullptr;
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: select")) << all;
+    ASSERT_FALSE(pickers.empty()) << "no picker window appeared\n" << all;
+    EXPECT_EQ(pickers.front(), "zenity");
 }
 
 // A rectangle of the game's 320 x 240 screen (origin at its centre, y up) and the share of a

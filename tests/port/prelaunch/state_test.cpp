@@ -146,12 +146,17 @@ TEST_F(PrelaunchState_, TheDiscDialogsOutcomes) {
     EXPECT_TRUE(prelaunch_state().error_text.empty());
     EXPECT_FALSE(log.contains("File selection failed"));
 
+    // No picker: the message is titled for what happened and tells the other ways to give a disc.
     for (Status status : {Status::unsupported, Status::failed}) {
         prelaunch_state().error_text.clear();
         on_disc_file_selected({status, {}, "File selection is not supported on this platform"});
+        EXPECT_EQ(prelaunch_state().error_title,
+                  nimbrel::ui::escape_rml(translate("prelaunch.file_picker_unavailable_title")));
         EXPECT_EQ(prelaunch_state().error_text,
                   nimbrel::ui::escape_rml(translate("prelaunch.file_picker_unavailable")));
     }
+    for (const char* way : {"drop", "command line"})
+        EXPECT_NE(translate("prelaunch.file_picker_unavailable").find(way), std::string::npos) << way;
     EXPECT_TRUE(log.contains("File selection failed: File selection is not supported on this platform"));
 
     // Accepted with paths: the first is verified.
@@ -194,6 +199,50 @@ TEST_F(PrelaunchState_, ContinueAtRiskAndTheNextRun) {
     EXPECT_EQ(next.result, disc::kHashMismatch);
     EXPECT_EQ(active_verification, nullptr);
     EXPECT_EQ(check_.calls, 0);
+}
+
+// A disc refused on the command line: the screen says why, with the image's path and the cause;
+// one whose digest alone differs is offered as a picked one is. A dropped file is verified.
+TEST_F(PrelaunchState_, ARefusedCommandLineDiscAndADroppedFile) {
+    set_verify_function(check_.function());
+    using nimbrel::ui::escape_rml;
+    PrelaunchState& state = prelaunch_state();
+    const std::string lead = escape_rml(translate("prelaunch.command_line_refused"));
+    disc::DiscIdentity other;
+    other.game_id = "QZZE01";
+    other.title = "Other <Game>";
+    disc::DiscIdentity cut;
+    cut.message = "Damaged RVZ image: group 3 lies outside the image";
+    struct Case {
+        std::string path;
+        disc::VerificationResult result;
+        disc::DiscIdentity disc;
+        std::string cause;
+    } const cases[] = {
+        {"/discs/a&b.iso", disc::kWrongGame, other,
+         translate("prelaunch.verification.error.wrong_game") + " (QZZE01 \"Other <Game>\")"},
+        {"/discs/cut.rvz", disc::kDamaged, cut,
+         translate("prelaunch.verification.error.damaged") + " (Damaged RVZ image: group 3 lies outside the image)"},
+        {"/discs/gone.iso", disc::kIoError, {}, translate("prelaunch.verification.error.io")},
+    };
+    for (const Case& c : cases) {
+        report_refused_disc(c.path, c.result, c.disc);
+        EXPECT_EQ(state.error_title, escape_rml(translate("prelaunch.verification.error_title"))) << c.path;
+        EXPECT_EQ(state.error_text, lead + "<br/>" + escape_rml(c.path) + "<br/><br/>" + escape_rml(c.cause));
+        EXPECT_TRUE(state.pending_path.empty()) << c.path;
+    }
+    disc::DiscIdentity ours;
+    ours.game_id = "QHWE01";
+    report_refused_disc("/discs/mine.iso", disc::kHashMismatch, ours);
+    EXPECT_TRUE(state.error_title.empty()) << "the continue-at-risk modal's own title";
+    EXPECT_EQ(state.pending_path, "/discs/mine.iso");
+    EXPECT_EQ(state.pending_result, disc::kHashMismatch);
+    EXPECT_EQ(state.pending_disc.game_id, "QHWE01");
+    EXPECT_FALSE(state.ready);
+
+    open_dropped_disc("/discs/dropped.rvz");
+    ASSERT_NE(active_verification, nullptr);
+    EXPECT_EQ(active_verification->path, "/discs/dropped.rvz");
 }
 
 } // namespace

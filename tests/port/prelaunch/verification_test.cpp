@@ -57,6 +57,7 @@ TEST_F(Verification, AFinishedJobUpdatesTheSharedState) {
         {disc::kCanceled, "prelaunch.verification.error.canceled", false, false},
         {disc::kIoError, "prelaunch.verification.error.io", false, false},
         {disc::kInvalidImage, "prelaunch.verification.error.invalid_image", false, false},
+        {disc::kDamaged, "prelaunch.verification.error.damaged", false, false},
         {disc::kWrongGame, "prelaunch.verification.error.wrong_game", false, false},
         {disc::kWrongVersion, "prelaunch.verification.error.wrong_version", false, false},
         {disc::kUnknown, "prelaunch.verification.error.unknown", false, false},

@@ -77,7 +77,8 @@ TEST(FaultClients, PriorityOrderTiesAndDuplicates) {
     EXPECT_EQ(fault_client_list()->count, 4);
     EXPECT_STREQ(c.argument1, "c");
     char line[96];
-    std::snprintf(line, sizeof line, "\033[41;37mfault_AddClient: %08x は既にリスト中にある\033[m", low32(&c));
+    // The colour codes stay in the record as text: the log escapes the control byte.
+    std::snprintf(line, sizeof line, "\\x1b[41;37mfault_AddClient: %08x は既にリスト中にある\\x1b[m", low32(&c));
     EXPECT_TRUE(log.contains(line));
 }
 

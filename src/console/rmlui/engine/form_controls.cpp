@@ -349,16 +349,19 @@ void ElementFormControlInput::OnPaint(Vector2f origin) {
     const float caret_y = float(caret_line) * lh;
     if (caret_y + lh - text_scroll_.y > size.y) text_scroll_.y = caret_y + lh - size.y;
     if (caret_y < text_scroll_.y) text_scroll_.y = caret_y;
+    const ColourbPremultiplied colour = GetComputedValues().color().ToPremultiplied(GetComputedValues().opacity());
     if (text != painted_ || caret_ != painted_caret_ || anchor_ != painted_anchor_ ||
-        !(text_scroll_ == painted_scroll_) || internal().geometry_dirty || (page_geometry_.empty() && !text.empty())) {
+        !(text_scroll_ == painted_scroll_) || !(colour == painted_colour_) || !(content == painted_origin_) ||
+        internal().geometry_dirty || (page_geometry_.empty() && !text.empty())) {
         painted_ = text;
+        painted_colour_ = colour;
+        painted_origin_ = content;
         painted_caret_ = caret_;
         painted_anchor_ = anchor_;
         painted_scroll_ = text_scroll_;
         const auto& m = font::GetMetrics(font);
         const Vector2f start = content - text_scroll_;
         const float baseline = (lh - (m.ascent + m.descent)) / 2 + m.ascent;
-        const ColourbPremultiplied colour = GetComputedValues().color().ToPremultiplied(GetComputedValues().opacity());
         const auto lines = LineRanges();
         Vector<Mesh> meshes;
         for (size_t l = 0; l < lines.size(); ++l)
@@ -585,11 +588,17 @@ void ElementImage::OnPaint(Vector2f origin) {
     RenderManager* rm = GetRenderManager();
     if (!rm || !texture_) return;
     const Vector2f size = GetBox().GetSize(BoxArea::Content);
-    if (!(size == painted_size_) || internal().geometry_dirty) {
+    const Vector2f position = GetBox().GetPosition(BoxArea::Content);
+    // The element's own geometry pass has already cleared its dirty flag when this runs: the
+    // quad follows what it was made from (an inherited opacity fading, among others).
+    const ColourbPremultiplied colour =
+        GetComputedValues().image_color().ToPremultiplied(GetComputedValues().opacity());
+    if (!(size == painted_size_) || !(position == painted_position_) || !(colour == painted_colour_)) {
         painted_size_ = size;
+        painted_position_ = position;
+        painted_colour_ = colour;
         Mesh m;
-        MeshUtilities::GenerateQuad(m, GetBox().GetPosition(BoxArea::Content), size,
-                                    GetComputedValues().image_color().ToPremultiplied(GetComputedValues().opacity()));
+        MeshUtilities::GenerateQuad(m, position, size, colour);
         geometry_ = rm->MakeGeometry(std::move(m));
     }
     geometry_.Render(origin, texture_);

@@ -65,6 +65,8 @@ protected:
     String painted_;
     int painted_caret_ = -1;
     int painted_anchor_ = -1;
+    ColourbPremultiplied painted_colour_;
+    Vector2f painted_origin_{-1, -1};
 };
 
 class ElementFormControlTextArea : public ElementFormControlInput {
@@ -131,6 +133,8 @@ private:
     Texture texture_;
     Geometry geometry_;
     Vector2f painted_size_{-1, -1};
+    Vector2f painted_position_{-1, -1};
+    ColourbPremultiplied painted_colour_;
     bool loaded_ = false;
 };
 

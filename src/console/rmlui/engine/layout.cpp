@@ -192,7 +192,11 @@ struct InlineRun {
         LayoutBlock(st, e, width, -1, true);
         const Box& b = e->GetBox();
         const float w = b.GetSize(BoxArea::Margin).x;
-        if (cursor > 0 && cursor + w > width + 0.01f) NewLine();
+        // The line may break before the box only where the white space of its parent allows.
+        Element* parent = e->GetParentNode() ? e->GetParentNode() : container;
+        const auto ws = Style::WhiteSpace(parent->GetProperty(P::WhiteSpace)->Get<int>());
+        const bool wrap = ws != Style::WhiteSpace::Nowrap && ws != Style::WhiteSpace::Pre;
+        if (wrap && cursor > 0 && cursor + w > width + 0.01f) NewLine();
         // vertical-align keywords: baseline, middle, sub, super, text-top, text-bottom, top, center, bottom.
         const Property* va = e->GetProperty(P::VerticalAlign);
         int valign = 0;

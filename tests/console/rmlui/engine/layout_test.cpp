@@ -65,6 +65,28 @@ TEST_F(LayoutTest, InlineTextWrapsAndAligns) {
                 200.f, 0.01);
 }
 
+// A row that may not wrap keeps its boxes on one line past its width, as a tiled background's
+// rows do; a normal one breaks before the box that does not fit.
+TEST_F(LayoutTest, InlineBlocksWrapOnlyWhereWhiteSpaceAllows) {
+    auto* doc = Doc(".row { width: 100px; } #no { white-space: nowrap; } #pre { white-space: pre; }"
+                    ".ib { display: inline-block; width: 40px; height: 10px; }",
+                    "<div class='row' id='no'><div class='ib'/><div class='ib'/><div class='ib'/></div>"
+                    "<div class='row' id='pre'><div class='ib'/><div class='ib'/><div class='ib'/></div>"
+                    "<div class='row' id='wrap'><div class='ib'/><div class='ib'/><div class='ib'/></div>");
+    for (const char* id : {"no", "pre"}) {
+        Rml::Element* row = doc->GetElementById(id);
+        ASSERT_EQ(row->GetNumChildren(), 3) << id;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(Pos(row->GetChild(i)).x, 40.f * float(i)) << id << " box " << i;
+            EXPECT_FLOAT_EQ(Pos(row->GetChild(i)).y, Pos(row->GetChild(0)).y) << id << " box " << i;
+        }
+    }
+    Rml::Element* wrap = doc->GetElementById("wrap");
+    EXPECT_FLOAT_EQ(Pos(wrap->GetChild(1)).x, 40.f);
+    EXPECT_FLOAT_EQ(Pos(wrap->GetChild(2)).x, 0.f);
+    EXPECT_GT(Pos(wrap->GetChild(2)).y, Pos(wrap->GetChild(1)).y);
+}
+
 TEST_F(LayoutTest, InlineBlocksAndSpansShareLines) {
     auto* doc = Doc("#row { line-height: 20px; } .ib { display: inline-block; width: 30px; height: 10px; }",
                     "<div id='row'>ab <span id='s'>cd</span><div class='ib' id='i1'></div><div class='ib' "

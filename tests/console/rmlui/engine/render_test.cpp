@@ -374,5 +374,24 @@ TEST_F(RenderTest, ImagesLoadRelativeToTheDocument) {
     EXPECT_NE(render.draws.back().texture, 0u);
 }
 
+// An image takes the opacity it inherits when that changes (a document fading out), not only
+// when its own size does.
+TEST_F(RenderTest, ImagesFollowTheOpacityTheyInherit) {
+    render.loadable["mem/pics/a.png"] = {40, 30};
+    Doc("", "<div id='p'><img id='i' src='pics/a.png'/></div>");
+    Rml::Element* parent = Q(context->GetDocument(0), "#p");
+    const auto image_colour = [&] {
+        render.ClearLog();
+        Frame();
+        EXPECT_FALSE(render.draws.empty());
+        return render.geometries.at(render.draws.back().geometry).vertices[0].colour;
+    };
+    EXPECT_EQ(image_colour(), Rml::ColourbPremultiplied(255, 255, 255, 255));
+    parent->SetProperty("opacity", "0");
+    EXPECT_EQ(image_colour(), Rml::ColourbPremultiplied(0, 0, 0, 0));
+    parent->SetProperty("opacity", "0.5");
+    EXPECT_EQ(image_colour(), Rml::ColourbPremultiplied(127, 127, 127, 127));
+}
+
 } // namespace
 } // namespace orv_test

@@ -4,6 +4,8 @@
 #include "shell_window_fixture.h"
 
 #include "framework/ui/button.h"
+#include "framework/ui/dropdown_button.h"
+#include "framework/ui/document_stack.h"
 #include "framework/ui/pane.h"
 #include "framework/ui/select_button.h"
 #include "port/ui/menu_bar.h"
@@ -78,6 +80,53 @@ TEST_F(WindowsWindowTest, SettingsWindowFromTheMenuBar) {
     EXPECT_LE(distance(pane_floor(controls.element()), kControlPane), 12) << to_string(pane_floor(controls.element()));
     EXPECT_LE(distance(pane_floor(detail), kDetailPane), 12) << to_string(pane_floor(detail));
     EXPECT_GT(ink(row->key_element(), kFocused), 20) << "the row's label";
+}
+
+// The video page's dropdown row ends in the icon font's chevron, not in the replacement glyph the
+// body font draws for that code point: the chevron is wider than tall, like the same code point
+// drawn in the icon font, where the body font's replacement glyph is taller than wide.
+TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
+    if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
+    if (!real_fonts_) GTEST_SKIP() << "the icon font is not in the dependency cache";
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->select_tab(1));
+    hmts::ui::update_host();
+    Rml::Element* indicator = nullptr;
+    for (const auto& child : window->pages()[0]->children())
+        if (dynamic_cast<nimbrel::ui::DropdownButton*>(child.get()))
+            indicator = child->element()->QuerySelector("dropdown-indicator");
+    ASSERT_NE(indicator, nullptr) << "the video page has a dropdown row";
+    // Two references in the detail pane, at the indicator's size: the chevron in the icon font
+    // and the same code point in the body font.
+    Rml::Element* detail = window->pages()[1]->element();
+    const std::string size = std::to_string(int(indicator->GetComputedValues().font_size())) + "px";
+    const std::string glyph = indicator->GetInnerRML();
+    for (const char* family : {"Material Symbols Rounded", "HMTS Body"}) {
+        Rml::Element* reference = nimbrel::ui::append_element(detail, "div");
+        reference->SetProperty("font-family", std::string("\"") + family + "\"");
+        reference->SetProperty("font-size", size);
+        reference->SetProperty("display", "inline-block");
+        reference->SetInnerRML(glyph);
+    }
+    run_frames("settings_video_dropdown.png");
+    // Width and height of the pixels in the element's box that differ from its background.
+    const auto ink_size = [&](Rml::Element* e, const Rgb& background) {
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1, y1 = -1;
+        for (float y = at.y; y < at.y + e->GetOffsetHeight(); y += 1)
+            for (float x = at.x; x < at.x + e->GetOffsetWidth(); x += 1)
+                if (distance(pixel(x, y), background) > 60)
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        return std::pair<float, float>{x1 - x0 + 1, y1 - y0 + 1};
+    };
+    const auto [shown_w, shown_h] = ink_size(indicator, inside(indicator->GetParentNode()));
+    const auto [icon_w, icon_h] = ink_size(detail->GetChild(detail->GetNumChildren() - 2), kDetailPane);
+    const auto [body_w, body_h] = ink_size(detail->GetChild(detail->GetNumChildren() - 1), kDetailPane);
+    EXPECT_GT(icon_w, icon_h) << "the icon font's chevron is wider than tall";
+    EXPECT_GT(body_h, body_w) << "the body font's replacement glyph is taller than wide";
+    EXPECT_GT(shown_w, shown_h) << "the indicator is the chevron: " << shown_w << " x " << shown_h;
+    EXPECT_NEAR(shown_w, icon_w, 2.0f);
 }
 
 TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {

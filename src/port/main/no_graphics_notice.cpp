@@ -1,0 +1,61 @@
+#include "port/main/no_graphics_notice.h"
+
+#include "console/core/vantor.h"
+
+#include <SDL3/SDL_render.h>
+#include <SDL3/SDL_timer.h>
+
+#include <algorithm>
+
+namespace hmts::video {
+
+std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns) {
+    std::vector<std::string> lines;
+    columns = std::max<std::size_t>(columns, 1);
+    while (!text.empty()) {
+        std::size_t cut = text.size();
+        if (cut > columns) {
+            const std::size_t space = text.rfind(' ', columns);
+            cut = space == std::string_view::npos || space == 0 ? columns : space;
+        }
+        lines.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    return lines;
+}
+
+void draw_no_graphics_notice(std::string_view text) {
+    if (vantor_get_backend() != VANTOR_BACKEND_NULL) return;
+    SDL_Window* window = vantor_get_window();
+    SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
+    if (!renderer) return;
+    int width = 0, height = 0;
+    if (!SDL_GetRenderOutputSize(renderer, &width, &height) || width <= 0 || height <= 0) return;
+    // Drawn again once a second (a covered window loses it) or at a new size, not every frame:
+    // the game runs on meanwhile.
+    static Uint64 drawn_ms = 0;
+    static int drawn_width = 0, drawn_height = 0;
+    const Uint64 now = SDL_GetTicks();
+    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height) return;
+    drawn_ms = now;
+    drawn_width = width;
+    drawn_height = height;
+    const float scale = width >= 1200 ? 3.0f : width >= 800 ? 2.0f : 1.0f;
+    const float margin = 24.0f / scale, line = float(SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE) * 1.5f;
+    const auto columns = std::size_t((float(width) / scale - 2 * margin) / SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE);
+    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
+    SDL_SetRenderDrawColor(renderer, 0x1b, 0x22, 0x30, 0xff);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderScale(renderer, scale, scale);
+    SDL_SetRenderDrawColor(renderer, 0xf4, 0xef, 0xe4, 0xff);
+    float y = margin;
+    for (const std::string& row : wrap_notice(text, columns)) {
+        SDL_RenderDebugText(renderer, margin, y, row.c_str());
+        y += line;
+    }
+    SDL_SetRenderScale(renderer, 1.0f, 1.0f);
+    SDL_RenderPresent(renderer);
+}
+
+} // namespace hmts::video
