@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "actor/ac_insect.h"
 #include "bg_item/bg_item_anim.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -251,6 +252,12 @@ void field_item_shake_tree(uint16_t code, int32_t ux, int32_t uz, Vec3f* out) {
     if (out == nullptr) out = &none;
     *out = {-1.0f, -1.0f, -1.0f};
     if (d == nullptr) return;
+    // Bare trees only stir the insects around them.
+    if (code == 0x804 || code == 0x861 || code == 0x868) {
+        insect_service_table* insects = service_table_pointers().insect;
+        if (insects != nullptr && insects->set_disturbance != nullptr) insects->set_disturbance(4, ux, uz);
+        return;
+    }
     const ShakeRow* row = nullptr;
     for (const ShakeRow& r : kShakeTable)
         if (r.tree == code) row = &r;

@@ -2,6 +2,7 @@
 // sapling, closing the special hole, fading items and the refused bee tree.
 #include "support/game/field_item_harness.h"
 
+#include "actor/ac_insect.h"
 #include "bg_item/bg_item_anim.h"
 #include "support/game/effect_harness.h"
 
@@ -9,6 +10,9 @@
 #include "game/service_tables.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -163,6 +167,38 @@ TEST(GroundAnimations, ABeeTreeWithoutItsBeeDropsNothing) {
     EXPECT_EQ(out.z, -1.0f);
     EXPECT_EQ(code_at(kX, kZ), 0x5E);
     for (const field_item_flight& f : items.data().flights_b) EXPECT_EQ(f.move, nullptr);
+}
+
+// The bare trees 0x804, 0x861 and 0x868 drop nothing and report a disturbance of kind 4 at their
+// unit; a code outside the shake table does neither.
+TEST(GroundAnimations, ABareTreeOnlyDisturbsTheInsects) {
+    static std::vector<std::array<int32_t, 3>> reports;
+    insect_service_table insects{};
+    insects.set_disturbance = [](int32_t kind, int32_t ux, int32_t uz) -> insect_service_table* {
+        reports.push_back({kind, ux, uz});
+        return nullptr;
+    };
+    struct Case {
+        uint16_t tree;
+        bool reported;
+    };
+    for (const Case& c : {Case{0x804, true}, Case{0x861, true}, Case{0x868, true}, Case{0x803, false}}) {
+        reports.clear();
+        FakeNeighbours fakes;
+        FieldItemShell items(fakes);
+        items.field().item(kX, kZ, c.tree);
+        items.construct();
+        service_table_pointers().insect = &insects;
+        Vec3f out = {5, 5, 5};
+        items.service()->shake_tree(c.tree, kX, kZ, &out);
+        service_table_pointers().insect = nullptr;
+        std::vector<std::array<int32_t, 3>> expected;
+        if (c.reported) expected.push_back({4, kX, kZ});
+        EXPECT_EQ(reports, expected) << std::hex << c.tree;
+        EXPECT_EQ(out.x, -1.0f) << std::hex << c.tree;
+        EXPECT_EQ(code_at(kX, kZ), c.tree) << "the tree stays";
+        for (const field_item_flight& f : items.data().flights_b) EXPECT_EQ(f.move, nullptr);
+    }
 }
 
 } // namespace
