@@ -48,7 +48,6 @@ submenu_window_entry submenu_window_not_built(int32_t kind) {
 
 namespace later {
 
-void score_unpack_melody(uint8_t*, const uint8_t*) { LATER_REACHED(); }
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
 void town_tune_reset() { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
@@ -75,7 +74,6 @@ void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uin
 } // namespace later
 
 void later_menu_slots(MenuServices& s) {
-    LATER_SLOT(s, 17, score_unpack_melody);
     LATER_SLOT(s, 17, sound_position_from_listener);
     LATER_SLOT(s, 17, town_tune_reset);
     LATER_SLOT(s, 17, menu_saved_slots_reset);

@@ -1,6 +1,7 @@
 #include "game/svc_menus.h"
 #include "game/later_parts.h"
 #include "game/m_hand_window.h"
+#include "game/m_melody.h"
 #include "game/m_submenu.h"
 #include "game/original_design.h"
 #include "game/svc_table.h"
@@ -25,6 +26,7 @@ MenuServices menu_program_table() {
     s.town_designs_reset = mannequin_designs_reset;
     s.player_designs_reset_all = design_reset_all_players;
     s.player_designs_reset = design_reset_player;
+    s.score_unpack_melody = score_unpack_melody_real;
     return s;
 }
 
