@@ -2,7 +2,8 @@
 # manager with its records, service table and music; the insect manager, the fish control with
 # its behaviour, the fishing float, the fish shadow and the released fish, and the insect and
 # fish spawn sets; the villager framework (controller, service table, villager procedures) and
-# the villager actor.
+# the villager actor; the outdoor structures (structure table and control, block spawner, structure
+# frame, building kinds) and the control actors (the title logo).
 target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -52,3 +53,12 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The structures and the control actors share unity batches with the game library.
+set(structure_sources
+    structure_service.cpp ac_structure.cpp ac_block_spawner.cpp structure_frame.cpp svc_bg_item.cpp
+    structure_actors.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
+    ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp)
+list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+set(control_sources ac_title_logo.cpp control_actors.cpp)
+list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
+target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
