@@ -313,3 +313,29 @@ TEST(FieldItemLayer, ASettledCameraHidesATreeNotAFlower) {
 }
 
 } // namespace
+
+// Construction in every layer, the winter one filling its near set a second time: the budgets are
+// filled once each, holes of the near blocks go, and the set still counts as moved, so that the
+// first frame builds the block records.
+TEST(FieldItemLayer, EveryLayerStartsWithFilledBudgetsAndBuildsOnItsFirstFrame) {
+    for (const int16_t profile : {1, 79, 80, 81}) {
+        SCOPED_TRACE(profile);
+        FakeNeighbours fakes;
+        FieldItemShell items(fakes, profile);
+        items.field().item(16 + 2, 16 + 2, 0x804); // a grown tree
+        items.field().item(16 + 5, 16 + 5, 20);    // a hole
+        items.construct();
+        EXPECT_EQ(items.field().block(1, 1).items[5 + 16 * 5], 0);
+        EXPECT_TRUE(field_near_blocks_changed());
+        items.move();
+        const field_item_block_draw& b = record_of(items, 0);
+        EXPECT_EQ(b.active, 1);
+        EXPECT_EQ(b.column, 1);
+        EXPECT_EQ(b.row, 1);
+        field_item_service_table* s = items.service();
+        ASSERT_NE(s, nullptr);
+        std::vector<int> taken;
+        for (int i = 0; i < 3; i++) taken.push_back(s->take_shake_budget(items.play(), 16 + 2, 16 + 2));
+        EXPECT_EQ(taken, (std::vector<int>{2, 1, 0}));
+    }
+}
