@@ -40,9 +40,6 @@ void ef_gloom_mark_move(effect_instance* e, PlayState* play) {
 }
 
 void ef_gloom_mark_draw(effect_instance* e, PlayState* play) {
-    GraphContext* graph = play->state.graph;
-    const auto scroll_y = static_cast<int32_t>(graph_total_frames(&play->state) * 25.0);
-    GfxCommand* scroll = gfx_two_tile_scroll(graph, 0, 0, 0, 16, 16, 1, 0, scroll_y, 64, 32);
     float shade = 0.0135f, line_alpha = 255.0f, shade_alpha = 100.0f;
     if (e->state == kEffectEnding) {
         const float n = 10.0f - e->time_left;
@@ -54,7 +51,7 @@ void ef_gloom_mark_draw(effect_instance* e, PlayState* play) {
     }
     TwoEndArena* list = effect_translucent(play);
     // The lines.
-    mark_billboard(play, {e->pos.x, e->pos.y + 4.0f, e->pos.z});
+    mark_translucent_billboard(play, {e->pos.x, e->pos.y + 4.0f, e->pos.z});
     const Vec3f o = mark_debug_offset(e->offset);
     mtxstk_translate(o.x, o.y, o.z + 2.0f, kMtxCompose);
     if (effect_debug_register(3168) != 0) {
@@ -72,9 +69,10 @@ void ef_gloom_mark_draw(effect_instance* e, PlayState* play) {
     effect_call(list, &effect_mark_models.gloom_lines);
     // The shade scrolls through the segment-9 tile list, which a full frame buffer cannot give:
     // then the shade is left out this frame.
+    const auto scroll_y = static_cast<int32_t>(graph_total_frames(&play->state) * 25.0);
+    GfxCommand* scroll = gfx_two_tile_scroll(play->state.graph, 0, 0, 0, 16, 16, 1, 0, scroll_y, 64, 32);
     if (scroll == nullptr) return;
-    mtxstk_translate(e->pos.x, e->pos.y, e->pos.z, 0);
-    mtxstk_multiply(&play->billboard, kMtxCompose);
+    mark_billboard(play, e->pos);
     mtxstk_translate(o.x, o.y, o.z, kMtxCompose);
     mtxstk_scale(0.015f, shade, 0.01f, kMtxCompose);
     effect_load_stack_matrix(play);

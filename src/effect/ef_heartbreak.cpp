@@ -33,7 +33,7 @@ void ef_heartbreak_draw(effect_instance* e, PlayState* play) {
                lerp_by_time(t, 0.0f, 42.0f, 0.6f, 1.0f), e->work[0], 0.0075f);
     const uint8_t alpha = mark_byte(lerp_by_time(t, 108.0f, 128.0f, 255.0f, 0.0f));
     const int32_t model = t < 68.0f ? 0 : (t < 69.0f ? 1 : 2);
-    mark_billboard(play, e->pos);
+    mark_translucent_billboard(play, e->pos);
     mtxstk_translate(e->offset.x, e->offset.y, e->offset.z, kMtxCompose);
     mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
     effect_load_stack_matrix(play);

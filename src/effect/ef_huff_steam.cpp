@@ -44,7 +44,7 @@ void ef_huff_steam_draw(effect_instance* e, PlayState* play) {
     } else {
         x = y = lerp_by_time(t, 10.0f, 26.0f, 0.00595f, 0.0119f);
     }
-    mark_billboard(play, e->pos);
+    mark_translucent_billboard(play, e->pos);
     mtxstk_rotate_z(e->work[0], kMtxCompose);
     mtxstk_translate(e->offset.x, e->offset.y, e->offset.z, kMtxCompose);
     mtxstk_scale(x, y, e->scale.z, kMtxCompose);

@@ -46,7 +46,7 @@ void ef_joy_spark_move(effect_instance* e, PlayState* play) {
 void ef_joy_spark_draw(effect_instance* e, PlayState* play) {
     const float t = mark_age(e, 92.0f);
     const uint8_t alpha = t >= 66.0f ? mark_byte(lerp_by_time(t, 66.0f, 92.0f, 255.0f, 0.0f)) : 255;
-    mark_billboard(play, e->pos);
+    mark_translucent_billboard(play, e->pos);
     mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
     mtxstk_rotate_z(e->work[1], kMtxCompose);
     effect_load_stack_matrix(play);

@@ -25,9 +25,13 @@ Vec3f mark_debug_offset(const Vec3f& o) {
 float mark_debug_scale(void) { return 1.0f + static_cast<float>(effect_debug_register(3195)) / 100.0f; }
 
 void mark_billboard(PlayState* play, const Vec3f& pos) {
-    gfx_setup_translucent(play->state.graph);
     mtxstk_translate(pos.x, pos.y, pos.z, 0);
     mtxstk_multiply(&play->billboard, kMtxCompose);
+}
+
+void mark_translucent_billboard(PlayState* play, const Vec3f& pos) {
+    gfx_setup_translucent(play->state.graph);
+    mark_billboard(play, pos);
 }
 
 void mark_pulse(effect_instance* e, float m, float hi, float lo, int16_t phase, float z) {

@@ -20,9 +20,10 @@ Vec3f mark_turned(Vec3f v, int16_t angle);
 // The offset with the debug registers 3192-3194 added, and the size factor of register 3195.
 Vec3f mark_debug_offset(const Vec3f& offset);
 float mark_debug_scale(void);
-// The translucent set-up, then the matrix stack set to the translation to pos times the play
-// state's camera-facing matrix.
+// The matrix stack set to the translation to pos times the play state's camera-facing matrix;
+// the second form appends the translucent set-up call first.
 void mark_billboard(PlayState* play, const Vec3f& pos);
+void mark_translucent_billboard(PlayState* play, const Vec3f& pos);
 // Pulsing size: x and y swing between lo and hi times m by the sine and cosine of the phase.
 void mark_pulse(effect_instance* e, float m, float hi, float lo, int16_t phase, float z);
 // Linear interpolation in a table of count entries at k (clamped to the table).

@@ -38,7 +38,7 @@ void ef_sleep_z_move(effect_instance* e, PlayState* play) {
 void ef_sleep_z_draw(effect_instance* e, PlayState* play) {
     const float x = e->pos.x + angle_sin_f32(e->work[3]) * 2.7f;
     const auto heading = static_cast<int16_t>(angle_atan2_s16(e->pos.y - e->offset.y, x - e->offset.x));
-    mark_billboard(play, {x, e->pos.y, e->pos.z});
+    mark_translucent_billboard(play, {x, e->pos.y, e->pos.z});
     mtxstk_rotate_z(static_cast<int16_t>(-heading - 0x8000), kMtxCompose);
     mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
     effect_load_stack_matrix(play);
