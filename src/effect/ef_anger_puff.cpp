@@ -1,13 +1,10 @@
 // ANGER_PUFF: a puff of steam above an angry character, animated through five textures, red
 // turning white.
-#include "effect/ef_draw.h"
-#include "effect/ef_mark_assets.h"
 #include "effect/ef_mark_types.h"
 #include "effect/ef_mark_util.h"
 #include "effect/ef_util.h"
 #include "game/m_sound.h"
 #include "static/gamemath/gamemath.h"
-#include "static/gamemath/matrix.h"
 
 #include <algorithm>
 
@@ -39,26 +36,5 @@ void ef_anger_puff_move(effect_instance* e, PlayState* play) {
 }
 
 void ef_anger_puff_draw(effect_instance* e, PlayState* play) {
-    const float t = mark_age(e, 26.0f);
-    const MarkPuffFrame frame = mark_puff_frame(t);
-    const uint8_t g = mark_byte(lerp_by_time(t, 0.0f, 8.0f, 200.0f, 255.0f));
-    const uint8_t env = mark_byte(lerp_by_time(t, 0.0f, 8.0f, 0.0f, 255.0f));
-    const uint8_t alpha = mark_byte(lerp_by_time(t, 12.0f, 26.0f, 255.0f, 0.0f));
-    if (t <= 8.0f) {
-        e->scale.x = 0.0085f;
-        e->scale.y = mark_key(kPuffHeights, 5, std::min(frame.k, 4.0f));
-    } else {
-        e->scale.x = e->scale.y = lerp_by_time(t, 10.0f, 26.0f, 0.0085f, 0.017f);
-    }
-    mark_billboard(play, e->pos);
-    mtxstk_rotate_z(e->work[0], kMtxCompose);
-    mtxstk_translate(e->offset.x, e->offset.y, e->offset.z, kMtxCompose);
-    mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
-    effect_load_stack_matrix(play);
-    TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 8, frame.first);
-    effect_segment(list, 9, frame.second);
-    effect_prim_colour(list, frame.lod, effect_rgba(255, g, g, alpha));
-    effect_env_colour(list, effect_rgba(255, env, env, 255));
-    effect_call(list, &effect_mark_models.puff);
+    mark_puff_draw(e, play, mark_age(e, 26.0f), 0.0085f, kPuffHeights, false);
 }

@@ -33,6 +33,17 @@ void one(EffectModel* m, const EffectTexture& t, const EffectQuad& q, bool has_e
     effect_model_build(m, spec, q.v);
 }
 
+// One texture with the list's own primitive colour (and environment colour when given).
+void lit(EffectModel* m, const EffectTexture& t, const EffectQuad& q, uint32_t prim, bool has_env, uint32_t env) {
+    EffectModelSpec spec{};
+    spec.tile0 = tex(t);
+    spec.has_prim = true;
+    spec.prim = prim;
+    spec.has_env = has_env;
+    spec.env = env;
+    effect_model_build(m, spec, q.v);
+}
+
 } // namespace
 
 void effect_mark_models_build(void) {
@@ -75,33 +86,14 @@ void effect_mark_models_build(void) {
     shade.call_segment = 9;
     effect_model_build(&m.gloom_shade, shade, ef_otikomi_us2_v.v);
 
-    EffectModelSpec tear{};
-    tear.tile0 = tex(ef_namida01_0);
-    tear.has_prim = true;
-    tear.prim = rgba(0, 255, 255, 155);
-    tear.has_env = true;
-    tear.env = rgba(255, 255, 255, 255);
-    effect_model_build(&m.tear, tear, ef_namida01_v.v);
+    lit(&m.tear, ef_namida01_0, ef_namida01_v, rgba(0, 255, 255, 155), true, rgba(255, 255, 255, 255));
     one(&m.sleep_z, ef_sleep_z, ef_sleep01_v, true, rgba(120, 50, 255, 255));
-    EffectModelSpec bubble{};
-    bubble.tile0 = tex(ef_awa01_0);
-    bubble.has_prim = true;
-    bubble.prim = rgba(255, 255, 255, 255);
-    bubble.has_env = true;
-    bubble.env = rgba(255, 255, 150, 255);
-    effect_model_build(&m.sleep_bubble, bubble, ef_neboke_awa01_v.v);
+    lit(&m.sleep_bubble, ef_awa01_0, ef_neboke_awa01_v, rgba(255, 255, 255, 255), true, rgba(255, 255, 150, 255));
 
     one(&m.sweat_drop, ef_ase01_0, ef_ase01_00_v);
     const EffectQuad* cold[4] = {&ef_ase02_00_v, &ef_ase02_01_v, &ef_ase02_02_v, &ef_ase02_03_v};
-    for (int i = 0; i < 4; i++) {
-        EffectModelSpec spec{};
-        spec.tile0 = tex(ef_ase01_0);
-        spec.has_prim = true;
-        spec.prim = rgba(255, 255, 255, 255);
-        spec.has_env = i != 0;
-        spec.env = rgba(0, 0, 255, 255);
-        effect_model_build(&m.cold_sweat[i], spec, cold[i]->v);
-    }
+    for (int i = 0; i < 4; i++)
+        lit(&m.cold_sweat[i], ef_ase01_0, *cold[i], rgba(255, 255, 255, 255), i != 0, rgba(0, 0, 255, 255));
     EffectModelSpec shiver{};
     shiver.tile0 = segment(kEffectSegment8);
     effect_model_build(&m.shiver, shiver, ef_buruburu01_00_v.v);
@@ -112,13 +104,7 @@ void effect_mark_models_build(void) {
     const EffectQuad* eating[4] = {&ef_taberu01_00_v, &ef_taberu01_01_v, &ef_taberu01_02_v, &ef_taberu01_03_v};
     for (int i = 0; i < 4; i++) {
         one(&m.laugh[i], ef_warau01us, *laugh[i]);
-        EffectModelSpec spec{};
-        spec.tile0 = tex(ef_taberu01_0);
-        spec.has_prim = true;
-        spec.prim = rgba(128, 128, 128, 255);
-        spec.has_env = true;
-        spec.env = rgba(75, 50, 0, 255);
-        effect_model_build(&m.eating[i], spec, eating[i]->v);
+        lit(&m.eating[i], ef_taberu01_0, *eating[i], rgba(128, 128, 128, 255), true, rgba(75, 50, 0, 255));
     }
     one(&m.scheme[0], ef_takurami01_0us, ef_takurami01_yoko_v, true, mark_blue);
     one(&m.scheme[1], ef_takurami01_0us, ef_takurami01_yoko_v2, true, mark_blue);

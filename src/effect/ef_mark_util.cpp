@@ -1,5 +1,6 @@
 #include "effect/ef_mark_util.h"
 
+#include "effect/ef_draw.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_util.h"
 #include "game/gfx_setup.h"
@@ -60,4 +61,31 @@ MarkPuffFrame mark_puff_frame(float t) {
     const auto i = static_cast<int32_t>(k);
     return {effect_puff_textures[kPuffPairs[i][0]], effect_puff_textures[kPuffPairs[i][1]],
             mark_byte(mark_key(kPuffBlend, 13, k)), k};
+}
+
+void mark_puff_draw(effect_instance* e, PlayState* play, float t, float width, const float heights[5], bool setup) {
+    const MarkPuffFrame frame = mark_puff_frame(t);
+    const uint8_t g = mark_byte(lerp_by_time(t, 0.0f, 8.0f, 200.0f, 255.0f));
+    const uint8_t env = mark_byte(lerp_by_time(t, 0.0f, 8.0f, 0.0f, 255.0f));
+    const uint8_t alpha = mark_byte(lerp_by_time(t, 12.0f, 26.0f, 255.0f, 0.0f));
+    if (t <= 8.0f) {
+        e->scale.x = width;
+        e->scale.y = mark_key(heights, 5, std::min(frame.k, 4.0f));
+    } else {
+        e->scale.x = e->scale.y = lerp_by_time(t, 10.0f, 26.0f, width, 2.0f * width);
+    }
+    if (setup)
+        mark_translucent_billboard(play, e->pos);
+    else
+        mark_billboard(play, e->pos);
+    mtxstk_rotate_z(e->work[0], kMtxCompose);
+    mtxstk_translate(e->offset.x, e->offset.y, e->offset.z, kMtxCompose);
+    mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
+    effect_load_stack_matrix(play);
+    TwoEndArena* list = effect_translucent(play);
+    effect_segment(list, 8, frame.first);
+    effect_segment(list, 9, frame.second);
+    effect_prim_colour(list, frame.lod, effect_rgba(255, g, g, alpha));
+    effect_env_colour(list, effect_rgba(255, env, env, 255));
+    effect_call(list, &effect_mark_models.puff);
 }

@@ -39,3 +39,7 @@ struct MarkPuffFrame {
     float k; // half-frames, 0-12
 };
 MarkPuffFrame mark_puff_frame(float t);
+// A puff t frames old over the billboard (after the translucent set-up when asked), turned by
+// work[0] and moved by the offset: `width` wide with the keyed heights for its first 8 frames,
+// then growing to twice that by frame 26, red turning white and fading from frame 12.
+void mark_puff_draw(effect_instance* e, PlayState* play, float t, float width, const float heights[5], bool setup);

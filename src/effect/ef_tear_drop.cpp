@@ -37,12 +37,7 @@ void ef_tear_drop_ct(effect_instance* e, PlayState*, const void* ct_arg) {
 
 void ef_tear_drop_move(effect_instance* e, PlayState* play) {
     const float f = effect_frame_factor(play);
-    e->velocity.x += e->accel.x * f;
-    e->velocity.y += e->accel.y * f;
-    e->velocity.z += e->accel.z * f;
-    e->offset.x += e->velocity.x * f;
-    e->offset.y += e->velocity.y * f;
-    e->offset.z += e->velocity.z * f;
+    effect_integrate_into(e, &e->offset, f);
     const float t = mark_age(e, 30.0f);
     const float s =
         t < 20.0f ? lerp_by_time(t, 0.0f, 18.0f, 0.0f, 0.0027f) : lerp_by_time(t, 20.0f, 30.0f, 0.0027f, 0.0f);
