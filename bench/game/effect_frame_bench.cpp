@@ -2,7 +2,8 @@
 // ground dust, leaves and sprays, stepped once a frame or each sub-step) at a frame factor of 4,
 // so 4 sub-steps, then the draw walk into fresh display lists; against the reference of 100
 // plain records integrated 4 times and given a fixed-point matrix each. "allocs/frame" counts
-// host allocator calls inside the timed loop (the pool is static: none are expected).
+// host allocator calls inside the timed loop (the pool is static: none are expected). A second
+// case draws 100 live character marks in one frame.
 #include <benchmark/benchmark.h>
 
 #include "effect/ef_control.h"
