@@ -181,12 +181,12 @@ void npc_anime_effects(npc_actor* npc, PlayState* play) {
         for (int32_t i = 0; i < list->count; i++) {
             const float frame = list->frames[i];
             if ((before < frame && frame <= after) || (after >= list->period && frame <= after - list->period))
-                effects->make(list->type, &at, 0, a->shape_angle.y, play, a->name_id, 0, 0);
+                effects->make(list->type, &at, 1, a->shape_angle.y, play, a->name_id, 0, 0);
         }
         while (after >= list->period) after -= list->period;
         npc->effect_timer = after;
         return;
     }
     if (npc->effect_type != 0 && passed(npc->anime[0], npc->effect_frame))
-        effects->make(npc->effect_type, &at, 0, a->shape_angle.y, play, a->name_id, 0, 0);
+        effects->make(npc->effect_type, &at, 1, a->shape_angle.y, play, a->name_id, 0, 0);
 }

@@ -175,3 +175,19 @@ void effect_load_stack_matrix(PlayState* play) {
     Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
     if (m != nullptr) gfx_list_append(effect_translucent(play), 0xDA380003u, gfx_addr32(m), m);
 }
+
+void effect_model_build(EffectModel* model, const EffectModelSpec& spec, const GfxVertex* vertices) {
+    Writer w(model);
+    const bool two = spec.tile1.texture != nullptr || spec.tile1.segment != 0;
+    head(w, kOtherModeHigh | (two ? kTwoCycle : 0) | (spec.tile0.palette != nullptr ? kPaletteOn : 0),
+         two ? combine(kBlendTiles, kMapCombined) : combine(kMapCycle, kMapCycle));
+    if (spec.has_prim) w.put(kGfxPrimColour, spec.prim);
+    if (spec.has_env) w.put(0xFB000000u, spec.env);
+    load_texture(w, spec.tile0, 0, 0);
+    if (two) load_texture(w, spec.tile1, 1, kTmemTile1);
+    // A list a draw puts in the segment (tile positions, render mode) runs before the quads.
+    if (spec.call_segment != 0) w.put(kGfxCallList, spec.call_segment << 24);
+    w.put(0xD7000002u, 0xFFFFFFFFu);
+    quads(w, vertices, 0, kEffectQuadVertices);
+    w.end();
+}

@@ -57,6 +57,20 @@ void effect_model_two_cycle(EffectModel* model, const GfxVertex* vertices, const
 void effect_model_two_parts(EffectModel* model, EffectTextureSource first, EffectTextureSource second,
                             const GfxVertex* vertices);
 
+// A model of one texture (one cycle) or two textures (two cycles, tile 0 into tile 1 by the
+// primitive level-of-detail fraction), with the colours the list sets itself and the call of a
+// segment (8 or 9; 0 none) whose list the draw sets.
+struct EffectModelSpec {
+    EffectTextureSource tile0;
+    EffectTextureSource tile1; // no texture and no segment: one cycle
+    uint32_t call_segment = 0;
+    bool has_prim = false;
+    uint32_t prim = 0;
+    bool has_env = false;
+    uint32_t env = 0;
+};
+void effect_model_build(EffectModel* model, const EffectModelSpec& spec, const GfxVertex* vertices);
+
 // A quad of the given half size in the model's x-y plane, texture coordinates over 32 texels.
 void effect_quad_fill(GfxVertex* v, int16_t half);
 

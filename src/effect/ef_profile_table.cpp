@@ -3,58 +3,69 @@
 // hold their waiting make procedure and no procedures of their own.
 #include "effect/ef_effect.h"
 #include "effect/ef_types.h"
+#include "effect/ef_mark_types.h"
 #include "game/later_parts_effects.h"
 
 namespace {
 
 const effect_profile kProfiles[kEffectTypes] = {
-    {&ef_shock_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 0 SHOCK_MARK
+    {&ef_shock_mark_make, &ef_shock_mark_ct, &ef_shock_mark_move, &ef_shock_mark_draw, -2, 255, 800.0f}, // 0 SHOCK_MARK
     {&ef_dust_billow_make, &ef_dust_billow_ct, &ef_dust_billow_move, &ef_dust_billow_draw, -2, 255,
-     kEffectNeverCulled},                                                                             // 1 DUST_BILLOW
-    {&ef_anger_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 2 ANGER_MARK
-    {&ef_laugh_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f},         // 3 LAUGH
-    {&ef_side_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 4 SIDE_MARK
-    {&ef_water_spray_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 5 WATER_SPRAY
-    {&ef_question_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 6 QUESTION_MARK
-    {&ef_exclamation_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+     kEffectNeverCulled},                                                                              // 1 DUST_BILLOW
+    {&ef_anger_mark_make, &ef_anger_mark_ct, &effect_proc_none, &ef_anger_mark_draw, -2, 255, 800.0f}, // 2 ANGER_MARK
+    {&ef_laugh_make, &ef_laugh_ct, &ef_laugh_move, &ef_laugh_draw, -1, 255, 800.0f},                   // 3 LAUGH
+    {&ef_side_mark_make, &ef_side_mark_ct, &ef_side_mark_move, &ef_side_mark_draw, -2, 255, 800.0f},   // 4 SIDE_MARK
+    {&ef_water_spray_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 5 WATER_SPRAY
+    {&ef_question_mark_make, &ef_question_mark_ct, &ef_question_mark_move, &ef_question_mark_draw, -2, 255,
+     800.0f}, // 6 QUESTION_MARK
+    {&ef_exclamation_mark_make, &ef_exclamation_mark_ct, &effect_proc_none, &ef_exclamation_mark_draw, -2, 255,
      800.0f}, // 7 EXCLAMATION_MARK
-    {&ef_sweat_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 8 SWEAT_EMITTER
-    {&ef_sweat_drop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f},    // 9 SWEAT_DROP
-    {&ef_thought_bubble_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 7, 255,
-     800.0f},                                                                                      // 10 THOUGHT_BUBBLE
-    {&ef_gloom_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 10, 255, 800.0f}, // 11 GLOOM_MARK
-    {&ef_shiver_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f},     // 12 SHIVER
-    {&ef_joy_glow_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 72, 14, 800.0f},    // 13 JOY_GLOW
-    {&ef_joy_sparks_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 14 JOY_SPARKS
-    {&ef_joy_spark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f},  // 15 JOY_SPARK
-    {&ef_scheme_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 17, 800.0f},      // 16 SCHEME
-    {&ef_scheme_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
+    {&ef_sweat_emitter_make, &ef_sweat_emitter_ct, &ef_sweat_emitter_move, &effect_proc_none, -1, 255,
+     800.0f}, // 8 SWEAT_EMITTER
+    {&ef_sweat_drop_make, &ef_sweat_drop_ct, &ef_sweat_drop_move, &ef_sweat_drop_draw, -1, 255, 800.0f}, // 9 SWEAT_DROP
+    {&ef_thought_bubble_make, &ef_thought_bubble_ct, &ef_thought_bubble_move, &ef_thought_bubble_draw, 7, 255,
+     800.0f}, // 10 THOUGHT_BUBBLE
+    {&ef_gloom_mark_make, &ef_gloom_mark_ct, &ef_gloom_mark_move, &ef_gloom_mark_draw, 10, 255,
+     800.0f},                                                                                          // 11 GLOOM_MARK
+    {&ef_shiver_make, &ef_shiver_ct, &ef_shiver_move, &ef_shiver_draw, -1, 255, 800.0f},               // 12 SHIVER
+    {&ef_joy_glow_make, &ef_joy_glow_ct, &ef_joy_glow_move, &ef_joy_glow_draw, 72, 14, 800.0f},        // 13 JOY_GLOW
+    {&ef_joy_sparks_make, &ef_joy_sparks_ct, &ef_joy_sparks_move, &effect_proc_none, -1, 255, 800.0f}, // 14 JOY_SPARKS
+    {&ef_joy_spark_make, &ef_joy_spark_ct, &ef_joy_spark_move, &ef_joy_spark_draw, -1, 255, 800.0f},   // 15 JOY_SPARK
+    {&ef_scheme_make, &ef_scheme_ct, &ef_scheme_move, &ef_scheme_draw, -2, 17, 800.0f},                // 16 SCHEME
+    {&ef_scheme_sparkle_make, &ef_scheme_sparkle_ct, &ef_scheme_sparkle_move, &ef_scheme_sparkle_draw, -1, 255,
      800.0f},                                                                                     // 17 SCHEME_SPARKLE
     {&ef_wind_gust_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 18 WIND_GUST
     {&ef_wind_leaf_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 19 WIND_LEAF
-    {&ef_heart_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
+    {&ef_heart_emitter_make, &ef_heart_emitter_ct, &ef_heart_emitter_move, &effect_proc_none, -1, 255,
      800.0f}, // 20 HEART_EMITTER
-    {&ef_floating_heart_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
+    {&ef_floating_heart_make, &ef_floating_heart_ct, &ef_floating_heart_move, &ef_floating_heart_draw, -1, 255,
      800.0f}, // 21 FLOATING_HEART
-    {&ef_huff_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 22 HUFF_EMITTER
-    {&ef_huff_steam_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 23 HUFF_STEAM
-    {&ef_huff_flash_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 24 HUFF_FLASH
-    {&ef_tears_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
-     800.0f},                                                                                      // 25 TEARS_EMITTER
-    {&ef_tear_drop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 26 TEAR_DROP
-    {&ef_idea_bulb_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 27 IDEA_BULB
-    {&ef_idea_glow_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 28 IDEA_GLOW
-    {&ef_heartbreak_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 29 HEARTBREAK
-    {&ef_cold_sweat_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 30 COLD_SWEAT
+    {&ef_huff_emitter_make, &ef_huff_emitter_ct, &ef_huff_emitter_move, &effect_proc_none, -1, 255,
+     800.0f}, // 22 HUFF_EMITTER
+    {&ef_huff_steam_make, &ef_huff_steam_ct, &ef_huff_steam_move, &ef_huff_steam_draw, -2, 255,
+     800.0f},                                                                                          // 23 HUFF_STEAM
+    {&ef_huff_flash_make, &ef_huff_flash_ct, &effect_proc_none, &ef_huff_flash_draw, -2, 255, 800.0f}, // 24 HUFF_FLASH
+    {&ef_tears_emitter_make, &ef_tears_emitter_ct, &ef_tears_emitter_move, &effect_proc_none, -1, 255,
+     800.0f},                                                                                        // 25 TEARS_EMITTER
+    {&ef_tear_drop_make, &ef_tear_drop_ct, &ef_tear_drop_move, &ef_tear_drop_draw, -2, 255, 800.0f}, // 26 TEAR_DROP
+    {&ef_idea_bulb_make, &ef_idea_bulb_ct, &ef_idea_bulb_move, &ef_idea_bulb_draw, -2, 255, 800.0f}, // 27 IDEA_BULB
+    {&ef_idea_glow_make, &ef_idea_glow_ct, &effect_proc_none, &ef_idea_glow_draw, -2, 255, 800.0f},  // 28 IDEA_GLOW
+    {&ef_heartbreak_make, &ef_heartbreak_ct, &ef_heartbreak_move, &ef_heartbreak_draw, -2, 255,
+     800.0f}, // 29 HEARTBREAK
+    {&ef_cold_sweat_make, &ef_cold_sweat_ct, &ef_cold_sweat_move, &ef_cold_sweat_draw, -1, 255,
+     800.0f}, // 30 COLD_SWEAT
     {&ef_walk_effect_set_make, &ef_walk_effect_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                      // 31 WALK_EFFECT_SET
-    {&ef_music_note_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 32 MUSIC_NOTE
-    {&ef_love_heart_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 33 LOVE_HEART
-    {&ef_anger_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 34 ANGER_PUFF
+     800.0f}, // 31 WALK_EFFECT_SET
+    {&ef_music_note_make, &ef_music_note_ct, &ef_music_note_move, &ef_music_note_draw, -2, 255,
+     800.0f}, // 32 MUSIC_NOTE
+    {&ef_love_heart_make, &ef_love_heart_ct, &ef_love_heart_move, &ef_love_heart_draw, -2, 255,
+     800.0f}, // 33 LOVE_HEART
+    {&ef_anger_puff_make, &ef_anger_puff_ct, &ef_anger_puff_move, &ef_anger_puff_draw, -1, 255,
+     800.0f},                                                                                       // 34 ANGER_PUFF
     {&ef_train_smoke_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 35 TRAIN_SMOKE
-    {&ef_sleep_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
-     800.0f},                                                                                   // 36 SLEEP_EMITTER
-    {&ef_sleep_z_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 37 SLEEP_Z
+    {&ef_sleep_emitter_make, &ef_sleep_emitter_ct, &ef_sleep_emitter_move, &effect_proc_none, -1, 255,
+     800.0f},                                                                                // 36 SLEEP_EMITTER
+    {&ef_sleep_z_make, &ef_sleep_z_ct, &ef_sleep_z_move, &ef_sleep_z_draw, -2, 255, 800.0f}, // 37 SLEEP_Z
     {&ef_hanabi_y_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 38 HANABI_Y
     {&ef_hanabi_b_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -69,8 +80,8 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled},                                                                         // 43 HANABI_SWITCH
     {&ef_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 44 FOOTPRINT
     {&ef_turn_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                      // 45 TURN_FOOTPRINT
-    {&ef_cross_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 46 CROSS_MARK
+     800.0f}, // 45 TURN_FOOTPRINT
+    {&ef_cross_mark_make, &ef_cross_mark_ct, &effect_proc_none, &ef_cross_mark_draw, -2, 255, 800.0f}, // 46 CROSS_MARK
     {&ef_ground_burst_set_make, &ef_ground_burst_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 47 GROUND_BURST_SET
     {&ef_screen_text_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 48 SCREEN_TEXT
@@ -100,7 +111,8 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 64 LAKE_MOON
     {&ef_lake_moon_event_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 80, 255,
      kEffectNeverCulled}, // 65 LAKE_MOON_EVENT
-    {&ef_sleep_bubble_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 66 SLEEP_BUBBLE
+    {&ef_sleep_bubble_make, &ef_sleep_bubble_ct, &ef_sleep_bubble_move, &ef_sleep_bubble_draw, -2, 255,
+     800.0f}, // 66 SLEEP_BUBBLE
     {&ef_step_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 67 STEP_FOOTPRINT
     {&ef_bush_step_set_make, &ef_bush_step_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -120,8 +132,9 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_sand_splash_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 76 SAND_SPLASH
     {&ef_young_tree_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 77 YOUNG_TREE
     {&ef_leaf_shake_set_make, &ef_leaf_shake_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                       // 78 LEAF_SHAKE_SET
-    {&ef_gloom_cloud_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 79 GLOOM_CLOUD
+     800.0f}, // 78 LEAF_SHAKE_SET
+    {&ef_gloom_cloud_make, &ef_gloom_cloud_ct, &ef_gloom_cloud_move, &ef_gloom_cloud_draw, -2, 255,
+     800.0f}, // 79 GLOOM_CLOUD
     {&ef_furniture_flight_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 80 FURNITURE_FLIGHT
     {&ef_hanabi_dummy_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -148,25 +161,25 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 98 DUST_BILLOW_AHEAD
     {&ef_snowball_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 99 SNOWBALL_BURST
-    {&ef_music_note_pop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_music_note_pop_make, &ef_music_note_pop_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f},                                                                                     // 100 MUSIC_NOTE_POP
     {&ef_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 101 TWINKLE
     {&ef_dust_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 102 DUST_PUFF
     {&ef_dust_puff_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 103 DUST_PUFF_EMITTER
     {&ef_steam_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 104 STEAM_PUFF
-    {&ef_eating_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 105 EATING
+    {&ef_eating_make, &ef_eating_ct, &effect_proc_none, &ef_eating_draw, -2, 255, 800.0f},         // 105 EATING
     {&ef_splash_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 106 SPLASH_EMITTER
     {&ef_splash_drop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 107 SPLASH_DROP
     {&ef_flower_petal_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f}, // 108 FLOWER_PETAL_BURST
-    {&ef_fortune_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 109 FORTUNE
+     800.0f},                                                                                // 108 FLOWER_PETAL_BURST
+    {&ef_fortune_make, &ef_fortune_ct, &ef_fortune_move, &ef_fortune_draw, -2, 255, 800.0f}, // 109 FORTUNE
     {&ef_tank_bubble_make, &ef_tank_bubble_ct, &ef_tank_bubble_move, &ef_tank_bubble_draw, -2, 255,
      800.0f}, // 110 TANK_BUBBLE
     {&ef_axe_pieces_make, &ef_axe_pieces_ct, &ef_axe_pieces_move, &ef_axe_pieces_draw, -2, 255,
-     800.0f},                                                                                    // 111 AXE_PIECES
-    {&ef_spot_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 6, 255, 800.0f}, // 112 SPOT_MARK
+     800.0f},                                                                                       // 111 AXE_PIECES
+    {&ef_spot_mark_make, &ef_spot_mark_ct, &ef_spot_mark_move, &ef_spot_mark_draw, 6, 255, 800.0f}, // 112 SPOT_MARK
     {&ef_furniture_smoke_make, &ef_furniture_smoke_ct, &ef_furniture_smoke_move, &ef_furniture_smoke_draw, -2, 255,
      kEffectNeverCulled}, // 113 FURNITURE_SMOKE
     {&ef_dust_cloud_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,

@@ -163,13 +163,15 @@ int32_t ef_spawn(int16_t type, const Vec3f* position, const Vec3f* offset, PlayS
                                                  static_cast<uint8_t>(priority), param_a, param_b));
 }
 
-void effect_integrate(effect_instance* e, float f) {
+void effect_integrate(effect_instance* e, float f) { effect_integrate_into(e, &e->pos, f); }
+
+void effect_integrate_into(effect_instance* e, Vec3f* point, float f) {
     e->velocity.x += e->accel.x * f;
     e->velocity.y += e->accel.y * f;
     e->velocity.z += e->accel.z * f;
-    e->pos.x += e->velocity.x * f;
-    e->pos.y += e->velocity.y * f;
-    e->pos.z += e->velocity.z * f;
+    point->x += e->velocity.x * f;
+    point->y += e->velocity.y * f;
+    point->z += e->velocity.z * f;
 }
 
 float effect_frame_factor(PlayState* play) { return static_cast<float>(play->state.graph->frame_factor); }

@@ -32,6 +32,8 @@ int32_t ef_spawn(int16_t type, const Vec3f* position, const Vec3f* offset, PlayS
 
 // The common motion: velocity += accel x f, then pos += velocity x f.
 void effect_integrate(effect_instance* effect, float f);
+// The same motion applied to another point of the instance (a tear flies in its offset).
+void effect_integrate_into(effect_instance* effect, Vec3f* point, float f);
 
 // A 16-bit angle in radians (angle x 2 pi / 65536).
 inline float effect_angle_radians(int16_t angle) { return static_cast<float>(angle) * 6.2831855f / 65536.0f; }

@@ -56,9 +56,10 @@ GfxCommand scroll_tile(int32_t tile, int32_t x, int32_t y, int32_t width, int32_
     return {w0, w1, 0};
 }
 
+// Null when the list's free space is used up (the tail never runs into the head).
 GfxCommand* opaque_tail(GraphContext* graph, uint32_t commands) {
     return static_cast<GfxCommand*>(
-        two_end_arena_alloc_tail(graph_list(graph, kListOpaque), commands * sizeof(GfxCommand)));
+        two_end_arena_take_tail(graph_list(graph, kListOpaque), commands * sizeof(GfxCommand)));
 }
 
 } // namespace

@@ -11,42 +11,10 @@ struct PlayState;
 
 // (type, name) of every waiting type.
 #define EFFECT_WAITING_TYPES(X)                                                                                        \
-    X(0, shock_mark)                                                                                                   \
-    X(2, anger_mark)                                                                                                   \
-    X(3, laugh)                                                                                                        \
-    X(4, side_mark)                                                                                                    \
     X(5, water_spray)                                                                                                  \
-    X(6, question_mark)                                                                                                \
-    X(7, exclamation_mark)                                                                                             \
-    X(8, sweat_emitter)                                                                                                \
-    X(9, sweat_drop)                                                                                                   \
-    X(10, thought_bubble)                                                                                              \
-    X(11, gloom_mark)                                                                                                  \
-    X(12, shiver)                                                                                                      \
-    X(13, joy_glow)                                                                                                    \
-    X(14, joy_sparks)                                                                                                  \
-    X(15, joy_spark)                                                                                                   \
-    X(16, scheme)                                                                                                      \
-    X(17, scheme_sparkle)                                                                                              \
     X(18, wind_gust)                                                                                                   \
     X(19, wind_leaf)                                                                                                   \
-    X(20, heart_emitter)                                                                                               \
-    X(21, floating_heart)                                                                                              \
-    X(22, huff_emitter)                                                                                                \
-    X(23, huff_steam)                                                                                                  \
-    X(24, huff_flash)                                                                                                  \
-    X(25, tears_emitter)                                                                                               \
-    X(26, tear_drop)                                                                                                   \
-    X(27, idea_bulb)                                                                                                   \
-    X(28, idea_glow)                                                                                                   \
-    X(29, heartbreak)                                                                                                  \
-    X(30, cold_sweat)                                                                                                  \
-    X(32, music_note)                                                                                                  \
-    X(33, love_heart)                                                                                                  \
-    X(34, anger_puff)                                                                                                  \
     X(35, train_smoke)                                                                                                 \
-    X(36, sleep_emitter)                                                                                               \
-    X(37, sleep_z)                                                                                                     \
     X(38, hanabi_y)                                                                                                    \
     X(39, hanabi_b)                                                                                                    \
     X(40, hanabi_b_double)                                                                                             \
@@ -55,7 +23,6 @@ struct PlayState;
     X(43, hanabi_switch)                                                                                               \
     X(44, footprint)                                                                                                   \
     X(45, turn_footprint)                                                                                              \
-    X(46, cross_mark)                                                                                                  \
     X(48, screen_text)                                                                                                 \
     X(49, snow_splash)                                                                                                 \
     X(54, body_print)                                                                                                  \
@@ -66,13 +33,11 @@ struct PlayState;
     X(61, wood_chips)                                                                                                  \
     X(64, lake_moon)                                                                                                   \
     X(65, lake_moon_event)                                                                                             \
-    X(66, sleep_bubble)                                                                                                \
     X(67, step_footprint)                                                                                              \
     X(74, sound_source_mark)                                                                                           \
     X(75, star)                                                                                                        \
     X(76, sand_splash)                                                                                                 \
     X(77, young_tree)                                                                                                  \
-    X(79, gloom_cloud)                                                                                                 \
     X(80, furniture_flight)                                                                                            \
     X(81, hanabi_dummy)                                                                                                \
     X(85, sparkle_shower)                                                                                              \
@@ -89,17 +54,13 @@ struct PlayState;
     X(97, clod_burst)                                                                                                  \
     X(98, dust_billow_ahead)                                                                                           \
     X(99, snowball_burst)                                                                                              \
-    X(100, music_note_pop)                                                                                             \
     X(101, twinkle)                                                                                                    \
     X(102, dust_puff)                                                                                                  \
     X(103, dust_puff_emitter)                                                                                          \
     X(104, steam_puff)                                                                                                 \
-    X(105, eating)                                                                                                     \
     X(106, splash_emitter)                                                                                             \
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
-    X(109, fortune)                                                                                                    \
-    X(112, spot_mark)                                                                                                  \
     X(114, dust_cloud)                                                                                                 \
     X(115, shooting_star)                                                                                              \
     X(116, shooting_star_shower)                                                                                       \

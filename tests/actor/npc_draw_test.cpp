@@ -214,6 +214,8 @@ TEST(NpcDraw, TheJointsPlaceTheFeetAndShadowAndMakeTheAnimationsEffect) {
     fakes.log.clear();
     draw(npc, world);
     EXPECT_EQ(fakes.log.count("effect_make(88,0)"), 1);
+    // Priority 1: a request of priority 0 would leave its slot free, so the mark would never show.
+    EXPECT_EQ(world.effect_priorities, (std::vector<int32_t>{1}));
     npc_anime_update(npc, world.play());
     draw(npc, world);
     EXPECT_EQ(fakes.log.count("effect_make(88,0)"), 1);

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/gfx_setup.h"
+#include "game/two_end_arena.h"
 #include "game/svc_engine.h"
 #include "static/Qsystem/QFrame/qc_interface.h"
 
@@ -205,6 +206,21 @@ TEST_F(GfxSetupTest, TileSizeLists) {
     EXPECT_EQ(scroll[1].w1, 0x81000000u | 9u << 11 | 7u);
     EXPECT_EQ(scroll[2].w0, kGfxEndList);
     EXPECT_EQ(gfx_tile_size_list(graph_context(), 1, 2, 3, 4)[1].w0, kGfxEndList);
+}
+
+TEST_F(GfxSetupTest, TileListsOfAFullFrameAreNull) {
+    TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    // Two commands of room: the two-command list fits, the three-command ones do not.
+    const uintptr_t tail16 = reinterpret_cast<uintptr_t>(opaque->tail) & ~uintptr_t{15};
+    const uintptr_t head16 = (reinterpret_cast<uintptr_t>(opaque->head) + 15) & ~uintptr_t{15};
+    two_end_arena_alloc_tail(opaque, static_cast<uint32_t>(tail16 - head16 - 32));
+    void* const tail = opaque->tail;
+    EXPECT_EQ(gfx_two_tile_scroll(graph_context(), 0, 0, 0, 16, 16, 1, 0, 0, 64, 32), nullptr);
+    EXPECT_EQ(gfx_tile_size_tail(graph_context(), 0, 0, 32, 32), nullptr);
+    EXPECT_EQ(gfx_two_tile_sizes(graph_context(), 0, 0, 0, 8, 8, 1, 0, 0, 8, 8), nullptr);
+    EXPECT_EQ(opaque->tail, tail) << "nothing taken past the head";
+    EXPECT_NE(gfx_tile_size_list(graph_context(), 1, 2, 3, 4), nullptr);
+    EXPECT_EQ(gfx_tile_size_list(graph_context(), 1, 2, 3, 4), nullptr);
 }
 
 } // namespace

@@ -58,6 +58,26 @@ std::vector<GfxCommand> EffectShell::commands(GraphList list) const {
     return {begin, end};
 }
 
+EffectDrawWords effect_draw_words(const std::vector<GfxCommand>& commands) {
+    EffectDrawWords d;
+    d.all = commands;
+    for (const GfxCommand& c : commands) {
+        const uint32_t op = c.w0 >> 24;
+        if (op == 0xFA) d.prims.push_back(c);
+        if (op == 0xFB) d.envs.push_back(c);
+        if (op == 0xDA) d.matrices.push_back(c);
+        if (c.w0 == kGfxCallList) d.calls.push_back(c);
+        if (c.w0 == 0xDB060020u) d.segment8 = reinterpret_cast<const void*>(c.ptr);
+        if (c.w0 == 0xDB060024u) d.segment9 = reinterpret_cast<const void*>(c.ptr);
+    }
+    return d;
+}
+
+EffectDrawWords EffectShell::drawn() {
+    draw();
+    return effect_draw_words(commands());
+}
+
 int32_t EffectShell::make(int type, const Vec3f& position, int priority, int16_t angle, uint16_t argument,
                           int16_t param_a, int16_t param_b) {
     return service()->make(type, &position, priority, angle, play(), argument, param_a, param_b);

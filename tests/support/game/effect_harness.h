@@ -13,6 +13,19 @@
 
 namespace orv::game_test {
 
+// The words a draw appended, by kind (segments hold the last pointer set).
+struct EffectDrawWords {
+    std::vector<GfxCommand> all;
+    std::vector<GfxCommand> prims, envs, calls, matrices;
+    const void* segment8 = nullptr;
+    const void* segment9 = nullptr;
+    // The display list of the last call.
+    const GfxCommand* last_list() const {
+        return calls.empty() ? nullptr : reinterpret_cast<const GfxCommand*>(calls.back().ptr);
+    }
+};
+EffectDrawWords effect_draw_words(const std::vector<GfxCommand>& commands);
+
 // The controller constructed over a play shell (player at the origin): its service table is
 // published while it lives, the pool's slot bytes, ring position, step fraction and light request
 // start cleared, and the models are built over the effect assets.
@@ -33,6 +46,8 @@ public:
     // Fresh display lists, then the controller's draw; the commands appended to a list.
     void draw();
     std::vector<GfxCommand> commands(GraphList list = kListTranslucent) const;
+    // A draw, then its translucent words by kind.
+    EffectDrawWords drawn();
     // A request through the published table.
     int32_t make(int type, const Vec3f& position, int priority = 2, int16_t angle = 0, uint16_t argument = 0xFFFF,
                  int16_t param_a = 0, int16_t param_b = 0);

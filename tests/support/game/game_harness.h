@@ -771,6 +771,8 @@ public:
     uint8_t textures[18][32] = {};
     const int16_t foot_a[2] = {10, -1};
     const int16_t foot_b[2] = {30, -1};
+    // The priority of each effect request, in order.
+    std::vector<int32_t> effect_priorities;
 
 private:
     FakeNeighbours& fakes_;

@@ -24,8 +24,10 @@ void log_call(const std::string& call) {
 
 effect_service_table g_effects = [] {
     effect_service_table t{};
-    t.make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, uint16_t, int16_t value, int16_t) -> int32_t {
+    t.make = [](int32_t type, const Vec3f*, int32_t priority, int16_t, PlayState*, uint16_t, int16_t value,
+                int16_t) -> int32_t {
         log_call("effect_make(" + std::to_string(type) + "," + std::to_string(value) + ")");
+        if (g_world != nullptr) g_world->effect_priorities.push_back(priority);
         return 1;
     };
     t.kill = [](int32_t type, uint16_t argument) {
