@@ -8,5 +8,6 @@
 
 void install_museum_actors(void) {
     for (const ActorProfile* profile : {&museum_building_profile, &museum_room_wall_profile, &museum_fossil_profile,
-                                           &museum_painting_profile, &museum_fish_profile}) m_actor_register_profile(profile->id, profile);
+                                        &museum_painting_profile, &museum_fish_profile})
+        m_actor_register_profile(profile->id, profile);
 }

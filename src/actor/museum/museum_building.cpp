@@ -55,9 +55,7 @@ void set_return_door(MuseumBuilding* s, PlayState* play) {
 
 } // namespace
 
-bool museum_building_is_night(void) {
-    return static_cast<uint32_t>(game_clock().day_seconds - 21600) > 43199u;
-}
+bool museum_building_is_night(void) { return static_cast<uint32_t>(game_clock().day_seconds - 21600) > 43199u; }
 
 int32_t museum_building_door_check(const MuseumBuilding* s, PlayState* play) {
     const Actor* player = player_lib_get_actor(play);
@@ -127,5 +125,6 @@ void museum_building_draw(Actor* actor, PlayState* play) {
     else
         gfx_list_append(translucent, kGfxPrimColour, 0, nullptr);
     if (set[4] != nullptr) gfx_list_append(translucent, kGfxCallList, gfx_addr32(set[4]), set[4]);
-    if (museum_building_models.shadow != nullptr) bg_item_services().draw_shadow(play, museum_building_models.shadow, 1);
+    if (museum_building_models.shadow != nullptr)
+        bg_item_services().draw_shadow(play, museum_building_models.shadow, 1);
 }

@@ -14,25 +14,25 @@
 #include "static/gamemath/matrix.h"
 
 const MuseumFossilSpot museum_fossil_spots[kMuseumFossils] = {
-    {6, 3, 0},  {2, 3, 0},  {4, 3, 0},  {9, 3, 0},  {13, 3, 0}, {11, 3, 0},  {6, 11, 0},  {2, 11, 0},  {4, 11, 0},
-    {10, 6, 0}, {13, 6, 0}, {11, 6, 0}, {6, 6, 3},  {6, 5, 3},  {6, 7, 3},   {9, 11, 0},  {11, 11, 0}, {13, 11, 0},
-    {3, 8, 1},  {3, 6, 1},  {6, 8, 0},  {7, 8, 0},  {8, 8, 0},  {9, 8, 0},   {10, 8, 0},
+    {6, 3, 0},  {2, 3, 0},  {4, 3, 0},  {9, 3, 0}, {13, 3, 0}, {11, 3, 0}, {6, 11, 0}, {2, 11, 0},  {4, 11, 0},
+    {10, 6, 0}, {13, 6, 0}, {11, 6, 0}, {6, 6, 3}, {6, 5, 3},  {6, 7, 3},  {9, 11, 0}, {11, 11, 0}, {13, 11, 0},
+    {3, 8, 1},  {3, 6, 1},  {6, 8, 0},  {7, 8, 0}, {8, 8, 0},  {9, 8, 0},  {10, 8, 0},
 };
 
 const MuseumPaintingRow museum_paintings[kMuseumPaintings] = {
-    {7, 1}, {1, 9}, {11, 5}, {9, 1}, {5, 9}, {3, 1}, {3, 9}, {1, 5}, {3, 5}, {11, 9}, {11, 1}, {13, 5}, {13, 9},
-    {9, 5}, {5, 1},
+    {7, 1}, {1, 9},  {11, 5}, {9, 1},  {5, 9},  {3, 1}, {3, 9}, {1, 5},
+    {3, 5}, {11, 9}, {11, 1}, {13, 5}, {13, 9}, {9, 5}, {5, 1},
 };
 
 const GfxCommand* museum_painting_models[kMuseumPaintings][2] = {};
 
 const ActorProfile museum_fossil_profile = {
-    kMuseumFossilProfile, kPartObjects, 0x20000030u,         0, 3, 440, &structure_proc_empty, &structure_proc_empty,
-    &museum_fossil_move,  &structure_proc_empty, nullptr,
+    kMuseumFossilProfile,  kPartObjects,        0x20000030u,           0,       3, 440, &structure_proc_empty,
+    &structure_proc_empty, &museum_fossil_move, &structure_proc_empty, nullptr,
 };
 const ActorProfile museum_painting_profile = {
-    kMuseumPaintingProfile, kPartObjects,          0x20000030u, 0, 405, 440, &structure_proc_empty, &structure_proc_empty,
-    &museum_painting_move,  &museum_painting_draw, nullptr,
+    kMuseumPaintingProfile, kPartObjects,          0x20000030u,           0,       405, 440, &structure_proc_empty,
+    &structure_proc_empty,  &museum_painting_move, &museum_painting_draw, nullptr,
 };
 static_assert(sizeof(MuseumFossilPlaques) <= 440 && sizeof(MuseumPaintings) <= 440);
 
@@ -75,8 +75,7 @@ Vec3f museum_painting_spot_point(int32_t i) {
 
 bool museum_painting_in_reach(PlayState* play, const Vec3f* point) {
     const Actor* player = player_lib_get_actor(play);
-    if (player == nullptr || museum_facing_codes[static_cast<uint16_t>(player->shape_angle.y) >> 12] != 0)
-        return false;
+    if (player == nullptr || museum_facing_codes[static_cast<uint16_t>(player->shape_angle.y) >> 12] != 0) return false;
     const float dx = point->x - player->world.pos.x, dz = point->z - player->world.pos.z;
     return dx * dx + dz * dz <= 33.0f * 33.0f;
 }

@@ -153,8 +153,9 @@ struct MuseumFishExhibit {
     float step_accumulator;
 };
 
-inline constexpr uint64_t kMuseumFishInstanceBytes =
-    sizeof(MuseumFishExhibit) > kMuseumFishConsoleBytes ? sizeof(MuseumFishExhibit) : kMuseumFishConsoleBytes;
+inline constexpr uint64_t kMuseumFishInstanceBytes = sizeof(MuseumFishExhibit) > kMuseumFishConsoleBytes
+                                                         ? sizeof(MuseumFishExhibit)
+                                                         : kMuseumFishConsoleBytes;
 
 // The tables.
 struct MuseumFishRow {
@@ -192,13 +193,13 @@ struct MuseumFishGroup {
 };
 // The procedures by group; a group not built yet runs group 0's.
 extern const MuseumFishGroup museum_fish_groups[kMuseumFishGroups];
-// init, move and draw by fish number, three arrays of 40.
+// init, move and draw by fish number, three arrays of 40, filled from the group of each fish.
 struct MuseumFishProcessTable {
     MuseumFishProc init[kMuseumFish];
     MuseumFishProc move[kMuseumFish];
     MuseumFishProc draw[kMuseumFish];
 };
-const MuseumFishProcessTable& museum_fish_process_table(void);
+extern MuseumFishProcessTable museum_fish_process_table;
 
 // Game data: each fish's skeleton and swim animation, the weeds' and the lotus's, the tank
 // models and their water scrolls; null where not filled.

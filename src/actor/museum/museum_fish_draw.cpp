@@ -172,7 +172,7 @@ void museum_fish_draw(Actor* actor, PlayState* play) {
     gfx_setup_translucent(graph);
     for (int32_t i = 0; i < kMuseumWeeds; i++) draw_weed(&ex->weeds[i], museum_weeds[i], play);
     call(play, kListOpaque, museum_fish_models.setup_list);
-    const MuseumFishProcessTable& procs = museum_fish_process_table();
+    const MuseumFishProcessTable& procs = museum_fish_process_table;
     for (int32_t i = 0; i < kMuseumFish; i++) {
         MuseumFish& f = ex->fish[i];
         if (i == 33 || i == 35 || !(f.flags & kFishPresent)) continue;
@@ -180,9 +180,8 @@ void museum_fish_draw(Actor* actor, PlayState* play) {
         if (museum_fish_on_screen(play, &f.pivot, r + 50.0f, r + 10.0f, r + 10.0f)) procs.draw[i](&f, play);
     }
     MuseumFish& jelly = ex->fish[35];
-    if ((jelly.flags & kFishPresent) &&
-        museum_fish_on_screen(play, &jelly.position, jelly.params.radius + 10.0f, jelly.params.half_height,
-                              jelly.params.half_height))
+    if ((jelly.flags & kFishPresent) && museum_fish_on_screen(play, &jelly.position, jelly.params.radius + 10.0f,
+                                                              jelly.params.half_height, jelly.params.half_height))
         procs.draw[35](&jelly, play);
     draw_fish_lights(play);
     if (ex->fish[33].flags & kFishPresent) procs.draw[33](&ex->fish[33], play);

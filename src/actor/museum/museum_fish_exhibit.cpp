@@ -23,17 +23,8 @@
 MuseumFishExhibit* museum_fish_exhibit = nullptr;
 
 const ActorProfile museum_fish_profile = {
-    kMuseumFishProfile,
-    kPartObjects,
-    0x20000030u,
-    0,
-    407,
-    kMuseumFishInstanceBytes,
-    &museum_fish_ct,
-    &museum_fish_dt,
-    &museum_fish_move,
-    &museum_fish_draw,
-    nullptr,
+    kMuseumFishProfile, kPartObjects,      0x20000030u,       0,       407, kMuseumFishInstanceBytes, &museum_fish_ct,
+    &museum_fish_dt,    &museum_fish_move, &museum_fish_draw, nullptr,
 };
 
 namespace {
@@ -108,7 +99,7 @@ void museum_fish_start_fish(MuseumFishExhibit*, MuseumFish* f, PlayState* play, 
         f->position.z += random_float01() * 90.0f - 45.0f;
     }
     f->behaviour = &museum_fish_cruise;
-    museum_fish_process_table().init[index](f, play);
+    museum_fish_process_table.init[index](f, play);
 }
 
 void museum_fish_ct(Actor* actor, PlayState* play) {
@@ -184,7 +175,7 @@ void museum_fish_step(MuseumFishExhibit* ex, PlayState* play) {
     museum_fish_collide(ex);
     museum_fish_push_big_fish(ex);
     museum_fish_bubbles(ex, play);
-    const MuseumFishProcessTable& procs = museum_fish_process_table();
+    const MuseumFishProcessTable& procs = museum_fish_process_table;
     for (int32_t i = 0; i < kMuseumFish; i++)
         if (ex->fish[i].flags & kFishPresent) procs.move[i](&ex->fish[i], play);
     if (!(ex->fish[33].flags & kFishPresent) && ex->lotus.skeleton != nullptr) keyframe_play(&ex->lotus);

@@ -467,8 +467,7 @@ int16_t museum_fish_side_heading(const MuseumFish* f) {
     return static_cast<int16_t>(f->yaw < -0x3FFF ? 0xC000 - lean : 0xC000 + lean);
 }
 
-void museum_fish_player_direction(const MuseumFish* f, PlayState* play, int16_t* yaw, int16_t* pitch,
-                                  float* distance) {
+void museum_fish_player_direction(const MuseumFish* f, PlayState* play, int16_t* yaw, int16_t* pitch, float* distance) {
     const Actor* player = player_lib_get_actor(play);
     Vec3f d{0.0f, 0.0f, 0.0f};
     if (player != nullptr)

@@ -76,7 +76,8 @@ void ugui_brain(MuseumFish* f, PlayState* play) {
     f->draw_offset.y = f->tank == 2 ? angle_sin_f32(f->bob_phase) * 0.2f : 0.0f;
     f->bob_phase = static_cast<int16_t>(f->bob_phase + 1820);
     f->behaviour(f, play);
-    if (std::abs(f->bend) > std::abs(f->turn_rate)) math_ease_f32_simple(&f->speed, std::fmin(f->speed, 0.2f), 0.2f, 0.5f);
+    if (std::abs(f->bend) > std::abs(f->turn_rate))
+        math_ease_f32_simple(&f->speed, std::fmin(f->speed, 0.2f), 0.2f, 0.5f);
     math_ease_angle(&f->pitch, f->pitch_target, 0.051317f, 910, 91);
     math_ease_angle(&f->pitch_target, 0, 0.051317f, 455, 91);
     ugui_motion(f, play);
@@ -105,8 +106,8 @@ void ugui_new_cruise(MuseumFish* f, PlayState*) {
     const float e = museum_fish_random_spread(10.0f);
     const float share = d / std::fmax(1.0f, full_speed(f));
     f->depth_offset = e * share;
-    f->pitch_target = static_cast<int16_t>(
-        museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
+    f->pitch_target =
+        static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
     f->velocity.y = 0.0f;
     float wobble;
     if (random01() > f->params.keep_turning) {
@@ -127,8 +128,7 @@ void ugui_new_cruise(MuseumFish* f, PlayState*) {
 }
 
 void ugui_start_turn_away(MuseumFish* f, PlayState*) {
-    f->turn_limit = static_cast<int16_t>(
-        ((f->speed + 0.5f) / (full_speed(f) + 0.5f) * 7.5f + 7.5f) * kFishDegree);
+    f->turn_limit = static_cast<int16_t>(((f->speed + 0.5f) / (full_speed(f) + 0.5f) * 7.5f + 7.5f) * kFishDegree);
     const auto size = static_cast<int32_t>(0x2000 + random01() * 75.0f * kFishDegree);
     bool positive = true;
     if (f->flags & kFishAvoidNegative)

@@ -10,17 +10,8 @@
 const MuseumRoomWallRow museum_room_walls[2] = {{38, 1}, {39, 0}};
 
 const ActorProfile museum_room_wall_profile = {
-    kMuseumRoomWallProfile,
-    kPartControllers,
-    0x20000030u,
-    0,
-    3,
-    440,
-    &museum_room_wall_ct,
-    &structure_proc_empty,
-    &museum_room_wall_move,
-    &museum_room_wall_draw,
-    nullptr,
+    kMuseumRoomWallProfile, kPartControllers,       0x20000030u, 0, 3, 440, &museum_room_wall_ct, &structure_proc_empty,
+    &museum_room_wall_move, &museum_room_wall_draw, nullptr,
 };
 static_assert(sizeof(MuseumRoomWall) <= 440);
 
