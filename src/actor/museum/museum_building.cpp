@@ -90,7 +90,7 @@ void museum_building_move(Actor* actor, PlayState* play) {
         scene_request_change(play, &museum_exit_door, 0);
     } else if (museum_building_door_check(s, play) == 2) {
         const Vec3f door{s->actor.world.pos.x, player_lib_get_actor(play)->world.pos.y, s->actor.world.pos.z + 100.0f};
-        player_lib_request_enter_door(play, &door, 0x8000, 1, &s->actor);
+        demo_player_lib_request_enter_door(play, &door, 0x8000, 1, &s->actor);
     }
 }
 

@@ -46,9 +46,7 @@ protected:
         move(actor, room.play());
         room.play()->state.pads[0].on.buttons = 0;
     }
-    std::string insert_word() {
-        return std::string(reinterpret_cast<char*>(mMsg_get_window()->insert_words[0]), 5);
-    }
+    std::string insert_word() { return std::string(reinterpret_cast<char*>(mMsg_get_window()->insert_words[0]), 5); }
     void mark_insert_words() {
         std::memset(mMsg_get_window()->insert_words[0], '-', 16);
         std::memset(mMsg_get_window()->item_words[0], '-', 16);
@@ -78,7 +76,8 @@ TEST_F(MuseumPlaques, FossilMessagesAndNamesByDonorCode) {
         auto* plaques = reinterpret_cast<MuseumFossilPlaques*>(actor);
         EXPECT_EQ(plaques->message, c.message);
         EXPECT_EQ(item_named(), c.item);
-        EXPECT_EQ(insert_word(), c.donor != nullptr ? (std::string(c.donor) + "     ").substr(0, 5) : std::string(5, '-'));
+        EXPECT_EQ(insert_word(),
+                  c.donor != nullptr ? (std::string(c.donor) + "     ").substr(0, 5) : std::string(5, '-'));
         ASSERT_NE(fakes.demo_start, nullptr);
         fakes.demo_start(actor, room.play());
         EXPECT_EQ(talk_words["demo_set_talk_message"], c.message);
@@ -158,8 +157,8 @@ TEST_F(MuseumPlaques, PaintingReachAndFacing) {
         int16_t facing;
         bool talk;
     } cases[] = {
-        {340, 113, static_cast<int16_t>(0x6FFF), false}, {340, 113, static_cast<int16_t>(0x7000), true},
-        {340, 113, static_cast<int16_t>(0x8FFF), true},  {340, 113, static_cast<int16_t>(0x9000), false},
+        {340, 113, static_cast<int16_t>(0x6FFF), false},    {340, 113, static_cast<int16_t>(0x7000), true},
+        {340, 113, static_cast<int16_t>(0x8FFF), true},     {340, 113, static_cast<int16_t>(0x9000), false},
         {340, 113.1f, static_cast<int16_t>(0x8000), false},
     };
     for (const Case& c : cases) {
@@ -194,8 +193,8 @@ TEST_F(MuseumPlaques, PaintingsDrawTheirModelOnceDonated) {
     museum_painting_draw(actor, room.play());
     TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
     std::vector<const void*> called;
-    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base); c < reinterpret_cast<const GfxCommand*>(opaque->head);
-         c++)
+    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+         c < reinterpret_cast<const GfxCommand*>(opaque->head); c++)
         if (c->w0 == kGfxCallList) called.push_back(reinterpret_cast<const void*>(c->ptr));
     ASSERT_EQ(called.size(), static_cast<size_t>(kMuseumPaintings));
     for (int i = 0; i < kMuseumPaintings; i++) {

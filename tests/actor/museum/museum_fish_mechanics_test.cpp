@@ -42,8 +42,8 @@ protected:
 TEST_F(FishMechanics, WeedsBendAwayAndPushTheFish) {
     build({0, 22});
     for (MuseumWeed& w : ex->weeds) w.bend = {0, 0, 0};
-    MuseumFish& f = at(0, 185, 80, 170);       // 6 from weed 0 along +x
-    MuseumFish& big = at(22, 141, 80, -28);    // 10 in front of weed 5 along -z
+    MuseumFish& f = at(0, 185, 80, 170);    // 6 from weed 0 along +x
+    MuseumFish& big = at(22, 141, 80, -28); // 10 in front of weed 5 along -z
     museum_fish_weed_push(ex);
     // Reach 12.5, push (5 + 7.5 - 6) x 0.1 = 0.65 along +x.
     EXPECT_NEAR(f.position.x, 185.65f, 1e-4f);
@@ -239,11 +239,8 @@ TEST_F(FishMechanics, Headings) {
         std::initializer_list<float> draws;
         uint16_t heading;
     } cases[] = {
-        {0, 0x5000, {0.5f}, 0x5000},
-        {0, 0x1000, {0.5f}, 0x3000},
-        {0, -0x5000, {0.5f}, 0xB000},
-        {0, -0x1000, {0.5f}, 0xD000},
-        {12, -0x1000, {0.5f, 0.5f}, 0x3000}, // upstream four times in five
+        {0, 0x5000, {0.5f}, 0x5000},         {0, 0x1000, {0.5f}, 0x3000},         {0, -0x5000, {0.5f}, 0xB000},
+        {0, -0x1000, {0.5f}, 0xD000},        {12, -0x1000, {0.5f, 0.5f}, 0x3000}, // upstream four times in five
         {12, -0x1000, {0.9f, 0.5f}, 0xD000},
     };
     for (const Case& c : cases) {
