@@ -111,12 +111,17 @@ TEST(MuseumFishDraw, TheScreenTestWidensForWideWindows) {
         float a, b, c;
         bool shown;
     } cases[] = {
-        {640, 480, {-0.9f, 0, 0}, 0, 0, 0, true},     {640, 480, {-1.2f, 0, 0}, 0, 0, 0, false},
-        {640, 480, {-1.2f, 0, 0}, 40, 0, 0, true},    {640, 480, {1.2f, 0, 0}, 0, 0, 0, false},
+        {640, 480, {-0.9f, 0, 0}, 0, 0, 0, true},
+        {640, 480, {-1.2f, 0, 0}, 0, 0, 0, false},
+        {640, 480, {-1.2f, 0, 0}, 40, 0, 0, true},
+        {640, 480, {1.2f, 0, 0}, 0, 0, 0, false},
         // 16:9: the factor 0.75 widens the margin by 160 / 3.
-        {1920, 1080, {-1.2f, 0, 0}, 0, 0, 0, true},   {1920, 1080, {1.3f, 0, 0}, 0, 0, 0, true},
-        {1920, 1080, {-1.4f, 0, 0}, 0, 0, 0, false},  {640, 480, {0, 1.1f, 0}, 0, 20, 0, true},
-        {640, 480, {0, 1.1f, 0}, 0, 10, 0, false},    {640, 480, {0, -1.1f, 0}, 0, 0, 12.1f, true},
+        {1920, 1080, {-1.2f, 0, 0}, 0, 0, 0, true},
+        {1920, 1080, {1.3f, 0, 0}, 0, 0, 0, true},
+        {1920, 1080, {-1.4f, 0, 0}, 0, 0, 0, false},
+        {640, 480, {0, 1.1f, 0}, 0, 20, 0, true},
+        {640, 480, {0, 1.1f, 0}, 0, 10, 0, false},
+        {640, 480, {0, -1.1f, 0}, 0, 0, 12.1f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.point.x << "," << c.point.y);
@@ -157,8 +162,8 @@ TEST(MuseumFishDraw, DrawOrder) {
     // body and the four small tanks' bodies; no lotus while the frog is there.
     TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
     std::vector<const GfxCommand*> calls;
-    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base); c < reinterpret_cast<const GfxCommand*>(opaque->head);
-         c++)
+    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+         c < reinterpret_cast<const GfxCommand*>(opaque->head); c++)
         if (c->w0 == kGfxCallList) calls.push_back(reinterpret_cast<const GfxCommand*>(c->ptr));
     std::vector<const GfxCommand*> tail(calls.end() - 5, calls.end());
     EXPECT_EQ(tail, (std::vector<const GfxCommand*>{large_body, small_body, small_body, small_body, small_body}));
@@ -175,8 +180,8 @@ TEST(MuseumFishDraw, DrawOrder) {
     room.shell.new_frame();
     museum_fish_draw(&ex->actor, room.play());
     int lotus_joints = 0;
-    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base); c < reinterpret_cast<const GfxCommand*>(opaque->head);
-         c++)
+    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+         c < reinterpret_cast<const GfxCommand*>(opaque->head); c++)
         if (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr) == room.joint_list) lotus_joints++;
     EXPECT_EQ(lotus_joints, 14 * 3 + 4 * 3 + 3 * 3); // weeds, four lotus draws, fish 0, 12 and 35
 }
