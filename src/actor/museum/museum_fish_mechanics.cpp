@@ -21,19 +21,27 @@ int16_t heading_of(float dx, float dz) { return static_cast<int16_t>(angle_atan2
 int16_t degrees(float d) { return angle_from_units(d * kFishDegree); }
 float sin_deg(float d) { return angle_sin_f32(degrees(d)); }
 float cos_deg(float d) { return angle_cos_f32(degrees(d)); }
-int32_t angle_gap(int32_t a, int32_t b) { return std::abs(static_cast<int32_t>(static_cast<int16_t>(a - b))); }
 float random01() { return random_float01(); }
 bool excluded(int32_t index, std::initializer_list<int32_t> list) {
     for (int32_t i : list)
         if (i == index) return true;
     return false;
 }
-int16_t wobbled_target(const MuseumFish* f) {
-    return static_cast<int16_t>(f->yaw_target + static_cast<int32_t>(angle_sin_f32(f->wiggle_phase) * f->wiggle));
-}
 const Vec3f& tank_centre(const MuseumFish* f) { return museum_tanks[f->tank].centre; }
 
 } // namespace
+
+int32_t museum_fish_angle_gap(int32_t a, int32_t b) {
+    return std::abs(static_cast<int32_t>(static_cast<int16_t>(a - b)));
+}
+
+int16_t museum_fish_wobbled_target(const MuseumFish* f) {
+    return static_cast<int16_t>(f->yaw_target + static_cast<int32_t>(angle_sin_f32(f->wiggle_phase) * f->wiggle));
+}
+
+float museum_fish_wobble_speed_step(int16_t wiggle) {
+    return (static_cast<float>((wiggle - 3640) / 364) * 0.04f + 0.1f) * 0.5f;
+}
 
 float museum_fish_random_edge(float x) {
     float u = random01() * 2.0f - 1.0f;
@@ -160,7 +168,7 @@ void museum_fish_collide(MuseumFishExhibit* ex) {
             p.collider = &q;
             const float v = dy > 0.0f ? 0.2f * (hh - dy) : 0.2f * (-dy - hh);
             float a = q.params.weight;
-            if ((q.flags & kFishWalls) && angle_gap(q.wall_dir, p.push_dir) <= 0x3FFF) a *= 2.0f;
+            if ((q.flags & kFishWalls) && museum_fish_angle_gap(q.wall_dir, p.push_dir) <= 0x3FFF) a *= 2.0f;
             const float b = a / (a + p.params.weight) * (1.0f - p.params.weight);
             const float s = 0.2f * (rr - std::sqrt(e)) * b;
             if (s < std::fabs(b * v) || p.swim_kind == 10 || p.index == 31) {
@@ -377,7 +385,7 @@ void museum_fish_water_flow(Vec3f* drift, MuseumFish* f, PlayState*) {
     if (f->tank == 4) v.z += -angle_sin_f32(f->yaw) * 0.5f;
     if (f->tank == 2) {
         v.x -= std::fabs(angle_cos_f32(f->yaw)) * 0.02f;
-        if (angle_gap(f->yaw, 0xC000) <= 18204) v.x = std::fmin(v.x, -1.0f);
+        if (museum_fish_angle_gap(f->yaw, 0xC000) <= 18204) v.x = std::fmin(v.x, -1.0f);
     }
     if (const MuseumFish* n = f->nearest) {
         const float reach = n->params.radius * (f->tank == 4 ? 10.0f : 5.0f) + 2.0f * f->params.radius;
@@ -442,10 +450,10 @@ int16_t museum_fish_dodge_heading(MuseumFish* f, PlayState*) {
     const MuseumFish* q = f->collider;
     if (q == nullptr) return f->push_dir;
     const int16_t a = heading_of(q->position.x - f->position.x, q->position.z - f->position.z);
-    if (angle_gap(f->yaw, a) > 0x3FFF) return f->push_dir;
+    if (museum_fish_angle_gap(f->yaw, a) > 0x3FFF) return f->push_dir;
     const float full = f->params.cruise_speed + f->params.burst_speed;
     if (f->swim_kind == 1 || f->swim_kind == 2) {
-        if (angle_gap(q->yaw, f->yaw) <= 0x4000)
+        if (museum_fish_angle_gap(q->yaw, f->yaw) <= 0x4000)
             math_ease_f32_simple(&f->target_speed, f->params.cruise_speed, 0.05f, 0.3f);
         else
             math_ease_f32_simple(&f->target_speed, full, 0.1f, 0.3f);
@@ -490,14 +498,14 @@ bool museum_fish_notices_player(const MuseumFish* f) {
 }
 
 bool museum_fish_startled(const MuseumFish* f, PlayState* play) {
-    if (!(f->flags & kFishWalls) || angle_gap(f->yaw, f->wall_dir) >= 0x2000) return false;
+    if (!(f->flags & kFishWalls) || museum_fish_angle_gap(f->yaw, f->wall_dir) >= 0x2000) return false;
     const Actor* player = player_lib_get_actor(play);
     return player != nullptr && vec3_distance(&player->world.pos, &f->position) < 60.0f;
 }
 
 void museum_fish_ripple(MuseumFish* f, PlayState* play) {
     if (!graph_timer_elapsed(&play->state, &f->ripple_timer, 8.0f)) return;
-    if ((f->flags & kFishWalls) && angle_gap(f->yaw, f->wall_dir) > 14562) return;
+    if ((f->flags & kFishWalls) && museum_fish_angle_gap(f->yaw, f->wall_dir) > 14562) return;
     effect_service_table* effects = service_table_pointers().effect_service;
     if (effects == nullptr) return;
     const Vec3f at{f->position.x, 115.0f, f->position.z};
@@ -514,12 +522,11 @@ void museum_fish_cruise(MuseumFish* f, PlayState* play) {
     if (f->wiggle <= 3640) {
         if (f->timer > f->timer_start - 10) math_ease_f32(&f->speed, f->target_speed, 0.292893f, 0.75f, 0.05f);
     } else {
-        const float largest = (static_cast<float>((f->wiggle - 3640) / 364) * 0.04f + 0.1f) * 0.5f;
-        math_ease_f32(&f->speed, f->target_speed, 0.105573f, largest, 0.05f);
+        math_ease_f32(&f->speed, f->target_speed, 0.105573f, museum_fish_wobble_speed_step(f->wiggle), 0.05f);
     }
     math_ease_angle(&f->wiggle, 0, 0.159104f, 227, 45);
     f->wiggle_phase = static_cast<int16_t>(f->wiggle_phase + 1820);
-    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, wobbled_target(f), 0.159104f, 1137, 45));
+    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, museum_fish_wobbled_target(f), 0.159104f, 1137, 45));
     math_ease_angle(&f->bend, f->turn_rate, 0.159104f, 682, 45);
     if (f->speed < 0.01f || (f->tank == 2 && f->speed < 0.05f)) {
         museum_fish_start_turn(f, play);
@@ -560,7 +567,7 @@ void museum_fish_back_off(MuseumFish* f, PlayState* play) {
     }
     math_ease_angle(&f->wiggle, 0, 0.012741f, 68, 22);
     f->wiggle_phase = static_cast<int16_t>(f->wiggle_phase + 546);
-    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, wobbled_target(f), 0.054258f, 455, 22));
+    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, museum_fish_wobbled_target(f), 0.054258f, 455, 22));
     math_ease_angle(&f->bend, f->turn_rate, 0.054258f, 364, 22);
     if (!museum_fish_startled(f, play)) return;
     f->target_speed = 0.05f;

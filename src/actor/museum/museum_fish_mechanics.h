@@ -11,6 +11,13 @@
 // One degree in 16-bit angle units.
 inline constexpr float kFishDegree = 182.04445f;
 
+// The size of the turn between two angles (0-0x8000).
+int32_t museum_fish_angle_gap(int32_t a, int32_t b);
+// The heading target with the wobble added: yaw_target + sin(wiggle_phase) x wiggle.
+int16_t museum_fish_wobbled_target(const MuseumFish* fish);
+// The largest speed step of a wobbling fish: ((wiggle - 3640) / 364 whole, x 0.04 + 0.1) / 2.
+float museum_fish_wobble_speed_step(int16_t wiggle);
+
 // Random helpers: ends more likely than the middle.
 float museum_fish_random_edge(float x);
 float museum_fish_random_spread(float x);

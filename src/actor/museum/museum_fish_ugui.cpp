@@ -9,18 +9,13 @@
 namespace {
 
 float random01() { return random_float01(); }
-int32_t gap(int32_t a, int32_t b) { return std::abs(static_cast<int32_t>(static_cast<int16_t>(a - b))); }
 float full_speed(const MuseumFish* f) { return f->params.cruise_speed + f->params.burst_speed; }
-int16_t wobbled_target(const MuseumFish* f) {
-    return static_cast<int16_t>(f->yaw_target + static_cast<int32_t>(angle_sin_f32(f->wiggle_phase) * f->wiggle));
-}
 // The height just above the gravel mound under the fish, as a depth offset.
 float gravel_offset(const MuseumFish* f) {
     const Vec3f& c = museum_tanks[f->tank].centre;
     const float m = std::fmax(std::fabs(c.x - f->position.x), std::fabs(c.z - f->position.z));
     return f->params.radius * 0.3f + 65.0f - m * 0.15f - f->params.depth;
 }
-float wobble_speed_step(int16_t wiggle) { return (static_cast<float>((wiggle - 3640) / 364) * 0.04f + 0.1f) * 0.5f; }
 
 } // namespace
 
@@ -68,8 +63,8 @@ void ugui_brain(MuseumFish* f, PlayState* play) {
             ugui_new_cruise(f, play);
         }
     } else if (f->behaviour == &museum_fish_cruise &&
-               (((f->flags & kFishWalls) && gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
+                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
         museum_fish_new_timer(f);
         ugui_start_turn_away(f, play);
     }
@@ -158,10 +153,10 @@ void ugui_turn_away(MuseumFish* f, PlayState* play) {
     if (std::abs(f->turn_rate) > 3640) math_ease_f32(&f->speed, f->target_speed, 0.051317f, 0.25f, 0.05f);
     math_ease_f32_simple(&f->target_speed, std::fmax(f->params.cruise_speed, 0.0f), 0.5f, 0.2f);
     math_ease_angle(&f->wiggle, 0, 0.159104f, 455, 45);
-    f->turn_rate = static_cast<int16_t>(
-        math_ease_angle(&f->yaw, wobbled_target(f), 0.105573f, static_cast<int16_t>(f->turn_limit / 2), 45));
+    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, museum_fish_wobbled_target(f), 0.105573f,
+                                                        static_cast<int16_t>(f->turn_limit / 2), 45));
     math_ease_angle(&f->bend, f->turn_rate, 0.119888f, 682, 45);
-    if (gap(f->yaw, f->yaw_target) < 364 && f->speed < 0.1f) {
+    if (museum_fish_angle_gap(f->yaw, f->yaw_target) < 364 && f->speed < 0.1f) {
         if (f->counter < 1) {
             museum_fish_start_turn(f, play);
         } else {
@@ -250,11 +245,11 @@ void ugui_approach(MuseumFish* f, PlayState* play) {
         else if (distance > 20.0f)
             math_ease_f32_simple(&f->speed, std::fmax(f->speed, 0.4f), 0.25f, 0.05f);
     } else {
-        math_ease_f32(&f->speed, f->target_speed, 0.133975f, wobble_speed_step(f->wiggle), 0.05f);
+        math_ease_f32(&f->speed, f->target_speed, 0.133975f, museum_fish_wobble_speed_step(f->wiggle), 0.05f);
     }
     math_ease_angle(&f->wiggle, 0, 0.069395f, 136, 45);
     f->wiggle_phase = static_cast<int16_t>(f->wiggle_phase + 1820);
-    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, wobbled_target(f), 0.159104f, 1137, 45));
+    f->turn_rate = static_cast<int16_t>(math_ease_angle(&f->yaw, museum_fish_wobbled_target(f), 0.159104f, 1137, 45));
     math_ease_angle(&f->bend, f->turn_rate, 0.159104f, 682, 45);
     if (!museum_fish_startled(f, play)) return;
     if (random01() < 0.9f) {

@@ -313,6 +313,33 @@ TEST_F(FishMechanics, WhatTheFishNotice) {
     }
 }
 
+TEST_F(FishMechanics, RipplesEveryEightFramesUnlessFacingAwayFromAWall) {
+    build({26});
+    MuseumFish& f = at(26, 230, 60, 200, 0x1000);
+    f.ripple_timer = 0.0f;
+    for (int frame = 1; frame <= 16; frame++) {
+        room.effects.clear();
+        museum_fish_ripple(&f, room.play());
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(room.effects.size(), frame % 8 == 0 ? 1u : 0u);
+        if (room.effects.empty()) continue;
+        const MuseumEffect& e = room.effects[0];
+        EXPECT_EQ(e.type, 69);
+        EXPECT_EQ(e.priority, 2);
+        EXPECT_EQ(static_cast<uint16_t>(e.angle), 0x9000);
+        EXPECT_EQ(e.param_a, 7);
+        EXPECT_FLOAT_EQ(e.position.x, 230.0f);
+        EXPECT_FLOAT_EQ(e.position.y, 115.0f);
+        EXPECT_FLOAT_EQ(e.position.z, 200.0f);
+    }
+    // Against the back wall but heading away from it: no ring.
+    f.flags |= kFishWallBack;
+    f.wall_dir = static_cast<int16_t>(0x8000);
+    room.effects.clear();
+    for (int frame = 0; frame < 8; frame++) museum_fish_ripple(&f, room.play());
+    EXPECT_TRUE(room.effects.empty());
+}
+
 TEST_F(FishMechanics, ClimbAngle) {
     EXPECT_EQ(museum_fish_climb_angle(5.0f, 0.0f), 0x4000);
     EXPECT_EQ(museum_fish_climb_angle(-5.0f, 0.0f), -0x4000);
