@@ -16,7 +16,9 @@
 #include "support/game/museum_room.h"
 
 #include <cmath>
+#include <deque>
 #include <set>
+#include <string>
 
 namespace {
 using namespace orv::game_test;
@@ -68,57 +70,73 @@ TEST(MuseumAquarium, FortyFishSwimAMinuteInsideTheirTanks) {
 }
 
 TEST(MuseumAquarium, APlaqueTalkPagedByTheAnswer) {
-    FakeNeighbours fakes;
-    ScriptedMessages msgs{fakes};
-    RealDemoAndEvents real;
-    EventNeighbourFakes lib;
-    MuseumRoom room;
-    town_with_players(1);
-    set_game_now(rtc_at(2026, 5, 12, 15, 30, 0, 2));
-    event_set_demo_play_no(0);
-    msgs.answers[1] = "More";
-    msgs.answers[2] = "Bye";
-    msgs.messages[0x2FA2] = "By a player." + msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(1);
-    msgs.messages[0x2FA0] = "The last." + msg_code(0);
-    msgs.install();
-    mMsg_play_init();
-    bgm_list_reset();
-    demo_reset();
-    msgs.choices = {0};
-    // Tank 0 holds fish 0 (from player 1) and fish 1 (from nobody named).
-    MuseumRoom::donate_fish(0, 1);
-    MuseumRoom::donate_fish(1, 5);
-    MuseumFishExhibit* ex = room.build();
-    game_current_state = &room.play()->state;
-    fakes.player_action = 7;
-    room.place_player(260, 300, static_cast<int16_t>(0x7800));
-    std::set<int> shown;
-    int frames = 0;
-    bool ran = false;
-    for (; frames < 3000; frames++) {
-        room.play()->state.pads[0].on.buttons = frames == 5 ? 0x8000 : 0;
-        demo_frame();
-        demo_request_count_clear();
-        museum_fish_move(&ex->actor, room.play());
-        if (demo_is_running(8, &ex->actor)) ran = true;
-        if (lib.log.has("talk_hold(1)") || lib.log.has("talk_hold(0)")) {
-            fakes.player_action = 65;
-            demo_set_player_ready();
+    struct Case {
+        const char* name;
+        bool last_asks;
+        std::deque<int> choices;
+    } cases[] = {
+        {"more, then the last page ends", false, {0}},
+        // Asking for more on the last page ends the talk: nothing is left to name.
+        {"more asked on the last page", true, {0, 0}},
+        {"bye on the first page", false, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        ScriptedMessages msgs{fakes};
+        RealDemoAndEvents real;
+        EventNeighbourFakes lib;
+        MuseumRoom room;
+        town_with_players(1);
+        set_game_now(rtc_at(2026, 5, 12, 15, 30, 0, 2));
+        event_set_demo_play_no(0);
+        const std::string ask = msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(1);
+        msgs.answers[1] = "More";
+        msgs.answers[2] = "Bye";
+        msgs.messages[0x2FA2] = "By a player." + ask;
+        msgs.messages[0x2FA0] = "The last." + (c.last_asks ? ask : msg_code(0));
+        msgs.install();
+        mMsg_play_init();
+        bgm_list_reset();
+        demo_reset();
+        msgs.choices = c.choices;
+        // Tank 0 holds fish 0 (from player 1) and fish 1 (from nobody named).
+        MuseumRoom::donate_fish(0, 1);
+        MuseumRoom::donate_fish(1, 5);
+        MuseumFishExhibit* ex = room.build();
+        game_current_state = &room.play()->state;
+        fakes.player_action = 7;
+        room.place_player(260, 300, static_cast<int16_t>(0x7800));
+        std::set<int> shown;
+        int frames = 0;
+        bool ran = false;
+        for (; frames < 3000; frames++) {
+            room.play()->state.pads[0].on.buttons = frames == 5 ? 0x8000 : 0;
+            demo_frame();
+            demo_request_count_clear();
+            museum_fish_move(&ex->actor, room.play());
+            if (demo_is_running(8, &ex->actor)) ran = true;
+            if (lib.log.has("talk_hold(1)") || lib.log.has("talk_hold(0)")) {
+                fakes.player_action = 65;
+                demo_set_player_ready();
+            }
+            message_window* w = mMsg_get_window();
+            if (!mMsg_is_closed(w)) shown.insert(mMsg_current_message_no(w));
+            msgs.frame(room.play(), mMsg_is_waiting(w) ? 0x8000 : 0);
+            if (ran && !demo_is_running(8, &ex->actor) && mMsg_is_closed(w)) break;
         }
-        message_window* w = mMsg_get_window();
-        if (!mMsg_is_closed(w)) shown.insert(mMsg_current_message_no(w));
-        msgs.frame(room.play(), mMsg_is_waiting(w) ? 0x8000 : 0);
-        if (ran && !demo_is_running(8, &ex->actor) && mMsg_is_closed(w)) break;
+        room.play()->state.pads[0].on.buttons = 0;
+        game_current_state = nullptr;
+        EXPECT_TRUE(ran);
+        EXPECT_LT(frames, 3000);
+        const bool paged = c.choices.front() == 0;
+        const std::set<int> expected = paged ? std::set<int>{0x2FA2, 0x2FA0} : std::set<int>{0x2FA2};
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(ex->plaque_next, paged ? 2 : 1);
+        // The player turned to face the tank.
+        ASSERT_FALSE(room.forced_yaw.empty());
+        EXPECT_EQ(static_cast<uint16_t>(room.forced_yaw.back()), 0x8000);
     }
-    room.play()->state.pads[0].on.buttons = 0;
-    game_current_state = nullptr;
-    EXPECT_TRUE(ran);
-    EXPECT_LT(frames, 3000);
-    EXPECT_EQ(shown, (std::set<int>{0x2FA2, 0x2FA0}));
-    EXPECT_EQ(ex->plaque_next, 2);
-    // The player turned to face the tank.
-    ASSERT_FALSE(room.forced_yaw.empty());
-    EXPECT_EQ(static_cast<uint16_t>(room.forced_yaw.back()), 0x8000);
 }
 
 } // namespace

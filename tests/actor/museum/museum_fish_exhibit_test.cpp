@@ -6,6 +6,7 @@
 #include "actor/museum/museum_fish_mechanics.h"
 #include "actor/museum/museum_fish_ugui.h"
 #include "game/graph.h"
+#include "game/m_demo.h"
 #include "game/m_environment.h"
 #include "game/m_message.h"
 #include "game/play.h"
@@ -267,9 +268,17 @@ TEST(MuseumFishExhibit, PlaqueListsAndTheirMessages) {
     museum_fish_plaque_list(ex, 2);
     ex->plaque_next = 1;
     EXPECT_EQ(museum_fish_plaque_message(ex), 0x2FA0);
-    // An empty tank.
+    // An empty tank: the talk says so.
     museum_fish_plaque_list(ex, 4);
     EXPECT_EQ(ex->plaque_count, 0);
+    static int32_t first = -1;
+    demo_talk_observer = [](const char* name, int32_t value) {
+        if (std::string(name) == "demo_set_talk_message") first = value;
+    };
+    museum_fish_plaque_talk_start(&ex->actor, room.play());
+    demo_talk_observer = nullptr;
+    EXPECT_EQ(first, 0x2FA1);
+    EXPECT_EQ(ex->plaque_next, 0);
 }
 
 TEST(MuseumFishExhibit, PlaqueReach) {

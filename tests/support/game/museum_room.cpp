@@ -16,10 +16,15 @@ namespace {
 
 MuseumRoom* active_room = nullptr;
 
-// The donation record's donor nibbles (fossils from byte 0, paintings 13, fish 21).
+// The save's donation record (at 0x213A8): the donor nibbles of fossils from byte 0, paintings
+// from byte 13, fish from byte 21, two to a byte (even numbers in the low nibble).
+constexpr uint32_t kDonationRecord = 0x213A8;
+
 void donate(uint32_t first_byte, int index, int code) {
-    uint8_t& b = common_data.save.museum[first_byte + index / 2];
-    b = index & 1 ? static_cast<uint8_t>((b & 0x0F) | code << 4) : static_cast<uint8_t>((b & 0xF0) | code);
+    CommonBlockBuilder save;
+    const uint32_t offset = kDonationRecord + first_byte + static_cast<uint32_t>(index / 2);
+    const uint8_t b = *save.at(offset);
+    save.u8(offset, index & 1 ? static_cast<uint8_t>((b & 0x0F) | code << 4) : static_cast<uint8_t>((b & 0xF0) | code));
 }
 
 } // namespace
