@@ -62,3 +62,12 @@ list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
+# The museum: the building and room walls, the fossil and painting plaques, the fish exhibit with
+# its swimming mechanics and behaviour groups. Each file keeps its helpers to itself.
+set(museum_sources
+    museum_plaque.cpp museum_fish_tables.cpp museum_fish_mechanics.cpp museum_fish_ugui.cpp
+    museum_fish_exhibit.cpp museum_fish_draw.cpp museum_building.cpp museum_room_wall.cpp museum_exhibits.cpp
+    museum_actors.cpp)
+list(TRANSFORM museum_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/museum/)
+target_sources(orv_game PRIVATE ${museum_sources})
+set_source_files_properties(${museum_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

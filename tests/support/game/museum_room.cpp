@@ -1,0 +1,116 @@
+#include "support/game/museum_room.h"
+
+#include <cstring>
+
+#include "effect/ef_service.h"
+#include "game/common_block.h"
+#include "game/game_arena.h"
+#include "game/gfx_list.h"
+#include "game/m_environment.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+
+namespace orv::game_test {
+
+namespace {
+
+MuseumRoom* active_room = nullptr;
+
+// The save's donation record (at 0x213A8): the donor nibbles of fossils from byte 0, paintings
+// from byte 13, fish from byte 21, two to a byte (even numbers in the low nibble).
+constexpr uint32_t kDonationRecord = 0x213A8;
+
+void donate(uint32_t first_byte, int index, int code) {
+    CommonBlockBuilder save;
+    const uint32_t offset = kDonationRecord + first_byte + static_cast<uint32_t>(index / 2);
+    const uint8_t b = *save.at(offset);
+    save.u8(offset, index & 1 ? static_cast<uint8_t>((b & 0x0F) | code << 4) : static_cast<uint8_t>((b & 0xF0) | code));
+}
+
+} // namespace
+
+MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u << 20) {
+    active_room = this;
+    fresh_town();
+    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+    std::memset(common_data.save.museum, 0, sizeof common_data.save.museum);
+    for (int slot = 0; slot < 4; slot++) env_light_remove(slot, play());
+    std::memset(static_cast<void*>(player_.get()), 0, sizeof(PlayerActor));
+    PlayState* p = play();
+    p->actors.lists[kPartPlayer].head = &player_->actor;
+    p->actors.lists[kPartPlayer].count = 1;
+    player_->actor.part = kPartPlayer;
+    player_->service_table.set_place_override = [](PlayState* play, const Vec3f*, const RotAngles* angles,
+                                                   uint8_t mask) {
+        if (angles == nullptr || !(mask & 0x20)) return;
+        active_room->forced_yaw.push_back(angles->y);
+        m_player_of(play)->actor.shape_angle.y = angles->y;
+    };
+    effect_table_ = std::make_unique<effect_service_table>();
+    effect_table_->make = [](int32_t type, const Vec3f* at, int32_t priority, int16_t angle, PlayState*, uint16_t,
+                             int16_t param_a, int16_t) -> int32_t {
+        active_room->effects.push_back({type, *at, priority, angle, param_a});
+        return 1;
+    };
+    previous_effects_ = service_table_pointers().effect_service;
+    service_table_pointers().effect_service = effect_table_.get();
+    // Every fish, weed and the lotus: a root with a body joint and a tail joint.
+    joint_list[0] = {kGfxEndList, 0, 0};
+    joints[0] = {joint_list, 1, 0, 0, 0, 0};
+    joints[1] = {joint_list, 1, 0, 0, 0, 100};
+    joints[2] = {joint_list, 0, 0, 0, 0, 100};
+    skeleton = {3, 3, joints};
+    animation = {flags_, nullptr, nullptr, constants_, 0, 40};
+    museum_fish_models = {};
+    for (int i = 0; i < kMuseumFish; i++) {
+        museum_fish_models.fish_skeleton[i] = &skeleton;
+        museum_fish_models.fish_animation[i] = &animation;
+    }
+    for (int k = 0; k < 3; k++) {
+        museum_fish_models.weed_skeleton[k] = &skeleton;
+        museum_fish_models.weed_animation[k] = &animation;
+    }
+    museum_fish_models.lotus_skeleton = &skeleton;
+    museum_fish_models.lotus_animation = &animation;
+}
+
+MuseumRoom::~MuseumRoom() {
+    destroy();
+    museum_fish_models = {};
+    service_table_pointers().effect_service = previous_effects_;
+    play()->actors.lists[kPartPlayer].head = nullptr;
+    play()->actors.lists[kPartPlayer].count = 0;
+    game_arena_cleanup();
+    active_room = nullptr;
+}
+
+void MuseumRoom::place_player(float x, float z, int16_t facing) {
+    player_->actor.world.pos = {x, 0.0f, z};
+    player_->actor.shape_angle.y = facing;
+}
+
+void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }
+void MuseumRoom::donate_fossil(int fossil, int code) { donate(0, fossil, code); }
+void MuseumRoom::donate_painting(int painting, int code) { donate(13, painting, code); }
+
+MuseumFishExhibit* MuseumRoom::build() {
+    destroy();
+    instance_.assign(kMuseumFishInstanceBytes, 0);
+    exhibit_ = reinterpret_cast<MuseumFishExhibit*>(instance_.data());
+    exhibit_->actor.profile_id = kMuseumFishProfile;
+    museum_fish_ct(&exhibit_->actor, play());
+    return exhibit_;
+}
+
+void MuseumRoom::frame() {
+    shell.new_frame();
+    museum_fish_move(&exhibit_->actor, play());
+}
+
+void MuseumRoom::destroy() {
+    if (exhibit_ == nullptr) return;
+    museum_fish_dt(&exhibit_->actor, play());
+    exhibit_ = nullptr;
+}
+
+} // namespace orv::game_test

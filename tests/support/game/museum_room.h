@@ -1,0 +1,71 @@
+// The museum rooms for their tests: a cleared town over a play state whose player is a zeroed
+// PlayerActor (its pose overrides recorded), synthetic three-joint models for every fish, weed and
+// the lotus, the effect requests recorded, fish donations written into the save's donor record,
+// and the fish exhibit built in a zeroed instance.
+#pragma once
+
+#include "support/game/game_harness.h"
+
+#include "actor/museum/museum_fish.h"
+#include "game/m_player.h"
+
+#include <memory>
+#include <vector>
+
+struct effect_service_table;
+
+namespace orv::game_test {
+
+struct MuseumEffect {
+    int type;
+    Vec3f position;
+    int priority;
+    int16_t angle;
+    int16_t param_a;
+};
+
+class MuseumRoom {
+public:
+    MuseumRoom();
+    ~MuseumRoom();
+    MuseumRoom(const MuseumRoom&) = delete;
+    MuseumRoom& operator=(const MuseumRoom&) = delete;
+
+    PlayState* play() { return shell.play(); }
+    PlayerActor* player() { return player_.get(); }
+    // The player at (x, z) on the floor with a facing.
+    void place_player(float x, float z, int16_t facing = 0);
+
+    // Donor codes of the save's donation record: fish 0-39, fossils 0-24, paintings 0-14.
+    static void donate_fish(int fish, int code);
+    static void donate_fossil(int fossil, int code);
+    static void donate_painting(int painting, int code);
+
+    // The exhibit constructed in a zeroed instance; one frame of its move; its destruction.
+    MuseumFishExhibit* build();
+    MuseumFishExhibit* exhibit() { return exhibit_; }
+    void frame();
+    void destroy();
+
+    std::vector<MuseumEffect> effects;
+    // The y angles the player was forced to (mask 0x20), in order.
+    std::vector<int16_t> forced_yaw;
+
+    PlayShell shell;
+    SkeletonJoint joints[3]{};
+    Skeleton skeleton{};
+    KeyAnimation animation{};
+    GfxCommand joint_list[1]{};
+
+private:
+    std::unique_ptr<PlayerActor> player_;
+    std::unique_ptr<effect_service_table> effect_table_;
+    effect_service_table* previous_effects_ = nullptr;
+    std::vector<uint8_t> arena_;
+    std::vector<uint8_t> instance_;
+    MuseumFishExhibit* exhibit_ = nullptr;
+    uint8_t flags_[4]{};
+    int16_t constants_[16]{};
+};
+
+} // namespace orv::game_test
