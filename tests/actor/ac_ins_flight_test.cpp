@@ -20,20 +20,7 @@
 namespace {
 using namespace orv::game_test;
 
-// The rig with a scripted generator (every r is 0.5 unless queued), fair weather and the ball far.
-struct Scene {
-    explicit Scene(std::initializer_list<float> first = {}, float then = 0.5f) {
-        random.queue(first);
-        random.queue_repeat(then, 100000);
-        common_data.rt.weather_kind = 0;
-        common_data.rt.ball_position = {-5000.0f, 0.0f, -5000.0f};
-    }
-    ~Scene() { rig.shell.set_frame_factor(1.0); }
-    CreatureRig rig;
-    ScriptedRandom random;
-};
-
-int32_t ux_of(const InsectRecord* r) { return static_cast<int32_t>(std::floor(r->actor.world.pos.x / 40.0f)); }
+using Scene = InsectScene;
 
 // ---- Butterflies -------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "actor/ac_creatures.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
+#include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_environment.h"
 #include "game/m_player.h"
@@ -161,5 +162,14 @@ int CreatureRig::count_profile(int16_t profile) {
 Actor* CreatureRig::find_profile(int16_t profile) {
     return m_actor_find_profile(&play()->actors, profile, kPartObjects);
 }
+
+InsectScene::InsectScene(std::initializer_list<float> first, float then) {
+    random.queue(first);
+    random.queue_repeat(then, 100000);
+    common_data.rt.weather_kind = 0;
+    common_data.rt.ball_position = {-5000.0f, 0.0f, -5000.0f};
+}
+
+InsectScene::~InsectScene() { rig.shell.set_frame_factor(1.0); }
 
 } // namespace orv::game_test

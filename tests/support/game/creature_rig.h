@@ -4,6 +4,7 @@
 // and the effects recorded as "effect(type,variant)".
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,17 @@ private:
     std::unique_ptr<effect_service_table> effect_table_;
     PlayerActor* player_ = nullptr;
     effect_service_table* previous_effects_ = nullptr;
+};
+
+// The rig for the insect modules with a scripted generator (every r is `then` after the `first`
+// values), fair weather and the ball far away; the frame factor returns to 1 afterwards.
+struct InsectScene {
+    explicit InsectScene(std::initializer_list<float> first = {}, float then = 0.5f);
+    ~InsectScene();
+    InsectScene(const InsectScene&) = delete;
+    InsectScene& operator=(const InsectScene&) = delete;
+    CreatureRig rig;
+    ScriptedRandom random;
 };
 
 } // namespace orv::game_test
