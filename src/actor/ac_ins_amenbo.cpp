@@ -36,17 +36,7 @@ void ripple(InsectRecord* r, PlayState* play) {
     ins_effect(69, at, 1, static_cast<int16_t>(angle_atan2_s16(flow.z, flow.x)), play, 0, 1, 0);
 }
 
-void leaving_setup(InsectRecord* r, PlayState* play) {
-    Actor& a = r->actor;
-    ins_start_leaving(r);
-    a.shape_angle.x = 0;
-    a.gravity = 0.06f;
-    a.max_fall = 12.0f;
-    a.speed = 4.0f;
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
-}
+void leaving_setup(InsectRecord* r, PlayState* play) { ins_fly_away(r, play); }
 
 void leaving_move(InsectRecord* r, PlayState*) {
     Actor& a = r->actor;
@@ -105,18 +95,7 @@ const InsectAction skater_actions[4] = {
     {&resting_setup, &resting_move},
 };
 
-void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play)) {
-        r->alpha = 255;
-        set_action(r, play, 1);
-        return;
-    }
-    if ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-}
+void dispatch(InsectRecord* r, PlayState* play) { ins_dispatch(r, play, skater_actions, 1, true); }
 
 } // namespace
 

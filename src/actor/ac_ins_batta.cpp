@@ -4,6 +4,7 @@
 
 #include "actor/ac_ins_lib.h"
 #include "game/m_collision_bg.h"
+#include "game/m_player.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 
@@ -260,14 +261,7 @@ const InsectAction batta_actions[6] = {
     {&resting_setup, &resting_move}, {&hopping_setup, &hopping_move}, {&drowning_setup, nullptr},
 };
 
-void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play) ||
-        ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0)) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-}
+void dispatch(InsectRecord* r, PlayState* play) { ins_dispatch(r, play, batta_actions, 1, false); }
 
 // The first frames of a placed insect: two more place checks before it settles.
 void settling(InsectRecord* r, PlayState* play) {
@@ -289,7 +283,7 @@ void insect_grasshopper_init(InsectRecord* r, PlayState* play) {
     r->item = static_cast<int16_t>(kInsectItemBase + r->kind);
     r->insect_flags &= ~kInsectKeepInBlock;
     if (a.argument != 0) {
-        if (PlayerActor* p = ins_player(play)) a.world.pos.y = reinterpret_cast<Actor*>(p)->world.pos.y + 40.0f;
+        if (PlayerActor* p = ins_player(play)) a.world.pos.y = p->actor.world.pos.y + 40.0f;
         r->behaviour = &dispatch;
         set_action(r, play, 1);
         return;

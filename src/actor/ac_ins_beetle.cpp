@@ -23,10 +23,8 @@ void set_action(InsectRecord* r, PlayState* play, int32_t action) {
 }
 
 void flight_setup(InsectRecord* r, PlayState* play) {
-    ins_flight_setup(r);
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+    ins_fly_away(r, play);
+    r->actor.shadow_on |= 1;
 }
 
 void flight_move(InsectRecord* r, PlayState*) {
@@ -68,14 +66,7 @@ const InsectAction beetle_actions[3] = {
     {&sitting_setup, &sitting_move},
 };
 
-void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play) ||
-        ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0)) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-}
+void dispatch(InsectRecord* r, PlayState* play) { ins_dispatch(r, play, beetle_actions, 1, false); }
 
 } // namespace
 

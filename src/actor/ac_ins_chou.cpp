@@ -290,7 +290,7 @@ void dispatch(InsectRecord* r, PlayState* play) {
         set_action(r, play, 1);
         return;
     }
-    if ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0) {
+    if (ins_life_over_in_block(r)) {
         set_action(r, play, 1);
         return;
     }

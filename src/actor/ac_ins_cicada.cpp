@@ -33,15 +33,14 @@ void flight_move(InsectRecord* r, PlayState*) {
 
 void fleeing_setup(InsectRecord* r, PlayState*) {
     ins_flight_setup(r);
+    r->actor.shadow_on |= 1;
     ins_face(r, ins_flee_heading());
     r->insect_flags |= kInsectNotNetted;
 }
 
 void leaving_setup(InsectRecord* r, PlayState* play) {
-    ins_flight_setup(r);
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+    ins_fly_away(r, play);
+    r->actor.shadow_on |= 1;
 }
 
 void sitting_setup(InsectRecord* r, PlayState*) { r->actor.shape_angle.y = static_cast<int16_t>(0x8000); }
@@ -74,14 +73,7 @@ const InsectAction cicada_actions[3] = {
     {&sitting_setup, &sitting_move},
 };
 
-void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play) ||
-        ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0)) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-}
+void dispatch(InsectRecord* r, PlayState* play) { ins_dispatch(r, play, cicada_actions, 1, false); }
 
 } // namespace
 

@@ -48,10 +48,8 @@ bool disturbed(InsectRecord* r, PlayState* play) {
 }
 
 void flying_setup(InsectRecord* r, PlayState* play) {
-    ins_flight_setup(r);
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+    ins_fly_away(r, play);
+    r->actor.shadow_on |= 1;
 }
 
 void flying_move(InsectRecord* r, PlayState*) {
@@ -142,7 +140,7 @@ void dispatch(InsectRecord* r, PlayState* play) {
         set_action(r, play, r->kind == kSnail ? 3 : 2);
         return;
     }
-    if ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0) {
+    if (ins_life_over_in_block(r)) {
         set_action(r, play, 2);
         return;
     }

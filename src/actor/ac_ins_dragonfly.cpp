@@ -305,17 +305,7 @@ const InsectAction dragonfly_actions[10] = {
 };
 
 void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play)) {
-        r->alpha = 255;
-        set_action(r, play, 1);
-        return;
-    }
-    if ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-    if (W(r).landing != 2) ins_animate(r, 0.5f);
+    if (!ins_dispatch(r, play, dragonfly_actions, 1, true) && W(r).landing != 2) ins_animate(r, 0.5f);
 }
 
 } // namespace

@@ -158,12 +158,7 @@ const InsectAction firefly_actions[3] = {
 void dispatch(InsectRecord* r, PlayState* play) {
     ins_update_light(r, play);
     if (ins_player_action(play) != 48) glow_step(r);
-    if (ins_is_net_catch(r, play) ||
-        ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0)) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
+    ins_dispatch(r, play, firefly_actions, 1, false);
 }
 
 void end_now(InsectRecord* r, PlayState* play) {

@@ -113,11 +113,7 @@ void dispatch(InsectRecord* r, PlayState* play) {
         return;
     }
     if (event_is_flagged(kSpiritEvent, 16) == 0) r->insect_flags |= kInsectLifeOver;
-    if ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
+    ins_dispatch(r, play, spirit_actions, 1, false);
 }
 
 bool listed(const uint8_t* places, int32_t x, int32_t z) {

@@ -184,12 +184,7 @@ const InsectAction kera_actions[7] = {
 };
 
 void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play)) {
-        r->alpha = 255;
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
+    ins_dispatch(r, play, kera_actions, 1, true, false); // its life is not looked at
 }
 
 } // namespace

@@ -300,5 +300,27 @@ void ins_flight_setup(InsectRecord* insect) {
     a.max_fall = 12.0f;
     a.gravity = 0.06f;
     a.shape_angle.x = 0;
-    a.shadow_on |= 1;
+}
+
+void ins_fly_away(InsectRecord* insect, PlayState* play) {
+    ins_flight_setup(insect);
+    int16_t heading;
+    if (ins_leave_heading(insect, play, &heading)) ins_face(insect, heading);
+    insect->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+}
+
+bool ins_life_over_in_block(const InsectRecord* insect) {
+    return (insect->insect_flags & kInsectLifeOver) != 0 && (insect->insect_flags & kInsectFreeOfBlock) == 0;
+}
+
+bool ins_dispatch(InsectRecord* insect, PlayState* play, const InsectAction* table, int32_t leave, bool opaque,
+                  bool life) {
+    const bool caught = ins_is_net_catch(insect, play);
+    if (caught && opaque) insect->alpha = 255;
+    if (caught || (life && ins_life_over_in_block(insect))) {
+        insect_set_action(insect, play, table, leave);
+        return true;
+    }
+    insect->action_proc(insect, play);
+    return false;
 }

@@ -99,5 +99,14 @@ void ins_update_light(InsectRecord* insect, PlayState* play);
 // insect's own catch sets *netted instead (with no latch it is ignored).
 void ins_place_on_trunk(InsectRecord* insect);
 void ins_tree_scare(InsectRecord* insect, PlayState* play, int32_t* netted);
-// The flights of the tree insects: life over, fading, climbing away at speed 4 (shadow on).
+// The flights away: life over, fading, climbing ever faster at speed 4; ins_fly_away also takes
+// the heading from the player's facing and frees the insect from the net and its block.
 void ins_flight_setup(InsectRecord* insect);
+void ins_fly_away(InsectRecord* insect, PlayState* play);
+// The life is over while the insect is still bound to its block.
+bool ins_life_over_in_block(const InsectRecord* insect);
+// The usual dispatch: the player's net catch (opaque again when `opaque`) and, with `life`, an
+// insect whose life is over while bound to its block take the action `leave`; any other runs its
+// action. True when it was sent to `leave`.
+bool ins_dispatch(InsectRecord* insect, PlayState* play, const InsectAction* table, int32_t leave, bool opaque,
+                  bool life = true);

@@ -56,16 +56,8 @@ bool director_test(InsectRecord* r, PlayState* play) {
 }
 
 void leaving_setup(InsectRecord* r, PlayState* play) {
-    Actor& a = r->actor;
-    ins_start_leaving(r);
-    a.shape_angle.x = 0;
-    W(r).drift = a.velocity.y;
-    a.gravity = 0.06f;
-    a.max_fall = 12.0f;
-    a.speed = 4.0f;
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+    W(r).drift = r->actor.velocity.y;
+    ins_fly_away(r, play);
 }
 
 void leaving_move(InsectRecord* r, PlayState*) { ins_climb(r); }
@@ -149,7 +141,7 @@ void dispatch(InsectRecord* r, PlayState* play) {
     }
     if (!ins_is_net_catch(r, play)) {
         if (r->action != 5) sound_source_level_start(r, 207, &r->actor.world.pos);
-        if ((r->insect_flags & kInsectLifeOver) == 0 || (r->insect_flags & kInsectFreeOfBlock) != 0 || r->action == 1) {
+        if (!ins_life_over_in_block(r) || r->action == 1) {
             r->action_proc(r, play);
             return;
         }

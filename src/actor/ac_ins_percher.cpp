@@ -60,17 +60,16 @@ void flight_move(InsectRecord* r, PlayState*) {
 
 void fleeing_setup(InsectRecord* r, PlayState*) {
     ins_flight_setup(r);
+    r->actor.shadow_on |= 1;
     r->actor.velocity.y = 0.0f;
     r->insect_flags |= kInsectNotNetted;
     ins_face(r, ins_flee_heading());
 }
 
 void leaving_setup(InsectRecord* r, PlayState* play) {
-    ins_flight_setup(r);
+    ins_fly_away(r, play);
     r->actor.velocity.y = 0.0f;
-    int16_t heading;
-    if (ins_leave_heading(r, play, &heading)) ins_face(r, heading);
-    r->insect_flags |= kInsectNotNetted | kInsectFreeOfBlock;
+    r->actor.shadow_on |= 1;
 }
 
 void turn_to_target(InsectRecord* r) {
@@ -161,14 +160,7 @@ const InsectAction percher_actions[8] = {
     {&resting_setup, &resting_move}, {&swaying_setup, &swaying_move},
 };
 
-void dispatch(InsectRecord* r, PlayState* play) {
-    if (ins_is_net_catch(r, play) ||
-        ((r->insect_flags & kInsectLifeOver) != 0 && (r->insect_flags & kInsectFreeOfBlock) == 0)) {
-        set_action(r, play, 1);
-        return;
-    }
-    r->action_proc(r, play);
-}
+void dispatch(InsectRecord* r, PlayState* play) { ins_dispatch(r, play, percher_actions, 1, false); }
 
 } // namespace
 

@@ -69,7 +69,9 @@ TEST(InsectButterfly, PlacementIsRefusedOnRaisedGroundAndOddItemsExceptForKind3)
         InsectRecord* r = s.rig.place_insect(c.kind, {220.0f, 0.0f, 220.0f});
         s.rig.insect_frames(2);
         EXPECT_EQ(r->in_use != 0, c.placed);
-        if (c.placed) EXPECT_EQ(r->action, 2);
+        if (c.placed) {
+            EXPECT_EQ(r->action, 2);
+        }
     }
 }
 
@@ -140,7 +142,9 @@ TEST(InsectDragonfly, FourBouncesInARowMakeItLeave) {
         EXPECT_LT(speed, 6.0f);
         const bool left = s.rig.run_until_action(r, 1, 120);
         EXPECT_EQ(left, c.pocket);
-        if (!left) EXPECT_EQ(r->target_speed, speed); // one dash speed for its whole life
+        if (!left) { // one dash speed for its whole life
+            EXPECT_EQ(r->target_speed, speed);
+        }
     }
 }
 

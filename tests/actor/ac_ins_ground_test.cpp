@@ -299,7 +299,9 @@ TEST(InsectModules, EachModuleTakesItsCaughtActionAndTheReleaseEndsIt) {
         s.rig.answers.net_catch = &r->actor;
         s.rig.insect_frame();
         EXPECT_EQ(r->action, c.caught);
-        if (c.kind != 27) EXPECT_EQ(r->alpha, 255); // the firefly's alpha is its blink
+        if (c.kind != 27) { // the firefly's alpha is its blink
+            EXPECT_EQ(r->alpha, 255);
+        }
         service_table_pointers().insect->release_insect(r, s.rig.play());
         EXPECT_EQ(r->in_use, 0);
         s.rig.answers.net_catch = nullptr;

@@ -216,11 +216,15 @@ TEST(InsectCicada, TheNetReachesATreeInsectOnlyFromItsPlusZSide) {
         InsectRecord* r = s.rig.place_insect(c.kind, {220.0f, 0.0f, 220.0f});
         s.rig.insect_frames(3);
         ASSERT_EQ(r->action, 2);
-        if (c.kind == 4) EXPECT_EQ(r->actor.shape_angle.y, static_cast<int16_t>(0x8000)); // it looks at the viewer
+        if (c.kind == 4) { // it looks at the viewer
+            EXPECT_EQ(r->actor.shape_angle.y, static_cast<int16_t>(0x8000));
+        }
         s.rig.answers.offers.clear();
         s.rig.insect_frame();
         EXPECT_EQ(!s.rig.answers.offers.empty(), c.offered);
-        if (c.offered) EXPECT_EQ(s.rig.answers.offers[0], 24.0f);
+        if (c.offered) {
+            EXPECT_EQ(s.rig.answers.offers[0], 24.0f);
+        }
     }
 }
 
