@@ -167,6 +167,43 @@ TEST(InsectDragonfly, PerchesOnlyBelowFear40) {
     }
 }
 
+TEST(InsectDragonfly, DipsTwiceIntoAWaterBodyWhenItStopsInTheWindow) {
+    // Stopping after each dash, it dips only when the stop falls in the first 20 frames of its
+    // 100-frame cycle: over water a stop comes round to the window; over dry ground none dips.
+    struct Case {
+        const char* name;
+        bool water;
+    } cases[] = {{"over a pond", true}, {"over grass", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.rig.insect_player({620.0f, 0.0f, 620.0f});
+        InsectRecord* r = s.rig.place_insect(10, {320.0f, 0.0f, 320.0f});
+        s.rig.insect_frame();
+        ASSERT_EQ(r->action, 2);
+        if (c.water) s.rig.water_rect(0, 0, 15, 15);
+        int dips = 0, descents = 0;
+        int32_t last = r->action;
+        for (int i = 0; i < 3000 && dips == 0; ++i) {
+            s.rig.insect_frame();
+            if (r->action == 5 && last != 5) ++descents;
+            last = r->action;
+            for (const std::string& e : s.rig.effects) dips += e == "effect(69,4)" ? 1 : 0;
+            s.rig.effects.clear();
+        }
+        EXPECT_EQ(dips > 0, c.water);
+        EXPECT_EQ(descents > 0, c.water);
+        if (c.water) {
+            // The second dip follows the rise.
+            ASSERT_TRUE(s.rig.run_until_action(r, 7, 100));
+            ASSERT_TRUE(s.rig.run_until_action(r, 5, 100));
+            ASSERT_TRUE(s.rig.run_until_action(r, 6, 300));
+            ASSERT_TRUE(s.rig.run_until_action(r, 7, 100));
+            EXPECT_TRUE(s.rig.run_until_action(r, 4, 100));
+        }
+    }
+}
+
 TEST(InsectDragonfly, PlacementIsRefusedInTheRain) {
     Scene s;
     s.rig.insect_player({220.0f, 0.0f, 500.0f});
