@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "actor/ac_insect.h"
+#include "actor/ac_set_ovl.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
 #include "game/common_block.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -306,6 +310,44 @@ TEST(InsectModules, EachModuleTakesItsCaughtActionAndTheReleaseEndsIt) {
         EXPECT_EQ(r->in_use, 0);
         s.rig.answers.net_catch = nullptr;
         s.rig.fakes.event_flags.clear();
+    }
+}
+
+TEST(InsectModules, TheSpawnSetsInsectsTakeUpTheirModules) {
+    struct Case {
+        const char* name;
+        int month, hour;
+        std::initializer_list<float> draws; // the month marker's lead, the pick, the unit, the count
+        int32_t kind;
+        int made;
+    } cases[] = {{"April noon: a butterfly on the flower", 4, 12, {0.0f, 0.01f, 0.0f}, 0, 1},
+                 {"September afternoon: a swarm of dragonflies", 9, 16, {0.0f, 0.01f, 0.5f, 0.99f}, 10, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshTown town; // before the rig: the town's reset clears the service tables
+        InsectScene s(c.draws);
+        game_clock().now = rtc_at(2003, c.month, 10, c.hour, 0, 0);
+        s.rig.field.item(8, 8, 2117);
+        s.rig.insect_player({320.0f, 0.0f, 600.0f});
+        SpawnSetControl control{};
+        ASSERT_NE(insect_spawn_set_run(&control, s.rig.play()), 0);
+        s.rig.insect_frames(3);
+        int made = 0;
+        for (int i = 0; i < kInsectPool; ++i) {
+            const InsectRecord& r = s.rig.insects->records[i];
+            if (r.in_use == 0) continue;
+            ++made;
+            EXPECT_EQ(r.kind, c.kind);
+            EXPECT_EQ(r.action, 2); // wandering or cruising
+        }
+        EXPECT_EQ(made, c.made);
+        InsectRecord* first = &s.rig.insects->records[0];
+        s.rig.answers.net_catch = &first->actor;
+        s.rig.insect_frame();
+        EXPECT_EQ(first->action, 1);
+        service_table_pointers().insect->release_insect(first, s.rig.play());
+        EXPECT_EQ(first->in_use, 0);
+        s.rig.answers.net_catch = nullptr;
     }
 }
 
