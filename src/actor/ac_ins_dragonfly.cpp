@@ -226,6 +226,7 @@ void rising_setup(InsectRecord* r, PlayState*) {
 
 void rising_move(InsectRecord* r, PlayState* play) {
     DragonflyWork& w = W(r);
+    ease_shape(r);
     w.dash -= ins_factor();
     if (w.dash > 0.0f) return;
     if (w.dips > 1) {
@@ -279,6 +280,7 @@ void perched_setup(InsectRecord* r, PlayState*) {
 
 void perched_move(InsectRecord* r, PlayState* play) {
     DragonflyWork& w = W(r);
+    ease_shape(r);
     if (!(w.dash > 0.0f) || r->fear >= 90.0f) {
         w.landing = 0;
         r->fear = 100.0f;

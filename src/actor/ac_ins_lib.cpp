@@ -257,7 +257,7 @@ void ins_update_light(InsectRecord* insect, PlayState* play) {
         light_init_point(&insect->light, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y - 35.0f),
                          static_cast<int16_t>(p.z), 120, 255, 180, radius);
         insect->light_node = light_list_add(play, &play->lights.list, &insect->light);
-        if (insect->light_node != nullptr) insect->light_state = 1; // a full pool tries again next frame
+        insect->light_state = 1;
         break;
     case 1: insect->light_state = 2; break;
     default:
