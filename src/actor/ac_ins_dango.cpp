@@ -164,10 +164,6 @@ void insect_walker_init(InsectRecord* r, PlayState* play) {
         set_action(r, play, 1);
         return;
     }
-    ins_block_centre(r, &W(r).home_x, &W(r).home_z);
-    int32_t ux, uz;
-    ins_unit_of(a.world.pos, &ux, &uz);
-    r->unit_x = static_cast<int16_t>(ux);
-    r->unit_z = static_cast<int16_t>(uz);
+    ins_hide_here(r, &W(r).home_x, &W(r).home_z);
     set_action(r, play, 3);
 }

@@ -128,6 +128,14 @@ void ins_block_centre(const InsectRecord* insect, float* x, float* z) {
     *z += 320.0f;
 }
 
+void ins_hide_here(InsectRecord* insect, float* home_x, float* home_z) {
+    ins_block_centre(insect, home_x, home_z);
+    int32_t ux, uz;
+    ins_unit_of(insect->actor.world.pos, &ux, &uz);
+    insect->unit_x = static_cast<int16_t>(ux);
+    insect->unit_z = static_cast<int16_t>(uz);
+}
+
 uint16_t* ins_item_cell(const Vec3f& position) { return field_item_ptr_at_pos(&position); }
 
 int32_t ins_weather() { return common_data.rt.weather_kind; }

@@ -59,6 +59,8 @@ void ins_unit_of(const Vec3f& position, int32_t* ux, int32_t* uz);
 bool ins_same_unit(const Vec3f& a, const Vec3f& b);
 // The origin of the insect's block + (320, 320).
 void ins_block_centre(const InsectRecord* insect, float* x, float* z);
+// A hidden insect's home: the centre of its block, and the unit it hides in.
+void ins_hide_here(InsectRecord* insect, float* home_x, float* home_z);
 // The item cell of a position's unit (null when none).
 uint16_t* ins_item_cell(const Vec3f& position);
 int32_t ins_weather();
