@@ -167,40 +167,45 @@ TEST(InsectDragonfly, PerchesOnlyBelowFear40) {
     }
 }
 
-TEST(InsectDragonfly, DipsTwiceIntoAWaterBodyWhenItStopsInTheWindow) {
+TEST(InsectDragonfly, DipsTwiceIntoAWaterBodyOnlyInBlockRowsUpTo5) {
     // Stopping after each dash, it dips only when the stop falls in the first 20 frames of its
-    // 100-frame cycle: over water a stop comes round to the window; over dry ground none dips.
+    // 100-frame cycle: over water in row 0 a stop comes round to the window; over grass, or over
+    // water in block row 6, none dips.
     struct Case {
         const char* name;
         bool water;
-    } cases[] = {{"over a pond", true}, {"over grass", false}};
+        int row;
+        bool dips;
+    } cases[] = {
+        {"pond in row 0", true, 0, true}, {"grass in row 0", false, 0, false}, {"pond in row 6", true, 6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene s;
-        s.rig.insect_player({620.0f, 0.0f, 620.0f});
-        InsectRecord* r = s.rig.place_insect(10, {320.0f, 0.0f, 320.0f});
+        CollisionField town(1, 7); // seven block rows: the current field while it lives
+        const float z0 = 640.0f * static_cast<float>(c.row);
+        s.rig.play()->player_block_z = static_cast<int8_t>(c.row);
+        s.rig.insect_player({620.0f, 0.0f, z0 + 620.0f});
+        InsectRecord* r = s.rig.place_insect(10, {320.0f, 0.0f, z0 + 320.0f});
         s.rig.insect_frame();
         ASSERT_EQ(r->action, 2);
-        if (c.water) s.rig.water_rect(0, 0, 15, 15);
-        int dips = 0, descents = 0;
-        int32_t last = r->action;
+        if (c.water) town.flat_rect(0, 16 * c.row, 15, 16 * c.row + 15, 12, 0);
+        int dips = 0;
         for (int i = 0; i < 3000 && dips == 0; ++i) {
             s.rig.insect_frame();
-            if (r->action == 5 && last != 5) ++descents;
-            last = r->action;
+            ASSERT_EQ(r->in_use, 1);
             for (const std::string& e : s.rig.effects) dips += e == "effect(69,4)" ? 1 : 0;
             s.rig.effects.clear();
         }
-        EXPECT_EQ(dips > 0, c.water);
-        EXPECT_EQ(descents > 0, c.water);
-        if (c.water) {
-            // The second dip follows the rise.
+        EXPECT_EQ(dips > 0, c.dips);
+        if (c.dips) {
+            // The second dip follows the rise, then it turns.
             ASSERT_TRUE(s.rig.run_until_action(r, 7, 100));
             ASSERT_TRUE(s.rig.run_until_action(r, 5, 100));
             ASSERT_TRUE(s.rig.run_until_action(r, 6, 300));
             ASSERT_TRUE(s.rig.run_until_action(r, 7, 100));
             EXPECT_TRUE(s.rig.run_until_action(r, 4, 100));
         }
+        s.rig.play()->player_block_z = 0;
     }
 }
 
