@@ -204,7 +204,7 @@ void insect_manager_move(Actor* actor, PlayState* play) {
         Actor& a = r.actor;
         a.flags &= ~kActorMovedBit;
         if ((a.flags & 0x50u) != 0) {
-            if (r.held == 0) insect_common_move(&r);
+            if (r.held == 0 && r.common_move != nullptr) r.common_move(&r);
             distance_to_player(&r, play);
             collision_step(&r);
             insect_update_fear(&r, play);
@@ -435,10 +435,10 @@ void insect_fade(InsectRecord* insect) {
 float insect_net_radius(const InsectRecord* insect) {
     const int32_t k = insect->kind;
     if (k == 0 || k == 1) return 24.0f;
-    const bool facing_kind =
-        (k >= 4 && k <= 8) || (k >= 19 && k <= 23) || (k >= 29 && k <= 31) || (k == 28 && insect->action == 4);
+    const bool facing_kind = (k >= 4 && k <= 8) || (k >= 19 && k <= 23) || (k >= 29 && k <= 31) ||
+                             (k == 28 && insect_perch_stage(insect) == 4);
     if (!facing_kind) return 8.0f;
-    const auto diff = static_cast<int16_t>(insect->actor.shape_angle.y - insect->actor.angle_to_player);
+    const auto diff = static_cast<int16_t>(insect->actor.world.angle.y - insect->actor.angle_to_player);
     return std::abs(static_cast<int32_t>(diff)) <= 0x4000 ? 24.0f : 0.0f;
 }
 

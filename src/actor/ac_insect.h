@@ -143,6 +143,8 @@ float insect_net_radius(const InsectRecord* insect);
 // Culling and ending; 1 when the record was ended.
 int32_t insect_cull(InsectRecord* insect, PlayState* play);
 
+// The perching insect's stage (4 on a tree; 0 for other kinds), read by the net offer.
+int32_t insect_perch_stage(const InsectRecord* insect);
 // The spirit's new event place when it ends (the spirit's module).
 void insect_spirit_new_place(InsectRecord* insect, PlayState* play);
 // The behaviour modules' init procedures, by module index.

@@ -71,3 +71,11 @@ set(museum_sources
 list(TRANSFORM museum_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/museum/)
 target_sources(orv_game PRIVATE ${museum_sources})
 set_source_files_properties(${museum_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The insect behaviour modules and what they share; each keeps its file-local helpers to itself.
+set(insect_module_sources
+    ac_ins_lib.cpp ac_ins_chou.cpp ac_ins_batta.cpp ac_ins_dragonfly.cpp ac_ins_cicada.cpp ac_ins_beetle.cpp
+    ac_ins_crawler.cpp ac_ins_firefly.cpp ac_ins_percher.cpp ac_ins_hitodama.cpp ac_ins_amenbo.cpp
+    ac_ins_mosquito.cpp ac_ins_dango.cpp ac_ins_kera.cpp ac_ins_mino.cpp)
+list(TRANSFORM insect_module_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+target_sources(orv_game PRIVATE ${insect_module_sources})
+set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

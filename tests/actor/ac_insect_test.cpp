@@ -8,10 +8,10 @@
 #include "actor/ac_insect.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
-#include "game/later_parts_registry.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
+#include "support/game/game_harness.h"
 
 namespace {
 using namespace orv::game_test;
@@ -24,11 +24,6 @@ InsectRecord* make(CreatureRig& rig, int32_t kind, Vec3f at, int32_t mode = 0, i
 void no_proc(Actor*, PlayState*) {}
 const ActorProfile kAnt = {kAntProfile, kPartObjects, 0,       0,       0,      sizeof(Actor),
                            no_proc,     no_proc,      no_proc, no_proc, nullptr};
-
-int32_t reached(const char* name) {
-    const LaterPart* p = later_part_named(name);
-    return p != nullptr ? p->reached : 0;
-}
 
 TEST(InsectManager, CreationSetsTheRecordAndTheShadowByKind) {
     CreatureRig rig;
@@ -146,15 +141,27 @@ TEST(InsectManager, CullingEndsByViewDistanceAndBlock) {
     }
 }
 
-TEST(InsectManager, AnEndedSpiritIsEndedOnce) {
+TEST(InsectManager, AnEndedSpiritIsEndedOnceAndGivesTheEventOneNewPlace) {
     CreatureRig rig;
+    ScriptedRandom random;
+    uint8_t places[10];
+    std::memset(places, 255, sizeof places);
+    rig.fakes.event_slots[{114, 55}] = places;
     InsectRecord* r = make(rig, 40, {700, 0, 0});
     r->actor.block_x = 1;
+    r->actor.flags |= kActorMoveAlways;
     r->insect_flags |= kInsectEnd;
-    const int32_t before = reached("insect_spirit_new_place");
+    // The spirit's placing draws its facing and bob phase, the new place x = 1 + floor(5 r), z = 1 + floor(6 r).
+    random.queue({0.0f, 0.0f, 0.5f, 0.0f});
     rig.insect_frame();
     EXPECT_EQ(r->in_use, 0);
-    EXPECT_EQ(reached("insect_spirit_new_place"), before + 1);
+    EXPECT_EQ(places[0], 3);
+    EXPECT_EQ(places[5], 1);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_EQ(places[i], 255);
+        EXPECT_EQ(places[5 + i], 255);
+    }
+    rig.fakes.event_slots.clear();
 }
 
 TEST(InsectManager, FearRisesByTheNearestMoverAndFalls) {
@@ -219,20 +226,24 @@ TEST(InsectManager, LeavingStaysOpaqueFor56FramesAndFadesOver24) {
 
 TEST(InsectManager, NetRadiusByKindAndFacing) {
     CreatureRig rig;
+    // The facing (not the shape's turn) against the direction to the player; the perching insect
+    // only on a tree (stage 4, its first work word).
     struct Case {
-        int32_t kind, action;
+        int32_t kind, stage;
         int16_t facing_off;
         float radius;
     } cases[] = {
-        {0, 0, 0x7000, 24}, {1, 0, 0, 24},       {4, 0, 0x4000, 24}, {4, 0, 0x4001, 0},  {20, 0, -0x4000, 24},
-        {30, 0, 0x6000, 0}, {28, 4, 0x1000, 24}, {28, 3, 0x1000, 8}, {13, 0, 0x7000, 8}, {40, 0, 0, 8},
+        {0, 0, 0x7000, 24},   {1, 0, 0, 24},      {4, 0, 0x4000, 24},  {4, 0, 0x4001, 0},
+        {20, 0, -0x4000, 24}, {30, 0, 0x6000, 0}, {28, 4, 0x1000, 24}, {28, 4, 0x5000, 0},
+        {28, 5, 0x1000, 8},   {28, 6, 0x5000, 8}, {13, 0, 0x7000, 8},  {40, 0, 0, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         InsectRecord* r = make(rig, c.kind, {0, 0, 0});
-        r->action = c.action;
+        r->work.words[0] = c.stage;
         r->actor.angle_to_player = 0x1234;
-        r->actor.shape_angle.y = static_cast<int16_t>(0x1234 + c.facing_off);
+        r->actor.world.angle.y = static_cast<int16_t>(0x1234 + c.facing_off);
+        r->actor.shape_angle.y = static_cast<int16_t>(0x1234 + 0x8000); // a sitting insect's half turn
         EXPECT_EQ(insect_net_radius(r), c.radius);
         r->in_use = 0;
     }

@@ -5,7 +5,10 @@
 #include "actor/ac_creatures.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
+#include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/m_environment.h"
+#include "game/m_player.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 
@@ -43,6 +46,10 @@ CreatureRig::CreatureRig() : arena_(1 << 20) {
 }
 
 CreatureRig::~CreatureRig() {
+    if (player_ != nullptr) {
+        shell.remove_player();
+        ::operator delete(player_);
+    }
     insect_manager_dt(&insects->actor, play());
     fish_control_dt(&fish->actor, play());
     ::operator delete(insects);
@@ -53,6 +60,77 @@ CreatureRig::~CreatureRig() {
     game_arena_cleanup();
     service_table_pointers().effect_service = previous_effects_;
     active_rig = nullptr;
+}
+
+namespace {
+bool same_unit(const Vec3f& a, const Vec3f& b) {
+    return bg_unit_of(a.x) == bg_unit_of(b.x) && bg_unit_of(a.z) == bg_unit_of(b.z);
+}
+} // namespace
+
+PlayerActor* CreatureRig::insect_player(const Vec3f& at, int16_t facing, int32_t action) {
+    if (player_ == nullptr) {
+        player_ = static_cast<PlayerActor*>(::operator new(sizeof(PlayerActor)));
+        std::memset(static_cast<void*>(player_), 0, sizeof(PlayerActor));
+        PlayerServiceTable& t = player_->service_table;
+        t.ask_net_target = [](PlayerActor*) { return active_rig->answers.net_catch; };
+        t.ask_net_head = [](PlayerActor*, Vec3f* out) -> int32_t {
+            if (!active_rig->answers.swing) return 0;
+            if (out != nullptr) *out = active_rig->answers.swing_at;
+            return 1;
+        };
+        t.ask_shovel_target = [](PlayerActor*, Vec3f* out) -> int32_t {
+            if (!active_rig->answers.work) return 0;
+            if (out != nullptr) *out = active_rig->answers.work_at;
+            return 1;
+        };
+        t.ask_axe_point = [](PlayerActor*, Vec3f* out) -> int32_t {
+            if (!active_rig->answers.ground) return 0;
+            if (out != nullptr) *out = active_rig->answers.ground_at;
+            return 1;
+        };
+        t.ask_axe_at = [](PlayerActor*, const Vec3f* pos) -> int32_t {
+            return active_rig->answers.ground && same_unit(active_rig->answers.ground_at, *pos) ? 1 : 0;
+        };
+        t.ask_hit_at = [](PlayerActor*, const Vec3f* pos) -> int32_t {
+            return active_rig->answers.hit && same_unit(active_rig->answers.hit_at, *pos) ? 1 : 0;
+        };
+        t.request_hit_start = [](PlayState*, void* data, int32_t) -> int32_t {
+            active_rig->answers.bite_requests++;
+            if (!active_rig->answers.accept_bite) return 0;
+            active_rig->answers.bitten_by = data;
+            return 1;
+        };
+        t.ask_hit_by = [](PlayState*, const void* data) -> int32_t {
+            return data != nullptr && active_rig->answers.bitten_by == data ? 1 : 0;
+        };
+        t.net_add_candidate = [](PlayerActor*, PlayState*, Actor*, uint8_t, const Vec3f*, float radius) -> int32_t {
+            active_rig->answers.offers.push_back(radius);
+            return 1;
+        };
+    }
+    Actor& a = player_->actor;
+    a.profile_id = 0;
+    a.part = kPartPlayer;
+    a.world.pos = a.last_pos = at;
+    a.shape_angle.y = a.world.angle.y = facing;
+    player_->action = action;
+    play()->actors.lists[kPartPlayer].head = &a;
+    play()->actors.lists[kPartPlayer].count = 1;
+    return player_;
+}
+
+InsectRecord* CreatureRig::place_insect(int32_t kind, const Vec3f& at, int16_t extra) {
+    const InsectSpawnRecord spawn = {kind, at, extra, play()};
+    return service_table_pointers().insect->make_insect(&spawn, extra == 1 ? 1 : 0);
+}
+
+bool CreatureRig::run_until_action(InsectRecord* insect, int32_t action, int limit) {
+    for (int i = 0; i < limit && insect->in_use != 0; ++i) {
+        insect_frame();
+        if (insect->in_use != 0 && insect->action == action) return true;
+    }
+    return false;
 }
 
 FishingFloat* CreatureRig::spawn_float(const Vec3f& at, int32_t command) {
@@ -84,5 +162,14 @@ int CreatureRig::count_profile(int16_t profile) {
 Actor* CreatureRig::find_profile(int16_t profile) {
     return m_actor_find_profile(&play()->actors, profile, kPartObjects);
 }
+
+InsectScene::InsectScene(std::initializer_list<float> first, float then) {
+    random.queue(first);
+    random.queue_repeat(then, 100000);
+    common_data.rt.weather_kind = 0;
+    common_data.rt.ball_position = {-5000.0f, 0.0f, -5000.0f};
+}
+
+InsectScene::~InsectScene() { rig.shell.set_frame_factor(1.0); }
 
 } // namespace orv::game_test
