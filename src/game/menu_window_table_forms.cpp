@@ -1,10 +1,12 @@
 #include "game/menu_window_table_forms.h"
 
 #include "game/m_clock_setting.h"
+#include "game/m_keyboard.h"
 
 submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     switch (kind) {
     case kSubmenuClock: return {clock_setting_construct, clock_setting_destruct, clock_setting_set, 0};
+    case kSubmenuKeyboard: return {keyboard_ct, keyboard_dt, keyboard_set, 0};
     default: return {};
     }
 }
