@@ -244,6 +244,8 @@ void footer_insert(submenu_manager* m, keyboard_state* k, uint8_t c) {
         insert_at_cursor(k, c);
     } else if (k->text[0] == ' ' && w - keyboard_char_width(k, ' ') < k->line_width) {
         remove_leading(k);
+        // The cursor keeps its index, but never past the shortened text.
+        k->cursor = static_cast<int16_t>(std::min(k->cursor, k->length));
         insert_at_cursor(k, c);
     } else {
         keyboard_warn(m, kNoRoom);
