@@ -2,11 +2,13 @@
 
 #include "game/m_clock_setting.h"
 #include "game/m_keyboard.h"
+#include "game/m_name_entry.h"
 
 submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     switch (kind) {
     case kSubmenuClock: return {clock_setting_construct, clock_setting_destruct, clock_setting_set, 0};
     case kSubmenuKeyboard: return {keyboard_ct, keyboard_dt, keyboard_set, 0};
+    case kSubmenuNameEntry: return {name_entry_construct, name_entry_destruct, name_entry_set, 0};
     default: return {};
     }
 }
