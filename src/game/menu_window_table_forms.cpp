@@ -1,6 +1,7 @@
 #include "game/menu_window_table_forms.h"
 
 #include "game/m_clock_setting.h"
+#include "game/m_code_windows.h"
 #include "game/m_keyboard.h"
 #include "game/m_name_entry.h"
 
@@ -9,6 +10,8 @@ submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     case kSubmenuClock: return {clock_setting_construct, clock_setting_destruct, clock_setting_set, 0};
     case kSubmenuKeyboard: return {keyboard_ct, keyboard_dt, keyboard_set, 0};
     case kSubmenuNameEntry: return {name_entry_construct, name_entry_destruct, name_entry_set, 0};
+    case kSubmenuCodeMake: return {code_make_construct, code_make_destruct, code_make_set, 0};
+    case kSubmenuCodeEntry: return {code_entry_construct, code_entry_destruct, code_entry_set, 0};
     default: return {};
     }
 }
