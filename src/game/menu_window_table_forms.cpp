@@ -3,6 +3,7 @@
 #include "game/m_clock_setting.h"
 #include "game/m_code_windows.h"
 #include "game/m_keyboard.h"
+#include "game/m_loan_window.h"
 #include "game/m_name_entry.h"
 
 submenu_window_entry menu_window_procedures_forms(int32_t kind) {
@@ -12,6 +13,7 @@ submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     case kSubmenuNameEntry: return {name_entry_construct, name_entry_destruct, name_entry_set, 0};
     case kSubmenuCodeMake: return {code_make_construct, code_make_destruct, code_make_set, 0};
     case kSubmenuCodeEntry: return {code_entry_construct, code_entry_destruct, code_entry_set, 0};
+    case kSubmenuLoan: return {loan_window_construct, loan_window_destruct, loan_window_set, 0};
     default: return {};
     }
 }
