@@ -5,6 +5,7 @@
 #include "game/m_font.h"
 #include "game/m_keyboard.h"
 #include "game/m_letter_window.h"
+#include "game/m_notice_window.h"
 #include "game/m_password.h"
 #include "game/m_sound.h"
 #include "game/svc_messages.h"
@@ -597,7 +598,7 @@ void keyboard_pointer_text(submenu_manager* m, keyboard_state* k, float x, float
     int32_t before_part = -1, before_zone = -1;
     if (kw->arg_a == kKeyboardNoticeBoard) {
         const submenu_window_state* b = submenu_window(m, kSubmenuNoticeBoard);
-        const float tx = x - (b->position_x + 63.0f), ty = y - (63.0f - b->position_y);
+        const float tx = x - (b->position_x + 63.0f), ty = y - (63.0f + notice_board_text_offset(m));
         if (tx < 0.0f || tx >= k->line_width || ty < 0.0f || ty >= 16.0f * k->lines) return;
         k->cursor_line = static_cast<int16_t>(ty / 16.0f);
         k->cursor_x = static_cast<int16_t>(tx + 0.5f);

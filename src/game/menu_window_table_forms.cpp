@@ -5,6 +5,7 @@
 #include "game/m_keyboard.h"
 #include "game/m_loan_window.h"
 #include "game/m_name_entry.h"
+#include "game/m_notice_window.h"
 
 submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     switch (kind) {
@@ -14,6 +15,7 @@ submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     case kSubmenuCodeMake: return {code_make_construct, code_make_destruct, code_make_set, 0};
     case kSubmenuCodeEntry: return {code_entry_construct, code_entry_destruct, code_entry_set, 0};
     case kSubmenuLoan: return {loan_window_construct, loan_window_destruct, loan_window_set, 0};
+    case kSubmenuNoticeBoard: return {notice_board_construct, notice_board_destruct, notice_board_set, 0};
     default: return {};
     }
 }
