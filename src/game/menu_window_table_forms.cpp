@@ -1,5 +1,6 @@
 #include "game/menu_window_table_forms.h"
 
+#include "game/m_clay_figure.h"
 #include "game/m_clock_setting.h"
 #include "game/m_code_windows.h"
 #include "game/m_keyboard.h"
@@ -16,6 +17,9 @@ submenu_window_entry menu_window_procedures_forms(int32_t kind) {
     case kSubmenuCodeEntry: return {code_entry_construct, code_entry_destruct, code_entry_set, 0};
     case kSubmenuLoan: return {loan_window_construct, loan_window_destruct, loan_window_set, 0};
     case kSubmenuNoticeBoard: return {notice_board_construct, notice_board_destruct, notice_board_set, 0};
+    case kSubmenuTextBoard: return {text_board_construct, text_board_destruct, text_board_set, 0};
+    case kSubmenuStall: return {hni_window_construct, hni_window_destruct, hni_window_set, 0};
+    case kSubmenuPortrait: return {figure_portrait_construct, figure_portrait_destruct, figure_portrait_set, 0};
     default: return {};
     }
 }
