@@ -510,7 +510,7 @@ void draw_labels(submenu_manager* m, PlayState* play, TwoEndArena* list, const k
     const int32_t table = k->abc_layout * 2 + k->caps;
     for (int32_t row = 0; row < kKeyboardRows; row++) {
         for (int32_t col = 0; col < kKeyboardColumns; col++) {
-            const uint8_t c = keyboard_pages[table][k->page][row][col];
+            const uint8_t c = keyboard_page_char(table, k->page, row, col);
             if (c == kKeyBlank) continue;
             const float tx = x + kColumnX[col] + kRowShift[row] + 2.0f, ty = kRowLine[row] - y;
             const bool on = row == k->key_row && col == k->key_column;
@@ -542,39 +542,28 @@ KeyboardEditorBridge keyboard_editor_bridge = {editor_notify, editor_take, edito
 // clang-format off
 #define ORV_C(s, i) static_cast<uint8_t>(s[i])
 #define ORV_ROW(s) {ORV_C(s, 0), ORV_C(s, 1), ORV_C(s, 2), ORV_C(s, 3), ORV_C(s, 4), ORV_C(s, 5), ORV_C(s, 6), ORV_C(s, 7), ORV_C(s, 8), ORV_C(s, 9)}
-const uint8_t keyboard_pages[4][kKeyboardPages][kKeyboardRows][kKeyboardColumns] = {
-    {
-        {{33, 63, 34, 45, 42, 144, 39, 208, 58, 212}, ORV_ROW("qwertyuiop"), ORV_ROW("asdfghjkl\xCD"), ORV_ROW("zxcvbnm,. ")},
-        {{209, 63, 34, 45, 42, 144, 133, 208, 58, 162}, {37, 38, 64, 95, 160, 174, 151, 192, 193, 61},
-         {40, 41, 60, 62, 165, 166, 172, 173, 180, 205}, {29, 30, 134, 152, 155, 156, 161, 44, 46, 32}},
-        {{43, 185, 47, 59, 92, 184, 198, 182, 183, 175}, {176, 177, 178, 179, 186, 187, 188, 189, 190, 191},
-         {167, 168, 169, 171, 170, 181, 194, 195, 196, 205}, {199, 200, 201, 202, 203, 204, 197, 206, 207, 32}},
-    },
-    {
-        {ORV_ROW("1234567890"), ORV_ROW("QWERTYUIOP"), ORV_ROW("ASDFGHJKL\xCD"), ORV_ROW("ZXCVBNM,. ")},
-        {{209, 63, 34, 45, 42, 144, 133, 208, 58, 162}, {37, 38, 64, 95, 160, 174, 151, 192, 193, 61},
-         {40, 41, 60, 62, 165, 166, 172, 173, 180, 205}, {29, 30, 134, 152, 155, 156, 161, 44, 46, 32}},
-        {{43, 185, 47, 59, 92, 184, 198, 182, 183, 175}, {176, 177, 178, 179, 186, 187, 188, 189, 190, 191},
-         {167, 168, 169, 171, 170, 181, 194, 195, 196, 205}, {199, 200, 201, 202, 203, 204, 197, 206, 207, 32}},
-    },
-    {
-        {{33, 63, 34, 45, 42, 144, 39, 208, 58, 133}, ORV_ROW("abcdefghij"), ORV_ROW("klmnopqrs\xCD"), ORV_ROW("tuvwxyz,. ")},
-        {{209, 63, 34, 45, 42, 144, 133, 208, 58, 162}, {37, 38, 64, 95, 160, 174, 151, 192, 193, 61},
-         {40, 41, 60, 62, 165, 166, 172, 173, 180, 205}, {29, 30, 134, 152, 155, 156, 161, 44, 46, 32}},
-        {{43, 185, 47, 59, 92, 184, 198, 182, 183, 175}, {176, 177, 178, 179, 186, 187, 188, 189, 190, 191},
-         {167, 168, 169, 171, 170, 181, 194, 195, 196, 205}, {199, 200, 201, 202, 203, 204, 197, 206, 207, 32}},
-    },
-    {
-        {ORV_ROW("1234567890"), ORV_ROW("ABCDEFGHIJ"), ORV_ROW("KLMNOPQRS\xCD"), ORV_ROW("TUVWXYZ,. ")},
-        {{209, 63, 34, 45, 42, 144, 133, 208, 58, 162}, {37, 38, 64, 95, 160, 174, 151, 192, 193, 61},
-         {40, 41, 60, 62, 165, 166, 172, 173, 180, 205}, {29, 30, 134, 152, 155, 156, 161, 44, 46, 32}},
-        {{43, 185, 47, 59, 92, 184, 198, 182, 183, 175}, {176, 177, 178, 179, 186, 187, 188, 189, 190, 191},
-         {167, 168, 169, 171, 170, 181, 194, 195, 196, 205}, {199, 200, 201, 202, 203, 204, 197, 206, 207, 32}},
-    },
+// Page 0 by layout x 2 + caps; pages 1 and 2 are the same for every layout and case.
+const uint8_t kFirstPages[4][kKeyboardRows][kKeyboardColumns] = {
+    {{33, 63, 34, 45, 42, 144, 39, 208, 58, 212}, ORV_ROW("qwertyuiop"), ORV_ROW("asdfghjkl\xCD"), ORV_ROW("zxcvbnm,. ")},
+    {ORV_ROW("1234567890"), ORV_ROW("QWERTYUIOP"), ORV_ROW("ASDFGHJKL\xCD"), ORV_ROW("ZXCVBNM,. ")},
+    {{33, 63, 34, 45, 42, 144, 39, 208, 58, 133}, ORV_ROW("abcdefghij"), ORV_ROW("klmnopqrs\xCD"), ORV_ROW("tuvwxyz,. ")},
+    {ORV_ROW("1234567890"), ORV_ROW("ABCDEFGHIJ"), ORV_ROW("KLMNOPQRS\xCD"), ORV_ROW("TUVWXYZ,. ")},
+};
+const uint8_t kSymbolPages[2][kKeyboardRows][kKeyboardColumns] = {
+    {{209, 63, 34, 45, 42, 144, 133, 208, 58, 162}, {37, 38, 64, 95, 160, 174, 151, 192, 193, 61},
+     {40, 41, 60, 62, 165, 166, 172, 173, 180, 205}, {29, 30, 134, 152, 155, 156, 161, 44, 46, 32}},
+    {{43, 185, 47, 59, 92, 184, 198, 182, 183, 175}, {176, 177, 178, 179, 186, 187, 188, 189, 190, 191},
+     {167, 168, 169, 171, 170, 181, 194, 195, 196, 205}, {199, 200, 201, 202, 203, 204, 197, 206, 207, 32}},
 };
 #undef ORV_ROW
 #undef ORV_C
 // clang-format on
+
+uint8_t keyboard_page_char(int32_t table, int32_t page, int32_t row, int32_t column) {
+    const int32_t r = row % kKeyboardRows, c = column % kKeyboardColumns;
+    const int32_t p = page % kKeyboardPages;
+    return p == 0 ? kFirstPages[table & 3][r][c] : kSymbolPages[p - 1][r][c];
+}
 
 uint8_t keyboard_variant_of(uint8_t c) { return kVariants.next[c]; }
 
@@ -590,8 +579,7 @@ void keyboard_set_vertices(const void* keys, const void* panel) {
 
 uint8_t keyboard_key_char(const keyboard_state* k) {
     const int32_t table = (k->abc_layout & 1) * 2 + (k->caps & 1);
-    return keyboard_pages[table][k->page % kKeyboardPages][k->key_row % kKeyboardRows]
-                         [k->key_column % kKeyboardColumns];
+    return keyboard_page_char(table, k->page, k->key_row, k->key_column);
 }
 
 void keyboard_close(submenu_manager* m) {

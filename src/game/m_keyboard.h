@@ -43,8 +43,8 @@ inline constexpr int32_t kKeyboardColumns = 10;
 inline constexpr int32_t kKeyboardRows = 4;
 inline constexpr int32_t kKeyboardPages = 3;
 
-// The characters of the keys by layout x 2 + caps, page, row and column.
-extern const uint8_t keyboard_pages[4][kKeyboardPages][kKeyboardRows][kKeyboardColumns];
+// The character of a key by table (layout x 2 + caps), page, row and column.
+uint8_t keyboard_page_char(int32_t table, int32_t page, int32_t row, int32_t column);
 // The accent variant that follows a character (itself when it has none).
 uint8_t keyboard_variant_of(uint8_t c);
 // Lines of the text by use (the letter's by part: 1, 6, 1).
