@@ -1,11 +1,14 @@
 // The keyboard window: pad repeat, stick cursor, toggles, typed editor events, pointer quads,
 // frame-factor timing, and the diary's page.
+#include "game/game_arena.h"
 #include "game/m_diary.h"
 #include "game/m_keyboard.h"
 #include "keyboard_fixture.h"
+#include "port/save/home_town.h"
 
 #include <array>
 #include <cstring>
+#include <deque>
 
 namespace orv::game_test {
 namespace {
@@ -215,6 +218,61 @@ TEST_F(KeyboardTest, TheDiaryPageIsEditedAndReopenedOnItsLine) {
     EXPECT_EQ(k()->cursor, 5); // the x past "second line!" lies beyond "first": its end
     EXPECT_LT(k()->cursor_x, x);
     menu.overlay.window_data[kSubmenuDiary] = nullptr;
+}
+
+} // namespace
+} // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+std::deque<std::pair<uint32_t, uint32_t>> g_diary_typed;
+
+// The diary's own request (use 5, 32 characters a line, line width 192) through the real overlay:
+// the keyboard opens at the end of the page and types into it.
+TEST_F(SubmenuTest, TheDiaryOpensTheKeyboardOnItsPageAndTypingEditsIt) {
+    std::vector<uint8_t> arena(256 * 1024);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    pc_keep_blocks_alloc();
+    pc_keep_block_reset(2);
+    std::vector<uint8_t> block(kDiaryBlockBytes, ' ');
+    std::memcpy(block.data() + 2 + 4 * 992, "Dear diary", 10);
+    pc_keep_block_write(block.data(), kDiaryBlockBytes, 2);
+    const KeyboardEditorBridge saved = keyboard_editor_bridge;
+    keyboard_editor_bridge.notify = [](int, int) {};
+    keyboard_editor_bridge.set_area = [](float, float, float) {};
+    keyboard_editor_bridge.take_events = [](uint32_t* out, int n) -> int {
+        if (n < 1 || g_diary_typed.empty()) return 0;
+        out[0] = g_diary_typed.front().first;
+        out[1] = g_diary_typed.front().second;
+        g_diary_typed.pop_front();
+        return 1;
+    };
+    ASSERT_TRUE(rig->open(kSubmenuDiary, 0, 0, nullptr, 4));
+    ASSERT_TRUE(rig->settle());
+    rig->frame(kPadA);
+    for (int i = 0; i < 200 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+    const submenu_window_state* kw = rig->window(kSubmenuKeyboard);
+    EXPECT_EQ(kw->arg_a, kKeyboardDiary);
+    EXPECT_EQ(kw->arg_b, 32);
+    EXPECT_EQ(kw->extra, 192);
+    ASSERT_TRUE(rig->settle());
+    const keyboard_state* k = submenu_keyboard(&manager());
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->lines, 31);
+    EXPECT_EQ(k->length, 10);
+    EXPECT_EQ(k->cursor, 10);
+    g_diary_typed = {{0, '!'}, {3, 0}, {0, 'x'}};
+    rig->frames(4);
+    const diary_record* d = submenu_work<diary_record>(&manager(), kSubmenuDiary);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::string(d->page, d->page + 13), "Dear diary!\xCDx");
+    EXPECT_EQ(d->length, 13);
+    EXPECT_EQ(k->cursor_line, 1);
+    keyboard_editor_bridge = saved;
+    rig.reset();
+    game_arena_cleanup();
 }
 
 } // namespace
