@@ -26,6 +26,7 @@ enum HouseOffset : uint32_t {
     kHouseShopLetterDate = 0x0030,
     kHouseRooms = 0x0038,
     kHouseMailboxAt = 0x1A30,
+    kHouseStall = 0x25D4, // the clay figure's four stall slots {u16 item, u16 state, s32 price}
     kHouseTextLines = 0x25F4,
     kHousePestDate = 0x2678,
     kHousePestLevel = 0x2680,

@@ -281,6 +281,8 @@ void password_make(uint8_t* out, int32_t kind, int32_t value, const uint8_t* nam
     }
 }
 
+int32_t password_char_in_alphabet(uint8_t c) { return alphabet_index(c) >= 0 ? 1 : 0; }
+
 int32_t password_read(uint8_t* raw, const uint8_t* text) {
     if (raw == nullptr || text == nullptr) return 0;
     uint8_t block[kBlock];

@@ -31,6 +31,8 @@ void password_make(uint8_t* out, int32_t kind, int32_t value, const uint8_t* nam
                    int32_t flag, int32_t number);
 int32_t password_read(uint8_t* raw, const uint8_t* text);
 int32_t password_read_letter(const uint8_t* body, uint8_t* raw);
+// 1 when the character is one of the code alphabet's 64 (a '0' read as 'O', a '1' as 'l').
+int32_t password_char_in_alphabet(uint8_t c);
 void password_unpack(const uint8_t* raw, PasswordFields* fields);
 int32_t password_check_sum(const PasswordFields* fields);
 int32_t password_fields_valid(const PasswordFields* fields);

@@ -46,6 +46,8 @@ enum SubmenuKind : int32_t {
     kSubmenuLink = 26,
     kSubmenuDiary = 27,
     kSubmenuCalendar = 28,
+    kSubmenuCodeMake = 29,
+    kSubmenuCodeEntry = 30,
     kSubmenuItemTag = 31,
     kSubmenuHand = 32,
     kSubmenuPortrait = 33,

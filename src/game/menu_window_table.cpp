@@ -9,6 +9,7 @@
 #include "game/m_letter_window.h"
 #include "game/m_warning_window.h"
 #include "game/menu_window_table_designs.h"
+#include "game/menu_window_table_forms.h"
 
 submenu_window_entry menu_window_procedures(int32_t kind) {
     switch (kind) {
@@ -21,6 +22,8 @@ submenu_window_entry menu_window_procedures(int32_t kind) {
     case kSubmenuPlaceholder: return {placeholder_construct, placeholder_destruct, placeholder_set, 0};
     case kSubmenuDiary: return {diary_window_construct, diary_window_destruct, diary_window_set, 0};
     case kSubmenuCalendar: return {mCL_ct, mCL_dt, mCL_set, 0};
-    default: return menu_window_procedures_designs(kind);
+    default: break;
     }
+    const submenu_window_entry form = menu_window_procedures_forms(kind);
+    return form.construct != nullptr ? form : menu_window_procedures_designs(kind);
 }

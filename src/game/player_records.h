@@ -25,6 +25,7 @@ enum PlayerRecordOffset : uint32_t {
     kPrPocketConditions = 0x0088,
     kPrWallet = 0x008C,
     kPrCounter = 0x0090,
+    kPrLoan = kPrCounter, // the loan on the house (s32)
     kPrErrands = 0x0094,
     kPrLargeErrands = 0x02EC,
     kPrLetterHeading = 0x04A6,

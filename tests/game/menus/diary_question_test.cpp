@@ -1,4 +1,5 @@
 // The diary's sharing question and the placeholder window.
+#include "game/m_keyboard.h"
 #include "game/m_diary_question.h"
 #include "game/menu_window_table.h"
 #include "game/player_records.h"
@@ -166,7 +167,7 @@ TEST(MenuWindowTable, KindsBuiltHereHaveTheirProcedures) {
         EXPECT_NE(e.set, nullptr) << kind;
     }
     EXPECT_EQ(menu_window_procedures(18).construct, &diary_question_construct);
-    EXPECT_EQ(menu_window_procedures(10).construct, nullptr);
+    EXPECT_EQ(menu_window_procedures(10).construct, &keyboard_ct);
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+// The clay figure's windows: the message wrap and caret of the text board, the stall's messages
+// by argument, slot and menu, the forced message and the retyped price line.
+#include "game/m_clay_figure.h"
+#include "game/m_font.h"
+#include "game/m_house.h"
+#include "game/m_item_tag.h"
+#include "game/m_keyboard.h"
+#include "menu_window_fixture.h"
+
+#include <cstring>
+
+namespace orv::game_test {
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(FigureMessageWrap, FourLinesAtMostAndTheCaretAfterTheLastCharacter) {
+    const int32_t w = font_glyph_width('W', 1); // 10: 19 to a line of 192
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t lines, last_count, caret_line, caret_x;
+    };
+    const Case cases[] = {
+        {"a short line", "Hello", 1, 5, 0, font_text_width(reinterpret_cast<const uint8_t*>("Hello"), 5, 1)},
+        {"ending in a break", "Hello\xCD", 2, 0, 1, 0},
+        {"a break in the middle", "Hi\xCDyo", 2, 2, 1, font_text_width(reinterpret_cast<const uint8_t*>("yo"), 2, 1)},
+        {"a full line: the next space no longer fits", std::string(19, 'W'), 1, 19, 1, 0},
+        {"a fifth line cut", std::string(80, 'W'), 4, 19, 3, 192},
+        {"the fourth line keeps the caret", std::string(3, '\xCD') + std::string(19, 'W'), 4, 19, 3, 19 * w},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> text = bytes(c.text);
+        text.resize(128, ' ');
+        figure_message_layout l;
+        figure_message_wrap(text.data(), static_cast<int32_t>(c.text.size()), 128, &l);
+        EXPECT_EQ(l.lines, c.lines) << c.what;
+        EXPECT_EQ(l.line_count[l.lines - 1], c.last_count) << c.what;
+        EXPECT_EQ(l.caret_line, c.caret_line) << c.what;
+        EXPECT_EQ(l.caret_x, c.caret_x) << c.what;
+    }
+}
+
+class ClayFigureTest : public MenuWindowTest {
+protected:
+    void SetUp() override {
+        MenuWindowTest::SetUp();
+        for (int32_t s = 0; s < kStallSlots; ++s) stall_set_slot(1, s, {});
+        tags.top = 0;
+        tags.tags[0].grid = kGridStall;
+        menu.overlay.window_data[kSubmenuItemTag] = &tags;
+    }
+    void TearDown() override {
+        menu.overlay.window_data[kSubmenuItemTag] = nullptr;
+        for (int32_t s = 0; s < kStallSlots; ++s) stall_set_slot(1, s, {});
+        MenuWindowTest::TearDown();
+    }
+    void open_stall(int32_t arg_a) {
+        menu.manager.current_kind = 0;
+        menu.overlay.move_proc = nullptr;
+        menu.overlay.draw_proc = nullptr;
+        hni_window_destruct(&menu.manager); // a fresh record
+        menu.open(kSubmenuStall, arg_a, 1);
+        hni_window_construct(&menu.manager);
+        frame(); // slid in
+        ASSERT_EQ(menu.window(kSubmenuStall)->state, 1);
+    }
+    hni_window_record* r() { return submenu_work<hni_window_record>(&menu.manager, kSubmenuStall); }
+    std::string line() const { return std::string(g_line(), g_line() + kStallLineChars); }
+    const uint8_t* g_line() const {
+        return submenu_work<hni_window_record>(const_cast<submenu_manager*>(&menu.manager), kSubmenuStall)->line;
+    }
+    void on(int32_t menu_number, int32_t grid, int32_t column) {
+        tags.tags[0].menu = static_cast<uint8_t>(menu_number);
+        tags.tags[0].grid = grid;
+        tags.tags[0].column = column;
+    }
+    item_tag_work tags{};
+};
+
+TEST_F(ClayFigureTest, TheStallSpeaksBySlotArgumentAndMenu) {
+    stall_set_slot(1, 0, {0x2000, 0, 0});
+    stall_set_slot(1, 1, {0x2001, 2, 1200});
+    stall_set_slot(1, 2, {0x2002, 1, 0});
+    struct Case {
+        int32_t arg_a, menu, grid, column, message;
+    };
+    const Case cases[] = {
+        {0, 0, kGridStall, 0, 9},       {1, 0, kGridStall, 0, 10}, {0, 0, kGridStall, 1, 12},
+        {1, 38, kGridStall, 2, 11},     {0, 0, kGridStall, 3, 0},  {1, 0, kGridStall, 3, 2},
+        {1, 0, kGridPocketItems, 0, 0}, {0, 8, kGridStall, 0, 1},  {0, 37, kGridStall, 0, 1},
+        {0, 39, kGridStall, 1, 3},
+    };
+    for (const Case& c : cases) {
+        on(c.menu, c.grid, c.column);
+        open_stall(c.arg_a);
+        if (c.arg_a == 1 && c.grid == kGridStall && c.column == 0) {
+            EXPECT_EQ(r()->current_message, 5); // "Choose one." said first
+            r()->forced_message = -1;
+            frame();
+        }
+        EXPECT_EQ(r()->current_message, c.message) << c.arg_a << " " << c.menu << " " << c.column;
+        EXPECT_EQ(r()->shown_chars, 0);
+        // Another menu keeps the message.
+        on(20, c.grid, c.column);
+        frame();
+        EXPECT_EQ(r()->current_message, c.message);
+        EXPECT_EQ(r()->shown_chars, 1);
+    }
+    EXPECT_EQ(line().substr(0, 9), "How much?");
+}
+
+TEST_F(ClayFigureTest, ModeThreeSaysChooseOneUntilTheCursorLeavesOrTimeRunsOut) {
+    open_stall(1);
+    on(0, kGridStall, 0);
+    frame();
+    EXPECT_EQ(r()->current_message, 5);
+    EXPECT_EQ(line().substr(0, 11), "Choose one.");
+    for (int i = 0; i < 117; ++i) frame();
+    EXPECT_EQ(r()->current_message, 5);
+    frame();
+    EXPECT_EQ(r()->current_message, 2); // an empty slot with argument a 1: "May I help you?"
+    open_stall(1);
+    frame();
+    on(0, kGridStall, 1);
+    frame();
+    EXPECT_EQ(r()->current_message, 2);
+    // A tag action has the figure speak about a cell.
+    on(0, kGridStall, 2);
+    figure_stall_say(8, &tags.tags[0]);
+    frame();
+    EXPECT_EQ(r()->current_message, 8);
+}
+
+TEST_F(ClayFigureTest, ThePriceLineTypesItselfOutAndRetypesWhenThePriceChanges) {
+    stall_set_slot(1, 0, {0x2000, 2, 500});
+    open_stall(0);
+    on(0, kGridStall, 0);
+    frame();
+    EXPECT_EQ(line().substr(0, 14), "It's\xD3"
+                                    "500 Bells");
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(r()->shown_chars, 22);
+    stall_set_slot(1, 0, {0x2000, 2, 2500});
+    frame();
+    EXPECT_EQ(r()->shown_chars, 0);
+    EXPECT_EQ(line().substr(0, 15), "It's\xD3"
+                                    "2500 Bells");
+    drawn();
+    frame();
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 1u);
+    EXPECT_EQ(menu.texts[0].text, "I");
+    EXPECT_EQ(menu.texts[0].r, 45);
+}
+
+TEST_F(ClayFigureTest, TheTextBoardEditsTheHouseMessageAndClosesWithTheKeyboard) {
+    uint8_t* message = house_record(1) + kHouseTextLines;
+    std::memset(message, ' ', 128);
+    menu.open(kSubmenuTextBoard, 0, 1);
+    text_board_construct(&menu.manager);
+    EXPECT_TRUE(menu.log.has("set_request(10,1,32,192)"));
+    EXPECT_EQ(menu.manager.data, message);
+    frame();
+    EXPECT_EQ(menu.window(kSubmenuTextBoard)->state, 2);
+    // The keyboard edits the message; the board shows it wrapped, cut after four lines.
+    menu.open_requested();
+    menu.link_keyboard();
+    std::memset(message, 'W', 80);
+    menu.keyboard.text = message;
+    menu.keyboard.length = 80;
+    menu.keyboard.lines = 4;
+    menu.keyboard.capacity = 32;
+    drawn();
+    ASSERT_EQ(menu.texts.size(), 4u);
+    for (const auto& t : menu.texts) EXPECT_EQ(t.text, std::string(19, 'W'));
+    EXPECT_FLOAT_EQ(menu.texts[3].y, 54.0f + 48.0f);
+    ASSERT_EQ(menu.cursors.size(), 1u);
+    EXPECT_FLOAT_EQ(menu.cursors[0].second, 54.0f + 48.0f);
+    menu.window(kSubmenuKeyboard)->next_state = 4;
+    frame();
+    EXPECT_EQ(menu.window(kSubmenuTextBoard)->next_state, 4);
+    EXPECT_EQ(menu.window(kSubmenuTextBoard)->slide_flags, 4);
+    menu.link_keyboard(false);
+}
+
+} // namespace
+} // namespace orv::game_test
