@@ -44,7 +44,7 @@ int32_t shop_read_code(const uint8_t* text, PasswordFields* out, int32_t percent
     uint8_t raw[kPasswordRawBytes];
     if (!password_read(raw, text)) return 0;
     password_unpack(raw, out);
-    if (!password_check_sum(out) || !password_item_allowed(out)) return 0;
+    if (password_check_sum(out) != 0 || !password_item_allowed(out)) return 0;
     return kind_result(*out, percentage);
 }
 

@@ -130,7 +130,8 @@ ShopSaleJudgement shop_judge_sale(const uint8_t* record, const ShopSelection* li
     if (count > 1) {
         bool worth = false;
         for (int32_t i = 0; i < count; i++)
-            if (shop_is_turnip(list[i].item) || shop_item_price(list[i].item) >= 4) worth = true;
+            if ((shop_is_turnip(list[i].item) && list[i].item != kSpoiledTurnips) || shop_item_price(list[i].item) >= 4)
+                worth = true;
         return {worth ? 6 : 7, count, 0};
     }
     const uint16_t item = list[0].item;
