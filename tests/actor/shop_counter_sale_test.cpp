@@ -91,7 +91,8 @@ TEST(ShopSale, JudgementOfTheSelection) {
     for (const Case& c : cases) {
         const ShopSaleJudgement j =
             shop_judge_sale(town.record(), c.selection.data(), static_cast<int32_t>(c.selection.size()), c.weekday);
-        EXPECT_EQ(j.result, c.result) << c.selection.size() << " first " << (c.selection.empty() ? 0 : c.selection[0].item);
+        EXPECT_EQ(j.result, c.result) << c.selection.size() << " first "
+                                      << (c.selection.empty() ? 0 : c.selection[0].item);
         EXPECT_EQ(j.quantity, c.quantity) << c.result;
     }
 }
