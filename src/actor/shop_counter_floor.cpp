@@ -123,7 +123,7 @@ void shop_idle_main(Actor* actor, PlayState* play) {
         float x, z;
         shop->member->centre(shop, shop->target_zone, &x, &z);
         const float dx = x - actor->world.pos.x, dz = z - actor->world.pos.z;
-        shop_turn_to(shop, static_cast<int16_t>(angle_atan2_s16(dx, dz)));
+        shop_turn_to(shop, static_cast<int16_t>(angle_atan2_s16(dz, dx)));
         if (dx * dx + dz * dz < 200.0f)
             shop->target_zone = shop->member->route(shop, shop->own_zone, shop->player_zone);
         return;

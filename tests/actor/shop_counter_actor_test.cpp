@@ -24,61 +24,7 @@ namespace {
 
 using namespace orv::game_test;
 
-// The villager framework with the shop's services and profiles, the real message window, and
-// the scene entered through an ordinary door.
-class ShopRig {
-public:
-    ShopRig() {
-        install_shop_actors();
-        common_data.rt.player_record = ::player_record(0);
-        // The player of the play is a whole player actor: the counter reads its front unit.
-        PlayState* p = world.play();
-        saved_player_ = p->actors.lists[kPartPlayer].head;
-        player_->actor = *saved_player_;
-        player_->actor.next = player_->actor.prev = nullptr;
-        p->actors.lists[kPartPlayer].head = &player_->actor;
-        world.start();
-        shop = std::make_unique<ShopServicesFake>(fakes);
-        scene_door_data.argument = 0;
-        common_data.rt.previous_scene = 0;
-        common_data.rt.special_flags = 0;
-        shop_day_kind = kShopDayOrdinary;
-        msgs.install();
-        mMsg_play_init();
-        demo_reset();
-    }
-    ~ShopRig() {
-        world.play()->actors.lists[kPartPlayer].head = saved_player_;
-        demo_talk_observer = nullptr;
-        shop_day_kind = kShopDayOrdinary;
-        scene_door_data.argument = 0;
-    }
-    // A shop character spawned and through its first move.
-    shop_counter_actor* spawn(int16_t profile, uint16_t name_id, float x, float z) {
-        PlayState* p = world.play();
-        Actor* a = m_actor_spawn(&p->actors, p, profile, x, 0.0f, z, 0, 0, 0, 1, 1, -1, name_id, -1, 255, -1);
-        if (a == nullptr || a->move == nullptr) return nullptr;
-        world.frame();
-        return shop_of(a);
-    }
-    void place_player(float x, float z) { player_->actor.world.pos = {x, 0.0f, z}; }
-    PlayerActor* player() { return player_.get(); }
-
-    FakeNeighbours fakes;
-    VillagerWorld world{fakes};
-    ScriptedMessages msgs{fakes};
-    std::unique_ptr<ShopServicesFake> shop;
-
-private:
-    std::unique_ptr<PlayerActor> player_ = std::make_unique<PlayerActor>();
-    Actor* saved_player_ = nullptr;
-};
-
-// The talk message the last opener set (the demo manager keeps it only while a talk runs).
-int32_t opened_message = -1;
-void watch_talk(const char* name, int32_t value) {
-    if (std::string(name) == "demo_set_talk_message") opened_message = value;
-}
+using ShopRig = ShopFloorRig;
 
 // ---- Frame ----------------------------------------------------------------------------------
 
@@ -265,7 +211,9 @@ TEST(ShopCounterActor, IdleChoice) {
         owner->talk_delay = c.delay;
         owner->state.process = 61;
         EXPECT_EQ(shop_idle_choice(owner, rig.world.play()), c.process) << c.name;
-        if (c.process == 63) EXPECT_EQ(owner->target_zone, 7) << c.name;
+        if (c.process == 63) {
+            EXPECT_EQ(owner->target_zone, 7) << c.name;
+        }
     }
 }
 
@@ -319,9 +267,8 @@ TEST(ShopAssistants, ClosedShopAnswersEveryTalkWithOneMessage) {
     rig.fakes.demo_running = 0;
     first->member->attention(first, rig.world.play());
     ASSERT_NE(rig.fakes.demo_start, nullptr);
-    demo_talk_observer = &watch_talk;
     rig.fakes.demo_start(shop_base(first), rig.world.play());
-    EXPECT_EQ(opened_message, 4322);
+    EXPECT_EQ(rig.talk_message, 4322);
     // The talk runs: it ends in process 2.
     rig.fakes.demo_running = 1;
     demo_record.talker_ready = 0;
