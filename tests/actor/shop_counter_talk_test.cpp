@@ -36,12 +36,6 @@ public:
     uint16_t prices[8] = {1'000, 1'000, 1'000, 1'000, 1'000, 1'000, 1'000, 1'000};
 };
 
-void set_wallet(int32_t v) { std::memcpy(player_current() + kPrWallet, &v, 4); }
-int32_t wallet() {
-    int32_t v;
-    std::memcpy(&v, player_current() + kPrWallet, 4);
-    return v;
-}
 void fill_pockets(int free) {
     for (int i = 0; i < kPockets; i++) player_pocket_set(player_current(), i, i < kPockets - free ? 0x2503 : 0, 0);
 }
@@ -175,7 +169,7 @@ TEST(ShopTalk, PurchaseRows) {
         shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
         ASSERT_NE(owner, nullptr);
         fill_pockets(c.free);
-        set_wallet(c.wallet);
+        set_current_wallet(c.wallet);
         owner->goods = c.goods;
         owner->price = shop_item_price(c.goods);
         EXPECT_EQ(shop_purchase_row(owner, player_current(), 7), c.row) << c.name;
@@ -202,13 +196,13 @@ TEST(ShopTalk, PaymentSellsTheGoodsAtTheirUnit) {
     PricedGoods prices;
     shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
     ASSERT_NE(owner, nullptr);
-    set_wallet(5'000);
+    set_current_wallet(5'000);
     owner->goods = 0x2401;
     owner->price = 1'000;
     owner->goods_unit_x = 4;
     owner->goods_unit_z = 3;
     shop_set_process(owner, rig.world.play(), kShopPaid);
-    EXPECT_EQ(wallet(), 4'000);
+    EXPECT_EQ(current_wallet(), 4'000);
     EXPECT_TRUE(rig.fakes.log.has("sell_at_unit(4,3)"));
     EXPECT_EQ(owner->goods, 0);
 }
@@ -304,7 +298,7 @@ TEST(ShopTalk, CatalogueOrders) {
     // One free: the order is written with the shop's order byte and paid.
     std::memset(record + kPrCatalogueOrders + 2 * 4, 0, 4);
     common_data.rt.shop_order_byte = 6;
-    set_wallet(3'000);
+    set_current_wallet(3'000);
     owner->order_item = 0x2402;
     shop_set_process(owner, rig.world.play(), kShopOrderConfirm);
     EXPECT_EQ(owner->price, 1'000);
@@ -315,7 +309,7 @@ TEST(ShopTalk, CatalogueOrders) {
     std::memcpy(&ordered, record + kPrCatalogueOrders + 2 * 4, 2);
     EXPECT_EQ(ordered, 0x2402);
     EXPECT_EQ(record[kPrCatalogueOrders + 2 * 4 + 2], 2);
-    EXPECT_EQ(wallet(), 2'000);
+    EXPECT_EQ(current_wallet(), 2'000);
     EXPECT_EQ(mMsg_get_window()->next_message, kBase + 47);
 }
 

@@ -8,6 +8,7 @@
 #include "game/m_shop.h"
 #include "game/player_records.h"
 
+#include <cstring>
 #include <string>
 
 namespace orv::game_test {
@@ -62,6 +63,13 @@ ShopServicesFake::~ShopServicesFake() {
 namespace {
 ShopFloorRig* g_rig = nullptr;
 }
+
+int32_t current_wallet() {
+    int32_t v;
+    std::memcpy(&v, player_current() + kPrWallet, 4);
+    return v;
+}
+void set_current_wallet(int32_t amount) { std::memcpy(player_current() + kPrWallet, &amount, 4); }
 
 ShopFloorRig::ShopFloorRig() {
     g_rig = this;

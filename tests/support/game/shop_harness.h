@@ -36,6 +36,10 @@ private:
     shop_room_service room_table_{};
 };
 
+// The current player's wallet.
+int32_t current_wallet();
+void set_current_wallet(int32_t amount);
+
 // The shop counter's world: the villager framework with the shop's services and the shop
 // actors' profiles, the real message window over scripted texts, player 0 of a fresh town as a
 // whole player actor (its clothes request logged as "request_27(item,index,value)"), the scene
