@@ -217,6 +217,52 @@ TEST(ShopCounterActor, IdleChoice) {
     }
 }
 
+TEST(ShopCounterActor, UpperFloorRoutingAndStands) {
+    ShopRig rig;
+    shop_counter_actor* owner = rig.spawn(kShopOwnerUpperProfile, 0xD00B, 300, 300);
+    ASSERT_NE(owner, nullptr);
+    struct Route {
+        int own, player, next;
+    };
+    const Route routes[] = {{0, 4, 4}, {1, 4, 0}, {3, 4, 7}, {6, 8, 8}, {7, 0, 3}, {8, 2, 6}, {5, 2, 6}};
+    for (const Route& r : routes)
+        EXPECT_EQ(owner->member->route(owner, static_cast<uint8_t>(r.own), static_cast<uint8_t>(r.player)), r.next)
+            << r.own << "->" << r.player;
+    float x = 0, z = 0;
+    owner->member->centre(owner, 8, &x, &z);
+    EXPECT_EQ(x, 400.0f);
+    EXPECT_EQ(z, 420.0f);
+    // Behind its counter: beyond z 520 from zone 7, or below z 120 from zone 4.
+    struct Stand {
+        float player_z;
+        uint8_t zone;
+        int process;
+    };
+    const Stand stands[] = {{530, 7, 61}, {530, 6, 63}, {110, 4, 61}, {110, 5, 63}};
+    for (const Stand& c : stands) {
+        rig.place_player(300, c.player_z);
+        shop_base(owner)->player_dist_xz = 75.0f;
+        owner->own_zone = c.zone;
+        owner->player_zone = c.zone == 7 ? 4 : 7;
+        owner->state.process = 61;
+        EXPECT_EQ(shop_idle_choice(owner, rig.world.play()), c.process) << c.player_z << "/" << int(c.zone);
+    }
+}
+
+TEST(ShopCounterActor, TouchingAnotherActorStands) {
+    ShopRig rig;
+    shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 100);
+    ASSERT_NE(owner, nullptr);
+    rig.place_player(60, 100);
+    shop_base(owner)->player_dist_xz = 240.0f;
+    owner->own_zone = 6;
+    owner->player_zone = 0;
+    owner->state.process = 65;
+    EXPECT_EQ(shop_idle_choice(owner, rig.world.play()), 65);
+    owner->npc.collider.head.flags_a |= 2;
+    EXPECT_EQ(shop_idle_choice(owner, rig.world.play()), 61);
+}
+
 // ---- The assistants -----------------------------------------------------------------------
 
 TEST(ShopAssistants, GoodsTalksAlternateBetweenThePair) {

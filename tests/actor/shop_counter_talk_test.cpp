@@ -313,6 +313,42 @@ TEST(ShopTalk, CatalogueOrders) {
     EXPECT_EQ(mMsg_get_window()->next_message, kBase + 47);
 }
 
+TEST(ShopTalk, SecondMenuRefusals) {
+    struct Case {
+        const char* name;
+        bool visitor;
+        int redeemed, free;
+        int message, next;
+    };
+    const Case cases[] = {
+        {"a code to read", false, 2, 1, 312, kShopCodeReadStart},
+        {"three codes redeemed", false, 3, 1, 323, kShopMainMenu},
+        {"visitor", true, 0, 1, 321, kShopMainMenu},
+        {"pockets full", false, 0, 0, 311, kShopMainMenu},
+    };
+    for (const Case& c : cases) {
+        ShopFloorRig rig;
+        shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+        ASSERT_NE(owner, nullptr);
+        fill_pockets(c.free);
+        common_data.rt.codes_redeemed = static_cast<uint8_t>(c.redeemed);
+        if (c.visitor) {
+            common_data.rt.player_no = 4;
+            common_data.rt.player_record = player_visitor_record();
+            std::memset(player_visitor_record() + kPrPockets, 0, kPockets * 2);
+        }
+        shop_set_process(owner, rig.world.play(), kShopSecondMenu);
+        demo_board_set(4, 9, 1);
+        rig.window_waits(15570 + 309, 2);
+        rig.step(owner);
+        EXPECT_EQ(mMsg_get_window()->next_message, 15570 + c.message) << c.name;
+        EXPECT_EQ(owner->state.process, c.next) << c.name;
+        EXPECT_EQ(common_data.rt.codes_redeemed, c.redeemed) << c.name;
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = ::player_record(0);
+    }
+}
+
 TEST(ShopTalk, ACodeForThisTownIsRefused) {
     for (bool own_town : {true, false}) {
         ShopFloorRig rig;
