@@ -222,25 +222,9 @@ void walk_in_main(Actor* actor, PlayState* play) {
         shop_set_process(shop, play, shop->state.process + 1);
 }
 
-void own_zone_stop_init(Actor* actor, PlayState*) {
-    shop_counter_actor* shop = shop_of(actor);
-    shop->target_zone = shop->own_zone;
-    shop_stop(shop);
-}
-
-void farewell_opener(Actor* actor, PlayState*) {
-    shop_counter_actor* shop = shop_of(actor);
-    shop->remembered_message = shop_msg(shop, 35);
-    demo_set_talk_message(shop->remembered_message);
-    demo_set_talk_camera(1);
-}
 void farewell_main(Actor* actor, PlayState* play) {
     shop_counter_actor* shop = shop_of(actor);
-    if (!demo_is_running(8, actor)) {
-        demo_queue_request(8, actor, &farewell_opener);
-        return;
-    }
-    if (demo_is_talker_ready() || !shop_turn_to(shop, shop->player_angle)) return;
+    if (!shop_farewell_facing(shop)) return;
     bgm_set_request_byte_2();
     special_talker_ready(actor);
     shop_set_process(shop, play, 69);
@@ -251,53 +235,27 @@ void watch_main(Actor* actor, PlayState*) {
     shop_turn_to(shop, shop->player_angle);
 }
 
-void keep_open_init(Actor*, PlayState*) { mMsg_keep_open_at_end(mMsg_get_window()); }
-void hold_main(Actor* actor, PlayState* play) {
-    message_window* w = mMsg_get_window();
-    if (!mMsg_is_end_reached_kept_open(w)) return;
-    mMsg_hide_keep_state(w);
-    shop_set_process(shop_of(actor), play, 70);
-}
-
 const SceneExit kExit = {25, 0, 0, 0, 300, 40, 65, 0, 2, {0, 0, 0}};
 
 void leave(Actor*, PlayState* play) {
-    if (!mMsg_is_suspended(mMsg_get_window())) return;
-    if (play->transition_request != 0 || play->transition_state != 0) return;
-    if (scene_request_change(play, &kExit, 1) != 1) return;
+    if (!shop_may_leave(play) || scene_request_change(play, &kExit, 1) != 1) return;
     play->transition_type = 12;
     bgm_talk_end();
     bgm_start_kind1(405);
 }
 
-struct AssistantTable {
-    SpecialProc init[71];
-    SpecialProc main[71];
-    SpecialAnimation animation[71];
-};
-
-const AssistantTable kTable = [] {
-    AssistantTable t{};
-    for (SpecialAnimation& a : t.animation) a = {5, 1};
-    shop_counter_fill_table(t.init, t.main, t.animation);
-    const auto row = [&t](int32_t n, SpecialProc init, SpecialProc main, SpecialAnimation a) {
-        t.init[n] = init;
-        t.main[n] = main;
-        t.animation[n] = a;
-    };
-    row(0, nullptr, &greeting_main, {5, 0});
-    row(1, &shop_walk_init, &walk_in_main, {1, 1});
-    row(4, &shop_walk_init, &walk_in_main, {1, 1});
-    row(2, &own_zone_stop_init, &shop_talk_end_main, {5, 1});
-    row(3, &own_zone_stop_init, &shop_talk_end_main, {5, 1});
-    row(5, &own_zone_stop_init, &shop_talk_end_main, {5, 1});
-    row(67, &shop_stop_init, &farewell_main, {5, 0});
-    row(68, &shop_stop_init, &watch_main, {5, 0});
-    row(69, &keep_open_init, &hold_main, {5, 1});
-    row(70, &leave, &leave, {5, 0});
-    return t;
-}();
-const special_process_table kProcesses = {kTable.init, kTable.main, kTable.animation, 71};
+const ShopProcessTable<71> kTable = ShopProcessTable<71>()
+                                        .row(0, nullptr, &greeting_main, {5, 0})
+                                        .row(1, &shop_walk_init, &walk_in_main, {1, 1})
+                                        .row(2, &shop_own_zone_stop_init, &shop_talk_end_main, {5, 1})
+                                        .row(3, &shop_own_zone_stop_init, &shop_talk_end_main, {5, 1})
+                                        .row(4, &shop_walk_init, &walk_in_main, {1, 1})
+                                        .row(5, &shop_own_zone_stop_init, &shop_talk_end_main, {5, 1})
+                                        .row(67, &shop_stop_init, &farewell_main, {5, 0})
+                                        .row(68, &shop_stop_init, &watch_main, {5, 0})
+                                        .row(69, &shop_keep_open_init, &shop_hold_at_end_main, {5, 1})
+                                        .row(70, &leave, &leave, {5, 0});
+const special_process_table kProcesses = kTable.view();
 
 const shop_counter_member kMember = {
     &kShopAssistantMessages,

@@ -130,12 +130,6 @@ void walk_in_main(Actor* actor, PlayState* play) {
     if (reach_counter_line(shop) || !shop_talk_demo_runs(actor)) shop_set_process(shop, play, kOwnerTalkEnd);
 }
 
-void own_zone_stop_init(Actor* actor, PlayState*) {
-    shop_counter_actor* shop = shop_of(actor);
-    shop->target_zone = shop->own_zone;
-    shop_stop(shop);
-}
-
 void clear_walk_init(Actor* actor, PlayState*) {
     shop_clear_column9();
     shop_walk(shop_of(actor));
@@ -224,37 +218,16 @@ void gift_hand_main(Actor* actor, PlayState* play) {
 
 // ---- Farewell -----------------------------------------------------------------------------
 
-void farewell_opener(Actor* actor, PlayState*) {
-    shop_counter_actor* shop = shop_of(actor);
-    shop->remembered_message = shop_msg(shop, 35);
-    demo_set_talk_message(shop->remembered_message);
-    demo_set_talk_camera(1);
-}
-
 void farewell_main(Actor* actor, PlayState* play) {
     shop_counter_actor* shop = shop_of(actor);
-    if (!demo_is_running(8, actor)) {
-        demo_queue_request(8, actor, &farewell_opener);
-        return;
-    }
-    if (demo_is_talker_ready() || !shop_turn_to(shop, shop->player_angle)) return;
+    if (!shop_farewell_facing(shop)) return;
     special_talker_ready(actor);
     shop_set_process(shop, play, kOwnerFarewellHold);
 }
 
-void keep_open_init(Actor*, PlayState*) { mMsg_keep_open_at_end(mMsg_get_window()); }
-void farewell_hold_main(Actor* actor, PlayState* play) {
-    message_window* w = mMsg_get_window();
-    if (!mMsg_is_end_reached_kept_open(w)) return;
-    mMsg_hide_keep_state(w);
-    shop_set_process(shop_of(actor), play, kOwnerFarewellLeave);
-}
-
 void farewell_leave(Actor*, PlayState* play) {
-    if (!mMsg_is_suspended(mMsg_get_window())) return;
-    // Another scene change under way: ask again next frame.
-    if (play->transition_request != 0 || play->transition_state != 0) return;
-    if (scene_request_change(play, &scene_return_record, 1) != 1) return;
+    // Another scene change under way: asked again next frame.
+    if (!shop_may_leave(play) || scene_request_change(play, &scene_return_record, 1) != 1) return;
     sound_set_scene_mode(14);
     bgm_talk_end();
     bgm_start_kind1(405);
@@ -262,38 +235,23 @@ void farewell_leave(Actor*, PlayState* play) {
 
 // ---- Tables -------------------------------------------------------------------------------
 
-struct OwnerTable {
-    SpecialProc init[70];
-    SpecialProc main[70];
-    SpecialAnimation animation[70];
-};
-
-const OwnerTable kOwnerTable = [] {
-    OwnerTable t{};
-    shop_counter_fill_table(t.init, t.main, t.animation);
-    const auto row = [&t](int32_t n, SpecialProc init, SpecialProc main, SpecialAnimation a) {
-        t.init[n] = init;
-        t.main[n] = main;
-        t.animation[n] = a;
-    };
-    row(0, nullptr, &entrance_main, {5, 0});
-    row(1, &shop_walk_init, &walk_in_main, {1, 1});
-    row(2, &own_zone_stop_init, &shop_talk_end_main, {5, 1});
-    row(3, &own_zone_stop_init, &shop_talk_end_main, {5, 1});
-    row(4, &clear_walk_init, &extension_main, {1, 1});
-    row(5, &shop_clear_init, &extension_nine_main, {5, 1});
-    row(6, &shop_walk_init, &small_order_main, {1, 1});
-    row(7, &gift_init, &gift_main, {5, 1});
-    row(8, &gift_walk_init, &gift_walk_main, {1, 1});
-    row(9, &gift_hand_init, &gift_hand_main, {26, 1});
-    row(10, nullptr, &shop_handover_away_main, {27, 1});
-    row(11, &shop_handover_end_init, &shop_handover_end_main, {5, 1});
-    row(67, &shop_stop_init, &farewell_main, {5, 0});
-    row(68, &keep_open_init, &farewell_hold_main, {5, 1});
-    row(69, &farewell_leave, &farewell_leave, {5, 0});
-    return t;
-}();
-const special_process_table kOwnerProcesses = {kOwnerTable.init, kOwnerTable.main, kOwnerTable.animation, 70};
+const ShopProcessTable<70> kOwnerTable = ShopProcessTable<70>()
+                                             .row(0, nullptr, &entrance_main, {5, 0})
+                                             .row(1, &shop_walk_init, &walk_in_main, {1, 1})
+                                             .row(2, &shop_own_zone_stop_init, &shop_talk_end_main, {5, 1})
+                                             .row(3, &shop_own_zone_stop_init, &shop_talk_end_main, {5, 1})
+                                             .row(4, &clear_walk_init, &extension_main, {1, 1})
+                                             .row(5, &shop_clear_init, &extension_nine_main, {5, 1})
+                                             .row(6, &shop_walk_init, &small_order_main, {1, 1})
+                                             .row(7, &gift_init, &gift_main, {5, 1})
+                                             .row(8, &gift_walk_init, &gift_walk_main, {1, 1})
+                                             .row(9, &gift_hand_init, &gift_hand_main, {26, 1})
+                                             .row(10, nullptr, &shop_handover_away_main, {27, 1})
+                                             .row(11, &shop_handover_end_init, &shop_handover_end_main, {5, 1})
+                                             .row(67, &shop_stop_init, &farewell_main, {5, 0})
+                                             .row(68, &shop_keep_open_init, &shop_hold_at_end_main, {5, 1})
+                                             .row(69, &farewell_leave, &farewell_leave, {5, 0});
+const special_process_table kOwnerProcesses = kOwnerTable.view();
 
 // ---- Members ------------------------------------------------------------------------------
 
@@ -478,29 +436,21 @@ int32_t shop_owner_talk_kind(void) {
     return 0;
 }
 
-const ActorProfile shop_owner_profile = {
-    kShopOwnerProfile,
-    kPartVillagers,
-    0,
-    static_cast<int16_t>(0xD009),
-    3,
-    sizeof(shop_counter_actor),
-    &owner_ct,
-    &special_profile_dt,
-    &special_profile_move,
-    &special_draw_nothing,
-    &special_profile_save,
-};
-const ActorProfile shop_owner_upper_profile = {
-    kShopOwnerUpperProfile,
-    kPartVillagers,
-    0,
-    static_cast<int16_t>(0xD00B),
-    3,
-    sizeof(shop_counter_actor),
-    &owner_ct,
-    &special_profile_dt,
-    &special_profile_move,
-    &special_draw_nothing,
-    &special_profile_save,
-};
+namespace {
+constexpr ActorProfile owner_profile(int16_t id, uint16_t name_id) {
+    return {id,
+            kPartVillagers,
+            0,
+            static_cast<int16_t>(name_id),
+            3,
+            sizeof(shop_counter_actor),
+            &owner_ct,
+            &special_profile_dt,
+            &special_profile_move,
+            &special_draw_nothing,
+            &special_profile_save};
+}
+} // namespace
+
+const ActorProfile shop_owner_profile = owner_profile(kShopOwnerProfile, 0xD009);
+const ActorProfile shop_owner_upper_profile = owner_profile(kShopOwnerUpperProfile, kUpperOwnerId);

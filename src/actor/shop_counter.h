@@ -135,6 +135,26 @@ inline Actor* shop_base(shop_counter_actor* shop) { return &shop->npc.head.actor
 // The family's rows (12-66) of a member's process table.
 void shop_counter_fill_table(SpecialProc* init, SpecialProc* main, SpecialAnimation* animation);
 
+// A member's process table of n rows: the family's rows, the member's own rows put in by row(),
+// the rest empty with the talk animation.
+template <int32_t N>
+struct ShopProcessTable {
+    SpecialProc init[N]{};
+    SpecialProc main[N]{};
+    SpecialAnimation animation[N]{};
+    ShopProcessTable() {
+        for (SpecialAnimation& a : animation) a = {5, 1};
+        shop_counter_fill_table(init, main, animation);
+    }
+    ShopProcessTable& row(int32_t n, SpecialProc i, SpecialProc m, SpecialAnimation a) {
+        init[n] = i;
+        main[n] = m;
+        animation[n] = a;
+        return *this;
+    }
+    special_process_table view() const { return {init, main, animation, N}; }
+};
+
 // Changing the process through the member's table; the file message number n as archive number.
 void shop_set_process(shop_counter_actor* shop, PlayState* play, int32_t n);
 int32_t shop_msg(const shop_counter_actor* shop, int32_t n);
@@ -190,6 +210,15 @@ void shop_goods_opener(Actor* actor, PlayState* play);
 bool shop_first_meeting(void);
 // The end of a talk: the processes waiting until no talk demo of the character runs.
 void shop_talk_end_main(Actor* actor, PlayState* play);
+// The members' closing steps: the target zone made the own zone and a stop; the farewell talk
+// (true once it runs and the character faces the player); the window kept open at its end and,
+// once the end is reached, hidden with its state kept and the next process entered; whether the
+// character may leave (the window suspended, no scene change under way).
+void shop_own_zone_stop_init(Actor* actor, PlayState* play);
+bool shop_farewell_facing(shop_counter_actor* shop);
+void shop_keep_open_init(Actor* actor, PlayState* play);
+void shop_hold_at_end_main(Actor* actor, PlayState* play);
+bool shop_may_leave(PlayState* play);
 // The handover service, null when no scene actor installs it.
 struct handover_service_table* shop_handover(void);
 // The handover's giver, null when there is no handover service.

@@ -332,3 +332,42 @@ void shop_talk_end_main(Actor* actor, PlayState* play) {
         shop->goods = 0;
     shop_set_process(shop, play, kShopStand);
 }
+
+// ---- Closing steps ----------------------------------------------------------------------------
+
+void shop_own_zone_stop_init(Actor* actor, PlayState*) {
+    shop_counter_actor* shop = shop_of(actor);
+    shop->target_zone = shop->own_zone;
+    shop_stop(shop);
+}
+
+namespace {
+void farewell_opener(Actor* actor, PlayState*) {
+    shop_counter_actor* shop = shop_of(actor);
+    shop->remembered_message = shop_msg(shop, 35);
+    demo_set_talk_message(shop->remembered_message);
+    demo_set_talk_camera(1);
+}
+} // namespace
+
+bool shop_farewell_facing(shop_counter_actor* shop) {
+    Actor* actor = shop_base(shop);
+    if (!demo_is_running(8, actor)) {
+        demo_queue_request(8, actor, &farewell_opener);
+        return false;
+    }
+    return !demo_is_talker_ready() && shop_turn_to(shop, shop->player_angle);
+}
+
+void shop_keep_open_init(Actor*, PlayState*) { mMsg_keep_open_at_end(mMsg_get_window()); }
+void shop_hold_at_end_main(Actor* actor, PlayState* play) {
+    message_window* w = mMsg_get_window();
+    if (!mMsg_is_end_reached_kept_open(w)) return;
+    mMsg_hide_keep_state(w);
+    shop_counter_actor* shop = shop_of(actor);
+    shop_set_process(shop, play, shop->state.process + 1);
+}
+
+bool shop_may_leave(PlayState* play) {
+    return mMsg_is_suspended(mMsg_get_window()) && play->transition_request == 0 && play->transition_state == 0;
+}
