@@ -290,42 +290,30 @@ bool stands_67(const shop_counter_actor* shop, PlayState*, Actor* player) {
     return (z > 520.0f && shop->own_zone == 7) || (z < 120.0f && shop->own_zone == 4);
 }
 
-const shop_counter_member kMember65 = {
-    &kShopOwnerMessages,
-    &kOwnerProcesses,
-    &zone_65,
-    &route_65,
-    &centre_65,
-    &stands_65,
-    60.0f,
-    90.0f,
-    80.0f,
-    &shop_attention,
-    4234,
-    21,
-    19,
-    20,
-    18,
-    true,
-};
-const shop_counter_member kMember67 = {
-    &kShopOwnerMessages,
-    &kOwnerProcesses,
-    &zone_67,
-    &route_67,
-    &centre_67,
-    &stands_67,
-    60.0f,
-    90.0f,
-    80.0f,
-    &shop_attention,
-    4234,
-    21,
-    19,
-    20,
-    18,
-    true,
-};
+// The two floors differ only in their zones and their counter.
+constexpr shop_counter_member owner_member(uint8_t (*zone)(const shop_counter_actor*, float, float),
+                                           uint8_t (*route)(const shop_counter_actor*, uint8_t, uint8_t),
+                                           void (*centre)(const shop_counter_actor*, uint8_t, float*, float*),
+                                           bool (*stands)(const shop_counter_actor*, PlayState*, Actor*)) {
+    return {&kShopOwnerMessages,
+            &kOwnerProcesses,
+            zone,
+            route,
+            centre,
+            stands,
+            60.0f,
+            90.0f,
+            80.0f,
+            &shop_attention,
+            4234,
+            21,
+            19,
+            20,
+            18,
+            true};
+}
+const shop_counter_member kMember65 = owner_member(&zone_65, &route_65, &centre_65, &stands_65);
+const shop_counter_member kMember67 = owner_member(&zone_67, &route_67, &centre_67, &stands_67);
 
 void move_65(Actor* actor, PlayState* play) { shop_counter_move(actor, play); }
 void hold_lower_z(shop_counter_actor* shop, PlayState*) {
