@@ -157,7 +157,8 @@ void shop_goods_opener(Actor* actor, PlayState* play) {
     if (Actor* player = player_lib_get_actor(play)) {
         const float dx = shop->goods_unit_x * 40.0f + 20.0f - player->world.pos.x;
         const float dz = shop->goods_unit_z * 40.0f + 20.0f - player->world.pos.z;
-        player->world.angle.y = player->shape_angle.y = static_cast<int16_t>(angle_atan2_s16(dz, dx));
+        const RotAngles facing = {0, static_cast<int16_t>(angle_atan2_s16(dz, dx)), 0};
+        player_set_pose(play, nullptr, &facing, kPlayerPoseAngleY);
     }
     int32_t camera, message;
     if (goods_class_2(g, 4)) {
