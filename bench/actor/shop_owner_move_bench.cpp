@@ -7,6 +7,7 @@
 #include "actor/ac_shop_owner.h"
 #include "actor/npc_procs.h"
 #include "actor/shop_counter.h"
+#include "game/m_scene.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 #include "support/malloc_counter.h"
@@ -18,10 +19,12 @@ using namespace orv::game_test;
 struct ShopFloor {
     ShopFloorRig rig;
     RealDemoAndEvents demo;
+    EventNeighbourFakes player_side;
     shop_counter_actor* owner = nullptr;
     int frame = 0;
     ShopFloor() {
         rig.fakes.log.recording = false;
+        scene_door_data.argument = -1; // straight to following the player
         owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 100);
     }
     // The player moves to the next of three spots every 40 frames.
