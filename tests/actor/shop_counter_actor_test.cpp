@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -96,6 +97,48 @@ TEST(SpecialFrame, OnlyFrameworkDrivenCharactersAreRefusedAsDuplicates) {
     ASSERT_NE(b, nullptr);
     EXPECT_NE(shop_base(a)->move, nullptr);
     EXPECT_NE(shop_base(b)->move, nullptr);
+}
+
+std::vector<std::string> think_calls;
+int32_t common_checks_answer = 0;
+int32_t record_think(Actor*, PlayState*, int32_t process, int32_t mode) {
+    think_calls.push_back(std::to_string(process) + "/" + std::to_string(mode));
+    return mode == 1 ? common_checks_answer : 0;
+}
+int step_main_runs = 0;
+void step_main(Actor*, PlayState*) { step_main_runs++; }
+void start_step(Actor*, PlayState*) { step_main_runs += 100; }
+
+TEST(SpecialFrame, OwnTalkThinkAndAction) {
+    ShopRig rig;
+    shop_counter_actor* shop = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+    ASSERT_NE(shop, nullptr);
+    Actor* a = shop_base(shop);
+    npc_service_table* table = service_table_pointers().npc;
+    const auto saved = table->think;
+    table->think = &record_think;
+    think_calls.clear();
+    shop->npc.requested_hidden = 1;
+    int own_think = 0;
+    special_own_talk(a, rig.world.play(), 0, &own_think, special_own_numbers(true).think);
+    EXPECT_EQ(shop->npc.requested_hidden, 0);
+    EXPECT_EQ(shop->npc.own_think, &own_think);
+    // Common checks that keep the frame: the think main is not run; else it is.
+    common_checks_answer = 1;
+    special_own_talk(a, rig.world.play(), 1, &own_think, 6);
+    common_checks_answer = 0;
+    special_own_talk(a, rig.world.play(), 1, &own_think, 6);
+    EXPECT_EQ(think_calls, (std::vector<std::string>{"6/0", "-1/1", "-1/1", "-1/2"}));
+    table->think = saved;
+    // The own action: start a step, target the player, run the step's main.
+    const special_state step = {3, &step_main};
+    step_main_runs = 0;
+    special_own_action(a, rig.world.play(), 0, &step, &start_step);
+    shop->npc.target_kind = 0;
+    special_own_action(a, rig.world.play(), 1, &step, &start_step);
+    special_own_action(a, rig.world.play(), 2, &step, &start_step);
+    EXPECT_EQ(shop->npc.target_kind, 1);
+    EXPECT_EQ(step_main_runs, 101);
 }
 
 TEST(SpecialFrame, OwnNumbersByController) {
