@@ -5,7 +5,6 @@
 
 #include "actor/ac_shop_owner.h"
 #include "actor/shop_counter_steps.h"
-#include "assets/asset_read.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
@@ -94,23 +93,20 @@ constexpr uint8_t kRoute3[6][6] = {
     {4, 1, 4, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 3, 4, 5},
 };
 
-// Layouts 0 and 1 route through floor data of the program image, read at the first need; an
-// entry the data does not give heads straight for the player's zone.
-uint8_t routes0[68 * 68];
-uint8_t routes1[60 * 60];
-bool routes_loaded[2] = {false, false};
-const char* const kRoutePaths[2] = {"assets/shop_assistant_route_0.bin", "assets/shop_assistant_route_1.bin"};
+// Layouts 0 and 1 route through floor data of the program image, which the asset pass fills;
+// an entry the data does not give (0xFF, as before the pass) heads straight for the player's zone.
+struct RouteData {
+    uint8_t layout0[68 * 68];
+    uint8_t layout1[60 * 60];
+    RouteData() { clear(); }
+    void clear() {
+        std::memset(layout0, 0xFF, sizeof layout0);
+        std::memset(layout1, 0xFF, sizeof layout1);
+    }
+};
+RouteData routes;
 
-uint8_t* routes_of(int32_t layout) { return layout == 0 ? routes0 : routes1; }
-
-void load_routes(int32_t layout) {
-    if (routes_loaded[layout]) return;
-    uint8_t* table = routes_of(layout);
-    const uint32_t size = static_cast<uint32_t>(kZones[layout] * kZones[layout]);
-    std::memset(table, 0xFF, size);
-    asset_read(kRoutePaths[layout], table, size, 0, ASSET_SOURCE_REL, ASSET_SWAP_NONE);
-    routes_loaded[layout] = true;
-}
+uint8_t* routes_of(int32_t layout) { return layout == 0 ? routes.layout0 : routes.layout1; }
 
 int32_t slot_of(uint16_t name_id) { return name_id == kSecondId ? 1 : 0; }
 
@@ -346,19 +342,22 @@ uint8_t shop_assistant_route(int32_t layout, uint8_t own, uint8_t player) {
     if (own >= kZones[layout] || player >= kZones[layout]) return own;
     if (layout == 2) return kRoute2[own][player];
     if (layout == 3) return kRoute3[own][player];
-    load_routes(layout);
     const uint8_t next = routes_of(layout)[own * kZones[layout] + player];
     return next < kZones[layout] ? next : player;
 }
 
-void shop_assistant_set_routes(int32_t layout, const uint8_t* routes) {
+void shop_assistant_set_routes(int32_t layout, const uint8_t* table) {
     if (layout != 0 && layout != 1) return;
-    if (routes == nullptr) {
-        routes_loaded[layout] = false;
-        return;
-    }
-    std::memcpy(routes_of(layout), routes, static_cast<size_t>(kZones[layout] * kZones[layout]));
-    routes_loaded[layout] = true;
+    const size_t size = static_cast<size_t>(kZones[layout] * kZones[layout]);
+    if (table != nullptr)
+        std::memcpy(routes_of(layout), table, size);
+    else
+        std::memset(routes_of(layout), 0xFF, size);
+}
+
+void shop_asset_destinations(ShopAssetAdd add) {
+    add("shop_assistant_routes_0", routes.layout0, sizeof routes.layout0);
+    add("shop_assistant_routes_1", routes.layout1, sizeof routes.layout1);
 }
 
 const ActorProfile shop_assistant_profile = {

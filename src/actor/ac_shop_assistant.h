@@ -22,6 +22,8 @@ uint8_t shop_assistant_layout(int32_t shop_state, int32_t special_day_kind);
 uint8_t shop_assistant_zone(int32_t layout, float x, float z);
 void shop_assistant_centre(int32_t layout, uint8_t zone, float* x, float* z);
 uint8_t shop_assistant_route(int32_t layout, uint8_t own, uint8_t player);
-// The routing of layouts 0 and 1 (zones x zones bytes), read from the program image; a table
-// given here replaces it (null: read again).
-void shop_assistant_set_routes(int32_t layout, const uint8_t* routes);
+// The routing of layouts 0 and 1 (zones x zones bytes) is floor data of the program image: the
+// asset pass fills the storage named here. A table given to set_routes replaces it (null: none).
+using ShopAssetAdd = void (*)(const char* storage, void* data, uint32_t size);
+void shop_asset_destinations(ShopAssetAdd add);
+void shop_assistant_set_routes(int32_t layout, const uint8_t* table);
