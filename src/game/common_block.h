@@ -224,6 +224,13 @@ struct CommonRuntime {
     uint8_t title_marker;
     uint8_t reset_marker;
     int32_t reload_word;
+    // What the special characters share for the run: their flag byte (bit 0 the curator's
+    // greeting, bit 3 the shop's gift given), the secret codes redeemed at the shop, the shop's
+    // order byte and the town's house extension counter (0-3).
+    uint8_t special_flags;
+    uint8_t codes_redeemed;
+    uint8_t shop_order_byte;
+    uint8_t extension_counter;
 };
 
 struct CommonBlock {

@@ -2,6 +2,7 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_shop_owner.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
 #include "actor/museum/museum_actors.h"
@@ -57,6 +58,7 @@ void game_tables_install(void) {
     install_control_actors();
     install_villager_actors();
     install_museum_actors();
+    install_shop_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -41,6 +41,10 @@ void menu_window_not_built(submenu_manager* manager) {
 }
 LATER_CALL(17, menu_window_not_built);
 
+// The town tune's voices (subsystem 17): no melody.
+void score_play_npc_melody(Actor*) { LATER_REACHED(); }
+LATER_CALL(17, score_play_npc_melody);
+
 submenu_window_entry submenu_window_not_built(int32_t kind) {
     if (kind >= kSubmenuItemTag) return {not_built_dt, not_built_dt, not_built_dt, 0};
     return {menu_window_not_built, not_built_dt, not_built_set, 0};

@@ -693,3 +693,9 @@ void player_lib_swap_palette(uint8_t* palette) {
         palette[2 * i + 1] = t;
     }
 }
+
+void player_set_pose(PlayState* play, const Vec3f*, const RotAngles* angle, uint32_t mask) {
+    Actor* player = play != nullptr ? play->actors.lists[kPartPlayer].head : nullptr;
+    if (player == nullptr || angle == nullptr) return;
+    if (mask & kPlayerPoseAngleY) player->world.angle.y = player->shape_angle.y = angle->y;
+}

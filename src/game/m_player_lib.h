@@ -193,6 +193,12 @@ void player_lib_set_border_hold(int32_t hold);
 // ---- Pockets of the current player -----------------------------------------------------------
 int32_t player_lib_pocket_find_free(void);
 int32_t player_lib_pocket_find_variant(uint16_t* code);
+
+// ---- Pose set by another actor ---------------------------------------------------------------
+// Sets the parts of the player's pose the mask names; kPlayerPoseAngleY: the facing angle (world
+// and shape) only.
+inline constexpr uint32_t kPlayerPoseAngleY = 0x20;
+void player_set_pose(PlayState* play, const Vec3f* position, const RotAngles* angle, uint32_t mask);
 int32_t player_lib_pocket_find_bell_bag(uint16_t* code);
 
 // ---- Actor searches near a point ------------------------------------------------------------

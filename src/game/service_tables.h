@@ -170,6 +170,22 @@ struct house_control_service {
     void (*step)();
 };
 
+// The shop interior's services: the goods shown at a floor unit (0xFFFF none) and their sale,
+// hiding and showing a displayed item, and previews of a wallpaper or carpet on the room.
+struct shop_goods_service {
+    uint16_t (*goods_at_unit)(int32_t unit_x, int32_t unit_z);
+    void (*sell_at_unit)(int32_t unit_x, int32_t unit_z);
+};
+struct shop_display_service {
+    void (*hide)(int32_t unit_x, int32_t unit_z);
+    void (*show)(int32_t unit_x, int32_t unit_z);
+};
+struct shop_room_service {
+    void (*set_wallpaper)(uint16_t item);
+    void (*set_carpet)(uint16_t item);
+    void (*restore)();
+};
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -202,5 +218,9 @@ struct ServiceTablePointers {
     int32_t* morning_event;
     // The active field item layer's table.
     field_item_service_table* field_item_service;
+    // The shop interior's goods, display and room services.
+    shop_goods_service* shop_goods;
+    shop_display_service* shop_display;
+    shop_room_service* shop_room;
 };
 ServiceTablePointers& service_table_pointers(void);

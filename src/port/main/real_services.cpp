@@ -37,6 +37,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "actor/ac_shop_assistant.h"
 #include "effect/ef_assets.h"
 #include "game/boot.h"
 #include "game/m_message.h"
@@ -317,6 +318,9 @@ Services program_services() {
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
         // The textures, palettes and vertex lists of the effect types.
         effect_asset_destinations(
+            [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
+        // The shop assistants' routing over the two largest floor layouts.
+        shop_asset_destinations(
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
         assets_set_step("boot_voice_load", boot_voice_load);
         return assets_load_all();

@@ -477,7 +477,10 @@ FakeNeighbours::FakeNeighbours() {
         *kind = g_fakes->weather_override;
         *level = 3;
     };
-    messages.demo_is_running = [](int32_t, Actor*) -> int32_t { return g_fakes->demo_running; };
+    messages.demo_is_running = [](int32_t type, Actor*) -> int32_t {
+        if (!g_fakes->demo_running_types.empty()) return g_fakes->demo_running_types.count(type) ? 1 : 0;
+        return g_fakes->demo_running;
+    };
     messages.demo_queue_request = [](int32_t type, Actor* actor, void (*start)(Actor*, PlayState*)) -> int32_t {
         rec("demo_queue_request(" + num(type) + ")");
         g_fakes->demo_actor = actor;

@@ -181,6 +181,8 @@ public:
     // answer to requests (logged as "demo_queue_request(type)"); units (block x, z, unit x, z)
     // where no villager may stand; the free spot npc_find_free_spot answers (none when unset).
     int32_t demo_running = 0;
+    // When not empty: only cut-scenes of these types run (demo_running is then not asked).
+    std::set<int32_t> demo_running_types;
     int32_t demo_request_answer = 1;
     // The last request's actor and start procedure (a test runs the start itself).
     Actor* demo_actor = nullptr;

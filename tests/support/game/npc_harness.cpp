@@ -21,17 +21,22 @@ VillagerWorld* g_world = nullptr;
 void log_call(const std::string& call) {
     if (FakeNeighbours* f = FakeNeighbours::active()) f->log.add(call);
 }
+// Whether calls are kept: a benchmark that counts allocations turns the log off.
+bool logging() {
+    FakeNeighbours* f = FakeNeighbours::active();
+    return f != nullptr && f->log.recording;
+}
 
 effect_service_table g_effects = [] {
     effect_service_table t{};
     t.make = [](int32_t type, const Vec3f*, int32_t priority, int16_t, PlayState*, uint16_t, int16_t value,
                 int16_t) -> int32_t {
-        log_call("effect_make(" + std::to_string(type) + "," + std::to_string(value) + ")");
+        if (logging()) log_call("effect_make(" + std::to_string(type) + "," + std::to_string(value) + ")");
         if (g_world != nullptr) g_world->effect_priorities.push_back(priority);
         return 1;
     };
     t.kill = [](int32_t type, uint16_t argument) {
-        log_call("effect_kill(" + std::to_string(type) + "," + std::to_string(argument) + ")");
+        if (logging()) log_call("effect_kill(" + std::to_string(type) + "," + std::to_string(argument) + ")");
     };
     t.kill_by_owner = [](uint16_t owner) { log_call("effect_kill_by_owner(" + std::to_string(owner) + ")"); };
     return t;
