@@ -87,7 +87,6 @@ int32_t bgm_shop_song_flag(void);
 struct Actor;
 void score_play_npc_melody(Actor* actor);
 // The music manager's request byte 2, set by the shop assistant's goodbye.
-void bgm_set_request_byte_2(void);
 // The catch-up's call into the villager request control: its errand flag pair cleared.
 void errands_flag_clear(void);
 // Structures: the train engine's car link and the car's engine link.

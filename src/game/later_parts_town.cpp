@@ -10,10 +10,6 @@ int32_t bgm_shop_song_flag(void) {
 }
 LATER_CALL(19, bgm_shop_song_flag);
 
-// The music manager's request byte 2 (subsystem 13): nothing set.
-void bgm_set_request_byte_2(void) { LATER_REACHED(); }
-LATER_CALL(13, bgm_set_request_byte_2);
-
 // The villager request control's errand flag pair (subsystem 20): nothing to clear.
 void errands_flag_clear(void) { LATER_REACHED(); }
 LATER_CALL(20, errands_flag_clear);

@@ -51,6 +51,7 @@ struct BgmList {
     int32_t layer_mode;
     int32_t variation_countdown;
     int32_t variation_value;
+    uint8_t request_bytes[4];
 } list;
 
 bool in_duck_free(int32_t song) {
@@ -245,6 +246,8 @@ void bgm_duck_d_off(void) {
     if (list.duck[3] != 0) list.duck[3] = 3;
 }
 void bgm_set_duck_e(int32_t state) { list.duck[4] = state; }
+void bgm_set_request_byte_2(void) { list.request_bytes[2] = 1; }
+uint8_t bgm_request_byte(int32_t n) { return n >= 0 && n < 4 ? list.request_bytes[n] : 0; }
 void bgm_scene_change(void) { bgm_set_duck_e(5); }
 
 void bgm_positional_song_set(const Vec3f* position, uint8_t song, int32_t value, const void* object) {
