@@ -49,7 +49,6 @@ submenu_window_entry submenu_window_not_built(int32_t kind) {
 namespace later {
 
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
-void town_tune_reset() { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
 int32_t item_tag_compose_label(submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) {
@@ -75,7 +74,6 @@ void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uin
 
 void later_menu_slots(MenuServices& s) {
     LATER_SLOT(s, 17, sound_position_from_listener);
-    LATER_SLOT(s, 17, town_tune_reset);
     LATER_SLOT(s, 17, menu_saved_slots_reset);
 }
 
