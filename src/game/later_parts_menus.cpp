@@ -62,7 +62,6 @@ int32_t item_tag_action_step(submenu_manager*, submenu_window_state*) {
     return 0;
 }
 void item_tag_price_input(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
-void link_window_take_design(submenu_manager*, int32_t, int32_t, uint16_t) { LATER_REACHED(); }
 // Without the drop test the item stays where it was: the hand puts it back.
 void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uint16_t, int32_t) {
     LATER_REACHED();
@@ -83,7 +82,6 @@ void later_item_tag_slots(ItemTagParts& s) {
     LATER_SLOT(s, 17, item_tag_mark_op);
     LATER_SLOT(s, 17, item_tag_action_step);
     LATER_SLOT(s, 17, item_tag_price_input);
-    LATER_SLOT(s, 17, link_window_take_design);
     LATER_SLOT(s, 17, item_tag_use_on_ground);
 }
 
