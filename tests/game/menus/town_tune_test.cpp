@@ -353,3 +353,33 @@ TEST_F(TownTuneWindowTest, PointerOverANoteMovesTheCursorAndRaisesOrLowersIt) {
 
 } // namespace
 } // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+// Through the program's submenu manager and overlay: the board opens the window, the player raises
+// note 0, presses START and answers "Yes": the town tune is stored packed.
+TEST_F(SubmenuTest, TheTuneBoardsWindowStoresTheEditedTuneAfterYes) {
+    uint64_t tune = 0x0123456789ABCDEFull;
+    std::memcpy(common_data.save.town_melody, &tune, sizeof tune);
+    uint8_t board[kMelodyNotes] = {};
+    ASSERT_TRUE(rig->open(kSubmenuTownTune, 0, 0, nullptr, static_cast<int64_t>(reinterpret_cast<intptr_t>(board))));
+    ASSERT_TRUE(rig->settle());
+    rig->frames(12);    // the opening playback's delay
+    rig->frame(0x0800); // up: note 0 becomes 1
+    rig->frame(0x1000); // START
+    for (int i = 0; i < 60 && manager().current_kind != kSubmenuConfirm; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuConfirm);
+    ASSERT_EQ(rig->window(kSubmenuConfirm)->arg_a, 2);
+    rig->frames(20);
+    rig->frame(0x8000); // the answers show
+    rig->frames(10);
+    rig->frame(0x8000); // "Yes", the first answer
+    ASSERT_GE(rig->run_until_idle(), 0);
+    std::memcpy(&tune, common_data.save.town_melody, sizeof tune);
+    EXPECT_EQ(tune, 0x1123456789ABCDEFull);
+    EXPECT_EQ(music_menu_state(), 5);
+}
+
+} // namespace
+} // namespace orv::game_test
