@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_demo.h"
+#include "game/m_melody.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
 #include "game/service_tables.h"

@@ -85,7 +85,6 @@ extern MessageNeighbourHooks later_message_hooks;
 int32_t bgm_shop_song_flag(void);
 // The town tune's villager voices: a character plays its melody when it is ready to talk.
 struct Actor;
-void score_play_npc_melody(Actor* actor);
 // The music manager's request byte 2, set by the shop assistant's goodbye.
 // The catch-up's call into the villager request control: its errand flag pair cleared.
 void errands_flag_clear(void);

@@ -41,10 +41,6 @@ void menu_window_not_built(submenu_manager* manager) {
 }
 LATER_CALL(17, menu_window_not_built);
 
-// The town tune's voices (subsystem 17): no melody.
-void score_play_npc_melody(Actor*) { LATER_REACHED(); }
-LATER_CALL(17, score_play_npc_melody);
-
 submenu_window_entry submenu_window_not_built(int32_t kind) {
     if (kind >= kSubmenuItemTag) return {not_built_dt, not_built_dt, not_built_dt, 0};
     return {menu_window_not_built, not_built_dt, not_built_set, 0};
@@ -53,7 +49,6 @@ submenu_window_entry submenu_window_not_built(int32_t kind) {
 namespace later {
 
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
-void town_tune_reset() { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
 int32_t item_tag_compose_label(submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) {
@@ -67,7 +62,6 @@ int32_t item_tag_action_step(submenu_manager*, submenu_window_state*) {
     return 0;
 }
 void item_tag_price_input(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
-void link_window_take_design(submenu_manager*, int32_t, int32_t, uint16_t) { LATER_REACHED(); }
 // Without the drop test the item stays where it was: the hand puts it back.
 void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uint16_t, int32_t) {
     LATER_REACHED();
@@ -79,7 +73,6 @@ void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uin
 
 void later_menu_slots(MenuServices& s) {
     LATER_SLOT(s, 17, sound_position_from_listener);
-    LATER_SLOT(s, 17, town_tune_reset);
     LATER_SLOT(s, 17, menu_saved_slots_reset);
 }
 
@@ -89,7 +82,6 @@ void later_item_tag_slots(ItemTagParts& s) {
     LATER_SLOT(s, 17, item_tag_mark_op);
     LATER_SLOT(s, 17, item_tag_action_step);
     LATER_SLOT(s, 17, item_tag_price_input);
-    LATER_SLOT(s, 17, link_window_take_design);
     LATER_SLOT(s, 17, item_tag_use_on_ground);
 }
 

@@ -1,5 +1,6 @@
 #include "game/m_item_tag.h"
 #include "game/m_design_window.h"
+#include "game/m_link_window.h"
 #include "game/m_tag_menu.h"
 
 #include "game/common_block.h"
@@ -104,6 +105,9 @@ ItemTagParts item_tag_parts_program_table(void) {
     s.tag_menu_choose = tag_menu_choose_real;
     s.tag_menu_get = tag_menu_get_real;
     s.item_tag_grab_design = item_tag_grab_design_real;
+    s.link_window_take_design = [](submenu_manager* m, int32_t, int32_t cell, uint16_t code) {
+        link_window_take_design(m, code, static_cast<uint16_t>(kOwnDesignCode + cell));
+    };
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
         return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
     };

@@ -1,9 +1,65 @@
 #include "game/m_melody.h"
 
+#include "game/common_block.h"
+#include "game/m_actor.h"
+#include "game/svc_table.h"
+#include "actor/npc_actor.h"
+
 #include <cstring>
+
+namespace {
+
+// The default town tune, filled from the game's data; all notes 0 until then.
+uint8_t g_default_melody[kMelodyNotes] = {};
+uint8_t g_play_buffer[kMelodyNotes];
+
+MelodySound melody_sound_program_table() {
+    MelodySound s{};
+    s.start = [](uint16_t, const uint8_t* notes) { return notes; };
+    s.status = []() -> int32_t { return -1; };
+    return s;
+}
+
+int16_t npc_voice(const Actor* actor) {
+    if (actor == nullptr || actor->part != 4) return 0;
+    return reinterpret_cast<const npc_actor*>(actor)->voice[0];
+}
+
+} // namespace
 
 void score_unpack_melody_real(uint8_t* notes, const uint8_t* packed) {
     uint64_t value;
     std::memcpy(&value, packed, sizeof value);
     for (int i = 0; i < kMelodyNotes; i++) notes[i] = static_cast<uint8_t>((value >> (60 - 4 * i)) & 15);
 }
+
+void score_pack_melody(uint8_t* packed, const uint8_t* notes) {
+    uint64_t value = 0;
+    for (int i = 0; i < kMelodyNotes; i++) value |= static_cast<uint64_t>(notes[i] & 15) << (60 - 4 * i);
+    std::memcpy(packed, &value, sizeof value);
+}
+
+void score_unpack_town_tune(uint8_t* notes) { score_unpack_melody_real(notes, common_data.save.town_melody); }
+void score_pack_town_tune(const uint8_t* notes) { score_pack_melody(common_data.save.town_melody, notes); }
+void score_reset_town_tune(void) { score_pack_town_tune(g_default_melody); }
+uint8_t* score_default_melody(void) { return g_default_melody; }
+
+void score_play_town_tune(uint16_t voice) {
+    score_unpack_town_tune(g_play_buffer);
+    sound_melody_start(voice, g_play_buffer);
+}
+
+void score_play_npc_melody(const Actor* actor) {
+    const int16_t voice = npc_voice(actor);
+    if (voice != 0) score_play_town_tune(static_cast<uint16_t>(voice));
+}
+
+const uint8_t* score_play_notes_npc(const uint8_t* notes, const Actor* actor) {
+    const int16_t voice = npc_voice(actor);
+    return voice != 0 ? sound_melody_start(static_cast<uint16_t>(voice), notes) : notes;
+}
+
+MelodySound& melody_sound() { return service_table<MelodySound, melody_sound_program_table>(); }
+void install_melody_sound(const MelodySound& table) { melody_sound() = table; }
+const uint8_t* sound_melody_start(uint16_t voice, const uint8_t* notes) { return melody_sound().start(voice, notes); }
+int32_t sound_melody_status(void) { return melody_sound().status(); }

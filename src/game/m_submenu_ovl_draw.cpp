@@ -8,6 +8,7 @@
 #include "game/m_design_storage.h"
 #include "game/m_design_window.h"
 #include "game/m_font.h"
+#include "game/m_link_window.h"
 #include "game/m_string.h"
 #include "game/m_submenu.h"
 #include "game/mail_letter.h"
@@ -231,6 +232,10 @@ void submenu_ovl_draw_design(TwoEndArena* list, float x, float y, float scale, u
     if (code >= 0xFE31 && code <= 0xFE38) {
         // A slot of the player's designs (the design window's copy while it keeps one).
         design_draw_icon(nullptr, list, x, y, scale, code - 0xFE31, shadow);
+        return;
+    }
+    if (code >= kReceivedDesignCode && code <= kReceivedDesignCode + 7) {
+        link_window_draw_icon(nullptr, list, x, y, scale, code - kReceivedDesignCode, shadow);
         return;
     }
     if (code >= 0xFE39 && code <= 0xFE98) {

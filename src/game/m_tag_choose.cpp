@@ -72,7 +72,7 @@ int32_t choose_pocket_item(submenu_manager* m, submenu_window_state* w, item_tag
     case 11: return 36;
     case 15: return 53;
     case 16: return 77;
-    // The stall (grid 6) and music list (grid 16) windows are not built: no menu there yet.
+    // The stall (grid 6) is not built and the music list's songs (grid 16) have no actions yet: no menu.
     default: return 0;
     }
 }
@@ -298,7 +298,7 @@ int32_t tag_menu_choose_real(submenu_manager* m, submenu_window_state* w, item_t
     case kGridDesignPageName: return tag_rename_design_page(m, w, t);
     case kGridLinkOwn:
     case kGridLinkOwnSingle: return choose_link_slot(m, w, t);
-    // The stall (grid 6) and music list (grid 16) windows are not built: no menu there yet.
+    // The stall (grid 6) is not built and the music list's songs (grid 16) have no actions yet: no menu.
     default: return 0;
     }
 }

@@ -15,6 +15,6 @@ submenu_window_entry menu_window_procedures_designs(int32_t kind) {
     case kSubmenuDesignChoice: return {design_window_ct, design_window_dt, design_window_set, 0};
     case kSubmenuDesignStorage: return {design_storage_construct, design_storage_destruct, design_storage_set, 0};
     case kSubmenuDesignEditor: return {design_editor_construct, design_editor_destruct, design_editor_set, 0};
-    default: return {};
+    default: return menu_window_procedures_town(kind);
     }
 }

@@ -27,6 +27,7 @@ MenuServices menu_program_table() {
     s.player_designs_reset_all = design_reset_all_players;
     s.player_designs_reset = design_reset_player;
     s.score_unpack_melody = score_unpack_melody_real;
+    s.town_tune_reset = score_reset_town_tune;
     return s;
 }
 

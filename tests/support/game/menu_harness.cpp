@@ -309,4 +309,25 @@ bool SubmenuRig::settle(int limit) {
     return false;
 }
 
+namespace {
+MelodySoundFake* g_melody = nullptr;
+}
+
+MelodySoundFake::MelodySoundFake() : saved_(melody_sound()) {
+    g_melody = this;
+    MelodySound t{};
+    t.start = [](uint16_t voice, const uint8_t* notes) {
+        g_melody->voices.push_back(voice);
+        g_melody->started.emplace_back(notes, notes + kMelodyNotes);
+        return notes;
+    };
+    t.status = [] { return g_melody->playing; };
+    install_melody_sound(t);
+}
+
+MelodySoundFake::~MelodySoundFake() {
+    install_melody_sound(saved_);
+    g_melody = nullptr;
+}
+
 } // namespace orv::game_test

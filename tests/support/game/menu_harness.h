@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/m_item_tag.h"
+#include "game/m_melody.h"
 #include "game/menu_runtime.h"
 #include "game/svc_menus.h"
 #include "support/game/game_harness.h"
@@ -125,6 +126,23 @@ private:
     };
     std::map<int32_t, Menu> menus_;
     friend const tag_menu* rig_menu(int32_t);
+};
+
+// The sound system's melody player while it lives: every start is logged ("melody_start(voice)")
+// with its notes kept, and the status answers `playing` (-1 none).
+class MelodySoundFake {
+public:
+    MelodySoundFake();
+    ~MelodySoundFake();
+    MelodySoundFake(const MelodySoundFake&) = delete;
+    MelodySoundFake& operator=(const MelodySoundFake&) = delete;
+
+    int32_t playing = -1;
+    std::vector<std::vector<uint8_t>> started;
+    std::vector<uint16_t> voices;
+
+private:
+    MelodySound saved_{};
 };
 
 } // namespace orv::game_test
