@@ -224,6 +224,8 @@ struct CommonRuntime {
     uint8_t title_marker;
     uint8_t reset_marker;
     int32_t reload_word;
+    // Allows sub-class-15 items to be marked for sale.
+    uint8_t sale_unlock;
 };
 
 struct CommonBlock {

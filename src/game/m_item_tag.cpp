@@ -1,6 +1,9 @@
 #include "game/m_item_tag.h"
 #include "game/m_design_window.h"
 #include "game/m_tag_menu.h"
+#include "game/m_tag_label.h"
+#include "game/m_tag_marks.h"
+#include "game/m_tag_stall.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -40,27 +43,6 @@ bool pocket_mode(submenu_manager* m, const submenu_window_state* w, int32_t mode
     return w != nullptr && w->kind == kSubmenuPocket && w->arg_a == mode && pocket_record(m) != nullptr;
 }
 
-// Sizes a one-line label (shape 0) for a text width and hangs it right or mirrored.
-void size_one_line(item_tag* t, float width) {
-    const float u = (width - 21.0f) / 84.0f, v = u;
-    t->width_units = u;
-    t->height_units = v;
-    t->scale_x = (1.0f - 0.2973f) * u + 0.2973f;
-    t->scale_y = (1.0f - 0.8125f) * v + 0.8125f;
-    t->inner_scale_x = t->inner_scale_y = 1.0f;
-    t->frame_scale = 0.875f;
-    t->text_x = u * 4.375f + 8.75f + t->scale_x * -64.75f;
-    t->body_x = u * -7.0f - 3.5f - t->scale_x * -64.75f;
-    t->text_y = v * -2.625f - 4.375f + t->scale_y * 14.0f;
-    t->body_y = v * 3.5f - 3.5f - t->scale_y * 14.0f;
-    if (t->x + t->body_x + 64.75f * t->scale_x <= 146.0f) {
-        t->label_side = 1;
-    } else {
-        t->body_x = -t->body_x;
-        t->label_side = 2;
-    }
-}
-
 void label_offset(int32_t grid, float* x, float* y) {
     switch (grid) {
     case kGridStorageTabs:
@@ -75,23 +57,6 @@ void label_offset(int32_t grid, float* x, float* y) {
     }
 }
 
-// The plain item's one line: "Present" when wrapped, the design name of a design umbrella, else
-// the item's name.
-void compose_plain(item_tag* t, uint16_t item, uint32_t condition) {
-    static const uint8_t kPresent[7] = {'P', 'r', 'e', 's', 'e', 'n', 't'};
-    const uint8_t* record = player_current();
-    if (condition == 1) {
-        std::memcpy(t->line1, kPresent, sizeof kPresent);
-    } else if (item >= 0x2224 && item <= 0x222B && record != nullptr) {
-        std::memcpy(t->line1, record + kPrDesigns + kDesignBytes * (item - 0x2224), 16);
-    } else {
-        item_name_get(t->line1, item);
-    }
-    const float width =
-        static_cast<float>(font_text_width_codes(t->line1, mMsg_trimmed_length(t->line1, kTagLineChars), 1));
-    size_one_line(t, width * 0.875f);
-}
-
 void label_grow(item_tag* label) {
     label->open_scale = std::min(1.0f, label->open_scale + 0.125f * tag_frame_factor());
 }
@@ -104,6 +69,11 @@ ItemTagParts item_tag_parts_program_table(void) {
     s.tag_menu_choose = tag_menu_choose_real;
     s.tag_menu_get = tag_menu_get_real;
     s.item_tag_grab_design = item_tag_grab_design_real;
+    s.item_tag_price_input = item_tag_price_input_real;
+    s.item_tag_compose_label = item_tag_compose_label_real;
+    s.item_tag_mark = item_tag_mark_real;
+    s.item_tag_mark_op = item_tag_mark_op_real;
+    s.item_tag_action_step = item_tag_action_step_real;
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
         return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
     };
@@ -347,6 +317,10 @@ void item_tag_refresh_label(submenu_manager* m) {
     case kGridMailbox:
     case kGridStorageLetters: letter = item_tag_cell_letter(m, t->grid, cell, 0); break;
     case kGridTool: item = menu_tool(); break;
+    case kGridStall:
+        if (const submenu_window_state* stall = submenu_window(m, kSubmenuStall))
+            item = tag_stall_get(stall->arg_b, t->column).item;
+        break;
     case kGridCollection:
         if (const pocket_window* p = pocket_record(m))
             item = p->collection_item != nullptr ? p->collection_item(cell, p->page_front) : 0;
@@ -356,7 +330,7 @@ void item_tag_refresh_label(submenu_manager* m) {
     const bool has_letter = letter != nullptr && letter[kMailStatus] != kMailStatusEmpty;
     bool visible;
     if (item != 0 && !(t->grid == kGridPocketItems && (condition & 2) != 0)) {
-        compose_plain(t, item, condition);
+        item_tag_plain_label(t, item, condition);
         visible = true;
     } else if (item != 0 || has_letter || t->grid == kGridCatalogueTabs || t->grid == kGridStorageTabs ||
                t->grid == kGridDesignTabs || t->grid == kGridDesigns || t->grid == kGridStoredDesigns ||
@@ -489,6 +463,10 @@ int32_t item_tag_step(submenu_manager* m, submenu_window_state* w) {
     if (work->top == 0 && pocket != nullptr && pocket->action_timer > 0)
         return item_tag_parts().item_tag_action_step(m, w);
     if (!item_tag_label_delay_step(m)) label_grow(&work->tags[0]);
+    // The windows whose batch moves run first: their normal input waits until they end.
+    if (w->kind == kSubmenuMailbox && item_tag_mailbox_move_step(m)) return 0;
+    if (w->kind == kSubmenuLetterStorage && item_tag_letter_swap_step(m)) return 0;
+    if (w->kind == kSubmenuDesignStorage && item_tag_design_swap_step(m)) return 0;
     item_tag_cell_input(m, w, &work->tags[0]);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
+#include "game/m_tag_ground.h"
 #include "game/menu_player.h"
 #include "game/menu_runtime.h"
 #include "game/m_room_rating.h"
@@ -426,22 +427,10 @@ void tag_act_let_go(submenu_manager* m, submenu_window_state* w, int32_t) {
 
 namespace {
 
-// A furniture item into the room in front of the player: 0 when placed, else the warning (9 the
-// room is full, 10 no spot fits).
-int32_t place_furniture(submenu_manager* m, uint16_t item) {
-    PlayState* play = submenu_play(m);
-    FurniturePlacement at{};
-    const int32_t value = furniture_place_in_front(play, item, &at);
-    if (value == -1) return 9;
-    if (value < 0) return 10;
-    furniture_queue_place(play, item, value, &at);
-    return 0;
-}
-
 // The design's clothing or umbrella furniture (base + design number) dropped in the room.
 void drop_design_furniture(submenu_manager* m, submenu_window_state* w, uint16_t base) {
     const uint16_t item = static_cast<uint16_t>(base + submenu_design_byte(m, label_cell(m)));
-    if (const int32_t warning = place_furniture(m, item)) {
+    if (const int32_t warning = tag_place_furniture(submenu_play(m), item)) {
         item_tag_warn(m, w, warning);
         return;
     }
