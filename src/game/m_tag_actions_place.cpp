@@ -145,7 +145,7 @@ void drop_outdoors(submenu_manager* m, submenu_window_state* w) {
 
 // The unit one step ahead of the player in its facing direction, and its centre.
 bool unit_ahead(PlayState* play, int32_t* ux, int32_t* uz, Vec3f* centre) {
-    const Actor* player = player_lib_get_actor(play);
+    const Actor* player = tag_ground_neighbours().player(play);
     if (player == nullptr) return false;
     int32_t order[8];
     tag_drop_direction_order(player->shape_angle.y, order);

@@ -18,6 +18,8 @@
 
 namespace {
 
+int32_t ground_unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
+
 int32_t real_unit_item(int32_t ux, int32_t uz) {
     const uint16_t* at = field_item_ptr_at_unit(ux, uz);
     return at != nullptr ? *at : -1;
@@ -40,8 +42,7 @@ int32_t real_free_of_actors(PlayState* play, int32_t ux, int32_t uz) {
     for (const ActorList& list : play->actors.lists)
         for (const Actor* a = list.head; a != nullptr; a = a->next) {
             if (a == player) continue;
-            int32_t ax, az;
-            if (field_pos_to_unit(&ax, &az, &a->world.pos) && ax == ux && az == uz) return 0;
+            if (ground_unit_of(a->world.pos.x) == ux && ground_unit_of(a->world.pos.z) == uz) return 0;
         }
     return 1;
 }
@@ -64,6 +65,7 @@ void real_signboard_touch(PlayState*, const Vec3f* position) { player_neighbours
 TagGroundNeighbours tag_ground_program_table(void) {
     TagGroundNeighbours s{};
     later_tag_ground_slots(s);
+    s.player = [](PlayState* play) -> const Actor* { return play != nullptr ? player_lib_get_actor(play) : nullptr; };
     s.unit_item = real_unit_item;
     s.unit_ground = real_unit_ground;
     s.ground_takes_items = real_ground_takes_items;
@@ -142,12 +144,12 @@ bool tag_item_blocks_diagonal(uint16_t item) {
 
 bool tag_drop_spot_search(PlayState* play, const TagDropSearch& search, Vec3f* out) {
     const TagGroundNeighbours& n = tag_ground_neighbours();
-    const Actor* player = play != nullptr ? player_lib_get_actor(play) : nullptr;
+    const Actor* player = n.player(play);
     if (player == nullptr) return false;
     Vec3f start = player->world.pos;
-    field_snap_to_unit_center(&start);
-    const int32_t ux = static_cast<int32_t>(std::floor(start.x / 40.0f));
-    const int32_t uz = static_cast<int32_t>(std::floor(start.z / 40.0f));
+    start.x = static_cast<float>(ground_unit_of(start.x) * 40 + 20);
+    start.z = static_cast<float>(ground_unit_of(start.z) * 40 + 20);
+    const int32_t ux = ground_unit_of(start.x), uz = ground_unit_of(start.z);
     if (!search.skip_own && candidate(play, n, search, ux, uz)) {
         *out = start;
         return true;
@@ -189,15 +191,14 @@ int32_t tag_place_field_item(PlayState* play, uint16_t item, const Vec3f* positi
         n.signboard_touch(play, position);
         return 1;
     }
-    int32_t ux, uz;
-    if (!field_pos_to_unit(&ux, &uz, position)) return 0;
-    return n.field_place(play, item, ux, uz);
+    return n.field_place(play, item, ground_unit_of(position->x), ground_unit_of(position->z));
 }
 
 int32_t tag_place_room_item(PlayState* play, uint16_t item, const Vec3f* position, int32_t stack) {
-    int32_t ux, uz;
-    if (!field_pos_to_unit(&ux, &uz, position)) return 0;
-    return tag_ground_neighbours().room_floor_place(play, item, ux, uz, stack, 0) != -1 ? 1 : 0;
+    return tag_ground_neighbours().room_floor_place(play, item, ground_unit_of(position->x),
+                                                    ground_unit_of(position->z), stack, 0) != -1
+               ? 1
+               : 0;
 }
 
 int32_t tag_place_furniture(PlayState* play, uint16_t item) {

@@ -10,7 +10,11 @@
 
 struct PlayState;
 
+struct Actor;
+
 struct TagGroundNeighbours {
+    // The player actor the search starts from (null: none).
+    const Actor* (*player)(PlayState* play);
     // The item code on a unit (-1 outside the field) and its ground attribute (0-63, -1 none).
     int32_t (*unit_item)(int32_t ux, int32_t uz);
     int32_t (*unit_ground)(int32_t ux, int32_t uz);
