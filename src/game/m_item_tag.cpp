@@ -211,10 +211,12 @@ int32_t item_tag_open(submenu_manager* m, int32_t grid, int32_t menu, int32_t ce
     t->x = x;
     t->y = y;
     // Menus hang beside the tag below them, or from the cell while the label is hidden.
-    const item_tag& below = work->tags[index - 1];
-    t->label_side = index == 1 && work->tags[0].label_side == 0 ? 1 : 0;
-    t->body_x = index == 1 && below.label_side != 0 ? below.body_x + 61.25f : 61.25f;
-    t->body_y = -64.75f;
+    if (index == 1 && work->tags[0].label_side == 0)
+        item_tag_place_at_cell(t);
+    else if (index == 1)
+        item_tag_place_beside_label(t, &work->tags[0]);
+    else
+        item_tag_place_beside_menu(t);
     return index;
 }
 

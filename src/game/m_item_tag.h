@@ -75,6 +75,7 @@ struct item_tag_letter_swap {
     int32_t state;          // 0 none, 1 a pair in flight
     int32_t from[2], to[2]; // [0] pocket side, [1] storage side: source and target cells
     int32_t to_side[2];     // the side of each target (0 pockets, 1 storage)
+    float from_x[2], from_y[2], to_x[2], to_y[2];
     float progress;
 };
 // A design swap between the player's designs and the design storage page.

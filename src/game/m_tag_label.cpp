@@ -321,3 +321,119 @@ void item_tag_plain_label(item_tag* t, uint16_t item, uint32_t condition) {
     t->label_kind = 0;
     size_label(t, 0, 0.875f, false);
 }
+
+namespace {
+
+bool menu_fits_below(item_tag* t) {
+    const bool fits = t->y + t->body_y - 64.75f * t->scale_y - 3.0f >= -120.0f;
+    t->fit_flags = static_cast<uint8_t>(fits ? t->fit_flags | 1 : t->fit_flags & ~1);
+    return fits;
+}
+
+int32_t text_width_of(const char* text) {
+    return item_tag_text_width(reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(std::strlen(text)));
+}
+
+} // namespace
+
+void item_tag_menu_size(int32_t menu, float* width, float* height) {
+    const tag_menu* list = item_tag_parts().tag_menu_get(menu);
+    int32_t widest = 0, lines = 0;
+    if (list != nullptr)
+        for (int32_t i = 0; i < list->count; ++i)
+            if (list->entries[i] != nullptr) {
+                widest = std::max(widest, item_tag_text_width(list->entries[i]->label, 16));
+                ++lines;
+            }
+    if (menu == 25 || menu == 45 || menu == 71) {
+        widest = std::max(widest, text_width_of("Throw it out?"));
+        lines += 1;
+    } else if (menu == 43) {
+        widest = std::max(widest, text_width_of("??????"));
+        lines += 2;
+    } else if (menu == 64) {
+        widest = std::max(widest, text_width_of("You'll lose"));
+        lines += 2;
+    }
+    *width = static_cast<float>(widest);
+    *height = 16.0f * static_cast<float>(lines);
+}
+
+namespace {
+
+void size_menu(item_tag* t) {
+    float w, h;
+    item_tag_menu_size(t->menu, &w, &h);
+    item_tag_shape_size(t, 2, w * 0.875f, h * 0.875f);
+}
+
+} // namespace
+
+void item_tag_place_at_cell(item_tag* t) {
+    size_menu(t);
+    const float u = t->width_units, v = t->height_units, sx = t->scale_x, sy = t->scale_y;
+    const bool right = t->x + t->body_x + 61.25f * sx <= 134.0f;
+    const bool below = menu_fits_below(t);
+    if (right)
+        t->body_x = (below ? 6.125f : 4.375f) + (below ? 0.875f : -0.875f) * u + 61.25f * sx;
+    else
+        t->body_x = (below ? -4.375f : -6.125f) + (below ? 0.875f : -0.875f) * u - 61.25f * sx;
+    t->body_y = below ? 21.75f + 26.25f * v - 64.75f * sy : -21.75f - 26.25f * v + 64.75f * sy;
+    t->label_side = right ? 1 : 2;
+}
+
+void item_tag_place_beside_label(item_tag* t, const item_tag* label) {
+    size_menu(t);
+    t->label_side = 0;
+    const bool three = label->label_kind != 0;
+    const float a = three ? 52.5f : 27.125f, b = three ? 39.375f : 54.25f, c = three ? -27.125f : -29.75f,
+                d = three ? -28.0f : -28.875f, e = three ? 4.375f : 1.75f, f = three ? 0.0f : 1.75f,
+                g = three ? 7.0f : 6.125f, k = 8.75f;
+    const float hw = three ? 92.0f : 64.75f, hh = three ? 34.0f : 14.0f;
+    const float cx = label->x + label->body_x, cy = label->y + label->body_y;
+    const float left = cx - hw * label->scale_x, right = cx + hw * label->scale_x;
+    const float bottom = cy - hh * label->scale_y, top = cy + hh * label->scale_y;
+    const float lu = label->width_units, lv = label->height_units;
+    const float u = t->width_units, v = t->height_units, sx = t->scale_x, sy = t->scale_y;
+    t->y = bottom + e + f * lv;
+    t->body_y = g + k * v - 64.75f * sy;
+    const bool two_on_row_1 = label->grid == kGridPocketItems && label->row == 1 && [&] {
+        const tag_menu* list = item_tag_parts().tag_menu_get(t->menu);
+        return list != nullptr && list->count == 2;
+    }();
+    if (!menu_fits_below(t) || two_on_row_1) {
+        t->y = top - e - f * lv;
+        t->body_y = 64.75f * sy - g - k * v;
+        const float excess = t->y + t->body_y + 64.75f * sy - 120.0f;
+        if (excess > 0.0f) t->y -= excess;
+    }
+    t->x = left + a + b * lu;
+    t->body_x = 61.25f * sx + c + d * u;
+    const float edge = t->x + t->body_x + 61.25f * sx;
+    if (label->label_side == 2 || edge >= 167.0f) {
+        t->x = right - a - b * lu;
+        t->body_x = -61.25f * sx - c - d * u;
+        const float left_edge = t->x + t->body_x - 61.25f * sx;
+        if (left_edge < -134.0f) t->body_x += -134.0f - left_edge;
+    } else if (edge >= 131.0f) {
+        t->x -= edge - 131.0f;
+    }
+}
+
+void item_tag_place_beside_menu(item_tag* t) {
+    size_menu(t);
+    t->label_side = 0;
+    const float u = t->width_units, v = t->height_units, sx = t->scale_x, sy = t->scale_y;
+    const float anchor_x = t->x, anchor_y = t->y;
+    t->x = anchor_x - 0.875f - 0.875f * u;
+    t->body_x = 61.25f * sx;
+    const float excess_x = t->x + t->body_x + 61.25f * sx - 134.0f;
+    if (excess_x > 0.0f) t->body_x -= excess_x;
+    t->y = anchor_y + 8.75f * v + 6.125f - 7.0f;
+    t->body_y = -64.75f * sy;
+    if (menu_fits_below(t)) return;
+    t->y = anchor_y - 8.75f * v - 6.125f + 7.0f;
+    t->body_y = 64.75f * sy;
+    const float excess = t->y + 129.5f * sy - 120.0f;
+    if (excess > 0.0f) t->y -= excess;
+}

@@ -16,3 +16,10 @@ void item_tag_plain_label(item_tag* tag, uint16_t item, uint32_t condition);
 void item_tag_shape_size(item_tag* tag, int32_t shape, float width, float height);
 // The glyph width of a line's trimmed text, colour codes skipped.
 int32_t item_tag_text_width(const uint8_t* line, int32_t n);
+// A menu's text width (its widest entry, or the question above it) and height (16 a line).
+void item_tag_menu_size(int32_t menu, float* width, float* height);
+// Places a menu tag: the first while the label is hidden hangs from the cell with a pointer; the
+// first beside a visible label; the follow-ups beside the menu below (anchored at its entry).
+void item_tag_place_at_cell(item_tag* tag);
+void item_tag_place_beside_label(item_tag* tag, const item_tag* label);
+void item_tag_place_beside_menu(item_tag* tag);

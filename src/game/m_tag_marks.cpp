@@ -537,12 +537,25 @@ int32_t item_tag_letter_swap_step(submenu_manager* m) {
             s.to_side[side] = other;
             s.to[side] = empty >= 0 && (other_marked < 0 || empty < other_marked) ? empty : other_marked;
         }
+        for (int32_t side = 0; side < 2; ++side) {
+            const int32_t grid = side == 0 ? kGridLetters : kGridStorageLetters;
+            const int32_t other = side == 0 ? kGridStorageLetters : kGridLetters;
+            item_tag_cell_position_in(m, grid, std::max(0, s.from[side]), &s.from_x[side], &s.from_y[side]);
+            item_tag_cell_position_in(m, other, std::max(0, s.to[side]), &s.to_x[side], &s.to_y[side]);
+            work->flying[side].letter =
+                s.from[side] >= 0 && s.to[side] >= 0 ? swap_letter(m, side, s.from[side]) : nullptr;
+        }
         s.progress = 0.0f;
         s.state = 1;
         return 1;
     }
     s.progress = item_tag_ease_progress(s.progress);
+    for (int32_t side = 0; side < 2; ++side) {
+        work->flying[side].x = s.from_x[side] + (s.to_x[side] - s.from_x[side]) * s.progress;
+        work->flying[side].y = s.from_y[side] + (s.to_y[side] - s.from_y[side]) * s.progress;
+    }
     if (s.progress < 1.0f) return 1;
+    work->flying[0].letter = work->flying[1].letter = nullptr;
     // Both arrived: copy the moving letters to their targets; a source left behind becomes empty
     // unless the other letter took its place.
     uint8_t moving[2][kMailLetterBytes];
