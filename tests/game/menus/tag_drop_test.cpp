@@ -368,14 +368,16 @@ TEST_F(TagDropTest, AnItemHandedToThePlayerNeedsTheGroundInFront) {
     static Vec3f hole{60.0f, 0.0f, 100.0f};
     // Without swap the player stands (request 7); the fanfare of the first shovel swaps (118); with
     // no ground the hole of the window's data takes it (64) unless a tool other than a shovel is
-    // held, or there is no hole.
-    for (const Case c : {Case{"ground free", 0x1000, 0, false, false, 0, 7, 0, 0},
-                         Case{"first shovel", 0x1000, 0x223B, false, false, 0, 118, 0, 1},
-                         Case{"into the hole", 0x1000, 0, true, true, 0, 64, 0, 1},
-                         Case{"with a shovel", 0x1000, 0, true, true, 0x2202, 64, 0, 1},
-                         Case{"another tool", 0x1000, 0, true, true, 0x2200, 0, 11, 0},
-                         Case{"no hole", 0x1000, 0, true, false, 0, 0, 11, 0},
-                         Case{"the sign, no hole", 0x251E, 0, true, false, 0, 0, 19, 0}}) {
+    // held, or there is no hole. Fish and toys go to the player's hands (83) anyway.
+    for (const Case c :
+         {Case{"ground free", 0x1000, 0, false, false, 0, 7, 0, 0},
+          Case{"first shovel", 0x1000, 0x223B, false, false, 0, 118, 0, 1},
+          Case{"into the hole", 0x1000, 0, true, true, 0, 64, 0, 1},
+          Case{"with a shovel", 0x1000, 0, true, true, 0x2202, 64, 0, 1},
+          Case{"another tool", 0x1000, 0, true, true, 0x2200, 0, 11, 0},
+          Case{"no hole", 0x1000, 0, true, false, 0, 0, 11, 0},
+          Case{"the sign, no hole", 0x251E, 0, true, false, 0, 0, 19, 0},
+          Case{"a fish", 0x2305, 0, true, false, 0, 83, 0, 1}, Case{"a toy", 0x2244, 0, true, false, 0, 83, 0, 1}}) {
         ground.items.clear();
         if (c.field_full)
             for (int32_t x = 3; x <= 7; ++x)

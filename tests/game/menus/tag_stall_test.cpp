@@ -222,5 +222,41 @@ TEST_F(TagStallTest, TakeOutAllMovesMarkedSongsWhileSlotsLast) {
     install_item_tag_parts(saved);
 }
 
+TEST_F(TagStallTest, StallAndSongCellsChooseTheirMenus) {
+    struct Case {
+        const char* name;
+        tag_stall_slot slot;
+        int32_t arg_a, menu;
+    };
+    // The owner (first argument 0) gets 37; a visitor 40, none for a slot shown only; empty none.
+    for (const Case c :
+         {Case{"owner", {0x1500, 2, 500}, 0, 37}, Case{"owner, shown only", {0x1500, 1, 0}, 0, 37},
+          Case{"visitor, for sale", {0x1500, 2, 500}, 1, 40}, Case{"visitor, free", {0x1500, 0, 0}, 1, 40},
+          Case{"visitor, shown only", {0x1500, 1, 0}, 1, 0}, Case{"empty", {0, 0, 0}, 0, 0}}) {
+        tag_stall_put(kHouse, 2, c.slot);
+        submenu_window_state* w = stall(2, 0, c.arg_a);
+        EXPECT_EQ(tag_menu_choose_real(&menu.manager, w, &tags_->tags[0]), c.menu) << c.name;
+    }
+    // Songs: none unless owned; 50 when marked among marks, else 49.
+    const ItemTagParts saved = item_tag_parts();
+    ItemTagParts parts = saved;
+    parts.music_list_marks = [](submenu_manager*) -> uint32_t* { return g_song_marks; };
+    install_item_tag_parts(parts);
+    uint8_t* record = house_record(house_of_player(common_data.rt.player_no));
+    const uint32_t owned[2] = {1u << 12, 0};
+    std::memcpy(record + 0x2684, owned, 8);
+    submenu_window_state* w = pocket(kGridMusic, 1, 1, 0); // cell 12
+    w->kind = kSubmenuMusicList;
+    g_song_marks[0] = g_song_marks[1] = 0;
+    EXPECT_EQ(tag_menu_choose_real(&menu.manager, w, &tags_->tags[0]), 49);
+    g_song_marks[0] = 1u << 12;
+    EXPECT_EQ(tag_menu_choose_real(&menu.manager, w, &tags_->tags[0]), 50);
+    g_song_marks[0] = 1u << 3;
+    EXPECT_EQ(tag_menu_choose_real(&menu.manager, w, &tags_->tags[0]), 49);
+    tags_->tags[0].column = 2; // song 13, not owned
+    EXPECT_EQ(tag_menu_choose_real(&menu.manager, w, &tags_->tags[0]), 0);
+    install_item_tag_parts(saved);
+}
+
 } // namespace
 } // namespace orv::game_test
