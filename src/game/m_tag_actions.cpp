@@ -118,8 +118,10 @@ void tag_act_ask_throw(submenu_manager* m, submenu_window_state* w, int32_t) {
     open_question(m, w, from == 70 || from == 72 ? 71 : from == 42 ? 43 : 25);
 }
 
+// The deletion runs in the action step, which waits until no menu is open.
 void tag_act_confirm_throw(submenu_manager* m, submenu_window_state*, int32_t) {
     if (pocket_window* p = pocket_record(m)) p->action_timer = 24;
+    close_all(m);
     sound_system_se_start(1077);
 }
 
@@ -129,6 +131,7 @@ void tag_act_confirm_throw_item(submenu_manager* m, submenu_window_state*, int32
         const int32_t slot = label_cell(m);
         if (slot >= 0 && slot < kPockets) p->present_state[slot] = 1;
     }
+    close_all(m);
     sound_system_se_start(1077);
 }
 

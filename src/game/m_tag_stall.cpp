@@ -176,8 +176,6 @@ void item_tag_price_input_real(submenu_manager* m, submenu_window_state* w, item
         const int32_t price = work->stall_price;
         if (label != nullptr) tag_set_stall(w->arg_b, label->column, price != 0 ? 2 : 0, price);
         stall_close_all(m);
-        sound_system_se_start(51);
-        stall_say(m, 4);
     } else if (buttons & (kMenuDown | kMenuUp)) {
         const int32_t step = (buttons & kMenuUp) ? kSteps[digit] : -kSteps[digit];
         const int32_t wanted = work->stall_price + step;

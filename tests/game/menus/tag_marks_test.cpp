@@ -311,5 +311,34 @@ TEST_F(TagMarksTest, ASwapStepFillsEmptyLettersThatComeFirst) {
     EXPECT_EQ(tags_->storage_transfer, 0);
 }
 
+TEST_F(TagMarksTest, YesToThrowingAwayClosesTheMenusAndDeletesAfterTheTimer) {
+    struct Case {
+        bool item;
+        int32_t steps;
+    };
+    // "Yes" in menu 25 (a letter) runs 24 steps, in menu 71 (0x2523-0x2530, the sign) 12.
+    for (const Case c : {Case{false, 24}, Case{true, 12}}) {
+        make_letter(menu_letter(2), kMailStatusRead, 'L');
+        fill_pockets({{0, 0}, {0, 0}, {0x2526, 0}});
+        submenu_window_state* w = c.item ? pocket(kGridPocketItems, 2, 0, 70) : pocket(kGridLetters, 0, 1, 19);
+        tags_->tags[2] = tags_->tags[1];
+        tags_->tags[2].menu = static_cast<uint8_t>(c.item ? 71 : 25);
+        tags_->top = tags_->target = 2;
+        if (c.item)
+            tag_act_confirm_throw_item(&menu.manager, w, 0);
+        else
+            tag_act_confirm_throw(&menu.manager, w, 0);
+        EXPECT_EQ(tags_->target, -1) << c.steps; // every menu closes
+        EXPECT_EQ(pocket_->action_timer, c.steps);
+        if (c.item) EXPECT_EQ(pocket_->present_state[2], 1);
+        tags_->top = tags_->target = 0;
+        for (int i = 0; i < c.steps; ++i) item_tag_action_step_real(&menu.manager, w);
+        if (c.item)
+            EXPECT_EQ(menu_pocket(2), 0);
+        else
+            EXPECT_EQ(menu_letter(2)[kMailStatus], kMailStatusEmpty);
+    }
+}
+
 } // namespace
 } // namespace orv::game_test
