@@ -28,21 +28,11 @@
 
 namespace {
 
-item_tag* place_label_tag(submenu_manager* m) {
-    item_tag_work* work = item_tag_record(m);
-    return work != nullptr ? &work->tags[0] : nullptr;
-}
-int32_t place_label_cell(submenu_manager* m) {
-    const item_tag* t = place_label_tag(m);
-    return t != nullptr ? item_tag_cell_index(t) : 0;
-}
-void place_close_all(submenu_manager* m) { item_tag_close_to(m, 0, 0); }
-
 // The action's label cell is one of the marked pocket slots.
 uint16_t marked_batch(submenu_manager* m) {
     const pocket_window* p = pocket_record(m);
     if (p == nullptr || p->item_marks == 0) return 0;
-    return ((p->item_marks >> place_label_cell(m)) & 1) != 0 ? p->item_marks : 0;
+    return ((p->item_marks >> tag_label_cell(m)) & 1) != 0 ? p->item_marks : 0;
 }
 
 void clear_item_marks(submenu_manager* m) {
@@ -115,11 +105,11 @@ void drop_outdoors(submenu_manager* m, submenu_window_state* w) {
             item_tag_warn(m, w, refused > 0 ? 24 : 11);
             return;
         }
-        place_close_all(m);
+        tag_close_all(m);
         item_tag_finish(m, w, 0);
         return;
     }
-    const int32_t slot = place_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     if (item == 0x251E && field_is_special_area()) {
         item_tag_warn(m, w, 21);
@@ -139,7 +129,7 @@ void drop_outdoors(submenu_manager* m, submenu_window_state* w) {
         return;
     }
     leave_slot(w, slot);
-    place_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 0);
 }
 
@@ -161,7 +151,7 @@ bool room_unit_free(int32_t item) { return item == 0 || item == 0xFFFF; }
 void drop_indoors(submenu_manager* m, submenu_window_state* w) {
     PlayState* play = submenu_play(m);
     const TagGroundNeighbours& n = tag_ground_neighbours();
-    const int32_t slot = place_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = n.item_room_form(menu_pocket(slot));
     if (item_code_furniture(item)) {
         if (tag_shop_item_refused_here(item)) {
@@ -191,7 +181,7 @@ void drop_indoors(submenu_manager* m, submenu_window_state* w) {
             item_tag_warn(m, w, 11);
             return;
         }
-        place_close_all(m);
+        tag_close_all(m);
         house_mark_visit();
         item_tag_finish(m, w, 0);
         return;
@@ -207,7 +197,7 @@ void drop_indoors(submenu_manager* m, submenu_window_state* w) {
         }
     }
     leave_slot(w, slot);
-    place_close_all(m);
+    tag_close_all(m);
     house_mark_visit();
     item_tag_finish(m, w, 0);
 }
@@ -236,14 +226,14 @@ void tag_act_drop_all(submenu_manager* m, submenu_window_state* w, int32_t) {
 }
 
 void tag_act_plant(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = place_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     pocket_window* p = pocket_record(m);
     if (shovel_equipped() && p != nullptr && p->dig_possible) {
         tag_activity_counts(item, false);
         player_lib_defer_bury(&p->plant_request, item, 0);
         leave_slot(w, slot);
-        place_close_all(m);
+        tag_close_all(m);
         item_tag_finish(m, w, 1);
         return;
     }
@@ -257,12 +247,12 @@ void tag_act_plant(submenu_manager* m, submenu_window_state* w, int32_t) {
     tag_activity_counts(item, false);
     leave_slot(w, slot);
     sound_source_se_start(42, &at);
-    place_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 0);
 }
 
 void tag_act_bury(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = place_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     tag_activity_counts(item, true);
     if (tag_shop_item_refused_here(item)) {
@@ -273,7 +263,7 @@ void tag_act_bury(submenu_manager* m, submenu_window_state* w, int32_t) {
     Vec3f at = p != nullptr ? p->plant_request : Vec3f{};
     player_lib_defer_bury(&at, item, 0);
     leave_slot(w, slot);
-    place_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
 
@@ -283,11 +273,11 @@ namespace {
 void put_surface(submenu_manager* m, submenu_window_state* w, bool wall) {
     const TagGroundNeighbours& n = tag_ground_neighbours();
     if (!n.room_surface_present()) return;
-    const int32_t slot = place_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     const uint16_t old = wall ? n.room_wall_swap(item) : n.room_floor_swap(item);
     menu_pocket_write(slot, old, 0);
-    place_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 0);
 }
 
@@ -302,7 +292,7 @@ void tag_act_paste_design(submenu_manager* m, submenu_window_state* w, int32_t e
     item_tag_work* work = item_tag_record(m);
     // The entry chosen in menu 58: 2 the walls, 3 the floor.
     const bool wall = work == nullptr || below < 0 || work->tags[below].row != 3;
-    const int32_t design = submenu_design_byte(m, place_label_cell(m));
+    const int32_t design = submenu_design_byte(m, tag_label_cell(m));
     const bool shows_design = wall ? room_wall_is_design() : room_floor_is_design();
     const int32_t slot = shows_design ? -1 : menu_free_pocket();
     if (!shows_design && slot < 0) {
@@ -312,7 +302,7 @@ void tag_act_paste_design(submenu_manager* m, submenu_window_state* w, int32_t e
     const uint16_t old = wall ? n.room_wall_design(design, entry) : n.room_floor_design(design, entry);
     if (slot >= 0) menu_pocket_write(slot, old, 0);
     if (pocket_window* p = pocket_record(m)) p->design_flag = 1;
-    place_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 0);
 }
 

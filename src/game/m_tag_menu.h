@@ -26,6 +26,13 @@ int32_t tag_choose_wallet(submenu_manager* manager, submenu_window_state* window
 int32_t tag_choose_design(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 int32_t tag_open_design_window(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 
+// What the actions share: the label tag, the top tag (whose entry was chosen), the label's cell,
+// and closing every menu (how an action ends).
+item_tag* tag_label(submenu_manager* manager);
+item_tag* tag_top(submenu_manager* manager);
+int32_t tag_label_cell(submenu_manager* manager);
+void tag_close_all(submenu_manager* manager);
+
 // Action procedures (window state, entry).
 using tag_action_proc = void (*)(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_grab(submenu_manager* manager, submenu_window_state* window, int32_t entry);

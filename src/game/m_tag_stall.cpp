@@ -38,22 +38,8 @@ uint8_t* music_words() {
     return record != nullptr ? record + kHouseMusicSet : nullptr;
 }
 
-item_tag* stall_label_tag(submenu_manager* m) {
-    item_tag_work* work = item_tag_record(m);
-    return work != nullptr ? &work->tags[0] : nullptr;
-}
-item_tag* stall_top_tag(submenu_manager* m) {
-    item_tag_work* work = item_tag_record(m);
-    return work != nullptr && work->top >= 0 && work->top < 4 ? &work->tags[work->top] : nullptr;
-}
-int32_t stall_label_cell(submenu_manager* m) {
-    const item_tag* t = stall_label_tag(m);
-    return t != nullptr ? item_tag_cell_index(t) : 0;
-}
-void stall_close_all(submenu_manager* m) { item_tag_close_to(m, 0, 0); }
-
 void stall_say(submenu_manager* m, int32_t message) {
-    tag_stall_neighbours().figure_stall_say(m, message, stall_label_tag(m));
+    tag_stall_neighbours().figure_stall_say(m, message, tag_label(m));
 }
 
 } // namespace
@@ -120,10 +106,10 @@ namespace {
 
 // Give away (state 0) or display (state 1) the stall slot under the label, price 0.
 void stall_offer(submenu_manager* m, submenu_window_state* w, int32_t state) {
-    const item_tag* t = stall_label_tag(m);
+    const item_tag* t = tag_label(m);
     if (t == nullptr) return;
     tag_set_stall(w->arg_b, t->column, state, 0);
-    stall_close_all(m);
+    tag_close_all(m);
     sound_system_se_start(51);
     stall_say(m, 4);
 }
@@ -152,12 +138,12 @@ void tag_act_display(submenu_manager* m, submenu_window_state* w, int32_t) { sta
 
 void tag_act_set_price(submenu_manager* m, submenu_window_state* w, int32_t) {
     item_tag_work* work = item_tag_record(m);
-    const item_tag* t = stall_label_tag(m);
-    item_tag* top = stall_top_tag(m);
+    const item_tag* t = tag_label(m);
+    item_tag* top = tag_top(m);
     if (work == nullptr || t == nullptr || top == nullptr) return;
     work->stall_price = tag_stall_get(w->arg_b, t->column).price;
     item_tag_open_next(m, w, top, 39);
-    if (item_tag* price = stall_top_tag(m); price != nullptr && price->menu == 39) price->column = 0;
+    if (item_tag* price = tag_top(m); price != nullptr && price->menu == 39) price->column = 0;
     sound_system_se_start(51);
 }
 
@@ -172,10 +158,10 @@ void item_tag_price_input_real(submenu_manager* m, submenu_window_state* w, item
         item_tag_close_to(m, below >= 0 ? work->tags[below].menu : 0, 1);
         sound_system_se_start(4099);
     } else if (buttons & kPadA) {
-        const item_tag* label = stall_label_tag(m);
+        const item_tag* label = tag_label(m);
         const int32_t price = work->stall_price;
         if (label != nullptr) tag_set_stall(w->arg_b, label->column, price != 0 ? 2 : 0, price);
-        stall_close_all(m);
+        tag_close_all(m);
     } else if (buttons & (kMenuDown | kMenuUp)) {
         const int32_t step = (buttons & kMenuUp) ? kSteps[digit] : -kSteps[digit];
         const int32_t wanted = work->stall_price + step;
@@ -198,21 +184,21 @@ int32_t tag_wallet_step_of(int32_t change) {
 }
 
 void tag_act_take_from_stall(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const item_tag* t = stall_label_tag(m);
+    const item_tag* t = tag_label(m);
     if (t == nullptr) return;
     const int32_t house = w->arg_b;
     const tag_stall_slot slot = tag_stall_get(house, t->column);
     const int32_t free = free_plain_slot();
     if (free < 0) {
         stall_say(m, 6);
-        stall_close_all(m);
+        tag_close_all(m);
         sound_system_se_start(4099);
         return;
     }
     const int32_t wallet = menu_wallet();
     if (wallet + pocket_money() < slot.price) {
         stall_say(m, 7);
-        stall_close_all(m);
+        tag_close_all(m);
         sound_system_se_start(4099);
         return;
     }
@@ -226,7 +212,7 @@ void tag_act_take_from_stall(submenu_manager* m, submenu_window_state* w, int32_
     menu_set_wallet(remaining);
     menu_pocket_write(free, slot.item, 0);
     stall_say(m, 8);
-    stall_close_all(m);
+    tag_close_all(m);
     if (uint8_t* record = house_record(house)) {
         const int32_t takings = tag_stall_takings(house) + slot.price;
         std::memcpy(record + kHouseStallTakings, &takings, 4);
@@ -250,7 +236,7 @@ void tag_act_take_from_stall(submenu_manager* m, submenu_window_state* w, int32_
 }
 
 void tag_act_put_away(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = stall_label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     m->handover_list[0] = {item, static_cast<uint8_t>(slot), 0};
     m->handover_count = 1;
@@ -266,7 +252,7 @@ void tag_act_put_away(submenu_manager* m, submenu_window_state* w, int32_t) {
     } else if (w->arg_a != 11) {
         menu_pocket_write(slot, 0, 0);
     }
-    stall_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
 
@@ -275,7 +261,7 @@ void tag_act_take_out(submenu_manager* m, submenu_window_state* w, int32_t) {
         item_tag_warn(m, w, 16);
         return;
     }
-    const int32_t cell = stall_label_cell(m);
+    const int32_t cell = tag_label_cell(m);
     uint32_t* marks = item_tag_parts().music_list_marks(m);
     const bool batch = marks != nullptr && (marks[0] | marks[1]) != 0 && ((marks[cell >> 5] >> (cell & 31)) & 1) != 0;
     auto take = [](int32_t song) {
@@ -295,7 +281,7 @@ void tag_act_take_out(submenu_manager* m, submenu_window_state* w, int32_t) {
     } else {
         take(cell);
     }
-    stall_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
 
@@ -304,6 +290,6 @@ void tag_act_order(submenu_manager* m, submenu_window_state* w, int32_t) {
     if (c == nullptr) return;
     catalogue_choose(m, c);
     m->handover_count = 1;
-    stall_close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
