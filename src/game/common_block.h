@@ -231,6 +231,8 @@ struct CommonRuntime {
     uint8_t codes_redeemed;
     uint8_t shop_order_byte;
     uint8_t extension_counter;
+    // Allows sub-class-15 items to be marked for sale.
+    uint8_t sale_unlock;
 };
 
 struct CommonBlock {

@@ -12,6 +12,8 @@
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
 #include "game/m_item_tag.h"
+#include "game/m_tag_ground.h"
+#include "game/m_tag_stall.h"
 
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -50,6 +52,8 @@ void game_tables_install(void) {
     install_tovarin_services(eight_bit_console_services());
     install_menu_runtime(menu_runtime_program_table());
     install_item_tag_parts(item_tag_parts_program_table());
+    install_tag_ground_neighbours(tag_ground_program_table());
+    install_tag_stall_neighbours(tag_stall_program_table());
     player_neighbours = player_neighbours_program_table();
     player_act_neighbours = player_act_neighbours_program_table();
     player_tool_neighbours = player_tool_neighbours_program_table();
@@ -76,6 +80,8 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"TovarinServices", &tovarin_services(), sizeof(TovarinServices)},
         {"MenuRuntime", &menu_runtime(), sizeof(MenuRuntime)},
         {"ItemTagParts", &item_tag_parts(), sizeof(ItemTagParts)},
+        {"TagGroundNeighbours", &tag_ground_neighbours(), sizeof(TagGroundNeighbours)},
+        {"TagStallNeighbours", &tag_stall_neighbours(), sizeof(TagStallNeighbours)},
         {"PlayerNeighbours", &player_neighbours, sizeof(PlayerNeighbours)},
         {"PlayerActNeighbours", &player_act_neighbours, sizeof(PlayerActNeighbours)},
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},

@@ -21,6 +21,8 @@ struct PlayerActNeighbours;
 struct PlayerToolNeighbours;
 struct ItemTagParts;
 struct MessageServices;
+struct TagGroundNeighbours;
+struct TagStallNeighbours;
 void later_asset_slots(AssetServices& s);
 void later_control_slots(ControlServices& s);
 void later_menu_slots(MenuServices& s);
@@ -30,6 +32,8 @@ void later_player_act_slots(PlayerActNeighbours& n);
 void later_player_tool_slots(PlayerToolNeighbours& n);
 void later_item_tag_slots(ItemTagParts& s);
 void later_message_slots(MessageServices& s);
+void later_tag_ground_slots(TagGroundNeighbours& s);
+void later_tag_stall_slots(TagStallNeighbours& s);
 
 // Pad manager and rumble.
 void padmgr_init(void);

@@ -5,6 +5,8 @@
 #include "game/later_parts_registry.h"
 #include "game/m_item_tag.h"
 #include "game/m_submenu_ovl.h"
+#include "game/m_tag_ground.h"
+#include "game/m_tag_stall.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/svc_menus.h"
@@ -51,38 +53,62 @@ namespace later {
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
-int32_t item_tag_compose_label(submenu_manager*, item_tag*, const uint8_t*, uint16_t, uint32_t) {
+// The room's services (subsystem 23) are not built: goods stay in the pockets, and without the
+// room surface service the wall and floor stay as they are.
+int32_t room_floor_place(PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t) {
+    LATER_REACHED();
+    return -1;
+}
+int32_t furniture_take_goods(PlayState*, uint16_t, int32_t, int32_t, const Vec3f*) {
     LATER_REACHED();
     return 0;
 }
-void item_tag_mark(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
-void item_tag_mark_op(submenu_manager*, int32_t, int32_t, int32_t) { LATER_REACHED(); }
-int32_t item_tag_action_step(submenu_manager*, submenu_window_state*) {
+int32_t room_surface_present() {
     LATER_REACHED();
     return 0;
 }
-void item_tag_price_input(submenu_manager*, submenu_window_state*, item_tag*) { LATER_REACHED(); }
-// Without the drop test the item stays where it was: the hand puts it back.
-void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state*, uint16_t, int32_t) {
+uint16_t room_wall_swap(uint16_t) {
     LATER_REACHED();
-    item_tag_work* work = item_tag_record(manager);
-    if (work != nullptr) item_tag_hand_return(manager, &work->tags[0]);
+    return 0;
+}
+uint16_t room_floor_swap(uint16_t) {
+    LATER_REACHED();
+    return 0;
+}
+uint16_t room_wall_design(int32_t, int32_t) {
+    LATER_REACHED();
+    return 0;
+}
+uint16_t room_floor_design(int32_t, int32_t) {
+    LATER_REACHED();
+    return 0;
+}
+// The indoor forms of pocket items are town data not built yet: an item keeps its code.
+uint16_t item_room_form(uint16_t item) {
+    LATER_REACHED();
+    return item;
 }
 
 } // namespace later
+
+void later_tag_ground_slots(TagGroundNeighbours& s) {
+    LATER_SLOT(s, 23, room_floor_place);
+    LATER_SLOT(s, 23, furniture_take_goods);
+    LATER_SLOT(s, 23, room_surface_present);
+    LATER_SLOT(s, 23, room_wall_swap);
+    LATER_SLOT(s, 23, room_floor_swap);
+    LATER_SLOT(s, 23, room_wall_design);
+    LATER_SLOT(s, 23, room_floor_design);
+    LATER_SLOT(s, 14, item_room_form);
+}
+
+void later_tag_stall_slots(TagStallNeighbours&) {}
 
 void later_menu_slots(MenuServices& s) {
     LATER_SLOT(s, 17, sound_position_from_listener);
     LATER_SLOT(s, 17, menu_saved_slots_reset);
 }
 
-void later_item_tag_slots(ItemTagParts& s) {
-    LATER_SLOT(s, 17, item_tag_compose_label);
-    LATER_SLOT(s, 17, item_tag_mark);
-    LATER_SLOT(s, 17, item_tag_mark_op);
-    LATER_SLOT(s, 17, item_tag_action_step);
-    LATER_SLOT(s, 17, item_tag_price_input);
-    LATER_SLOT(s, 17, item_tag_use_on_ground);
-}
+void later_item_tag_slots(ItemTagParts& s) {}
 
 void later_menu_runtime_slots(MenuRuntime& s) {}

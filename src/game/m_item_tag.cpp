@@ -1,7 +1,11 @@
 #include "game/m_item_tag.h"
 #include "game/m_design_window.h"
 #include "game/m_link_window.h"
+#include "game/m_mailbox_window.h"
 #include "game/m_tag_menu.h"
+#include "game/m_tag_label.h"
+#include "game/m_tag_marks.h"
+#include "game/m_tag_stall.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -41,27 +45,6 @@ bool pocket_mode(submenu_manager* m, const submenu_window_state* w, int32_t mode
     return w != nullptr && w->kind == kSubmenuPocket && w->arg_a == mode && pocket_record(m) != nullptr;
 }
 
-// Sizes a one-line label (shape 0) for a text width and hangs it right or mirrored.
-void size_one_line(item_tag* t, float width) {
-    const float u = (width - 21.0f) / 84.0f, v = u;
-    t->width_units = u;
-    t->height_units = v;
-    t->scale_x = (1.0f - 0.2973f) * u + 0.2973f;
-    t->scale_y = (1.0f - 0.8125f) * v + 0.8125f;
-    t->inner_scale_x = t->inner_scale_y = 1.0f;
-    t->frame_scale = 0.875f;
-    t->text_x = u * 4.375f + 8.75f + t->scale_x * -64.75f;
-    t->body_x = u * -7.0f - 3.5f - t->scale_x * -64.75f;
-    t->text_y = v * -2.625f - 4.375f + t->scale_y * 14.0f;
-    t->body_y = v * 3.5f - 3.5f - t->scale_y * 14.0f;
-    if (t->x + t->body_x + 64.75f * t->scale_x <= 146.0f) {
-        t->label_side = 1;
-    } else {
-        t->body_x = -t->body_x;
-        t->label_side = 2;
-    }
-}
-
 void label_offset(int32_t grid, float* x, float* y) {
     switch (grid) {
     case kGridStorageTabs:
@@ -74,23 +57,6 @@ void label_offset(int32_t grid, float* x, float* y) {
     case kGridLinkSingle: *x -= 2.0f, *y -= 5.0f; break;
     default: break;
     }
-}
-
-// The plain item's one line: "Present" when wrapped, the design name of a design umbrella, else
-// the item's name.
-void compose_plain(item_tag* t, uint16_t item, uint32_t condition) {
-    static const uint8_t kPresent[7] = {'P', 'r', 'e', 's', 'e', 'n', 't'};
-    const uint8_t* record = player_current();
-    if (condition == 1) {
-        std::memcpy(t->line1, kPresent, sizeof kPresent);
-    } else if (item >= 0x2224 && item <= 0x222B && record != nullptr) {
-        std::memcpy(t->line1, record + kPrDesigns + kDesignBytes * (item - 0x2224), 16);
-    } else {
-        item_name_get(t->line1, item);
-    }
-    const float width =
-        static_cast<float>(font_text_width_codes(t->line1, mMsg_trimmed_length(t->line1, kTagLineChars), 1));
-    size_one_line(t, width * 0.875f);
 }
 
 void label_grow(item_tag* label) {
@@ -108,6 +74,22 @@ ItemTagParts item_tag_parts_program_table(void) {
     s.link_window_take_design = [](submenu_manager* m, int32_t, int32_t cell, uint16_t code) {
         link_window_take_design(m, code, static_cast<uint16_t>(kOwnDesignCode + cell));
     };
+    s.music_list_marks = [](submenu_manager* m) -> uint32_t* {
+        music_list_record* r = music_list_window_record(m);
+        return r != nullptr ? r->marked : nullptr;
+    };
+    s.mailbox_marks = [](submenu_manager* m) -> uint16_t* {
+        mailbox_record* r = mailbox_window_record(m);
+        return r != nullptr ? &r->marked_slots : nullptr;
+    };
+    s.link_window_design = [](submenu_manager* m, int32_t cell) -> const uint8_t* {
+        return link_window_design(m, cell);
+    };
+    s.item_tag_price_input = item_tag_price_input_real;
+    s.item_tag_compose_label = item_tag_compose_label_real;
+    s.item_tag_mark = item_tag_mark_real;
+    s.item_tag_mark_op = item_tag_mark_op_real;
+    s.item_tag_action_step = item_tag_action_step_real;
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
         return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
     };
@@ -245,10 +227,12 @@ int32_t item_tag_open(submenu_manager* m, int32_t grid, int32_t menu, int32_t ce
     t->x = x;
     t->y = y;
     // Menus hang beside the tag below them, or from the cell while the label is hidden.
-    const item_tag& below = work->tags[index - 1];
-    t->label_side = index == 1 && work->tags[0].label_side == 0 ? 1 : 0;
-    t->body_x = index == 1 && below.label_side != 0 ? below.body_x + 61.25f : 61.25f;
-    t->body_y = -64.75f;
+    if (index == 1 && work->tags[0].label_side == 0)
+        item_tag_place_at_cell(t);
+    else if (index == 1)
+        item_tag_place_beside_label(t, &work->tags[0]);
+    else
+        item_tag_place_beside_menu(t);
     return index;
 }
 
@@ -351,6 +335,10 @@ void item_tag_refresh_label(submenu_manager* m) {
     case kGridMailbox:
     case kGridStorageLetters: letter = item_tag_cell_letter(m, t->grid, cell, 0); break;
     case kGridTool: item = menu_tool(); break;
+    case kGridStall:
+        if (const submenu_window_state* stall = submenu_window(m, kSubmenuStall))
+            item = tag_stall_get(stall->arg_b, t->column).item;
+        break;
     case kGridCollection:
         if (const pocket_window* p = pocket_record(m))
             item = p->collection_item != nullptr ? p->collection_item(cell, p->page_front) : 0;
@@ -360,7 +348,7 @@ void item_tag_refresh_label(submenu_manager* m) {
     const bool has_letter = letter != nullptr && letter[kMailStatus] != kMailStatusEmpty;
     bool visible;
     if (item != 0 && !(t->grid == kGridPocketItems && (condition & 2) != 0)) {
-        compose_plain(t, item, condition);
+        item_tag_plain_label(t, item, condition);
         visible = true;
     } else if (item != 0 || has_letter || t->grid == kGridCatalogueTabs || t->grid == kGridStorageTabs ||
                t->grid == kGridDesignTabs || t->grid == kGridDesigns || t->grid == kGridStoredDesigns ||
@@ -493,6 +481,10 @@ int32_t item_tag_step(submenu_manager* m, submenu_window_state* w) {
     if (work->top == 0 && pocket != nullptr && pocket->action_timer > 0)
         return item_tag_parts().item_tag_action_step(m, w);
     if (!item_tag_label_delay_step(m)) label_grow(&work->tags[0]);
+    // The windows whose batch moves run first: their normal input waits until they end.
+    if (w->kind == kSubmenuMailbox && item_tag_mailbox_move_step(m)) return 0;
+    if (w->kind == kSubmenuLetterStorage && item_tag_letter_swap_step(m)) return 0;
+    if (w->kind == kSubmenuDesignStorage && item_tag_design_swap_step(m)) return 0;
     item_tag_cell_input(m, w, &work->tags[0]);
     return 0;
 }

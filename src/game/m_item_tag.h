@@ -70,6 +70,24 @@ struct item_tag_flying_letter {
     float x, y;
 };
 
+// A letter swap between the pocket letters and the letter storage page: the pair in flight.
+struct item_tag_letter_swap {
+    int32_t state;          // 0 none, 1 a pair in flight
+    int32_t from[2], to[2]; // [0] pocket side, [1] storage side: source and target cells
+    int32_t to_side[2];     // the side of each target (0 pockets, 1 storage)
+    float from_x[2], from_y[2], to_x[2], to_y[2];
+    float progress;
+};
+// A design swap between the player's designs and the design storage page.
+struct item_tag_design_swap {
+    int32_t state;     // 0 none, 1 next pair, 2 in flight
+    uint32_t marks[2]; // player designs (8), stored designs (12)
+    int32_t cell[2];
+    float x[2], y[2];
+    float from_x[2], from_y[2], to_x[2], to_y[2];
+    float progress;
+};
+
 // Bits of tag_flags.
 enum : uint16_t {
     kTagCloseAll = 0x1,
@@ -98,6 +116,19 @@ struct item_tag_work {
     int32_t hover_grid, hover_cell, hover_column, hover_row;
     int32_t hover_entry;
     float money_fraction;
+    // The price the price entry edits (menu 39).
+    int32_t stall_price;
+    // The pocket's action step's own accumulator.
+    float action_fraction;
+    // The letters and designs in flight of a swap.
+    item_tag_letter_swap letter_swap;
+    item_tag_design_swap design_swap;
+    // The mailbox's move state (1 marked letters go at the timer's end, 2 moving all) with its step
+    // counter; the letter storage page's marks and transfer state (1 marked letters go, 2 swap).
+    int32_t mailbox_move;
+    float move_fraction;
+    uint32_t storage_marks;
+    int32_t storage_transfer;
 };
 
 // A menu entry: its 16-character label and its action.
@@ -131,8 +162,12 @@ struct ItemTagParts {
     void (*link_window_take_design)(submenu_manager* manager, int32_t grid, int32_t cell, uint16_t code);
     // Whether the design of a design cell is in the hand.
     int32_t (*design_window_is_held)(submenu_manager* manager, int32_t grid, int32_t cell);
-    // A held item given to the player that needs the ground in front (drop, plant, bury).
-    void (*item_tag_use_on_ground)(submenu_manager* manager, submenu_window_state* window, uint16_t item, int32_t swap);
+    // The marks of the windows whose records live elsewhere: the music list's songs (two words)
+    // and the mailbox's letters; null while the window is not there.
+    uint32_t* (*music_list_marks)(submenu_manager* manager);
+    uint16_t* (*mailbox_marks)(submenu_manager* manager);
+    // The 16-character name of a design the link window received.
+    const uint8_t* (*link_window_design)(submenu_manager* manager, int32_t cell);
 };
 ItemTagParts& item_tag_parts(void);
 ItemTagParts item_tag_parts_program_table(void);
@@ -206,6 +241,8 @@ void item_tag_put_start(submenu_manager* manager, item_tag* tag);
 void item_tag_hand_return(submenu_manager* manager, item_tag* tag);
 // A design cell's design into the hand (its slot drawn empty meanwhile).
 void item_tag_grab_design_real(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
+// A held item handed to the player that needs the ground in front (drop, plant, bury).
+void item_tag_use_on_ground(submenu_manager* manager, submenu_window_state* window, uint16_t item, int32_t swap);
 int32_t item_tag_take_money(submenu_manager* manager, submenu_window_state* window, uint16_t money);
 void item_tag_clear_marks(submenu_manager* manager, submenu_window_state* window);
 int32_t item_attachable_to_letter(uint16_t item, uint32_t condition);

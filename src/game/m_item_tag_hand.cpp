@@ -12,6 +12,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
+#include "game/m_tag_marks.h"
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
@@ -62,6 +63,7 @@ int32_t item_attachable_to_letter(uint16_t item, uint32_t condition) {
 void item_tag_clear_marks(submenu_manager* m, submenu_window_state* w) {
     if (pocket_window* p = pocket_record(m)) p->item_marks = p->letter_marks = 0;
     if (w != nullptr && w->kind == kSubmenuDesignStorage) design_storage_clear_marked();
+    item_tag_clear_window_marks(m, w);
 }
 
 void item_tag_grab(submenu_manager* m, submenu_window_state* w, item_tag* t, int32_t from_button) {
@@ -335,7 +337,7 @@ void item_tag_use_hand_item(submenu_manager* m, submenu_window_state* w) {
     } else if (item >= 0x2244 && item <= 0x224B) {
         player_lib_defer_show_item_kind(swap, player_lib_balloon_index(m_player_tool_of_item(item)));
     } else {
-        item_tag_parts().item_tag_use_on_ground(m, w, item, swap);
+        item_tag_use_on_ground(m, w, item, swap);
         return;
     }
     hand->held_item = 0;

@@ -31,6 +31,12 @@ const item_tag_letter_view* item_tag_letter_state_real(submenu_manager* m) {
                                       hand->hand_anim == kHandCloseAgain)
                       ? 1
                       : 0;
+    // The marks of the letters the window shows: the mailbox's or the storage page's.
+    if (m != nullptr && m->current_kind == kSubmenuMailbox) {
+        if (const uint16_t* marks = item_tag_parts().mailbox_marks(m)) view.selection_mask = *marks;
+    } else if (const item_tag_work* work = item_tag_record(m)) {
+        view.selection_mask = work->storage_marks;
+    }
     return &view;
 }
 

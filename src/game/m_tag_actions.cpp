@@ -11,6 +11,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
+#include "game/m_tag_ground.h"
 #include "game/menu_player.h"
 #include "game/menu_runtime.h"
 #include "game/m_room_rating.h"
@@ -20,28 +21,27 @@
 
 #include <cstring>
 
-namespace {
-
-item_tag* label_tag(submenu_manager* m) {
+item_tag* tag_label(submenu_manager* m) {
     item_tag_work* work = item_tag_record(m);
     return work != nullptr ? &work->tags[0] : nullptr;
 }
 
-// The tag whose entry was chosen: the top one.
-item_tag* top_tag(submenu_manager* m) {
+item_tag* tag_top(submenu_manager* m) {
     item_tag_work* work = item_tag_record(m);
     return work != nullptr && work->top >= 0 && work->top < 4 ? &work->tags[work->top] : nullptr;
 }
 
-int32_t label_cell(submenu_manager* m) {
-    const item_tag* t = label_tag(m);
+int32_t tag_label_cell(submenu_manager* m) {
+    const item_tag* t = tag_label(m);
     return t != nullptr ? item_tag_cell_index(t) : 0;
 }
 
-void close_all(submenu_manager* m) { item_tag_close_to(m, 0, 0); }
+void tag_close_all(submenu_manager* m) { item_tag_close_to(m, 0, 0); }
+
+namespace {
 
 void open_question(submenu_manager* m, submenu_window_state* w, int32_t menu) {
-    if (item_tag* t = top_tag(m)) item_tag_open_next(m, w, t, menu);
+    if (item_tag* t = tag_top(m)) item_tag_open_next(m, w, t, menu);
     sound_system_se_start(51);
 }
 
@@ -49,7 +49,7 @@ void open_question(submenu_manager* m, submenu_window_state* w, int32_t menu) {
 void hand_over(submenu_manager* m, submenu_window_state* w, uint16_t item, int32_t slot) {
     m->handover_list[0] = {item, static_cast<uint8_t>(slot), 0};
     m->handover_count = 1;
-    close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
 
@@ -61,14 +61,14 @@ bool own_house_room() {
 } // namespace
 
 void tag_act_grab(submenu_manager* m, submenu_window_state* w, int32_t) {
-    if (item_tag* t = label_tag(m)) item_tag_grab(m, w, t, 1);
+    if (item_tag* t = tag_label(m)) item_tag_grab(m, w, t, 1);
 }
 
 void tag_act_remove_umbrella(submenu_manager* m, submenu_window_state* w, int32_t entry) { tag_act_grab(m, w, entry); }
 
 void tag_act_grab_one(submenu_manager* m, submenu_window_state* w, int32_t) {
     hand_window* hand = hand_record(m);
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t code = menu_pocket(slot);
     uint16_t piece = 0, rest = 0;
     if (code > 0x2D28 && code <= 0x2D2C) {
@@ -91,7 +91,7 @@ void tag_act_grab_one(submenu_manager* m, submenu_window_state* w, int32_t) {
     hand->source_page = 0;
     hand->hand_anim_request = kHandClose;
     item_tag_clear_marks(m, w);
-    close_all(m);
+    tag_close_all(m);
     item_tag_refresh_label(m);
     sound_system_se_start(51);
 }
@@ -112,22 +112,25 @@ void tag_act_take_money(submenu_manager* m, submenu_window_state* w, int32_t ent
 }
 
 void tag_act_ask_throw(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const item_tag* t = top_tag(m);
+    const item_tag* t = tag_top(m);
     const int32_t from = t != nullptr ? t->menu : 0;
     open_question(m, w, from == 70 || from == 72 ? 71 : from == 42 ? 43 : 25);
 }
 
+// The deletion runs in the action step, which waits until no menu is open.
 void tag_act_confirm_throw(submenu_manager* m, submenu_window_state*, int32_t) {
     if (pocket_window* p = pocket_record(m)) p->action_timer = 24;
+    tag_close_all(m);
     sound_system_se_start(1077);
 }
 
 void tag_act_confirm_throw_item(submenu_manager* m, submenu_window_state*, int32_t) {
     if (pocket_window* p = pocket_record(m)) {
         p->action_timer = 12;
-        const int32_t slot = label_cell(m);
+        const int32_t slot = tag_label_cell(m);
         if (slot >= 0 && slot < kPockets) p->present_state[slot] = 1;
     }
+    tag_close_all(m);
     sound_system_se_start(1077);
 }
 
@@ -140,7 +143,7 @@ void tag_act_ask_drop_design(submenu_manager* m, submenu_window_state* w, int32_
 void tag_act_design_on_room(submenu_manager* m, submenu_window_state* w, int32_t) { open_question(m, w, 61); }
 
 void tag_act_pick_design(submenu_manager* m, submenu_window_state* w, int32_t) {
-    hand_over(m, w, 0xFFFF, label_cell(m));
+    hand_over(m, w, 0xFFFF, tag_label_cell(m));
 }
 
 void tag_act_design_clothes(submenu_manager* m, submenu_window_state* w, int32_t) {
@@ -154,9 +157,9 @@ void tag_act_design_clothes(submenu_manager* m, submenu_window_state* w, int32_t
     hand->held_item = 0xFE20;
     hand->held_condition = 0;
     hand->source_grid = 27;
-    hand->source_cell = submenu_design_byte(m, label_cell(m));
+    hand->source_cell = submenu_design_byte(m, tag_label_cell(m));
     m->overlay->picture.request = 2;
-    close_all(m);
+    tag_close_all(m);
     sound_system_se_start(284);
 }
 
@@ -168,7 +171,7 @@ void tag_act_design_umbrella(submenu_manager* m, submenu_window_state* w, int32_
         return;
     }
     if (hand == nullptr) return;
-    const uint8_t design = submenu_design_byte(m, label_cell(m));
+    const uint8_t design = submenu_design_byte(m, tag_label_cell(m));
     hand->hand_anim_request = kHandDesignToPlayer;
     hand->held_item = static_cast<uint16_t>(0x2224 + design);
     hand->held_condition = 0;
@@ -176,12 +179,12 @@ void tag_act_design_umbrella(submenu_manager* m, submenu_window_state* w, int32_
     hand->source_cell = design;
     hand->money_timer = 14;
     m->overlay->picture.request = 1;
-    close_all(m);
+    tag_close_all(m);
     sound_system_se_start(94);
 }
 
 void tag_act_sell(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     if (menu_pocket_condition(slot) == 2) {
         item_tag_warn(m, w, 8);
         return;
@@ -192,7 +195,7 @@ void tag_act_sell(submenu_manager* m, submenu_window_state* w, int32_t) {
 void tag_act_give_unwrapped(submenu_manager* m, submenu_window_state* w, int32_t entry) { tag_act_sell(m, w, entry); }
 
 void tag_act_sell_all(submenu_manager* m, submenu_window_state* w, int32_t) {
-    if (menu_pocket_condition(label_cell(m)) == 2) {
+    if (menu_pocket_condition(tag_label_cell(m)) == 2) {
         item_tag_warn(m, w, 8);
         return;
     }
@@ -202,25 +205,25 @@ void tag_act_sell_all(submenu_manager* m, submenu_window_state* w, int32_t) {
     for (int32_t slot = 0; slot < kPockets && count < kSubmenuHandovers; slot++)
         if ((marks >> slot) & 1) m->handover_list[count++] = {menu_pocket(slot), static_cast<uint8_t>(slot), 0};
     m->handover_count = static_cast<uint8_t>(count);
-    close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 1);
 }
 
 void tag_act_open_present(submenu_manager* m, submenu_window_state*, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     player_catalog_mark(menu_pocket(slot));
     if (pocket_window* p = pocket_record(m)) {
         if (slot >= 0 && slot < kPockets) p->present_state[slot] = 5;
         p->action_timer = 48;
     }
-    close_all(m);
+    tag_close_all(m);
     sound_system_se_start(1078);
 }
 
 namespace {
 
 uint8_t* label_letter(submenu_manager* m) {
-    const item_tag* t = label_tag(m);
+    const item_tag* t = tag_label(m);
     return t != nullptr ? item_tag_cell_letter(m, t->grid, item_tag_cell_index(t), 0) : nullptr;
 }
 
@@ -228,7 +231,7 @@ uint8_t* label_letter(submenu_manager* m) {
 void open_letter_view(submenu_manager* m, submenu_window_state* w, int32_t mode, int32_t paper_slot, uint8_t* letter) {
     submenu_set_request(m, kSubmenuLetterView, mode, paper_slot, letter, 0);
     w->state = w->next_state = 2;
-    close_all(m);
+    tag_close_all(m);
     sound_system_se_start(2);
 }
 
@@ -254,7 +257,7 @@ void tag_act_write_letter(submenu_manager* m, submenu_window_state* w, int32_t) 
     for (int32_t n = 0; n < 10; n++) {
         uint8_t* letter = menu_letter(n);
         if (letter != nullptr && letter[kMailStatus] == kMailStatusEmpty) {
-            open_letter_view(m, w, 0, label_cell(m), letter);
+            open_letter_view(m, w, 0, tag_label_cell(m), letter);
             return;
         }
     }
@@ -272,14 +275,14 @@ void tag_act_take_present(submenu_manager* m, submenu_window_state* w, int32_t) 
         item_tag_warn(m, w, 1);
         return;
     }
-    const item_tag* t = label_tag(m);
+    const item_tag* t = tag_label(m);
     item_tag_hand_take(m, nullptr, &present, received ? 1u : 0u, kGridLetters, item_tag_cell_index(t), 0);
     const uint16_t none = 0;
     std::memcpy(letter + kMailPresent, &none, 2);
 }
 
 void tag_act_send(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     uint8_t* letter = menu_letter(slot);
     if (letter == nullptr) return;
     letter[kMailStatus] = kMailStatusDelivered;
@@ -291,7 +294,7 @@ void tag_act_send(submenu_manager* m, submenu_window_state* w, int32_t) {
 }
 
 void tag_act_give(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     const int32_t kind = w->arg_b == 2 ? 8 : w->arg_b == 1 ? 7 : give_kind_of(item);
     m->handover_action = static_cast<uint8_t>(kind);
@@ -300,7 +303,7 @@ void tag_act_give(submenu_manager* m, submenu_window_state* w, int32_t) {
 }
 
 void tag_act_give_item(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = w->arg_a == 4 ? w->arg_b : label_cell(m);
+    const int32_t slot = w->arg_a == 4 ? w->arg_b : tag_label_cell(m);
     if (slot < 0 || slot >= kPockets) return;
     const uint16_t item = menu_pocket(slot);
     const int32_t present = static_cast<int32_t>(menu_pocket_condition(slot) & 1);
@@ -321,7 +324,7 @@ void tag_act_give_item(submenu_manager* m, submenu_window_state* w, int32_t) {
 }
 
 void tag_act_listen(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t cell = label_cell(m);
+    const int32_t cell = tag_label_cell(m);
     hand_over(m, w, static_cast<uint16_t>(0x2A00 + cell), cell);
 }
 
@@ -365,7 +368,7 @@ void tag_act_open_bag(submenu_manager* m, submenu_window_state* w, int32_t) {
         return;
     }
     pocket_window* p = pocket_record(m);
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     uint16_t items[3];
     bag_contents(menu_pocket(slot), items);
     for (int32_t k = 0; k < 3; k++) {
@@ -376,7 +379,7 @@ void tag_act_open_bag(submenu_manager* m, submenu_window_state* w, int32_t) {
         p->present_state[slot] = 1;
         p->action_timer = 70;
     }
-    close_all(m);
+    tag_close_all(m);
     sound_system_se_start(2);
 }
 
@@ -391,7 +394,7 @@ void release_slot(const submenu_window_state* w, int32_t slot) {
 } // namespace
 
 void tag_act_release(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     if (item_code_fish(item)) {
         if (const pocket_window* p = pocket_record(m)) m->release_position = p->water_position;
@@ -417,7 +420,7 @@ void tag_act_release(submenu_manager* m, submenu_window_state* w, int32_t) {
 }
 
 void tag_act_let_go(submenu_manager* m, submenu_window_state* w, int32_t) {
-    const int32_t slot = label_cell(m);
+    const int32_t slot = tag_label_cell(m);
     const uint16_t item = menu_pocket(slot);
     release_slot(w, slot);
     player_lib_defer_show_item_kind(0, player_lib_balloon_index(m_player_tool_of_item(item)));
@@ -426,27 +429,15 @@ void tag_act_let_go(submenu_manager* m, submenu_window_state* w, int32_t) {
 
 namespace {
 
-// A furniture item into the room in front of the player: 0 when placed, else the warning (9 the
-// room is full, 10 no spot fits).
-int32_t place_furniture(submenu_manager* m, uint16_t item) {
-    PlayState* play = submenu_play(m);
-    FurniturePlacement at{};
-    const int32_t value = furniture_place_in_front(play, item, &at);
-    if (value == -1) return 9;
-    if (value < 0) return 10;
-    furniture_queue_place(play, item, value, &at);
-    return 0;
-}
-
 // The design's clothing or umbrella furniture (base + design number) dropped in the room.
 void drop_design_furniture(submenu_manager* m, submenu_window_state* w, uint16_t base) {
-    const uint16_t item = static_cast<uint16_t>(base + submenu_design_byte(m, label_cell(m)));
-    if (const int32_t warning = place_furniture(m, item)) {
+    const uint16_t item = static_cast<uint16_t>(base + submenu_design_byte(m, tag_label_cell(m)));
+    if (const int32_t warning = tag_place_furniture(submenu_play(m), item)) {
         item_tag_warn(m, w, warning);
         return;
     }
     if (pocket_window* p = pocket_record(m)) p->design_flag = 1;
-    close_all(m);
+    tag_close_all(m);
     item_tag_finish(m, w, 0);
     house_mark_visit();
 }

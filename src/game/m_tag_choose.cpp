@@ -9,6 +9,7 @@
 #include "game/m_letter_storage.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
+#include "game/m_tag_stall.h"
 #include "game/m_submenu.h"
 #include "game/mail_letter.h"
 #include "game/menu_player.h"
@@ -72,9 +73,26 @@ int32_t choose_pocket_item(submenu_manager* m, submenu_window_state* w, item_tag
     case 11: return 36;
     case 15: return 53;
     case 16: return 77;
-    // The stall (grid 6) is not built and the music list's songs (grid 16) have no actions yet: no menu.
     default: return 0;
     }
+}
+
+// The stall slot of the window's house at the cell's column: the owner's menu, or a visitor's
+// unless the item is shown only.
+int32_t choose_stall(submenu_manager*, submenu_window_state* w, item_tag* t) {
+    const tag_stall_slot slot = tag_stall_get(w->arg_b, t->column);
+    if (slot.item == 0) return 0;
+    if (w->arg_a == 0) return 37;
+    return slot.state == 1 ? 0 : 40;
+}
+
+// An owned song: the batch menu when it is marked among marks, else its own.
+int32_t choose_music(submenu_manager* m, submenu_window_state*, item_tag* t) {
+    const int32_t cell = item_tag_cell_index(t);
+    if (!tag_music_owned(cell)) return 0;
+    const uint32_t* marks = item_tag_parts().music_list_marks(m);
+    if (marks != nullptr && (marks[0] | marks[1]) != 0 && ((marks[cell >> 5] >> (cell & 31)) & 1) != 0) return 50;
+    return 49;
 }
 
 int32_t choose_tool(submenu_manager*, submenu_window_state*, item_tag*) {
@@ -282,6 +300,8 @@ int32_t tag_menu_choose_real(submenu_manager* m, submenu_window_state* w, item_t
     case kGridStorageLetters: return tag_choose_letter(m, w, t);
     case kGridWallet: return tag_choose_wallet(m, w, t);
     case kGridTool: return choose_tool(m, w, t);
+    case kGridStall: return choose_stall(m, w, t);
+    case kGridMusic: return choose_music(m, w, t);
     case kGridCollection: return no_menu_label_delay(m, w, t);
     case kGridPageTabs: return switch_pocket_page(m, w, t);
     case kGridStorageTabs: return tag_switch_storage_page(m, w, t);
@@ -298,7 +318,6 @@ int32_t tag_menu_choose_real(submenu_manager* m, submenu_window_state* w, item_t
     case kGridDesignPageName: return tag_rename_design_page(m, w, t);
     case kGridLinkOwn:
     case kGridLinkOwnSingle: return choose_link_slot(m, w, t);
-    // The stall (grid 6) is not built and the music list's songs (grid 16) have no actions yet: no menu.
     default: return 0;
     }
 }

@@ -1,4 +1,5 @@
 #include "game/m_tag_menu.h"
+#include "game/m_tag_stall.h"
 
 #include <iterator>
 
@@ -22,30 +23,28 @@ constexpr tag_action price_label() {
     return a;
 }
 
-// Entries whose actions need services not built yet (the field item, furniture, room surface and
-// signboard services, the stall, mailbox and music windows, the letter view and the player's
-// requests, and the marks' batch actions) have no procedure for now: A on them does nothing.
+// The hand-held link window's overwrite answer is not built: A on it does nothing for now.
 constexpr tag_action_proc kNotBuilt = nullptr;
 
 const tag_action kActGrab = act("Grab", tag_act_grab);
 const tag_action kActGrabAll = act("Grab All", tag_act_grab);
 const tag_action kActGrabOne = act("Grab One", tag_act_grab_one);
 const tag_action kActGrabOneShort = act("Grab", tag_act_grab_one);
-const tag_action kActDrop = act("Drop", kNotBuilt);
-const tag_action kActErect = act("Erect", kNotBuilt);
-const tag_action kActDropIn = act("Drop", kNotBuilt);
+const tag_action kActDrop = act("Drop", tag_act_drop);
+const tag_action kActErect = act("Erect", tag_act_drop);
+const tag_action kActDropIn = act("Drop", tag_act_drop_indoors);
 const tag_action kActQuit = act("Quit", tag_act_quit);
 const tag_action kActNo = act("No", tag_act_quit);
 const tag_action kActNever = act("Never mind", tag_act_quit);
-const tag_action kActBury = act("Bury", kNotBuilt);
-const tag_action kActPlant = act("Plant", kNotBuilt);
+const tag_action kActBury = act("Bury", tag_act_bury);
+const tag_action kActPlant = act("Plant", tag_act_plant);
 const tag_action kActWrite = act("Write Letter", tag_act_write_letter);
 const tag_action kActOpenBag = act("Open", tag_act_open_bag);
 const tag_action kActOpenPresent = act("Open", tag_act_open_present);
 const tag_action kActRelease = act("Release", tag_act_release);
 const tag_action kActLetGo = act("Let Go", tag_act_let_go);
-const tag_action kActWall = act("Put on Wall", kNotBuilt);
-const tag_action kActFloor = act("Spread on Floor", kNotBuilt);
+const tag_action kActWall = act("Put on Wall", tag_act_put_wallpaper);
+const tag_action kActFloor = act("Spread on Floor", tag_act_spread_carpet);
 const tag_action kActRead = act("Read", tag_act_read);
 const tag_action kActRewrite = act("Rewrite", tag_act_rewrite);
 const tag_action kActThrow = act("Throw Away", tag_act_ask_throw);
@@ -62,22 +61,22 @@ const tag_action kActGiveUnwrapped = act("Give", tag_act_give_unwrapped);
 const tag_action kActSell = act("Sell", tag_act_sell);
 const tag_action kActSellAll = act("Sell All", tag_act_sell_all);
 const tag_action kActSend = act("Send", tag_act_send);
-const tag_action kActPutAway = act("Put Away", kNotBuilt);
-const tag_action kActGivePutAway = act("Give", kNotBuilt);
-const tag_action kActGiveAway = act("Give Away", kNotBuilt);
-const tag_action kActSetPrice = act("Set Price", kNotBuilt);
-const tag_action kActDisplay = act("Display", kNotBuilt);
+const tag_action kActPutAway = act("Put Away", tag_act_put_away);
+const tag_action kActGivePutAway = act("Give", tag_act_put_away);
+const tag_action kActGiveAway = act("Give Away", tag_act_give_away);
+const tag_action kActSetPrice = act("Set Price", tag_act_set_price);
+const tag_action kActDisplay = act("Display", tag_act_display);
 const tag_action kActPrice = price_label();
 const tag_action kActBells = act("Bells", nullptr);
-const tag_action kActTakeIt = act("Take it", kNotBuilt);
-const tag_action kActOrder = act("Order", kNotBuilt);
-const tag_action kActThrowAll = act("Throw All Away", kNotBuilt);
-const tag_action kActYesLetters = act("Yes", kNotBuilt);
-const tag_action kActCopyAll = act("Copy All", kNotBuilt);
-const tag_action kActSwapLetters = act("Swap", kNotBuilt);
+const tag_action kActTakeIt = act("Take it", tag_act_take_from_stall);
+const tag_action kActOrder = act("Order", tag_act_order);
+const tag_action kActThrowAll = act("Throw All Away", tag_act_ask_throw_all);
+const tag_action kActYesLetters = act("Yes", tag_act_throw_marked);
+const tag_action kActCopyAll = act("Copy All", tag_act_copy_all);
+const tag_action kActSwapLetters = act("Swap", tag_act_swap_letters);
 const tag_action kActListen = act("Listen", tag_act_listen);
-const tag_action kActTakeOut = act("Take out", kNotBuilt);
-const tag_action kActTakeOutAll = act("Take out all", kNotBuilt);
+const tag_action kActTakeOut = act("Take out", tag_act_take_out);
+const tag_action kActTakeOutAll = act("Take out all", tag_act_take_out);
 const tag_action kActUsePick = act("Use", tag_act_pick_design);
 const tag_action kActSwapPick = act("Swap", tag_act_pick_design);
 const tag_action kActDropPick = act("Drop", tag_act_pick_design);
@@ -89,12 +88,12 @@ const tag_action kActWalls = act("Use on Walls", tag_act_design_on_room);
 const tag_action kActFloors = act("Use on Floor", tag_act_design_on_room);
 const tag_action kActDropClothes = act("Drop as Clothes", tag_act_drop_design_clothes);
 const tag_action kActDropUmbrella = act("Drop as Umbrella", tag_act_drop_design_umbrella);
-const tag_action kActBasic = act("Basic Paste", kNotBuilt);
-const tag_action kActMix = act("Mix it up", kNotBuilt);
+const tag_action kActBasic = act("Basic Paste", tag_act_paste_design);
+const tag_action kActMix = act("Mix it up", tag_act_paste_design);
 const tag_action kActRemove = act("Remove", tag_act_remove_umbrella);
-const tag_action kActDropAll = act("Drop All", kNotBuilt);
+const tag_action kActDropAll = act("Drop All", tag_act_drop_all);
 const tag_action kActFine = act("That's Fine", kNotBuilt);
-const tag_action kActSwapDesigns = act("Swap", kNotBuilt);
+const tag_action kActSwapDesigns = act("Swap", tag_act_swap_designs);
 
 #define TAG_MENU(n, ...) const tag_action* const kMenu##n[] = {__VA_ARGS__};
 TAG_MENU(1, &kActGrab, &kActDrop, &kActQuit)

@@ -26,6 +26,13 @@ int32_t tag_choose_wallet(submenu_manager* manager, submenu_window_state* window
 int32_t tag_choose_design(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 int32_t tag_open_design_window(submenu_manager* manager, submenu_window_state* window, item_tag* tag);
 
+// What the actions share: the label tag, the top tag (whose entry was chosen), the label's cell,
+// and closing every menu (how an action ends).
+item_tag* tag_label(submenu_manager* manager);
+item_tag* tag_top(submenu_manager* manager);
+int32_t tag_label_cell(submenu_manager* manager);
+void tag_close_all(submenu_manager* manager);
+
 // Action procedures (window state, entry).
 using tag_action_proc = void (*)(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_grab(submenu_manager* manager, submenu_window_state* window, int32_t entry);
@@ -60,6 +67,23 @@ void tag_act_drop_design_clothes(submenu_manager* manager, submenu_window_state*
 void tag_act_drop_design_umbrella(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_listen(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_give_unwrapped(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_drop(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_drop_indoors(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_drop_all(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_plant(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_bury(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_put_wallpaper(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_spread_carpet(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+// "Basic Paste" (entry 0) and "Mix it up" (entry 1) on the walls or floor chosen in menu 58.
+void tag_act_paste_design(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+// The activity counts of a planted (or buried) item.
+void tag_activity_counts(uint16_t item, bool bury);
+// Marks and batch actions.
+void tag_act_ask_throw_all(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_throw_marked(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_copy_all(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_swap_letters(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+void tag_act_swap_designs(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 
 // Page switches and renaming.
 int32_t tag_switch_storage_page(submenu_manager* manager, submenu_window_state* window, item_tag* tag);

@@ -6,6 +6,10 @@
 
 #include "game/game_arena.h"
 #include "game/m_design_storage.h"
+#include "game/m_design_window.h"
+#include "game/m_item_tag.h"
+#include "game/m_tag_marks.h"
+#include "game/m_tag_menu.h"
 #include "game/gfx_list.h"
 #include "game/m_font.h"
 #include "game/original_design.h"
@@ -346,6 +350,40 @@ TEST_F(DesignStorage, TabsInTheirColoursAndIcons) {
     EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(placeholder));
     EXPECT_EQ(icon[2].w1, 0xFFFFFFFFu);
     design_storage_set_graphics(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The item tags' "Swap" over marked player designs and marked stored designs: the side with more
+// marks loses its highest ones, then each pair is exchanged in turn.
+TEST_F(DesignStorage, TagSwapEvensTheMarksAndExchangesPairs) {
+    open();
+    design_window own{};
+    own.mark_bits = (1u << 0) | (1u << 2) | (1u << 5);
+    item_tag_work tags{};
+    menu.overlay.window_data[kSubmenuDesignChoice] = &own;
+    menu.overlay.window_data[kSubmenuItemTag] = &tags;
+    w->marked_slots = (1u << 1) | (1u << 3);
+    tag_act_swap_designs(&menu.manager, menu.window(kSubmenuDesignStorage), 0);
+    EXPECT_EQ(tags.design_swap.marks[0], (1u << 0) | (1u << 2));
+    EXPECT_EQ(tags.design_swap.marks[1], (1u << 1) | (1u << 3));
+    EXPECT_EQ(tags.design_swap.state, 1);
+    EXPECT_EQ(own.mark_bits, 0);
+    EXPECT_EQ(w->marked_slots, 0u);
+    for (int i = 0; i < 400 && tags.design_swap.state != 0; ++i) item_tag_design_swap_step(&menu.manager);
+    EXPECT_EQ(tags.design_swap.state, 0);
+    // Positions 0 and 2 show designs 7 and 5; stored slots 1 and 3 of drawer 0 had bytes 1 and 3.
+    EXPECT_EQ(submenu_design_record(&menu.manager, 0)[32], 1);
+    EXPECT_EQ(submenu_design_record(&menu.manager, 2)[32], 3);
+    EXPECT_EQ(submenu_design_record(&menu.manager, 5)[32], 0xA2);
+    EXPECT_EQ(design_storage_design(0, 1)[32], 0xA7);
+    EXPECT_EQ(design_storage_design(0, 3)[32], 0xA5);
+    EXPECT_FALSE(design_storage_slot_hidden(0, 1));
+    EXPECT_EQ(own.held_bits, 0);
+    menu.overlay.window_data[kSubmenuDesignChoice] = nullptr;
+    menu.overlay.window_data[kSubmenuItemTag] = nullptr;
 }
 
 } // namespace

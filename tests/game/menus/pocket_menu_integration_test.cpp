@@ -6,7 +6,7 @@
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
-#include "menu_window_fixture.h"
+#include "tag_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,47 @@ TEST_F(SubmenuPlayerTest, StartOpensThePocketsLMovesAnItemAndBGivesPlayBack) {
     player->move();
     EXPECT_EQ(manager().process_state, 0);
     EXPECT_EQ(player_lib_can_be_controlled(play()), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A on a pocket item opens its menu from the real choosers; "Drop" puts it on the unit the ground
+// search finds around the player and the pockets slide out.
+TEST_F(SubmenuPlayerTest, DropOutdoorsPlacesThroughTheFieldService) {
+    ItemTagParts parts = item_tag_parts();
+    const ItemTagParts program = item_tag_parts_program_table();
+    parts.tag_menu_choose = program.tag_menu_choose;
+    parts.tag_menu_get = program.tag_menu_get;
+    install_item_tag_parts(parts);
+    FakeGround ground;
+    FakeGround::active() = &ground;
+    ground.player = actor() != nullptr ? &actor()->actor : nullptr;
+    const TagGroundNeighbours saved = tag_ground_neighbours();
+    install_tag_ground_neighbours(ground.table());
+    common_data.rt.place_kind = 0;
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    menu_pocket_write(0, 0x1000, 0);
+    rig->frame(kPadStart);
+    ASSERT_TRUE(rig->settle());
+    ASSERT_EQ(manager().current_kind, kSubmenuPocket);
+    rig->frame(kPadA);
+    item_tag_work* work = item_tag_record(&manager());
+    ASSERT_EQ(work->top, 1);
+    EXPECT_EQ(work->tags[1].menu, 1); // "Grab", "Drop", "Quit"
+    for (int i = 0; i < 40 && work->tags[1].open_scale < 1.0f; ++i) rig->frame();
+    rig->frame(kPadDown);
+    rig->frame(kPadA);
+    ASSERT_GT(rig->run_until_idle(), 0);
+    const Vec3f& at = actor()->actor.world.pos;
+    const std::string own = "field(4096," + std::to_string(static_cast<int32_t>(std::floor(at.x / 40.0f))) + "," +
+                            std::to_string(static_cast<int32_t>(std::floor(at.z / 40.0f))) + ")";
+    EXPECT_TRUE(ground.logged(own));
+    EXPECT_EQ(menu_pocket(0), 0);
+    EXPECT_EQ(manager().menu_open, 0);
+    install_tag_ground_neighbours(saved);
+    FakeGround::active() = nullptr;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_tag_menu.h"
 #include "game/mail_letter.h"
-#include "menu_window_fixture.h"
+#include "tag_fixture.h"
 
 #include <cstring>
 #include <memory>
@@ -13,44 +13,7 @@
 namespace orv::game_test {
 namespace {
 
-class TagActionTest : public MenuWindowTest {
-protected:
-    void SetUp() override {
-        MenuWindowTest::SetUp();
-        pocket_ = std::make_unique<pocket_window>();
-        hand_ = std::make_unique<hand_window>();
-        tags_ = std::make_unique<item_tag_work>();
-        fill_pockets({});
-        for (int n = 0; n < 10; n++) {
-            std::memset(menu_letter(n), 0, kMailLetterBytes);
-            menu_letter(n)[kMailStatus] = kMailStatusEmpty;
-        }
-    }
-    void TearDown() override {
-        for (int32_t k : {kSubmenuPocket, kSubmenuItemTag, kSubmenuHand}) menu.overlay.window_data[k] = nullptr;
-        MenuWindowTest::TearDown();
-    }
-    // The pocket window with the label tag on a cell and a menu tag above it.
-    submenu_window_state* pocket(int32_t grid, int32_t column, int32_t row, int32_t menu_number, int32_t arg_a = 0) {
-        submenu_window_state* w = menu.open(kSubmenuPocket, arg_a, 0);
-        menu.overlay.window_data[kSubmenuPocket] = pocket_.get();
-        menu.overlay.window_data[kSubmenuItemTag] = tags_.get();
-        menu.overlay.window_data[kSubmenuHand] = hand_.get();
-        *tags_ = item_tag_work{};
-        tags_->top = 1;
-        tags_->target = -1;
-        tags_->tags[0].grid = grid;
-        tags_->tags[0].column = column;
-        tags_->tags[0].row = row;
-        tags_->tags[1].grid = grid;
-        tags_->tags[1].menu = static_cast<uint8_t>(menu_number);
-        return w;
-    }
-    bool warned(int32_t n) { return menu.log.has("set_request(16," + std::to_string(n) + ",0,0)"); }
-    std::unique_ptr<pocket_window> pocket_;
-    std::unique_ptr<hand_window> hand_;
-    std::unique_ptr<item_tag_work> tags_;
-};
+class TagActionTest : public TagWindowTest {};
 
 TEST_F(TagActionTest, TakeMoneyPaysABagOutOfTheWallet) {
     struct Case {

@@ -226,9 +226,6 @@ SubmenuRig::SubmenuRig(PlayState* play) : play_(play) {
     parts.item_tag_mark_op = [](submenu_manager*, int32_t grid, int32_t cell, int32_t op) {
         rig_rec("mark_op(" + number_text(grid) + "," + number_text(cell) + "," + number_text(op) + ")");
     };
-    parts.item_tag_use_on_ground = [](submenu_manager*, submenu_window_state*, uint16_t item, int32_t) {
-        rig_rec("use_on_ground(" + number_text(item) + ")");
-    };
     install_item_tag_parts(parts);
     submenu_pre_init();
     submenu_manager_clear(&play->submenu);

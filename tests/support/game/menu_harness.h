@@ -106,7 +106,7 @@ public:
 
     // The item tags' later parts: the menu each grid's chooser gives (0 none), the menus by number
     // (entry labels; choosing an entry logs "action(menu,entry)" and closes to menu 0), and the
-    // calls logged ("choose(grid,cell)", "mark_op(grid,cell,op)", "use_on_ground(item)").
+    // calls logged ("choose(grid,cell)", "mark_op(grid,cell,op)").
     std::map<int32_t, int32_t> menu_of_grid;
     void set_menu(int32_t menu, const std::vector<std::string>& labels);
     CallLog log;
