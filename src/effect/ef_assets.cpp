@@ -1,5 +1,7 @@
 #include "effect/ef_assets.h"
 
+#include "effect/ef_ground_assets.h"
+
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_ASSETS(EFFECT_ASSET_DEFINE)
 #undef EFFECT_ASSET_DEFINE
@@ -18,6 +20,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
 #define EFFECT_ASSET_ADD(kind, name) add(#name, &name, sizeof name);
     EFFECT_ASSETS(EFFECT_ASSET_ADD)
 #undef EFFECT_ASSET_ADD
+    effect_ground_asset_destinations(add);
 }
 
 namespace {
@@ -57,4 +60,5 @@ void effect_models_build(void) {
     effect_model_two_parts(&m.axe[1], {&ef_axe_tuka2_tex_txt, 0, &ef_axe_pal}, {&ef_axe_edge2_tex_txt, 0, &ef_axe_pal},
                            ef_axe2_v.v);
     effect_model_one_cycle(&m.axe[2], {&ef_axe_edge3_tex_txt, 0, &ef_axe_pal}, ef_axe3_v.v);
+    effect_ground_models_build();
 }

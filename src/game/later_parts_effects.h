@@ -15,7 +15,6 @@ struct PlayState;
     X(2, anger_mark)                                                                                                   \
     X(3, laugh)                                                                                                        \
     X(4, side_mark)                                                                                                    \
-    X(5, water_spray)                                                                                                  \
     X(6, question_mark)                                                                                                \
     X(7, exclamation_mark)                                                                                             \
     X(8, sweat_emitter)                                                                                                \
@@ -28,8 +27,6 @@ struct PlayState;
     X(15, joy_spark)                                                                                                   \
     X(16, scheme)                                                                                                      \
     X(17, scheme_sparkle)                                                                                              \
-    X(18, wind_gust)                                                                                                   \
-    X(19, wind_leaf)                                                                                                   \
     X(20, heart_emitter)                                                                                               \
     X(21, floating_heart)                                                                                              \
     X(22, huff_emitter)                                                                                                \
@@ -44,7 +41,6 @@ struct PlayState;
     X(32, music_note)                                                                                                  \
     X(33, love_heart)                                                                                                  \
     X(34, anger_puff)                                                                                                  \
-    X(35, train_smoke)                                                                                                 \
     X(36, sleep_emitter)                                                                                               \
     X(37, sleep_z)                                                                                                     \
     X(38, hanabi_y)                                                                                                    \
@@ -53,25 +49,14 @@ struct PlayState;
     X(41, hanabi_h)                                                                                                    \
     X(42, hanabi_set)                                                                                                  \
     X(43, hanabi_switch)                                                                                               \
-    X(44, footprint)                                                                                                   \
-    X(45, turn_footprint)                                                                                              \
     X(46, cross_mark)                                                                                                  \
     X(48, screen_text)                                                                                                 \
-    X(49, snow_splash)                                                                                                 \
-    X(54, body_print)                                                                                                  \
-    X(55, step_effect_set)                                                                                             \
     X(58, water_crown)                                                                                                 \
-    X(59, mizutama)                                                                                                    \
-    X(60, yukidama)                                                                                                    \
     X(61, wood_chips)                                                                                                  \
     X(64, lake_moon)                                                                                                   \
     X(65, lake_moon_event)                                                                                             \
     X(66, sleep_bubble)                                                                                                \
-    X(67, step_footprint)                                                                                              \
-    X(74, sound_source_mark)                                                                                           \
     X(75, star)                                                                                                        \
-    X(76, sand_splash)                                                                                                 \
-    X(77, young_tree)                                                                                                  \
     X(79, gloom_cloud)                                                                                                 \
     X(80, furniture_flight)                                                                                            \
     X(81, hanabi_dummy)                                                                                                \
@@ -83,24 +68,17 @@ struct PlayState;
     X(90, car_shine)                                                                                                   \
     X(91, ball_toss)                                                                                                   \
     X(92, car_twinkle)                                                                                                 \
-    X(93, pop_up_hole)                                                                                                 \
     X(94, cockroach)                                                                                                   \
     X(95, flower_petal)                                                                                                \
-    X(97, clod_burst)                                                                                                  \
     X(98, dust_billow_ahead)                                                                                           \
-    X(99, snowball_burst)                                                                                              \
     X(100, music_note_pop)                                                                                             \
     X(101, twinkle)                                                                                                    \
-    X(102, dust_puff)                                                                                                  \
-    X(103, dust_puff_emitter)                                                                                          \
-    X(104, steam_puff)                                                                                                 \
     X(105, eating)                                                                                                     \
     X(106, splash_emitter)                                                                                             \
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
     X(109, fortune)                                                                                                    \
     X(112, spot_mark)                                                                                                  \
-    X(114, dust_cloud)                                                                                                 \
     X(115, shooting_star)                                                                                              \
     X(116, shooting_star_shower)                                                                                       \
     X(117, star_sparkle)                                                                                               \

@@ -1,0 +1,67 @@
+// YUKIDAMA: a snow clump thrown up that falls, breaks in four frames where it lands and rings on
+// water. param_b: the throw kind (0-4) in the top four bits, the clump index (0-9) in the rest.
+// Stepped per sub-step without the frame factor.
+#include "effect/ef_ground_assets.h"
+#include "effect/ef_ground_marks.h"
+#include "effect/ef_ground_types.h"
+#include "effect/ef_util.h"
+#include "game/m_collision_bg.h"
+#include "static/gamemath/gamemath.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Throw {
+    float spread, base, sideways, push;
+};
+constexpr Throw kThrows[5] = {{1.5f, 1.25f, 1.0f, 1.75f},
+                              {2.0f, 1.35f, 1.0f, 1.6f},
+                              {2.0f, 1.35f, 1.0f, 2.0f},
+                              {1.5f, 1.85f, 1.5f, 0.0f},
+                              {2.0f, 2.5f, 1.0f, 0.0f}};
+constexpr int16_t kDirections[10] = {0, 1820, 12014, 5461, -6371, -9830, 21845, 16384, -14563, -22937};
+
+} // namespace
+
+int32_t ef_yukidama_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
+                         int16_t param_a, int16_t param_b) {
+    return ef_spawn(YUKIDAMA, position, nullptr, play, &angle, argument, priority, param_a, param_b);
+}
+
+void ef_yukidama_ct(effect_instance* e, PlayState*, const void* ct_arg) {
+    const int16_t angle = *static_cast<const int16_t*>(ct_arg);
+    const auto bits = static_cast<uint16_t>(e->param_b);
+    const int32_t k = (bits >> 12) & 15, i = bits & 0xFFF;
+    // Past the ends of the tables: no clump.
+    if (k > 4 || i > 9) {
+        e->timer = 0;
+        return;
+    }
+    e->timer = 50;
+    e->work[2] = static_cast<int16_t>(k);
+    e->work[3] = static_cast<int16_t>(i);
+    e->work[0] = 0;
+    e->work[1] = 1;
+    e->accel = {0.0f, -0.3f, 0.0f};
+    const Throw& t = kThrows[k];
+    e->velocity = {0.0f, random_float01() * t.spread + t.base, t.sideways};
+    effect_rotate_xz(&e->velocity, effect_angle_radians(static_cast<int16_t>(kDirections[i] + angle)));
+    e->velocity.x += angle_sin_f32(angle) * t.push;
+    e->velocity.z += angle_cos_f32(angle) * t.push;
+    e->pos.x += random_float_centered() * 6.0f;
+    e->pos.z += random_float_centered() * 6.0f;
+    e->offset.y = m_collision_bg_ground_height(nullptr, &e->pos, 0.0f) + 3.0f;
+}
+
+void ef_yukidama_move(effect_instance* e, PlayState* play) { effect_thrown_step(e, play); }
+
+void ef_yukidama_draw(effect_instance* e, PlayState* play) {
+    const int32_t frame = std::clamp(e->work[0] / 2, 0, 3);
+    const float s = lerp_by_time(e->time_left, 10.0f, 30.0f, 0.0035f, 0.007f);
+    const Vec3f size{s, s, s};
+    effect_push_billboard_matrix(play, &e->pos, &size);
+    TwoEndArena* list = effect_translucent(play);
+    effect_segment(list, 8, effect_snow_clump_frames[frame]);
+    effect_call(list, &effect_ground_models.snow_clump);
+}
