@@ -13,8 +13,6 @@ namespace {
 
 using namespace orv::game_test;
 
-constexpr uint32_t kGrass = 0, kWetSand = 11, kWater = 14, kSand = 22;
-
 // The drop frame a draw binds (-1 none).
 int drop_frame(EffectShell& fx) {
     fx.draw();
@@ -27,7 +25,7 @@ int drop_frame(EffectShell& fx) {
 class EffectDrop : public ::testing::Test {
 protected:
     void SetUp() override {
-        field.flat_rect(0, 0, 15, 15, kGrass, 0);
+        field.flat_rect(0, 0, 15, 15, kGroundGrass, 0);
         common_data.rt.weather_kind = 0;
         game_clock().season = 0;
     }
@@ -63,7 +61,7 @@ TEST_F(EffectDrop, KindThreeIndexZeroLeavesAlongPlusZ) {
 }
 
 TEST_F(EffectDrop, LandingOnWaterRingsOnceFourteenFurtherOnZ) {
-    field.flat_rect(0, 8, 15, 15, kWater, 0);
+    field.flat_rect(0, 8, 15, 15, kGroundWater, 0);
     EffectRequests requests{MIZUTAMA};
     effect_instance* wet = drop({200.0f, 10.0f, 400.0f}, 0, 3, 0);
     for (int i = 0; i < 50 && wet->work[0] == 0; i++) fx.move();
@@ -90,7 +88,7 @@ TEST_F(EffectDrop, LandingOnWaterRingsOnceFourteenFurtherOnZ) {
 }
 
 TEST_F(EffectDrop, GroundRisingAboveItsPathCountsAsLanding) {
-    field.flat_rect(0, 2, 15, 15, kWater, 3); // a step up from z = 80
+    field.flat_rect(0, 2, 15, 15, kGroundWater, 3); // a step up from z = 80
     const Vec3f high{100.0f, 0.0f, 82.0f};
     ASSERT_GT(m_collision_bg_ground_height(nullptr, &high, 0.0f), 10.0f);
     EffectRequests requests{MIZUTAMA};
@@ -296,8 +294,8 @@ TEST_F(EffectStepSet, WhereAndWithWhatEachSprayIsRequested) {
 
 TEST(EffectStepFootprint, RefusedOffSnowAndSandColouredByGround) {
     CollisionField field(1, 1);
-    field.flat_rect(0, 0, 15, 15, kGrass, 0);
-    field.flat_rect(8, 0, 15, 15, kSand, 0);
+    field.flat_rect(0, 0, 15, 15, kGroundGrass, 0);
+    field.flat_rect(8, 0, 15, 15, kGroundSand, 0);
     EffectShell fx;
     struct Case {
         int32_t season;
@@ -306,10 +304,10 @@ TEST(EffectStepFootprint, RefusedOffSnowAndSandColouredByGround) {
         uint32_t colour; // 0: refused
     };
     const Case cases[] = {
-        {1, kGrass, 100.0f, 0},
-        {3, kGrass, 100.0f, 0x00326496u},
-        {1, kSand, 400.0f, 0x46323296u},
-        {3, kWetSand, 400.0f, 0x46323296u},
+        {1, kGroundGrass, 100.0f, 0},
+        {3, kGroundGrass, 100.0f, 0x00326496u},
+        {1, kGroundSand, 400.0f, 0x46323296u},
+        {3, kGroundWetSand, 400.0f, 0x46323296u},
         {3, 5, 100.0f, 0},
         {3, 8, 100.0f, 0},
     };
@@ -339,9 +337,9 @@ TEST(EffectStepFootprint, RefusedOffSnowAndSandColouredByGround) {
 
 TEST(EffectStepFootprint, GrowsThenFadesFromFrame118) {
     CollisionField field(1, 1);
-    field.flat_rect(0, 0, 15, 15, kSand, 0);
+    field.flat_rect(0, 0, 15, 15, kGroundSand, 0);
     EffectShell fx;
-    fx.make(STEP_FOOTPRINT, {100.0f, 0.0f, 100.0f}, 2, 0, 0xFFFF, kSand, 0);
+    fx.make(STEP_FOOTPRINT, {100.0f, 0.0f, 100.0f}, 2, 0, 0xFFFF, kGroundSand, 0);
     struct Step {
         int frames;
         float size;
