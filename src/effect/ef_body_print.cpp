@@ -62,6 +62,8 @@ void ef_body_print_move(effect_instance* e, PlayState* play) {
 }
 
 void ef_body_print_draw(effect_instance* e, PlayState* play) {
+    // Refused: its fields are the slot's old ones until the step loop frees it.
+    if (e->timer <= 0) return;
     const bool sand = e->work[3] == 1;
     const auto age = static_cast<int16_t>(static_cast<int32_t>((sand ? 600.0f : 800.0f) - e->time_left));
     const float alpha =

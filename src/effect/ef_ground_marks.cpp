@@ -45,6 +45,8 @@ void effect_print_start(effect_instance* e, int32_t kind, int16_t heading) {
 
 void effect_print_draw(effect_instance* e, PlayState* play, const Vec3f& scale, uint8_t alpha, bool white_env,
                        const EffectModel* model) {
+    // Refused: its fields are the slot's old ones until the step loop frees it.
+    if (e->timer <= 0) return;
     gfx_setup_translucent(play->state.graph);
     mtxstk_translate(e->pos.x, e->pos.y, e->pos.z, 0);
     mtxstk_rotate_x(e->work[0], kMtxCompose);

@@ -21,7 +21,7 @@ uint32_t effect_mark_colour(bool sand, uint8_t alpha);
 // 2 above the ground on its tilt (work[0] about x, work[1] about z), work[2] the heading, work[3]
 // 1 on sand, for 160 sub-steps.
 void effect_print_start(effect_instance* effect, int32_t kind, int16_t heading);
-// Draws a print: T(pos) Rx(work[0]) Ry(work[2]) Rz(work[1]) S(scale), the mark colour at alpha,
+// Draws a print (nothing for a refused one): T(pos) Rx(work[0]) Ry(work[2]) Rz(work[1]) S(scale), the mark colour at alpha,
 // the environment white when asked, the model.
 void effect_print_draw(effect_instance* effect, PlayState* play, const Vec3f& scale, uint8_t alpha, bool white_env,
                        const EffectModel* model);

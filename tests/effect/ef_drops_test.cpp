@@ -318,6 +318,7 @@ TEST(EffectStepFootprint, RefusedOffSnowAndSandColouredByGround) {
         EXPECT_EQ(print->param_a, 0);
         fx.draw();
         const std::vector<GfxCommand> drawn = fx.commands();
+        EXPECT_EQ(calls_of(drawn, effect_ground_models.step_footprint.list), c.colour == 0 ? 0 : 1);
         if (c.colour == 0) {
             EXPECT_EQ(print->timer, 0) << c.season << "/" << c.kind;
         } else {

@@ -43,6 +43,7 @@ TEST(EffectFootprint, WhichGroundTakesAPrintAndItsColour) {
         effect_instance* print = fx.live(FOOTPRINT).back();
         EXPECT_EQ(requests.of(WATER_RING).size(), c.rings_at_once) << c.season << "/" << c.kind;
         fx.draw();
+        EXPECT_EQ(calls_of(fx.commands(), effect_ground_models.footprint.list), c.colour == 0 ? 0 : 1);
         if (c.colour == 0) {
             EXPECT_EQ(print->timer, 0) << c.season << "/" << c.kind;
         } else {
@@ -50,7 +51,6 @@ TEST(EffectFootprint, WhichGroundTakesAPrintAndItsColour) {
             EXPECT_FLOAT_EQ(print->pos.y, m_collision_bg_ground_height_at(&print->pos) + 2.0f);
             EXPECT_EQ(print->work[2], 0x2000);
             EXPECT_EQ(last_prim_colour(fx.commands()).w1, c.colour) << c.season << "/" << c.kind;
-            EXPECT_EQ(calls_of(fx.commands(), effect_ground_models.footprint.list), 1);
         }
         fx.move();
         EXPECT_EQ(fx.live(FOOTPRINT).empty(), c.colour == 0);
