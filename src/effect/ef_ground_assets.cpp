@@ -71,20 +71,15 @@ void effect_ground_models_build(void) {
     const struct {
         const EffectTexture* texture;
         const EffectQuad* vertices;
-    } trees[3][3] = {
-        {{&ef_s_yungtree_tex, &ef_s_youngtree_00_v},
-         {&ef_w_youngtree_tex, &ef_w_youngtree_00_v},
-         {&ef_f_youngtree_tex, &ef_f_youngtree_00_v}},
-        {{&ef_s_young_palm_tex, &ef_s_young_palm_v},
-         {&ef_w_young_palm_tex, &ef_w_young_palm_v},
-         {&ef_s_young_palm_tex, &ef_s_young_palm_v}},
-        {{&ef_s_young_cedar_tex, &ef_s_young_cedar_v},
-         {&ef_w_young_cedar_tex, &ef_w_young_cedar_v},
-         {&ef_s_young_cedar_tex, &ef_s_young_cedar_v}},
+    } trees[3][2] = {
+        {{&ef_s_yungtree_tex, &ef_s_youngtree_00_v}, {&ef_w_youngtree_tex, &ef_w_youngtree_00_v}},
+        {{&ef_s_young_palm_tex, &ef_s_young_palm_v}, {&ef_w_young_palm_tex, &ef_w_young_palm_v}},
+        {{&ef_s_young_cedar_tex, &ef_s_young_cedar_v}, {&ef_w_young_cedar_tex, &ef_w_young_cedar_v}},
     };
     for (int k = 0; k < 3; k++)
-        for (int l = 0; l < 3; l++)
+        for (int l = 0; l < 2; l++)
             effect_model_one_cycle(&m.young_tree[k][l], {trees[k][l].texture, 0, nullptr}, trees[k][l].vertices->v);
+    effect_model_one_cycle(&m.young_tree_blossom, {&ef_f_youngtree_tex, 0, nullptr}, ef_f_youngtree_00_v.v);
     effect_model_one_cycle(&m.steam_puff, kSegment8, ef_motiyuge01_00_v.v);
     effect_model_one_cycle(&m.sound_icon[0], {&ut_mouth, 0, &utPal_mouth}, ef_ongen_v.v);
     effect_model_one_cycle(&m.sound_icon[1], {&ut_mike, 0, &utPal_mike}, ef_ongen_v.v);

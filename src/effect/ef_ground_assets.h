@@ -103,10 +103,11 @@ struct EffectGroundModels {
     EffectModel snow_clump; // primitive (100, 160, 240, 255), texture from segment 8
     EffectModel snow_spray; // texture from segment 8
     EffectModel snowball[3];
-    EffectModel young_tree[3][3]; // kind (broad-leaf, palm, cedar) x look (normal, winter, blossom)
-    EffectModel steam_puff;       // texture from segment 8
-    EffectModel sound_icon[3];    // mouth, microphone, mouth
-    EffectModel pop_up_hole;      // primitive (255, 255, 255, 255)
+    EffectModel young_tree[3][2];   // kind (broad-leaf, palm, cedar) x season (normal, winter)
+    EffectModel young_tree_blossom; // the broad-leaf tree in the cherry-blossom term
+    EffectModel steam_puff;         // texture from segment 8
+    EffectModel sound_icon[3];      // mouth, microphone, mouth
+    EffectModel pop_up_hole;        // primitive (255, 255, 255, 255)
 };
 extern EffectGroundModels effect_ground_models;
 void effect_ground_models_build(void);

@@ -95,8 +95,11 @@ void ef_young_tree_draw(effect_instance* e, PlayState* play) {
     effect_segment(list, 8, textures[e->param_b == 0 ? 0 : (e->param_b == 3 ? 2 : 1)]);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, static_cast<uint8_t>(static_cast<int32_t>(alpha))));
     const int32_t kind = e->param_b == 1 ? 1 : (e->param_b == 2 ? 2 : 0);
-    const int32_t look = e->work[0] == kWinter ? 1 : (game_clock().term == kBlossomTerm ? 2 : 0);
+    const EffectModel* model = &effect_ground_models.young_tree[kind][e->work[0] == kWinter ? 1 : 0];
+    // Only the broad-leaf tree blossoms.
+    if (kind == 0 && e->work[0] != kWinter && game_clock().term == kBlossomTerm)
+        model = &effect_ground_models.young_tree_blossom;
     gfx_list_append(list, 0xD5020001u, 0, nullptr);
-    effect_call(list, &effect_ground_models.young_tree[kind][look]);
+    effect_call(list, model);
     gfx_list_append(list, 0xD5020000u, 0, nullptr);
 }
