@@ -122,6 +122,26 @@ TEST_F(EffectDrop, SplashFramesAtRestThenEnds) {
     EXPECT_EQ(steps, 12) << "ends two steps after its count reaches 6";
 }
 
+TEST_F(EffectDrop, DrawnBillboardWithItsOwnColoursAndTheFrameFromSegmentEight) {
+    drop({200.0f, 20.0f, 200.0f}, 0, 3, 0);
+    fx.draw();
+    const std::vector<GfxCommand> c = fx.commands();
+    std::vector<uint32_t> words;
+    for (const GfxCommand& g : c) words.push_back(g.w0);
+    EXPECT_EQ(words,
+              (std::vector<uint32_t>{kGfxCallList, kGfxCallList, 0xDA380003u, 0xDA380001u, 0xDB060020u, kGfxCallList}));
+    ASSERT_EQ(c.back().ptr, reinterpret_cast<uintptr_t>(effect_ground_models.drop.list));
+    bool prim = false, env = false, from_segment = false;
+    for (const GfxCommand& m : walk_gfx(reinterpret_cast<const GfxCommand*>(c.back().ptr))) {
+        prim = prim || (m.w0 == 0xFA0000FFu && m.w1 == 0xC8FFFFC8u);
+        env = env || (m.w0 == 0xFB000000u && m.w1 == 0x000000FFu);
+        from_segment = from_segment || ((m.w0 >> 24) == 0xFD && m.ptr == 0 && m.w1 == 0x08000000u);
+    }
+    EXPECT_TRUE(prim) << "the list's (200, 255, 255, 200)";
+    EXPECT_TRUE(env) << "environment black";
+    EXPECT_TRUE(from_segment) << "the texture of segment 8";
+}
+
 TEST_F(EffectDrop, NeverLandingItLivesFiftyFrames) {
     drop({200.0f, 500.0f, 200.0f}, 0, 3, 0); // still 89 above the ground after 50 steps
     fx.move(49);

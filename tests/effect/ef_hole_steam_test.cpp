@@ -69,6 +69,13 @@ TEST(EffectPopUpHole, AlreadyOpenSmallHoleThrowsNothingUntilItCloses) {
     EXPECT_FLOAT_EQ(hole->scale.x, 0.0093f);
     fx.draw();
     EXPECT_EQ(calls_of(fx.commands(), effect_ground_models.pop_up_hole.list), 1);
+    bool prim = false, palette = false, texture = false;
+    for (const GfxCommand& m : walk_gfx(effect_ground_models.pop_up_hole.list)) {
+        prim = prim || (m.w0 == 0xFA0000FFu && m.w1 == 0xFFFFFFFFu);
+        palette = palette || m.ptr == reinterpret_cast<uintptr_t>(&ef_reset_hole_pal);
+        texture = texture || m.ptr == reinterpret_cast<uintptr_t>(&ef_reset_hole_tex);
+    }
+    EXPECT_TRUE(prim && palette && texture) << "the hole list: its white, palette and texture";
     fx.service()->kill(POP_UP_HOLE, 0xFFFF);
     fx.move(8);
     EXPECT_EQ(requests.of(DIRT_CLOD).size(), 3u);
