@@ -62,6 +62,34 @@ void effect_print_draw(effect_instance* e, PlayState* play, const Vec3f& scale, 
 
 float effect_size_factor(void) { return 1.0f + static_cast<float>(effect_debug_register(3195)) / 100.0f; }
 
+const int16_t effect_throw_directions[12] = {0,     1820,  12014,  5461,   -6371,  -9830,
+                                             21845, 16384, -14563, -22937, -16384, 0};
+
+void effect_thrown_start(effect_instance* e, int16_t angle, const EffectThrow* kinds, int32_t kind_count,
+                         int32_t direction_count, float gravity) {
+    const auto bits = static_cast<uint16_t>(e->param_b);
+    const int32_t k = bits >> 12, i = bits & 0xFFF;
+    // Past the ends of the tables: nothing thrown.
+    if (k >= kind_count || i >= direction_count) {
+        e->timer = 0;
+        return;
+    }
+    e->timer = 50;
+    e->work[2] = static_cast<int16_t>(k);
+    e->work[3] = static_cast<int16_t>(i);
+    e->work[0] = 0;
+    e->work[1] = 1;
+    e->accel = {0.0f, gravity, 0.0f};
+    const EffectThrow& t = kinds[k];
+    e->velocity = {0.0f, random_float01() * t.spread + t.base, t.sideways};
+    effect_rotate_xz(&e->velocity, effect_angle_radians(static_cast<int16_t>(effect_throw_directions[i] + angle)));
+    e->velocity.x += angle_sin_f32(angle) * t.push;
+    e->velocity.z += angle_cos_f32(angle) * t.push;
+    e->pos.x += random_float_centered() * 6.0f;
+    e->pos.z += random_float_centered() * 6.0f;
+    e->offset.y = m_collision_bg_ground_height(nullptr, &e->pos, 0.0f) + 3.0f;
+}
+
 void effect_thrown_step(effect_instance* e, PlayState* play) {
     if (e->work[0] == 0) {
         e->offset.z = e->offset.y;

@@ -28,6 +28,20 @@ void effect_print_draw(effect_instance* effect, PlayState* play, const Vec3f& sc
 // The size factor of the marks and sprays: 1 + debug register 3195 / 100.
 float effect_size_factor(void);
 
+// A thrown drop or clump's kind: the random spread and base of its upward speed, its speed along
+// its direction, its push along the request's angle.
+struct EffectThrow {
+    float spread, base, sideways, push;
+};
+// The directions of the thrown drops and clumps by index, added to the request's angle.
+extern const int16_t effect_throw_directions[12];
+// The start of a thrown drop or clump from param_b (the kind in the top four bits, the direction
+// index below), for 50 steps: work[2] kind, work[3] index, landing count 0 and toggle 1, the velocity from the
+// kind turned to its direction and pushed along the angle, the position jittered up to 3 on x and
+// z, offset.y the ground level + 3. Past the ends of the tables it makes nothing (timer 0).
+void effect_thrown_start(effect_instance* effect, int16_t angle, const EffectThrow* kinds, int32_t kind_count,
+                         int32_t direction_count, float gravity);
+
 // A drop or clump thrown onto the ground, stepped once per sub-step (not scaled by the frame
 // factor): work[0] landing count (0 in flight), work[1] half-step toggle; offset.x the height
 // before the last step, offset.y the ground level + 3, offset.z the level of the step before.

@@ -5,23 +5,16 @@
 #include "effect/ef_ground_marks.h"
 #include "effect/ef_ground_types.h"
 #include "effect/ef_util.h"
-#include "game/m_collision_bg.h"
-#include "static/gamemath/gamemath.h"
 
 #include <algorithm>
 
 namespace {
-
-struct Throw {
-    float spread, base, sideways, push;
-};
-constexpr Throw kThrows[5] = {{1.5f, 1.25f, 1.0f, 1.75f},
-                              {2.0f, 1.35f, 1.0f, 1.6f},
-                              {2.0f, 1.35f, 1.0f, 2.0f},
-                              {1.5f, 1.85f, 1.5f, 0.0f},
-                              {2.0f, 2.5f, 1.0f, 0.0f}};
-constexpr int16_t kDirections[10] = {0, 1820, 12014, 5461, -6371, -9830, 21845, 16384, -14563, -22937};
-
+// vertical speed spread and base, sideways speed, forward push
+constexpr EffectThrow kThrows[5] = {{1.5f, 1.25f, 1.0f, 1.75f},
+                                    {2.0f, 1.35f, 1.0f, 1.6f},
+                                    {2.0f, 1.35f, 1.0f, 2.0f},
+                                    {1.5f, 1.85f, 1.5f, 0.0f},
+                                    {2.0f, 2.5f, 1.0f, 0.0f}};
 } // namespace
 
 int32_t ef_yukidama_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
@@ -30,28 +23,7 @@ int32_t ef_yukidama_make(Vec3f* position, int32_t priority, int16_t angle, PlayS
 }
 
 void ef_yukidama_ct(effect_instance* e, PlayState*, const void* ct_arg) {
-    const int16_t angle = *static_cast<const int16_t*>(ct_arg);
-    const auto bits = static_cast<uint16_t>(e->param_b);
-    const int32_t k = (bits >> 12) & 15, i = bits & 0xFFF;
-    // Past the ends of the tables: no clump.
-    if (k > 4 || i > 9) {
-        e->timer = 0;
-        return;
-    }
-    e->timer = 50;
-    e->work[2] = static_cast<int16_t>(k);
-    e->work[3] = static_cast<int16_t>(i);
-    e->work[0] = 0;
-    e->work[1] = 1;
-    e->accel = {0.0f, -0.3f, 0.0f};
-    const Throw& t = kThrows[k];
-    e->velocity = {0.0f, random_float01() * t.spread + t.base, t.sideways};
-    effect_rotate_xz(&e->velocity, effect_angle_radians(static_cast<int16_t>(kDirections[i] + angle)));
-    e->velocity.x += angle_sin_f32(angle) * t.push;
-    e->velocity.z += angle_cos_f32(angle) * t.push;
-    e->pos.x += random_float_centered() * 6.0f;
-    e->pos.z += random_float_centered() * 6.0f;
-    e->offset.y = m_collision_bg_ground_height(nullptr, &e->pos, 0.0f) + 3.0f;
+    effect_thrown_start(e, *static_cast<const int16_t*>(ct_arg), kThrows, 5, 10, -0.3f);
 }
 
 void ef_yukidama_move(effect_instance* e, PlayState* play) { effect_thrown_step(e, play); }
