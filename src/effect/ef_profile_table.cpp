@@ -2,6 +2,7 @@
 // cull distance, and the single-instance and once-per-frame bytes. Rows of types not built yet
 // hold their waiting make procedure and no procedures of their own.
 #include "effect/ef_effect.h"
+#include "effect/ef_ground_types.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
 #include "game/later_parts_effects.h"
@@ -15,7 +16,8 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_anger_mark_make, &ef_anger_mark_ct, &effect_proc_none, &ef_anger_mark_draw, -2, 255, 800.0f}, // 2 ANGER_MARK
     {&ef_laugh_make, &ef_laugh_ct, &ef_laugh_move, &ef_laugh_draw, -1, 255, 800.0f},                   // 3 LAUGH
     {&ef_side_mark_make, &ef_side_mark_ct, &ef_side_mark_move, &ef_side_mark_draw, -2, 255, 800.0f},   // 4 SIDE_MARK
-    {&ef_water_spray_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 5 WATER_SPRAY
+    {&ef_water_spray_make, &ef_water_spray_ct, &effect_proc_none, &ef_water_spray_draw, -2, 255,
+     800.0f}, // 5 WATER_SPRAY
     {&ef_question_mark_make, &ef_question_mark_ct, &ef_question_mark_move, &ef_question_mark_draw, -2, 255,
      800.0f}, // 6 QUESTION_MARK
     {&ef_exclamation_mark_make, &ef_exclamation_mark_ct, &effect_proc_none, &ef_exclamation_mark_draw, -2, 255,
@@ -33,9 +35,9 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_joy_spark_make, &ef_joy_spark_ct, &ef_joy_spark_move, &ef_joy_spark_draw, -1, 255, 800.0f},   // 15 JOY_SPARK
     {&ef_scheme_make, &ef_scheme_ct, &ef_scheme_move, &ef_scheme_draw, -2, 17, 800.0f},                // 16 SCHEME
     {&ef_scheme_sparkle_make, &ef_scheme_sparkle_ct, &ef_scheme_sparkle_move, &ef_scheme_sparkle_draw, -1, 255,
-     800.0f},                                                                                     // 17 SCHEME_SPARKLE
-    {&ef_wind_gust_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 18 WIND_GUST
-    {&ef_wind_leaf_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 19 WIND_LEAF
+     800.0f}, // 17 SCHEME_SPARKLE
+    {&ef_wind_gust_make, &ef_wind_gust_ct, &ef_wind_gust_move, &ef_wind_gust_draw, -2, 255, 800.0f}, // 18 WIND_GUST
+    {&ef_wind_leaf_make, &ef_wind_leaf_ct, &ef_wind_leaf_move, &ef_wind_leaf_draw, -2, 255, 800.0f}, // 19 WIND_LEAF
     {&ef_heart_emitter_make, &ef_heart_emitter_ct, &ef_heart_emitter_move, &effect_proc_none, -1, 255,
      800.0f}, // 20 HEART_EMITTER
     {&ef_floating_heart_make, &ef_floating_heart_ct, &ef_floating_heart_move, &ef_floating_heart_draw, -1, 255,
@@ -61,8 +63,9 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_love_heart_make, &ef_love_heart_ct, &ef_love_heart_move, &ef_love_heart_draw, -2, 255,
      800.0f}, // 33 LOVE_HEART
     {&ef_anger_puff_make, &ef_anger_puff_ct, &ef_anger_puff_move, &ef_anger_puff_draw, -1, 255,
-     800.0f},                                                                                       // 34 ANGER_PUFF
-    {&ef_train_smoke_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 35 TRAIN_SMOKE
+     800.0f}, // 34 ANGER_PUFF
+    {&ef_train_smoke_make, &ef_train_smoke_ct, &ef_train_smoke_move, &ef_train_smoke_draw, -2, 255,
+     800.0f}, // 35 TRAIN_SMOKE
     {&ef_sleep_emitter_make, &ef_sleep_emitter_ct, &ef_sleep_emitter_move, &effect_proc_none, -1, 255,
      800.0f},                                                                                // 36 SLEEP_EMITTER
     {&ef_sleep_z_make, &ef_sleep_z_ct, &ef_sleep_z_move, &ef_sleep_z_draw, -2, 255, 800.0f}, // 37 SLEEP_Z
@@ -77,15 +80,16 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_hanabi_set_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 42 HANABI_SET
     {&ef_hanabi_switch_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
-     kEffectNeverCulled},                                                                         // 43 HANABI_SWITCH
-    {&ef_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 44 FOOTPRINT
-    {&ef_turn_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+     kEffectNeverCulled},                                                                            // 43 HANABI_SWITCH
+    {&ef_footprint_make, &ef_footprint_ct, &ef_footprint_move, &ef_footprint_draw, -2, 255, 800.0f}, // 44 FOOTPRINT
+    {&ef_turn_footprint_make, &ef_turn_footprint_ct, &effect_proc_none, &ef_turn_footprint_draw, -2, 255,
      800.0f}, // 45 TURN_FOOTPRINT
     {&ef_cross_mark_make, &ef_cross_mark_ct, &effect_proc_none, &ef_cross_mark_draw, -2, 255, 800.0f}, // 46 CROSS_MARK
     {&ef_ground_burst_set_make, &ef_ground_burst_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 47 GROUND_BURST_SET
     {&ef_screen_text_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 48 SCREEN_TEXT
-    {&ef_snow_splash_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 49 SNOW_SPLASH
+    {&ef_snow_splash_make, &ef_snow_splash_ct, &ef_snow_splash_move, &ef_snow_splash_draw, -2, 255,
+     800.0f}, // 49 SNOW_SPLASH
     {&ef_hole_glow_make, &ef_hole_glow_ct, &ef_hole_glow_move, &ef_hole_glow_draw, 60, 255,
      kEffectNeverCulled},                                                                            // 50 HOLE_GLOW
     {&ef_tree_leaf_make, &ef_tree_leaf_ct, &ef_tree_leaf_move, &ef_tree_leaf_draw, -2, 255, 800.0f}, // 51 TREE_LEAF
@@ -93,16 +97,17 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 52 WINTER_TWIG
     {&ef_ground_impact_set_make, &ef_ground_impact_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 53 GROUND_IMPACT_SET
-    {&ef_body_print_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 54 BODY_PRINT
-    {&ef_step_effect_set_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_body_print_make, &ef_body_print_ct, &ef_body_print_move, &ef_body_print_draw, -2, 255,
+     800.0f}, // 54 BODY_PRINT
+    {&ef_step_effect_set_make, &ef_step_effect_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 55 STEP_EFFECT_SET
     {&ef_ground_dust_make, &ef_ground_dust_ct, &ef_ground_dust_move, &ef_ground_dust_draw, -2, 255,
      800.0f}, // 56 GROUND_DUST
     {&ef_net_swing_set_make, &ef_net_swing_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f},                                                                                       // 57 NET_SWING_SET
     {&ef_water_crown_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 58 WATER_CROWN
-    {&ef_mizutama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 59 MIZUTAMA
-    {&ef_yukidama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 60 YUKIDAMA
+    {&ef_mizutama_make, &ef_mizutama_ct, &ef_mizutama_move, &ef_mizutama_draw, -2, 255, 800.0f},    // 59 MIZUTAMA
+    {&ef_yukidama_make, &ef_yukidama_ct, &ef_yukidama_move, &ef_yukidama_draw, -2, 255, 800.0f},    // 60 YUKIDAMA
     {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 61 WOOD_CHIPS
     {&ef_axe_hit_set_make, &ef_axe_hit_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 62 AXE_HIT_SET
     {&ef_train_steam_make, &ef_train_steam_ct, &ef_train_steam_move, &ef_train_steam_draw, -2, 255,
@@ -113,7 +118,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 65 LAKE_MOON_EVENT
     {&ef_sleep_bubble_make, &ef_sleep_bubble_ct, &ef_sleep_bubble_move, &ef_sleep_bubble_draw, -2, 255,
      800.0f}, // 66 SLEEP_BUBBLE
-    {&ef_step_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_step_footprint_make, &ef_step_footprint_ct, &effect_proc_none, &ef_step_footprint_draw, -2, 255,
      800.0f}, // 67 STEP_FOOTPRINT
     {&ef_bush_step_set_make, &ef_bush_step_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 68 BUSH_STEP_SET
@@ -126,11 +131,13 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 72 WATER_SPLASH_2
     {&ef_turi_suiteki_make, &ef_turi_suiteki_ct, &ef_turi_suiteki_move, &ef_turi_suiteki_draw, -2, 255,
      800.0f}, // 73 TURI_SUITEKI
-    {&ef_sound_source_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_sound_source_mark_make, &ef_sound_source_mark_ct, &effect_proc_none, &ef_sound_source_mark_draw, -2, 255,
      800.0f},                                                                                // 74 SOUND_SOURCE_MARK
     {&ef_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 75 STAR
-    {&ef_sand_splash_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 76 SAND_SPLASH
-    {&ef_young_tree_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 77 YOUNG_TREE
+    {&ef_sand_splash_make, &ef_sand_splash_ct, &ef_sand_splash_move, &ef_sand_splash_draw, -2, 255,
+     800.0f}, // 76 SAND_SPLASH
+    {&ef_young_tree_make, &ef_young_tree_ct, &ef_young_tree_move, &ef_young_tree_draw, -2, 255,
+     800.0f}, // 77 YOUNG_TREE
     {&ef_leaf_shake_set_make, &ef_leaf_shake_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 78 LEAF_SHAKE_SET
     {&ef_gloom_cloud_make, &ef_gloom_cloud_ct, &ef_gloom_cloud_move, &ef_gloom_cloud_draw, -2, 255,
@@ -147,28 +154,30 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 86 SPARKLE
     {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
     {&ef_cracker_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                        // 88 CRACKER_BURST
-    {&ef_confetti_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 89 CONFETTI
-    {&ef_car_shine_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 90 CAR_SHINE
-    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
-    {&ef_car_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 92 CAR_TWINKLE
-    {&ef_pop_up_hole_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 24, 255, 800.0f},  // 93 POP_UP_HOLE
+     800.0f},                                                                                       // 88 CRACKER_BURST
+    {&ef_confetti_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 89 CONFETTI
+    {&ef_car_shine_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 90 CAR_SHINE
+    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 91 BALL_TOSS
+    {&ef_car_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 92 CAR_TWINKLE
+    {&ef_pop_up_hole_make, &ef_pop_up_hole_ct, &ef_pop_up_hole_move, &ef_pop_up_hole_draw, 24, 255,
+     800.0f},                                                                                        // 93 POP_UP_HOLE
     {&ef_cockroach_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 94 COCKROACH
     {&ef_flower_petal_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 95 FLOWER_PETAL
     {&ef_step_ring_make, &ef_step_ring_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 96 STEP_RING
-    {&ef_clod_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 97 CLOD_BURST
+    {&ef_clod_burst_make, &ef_clod_burst_ct, &ef_clod_burst_move, &effect_proc_none, -2, 255, 800.0f}, // 97 CLOD_BURST
     {&ef_dust_billow_ahead_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 98 DUST_BILLOW_AHEAD
-    {&ef_snowball_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_snowball_burst_make, &ef_snowball_burst_ct, &effect_proc_none, &ef_snowball_burst_draw, -2, 255,
      800.0f}, // 99 SNOWBALL_BURST
     {&ef_music_note_pop_make, &ef_music_note_pop_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                     // 100 MUSIC_NOTE_POP
-    {&ef_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 101 TWINKLE
-    {&ef_dust_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 102 DUST_PUFF
-    {&ef_dust_puff_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+     800.0f},                                                                                   // 100 MUSIC_NOTE_POP
+    {&ef_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 101 TWINKLE
+    {&ef_dust_puff_make, &ef_dust_puff_ct, &ef_dust_puff_move, &ef_dust_puff_draw, -2, 255, 800.0f}, // 102 DUST_PUFF
+    {&ef_dust_puff_emitter_make, &ef_dust_puff_emitter_ct, &ef_dust_puff_emitter_move, &effect_proc_none, -2, 255,
      800.0f}, // 103 DUST_PUFF_EMITTER
-    {&ef_steam_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 104 STEAM_PUFF
-    {&ef_eating_make, &ef_eating_ct, &effect_proc_none, &ef_eating_draw, -2, 255, 800.0f},         // 105 EATING
+    {&ef_steam_puff_make, &ef_steam_puff_ct, &ef_steam_puff_move, &ef_steam_puff_draw, -2, 255,
+     800.0f},                                                                              // 104 STEAM_PUFF
+    {&ef_eating_make, &ef_eating_ct, &effect_proc_none, &ef_eating_draw, -2, 255, 800.0f}, // 105 EATING
     {&ef_splash_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 106 SPLASH_EMITTER
     {&ef_splash_drop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 107 SPLASH_DROP
@@ -182,7 +191,7 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_spot_mark_make, &ef_spot_mark_ct, &ef_spot_mark_move, &ef_spot_mark_draw, 6, 255, 800.0f}, // 112 SPOT_MARK
     {&ef_furniture_smoke_make, &ef_furniture_smoke_ct, &ef_furniture_smoke_move, &ef_furniture_smoke_draw, -2, 255,
      kEffectNeverCulled}, // 113 FURNITURE_SMOKE
-    {&ef_dust_cloud_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_dust_cloud_make, &ef_dust_cloud_ct, &ef_dust_cloud_move, &ef_dust_cloud_draw, -2, 255,
      kEffectNeverCulled}, // 114 DUST_CLOUD
     {&ef_shooting_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 115 SHOOTING_STAR

@@ -11,33 +11,18 @@ struct PlayState;
 
 // (type, name) of every waiting type.
 #define EFFECT_WAITING_TYPES(X)                                                                                        \
-    X(5, water_spray)                                                                                                  \
-    X(18, wind_gust)                                                                                                   \
-    X(19, wind_leaf)                                                                                                   \
-    X(35, train_smoke)                                                                                                 \
     X(38, hanabi_y)                                                                                                    \
     X(39, hanabi_b)                                                                                                    \
     X(40, hanabi_b_double)                                                                                             \
     X(41, hanabi_h)                                                                                                    \
     X(42, hanabi_set)                                                                                                  \
     X(43, hanabi_switch)                                                                                               \
-    X(44, footprint)                                                                                                   \
-    X(45, turn_footprint)                                                                                              \
     X(48, screen_text)                                                                                                 \
-    X(49, snow_splash)                                                                                                 \
-    X(54, body_print)                                                                                                  \
-    X(55, step_effect_set)                                                                                             \
     X(58, water_crown)                                                                                                 \
-    X(59, mizutama)                                                                                                    \
-    X(60, yukidama)                                                                                                    \
     X(61, wood_chips)                                                                                                  \
     X(64, lake_moon)                                                                                                   \
     X(65, lake_moon_event)                                                                                             \
-    X(67, step_footprint)                                                                                              \
-    X(74, sound_source_mark)                                                                                           \
     X(75, star)                                                                                                        \
-    X(76, sand_splash)                                                                                                 \
-    X(77, young_tree)                                                                                                  \
     X(80, furniture_flight)                                                                                            \
     X(81, hanabi_dummy)                                                                                                \
     X(85, sparkle_shower)                                                                                              \
@@ -48,20 +33,13 @@ struct PlayState;
     X(90, car_shine)                                                                                                   \
     X(91, ball_toss)                                                                                                   \
     X(92, car_twinkle)                                                                                                 \
-    X(93, pop_up_hole)                                                                                                 \
     X(94, cockroach)                                                                                                   \
     X(95, flower_petal)                                                                                                \
-    X(97, clod_burst)                                                                                                  \
     X(98, dust_billow_ahead)                                                                                           \
-    X(99, snowball_burst)                                                                                              \
     X(101, twinkle)                                                                                                    \
-    X(102, dust_puff)                                                                                                  \
-    X(103, dust_puff_emitter)                                                                                          \
-    X(104, steam_puff)                                                                                                 \
     X(106, splash_emitter)                                                                                             \
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
-    X(114, dust_cloud)                                                                                                 \
     X(115, shooting_star)                                                                                              \
     X(116, shooting_star_shower)                                                                                       \
     X(117, star_sparkle)                                                                                               \

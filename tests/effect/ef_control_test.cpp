@@ -353,8 +353,10 @@ TEST(EffectPlayerAdapter, MakesAndKillsThroughThePublishedTable) {
     EXPECT_EQ(effect_pool[puff - 1].priority, 1);
     n.effect_kill(103, puff);
     EXPECT_EQ(fx.live(103).size(), 1u) << "its kill timer -2: the emitter runs out by itself";
-    fx.move(10);
-    EXPECT_TRUE(fx.live(103).empty());
+    fx.move(39);
+    EXPECT_EQ(fx.live(103).size(), 1u);
+    fx.move();
+    EXPECT_TRUE(fx.live(103).empty()) << "after its 40 frames";
 }
 
 } // namespace

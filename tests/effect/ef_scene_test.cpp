@@ -5,6 +5,7 @@
 #include "effect/ef_assets.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
+#include "game/m_clock.h"
 #include "game/m_player_frame.h"
 #include "game/service_tables.h"
 
@@ -105,6 +106,46 @@ TEST_F(PlayerEffects, TheNetSwingReachesTheTable) {
     EXPECT_EQ(set->argument, 0xFFFF);
     EXPECT_FLOAT_EQ(set->pos.z, 150.0f) << "50 ahead of the player";
     EXPECT_EQ(set->timer, 0);
+}
+
+// The player starting a dash, running on and stopping on sand, snow and shallow water: the
+// ground burst of the start, the footstep spray and the footprint of the stop come from the
+// ground under it; the foot effect rings in the shallow water.
+TEST_F(PlayerEffects, ADashOnSandSnowAndShallowWaterLeavesDropsSpraysAndPrints) {
+    struct Case {
+        uint32_t ground;
+        int32_t season;
+        std::vector<int> made; // counts of the types below
+        int16_t print_sand;
+    };
+    const std::vector<int> types{SAND_SPLASH, YUKIDAMA, SNOW_SPLASH, MIZUTAMA, WATER_SPRAY, STEP_FOOTPRINT, WATER_RING};
+    const Case cases[] = {
+        {22, 1, {2, 0, 0, 0, 0, 1, 0}, 1},
+        {0, 3, {0, 5, 1, 0, 0, 1, 0}, 0},
+        {11, 1, {0, 0, 0, 5, 1, 1, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        effect_pool_clear();
+        rig.field->flat_rect(0, 0, 31, 31, c.ground, 0);
+        game_clock().season = c.season;
+        common_data.rt.weather_kind = 0;
+        rig.p->actor.world.pos = {100.0f, 0.0f, 100.0f};
+        rig.p->foot_a_position = {100.0f, 0.0f, 100.0f};
+        rig.p->actor.shape_angle.y = 0;
+        m_player_action_setup_table[41](rig.p, rig.play);
+        m_player_action_main_table[41](rig.p, rig.play);
+        rig.p->foot_effect_timer = 8.0f;
+        rig.p->foot_effect_side = 1;
+        m_player_foot_effect(rig.p, rig.play);
+        m_player_action_leave_table[41](rig.p, rig.play);
+        std::vector<int> made;
+        for (const int type : types) made.push_back(static_cast<int>(live(type).size()));
+        EXPECT_EQ(made, c.made) << "ground " << c.ground;
+        ASSERT_EQ(live(STEP_FOOTPRINT).size(), 1u);
+        EXPECT_EQ(live(STEP_FOOTPRINT)[0]->work[3], c.print_sand) << "ground " << c.ground;
+        EXPECT_EQ(live(STEP_FOOTPRINT)[0]->timer, 160);
+    }
+    game_clock().season = 0;
 }
 
 } // namespace

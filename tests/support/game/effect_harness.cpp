@@ -129,4 +129,26 @@ std::vector<int> EffectRequests::types() const {
     return out;
 }
 
+int calls_of(const std::vector<GfxCommand>& commands, const void* model_list) {
+    int n = 0;
+    for (const GfxCommand& c : commands)
+        if (c.w0 == kGfxCallList && c.ptr == reinterpret_cast<uintptr_t>(model_list)) n++;
+    return n;
+}
+
+const void* segment_pointer(const std::vector<GfxCommand>& commands, int segment) {
+    const void* found = nullptr;
+    for (const GfxCommand& c : commands)
+        if (c.w0 == (kGfxMoveWordSegment0 | static_cast<uint32_t>(segment) * 4))
+            found = reinterpret_cast<const void*>(c.ptr);
+    return found;
+}
+
+GfxCommand last_prim_colour(const std::vector<GfxCommand>& commands) {
+    GfxCommand found{};
+    for (const GfxCommand& c : commands)
+        if ((c.w0 & 0xFFFFFF00u) == kGfxPrimColour) found = c;
+    return found;
+}
+
 } // namespace orv::game_test

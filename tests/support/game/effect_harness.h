@@ -92,4 +92,13 @@ private:
     effect_profile recorders_[kEffectTypes]{};
 };
 
+// Ground kinds of the collision field the effect tests lay out.
+inline constexpr uint32_t kGroundGrass = 0, kGroundWetSand = 11, kGroundWater = 14, kGroundSand = 22;
+
+// What a draw appended: the calls of a model list, the pointer of the last segment command (null
+// when none), the last primitive colour command (w0 0 when none).
+int calls_of(const std::vector<GfxCommand>& commands, const void* model_list);
+const void* segment_pointer(const std::vector<GfxCommand>& commands, int segment);
+GfxCommand last_prim_colour(const std::vector<GfxCommand>& commands);
+
 } // namespace orv::game_test
