@@ -34,7 +34,14 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_chat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_house.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_handover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_think.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_converse.cpp)
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -52,6 +59,13 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_chat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_house.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_action_handover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_think.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_converse.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The structures and the control actors share unity batches with the game library.
 set(structure_sources

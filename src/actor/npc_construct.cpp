@@ -246,6 +246,9 @@ void npc_ct(Actor* actor, PlayState* play, const npc_ct_record* record) {
     npc->talk_process = kNpcNone;
     npc->message_no = -1;
     npc->message_wait = 1;
+    npc->talk_camera = 1;
+    npc->conversation_kind = 8;
+    npc->chat_topic = kNpcNone;
     npc->walk_radius = 280.0f;
     npc->home_x = (static_cast<float>(actor->block_x) + 0.5f) * 640.0f;
     npc->home_z = (static_cast<float>(actor->block_z) + 0.5f) * 640.0f;
