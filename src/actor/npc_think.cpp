@@ -221,7 +221,7 @@ int32_t think_roam(npc_actor* npc, PlayState* play, int32_t mode) {
     Actor* a = npc_base(npc);
     if (mode == 0) {
         int32_t ux, uz;
-        if (field_pos_to_unit(&ux, &uz, &a->world.pos) && (ux == 0 || ux == 15 || uz == 0 || uz == 15)) {
+        if (field_pos_to_unit_in_block(&ux, &uz, &a->world.pos) && (ux == 0 || ux == 15 || uz == 0 || uz == 15)) {
             a->home.pos = a->world.pos;
             int32_t bx, bz;
             if (field_pos_to_block(&bx, &bz, &a->world.pos)) {
