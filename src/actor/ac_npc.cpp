@@ -1,6 +1,7 @@
 #include "actor/ac_npc.h"
 
 #include "actor/ac_npc_ctrl.h"
+#include "actor/ac_npc_room.h"
 #include "actor/npc_actor.h"
 #include "actor/svc_npc.h"
 
@@ -49,5 +50,6 @@ const ActorProfile npc_town_profile = {
 void install_villager_actors(void) {
     m_actor_register_profile(kNpcControllerProfile, &npc_controller_profile);
     m_actor_register_profile(kNpcTownProfile, &npc_town_profile);
+    m_actor_register_profile(kNpcRoomProfileSlot, &npc_room_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -41,7 +41,10 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/npc_action_handover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_think.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_converse.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/npc_converse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_room.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_room_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_room_behaviour.cpp)
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -66,6 +69,9 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/npc_think.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_converse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_room.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_room_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc_room_behaviour.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The structures and the control actors share unity batches with the game library.
 set(structure_sources

@@ -3,6 +3,8 @@
 // settling at a spot, animating the item under the villager and the file's own action.
 #include "actor/npc_behaviour.h"
 
+#include "actor/ac_npc_room.h"
+
 #include "actor/npc_data.h"
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
@@ -396,7 +398,31 @@ NpcActionProc npc_action_proc(uint8_t kind) { return kind < kNpcActionKinds ? kA
 
 void npc_action(Actor* actor, PlayState* play, int32_t mode) {
     npc_actor* npc = npc_of(actor);
-    if (NpcActionProc proc = npc_action_proc(npc->action_kind)) proc(npc, play, mode);
+    const NpcActionProc proc =
+        npc_room_running() ? npc_room_action_proc(npc->action_kind) : npc_action_proc(npc->action_kind);
+    if (proc != nullptr) proc(npc, play, mode);
+}
+
+bool npc_room_running(void) { return npc_room_instance != nullptr; }
+
+int32_t npc_running_action_kinds(void) { return npc_room_running() ? kNpcRoomActionKinds : kNpcActionKinds; }
+
+namespace {
+// The indoor table's kinds of the generic actions it has (255: none) and the way back.
+constexpr uint8_t kRoomOfGeneric[kNpcActionKinds] = {0,   1,   2, 3,   4,   255, 255, 255, 5,   255, 255, 255,
+                                                     255, 255, 9, 255, 255, 10,  11,  15,  255, 255, 16};
+constexpr uint8_t kGenericOfRoom[kNpcRoomActionKinds] = {0,  1,  2,  3,   4,   8,   255, 255, 255,
+                                                         14, 17, 18, 255, 255, 255, 19,  22};
+} // namespace
+
+uint8_t npc_running_kind(uint8_t generic) {
+    if (!npc_room_running()) return generic;
+    return generic < kNpcActionKinds ? kRoomOfGeneric[generic] : kNpcNone;
+}
+
+uint8_t npc_generic_kind(uint8_t running) {
+    if (!npc_room_running()) return running;
+    return running < kNpcRoomActionKinds ? kGenericOfRoom[running] : kNpcNone;
 }
 
 void npc_action_row(npc_actor* npc, const uint8_t* rows, uint8_t state) {

@@ -53,7 +53,7 @@ void clear_handover(npc_actor* npc) {
 void finish(npc_actor* npc) {
     npc->action_state = kNpcNone;
     if (npc->conversation_state != 0)
-        npc_set_request(npc_base(npc), 4, kNpcActTalk, 0, nullptr);
+        npc_set_request(npc_base(npc), 4, npc->conversation_kind, 0, nullptr);
     else
         npc->flags = npc->action_saved_flags;
 }
@@ -88,7 +88,7 @@ void receive_row(npc_actor* npc, uint8_t state) {
         npc->new_design = 255;
         npc->new_umbrella = npc->umbrella_index;
     }
-    if (state == 4 && npc->action_kind == kNpcActReceive) sound(npc, kGiveSound);
+    if (state == 4 && npc_generic_kind(npc->action_kind) == kNpcActReceive) sound(npc, kGiveSound);
 }
 
 } // namespace
@@ -153,7 +153,7 @@ bool npc_handover_start(npc_actor* npc, PlayState* play) {
     service_state(npc, 1);
     npc->handover_request = 0;
     npc_request_argument argument = npc_handover_argument(npc->handover_item, npc->handover_bytes[0], 1);
-    npc_set_request(a, 4, kNpcActGive, 0, &argument);
+    npc_set_request(a, 4, npc_running_kind(kNpcActGive), 0, &argument);
     (void)play;
     return true;
 }
@@ -168,7 +168,7 @@ void npc_action_receive(npc_actor* npc, PlayState* play, int32_t mode) {
         npc->action_saved_flags = npc->flags;
         npc->flags = kHandoverFlags;
         npc->allowance_timer = 0.0f;
-        if (npc->action_kind == kNpcActChangeClothes) {
+        if (npc_generic_kind(npc->action_kind) == kNpcActChangeClothes) {
             receive_row(npc, 6);
             return;
         }

@@ -178,6 +178,13 @@ struct npc_actor {
     uint8_t new_umbrella;
     Actor* previous_umbrella_actor;
     uint8_t umbrella_state, umbrella_wish;
+    // Indoors: the villager's own copy of its last path (column, row, direction per entry), the
+    // index of the final entry and of the next one, its last target cell and the push-back limit.
+    int8_t room_path[20][3];
+    uint8_t room_path_length;
+    uint8_t room_path_index;
+    int8_t room_target_column, room_target_row;
+    uint8_t room_push_steps;
     // Request and action.
     uint8_t action_priority;
     uint8_t action_kind;

@@ -33,6 +33,7 @@ enum : uint8_t {
     kNpcActOwn = 22,
 };
 inline constexpr int32_t kNpcActionKinds = 23;
+inline constexpr int32_t kNpcRoomActionKinds = 17;
 
 using NpcActionProc = void (*)(npc_actor* npc, PlayState* play, int32_t mode);
 using NpcOwnActionProc = void (*)(Actor* actor, PlayState* play, int32_t mode);
@@ -41,6 +42,18 @@ using NpcOwnActionProc = void (*)(Actor* actor, PlayState* play, int32_t mode);
 // the table do nothing.
 void npc_action(Actor* actor, PlayState* play, int32_t mode);
 NpcActionProc npc_action_proc(uint8_t kind);
+
+// The running controller's tables: the indoor controller's when it runs, else the outdoor one's.
+bool npc_room_running(void);
+int32_t npc_running_action_kinds(void);
+// The running table's kind of a generic action (255 when its table has none) and back.
+uint8_t npc_running_kind(uint8_t generic);
+uint8_t npc_generic_kind(uint8_t running);
+// The indoor controller's actions, think processes and talk processes.
+NpcActionProc npc_room_action_proc(uint8_t kind);
+int32_t npc_room_think(Actor* actor, PlayState* play, int32_t process, int32_t mode);
+void npc_room_start_talk_process(Actor* actor, PlayState* play, uint8_t process);
+void npc_room_talk_process_main(Actor* actor, PlayState* play);
 
 // Helpers the actions share.
 // State s with the animation row rows[s].

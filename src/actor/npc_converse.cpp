@@ -165,7 +165,8 @@ bool npc_call_out(npc_actor* npc, PlayState* play) {
             npc->callout_counter += close ? 2 : -1;
     }
     if (npc_callout_due(npc)) {
-        const bool by_hit = npc->net_hit_count >= (npc->called_once ? 1 : 3);
+        // Indoors every call-out takes the close column.
+        const bool by_hit = npc->net_hit_count >= (npc->called_once ? 1 : 3) && !npc_room_running();
         const bool in_use = record_in_use(npc);
         const int32_t message =
             npc_callout_message(in_use, npc_villager_kind(npc), by_hit) + random_below(in_use ? 3 : 5);
@@ -357,7 +358,8 @@ int32_t npc_apply_demo_orders(Actor* actor) {
         break;
     default: return 1;
     }
-    if (npc_set_request(actor, 4, kind, 0, &argument) != 1) return 1;
+    // Indoors the same hand-overs have other kinds (10, 11 and 15).
+    if (npc_set_request(actor, 4, npc_running_kind(kind), 0, &argument) != 1) return 1;
     demo_board_set(4, column, 0);
     for (int32_t c = 0; c < used; c++) demo_board_set(5, c, 0);
     return 0;

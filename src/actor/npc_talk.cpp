@@ -184,12 +184,14 @@ TalkProc talk_proc(const npc_actor* npc, uint8_t process) {
 } // namespace
 
 void npc_start_talk_process(Actor* actor, PlayState* play, uint8_t process) {
+    if (npc_room_running()) return npc_room_start_talk_process(actor, play, process);
     npc_actor* npc = npc_of(actor);
     npc->talk_process = process;
     if (TalkProc proc = talk_proc(npc, process)) proc(npc, play, 0);
 }
 
 void npc_talk_process_main(Actor* actor, PlayState* play) {
+    if (npc_room_running()) return npc_room_talk_process_main(actor, play);
     npc_actor* npc = npc_of(actor);
     if (TalkProc proc = talk_proc(npc, npc->talk_process)) proc(npc, play, 1);
 }

@@ -505,6 +505,7 @@ int32_t npc_common_checks(npc_actor* npc, PlayState* play) {
 }
 
 int32_t npc_think(Actor* actor, PlayState* play, int32_t process, int32_t mode) {
+    if (npc_room_running()) return npc_room_think(actor, play, process, mode);
     npc_actor* npc = npc_of(actor);
     switch (mode) {
     case 0: {
