@@ -735,6 +735,9 @@ public:
     Actor* controller = nullptr;
     // The controller spawned as the scene's control actors are (profile 32).
     Actor* start();
+    // The indoor controller (profile slot 34) spawned in a scene instead; the room's units of
+    // block (0, 0) free (0xFFFF) but the listed cells (column, row of the walk grid, unit minus 1).
+    Actor* start_room(int32_t scene, std::initializer_list<std::pair<int, int>> blocked = {});
     // make_npc asked each frame until the villager is made (a frame runs between asks); the actor
     // of that name id in the villager list, null when not made within the frames.
     Actor* make(uint16_t name_id, int record_index, int block_x, int block_z, int unit_x, int unit_z, int frames = 4);
