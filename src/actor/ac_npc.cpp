@@ -1,6 +1,9 @@
 #include "actor/ac_npc.h"
 
 #include "actor/ac_npc_ctrl.h"
+#include "actor/ac_npc_countdown.h"
+#include "actor/ac_npc_morning.h"
+#include "actor/ac_npc_request.h"
 #include "actor/ac_npc_room.h"
 #include "actor/npc_actor.h"
 #include "actor/svc_npc.h"
@@ -51,5 +54,8 @@ void install_villager_actors(void) {
     m_actor_register_profile(kNpcControllerProfile, &npc_controller_profile);
     m_actor_register_profile(kNpcTownProfile, &npc_town_profile);
     m_actor_register_profile(kNpcRoomProfileSlot, &npc_room_profile);
+    m_actor_register_profile(npc_request_profile.id, &npc_request_profile);
+    m_actor_register_profile(npc_countdown_profile.id, &npc_countdown_profile);
+    m_actor_register_profile(npc_morning_profile.id, &npc_morning_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -49,7 +49,9 @@ void chat_countdown(PlayState* play) {
     const float f = math_frame_factor();
     for (Actor* a = villagers(play); a != nullptr; a = a->next) {
         npc_actor* npc = npc_of(a);
-        npc->chat_cooldown = npc->chat_cooldown - f > 0.0f ? npc->chat_cooldown - f : 0.0f;
+        // A negative cool-down means never: it is not counted.
+        if (npc->chat_cooldown > 0.0f)
+            npc->chat_cooldown = npc->chat_cooldown - f > 0.0f ? npc->chat_cooldown - f : 0.0f;
     }
 }
 

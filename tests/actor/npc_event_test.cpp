@@ -1,0 +1,102 @@
+// The event villagers: the new-year announcer's classes, words and fireworks, the morning event's
+// participants by the event's state, and the request villager's talk through the request service.
+#include "actor/ac_npc_countdown.h"
+#include "actor/ac_npc_morning.h"
+#include "actor/npc_behaviour.h"
+#include "actor/npc_event_file.h"
+#include "actor/npc_procs.h"
+#include "game/m_clock.h"
+#include "support/game/game_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(NpcCountdown, TheSecondsOfTheDayGiveTheTimeClass) {
+    const struct {
+        int h, m, s;
+        int32_t cls;
+    } rows[] = {
+        {22, 59, 59, 6}, {23, 0, 0, 6},  {23, 0, 1, 0},  {23, 30, 0, 0}, {23, 30, 1, 1},
+        {23, 50, 1, 2},  {23, 55, 1, 3}, {23, 59, 0, 3}, {23, 59, 1, 4}, {23, 59, 59, 4},
+        {0, 0, 0, 5},    {0, 0, 9, 5},   {0, 0, 10, 6},  {12, 0, 0, 6},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(npc_countdown_class(row.h * 3600 + row.m * 60 + row.s), row.cls)
+            << row.h << ":" << row.m << ":" << row.s;
+}
+
+TEST(NpcCountdown, TheMinutesWordCountsDownToZeroAndTheYearIsTheNext) {
+    FakeNeighbours fakes;
+    set_game_now(rtc_at(2026, 12, 31, 23, 30, 0));
+    npc_countdown_insert_words();
+    EXPECT_EQ(fakes.insert_words[1], "2027");
+    EXPECT_EQ(fakes.insert_words[2], "29");
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 30));
+    npc_countdown_insert_words();
+    EXPECT_EQ(fakes.insert_words[2], "0");
+}
+
+int count(const FakeNeighbours& fakes, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& call : fakes.log.all())
+        if (call.rfind(prefix, 0) == 0) n++;
+    return n;
+}
+
+TEST(NpcCountdown, MidnightStartsTheFireworksOnceAndTheLastMinuteRaisesTheFlag) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 58));
+    world.start();
+    Actor* v = world.make(0xD044, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(v);
+    EXPECT_EQ(e->time_class, 4);
+    EXPECT_EQ(fakes.event_flags[64] & 8, 8u);
+    EXPECT_EQ(count(fakes, "effect_make(43"), 0);
+    set_game_now(rtc_at(2027, 1, 1, 0, 0, 0));
+    world.frames(3);
+    EXPECT_EQ(e->time_class, 5);
+    EXPECT_EQ(count(fakes, "effect_make(43"), 1);
+    set_game_now(rtc_at(2027, 1, 1, 0, 0, 10));
+    world.frames(2);
+    EXPECT_EQ(e->time_class, 6);
+    EXPECT_EQ(count(fakes, "effect_make(43"), 1);
+    EXPECT_EQ(e->npc.chat_cooldown, -1.0f);
+}
+
+TEST(NpcMorning, TheLastMinuteSaysNothingAndEightOClockSaysTheLastLines) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    int32_t state = 4;
+    service_table_pointers().morning_event = &state;
+    world.start();
+    Actor* v = world.make(0xD089, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(v);
+    EXPECT_EQ(e->member, 1);
+    EXPECT_EQ(e->home_facing, static_cast<int16_t>(0x8000));
+    EXPECT_EQ(e->time_class, 4);
+    EXPECT_EQ(e->npc.talk_request, &npc_event_nothing);
+    state = 5;
+    world.frames(2);
+    EXPECT_EQ(e->time_class, 5);
+    EXPECT_NE(e->npc.talk_request, &npc_event_nothing);
+    // Kind k's base + 3 x (state, less 1 from state 4).
+    const struct {
+        int kind, state, message;
+    } rows[] = {{0, 0, 15698}, {0, 3, 15707}, {0, 5, 15710}, {5, 5, 15772}, {2, 1, 15608}};
+    for (const auto& row : rows) EXPECT_EQ(npc_morning_message(row.kind, row.state), row.message);
+    // Without the event's control record the state is 5.
+    service_table_pointers().morning_event = nullptr;
+    EXPECT_EQ(npc_morning_state(), 5);
+}
+
+} // namespace
