@@ -2,6 +2,9 @@
 
 #include "actor/ac_npc_ctrl.h"
 #include "actor/ac_npc_countdown.h"
+#include "actor/ac_npc_day_visitor.h"
+#include "actor/ac_npc_group.h"
+#include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/ac_npc_request.h"
 #include "actor/ac_npc_room.h"
@@ -57,5 +60,8 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_request_profile.id, &npc_request_profile);
     m_actor_register_profile(npc_countdown_profile.id, &npc_countdown_profile);
     m_actor_register_profile(npc_morning_profile.id, &npc_morning_profile);
+    m_actor_register_profile(npc_reveller_profile.id, &npc_reveller_profile);
+    m_actor_register_profile(npc_group_profile.id, &npc_group_profile);
+    m_actor_register_profile(npc_day_visitor_profile.id, &npc_day_visitor_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -29,6 +29,10 @@ struct NpcEventActor {
     int16_t home_facing;
     int32_t loops;
     int32_t message; // the talk's first message
+    // The performing group: script row, the row to return to, script state, the once-skipped
+    // talk, the service's value and the row after this one.
+    uint8_t script_row, return_row, script_state, talk_skip, value, next_row;
+    uint8_t deleted;
 };
 
 inline NpcEventActor* npc_event_of(Actor* actor) { return reinterpret_cast<NpcEventActor*>(actor); }

@@ -224,6 +224,8 @@ struct CommonRuntime {
     uint8_t title_marker;
     uint8_t reset_marker;
     int32_t reload_word;
+    // The event visitors' runtime flags (bit 2: the day-counting visitor has talked).
+    uint8_t visitor_flags;
 };
 
 struct CommonBlock {

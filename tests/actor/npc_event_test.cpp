@@ -1,16 +1,23 @@
 // The event villagers: the new-year announcer's classes, words and fireworks, the morning event's
 // participants by the event's state, and the request villager's talk through the request service.
 #include "actor/ac_npc_countdown.h"
+#include "actor/ac_npc_day_visitor.h"
+#include "actor/ac_npc_group.h"
+#include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/npc_behaviour.h"
 #include "actor/npc_event_file.h"
 #include "actor/npc_procs.h"
+#include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_event.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +104,91 @@ TEST(NpcMorning, TheLastMinuteSaysNothingAndEightOClockSaysTheLastLines) {
     // Without the event's control record the state is 5.
     service_table_pointers().morning_event = nullptr;
     EXPECT_EQ(npc_morning_state(), 5);
+}
+
+TEST(NpcReveller, TheClassesAndTheirMessages) {
+    const struct {
+        int h, m, s;
+        int32_t cls;
+    } rows[] = {{22, 59, 59, 5}, {23, 0, 0, 5},  {23, 0, 1, 0},  {23, 30, 0, 0}, {23, 30, 1, 1},
+                {23, 50, 1, 2},  {23, 55, 1, 3}, {23, 59, 1, 4}, {0, 0, 5, 5},   {12, 0, 0, 5}};
+    for (const auto& row : rows)
+        EXPECT_EQ(npc_reveller_class(row.h * 3600 + row.m * 60 + row.s), row.cls) << row.h << ":" << row.m;
+    EXPECT_EQ(npc_reveller_message(0, 5), 7528 + 17);
+    EXPECT_EQ(npc_reveller_message(3, 2), 7570 + 8);
+    EXPECT_EQ(npc_reveller_message(5, 0), 7612);
+}
+
+TEST(NpcDayVisitor, AVisitorMadeAgainAfterItsTalkLeavesAtOnce) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    common_data.rt.visitor_flags = 0;
+    world.start();
+    Actor* v = world.make(0xD077, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    ASSERT_EQ(m_actor_find_name(&world.play()->actors, 0xD077, kPartVillagers), v);
+    EXPECT_EQ(npc_of(v)->talk_process, 4);
+    ASSERT_NE(npc_of(v)->talk_start, nullptr);
+    npc_of(v)->talk_start(v, world.play());
+    EXPECT_EQ(common_data.rt.visitor_flags & kDayVisitorTalked, kDayVisitorTalked);
+    world.delete_actors();
+    world.start();
+    world.make(0xD077, 255, 1, 1, 5, 5);
+    world.frames(2);
+    EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD077, kPartVillagers), nullptr);
+    EXPECT_EQ(npc_day_visitor_message(2, false), 12835);
+    EXPECT_EQ(npc_day_visitor_message(2, true), 12836);
+}
+
+// The house-control service as a script of rows: each row asked for is logged and gives its
+// member the script state 0 (nothing) and the talk kind of the row's table.
+struct FakeHouseControl {
+    static inline std::vector<std::pair<uint16_t, int32_t>> rows;
+    house_control_service table{};
+    house_control_service* saved = service_table_pointers().house_control;
+    FakeHouseControl() {
+        rows.clear();
+        table.row = [](Actor* actor, PlayState*, int32_t row) -> int32_t {
+            rows.push_back({actor->name_id, row});
+            npc_group_member_set(actor, 0, 7, static_cast<uint8_t>(row + 1));
+            return row == 0 ? 2 : 1;
+        };
+        table.start_value = []() -> int32_t { return 3; };
+        service_table_pointers().house_control = &table;
+    }
+    ~FakeHouseControl() { service_table_pointers().house_control = saved; }
+};
+
+TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    FakeHouseControl control;
+    world.start();
+    Actor* leader = world.make(0xD058, 255, 1, 1, 5, 5);
+    Actor* member = world.make(0xD059, 255, 1, 1, 7, 5);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_NE(member, nullptr);
+    NpcGroupSlot* slot = npc_group_slot();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->state, 0); // newly opened
+    world.frames(3);
+    // Start: the leader takes row 0 (a call-out), the others row 1 (a type-7 talk).
+    auto rows = FakeHouseControl::rows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::pair<uint16_t, int32_t>>{{0xD058, 0}, {0xD059, 1}}));
+    EXPECT_EQ(npc_event_of(leader)->value, 7);
+    EXPECT_EQ(npc_event_of(leader)->next_row, 1);
+    EXPECT_NE(npc_of(leader)->talk_request, &npc_event_nothing);
+    EXPECT_EQ(npc_base(&npc_event_of(member)->npc)->shape_angle.y, static_cast<int16_t>(0x8000));
+    // The show is over: every member but the leader leaves once and marks its bit.
+    slot->state = 2;
+    world.frames(2);
+    EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD059, kPartVillagers), nullptr);
+    EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD058, kPartVillagers), leader);
+    EXPECT_EQ(slot->bits, 1u << ((0xD059 + 8) & 31));
 }
 
 } // namespace
