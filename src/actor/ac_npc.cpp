@@ -8,6 +8,7 @@
 #include "actor/ac_npc_morning.h"
 #include "actor/ac_npc_request.h"
 #include "actor/ac_npc_room.h"
+#include "actor/ac_npc_trader.h"
 #include "actor/npc_actor.h"
 #include "actor/svc_npc.h"
 
@@ -63,5 +64,6 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_reveller_profile.id, &npc_reveller_profile);
     m_actor_register_profile(npc_group_profile.id, &npc_group_profile);
     m_actor_register_profile(npc_day_visitor_profile.id, &npc_day_visitor_profile);
+    m_actor_register_profile(npc_trader_profile.id, &npc_trader_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

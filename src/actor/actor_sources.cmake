@@ -51,7 +51,8 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_reveller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_day_visitor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_day_visitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_trader.cpp)
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -86,6 +87,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_reveller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_day_visitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_trader.cpp
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The structures and the control actors share unity batches with the game library.
 set(structure_sources

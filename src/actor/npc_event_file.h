@@ -33,6 +33,13 @@ struct NpcEventActor {
     // talk, the service's value and the row after this one.
     uint8_t script_row, return_row, script_state, talk_skip, value, next_row;
     uint8_t deleted;
+    // The trader: trade state, the offered item and its pocket slot, whether the common checks
+    // hold it, whether the pocket window was seen open.
+    int32_t trade_state;
+    uint16_t offered_item;
+    int8_t offered_slot;
+    uint8_t checks_held;
+    uint8_t menu_seen;
 };
 
 inline NpcEventActor* npc_event_of(Actor* actor) { return reinterpret_cast<NpcEventActor*>(actor); }
