@@ -403,6 +403,16 @@ void npc_action(Actor* actor, PlayState* play, int32_t mode) {
     if (proc != nullptr) proc(npc, play, mode);
 }
 
+int32_t npc_request_action(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
+                           const npc_request_argument* argument) {
+    static const npc_request_argument kNone{};
+    // Standing again after a stand needs no restart: the think draws anew on the next frame.
+    if (npc->action_state == kNpcNone && npc->action_kind == kind && kind != kNpcActStand &&
+        npc->request_priority <= priority)
+        npc->action_kind = kNpcNone;
+    return npc_set_request(npc_base(npc), priority, kind, sub_kind, argument != nullptr ? argument : &kNone);
+}
+
 bool npc_room_running(void) { return npc_room_instance != nullptr; }
 
 int32_t npc_running_action_kinds(void) { return npc_room_running() ? kNpcRoomActionKinds : kNpcActionKinds; }

@@ -55,6 +55,12 @@ int32_t npc_room_think(Actor* actor, PlayState* play, int32_t process, int32_t m
 void npc_room_start_talk_process(Actor* actor, PlayState* play, uint8_t process);
 void npc_room_talk_process_main(Actor* actor, PlayState* play);
 
+// A think's request (no argument: a zero one). Asked for again after it ended, an action of the
+// same kind starts anew: a commit of an unchanged kind does not initialise it, so the villager
+// would otherwise stay put.
+int32_t npc_request_action(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
+                           const npc_request_argument* argument);
+
 // Helpers the actions share.
 // State s with the animation row rows[s].
 void npc_action_row(npc_actor* npc, const uint8_t* rows, uint8_t state);

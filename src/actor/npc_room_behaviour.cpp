@@ -29,8 +29,7 @@ bool town(const npc_actor* npc) { return npc_id_kind(npc_base(npc)->name_id) == 
 
 void request(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
              const npc_request_argument* arg = nullptr) {
-    static const npc_request_argument kNone{};
-    npc_set_request(npc_base(npc), priority, kind, sub_kind, arg != nullptr ? arg : &kNone);
+    npc_request_action(npc, priority, kind, sub_kind, arg);
 }
 
 npc_request_argument point(float x, float z, uint8_t target_kind = 0) {
@@ -314,6 +313,14 @@ int32_t walk_to_cell(npc_actor* npc, PlayState* play, int32_t c, int32_t r, uint
     return result;
 }
 
+// A turn that ended turned the villager towards its path: it walks that path now. Searching again
+// from the new facing would give a path starting the other way, and another turn, for ever.
+bool walk_on_after_turn(npc_actor* npc) {
+    if (npc->action_kind != kNpcActTurn || npc->action_sub_kind != 1 || npc->room_target_column < 0) return false;
+    request(npc, 1, 1, 0);
+    return true;
+}
+
 int32_t think_stand(npc_actor* npc, PlayState*, int32_t mode) {
     if (mode == 0) request(npc, 1, kNpcActStand, 0);
     return 0;
@@ -337,7 +344,7 @@ int32_t think_wander(npc_actor* npc, PlayState* play, int32_t mode) {
         return 0;
     }
     if (room_checks(npc, play)) return 1;
-    if (!ended(npc)) return 0;
+    if (!ended(npc) || walk_on_after_turn(npc)) return 0;
     if (random_float01() < 0.75f) {
         request(npc, 1, kNpcActStand, 0);
         return 0;
@@ -378,7 +385,8 @@ int32_t think_door(npc_actor* npc, PlayState* play, int32_t mode) {
         npc->think_done = 1;
         return 0;
     }
-    if (ended(npc)) to_door(npc, play);
+    if (!ended(npc)) return 0;
+    if (!walk_on_after_turn(npc)) to_door(npc, play);
     return 0;
 }
 

@@ -33,8 +33,7 @@ bool talking_demo(const Actor* a) {
 
 void request(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
              const npc_request_argument* arg = nullptr) {
-    static const npc_request_argument kNone{};
-    npc_set_request(npc_base(npc), priority, kind, sub_kind, arg != nullptr ? arg : &kNone);
+    npc_request_action(npc, priority, kind, sub_kind, arg);
 }
 
 npc_request_argument point(float x, float z, uint8_t target_kind = 0) {

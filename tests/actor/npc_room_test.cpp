@@ -283,3 +283,38 @@ TEST(NpcRoomKinds, GenericHandOversTakeTheRoomsKindsAndOtherKindsAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NpcRoomVisit, AVisitorEntersWandersByPathAndLeaves) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random(7);
+    Room r(world);
+    r.player_at(0, 1); // z below 270: the visitor may come in
+    npc_actor* npc = r.villager(0, 5, 2, 2, 0);
+    Actor* v = npc_base(npc);
+    npc->town_record[kVrActorFlag] = 0; // not present yet
+    npc->walk_talk = 1;
+    npc_room_start_talk_process(v, world.play(), 1);
+    EXPECT_EQ(npc->requested_hidden, 1);
+    bool entered = false, wandered = false, left = false;
+    for (int frame = 0; frame < 3000 && !left; frame++) {
+        world.frame();
+        if (!entered && npc->think_process == 5 && !npc->hidden && v->world.pos.z <= 300.0f + 8.5f) entered = true;
+        // Wandering: in think 2, walking a path of its own, a cell or more away from the doorway.
+        if (entered && npc->think_process == 2 && npc->room_target_column >= 0 && npc->action_kind == 1 &&
+            (v->world.pos.z < 260.0f || v->world.pos.x < 120.0f || v->world.pos.x > 200.0f))
+            wandered = true;
+        // Once it has wandered, its walking record sends it home.
+        if (wandered) npc->walk_talk = 0;
+        if (wandered && npc->talk_process == 0 && npc->hidden && v->world.pos.z == 0.0f) left = true;
+    }
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(wandered);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(unit_at(140, 340), kRoomDoorShut);
+    EXPECT_EQ(npc->town_record[kVrActorFlag], 0);
+}
+
+} // namespace
