@@ -4,7 +4,9 @@
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
+#include "game/game.h"
 #include "game/m_demo.h"
+#include "game/m_message.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
@@ -438,6 +440,90 @@ TEST(NpcDemoOrders, MoodAndMovementOrders) {
     EXPECT_EQ(demo_board_get(5, 0), 0);
     // No movement order: 1.
     EXPECT_EQ(npc_apply_demo_orders(v), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NpcTownScene, TwoVillagersNearEachOtherPairChatAndPart) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random(11);
+    npc_actor* a = world.shown(0, 5, 6, 6);
+    npc_actor* b = world.shown(1, 7, 7, 6);
+    for (npc_actor* v : {a, b}) {
+        v->chat_cooldown = 0.0f;
+        v->talk_process = 4; // wander
+    }
+    npc_base(b)->world.pos = npc_base(a)->world.pos;
+    npc_base(b)->world.pos.x += 45.0f;
+    bool paired = false, chatted = false, parted = false;
+    for (int frame = 0; frame < 1500 && !parted; frame++) {
+        world.frame();
+        if (a->chat_partner == b && b->chat_partner == a) paired = true;
+        if (paired && a->action_kind == kNpcActChat && b->action_kind == kNpcActChat && a->action_state >= 3 &&
+            b->action_state >= 3)
+            chatted = true;
+        if (chatted && a->chat_partner == nullptr && b->chat_partner == nullptr) parted = true;
+    }
+    EXPECT_TRUE(paired);
+    EXPECT_TRUE(chatted);
+    EXPECT_TRUE(parted);
+    EXPECT_GT(a->chat_cooldown, 0.0f);
+    EXPECT_GT(b->chat_cooldown, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NpcTownScene, AVillagerHitThreeTimesCallsOutAndTalksWithThePlayerThroughTheDemoManager) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    ScriptedRandom random(3);
+    const std::string end = msg_code(0);
+    for (int m = 13722; m <= 13724; m++) msgs.messages[m] = "Ouch" + end;
+    msgs.install();
+    mMsg_play_init();
+    demo_reset();
+    game_current_state = &world.play()->state;
+    world.town.remember(0, 0);
+    npc_actor* npc = world.shown(0, 5);
+    npc->memory_index = 0;
+    npc_start_talk_process(npc_base(npc), world.play(), 3); // stands about
+    world.player()->world.pos = npc_base(npc)->world.pos;
+    world.player()->world.pos.z += 40.0f;
+    for (int hit = 0; hit < 3; hit++) {
+        npc_actor_count_hit(npc_base(npc));
+        world.frame();
+    }
+    EXPECT_EQ(npc->called_once, 1);
+    bool queued = false, talking = false, over = false;
+    for (int frame = 0; frame < 600 && !over; frame++) {
+        world.frame();
+        demo_move();
+        demo_queue_clear();
+        if (demo_is_running(8, npc_base(npc))) {
+            queued = true;
+            demo_set_player_ready();
+        }
+        if (npc->conversation_state == 2 && mMsg_get_window()->requested_state != -1) {
+            talking = true;
+            msgs.talk(world.play());
+        }
+        if (talking && npc->conversation_state == 0) over = true;
+    }
+    EXPECT_TRUE(queued);
+    EXPECT_TRUE(talking);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(npc->talk_pending, 0);
+    EXPECT_GT(npc->think_timer, 0.0f); // a villager-initiated talk rests its think timer
+    EXPECT_EQ(npc->asked_talk, 0);
+    game_current_state = nullptr;
 }
 
 } // namespace
