@@ -202,16 +202,4 @@ int32_t npc_countdown_class(int32_t t) {
     return 6;
 }
 
-const ActorProfile npc_countdown_profile = {
-    144,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &npc_event_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_countdown_profile = npc_event_profile(144, &construct);

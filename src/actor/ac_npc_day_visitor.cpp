@@ -39,16 +39,4 @@ void destroy(Actor* actor, PlayState* play) {
 
 int32_t npc_day_visitor_message(int32_t kind, bool after) { return (after ? 12828 : 12827) + 4 * kind; }
 
-const ActorProfile npc_day_visitor_profile = {
-    208,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_day_visitor_profile = npc_event_profile(208, &construct, &destroy);

@@ -198,16 +198,5 @@ void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row) {
     e->talk_skip = 1;
 }
 
-const ActorProfile npc_group_profile = {
-    152,
-    kPartVillagers,
-    0,
-    static_cast<int16_t>(kLeader),
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &group_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &group_save,
-};
+const ActorProfile npc_group_profile = npc_event_profile(152, &construct, &group_destroy, &group_save,
+                                                         sizeof(NpcEventActor), static_cast<int16_t>(kLeader));

@@ -106,16 +106,4 @@ int32_t npc_morning_message(int32_t kind, int32_t state) {
     return kTalkBase[kind >= 0 && kind < 6 ? kind : 0] + 3 * (state >= 4 ? state - 1 : state);
 }
 
-const ActorProfile npc_morning_profile = {
-    238,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &npc_event_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_morning_profile = npc_event_profile(238, &construct);

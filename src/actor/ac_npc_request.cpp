@@ -29,16 +29,5 @@ void construct(Actor* actor, PlayState* play) {
 
 } // namespace
 
-const ActorProfile npc_request_profile = {
-    35,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(npc_actor),
-    &construct,
-    &npc_event_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_request_profile =
+    npc_event_profile(35, &construct, &npc_event_destroy, &npc_event_save, sizeof(npc_actor));

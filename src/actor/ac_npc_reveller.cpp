@@ -154,16 +154,4 @@ int32_t npc_reveller_message(int32_t kind, int32_t time_class) {
     return kTalkBase[kind >= 0 && kind < 6 ? kind : 0] + (time_class == 5 ? 17 : 4 * time_class);
 }
 
-const ActorProfile npc_reveller_profile = {
-    145,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &npc_event_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_reveller_profile = npc_event_profile(145, &construct);

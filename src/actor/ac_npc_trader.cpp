@@ -317,16 +317,4 @@ void npc_trader_trade_step(NpcEventActor* e, PlayState* play) {
     }
 }
 
-const ActorProfile npc_trader_profile = {
-    21,
-    kPartVillagers,
-    0,
-    0,
-    3,
-    sizeof(NpcEventActor),
-    &construct,
-    &npc_event_destroy,
-    &npc_event_first_move,
-    &npc_event_nothing,
-    &npc_event_save,
-};
+const ActorProfile npc_trader_profile = npc_event_profile(21, &construct);

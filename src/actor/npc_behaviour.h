@@ -59,7 +59,7 @@ void npc_room_talk_process_main(Actor* actor, PlayState* play);
 // same kind starts anew: a commit of an unchanged kind does not initialise it, so the villager
 // would otherwise stay put.
 int32_t npc_request_action(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
-                           const npc_request_argument* argument);
+                           const npc_request_argument* argument = nullptr);
 
 // Helpers the actions share.
 // State s with the animation row rows[s].

@@ -53,6 +53,14 @@ void npc_event_move(Actor* actor, PlayState* play);
 void npc_event_draw(Actor* actor, PlayState* play);
 void npc_event_nothing(Actor* actor, PlayState* play);
 
+// The profile of an event villager file (actor list 4, object bank 3, empty draw).
+constexpr ActorProfile npc_event_profile(int16_t id, ActorProc construct, ActorProc destroy = &npc_event_destroy,
+                                         ActorProc save = &npc_event_save, uint64_t size = sizeof(NpcEventActor),
+                                         int16_t name_id = 0) {
+    return {id,  kPartVillagers, 0, name_id, 3, size, construct, destroy, &npc_event_first_move, &npc_event_nothing,
+            save};
+}
+
 // The own talk: init stores the own think and selects think 9; main runs the common checks and,
 // when they do not act, the own think's main.
 void npc_event_talk_main(Actor* actor, PlayState* play);

@@ -27,11 +27,6 @@ int32_t angle_gap(int16_t a, int16_t b) { return std::abs(static_cast<int32_t>(s
 
 bool town(const npc_actor* npc) { return npc_id_kind(npc_base(npc)->name_id) == 0xE && npc->town_record != nullptr; }
 
-void request(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
-             const npc_request_argument* arg = nullptr) {
-    npc_request_action(npc, priority, kind, sub_kind, arg);
-}
-
 npc_request_argument point(float x, float z, uint8_t target_kind = 0) {
     npc_request_argument a{};
     a.target_kind = target_kind;
@@ -166,7 +161,7 @@ void freeze(npc_actor* npc, PlayState*, int32_t mode) {
 void end_take(npc_actor* npc) {
     npc->action_state = kNpcNone;
     npc->flags = 0;
-    if (npc->conversation_state != 0) request(npc, 4, npc->conversation_kind, 0);
+    if (npc->conversation_state != 0) npc_request_action(npc, 4, npc->conversation_kind, 0);
 }
 
 int32_t talk_over(npc_actor* npc) {
@@ -236,17 +231,17 @@ void head_for(npc_actor* npc, PlayState* play, int32_t c, int32_t r) {
             to_player.x = static_cast<int16_t>(npc->waypoint_x);
             to_player.z = static_cast<int16_t>(npc->waypoint_z);
             const bool ahead = npc->room_path[0][2] == npc_room_direction_of(npc_base(npc)->shape_angle.y);
-            request(npc, 1, ahead ? 1 : 3, 1, &to_player);
+            npc_request_action(npc, 1, ahead ? 1 : 3, 1, &to_player);
         } else {
-            request(npc, 1, kNpcActStand, 1, &to_player);
+            npc_request_action(npc, 1, kNpcActStand, 1, &to_player);
         }
         return;
     }
     if (!ended(npc)) return;
     if (npc->action_kind == kNpcActTurn)
-        request(npc, 1, 1, 1, &to_player);
+        npc_request_action(npc, 1, 1, 1, &to_player);
     else
-        request(npc, 1, kNpcActStand, 1, &to_player);
+        npc_request_action(npc, 1, kNpcActStand, 1, &to_player);
 }
 
 bool room_player_approach(npc_actor* npc, PlayState* play) {
@@ -278,7 +273,7 @@ bool room_player_approach(npc_actor* npc, PlayState* play) {
 int32_t room_checks(npc_actor* npc, PlayState* play) {
     Actor* a = npc_base(npc);
     if (npc->conversation_state == 1) {
-        request(npc, 4, npc->conversation_kind, 0);
+        npc_request_action(npc, 4, npc->conversation_kind, 0);
         return 1;
     }
     if (npc->conversation_state == 2) return npc_handover_start(npc, play) ? 1 : 0;
@@ -291,9 +286,9 @@ int32_t room_checks(npc_actor* npc, PlayState* play) {
                          angle_gap(a->shape_angle.y, vec3_angle_y_to(&a->world.pos, &player->world.pos)) > 0x2000;
         if (!off && npc_room_path_search(npc, play, npc->room_target_column, npc->room_target_row, 1) == 2) {
             const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
-            request(npc, 1, kNpcActTurn, 1, &arg);
+            npc_request_action(npc, 1, kNpcActTurn, 1, &arg);
         } else {
-            request(npc, 1, kNpcActStand, 0);
+            npc_request_action(npc, 1, kNpcActStand, 0);
         }
         return 1;
     }
@@ -306,9 +301,9 @@ int32_t walk_to_cell(npc_actor* npc, PlayState* play, int32_t c, int32_t r, uint
     if (result == 2) {
         const bool ahead = npc->room_path[0][2] == npc_room_direction_of(npc_base(npc)->shape_angle.y);
         const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
-        request(npc, priority, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
+        npc_request_action(npc, priority, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
     } else {
-        request(npc, priority, kNpcActStand, 0);
+        npc_request_action(npc, priority, kNpcActStand, 0);
     }
     return result;
 }
@@ -317,18 +312,18 @@ int32_t walk_to_cell(npc_actor* npc, PlayState* play, int32_t c, int32_t r, uint
 // from the new facing would give a path starting the other way, and another turn, for ever.
 bool walk_on_after_turn(npc_actor* npc) {
     if (npc->action_kind != kNpcActTurn || npc->action_sub_kind != 1 || npc->room_target_column < 0) return false;
-    request(npc, 1, 1, 0);
+    npc_request_action(npc, 1, 1, 0);
     return true;
 }
 
 int32_t think_stand(npc_actor* npc, PlayState*, int32_t mode) {
-    if (mode == 0) request(npc, 1, kNpcActStand, 0);
+    if (mode == 0) npc_request_action(npc, 1, kNpcActStand, 0);
     return 0;
 }
 
 int32_t think_wait(npc_actor* npc, PlayState* play, int32_t mode) {
     if (mode == 0) {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return 0;
     }
     const Actor* player = player_lib_get_actor(play);
@@ -340,13 +335,13 @@ int32_t think_wait(npc_actor* npc, PlayState* play, int32_t mode) {
 int32_t think_wander(npc_actor* npc, PlayState* play, int32_t mode) {
     if (mode == 0) {
         npc->flags = 0;
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return 0;
     }
     if (room_checks(npc, play)) return 1;
     if (!ended(npc) || walk_on_after_turn(npc)) return 0;
     if (random_float01() < 0.75f) {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return 0;
     }
     for (int32_t tries = 0; tries < 64; tries++) {
@@ -355,7 +350,7 @@ int32_t think_wander(npc_actor* npc, PlayState* play, int32_t mode) {
         walk_to_cell(npc, play, c, r, 1);
         return 0;
     }
-    request(npc, 1, kNpcActStand, 0);
+    npc_request_action(npc, 1, kNpcActStand, 0);
     return 0;
 }
 
@@ -369,9 +364,9 @@ void to_door(npc_actor* npc, PlayState* play) {
     if (result == 2) {
         const bool ahead = npc->room_path[0][2] == npc_room_direction_of(npc_base(npc)->shape_angle.y);
         const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
-        request(npc, 1, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
+        npc_request_action(npc, 1, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
     } else {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
     }
 }
 
@@ -397,7 +392,7 @@ void walk_out(npc_actor* npc) {
     const int32_t limit = walking ? 0x1000 : 0x2000;
     const npc_request_argument arg = point(a->world.pos.x, 360.0f);
     if (walking && angle_gap(a->shape_angle.y, 0) > limit) npc->action_kind = kNpcNone; // restarts
-    request(npc, 4, angle_gap(a->shape_angle.y, 0) > limit ? kNpcActTurn : 1, 3, &arg);
+    npc_request_action(npc, 4, angle_gap(a->shape_angle.y, 0) > limit ? kNpcActTurn : 1, 3, &arg);
 }
 
 void leave(npc_actor* npc) {
@@ -443,7 +438,7 @@ int32_t think_enter(npc_actor* npc, PlayState*, int32_t mode) {
         npc->flags = kWalkingOutFlags;
         sound_source_se_start(kDoorSound, &a->world.pos);
         const npc_request_argument arg = point(160.0f, 300.0f);
-        request(npc, 4, 1, 3, &arg);
+        npc_request_action(npc, 4, 1, 3, &arg);
         return 0;
     }
     if (ended(npc)) {

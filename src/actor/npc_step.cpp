@@ -132,6 +132,21 @@ void restlessness_step(npc_actor* npc, PlayState* play, bool always = false) {
     }
 }
 
+// The requested-hidden flag taken over; a hidden villager runs only its talk process, its action
+// and its status timer (true then).
+bool hidden_step(npc_actor* npc, PlayState* play) {
+    Actor* actor = npc_base(npc);
+    if (npc->requested_hidden != npc->hidden) {
+        npc->hidden = npc->requested_hidden;
+        actor->hide_a = npc->hidden;
+    }
+    if (!npc->hidden) return false;
+    npc_neighbours.npc_talk_process_main(actor, play);
+    npc_action_step(npc, play);
+    status_timer_step(npc);
+    return true;
+}
+
 } // namespace
 
 void npc_first_move(Actor* actor, PlayState* play) {
@@ -155,16 +170,7 @@ void npc_first_move(Actor* actor, PlayState* play) {
 
 void npc_main_move(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
-    if (npc->requested_hidden != npc->hidden) {
-        npc->hidden = npc->requested_hidden;
-        actor->hide_a = npc->hidden;
-    }
-    if (npc->hidden) {
-        npc_neighbours.npc_talk_process_main(actor, play);
-        npc_action_step(npc, play);
-        status_timer_step(npc);
-        return;
-    }
+    if (hidden_step(npc, play)) return;
     if (npc_id_kind(actor->name_id) == 0xE && npc->town_record != nullptr) friendship_offset(npc);
     npc_behaviour_begin(actor, play);
     if (!(npc->flags & kNpcFlagNoProbes)) {
@@ -291,16 +297,7 @@ void npc_set_walk_target(Actor* actor, float x, float z) {
 // restlessness always counted.
 void npc_room_main_move(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
-    if (npc->requested_hidden != npc->hidden) {
-        npc->hidden = npc->requested_hidden;
-        actor->hide_a = npc->hidden;
-    }
-    if (npc->hidden) {
-        npc_neighbours.npc_talk_process_main(actor, play);
-        npc_action_step(npc, play);
-        status_timer_step(npc);
-        return;
-    }
+    if (hidden_step(npc, play)) return;
     if (npc_id_kind(actor->name_id) == 0xE && npc->town_record != nullptr) friendship_offset(npc);
     npc_room_behaviour_begin(actor, play);
     npc_neighbours.npc_talk_process_main(actor, play);

@@ -31,11 +31,6 @@ bool talking_demo(const Actor* a) {
     return demo_is_running(8, const_cast<Actor*>(a)) != 0 || demo_is_running(7, const_cast<Actor*>(a)) != 0;
 }
 
-void request(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
-             const npc_request_argument* arg = nullptr) {
-    npc_request_action(npc, priority, kind, sub_kind, arg);
-}
-
 npc_request_argument point(float x, float z, uint8_t target_kind = 0) {
     npc_request_argument a{};
     a.target_kind = target_kind;
@@ -104,9 +99,9 @@ bool player_approach(npc_actor* npc, PlayState* play) {
     to_player.target_kind = 1;
     if (liking < 0) {
         if (d < 120.0f)
-            request(npc, 1, kNpcActRun, 1, &to_player);
+            npc_request_action(npc, 1, kNpcActRun, 1, &to_player);
         else if (d < 160.0f)
-            request(npc, 1, kNpcActWalk, 1, &to_player);
+            npc_request_action(npc, 1, kNpcActWalk, 1, &to_player);
         else
             return false;
         return true;
@@ -118,11 +113,11 @@ bool player_approach(npc_actor* npc, PlayState* play) {
     const bool detour = npc->waypoint_mode != 0 && npc_may_enter(npc, npc->waypoint_x, npc->waypoint_z);
     const uint8_t sub = detour ? 3 : 2;
     if (d > 120.0f)
-        request(npc, 1, kNpcActRun, sub, &to_player);
+        npc_request_action(npc, 1, kNpcActRun, sub, &to_player);
     else if (d > 60.0f)
-        request(npc, 1, kNpcActWalk, sub, &to_player);
+        npc_request_action(npc, 1, kNpcActWalk, sub, &to_player);
     else
-        request(npc, 1, kNpcActStand, sub, &to_player);
+        npc_request_action(npc, 1, kNpcActStand, sub, &to_player);
     npc->flags |= 0x2000u;
     if (npc->talk_pending == 0 && npc->think_timer <= 0.0f) npc->talk_pending = 1;
     return true;
@@ -135,13 +130,13 @@ bool creature_watch(npc_actor* npc, PlayState* play) {
     if (Actor* fish = npc_resolve_target(npc, play, 8, 0);
         fish != nullptr && npc_distance_sq(npc, fish->world.pos.x, fish->world.pos.z) < 19600.0f) {
         arg.target_kind = 8;
-        request(npc, 1, kNpcActWatchFish, 2, &arg);
+        npc_request_action(npc, 1, kNpcActWatchFish, 2, &arg);
         return true;
     }
     if (Actor* insect = npc_resolve_target(npc, play, 7, 0);
         insect != nullptr && npc_distance_sq(npc, insect->world.pos.x, insect->world.pos.z) < 10000.0f) {
         arg.target_kind = 7;
-        request(npc, 1, kNpcActWatchInsect, 2, &arg);
+        npc_request_action(npc, 1, kNpcActWatchInsect, 2, &arg);
         return true;
     }
     (void)at;
@@ -157,7 +152,7 @@ bool runs_after_object(npc_actor* npc, PlayState* play) {
     if (std::abs(static_cast<int32_t>(vec3_angle_y_to(&a->world.pos, &object->world.pos))) > 0x3000) return false;
     npc_request_argument arg{};
     arg.target_kind = 6;
-    request(npc, 1, kNpcActRun, 2, &arg);
+    npc_request_action(npc, 1, kNpcActRun, 2, &arg);
     return true;
 }
 
@@ -165,14 +160,14 @@ bool structure_front_check(npc_actor* npc) {
     if (!(npc->think_flags & 8) || npc->structure_front != 2) return false;
     const Actor* touched = npc->collider.head.partner;
     if (touched != nullptr && touched->part == 3) {
-        request(npc, 2, kNpcActStand, 0);
+        npc_request_action(npc, 2, kNpcActStand, 0);
     } else {
         const float x = npc->unit_x * 40.0f + 20.0f, z = (npc->unit_z + 1) * 40.0f + 20.0f;
         const npc_request_argument arg = point(x, z);
         if (angle_gap(npc_base(npc)->shape_angle.y, 0) <= 4096)
-            request(npc, 2, kNpcActWalk, 3, &arg);
+            npc_request_action(npc, 2, kNpcActWalk, 3, &arg);
         else
-            request(npc, 2, kNpcActTurn, 3, &arg);
+            npc_request_action(npc, 2, kNpcActTurn, 3, &arg);
     }
     npc->inside_circle = 0;
     return true;
@@ -194,14 +189,14 @@ int32_t partner_check(npc_actor* npc) {
     if (npc->chat_partner != nullptr && npc->conversation_state == 0) {
         npc_actor* partner = npc->chat_partner;
         if (!talking_demo(a) && !talking_demo(npc_base(partner))) {
-            request(npc, 4, kNpcActChat, 2);
+            npc_request_action(npc, 4, kNpcActChat, 2);
             return 1;
         }
         if (partner->chat_partner == npc) partner->chat_partner = nullptr;
         npc->chat_partner = nullptr;
     }
     if (npc->conversation_state == 1) {
-        request(npc, 4, npc->conversation_kind, 0);
+        npc_request_action(npc, 4, npc->conversation_kind, 0);
         return 1;
     }
     if (npc->conversation_state == 2 && npc->umbrella_wish == 0 && npc_handover_start(npc, nullptr)) return 1;
@@ -212,7 +207,7 @@ int32_t partner_check(npc_actor* npc) {
 using ThinkProc = int32_t (*)(npc_actor* npc, PlayState* play, int32_t mode);
 
 int32_t think_stand(npc_actor* npc, PlayState*, int32_t mode) {
-    if (mode == 0) request(npc, 1, kNpcActStand, 0);
+    if (mode == 0) npc_request_action(npc, 1, kNpcActStand, 0);
     return 0;
 }
 
@@ -231,7 +226,7 @@ int32_t think_roam(npc_actor* npc, PlayState* play, int32_t mode) {
         }
         npc->flags = 0;
         npc->talk_pending = 0;
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return 0;
     }
     if (npc_common_checks(npc, play)) return 1;
@@ -252,7 +247,7 @@ int32_t think_home(npc_actor* npc, PlayState* play, int32_t mode) {
         npc->inside_circle = 0;
         npc->think_flags = 4;
         npc_set_walk_target(npc_base(npc), hx + 20.0f, hz + 60.0f);
-        request(npc, 1, kNpcActWalk, 0);
+        npc_request_action(npc, 1, kNpcActWalk, 0);
         return 0;
     }
     if (npc_common_checks(npc, play) || talking_demo(npc_base(npc))) return 1;
@@ -260,7 +255,7 @@ int32_t think_home(npc_actor* npc, PlayState* play, int32_t mode) {
     const bool walked = npc->action_kind == kNpcActWalk;
     if (npc->structure_front != 0) {
         if (unit_occupied(hx + 20.0f, hz + 20.0f) && unit_occupied(hx + 20.0f, hz + 60.0f))
-            request(npc, 1, kNpcActStand, 0);
+            npc_request_action(npc, 1, kNpcActStand, 0);
         else if (walked)
             npc->think_done = 1;
         else
@@ -276,7 +271,7 @@ int32_t think_go_in(npc_actor* npc, PlayState*, int32_t mode) {
         float hx, hz;
         home_corner(npc, &hx, &hz);
         npc_set_walk_target(npc_base(npc), hx + 20.0f, hz + 20.0f);
-        request(npc, 4, kNpcActGoIn, 0);
+        npc_request_action(npc, 4, kNpcActGoIn, 0);
         return 0;
     }
     if (action_ended(npc)) {
@@ -297,7 +292,7 @@ int32_t think_come_out(npc_actor* npc, PlayState* play, int32_t mode) {
         a->shape_angle.y = a->world.angle.y = 0;
         npc_set_walk_target(a, hx + 20.0f, hz + 80.0f);
         npc->inside_circle = 0;
-        request(npc, 4, kNpcActComeOut, 0);
+        npc_request_action(npc, 4, kNpcActComeOut, 0);
         return 0;
     }
     return think_go_in(npc, play, 1);
@@ -316,7 +311,7 @@ int32_t think_status_place(npc_actor* npc, PlayState* play, int32_t mode) {
         npc->ground_check_mode = 2;
         npc_set_walk_target(a, a->home.pos.x + kStatusPlace[place][0], a->home.pos.z + kStatusPlace[place][1]);
         npc->target_facing = kStatusFacing[place];
-        request(npc, 4, kNpcActWalk, 0);
+        npc_request_action(npc, 4, kNpcActWalk, 0);
         return 0;
     }
     if (npc_umbrella_wish(npc, play)) return 1;
@@ -343,12 +338,12 @@ int32_t think_settle(npc_actor* npc, PlayState*, int32_t mode) {
         if (npc->town_record != nullptr) npc->town_record[kVrTalkState] = 5;
         npc->status_timer = -3600.0f;
         npc_set_walk_target(a, npc->unit_x * 40.0f + 20.0f, npc->unit_z * 40.0f + 20.0f);
-        request(npc, 4, kNpcActSettle, 0);
+        npc_request_action(npc, 4, kNpcActSettle, 0);
         return 0;
     }
     if (!action_ended(npc)) return 0;
     if (npc->action_kind == kNpcActTalk) {
-        request(npc, 4, kNpcActAnimateItem, 0);
+        npc_request_action(npc, 4, kNpcActAnimateItem, 0);
         return 0;
     }
     a->collision.weight = 50;
@@ -374,7 +369,7 @@ int32_t think_rest(npc_actor* npc, PlayState* play, int32_t mode) {
         npc->status_timer = -3600.0f;
         npc->think_flags = 14;
         npc->flags = 800;
-        request(npc, 4, kNpcActStand, 0);
+        npc_request_action(npc, 4, kNpcActStand, 0);
         return 0;
     }
     if (npc_common_checks(npc, play)) return 1;
@@ -384,7 +379,7 @@ int32_t think_rest(npc_actor* npc, PlayState* play, int32_t mode) {
     if (status == 7 || status == 8) return 0;
     if (npc->town_record != nullptr) npc->town_record[kVrTalkState] = 4;
     npc->status_timer = -3600.0f;
-    request(npc, 4, kNpcActStand, 0);
+    npc_request_action(npc, 4, kNpcActStand, 0);
     return 0;
 }
 
@@ -430,13 +425,13 @@ uint8_t npc_walking_talk(const npc_actor* npc) { return npc->walk_talk; }
 void npc_free_roam(npc_actor* npc, PlayState*, int32_t process) {
     Actor* a = npc_base(npc);
     if (((npc->think_flags & 2) && npc->restlessness >= 1600) || npc_town_status(npc) == 4) {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return;
     }
     const bool after_turn = npc->action_kind == kNpcActTurn;
     if (after_turn && npc_may_enter(npc, npc->target_x, npc->target_z)) {
         const npc_request_argument arg = point(npc->target_x, npc->target_z);
-        request(npc, 1, kNpcActWalk, 3, &arg);
+        npc_request_action(npc, 1, kNpcActWalk, 3, &arg);
         return;
     }
     uint8_t kind = kNpcActStand;
@@ -451,15 +446,15 @@ void npc_free_roam(npc_actor* npc, PlayState*, int32_t process) {
     }
     float px, pz;
     if (kind == kNpcActStand || !roam_point(npc, after_turn, &px, &pz)) {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return;
     }
     const npc_request_argument arg = point(px, pz);
     const Vec3f to{px, a->world.pos.y, pz};
     if (angle_gap(a->shape_angle.y, vec3_angle_y_to(&a->world.pos, &to)) > 0x4000)
-        request(npc, 1, kNpcActTurn, 3, &arg);
+        npc_request_action(npc, 1, kNpcActTurn, 3, &arg);
     else
-        request(npc, 1, kind, 3, &arg);
+        npc_request_action(npc, 1, kind, 3, &arg);
 }
 
 int32_t npc_common_checks(npc_actor* npc, PlayState* play) {
@@ -467,23 +462,23 @@ int32_t npc_common_checks(npc_actor* npc, PlayState* play) {
     if (partner_check(npc)) return 1;
     if (npc_umbrella_wish(npc, play)) return 1;
     if (flower_check(npc) || npc_handover_start(npc, play)) return 1;
-    if (npc_call_out(npc, play)) request(npc, 2, kNpcActHit, 0);
+    if (npc_call_out(npc, play)) npc_request_action(npc, 2, kNpcActHit, 0);
     if (structure_front_check(npc)) return 1;
     const bool near = player_in_front_and_near(npc, play);
     if (a->speed < 0.008f) {
         if (near) {
-            request(npc, 1, kNpcActWatchTool, 0);
+            npc_request_action(npc, 1, kNpcActWatchTool, 0);
             return 1;
         }
         return player_approach(npc, play) ? 1 : 0;
     }
     if (near) {
-        request(npc, 1, kNpcActWatchTool, 0);
+        npc_request_action(npc, 1, kNpcActWatchTool, 0);
         return 1;
     }
     const uint8_t sub = npc->action_sub_kind;
     if ((npc->think_flags & 2) && town(npc) && (sub == 0 || sub == 3) && npc->restlessness >= 1600) {
-        request(npc, 1, kNpcActStand, 0);
+        npc_request_action(npc, 1, kNpcActStand, 0);
         return 1;
     }
     if (npc->make_way) {
@@ -492,7 +487,7 @@ int32_t npc_common_checks(npc_actor* npc, PlayState* play) {
         const float z = a->world.pos.z + angle_cos_f32(npc->make_way_direction) * 40.0f;
         npc_set_walk_target(a, x, z);
         const npc_request_argument arg = point(x, z);
-        request(npc, 1, kNpcActTurn, 3, &arg);
+        npc_request_action(npc, 1, kNpcActTurn, 3, &arg);
         return 1;
     }
     if ((npc->think_flags & 4) && npc->blocked != 0) {

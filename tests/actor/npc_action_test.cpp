@@ -21,17 +21,6 @@ namespace {
 
 using namespace orv::game_test;
 
-// A shown villager at a point of block (1, 1) with no schedule running.
-npc_actor* idle_villager(VillagerWorld& world, float x, float z, int slot = 0, int n = 5) {
-    npc_actor* npc = world.shown(slot, n);
-    npc->talk_process = kNpcNone;
-    npc_base(npc)->world.pos = {x, 0.0f, z};
-    npc_base(npc)->shape_angle.y = 0;
-    npc->action_priority = 0;
-    npc->action_state = kNpcNone;
-    return npc;
-}
-
 void commit(npc_actor* npc, PlayState* play, uint8_t kind, uint8_t sub_kind,
             const npc_request_argument* arg = nullptr) {
     static const npc_request_argument kNone{};
@@ -64,7 +53,7 @@ TEST(NpcActionStand, AfterItsLoopsAVillagerStandsOnOnlyWhileRestless) {
         uint8_t state_after_one_loop;
     } rows[] = {{199, 0, kNpcNone}, {200, 0, 0}, {0, 1, 0}};
     for (const auto& row : rows) {
-        npc_actor* npc = idle_villager(world, 700, 700);
+        npc_actor* npc = world.idle(700, 700);
         commit(npc, world.play(), kNpcActStand, 0);
         EXPECT_EQ(npc->row, 0); // the idle row of status 0
         npc->restlessness = static_cast<int16_t>(row.restlessness);
@@ -81,7 +70,7 @@ TEST(NpcActionWalk, TheSubKindsChooseTheirGoal) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
     PlayState* p = world.play();
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     Actor* v = npc_base(npc);
 
     // 3: to the argument point; arrival within 72 squared distance ends the walk.
@@ -152,7 +141,7 @@ TEST(NpcActionWatch, TheDistanceAndFacingChooseWatchTurnWalkOrRun) {
         {kNpcActWatchFish, 0, 110, 1},   {kNpcActWatchFish, 0, 200, 1},
     };
     for (const auto& row : rows) {
-        npc_actor* npc = idle_villager(world, 900, 800);
+        npc_actor* npc = world.idle(900, 800);
         creature.world.pos = fish.actor.world.pos = {900 + row.dx, 0, 800 + row.dz};
         npc_request_argument arg{};
         arg.target_kind = row.kind == kNpcActWatchInsect ? 7 : 8;
@@ -215,7 +204,7 @@ TEST(NpcActionHouse, GoingInClosesTheUmbrellaFirstThenTakesTheDoorAndHidesInside
     PlayState* p = world.play();
     LoggedTools tools;
     DoorLog door;
-    npc_actor* npc = idle_villager(world, 820, 880);
+    npc_actor* npc = world.idle(820, 880);
     Actor* v = npc_base(npc);
     // The house of slot 0 (house structure 0x7000).
     static Actor house{};
@@ -268,7 +257,7 @@ TEST(NpcActionUmbrella, RainTakesTheUmbrellaOutWithTheTokenAndDryWeatherPutsItAw
     VillagerWorld world(fakes);
     PlayState* p = world.play();
     LoggedTools tools;
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     npc->umbrella_exempt = 0;
     npc->umbrella_at_once = 0;
     npc->umbrella_index = 33;
@@ -316,8 +305,8 @@ struct ChatPair {
     npc_actor* a;
     npc_actor* b;
     ChatPair(VillagerWorld& w) : world(w) {
-        a = idle_villager(w, 700, 700, 0, 5);
-        b = idle_villager(w, 730, 700, 1, 7);
+        a = w.idle(700, 700, 0, 5);
+        b = w.idle(730, 700, 1, 7);
         a->chat_partner = b;
         b->chat_partner = a;
     }
@@ -424,7 +413,7 @@ TEST(NpcHandover, GivingWalksThroughBeginTakeOutAndBackToTheConversation) {
     VillagerWorld world(fakes);
     PlayState* p = world.play();
     FakeHandover service;
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     npc->conversation_state = 2;
     npc->flags = 0x1234;
     npc_request_argument arg = npc_handover_argument(0x1010, 0, 2);
@@ -468,7 +457,7 @@ TEST(NpcHandover, ReceivingGoesOnByTheHandOverKindAndTheBoardsOrders) {
     RealDemoAndEvents demo;
     PlayState* p = world.play();
     FakeHandover service;
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     npc->hand_over_kind = 8;
     npc_request_argument arg = npc_handover_argument(0x1010, 0, 0);
     commit(npc, p, kNpcActReceive, 0, &arg);

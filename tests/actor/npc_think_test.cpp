@@ -22,18 +22,6 @@ namespace {
 
 using namespace orv::game_test;
 
-npc_actor* idle_villager(VillagerWorld& world, float x, float z, int slot = 0, int n = 5) {
-    npc_actor* npc = world.shown(slot, n);
-    npc->talk_process = kNpcNone;
-    npc_base(npc)->world.pos = {x, 0.0f, z};
-    npc_base(npc)->shape_angle.y = 0;
-    npc_base(npc)->speed = 0.0f;
-    npc->action_priority = npc->request_priority = 0;
-    npc->action_kind = npc->action_state = kNpcNone;
-    npc->think_flags = 15;
-    return npc;
-}
-
 struct Pending {
     uint8_t priority, kind, sub_kind;
 };
@@ -62,7 +50,7 @@ TEST(NpcFreeRoam, TheDrawAgainstTheKindsThresholdsChoosesStandWalkOrRun) {
     };
     for (const auto& row : rows) {
         // Villager 6 + k is of kind k.
-        npc_actor* npc = idle_villager(world, 900, 900, 0, 6 + row.kind);
+        npc_actor* npc = world.idle(900, 900, 0, 6 + row.kind);
         npc->think_flags = 0;
         // x = draw, then the angle 0: the circle point straight south of the home centre.
         random.queue({row.draw / 10.0f + 0.05f, 0.0f});
@@ -81,7 +69,7 @@ TEST(NpcFreeRoam, RestlessOrResigningVillagersStandAndAPointBehindFirstTurns) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
     ScriptedRandom random;
-    npc_actor* npc = idle_villager(world, 900, 900);
+    npc_actor* npc = world.idle(900, 900);
     npc->think_flags = 2;
     npc->restlessness = 1600;
     npc_free_roam(npc, world.play(), 1);
@@ -106,8 +94,8 @@ TEST(NpcCommonChecks, APartnerComesFirstThenTheConversationThenTheFlower) {
         return 1;
     };
     world.town.remember(0, 0);
-    npc_actor* a = idle_villager(world, 700, 700, 0, 5);
-    npc_actor* b = idle_villager(world, 730, 700, 1, 7);
+    npc_actor* a = world.idle(700, 700, 0, 5);
+    npc_actor* b = world.idle(730, 700, 1, 7);
     a->memory_index = 0; // the call-out answers hits of villagers that know the player
     uint16_t flower = 50;
     a->unit_item = &flower;
@@ -145,7 +133,7 @@ TEST(NpcCommonChecks, APartnerComesFirstThenTheConversationThenTheFlower) {
 TEST(NpcCommonChecks, AStructureInFrontWalksOrTurnsToTheUnitSouth) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     const struct {
         int16_t facing;
         Pending expected;
@@ -190,7 +178,7 @@ TEST(NpcThink, EachProcessStartsWithItsRequest) {
         {8, {4, kNpcActStand, 0}, 14, -1, -1},
     };
     for (const auto& row : rows) {
-        npc_actor* npc = idle_villager(world, 700, 900);
+        npc_actor* npc = world.idle(700, 900);
         npc_base(npc)->home.pos = {900, 0, 900};
         npc->status_argument = 1;
         npc->think_done = 1;
@@ -240,7 +228,7 @@ TEST(NpcSchedules, EachScheduleStartsItsThinkProcess) {
         {3, false, 0, 0, 0}, {4, false, 1, 0, 0}, {5, false, 2, 0, 0},
     };
     for (const auto& row : rows) {
-        npc_actor* npc = idle_villager(world, 700, 700);
+        npc_actor* npc = world.idle(700, 700);
         npc->town_record[kVrActorFlag] = row.at_home ? 1 : 0;
         npc->status_kind = 0;
         npc->schedule_step = 0;
@@ -258,7 +246,7 @@ TEST(NpcSchedules, AWanderThatIsDoneSettlesAndTheDaySettlesAfterItsWalk) {
     VillagerWorld world(fakes);
     ScriptedRandom random;
     random.queue_repeat(0.0f, 20);
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     npc_start_talk_process(npc_base(npc), world.play(), 4);
     npc->think_done = 1;
     npc_talk_process_main(npc_base(npc), world.play());
@@ -281,7 +269,7 @@ TEST(NpcCallOut, ThreeHitsCallOutFirstAndOneHitAfterwards) {
     ScriptedRandom random;
     PlayState* p = world.play();
     world.town.remember(0, 0);
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     npc->memory_index = 0;
     random.queue_repeat(0.99f, 10);
     for (int hit = 1; hit <= 2; hit++) {
@@ -333,7 +321,7 @@ TEST(NpcCallOut, TheMessageColumnsByRecordUseAndKind) {
 TEST(NpcTalkRequest, ABusyVillagerRefuses) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     Actor* v = npc_base(npc);
     const struct {
         uint8_t pending, conversation;
@@ -353,7 +341,7 @@ TEST(NpcDemoOrders, AnimationOrdersWithFollowUpsAndOutOfTableOrdersDropped) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
     RealDemoAndEvents demo;
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     Actor* v = npc_base(npc);
     demo_board_clear();
     // 253 plays 64 whatever the hand-over item.
@@ -401,7 +389,7 @@ TEST(NpcDemoOrders, MoodAndMovementOrders) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
     RealDemoAndEvents demo;
-    npc_actor* npc = idle_villager(world, 700, 700);
+    npc_actor* npc = world.idle(700, 700);
     Actor* v = npc_base(npc);
     demo_board_clear();
     // Mood 7 is the kind's mood (kind 5: 8) for the hours of column 8.

@@ -744,6 +744,9 @@ public:
     // Villager n (id 0xE000 + n) of record `slot` (clothing set unless -1) made at a unit of block
     // (1, 1), its first move done and shown (the controller is spawned first when none lives).
     npc_actor* shown(int slot, int n, int unit_x = 3, int unit_z = 3, int32_t clothing = -1);
+    // shown()'s villager put at a point, facing 0 and standing still, with no schedule, action,
+    // request or think set-up of its own (think flags 15).
+    npc_actor* idle(float x, float z, int slot = 0, int n = 5);
     // One play frame: fresh lists and collision list, the actor move walk, then every villager's draw.
     void frame();
     // Fresh display lists and collision list only.

@@ -178,6 +178,19 @@ npc_actor* VillagerWorld::shown(int slot, int n, int unit_x, int unit_z, int32_t
     return npc;
 }
 
+npc_actor* VillagerWorld::idle(float x, float z, int slot, int n) {
+    npc_actor* npc = shown(slot, n);
+    if (npc == nullptr) return nullptr;
+    npc->talk_process = kNpcNone;
+    npc_base(npc)->world.pos = {x, 0.0f, z};
+    npc_base(npc)->shape_angle.y = 0;
+    npc_base(npc)->speed = 0.0f;
+    npc->action_priority = npc->request_priority = 0;
+    npc->action_kind = npc->action_state = kNpcNone;
+    npc->think_flags = 15;
+    return npc;
+}
+
 void VillagerWorld::new_frame() {
     shell_.new_frame();
     collider_check_list_clear(play(), &play()->collision_check);
