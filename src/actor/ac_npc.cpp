@@ -6,8 +6,10 @@
 #include "actor/ac_npc_group.h"
 #include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_morning.h"
+#include "actor/ac_npc_onlookers.h"
 #include "actor/ac_npc_request.h"
 #include "actor/ac_npc_room.h"
+#include "actor/ac_npc_spectators.h"
 #include "actor/ac_npc_trader.h"
 #include "actor/npc_actor.h"
 #include "actor/svc_npc.h"
@@ -65,5 +67,7 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_group_profile.id, &npc_group_profile);
     m_actor_register_profile(npc_day_visitor_profile.id, &npc_day_visitor_profile);
     m_actor_register_profile(npc_trader_profile.id, &npc_trader_profile);
+    m_actor_register_profile(npc_spectators_profile.id, &npc_spectators_profile);
+    m_actor_register_profile(npc_onlookers_profile.id, &npc_onlookers_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -22,8 +22,9 @@ struct NpcEventActor {
     npc_actor npc;
     uint8_t step;
     const NpcEventStep* steps;
-    int32_t next_step;  // -1 none
-    int32_t time_class; // the announcer's and revellers' class, the morning event's state
+    const void* steps_data; // what a shared step table reads (a spectator group)
+    int32_t next_step;      // -1 none
+    int32_t time_class;     // the announcer's and revellers' class, the morning event's state
     int32_t member;
     float delay;
     int16_t home_facing;

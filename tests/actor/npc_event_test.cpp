@@ -3,7 +3,10 @@
 #include "actor/ac_npc_countdown.h"
 #include "actor/ac_npc_day_visitor.h"
 #include "actor/ac_npc_group.h"
+#include "actor/ac_npc_onlookers.h"
 #include "actor/ac_npc_reveller.h"
+#include "actor/ac_npc_spectators.h"
+#include "actor/npc_spectator.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/npc_behaviour.h"
 #include "actor/npc_event_file.h"
@@ -189,6 +192,40 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD059, kPartVillagers), nullptr);
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD058, kPartVillagers), leader);
     EXPECT_EQ(slot->bits, 1u << ((0xD059 + 8) & 31));
+}
+
+} // namespace
+
+namespace {
+
+TEST(NpcSpectators, MembersTakeTheirPlacesFacingsAndMessagesAndDrawTheirSteps) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    world.start();
+    Actor* v = world.make(0xD034, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(v);
+    EXPECT_EQ(e->member, 2);
+    EXPECT_EQ(v->shape_angle.y, static_cast<int16_t>(0xE000));
+    EXPECT_EQ(e->npc.override_21, 72);
+    EXPECT_EQ(e->npc.flags, 311u);
+    // Kind k's base + 3 x member.
+    EXPECT_EQ(npc_spectator_message(npc_spectators_group, 0, 2), 6445 + 6);
+    EXPECT_EQ(npc_spectator_message(npc_spectators_group, 5, 3), 6505 + 9);
+    EXPECT_EQ(npc_spectator_message(npc_onlookers_group, 2, 1), 15419 + 3);
+    // Even members stand or cheer, odd ones stand or pose.
+    const struct {
+        int member;
+        float draw;
+        uint8_t step;
+    } rows[] = {{0, 0.2f, 0}, {0, 0.7f, 1}, {1, 0.2f, 0}, {1, 0.7f, 2}, {2, 0.9f, 1}, {3, 0.9f, 2}};
+    for (const auto& row : rows) {
+        e->member = row.member;
+        random.queue({row.draw});
+        EXPECT_EQ(npc_spectator_next_step(e), row.step) << row.member << " " << row.draw;
+    }
 }
 
 } // namespace
