@@ -3,7 +3,9 @@
 #include "actor/ac_npc_ctrl.h"
 #include "actor/ac_npc_countdown.h"
 #include "actor/ac_npc_day_visitor.h"
+#include "actor/ac_npc_fireworks_watchers.h"
 #include "actor/ac_npc_group.h"
+#include "actor/ac_npc_lone_spectator.h"
 #include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/ac_npc_onlookers.h"
@@ -69,5 +71,7 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_trader_profile.id, &npc_trader_profile);
     m_actor_register_profile(npc_spectators_profile.id, &npc_spectators_profile);
     m_actor_register_profile(npc_onlookers_profile.id, &npc_onlookers_profile);
+    m_actor_register_profile(npc_lone_spectator_profile.id, &npc_lone_spectator_profile);
+    m_actor_register_profile(npc_fireworks_watchers_profile.id, &npc_fireworks_watchers_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -10,7 +10,8 @@ set(npc_behaviour_sources
     npc_action.cpp npc_action_chat.cpp npc_action_house.cpp npc_action_handover.cpp npc_think.cpp npc_talk.cpp
     npc_converse.cpp ac_npc_room.cpp npc_room_grid.cpp npc_room_behaviour.cpp npc_event_file.cpp
     ac_npc_countdown.cpp ac_npc_morning.cpp ac_npc_request.cpp ac_npc_reveller.cpp ac_npc_group.cpp
-    ac_npc_day_visitor.cpp ac_npc_trader.cpp npc_spectator.cpp ac_npc_spectators.cpp ac_npc_onlookers.cpp)
+    ac_npc_day_visitor.cpp ac_npc_trader.cpp npc_spectator.cpp ac_npc_spectators.cpp ac_npc_onlookers.cpp
+    ac_npc_lone_spectator.cpp ac_npc_fireworks_watchers.cpp)
 list(TRANSFORM npc_behaviour_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp

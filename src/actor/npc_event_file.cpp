@@ -56,6 +56,7 @@ void npc_event_talk_main(Actor* actor, PlayState* play) {
 
 void npc_event_think_init(Actor* actor, NpcOwnActionProc own_action, uint8_t sub_kind) {
     npc_actor* npc = npc_of(actor);
+    npc->requested_hidden = 0; // an event villager is seen at its place
     npc->think_flags = 0;
     npc->own_action = reinterpret_cast<void*>(own_action);
     npc_set_request(actor, 4, kNpcActOwn, sub_kind, nullptr);

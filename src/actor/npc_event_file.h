@@ -65,7 +65,8 @@ constexpr ActorProfile npc_event_profile(int16_t id, ActorProc construct, ActorP
 // The own talk: init stores the own think and selects think 9; main runs the common checks and,
 // when they do not act, the own think's main.
 void npc_event_talk_main(Actor* actor, PlayState* play);
-// The own think: init stores the own action and requests it (priority 4, action 22, sub-kind);
+// The own think: init shows the villager, stores the own action and requests it (priority 4,
+// action 22, sub-kind);
 // main, once it has ended, chooses the next step (when given) and requests it again.
 void npc_event_think_init(Actor* actor, NpcOwnActionProc own_action, uint8_t sub_kind);
 void npc_event_think_main(Actor* actor, uint8_t sub_kind, void (*next_step)(NpcEventActor* e) = nullptr);

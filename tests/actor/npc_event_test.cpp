@@ -2,6 +2,7 @@
 // participants by the event's state, and the request villager's talk through the request service.
 #include "actor/ac_npc_countdown.h"
 #include "actor/ac_npc_day_visitor.h"
+#include "actor/ac_npc_fireworks_watchers.h"
 #include "actor/ac_npc_group.h"
 #include "actor/ac_npc_onlookers.h"
 #include "actor/ac_npc_reveller.h"
@@ -208,6 +209,7 @@ TEST(NpcSpectators, MembersTakeTheirPlacesFacingsAndMessagesAndDrawTheirSteps) {
     world.frames(2);
     NpcEventActor* e = npc_event_of(v);
     EXPECT_EQ(e->member, 2);
+    EXPECT_EQ(e->npc.hidden, 0);
     EXPECT_EQ(v->shape_angle.y, static_cast<int16_t>(0xE000));
     EXPECT_EQ(e->npc.override_21, 72);
     EXPECT_EQ(e->npc.flags, 311u);
@@ -226,6 +228,38 @@ TEST(NpcSpectators, MembersTakeTheirPlacesFacingsAndMessagesAndDrawTheirSteps) {
         random.queue({row.draw});
         EXPECT_EQ(npc_spectator_next_step(e), row.step) << row.member << " " << row.draw;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NpcFireworksWatchers, TheyCheerOrPoseOnlyWhileTheFireworksDrawAttention) {
+    const struct {
+        int member;
+        uint8_t last;
+        bool attention;
+        uint8_t next;
+    } rows[] = {{0, 0, true, 1}, {1, 0, true, 2}, {0, 1, true, 2},  {1, 1, true, 3},
+                {2, 3, true, 1}, {3, 2, true, 2}, {1, 1, false, 1}, {0, 2, false, 1}};
+    for (const auto& row : rows)
+        EXPECT_EQ(npc_fireworks_next_step(row.member, row.last, row.attention), row.next)
+            << row.member << " " << int(row.last) << " " << row.attention;
+    EXPECT_EQ(npc_fireworks_message(2, 3), 5699 + 9);
+    EXPECT_EQ(npc_fireworks_message(0, 0), 5714);
+}
+
+TEST(NpcLoneSpectator, ItTurnsToTheFrontAndNeverChats) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.start();
+    Actor* v = world.make(0xD086, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    v->shape_angle.y = v->world.angle.y = 0x3000;
+    world.frames(150); // the stand's loop ends, then it turns back
+    EXPECT_EQ(v->shape_angle.y, 0);
+    EXPECT_EQ(npc_of(v)->chat_cooldown, -1.0f);
+    EXPECT_EQ(v->collision.weight, 254);
 }
 
 } // namespace
