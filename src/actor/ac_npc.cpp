@@ -6,11 +6,13 @@
 #include "actor/ac_npc_fireworks_watchers.h"
 #include "actor/ac_npc_group.h"
 #include "actor/ac_npc_lone_spectator.h"
+#include "actor/ac_npc_lone_stroller.h"
 #include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/ac_npc_onlookers.h"
 #include "actor/ac_npc_request.h"
 #include "actor/ac_npc_room.h"
+#include "actor/ac_npc_show_stroller.h"
 #include "actor/ac_npc_spectators.h"
 #include "actor/ac_npc_trader.h"
 #include "actor/npc_actor.h"
@@ -73,5 +75,7 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_onlookers_profile.id, &npc_onlookers_profile);
     m_actor_register_profile(npc_lone_spectator_profile.id, &npc_lone_spectator_profile);
     m_actor_register_profile(npc_fireworks_watchers_profile.id, &npc_fireworks_watchers_profile);
+    m_actor_register_profile(npc_lone_stroller_profile.id, &npc_lone_stroller_profile);
+    m_actor_register_profile(npc_show_stroller_profile.id, &npc_show_stroller_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

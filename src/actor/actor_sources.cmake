@@ -11,7 +11,8 @@ set(npc_behaviour_sources
     npc_converse.cpp ac_npc_room.cpp npc_room_grid.cpp npc_room_behaviour.cpp npc_event_file.cpp
     ac_npc_countdown.cpp ac_npc_morning.cpp ac_npc_request.cpp ac_npc_reveller.cpp ac_npc_group.cpp
     ac_npc_day_visitor.cpp ac_npc_trader.cpp npc_spectator.cpp ac_npc_spectators.cpp ac_npc_onlookers.cpp
-    ac_npc_lone_spectator.cpp ac_npc_fireworks_watchers.cpp)
+    ac_npc_lone_spectator.cpp ac_npc_fireworks_watchers.cpp npc_stroller.cpp ac_npc_lone_stroller.cpp
+    ac_npc_show_stroller.cpp)
 list(TRANSFORM npc_behaviour_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp

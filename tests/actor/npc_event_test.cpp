@@ -8,6 +8,7 @@
 #include "actor/ac_npc_reveller.h"
 #include "actor/ac_npc_spectators.h"
 #include "actor/npc_spectator.h"
+#include "actor/npc_stroller.h"
 #include "actor/ac_npc_morning.h"
 #include "actor/npc_behaviour.h"
 #include "actor/npc_event_file.h"
@@ -260,6 +261,44 @@ TEST(NpcLoneSpectator, ItTurnsToTheFrontAndNeverChats) {
     EXPECT_EQ(v->shape_angle.y, 0);
     EXPECT_EQ(npc_of(v)->chat_cooldown, -1.0f);
     EXPECT_EQ(v->collision.weight, 254);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NpcStroller, ItPausesSometimesWalksOnWhenTheNewFacingIsNearAndStaysNearItsStart) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    world.start();
+    Actor* v = world.make(0xD027, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(v);
+    EXPECT_EQ(e->npc.hidden, 0);
+    const NpcStroller& s = *reinterpret_cast<const NpcStroller*>(e->steps_data);
+    v->shape_angle.y = 0;
+    e->npc.blocked = 0;
+    const struct {
+        float pause_draw, facing_draw;
+        bool attention;
+        uint8_t step;
+    } rows[] = {{0.04f, 0, false, 2},
+                {0.06f, 0.1f, false, 1},
+                {0.29f, 0, true, 2},
+                {0.31f, 0.5f, true, 0},
+                {0.9f, 0.95f, false, 1}};
+    for (const auto& row : rows) {
+        random.queue({row.pause_draw});
+        if (row.step != 2) random.queue({row.facing_draw}); // a pause draws no facing
+        int16_t facing = 0;
+        EXPECT_EQ(npc_stroller_next(e, s, row.attention, &facing), row.step) << row.pause_draw;
+    }
+    // Farther than 100 from its start it is set back onto the circle.
+    v->world.pos = {v->home.pos.x + 150.0f, v->world.pos.y, v->home.pos.z};
+    npc_stroller_keep_near(e);
+    EXPECT_NEAR(v->world.pos.x - v->home.pos.x, 100.0f, 0.01f);
 }
 
 } // namespace
