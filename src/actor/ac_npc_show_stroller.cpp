@@ -10,17 +10,6 @@ const NpcStroller kStroller = {{6457, 6472, 6442, 6487, 6502, 6517},
                                -1,
                                false};
 
-void own_action(Actor* actor, PlayState* play, int32_t mode) { npc_stroller_action(actor, play, mode, kStroller); }
-void own_think(Actor* actor, PlayState*, int32_t mode) { npc_stroller_think(actor, mode, &own_action); }
-void own_talk(Actor* actor, PlayState* play, int32_t mode) {
-    npc_stroller_talk(actor, play, mode, kStroller, &own_think);
-}
-
-const npc_ct_record kRecord = {&npc_event_move,         &npc_event_draw,       5,
-                               &npc_event_talk_request, &npc_event_talk_start, &npc_event_talk_end};
-
-void construct(Actor* actor, PlayState* play) { npc_event_construct(actor, play, &kRecord, &own_talk); }
-
 } // namespace
 
-const ActorProfile npc_show_stroller_profile = npc_event_profile(100, &construct);
+const ActorProfile npc_show_stroller_profile = npc_event_profile(100, &NpcStrollerFile<kStroller>::construct);

@@ -61,6 +61,15 @@ void npc_room_talk_process_main(Actor* actor, PlayState* play);
 int32_t npc_request_action(npc_actor* npc, uint8_t priority, uint8_t kind, uint8_t sub_kind,
                            const npc_request_argument* argument = nullptr);
 
+// The argument of a walk or turn to a point (target kind as given, x and z truncated).
+inline npc_request_argument npc_point_argument(float x, float z, uint8_t target_kind = 0) {
+    npc_request_argument a{};
+    a.target_kind = target_kind;
+    a.x = static_cast<int16_t>(x);
+    a.z = static_cast<int16_t>(z);
+    return a;
+}
+
 // Helpers the actions share.
 // State s with the animation row rows[s].
 void npc_action_row(npc_actor* npc, const uint8_t* rows, uint8_t state);

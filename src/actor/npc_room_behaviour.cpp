@@ -27,14 +27,6 @@ int32_t angle_gap(int16_t a, int16_t b) { return std::abs(static_cast<int32_t>(s
 
 bool town(const npc_actor* npc) { return npc_id_kind(npc_base(npc)->name_id) == 0xE && npc->town_record != nullptr; }
 
-npc_request_argument point(float x, float z, uint8_t target_kind = 0) {
-    npc_request_argument a{};
-    a.target_kind = target_kind;
-    a.x = static_cast<int16_t>(x);
-    a.z = static_cast<int16_t>(z);
-    return a;
-}
-
 bool ended(const npc_actor* npc) { return npc->action_state == kNpcNone; }
 
 bool present(const npc_actor* npc) { return npc->town_record != nullptr && npc->town_record[kVrActorFlag] != 0; }
@@ -285,7 +277,7 @@ int32_t room_checks(npc_actor* npc, PlayState* play) {
         const bool off = player == nullptr ||
                          angle_gap(a->shape_angle.y, vec3_angle_y_to(&a->world.pos, &player->world.pos)) > 0x2000;
         if (!off && npc_room_path_search(npc, play, npc->room_target_column, npc->room_target_row, 1) == 2) {
-            const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
+            const npc_request_argument arg = npc_point_argument(npc->waypoint_x, npc->waypoint_z);
             npc_request_action(npc, 1, kNpcActTurn, 1, &arg);
         } else {
             npc_request_action(npc, 1, kNpcActStand, 0);
@@ -300,7 +292,7 @@ int32_t walk_to_cell(npc_actor* npc, PlayState* play, int32_t c, int32_t r, uint
     const int32_t result = npc_room_path_search(npc, play, c, r, 0);
     if (result == 2) {
         const bool ahead = npc->room_path[0][2] == npc_room_direction_of(npc_base(npc)->shape_angle.y);
-        const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
+        const npc_request_argument arg = npc_point_argument(npc->waypoint_x, npc->waypoint_z);
         npc_request_action(npc, priority, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
     } else {
         npc_request_action(npc, priority, kNpcActStand, 0);
@@ -363,7 +355,7 @@ void to_door(npc_actor* npc, PlayState* play) {
     }
     if (result == 2) {
         const bool ahead = npc->room_path[0][2] == npc_room_direction_of(npc_base(npc)->shape_angle.y);
-        const npc_request_argument arg = point(npc->waypoint_x, npc->waypoint_z);
+        const npc_request_argument arg = npc_point_argument(npc->waypoint_x, npc->waypoint_z);
         npc_request_action(npc, 1, ahead ? 1 : 3, ahead ? 0 : 1, &arg);
     } else {
         npc_request_action(npc, 1, kNpcActStand, 0);
@@ -390,7 +382,7 @@ void walk_out(npc_actor* npc) {
     npc->flags = kWalkingOutFlags;
     const bool walking = npc->action_kind == 1 && !ended(npc);
     const int32_t limit = walking ? 0x1000 : 0x2000;
-    const npc_request_argument arg = point(a->world.pos.x, 360.0f);
+    const npc_request_argument arg = npc_point_argument(a->world.pos.x, 360.0f);
     if (walking && angle_gap(a->shape_angle.y, 0) > limit) npc->action_kind = kNpcNone; // restarts
     npc_request_action(npc, 4, angle_gap(a->shape_angle.y, 0) > limit ? kNpcActTurn : 1, 3, &arg);
 }
@@ -437,7 +429,7 @@ int32_t think_enter(npc_actor* npc, PlayState*, int32_t mode) {
         set_present(npc, 1);
         npc->flags = kWalkingOutFlags;
         sound_source_se_start(kDoorSound, &a->world.pos);
-        const npc_request_argument arg = point(160.0f, 300.0f);
+        const npc_request_argument arg = npc_point_argument(160.0f, 300.0f);
         npc_request_action(npc, 4, 1, 3, &arg);
         return 0;
     }

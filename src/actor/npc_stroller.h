@@ -27,3 +27,16 @@ void npc_stroller_keep_near(NpcEventActor* e);
 void npc_stroller_talk(Actor* actor, PlayState* play, int32_t mode, const NpcStroller& s, NpcOwnActionProc own_think);
 void npc_stroller_think(Actor* actor, int32_t mode, NpcOwnActionProc own_action);
 void npc_stroller_action(Actor* actor, PlayState* play, int32_t mode, const NpcStroller& s);
+
+// A stroller file over its description: the own processes bound to it and the constructor.
+template <const NpcStroller& S>
+struct NpcStrollerFile {
+    static void own_action(Actor* actor, PlayState* play, int32_t mode) { npc_stroller_action(actor, play, mode, S); }
+    static void own_think(Actor* actor, PlayState*, int32_t mode) { npc_stroller_think(actor, mode, &own_action); }
+    static void own_talk(Actor* actor, PlayState* play, int32_t mode) {
+        npc_stroller_talk(actor, play, mode, S, &own_think);
+    }
+    static constexpr npc_ct_record record = {&npc_event_move,         &npc_event_draw,       5,
+                                             &npc_event_talk_request, &npc_event_talk_start, &npc_event_talk_end};
+    static void construct(Actor* actor, PlayState* play) { npc_event_construct(actor, play, &record, &own_talk); }
+};

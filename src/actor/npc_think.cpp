@@ -31,14 +31,6 @@ bool talking_demo(const Actor* a) {
     return demo_is_running(8, const_cast<Actor*>(a)) != 0 || demo_is_running(7, const_cast<Actor*>(a)) != 0;
 }
 
-npc_request_argument point(float x, float z, uint8_t target_kind = 0) {
-    npc_request_argument a{};
-    a.target_kind = target_kind;
-    a.x = static_cast<int16_t>(x);
-    a.z = static_cast<int16_t>(z);
-    return a;
-}
-
 // The lower-x, lower-z corner of the villager's home unit (the home position without a record).
 void home_corner(const npc_actor* npc, float* x, float* z) {
     const uint8_t* r = npc->town_record;
@@ -163,7 +155,7 @@ bool structure_front_check(npc_actor* npc) {
         npc_request_action(npc, 2, kNpcActStand, 0);
     } else {
         const float x = npc->unit_x * 40.0f + 20.0f, z = (npc->unit_z + 1) * 40.0f + 20.0f;
-        const npc_request_argument arg = point(x, z);
+        const npc_request_argument arg = npc_point_argument(x, z);
         if (angle_gap(npc_base(npc)->shape_angle.y, 0) <= 4096)
             npc_request_action(npc, 2, kNpcActWalk, 3, &arg);
         else
@@ -430,7 +422,7 @@ void npc_free_roam(npc_actor* npc, PlayState*, int32_t process) {
     }
     const bool after_turn = npc->action_kind == kNpcActTurn;
     if (after_turn && npc_may_enter(npc, npc->target_x, npc->target_z)) {
-        const npc_request_argument arg = point(npc->target_x, npc->target_z);
+        const npc_request_argument arg = npc_point_argument(npc->target_x, npc->target_z);
         npc_request_action(npc, 1, kNpcActWalk, 3, &arg);
         return;
     }
@@ -449,7 +441,7 @@ void npc_free_roam(npc_actor* npc, PlayState*, int32_t process) {
         npc_request_action(npc, 1, kNpcActStand, 0);
         return;
     }
-    const npc_request_argument arg = point(px, pz);
+    const npc_request_argument arg = npc_point_argument(px, pz);
     const Vec3f to{px, a->world.pos.y, pz};
     if (angle_gap(a->shape_angle.y, vec3_angle_y_to(&a->world.pos, &to)) > 0x4000)
         npc_request_action(npc, 1, kNpcActTurn, 3, &arg);
@@ -486,7 +478,7 @@ int32_t npc_common_checks(npc_actor* npc, PlayState* play) {
         const float x = a->world.pos.x + angle_sin_f32(npc->make_way_direction) * 40.0f;
         const float z = a->world.pos.z + angle_cos_f32(npc->make_way_direction) * 40.0f;
         npc_set_walk_target(a, x, z);
-        const npc_request_argument arg = point(x, z);
+        const npc_request_argument arg = npc_point_argument(x, z);
         npc_request_action(npc, 1, kNpcActTurn, 3, &arg);
         return 1;
     }

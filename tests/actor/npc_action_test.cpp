@@ -36,14 +36,6 @@ void run(npc_actor* npc, PlayState* play, bool loop_end) {
     npc_action(npc_base(npc), play, 2);
 }
 
-npc_request_argument to_point(float x, float z, uint8_t target_kind = 0) {
-    npc_request_argument a{};
-    a.target_kind = target_kind;
-    a.x = static_cast<int16_t>(x);
-    a.z = static_cast<int16_t>(z);
-    return a;
-}
-
 TEST(NpcActionStand, AfterItsLoopsAVillagerStandsOnOnlyWhileRestless) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
@@ -74,7 +66,7 @@ TEST(NpcActionWalk, TheSubKindsChooseTheirGoal) {
     Actor* v = npc_base(npc);
 
     // 3: to the argument point; arrival within 72 squared distance ends the walk.
-    npc_request_argument point = to_point(800, 700);
+    npc_request_argument point = npc_point_argument(800, 700);
     commit(npc, p, kNpcActWalk, 3, &point);
     EXPECT_EQ(npc->goal_x, 800.0f);
     EXPECT_EQ(npc->goal_z, 700.0f);
