@@ -1,6 +1,20 @@
 #include "actor/ac_npc.h"
 
 #include "actor/ac_npc_ctrl.h"
+#include "actor/ac_npc_countdown.h"
+#include "actor/ac_npc_day_visitor.h"
+#include "actor/ac_npc_fireworks_watchers.h"
+#include "actor/ac_npc_group.h"
+#include "actor/ac_npc_lone_spectator.h"
+#include "actor/ac_npc_lone_stroller.h"
+#include "actor/ac_npc_reveller.h"
+#include "actor/ac_npc_morning.h"
+#include "actor/ac_npc_onlookers.h"
+#include "actor/ac_npc_request.h"
+#include "actor/ac_npc_room.h"
+#include "actor/ac_npc_show_stroller.h"
+#include "actor/ac_npc_spectators.h"
+#include "actor/ac_npc_trader.h"
 #include "actor/npc_actor.h"
 #include "actor/svc_npc.h"
 
@@ -49,5 +63,19 @@ const ActorProfile npc_town_profile = {
 void install_villager_actors(void) {
     m_actor_register_profile(kNpcControllerProfile, &npc_controller_profile);
     m_actor_register_profile(kNpcTownProfile, &npc_town_profile);
+    m_actor_register_profile(kNpcRoomProfileSlot, &npc_room_profile);
+    m_actor_register_profile(npc_request_profile.id, &npc_request_profile);
+    m_actor_register_profile(npc_countdown_profile.id, &npc_countdown_profile);
+    m_actor_register_profile(npc_morning_profile.id, &npc_morning_profile);
+    m_actor_register_profile(npc_reveller_profile.id, &npc_reveller_profile);
+    m_actor_register_profile(npc_group_profile.id, &npc_group_profile);
+    m_actor_register_profile(npc_day_visitor_profile.id, &npc_day_visitor_profile);
+    m_actor_register_profile(npc_trader_profile.id, &npc_trader_profile);
+    m_actor_register_profile(npc_spectators_profile.id, &npc_spectators_profile);
+    m_actor_register_profile(npc_onlookers_profile.id, &npc_onlookers_profile);
+    m_actor_register_profile(npc_lone_spectator_profile.id, &npc_lone_spectator_profile);
+    m_actor_register_profile(npc_fireworks_watchers_profile.id, &npc_fireworks_watchers_profile);
+    m_actor_register_profile(npc_lone_stroller_profile.id, &npc_lone_stroller_profile);
+    m_actor_register_profile(npc_show_stroller_profile.id, &npc_show_stroller_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

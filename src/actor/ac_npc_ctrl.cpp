@@ -49,7 +49,9 @@ void chat_countdown(PlayState* play) {
     const float f = math_frame_factor();
     for (Actor* a = villagers(play); a != nullptr; a = a->next) {
         npc_actor* npc = npc_of(a);
-        npc->chat_cooldown = npc->chat_cooldown - f > 0.0f ? npc->chat_cooldown - f : 0.0f;
+        // A negative cool-down means never: it is not counted.
+        if (npc->chat_cooldown > 0.0f)
+            npc->chat_cooldown = npc->chat_cooldown - f > 0.0f ? npc->chat_cooldown - f : 0.0f;
     }
 }
 
@@ -88,16 +90,18 @@ bool npc_table_install(void) {
 
 void npc_controller_ct(Actor* actor, PlayState* play) {
     auto* c = reinterpret_cast<npc_controller*>(actor);
-    npc_clothing_setup(c, play);
+    npc_clothing_setup(c->clothing, play);
     // A second controller leaves the table, and the villagers, to the one that installed it.
     if (!npc_table_install()) return;
     npc_controller_instance = c;
+    npc_clothing_active = c->clothing;
     if (play != nullptr && play->player_block_z == 8) npc_place_extra_villager(play);
 }
 
 void npc_controller_dt(Actor* actor, PlayState*) {
     if (npc_controller_instance != reinterpret_cast<npc_controller*>(actor)) return;
     npc_controller_instance = nullptr;
+    npc_clothing_active = nullptr;
     ServiceTablePointers& pointers = service_table_pointers();
     npc_service_table* t = pointers.npc;
     if (t == nullptr) return;
@@ -111,24 +115,31 @@ void npc_controller_dt(Actor* actor, PlayState*) {
 
 void npc_controller_move(Actor* actor, PlayState* play) {
     auto* c = reinterpret_cast<npc_controller*>(actor);
-    npc_clothing_drive(c);
-    if (event_get_demo_play_no() <= 0) {
-        npc_pair_chatters(play);
-        chat_countdown(play);
-    }
-    if (npc_service_table* t = service_table_pointers().npc) {
-        if (t->pending_attention.kind != 0)
-            t->attention = t->pending_attention;
-        else
-            t->attention = npc_attention_event{};
-        t->pending_attention.kind = 0;
-    }
+    npc_clothing_drive(c->clothing);
+    npc_chat_step(play);
+    npc_attention_step();
     if (field_actor_block_assigned()) {
         npc_token_reset_door(c);
         npc_token_reset_umbrella(c);
     }
     step_token(c, c->door, 180.0f, &npc_token_reset_door);
     step_token(c, c->umbrella, 60.0f, &npc_token_reset_umbrella);
+}
+
+void npc_chat_step(PlayState* play) {
+    if (event_get_demo_play_no() > 0) return;
+    npc_pair_chatters(play);
+    chat_countdown(play);
+}
+
+void npc_attention_step(void) {
+    npc_service_table* t = service_table_pointers().npc;
+    if (t == nullptr) return;
+    if (t->pending_attention.kind != 0)
+        t->attention = t->pending_attention;
+    else
+        t->attention = npc_attention_event{};
+    t->pending_attention.kind = 0;
 }
 
 void npc_post_attention(uint8_t kind, void* object, const Vec3f* position) {

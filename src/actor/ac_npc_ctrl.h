@@ -13,8 +13,10 @@ struct npc_actor;
 
 inline constexpr int16_t kNpcControllerProfile = 32;
 inline constexpr int32_t kNpcSlots = 9;
-inline constexpr uint32_t kNpcSlotSize = 3240;
-inline constexpr uint32_t kNpcSlotStride = 3248;
+// The console's slots hold 3,240 bytes; this host's records carry 8-byte pointers, so its slots
+// are wider (the villager and the special characters derived from it must fit).
+inline constexpr uint32_t kNpcSlotSize = 3576;
+inline constexpr uint32_t kNpcSlotStride = kNpcSlotSize + 8; // a multiple of 16
 inline constexpr int32_t kNpcClothingEntries = 10;
 inline constexpr uint32_t kNpcClothingBytes = 544; // 512 texture bytes, 32 palette bytes
 inline constexpr uint8_t kNpcExtraRecord = 0xF1;   // the record index -15: the extra villager
@@ -78,6 +80,12 @@ void npc_free_actor_slot(void* storage, Actor* actor);
 void npc_acquire_bank(ActorProfileSlot* slot, int32_t unused_a, int32_t unused_b, uint16_t name_id);
 void npc_release_bank(ActorProfileSlot* slot, int32_t kind);
 void npc_post_attention(uint8_t kind, void* object, const Vec3f* position);
+// The buffer size of a name id's bank pool (A 2,048, B 8,192, C 12,288, D 10,240 bytes).
+uint32_t npc_bank_bytes(uint16_t name_id);
+// The controller's per-frame steps every controller shares: chat pairing with the chat
+// cool-downs (not during a title demo) and the attention event of the frame.
+void npc_chat_step(PlayState* play);
+void npc_attention_step(void);
 
 // Tokens.
 void npc_token_reset_door(npc_controller* controller);

@@ -4,6 +4,16 @@
 # fish spawn sets; the villager framework (controller, service table, villager procedures) and
 # the villager actor; the outdoor structures (structure table and control, block spawner, structure
 # frame, building kinds) and the control actors (the title logo).
+# The villagers' behaviour (actions, think and talk processes, conversations), the indoor
+# controller and the event villagers' files.
+set(npc_behaviour_sources
+    npc_action.cpp npc_action_chat.cpp npc_action_house.cpp npc_action_handover.cpp npc_think.cpp npc_talk.cpp
+    npc_converse.cpp ac_npc_room.cpp npc_room_grid.cpp npc_room_behaviour.cpp npc_event_file.cpp
+    ac_npc_countdown.cpp ac_npc_morning.cpp ac_npc_request.cpp ac_npc_reveller.cpp ac_npc_group.cpp
+    ac_npc_day_visitor.cpp ac_npc_trader.cpp npc_spectator.cpp ac_npc_spectators.cpp ac_npc_onlookers.cpp
+    ac_npc_lone_spectator.cpp ac_npc_fireworks_watchers.cpp npc_stroller.cpp ac_npc_lone_stroller.cpp
+    ac_npc_show_stroller.cpp)
+list(TRANSFORM npc_behaviour_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -34,7 +44,8 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${npc_behaviour_sources})
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
@@ -52,6 +63,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${npc_behaviour_sources}
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The structures and the control actors share unity batches with the game library.
 set(structure_sources

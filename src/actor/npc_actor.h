@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "actor/ac_npc_ctrl.h"
 #include "game/keyframe.h"
 #include "game/m_actor.h"
 #include "game/m_collision_obj.h"
@@ -129,6 +130,62 @@ struct npc_actor {
     uint8_t message_wait;
     float think_timer;
     uint8_t hand_over_kind;
+    // Think processes and schedules: the process, its flags (bit 0 talk while free, 1 restlessness,
+    // 2 obstacles, 3 structure front) and done flag; the schedule step; the own walking record's
+    // done byte and timer; whether the last step trampled a flower.
+    int32_t think_process;
+    uint32_t think_flags;
+    uint8_t think_done;
+    uint8_t schedule_step;
+    uint8_t walk_done;
+    float walk_record_timer;
+    uint8_t flower_trampled;
+    // Talks with the player: pending state (0 none, 1 requested, 2 queued, 3 talking), camera mode,
+    // conversation state (0 none, 1 starting, 2 talking), settled mode, conversation action kind,
+    // the behaviour flags saved for the conversation, the call-out counter, the facing offset of
+    // the talk, the last animation order and the pocket item of a clothing order.
+    uint8_t talk_pending;
+    int32_t talk_camera;
+    uint8_t conversation_state;
+    uint8_t settled_mode;
+    uint8_t conversation_kind;
+    uint32_t talk_saved_flags;
+    int32_t callout_counter;
+    float callout_fraction;
+    uint8_t called_once;
+    uint8_t asked_talk;
+    int16_t facing_offset;
+    int32_t remembered_order;
+    uint16_t remembered_pocket_item;
+    // Actions: the file's own action, the stand loop counter, the reaction timer and the walk
+    // allowance of a hand-over, the chat mode and topic, the flags saved by chats and hand-overs.
+    void* own_action;
+    uint8_t loop_counter;
+    float reaction_timer;
+    float allowance_timer;
+    uint8_t chat_mode;
+    uint8_t chat_topic; // 255 none
+    uint8_t chat_first; // the first of the pair (it says the topic)
+    uint32_t chat_saved_flags;
+    uint32_t chat_saved_actor_flags;
+    uint32_t action_saved_flags;
+    // Hand-overs: request state (4 asked), item and bytes; clothing and umbrella changes.
+    uint8_t handover_request;
+    uint16_t handover_item;
+    uint8_t handover_bytes[2];
+    uint8_t clothing_step, umbrella_step;
+    uint16_t new_clothing;
+    uint8_t new_design;
+    uint8_t new_umbrella;
+    Actor* previous_umbrella_actor;
+    uint8_t umbrella_state, umbrella_wish;
+    // Indoors: the villager's own copy of its last path (column, row, direction per entry), the
+    // index of the final entry and of the next one, its last target cell and the push-back limit.
+    int8_t room_path[20][3];
+    uint8_t room_path_length;
+    uint8_t room_path_index;
+    int8_t room_target_column, room_target_row;
+    uint8_t room_push_steps;
     // Request and action.
     uint8_t action_priority;
     uint8_t action_kind;
@@ -220,7 +277,7 @@ struct npc_actor {
     const int16_t* sound_events;
     Vec3f shadow_position;
 };
-static_assert(sizeof(npc_actor) <= 3240, "a villager must fit an instance slot");
+static_assert(sizeof(npc_actor) <= kNpcSlotSize, "a villager must fit an instance slot");
 
 inline npc_actor* npc_of(Actor* actor) { return reinterpret_cast<npc_actor*>(actor); }
 inline Actor* npc_base(npc_actor* npc) { return &npc->head.actor; }

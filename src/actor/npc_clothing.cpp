@@ -13,7 +13,7 @@ constexpr int32_t kPaletteResource = 9;
 constexpr uint32_t kTextureBytes = 512;
 constexpr uint32_t kPaletteBytes = 32;
 
-npc_clothing_bank* bank() { return npc_controller_instance != nullptr ? npc_controller_instance->clothing : nullptr; }
+npc_clothing_bank* bank() { return npc_clothing_active; }
 
 bool has_memory(const npc_clothing_bank& e) { return e.list_index != 255; }
 
@@ -78,8 +78,11 @@ void clothing_copy_step(NpcCopyRequest* request) {
     request->pending = 0;
 }
 
-void npc_clothing_setup(npc_controller* controller, PlayState* play) {
-    for (npc_clothing_bank& e : controller->clothing) {
+npc_clothing_bank* npc_clothing_active = nullptr;
+
+void npc_clothing_setup(npc_clothing_bank* entries, PlayState* play) {
+    for (int32_t i = 0; i < kNpcClothingEntries; i++) {
+        npc_clothing_bank& e = entries[i];
         e = npc_clothing_bank{};
         e.list_index = 255;
         if (play == nullptr) continue;
@@ -93,9 +96,9 @@ void npc_clothing_setup(npc_controller* controller, PlayState* play) {
     }
 }
 
-void npc_clothing_drive(npc_controller* controller) {
-    for (npc_clothing_bank& e : controller->clothing)
-        if (e.item != 0 && e.load_pending) advance(e);
+void npc_clothing_drive(npc_clothing_bank* entries) {
+    for (int32_t i = 0; i < kNpcClothingEntries; i++)
+        if (entries[i].item != 0 && entries[i].load_pending) advance(entries[i]);
 }
 
 void npc_clothing_request(uint16_t item) {
@@ -137,7 +140,7 @@ void npc_clothing_release(npc_actor* npc) {
 }
 
 void npc_clothing_load_all(void) {
-    if (npc_controller_instance != nullptr) npc_clothing_drive(npc_controller_instance);
+    if (npc_clothing_active != nullptr) npc_clothing_drive(npc_clothing_active);
 }
 
 void npc_sync_for_submenu(void) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct npc_actor;
-struct npc_controller;
+struct npc_clothing_bank;
 struct PlayState;
 
 inline constexpr uint16_t kNpcOwnDesign = 0xFE20;
@@ -13,10 +13,12 @@ inline constexpr uint16_t kNpcClothingFirst = 0x2400;
 inline constexpr uint16_t kNpcClothingLast = 0x24FE;
 inline constexpr uint8_t kNpcClothingOwnIndex = 11;
 
-// Sets up the ten entries over the scene's load list.
-void npc_clothing_setup(npc_controller* controller, PlayState* play);
+// The ten entries of the controller that installed the villager table (null while none lives).
+extern npc_clothing_bank* npc_clothing_active;
+// Sets up a controller's ten entries over the scene's load list.
+void npc_clothing_setup(npc_clothing_bank* entries, PlayState* play);
 // The controller's per-frame step: pending loads advance.
-void npc_clothing_drive(npc_controller* controller);
+void npc_clothing_drive(npc_clothing_bank* entries);
 
 // An item is requested into the bank (nothing for the own design, for an item already held, or
 // with no entry free).

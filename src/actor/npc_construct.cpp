@@ -1,6 +1,7 @@
 // Villager construction, destruction and save, the character records and the binding of a
 // villager actor to the records it is made from.
 #include "actor/ac_npc_ctrl.h"
+#include "actor/ac_npc_room.h"
 #include "actor/npc_clothing.h"
 #include "actor/npc_data.h"
 #include "actor/npc_procs.h"
@@ -246,6 +247,9 @@ void npc_ct(Actor* actor, PlayState* play, const npc_ct_record* record) {
     npc->talk_process = kNpcNone;
     npc->message_no = -1;
     npc->message_wait = 1;
+    npc->talk_camera = 1;
+    npc->conversation_kind = 8;
+    npc->chat_topic = kNpcNone;
     npc->walk_radius = 280.0f;
     npc->home_x = (static_cast<float>(actor->block_x) + 0.5f) * 640.0f;
     npc->home_z = (static_cast<float>(actor->block_z) + 0.5f) * 640.0f;
@@ -323,4 +327,49 @@ void npc_save(Actor* actor, PlayState*) {
     if (npc->walk_timer >= kNpcWalkTimerMax && home != nullptr && home->villager_id != 0)
         actor->world.pos = {home->home[0], home->home[1], home->home[2]};
     npc_actor_store_position(actor, home);
+}
+
+// Indoors: conversations are action 5, there is no gravity, the unit's item stays, and town
+// villagers are placed on a random free cell instead of taking their status bytes.
+void npc_room_villager_ct(Actor* actor, PlayState* play, const npc_ct_record* record) {
+    uint16_t* item = field_item_ptr_at_pos(&actor->world.pos);
+    const uint16_t kept = item != nullptr ? *item : 0;
+    const float max_fall = actor->max_fall;
+    npc_ct(actor, play, record);
+    if (actor->destroy == nullptr) return; // refused
+    if (item != nullptr) *item = kept;
+    npc_actor* npc = npc_of(actor);
+    npc->conversation_kind = 5;
+    npc->room_target_column = npc->room_target_row = -1;
+    actor->gravity = 0.0f;
+    actor->max_fall = max_fall;
+    if (npc_id_kind(actor->name_id) == 0xE && npc->town_record != nullptr) {
+        npc->umbrella_at_once = 0;
+        npc->status_kind = npc->status_argument = 0;
+        npc_room_place_random(actor);
+    }
+}
+
+// Indoors the status kinds 4, 7 and 8 are cleared and any other keeps its whole hours (kind 5
+// removes no field item here); nobody is sent home.
+void npc_room_villager_save(Actor* actor, PlayState*) {
+    if (event_get_demo_play_no() > 0) return;
+    npc_actor* npc = npc_of(actor);
+    uint8_t* record = npc->town_record;
+    if (record == nullptr || npc_id_kind(actor->name_id) != 0xE) {
+        const uint16_t clothing = npc->event_slot != nullptr     ? npc->event_slot->clothing
+                                  : npc->special_slot != nullptr ? npc->special_slot->clothing
+                                                                 : 0;
+        if (clothing != 0) npc_clothing_release(npc);
+        return;
+    }
+    npc_clothing_release(npc);
+    set_u16(record + kVrClothing, npc->saved_clothing);
+    record[kVrClothingStyle] = npc->design_index;
+    const uint8_t status = record[kVrTalkState];
+    if (npc->status_timer <= 0.0f || status == 4 || status == 7 || status == 8)
+        record[kVrTalkState] = record[kVrActorByte] = 0;
+    else
+        record[kVrActorByte] = static_cast<uint8_t>(npc->status_timer / kFramesPerHour);
+    if (npc->talk_process == 0 && npc->think_process == 4) record[kVrActorFlag] = 0;
 }

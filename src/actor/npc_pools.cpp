@@ -43,6 +43,13 @@ bool free_entry(npc_bank_entry (&pool)[N], ActorProfileSlot* slot) {
 
 } // namespace
 
+uint32_t npc_bank_bytes(uint16_t name_id) {
+    if ((name_id >> 12) == 0xE) return 2048;
+    if (npc_event_slot_by_id(name_id) >= 0) return 10240;
+    if (npc_guest_slot_by_id(name_id) >= 0 || special_pool_id(name_id)) return 12288;
+    return 8192;
+}
+
 void* npc_alloc_actor_slot(uint32_t size, const char* path, int32_t line) {
     npc_service_table* t = service_table_pointers().npc;
     if (t == nullptr) return nullptr;

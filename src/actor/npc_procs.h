@@ -24,6 +24,13 @@ void npc_main_move(Actor* actor, PlayState* play);
 void npc_behaviour_begin(Actor* actor, PlayState* play);
 void npc_behaviour_end(Actor* actor, PlayState* play);
 
+// The indoor controller's villager procedures.
+void npc_room_villager_ct(Actor* actor, PlayState* play, const npc_ct_record* record);
+void npc_room_villager_save(Actor* actor, PlayState* play);
+void npc_room_main_move(Actor* actor, PlayState* play);
+void npc_room_behaviour_begin(Actor* actor, PlayState* play);
+void npc_room_set_walk_target(Actor* actor, float x, float z);
+
 // Requests and targets.
 int32_t npc_set_request(Actor* actor, uint8_t priority, uint8_t kind, uint8_t sub_kind,
                         const npc_request_argument* argument);

@@ -5,6 +5,7 @@
 #include "actor/ac_npc_ctrl.h"
 #include "actor/npc_clothing.h"
 #include "actor/npc_data.h"
+#include "actor/npc_behaviour.h"
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
@@ -112,12 +113,12 @@ void turn_step(npc_actor* npc) {
     a->world.angle.y = a->shape_angle.y;
 }
 
-void restlessness_step(npc_actor* npc, PlayState* play) {
+void restlessness_step(npc_actor* npc, PlayState* play, bool always = false) {
     Actor* a = npc_base(npc);
     int32_t bx, bz;
     const int32_t liking = npc_friendship(npc) + npc->friendship_offset;
-    if (field_pos_to_block(&bx, &bz, &a->world.pos) && bx == play->player_block_x && bz == play->player_block_z &&
-        (liking < 0 || liking > 128))
+    if (!always && field_pos_to_block(&bx, &bz, &a->world.pos) && bx == play->player_block_x &&
+        bz == play->player_block_z && (liking < 0 || liking > 128))
         return;
     const int8_t rate = npc_rows[npc->row < kNpcRows ? npc->row : 0].restless_rate;
     for (int32_t steps = graph_frame_steps(&play->state, &npc->restless_fraction); steps > 0; steps--) {
@@ -129,6 +130,21 @@ void restlessness_step(npc_actor* npc, PlayState* play) {
         }
         npc->restlessness = static_cast<int16_t>(value);
     }
+}
+
+// The requested-hidden flag taken over; a hidden villager runs only its talk process, its action
+// and its status timer (true then).
+bool hidden_step(npc_actor* npc, PlayState* play) {
+    Actor* actor = npc_base(npc);
+    if (npc->requested_hidden != npc->hidden) {
+        npc->hidden = npc->requested_hidden;
+        actor->hide_a = npc->hidden;
+    }
+    if (!npc->hidden) return false;
+    npc_neighbours.npc_talk_process_main(actor, play);
+    npc_action_step(npc, play);
+    status_timer_step(npc);
+    return true;
 }
 
 } // namespace
@@ -154,16 +170,7 @@ void npc_first_move(Actor* actor, PlayState* play) {
 
 void npc_main_move(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
-    if (npc->requested_hidden != npc->hidden) {
-        npc->hidden = npc->requested_hidden;
-        actor->hide_a = npc->hidden;
-    }
-    if (npc->hidden) {
-        npc_neighbours.npc_talk_process_main(actor, play);
-        npc_action_step(npc, play);
-        status_timer_step(npc);
-        return;
-    }
+    if (hidden_step(npc, play)) return;
     if (npc_id_kind(actor->name_id) == 0xE && npc->town_record != nullptr) friendship_offset(npc);
     npc_behaviour_begin(actor, play);
     if (!(npc->flags & kNpcFlagNoProbes)) {
@@ -245,6 +252,8 @@ Actor* npc_resolve_target(npc_actor* npc, PlayState* play, uint8_t kind, uint16_
 // action's priority is dropped, even when that action ends in this step.
 void npc_action_step(npc_actor* npc, PlayState* play) {
     Actor* actor = npc_base(npc);
+    // A kind the running controller's table does not have is dropped.
+    if (npc->request_kind >= npc_running_action_kinds()) npc->request_priority = 0;
     if (npc->request_priority != 0 && npc->request_priority >= npc->action_priority) {
         npc->previous_action_state = npc->action_state;
         npc->action_priority = npc->request_priority;
@@ -282,4 +291,52 @@ void npc_set_walk_target(Actor* actor, float x, float z) {
     npc->waypoint_mode = 0;
     const Vec3f to{x, actor->world.pos.y, z};
     npc->target_facing = vec3_angle_y_to(&actor->world.pos, &to);
+}
+
+// The indoor controller's step: no probes, no collider or conversation-circle test, and the
+// restlessness always counted.
+void npc_room_main_move(Actor* actor, PlayState* play) {
+    npc_actor* npc = npc_of(actor);
+    if (hidden_step(npc, play)) return;
+    if (npc_id_kind(actor->name_id) == 0xE && npc->town_record != nullptr) friendship_offset(npc);
+    npc_room_behaviour_begin(actor, play);
+    npc_neighbours.npc_talk_process_main(actor, play);
+    npc_action_step(npc, play);
+    npc_neighbours.npc_player_talk_check(actor, play);
+    turn_step(npc);
+    restlessness_step(npc, play, true);
+    npc_behaviour_end(actor, play);
+}
+
+// Indoors the ground check pushes the villager back by at most 1, 2, 3 and then 4 units per axis
+// on consecutive frames; touching another actor it is a plain check, and wall contacts block
+// nothing.
+void npc_room_behaviour_begin(Actor* actor, PlayState* play) {
+    npc_actor* npc = npc_of(actor);
+    npc_anime_update(npc, play);
+    npc_face_update(npc, play);
+    speed_step(npc, play);
+    npc->blocked = 0;
+    if (npc->flags & kNpcFlagNoBackground) {
+        npc->room_push_steps = 0;
+        return;
+    }
+    Vec3f push{};
+    if ((npc->collider.head.flags_a & 2) && npc->collider.head.partner != nullptr) {
+        m_collision_bg_check_actor(&push, actor, npc->ground_check_radius, 0.0f, 1, 0, 1);
+        npc->room_push_steps = 0;
+        return;
+    }
+    m_collision_bg_check_actor(&push, actor, npc->ground_check_radius, 0.0f, 1, 1, 1);
+    if (npc->room_push_steps < 4) npc->room_push_steps++;
+    const float n = npc->room_push_steps;
+    actor->world.pos.x += std::clamp(push.x, -n, n);
+    actor->world.pos.z += std::clamp(push.z, -n, n);
+}
+
+void npc_room_set_walk_target(Actor* actor, float x, float z) {
+    npc_actor* npc = npc_of(actor);
+    npc->goal_x = npc->waypoint_x = x;
+    npc->goal_z = npc->waypoint_z = z;
+    npc->walk_timer = 0.0f;
 }

@@ -127,7 +127,7 @@ struct shop_counter_actor {
     uint8_t floor_layout;
     const shop_counter_member* member;
 };
-static_assert(sizeof(shop_counter_actor) <= 3240, "a shop character must fit an instance slot");
+static_assert(sizeof(shop_counter_actor) <= kNpcSlotSize, "a shop character must fit an instance slot");
 
 inline shop_counter_actor* shop_of(Actor* actor) { return reinterpret_cast<shop_counter_actor*>(actor); }
 inline Actor* shop_base(shop_counter_actor* shop) { return &shop->npc.head.actor; }

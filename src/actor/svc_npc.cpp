@@ -1,8 +1,36 @@
 #include "actor/svc_npc.h"
 
+#include "actor/npc_behaviour.h"
+#include "bg_item/bg_item_service.h"
+#include "game/m_field_info.h"
+#include "game/m_melody.h"
+#include "game/service_tables.h"
+
 NpcNeighbours npc_neighbours_program_table(void) {
     NpcNeighbours s{};
     later_npc_slots(s);
+    s.npc_think = &npc_think;
+    s.npc_apply_demo_orders = &npc_apply_demo_orders;
+    s.npc_start_talk_process = &npc_start_talk_process;
+    s.npc_request_talk = &npc_request_talk;
+    s.npc_talk_process_main = &npc_talk_process_main;
+    s.npc_player_talk_check = &npc_player_talk_check;
+    s.npc_town_talk_end = &npc_town_talk_end;
+    s.npc_action = &npc_action;
+    // A trampled flower grows back as its trampled form (code + 25), the item animation of kind
+    // 4 sinks the unit's item; both through the field item layer when there is one.
+    s.field_item_trample = [](uint16_t item, int32_t ux, int32_t uz, uint16_t name_id) -> int32_t {
+        field_item_service_table* f = service_table_pointers().field_item_service;
+        if (f == nullptr || f->grow_item == nullptr) return 0;
+        return f->grow_item(item, ux, uz, static_cast<int16_t>(name_id));
+    };
+    s.field_item_animate = [](int32_t ux, int32_t uz, int32_t kind) {
+        field_item_service_table* f = service_table_pointers().field_item_service;
+        const uint16_t* unit = field_item_ptr_at_unit(ux, uz);
+        if (f == nullptr || unit == nullptr || kind != 4 || f->sink_item == nullptr) return;
+        f->sink_item(*unit, ux, uz, 0);
+    };
+    s.score_play_npc_melody = [](Actor* actor) { score_play_npc_melody(actor); };
     return s;
 }
 

@@ -26,6 +26,12 @@ struct NpcNeighbours {
     int32_t (*house_door_request)(Actor* structure, int32_t request);
     // The current player's greeting state and group value.
     void (*player_greeting)(int32_t* state, int32_t* group);
+    // The field item layer: trample the flower on a unit (item 42-66 becomes item + 25, 1 when
+    // done) and start an item animation of a kind on a unit.
+    int32_t (*field_item_trample)(uint16_t item, int32_t unit_x, int32_t unit_z, uint16_t name_id);
+    void (*field_item_animate)(int32_t unit_x, int32_t unit_z, int32_t kind);
+    // The menus' melodies: the talk melody of a villager or special character.
+    void (*score_play_npc_melody)(Actor* actor);
 };
 
 extern NpcNeighbours npc_neighbours;

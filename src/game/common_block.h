@@ -233,6 +233,8 @@ struct CommonRuntime {
     uint8_t extension_counter;
     // Allows sub-class-15 items to be marked for sale.
     uint8_t sale_unlock;
+    // The event visitors' runtime flags (bit 2: the day-counting visitor has talked).
+    uint8_t visitor_flags;
 };
 
 struct CommonBlock {

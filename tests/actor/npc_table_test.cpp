@@ -67,12 +67,12 @@ TEST(NpcServiceTable, TheControllerInstallsTheTableOnceAndItsDestroyRemovesIt) {
         reinterpret_cast<void*>(t->load_status),
     };
     for (const void* p : procedures) EXPECT_NE(p, nullptr);
-    // Nine free slots 3,248 bytes apart on 16-byte boundaries; pools of 1, 2, 3 and 2 free entries.
+    // Nine free slots a stride apart on 16-byte boundaries; pools of 1, 2, 3 and 2 free entries.
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(t->slot_in_use[i], 0u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(t->slots[i]) % 16, 0u);
         if (i > 0) {
-            EXPECT_EQ(static_cast<uint8_t*>(t->slots[i]) - static_cast<uint8_t*>(t->slots[i - 1]), 3248);
+            EXPECT_EQ(static_cast<uint8_t*>(t->slots[i]) - static_cast<uint8_t*>(t->slots[i - 1]), kNpcSlotStride);
         }
     }
     for (const npc_bank_entry& e : t->bank_c) EXPECT_NE(e.buffer, nullptr);
@@ -110,7 +110,7 @@ TEST(NpcServiceTable, TheActorManagerTakesVillagerStorageFromTheSlotsElseFromThe
     game_arena_free(storage);
 }
 
-TEST(NpcSlots, NineSlotsOfUpTo3240BytesAndAnUnknownInstanceChangesNothing) {
+TEST(NpcSlots, NineSlotsOfUpToTheSlotSizeAndAnUnknownInstanceChangesNothing) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
     world.start();
@@ -118,12 +118,12 @@ TEST(NpcSlots, NineSlotsOfUpTo3240BytesAndAnUnknownInstanceChangesNothing) {
     {
         orv::test::LogCapture log;
         pc_verbose = 1;
-        EXPECT_EQ(t->alloc_actor_slot(3241, "npc_file.c", 77), nullptr);
+        EXPECT_EQ(t->alloc_actor_slot(kNpcSlotSize + 1, "npc_file.c", 77), nullptr);
         pc_verbose = 0;
-        EXPECT_TRUE(log.contains("[NPC] actor slot REJECTED: size=0xca9 > slot=0xca8 (npc_file.c:77)"));
+        EXPECT_TRUE(log.contains("[NPC] actor slot REJECTED: size=0xdf9 > slot=0xdf8 (npc_file.c:77)"));
     }
     std::set<void*> taken;
-    for (int i = 0; i < 9; i++) taken.insert(t->alloc_actor_slot(3240, "", 0));
+    for (int i = 0; i < 9; i++) taken.insert(t->alloc_actor_slot(kNpcSlotSize, "", 0));
     EXPECT_EQ(taken.size(), 9u);
     EXPECT_EQ(taken.count(nullptr), 0u);
     EXPECT_EQ(t->alloc_actor_slot(16, "", 0), nullptr);

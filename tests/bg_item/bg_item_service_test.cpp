@@ -5,6 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/service_tables.h"
+#include "actor/svc_npc.h"
 
 #include <gtest/gtest.h>
 
@@ -138,3 +139,21 @@ TEST(FieldItemService, OpenHoleRefusedKeepsTheBuriedItem) {
 }
 
 } // namespace
+
+// The villagers reach the layer through their neighbour table: a flower they stand on becomes its
+// trampled form (code + 25) at once, and the item animation of kind 4 sinks the unit's item,
+// which is reserved while it goes.
+TEST(FieldItemService, VillagersTrampleAndSinkThroughTheLayer) {
+    FakeNeighbours fakes;
+    FieldItemShell items(fakes);
+    items.field().item(16 + 3, 16 + 3, 42);
+    items.field().item(16 + 6, 16 + 3, 0x06A);
+    items.construct();
+    items.move();
+    npc_neighbours.field_item_trample(42, 16 + 3, 16 + 3, 0x2001);
+    EXPECT_EQ(code_at(16 + 3, 16 + 3), 42 + 25);
+    npc_neighbours.field_item_animate(16 + 6, 16 + 3, 4);
+    EXPECT_EQ(code_at(16 + 6, 16 + 3), 0xFFFF);
+    items.move(200);
+    EXPECT_EQ(code_at(16 + 6, 16 + 3), 0);
+}

@@ -737,12 +737,18 @@ public:
     Actor* controller = nullptr;
     // The controller spawned as the scene's control actors are (profile 32).
     Actor* start();
+    // The indoor controller (profile slot 34) spawned in a scene instead; the room's units of
+    // block (0, 0) free (0xFFFF) but the listed cells (column, row of the walk grid, unit minus 1).
+    Actor* start_room(int32_t scene, std::initializer_list<std::pair<int, int>> blocked = {});
     // make_npc asked each frame until the villager is made (a frame runs between asks); the actor
     // of that name id in the villager list, null when not made within the frames.
     Actor* make(uint16_t name_id, int record_index, int block_x, int block_z, int unit_x, int unit_z, int frames = 4);
     // Villager n (id 0xE000 + n) of record `slot` (clothing set unless -1) made at a unit of block
     // (1, 1), its first move done and shown (the controller is spawned first when none lives).
     npc_actor* shown(int slot, int n, int unit_x = 3, int unit_z = 3, int32_t clothing = -1);
+    // shown()'s villager put at a point, facing 0 and standing still, with no schedule, action,
+    // request or think set-up of its own (think flags 15).
+    npc_actor* idle(float x, float z, int slot = 0, int n = 5);
     // One play frame: fresh lists and collision list, the actor move walk, then every villager's draw.
     void frame();
     // Fresh display lists and collision list only.

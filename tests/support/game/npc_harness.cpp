@@ -6,6 +6,7 @@
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
 #include "game/m_collision_obj.h"
+#include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/service_tables.h"
@@ -123,6 +124,7 @@ VillagerWorld::~VillagerWorld() {
     npc_model_data = NpcModelData{};
     m_actor_register_profile(32, nullptr);
     m_actor_register_profile(113, nullptr);
+    m_actor_register_profile(34, nullptr);
     game_arena_cleanup();
     g_world = nullptr;
 }
@@ -139,6 +141,22 @@ void VillagerWorld::delete_actors() {
 Actor* VillagerWorld::start() {
     PlayState* p = play();
     controller = m_actor_spawn(&p->actors, p, 32, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+    return controller;
+}
+
+Actor* VillagerWorld::start_room(int32_t scene, std::initializer_list<std::pair<int, int>> blocked) {
+    PlayState* p = play();
+    p->scene = scene;
+    for (int uz = 0; uz < 16; uz++)
+        for (int ux = 0; ux < 16; ux++) {
+            const Vec3f at{ux * 40.0f + 20.0f, 0.0f, uz * 40.0f + 20.0f};
+            field_set_item_at_pos(0xFFFF, &at, 0);
+        }
+    for (const auto& [column, row] : blocked) {
+        const Vec3f at{(column + 1) * 40.0f + 20.0f, 0.0f, (row + 1) * 40.0f + 20.0f};
+        field_set_item_at_pos(0x0801, &at, 0);
+    }
+    controller = m_actor_spawn(&p->actors, p, 34, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
     return controller;
 }
 
@@ -164,6 +182,19 @@ npc_actor* VillagerWorld::shown(int slot, int n, int unit_x, int unit_z, int32_t
     npc_actor* npc = npc_of(v);
     npc->hidden = npc->requested_hidden = 0;
     v->hide_a = 0;
+    return npc;
+}
+
+npc_actor* VillagerWorld::idle(float x, float z, int slot, int n) {
+    npc_actor* npc = shown(slot, n);
+    if (npc == nullptr) return nullptr;
+    npc->talk_process = kNpcNone;
+    npc_base(npc)->world.pos = {x, 0.0f, z};
+    npc_base(npc)->shape_angle.y = 0;
+    npc_base(npc)->speed = 0.0f;
+    npc->action_priority = npc->request_priority = 0;
+    npc->action_kind = npc->action_state = kNpcNone;
+    npc->think_flags = 15;
     return npc;
 }
 

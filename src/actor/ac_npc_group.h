@@ -1,0 +1,24 @@
+// The performing group (profile 152, 0xD058-0xD05C, 0xD058 leading): the house-control service
+// runs its performance row by row.
+#pragma once
+
+#include <cstdint>
+
+#include "game/m_actor.h"
+
+struct NpcEventActor;
+
+// The event save slot of the group (type 1, kind 7): state word (0 waiting, 1 started, 2 over),
+// the members' bit word, the row bits and the member byte.
+struct NpcGroupSlot {
+    int32_t state;
+    uint32_t bits;
+    uint32_t rows;
+    uint8_t member;
+};
+NpcGroupSlot* npc_group_slot(void);
+// What the service's row procedure sets in a member: script state, value and next row.
+void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uint8_t next_row);
+// Sets row n: the service's row procedure and the talk kind it returns (0 none, 1 type 7, 2 type 8).
+void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row);
+extern const ActorProfile npc_group_profile;

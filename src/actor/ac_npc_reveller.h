@@ -1,0 +1,12 @@
+// The new-year revellers (profile 145).
+#pragma once
+
+#include <cstdint>
+
+#include "game/m_actor.h"
+
+// The revellers' time class of the seconds of the day (5 before 23:00:01 and after midnight) and
+// the talk message before the random offset.
+int32_t npc_reveller_class(int32_t day_seconds);
+int32_t npc_reveller_message(int32_t kind, int32_t time_class);
+extern const ActorProfile npc_reveller_profile;
