@@ -1,5 +1,6 @@
 #include "effect/ef_assets.h"
 
+#include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
@@ -21,6 +22,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
     EFFECT_ASSETS(EFFECT_ASSET_ADD)
 #undef EFFECT_ASSET_ADD
     effect_mark_asset_destinations(add);
+    effect_hanabi_asset_destinations(add);
 }
 
 namespace {
@@ -61,4 +63,5 @@ void effect_models_build(void) {
                            ef_axe2_v.v);
     effect_model_one_cycle(&m.axe[2], {&ef_axe_edge3_tex_txt, 0, &ef_axe_pal}, ef_axe3_v.v);
     effect_mark_models_build();
+    effect_hanabi_models_build();
 }

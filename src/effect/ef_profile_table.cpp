@@ -4,6 +4,7 @@
 #include "effect/ef_effect.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
+#include "effect/ef_hanabi.h"
 #include "game/later_parts_effects.h"
 
 namespace {
@@ -66,17 +67,17 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_sleep_emitter_make, &ef_sleep_emitter_ct, &ef_sleep_emitter_move, &effect_proc_none, -1, 255,
      800.0f},                                                                                // 36 SLEEP_EMITTER
     {&ef_sleep_z_make, &ef_sleep_z_ct, &ef_sleep_z_move, &ef_sleep_z_draw, -2, 255, 800.0f}, // 37 SLEEP_Z
-    {&ef_hanabi_y_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_y_make, &ef_hanabi_y_ct, &ef_hanabi_y_move, &ef_hanabi_y_draw, -2, 255,
      kEffectNeverCulled}, // 38 HANABI_Y
-    {&ef_hanabi_b_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_b_make, &ef_hanabi_b_ct, &ef_hanabi_b_move, &ef_hanabi_b_draw, -2, 255,
      kEffectNeverCulled}, // 39 HANABI_B
-    {&ef_hanabi_b_double_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_b_double_make, &ef_hanabi_b_double_ct, &ef_hanabi_b_double_move, &ef_hanabi_b_double_draw, -2, 255,
      kEffectNeverCulled}, // 40 HANABI_B_DOUBLE
-    {&ef_hanabi_h_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_h_make, &ef_hanabi_h_ct, &ef_hanabi_h_move, &ef_hanabi_h_draw, -2, 255,
      kEffectNeverCulled}, // 41 HANABI_H
-    {&ef_hanabi_set_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_set_make, &ef_hanabi_set_ct, &ef_hanabi_set_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 42 HANABI_SET
-    {&ef_hanabi_switch_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
+    {&ef_hanabi_switch_make, &ef_hanabi_switch_ct, &ef_hanabi_switch_move, &effect_proc_none, -1, 255,
      kEffectNeverCulled},                                                                         // 43 HANABI_SWITCH
     {&ef_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 44 FOOTPRINT
     {&ef_turn_footprint_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -137,7 +138,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 79 GLOOM_CLOUD
     {&ef_furniture_flight_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 80 FURNITURE_FLIGHT
-    {&ef_hanabi_dummy_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_dummy_make, &ef_hanabi_dummy_ct, &ef_hanabi_dummy_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled},                                                                            // 81 HANABI_DUMMY
     {&ef_dig_soil_make, &ef_dig_soil_ct, &ef_dig_soil_move, &ef_dig_soil_draw, -2, 255, 800.0f},     // 82 DIG_SOIL
     {&ef_dig_set_make, &ef_dig_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 83 DIG_SET

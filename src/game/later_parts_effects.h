@@ -15,12 +15,6 @@ struct PlayState;
     X(18, wind_gust)                                                                                                   \
     X(19, wind_leaf)                                                                                                   \
     X(35, train_smoke)                                                                                                 \
-    X(38, hanabi_y)                                                                                                    \
-    X(39, hanabi_b)                                                                                                    \
-    X(40, hanabi_b_double)                                                                                             \
-    X(41, hanabi_h)                                                                                                    \
-    X(42, hanabi_set)                                                                                                  \
-    X(43, hanabi_switch)                                                                                               \
     X(44, footprint)                                                                                                   \
     X(45, turn_footprint)                                                                                              \
     X(48, screen_text)                                                                                                 \
@@ -39,7 +33,6 @@ struct PlayState;
     X(76, sand_splash)                                                                                                 \
     X(77, young_tree)                                                                                                  \
     X(80, furniture_flight)                                                                                            \
-    X(81, hanabi_dummy)                                                                                                \
     X(85, sparkle_shower)                                                                                              \
     X(86, sparkle)                                                                                                     \
     X(87, tape_piece)                                                                                                  \
