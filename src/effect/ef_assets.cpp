@@ -2,6 +2,7 @@
 
 #include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
+#include "effect/ef_night_assets.h"
 
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_ASSETS(EFFECT_ASSET_DEFINE)
@@ -23,6 +24,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
 #undef EFFECT_ASSET_ADD
     effect_mark_asset_destinations(add);
     effect_hanabi_asset_destinations(add);
+    effect_night_asset_destinations(add);
 }
 
 namespace {
@@ -64,4 +66,5 @@ void effect_models_build(void) {
     effect_model_one_cycle(&m.axe[2], {&ef_axe_edge3_tex_txt, 0, &ef_axe_pal}, ef_axe3_v.v);
     effect_mark_models_build();
     effect_hanabi_models_build();
+    effect_night_models_build();
 }

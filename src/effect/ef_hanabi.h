@@ -28,8 +28,7 @@ void ef_hanabi_b_draw(effect_instance* effect, PlayState* play);
 void ef_hanabi_b_double_draw(effect_instance* effect, PlayState* play);
 void ef_hanabi_h_draw(effect_instance* effect, PlayState* play);
 
-// The landmark kind of the lake block and the kind flags under which a burst is not drawn.
-inline constexpr uint32_t kHanabiLakeKind = 0x8000;
+// The kind flags under which a burst is not drawn.
 inline constexpr uint32_t kHanabiHiddenFlags = 0x4040;
 
 // The lake block's centre 20 units above its base ground; (0, 0, 0) without a lake block.

@@ -3,24 +3,16 @@
 #include "effect/ef_control.h"
 #include "effect/ef_draw.h"
 #include "effect/ef_hanabi.h"
+#include "effect/ef_night.h"
 #include "effect/ef_util.h"
 #include "game/gfx_setup.h"
-#include "game/m_field_info.h"
 #include "game/m_lib.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 
-bool hanabi_lake_position(Vec3f* out) {
-    *out = {};
-    int32_t column, row;
-    if (!field_find_block_of_kind(&column, &row, kHanabiLakeKind)) return false;
-    float x, z;
-    if (!field_block_origin(&x, &z, column, row)) return false;
-    *out = {x + 320.0f, field_block_base_height(column, row) + 20.0f, z + 320.0f};
-    return true;
-}
+bool hanabi_lake_position(Vec3f* out) { return night_lake_centre(out, 20.0f); }
 
 void hanabi_flash_and_bang(effect_instance* e, PlayState* play, float t, int16_t* phase, const uint8_t colour[3],
                            int32_t num, int32_t den, uint16_t sound) {

@@ -5,6 +5,7 @@
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
 #include "effect/ef_hanabi.h"
+#include "effect/ef_night.h"
 #include "game/later_parts_effects.h"
 
 namespace {
@@ -108,9 +109,9 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_axe_hit_set_make, &ef_axe_hit_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 62 AXE_HIT_SET
     {&ef_train_steam_make, &ef_train_steam_ct, &ef_train_steam_move, &ef_train_steam_draw, -2, 255,
      800.0f}, // 63 TRAIN_STEAM
-    {&ef_lake_moon_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 60, 255,
+    {&ef_lake_moon_make, &ef_lake_moon_ct, &ef_lake_moon_move, &ef_lake_moon_draw, 60, 255,
      kEffectNeverCulled}, // 64 LAKE_MOON
-    {&ef_lake_moon_event_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 80, 255,
+    {&ef_lake_moon_event_make, &ef_lake_moon_event_ct, &ef_lake_moon_event_move, &ef_lake_moon_event_draw, 80, 255,
      kEffectNeverCulled}, // 65 LAKE_MOON_EVENT
     {&ef_sleep_bubble_make, &ef_sleep_bubble_ct, &ef_sleep_bubble_move, &ef_sleep_bubble_draw, -2, 255,
      800.0f}, // 66 SLEEP_BUBBLE
@@ -185,11 +186,12 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 113 FURNITURE_SMOKE
     {&ef_dust_cloud_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 114 DUST_CLOUD
-    {&ef_shooting_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_shooting_star_make, &ef_shooting_star_ct, &ef_shooting_star_move, &ef_shooting_star_draw, -2, 255,
      kEffectNeverCulled}, // 115 SHOOTING_STAR
-    {&ef_shooting_star_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
-     kEffectNeverCulled}, // 116 SHOOTING_STAR_SHOWER
-    {&ef_star_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 117 STAR_SPARKLE
+    {&ef_shooting_star_shower_make, &ef_shooting_star_shower_ct, &ef_shooting_star_shower_move, &effect_proc_none, -1,
+     255, kEffectNeverCulled}, // 116 SHOOTING_STAR_SHOWER
+    {&ef_star_sparkle_make, &ef_star_sparkle_ct, &ef_star_sparkle_move, &ef_star_sparkle_draw, -1, 255,
+     800.0f}, // 117 STAR_SPARKLE
     {&ef_coin_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 118 COIN_TOSS
     {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -200,11 +202,11 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 121 ROOM_SPARKLE_SHOWER
     {&ef_floor_runner_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 122 FLOOR_RUNNER
-    {&ef_appear_light_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_appear_light_make, &ef_appear_light_ct, &ef_appear_light_move, &ef_appear_light_draw, -2, 255,
      kEffectNeverCulled}, // 123 APPEAR_LIGHT
-    {&ef_light_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_light_sparkle_make, &ef_light_sparkle_ct, &ef_light_sparkle_move, &ef_light_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 124 LIGHT_SPARKLE
-    {&ef_light_circle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 195, 255,
+    {&ef_light_circle_make, &ef_light_circle_ct, &ef_light_circle_move, &ef_light_circle_draw, 195, 255,
      kEffectNeverCulled}, // 125 LIGHT_CIRCLE
 };
 

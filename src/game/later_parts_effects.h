@@ -25,8 +25,6 @@ struct PlayState;
     X(59, mizutama)                                                                                                    \
     X(60, yukidama)                                                                                                    \
     X(61, wood_chips)                                                                                                  \
-    X(64, lake_moon)                                                                                                   \
-    X(65, lake_moon_event)                                                                                             \
     X(67, step_footprint)                                                                                              \
     X(74, sound_source_mark)                                                                                           \
     X(75, star)                                                                                                        \
@@ -55,17 +53,11 @@ struct PlayState;
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
     X(114, dust_cloud)                                                                                                 \
-    X(115, shooting_star)                                                                                              \
-    X(116, shooting_star_shower)                                                                                       \
-    X(117, star_sparkle)                                                                                               \
     X(118, coin_toss)                                                                                                  \
     X(119, tent_lamp)                                                                                                  \
     X(120, room_sparkle)                                                                                               \
     X(121, room_sparkle_shower)                                                                                        \
-    X(122, floor_runner)                                                                                               \
-    X(123, appear_light)                                                                                               \
-    X(124, light_sparkle)                                                                                              \
-    X(125, light_circle)
+    X(122, floor_runner)
 
 #define EFFECT_WAITING_DECLARE(type, name)                                                                             \
     int32_t ef_##name##_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,     \
