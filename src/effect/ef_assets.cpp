@@ -3,6 +3,7 @@
 #include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_night_assets.h"
+#include "effect/ef_shine_assets.h"
 
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_ASSETS(EFFECT_ASSET_DEFINE)
@@ -25,6 +26,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
     effect_mark_asset_destinations(add);
     effect_hanabi_asset_destinations(add);
     effect_night_asset_destinations(add);
+    effect_shine_asset_destinations(add);
 }
 
 namespace {
@@ -67,4 +69,5 @@ void effect_models_build(void) {
     effect_mark_models_build();
     effect_hanabi_models_build();
     effect_night_models_build();
+    effect_shine_models_build();
 }

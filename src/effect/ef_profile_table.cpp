@@ -6,6 +6,7 @@
 #include "effect/ef_mark_types.h"
 #include "effect/ef_hanabi.h"
 #include "effect/ef_night.h"
+#include "effect/ef_shine.h"
 #include "game/later_parts_effects.h"
 
 namespace {
@@ -148,12 +149,13 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f},                                                                                      // 85 SPARKLE_SHOWER
     {&ef_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 86 SPARKLE
     {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
-    {&ef_cracker_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                        // 88 CRACKER_BURST
     {&ef_confetti_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 89 CONFETTI
-    {&ef_car_shine_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 90 CAR_SHINE
+    {&ef_car_shine_make, &ef_car_shine_ct, &ef_car_shine_move, &ef_car_shine_draw, -2, 255, 800.0f}, // 90 CAR_SHINE
     {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
-    {&ef_car_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 92 CAR_TWINKLE
+    {&ef_car_twinkle_make, &ef_car_twinkle_ct, &ef_car_twinkle_move, &ef_car_twinkle_draw, -2, 255,
+     800.0f},                                                                                        // 92 CAR_TWINKLE
     {&ef_pop_up_hole_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 24, 255, 800.0f},  // 93 POP_UP_HOLE
     {&ef_cockroach_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 94 COCKROACH
     {&ef_flower_petal_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 95 FLOWER_PETAL
@@ -165,7 +167,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 99 SNOWBALL_BURST
     {&ef_music_note_pop_make, &ef_music_note_pop_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f},                                                                                     // 100 MUSIC_NOTE_POP
-    {&ef_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 101 TWINKLE
+    {&ef_twinkle_make, &ef_twinkle_ct, &ef_twinkle_move, &ef_twinkle_draw, -2, 255, 800.0f},      // 101 TWINKLE
     {&ef_dust_puff_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 102 DUST_PUFF
     {&ef_dust_puff_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 103 DUST_PUFF_EMITTER

@@ -34,18 +34,14 @@ struct PlayState;
     X(85, sparkle_shower)                                                                                              \
     X(86, sparkle)                                                                                                     \
     X(87, tape_piece)                                                                                                  \
-    X(88, cracker_burst)                                                                                               \
     X(89, confetti)                                                                                                    \
-    X(90, car_shine)                                                                                                   \
     X(91, ball_toss)                                                                                                   \
-    X(92, car_twinkle)                                                                                                 \
     X(93, pop_up_hole)                                                                                                 \
     X(94, cockroach)                                                                                                   \
     X(95, flower_petal)                                                                                                \
     X(97, clod_burst)                                                                                                  \
     X(98, dust_billow_ahead)                                                                                           \
     X(99, snowball_burst)                                                                                              \
-    X(101, twinkle)                                                                                                    \
     X(102, dust_puff)                                                                                                  \
     X(103, dust_puff_emitter)                                                                                          \
     X(104, steam_puff)                                                                                                 \
