@@ -1,5 +1,6 @@
 #include "effect/ef_assets.h"
 
+#include "effect/ef_coin_assets.h"
 #include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_night_assets.h"
@@ -27,6 +28,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
     effect_hanabi_asset_destinations(add);
     effect_night_asset_destinations(add);
     effect_shine_asset_destinations(add);
+    effect_coin_asset_destinations(add);
 }
 
 namespace {
@@ -70,4 +72,5 @@ void effect_models_build(void) {
     effect_hanabi_models_build();
     effect_night_models_build();
     effect_shine_models_build();
+    effect_coin_models_build();
 }

@@ -4,6 +4,7 @@
 #include "effect/ef_effect.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
+#include "effect/ef_coin.h"
 #include "effect/ef_hanabi.h"
 #include "effect/ef_night.h"
 #include "effect/ef_shine.h"
@@ -102,11 +103,12 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_ground_dust_make, &ef_ground_dust_ct, &ef_ground_dust_move, &ef_ground_dust_draw, -2, 255,
      800.0f}, // 56 GROUND_DUST
     {&ef_net_swing_set_make, &ef_net_swing_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                       // 57 NET_SWING_SET
-    {&ef_water_crown_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 58 WATER_CROWN
-    {&ef_mizutama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 59 MIZUTAMA
-    {&ef_yukidama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 60 YUKIDAMA
-    {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 61 WOOD_CHIPS
+     800.0f}, // 57 NET_SWING_SET
+    {&ef_water_crown_make, &ef_water_crown_ct, &ef_water_crown_move, &ef_water_crown_draw, -2, 255,
+     800.0f},                                                                                          // 58 WATER_CROWN
+    {&ef_mizutama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 59 MIZUTAMA
+    {&ef_yukidama_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 60 YUKIDAMA
+    {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 61 WOOD_CHIPS
     {&ef_axe_hit_set_make, &ef_axe_hit_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 62 AXE_HIT_SET
     {&ef_train_steam_make, &ef_train_steam_ct, &ef_train_steam_move, &ef_train_steam_draw, -2, 255,
      800.0f}, // 63 TRAIN_STEAM
@@ -194,7 +196,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      255, kEffectNeverCulled}, // 116 SHOOTING_STAR_SHOWER
     {&ef_star_sparkle_make, &ef_star_sparkle_ct, &ef_star_sparkle_move, &ef_star_sparkle_draw, -1, 255,
      800.0f}, // 117 STAR_SPARKLE
-    {&ef_coin_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_coin_toss_make, &ef_coin_toss_ct, &ef_coin_toss_move, &ef_coin_toss_draw, -2, 255,
      kEffectNeverCulled}, // 118 COIN_TOSS
     {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 119 TENT_LAMP

@@ -21,7 +21,6 @@ struct PlayState;
     X(49, snow_splash)                                                                                                 \
     X(54, body_print)                                                                                                  \
     X(55, step_effect_set)                                                                                             \
-    X(58, water_crown)                                                                                                 \
     X(59, mizutama)                                                                                                    \
     X(60, yukidama)                                                                                                    \
     X(61, wood_chips)                                                                                                  \
@@ -49,7 +48,6 @@ struct PlayState;
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
     X(114, dust_cloud)                                                                                                 \
-    X(118, coin_toss)                                                                                                  \
     X(119, tent_lamp)                                                                                                  \
     X(120, room_sparkle)                                                                                               \
     X(121, room_sparkle_shower)                                                                                        \
