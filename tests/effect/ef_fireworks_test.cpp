@@ -19,32 +19,16 @@ namespace {
 
 using namespace orv::game_test;
 
-std::vector<Vec3f> attention_points;
-void record_attention(uint8_t kind, void*, const Vec3f* position) {
-    EXPECT_EQ(kind, 2);
-    attention_points.push_back(*position);
-}
-
-// A 4 x 3 field with the lake at column 2, row 1 (corner (1280, 640), base level 1: 120), the
-// camera looking at the lake block, the player at (1600, 0, 1200) and a villager table that
-// records the attention posts.
+// The lake town (lake block corner (1280, 640), base 120) with the camera looking at the lake
+// block and the player at (1600, 0, 1200).
 class Fireworks : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
-        field_town_kind_flags[2 + 7 * 1] = 0x8000;
-        field.level(2, 1, 1);
         look_at(1500.0f, 900.0f);
         fx.shell().place_player(1600.0f, 0.0f, 1200.0f);
-        attention_points.clear();
-        npc_table.post_attention = &record_attention;
-        saved_npc = service_table_pointers().npc;
-        service_table_pointers().npc = &npc_table;
         event_clear_active();
     }
     void TearDown() override {
-        service_table_pointers().npc = saved_npc;
-        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
         event_clear_active();
         game_clock().now.hour = 0;
     }
@@ -56,10 +40,8 @@ protected:
         event_state.count = 1;
     }
     FakeNeighbours fakes;
-    CollisionField field{4, 3};
+    LakeTown town;
     EffectShell fx;
-    npc_service_table npc_table{};
-    npc_service_table* saved_npc = nullptr;
     const Vec3f lake{1600.0f, 140.0f, 960.0f};
     // Halfway from the player to the lake, 40 nearer the front.
     const Vec3f volley{1600.0f, 140.0f, 1040.0f};
@@ -82,8 +64,8 @@ TEST_F(Fireworks, SwitchSitsAtTheLakeAndStartsAVolleyEveryCycle) {
 
     fx.move(1);
     EXPECT_EQ(sw->work[0], 1) << "lake block in view";
-    ASSERT_EQ(attention_points.size(), 1u);
-    EXPECT_FLOAT_EQ(attention_points[0].y, 145.0f) << "1 of 40 frames up the 200-unit rise";
+    ASSERT_EQ(town.attention.size(), 1u);
+    EXPECT_FLOAT_EQ(town.attention[0].y, 145.0f) << "1 of 40 frames up the 200-unit rise";
     fx.move(38);
     EXPECT_TRUE(sets.of(HANABI_SET).empty());
     fx.move(1);
@@ -91,14 +73,15 @@ TEST_F(Fireworks, SwitchSitsAtTheLakeAndStartsAVolleyEveryCycle) {
     ASSERT_EQ(sets.of(HANABI_SET).size(), 1u) << "frame 40";
     EXPECT_EQ(sets.all[0].priority, 3);
     fx.move(258); // through frame 298: the attention stops after frame 239
-    EXPECT_EQ(attention_points.size(), 239u);
-    EXPECT_FLOAT_EQ(attention_points.back().y, 340.0f);
+    EXPECT_EQ(town.attention.size(), 239u);
+    EXPECT_EQ(std::count(town.attention_kinds.begin(), town.attention_kinds.end(), 2), 239);
+    EXPECT_FLOAT_EQ(town.attention.back().y, 340.0f);
     EXPECT_EQ(sets.of(HANABI_SET).size(), 1u);
 
     fx.move(1); // re-armed: a new cycle
     EXPECT_EQ(fx.first(HANABI_SWITCH), sw);
-    EXPECT_EQ(attention_points.size(), 240u);
-    EXPECT_FLOAT_EQ(attention_points.back().y, 140.0f);
+    EXPECT_EQ(town.attention.size(), 240u);
+    EXPECT_FLOAT_EQ(town.attention.back().y, 140.0f);
     fx.move(40);
     EXPECT_EQ(sets.of(HANABI_SET).size(), 2u);
 
@@ -111,7 +94,7 @@ TEST_F(Fireworks, SwitchOutOfViewStartsVolleysWithoutAttention) {
     look_at(100.0f, 100.0f);
     fx.make(HANABI_SWITCH, {}, 3);
     fx.move(298);
-    EXPECT_TRUE(attention_points.empty());
+    EXPECT_TRUE(town.attention.empty());
     EXPECT_EQ(sets.of(HANABI_SET).size(), 1u);
     EXPECT_EQ(fx.first(HANABI_SWITCH)->work[0], 2);
 }
@@ -122,7 +105,7 @@ TEST_F(Fireworks, SwitchInTheDemoSceneStaysIdle) {
     fx.make(HANABI_SWITCH, {}, 3);
     fx.move(700);
     EXPECT_NE(fx.first(HANABI_SWITCH), nullptr);
-    EXPECT_TRUE(attention_points.empty());
+    EXPECT_TRUE(town.attention.empty());
     EXPECT_TRUE(sets.all.empty());
 }
 
@@ -217,7 +200,7 @@ TEST_F(Fireworks, BurstsUnseenBecomeDummies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         look_at(c.camera.x, c.camera.z);
-        field.kind_flags(2, 1, c.flags);
+        town.field.kind_flags(2, 1, c.flags);
         EffectRequests bursts{HANABI_SET};
         ScriptedRandom random;
         random.queue({0.0f});

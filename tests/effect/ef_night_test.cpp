@@ -18,27 +18,14 @@ namespace {
 
 using namespace orv::game_test;
 
-std::vector<Vec3f> attention_points;
-void record_attention(uint8_t, void*, const Vec3f* position) { attention_points.push_back(*position); }
-
-// A 4 x 3 field of flat ground at height 0 with the lake at column 2, row 1 (base level 1: 120),
-// the camera on the lake block and a villager table that records the attention posts.
+// The lake town with the camera on the lake block.
 class NightLights : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
-        field_town_kind_flags[2 + 7 * 1] = 0x8000;
-        field.level(2, 1, 1);
         look_at(1500.0f, 900.0f);
-        attention_points.clear();
-        npc_table.post_attention = &record_attention;
-        saved_npc = service_table_pointers().npc;
-        service_table_pointers().npc = &npc_table;
         appear_light_burst_flag = 0;
     }
     void TearDown() override {
-        service_table_pointers().npc = saved_npc;
-        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
         if (effect_appear_light_handle != -1) env_light_remove(effect_appear_light_handle, fx.play());
         effect_appear_light_handle = -1;
         set_clock(0, 0, 0);
@@ -52,10 +39,8 @@ protected:
     }
     uint8_t light_level() const { return env_state.extra_lights[effect_appear_light_handle].point.colour[0]; }
     FakeNeighbours fakes;
-    CollisionField field{4, 3};
+    LakeTown town;
     EffectShell fx;
-    npc_service_table npc_table{};
-    npc_service_table* saved_npc = nullptr;
 };
 
 TEST_F(NightLights, AppearingLightTakesAPointLightAndBurstsOnceAt150) {
@@ -231,8 +216,8 @@ TEST_F(NightLights, ShowerSendsStarsOverTheLakeAndMakesVillagersLookUp) {
     EXPECT_EQ(shower->work[1], 120);
     fx.move(119);
     EXPECT_TRUE(made.of(SHOOTING_STAR).empty());
-    EXPECT_EQ(attention_points.size(), 119u);
-    EXPECT_FLOAT_EQ(attention_points[0].y, 340.0f);
+    EXPECT_EQ(town.attention.size(), 119u);
+    EXPECT_FLOAT_EQ(town.attention[0].y, 340.0f);
     fx.move(1);
     ASSERT_EQ(made.of(SHOOTING_STAR).size(), 1u) << "120 frames at 19:30";
     const EffectRequest star = made.of(SHOOTING_STAR)[0];
@@ -246,7 +231,7 @@ TEST_F(NightLights, ShowerSendsStarsOverTheLakeAndMakesVillagersLookUp) {
     look_at(100.0f, 100.0f);
     fx.move(600);
     EXPECT_EQ(made.of(SHOOTING_STAR).size(), 1u) << "nothing while the lake is out of view";
-    EXPECT_EQ(attention_points.size(), 120u);
+    EXPECT_EQ(town.attention.size(), 120u);
 
     fx.service()->kill(SHOOTING_STAR_SHOWER, 0xFFFF);
     EXPECT_EQ(fx.first(SHOOTING_STAR_SHOWER), nullptr);
@@ -260,7 +245,7 @@ TEST_F(NightLights, ShowerInTheDemoSceneSendsNothing) {
     fx.move(800);
     EXPECT_NE(fx.first(SHOOTING_STAR_SHOWER), nullptr);
     EXPECT_TRUE(made.all.empty());
-    EXPECT_TRUE(attention_points.empty());
+    EXPECT_TRUE(town.attention.empty());
 }
 
 TEST_F(NightLights, StarStartsItsSparkleAtFrame76) {
