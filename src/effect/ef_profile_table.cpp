@@ -132,8 +132,8 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_turi_suiteki_make, &ef_turi_suiteki_ct, &ef_turi_suiteki_move, &ef_turi_suiteki_draw, -2, 255,
      800.0f}, // 73 TURI_SUITEKI
     {&ef_sound_source_mark_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                // 74 SOUND_SOURCE_MARK
-    {&ef_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 75 STAR
+     800.0f},                                                                    // 74 SOUND_SOURCE_MARK
+    {&ef_star_make, &ef_star_ct, &ef_star_move, &ef_star_draw, -2, 255, 800.0f}, // 75 STAR
     {&ef_sand_splash_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 76 SAND_SPLASH
     {&ef_young_tree_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 77 YOUNG_TREE
     {&ef_leaf_shake_set_make, &ef_leaf_shake_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
@@ -147,9 +147,9 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_dig_soil_make, &ef_dig_soil_ct, &ef_dig_soil_move, &ef_dig_soil_draw, -2, 255, 800.0f},     // 82 DIG_SOIL
     {&ef_dig_set_make, &ef_dig_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 83 DIG_SET
     {&ef_dirt_clod_make, &ef_dirt_clod_ct, &ef_dirt_clod_move, &ef_dirt_clod_draw, -2, 255, 800.0f}, // 84 DIRT_CLOD
-    {&ef_sparkle_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_sparkle_shower_make, &ef_sparkle_shower_ct, &ef_sparkle_shower_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                      // 85 SPARKLE_SHOWER
-    {&ef_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 86 SPARKLE
+    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f},       // 86 SPARKLE
     {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
     {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                        // 88 CRACKER_BURST
@@ -163,7 +163,7 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_flower_petal_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 95 FLOWER_PETAL
     {&ef_step_ring_make, &ef_step_ring_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 96 STEP_RING
     {&ef_clod_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 97 CLOD_BURST
-    {&ef_dust_billow_ahead_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_dust_billow_ahead_make, &ef_dust_billow_ahead_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 98 DUST_BILLOW_AHEAD
     {&ef_snowball_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 99 SNOWBALL_BURST
@@ -200,9 +200,9 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 118 COIN_TOSS
     {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 119 TENT_LAMP
-    {&ef_room_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_room_sparkle_make, &ef_room_sparkle_ct, &ef_room_sparkle_move, &ef_room_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 120 ROOM_SPARKLE
-    {&ef_room_sparkle_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_room_sparkle_shower_make, &ef_room_sparkle_shower_ct, &ef_room_sparkle_shower_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 121 ROOM_SPARKLE_SHOWER
     {&ef_floor_runner_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 122 FLOOR_RUNNER

@@ -1,5 +1,5 @@
-// The celebration sparkles: the car's gleam with its stars, the coloured twinkles and the
-// party-cracker burst.
+// The celebration sparkles: the car's gleam with its stars, the coloured twinkles, the
+// party-cracker burst, the sparkle showers, the flying star and the dust billow ahead.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,23 @@
                              int16_t param_a, int16_t param_b);                                                        \
     void ef_##name##_ct(effect_instance* effect, PlayState* play, const void* ct_arg);                                 \
     void ef_##name##_move(effect_instance* effect, PlayState* play);
-EFFECT_SHINE_PROCS(car_shine)     // 90
-EFFECT_SHINE_PROCS(car_twinkle)   // 92
-EFFECT_SHINE_PROCS(twinkle)       // 101
-EFFECT_SHINE_PROCS(cracker_burst) // 88 (no draw)
+EFFECT_SHINE_PROCS(car_shine)           // 90
+EFFECT_SHINE_PROCS(car_twinkle)         // 92
+EFFECT_SHINE_PROCS(twinkle)             // 101
+EFFECT_SHINE_PROCS(cracker_burst)       // 88 (no draw)
+EFFECT_SHINE_PROCS(sparkle_shower)      // 85 (no draw)
+EFFECT_SHINE_PROCS(sparkle)             // 86
+EFFECT_SHINE_PROCS(room_sparkle_shower) // 121 (no draw)
+EFFECT_SHINE_PROCS(room_sparkle)        // 120
+EFFECT_SHINE_PROCS(star)                // 75
 #undef EFFECT_SHINE_PROCS
+// 98, ends at its first step
+int32_t ef_dust_billow_ahead_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
+                                  int16_t param_a, int16_t param_b);
+void ef_dust_billow_ahead_ct(effect_instance* effect, PlayState* play, const void* ct_arg);
+void ef_sparkle_draw(effect_instance* effect, PlayState* play);
+void ef_room_sparkle_draw(effect_instance* effect, PlayState* play);
+void ef_star_draw(effect_instance* effect, PlayState* play);
 void ef_car_shine_draw(effect_instance* effect, PlayState* play);
 void ef_car_twinkle_draw(effect_instance* effect, PlayState* play);
 void ef_twinkle_draw(effect_instance* effect, PlayState* play);

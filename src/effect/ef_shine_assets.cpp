@@ -26,4 +26,7 @@ void effect_shine_models_build(void) {
     star.has_prim = true;
     star.prim = effect_rgba(255, 255, 255, 255);
     effect_model_build(&effect_shine_models.twinkle, star, ef_carhosi01_00_v.v);
+    EffectModelSpec flying{};
+    flying.tile0 = {&ef_star01, 0, nullptr};
+    effect_model_build(&effect_shine_models.star, flying, ef_star01_00_v.v);
 }

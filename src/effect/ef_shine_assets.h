@@ -1,4 +1,4 @@
-// The assets of the car's gleam and the twinkling stars, and their model lists.
+// The assets of the car's gleam, the twinkling stars and the flying star, and their model lists.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
     X(EffectTexture, ef_car01_1_int_i4)                                                                                \
     X(EffectQuad, ef_car01_v)                                                                                          \
     X(EffectTexture, ef_carhosi01_01)                                                                                  \
-    X(EffectQuad, ef_carhosi01_00_v)
+    X(EffectQuad, ef_carhosi01_00_v)                                                                                   \
+    X(EffectTexture, ef_star01)                                                                                        \
+    X(EffectQuad, ef_star01_00_v)
 
 #define EFFECT_ASSET_DECLARE(kind, name) extern kind name;
 EFFECT_SHINE_ASSETS(EFFECT_ASSET_DECLARE)
@@ -20,6 +22,7 @@ void effect_shine_asset_destinations(void (*add)(const char* name, void* data, u
 struct EffectShineModels {
     EffectModel car_gleam; // tile positions from segments 8 and 9
     EffectModel twinkle;
+    EffectModel star; // STAR
 };
 extern EffectShineModels effect_shine_models;
 void effect_shine_models_build(void);

@@ -26,12 +26,9 @@ struct PlayState;
     X(61, wood_chips)                                                                                                  \
     X(67, step_footprint)                                                                                              \
     X(74, sound_source_mark)                                                                                           \
-    X(75, star)                                                                                                        \
     X(76, sand_splash)                                                                                                 \
     X(77, young_tree)                                                                                                  \
     X(80, furniture_flight)                                                                                            \
-    X(85, sparkle_shower)                                                                                              \
-    X(86, sparkle)                                                                                                     \
     X(87, tape_piece)                                                                                                  \
     X(89, confetti)                                                                                                    \
     X(91, ball_toss)                                                                                                   \
@@ -39,7 +36,6 @@ struct PlayState;
     X(94, cockroach)                                                                                                   \
     X(95, flower_petal)                                                                                                \
     X(97, clod_burst)                                                                                                  \
-    X(98, dust_billow_ahead)                                                                                           \
     X(99, snowball_burst)                                                                                              \
     X(102, dust_puff)                                                                                                  \
     X(103, dust_puff_emitter)                                                                                          \
@@ -49,8 +45,6 @@ struct PlayState;
     X(108, flower_petal_burst)                                                                                         \
     X(114, dust_cloud)                                                                                                 \
     X(119, tent_lamp)                                                                                                  \
-    X(120, room_sparkle)                                                                                               \
-    X(121, room_sparkle_shower)                                                                                        \
     X(122, floor_runner)
 
 #define EFFECT_WAITING_DECLARE(type, name)                                                                             \

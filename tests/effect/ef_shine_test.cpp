@@ -4,7 +4,9 @@
 
 #include "effect/ef_shine.h"
 #include "effect/ef_shine_assets.h"
+#include "effect/ef_control.h"
 #include "effect/ef_types.h"
+#include "game/common_block.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -159,6 +161,146 @@ TEST(EffectShine, CrackerCentreRisesTowardItsAngleAndSlows) {
     const float vy = 4.6f * 0.9238795f - 0.125f;
     EXPECT_NEAR(centre->pos.y, vy, 3e-3f);
     EXPECT_NEAR(centre->velocity.y, vy * std::sqrt(0.9f), 3e-3f);
+}
+
+TEST(EffectShine, RoomSparkleShowerEveryEightFramesInTheHouseRooms) {
+    struct Case {
+        int32_t scene;
+        size_t sparkles;
+        float widest; // the room's width in units + 40
+    };
+    const Case cases[] = {{6, 30, 280.0f}, {20, 30, 200.0f}, {47, 30, 360.0f}, {1, 0, 0.0f}, {46, 0, 0.0f}};
+    const int32_t scene = common_data.save.header.scene;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        common_data.save.header.scene = c.scene;
+        EffectShell fx;
+        // Slots left from earlier effects hold other working values.
+        for (effect_instance& e : effect_pool) e.work[1] = 700;
+        EffectRequests made{ROOM_SPARKLE_SHOWER};
+        fx.make(ROOM_SPARKLE_SHOWER, {}, 2, 0, 0xFFFF);
+        fx.move(7);
+        EXPECT_TRUE(made.all.empty());
+        fx.move(1);
+        EXPECT_EQ(made.all.size(), c.sparkles == 0 ? 0u : 1u) << "frame 8";
+        fx.move(232);
+        EXPECT_EQ(fx.first(ROOM_SPARKLE_SHOWER), nullptr) << "240 frames";
+        ASSERT_EQ(made.all.size(), c.sparkles);
+        for (size_t i = 0; i < made.all.size(); i++) {
+            const EffectRequest& r = made.all[i];
+            EXPECT_EQ(r.type, ROOM_SPARKLE);
+            EXPECT_EQ(r.param_a, static_cast<int16_t>(i & 1)) << "every second one flashes";
+            EXPECT_GE(r.position.x, 40.0f);
+            EXPECT_LT(r.position.x, c.widest);
+            EXPECT_GE(r.position.y, 65.0f);
+            EXPECT_LT(r.position.y, 85.0f);
+            EXPECT_FLOAT_EQ(r.position.z, 43.0f);
+        }
+    }
+    common_data.save.header.scene = scene;
+}
+
+TEST(EffectShine, RoomSparkleFlashRisesOverThreeToNineFrames) {
+    struct Case {
+        int16_t flash;
+        float draw;
+        int16_t rise, end;
+    };
+    const Case cases[] = {{1, 0.0f, 3, 1}, {1, 0.5f, 6, 3}, {1, 0.99f, 9, 4}, {0, 0.5f, 0, 10}};
+    EffectShell fx;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rise);
+        effect_light_reset();
+        ScriptedRandom random;
+        random.queue({c.draw, 0.0f});
+        fx.make(ROOM_SPARKLE, {}, 2, 0, 0xFFFF, c.flash);
+        EXPECT_EQ(effect_light_request.rise, c.rise);
+        EXPECT_EQ(effect_light_request.end, c.end);
+        EXPECT_EQ(effect_light_request.target[0], c.flash == 1 ? 27 : 0);
+        EXPECT_EQ(effect_light_request.user, c.flash == 1 ? 1 : 0);
+        fx.move(5);
+        EXPECT_EQ(fx.first(ROOM_SPARKLE), nullptr);
+    }
+}
+
+TEST(EffectShine, SparkleSinksOnlyWithParamZero) {
+    EffectShell fx;
+    fx.make(SPARKLE, {100.0f, 50.0f, 100.0f}, 2, 0, 0xFFFF, 0);
+    fx.make(SPARKLE, {100.0f, 50.0f, 100.0f}, 2, 0, 0xFFFF, 1);
+    const std::vector<effect_instance*> live = fx.live(SPARKLE);
+    ASSERT_EQ(live.size(), 2u);
+    // param_a 1 is placed 20 to the side, 35 up and 20 ahead of the point at angle 0.
+    EXPECT_FLOAT_EQ(live[1]->pos.x, 80.0f);
+    EXPECT_FLOAT_EQ(live[1]->pos.y, 85.0f);
+    EXPECT_FLOAT_EQ(live[1]->pos.z, 120.0f);
+    fx.move(10);
+    EXPECT_FLOAT_EQ(live[0]->scale.x, 0.009f) << "grown in 10 frames";
+    EXPECT_NEAR(live[0]->pos.y, 50.0f - 0.025f * 55.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(live[1]->pos.y, 85.0f);
+    fx.move(10);
+    EXPECT_NEAR(live[0]->scale.x, 0.0045f, 1e-6f) << "shrinking over the last 20";
+    fx.move(10);
+    EXPECT_TRUE(fx.live(SPARKLE).empty());
+}
+
+TEST(EffectShine, SparkleShowerSpiralsUpAroundThePoint) {
+    EffectShell fx;
+    EffectRequests made{SPARKLE_SHOWER};
+    fx.make(SPARKLE_SHOWER, {0.0f, 100.0f, 0.0f}, 2, 0, 0xFFFF);
+    fx.move(60);
+    EXPECT_EQ(fx.first(SPARKLE_SHOWER), nullptr);
+    ASSERT_EQ(made.all.size(), 30u) << "every second step";
+    for (const EffectRequest& r : made.all) {
+        EXPECT_EQ(r.type, SPARKLE);
+        EXPECT_NEAR(std::hypot(r.position.x, r.position.z), 22.0f, 3.6f);
+    }
+    // Timer 59 at the first: 25 below less a sixtieth of 35; timer 1 at the last: near 10 above.
+    EXPECT_NEAR(made.all.front().position.y, 100.0f + 10.0f - 35.0f * 59.0f / 60.0f, 2.5f);
+    EXPECT_NEAR(made.all.back().position.y, 100.0f + 10.0f - 35.0f / 60.0f, 2.5f);
+}
+
+TEST(EffectShine, StarFliesOffAtItsElevationAndSlows) {
+    EffectShell fx;
+    ScriptedRandom random;
+    random.queue({0.0f, 0.5f, 0.5f, 0.0f}); // no turn; elevation -70 degrees
+    fx.make(STAR, {0.0f, 0.0f, 0.0f}, 2, 0x4000, 0xFFFF, 0, 1);
+    effect_instance* star = fx.first(STAR);
+    EXPECT_FLOAT_EQ(star->offset.x, 0.012f);
+    EXPECT_FLOAT_EQ(star->offset.y, 0.006f);
+    // Heading +x, 70 degrees off vertical and below the horizontal plane's normal: up 6 cos 70.
+    EXPECT_NEAR(star->velocity.y, 6.0f * 0.34202f, 5e-3f);
+    EXPECT_NEAR(star->velocity.x, -6.0f * 0.93969f, 5e-3f);
+    EXPECT_NEAR(star->velocity.z, 0.0f, 5e-3f);
+    const float vy = star->velocity.y;
+    fx.move(1);
+    EXPECT_NEAR(star->velocity.y, vy * 0.92195445f, 1e-4f);
+    fx.move(39);
+    EXPECT_EQ(fx.first(STAR), nullptr) << "40 frames";
+}
+
+TEST(EffectShine, DustBillowAheadOfTheAngle) {
+    struct Case {
+        float draw;
+        float x, z;
+    };
+    // Angle 0 (+z); the draw turns it by -45 to +45 degrees.
+    const Case cases[] = {{0.5f, 0.0f, 5.0f}, {0.0f, -3.5355f, 3.5355f}, {1.0f, 3.5355f, 3.5355f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draw);
+        EffectShell fx;
+        EffectRequests made{DUST_BILLOW_AHEAD};
+        ScriptedRandom random;
+        random.queue({c.draw});
+        fx.make(DUST_BILLOW_AHEAD, {10.0f, 0.0f, 10.0f}, 2, 0, 0x42);
+        ASSERT_EQ(made.all.size(), 1u);
+        EXPECT_EQ(made.all[0].type, DUST_BILLOW);
+        EXPECT_EQ(made.all[0].param_b, 0);
+        EXPECT_EQ(made.all[0].argument, 0x42);
+        EXPECT_NEAR(made.all[0].position.x, 10.0f + c.x, 0.02f);
+        EXPECT_NEAR(made.all[0].position.z, 10.0f + c.z, 0.02f);
+        fx.move(1);
+        EXPECT_EQ(fx.first(DUST_BILLOW_AHEAD), nullptr) << "ends at its first step";
+    }
 }
 
 } // namespace
