@@ -153,7 +153,7 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
     {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                        // 88 CRACKER_BURST
-    {&ef_confetti_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 89 CONFETTI
+    {&ef_confetti_make, &ef_confetti_ct, &ef_confetti_move, &ef_confetti_draw, -2, 255, 800.0f},     // 89 CONFETTI
     {&ef_car_shine_make, &ef_car_shine_ct, &ef_car_shine_move, &ef_car_shine_draw, -2, 255, 800.0f}, // 90 CAR_SHINE
     {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
     {&ef_car_twinkle_make, &ef_car_twinkle_ct, &ef_car_twinkle_move, &ef_car_twinkle_draw, -2, 255,

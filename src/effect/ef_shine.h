@@ -20,6 +20,7 @@ EFFECT_SHINE_PROCS(sparkle)             // 86
 EFFECT_SHINE_PROCS(room_sparkle_shower) // 121 (no draw)
 EFFECT_SHINE_PROCS(room_sparkle)        // 120
 EFFECT_SHINE_PROCS(star)                // 75
+EFFECT_SHINE_PROCS(confetti)            // 89
 #undef EFFECT_SHINE_PROCS
 // 98, ends at its first step
 int32_t ef_dust_billow_ahead_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
@@ -28,6 +29,7 @@ void ef_dust_billow_ahead_ct(effect_instance* effect, PlayState* play, const voi
 void ef_sparkle_draw(effect_instance* effect, PlayState* play);
 void ef_room_sparkle_draw(effect_instance* effect, PlayState* play);
 void ef_star_draw(effect_instance* effect, PlayState* play);
+void ef_confetti_draw(effect_instance* effect, PlayState* play);
 void ef_car_shine_draw(effect_instance* effect, PlayState* play);
 void ef_car_twinkle_draw(effect_instance* effect, PlayState* play);
 void ef_twinkle_draw(effect_instance* effect, PlayState* play);

@@ -30,7 +30,6 @@ struct PlayState;
     X(77, young_tree)                                                                                                  \
     X(80, furniture_flight)                                                                                            \
     X(87, tape_piece)                                                                                                  \
-    X(89, confetti)                                                                                                    \
     X(91, ball_toss)                                                                                                   \
     X(93, pop_up_hole)                                                                                                 \
     X(94, cockroach)                                                                                                   \

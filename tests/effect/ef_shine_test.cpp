@@ -303,4 +303,52 @@ TEST(EffectShine, DustBillowAheadOfTheAngle) {
     }
 }
 
+TEST(EffectShine, ConfettiColoursAndFall) {
+    struct Case {
+        int16_t colour;
+        uint32_t prim, env; // alpha 255 while more than 10 frames are left
+    };
+    const Case cases[] = {
+        {0, 0x641414FFu, 0x9B1E1EFFu}, {1, 0x146414FFu, 0x1E9B1EFFu}, {2, 0x141464FFu, 0x1E1E9BFFu},
+        {3, 0x646464FFu, 0x9B9B9BFFu}, {7, 0x646464FFu, 0x9B9B9BFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        EffectShell fx;
+        fx.make(CONFETTI, {0.0f, 100.0f, 0.0f}, 2, 0, 0xFFFF, c.colour, 0);
+        effect_instance* piece = fx.first(CONFETTI);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_GE(piece->timer, 86);
+        EXPECT_LE(piece->timer, 90);
+        EXPECT_NEAR(piece->velocity.y, 7.0f, 7.0f * (1.0f - 0.819f) + 1e-3f) << "within 35 degrees of vertical";
+        EXPECT_NEAR(std::hypot(piece->offset.x, std::hypot(piece->offset.y, piece->offset.z)), 1.0f, 1e-3f);
+        fx.move(1);
+        const EffectDrawWords words = fx.drawn();
+        ASSERT_EQ(words.prims.size(), 1u);
+        EXPECT_EQ(words.prims[0].w1, c.prim);
+        EXPECT_EQ(words.envs[0].w1, c.env);
+        EXPECT_EQ(words.matrices.size(), 2u) << "two pieces";
+        fx.move(85);
+        EXPECT_LT(piece->velocity.y, 0.0f) << "both pieces fall";
+        EXPECT_LT(piece->accel.y, 0.0f);
+        EXPECT_GT(piece->velocity.y, -1.86f) << "no faster than drag lets gravity pull (1.85 a frame)";
+        fx.move(4);
+        EXPECT_EQ(fx.first(CONFETTI), nullptr);
+    }
+}
+
+TEST(EffectShine, ConfettiFallsWithDragAndGravity) {
+    EffectShell fx;
+    ScriptedRandom random;
+    random.queue_repeat(0.0f, 20); // straight up at 7 for both pieces, no flutter
+    fx.make(CONFETTI, {0.0f, 0.0f, 0.0f}, 2, 0, 0xFFFF, 0, 0);
+    effect_instance* piece = fx.first(CONFETTI);
+    EXPECT_FLOAT_EQ(piece->velocity.y, 7.0f);
+    EXPECT_EQ(piece->timer, 90);
+    fx.move(1);
+    EXPECT_FLOAT_EQ(piece->pos.y, 7.0f);
+    EXPECT_NEAR(piece->velocity.y, (7.0f - 0.1f) * 0.94868326f, 1e-5f);
+    EXPECT_FLOAT_EQ(piece->scale.y, 7.0f);
+}
+
 } // namespace
