@@ -1,7 +1,11 @@
 #include "effect/ef_assets.h"
 
+#include "effect/ef_coin_assets.h"
+#include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_ground_assets.h"
+#include "effect/ef_night_assets.h"
+#include "effect/ef_shine_assets.h"
 
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_ASSETS(EFFECT_ASSET_DEFINE)
@@ -23,6 +27,10 @@ void effect_asset_destinations(EffectAssetAdd add) {
 #undef EFFECT_ASSET_ADD
     effect_mark_asset_destinations(add);
     effect_ground_asset_destinations(add);
+    effect_hanabi_asset_destinations(add);
+    effect_night_asset_destinations(add);
+    effect_shine_asset_destinations(add);
+    effect_coin_asset_destinations(add);
 }
 
 namespace {
@@ -64,4 +72,8 @@ void effect_models_build(void) {
     effect_model_one_cycle(&m.axe[2], {&ef_axe_edge3_tex_txt, 0, &ef_axe_pal}, ef_axe3_v.v);
     effect_mark_models_build();
     effect_ground_models_build();
+    effect_hanabi_models_build();
+    effect_night_models_build();
+    effect_shine_models_build();
+    effect_coin_models_build();
 }

@@ -187,6 +187,7 @@ void effect_model_build(EffectModel* model, const EffectModelSpec& spec, const G
     if (two) load_texture(w, spec.tile1, 1, kTmemTile1);
     // A list a draw puts in the segment (tile positions, render mode) runs before the quads.
     if (spec.call_segment != 0) w.put(kGfxCallList, spec.call_segment << 24);
+    if (spec.call_segment_2 != 0) w.put(kGfxCallList, spec.call_segment_2 << 24);
     w.put(0xD7000002u, 0xFFFFFFFFu);
     quads(w, vertices, 0, kEffectQuadVertices);
     w.end();

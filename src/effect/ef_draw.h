@@ -68,6 +68,7 @@ struct EffectModelSpec {
     uint32_t prim = 0;
     bool has_env = false;
     uint32_t env = 0;
+    uint32_t call_segment_2 = 0; // a second segment list called after the first (0 none)
 };
 void effect_model_build(EffectModel* model, const EffectModelSpec& spec, const GfxVertex* vertices);
 

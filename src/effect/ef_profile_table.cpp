@@ -2,6 +2,10 @@
 // cull distance, and the single-instance and once-per-frame bytes. Rows of types not built yet
 // hold their waiting make procedure and no procedures of their own.
 #include "effect/ef_effect.h"
+#include "effect/ef_shine.h"
+#include "effect/ef_night.h"
+#include "effect/ef_hanabi.h"
+#include "effect/ef_coin.h"
 #include "effect/ef_ground_types.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
@@ -69,17 +73,17 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_sleep_emitter_make, &ef_sleep_emitter_ct, &ef_sleep_emitter_move, &effect_proc_none, -1, 255,
      800.0f},                                                                                // 36 SLEEP_EMITTER
     {&ef_sleep_z_make, &ef_sleep_z_ct, &ef_sleep_z_move, &ef_sleep_z_draw, -2, 255, 800.0f}, // 37 SLEEP_Z
-    {&ef_hanabi_y_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_y_make, &ef_hanabi_y_ct, &ef_hanabi_y_move, &ef_hanabi_y_draw, -2, 255,
      kEffectNeverCulled}, // 38 HANABI_Y
-    {&ef_hanabi_b_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_b_make, &ef_hanabi_b_ct, &ef_hanabi_b_move, &ef_hanabi_b_draw, -2, 255,
      kEffectNeverCulled}, // 39 HANABI_B
-    {&ef_hanabi_b_double_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_b_double_make, &ef_hanabi_b_double_ct, &ef_hanabi_b_double_move, &ef_hanabi_b_double_draw, -2, 255,
      kEffectNeverCulled}, // 40 HANABI_B_DOUBLE
-    {&ef_hanabi_h_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_h_make, &ef_hanabi_h_ct, &ef_hanabi_h_move, &ef_hanabi_h_draw, -2, 255,
      kEffectNeverCulled}, // 41 HANABI_H
-    {&ef_hanabi_set_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_set_make, &ef_hanabi_set_ct, &ef_hanabi_set_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 42 HANABI_SET
-    {&ef_hanabi_switch_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
+    {&ef_hanabi_switch_make, &ef_hanabi_switch_ct, &ef_hanabi_switch_move, &effect_proc_none, -1, 255,
      kEffectNeverCulled},                                                                            // 43 HANABI_SWITCH
     {&ef_footprint_make, &ef_footprint_ct, &ef_footprint_move, &ef_footprint_draw, -2, 255, 800.0f}, // 44 FOOTPRINT
     {&ef_turn_footprint_make, &ef_turn_footprint_ct, &effect_proc_none, &ef_turn_footprint_draw, -2, 255,
@@ -104,17 +108,18 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_ground_dust_make, &ef_ground_dust_ct, &ef_ground_dust_move, &ef_ground_dust_draw, -2, 255,
      800.0f}, // 56 GROUND_DUST
     {&ef_net_swing_set_make, &ef_net_swing_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                       // 57 NET_SWING_SET
-    {&ef_water_crown_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 58 WATER_CROWN
-    {&ef_mizutama_make, &ef_mizutama_ct, &ef_mizutama_move, &ef_mizutama_draw, -2, 255, 800.0f},    // 59 MIZUTAMA
-    {&ef_yukidama_make, &ef_yukidama_ct, &ef_yukidama_move, &ef_yukidama_draw, -2, 255, 800.0f},    // 60 YUKIDAMA
-    {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},  // 61 WOOD_CHIPS
+     800.0f}, // 57 NET_SWING_SET
+    {&ef_water_crown_make, &ef_water_crown_ct, &ef_water_crown_move, &ef_water_crown_draw, -2, 255,
+     800.0f},                                                                                          // 58 WATER_CROWN
+    {&ef_mizutama_make, &ef_mizutama_ct, &ef_mizutama_move, &ef_mizutama_draw, -2, 255, 800.0f},       // 59 MIZUTAMA
+    {&ef_yukidama_make, &ef_yukidama_ct, &ef_yukidama_move, &ef_yukidama_draw, -2, 255, 800.0f},       // 60 YUKIDAMA
+    {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 61 WOOD_CHIPS
     {&ef_axe_hit_set_make, &ef_axe_hit_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 62 AXE_HIT_SET
     {&ef_train_steam_make, &ef_train_steam_ct, &ef_train_steam_move, &ef_train_steam_draw, -2, 255,
      800.0f}, // 63 TRAIN_STEAM
-    {&ef_lake_moon_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 60, 255,
+    {&ef_lake_moon_make, &ef_lake_moon_ct, &ef_lake_moon_move, &ef_lake_moon_draw, 60, 255,
      kEffectNeverCulled}, // 64 LAKE_MOON
-    {&ef_lake_moon_event_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 80, 255,
+    {&ef_lake_moon_event_make, &ef_lake_moon_event_ct, &ef_lake_moon_event_move, &ef_lake_moon_event_draw, 80, 255,
      kEffectNeverCulled}, // 65 LAKE_MOON_EVENT
     {&ef_sleep_bubble_make, &ef_sleep_bubble_ct, &ef_sleep_bubble_move, &ef_sleep_bubble_draw, -2, 255,
      800.0f}, // 66 SLEEP_BUBBLE
@@ -132,8 +137,8 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_turi_suiteki_make, &ef_turi_suiteki_ct, &ef_turi_suiteki_move, &ef_turi_suiteki_draw, -2, 255,
      800.0f}, // 73 TURI_SUITEKI
     {&ef_sound_source_mark_make, &ef_sound_source_mark_ct, &effect_proc_none, &ef_sound_source_mark_draw, -2, 255,
-     800.0f},                                                                                // 74 SOUND_SOURCE_MARK
-    {&ef_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 75 STAR
+     800.0f},                                                                    // 74 SOUND_SOURCE_MARK
+    {&ef_star_make, &ef_star_ct, &ef_star_move, &ef_star_draw, -2, 255, 800.0f}, // 75 STAR
     {&ef_sand_splash_make, &ef_sand_splash_ct, &ef_sand_splash_move, &ef_sand_splash_draw, -2, 255,
      800.0f}, // 76 SAND_SPLASH
     {&ef_young_tree_make, &ef_young_tree_ct, &ef_young_tree_move, &ef_young_tree_draw, -2, 255,
@@ -144,34 +149,35 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 79 GLOOM_CLOUD
     {&ef_furniture_flight_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 80 FURNITURE_FLIGHT
-    {&ef_hanabi_dummy_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_hanabi_dummy_make, &ef_hanabi_dummy_ct, &ef_hanabi_dummy_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled},                                                                            // 81 HANABI_DUMMY
     {&ef_dig_soil_make, &ef_dig_soil_ct, &ef_dig_soil_move, &ef_dig_soil_draw, -2, 255, 800.0f},     // 82 DIG_SOIL
     {&ef_dig_set_make, &ef_dig_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 83 DIG_SET
     {&ef_dirt_clod_make, &ef_dirt_clod_ct, &ef_dirt_clod_move, &ef_dirt_clod_draw, -2, 255, 800.0f}, // 84 DIRT_CLOD
-    {&ef_sparkle_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_sparkle_shower_make, &ef_sparkle_shower_ct, &ef_sparkle_shower_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                      // 85 SPARKLE_SHOWER
-    {&ef_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 86 SPARKLE
+    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f},       // 86 SPARKLE
     {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
-    {&ef_cracker_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                       // 88 CRACKER_BURST
-    {&ef_confetti_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 89 CONFETTI
-    {&ef_car_shine_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 90 CAR_SHINE
-    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 91 BALL_TOSS
-    {&ef_car_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 92 CAR_TWINKLE
+    {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
+     800.0f},                                                                                        // 88 CRACKER_BURST
+    {&ef_confetti_make, &ef_confetti_ct, &ef_confetti_move, &ef_confetti_draw, -2, 255, 800.0f},     // 89 CONFETTI
+    {&ef_car_shine_make, &ef_car_shine_ct, &ef_car_shine_move, &ef_car_shine_draw, -2, 255, 800.0f}, // 90 CAR_SHINE
+    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
+    {&ef_car_twinkle_make, &ef_car_twinkle_ct, &ef_car_twinkle_move, &ef_car_twinkle_draw, -2, 255,
+     800.0f}, // 92 CAR_TWINKLE
     {&ef_pop_up_hole_make, &ef_pop_up_hole_ct, &ef_pop_up_hole_move, &ef_pop_up_hole_draw, 24, 255,
      800.0f},                                                                                        // 93 POP_UP_HOLE
     {&ef_cockroach_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 94 COCKROACH
     {&ef_flower_petal_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 95 FLOWER_PETAL
     {&ef_step_ring_make, &ef_step_ring_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 96 STEP_RING
     {&ef_clod_burst_make, &ef_clod_burst_ct, &ef_clod_burst_move, &effect_proc_none, -2, 255, 800.0f}, // 97 CLOD_BURST
-    {&ef_dust_billow_ahead_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_dust_billow_ahead_make, &ef_dust_billow_ahead_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 98 DUST_BILLOW_AHEAD
     {&ef_snowball_burst_make, &ef_snowball_burst_ct, &effect_proc_none, &ef_snowball_burst_draw, -2, 255,
      800.0f}, // 99 SNOWBALL_BURST
     {&ef_music_note_pop_make, &ef_music_note_pop_ct, &effect_proc_none, &effect_proc_none, -2, 255,
-     800.0f},                                                                                   // 100 MUSIC_NOTE_POP
-    {&ef_twinkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 101 TWINKLE
+     800.0f},                                                                                // 100 MUSIC_NOTE_POP
+    {&ef_twinkle_make, &ef_twinkle_ct, &ef_twinkle_move, &ef_twinkle_draw, -2, 255, 800.0f}, // 101 TWINKLE
     {&ef_dust_puff_make, &ef_dust_puff_ct, &ef_dust_puff_move, &ef_dust_puff_draw, -2, 255, 800.0f}, // 102 DUST_PUFF
     {&ef_dust_puff_emitter_make, &ef_dust_puff_emitter_ct, &ef_dust_puff_emitter_move, &effect_proc_none, -2, 255,
      800.0f}, // 103 DUST_PUFF_EMITTER
@@ -193,26 +199,27 @@ const effect_profile kProfiles[kEffectTypes] = {
      kEffectNeverCulled}, // 113 FURNITURE_SMOKE
     {&ef_dust_cloud_make, &ef_dust_cloud_ct, &ef_dust_cloud_move, &ef_dust_cloud_draw, -2, 255,
      kEffectNeverCulled}, // 114 DUST_CLOUD
-    {&ef_shooting_star_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_shooting_star_make, &ef_shooting_star_ct, &ef_shooting_star_move, &ef_shooting_star_draw, -2, 255,
      kEffectNeverCulled}, // 115 SHOOTING_STAR
-    {&ef_shooting_star_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255,
-     kEffectNeverCulled}, // 116 SHOOTING_STAR_SHOWER
-    {&ef_star_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -1, 255, 800.0f}, // 117 STAR_SPARKLE
-    {&ef_coin_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_shooting_star_shower_make, &ef_shooting_star_shower_ct, &ef_shooting_star_shower_move, &effect_proc_none, -1,
+     255, kEffectNeverCulled}, // 116 SHOOTING_STAR_SHOWER
+    {&ef_star_sparkle_make, &ef_star_sparkle_ct, &ef_star_sparkle_move, &ef_star_sparkle_draw, -1, 255,
+     800.0f}, // 117 STAR_SPARKLE
+    {&ef_coin_toss_make, &ef_coin_toss_ct, &ef_coin_toss_move, &ef_coin_toss_draw, -2, 255,
      kEffectNeverCulled}, // 118 COIN_TOSS
     {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 119 TENT_LAMP
-    {&ef_room_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_room_sparkle_make, &ef_room_sparkle_ct, &ef_room_sparkle_move, &ef_room_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 120 ROOM_SPARKLE
-    {&ef_room_sparkle_shower_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_room_sparkle_shower_make, &ef_room_sparkle_shower_ct, &ef_room_sparkle_shower_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 121 ROOM_SPARKLE_SHOWER
     {&ef_floor_runner_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 122 FLOOR_RUNNER
-    {&ef_appear_light_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_appear_light_make, &ef_appear_light_ct, &ef_appear_light_move, &ef_appear_light_draw, -2, 255,
      kEffectNeverCulled}, // 123 APPEAR_LIGHT
-    {&ef_light_sparkle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_light_sparkle_make, &ef_light_sparkle_ct, &ef_light_sparkle_move, &ef_light_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 124 LIGHT_SPARKLE
-    {&ef_light_circle_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, 195, 255,
+    {&ef_light_circle_make, &ef_light_circle_ct, &ef_light_circle_move, &ef_light_circle_draw, 195, 255,
      kEffectNeverCulled}, // 125 LIGHT_CIRCLE
 };
 

@@ -11,46 +11,18 @@ struct PlayState;
 
 // (type, name) of every waiting type.
 #define EFFECT_WAITING_TYPES(X)                                                                                        \
-    X(38, hanabi_y)                                                                                                    \
-    X(39, hanabi_b)                                                                                                    \
-    X(40, hanabi_b_double)                                                                                             \
-    X(41, hanabi_h)                                                                                                    \
-    X(42, hanabi_set)                                                                                                  \
-    X(43, hanabi_switch)                                                                                               \
     X(48, screen_text)                                                                                                 \
-    X(58, water_crown)                                                                                                 \
     X(61, wood_chips)                                                                                                  \
-    X(64, lake_moon)                                                                                                   \
-    X(65, lake_moon_event)                                                                                             \
-    X(75, star)                                                                                                        \
     X(80, furniture_flight)                                                                                            \
-    X(81, hanabi_dummy)                                                                                                \
-    X(85, sparkle_shower)                                                                                              \
-    X(86, sparkle)                                                                                                     \
     X(87, tape_piece)                                                                                                  \
-    X(88, cracker_burst)                                                                                               \
-    X(89, confetti)                                                                                                    \
-    X(90, car_shine)                                                                                                   \
     X(91, ball_toss)                                                                                                   \
-    X(92, car_twinkle)                                                                                                 \
     X(94, cockroach)                                                                                                   \
     X(95, flower_petal)                                                                                                \
-    X(98, dust_billow_ahead)                                                                                           \
-    X(101, twinkle)                                                                                                    \
     X(106, splash_emitter)                                                                                             \
     X(107, splash_drop)                                                                                                \
     X(108, flower_petal_burst)                                                                                         \
-    X(115, shooting_star)                                                                                              \
-    X(116, shooting_star_shower)                                                                                       \
-    X(117, star_sparkle)                                                                                               \
-    X(118, coin_toss)                                                                                                  \
     X(119, tent_lamp)                                                                                                  \
-    X(120, room_sparkle)                                                                                               \
-    X(121, room_sparkle_shower)                                                                                        \
-    X(122, floor_runner)                                                                                               \
-    X(123, appear_light)                                                                                               \
-    X(124, light_sparkle)                                                                                              \
-    X(125, light_circle)
+    X(122, floor_runner)
 
 #define EFFECT_WAITING_DECLARE(type, name)                                                                             \
     int32_t ef_##name##_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,     \

@@ -57,8 +57,8 @@ TEST(EffectTypeTable, RowsThatDifferFromTheDefaults) {
 TEST(EffectTypeTable, AWaitingTypeSpawnsItsRequestAndNothingElse) {
     orv::game_test::EffectShell fx;
     const Vec3f at{1.0f, 2.0f, 3.0f};
-    EXPECT_EQ(fx.make(STAR, at, 2, 0, 7, 4, 5), 1);
-    const effect_instance* e = fx.first(STAR);
+    EXPECT_EQ(fx.make(TENT_LAMP, at, 2, 0, 7, 4, 5), 1);
+    const effect_instance* e = fx.first(TENT_LAMP);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->timer, 10);
     EXPECT_EQ(e->argument, 7);

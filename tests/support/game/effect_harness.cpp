@@ -1,7 +1,9 @@
 #include "support/game/effect_harness.h"
 
+#include "game/m_field_info.h"
 #include "game/service_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -149,6 +151,31 @@ GfxCommand last_prim_colour(const std::vector<GfxCommand>& commands) {
     for (const GfxCommand& c : commands)
         if ((c.w0 & 0xFFFFFF00u) == kGfxPrimColour) found = c;
     return found;
+}
+
+namespace {
+LakeTown* active_lake_town = nullptr;
+void record_lake_attention(uint8_t kind, void*, const Vec3f* position) {
+    if (active_lake_town == nullptr) return;
+    active_lake_town->attention.push_back(*position);
+    active_lake_town->attention_kinds.push_back(kind);
+}
+} // namespace
+
+LakeTown::LakeTown() {
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    field_town_kind_flags[2 + 7 * 1] = 0x8000;
+    field.level(2, 1, 1);
+    npc_.post_attention = &record_lake_attention;
+    saved_ = service_table_pointers().npc;
+    service_table_pointers().npc = &npc_;
+    active_lake_town = this;
+}
+
+LakeTown::~LakeTown() {
+    active_lake_town = nullptr;
+    service_table_pointers().npc = saved_;
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
 }
 
 } // namespace orv::game_test

@@ -7,6 +7,7 @@
 #include "effect/ef_control.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_service.h"
+#include "game/service_tables.h"
 
 #include <memory>
 #include <vector>
@@ -100,5 +101,24 @@ inline constexpr uint32_t kGroundGrass = 0, kGroundWetSand = 11, kGroundWater = 
 int calls_of(const std::vector<GfxCommand>& commands, const void* model_list);
 const void* segment_pointer(const std::vector<GfxCommand>& commands, int segment);
 GfxCommand last_prim_colour(const std::vector<GfxCommand>& commands);
+
+// A 4 x 3 field of flat ground at height 0 whose lake (landmark kind 0x8000) is the block at
+// column 2, row 1 at base level 1 (height 120; centre x 1600, z 960), and a villager table that
+// records the attention posts; both in place while it lives.
+class LakeTown {
+public:
+    LakeTown();
+    ~LakeTown();
+    LakeTown(const LakeTown&) = delete;
+    LakeTown& operator=(const LakeTown&) = delete;
+    CollisionField field{4, 3};
+    // The posted points and kinds, in order.
+    std::vector<Vec3f> attention;
+    std::vector<uint8_t> attention_kinds;
+
+private:
+    npc_service_table npc_{};
+    npc_service_table* saved_ = nullptr;
+};
 
 } // namespace orv::game_test
