@@ -1,5 +1,7 @@
 #include "actor/museum/museum_fish.h"
 
+#include "actor/museum/museum_fish_aroana.h"
+#include "actor/museum/museum_fish_funa.h"
 #include "actor/museum/museum_fish_ugui.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
@@ -131,12 +133,14 @@ const MuseumBubbleRow museum_bubbles[kMuseumBubbleEmitters] = {
 
 namespace {
 constexpr MuseumFishGroup kUgui = {&ugui_init, &ugui_move, &museum_fish_draw_fish};
+constexpr MuseumFishGroup kFuna = {&funa_init, &funa_move, &museum_fish_draw_fish};
+constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
 } // namespace
 
-// Groups 1-20 swim with group 0's procedures until their own are built.
+// Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
-    kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
-    kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui, kFuna, kAroana, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui, kUgui, kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
 };
 
 namespace {

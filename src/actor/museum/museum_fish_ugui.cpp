@@ -83,8 +83,12 @@ void ugui_motion(MuseumFish* f, PlayState* play) {
         f->speed *= f->params.drag;
     else
         math_decay_f32(&f->speed, 1.0f - f->params.drag, 0.025f);
-    f->velocity.x = angle_sin_f32(f->yaw) * f->speed;
-    f->velocity.z = angle_cos_f32(f->yaw) * f->speed;
+    ugui_motion_integrate(f, play, 1.0f);
+}
+
+void ugui_motion_integrate(MuseumFish* f, PlayState* play, float scale) {
+    f->velocity.x = scale * f->speed * angle_sin_f32(f->yaw);
+    f->velocity.z = scale * f->speed * angle_cos_f32(f->yaw);
     math_ease_f32(&f->velocity.y, std::fmax(std::fabs(angle_sin_f32(f->pitch) * f->speed), 0.1f), 0.1f, 0.1f, 0.005f);
     math_ease_f32_simple(&f->position.y, f->params.depth + f->depth_offset, 0.1f, f->velocity.y);
     museum_fish_wall_steer(f);
@@ -96,13 +100,18 @@ void ugui_motion(MuseumFish* f, PlayState* play) {
 }
 
 void ugui_new_cruise(MuseumFish* f, PlayState*) {
+    ugui_pick_cruise(f, {30.0f, 20.0f, 2730, 40.0f, 30.0f});
+    f->pitch_target =
+        static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
+    f->behaviour = &museum_fish_cruise;
+}
+
+void ugui_pick_cruise(MuseumFish* f, const CruiseStyle& style) {
     const float d = f->params.cruise_speed + random01() * f->params.burst_speed;
     if (f->speed < d) f->target_speed = d;
     const float e = museum_fish_random_spread(10.0f);
     const float share = d / std::fmax(1.0f, full_speed(f));
     f->depth_offset = e * share;
-    f->pitch_target =
-        static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
     f->velocity.y = 0.0f;
     float wobble;
     if (random01() > f->params.keep_turning) {
@@ -110,16 +119,15 @@ void ugui_new_cruise(MuseumFish* f, PlayState*) {
             f->yaw_target + static_cast<int32_t>(museum_fish_random_spread(2.0f * f->params.turn_range)));
         const auto off = static_cast<int16_t>(f->yaw_target - f->yaw);
         if (std::abs(off) < 3640) f->yaw_target = static_cast<int16_t>(f->yaw_target + (off >= 0 ? 3640 : -3640));
-        wobble = share * 30.0f + 20.0f;
+        wobble = share * style.turn_k + style.turn_c;
     } else {
         const auto off = static_cast<int16_t>(f->yaw_target - f->yaw);
-        f->yaw_target = static_cast<int16_t>(f->yaw_target + (off <= 0 ? -2730 : 2730));
-        wobble = 40.0f * share + 30.0f;
+        f->yaw_target = static_cast<int16_t>(f->yaw_target + (off <= 0 ? -style.keep_step : style.keep_step));
+        wobble = style.keep_k * share + style.keep_c;
     }
     f->wiggle = static_cast<int16_t>(wobble * kFishDegree);
     f->wiggle_phase = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->yaw_target) <= 0 ? 0x8000 : 0);
     f->flags &= ~(kFishAvoidPositive | kFishAvoidNegative);
-    f->behaviour = &museum_fish_cruise;
 }
 
 void ugui_start_turn_away(MuseumFish* f, PlayState*) {

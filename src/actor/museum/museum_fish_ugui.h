@@ -8,6 +8,19 @@ void ugui_init(MuseumFish* fish, PlayState* play);
 void ugui_move(MuseumFish* fish, PlayState* play);
 void ugui_brain(MuseumFish* fish, PlayState* play);
 void ugui_motion(MuseumFish* fish, PlayState* play);
+// The motion step after the speed loss: velocity from the heading (horizontal part x scale), the
+// eased height, wall steering, water flow and the integration with the height limits.
+void ugui_motion_integrate(MuseumFish* fish, PlayState* play, float scale);
+
+// The common part of a new cruise: target speed, depth offset, velocity.y = 0, the heading change
+// and the wobble. A random turn sets the wobble share x turn_k + turn_c degrees; keeping on turning
+// adds +-keep_step and sets share x keep_k + keep_c.
+struct CruiseStyle {
+    float turn_k, turn_c;
+    int16_t keep_step;
+    float keep_k, keep_c;
+};
+void ugui_pick_cruise(MuseumFish* fish, const CruiseStyle& style);
 
 // Decisions.
 void ugui_new_cruise(MuseumFish* fish, PlayState* play);
