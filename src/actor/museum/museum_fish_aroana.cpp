@@ -55,7 +55,7 @@ void aroana_motion(MuseumFish* f, PlayState* play) {
 }
 
 void aroana_new_cruise(MuseumFish* f, PlayState*) {
-    ugui_pick_cruise(f, {20.0f, 10.0f, 3640, 30.0f, 20.0f});
+    ugui_pick_cruise(f, {20.0f, 10.0f, 3640, 30.0f, 20.0f, false, nullptr});
     f->pitch_target =
         static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
     f->accel = 0.0f;
@@ -87,7 +87,7 @@ void aroana_cruise(MuseumFish* f, PlayState* play) {
 }
 
 void aroana_start_turn_away(MuseumFish* f, PlayState*) {
-    funa_turn_away_setup(f, 55.0f, 2.5f, 2.0f, 2.0f);
+    funa_turn_away_setup(f, 0x2000, 55.0f, 2.5f, 2.0f, 2.0f, false);
     f->target_speed = f->params.burst_speed * 0.2f + f->params.cruise_speed;
     f->behaviour = &aroana_turn_away;
 }

@@ -116,19 +116,31 @@ bool museum_fish_on_screen(PlayState* play, const Vec3f* point, float x_margin, 
 }
 
 void museum_fish_fish_matrix(const MuseumFish* f) {
-    const MuseumFishParams& p = f->params;
     int16_t roll = static_cast<int16_t>(-(f->bend / 2));
     if (f->bend > 7279)
         roll = -3640;
     else if (f->bend < -7278)
         roll = 3640;
-    mtxstk_translate(f->position.x, f->position.y + f->draw_offset.y, f->position.z, 0);
+    museum_fish_body_matrix(f, f->draw_offset.y, roll);
+}
+
+void museum_fish_body_matrix(const MuseumFish* f, float lift, int16_t roll) {
+    const MuseumFishParams& p = f->params;
+    mtxstk_translate(f->position.x, f->position.y + lift, f->position.z, 0);
     mtxstk_rotate_y(f->yaw, kMtxCompose);
     mtxstk_translate(0.0f, p.half_height * 0.25f, p.pivot_offset * 1.5f, kMtxCompose);
     mtxstk_rotate_x(f->pitch, kMtxCompose);
     mtxstk_rotate_z(roll, kMtxCompose);
     mtxstk_translate(0.0f, -p.half_height * 0.25f, -p.pivot_offset * 0.5f, kMtxCompose);
     mtxstk_scale(p.scale, p.scale, p.scale, kMtxCompose);
+}
+
+void museum_fish_draw_body(MuseumFish* f, PlayState* play, float lift, int16_t roll, KeyframeJointCallback joint) {
+    mtxstk_push();
+    museum_fish_body_matrix(f, lift, roll);
+    load_matrix(play, kListOpaque);
+    keyframe_draw_skeleton(play, &f->skeleton, museum_joint_matrices(play, &f->skeleton), joint, nullptr, f);
+    mtxstk_pop();
 }
 
 void museum_fish_draw_fish(MuseumFish* f, PlayState* play) {

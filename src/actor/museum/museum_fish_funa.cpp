@@ -83,7 +83,7 @@ void funa_motion(MuseumFish* f, PlayState* play) {
 }
 
 void funa_new_cruise(MuseumFish* f, PlayState*) {
-    ugui_pick_cruise(f, {30.0f, 20.0f, 3640, 40.0f, 30.0f});
+    ugui_pick_cruise(f, {30.0f, 20.0f, 3640, 40.0f, 30.0f, false, nullptr});
     const float pitch = (f->params.depth + f->depth_offset - f->position.y) * -12.0f * kFishDegree;
     f->pitch_target = static_cast<int16_t>(std::fmax(std::fmin(pitch, 10922.0f), -10922.0f));
     f->accel = 0.0f;
@@ -121,8 +121,9 @@ void funa_start_turn_in_place(MuseumFish* f, PlayState*) {
     f->behaviour = &museum_fish_turn_in_place;
 }
 
-void funa_turn_away_setup(MuseumFish* f, float degrees, float limit_k, float limit_c, float repeats) {
-    const auto size = static_cast<int32_t>(0x2000 + random01() * degrees * kFishDegree);
+void funa_turn_away_setup(MuseumFish* f, int32_t base, float degrees, float limit_k, float limit_c, float repeats,
+                          bool forget) {
+    const auto size = static_cast<int32_t>(base + random01() * degrees * kFishDegree);
     f->turn_limit = static_cast<int16_t>((size / kFishDegree / 120.0f * limit_k + limit_c) * kFishDegree);
     bool positive = true;
     if (f->flags & kFishWalls)
@@ -135,13 +136,14 @@ void funa_turn_away_setup(MuseumFish* f, float degrees, float limit_k, float lim
         positive = f->push_dir >= f->yaw;
     const int32_t a = positive ? size : -size;
     f->yaw_target = static_cast<int16_t>(f->yaw_target + a);
+    if (forget) f->flags &= ~(kFishAvoidPositive | kFishAvoidNegative);
     f->flags |= a <= 0 ? kFishAvoidNegative : kFishAvoidPositive;
     f->counter = random01() < 0.2f ? static_cast<int16_t>(1 + static_cast<int32_t>(random01() * repeats)) : int16_t{0};
     f->accel = 0.0f;
 }
 
 void funa_start_turn_away(MuseumFish* f, PlayState*) {
-    funa_turn_away_setup(f, 75.0f, 4.0f, 2.5f, 3.0f);
+    funa_turn_away_setup(f, 0x2000, 75.0f, 4.0f, 2.5f, 3.0f, false);
     f->target_speed = f->params.burst_speed * 0.5f + f->params.cruise_speed;
     f->behaviour = &funa_turn_away;
 }

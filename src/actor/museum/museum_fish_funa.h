@@ -33,7 +33,9 @@ struct FunaBrainStyle {
 };
 void funa_brain_with(MuseumFish* fish, PlayState* play, const FunaBrainStyle& style);
 
-// A turn away of 45 to 45 + `degrees` degrees on the side of groups 1 and 2; the turn limit is
-// (a in degrees / 120 x limit_k + limit_c) degrees; 1 in 5 turns gets 1 + random x `repeats`
-// more. Leaves accel 0 and the turn target; the caller sets the speed and behaviour.
-void funa_turn_away_setup(MuseumFish* fish, float degrees, float limit_k, float limit_c, float repeats);
+// A turn away of base + random x `degrees` degrees on the side of groups 1 and 2 (the wall, a
+// remembered side, a collision); the turn limit is (a in degrees / 120 x limit_k + limit_c)
+// degrees; 1 in 5 turns gets 1 + random x `repeats` more; `forget` drops the remembered side before
+// the new one is set. Leaves accel 0; the caller sets the speed and behaviour.
+void funa_turn_away_setup(MuseumFish* fish, int32_t base, float degrees, float limit_k, float limit_c, float repeats,
+                          bool forget);

@@ -407,23 +407,33 @@ void museum_fish_water_flow(Vec3f* drift, MuseumFish* f, PlayState*) {
     *drift = f->drift;
 }
 
-void museum_fish_wall_steer(MuseumFish* f) {
-    if (f->room_low_x >= 20.0f && f->room_high_x >= 20.0f && f->room_back >= 20.0f && f->room_front >= 20.0f) return;
+bool museum_fish_near_wall(const MuseumFish* f, int16_t* dir) {
+    if (f->room_low_x >= 20.0f && f->room_high_x >= 20.0f && f->room_back >= 20.0f && f->room_front >= 20.0f)
+        return false;
     int16_t c = 0;
     if (f->room_high_x < 20.0f)
         c = 0x4000;
     else if (f->room_low_x < 20.0f)
         c = static_cast<int16_t>(0xC000);
-    int16_t d;
     if (f->room_front < 20.0f)
-        d = static_cast<int16_t>(c >> 1);
+        *dir = static_cast<int16_t>(c >> 1);
     else if (f->room_back < 20.0f)
-        d = c == 0 ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(-(c >> 1) - 0x8000);
+        *dir = c == 0 ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(-(c >> 1) - 0x8000);
     else
-        d = c;
+        *dir = c;
+    return true;
+}
+
+bool museum_fish_room_below(const MuseumFish* f, float limit) {
+    return f->room_low_x < limit || f->room_high_x < limit || f->room_back < limit || f->room_front < limit;
+}
+
+void museum_fish_wall_steer(MuseumFish* f) {
+    int16_t d;
+    if (!museum_fish_near_wall(f, &d)) return;
     // The angle to the wall serves the slowing and the turn alike.
     const auto a = static_cast<int16_t>(f->yaw - d);
-    const bool close = f->room_low_x < 5.0f || f->room_high_x < 5.0f || f->room_back < 5.0f || f->room_front < 5.0f;
+    const bool close = museum_fish_room_below(f, 5.0f);
     if ((f->speed > 0.0f || close) && f->behaviour != &museum_fish_back_off && f->behaviour != &ugui_approach &&
         std::abs(a) <= 8191)
         math_decay_f32(&f->speed, angle_cos_f32(static_cast<int16_t>(a * 2)) * 0.1f, 0.02f);

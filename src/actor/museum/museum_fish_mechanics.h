@@ -40,6 +40,10 @@ void museum_fish_tank_bounds(MuseumFish* fish, PlayState* play);
 void museum_fish_rock_clip(MuseumFish* fish, float px, float pz);
 void museum_fish_water_flow(Vec3f* drift, MuseumFish* fish, PlayState* play);
 void museum_fish_wall_steer(MuseumFish* fish);
+// The direction of the walls within 20 of the pivot (false when none is that near).
+bool museum_fish_near_wall(const MuseumFish* fish, int16_t* dir);
+// Whether some room distance is below the limit.
+bool museum_fish_room_below(const MuseumFish* fish, float limit);
 bool museum_fish_wall_ahead(const MuseumFish* fish);
 
 // Headings and the player.

@@ -2,6 +2,7 @@
 
 #include "actor/museum/museum_fish_aroana.h"
 #include "actor/museum/museum_fish_funa.h"
+#include "actor/museum/museum_fish_koi.h"
 #include "actor/museum/museum_fish_ugui.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
@@ -135,11 +136,12 @@ namespace {
 constexpr MuseumFishGroup kUgui = {&ugui_init, &ugui_move, &museum_fish_draw_fish};
 constexpr MuseumFishGroup kFuna = {&funa_init, &funa_move, &museum_fish_draw_fish};
 constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
+constexpr MuseumFishGroup kKoi = {&koi_init, &koi_move, &koi_draw};
 } // namespace
 
 // Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
-    kUgui, kFuna, kAroana, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui, kFuna, kAroana, kKoi,  kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
     kUgui, kUgui, kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
 };
 
