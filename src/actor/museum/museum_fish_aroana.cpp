@@ -143,21 +143,23 @@ void aroana_glide(MuseumFish* f, PlayState*) {
     math_decay_f32(&f->target_speed, 0.01f, 0.001f);
 }
 
-void aroana_fish_matrix(const MuseumFish* f) {
-    mtxstk_translate(f->position.x, f->position.y + f->draw_offset.y, f->position.z, 0);
+void aroana_fish_matrix(const MuseumFish* f, float lift) {
+    mtxstk_translate(f->position.x, f->position.y + lift, f->position.z, 0);
     mtxstk_rotate_zyx(f->pitch, f->yaw, f->aux_angle, kMtxCompose);
     mtxstk_translate(0.0f, 0.0f, f->params.pivot_offset, kMtxCompose);
     mtxstk_scale(f->params.scale, f->params.scale, f->params.scale, kMtxCompose);
 }
 
-void aroana_draw(MuseumFish* f, PlayState* play) {
+void aroana_draw_with(MuseumFish* f, PlayState* play, float lift, KeyframeJointCallback joint) {
     mtxstk_push();
-    aroana_fish_matrix(f);
+    aroana_fish_matrix(f, lift);
     Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
     gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxLoadModelMatrix, gfx_addr32(m), m);
-    keyframe_draw_skeleton(play, &f->skeleton, museum_joint_matrices(play, &f->skeleton), &aroana_joint, nullptr, f);
+    keyframe_draw_skeleton(play, &f->skeleton, museum_joint_matrices(play, &f->skeleton), joint, nullptr, f);
     mtxstk_pop();
 }
+
+void aroana_draw(MuseumFish* f, PlayState* play) { aroana_draw_with(f, play, f->draw_offset.y, &aroana_joint); }
 
 int32_t aroana_joint(PlayState*, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg,
                      RotAngles* rotation, Vec3f*) {

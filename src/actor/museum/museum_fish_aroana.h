@@ -8,7 +8,10 @@
 void aroana_init(MuseumFish* fish, PlayState* play);
 void aroana_move(MuseumFish* fish, PlayState* play);
 void aroana_draw(MuseumFish* fish, PlayState* play);
-void aroana_fish_matrix(const MuseumFish* fish);
+// The matrix: translation to the position lifted by `lift`, rotation (pitch, yaw, aux_angle) z
+// then y then x, the pivot shift along z and the scale. Groups 4, 6 and 7 draw on it too.
+void aroana_fish_matrix(const MuseumFish* fish, float lift);
+void aroana_draw_with(MuseumFish* fish, PlayState* play, float lift, KeyframeJointCallback joint);
 int32_t aroana_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list, uint8_t* flags,
                      void* arg, RotAngles* rotation, Vec3f* translation);
 

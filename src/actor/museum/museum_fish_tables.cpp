@@ -2,6 +2,7 @@
 
 #include "actor/museum/museum_fish_aroana.h"
 #include "actor/museum/museum_fish_funa.h"
+#include "actor/museum/museum_fish_kaseki.h"
 #include "actor/museum/museum_fish_koi.h"
 #include "actor/museum/museum_fish_ugui.h"
 
@@ -137,6 +138,7 @@ constexpr MuseumFishGroup kUgui = {&ugui_init, &ugui_move, &museum_fish_draw_fis
 constexpr MuseumFishGroup kFuna = {&funa_init, &funa_move, &museum_fish_draw_fish};
 constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
 constexpr MuseumFishGroup kKoi = {&koi_init, &koi_move, &koi_draw};
+constexpr MuseumFishGroup kKaseki = {&kaseki_init, &kaseki_move, &kaseki_draw};
 } // namespace
 
 // Groups not built yet swim with group 0's procedures.

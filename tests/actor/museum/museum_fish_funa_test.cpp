@@ -280,7 +280,7 @@ TEST(FunaDraw, TheArowanaMatrixAndJoints) {
         f.yaw = c.yaw;
         f.aux_angle = c.roll;
         mtxstk_push();
-        aroana_fish_matrix(&f);
+        aroana_fish_matrix(&f, f.draw_offset.y);
         Vec3f w{};
         mtxstk_transform_point(&c.local, &w);
         mtxstk_pop();
