@@ -115,13 +115,14 @@ bool museum_fish_on_screen(PlayState* play, const Vec3f* point, float x_margin, 
     return -x_margin < s.x && s.x < x_margin + 320.0f && -top < s.y && s.y < bottom + 240.0f;
 }
 
+int16_t museum_fish_roll(int16_t bend) {
+    if (bend > 7279) return -3640;
+    if (bend < -7278) return 3640;
+    return static_cast<int16_t>(-(bend / 2));
+}
+
 void museum_fish_fish_matrix(const MuseumFish* f) {
-    int16_t roll = static_cast<int16_t>(-(f->bend / 2));
-    if (f->bend > 7279)
-        roll = -3640;
-    else if (f->bend < -7278)
-        roll = 3640;
-    museum_fish_body_matrix(f, f->draw_offset.y, roll);
+    museum_fish_body_matrix(f, f->draw_offset.y, museum_fish_roll(f->bend));
 }
 
 void museum_fish_body_matrix(const MuseumFish* f, float lift, int16_t roll) {

@@ -110,15 +110,19 @@ void funa_cruise(MuseumFish* f, PlayState* play) {
 }
 
 void funa_start_turn_in_place(MuseumFish* f, PlayState*) {
+    funa_turn_goal(f, 0.225403f, 1365);
+    f->accel = 0.0f;
+    f->target_speed = std::fmin(std::fmax(f->params.cruise_speed, 0.1f), f->speed);
+    f->behaviour = &museum_fish_turn_in_place;
+}
+
+void funa_turn_goal(MuseumFish* f, float fraction, int16_t largest) {
     f->yaw_goal = museum_fish_side_heading(f);
     if (f->flags & kFishWalls)
         f->yaw_goal = static_cast<int16_t>(
             static_cast<int16_t>(f->yaw_target - f->wall_dir) <= 0 ? f->wall_dir - 0x4000 : f->wall_dir + 0x4000);
     else
-        math_ease_angle(&f->yaw_goal, f->yaw_target, 0.225403f, 1365, 91);
-    f->accel = 0.0f;
-    f->target_speed = std::fmin(std::fmax(f->params.cruise_speed, 0.1f), f->speed);
-    f->behaviour = &museum_fish_turn_in_place;
+        math_ease_angle(&f->yaw_goal, f->yaw_target, fraction, largest, 91);
 }
 
 void funa_turn_away_setup(MuseumFish* f, int32_t base, float degrees, float limit_k, float limit_c, float repeats,

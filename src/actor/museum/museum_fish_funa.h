@@ -16,6 +16,9 @@ void funa_motion(MuseumFish* fish, PlayState* play);
 void funa_new_cruise(MuseumFish* fish, PlayState* play);
 void funa_start_turn_away(MuseumFish* fish, PlayState* play);
 void funa_start_turn_in_place(MuseumFish* fish, PlayState* play);
+// The goal of a turn on the spot: along the wall at a wall, else the side heading eased toward the
+// current target.
+void funa_turn_goal(MuseumFish* fish, float fraction, int16_t largest);
 
 void funa_cruise(MuseumFish* fish, PlayState* play);
 void funa_turn_away(MuseumFish* fish, PlayState* play);

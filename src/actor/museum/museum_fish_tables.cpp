@@ -1,6 +1,7 @@
 #include "actor/museum/museum_fish.h"
 
 #include "actor/museum/museum_fish_aroana.h"
+#include "actor/museum/museum_fish_bass.h"
 #include "actor/museum/museum_fish_funa.h"
 #include "actor/museum/museum_fish_kaseki.h"
 #include "actor/museum/museum_fish_koi.h"
@@ -139,12 +140,18 @@ constexpr MuseumFishGroup kFuna = {&funa_init, &funa_move, &museum_fish_draw_fis
 constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
 constexpr MuseumFishGroup kKoi = {&koi_init, &koi_move, &koi_draw};
 constexpr MuseumFishGroup kKaseki = {&kaseki_init, &kaseki_move, &kaseki_draw};
+constexpr MuseumFishGroup kBass = {&bass_init, &bass_move, &bass_draw};
 } // namespace
 
 // Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
-    kUgui, kFuna, kAroana, kKoi,  kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
-    kUgui, kUgui, kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui,   // 0: river fish, piranha
+    kFuna,   // 1: crucian carp, bitterling
+    kAroana, // 2: arowana
+    kKoi,    // 3: koi, dace
+    kKaseki, // 4: coelacanth
+    kBass,   // 5: bass, bluegill
+    kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
 };
 
 namespace {

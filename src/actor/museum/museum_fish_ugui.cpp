@@ -89,8 +89,16 @@ void ugui_motion(MuseumFish* f, PlayState* play) {
 void ugui_motion_integrate(MuseumFish* f, PlayState* play, float scale, void (*steer)(MuseumFish*), float lift_share) {
     f->velocity.x = scale * f->speed * angle_sin_f32(f->yaw);
     f->velocity.z = scale * f->speed * angle_cos_f32(f->yaw);
-    math_ease_f32(&f->velocity.y, std::fmax(std::fabs(angle_sin_f32(f->pitch) * f->speed), 0.1f), 0.1f, 0.1f, 0.005f);
+    ugui_motion_lift_limit(f);
     math_ease_f32_simple(&f->position.y, f->params.depth + f->depth_offset, 0.1f, f->velocity.y);
+    ugui_motion_drift(f, play, steer, lift_share);
+}
+
+void ugui_motion_lift_limit(MuseumFish* f) {
+    math_ease_f32(&f->velocity.y, std::fmax(std::fabs(angle_sin_f32(f->pitch) * f->speed), 0.1f), 0.1f, 0.1f, 0.005f);
+}
+
+void ugui_motion_drift(MuseumFish* f, PlayState* play, void (*steer)(MuseumFish*), float lift_share) {
     steer(f);
     Vec3f drift;
     museum_fish_water_flow(&drift, f, play);

@@ -14,6 +14,10 @@ void ugui_motion(MuseumFish* fish, PlayState* play);
 // The steering and the share of the drift's y added to the height are the group's.
 void ugui_motion_integrate(MuseumFish* fish, PlayState* play, float scale,
                            void (*steer)(MuseumFish*) = &museum_fish_wall_steer, float lift_share = 1.0f);
+// Its parts: the vertical step limit eased toward |sin pitch x speed| (at least 0.1); the wall
+// steering, water flow, integration and the height limits 60 and 110.
+void ugui_motion_lift_limit(MuseumFish* fish);
+void ugui_motion_drift(MuseumFish* fish, PlayState* play, void (*steer)(MuseumFish*), float lift_share);
 
 // The common part of a new cruise: target speed, depth offset, velocity.y = 0, the heading change
 // and the wobble. A random turn sets the wobble share x turn_k + turn_c degrees; keeping on turning
