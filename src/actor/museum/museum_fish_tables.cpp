@@ -5,6 +5,8 @@
 #include "actor/museum/museum_fish_funa.h"
 #include "actor/museum/museum_fish_kaseki.h"
 #include "actor/museum/museum_fish_koi.h"
+#include "actor/museum/museum_fish_sake.h"
+#include "actor/museum/museum_fish_tai.h"
 #include "actor/museum/museum_fish_ugui.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
@@ -141,6 +143,8 @@ constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
 constexpr MuseumFishGroup kKoi = {&koi_init, &koi_move, &koi_draw};
 constexpr MuseumFishGroup kKaseki = {&kaseki_init, &kaseki_move, &kaseki_draw};
 constexpr MuseumFishGroup kBass = {&bass_init, &bass_move, &bass_draw};
+constexpr MuseumFishGroup kSake = {&sake_init, &sake_move, &sake_draw};
+constexpr MuseumFishGroup kTai = {&tai_init, &tai_move, &tai_draw};
 } // namespace
 
 // Groups not built yet swim with group 0's procedures.
@@ -151,7 +155,9 @@ const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
     kKoi,    // 3: koi, dace
     kKaseki, // 4: coelacanth
     kBass,   // 5: bass, bluegill
-    kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kSake,   // 6: salmon, sea bass
+    kTai,    // 7: sea bream, striped beakfish
+    kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
 };
 
 namespace {
