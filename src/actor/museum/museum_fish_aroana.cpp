@@ -79,10 +79,8 @@ void aroana_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, 0.025996f, 682, 45);
     if (f->speed < 0.01f && f->wiggle < 182) {
         rest(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

@@ -43,13 +43,7 @@ void bass_kick(MuseumFish* f, int32_t kind) {
 
 void bass_move(MuseumFish* f, PlayState* play) {
     museum_fish_animate(f);
-    if (f->push_total > 20.0f * f->params.radius) {
-        f->push_total = 0.0f;
-        f->timer = 0;
-    }
-    const int16_t before = f->timer;
-    f->timer = static_cast<int16_t>(f->timer - 1);
-    if (before <= 0) {
+    if (museum_fish_decision_due(f)) {
         museum_fish_new_timer(f);
         if (museum_fish_wall_ahead(f)) {
             bass_kick(f, 1);
@@ -58,9 +52,7 @@ void bass_move(MuseumFish* f, PlayState* play) {
             bass_kick(f, 0);
             bass_new_cruise(f, play);
         }
-    } else if (f->behaviour == &bass_cruise &&
-               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+    } else if (f->behaviour == &bass_cruise && museum_fish_swims_into_obstacle(f)) {
         museum_fish_new_timer(f);
         bass_kick(f, 1);
         bass_start_turn_away(f, play);
@@ -134,10 +126,8 @@ void bass_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, q, static_cast<int16_t>(degrees(8.0f * v + 7.0f) / 4), 22);
     if (f->speed < 0.01f) {
         bass_start_turn_in_place(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

@@ -43,22 +43,14 @@ void funa_move(MuseumFish* f, PlayState* play) {
 void funa_brain(MuseumFish* f, PlayState* play) { funa_brain_with(f, play, kFunaBrain); }
 
 void funa_brain_with(MuseumFish* f, PlayState* play, const FunaBrainStyle& style) {
-    if (f->push_total > 20.0f * f->params.radius) {
-        f->push_total = 0.0f;
-        f->timer = 0;
-    }
-    const int16_t before = f->timer;
-    f->timer = static_cast<int16_t>(f->timer - 1);
-    if (before <= 0) {
+    if (museum_fish_decision_due(f)) {
         museum_fish_new_timer(f);
         if (style.kick) funa_kick_timer(f) = 10;
         if (museum_fish_wall_ahead(f))
             style.start_turn_away(f, play);
         else
             style.new_cruise(f, play);
-    } else if (f->behaviour == style.cruise &&
-               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+    } else if (f->behaviour == style.cruise && museum_fish_swims_into_obstacle(f)) {
         museum_fish_new_timer(f);
         if (style.kick) funa_kick_timer(f) = 10;
         style.start_turn_away(f, play);
@@ -102,10 +94,8 @@ void funa_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, 0.025996f, 682, 45);
     if (f->speed < 0.01f && f->wiggle < 182) {
         funa_start_turn_in_place(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

@@ -74,13 +74,7 @@ void koi_move(MuseumFish* f, PlayState* play) {
 }
 
 void koi_brain(MuseumFish* f, PlayState* play) {
-    if (f->push_total > 20.0f * f->params.radius) {
-        f->push_total = 0.0f;
-        f->timer = 0;
-    }
-    const int16_t before = f->timer;
-    f->timer = static_cast<int16_t>(f->timer - 1);
-    if (before <= 0) {
+    if (museum_fish_decision_due(f)) {
         museum_fish_new_timer(f);
         if (museum_fish_notices_player(f)) {
             f->timer = static_cast<int16_t>(f->timer >> 1);
@@ -94,9 +88,7 @@ void koi_brain(MuseumFish* f, PlayState* play) {
             koi_kick(f, 0);
             koi_new_cruise(f, play);
         }
-    } else if (f->behaviour == &koi_cruise &&
-               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+    } else if (f->behaviour == &koi_cruise && museum_fish_swims_into_obstacle(f)) {
         museum_fish_new_timer(f);
         koi_kick(f, 1);
         koi_start_turn_away(f, play);
@@ -150,10 +142,8 @@ void koi_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, 0.054258f, 364, 22);
     if (f->speed < 0.01f && f->wiggle < 182) {
         rest(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

@@ -528,6 +528,28 @@ int16_t museum_fish_climb_angle(float height, float speed) {
     return static_cast<int16_t>(static_cast<int32_t>(std::atan(height / speed) * (32768.0f / 3.14159265f)));
 }
 
+void museum_fish_glance_off_wall(MuseumFish* f) {
+    if (f->speed <= 1.0f || !(f->flags & kFishWalls)) return;
+    f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
+                                                                                         : f->wall_dir + 0x5000);
+    f->wiggle = 0;
+}
+
+bool museum_fish_swims_into_obstacle(const MuseumFish* f) {
+    return ((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
+           ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461);
+}
+
+bool museum_fish_decision_due(MuseumFish* f) {
+    if (f->push_total > 20.0f * f->params.radius) {
+        f->push_total = 0.0f;
+        f->timer = 0;
+    }
+    const int16_t before = f->timer;
+    f->timer = static_cast<int16_t>(f->timer - 1);
+    return before <= 0;
+}
+
 void museum_fish_cruise(MuseumFish* f, PlayState* play) {
     if (f->wiggle <= 3640) {
         if (f->timer > f->timer_start - 10) math_ease_f32(&f->speed, f->target_speed, 0.292893f, 0.75f, 0.05f);
@@ -540,10 +562,8 @@ void museum_fish_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, 0.159104f, 682, 45);
     if (f->speed < 0.01f || (f->tank == 2 && f->speed < 0.05f)) {
         museum_fish_start_turn(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

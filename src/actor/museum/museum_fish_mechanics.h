@@ -57,6 +57,14 @@ void museum_fish_ripple(MuseumFish* fish, PlayState* play);
 // The climb angle toward a height difference at a speed (groups 0 and 2).
 int16_t museum_fish_climb_angle(float height, float speed);
 
+// The decision cycle of the cruising groups: a fish pushed past 20 radii decides at once; the
+// timer counts down and a decision is due when it had run out.
+bool museum_fish_decision_due(MuseumFish* fish);
+// A cruising fish heading (within 30 degrees) into the wall it met or the fish it touched.
+bool museum_fish_swims_into_obstacle(const MuseumFish* fish);
+// A cruise faster than 1 at a wall swings its target 0x5000 off the wall on its side.
+void museum_fish_glance_off_wall(MuseumFish* fish);
+
 // Behaviour procedures.
 void museum_fish_cruise(MuseumFish* fish, PlayState* play);
 void museum_fish_start_turn(MuseumFish* fish, PlayState* play);

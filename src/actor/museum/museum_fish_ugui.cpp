@@ -43,13 +43,7 @@ void ugui_move(MuseumFish* f, PlayState* play) {
 }
 
 void ugui_brain(MuseumFish* f, PlayState* play) {
-    if (f->push_total > 20.0f * f->params.radius) {
-        f->push_total = 0.0f;
-        f->timer = 0;
-    }
-    const int16_t before = f->timer;
-    f->timer = static_cast<int16_t>(f->timer - 1);
-    if (before <= 0) {
+    if (museum_fish_decision_due(f)) {
         museum_fish_new_timer(f);
         if (museum_fish_notices_player(f)) {
             f->timer = static_cast<int16_t>(f->timer >> 2);
@@ -62,9 +56,7 @@ void ugui_brain(MuseumFish* f, PlayState* play) {
         } else {
             ugui_new_cruise(f, play);
         }
-    } else if (f->behaviour == &museum_fish_cruise &&
-               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+    } else if (f->behaviour == &museum_fish_cruise && museum_fish_swims_into_obstacle(f)) {
         museum_fish_new_timer(f);
         ugui_start_turn_away(f, play);
     }
