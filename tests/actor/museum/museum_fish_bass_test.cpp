@@ -21,17 +21,8 @@ protected:
         ex = room.build();
     }
     MuseumFish& fish(int i, int16_t yaw) {
-        MuseumFish& f = ex->fish[i];
         const Vec3f& c = museum_tanks[1].centre;
-        f.position = f.pivot = {c.x, 85.0f, c.z};
-        f.yaw = f.yaw_target = yaw;
-        f.pitch = f.pitch_target = f.bend = f.turn_rate = f.wiggle = 0;
-        f.speed = f.target_speed = f.accel = 0.0f;
-        f.flags = kFishPresent;
-        f.wall_dir = f.push_dir = 0;
-        bass_kick_timer(&f) = 0;
-        f.room_low_x = f.room_high_x = f.room_back = f.room_front = 50.0f;
-        return f;
+        return room.poised_fish(i, {c.x, 85.0f, c.z}, yaw);
     }
 };
 

@@ -24,17 +24,10 @@ protected:
         ex = room.build();
     }
     MuseumFish& fish(int16_t yaw) {
-        MuseumFish& f = ex->fish[31];
         const Vec3f& c = museum_tanks[4].centre;
-        f.position = f.pivot = {c.x, 65.0f, c.z - 20.0f};
-        f.yaw = f.yaw_target = yaw;
-        f.pitch = f.bend = f.turn_rate = f.wiggle = 0;
+        MuseumFish& f = room.poised_fish(31, {c.x, 65.0f, c.z - 20.0f}, yaw);
         f.yaw_goal = 182;
-        f.speed = f.target_speed = 0.0f;
-        f.flags = kFishPresent;
-        f.wall_dir = 0;
         f.timer = 100;
-        f.room_low_x = f.room_high_x = f.room_back = f.room_front = 50.0f;
         return f;
     }
 };

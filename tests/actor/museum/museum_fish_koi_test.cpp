@@ -29,22 +29,7 @@ protected:
         for (int f : {2, 3, 11}) MuseumRoom::donate_fish(f, 1);
         ex = room.build();
     }
-    MuseumFish& fish(int i, float x, float y, float z, int16_t yaw) {
-        MuseumFish& f = ex->fish[i];
-        f.position = f.pivot = {x, y, z};
-        f.yaw = f.yaw_target = yaw;
-        f.pitch = f.pitch_target = f.bend = f.turn_rate = 0;
-        f.speed = f.target_speed = f.accel = 0.0f;
-        f.velocity = f.drift = {0, 0, 0};
-        f.depth_offset = f.push_total = 0.0f;
-        f.flags = kFishPresent;
-        f.wall_dir = 0;
-        f.wiggle = 0;
-        koi_kick_timer(&f) = 0;
-        f.nearest = f.collider = nullptr;
-        f.room_low_x = f.room_high_x = f.room_back = f.room_front = 50.0f;
-        return f;
-    }
+    MuseumFish& fish(int i, float x, float y, float z, int16_t yaw) { return room.poised_fish(i, {x, y, z}, yaw); }
 };
 
 TEST_F(Koi, OnlyTheTwoKoiComeForTheirFood) {

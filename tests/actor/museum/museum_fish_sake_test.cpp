@@ -25,17 +25,10 @@ protected:
         ex = room.build();
     }
     MuseumFish& fish(int i, float dx, int16_t yaw) {
-        MuseumFish& f = ex->fish[i];
         const Vec3f& c = museum_tanks[4].centre;
-        f.position = f.pivot = {c.x + dx, 80.0f, c.z - 20.0f};
-        f.yaw = f.yaw_target = yaw;
-        f.pitch = f.bend = f.turn_rate = f.wiggle = 0;
+        MuseumFish& f = room.poised_fish(i, {c.x + dx, 80.0f, c.z - 20.0f}, yaw);
         f.speed = f.target_speed = 0.3f;
-        f.flags = kFishPresent;
-        f.wall_dir = f.push_dir = 0;
-        f.push_total = 0.0f;
         f.timer = f.timer_start = 100;
-        f.nearest = f.collider = nullptr;
         f.room_low_x = f.room_high_x = f.room_back = f.room_front = 100.0f;
         return f;
     }
