@@ -252,6 +252,12 @@ bool museum_fish_on_screen(PlayState* play, const Vec3f* point, float x_margin, 
 void museum_fish_draw_fish(MuseumFish* fish, PlayState* play);
 // The common fish matrix (current matrix of the stack).
 void museum_fish_fish_matrix(const MuseumFish* fish);
+// Its roll: -bend / 2, held at 3,640 either way.
+int16_t museum_fish_roll(int16_t bend);
+// The common matrix with a lift over the position and a roll of the group's own.
+void museum_fish_body_matrix(const MuseumFish* fish, float lift, int16_t roll);
+// The fish drawn on that matrix with a joint callback.
+void museum_fish_draw_body(MuseumFish* fish, PlayState* play, float lift, int16_t roll, KeyframeJointCallback joint);
 int32_t museum_fish_bend_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list,
                                uint8_t* flags, void* arg, RotAngles* rotation, Vec3f* translation);
 int32_t museum_fish_weed_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list,

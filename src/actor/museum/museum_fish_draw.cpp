@@ -115,20 +115,33 @@ bool museum_fish_on_screen(PlayState* play, const Vec3f* point, float x_margin, 
     return -x_margin < s.x && s.x < x_margin + 320.0f && -top < s.y && s.y < bottom + 240.0f;
 }
 
+int16_t museum_fish_roll(int16_t bend) {
+    if (bend > 7279) return -3640;
+    if (bend < -7278) return 3640;
+    return static_cast<int16_t>(-(bend / 2));
+}
+
 void museum_fish_fish_matrix(const MuseumFish* f) {
+    museum_fish_body_matrix(f, f->draw_offset.y, museum_fish_roll(f->bend));
+}
+
+void museum_fish_body_matrix(const MuseumFish* f, float lift, int16_t roll) {
     const MuseumFishParams& p = f->params;
-    int16_t roll = static_cast<int16_t>(-(f->bend / 2));
-    if (f->bend > 7279)
-        roll = -3640;
-    else if (f->bend < -7278)
-        roll = 3640;
-    mtxstk_translate(f->position.x, f->position.y + f->draw_offset.y, f->position.z, 0);
+    mtxstk_translate(f->position.x, f->position.y + lift, f->position.z, 0);
     mtxstk_rotate_y(f->yaw, kMtxCompose);
     mtxstk_translate(0.0f, p.half_height * 0.25f, p.pivot_offset * 1.5f, kMtxCompose);
     mtxstk_rotate_x(f->pitch, kMtxCompose);
     mtxstk_rotate_z(roll, kMtxCompose);
     mtxstk_translate(0.0f, -p.half_height * 0.25f, -p.pivot_offset * 0.5f, kMtxCompose);
     mtxstk_scale(p.scale, p.scale, p.scale, kMtxCompose);
+}
+
+void museum_fish_draw_body(MuseumFish* f, PlayState* play, float lift, int16_t roll, KeyframeJointCallback joint) {
+    mtxstk_push();
+    museum_fish_body_matrix(f, lift, roll);
+    load_matrix(play, kListOpaque);
+    keyframe_draw_skeleton(play, &f->skeleton, museum_joint_matrices(play, &f->skeleton), joint, nullptr, f);
+    mtxstk_pop();
 }
 
 void museum_fish_draw_fish(MuseumFish* f, PlayState* play) {

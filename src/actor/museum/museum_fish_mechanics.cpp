@@ -407,23 +407,33 @@ void museum_fish_water_flow(Vec3f* drift, MuseumFish* f, PlayState*) {
     *drift = f->drift;
 }
 
-void museum_fish_wall_steer(MuseumFish* f) {
-    if (f->room_low_x >= 20.0f && f->room_high_x >= 20.0f && f->room_back >= 20.0f && f->room_front >= 20.0f) return;
+bool museum_fish_near_wall(const MuseumFish* f, int16_t* dir) {
+    if (f->room_low_x >= 20.0f && f->room_high_x >= 20.0f && f->room_back >= 20.0f && f->room_front >= 20.0f)
+        return false;
     int16_t c = 0;
     if (f->room_high_x < 20.0f)
         c = 0x4000;
     else if (f->room_low_x < 20.0f)
         c = static_cast<int16_t>(0xC000);
-    int16_t d;
     if (f->room_front < 20.0f)
-        d = static_cast<int16_t>(c >> 1);
+        *dir = static_cast<int16_t>(c >> 1);
     else if (f->room_back < 20.0f)
-        d = c == 0 ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(-(c >> 1) - 0x8000);
+        *dir = c == 0 ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(-(c >> 1) - 0x8000);
     else
-        d = c;
+        *dir = c;
+    return true;
+}
+
+bool museum_fish_room_below(const MuseumFish* f, float limit) {
+    return f->room_low_x < limit || f->room_high_x < limit || f->room_back < limit || f->room_front < limit;
+}
+
+void museum_fish_wall_steer(MuseumFish* f) {
+    int16_t d;
+    if (!museum_fish_near_wall(f, &d)) return;
     // The angle to the wall serves the slowing and the turn alike.
     const auto a = static_cast<int16_t>(f->yaw - d);
-    const bool close = f->room_low_x < 5.0f || f->room_high_x < 5.0f || f->room_back < 5.0f || f->room_front < 5.0f;
+    const bool close = museum_fish_room_below(f, 5.0f);
     if ((f->speed > 0.0f || close) && f->behaviour != &museum_fish_back_off && f->behaviour != &ugui_approach &&
         std::abs(a) <= 8191)
         math_decay_f32(&f->speed, angle_cos_f32(static_cast<int16_t>(a * 2)) * 0.1f, 0.02f);
@@ -518,6 +528,28 @@ int16_t museum_fish_climb_angle(float height, float speed) {
     return static_cast<int16_t>(static_cast<int32_t>(std::atan(height / speed) * (32768.0f / 3.14159265f)));
 }
 
+void museum_fish_glance_off_wall(MuseumFish* f) {
+    if (f->speed <= 1.0f || !(f->flags & kFishWalls)) return;
+    f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
+                                                                                         : f->wall_dir + 0x5000);
+    f->wiggle = 0;
+}
+
+bool museum_fish_swims_into_obstacle(const MuseumFish* f) {
+    return ((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
+           ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461);
+}
+
+bool museum_fish_decision_due(MuseumFish* f) {
+    if (f->push_total > 20.0f * f->params.radius) {
+        f->push_total = 0.0f;
+        f->timer = 0;
+    }
+    const int16_t before = f->timer;
+    f->timer = static_cast<int16_t>(f->timer - 1);
+    return before <= 0;
+}
+
 void museum_fish_cruise(MuseumFish* f, PlayState* play) {
     if (f->wiggle <= 3640) {
         if (f->timer > f->timer_start - 10) math_ease_f32(&f->speed, f->target_speed, 0.292893f, 0.75f, 0.05f);
@@ -530,10 +562,8 @@ void museum_fish_cruise(MuseumFish* f, PlayState* play) {
     math_ease_angle(&f->bend, f->turn_rate, 0.159104f, 682, 45);
     if (f->speed < 0.01f || (f->tank == 2 && f->speed < 0.05f)) {
         museum_fish_start_turn(f, play);
-    } else if (f->speed > 1.0f && (f->flags & kFishWalls)) {
-        f->yaw_target = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->wall_dir) <= 0 ? f->wall_dir - 0x5000
-                                                                                             : f->wall_dir + 0x5000);
-        f->wiggle = 0;
+    } else {
+        museum_fish_glance_off_wall(f);
     }
 }
 

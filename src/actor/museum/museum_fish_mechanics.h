@@ -40,6 +40,10 @@ void museum_fish_tank_bounds(MuseumFish* fish, PlayState* play);
 void museum_fish_rock_clip(MuseumFish* fish, float px, float pz);
 void museum_fish_water_flow(Vec3f* drift, MuseumFish* fish, PlayState* play);
 void museum_fish_wall_steer(MuseumFish* fish);
+// The direction of the walls within 20 of the pivot (false when none is that near).
+bool museum_fish_near_wall(const MuseumFish* fish, int16_t* dir);
+// Whether some room distance is below the limit.
+bool museum_fish_room_below(const MuseumFish* fish, float limit);
 bool museum_fish_wall_ahead(const MuseumFish* fish);
 
 // Headings and the player.
@@ -52,6 +56,14 @@ bool museum_fish_startled(const MuseumFish* fish, PlayState* play);
 void museum_fish_ripple(MuseumFish* fish, PlayState* play);
 // The climb angle toward a height difference at a speed (groups 0 and 2).
 int16_t museum_fish_climb_angle(float height, float speed);
+
+// The decision cycle of the cruising groups: a fish pushed past 20 radii decides at once; the
+// timer counts down and a decision is due when it had run out.
+bool museum_fish_decision_due(MuseumFish* fish);
+// A cruising fish heading (within 30 degrees) into the wall it met or the fish it touched.
+bool museum_fish_swims_into_obstacle(const MuseumFish* fish);
+// A cruise faster than 1 at a wall swings its target 0x5000 off the wall on its side.
+void museum_fish_glance_off_wall(MuseumFish* fish);
 
 // Behaviour procedures.
 void museum_fish_cruise(MuseumFish* fish, PlayState* play);

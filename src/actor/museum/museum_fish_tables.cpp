@@ -1,5 +1,12 @@
 #include "actor/museum/museum_fish.h"
 
+#include "actor/museum/museum_fish_aroana.h"
+#include "actor/museum/museum_fish_bass.h"
+#include "actor/museum/museum_fish_funa.h"
+#include "actor/museum/museum_fish_kaseki.h"
+#include "actor/museum/museum_fish_koi.h"
+#include "actor/museum/museum_fish_sake.h"
+#include "actor/museum/museum_fish_tai.h"
 #include "actor/museum/museum_fish_ugui.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
@@ -131,12 +138,26 @@ const MuseumBubbleRow museum_bubbles[kMuseumBubbleEmitters] = {
 
 namespace {
 constexpr MuseumFishGroup kUgui = {&ugui_init, &ugui_move, &museum_fish_draw_fish};
+constexpr MuseumFishGroup kFuna = {&funa_init, &funa_move, &museum_fish_draw_fish};
+constexpr MuseumFishGroup kAroana = {&aroana_init, &aroana_move, &aroana_draw};
+constexpr MuseumFishGroup kKoi = {&koi_init, &koi_move, &koi_draw};
+constexpr MuseumFishGroup kKaseki = {&kaseki_init, &kaseki_move, &kaseki_draw};
+constexpr MuseumFishGroup kBass = {&bass_init, &bass_move, &bass_draw};
+constexpr MuseumFishGroup kSake = {&sake_init, &sake_move, &sake_draw};
+constexpr MuseumFishGroup kTai = {&tai_init, &tai_move, &tai_draw};
 } // namespace
 
-// Groups 1-20 swim with group 0's procedures until their own are built.
+// Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
-    kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
-    kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui,   // 0: river fish, piranha
+    kFuna,   // 1: crucian carp, bitterling
+    kAroana, // 2: arowana
+    kKoi,    // 3: koi, dace
+    kKaseki, // 4: coelacanth
+    kBass,   // 5: bass, bluegill
+    kSake,   // 6: salmon, sea bass
+    kTai,    // 7: sea bream, striped beakfish
+    kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
 };
 
 namespace {

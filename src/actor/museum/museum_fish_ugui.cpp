@@ -43,13 +43,7 @@ void ugui_move(MuseumFish* f, PlayState* play) {
 }
 
 void ugui_brain(MuseumFish* f, PlayState* play) {
-    if (f->push_total > 20.0f * f->params.radius) {
-        f->push_total = 0.0f;
-        f->timer = 0;
-    }
-    const int16_t before = f->timer;
-    f->timer = static_cast<int16_t>(f->timer - 1);
-    if (before <= 0) {
+    if (museum_fish_decision_due(f)) {
         museum_fish_new_timer(f);
         if (museum_fish_notices_player(f)) {
             f->timer = static_cast<int16_t>(f->timer >> 2);
@@ -62,9 +56,7 @@ void ugui_brain(MuseumFish* f, PlayState* play) {
         } else {
             ugui_new_cruise(f, play);
         }
-    } else if (f->behaviour == &museum_fish_cruise &&
-               (((f->flags & kFishWalls) && museum_fish_angle_gap(f->wall_dir, f->yaw) < 5461) ||
-                ((f->flags & kFishOverlap) && museum_fish_angle_gap(f->push_dir + 0x8000, f->yaw) < 5461))) {
+    } else if (f->behaviour == &museum_fish_cruise && museum_fish_swims_into_obstacle(f)) {
         museum_fish_new_timer(f);
         ugui_start_turn_away(f, play);
     }
@@ -83,26 +75,46 @@ void ugui_motion(MuseumFish* f, PlayState* play) {
         f->speed *= f->params.drag;
     else
         math_decay_f32(&f->speed, 1.0f - f->params.drag, 0.025f);
-    f->velocity.x = angle_sin_f32(f->yaw) * f->speed;
-    f->velocity.z = angle_cos_f32(f->yaw) * f->speed;
-    math_ease_f32(&f->velocity.y, std::fmax(std::fabs(angle_sin_f32(f->pitch) * f->speed), 0.1f), 0.1f, 0.1f, 0.005f);
+    ugui_motion_integrate(f, play, 1.0f);
+}
+
+void ugui_motion_integrate(MuseumFish* f, PlayState* play, float scale, void (*steer)(MuseumFish*), float lift_share) {
+    f->velocity.x = scale * f->speed * angle_sin_f32(f->yaw);
+    f->velocity.z = scale * f->speed * angle_cos_f32(f->yaw);
+    ugui_motion_lift_limit(f);
     math_ease_f32_simple(&f->position.y, f->params.depth + f->depth_offset, 0.1f, f->velocity.y);
-    museum_fish_wall_steer(f);
+    ugui_motion_drift(f, play, steer, lift_share);
+}
+
+void ugui_motion_lift_limit(MuseumFish* f) {
+    math_ease_f32(&f->velocity.y, std::fmax(std::fabs(angle_sin_f32(f->pitch) * f->speed), 0.1f), 0.1f, 0.1f, 0.005f);
+}
+
+void ugui_motion_drift(MuseumFish* f, PlayState* play, void (*steer)(MuseumFish*), float lift_share) {
+    steer(f);
     Vec3f drift;
     museum_fish_water_flow(&drift, f, play);
     f->position.x += drift.x + f->velocity.x;
     f->position.z += drift.z + f->velocity.z;
-    f->position.y = std::fmax(std::fmin(110.0f, f->position.y + drift.y), 60.0f);
+    f->position.y = std::fmax(std::fmin(110.0f, f->position.y + drift.y * lift_share), 60.0f);
 }
 
 void ugui_new_cruise(MuseumFish* f, PlayState*) {
+    ugui_pick_cruise(f, {30.0f, 20.0f, 2730, 40.0f, 30.0f, false, nullptr});
+    f->pitch_target =
+        static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
+    f->behaviour = &museum_fish_cruise;
+}
+
+void ugui_pick_cruise(MuseumFish* f, const CruiseStyle& style) {
     const float d = f->params.cruise_speed + random01() * f->params.burst_speed;
-    if (f->speed < d) f->target_speed = d;
+    if (f->speed < d) {
+        if (style.on_faster != nullptr) style.on_faster(f);
+        f->target_speed = d;
+    }
     const float e = museum_fish_random_spread(10.0f);
     const float share = d / std::fmax(1.0f, full_speed(f));
     f->depth_offset = e * share;
-    f->pitch_target =
-        static_cast<int16_t>(museum_fish_climb_angle(f->params.depth + f->depth_offset - f->position.y, f->speed) >> 4);
     f->velocity.y = 0.0f;
     float wobble;
     if (random01() > f->params.keep_turning) {
@@ -110,16 +122,16 @@ void ugui_new_cruise(MuseumFish* f, PlayState*) {
             f->yaw_target + static_cast<int32_t>(museum_fish_random_spread(2.0f * f->params.turn_range)));
         const auto off = static_cast<int16_t>(f->yaw_target - f->yaw);
         if (std::abs(off) < 3640) f->yaw_target = static_cast<int16_t>(f->yaw_target + (off >= 0 ? 3640 : -3640));
-        wobble = share * 30.0f + 20.0f;
+        wobble = share * style.turn_k + style.turn_c;
     } else {
         const auto off = static_cast<int16_t>(f->yaw_target - f->yaw);
-        f->yaw_target = static_cast<int16_t>(f->yaw_target + (off <= 0 ? -2730 : 2730));
-        wobble = 40.0f * share + 30.0f;
+        f->yaw_target = static_cast<int16_t>(f->yaw_target + (off <= 0 ? -style.keep_step : style.keep_step));
+        wobble = style.keep_k * share + style.keep_c;
     }
     f->wiggle = static_cast<int16_t>(wobble * kFishDegree);
-    f->wiggle_phase = static_cast<int16_t>(static_cast<int16_t>(f->yaw - f->yaw_target) <= 0 ? 0x8000 : 0);
+    const bool behind = static_cast<int16_t>(f->yaw - f->yaw_target) <= 0;
+    f->wiggle_phase = static_cast<int16_t>(behind != style.flipped_phase ? 0x8000 : 0);
     f->flags &= ~(kFishAvoidPositive | kFishAvoidNegative);
-    f->behaviour = &museum_fish_cruise;
 }
 
 void ugui_start_turn_away(MuseumFish* f, PlayState*) {
@@ -223,6 +235,11 @@ void ugui_start_approach(MuseumFish* f, PlayState* play) {
         f->target_speed = std::fmax(a, 0.5f);
     }
     if (a > f->speed) f->target_speed = a;
+    ugui_face_player(f, heading, pitch, static_cast<int16_t>((a * 0.125f * 30.0f + 20.0f) * kFishDegree));
+    f->behaviour = &ugui_approach;
+}
+
+void ugui_face_player(MuseumFish* f, int16_t heading, int16_t pitch, int16_t wiggle) {
     const auto off = static_cast<int16_t>(heading - f->yaw);
     if (std::abs(off) < f->params.turn_range)
         f->yaw_target = heading;
@@ -230,10 +247,9 @@ void ugui_start_approach(MuseumFish* f, PlayState* play) {
         f->yaw_target = static_cast<int16_t>(f->yaw + (off >= 0 ? f->params.turn_range : -f->params.turn_range));
     const float rise = random01() * 2.5f;
     f->depth_offset = std::fmin(std::fmax(f->depth_offset + (pitch < 0 ? rise : -rise), -10.0f), 10.0f);
-    f->wiggle = static_cast<int16_t>((a * 0.125f * 30.0f + 20.0f) * kFishDegree);
+    f->wiggle = wiggle;
     f->wiggle_phase = static_cast<int16_t>(random01() < 0.5f ? 0x4000 : 0xC000);
     f->flags &= ~(kFishAvoidPositive | kFishAvoidNegative);
-    f->behaviour = &ugui_approach;
 }
 
 void ugui_approach(MuseumFish* f, PlayState* play) {

@@ -211,8 +211,9 @@ TEST_F(FishMechanics, WallSteeringSlowsAndTurnsAlongTheWall) {
     museum_fish_wall_steer(&f);
     EXPECT_EQ(f.speed, 0.0f);
     EXPECT_EQ(f.yaw_target, 0x1000 + 136); // (1.5 degrees) / 2
-    // Tank 1 does not turn but slows a fish heading into the wall: 0.1 x 1 held to 0.02.
+    // Tank 1 does not turn a fish of kind 0 but slows it heading into the wall: 0.1 x 1 held to 0.02.
     MuseumFish& g = at(5, 420, 80, 220, 0);
+    g.swim_kind = 0; // the bass's own kind 11 turns along walls
     g.room_low_x = g.room_high_x = g.room_back = 50.0f;
     g.room_front = 10.0f;
     g.speed = 1.0f;

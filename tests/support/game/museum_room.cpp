@@ -93,6 +93,21 @@ void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }
 void MuseumRoom::donate_fossil(int fossil, int code) { donate(0, fossil, code); }
 void MuseumRoom::donate_painting(int painting, int code) { donate(13, painting, code); }
 
+MuseumFish& MuseumRoom::poised_fish(int i, const Vec3f& at, int16_t yaw) {
+    MuseumFish& f = exhibit_->fish[i];
+    f.position = f.pivot = at;
+    f.yaw = f.yaw_target = yaw;
+    f.pitch = f.pitch_target = f.bend = f.turn_rate = f.wiggle = 0;
+    f.speed = f.target_speed = f.accel = f.depth_offset = f.push_total = 0.0f;
+    f.velocity = f.drift = {0, 0, 0};
+    f.flags = kFishPresent;
+    f.wall_dir = f.push_dir = 0;
+    f.group_word[0] = 0;
+    f.nearest = f.collider = nullptr;
+    f.room_low_x = f.room_high_x = f.room_back = f.room_front = 50.0f;
+    return f;
+}
+
 MuseumFishExhibit* MuseumRoom::build() {
     destroy();
     instance_.assign(kMuseumFishInstanceBytes, 0);

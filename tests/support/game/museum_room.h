@@ -44,6 +44,9 @@ public:
     // The exhibit constructed in a zeroed instance; one frame of its move; its destruction.
     MuseumFishExhibit* build();
     MuseumFishExhibit* exhibit() { return exhibit_; }
+    // Fish i of the built exhibit placed at a point with a heading and nothing moving: no speed,
+    // pitch, bend, wobble, drift, push, neighbour, kick or wall, 50 units of room on every side.
+    MuseumFish& poised_fish(int i, const Vec3f& at, int16_t yaw);
     void frame();
     void destroy();
 
