@@ -79,7 +79,7 @@ set(insect_module_sources
 list(TRANSFORM insect_module_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${insect_module_sources})
 set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The weather actor keeps its file-local helpers to itself.
-set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp)
+# The weather actor and the spawn-set control keep their file-local helpers to themselves.
+set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_spawn_set.cpp)
 target_sources(orv_game PRIVATE ${weather_sources})
 set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
