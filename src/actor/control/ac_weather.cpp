@@ -197,29 +197,23 @@ float flake_period(const WeatherActor* w, float level1, float higher, float leve
     return (w->level == 2 ? higher : level3) / W;
 }
 
-void snow_make(WeatherActor* w, PlayState*) {
-    if (!spawn_due(w, flake_period(w, 8.0f, 4.0f, 2.0f))) return;
-    WeatherParticle* p = new_particle(w, kSnow, kFlakeLife);
-    if (p == nullptr) return;
+// One flake, petal or leaf when the spawn-rate test passes; falls at -(base + range x random).
+WeatherParticle* make_flake(WeatherActor* w, int16_t kind, float period, float fall_base, float fall_range) {
+    if (!spawn_due(w, period)) return nullptr;
+    WeatherParticle* p = new_particle(w, kind, kFlakeLife);
+    if (p == nullptr) return nullptr;
     flake_place(p, w);
-    p->velocity.y = -(0.5f + 2.0f * random_float01());
+    p->velocity.y = -(fall_base + fall_range * random_float01());
+    return p;
 }
 
-void petal_make(WeatherActor* w, PlayState*) {
-    if (!spawn_due(w, flake_period(w, 8.0f, 4.0f, 4.0f))) return;
-    WeatherParticle* p = new_particle(w, kPetals, kFlakeLife);
-    if (p == nullptr) return;
-    flake_place(p, w);
-    p->velocity.y = -(0.8f + 0.1f * random_float01());
-}
+void snow_make(WeatherActor* w, PlayState*) { make_flake(w, kSnow, flake_period(w, 8.0f, 4.0f, 2.0f), 0.5f, 2.0f); }
+
+void petal_make(WeatherActor* w, PlayState*) { make_flake(w, kPetals, flake_period(w, 8.0f, 4.0f, 4.0f), 0.8f, 0.1f); }
 
 void leaf_make(WeatherActor* w, PlayState*) {
-    if (!spawn_due(w, flake_period(w, 16.0f, 8.0f, 8.0f))) return;
-    WeatherParticle* p = new_particle(w, kLeaves, kFlakeLife);
-    if (p == nullptr) return;
-    flake_place(p, w);
-    p->velocity.y = -(0.8f + 0.1f * random_float01());
-    p->variant = static_cast<uint8_t>(random_float01() * 3.0f);
+    WeatherParticle* p = make_flake(w, kLeaves, flake_period(w, 16.0f, 8.0f, 8.0f), 0.8f, 0.1f);
+    if (p != nullptr) p->variant = static_cast<uint8_t>(random_float01() * 3.0f);
 }
 
 void rain_move(WeatherParticle* p, WeatherActor* w, PlayState*) {
