@@ -224,10 +224,8 @@ struct CommonRuntime {
     uint8_t title_marker;
     uint8_t reset_marker;
     int32_t reload_word;
-    // The weather actor's ambience kept across an event scene change, and the `rain` option's
-    // forced rain level (0: no override; 1-3: rain at that level for the whole run).
+    // The weather actor's ambience kept across an event scene change.
     int16_t weather_sound_kept;
-    uint8_t rain_option_level;
 };
 
 struct CommonBlock {

@@ -17,6 +17,7 @@
 #include "game/m_weather.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
+#include "port/core/globals.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cmath>
@@ -408,7 +409,7 @@ void kind_change_step(WeatherActor* w, PlayState* play) {
 }
 
 void decision_step(WeatherActor* w, PlayState* play) {
-    if (common_data.rt.rain_option_level != 0 || in_title_demo() || quiet_scene(play) || !clock_flag_test(0)) return;
+    if (pc_override_weather >= 0 || in_title_demo() || quiet_scene(play) || !clock_flag_test(0)) return;
     int16_t kind = 0, level = 0;
     weather_pick(&kind, &level);
     int16_t forced = -1, forced_level = 3;
@@ -499,10 +500,10 @@ void weather_ct(Actor* actor, PlayState* play) {
     }
     w->target_kind = w->kind;
     w->pending_level = w->target_level;
-    if (common_data.rt.rain_option_level != 0) {
-        w->kind = w->target_kind = kRain;
-        w->level = w->target_level = w->pending_level = common_data.rt.rain_option_level;
-        publish(kRain, w->level);
+    if (pc_override_weather >= 0) {
+        w->kind = w->target_kind = static_cast<int16_t>(pc_override_weather);
+        w->level = w->target_level = w->pending_level = static_cast<int16_t>(pc_override_weather_level);
+        publish(w->kind, w->level);
     }
 
     w->level_timer = 0.0f;

@@ -14,6 +14,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_control.h"
+#include "port/core/globals.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ protected:
         m_actor_profiles_clear();
         game_arena_cleanup();
         service_table_pointers().effect_service = nullptr;
-        common_data.rt.rain_option_level = 0;
+        pc_override_weather = -1;
+        pc_override_weather_level = 3;
         g_lights = nullptr;
     }
     PlayState* play() { return shell.play(); }
@@ -137,7 +139,8 @@ TEST_F(WeatherTest, SetChangesAtOnceWithoutParticlesAndWaitsWithThem) {
 }
 
 TEST_F(WeatherTest, TheRainOptionForcesRainAndStopsTheDailyDecision) {
-    common_data.rt.rain_option_level = 2;
+    pc_override_weather = 1;
+    pc_override_weather_level = 2;
     make(0x00);
     EXPECT_EQ(w->kind, 1);
     EXPECT_EQ(w->level, 2);
@@ -290,6 +293,37 @@ TEST_F(WeatherTest, TheDailyDecisionTakesTheEventsWeatherAndStoresThePackedByte)
         frame();
         EXPECT_FALSE(clock_flag_test(0));
         EXPECT_EQ(common_data.save.weather, c.expected);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+TEST_F(WeatherTest, ConstructionTakesTheTitleDemosWeatherAndKeepsTheAmbienceOverAnEventSceneChange) {
+    // Title demo 2: rain at level 2 without its ambience.
+    fakes.demo_play_no = 2;
+    make(0x00);
+    EXPECT_EQ(w->kind, 1);
+    EXPECT_EQ(w->level, 2);
+    EXPECT_EQ(w->sound, kWeatherSoundNone);
+    EXPECT_TRUE(fakes.log.starting("Vx_SubMusic").empty());
+    m_actor_delete(&play()->actors, &w->actor, play());
+    w = nullptr;
+    fakes.demo_play_no = 0;
+    common_data.rt.previous_scene = 0;
+    struct Case {
+        uint8_t wipe;
+        int16_t sound;
+        bool started;
+    } cases[] = {{6, 9, false}, {3, 9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wipe);
+        fakes.log.clear();
+        play()->transition_type = c.wipe;
+        common_data.rt.weather_sound_kept = 9;
+        make(0x13);
+        EXPECT_EQ(w->mode, 0);
+        EXPECT_EQ(w->sound, c.sound);
+        EXPECT_EQ(fakes.log.has("Vx_SubMusicStart(9)"), c.started);
         m_actor_delete(&play()->actors, &w->actor, play());
         w = nullptr;
     }
