@@ -13,7 +13,6 @@ struct Vec3f;
 
 // The stand-in slots of the program's tables, put in by each table's builder before its real calls.
 struct AssetServices;
-struct ControlServices;
 struct MenuServices;
 struct MenuRuntime;
 struct PlayerNeighbours;
@@ -24,7 +23,6 @@ struct MessageServices;
 struct TagGroundNeighbours;
 struct TagStallNeighbours;
 void later_asset_slots(AssetServices& s);
-void later_control_slots(ControlServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
@@ -64,6 +62,8 @@ struct PlayState;
 uint8_t* scene49_guest_bit(void);
 // The travelling sale's keeper (subsystem 19): the sales of the sale's room so far.
 int32_t tent_shop_sold_count(void);
+// The cover flag of the player's held-item actor (1 under an umbrella).
+int32_t player_lib_held_item_cover(PlayState* play);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 

@@ -2,7 +2,6 @@
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/svc_assets.h"
-#include "game/svc_control.h"
 
 namespace later {
 
@@ -10,12 +9,6 @@ namespace later {
 BootFixupTables boot_fixup_tables() {
     LATER_REACHED();
     return BootFixupTables{};
-}
-
-// Control actors (subsystem 20): the weather actor never changes the shown weather.
-int32_t weather_is_changing() {
-    LATER_REACHED();
-    return 0;
 }
 
 } // namespace later
@@ -26,6 +19,11 @@ int32_t tent_shop_sold_count(void) {
 }
 LATER_CALL(19, tent_shop_sold_count);
 
-void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }
+// Held items (subsystem 23): the player's held item never gives cover.
+int32_t player_lib_held_item_cover(PlayState*) {
+    LATER_REACHED();
+    return 0;
+}
+LATER_CALL(23, player_lib_held_item_cover);
 
-void later_control_slots(ControlServices& s) { LATER_SLOT(s, 20, weather_is_changing); }
+void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }

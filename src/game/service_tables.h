@@ -158,9 +158,17 @@ struct first_meeting_service_table {
     void (*mark_seen)(uint16_t name_id);
     int32_t (*message)(uint16_t name_id, int32_t mark);
 };
+struct WeatherParticle;
 struct weather_service_table {
-    void (*suspend)();
-    void (*resume)(uint8_t packed);
+    Actor* owner;
+    void (*change)(Actor* weather, int16_t kind, int16_t level);
+    int32_t (*free_particle)(Actor* weather);
+    void (*end_particle)(Actor* weather, int32_t index);
+    WeatherParticle* (*start_particle)(int32_t kind, float life, const Vec3f* position, const Vec3f* velocity,
+                                       Actor* weather, int32_t index);
+    int32_t (*suspend)();
+    int32_t (*resume)();
+    int32_t (*set)(Actor* weather, int16_t kind, int16_t level);
 };
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
@@ -212,7 +220,7 @@ struct ServiceTablePointers {
     handover_service_table* handover;
     tool_service_table* tool;
     first_meeting_service_table* first_meeting;
-    weather_service_table* weather;
+    weather_service_table* weather_service;
     house_control_service* house_control;
     // The morning event's control record (its state word 0-5).
     int32_t* morning_event;

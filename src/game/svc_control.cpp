@@ -1,11 +1,11 @@
 #include "game/svc_control.h"
 
-#include "game/later_parts.h"
+#include "actor/control/ac_weather.h"
 #include "game/svc_table.h"
 
 ControlServices control_program_table() {
     ControlServices s{};
-    later_control_slots(s);
+    s.weather_is_changing = weather_actor_is_changing;
     return s;
 }
 

@@ -1,0 +1,332 @@
+// The weather actor over a play state: the kind change by 180-frame level steps that waits for the
+// last particle, the immediate set, the rain option, summer thunder, the suspend and resume of the
+// ambience with its queue, the spawn counts per level and wide factor, the box round the camera
+// and the changing flag the game core reads.
+#include "support/game/game_harness.h"
+
+#include "actor/control/ac_weather.h"
+#include "actor/control/control_actors.h"
+#include "effect/ef_service.h"
+#include "game/game_arena.h"
+#include "game/m_clock.h"
+#include "game/m_environment.h"
+#include "game/m_weather.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_control.h"
+#include "port/core/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string>* g_lights = nullptr;
+int32_t record_light(uint32_t colour, int16_t rise, int16_t end, int32_t user) {
+    g_lights->push_back(std::to_string(colour) + "," + std::to_string(rise) + "," + std::to_string(end) + "," +
+                        std::to_string(user));
+    return 1;
+}
+
+class WeatherTest : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    PlayShell shell;
+    CollisionField field{2, 2};
+    std::vector<uint8_t> arena = std::vector<uint8_t>(1u << 18);
+    std::vector<std::string> lights;
+    effect_service_table effects{};
+    WeatherActor* w = nullptr;
+
+    void SetUp() override {
+        fresh_town();
+        game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+        m_actor_profiles_clear();
+        install_control_actors();
+        install_control_services(control_program_table());
+        shell.remove_player();
+        g_lights = &lights;
+        effects.set_light_colour = &record_light;
+        service_table_pointers().effect_service = &effects;
+        play()->camera.center = {640.0f, 0.0f, 640.0f};
+        play()->camera.eye = {640.0f, 100.0f, 900.0f};
+        play()->scene = 6;
+        game_clock().now.month = 4;
+        env_state.weather_now = env_state.weather_next = 0;
+    }
+    void TearDown() override {
+        if (w != nullptr) m_actor_delete(&play()->actors, &w->actor, play());
+        m_actor_profiles_clear();
+        game_arena_cleanup();
+        service_table_pointers().effect_service = nullptr;
+        pc_override_weather = -1;
+        pc_override_weather_level = 3;
+        g_lights = nullptr;
+    }
+    PlayState* play() { return shell.play(); }
+    void make(uint8_t packed) {
+        common_data.save.weather = packed;
+        common_data.rt.weather_kind = static_cast<int16_t>(packed >> 4);
+        common_data.rt.weather_level = static_cast<int16_t>(packed & 0xF);
+        w = reinterpret_cast<WeatherActor*>(
+            m_actor_spawn(&play()->actors, play(), kWeatherProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1));
+        ASSERT_NE(w, nullptr);
+    }
+    void frame() { w->actor.move(&w->actor, play()); }
+    int live() const {
+        int n = 0;
+        for (int i = 0; i < kWeatherParticles; i++) n += w->pool[i].in_use;
+        return n;
+    }
+    // Frames until the condition holds; -1 past the limit.
+    template <typename F>
+    int frames_until(F done, int limit = 5000) {
+        for (int n = 1; n <= limit; n++) {
+            frame();
+            env_state.weather_now = env_state.weather_next; // the light cross-fade is not under test
+            if (done()) return n;
+        }
+        return -1;
+    }
+};
+
+TEST_F(WeatherTest, HeavyRainToSnowStepsDownWaitsForTheLastDropThenRisesFromOne) {
+    make(0x13);
+    for (int n = 0; n < 20; n++) frame();
+    ASSERT_GT(live(), 0);
+    w->service.change(&w->actor, 2, 2);
+    EXPECT_EQ(w->change_pending, 1);
+    EXPECT_EQ(weather_is_changing(), 1);
+    EXPECT_EQ(w->target_level, 0);
+    // Three steps of 180 frames down: 3 -> 2 -> 1 -> 0.
+    EXPECT_EQ(frames_until([&] { return w->level == 2; }), 180);
+    EXPECT_EQ(frames_until([&] { return w->level == 1; }), 180);
+    EXPECT_EQ(frames_until([&] { return w->level == 0; }), 180);
+    // The last drops fall their ten frames and the splashes their eight; the kind waits for them.
+    EXPECT_EQ(w->kind, 1);
+    const int wait = frames_until([&] { return w->kind == 2; });
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 20);
+    EXPECT_EQ(w->level, 1);
+    EXPECT_EQ(w->target_level, 2);
+    EXPECT_EQ(w->change_pending, 0);
+    EXPECT_EQ(weather_is_changing(), 0);
+    EXPECT_EQ(common_data.rt.weather_kind, 2);
+    EXPECT_EQ(common_data.rt.weather_level, 2);
+    EXPECT_EQ(frames_until([&] { return w->level == 2; }), 180);
+}
+
+TEST_F(WeatherTest, SetChangesAtOnceWithoutParticlesAndWaitsWithThem) {
+    make(0x00);
+    EXPECT_EQ(w->service.set(&w->actor, 3, 2), 0);
+    EXPECT_EQ(w->kind, 3);
+    EXPECT_EQ(w->level, 2);
+    EXPECT_EQ(w->target_level, 2);
+    EXPECT_EQ(w->change_pending, 0);
+    EXPECT_EQ(common_data.rt.weather_kind, 3);
+    EXPECT_EQ(common_data.rt.weather_level, 2);
+    for (int n = 0; n < 30; n++) frame();
+    const int alive = live();
+    ASSERT_GT(alive, 0);
+    EXPECT_EQ(w->service.set(&w->actor, 0, 0), alive);
+    EXPECT_EQ(w->change_pending, 1);
+    EXPECT_EQ(w->level, 0);
+}
+
+TEST_F(WeatherTest, TheRainOptionForcesRainAndStopsTheDailyDecision) {
+    pc_override_weather = 1;
+    pc_override_weather_level = 2;
+    make(0x00);
+    EXPECT_EQ(w->kind, 1);
+    EXPECT_EQ(w->level, 2);
+    EXPECT_EQ(common_data.rt.weather_kind, 1);
+    EXPECT_EQ(common_data.rt.weather_level, 2);
+    EXPECT_TRUE(fakes.log.has("Vx_SubMusicStart(8)"));
+    clock_flags_set();
+    frame();
+    EXPECT_TRUE(clock_flag_test(0)); // no decision taken
+    EXPECT_EQ(common_data.save.weather, 0x00);
+}
+
+TEST_F(WeatherTest, HeavySummerRainFlashesAtNAndNPlusTwentyAndThundersAtNPlusSixtyFive) {
+    struct Case {
+        uint8_t month;
+        uint8_t packed;
+        bool thunders;
+    } cases[] = {{7, 0x13, true}, {6, 0x13, true}, {8, 0x13, true}, {9, 0x13, false}, {7, 0x12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month * 100 + c.packed);
+        game_clock().now.month = c.month;
+        make(c.packed);
+        lights.clear();
+        fakes.log.clear();
+        std::vector<int> flashes;
+        int thunder = -1;
+        for (int n = 1; n <= 96; n++) {
+            const size_t before = lights.size();
+            frame();
+            if (lights.size() > before) flashes.push_back(n);
+            if (thunder < 0 && fakes.log.has("Vx_SystemSeStart(1060)")) thunder = n;
+        }
+        if (c.thunders) {
+            EXPECT_EQ(flashes, (std::vector<int>{30, 50}));
+            EXPECT_EQ(thunder, 95);
+            ASSERT_FALSE(lights.empty());
+            EXPECT_EQ(lights[0], std::to_string(0xFFA04646u) + ",2,35,0");
+            EXPECT_GE(w->thunder_next, 100.0f);
+            EXPECT_LT(w->thunder_next, 600.0f);
+        } else {
+            EXPECT_TRUE(flashes.empty());
+            EXPECT_EQ(thunder, -1);
+        }
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+TEST_F(WeatherTest, SuspendStopsTheAmbienceAndResumeQueuesItAgain) {
+    make(0x12);
+    EXPECT_EQ(w->sound, 8);
+    fakes.log.clear();
+    EXPECT_EQ(w->service.suspend(), 1);
+    EXPECT_EQ(w->service.suspend(), 0);
+    frame();
+    EXPECT_EQ(fakes.log.starting("Vx_SubMusic"), (std::vector<std::string>{"Vx_SubMusicStop(8)"}));
+    fakes.log.clear();
+    EXPECT_EQ(w->service.resume(), 0);
+    EXPECT_EQ(w->suspend_state, 2);
+    EXPECT_EQ(w->sound, 8);
+    frame();
+    EXPECT_EQ(w->suspend_state, 0);
+    EXPECT_EQ(fakes.log.starting("Vx_SubMusic"), (std::vector<std::string>{"Vx_SubMusicStart(8)"}));
+    // A stop of the sound queued to start cancels the start: only the first stop is sent.
+    fakes.log.clear();
+    w->service.suspend();
+    w->service.resume();
+    w->service.suspend();
+    frame();
+    EXPECT_EQ(fakes.log.starting("Vx_SubMusic"), (std::vector<std::string>{"Vx_SubMusicStop(8)"}));
+}
+
+TEST_F(WeatherTest, SpawnCountsFollowTheLevelAndTheWideFactor) {
+    // Rain: W x level drops a frame step with the fraction carried; over 9 frames (all drops
+    // still alive, as they live 10 frames) W = 1 gives 9 x level.
+    for (int level = 1; level <= 3; level++) {
+        SCOPED_TRACE(level);
+        make(static_cast<uint8_t>(0x10 + level));
+        for (int n = 0; n < 9; n++) frame();
+        EXPECT_EQ(live(), 9 * level);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+TEST_F(WeatherTest, FlakesArriveOncePerPeriodOfFrameSteps) {
+    // Snow level 1: one flake every 8 steps; level 3: every 2. Petals at level 2: every 4.
+    struct Case {
+        uint8_t packed;
+        int frames, expected;
+    } cases[] = {{0x21, 80, 10}, {0x23, 80, 40}, {0x32, 80, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packed);
+        make(c.packed);
+        const int filled = live(); // the air filled at construction
+        for (int n = 0; n < c.frames; n++) frame();
+        EXPECT_EQ(live() - filled, c.expected);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+TEST_F(WeatherTest, FlakesLeavingTheBoxComeBackOnTheOtherSide) {
+    make(0x00);
+    w->service.set(&w->actor, 2, 1);
+    const int32_t i = w->service.free_particle(&w->actor);
+    ASSERT_EQ(i, 0);
+    const Vec3f right = {640.0f + 99.0f, 100.0f, 640.0f};
+    const Vec3f fast = {2.0f, 0.0f, 0.0f};
+    WeatherParticle* p = w->service.start_particle(2, 280.0f, &right, &fast, &w->actor, i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w->service.start_particle(2, 280.0f, &right, &fast, &w->actor, i), nullptr); // in use
+    EXPECT_EQ(w->service.start_particle(2, 280.0f, &right, &fast, &w->actor, 100), nullptr);
+    EXPECT_EQ(w->service.start_particle(2, 280.0f, &right, &fast, &w->actor, -1), nullptr);
+    w->wind = {0.0f, 0.0f, 0.0f};
+    w->level = w->target_level = 0; // no new flakes
+    frame();
+    EXPECT_NEAR(p->position.x, 640.0f + 101.0f - 200.0f, 0.01f);
+    p->position.z = 640.0f + 181.0f;
+    p->velocity = {0.0f, 0.0f, 0.0f};
+    frame();
+    EXPECT_NEAR(p->position.z, 640.0f + 181.0f - 380.0f, 0.01f);
+    w->service.end_particle(&w->actor, i);
+    EXPECT_EQ(p->in_use, 0);
+}
+
+TEST_F(WeatherTest, TheChangingFlagFollowsTheActorAndItsService) {
+    EXPECT_EQ(weather_is_changing(), 0);
+    make(0x00);
+    EXPECT_EQ(service_table_pointers().weather_service, &w->service);
+    EXPECT_EQ(w->service.owner, &w->actor);
+    w->service.change(&w->actor, 1, 2);
+    EXPECT_EQ(weather_is_changing(), 1);
+    m_actor_delete(&play()->actors, &w->actor, play());
+    w = nullptr;
+    EXPECT_EQ(service_table_pointers().weather_service, nullptr);
+    EXPECT_EQ(weather_is_changing(), 0);
+}
+
+TEST_F(WeatherTest, TheDailyDecisionTakesTheEventsWeatherAndStoresThePackedByte) {
+    struct Case {
+        int16_t forced;
+        uint8_t expected;
+    } cases[] = {{2, 0x23}, {0, 0x03}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.forced);
+        make(0x10);
+        fakes.weather_override = c.forced;
+        clock_flags_set();
+        frame();
+        EXPECT_FALSE(clock_flag_test(0));
+        EXPECT_EQ(common_data.save.weather, c.expected);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+TEST_F(WeatherTest, ConstructionTakesTheTitleDemosWeatherAndKeepsTheAmbienceOverAnEventSceneChange) {
+    // Title demo 2: rain at level 2 without its ambience.
+    fakes.demo_play_no = 2;
+    make(0x00);
+    EXPECT_EQ(w->kind, 1);
+    EXPECT_EQ(w->level, 2);
+    EXPECT_EQ(w->sound, kWeatherSoundNone);
+    EXPECT_TRUE(fakes.log.starting("Vx_SubMusic").empty());
+    m_actor_delete(&play()->actors, &w->actor, play());
+    w = nullptr;
+    fakes.demo_play_no = 0;
+    common_data.rt.previous_scene = 0;
+    struct Case {
+        uint8_t wipe;
+        int16_t sound;
+        bool started;
+    } cases[] = {{6, 9, false}, {3, 9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wipe);
+        fakes.log.clear();
+        play()->transition_type = c.wipe;
+        common_data.rt.weather_sound_kept = 9;
+        make(0x13);
+        EXPECT_EQ(w->mode, 0);
+        EXPECT_EQ(w->sound, c.sound);
+        EXPECT_EQ(fakes.log.has("Vx_SubMusicStart(9)"), c.started);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+} // namespace
