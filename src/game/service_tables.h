@@ -139,15 +139,20 @@ struct npc_request_service_table {
     int32_t (*begin)(Actor* villager);
     int32_t (*end)(Actor* villager);
 };
+// The item hand-over (one at a time): begin by the giver, swap by the receiver, state by the
+// giver; state 0 idle, kind the giver's put-away state (5-8), value 1 the fixed model.
 struct handover_service_table {
-    Actor* receiver;
-    Actor* giver;
-    uint16_t item;
+    Actor* (*begin)(uint16_t item, int32_t kind, int32_t value, Actor* giver);
+    Actor* (*swap)(Actor* actor);
+    int32_t (*set_state)(Actor* actor, int32_t state);
     uint8_t state;
     uint8_t kind;
-    int32_t (*begin)(uint16_t item, int32_t kind, int32_t one, Actor* actor);
-    void (*swap)();
-    void (*set_state)(Actor* actor, int32_t state);
+    uint16_t item;
+    Actor* giver;
+    Actor* receiver;
+    uint8_t value;
+    uint8_t swapped;
+    Actor* owner;
 };
 struct tool_service_table {
     Actor* (*make_tool)(int32_t tool, int32_t state, Actor* owner, PlayState* play, int32_t minus_one, Actor** out);

@@ -1,5 +1,9 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/control/ac_handover.h"
 #include "actor/control/ac_title_logo.h"
 
-void install_control_actors(void) { m_actor_register_profile(title_logo_profile.id, &title_logo_profile); }
+void install_control_actors(void) {
+    m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
+    m_actor_register_profile(handover_profile.id, &handover_profile);
+}
