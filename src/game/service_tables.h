@@ -154,9 +154,12 @@ struct handover_service_table {
     uint8_t swapped;
     Actor* owner;
 };
+// Held tools: make a tool of an index (0-67) for a holder (the out value is always -1); set a
+// tool's state (its parent only); the bank slot reserved for the player's tools (-1 none).
 struct tool_service_table {
-    Actor* (*make_tool)(int32_t tool, int32_t state, Actor* owner, PlayState* play, int32_t minus_one, Actor** out);
-    int32_t (*set_tool_state)(Actor* owner, Actor* tool, int32_t state);
+    Actor* (*make_tool)(int32_t tool, int32_t state, Actor* holder, PlayState* play, int32_t argument, int32_t* out);
+    int32_t (*set_tool_state)(Actor* caller, Actor* tool, int32_t state);
+    int32_t bank_slot;
 };
 struct first_meeting_service_table {
     int32_t (*seen)(uint16_t name_id);

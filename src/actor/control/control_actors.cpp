@@ -2,8 +2,10 @@
 
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_title_logo.h"
+#include "actor/control/ac_tool_maker.h"
 
 void install_control_actors(void) {
     m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
     m_actor_register_profile(handover_profile.id, &handover_profile);
+    m_actor_register_profile(tool_maker_profile.id, &tool_maker_profile);
 }
