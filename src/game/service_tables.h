@@ -161,10 +161,14 @@ struct tool_service_table {
     int32_t (*set_tool_state)(Actor* caller, Actor* tool, int32_t state);
     int32_t bank_slot;
 };
+// First meetings: whether the current player has met a character (1 also for visitors and
+// unknown ids), its marking (the bit, -1 unknown) and its greeting message (-1 unknown); flags
+// the met-flag words by player number.
 struct first_meeting_service_table {
     int32_t (*seen)(uint16_t name_id);
-    void (*mark_seen)(uint16_t name_id);
+    int32_t (*mark_seen)(uint16_t name_id);
     int32_t (*message)(uint16_t name_id, int32_t mark);
+    uint16_t* flags;
 };
 struct weather_service_table {
     void (*suspend)();

@@ -1,5 +1,6 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
@@ -8,4 +9,5 @@ void install_control_actors(void) {
     m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
     m_actor_register_profile(handover_profile.id, &handover_profile);
     m_actor_register_profile(tool_maker_profile.id, &tool_maker_profile);
+    m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
 }
