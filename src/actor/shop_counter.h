@@ -119,7 +119,7 @@ struct shop_counter_actor {
     uint8_t selection_count;
     uint8_t code_item_slot;
     // The hand-over in progress: its token, whether it was started, the held-item flag.
-    int32_t handover_token;
+    Actor* handover_token;
     uint8_t handover_started;
     uint8_t holding_item;
     // The entrance talk's kind and the assistants' floor layout.

@@ -201,7 +201,7 @@ void shop_handover_away_main(Actor* actor, PlayState* play) {
 
 void shop_handover_end_init(Actor* actor, PlayState*) {
     shop_counter_actor* shop = shop_of(actor);
-    shop->handover_token = 0;
+    shop->handover_token = nullptr;
     shop->holding_item = 0;
 }
 

@@ -87,7 +87,7 @@ void shop_counter_ct(Actor* actor, PlayState* play, const shop_counter_member* m
     shop->member = member;
     shop->goods = 0;
     shop->talk_delay = -1;
-    shop->handover_token = 0;
+    shop->handover_token = nullptr;
     shop->handover_started = shop->holding_item = 0;
     shop->npc.hidden = shop->npc.requested_hidden = 0;
     shop->npc.anime[0].morph = 0.0f;

@@ -71,12 +71,9 @@ void scene_managers_reload(void);
 // Each forwards to its hook in later_message_hooks when a test sets one, else gives its least
 // answer (the music calls: the music manager's own).
 struct Actor;
-// 1 while an item hand-over with a giver is installed.
-int32_t handover_has_giver(void);
 // The current player's voice option (0-2).
 int32_t player_voice_option(void);
 struct MessageNeighbourHooks {
-    int32_t (*handover_has_giver)();
     void (*bgm_start_kind2)(int32_t value);
     void (*bgm_stop_kind2)();
     void (*bgm_start_kind3)(int32_t song, int32_t value);

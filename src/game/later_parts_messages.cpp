@@ -1,6 +1,5 @@
 // Stand-ins of what the message window and the message table use of the parts not built yet: the
-// villager actor (subsystem 18), the hand-over control (subsystem 20) and the special characters'
-// option host (subsystem 19). Each forwards to its hook in later_message_hooks when a test sets
+// villager actor (subsystem 18) and the special characters' option host (subsystem 19). Each forwards to its hook in later_message_hooks when a test sets
 // one, else gives its least answer.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -11,14 +10,6 @@ MessageNeighbourHooks later_message_hooks{};
 namespace {
 MessageNeighbourHooks& message_hooks() { return later_message_hooks; }
 } // namespace
-
-// The hand-over control's service table (subsystem 20): no hand-over installed.
-int32_t handover_has_giver(void) {
-    if (message_hooks().handover_has_giver) return message_hooks().handover_has_giver();
-    LATER_REACHED();
-    return 0;
-}
-LATER_CALL(20, handover_has_giver);
 
 // The voice option that the option host stores (subsystem 19): voices on.
 int32_t player_voice_option(void) {

@@ -1,5 +1,5 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the tool service (20), the structures (21), the tree effects and the balloon (22), the
+// form: the structures (21), the tree effects and the balloon (22), the
 // held tools (23), and the footstep sounds of the ground kinds, the held tools' sounds and the
 // music's door step (27).
 #include "game/later_parts.h"
@@ -7,17 +7,6 @@
 #include "game/m_player_neighbours.h"
 
 namespace later {
-
-// ---- Tool service (20) ---------------------------------------------------------------------------
-void tool_set_state(Actor*, int32_t) { LATER_REACHED(); }
-int32_t tool_service_present() {
-    LATER_REACHED();
-    return 0;
-}
-Actor* tool_make(int32_t, int32_t, Actor*, PlayState*, int32_t, void*) {
-    LATER_REACHED();
-    return nullptr;
-}
 
 // ---- Structures (21) -----------------------------------------------------------------------------
 uint16_t festival_table_item(PlayState*, Vec3f*) {
@@ -64,9 +53,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 20, tool_set_state);
-    LATER_SLOT(n, 20, tool_service_present);
-    LATER_SLOT(n, 20, tool_make);
     LATER_SLOT(n, 21, festival_table_item);
     LATER_SLOT(n, 21, festival_set_state);
     LATER_SLOT(n, 21, signboard_update_slots);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actor/control/ac_handover.h"
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"

@@ -1,4 +1,5 @@
 // The steps that the player's actions share and the install of the built action procedures.
+#include "actor/control/ac_handover.h"
 #include "game/m_demo.h"
 #include "game/m_player_act.h"
 
@@ -162,6 +163,13 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
         else
             player_list_b_set(id);
     };
+    n.handover_state = &handover_player_state;
+    n.handover_swap = &handover_player_swap;
+    n.handover_advance = &handover_player_set_state;
+    n.handover_set_state = &handover_player_set_state;
+    n.handover_begin = &handover_player_begin;
+    n.handover_special_class = &handover_player_special_class;
+    n.handover_keeps_player = &handover_player_keeps;
     n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
     // Without a manager: the use pose 1 at the origin, no position, no unit kind.
     n.furniture_use_pose = [](int32_t id, Vec3f* point, Vec3f* position) -> int32_t {

@@ -101,12 +101,12 @@ struct PlayerActNeighbours {
     // The hand-over service: its state, swap, advance, set state, begin, the special class of an
     // item and whether it keeps the player after a give.
     int32_t (*handover_state)();
-    int32_t (*handover_swap)();
-    void (*handover_advance)(int32_t value);
-    void (*handover_set_state)(int32_t state);
-    int32_t (*handover_begin)(uint16_t item, int32_t a, int32_t b);
+    int32_t (*handover_swap)(Actor* player);
+    void (*handover_advance)(Actor* player, int32_t value);
+    void (*handover_set_state)(Actor* player, int32_t state);
+    int32_t (*handover_begin)(Actor* player, uint16_t item, int32_t a, int32_t b);
     int32_t (*handover_special_class)(uint16_t item);
-    int32_t (*handover_keeps_player)();
+    int32_t (*handover_keeps_player)(Actor* player);
     // The field item service's pitfall start and end (null answer 0: not offered) and the hole call.
     int32_t (*pitfall_offered)();
     void (*pitfall_start)(uint16_t item, const Vec3f* unit);

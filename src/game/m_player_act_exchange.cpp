@@ -180,7 +180,7 @@ void main_reach(PlayerActor* p, PlayState* play) {
 
 void setup_take(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 92, 107, 21, false);
-    if (player_act_neighbours.handover_swap()) player_act_neighbours.handover_advance(4);
+    if (player_act_neighbours.handover_swap(&p->actor)) player_act_neighbours.handover_advance(&p->actor, 4);
     m_player_change_action(p, play);
     p->handover_attach = 1;
 }
@@ -191,7 +191,7 @@ void main_take(PlayerActor* p, PlayState* play) {
 
 void setup_store(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 93, 108, 12, false);
-    player_act_neighbours.handover_set_state(7);
+    player_act_neighbours.handover_set_state(&p->actor, 7);
     m_player_change_action(p, play);
     p->handover_attach = 1;
 }
@@ -205,9 +205,9 @@ void leave_hand(PlayerActor* p, PlayState*) { p->handover_attach = 0; }
 void setup_give(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
     setup_exchange(p, play, 95, 90, 16, false);
-    if (player_act_neighbours.handover_begin(act_get<uint16_t>(d, 16), act_get<int32_t>(d, 20),
+    if (player_act_neighbours.handover_begin(&p->actor, act_get<uint16_t>(d, 16), act_get<int32_t>(d, 20),
                                              act_get<int32_t>(d, 24)))
-        player_act_neighbours.handover_set_state(1);
+        player_act_neighbours.handover_set_state(&p->actor, 1);
     m_player_change_action(p, play);
     p->handover_attach = 1;
 }
@@ -218,13 +218,14 @@ void main_give(PlayerActor* p, PlayState* play) {
 
 void setup_withdraw(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 94, 0, 15, false);
-    player_act_neighbours.handover_set_state(2);
+    player_act_neighbours.handover_set_state(&p->actor, 2);
     m_player_change_action(p, play);
     if (act_get<int32_t>(p->action_work, 20) == 0) p->handover_attach = 1;
 }
 
 void main_withdraw(PlayerActor* p, PlayState* play) {
-    if (act_plain_frame(p, play) && !player_act_neighbours.handover_keeps_player()) back_to_talk(p, play, -12.0f);
+    if (act_plain_frame(p, play) && !player_act_neighbours.handover_keeps_player(&p->actor))
+        back_to_talk(p, play, -12.0f);
 }
 
 void leave_withdraw(PlayerActor* p, PlayState*) {

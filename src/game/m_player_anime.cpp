@@ -443,7 +443,7 @@ int32_t m_player_item_anime_set(PlayerActor* p, int32_t tool_kind, int32_t anima
         }
     }
     if (p->umbrella_actor != nullptr && (tool_kind <= 10 || tool_kind > 50)) {
-        player_neighbours.tool_set_state(p->umbrella_actor, 3);
+        player_neighbours.tool_set_state(&p->actor, p->umbrella_actor, 3);
         p->umbrella_actor = nullptr;
         p->umbrella_state = 4;
     }

@@ -101,7 +101,7 @@ void setup_put_away(PlayerActor* p, PlayState* play) {
     const int32_t kind = begin_change(p, &part, &split);
     if (tool_is_umbrella(kind)) {
         if (p->umbrella_actor != nullptr) {
-            player_neighbours.tool_set_state(p->umbrella_actor, 2);
+            player_neighbours.tool_set_state(&p->actor, p->umbrella_actor, 2);
         } else {
             p->umbrella_state = 2;
             m_player_umbrella_spawn(p, play);

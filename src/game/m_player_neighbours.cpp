@@ -1,3 +1,4 @@
+#include "actor/control/ac_tool_maker.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_npc_record.h"
 
@@ -19,6 +20,9 @@
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
     later_player_neighbour_slots(n);
+    n.tool_service_present = &tool_maker_present;
+    n.tool_make = &tool_maker_make;
+    n.tool_set_state = &tool_maker_set_state;
     creature_player_neighbours(n);
     player_field_item_slots(n);
     n.field_update_player_state = &field_update_place_state;

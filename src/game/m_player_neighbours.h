@@ -49,7 +49,7 @@ struct PlayerNeighbours {
     int32_t (*floor_sound)();
     int32_t (*scene_upper_floor)(const Vec3f* position);
     // The tool service's set-state procedure of a held actor (umbrella) and the fishing float's mode.
-    void (*tool_set_state)(Actor* actor, int32_t state);
+    void (*tool_set_state)(Actor* caller, Actor* tool, int32_t state);
     void (*float_set_mode)(Actor* actor, int32_t mode);
     // The sound wrapper's music tempo (0 or below: none) and its beat counter.
     float (*sound_music_tempo)();
@@ -112,7 +112,7 @@ struct PlayerNeighbours {
     void (*float_set)(Actor* actor, int32_t kind, const float* values);
     // The tool service: present, its make procedure and the held actor's matrix.
     int32_t (*tool_service_present)();
-    Actor* (*tool_make)(int32_t index, int32_t state, Actor* parent, PlayState* play, int32_t value, void* extra);
+    Actor* (*tool_make)(int32_t index, int32_t state, Actor* parent, PlayState* play, int32_t value, int32_t* out);
     void (*tool_take_matrix)(Actor* actor, const Matrix4f* matrix);
     // A held tool actor's own state value and busy word.
     int32_t (*tool_actor_state)(Actor* actor);

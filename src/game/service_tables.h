@@ -139,24 +139,36 @@ struct npc_request_service_table {
     int32_t (*begin)(Actor* villager);
     int32_t (*end)(Actor* villager);
 };
+// The item hand-over (one at a time): begin by the giver, swap by the receiver, state by the
+// giver; state 0 idle, kind the giver's put-away state (5-8), value 1 the fixed model.
 struct handover_service_table {
-    Actor* receiver;
-    Actor* giver;
-    uint16_t item;
+    Actor* (*begin)(uint16_t item, int32_t kind, int32_t value, Actor* giver);
+    Actor* (*swap)(Actor* actor);
+    int32_t (*set_state)(Actor* actor, int32_t state);
     uint8_t state;
     uint8_t kind;
-    int32_t (*begin)(uint16_t item, int32_t kind, int32_t one, Actor* actor);
-    void (*swap)();
-    void (*set_state)(Actor* actor, int32_t state);
+    uint16_t item;
+    Actor* giver;
+    Actor* receiver;
+    uint8_t value;
+    uint8_t swapped;
+    Actor* owner;
 };
+// Held tools: make a tool of an index (0-67) for a holder (the out value is always -1); set a
+// tool's state (its parent only); the bank slot reserved for the player's tools (-1 none).
 struct tool_service_table {
-    Actor* (*make_tool)(int32_t tool, int32_t state, Actor* owner, PlayState* play, int32_t minus_one, Actor** out);
-    int32_t (*set_tool_state)(Actor* owner, Actor* tool, int32_t state);
+    Actor* (*make_tool)(int32_t tool, int32_t state, Actor* holder, PlayState* play, int32_t argument, int32_t* out);
+    int32_t (*set_tool_state)(Actor* caller, Actor* tool, int32_t state);
+    int32_t bank_slot;
 };
+// First meetings: whether the current player has met a character (1 also for visitors and
+// unknown ids), its marking (the bit, -1 unknown) and its greeting message (-1 unknown); flags
+// the met-flag words by player number.
 struct first_meeting_service_table {
     int32_t (*seen)(uint16_t name_id);
-    void (*mark_seen)(uint16_t name_id);
+    int32_t (*mark_seen)(uint16_t name_id);
     int32_t (*message)(uint16_t name_id, int32_t mark);
+    uint16_t* flags;
 };
 struct WeatherParticle;
 struct weather_service_table {

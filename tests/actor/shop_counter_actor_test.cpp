@@ -89,6 +89,8 @@ TEST(SpecialFrame, OnlyFrameworkDrivenCharactersAreRefusedAsDuplicates) {
     Actor* second = m_actor_spawn(&p->actors, p, 181, 140, 0, 100, 0, 0, 0, 1, 1, -1, 0xD060, -1, 255, -1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->move, nullptr);
+    EXPECT_EQ(second->destroy, nullptr); // no trace: neither dt nor save runs for it
+    EXPECT_EQ(second->save, nullptr);
     EXPECT_NE(first->move, nullptr);
     // Two owners of one name id both stand.
     shop_counter_actor* a = rig.spawn(kShopOwnerProfile, 0xD009, 200, 200);

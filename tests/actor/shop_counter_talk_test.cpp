@@ -113,8 +113,12 @@ const first_meeting_service_table kNotMet = {
         seen_asks.push_back(id);
         return 0;
     },
-    [](uint16_t id) { marked.push_back(id); },
+    [](uint16_t id) -> int32_t {
+        marked.push_back(id);
+        return 1;
+    },
     [](uint16_t id, int32_t mark) -> int32_t { return 7000 + (id == 0xD008 ? 1 : 0) + mark * 10; },
+    nullptr,
 };
 
 TEST(ShopTalk, FirstMeetingGoesThroughTheFirstOwnersRecord) {

@@ -852,9 +852,9 @@ protected:
         handover_special = 0;
         handover_states = &states;
         player_act_neighbours.handover_state = [] { return handover_state; };
-        player_act_neighbours.handover_set_state = [](int32_t s) { handover_states->push_back(s); };
-        player_act_neighbours.handover_swap = [] { return 1; };
-        player_act_neighbours.handover_begin = [](uint16_t, int32_t, int32_t) { return 1; };
+        player_act_neighbours.handover_set_state = [](Actor*, int32_t s) { handover_states->push_back(s); };
+        player_act_neighbours.handover_swap = [](Actor*) { return 1; };
+        player_act_neighbours.handover_begin = [](Actor*, uint16_t, int32_t, int32_t) { return 1; };
         player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
     }
     void TearDown() override {

@@ -895,7 +895,7 @@ TEST_F(HeldItems, TheUmbrellaIsMadeOnlyWhenItsStateAndToolAllow) {
     static int32_t made_index = -1, made_state = -1;
     static Actor umbrella{};
     player_neighbours.tool_service_present = []() -> int32_t { return 1; };
-    player_neighbours.tool_make = [](int32_t index, int32_t state, Actor*, PlayState*, int32_t, void*) -> Actor* {
+    player_neighbours.tool_make = [](int32_t index, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
         made_index = index;
         made_state = state;
         return &umbrella;

@@ -45,11 +45,12 @@ effect_service_table g_effects = [] {
 
 Actor g_tool{};
 tool_service_table g_tools = {
-    [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, Actor**) -> Actor* {
+    [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
         log_call("make_tool(" + std::to_string(tool) + "," + std::to_string(state) + ")");
         return &g_tool;
     },
     [](Actor*, Actor*, int32_t) -> int32_t { return 1; },
+    -1,
 };
 
 } // namespace

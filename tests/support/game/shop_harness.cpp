@@ -38,11 +38,14 @@ ShopServicesFake::ShopServicesFake(FakeNeighbours& fakes, bool with_handover) : 
     room_table_.set_carpet = [](uint16_t item) { g_log->add("room_carpet(" + std::to_string(item) + ")"); };
     room_table_.set_wallpaper = [](uint16_t item) { g_log->add("room_wallpaper(" + std::to_string(item) + ")"); };
     room_table_.restore = []() { g_log->add("room_restore"); };
-    handover.begin = [](uint16_t item, int32_t kind, int32_t, Actor*) -> int32_t {
+    handover.begin = [](uint16_t item, int32_t kind, int32_t, Actor*) -> Actor* {
         g_log->add("handover_begin(" + std::to_string(item) + "," + std::to_string(kind) + ")");
-        return 7;
+        return nullptr;
     };
-    handover.set_state = [](Actor*, int32_t state) { g_log->add("handover_state(" + std::to_string(state) + ")"); };
+    handover.set_state = [](Actor*, int32_t state) -> int32_t {
+        g_log->add("handover_state(" + std::to_string(state) + ")");
+        return 1;
+    };
     ServiceTablePointers& p = service_table_pointers();
     p.shop_goods = &goods_table_;
     p.shop_display = &display_table_;

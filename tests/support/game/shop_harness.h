@@ -24,7 +24,7 @@ public:
     ShopServicesFake& operator=(const ShopServicesFake&) = delete;
     // The goods shown by unit (x, z); 0xFFFF where none is given.
     std::map<std::pair<int, int>, uint16_t> goods;
-    // The hand-over's table (its giver is set by test code; begin answers 7).
+    // The hand-over's table (its giver is set by test code; begin answers no owner).
     handover_service_table handover{};
 
     static ShopServicesFake* active();

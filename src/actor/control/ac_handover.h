@@ -1,0 +1,52 @@
+// The item hand-over actor: publishes handover_service_table, keeps the one hand-over that runs,
+// key-frames the item between the giver's and the receiver's hands and draws it at the giver's
+// hand matrix.
+#pragma once
+
+#include <cstdint>
+
+#include "game/m_actor.h"
+#include "game/service_tables.h"
+
+inline constexpr int16_t kHandoverProfile = 64;
+
+struct handover_actor {
+    Actor actor;
+    Matrix4f hand_matrix;
+    int32_t hand_matrix_valid;
+    int32_t last_state;
+    float clock;
+    Vec3f offset;
+    float scale;
+    uint8_t ease;
+    uint8_t variant;
+    uint8_t model_kind;
+    uint8_t sound_pending;
+    int32_t item;
+    int32_t fish_model;
+    int32_t fish_latch;
+};
+
+extern const ActorProfile handover_profile;
+
+// The key-frame value of a list of n + 1 keys at time t (one component).
+struct handover_key {
+    float time;
+    float value[3];
+};
+void handover_key_value(const handover_key* keys, int32_t n, float t, int32_t components, float* out);
+// The end time of a state in a variant.
+float handover_end_time(int32_t variant, int32_t state);
+
+// 1 while a hand-over with a giver runs (the message window waits on it).
+int32_t handover_has_giver(void);
+
+// The player's exchange actions on the service (each answers 0 without a table).
+int32_t handover_player_state(void);
+int32_t handover_player_swap(Actor* player);
+void handover_player_set_state(Actor* player, int32_t state);
+int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value);
+// The large items handed over with both hands: 0x2513 and every item in scene 14.
+int32_t handover_player_special_class(uint16_t item);
+// 1 while the player still holds out its item (giver in state 2, not yet taken).
+int32_t handover_player_keeps(Actor* player);
