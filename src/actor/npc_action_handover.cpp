@@ -190,7 +190,7 @@ void npc_action_receive(npc_actor* npc, PlayState* play, int32_t mode) {
         break;
     case 1:
         if (!npc_loop_ended(npc)) break;
-        if (s != nullptr && s->swap != nullptr) s->swap();
+        if (s != nullptr && s->swap != nullptr) s->swap(npc_base(npc));
         service_state(npc, 4);
         if (s != nullptr) npc->handover_item = s->item;
         receive_row(npc, 2);

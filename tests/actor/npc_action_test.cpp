@@ -159,7 +159,7 @@ struct LoggedTools {
     static inline int accept = 1;
     static inline Actor umbrella{};
     tool_service_table table{
-        [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, Actor**) -> Actor* {
+        [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
             calls.push_back("make(" + std::to_string(tool) + "," + std::to_string(state) + ")");
             return &umbrella;
         },
@@ -385,15 +385,19 @@ struct FakeHandover {
         calls.clear();
         table = {};
         table.item = 0x2405;
-        table.begin = [](uint16_t item, int32_t, int32_t, Actor* actor) -> int32_t {
+        table.begin = [](uint16_t item, int32_t, int32_t, Actor* actor) -> Actor* {
             calls.push_back("begin(" + std::to_string(item) + ")");
             table.giver = actor;
-            return 1;
+            return actor;
         };
-        table.swap = [] { calls.push_back("swap"); };
-        table.set_state = [](Actor*, int32_t state) {
+        table.swap = [](Actor* actor) -> Actor* {
+            calls.push_back("swap");
+            return actor;
+        };
+        table.set_state = [](Actor*, int32_t state) -> int32_t {
             calls.push_back("state(" + std::to_string(state) + ")");
             table.state = static_cast<uint8_t>(state);
+            return 1;
         };
         service_table_pointers().handover = &table;
     }
