@@ -1,5 +1,5 @@
 // Stand-ins of what the message window and the message table use of the parts not built yet: the
-// villager actor (subsystem 18) and the special characters' option host (subsystem 19). Each forwards to its hook in later_message_hooks when a test sets
+// special characters' option host (subsystem 19). Each forwards to its hook in later_message_hooks when a test sets
 // one, else gives its least answer.
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -19,11 +19,4 @@ int32_t player_voice_option(void) {
 }
 LATER_CALL(19, player_voice_option);
 
-namespace later {
-
-// The villager actor (subsystem 18): its room set-up.
-void npc_room_setup(const void*, uint16_t) { LATER_REACHED(); }
-
-} // namespace later
-
-void later_message_slots(MessageServices& s) { LATER_SLOT(s, 18, npc_room_setup); }
+void later_message_slots(MessageServices&) {}

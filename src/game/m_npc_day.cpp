@@ -52,6 +52,7 @@ void npc_schedule_services(MessageServices& s) {
     };
     s.npc_own_item = npc_display_item_of;
     s.npc_room_layout_no = npc_home_room_layout;
+    s.npc_room_setup = npc_room_setup_real;
     s.npc_environment_step = npc_frame_step;
 }
 

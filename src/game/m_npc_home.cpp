@@ -1,6 +1,7 @@
 // Villager home positions in world space, the present marks, the event-villager and guest slots
 // and the display item chosen for each villager.
 #include "game/m_lib.h"
+#include "game/m_field_make.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/later_parts.h"
@@ -13,6 +14,7 @@
 #include "game/m_npc_schedule.h"
 #include "game/svc_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 const NpcHouseRowData* npc_house_rows = npc_house_table;
@@ -205,28 +207,50 @@ int32_t npc_home_room_layout(uint16_t villager_id, int32_t n) {
     return -1;
 }
 
-void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count) {
-    if (grids == nullptr || count <= 0) return;
+namespace {
+
+// Each non-empty town record's display item: one furniture item (class 1 or 3, outside the
+// excluded ranges) picked at random from the first 10 rows of 10 of its home's item grid, read
+// through `code_at` (null grid: none).
+template <typename GridOf, typename CodeAt>
+void pick_display_items(GridOf&& grid_of, CodeAt&& code_at) {
     for (int32_t i = 0; i < kTownVillagers; i++) {
         if (npc_record_is_empty(npc_town_record(i))) continue;
         NpcHomePosition& h = npc_runtime().homes[i];
-        int32_t g = h.item_grid - base;
-        if (g < 0) g = 0;
-        if (g >= count) {
+        const auto* grid = grid_of(h.item_grid);
+        if (grid == nullptr) {
             h.display_item = 0;
             continue;
         }
-        const uint16_t* grid = grids + g * 160;
         uint16_t candidates[100];
         int32_t n = 0;
         for (int32_t r = 0; r < 10; r++)
             for (int32_t c = 0; c < 10; c++) {
-                const uint16_t item = grid[r * 16 + c];
+                const uint16_t item = code_at(grid, r * 16 + c);
                 const int32_t cls = item >> 12;
                 if ((cls == 1 || cls == 3) && !excluded_display_item(item)) candidates[n++] = item;
             }
         h.display_item = n > 0 ? candidates[random_below(n)] : 0;
     }
+}
+
+} // namespace
+
+void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count) {
+    if (grids == nullptr || count <= 0) return;
+    pick_display_items(
+        [&](int32_t item_grid) -> const uint16_t* {
+            const int32_t g = std::max(item_grid - base, 0);
+            return g < count ? grids + g * 160 : nullptr;
+        },
+        [](const uint16_t* grid, int32_t unit) { return grid[unit]; });
+}
+
+void npc_room_setup_real(const void* layout_index, uint16_t) {
+    const auto* index = static_cast<const FieldLayoutIndex*>(layout_index);
+    if (index == nullptr) return;
+    pick_display_items([&](int32_t item_grid) { return index->record(static_cast<uint16_t>(item_grid)); },
+                       [](const uint8_t* record, int32_t unit) { return field_layout_code(record, unit); });
 }
 
 namespace {

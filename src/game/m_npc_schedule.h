@@ -184,6 +184,9 @@ bool npc_name_at_position(uint8_t* name, const Vec3f* position);
 // record; -1 when the villager has none.
 int32_t npc_home_room_layout(uint16_t villager_id, int32_t n);
 void npc_pick_display_items(const uint16_t* grids, int32_t base, int32_t count);
+// A villager room's set-up from the item layout index of a field make (records numbered from
+// the index's first number): each present villager's display item from its home's item grid.
+void npc_room_setup_real(const void* layout_index, uint16_t first);
 
 // The ten steps of the start of a day, each its own entry point, and all of them in order.
 void npc_day_home_positions(void);

@@ -325,6 +325,25 @@ TEST_F(DailyLife, HomePositionsComeFromTheRecordsAndTheHouseRows) {
     uint8_t id[14];
     std::memcpy(id, villager_rec(2), 14);
     EXPECT_EQ(npc_own_item(id), 0x3004);
+
+    // A villager room's field make sets the display items up from the layout index it loaded:
+    // the records of layouts 476 and 477, codes as field make keeps them (swapped, row-major).
+    std::vector<uint8_t> records(2 * kFieldLayoutRecordBytes, 0);
+    auto put = [&](int record, int unit, uint16_t code) {
+        std::memcpy(records.data() + record * kFieldLayoutRecordBytes + 2 + 2 * unit, &code, 2);
+    };
+    put(1, 3, 0x1230);           // the only furniture in the first 10 rows of 10 of layout 477
+    put(1, 12, 0x1231);          // column 12: outside the grid
+    put(1, 10 * 16 + 2, 0x1232); // row 10: outside the grid
+    put(1, 5, 7600);             // excluded range
+    FieldLayoutIndex index{records.data(), 2, 476};
+    npc_runtime().homes[2].display_item = 0;
+    random_.queue({0.9f});
+    program.npc_room_setup(&index, 416);
+    EXPECT_EQ(npc_runtime().homes[2].display_item, 0x1230);
+    npc_runtime().homes[2].item_grid = 476; // an empty room: none
+    program.npc_room_setup(&index, 416);
+    EXPECT_EQ(npc_runtime().homes[2].display_item, 0);
 }
 
 // Event villagers of the 5-participant event type 20 (table index 1).
