@@ -237,6 +237,9 @@ struct CommonRuntime {
     uint8_t visitor_flags;
     // The weather actor's ambience kept across an event scene change.
     int16_t weather_sound_kept;
+    // The town's altered block: column and row (1-based) and flags (bit 0: the block shows its
+    // alternate form).
+    uint8_t altered_block[3];
 };
 
 struct CommonBlock {

@@ -85,9 +85,14 @@ void menu_assets_clear(void) { g_asset_count = 0; }
 
 void menu_text(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                float scale) {
+    menu_text_scaled(play, text, n, x, y, r, g, b, scale, scale);
+}
+
+void menu_text_scaled(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g,
+                      uint8_t b, float sx, float sy) {
     if (menu_text_observer != nullptr) {
         const uint8_t colour[3] = {r, g, b};
-        menu_text_observer(text, n, x, y, colour, scale);
+        menu_text_observer(text, n, x, y, colour, sx);
     }
-    font_draw_text_ex(play, text, n, x, y, r, g, b, 255, 0, 1, scale, scale, 1);
+    font_draw_text_ex(play, text, n, x, y, r, g, b, 255, 0, 1, sx, sy, 1);
 }

@@ -31,5 +31,8 @@ void menu_assets_clear(void);
 // observer (when set) sees every text drawn this way.
 void menu_text(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                float scale);
+// The same with its own horizontal and vertical scale (the observer sees the horizontal one).
+void menu_text_scaled(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g,
+                      uint8_t b, float sx, float sy);
 extern void (*menu_text_observer)(const uint8_t* text, int32_t n, float x, float y, const uint8_t colour[3],
                                   float scale);
