@@ -8,6 +8,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
+#include "game/m_tag_stall.h"
 #include "game/menu_player.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -105,6 +106,24 @@ void put_letter(submenu_manager* m, hand_window* h, const Target& t) {
         sound_system_se_start(1052);
     }
     item_tag_refresh_label(m);
+}
+
+// A stall slot: the item swaps like any cell's, and the held state and price change places with
+// the slot's.
+void put_stall(submenu_manager* m, hand_window* h, int32_t cell) {
+    const submenu_window_state* stall = submenu_window(m, kSubmenuStall);
+    if (stall == nullptr) return;
+    tag_stall_slot slot = tag_stall_get(stall->arg_b, cell);
+    uint16_t target = slot.item;
+    hand_swap(m, h, kGridStall, cell, &target);
+    slot.item = target;
+    const auto state = static_cast<int16_t>(slot.state);
+    const int32_t price = slot.price;
+    slot.state = static_cast<uint16_t>(h->held_extra_a);
+    slot.price = h->held_extra_b;
+    h->held_extra_a = state;
+    h->held_extra_b = price;
+    tag_stall_put(stall->arg_b, cell, slot);
 }
 
 } // namespace
@@ -212,10 +231,13 @@ void hand_put(submenu_manager* m, hand_window* h) {
         case kGridWallet: hand_put_wallet(m, h); break;
         case kGridTool: hand_put_player(m, h); break;
         case kGridBelowPockets: hand_put_worn_cloth(m, h); break;
+        case kGridStall: put_stall(m, h, t.cell); break;
         default: break;
         }
-        h->held_extra_a = 1;
-        h->held_extra_b = 0;
+        if (t.grid != kGridStall) {
+            h->held_extra_a = 1;
+            h->held_extra_b = 0;
+        }
     } else if (h->held_letter[kMailStatus] != kMailStatusEmpty) {
         put_letter(m, h, t);
     }

@@ -13,6 +13,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
 #include "game/m_tag_marks.h"
+#include "game/m_tag_stall.h"
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
@@ -110,7 +111,19 @@ void item_tag_grab(submenu_manager* m, submenu_window_state* w, item_tag* t, int
         item_tag_hand_take(m, nullptr, &item, menu_pocket_condition(cell), kGridPocketItems, cell, 0);
         return;
     }
-    case kGridStall:
+    case kGridStall: {
+        // The stall slot's item; its state and price travel in the hand.
+        const submenu_window_state* stall = submenu_window(m, kSubmenuStall);
+        if (stall == nullptr) return;
+        tag_stall_slot slot = tag_stall_get(stall->arg_b, cell);
+        if (slot.item == 0) return;
+        item_tag_clear_marks(m, w);
+        item_tag_hand_take(m, nullptr, &slot.item, 0, kGridStall, cell, 0);
+        tag_stall_put(stall->arg_b, cell, slot);
+        hand->held_extra_a = static_cast<int16_t>(slot.state);
+        hand->held_extra_b = slot.price;
+        return;
+    }
     case kGridDesigns:
     case kGridOwnDesigns:
     case kGridStoredDesigns:
@@ -364,7 +377,6 @@ void item_tag_grab_design_real(submenu_manager* m, submenu_window_state* w, item
         break;
     case kGridLinkReceived:
     case kGridLinkSingle: code = static_cast<uint16_t>(0xFE99 + cell); break;
-    // The clay figure's stall is not built: nothing to take there yet.
     default: return;
     }
     item_tag_clear_marks(m, w);

@@ -258,5 +258,58 @@ TEST_F(TagStallTest, StallAndSongCellsChooseTheirMenus) {
     install_item_tag_parts(saved);
 }
 
+TEST_F(TagStallTest, TheHandCarriesAStallItemWithItsStateAndPrice) {
+    menu.window(kSubmenuStall)->arg_b = kHouse;
+    tag_stall_put(kHouse, 1, {0x1500, 2, 900});
+    // The owner (first argument 0) grabs the item for sale in slot 1.
+    submenu_window_state* w = stall(1, 0, 0);
+    item_tag_grab(&menu.manager, w, &tags_->tags[0], 0);
+    EXPECT_EQ(hand_->held_item, 0x1500);
+    EXPECT_EQ(hand_->source_grid, kGridStall);
+    EXPECT_EQ(hand_->source_cell, 1);
+    EXPECT_EQ(hand_->held_extra_a, 2);
+    EXPECT_EQ(hand_->held_extra_b, 900);
+    EXPECT_EQ(hand_->hand_anim_request, kHandClose);
+    EXPECT_EQ(tag_stall_get(kHouse, 1).item, 0);
+    EXPECT_EQ(sounds(51), 1);
+    // An empty slot gives nothing.
+    const uint16_t before = hand_->held_item;
+    tags_->tags[0].column = 3;
+    item_tag_grab(&menu.manager, w, &tags_->tags[0], 0);
+    EXPECT_EQ(hand_->held_item, before);
+    EXPECT_EQ(sounds(51), 1);
+
+    // B: back into its slot with the state and price it had.
+    hand_->held_from_source = 1;
+    hand_put(&menu.manager, hand_.get());
+    const tag_stall_slot back = tag_stall_get(kHouse, 1);
+    EXPECT_EQ(back.item, 0x1500);
+    EXPECT_EQ(back.state, 2);
+    EXPECT_EQ(back.price, 900);
+    EXPECT_EQ(hand_->held_item, 0);
+
+    // A pocket item (state 1, price 0 in the hand) put on that slot: the two change places.
+    hand_->held_item = 0x1000;
+    hand_->held_condition = 0;
+    hand_->held_extra_a = 1;
+    hand_->held_extra_b = 0;
+    tags_->tags[0].column = 1;
+    hand_put(&menu.manager, hand_.get());
+    const tag_stall_slot swapped = tag_stall_get(kHouse, 1);
+    EXPECT_EQ(swapped.item, 0x1000);
+    EXPECT_EQ(swapped.state, 1);
+    EXPECT_EQ(swapped.price, 0);
+    EXPECT_EQ(hand_->held_item, 0x1500);
+    EXPECT_EQ(hand_->held_extra_a, 2);
+    EXPECT_EQ(hand_->held_extra_b, 900);
+    // Put into a pocket, the hand's extras are plain again.
+    tags_->tags[0].grid = kGridPocketItems;
+    tags_->tags[0].column = 0;
+    hand_put(&menu.manager, hand_.get());
+    EXPECT_EQ(menu_pocket(0), 0x1500);
+    EXPECT_EQ(hand_->held_extra_a, 1);
+    EXPECT_EQ(hand_->held_extra_b, 0);
+}
+
 } // namespace
 } // namespace orv::game_test
