@@ -77,6 +77,7 @@ struct item_tag_letter_swap {
     int32_t to_side[2];     // the side of each target (0 pockets, 1 storage)
     float from_x[2], from_y[2], to_x[2], to_y[2];
     float progress;
+    uint32_t hidden[2]; // cells not drawn in their place while the pair flies, by side
 };
 // A design swap between the player's designs and the design storage page.
 struct item_tag_design_swap {

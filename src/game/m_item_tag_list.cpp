@@ -2,6 +2,7 @@
 // opened on the owner's grid, the tags' frame and drawing, and the letter storage's view.
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
+#include "game/m_tag_marks.h"
 
 void item_tag_list_open_real(submenu_manager* m, int32_t list_kind) {
     item_tag_work* work = item_tag_record(m);
@@ -36,6 +37,7 @@ const item_tag_letter_view* item_tag_letter_state_real(submenu_manager* m) {
         if (const uint16_t* marks = item_tag_parts().mailbox_marks(m)) view.selection_mask = *marks;
     } else if (const item_tag_work* work = item_tag_record(m)) {
         view.selection_mask = work->storage_marks;
+        view.hidden_mask = item_tag_hidden_letters(m, 1);
     }
     return &view;
 }

@@ -11,10 +11,13 @@ struct submenu_manager;
 struct mailbox_record {
     // 1 after construction, 0 once back in the main state after a child window.
     uint8_t refresh;
-    uint8_t spare0;
+    // Set: the mailbox's letters move into the pockets one by one until it is empty.
+    uint8_t auto_move;
     // Set: the panel's extra piece is drawn.
     uint8_t post_mark;
-    uint8_t spare1[5];
+    // 1 while letters are being moved into the pockets.
+    uint8_t busy;
+    uint8_t spare1[4];
     // Letters marked by the item tag (bit n slot n).
     uint16_t marked_slots;
     // 1: the marked letters are being moved; 0: they are highlighted.

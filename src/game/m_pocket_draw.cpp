@@ -1,6 +1,7 @@
 // The pocket window's drawing: the three pages in their order with the page jump, the slot and
 // letter plates, the icons, the player picture, the name plates and the wallet.
 #include "game/m_pocket_window.h"
+#include "game/m_tag_marks.h"
 
 #include "game/m_font.h"
 #include "game/m_item_tag.h"
@@ -76,9 +77,10 @@ void draw_pocket_page(submenu_manager* m, PlayState* play, TwoEndArena* list, co
         submenu_ovl_draw_item_icon(list, cx, cy, scale, item, present || p->present_state[n] != 0, selectable, variant,
                                    0, highlight);
     }
+    const uint32_t hidden = item_tag_hidden_letters(m, 0);
     for (int32_t n = 0; n < 10; ++n) {
         const uint8_t* letter = menu_letter(n);
-        if (letter == nullptr || letter[kMailStatus] == kMailStatusEmpty) continue;
+        if (letter == nullptr || letter[kMailStatus] == kMailStatusEmpty || ((hidden >> n) & 1) != 0) continue;
         submenu_ovl_draw_letter_icon(list, x + letters->column_x[n % 2], y + letters->row_y[n / 2], 1.0f, letter,
                                      (p->allowed_letters >> n) & 1, 0, (p->letter_marks >> n) & 1);
     }

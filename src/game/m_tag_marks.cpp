@@ -12,6 +12,7 @@
 #include "game/m_event.h"
 #include "game/m_hand_window.h"
 #include "game/m_letter_storage.h"
+#include "game/m_mailbox_window.h"
 #include "game/m_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
@@ -357,32 +358,76 @@ void tag_act_copy_all(submenu_manager* m, submenu_window_state*, int32_t) {
     item_tag_close_to(m, 0, 0);
 }
 
-int32_t item_tag_mailbox_move_step(submenu_manager* m) {
-    item_tag_work* work = item_tag_record(m);
-    uint16_t* marks = item_tag_parts().mailbox_marks(m);
-    if (work == nullptr || work->mailbox_move != 2) return 0;
-    int32_t free = -1;
-    for (int32_t i = 0; i < 10 && free < 0; ++i)
-        if (letter_empty(menu_letter(i))) free = i;
-    if (marks == nullptr || *marks == 0 || free < 0) {
-        if (marks != nullptr) *marks = 0;
-        work->mailbox_move = 0;
-        return 0;
-    }
-    work->move_fraction += menu_frame_factor();
-    if (work->move_fraction < 3.0f) return 1;
-    work->move_fraction -= 3.0f;
-    int32_t from = 9;
-    while (from >= 0 && ((*marks >> from) & 1) == 0) --from;
+namespace {
+
+int32_t first_free_pocket_letter(void) {
+    for (int32_t i = 0; i < 10; ++i)
+        if (letter_empty(menu_letter(i))) return i;
+    return -1;
+}
+
+// Mailbox letter `from` into pocket letter `free`; the label follows to the mailbox cell.
+void move_mailbox_letter(submenu_manager* m, int32_t from, int32_t free) {
     uint8_t* letter = item_tag_cell_letter(m, kGridMailbox, from, 0);
     if (!letter_empty(letter)) {
         std::memcpy(menu_letter(free), letter, kMailLetterBytes);
         mail_clear(letter);
     }
-    *marks = static_cast<uint16_t>(*marks & ~(1u << from));
     item_tag_set_cursor(m, kGridMailbox, from % 2, from / 2);
     sound_system_se_start(1094);
     item_tag_refresh_label(m);
+}
+
+// Whether the third step of the move counter has come.
+bool move_step_due(item_tag_work* work) {
+    work->move_fraction += menu_frame_factor();
+    if (work->move_fraction < 3.0f) return false;
+    work->move_fraction -= 3.0f;
+    return true;
+}
+
+// The mailbox window's automatic move: its next letter into the first free pocket letter.
+int32_t mailbox_auto_step(submenu_manager* m, item_tag_work* work, mailbox_record* r) {
+    const int32_t from = r->last_letter_proc != nullptr ? r->last_letter_proc() : mailbox_last_letter();
+    if (letter_empty(item_tag_cell_letter(m, kGridMailbox, from, 0))) {
+        r->auto_move = 0;
+        r->busy = 0;
+        return 0;
+    }
+    const int32_t free = first_free_pocket_letter();
+    if (free < 0) {
+        // One warning, then the move stops (it would warn again at every step).
+        item_tag_warn(m, submenu_window(m, kSubmenuMailbox), 0);
+        r->auto_move = 0;
+        r->busy = 0;
+        return 0;
+    }
+    r->busy = 1;
+    if (move_step_due(work)) move_mailbox_letter(m, from, free);
+    return 1;
+}
+
+} // namespace
+
+int32_t item_tag_mailbox_move_step(submenu_manager* m) {
+    item_tag_work* work = item_tag_record(m);
+    mailbox_record* r = mailbox_window_record(m);
+    if (work == nullptr) return 0;
+    if (work->mailbox_move != 2) return r != nullptr && r->auto_move ? mailbox_auto_step(m, work, r) : 0;
+    uint16_t* marks = item_tag_parts().mailbox_marks(m);
+    const int32_t free = first_free_pocket_letter();
+    if (marks == nullptr || *marks == 0 || free < 0) {
+        if (marks != nullptr) *marks = 0;
+        work->mailbox_move = 0;
+        if (r != nullptr) r->auto_move = r->busy = 0;
+        return 0;
+    }
+    if (r != nullptr) r->busy = 1;
+    if (!move_step_due(work)) return 1;
+    int32_t from = 9;
+    while (from >= 0 && ((*marks >> from) & 1) == 0) --from;
+    move_mailbox_letter(m, from, free);
+    *marks = static_cast<uint16_t>(*marks & ~(1u << from));
     return 1;
 }
 
@@ -451,6 +496,12 @@ int32_t item_tag_design_swap_step(submenu_manager* m) {
     sound_system_se_start(1094);
     s.state = 1;
     return 1;
+}
+
+uint32_t item_tag_hidden_letters(submenu_manager* m, int32_t side) {
+    const item_tag_work* work = item_tag_record(m);
+    if (work == nullptr || work->storage_transfer != 2 || side < 0 || side > 1) return 0;
+    return work->letter_swap.hidden[side];
 }
 
 float item_tag_ease_progress(float progress) {
@@ -545,6 +596,13 @@ int32_t item_tag_letter_swap_step(submenu_manager* m) {
             work->flying[side].letter =
                 s.from[side] >= 0 && s.to[side] >= 0 ? swap_letter(m, side, s.from[side]) : nullptr;
         }
+        // The moving letters leave their cells and are not shown in their targets until they land.
+        s.hidden[0] = s.hidden[1] = 0;
+        for (int32_t side = 0; side < 2; ++side)
+            if (s.from[side] >= 0 && s.to[side] >= 0) {
+                s.hidden[side] |= 1u << s.from[side];
+                s.hidden[s.to_side[side]] |= 1u << s.to[side];
+            }
         s.progress = 0.0f;
         s.state = 1;
         return 1;
@@ -571,6 +629,7 @@ int32_t item_tag_letter_swap_step(submenu_manager* m) {
         if (has[side]) std::memcpy(swap_letter(m, s.to_side[side], s.to[side]), moving[side], kMailLetterBytes);
     for (int32_t side = 0; side < 2; ++side)
         if (s.from[side] >= 0) *marks[side] &= ~(1u << s.from[side]);
+    s.hidden[0] = s.hidden[1] = 0;
     p->letter_marks = static_cast<uint16_t>(pocket_bits);
     sound_system_se_start(1094);
     s.state = 0;

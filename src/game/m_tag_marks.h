@@ -31,6 +31,9 @@ int32_t item_tag_action_step_real(submenu_manager* manager, submenu_window_state
 int32_t item_tag_mailbox_move_step(submenu_manager* manager);
 // One step of a running letter swap (1 while it takes the input).
 int32_t item_tag_letter_swap_step(submenu_manager* manager);
+// The letters of a side of a running swap (0 pocket letters, 1 the storage page) not drawn in their
+// cells while they fly: bit n cell n.
+uint32_t item_tag_hidden_letters(submenu_manager* manager, int32_t side);
 // One step of a running design swap (1 while it takes the input).
 int32_t item_tag_design_swap_step(submenu_manager* manager);
 // One eased step of a flight's progress toward 1.

@@ -4,6 +4,7 @@
 #include "game/m_event.h"
 #include "game/m_house.h"
 #include "game/m_letter_storage.h"
+#include "game/m_mailbox_window.h"
 #include "game/m_tag_marks.h"
 #include "tag_fixture.h"
 
@@ -338,6 +339,92 @@ TEST_F(TagMarksTest, YesToThrowingAwayClosesTheMenusAndDeletesAfterTheTimer) {
         else
             EXPECT_EQ(menu_letter(2)[kMailStatus], kMailStatusEmpty);
     }
+}
+
+TEST_F(TagMarksTest, TheMailboxsAutomaticMoveEmptiesItIntoFreePocketLettersWhileBusy) {
+    struct Case {
+        const char* name;
+        std::vector<int> mailbox, free_pockets;
+        // {pocket letter, mailbox letter's name} after the move; mailbox letters left.
+        std::vector<std::pair<int, char>> moved;
+        std::vector<int> left;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"two letters, two free", {2, 5}, {1, 6}, {{1, 'f'}, {6, 'c'}}, {}, false},
+        {"no free pocket letter", {3}, {}, {}, {3}, true},
+    };
+    mailbox_record record{};
+    record.last_letter_proc = mailbox_last_letter;
+    for (const Case& c : cases) {
+        for (int32_t i = 0; i < 10; ++i) {
+            make_letter(mailbox(i), kMailStatusEmpty);
+            make_letter(menu_letter(i), kMailStatusRead, 'P');
+        }
+        for (int i : c.mailbox) make_letter(mailbox(i), kMailStatusRead, static_cast<uint8_t>('a' + i));
+        for (int i : c.free_pockets) make_letter(menu_letter(i), kMailStatusEmpty);
+        submenu_window_state* w = pocket(kGridMailbox, 0, 0, 0);
+        w->kind = kSubmenuMailbox;
+        menu.manager.current_kind = kSubmenuMailbox;
+        menu.overlay.window_data[kSubmenuMailbox] = &record;
+        tags_->top = tags_->target = 0;
+        record.auto_move = 1;
+        record.busy = 0;
+        fakes.log.clear();
+        menu.log.clear();
+        EXPECT_EQ(item_tag_mailbox_move_step(&menu.manager), c.warned ? 0 : 1) << c.name;
+        EXPECT_EQ(record.busy, c.warned ? 0 : 1) << c.name;
+        for (int i = 0; i < 30 && record.auto_move; ++i) item_tag_mailbox_move_step(&menu.manager);
+        EXPECT_EQ(record.auto_move, 0) << c.name;
+        EXPECT_EQ(record.busy, 0) << c.name;
+        for (const auto& [slot, name] : c.moved) EXPECT_EQ(menu_letter(slot)[kMailAddressee], name) << c.name;
+        int32_t left = 0;
+        for (int32_t i = 0; i < 10; ++i) left += mailbox(i)[kMailStatus] != kMailStatusEmpty ? 1 : 0;
+        EXPECT_EQ(left, static_cast<int32_t>(c.left.size())) << c.name;
+        EXPECT_EQ(sounds(1094), static_cast<int>(c.moved.size())) << c.name;
+        EXPECT_EQ(warned(0), c.warned) << c.name;
+    }
+    menu.overlay.window_data[kSubmenuMailbox] = nullptr;
+}
+
+TEST_F(TagMarksTest, SwappedLettersAreHiddenInTheirCellsWhileTheyFly) {
+    submenu_window_state* w = storage(kGridLetters, 0, 0, 47);
+    for (int32_t i = 0; i < 10; ++i) make_letter(store_.carried[i], kMailStatusRead, static_cast<uint8_t>('0' + i));
+    for (int32_t i = 0; i < kLettersPerFolder; ++i)
+        make_letter(page(i), i == 1 ? kMailStatusEmpty : kMailStatusRead, static_cast<uint8_t>('a' + i));
+    make_letter(menu_letter(2), kMailStatusRead, 'X');
+    make_letter(menu_letter(7), kMailStatusRead, 'Y');
+    // Pocket letter 7 goes into the page's empty letter 1 (before the marked 4); page letter 4, with
+    // no empty pocket letter, goes to pocket letter 7's place.
+    pocket_->letter_marks = 1u << 7;
+    tags_->storage_marks = 1u << 4;
+    tag_act_swap_letters(&menu.manager, w, 0);
+    tags_->top = tags_->target = 0;
+    EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 0), 0u);
+    item_tag_letter_swap_step(&menu.manager);
+    EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 0), 1u << 7);
+    EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 1), (1u << 1) | (1u << 4));
+    EXPECT_EQ(item_tag_letter_state_real(&menu.manager)->hidden_mask, (1u << 1) | (1u << 4));
+    // The pocket window draws pocket letter 2 but not the flying letter 7.
+    const auto pocket_icons = [&] {
+        menu.letter_icons.clear();
+        menu.overlay.window_data[kSubmenuPocket] = pocket_.get();
+        pocket_->page_front = kPagePockets;
+        pocket_window_draw(&menu.manager, play());
+        std::vector<char> names;
+        for (const auto& icon : menu.letter_icons)
+            if (icon.letter == menu_letter(2) || icon.letter == menu_letter(7))
+                names.push_back(static_cast<char>(icon.letter[kMailAddressee]));
+        return names;
+    };
+    EXPECT_EQ(pocket_icons(), (std::vector<char>{'X'}));
+    for (int i = 0; i < 60 && tags_->storage_transfer == 2; ++i) item_tag_letter_swap_step(&menu.manager);
+    EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 0), 0u);
+    EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 1), 0u);
+    EXPECT_EQ(tags_->letter_swap.hidden[1], 0u);
+    EXPECT_EQ(pocket_icons(), (std::vector<char>{'X', 'Y'}));
+    EXPECT_EQ(page(1)[kMailAddressee], '7');
+    EXPECT_EQ(store_.carried[7][kMailAddressee], 'e');
 }
 
 } // namespace
