@@ -5,6 +5,7 @@
 #include "game/m_tag_label.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
+#include "support/game/errand_fixture.h"
 #include "tag_fixture.h"
 
 #include <array>
@@ -269,6 +270,54 @@ TEST_F(TagLabelTest, MenuColoursFollowTheWindow) {
             << c.kind;
         EXPECT_LT(menu.texts_of("Throw it out?")[0].y, yes[0].y);
     }
+}
+
+TEST_F(TagLabelTest, DeliveryLabelsNameTheErrandsVillagers) {
+    fakes.item_names[0x1000] = "chair";
+    struct Case {
+        const char* name;
+        int32_t errand;       // 0 none, 1 the slot's own errand, 2 a delivery errand
+        int32_t kind;         // the delivery's kind
+        int32_t flag_a;       // the current player's event flag of group 0
+        uint32_t condition;   // the pocket slot's condition
+        std::string to, from; // names on lines 1 and 2; empty: a plain label
+    };
+    const Case cases[] = {
+        {"the slot's errand", 1, 0, 0, 2, "VE005", "VE007"},
+        {"a delivery", 2, 1, 0, 2, "VE005", "VE007"},
+        {"a delivery of kind 2", 2, 2, 0, 2, "VE005", "VE007"},
+        {"kind 2 with the event flag: from the character", 2, 2, 1, 2, "VE005", "VD008"},
+        {"kind 1 with the event flag", 2, 1, 1, 2, "VE005", "VE007"},
+        {"an errand item without its errand", 0, 0, 0, 2, "", ""},
+        {"the errand's slot holding a plain item", 1, 0, 0, 0, "", ""},
+    };
+    const std::string from = std::string("from") + '\xD3';
+    for (const Case& c : cases) {
+        errand_fixture_clear();
+        fill_pockets({});
+        fakes.event_flag_a = c.flag_a;
+        constexpr int kSlot = 3;
+        if (c.errand == 1) errand_fixture_slot(kSlot, 0xE005, 0xE007);
+        if (c.errand == 2) errand_fixture_delivery(1, kSlot, 0x1000, c.kind, 0xE005, 0xE007);
+        menu_pocket_write(kSlot, 0x1000, c.condition);
+        item_tag t = tag_on(kGridPocketItems, kSlot, 0);
+        ASSERT_EQ(item_tag_compose_label_real(&menu.manager, &t, nullptr, 0x1000, c.condition), 1) << c.name;
+        if (c.to.empty()) {
+            EXPECT_EQ(t.label_kind, 0) << c.name;
+            EXPECT_EQ(line(t.line1), "chair") << c.name;
+            continue;
+        }
+        EXPECT_EQ(t.label_kind, 1) << c.name;
+        EXPECT_EQ(line(t.line3), "Delivery for") << c.name;
+        const std::string l1 = line(t.line1), l2 = line(t.line2);
+        // The addressee in colour 0, the sender after "from" in colour 1.
+        EXPECT_EQ(l1.substr(0, 5), std::string("\x7F\x50") + '\xCD' + '\x28' + '\x28') << c.name;
+        EXPECT_EQ(l1.substr(6, 5), c.to) << c.name;
+        EXPECT_EQ(l2.substr(0, from.size() + 5), from + "\x7F\x50" + '\x64' + '\x41' + '\xC3') << c.name;
+        EXPECT_EQ(l2.substr(from.size() + 6, 5), c.from) << c.name;
+    }
+    fakes.event_flag_a = 0;
+    errand_fixture_clear();
 }
 
 } // namespace
