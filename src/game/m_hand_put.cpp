@@ -4,6 +4,7 @@
 #include "game/m_design_storage.h"
 #include "game/m_errand.h"
 #include "game/m_item_tag.h"
+#include "game/m_link_window.h"
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
 #include "game/m_sound.h"
@@ -126,6 +127,15 @@ void put_stall(submenu_manager* m, hand_window* h, int32_t cell) {
     tag_stall_put(stall->arg_b, cell, slot);
 }
 
+// The link window's cells: a received design goes back into its own cell, or is copied onto one
+// of the player's slots; either way the hand ends empty and the received design shows again.
+void put_link(submenu_manager* m, hand_window* h, const Target& t) {
+    const bool received = t.grid == kGridLinkReceived || t.grid == kGridLinkSingle;
+    uint16_t target = static_cast<uint16_t>((received ? kReceivedDesignCode : kOwnDesignCode) + t.cell);
+    hand_swap(m, h, t.grid, t.cell, &target);
+    if (h->held_item < kReceivedDesignCode || h->held_item > kReceivedDesignCode + 7) link_window_clear_held(m);
+}
+
 } // namespace
 
 bool hand_stack_merge(uint16_t carried, uint16_t slot, uint16_t* slot_result, uint16_t* hand_result) {
@@ -232,6 +242,10 @@ void hand_put(submenu_manager* m, hand_window* h) {
         case kGridTool: hand_put_player(m, h); break;
         case kGridBelowPockets: hand_put_worn_cloth(m, h); break;
         case kGridStall: put_stall(m, h, t.cell); break;
+        case kGridLinkReceived:
+        case kGridLinkSingle:
+        case kGridLinkOwn:
+        case kGridLinkOwnSingle: put_link(m, h, t); break;
         default: break;
         }
         if (t.grid != kGridStall) {

@@ -8,6 +8,7 @@
 #include "game/m_errand.h"
 #include "game/m_hand_window.h"
 #include "game/m_island.h"
+#include "game/m_link_window.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_pocket_window.h"
@@ -376,7 +377,10 @@ void item_tag_grab_design_real(submenu_manager* m, submenu_window_state* w, item
         design_storage_hide_slot(page, cell);
         break;
     case kGridLinkReceived:
-    case kGridLinkSingle: code = static_cast<uint16_t>(0xFE99 + cell); break;
+    case kGridLinkSingle:
+        code = static_cast<uint16_t>(kReceivedDesignCode + cell);
+        link_window_hold(m, cell);
+        break;
     default: return;
     }
     item_tag_clear_marks(m, w);

@@ -216,6 +216,15 @@ bool link_window_is_held(submenu_manager* m, int32_t n) {
     return r != nullptr && n >= 0 && n <= 7 && ((r->held_bits >> n) & 1) != 0;
 }
 
+void link_window_hold(submenu_manager* m, int32_t n) {
+    link_window* r = link_window_record(m);
+    if (r != nullptr && n >= 0 && n <= 7) r->held_bits = static_cast<uint16_t>(r->held_bits | 1u << n);
+}
+
+void link_window_clear_held(submenu_manager* m) {
+    if (link_window* r = link_window_record(m)) r->held_bits = 0;
+}
+
 void link_window_take_design(submenu_manager* m, uint16_t received_code, uint16_t slot_code) {
     const int32_t n = received_code - kReceivedDesignCode, slot = slot_code - kOwnDesignCode;
     if (n < 0 || n > 7 || slot < 0 || slot > 7) return;

@@ -37,6 +37,9 @@ const uint16_t* link_window_palette(submenu_manager* manager, int32_t n);
 uint8_t* link_window_texture(submenu_manager* manager, int32_t n);
 bool link_window_is_marked(submenu_manager* manager, int32_t n);
 bool link_window_is_held(submenu_manager* manager, int32_t n);
+// Received design n went into the hand (its cell is drawn empty); all came back out of it.
+void link_window_hold(submenu_manager* manager, int32_t n);
+void link_window_clear_held(submenu_manager* manager);
 // The hand puts received design (code 0xFE99 + n) on the player's slot (code 0xFE31 + m).
 void link_window_take_design(submenu_manager* manager, uint16_t received_code, uint16_t slot_code);
 // A received design's icon (the second quad of the design icons).

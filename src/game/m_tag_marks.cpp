@@ -431,6 +431,11 @@ int32_t item_tag_mailbox_move_step(submenu_manager* m) {
     return 1;
 }
 
+void tag_act_confirm_overwrite(submenu_manager* m, submenu_window_state* w, int32_t) {
+    item_tag_close_to(m, 0, 0);
+    if (item_tag* label = tag_label(m)) item_tag_put(m, w, label);
+}
+
 void tag_act_swap_designs(submenu_manager* m, submenu_window_state*, int32_t) {
     item_tag_work* work = item_tag_record(m);
     design_storage_work* d = design_storage_record();

@@ -23,9 +23,6 @@ constexpr tag_action price_label() {
     return a;
 }
 
-// The hand-held link window's overwrite answer is not built: A on it does nothing for now.
-constexpr tag_action_proc kNotBuilt = nullptr;
-
 const tag_action kActGrab = act("Grab", tag_act_grab);
 const tag_action kActGrabAll = act("Grab All", tag_act_grab);
 const tag_action kActGrabOne = act("Grab One", tag_act_grab_one);
@@ -92,7 +89,7 @@ const tag_action kActBasic = act("Basic Paste", tag_act_paste_design);
 const tag_action kActMix = act("Mix it up", tag_act_paste_design);
 const tag_action kActRemove = act("Remove", tag_act_remove_umbrella);
 const tag_action kActDropAll = act("Drop All", tag_act_drop_all);
-const tag_action kActFine = act("That's Fine", kNotBuilt);
+const tag_action kActFine = act("That's Fine", tag_act_confirm_overwrite);
 const tag_action kActSwapDesigns = act("Swap", tag_act_swap_designs);
 
 #define TAG_MENU(n, ...) const tag_action* const kMenu##n[] = {__VA_ARGS__};

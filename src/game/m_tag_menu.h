@@ -84,6 +84,8 @@ void tag_act_throw_marked(submenu_manager* manager, submenu_window_state* window
 void tag_act_copy_all(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_swap_letters(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 void tag_act_swap_designs(submenu_manager* manager, submenu_window_state* window, int32_t entry);
+// "That's Fine" to the link window's overwrite question: the held design goes onto the slot.
+void tag_act_confirm_overwrite(submenu_manager* manager, submenu_window_state* window, int32_t entry);
 
 // Page switches and renaming.
 int32_t tag_switch_storage_page(submenu_manager* manager, submenu_window_state* window, item_tag* tag);

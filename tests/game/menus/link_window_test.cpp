@@ -4,7 +4,9 @@
 #include "game/game_arena.h"
 #include "game/m_design_window.h"
 #include "game/m_item_tag.h"
+#include "game/m_hand_window.h"
 #include "game/m_link_window.h"
+#include "game/m_tag_menu.h"
 #include "game/m_submenu_ovl.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
@@ -190,6 +192,73 @@ TEST_F(LinkWindowTest, WithoutARecordTheWindowReturnsAtOnceAndLeavesTheResultZer
     menu.log.clear();
     frame();
     EXPECT_EQ(menu.log.count("open_window(26)"), 1);
+}
+
+TEST_F(LinkWindowTest, AReceivedDesignInTheHandIsHeldUntilItIsCopiedOrPutBack) {
+    // The label on cell n of a grid.
+    const auto label_on = [&](int32_t grid, int32_t cell) {
+        item_tag* t = &item_tag_record(&menu.manager)->tags[0];
+        t->grid = grid;
+        for (int32_t row = 0; row < 4; ++row)
+            for (int32_t column = 0; column < 4; ++column) {
+                t->column = column;
+                t->row = row;
+                if (item_tag_cell_index(t) == cell) return t;
+            }
+        ADD_FAILURE() << "no cell " << cell << " on grid " << grid;
+        return t;
+    };
+    const auto drawn_received = [&] {
+        std::vector<int> images;
+        for (const GfxCommand& c : drawn())
+            for (int n = 0; n < 8; ++n)
+                if (reinterpret_cast<const uint8_t*>(c.ptr) == received.data() + n * kDesign + 32) images.push_back(n);
+        return images;
+    };
+    struct Case {
+        const char* name;
+        int32_t grid, cell;  // where the design goes: an own slot after "That's Fine", or B back
+        int32_t copied_slot; // -1: the player's designs unchanged
+    };
+    const Case cases[] = {
+        {"onto own slot 5", kGridLinkOwn, 5, 5},
+        {"back with B", kGridLinkReceived, 2, -1},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        open();
+        hand_window hand{};
+        menu.overlay.window_data[kSubmenuHand] = &hand;
+        std::vector<uint8_t> copy_before(8 * kDesign);
+        for (int s = 0; s < 8; ++s)
+            std::memcpy(copy_before.data() + s * kDesign, submenu_design_record(&menu.manager, s), kDesign);
+
+        item_tag_grab(&menu.manager, w(), label_on(kGridLinkReceived, 2), 0);
+        EXPECT_EQ(hand.held_item, 0xFE99 + 2) << c.name;
+        EXPECT_TRUE(link_window_is_held(&menu.manager, 2)) << c.name;
+        EXPECT_EQ(r()->held_bits, 1u << 2) << c.name;
+        EXPECT_EQ(drawn_received(), (std::vector<int>{0, 1, 3, 4, 5, 6, 7})) << c.name;
+
+        hand.hand_anim = kHandClosed;
+        item_tag* target = label_on(c.grid, c.cell);
+        if (c.grid == kGridLinkOwn)
+            tag_act_confirm_overwrite(&menu.manager, w(), 0);
+        else
+            item_tag_hand_return(&menu.manager, target);
+        EXPECT_EQ(hand.hand_anim_request, kHandOpen) << c.name;
+        // The open hand puts at the end of its animation.
+        hand_put(&menu.manager, &hand);
+        EXPECT_EQ(hand.held_item, 0) << c.name;
+        EXPECT_EQ(r()->held_bits, 0u) << c.name;
+        EXPECT_EQ(drawn_received().size(), 8u) << c.name;
+        for (int s = 0; s < 8; ++s) {
+            const uint8_t* d = submenu_design_record(&menu.manager, s);
+            const uint8_t* expect =
+                s == c.copied_slot ? received.data() + 2 * kDesign : copy_before.data() + s * kDesign;
+            EXPECT_EQ(0, std::memcmp(d, expect, kDesign)) << c.name << " slot " << s;
+        }
+        menu.overlay.window_data[kSubmenuHand] = nullptr;
+    }
 }
 
 } // namespace
