@@ -87,7 +87,7 @@ protected:
         uint8_t* v = common_data.save.villagers[i];
         const auto id = static_cast<uint16_t>(0xE000 + i);
         std::memcpy(v + kVrId, &id, 2);
-        v[kVrId + kVidKind] = kind;
+        v[static_cast<uint32_t>(kVrId) + kVidKind] = kind;
         v[kVrHomeBlockX] = static_cast<uint8_t>(x);
         v[kVrHomeBlockZ] = static_cast<uint8_t>(z);
         v[kVrHomeUnitX] = static_cast<uint8_t>(ux);
@@ -441,9 +441,9 @@ TEST_F(SubmenuPlayerTest, XInPlayOpensTheMapOfTheTownAndXClosesIt) {
     constexpr uint16_t kPadX = 0x0040;
     std::vector<uint8_t> arena(256 * 1024);
     game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
-    uint8_t kinds[70], saved_kinds[70];
+    uint8_t saved_kinds[70];
     uint32_t saved_flags[70];
-    std::memcpy(saved_kinds, field_town_kinds, sizeof kinds);
+    std::memcpy(saved_kinds, field_town_kinds, sizeof saved_kinds);
     std::memcpy(saved_flags, field_town_kind_flags, sizeof saved_flags);
     std::memset(field_town_kinds, 0, sizeof field_town_kinds);
     std::memset(field_town_kind_flags, 0, sizeof field_town_kind_flags);
@@ -472,7 +472,7 @@ TEST_F(SubmenuPlayerTest, XInPlayOpensTheMapOfTheTownAndXClosesIt) {
     EXPECT_GT(rig->run_until_idle(), 0);
     EXPECT_EQ(town_map_record(&manager()), nullptr);
     common_data.rt.map_owned = 0;
-    std::memcpy(field_town_kinds, saved_kinds, sizeof kinds);
+    std::memcpy(field_town_kinds, saved_kinds, sizeof saved_kinds);
     std::memcpy(field_town_kind_flags, saved_flags, sizeof saved_flags);
     game_arena_cleanup();
 }
