@@ -5,13 +5,17 @@
 #include "actor/museum/museum_fish_donko.h"
 #include "actor/museum/museum_fish_funa.h"
 #include "actor/museum/museum_fish_kaseki.h"
+#include "actor/museum/museum_fish_kaeru.h"
 #include "actor/museum/museum_fish_koi.h"
+#include "actor/museum/museum_fish_kurage.h"
 #include "actor/museum/museum_fish_midwater.h"
+#include "actor/museum/museum_fish_namazu.h"
 #include "actor/museum/museum_fish_raigyo.h"
 #include "actor/museum/museum_fish_sake.h"
 #include "actor/museum/museum_fish_tai.h"
 #include "actor/museum/museum_fish_ugui.h"
 #include "actor/museum/museum_fish_unagi.h"
+#include "actor/museum/museum_fish_zari.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
 // weight, pivot_offset, tail_offset, timer_base, timer_range, turn_range}
@@ -158,9 +162,12 @@ constexpr MuseumFishGroup kDonkoGroup = {&donko_init, &donko_move, &donko_draw};
 constexpr MuseumFishGroup kRaigyoGroup = {&raigyo_init, &raigyo_move, &raigyo_draw};
 constexpr MuseumFishGroup kItoGroup = {&ito_init, &ito_move, &raigyo_draw};
 constexpr MuseumFishGroup kUnagiGroup = {&unagi_init, &unagi_move, &unagi_draw};
+constexpr MuseumFishGroup kNamazuGroup = {&namazu_init, &namazu_move, &namazu_draw};
+constexpr MuseumFishGroup kZariGroup = {&zari_init, &zari_move, &zari_draw};
+constexpr MuseumFishGroup kKurageGroup = {&kurage_init, &kurage_move, &kurage_draw};
+constexpr MuseumFishGroup kKaeruGroup = {&kaeru_init, &kaeru_move, &kaeru_draw};
 } // namespace
 
-// Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
     kUgui,        // 0: river fish, piranha
     kFuna,        // 1: crucian carp, bitterling
@@ -179,7 +186,10 @@ const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
     kRaigyoGroup, // 14: snakehead, arapaima
     kItoGroup,    // 15: huchen
     kUnagiGroup,  // 16: eel
-    kUgui,        kUgui, kUgui, kUgui,
+    kNamazuGroup, // 17: catfish
+    kZariGroup,   // 18: crayfish
+    kKurageGroup, // 19: jellyfish
+    kKaeruGroup,  // 20: frog
 };
 
 namespace {
