@@ -48,8 +48,8 @@ MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u <
     };
     effect_table_ = std::make_unique<effect_service_table>();
     effect_table_->make = [](int32_t type, const Vec3f* at, int32_t priority, int16_t angle, PlayState*, uint16_t,
-                             int16_t param_a, int16_t) -> int32_t {
-        active_room->effects.push_back({type, *at, priority, angle, param_a});
+                             int16_t param_a, int16_t param_b) -> int32_t {
+        active_room->effects.push_back({type, *at, priority, angle, param_a, param_b});
         return 1;
     };
     previous_effects_ = service_table_pointers().effect_service;

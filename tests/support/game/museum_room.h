@@ -22,6 +22,7 @@ struct MuseumEffect {
     int priority;
     int16_t angle;
     int16_t param_a;
+    int16_t param_b;
 };
 
 class MuseumRoom {
