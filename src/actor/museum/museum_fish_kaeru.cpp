@@ -152,10 +152,14 @@ void kaeru_draw(MuseumFish* f, PlayState* play) {
         mtxstk_pop();
     }
     mtxstk_push();
+    kaeru_matrix(f);
+    museum_fish_draw_skeleton_here(f, play, nullptr);
+    mtxstk_pop();
+}
+
+void kaeru_matrix(const MuseumFish* f) {
     mtxstk_translate(f->position.x - 1.5f, f->position.y, f->position.z - 2.0f, 0);
     mtxstk_rotate_zyx(f->pitch, f->yaw, f->aux_angle, kMtxCompose);
     mtxstk_translate(0.0f, 0.0f, f->params.pivot_offset, kMtxCompose);
     mtxstk_scale(f->params.scale, f->params.scale, f->params.scale, kMtxCompose);
-    museum_fish_draw_skeleton_here(f, play, nullptr);
-    mtxstk_pop();
 }

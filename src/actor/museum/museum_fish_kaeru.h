@@ -20,6 +20,8 @@ inline constexpr uint16_t kFrogCroakSound = 0x77;
 void kaeru_init(MuseumFish* fish, PlayState* play);
 void kaeru_move(MuseumFish* fish, PlayState* play);
 void kaeru_draw(MuseumFish* fish, PlayState* play);
+// The frog's matrix: its seat shifted by (-1.5, 0, -2).
+void kaeru_matrix(const MuseumFish* fish);
 // The ring on the water at leaf 1, 2 or 3.
 void kaeru_leaf_ring(PlayState* play, int32_t leaf);
 int32_t lotus_leaf_bob(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list, uint8_t* flags,

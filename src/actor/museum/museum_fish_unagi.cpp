@@ -267,12 +267,16 @@ void unagi_move(MuseumFish* f, PlayState* play) {
     museum_fish_update_pivot(f);
 }
 
-void unagi_draw(MuseumFish* f, PlayState* play) {
-    mtxstk_push();
+void unagi_matrix(const MuseumFish* f) {
     mtxstk_translate(f->position.x + f->draw_offset.x, f->position.y, f->position.z + f->draw_offset.z, 0);
     mtxstk_rotate_zyx(f->pitch, f->yaw, f->aux_angle, kMtxCompose);
     mtxstk_translate(0.0f, 0.0f, f->params.pivot_offset, kMtxCompose);
     mtxstk_scale(f->params.scale, f->params.scale, f->params.scale, kMtxCompose);
+}
+
+void unagi_draw(MuseumFish* f, PlayState* play) {
+    mtxstk_push();
+    unagi_matrix(f);
     museum_fish_draw_skeleton_here(f, play, &unagi_joint);
     mtxstk_pop();
 }

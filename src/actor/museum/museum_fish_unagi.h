@@ -29,6 +29,8 @@ inline int16_t& unagi_bend3(MuseumFish* f) { return f->group_angle[1]; }
 void unagi_init(MuseumFish* fish, PlayState* play);
 void unagi_move(MuseumFish* fish, PlayState* play);
 void unagi_draw(MuseumFish* fish, PlayState* play);
+// The draw's matrix: the body's sideways drift added to the position.
+void unagi_matrix(const MuseumFish* fish);
 int32_t unagi_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list, uint8_t* flags,
                     void* arg, RotAngles* rotation, Vec3f* translation);
 void unagi_wave_control(MuseumFish* fish);

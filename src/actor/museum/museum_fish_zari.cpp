@@ -167,14 +167,18 @@ void zari_flip(MuseumFish* f, PlayState*) {
 
 void zari_draw(MuseumFish* f, PlayState* play) {
     mtxstk_push();
+    zari_matrix(f);
+    museum_fish_draw_skeleton_here(f, play, &zari_joint);
+    mtxstk_pop();
+}
+
+void zari_matrix(const MuseumFish* f) {
     mtxstk_translate(f->position.x + f->draw_offset.x, f->position.y + f->draw_offset.y,
                      f->position.z + f->draw_offset.z, 0);
     mtxstk_rotate_zyx(f->pitch, f->yaw, f->aux_angle, kMtxCompose);
     mtxstk_translate(0.0f, 0.0f, f->params.pivot_offset, kMtxCompose);
     mtxstk_rotate_zyx(-0x4000, static_cast<int16_t>(-0x8000), 0, kMtxCompose);
     mtxstk_scale(f->params.scale, f->params.scale, f->params.scale, kMtxCompose);
-    museum_fish_draw_skeleton_here(f, play, &zari_joint);
-    mtxstk_pop();
 }
 
 int32_t zari_joint(PlayState*, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg, RotAngles* r,

@@ -15,6 +15,8 @@ void zari_move(MuseumFish* fish, PlayState* play);
 // The bowl floor of the river tank under the crayfish.
 float zari_floor(const MuseumFish* fish);
 void zari_draw(MuseumFish* fish, PlayState* play);
+// The draw's matrix: position plus the body shift, the pivot shift, the model's own turn.
+void zari_matrix(const MuseumFish* fish);
 int32_t zari_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list, uint8_t* flags,
                    void* arg, RotAngles* rotation, Vec3f* translation);
 
