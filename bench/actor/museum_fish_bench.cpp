@@ -1,11 +1,14 @@
-// One simulation step of the fish exhibit with all 40 fish donated (weeds, pushes, collisions,
-// bubbles, every fish's move), against the collision pass alone over the same room as the
-// reference. "allocs/step" counts host allocator calls inside the timed loop (none expected).
+// One simulation step of the fish exhibit with all 40 fish donated, every one of the 21 behaviour
+// groups present (weeds, pushes, collisions, bubbles, every fish's move), against the collision pass
+// alone over the same room as the reference. "allocs/step" counts host allocator calls inside the
+// timed loop (none expected).
 #include <benchmark/benchmark.h>
 
 #include "actor/museum/museum_fish.h"
 #include "actor/museum/museum_fish_mechanics.h"
+#include "game/svc_audio.h"
 #include "support/game/museum_room.h"
+#include "support/game/quiet_tables.h"
 #include "support/malloc_counter.h"
 
 namespace {
@@ -18,6 +21,8 @@ struct FullAquarium {
     MuseumFishExhibit* exhibit = nullptr;
     FullAquarium() {
         for (int i = 0; i < kMuseumFish; i++) MuseumRoom::donate_fish(i, 1);
+        // The frog's croak is heard through quiet audio: the recording fake would allocate.
+        audio_services() = quiet_audio();
         exhibit = room.build();
         room.place_player(460, 540, static_cast<int16_t>(0x8000));
         room.effects.reserve(1 << 20);

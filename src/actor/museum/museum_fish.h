@@ -125,6 +125,13 @@ struct MuseumWeed {
     const Skeleton* model;
 };
 
+// A lotus leaf's bob: amplitude and phase.
+struct MuseumLotusLeaf {
+    float amplitude;
+    int16_t phase;
+};
+inline constexpr int kMuseumLotusLeaves = 3;
+
 struct MuseumPlaqueEntry {
     int16_t fish;
     int16_t donor;
@@ -137,6 +144,7 @@ struct MuseumFishExhibit {
     SkeletonAnime lotus;
     RotAngles lotus_joints[kMuseumSkeletonJoints];
     RotAngles lotus_morph[kMuseumSkeletonJoints];
+    MuseumLotusLeaf lotus_leaves[kMuseumLotusLeaves];
     Vec3f light_pos[2];
     int32_t plaque_count;
     int32_t plaque_next;
@@ -217,6 +225,10 @@ struct MuseumFishModels {
     const GfxCommand* large_tank_water;
     const TexAnimEntry* small_tank_scroll;
     const TexAnimEntry* large_tank_scroll;
+    // The frog's croak, and the jellyfish's bell and tentacles.
+    const KeyAnimation* frog_croak;
+    const GfxCommand* jellyfish_bell;
+    const GfxCommand* jellyfish_tentacles;
 };
 extern MuseumFishModels museum_fish_models;
 

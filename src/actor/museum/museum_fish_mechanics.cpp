@@ -1,6 +1,7 @@
 #include "actor/museum/museum_fish_mechanics.h"
 
 #include "effect/ef_service.h"
+#include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "game/m_player_lib.h"
@@ -8,6 +9,7 @@
 #include "game/player_records.h"
 #include "game/service_tables.h"
 #include "game/svc_player.h"
+#include "static/gamemath/matrix.h"
 
 #include <cfloat>
 #include <cmath>
@@ -55,6 +57,22 @@ float museum_fish_random_spread(float x) {
     const float v = random01();
     if (v > u * u) u = std::copysign(std::sqrt(v), u);
     return u * x * 0.5f;
+}
+
+float museum_fish_random_centered() { return random01() - 0.5f; }
+
+int16_t museum_fish_random_angle() { return static_cast<int16_t>(static_cast<int32_t>(random01() * 65536.0f)); }
+
+int16_t museum_fish_degrees(float d) { return static_cast<int16_t>(static_cast<int32_t>(d * kFishDegree)); }
+
+int16_t museum_fish_clamp_angle(int32_t v, int32_t lo, int32_t hi) {
+    return static_cast<int16_t>(v > hi ? hi : (v < lo ? lo : v));
+}
+
+void museum_fish_draw_skeleton_here(MuseumFish* f, PlayState* play, KeyframeJointCallback joint) {
+    Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
+    gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxLoadModelMatrix, gfx_addr32(m), m);
+    keyframe_draw_skeleton(play, &f->skeleton, museum_joint_matrices(play, &f->skeleton), joint, nullptr, f);
 }
 
 void museum_fish_new_timer(MuseumFish* f) {

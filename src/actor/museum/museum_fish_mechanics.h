@@ -21,6 +21,16 @@ float museum_fish_wobble_speed_step(int16_t wiggle);
 // Random helpers: ends more likely than the middle.
 float museum_fish_random_edge(float x);
 float museum_fish_random_spread(float x);
+// Uniform in [-0.5, 0.5), and a random 16-bit angle, both from the float draw.
+float museum_fish_random_centered();
+int16_t museum_fish_random_angle();
+// d degrees in 16-bit angle units, truncated.
+int16_t museum_fish_degrees(float d);
+// An angle value held within [lo, hi].
+int16_t museum_fish_clamp_angle(int32_t value, int32_t lo, int32_t hi);
+// The current matrix into the opaque list and the fish's skeleton drawn on it with a joint callback
+// (the fish as user data).
+void museum_fish_draw_skeleton_here(MuseumFish* fish, PlayState* play, KeyframeJointCallback joint);
 
 // Set-up.
 void museum_fish_skeleton_ct(MuseumFish* fish);

@@ -2,12 +2,20 @@
 
 #include "actor/museum/museum_fish_aroana.h"
 #include "actor/museum/museum_fish_bass.h"
+#include "actor/museum/museum_fish_donko.h"
 #include "actor/museum/museum_fish_funa.h"
 #include "actor/museum/museum_fish_kaseki.h"
+#include "actor/museum/museum_fish_kaeru.h"
 #include "actor/museum/museum_fish_koi.h"
+#include "actor/museum/museum_fish_kurage.h"
+#include "actor/museum/museum_fish_midwater.h"
+#include "actor/museum/museum_fish_namazu.h"
+#include "actor/museum/museum_fish_raigyo.h"
 #include "actor/museum/museum_fish_sake.h"
 #include "actor/museum/museum_fish_tai.h"
 #include "actor/museum/museum_fish_ugui.h"
+#include "actor/museum/museum_fish_unagi.h"
+#include "actor/museum/museum_fish_zari.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
 // weight, pivot_offset, tail_offset, timer_base, timer_range, turn_range}
@@ -145,19 +153,43 @@ constexpr MuseumFishGroup kKaseki = {&kaseki_init, &kaseki_move, &kaseki_draw};
 constexpr MuseumFishGroup kBass = {&bass_init, &bass_move, &bass_draw};
 constexpr MuseumFishGroup kSake = {&sake_init, &sake_move, &sake_draw};
 constexpr MuseumFishGroup kTai = {&tai_init, &tai_move, &tai_draw};
+constexpr MuseumFishGroup kOikawaGroup = {&oikawa_init, &oikawa_move, &oikawa_draw};
+constexpr MuseumFishGroup kGupiGroup = {&midwater_init, &midwater_move, &gupi_draw};
+constexpr MuseumFishGroup kMedakaGroup = {&midwater_init, &midwater_move, &medaka_draw};
+constexpr MuseumFishGroup kKingyoGroup = {&midwater_init, &midwater_move, &kingyo_draw};
+constexpr MuseumFishGroup kDojyoGroup = {&midwater_init, &midwater_move, &dojyo_draw};
+constexpr MuseumFishGroup kDonkoGroup = {&donko_init, &donko_move, &donko_draw};
+constexpr MuseumFishGroup kRaigyoGroup = {&raigyo_init, &raigyo_move, &raigyo_draw};
+constexpr MuseumFishGroup kItoGroup = {&ito_init, &ito_move, &raigyo_draw};
+constexpr MuseumFishGroup kUnagiGroup = {&unagi_init, &unagi_move, &unagi_draw};
+constexpr MuseumFishGroup kNamazuGroup = {&namazu_init, &namazu_move, &namazu_draw};
+constexpr MuseumFishGroup kZariGroup = {&zari_init, &zari_move, &zari_draw};
+constexpr MuseumFishGroup kKurageGroup = {&kurage_init, &kurage_move, &kurage_draw};
+constexpr MuseumFishGroup kKaeruGroup = {&kaeru_init, &kaeru_move, &kaeru_draw};
 } // namespace
 
-// Groups not built yet swim with group 0's procedures.
 const MuseumFishGroup museum_fish_groups[kMuseumFishGroups] = {
-    kUgui,   // 0: river fish, piranha
-    kFuna,   // 1: crucian carp, bitterling
-    kAroana, // 2: arowana
-    kKoi,    // 3: koi, dace
-    kKaseki, // 4: coelacanth
-    kBass,   // 5: bass, bluegill
-    kSake,   // 6: salmon, sea bass
-    kTai,    // 7: sea bream, striped beakfish
-    kUgui,   kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui, kUgui,
+    kUgui,        // 0: river fish, piranha
+    kFuna,        // 1: crucian carp, bitterling
+    kAroana,      // 2: arowana
+    kKoi,         // 3: koi, dace
+    kKaseki,      // 4: coelacanth
+    kBass,        // 5: bass, bluegill
+    kSake,        // 6: salmon, sea bass
+    kTai,         // 7: sea bream, striped beakfish
+    kOikawaGroup, // 8: pale chub, wakasa, angelfish
+    kGupiGroup,   // 9: guppy
+    kMedakaGroup, // 10: killifish
+    kKingyoGroup, // 11: goldfish, popeyed goldfish
+    kDojyoGroup,  // 12: loach
+    kDonkoGroup,  // 13: goby
+    kRaigyoGroup, // 14: snakehead, arapaima
+    kItoGroup,    // 15: huchen
+    kUnagiGroup,  // 16: eel
+    kNamazuGroup, // 17: catfish
+    kZariGroup,   // 18: crayfish
+    kKurageGroup, // 19: jellyfish
+    kKaeruGroup,  // 20: frog
 };
 
 namespace {

@@ -1,6 +1,6 @@
-// The whole aquarium: all 40 fish (group 0 and the rows that wait for their own groups) swimming
-// for a minute of steps while the player walks along the tanks and the room is drawn; and a tank
-// plaque read through the demo manager and the message window, paged by the player's answer.
+// The whole aquarium: all 40 fish of the 21 behaviour groups swimming for ten minutes of steps
+// while the player walks along the tanks and the room is drawn; and a tank plaque read through the
+// demo manager and the message window, paged by the player's answer.
 #include <gtest/gtest.h>
 
 #include "actor/museum/museum_fish.h"
@@ -25,7 +25,38 @@ using namespace orv::game_test;
 
 bool finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-TEST(MuseumAquarium, FortyFishSwimAMinuteInsideTheirTanks) {
+// Every fish stays where its group keeps it: the eel on its routes, the frog on its leaf, the
+// others with their pivots inside their tanks and their heights between the bowl floors and the
+// surface.
+void expect_in_place(const MuseumFish& f) {
+    ASSERT_TRUE(finite(f.position) && finite(f.pivot) && finite(f.drift) && finite(f.velocity) &&
+                std::isfinite(f.speed) && std::isfinite(f.target_speed));
+    if (f.index == 26) {
+        // The routes span x 180-254, y 56-60, z 172-256; it starts at (225, 55, 185).
+        ASSERT_GE(f.position.x, 180.0f);
+        ASSERT_LE(f.position.x, 254.0f);
+        ASSERT_GE(f.position.y, 55.0f);
+        ASSERT_LE(f.position.y, 60.0f);
+        ASSERT_GE(f.position.z, 172.0f);
+        ASSERT_LE(f.position.z, 256.0f);
+        return;
+    }
+    if (f.index == 33) return;
+    const Vec3f& c = museum_tanks[f.tank].centre;
+    if (f.tank == 4) {
+        ASSERT_LE(std::fabs(f.pivot.x - c.x), 190.0f);
+        ASSERT_GE(f.pivot.z, c.z - 60.0f);
+        ASSERT_LE(f.pivot.z, c.z + 15.0f);
+    } else {
+        ASSERT_LE(std::fabs(f.pivot.x - c.x), 55.0f);
+        ASSERT_LE(std::fabs(f.pivot.z - c.z), 55.0f);
+    }
+    // The lowest floor is the crayfish's bowl (58 - 0.15 x 54), the highest band ends at 115.
+    ASSERT_GE(f.position.y, 49.0f);
+    ASSERT_LE(f.position.y, 115.0f);
+}
+
+TEST(MuseumAquarium, FortyFishSwimTenMinutesInsideTheirTanks) {
     FakeNeighbours fakes;
     MuseumRoom room;
     ScriptedRandom random(53);
@@ -35,7 +66,8 @@ TEST(MuseumAquarium, FortyFishSwimAMinuteInsideTheirTanks) {
     mtxf_identity(&vp);
     vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
     const Vec3f walk[] = {{260, 0, 300}, {460, 0, 300}, {260, 0, 540}, {460, 0, 540}, {320, 0, 60}, {600, 0, 400}};
-    for (int step = 0; step < 3600; step++) {
+    std::set<int> behaviours_seen;
+    for (int step = 0; step < 36000; step++) {
         if (step % 600 == 0) {
             const Vec3f& p = walk[(step / 600) % 6];
             room.place_player(p.x, p.z, static_cast<int16_t>(0x8000));
@@ -45,21 +77,15 @@ TEST(MuseumAquarium, FortyFishSwimAMinuteInsideTheirTanks) {
         if (step % 300 == 0) {
             room.shell.new_frame();
             museum_fish_draw(&ex->actor, room.play());
+            // The frog sits on its leaf: 116 plus the leaf's bob (at most 30 x its scale).
+            const MuseumFish& frog = ex->fish[33];
+            ASSERT_NEAR(frog.position.y, 116.0f, 30.0f * frog.params.scale);
+            ASSERT_TRUE(finite(frog.position));
         }
         for (const MuseumFish& f : ex->fish) {
             SCOPED_TRACE(testing::Message() << "step " << step << " fish " << f.index);
-            ASSERT_TRUE(finite(f.position) && finite(f.pivot) && finite(f.drift) && std::isfinite(f.speed));
-            const Vec3f& c = museum_tanks[f.tank].centre;
-            if (f.tank == 4) {
-                ASSERT_LE(std::fabs(f.pivot.x - c.x), 190.0f);
-                ASSERT_GE(f.pivot.z, c.z - 60.0f);
-                ASSERT_LE(f.pivot.z, c.z + 15.0f);
-            } else {
-                ASSERT_LE(std::fabs(f.pivot.x - c.x), 55.0f);
-                ASSERT_LE(std::fabs(f.pivot.z - c.z), 55.0f);
-            }
-            ASSERT_GE(f.position.y, 60.0f);
-            ASSERT_LE(f.position.y, 110.0f);
+            expect_in_place(f);
+            if (HasFatalFailure()) return;
         }
     }
     // Bubbles rose in every tank.
@@ -67,6 +93,10 @@ TEST(MuseumAquarium, FortyFishSwimAMinuteInsideTheirTanks) {
     for (const MuseumEffect& e : room.effects)
         if (e.type == 110) tanks.insert(e.param_a);
     EXPECT_EQ(tanks, (std::set<int>{0, 1, 2, 3, 4}));
+    // The frog croaked: rings with param 6 at its leaves.
+    bool leaf_ring = false;
+    for (const MuseumEffect& e : room.effects) leaf_ring |= e.type == 69 && e.param_a == 6;
+    EXPECT_TRUE(leaf_ring);
 }
 
 TEST(MuseumAquarium, APlaqueTalkPagedByTheAnswer) {

@@ -183,7 +183,8 @@ TEST(MuseumFishDraw, DrawOrder) {
     for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
          c < reinterpret_cast<const GfxCommand*>(opaque->head); c++)
         if (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr) == room.joint_list) lotus_joints++;
-    EXPECT_EQ(lotus_joints, 14 * 3 + 4 * 3 + 3 * 3); // weeds, four lotus draws, fish 0, 12 and 35
+    // Weeds, four draws of the ten-joint lotus, fish 0 and 12 (the jellyfish draws translucent).
+    EXPECT_EQ(lotus_joints, 14 * 3 + 4 * 10 + 2 * 3);
 }
 
 } // namespace

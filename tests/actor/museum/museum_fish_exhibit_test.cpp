@@ -43,9 +43,9 @@ TEST(MuseumFishExhibit, DonationsDecideTheFishTheLotusAndTheLights) {
     EXPECT_LT(ugui.position.y, 75.0f + 5.0f);
     EXPECT_EQ(ugui.behaviour, &museum_fish_cruise);
     EXPECT_EQ(ex->fish[24].tank, 3);
-    // The frog is there: the lotus goes to it and the exhibit leaves it unbuilt.
+    // The frog is there: the lotus goes to the frog's group, which builds it.
     EXPECT_EQ(ex->fish[33].group_b, &ex->lotus);
-    EXPECT_EQ(ex->lotus.skeleton, nullptr);
+    EXPECT_EQ(ex->lotus.skeleton, &room.lotus_skeleton);
     EXPECT_EQ(museum_fish_exhibit, ex);
     EXPECT_EQ(ex->light_slot[0], 0);
     EXPECT_EQ(ex->light_slot[1], 1);
@@ -64,7 +64,7 @@ TEST(MuseumFishExhibit, NoFishAndNoFreeLight) {
     for (int k = 0; k < 4; k++) ASSERT_EQ(env_light_add(room.play(), &at, 1, 2, 3, 4), k);
     MuseumFishExhibit* ex = room.build();
     for (const MuseumFish& f : ex->fish) EXPECT_EQ(f.flags & kFishPresent, 0);
-    EXPECT_EQ(ex->lotus.skeleton, &room.skeleton);
+    EXPECT_EQ(ex->lotus.skeleton, &room.lotus_skeleton);
     EXPECT_EQ(ex->light_slot[0], -1);
     EXPECT_EQ(ex->light_slot[1], -1);
     room.place_player(200, 200);

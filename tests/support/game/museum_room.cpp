@@ -48,8 +48,8 @@ MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u <
     };
     effect_table_ = std::make_unique<effect_service_table>();
     effect_table_->make = [](int32_t type, const Vec3f* at, int32_t priority, int16_t angle, PlayState*, uint16_t,
-                             int16_t param_a, int16_t) -> int32_t {
-        active_room->effects.push_back({type, *at, priority, angle, param_a});
+                             int16_t param_a, int16_t param_b) -> int32_t {
+        active_room->effects.push_back({type, *at, priority, angle, param_a, param_b});
         return 1;
     };
     previous_effects_ = service_table_pointers().effect_service;
@@ -70,8 +70,15 @@ MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u <
         museum_fish_models.weed_skeleton[k] = &skeleton;
         museum_fish_models.weed_animation[k] = &animation;
     }
-    museum_fish_models.lotus_skeleton = &skeleton;
-    museum_fish_models.lotus_animation = &animation;
+    for (int j = 0; j < 10; j++) lotus_joints[j] = {joint_list, static_cast<uint8_t>(j < 9 ? 1 : 0), 0, 0, 0, 100};
+    lotus_skeleton = {10, 10, lotus_joints};
+    lotus_animation = {lotus_flags_, nullptr, nullptr, lotus_constants_, 0, 40};
+    croak = {flags_, nullptr, nullptr, constants_, 0, 20};
+    museum_fish_models.lotus_skeleton = &lotus_skeleton;
+    museum_fish_models.lotus_animation = &lotus_animation;
+    museum_fish_models.frog_croak = &croak;
+    museum_fish_models.jellyfish_bell = joint_list;
+    museum_fish_models.jellyfish_tentacles = joint_list;
 }
 
 MuseumRoom::~MuseumRoom() {

@@ -22,6 +22,7 @@ struct MuseumEffect {
     int priority;
     int16_t angle;
     int16_t param_a;
+    int16_t param_b;
 };
 
 class MuseumRoom {
@@ -59,6 +60,12 @@ public:
     Skeleton skeleton{};
     KeyAnimation animation{};
     GfxCommand joint_list[1]{};
+    // The lotus: a chain of ten joints (leaves at joints 4, 7 and 9) with its own animation; the
+    // frog's croak is a second animation of the fish skeleton.
+    SkeletonJoint lotus_joints[10]{};
+    Skeleton lotus_skeleton{};
+    KeyAnimation lotus_animation{};
+    KeyAnimation croak{};
 
 private:
     std::unique_ptr<PlayerActor> player_;
@@ -69,6 +76,8 @@ private:
     MuseumFishExhibit* exhibit_ = nullptr;
     uint8_t flags_[4]{};
     int16_t constants_[16]{};
+    uint8_t lotus_flags_[16]{};
+    int16_t lotus_constants_[48]{};
 };
 
 } // namespace orv::game_test
