@@ -1,4 +1,5 @@
-// The shop counter family's profiles: the owner on both floors and the assistants.
+// The shop interior's characters: the owner on both floors, the assistants and the lottery clerk.
+#include "actor/ac_lottery_clerk.h"
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_shop_owner.h"
 
@@ -6,4 +7,5 @@ void install_shop_actors(void) {
     m_actor_register_profile(kShopOwnerProfile, &shop_owner_profile);
     m_actor_register_profile(kShopOwnerUpperProfile, &shop_owner_upper_profile);
     m_actor_register_profile(kShopAssistantProfile, &shop_assistant_profile);
+    m_actor_register_profile(kLotteryClerkProfile, &lottery_clerk_profile);
 }

@@ -6,6 +6,7 @@
 #include "game/later_parts.h"
 #include "game/m_demo.h"
 #include "game/m_melody.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_message.h"
 #include "game/m_string.h"
 #include "game/service_tables.h"
@@ -139,6 +140,10 @@ void special_profile_move(Actor* actor, PlayState* play) {
 void special_profile_save(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->save(actor, play);
 }
+void special_main_move(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = npc_table()) t->main_move(actor, play);
+}
+void special_store_position_save(Actor* actor, PlayState*) { npc_actor_store_position(actor, nullptr); }
 void special_main_draw(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->main_draw(actor, play);
 }

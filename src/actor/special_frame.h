@@ -92,5 +92,8 @@ void special_profile_move(Actor* actor, PlayState* play);
 void special_profile_save(Actor* actor, PlayState* play);
 // The profile's draw: nothing (the record's draw takes over after the first move).
 void special_draw_nothing(Actor* actor, PlayState* play);
-// The record's draw wrapper: the villager table's main draw.
+// The record's wrappers: the villager table's standard step and main draw.
+void special_main_move(Actor* actor, PlayState* play);
 void special_main_draw(Actor* actor, PlayState* play);
+// The profile's save of files that only keep their place.
+void special_store_position_save(Actor* actor, PlayState* play);

@@ -240,6 +240,8 @@ struct CommonRuntime {
     // The town's altered block: column and row (1-based) and flags (bit 0: the block shows its
     // alternate form).
     uint8_t altered_block[3];
+    // The lottery's three prizes on display (0 or 0xFE10: none, or handed over).
+    uint16_t lottery_prizes[3];
 };
 
 struct CommonBlock {

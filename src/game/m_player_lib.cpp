@@ -337,6 +337,10 @@ int32_t player_lib_request_open_mailbox(PlayState* play, const Vec3f* pos, uint1
     PLAYER_OR_ZERO(play);
     return p->service_table.request_open_mailbox(play, pos, angle, 9);
 }
+int32_t player_lib_talk_close(PlayState* play) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_talk_close(play);
+}
 int32_t player_lib_request_74(PlayState* play, int32_t value, void* pointer) {
     PLAYER_OR_ZERO(play);
     return p->service_table.request_talk(play, value, pointer, 19);

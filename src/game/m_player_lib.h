@@ -141,6 +141,8 @@ int32_t player_lib_tool_point(PlayState* play, Vec3f* out);
 int32_t player_lib_snowball_position(PlayState* play, Vec3f* out);
 int32_t player_lib_action_flag_b(PlayState* play);
 int32_t player_lib_not_stung_early(PlayState* play);
+// The go-and-talk walk (action 86) has reached its talk pose.
+int32_t player_lib_talk_close(PlayState* play);
 int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint16_t stick_angle);
 
 // ---- Setters ---------------------------------------------------------------------------------

@@ -206,6 +206,12 @@ struct shop_room_service {
     void (*restore)();
 };
 
+// The lottery drum: spins toward a draw result (0-3) and stops.
+struct lottery_service_table {
+    void (*start_spin)(int32_t result);
+    void (*stop)();
+};
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -242,5 +248,7 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
+    // The lottery drum's table.
+    lottery_service_table* lottery_service;
 };
 ServiceTablePointers& service_table_pointers(void);

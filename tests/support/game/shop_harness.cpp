@@ -74,7 +74,7 @@ int32_t current_wallet() {
 }
 void set_current_wallet(int32_t amount) { std::memcpy(player_current() + kPrWallet, &amount, 4); }
 
-ShopFloorRig::ShopFloorRig() {
+ShopFloorRig::ShopFloorRig(bool indoor_controller) {
     g_rig = this;
     install_shop_actors();
     common_data.rt.player_record = ::player_record(0);
@@ -87,7 +87,10 @@ ShopFloorRig::ShopFloorRig() {
         return 1;
     };
     p->actors.lists[kPartPlayer].head = &player_->actor;
-    world.start();
+    if (indoor_controller)
+        world.start_room(p->scene);
+    else
+        world.start();
     shop = std::make_unique<ShopServicesFake>(fakes);
     scene_door_data.argument = 0;
     common_data.rt.previous_scene = 0;

@@ -44,10 +44,11 @@ void set_current_wallet(int32_t amount);
 // actors' profiles, the real message window over scripted texts, player 0 of a fresh town as a
 // whole player actor (its clothes request logged as "request_27(item,index,value)"), the scene
 // entered through an ordinary door on an ordinary shop day. The demo manager's talk words are
-// watched: the last talk message and camera an opener set.
+// watched: the last talk message and camera an opener set. With the indoor controller the room's
+// villager controller runs the scene (every unit of block (0, 0) free) instead of the town's.
 class ShopFloorRig {
 public:
-    ShopFloorRig();
+    explicit ShopFloorRig(bool indoor_controller = false);
     ~ShopFloorRig();
     ShopFloorRig(const ShopFloorRig&) = delete;
     ShopFloorRig& operator=(const ShopFloorRig&) = delete;
