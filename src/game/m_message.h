@@ -221,6 +221,8 @@ message_text* mMsg_get_text(void);
 int32_t mMsg_load_text(message_text* t, int32_t n, int32_t value);
 // The number of the last message a text loaded (-1 none).
 extern int32_t last_message_no;
+// Told each number a text is asked to load, found or not (null: nobody watches).
+extern void (*message_load_watch)(int32_t n);
 int32_t mMsg_run_control_code(message_window* w, int32_t* pos);
 int32_t mMsg_type_text(message_window* w);
 int32_t mMsg_code_length_at(message_window* w, int32_t pos);

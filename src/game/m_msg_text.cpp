@@ -152,9 +152,11 @@ int32_t mMsg_archive_fetch(uint32_t table, uint32_t data, int32_t n, uint8_t* ds
 }
 
 int32_t last_message_no = -1;
+void (*message_load_watch)(int32_t n) = nullptr;
 
 int32_t mMsg_load_text(message_text* t, int32_t n, int32_t value) {
     if (t == nullptr) return 0;
+    if (message_load_watch != nullptr) message_load_watch(n);
     uint32_t start = 0, length = 0;
     if (n >= 0 && n <= kMsgLastMessage) mMsg_archive_entry(g_message_table, g_message_data, n, &start, &length);
     // Entries longer than the text's room are refused like empty ones.

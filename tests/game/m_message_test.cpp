@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -374,6 +375,28 @@ TEST_F(MessageTest, TalkWithTwoAnswers) {
     EXPECT_EQ(last_message_no, 102);
     EXPECT_EQ(choice_selected_answer(&w()->choice), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->choice.chosen_text), 2), "No");
+}
+
+// The harness's strict script: the answer leading to a message the script lacks fails the test
+// with that number; a talk that stays within the script passes.
+TEST_F(MessageTest, StrictScriptFailsOnAnUnscriptedMessage) {
+    msgs.answers[1] = "Yes";
+    msgs.answers[2] = "No";
+    msgs.messages[100] = "Do you?" + msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(15, {0, 101}) +
+                         msg_code(16, {0, 103}) + kContinue;
+    msgs.messages[101] = "Good." + kMsgEnd;
+    msgs.install();
+    msgs.strict();
+    msgs.choices = {0};
+    open(100);
+    EXPECT_GT(msgs.talk(shell.play()), 0);
+    EXPECT_TRUE(msgs.unscripted.empty());
+    msgs.choices = {1};
+    open(100);
+    EXPECT_NONFATAL_FAILURE(msgs.talk(shell.play()), "message 103 loaded but not in the script");
+    EXPECT_EQ(msgs.unscripted, std::vector<int>{103});
+    msgs.strict(false);
+    EXPECT_EQ(message_load_watch, nullptr);
 }
 
 TEST_F(MessageTest, SuspendedWindowDrawsNothing) {

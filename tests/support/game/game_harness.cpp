@@ -1,4 +1,7 @@
 #include "support/game/game_harness.h"
+
+#include <gtest/gtest.h>
+
 #include "support/game/quiet_tables.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
@@ -1143,7 +1146,32 @@ ScriptedMessages::ScriptedMessages(FakeNeighbours& fakes) : fakes_(fakes) {
     install_message_services(s);
 }
 
-ScriptedMessages::~ScriptedMessages() { install_message_services(saved_); }
+namespace {
+ScriptedMessages* g_strict_messages = nullptr;
+} // namespace
+
+ScriptedMessages::~ScriptedMessages() {
+    strict(false);
+    install_message_services(saved_);
+}
+
+void ScriptedMessages::strict(bool on) {
+    strict_ = on;
+    if (on) {
+        g_strict_messages = this;
+        message_load_watch = [](int32_t n) {
+            ScriptedMessages* m = g_strict_messages;
+            if (m == nullptr || n < 0 || m->messages.count(n) != 0) return;
+            // The window asks again each frame: each number fails once.
+            if (std::find(m->unscripted.begin(), m->unscripted.end(), n) != m->unscripted.end()) return;
+            m->unscripted.push_back(n);
+            ADD_FAILURE() << "message " << n << " loaded but not in the script";
+        };
+    } else if (g_strict_messages == this) {
+        g_strict_messages = nullptr;
+        message_load_watch = nullptr;
+    }
+}
 
 void ScriptedMessages::install() {
     const auto put = [&](const std::map<int, std::string>& entries, int count, int table, int data) {

@@ -540,10 +540,15 @@ public:
     message_window* window();
     // The typed part of the current page (codes left out).
     std::string page();
+    // Strict: a text asked to load a number the script has no message for fails the test, once
+    // per number (the numbers are kept in unscripted).
+    void strict(bool on = true);
+    std::vector<int> unscripted;
 
 private:
     FakeNeighbours& fakes_;
     MessageServices saved_{};
+    bool strict_ = false;
 };
 
 // A town player: record n (0-3) with a name, this town's name and id and a player id, made the
