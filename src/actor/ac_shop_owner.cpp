@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actor/shop_counter_steps.h"
+#include "actor/shop_keeper_floor.h"
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
@@ -23,8 +24,15 @@ namespace {
 
 constexpr uint16_t kUpperOwnerId = 0xD00B;
 
-bool upper(const shop_counter_actor* shop) { return shop->npc.head.actor.profile_id == kShopOwnerUpperProfile; }
-float counter_line(const shop_counter_actor* shop) { return upper(shop) ? 500.0f : 260.0f; }
+// The line the character keeps to while it talks at the counter.
+float counter_line(const shop_counter_actor* shop) {
+    switch (shop->npc.head.actor.profile_id) {
+    case kShopOwnerUpperProfile: return 500.0f;
+    case kShopKeeperProfile: return kShopKeeperZLimit66;
+    case kShopKeeperSmallProfile: return kShopKeeperZLimit48;
+    default: return 260.0f;
+    }
+}
 
 uint8_t* current_house(void) { return house_record(house_of_player(common_data.rt.player_no)); }
 
@@ -290,7 +298,21 @@ bool stands_67(const shop_counter_actor* shop, PlayState*, Actor* player) {
     return (z > 520.0f && shop->own_zone == 7) || (z < 120.0f && shop->own_zone == 4);
 }
 
-// The two floors differ only in their zones and their counter.
+uint8_t zone_66(const shop_counter_actor*, float x, float z) { return shop_keeper_node_66(x, z); }
+uint8_t route_66(const shop_counter_actor*, uint8_t own, uint8_t player) { return shop_keeper_route_66(own, player); }
+void centre_66(const shop_counter_actor*, uint8_t zone, float* x, float* z) { shop_keeper_centre_66(zone, x, z); }
+bool stands_66(const shop_counter_actor* shop, PlayState*, Actor* player) {
+    return player != nullptr && shop_keeper_at_door_66(player->world.pos.z, shop->own_zone);
+}
+
+uint8_t zone_48(const shop_counter_actor*, float x, float z) { return shop_keeper_node_48(x, z); }
+uint8_t route_48(const shop_counter_actor*, uint8_t own, uint8_t player) { return shop_keeper_route_48(own, player); }
+void centre_48(const shop_counter_actor*, uint8_t zone, float* x, float* z) { shop_keeper_centre_48(zone, x, z); }
+bool stands_48(const shop_counter_actor* shop, PlayState*, Actor* player) {
+    return player != nullptr && shop_keeper_at_door_48(player->world.pos.z, shop->own_zone);
+}
+
+// The floors differ only in their zones and their counter.
 constexpr shop_counter_member owner_member(uint8_t (*zone)(const shop_counter_actor*, float, float),
                                            uint8_t (*route)(const shop_counter_actor*, uint8_t, uint8_t),
                                            void (*centre)(const shop_counter_actor*, uint8_t, float*, float*),
@@ -314,6 +336,17 @@ constexpr shop_counter_member owner_member(uint8_t (*zone)(const shop_counter_ac
 }
 const shop_counter_member kMember65 = owner_member(&zone_65, &route_65, &centre_65, &stands_65);
 const shop_counter_member kMember67 = owner_member(&zone_67, &route_67, &centre_67, &stands_67);
+const shop_counter_member kMember66 = owner_member(&zone_66, &route_66, &centre_66, &stands_66);
+const shop_counter_member kMember48 = owner_member(&zone_48, &route_48, &centre_48, &stands_48);
+
+const shop_counter_member* member_of(int16_t profile) {
+    switch (profile) {
+    case kShopOwnerUpperProfile: return &kMember67;
+    case kShopKeeperProfile: return &kMember66;
+    case kShopKeeperSmallProfile: return &kMember48;
+    default: return &kMember65;
+    }
+}
 
 void move_65(Actor* actor, PlayState* play) { shop_counter_move(actor, play); }
 void hold_lower_z(shop_counter_actor* shop, PlayState*) {
@@ -331,7 +364,7 @@ void owner_ct(Actor* actor, PlayState* play) {
     shop_counter_actor* shop = shop_of(actor);
     const bool is_upper = actor->profile_id == kShopOwnerUpperProfile;
     special_self_ct(actor, play, is_upper ? &kRecord67 : &kRecord65);
-    shop_counter_ct(actor, play, is_upper ? &kMember67 : &kMember65);
+    shop_counter_ct(actor, play, member_of(actor->profile_id));
     int32_t first = kOwnerEntrance;
     if (scene_door_data.argument == -1) {
         shop->npc.voice[0] = 0;
@@ -442,3 +475,5 @@ constexpr ActorProfile owner_profile(int16_t id, uint16_t name_id) {
 
 const ActorProfile shop_owner_profile = owner_profile(kShopOwnerProfile, 0xD009);
 const ActorProfile shop_owner_upper_profile = owner_profile(kShopOwnerUpperProfile, kUpperOwnerId);
+const ActorProfile shop_keeper_profile = owner_profile(kShopKeeperProfile, 0xD00A);
+const ActorProfile shop_keeper_small_profile = owner_profile(kShopKeeperSmallProfile, 0xD008);

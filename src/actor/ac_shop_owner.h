@@ -11,6 +11,12 @@ inline constexpr int16_t kShopOwnerProfile = 65;
 inline constexpr int16_t kShopOwnerUpperProfile = 67;
 extern const ActorProfile shop_owner_profile;
 extern const ActorProfile shop_owner_upper_profile;
+// The shop keeper of the two plain floors (profiles 66 and 48, name ids 0xD00A and 0xD008): the
+// owner's talks on the 27-node and 4-node floor plans, at the counter lines 420 and 260.
+inline constexpr int16_t kShopKeeperProfile = 66;
+inline constexpr int16_t kShopKeeperSmallProfile = 48;
+extern const ActorProfile shop_keeper_profile;
+extern const ActorProfile shop_keeper_small_profile;
 
 // The owner's processes.
 enum : int32_t {

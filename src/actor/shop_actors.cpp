@@ -1,4 +1,5 @@
-// The shop interior's characters: the owner on both floors, the assistants and the lottery clerk.
+// The shop interior's characters: the owner on both floors, the keeper of the two plain floors,
+// the assistants and the lottery clerk.
 #include "actor/ac_lottery_clerk.h"
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_shop_owner.h"
@@ -6,6 +7,8 @@
 void install_shop_actors(void) {
     m_actor_register_profile(kShopOwnerProfile, &shop_owner_profile);
     m_actor_register_profile(kShopOwnerUpperProfile, &shop_owner_upper_profile);
+    m_actor_register_profile(kShopKeeperProfile, &shop_keeper_profile);
+    m_actor_register_profile(kShopKeeperSmallProfile, &shop_keeper_small_profile);
     m_actor_register_profile(kShopAssistantProfile, &shop_assistant_profile);
     m_actor_register_profile(kLotteryClerkProfile, &lottery_clerk_profile);
 }
