@@ -3,6 +3,7 @@
 // on display), the walks of a prize's three sequences, the pick-up that clears the furniture and
 // marks the unit, the hand-over talk, the counter checks and the resident's greeting walk.
 #include "actor/ac_lottery_clerk.h"
+#include "actor/control/ac_handover.h"
 #include "actor/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,12 +66,14 @@ struct ClerkRig : ShopFloorRig {
         g_drum.clear();
         random_set_source(&fixed_r);
         place_player(160.0f, player_z);
+        demo_board_clear();
     }
     ~ClerkRig() {
         random_set_source(nullptr);
         service_table_pointers().furniture_service = nullptr;
         service_table_pointers().lottery_service = nullptr;
         for (uint16_t& p : common_data.rt.lottery_prizes) p = 0;
+        demo_board_clear();
     }
     bool make() {
         a = reinterpret_cast<Actor*>(spawn(kLotteryClerkProfile, kLotteryClerkId, 160.0f, 140.0f));
@@ -337,3 +341,161 @@ TEST(LotteryClerk, SpinWaitsForThePlayerAtTheCounter) {
 }
 
 } // namespace
+
+// ---- A whole draw, frame by frame ---------------------------------------------------------------
+
+const std::string kContinue = msg_code(1);
+std::string board_4(int column, int value) { return msg_code(9, {column, value >> 8, value & 0xFF}); }
+std::string choice_yes_no() { return msg_code(22, {0, 1, 0, 2}) + msg_code(13); }
+
+// The clerk's talks as the demo manager would run them: the talk's demo marked as running, the
+// window opened on the message the talk's start chose, frames until the window has closed, then
+// the demo over.
+struct ClerkTalk {
+    ClerkRig& rig;
+    int frames = 0;
+    std::function<void()> each; // the player's part, each frame
+    void frame() {
+        // The player's action step in brief: a pending request becomes the action.
+        PlayerActor* p = rig.player();
+        if (p->request_priority != 0) {
+            p->action = p->requested_action;
+            p->request_priority = 0;
+        }
+        if (each) each();
+        rig.world.frame();
+        message_window* w = mMsg_get_window();
+        rig.msgs.frame(rig.world.play(), mMsg_is_waiting(w) ? 0x8000 : 0);
+        frames++;
+    }
+    // Runs the talk the clerk offers (type 7 or 8); false when none was offered in time.
+    bool run(int type) {
+        rig.fakes.demo_start = nullptr;
+        for (int i = 0; i < 400 && rig.fakes.demo_start == nullptr; i++) frame();
+        if (rig.fakes.demo_start == nullptr) return false;
+        rig.fakes.demo_start(rig.a, rig.world.play());
+        rig.fakes.demo_running_types = {type};
+        demo_record.running.type = type;
+        demo_record.running.actor = rig.a;
+        demo_record.talk_player = &rig.player()->actor;
+        demo_record.talk_partner = rig.a;
+        demo_record.talker_ready = 0;
+        demo_record.player_ready = 1;
+        const uint8_t colour[4] = {1, 2, 3, 4};
+        mMsg_request_open(mMsg_get_window(), rig.a, 0, colour, rig.talk_message, 5);
+        for (int i = 0; i < 2000; i++) {
+            frame();
+            if (mMsg_is_closed(mMsg_get_window()) && mMsg_get_window()->requested_state < 0 &&
+                handover_has_giver() == 0)
+                break;
+        }
+        rig.fakes.demo_running_types.clear();
+        demo_record.running.type = 0;
+        demo_record.running.actor = nullptr;
+        for (int i = 0; i < 3; i++) frame();
+        return true;
+    }
+    // Frames until the clerk's think state is n (false after the limit).
+    bool until_state(int n, int limit = 600) {
+        for (int i = 0; i < limit; i++) {
+            if (rig.clerk->think.state == n) return true;
+            frame();
+        }
+        return rig.clerk->think.state == n;
+    }
+};
+
+TEST(LotteryClerk, ADrawTheWalkTheHandOverAndAnotherDraw) {
+    ClerkRig rig;
+    m_player_fill_service_table(&rig.player()->service_table);
+    PlayState* play = rig.world.play();
+    struct Profile {
+        Profile() { m_actor_register_profile(kHandoverProfile, &handover_profile); }
+        ~Profile() { m_actor_register_profile(kHandoverProfile, nullptr); }
+    } handover_registered;
+    service_table_pointers().handover = nullptr; // the shop's recording table makes way
+    Actor* handover =
+        m_actor_spawn(&play->actors, play, kHandoverProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+    ASSERT_NE(handover, nullptr);
+    ASSERT_EQ(service_table_pointers().handover->owner, handover);
+    rig.msgs.answers[1] = "Yes";
+    rig.msgs.answers[2] = "No";
+    rig.msgs.messages[4305] = "Draw?" + choice_yes_no() + kContinue;
+    rig.msgs.messages[4308] = "Spin!" + board_4(9, 1) + kMsgEnd;
+    rig.msgs.messages[4314] = "Second prize!" + board_4(9, 1) + kMsgEnd;
+    rig.msgs.messages[4323] = "Here it is." + msg_code(95) + msg_code(96) + "Enjoy!" + kMsgEnd;
+    rig.msgs.messages[4317] =
+        "Again?" + choice_yes_no() + board_4(9, 2) + msg_code(15, {4308 >> 8, 4308 & 0xFF}) + kContinue;
+    rig.msgs.install();
+    rig.msgs.strict();
+    ASSERT_TRUE(rig.make());
+    field_set_item_at_unit(kPrizes[1], 5, 3, 0);
+    rig.pocket(0, lottery_ticket(5, 8));
+    rig.pocket(1, lottery_ticket(5, 2));
+    ClerkTalk talk{rig};
+
+    // The offer: yes, five tickets go and the draw says the second prize.
+    g_r = 0.10f;
+    rig.msgs.choices = {0};
+    ASSERT_TRUE(talk.run(7));
+    EXPECT_EQ(rig.clerk->result, 1);
+    EXPECT_EQ(player_pocket_item(rig.record(), 0), lottery_ticket(5, 3));
+    const int prize_slot = player_pocket_find(rig.record(), kPrizes[1]);
+    ASSERT_GE(prize_slot, 0);
+    EXPECT_EQ(player_pocket_condition(rig.record(), prize_slot), 1);
+    // The player is walked up (75) and then to the counter (86); the drum spins once he faces
+    // the clerk there.
+    ASSERT_TRUE(talk.until_state(kClerkPlayerWalking, 10));
+    EXPECT_EQ(rig.player()->action, 75);
+    rig.player()->action = 1;
+    ASSERT_TRUE(talk.until_state(kClerkSpin, 10));
+    EXPECT_EQ(rig.player()->action, 86);
+    EXPECT_TRUE(g_drum.empty());
+    rig.player()->anime_main.frame.current = 10.0f;
+    ASSERT_TRUE(talk.until_state(kClerkSpinning, 10));
+    EXPECT_EQ(g_drum, (std::vector<std::string>{"spin(1)"}));
+    rig.player()->action = 1;
+    ASSERT_TRUE(talk.until_state(7, 10));
+
+    // The announcement, then the walk to the prize, the pick-up and the walk back.
+    ASSERT_TRUE(talk.run(8));
+    ASSERT_TRUE(talk.until_state(kClerkPickUp, 1200)) << rig.clerk->think.state;
+    ASSERT_TRUE(talk.until_state(kClerkHandOver, 1200)) << rig.clerk->think.state;
+    EXPECT_EQ(g_furniture, (std::vector<std::string>{"at(5,3,0)", "remove(6)"}));
+    EXPECT_EQ(*field_item_ptr_at_unit(5, 3), kLotteryPrizeTaken);
+
+    // The hand-over talk: the real hand-over actor carries the prize from the clerk's hand; the
+    // player takes it (swap, 4) and puts it away (7).
+    Actor* player = &rig.player()->actor;
+    int taken_at = -1;
+    std::vector<int> states;
+    talk.each = [&] {
+        handover_service_table* t = service_table_pointers().handover;
+        if (states.empty() || states.back() != t->state) states.push_back(t->state);
+        if (t->state == 2 && t->receiver == player && handover_player_swap(player)) {
+            handover_player_set_state(player, 4);
+            taken_at = talk.frames;
+        }
+        if (taken_at >= 0 && talk.frames == taken_at + 20) handover_player_set_state(player, 7);
+    };
+    EXPECT_EQ(common_data.rt.lottery_prizes[1], kPrizes[1]);
+    ASSERT_TRUE(talk.run(8));
+    talk.each = nullptr;
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 7, 0}));
+    EXPECT_EQ(handover_has_giver(), 0);
+    EXPECT_EQ(common_data.rt.lottery_prizes[1], kLotteryPrizeTaken);
+
+    // Back at the counter with five tickets left he offers another draw: yes, and no prize.
+    ASSERT_TRUE(talk.until_state(kClerkAnother, 1200)) << rig.clerk->think.state;
+    g_r = 0.90f;
+    g_drum.clear();
+    rig.msgs.choices = {0};
+    ASSERT_TRUE(talk.run(8));
+    EXPECT_EQ(g_drum, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(rig.clerk->result, 3);
+    EXPECT_EQ(lottery_count_tickets(rig.record(), 5), 0);
+    // The player is on his way to the counter again.
+    EXPECT_EQ(rig.clerk->think.state, kClerkPlayerWalking);
+    EXPECT_EQ(rig.player()->action, 75);
+    EXPECT_TRUE(rig.msgs.unscripted.empty());
+}
