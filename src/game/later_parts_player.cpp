@@ -31,7 +31,6 @@ void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REA
 void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
 
 // ---- Held tools (23) -----------------------------------------------------------------------------
-void tool_take_matrix(Actor*, const Matrix4f*) { LATER_REACHED(); }
 int32_t tool_actor_state(Actor*) {
     LATER_REACHED();
     return 0;
@@ -62,7 +61,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 22, tree_effect_registered);
     LATER_SLOT(n, 22, tree_effect_request);
     LATER_SLOT(n, 22, balloon_show);
-    LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);

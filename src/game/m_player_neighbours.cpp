@@ -23,6 +23,7 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.tool_service_present = &tool_maker_present;
     n.tool_make = &tool_maker_make;
     n.tool_set_state = &tool_maker_set_state;
+    n.tool_take_matrix = &tool_take_hand_matrix;
     creature_player_neighbours(n);
     player_field_item_slots(n);
     n.field_update_player_state = &field_update_place_state;

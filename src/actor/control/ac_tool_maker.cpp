@@ -73,6 +73,13 @@ void tool_maker_set_state(Actor* caller, Actor* tool, int32_t state) {
     if (tool_service_table* t = service_table_pointers().tool) t->set_tool_state(caller, tool, state);
 }
 
+void tool_take_hand_matrix(Actor* tool, const Matrix4f* matrix) {
+    if (tool == nullptr || matrix == nullptr) return;
+    auto* head = reinterpret_cast<tool_actor_head*>(tool);
+    head->hand_matrix = *matrix;
+    head->matrix_written = 1;
+}
+
 void tool_maker_nothing(Actor*, PlayState*) {}
 
 const ActorProfile tool_maker_profile = {

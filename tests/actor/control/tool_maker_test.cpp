@@ -1,7 +1,9 @@
 // The tool maker: its bank slot reservation, tools made by index for the player and for others,
-// the shared slot of the player's tools, the out value and the parent-only state change.
+// the shared slot of the player's tools, the out value, the parent-only state change and the
+// holder's hand matrix.
 #include "actor/control/ac_tool_maker.h"
 #include "game/game_arena.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "support/game/game_harness.h"
@@ -132,6 +134,25 @@ TEST(ToolMaker, OnlyTheParentSetsTheState) {
     EXPECT_EQ(reinterpret_cast<tool_actor_head*>(tool)->tool_state, 6);
     EXPECT_EQ(rig.table()->set_tool_state(&rig.villager, tool, 2), 1);
     EXPECT_EQ(reinterpret_cast<tool_actor_head*>(tool)->tool_state, 2);
+}
+
+// The player's draw hands its hand matrix to the held umbrella through its neighbour table.
+TEST(ToolMaker, HolderHandsItsMatrixToTheTool) {
+    ToolRig rig;
+    Actor* tool = rig.make(3, rig.shell.player());
+    ASSERT_NE(tool, nullptr);
+    auto* head = reinterpret_cast<tool_actor_head*>(tool);
+    EXPECT_EQ(head->matrix_written, 0);
+    Matrix4f hand{};
+    hand.m[3][0] = 12.0f;
+    hand.m[3][2] = -7.5f;
+    const PlayerNeighbours n = player_neighbours_program_table();
+    n.tool_take_matrix(tool, &hand);
+    EXPECT_EQ(head->matrix_written, 1);
+    EXPECT_EQ(head->hand_matrix.m[3][0], 12.0f);
+    EXPECT_EQ(head->hand_matrix.m[3][2], -7.5f);
+    EXPECT_EQ(head->tool_state, 6);     // the requested state stays
+    n.tool_take_matrix(nullptr, &hand); // no tool: nothing
 }
 
 TEST(ToolMaker, SecondMakerLeavesTheFirstsTable) {
