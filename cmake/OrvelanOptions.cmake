@@ -24,6 +24,9 @@ endif()
 if(ORV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Each test executable carries the game library: a position-dependent link drops its table of
+  # relocations and compressed line tables, about a third of every executable on disk.
+  add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
 elseif(ORV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
