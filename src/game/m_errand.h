@@ -29,6 +29,7 @@ enum ErrandOffset : uint32_t {
     kOwnPlayer = 14,
     kOwnByte34 = 34,
     kOwnRewardClass = 36,
+    kOwnTargetCount = 36, // the home-block errand's target count, in the same byte
     kOwnRewardItem = 38,
     kVillagerOwnErrand = 0x8A8,
     kPrKnownIds = 0x68,
