@@ -197,6 +197,9 @@ void errand_work_save(npc_request_control* control);
 // The home-block count rule of a kind-2 type-3 errand of the villager of a record.
 bool errand_home_block_rule(uint8_t* errand, const uint8_t* villager_record);
 
+// The talk processes.
+void request_talk_hand_in(npc_request_control* control);
+
 // Greetings.
 struct request_days {
     int32_t days_class;
