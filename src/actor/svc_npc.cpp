@@ -32,6 +32,7 @@ NpcNeighbours npc_neighbours_program_table(void) {
         f->sink_item(*unit, ux, uz, 0);
     };
     s.score_play_npc_melody = [](Actor* actor) { score_play_npc_melody(actor); };
+    s.request_talk_errand = &request_talk_errand;
     s.request_talk_hand_in = &request_talk_hand_in;
     return s;
 }

@@ -26,7 +26,6 @@ int32_t figure_held_flag() {
 }
 
 // The talk processes: no step runs, so the talk ends with its first message.
-void request_talk_errand(npc_request_control*) { LATER_REACHED(); }
 void request_talk_chat_b(npc_request_control*) { LATER_REACHED(); }
 void request_talk_chat_a(npc_request_control*) { LATER_REACHED(); }
 
@@ -36,7 +35,6 @@ void later_npc_slots(NpcNeighbours& s) {
     LATER_SLOT(s, 21, house_door_request);
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
-    LATER_SLOT(s, 20, request_talk_errand);
     LATER_SLOT(s, 20, request_talk_chat_b);
     LATER_SLOT(s, 20, request_talk_chat_a);
 }

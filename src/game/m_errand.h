@@ -26,6 +26,7 @@ enum ErrandOffset : uint32_t {
     kDeliveryIdC = 44,
     kDeliveryIdD = 58,
     kDeliveryRoles = 72,
+    kDeliveryChainCount = 86, // the delivery chain's count of steps
     kOwnPlayer = 14,
     kOwnByte34 = 34,
     kOwnRewardClass = 36,

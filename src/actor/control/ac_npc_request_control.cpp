@@ -278,6 +278,7 @@ void reset(npc_request_control* c) {
     c->message_base = 0;
     c->message_index = kRequestMessageNone;
     c->copy = request_errand_copy{};
+    c->copy.header = kErrandEmpty;
     c->copy.pocket_slot = -1;
     c->copy.reward_kind = -1;
     c->copy.source_index = -1;

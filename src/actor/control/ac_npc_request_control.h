@@ -198,7 +198,21 @@ void errand_work_save(npc_request_control* control);
 bool errand_home_block_rule(uint8_t* errand, const uint8_t* villager_record);
 
 // The talk processes.
+void request_talk_errand(npc_request_control* control);
 void request_talk_hand_in(npc_request_control* control);
+
+// The errand talk's rules: whether a villager (record, index v) may offer an errand of a kind and
+// type now; the copy's target, item, pocket slot, deadline and state for its type record (1, or
+// -1 no free pocket slot, -2 and -3 no kept villager, -4 no target, type record or item rule);
+// a new errand drawn into the copy (1 offered); the copy written into its save record; the
+// town value's line of the money factor; the reward drawn and given (1 given, 0 refused).
+bool request_errand_allowed(int32_t kind, int32_t type, const uint8_t* record, int32_t v);
+int32_t request_errand_create(npc_request_control* control, uint8_t* chain);
+int32_t request_errand_new(npc_request_control* control, int32_t v, int32_t k);
+void request_errand_write(npc_request_control* control);
+float request_town_value_line(float v);
+void request_reward_draw(npc_request_control* control);
+int32_t request_reward_give(npc_request_control* control);
 
 // Greetings.
 struct request_days {

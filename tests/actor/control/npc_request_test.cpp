@@ -7,7 +7,6 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
-#include "game/later_parts_registry.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -452,8 +451,9 @@ namespace {
 message_window* g_world_window = nullptr;
 
 // A town villager of the villager framework talks through the control: offered, started by the
-// demo manager, begun, stepped by the program's stand-in talk process, ended by the demo manager
-// and released by its end call, back to idle with its memory of the player stamped.
+// demo manager, begun, stepped by the program's errand talk (nothing concerns it: message 678 of
+// its kind), ended by the demo manager and released by its end call, back to idle with its
+// memory of the player stamped.
 TEST(NpcRequestControlWorld, ATownVillagerTalksThroughTheControl) {
     FakeNeighbours fakes;
     RealDemoAndEvents demos;
@@ -473,9 +473,6 @@ TEST(NpcRequestControlWorld, ATownVillagerTalksThroughTheControl) {
     install_message_services(s);
     const NpcNeighbours saved = npc_neighbours;
     npc_neighbours = npc_neighbours_program_table();
-    LaterPart* stand_in = later_part_named("request_talk_errand");
-    ASSERT_NE(stand_in, nullptr);
-    const uint32_t reached = stand_in->reached;
 
     service_table_pointers().npc_request = nullptr;
     std::vector<uint8_t> storage(sizeof(npc_request_control));
@@ -508,7 +505,9 @@ TEST(NpcRequestControlWorld, ATownVillagerTalksThroughTheControl) {
     text.text[0] = 0x7F;
     text.text[1] = 1;
     npc_request_control_profile.move(&control->actor, world.play());
-    EXPECT_EQ(stand_in->reached, reached + 1);
+    EXPECT_EQ(control->step, 3);
+    EXPECT_GE(window.next_message, 678);
+    EXPECT_LT(window.next_message, 678 + 18);
     demo_record.running = demo_request{};
     demo_record.state = kDemoIdle;
     npc_request_control_profile.move(&control->actor, world.play());
