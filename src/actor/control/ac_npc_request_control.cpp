@@ -464,6 +464,7 @@ void control_ct(Actor* actor, PlayState* play) {
         t->end = &end;
     }
     g_static = npc_request_static{};
+    c->play = play;
     c->submenu = play != nullptr ? &play->submenu : nullptr;
     c->requester_slot = &g_static.requester;
     c->memory_slot = &g_static.memory;

@@ -109,6 +109,7 @@ using RequestHourClassProc = int32_t (*)(int32_t hour);
 
 struct npc_request_control {
     Actor actor;
+    PlayState* play;
     submenu_manager* submenu;
     Actor** requester_slot;
     uint8_t** memory_slot;
@@ -213,6 +214,30 @@ void request_errand_write(npc_request_control* control);
 float request_town_value_line(float v);
 void request_reward_draw(npc_request_control* control);
 int32_t request_reward_give(npc_request_control* control);
+
+// A chat's state: a player memory a topic chose and its letter, the price of a trade offer, the
+// pocket slot of the item in question and a second (free) slot (-1 none), the item in question
+// (0), the three items offered in exchange (1-3) and the single one (4), the items an offer
+// avoids, a text buffer, and the last fallback opening (chat A).
+struct request_chat_state {
+    uint8_t* memory;
+    uint8_t* letter;
+    int32_t price;
+    int32_t first_slot;
+    int32_t second_slot;
+    uint16_t items[5];
+    uint16_t exclusions[3];
+    uint8_t text[32];
+    int32_t last_opening;
+};
+request_chat_state& request_chat_b_state(void);
+void request_chat_state_reset(request_chat_state* state);
+// Chat B's trade offer of a topic value (1-17) and trade action (1-23); 0 for a value outside.
+int32_t request_chat_b_offer(npc_request_control* control, int32_t value);
+int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
+// The price paid to the player: above the wallet's limit in money bags, the first into the slot
+// of the item in question when there is one, then into free slots; without one the rest is lost.
+void request_offer_pay(request_chat_state* state);
 
 // Greetings.
 struct request_days {
