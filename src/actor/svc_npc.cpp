@@ -34,6 +34,7 @@ NpcNeighbours npc_neighbours_program_table(void) {
     s.score_play_npc_melody = [](Actor* actor) { score_play_npc_melody(actor); };
     s.request_talk_errand = &request_talk_errand;
     s.request_talk_hand_in = &request_talk_hand_in;
+    s.request_talk_chat_b = &request_talk_chat_b;
     return s;
 }
 

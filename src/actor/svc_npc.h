@@ -35,6 +35,8 @@ struct NpcNeighbours {
     void (*score_play_npc_melody)(Actor* actor);
     // The player's animated figure: its runtime flag (set while the player holds it out).
     int32_t (*figure_held_flag)();
+    // The player record's flag (bit 9 of its flags word) that keeps the house's look byte.
+    int32_t (*player_house_look_kept)();
     // The request control's talk processes: errands, hand-ins and the two chats.
     void (*request_talk_errand)(npc_request_control* control);
     void (*request_talk_hand_in)(npc_request_control* control);

@@ -25,8 +25,13 @@ int32_t figure_held_flag() {
     return 0;
 }
 
+// The player record's flags word: the house's look byte is not kept.
+int32_t player_house_look_kept() {
+    LATER_REACHED();
+    return 0;
+}
+
 // The talk processes: no step runs, so the talk ends with its first message.
-void request_talk_chat_b(npc_request_control*) { LATER_REACHED(); }
 void request_talk_chat_a(npc_request_control*) { LATER_REACHED(); }
 
 } // namespace later
@@ -35,6 +40,6 @@ void later_npc_slots(NpcNeighbours& s) {
     LATER_SLOT(s, 21, house_door_request);
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
-    LATER_SLOT(s, 20, request_talk_chat_b);
+    LATER_SLOT(s, 16, player_house_look_kept);
     LATER_SLOT(s, 20, request_talk_chat_a);
 }

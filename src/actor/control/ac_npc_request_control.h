@@ -201,6 +201,7 @@ bool errand_home_block_rule(uint8_t* errand, const uint8_t* villager_record);
 // The talk processes.
 void request_talk_errand(npc_request_control* control);
 void request_talk_hand_in(npc_request_control* control);
+void request_talk_chat_b(npc_request_control* control);
 
 // The errand talk's rules: whether a villager (record, index v) may offer an errand of a kind and
 // type now; the copy's target, item, pocket slot, deadline and state for its type record (1, or
@@ -238,6 +239,17 @@ int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
 // The price paid to the player: above the wallet's limit in money bags, the first into the slot
 // of the item in question when there is one, then into free slots; without one the rest is lost.
 void request_offer_pay(request_chat_state* state);
+
+// Chat B: a weighted pick of n options (weights in percent: a 100-entry table, the slots the
+// weights leave are option 0, shuffled by 30 swaps); the repeat rule of the opening numbers; the
+// opening line (the introduction lines first, counted in the player record); the sign index of
+// a birthday; the lunar-calendar insert words (the harvest moon, the 13th of the 9th month and
+// today, a leap month written "leap month").
+int32_t request_weighted_pick(const uint8_t* weights, int32_t n);
+int32_t request_chat_b_repeat(int32_t number);
+int32_t request_chat_b_opening(npc_request_control* control);
+int32_t request_sign_index(int32_t month, int32_t day);
+void request_lunar_words(void);
 
 // Greetings.
 struct request_days {
