@@ -11,6 +11,7 @@
 #include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
+#include "game/mail_letter.h"
 #include "game/m_npc_schedule.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
@@ -273,6 +274,14 @@ TEST(NpcRequestControl, WaitKinds) {
     rig.shell.play()->submenu.handover_list[0].item = 0x2105;
     EXPECT_EQ(request_wait_ready(c, 4), 1);
     EXPECT_EQ(c->given_item, 0x2105);
+    // A letter written in the window goes back into the villager's memory with its letter bit.
+    uint8_t memory[kPlayerMemoryBytes] = {};
+    c->letter_source = memory;
+    std::memset(c->letter + kMailBody, 'Q', 4);
+    EXPECT_EQ(request_wait_ready(c, 4), 1);
+    EXPECT_EQ(memory[kPmLetterBody], 'Q');
+    EXPECT_EQ(memory[kPmFlags] & kPmLetterReceived, kPmLetterReceived);
+    c->letter_source = nullptr;
 
     // 5: hand-over state 2, the villager takes the item.
     EXPECT_EQ(request_wait_ready(c, 5), 0);
