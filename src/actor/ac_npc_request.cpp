@@ -8,8 +8,8 @@ namespace {
 
 npc_request_service_table* service() { return service_table_pointers().npc_request; }
 
-void talk_request(Actor* actor, PlayState* play) {
-    if (npc_request_service_table* s = service(); s != nullptr && s->offer != nullptr) s->offer(actor, play);
+void talk_request(Actor* actor, PlayState*) {
+    if (npc_request_service_table* s = service(); s != nullptr && s->offer != nullptr) s->offer(actor);
 }
 int32_t talk_start(Actor* actor, PlayState*) {
     npc_request_service_table* s = service();

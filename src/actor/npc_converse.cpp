@@ -97,9 +97,9 @@ bool villager_initiated(npc_actor* npc, PlayState* play) {
     return demo_queue_request(8, a, &start_greeting) != 0;
 }
 
-bool offer(npc_actor* npc, PlayState* play) {
+bool offer(npc_actor* npc, PlayState*) {
     npc_request_service_table* s = service_table_pointers().npc_request;
-    return s != nullptr && s->offer != nullptr && s->offer(npc_base(npc), play) == 1;
+    return s != nullptr && s->offer != nullptr && s->offer(npc_base(npc)) == 1;
 }
 
 void play_melody(npc_actor* npc) { npc_neighbours.score_play_npc_melody(npc_base(npc)); }

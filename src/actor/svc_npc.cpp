@@ -1,5 +1,6 @@
 #include "actor/svc_npc.h"
 
+#include "actor/control/ac_npc_request_control.h"
 #include "actor/npc_behaviour.h"
 #include "bg_item/bg_item_service.h"
 #include "game/m_field_info.h"
@@ -31,6 +32,9 @@ NpcNeighbours npc_neighbours_program_table(void) {
         f->sink_item(*unit, ux, uz, 0);
     };
     s.score_play_npc_melody = [](Actor* actor) { score_play_npc_melody(actor); };
+    s.request_talk_errand = &request_talk_errand;
+    s.request_talk_hand_in = &request_talk_hand_in;
+    s.request_talk_chat_b = &request_talk_chat_b;
     return s;
 }
 

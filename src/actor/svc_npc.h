@@ -8,6 +8,7 @@
 
 struct Actor;
 struct PlayState;
+struct npc_request_control;
 
 struct NpcNeighbours {
     // Think and talk processes: the table's think, cut-scene orders, talk start and talk request;
@@ -32,6 +33,15 @@ struct NpcNeighbours {
     void (*field_item_animate)(int32_t unit_x, int32_t unit_z, int32_t kind);
     // The menus' melodies: the talk melody of a villager or special character.
     void (*score_play_npc_melody)(Actor* actor);
+    // The player's animated figure: its runtime flag (set while the player holds it out).
+    int32_t (*figure_held_flag)();
+    // The player record's flag (bit 9 of its flags word) that keeps the house's look byte.
+    int32_t (*player_house_look_kept)();
+    // The request control's talk processes: errands, hand-ins and the two chats.
+    void (*request_talk_errand)(npc_request_control* control);
+    void (*request_talk_hand_in)(npc_request_control* control);
+    void (*request_talk_chat_b)(npc_request_control* control);
+    void (*request_talk_chat_a)(npc_request_control* control);
 };
 
 extern NpcNeighbours npc_neighbours;

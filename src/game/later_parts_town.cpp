@@ -10,10 +10,6 @@ int32_t bgm_shop_song_flag(void) {
 }
 LATER_CALL(19, bgm_shop_song_flag);
 
-// The villager request control's errand flag pair (subsystem 20): nothing to clear.
-void errands_flag_clear(void) { LATER_REACHED(); }
-LATER_CALL(20, errands_flag_clear);
-
 TownNeighbourHooks later_town_hooks{};
 
 // The train's structures (subsystem 21): no engine or car to link.

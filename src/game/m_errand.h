@@ -26,9 +26,11 @@ enum ErrandOffset : uint32_t {
     kDeliveryIdC = 44,
     kDeliveryIdD = 58,
     kDeliveryRoles = 72,
+    kDeliveryChainCount = 86, // the delivery chain's count of steps
     kOwnPlayer = 14,
     kOwnByte34 = 34,
     kOwnRewardClass = 36,
+    kOwnTargetCount = 36, // the home-block errand's target count, in the same byte
     kOwnRewardItem = 38,
     kVillagerOwnErrand = 0x8A8,
     kPrKnownIds = 0x68,

@@ -2,6 +2,7 @@
 #include "game/m_lib.h"
 #include "game/m_start_data.h"
 
+#include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_calendar.h"

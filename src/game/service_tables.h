@@ -135,7 +135,7 @@ struct title_end_record {
 // of its conversation), the item hand-over, tools (make a tool for an owner; set a tool's state),
 // first meetings, the weather actor and the house control actor.
 struct npc_request_service_table {
-    int32_t (*offer)(Actor* villager, PlayState* play);
+    int32_t (*offer)(Actor* villager);
     int32_t (*begin)(Actor* villager);
     int32_t (*end)(Actor* villager);
 };

@@ -1,6 +1,7 @@
 // Start data: the four ways of starting play and the world catch-up's order.
 #include "game/m_start_data.h"
 
+#include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_house.h"
@@ -190,6 +191,16 @@ TEST_F(StartDataTest, CatchUpRunsTheDayStepsInOrder) {
         "event_pending_expire",        "event_records_expire", "npc_day_update_all",   "npc_day_schedule_choose",
         "npc_deliver_pending_gifts",   "npc_letters_day_step"};
     EXPECT_EQ(order, want);
+}
+
+// The catch-up clears the villager request control's runtime flag pair.
+TEST_F(StartDataTest, CatchUpClearsTheRequestControlFlags) {
+    valid_town();
+    common_data.rt.player_record = common_data.save.players[0];
+    npc_request_runtime_flags() = {1, 1};
+    start_data_catch_up(nullptr, 0, 1);
+    EXPECT_EQ(npc_request_runtime_flags().character_b_met, 0);
+    EXPECT_EQ(npc_request_runtime_flags().reserved, 0);
 }
 
 // The day's errand step marks the finished collections on the current player: bit 0 for the

@@ -767,6 +767,7 @@ void ScriptedRandom::queue(std::initializer_list<float> values) {
     g_random_queue.insert(g_random_queue.end(), values.begin(), values.end());
 }
 void ScriptedRandom::queue_repeat(float value, int n) { g_random_queue.insert(g_random_queue.end(), n, value); }
+void ScriptedRandom::clear() { g_random_queue.clear(); }
 
 void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
     uint8_t* r = common_data.save.players[p];

@@ -274,6 +274,8 @@ public:
     void queue(std::initializer_list<float> values);
     // The value n times.
     void queue_repeat(float value, int n);
+    // Drops the values still queued.
+    void clear();
 };
 
 // Villager records for the villager-life modules: over the fakes it installs the record rules (an

@@ -1,0 +1,224 @@
+// Chat B: the weighted pick, the introduction lines and the repeat rule of its opening, the topic
+// columns of request-board row 9 (the house's look, friendship, the windows, the words, the
+// lunar-calendar dates) and the birthday's sign.
+#include "actor/control/ac_npc_request_control.h"
+#include "actor/svc_npc.h"
+#include "game/common_block.h"
+#include "game/m_house.h"
+#include "game/m_lunar.h"
+#include "game/m_time.h"
+#include "game/menu_runtime.h"
+#include "game/player_records.h"
+#include "npc_request_rig.h"
+#include "support/game/game_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace orv::game_test;
+using orv::request_test::RequestRig;
+using orv::request_test::TestVillager;
+using orv::request_test::villager;
+
+constexpr uint32_t kIntroByte = 4231;
+
+struct ChatRig {
+    RequestRig rig;
+    uint8_t* record = villager(rig, 0, 3, true);
+    TestVillager v{record, 0, 0xE003};
+    npc_request_control* c = rig.control.get();
+    uint8_t* p = common_data.rt.player_record;
+    ChatRig() {
+        npc_neighbours.request_talk_chat_b = &request_talk_chat_b;
+        npc_neighbours.player_house_look_kept = []() -> int32_t { return 0; };
+        npc_request_data().requester = v.actor();
+        request_chat_state_reset(&request_chat_b_state());
+        set_game_now(RtcDateTime{0, 0, 10, 15, 3, 6, 2027});
+        rig.random.queue_repeat(0.0f, 200);
+        c->step = 0;
+    }
+    void topic(int column, int value) {
+        c->step = 1;
+        c->topic_column = static_cast<uint16_t>(column);
+        c->topic_value = static_cast<uint16_t>(value);
+        request_talk_chat_b(c);
+    }
+    std::map<int32_t, std::string>& words() { return rig.fakes.insert_words; }
+};
+
+TEST(ChatB, WeightedPickFillsByWeightAndLeavesTheRestToOptionZero) {
+    ScriptedRandom random;
+    // Without swaps (every swap draws the same slot) the table is read as filled.
+    const uint8_t weights[3] = {10, 20, 30};
+    struct Case {
+        float draw;
+        int option;
+    };
+    for (const Case& k : {Case{0.05f, 0}, Case{0.15f, 1}, Case{0.35f, 2}, Case{0.65f, 0}, Case{0.99f, 0}}) {
+        random.clear();
+        random.queue_repeat(0.5f, 60); // 30 swaps of slot 50 with itself
+        random.queue({k.draw});
+        EXPECT_EQ(request_weighted_pick(weights, 3), k.option) << k.draw;
+    }
+    // A swap moves an option: slot 0 and slot 59 exchanged, so the first draw finds option 2.
+    random.clear();
+    random.queue({0.0f, 0.59f});
+    random.queue_repeat(0.5f, 58);
+    random.queue({0.0f});
+    EXPECT_EQ(request_weighted_pick(weights, 3), 2);
+}
+
+TEST(ChatB, IntroductionLinesThenTheFlag) {
+    ChatRig t;
+    t.p[kIntroByte] = 0;
+    for (int i = 0; i < 10; i++) {
+        t.c->step = 0;
+        request_talk_chat_b(t.c);
+        EXPECT_EQ(t.c->message, 2113 + i + 10 * 3) << i;
+        EXPECT_EQ(t.c->step, 1);
+        EXPECT_EQ(t.c->wait_kind, 7);
+    }
+    EXPECT_EQ(t.p[kIntroByte], 0x80);
+    // The eleventh chat uses the topics: mood 1 gives the plain line at draws of 0.
+    t.record[kVrTalkState] = 1;
+    t.c->step = 0;
+    request_talk_chat_b(t.c);
+    EXPECT_EQ(t.c->message, 9598 + 0);
+    EXPECT_EQ(t.p[kIntroByte], 0x80);
+}
+
+TEST(ChatB, RepeatRule) {
+    ScriptedRandom random;
+    struct Case {
+        int number;
+        float draw;
+        int result;
+    };
+    for (const Case& k : {Case{3985, 0.5f, 3984}, Case{3985, 0.6f, 3986}, Case{3858, 0.9f, 3859},
+                          Case{5422, 0.9f, 5423}, Case{10745, 0.1f, 10737}, Case{1234, 0.5f, 1234}}) {
+        random.clear();
+        random.queue({k.draw});
+        EXPECT_EQ(request_chat_b_repeat(k.number), k.result) << k.number << " " << k.draw;
+    }
+}
+
+TEST(ChatB, SignOfTheBirthday) {
+    struct Case {
+        int month, day, sign;
+    };
+    for (const Case& k : {Case{12, 25, 0}, Case{1, 19, 0}, Case{1, 20, 1}, Case{2, 18, 1}, Case{2, 19, 2},
+                          Case{12, 21, 11}, Case{12, 22, 0}, Case{6, 21, 5}, Case{6, 22, 6}})
+        EXPECT_EQ(request_sign_index(k.month, k.day), k.sign) << k.month << "/" << k.day;
+}
+
+TEST(ChatB, HouseLookFriendshipAndWindows) {
+    ChatRig t;
+    uint8_t* house = house_record(house_of_player(0));
+    ASSERT_NE(house, nullptr);
+    t.topic(0, 5);
+    EXPECT_EQ(house[kHouseLookCurrent], 4);
+    EXPECT_EQ(house[kHouseLookKept], 4);
+    EXPECT_EQ(t.c->wait_kind, 7);
+    EXPECT_EQ(t.c->step, 1);
+    npc_neighbours.player_house_look_kept = []() -> int32_t { return 1; };
+    t.topic(0, 20); // outside 1-16 counts as 1
+    EXPECT_EQ(house[kHouseLookCurrent], 0);
+    EXPECT_EQ(house[kHouseLookKept], 4);
+    // Friendship of the chat's memory: + v up to 100, - (v - 100) above; none without a memory.
+    t.topic(5, 7);
+    uint8_t* m = t.record + kVrMemories;
+    m[kPmFriendship] = 120;
+    request_chat_b_state().memory = m;
+    t.topic(5, 20);
+    EXPECT_EQ(m[kPmFriendship], 127);
+    t.topic(5, 250);
+    EXPECT_EQ(m[kPmFriendship], 0);
+    // Windows: the letter (4), the birthday (8) and the phrase (1 with value 1) after a hide.
+    t.topic(4, 1);
+    EXPECT_EQ(t.c->step, 2);
+    EXPECT_EQ(t.c->wait_kind, 1);
+    request_talk_chat_b(t.c);
+    EXPECT_EQ(t.rig.shell.play()->submenu.requested_kind, kSubmenuLetterView);
+    EXPECT_EQ(t.c->step, 3);
+    t.topic(8, 3);
+    EXPECT_EQ(t.c->step, 6);
+    request_talk_chat_b(t.c);
+    EXPECT_EQ(t.rig.shell.play()->submenu.requested_kind, kSubmenuBirthday);
+    t.topic(1, 1);
+    EXPECT_EQ(t.c->step, 7);
+    request_talk_chat_b(t.c);
+    EXPECT_EQ(t.rig.shell.play()->submenu.requested_kind, kSubmenuNameEntry);
+    EXPECT_EQ(t.rig.shell.play()->submenu.data, t.record + kVrCatchphrase);
+    request_talk_chat_b(t.c); // back from the window
+    EXPECT_EQ(t.c->step, 1);
+    EXPECT_EQ(t.c->wait_kind, 7);
+    // A column above 9 counts as 0; column 2 and 3 reach the trade.
+    t.topic(12, 3);
+    EXPECT_EQ(house[kHouseLookCurrent], 2);
+    t.topic(2, 14);
+    EXPECT_GE(request_chat_b_state().price, 3000);
+}
+
+TEST(ChatB, WordTopics) {
+    ChatRig t;
+    t.rig.fakes.strings = {{1697, "W0"}, {1698, "W1"}, {1657, "N0"}, {1658, "N1"}};
+    t.topic(9, 1);
+    message_window& w = t.rig.window;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[0]), 2), "W0");
+    EXPECT_EQ(t.c->chat_memory[0], 0);
+    t.topic(9, 1); // never the previous pick
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[0]), 2), "W1");
+    EXPECT_EQ(t.c->chat_memory[0], 1);
+    t.topic(9, 7); // outside 1-4 counts as 1
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[0]), 2), "W0");
+    // The birthday topic: month and day names and the sign.
+    t.p[kPrBirthMonth] = 1;
+    t.p[kPrBirthDay] = 20;
+    t.rig.fakes.strings = {{1182, "SIGN1"}, {1645, "JAN"}, {1633, "D20"}};
+    t.topic(9, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[2]), 5), "SIGN1");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[3]), 3), "JAN");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(w.item_words[4]), 3), "D20");
+}
+
+// Column 7: the harvest moon, the 13th of the 9th month and today's lunar date, against the
+// calendar's own conversion; a leap month is the literal word.
+TEST(ChatB, LunarDates) {
+    ChatRig t;
+    for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+    for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+    struct Case {
+        uint16_t year;
+        uint8_t month, day;
+    };
+    bool leap_seen = false;
+    for (const Case& k : {Case{2027, 6, 15}, Case{2023, 4, 1}, Case{2023, 4, 25}, Case{2025, 8, 10}}) {
+        set_game_now(RtcDateTime{0, 0, 10, k.day, 0, k.month, k.year});
+        t.words().clear();
+        t.topic(7, 1);
+        PackedDate today{k.year, k.month, k.day};
+        LunarDate l{};
+        ASSERT_EQ(lunar_from_gregorian(&l, &today), 1);
+        const std::string day = t.words()[16];
+        EXPECT_EQ(day.substr(0, day.find(' ')), "D" + std::to_string(l.day)) << k.year << "/" << int(k.month);
+        if (l.month == 13) {
+            leap_seen = true;
+            EXPECT_EQ(t.words()[15], "leap month");
+        } else {
+            const std::string month = t.words()[15];
+            EXPECT_EQ(month.substr(0, month.find(' ')), "M" + std::to_string(l.month));
+        }
+        PackedDate feast{};
+        const LunarDate harvest{k.year, 8, 15};
+        ASSERT_EQ(lunar_to_gregorian(&feast, &harvest), 1);
+        const std::string m11 = t.words()[11], d12 = t.words()[12];
+        EXPECT_EQ(m11.substr(0, m11.find(' ')), "M" + std::to_string(feast.month));
+        EXPECT_EQ(d12.substr(0, d12.find(' ')), "D" + std::to_string(feast.day));
+    }
+    EXPECT_TRUE(leap_seen); // 2023 has a leap second month, 2025 a leap sixth month
+}
+
+} // namespace
