@@ -4,6 +4,7 @@
 #include "actor/ac_npc.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
+#include "actor/ac_train_companion.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
 #include "actor/museum/museum_actors.h"
@@ -65,6 +66,7 @@ void game_tables_install(void) {
     install_museum_actors();
     install_shop_actors();
     install_startup_hosts();
+    install_train_companions();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
