@@ -13,6 +13,7 @@
 #include "game/m_demo.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_scene.h"
@@ -24,6 +25,7 @@
 #include "game/service_tables.h"
 #include "game/svc_engine.h"
 #include "game/villager_record.h"
+#include "port/save/save_requests.h"
 #include "static/gamemath/gamemath.h"
 
 TrainTownRoutines train_town_routines{};
@@ -39,6 +41,7 @@ constexpr uint8_t kLooks[2][8] = {{5, 6, 1, 4, 0, 2, 7, 3}, {0, 5, 2, 6, 4, 7, 3
 constexpr int32_t kGuideShift = 5;
 
 bool is_guide(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainGuideProfile; }
+bool is_traveller(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainTravellerProfile; }
 // A founder process number of the shared walk-off part as the companion's own.
 int32_t late(const train_companion* tc, int32_t n) { return is_guide(tc) ? n - kGuideShift : n; }
 
@@ -562,7 +565,230 @@ constexpr SpecialAnimation kGuideAnimation[29] = {
     {61, 1}, {63, 0}, {58, 0}, {1, 0},  {5, 0},  {5, 1},  {55, 1}, {56, 1}, {56, 0}};
 constexpr special_process_table kGuideTable = {kGuideInit, kGuideMain, kGuideAnimation, 29};
 
+// ---- The traveller's processes ---------------------------------------------------------------
+
+void insert_town_name(int32_t slot) { mMsg_set_insert_word(slot, common_data.save.town.name, 8); }
+
+constexpr uint32_t kTravellerColour = 0xFFAFFFAF;
+int32_t g_traveller_message = 0;
+void traveller_start(Actor* actor, PlayState*) {
+    insert_town_name(1);
+    demo_set_talk_message(g_traveller_message);
+    demo_set_talk_voiced(0);
+    demo_set_talk_camera(g_traveller_message == 13743 ? 1 : 13);
+    if (g_traveller_message == 13743) {
+        demo_set_talk_window_colour(&kTravellerColour);
+        actor->name_id = 0xD00E;
+    }
+}
+void queue_traveller_talk(train_companion* tc, int32_t message) {
+    g_traveller_message = message;
+    demo_queue_request(8, base(tc), &traveller_start);
+}
+
+void t_delay_init(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    tc->talk_delay = 70.0f;
+    if (tc->state.process == 4) {
+        if (tool_service_table* t = service_table_pointers().tool) tc->tool = t->make_tool(40, 4, a, play, -1, nullptr);
+    }
+}
+void t_delay(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (tc->talk_delay > 0.0f) {
+        tc->talk_delay -= math_frame_factor() * 0.5f;
+        return;
+    }
+    if (!talk_runs(tc)) {
+        queue_traveller_talk(tc, 13743);
+    } else if (!demo_is_talker_ready()) {
+        train_set_process(tc, play, tc->state.process + 1);
+        demo_board_set(4, 9, 0);
+        special_talker_ready(a);
+    }
+}
+void t_lock_next(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (board_and_continue() == 0) return;
+    mMsg_lock_advance(window());
+    train_set_process(tc, play, tc->state.process + 1);
+}
+
+// The after-start flag of a trip: 0 for a visitor whose record's eight towns lack this town, or
+// for a player held by a delivery errand; else 1.
+uint8_t trip_after_start(void) {
+    if (common_data.rt.player_no == 4) {
+        const uint8_t* record = player_current();
+        return record != nullptr && player_town_find_current(record + kPrTowns, 8) >= 0 ? 1 : 0;
+    }
+    return startup_after_start_allowed() ? 1 : 0;
+}
+
+void t_save(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    int32_t out = 0;
+    const int32_t r = startup_card_calls.save_step(common_data.rt.player_no, 0, 4, &out);
+    // The save layer ends a request with 0 and its outcome in the out word (2 refused); 2 is busy.
+    int32_t message, next;
+    if (r == 0 && out == 0) {
+        common_data.rt.after_start = trip_after_start();
+        message = 13748, next = tc->state.process + 1;
+    } else if ((r == 0 && out == hmts::save::kRequestRefused) || r == 7) {
+        message = 13749, next = tc->state.process - 1;
+    } else if (r == 22) {
+        message = 13744, next = tc->state.process - 1;
+    } else {
+        return;
+    }
+    mMsg_unlock_advance(window());
+    mMsg_set_next_message(window(), message);
+    train_set_process(tc, play, next);
+}
+void t_after_save(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (!talk_runs(tc)) train_set_process(tc, play, tc->state.process == 3 ? 8 : 10);
+}
+void t8_init(Actor* a, PlayState*) {
+    train_companion* tc = train_of(a);
+    a->name_id = kTrainTravellerId;
+    tc->npc.hidden = 0;
+    walk(tc, 1.0f, 0.1f, 0.2f);
+}
+void t8(Actor* a, PlayState* play) {
+    if (a->world.pos.x >= 140.0f) train_set_process(train_of(a), play, 9);
+}
+void t9_init(Actor* a, PlayState*) {
+    stop(train_of(a));
+    a->world.pos.x = 140.0f;
+}
+void t9(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (!turn_to(tc, 0, 1536.0f)) return;
+    tc->npc.anime[0].morph = 0.0f;
+    train_set_process(tc, play, 12);
+}
+void t10_init(Actor* a, PlayState*) {
+    a->name_id = kTrainFounderId;
+    train_of(a)->talk_delay = 40.0f;
+}
+void t10(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    tc->talk_delay -= math_frame_factor();
+    if (tc->talk_delay <= 0.0f) train_set_process(tc, play, 11);
+}
+void t11_init(Actor* a, PlayState*) { tool_request(train_of(a), 2); }
+void t11(Actor* a, PlayState* play) {
+    if (anim_end(train_of(a))) train_set_process(train_of(a), play, 13);
+}
+void t12(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (at_frame(tc, 20) || at_frame(tc, 22)) trigger_prop(tc);
+    if (!anim_end(tc)) return;
+    if (tc->state.process == 12) tc->look_flag = 1;
+    train_set_process(tc, play, 14);
+}
+void t14(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    a->world.angle.y = a->shape_angle.y = 0;
+    if (a->world.pos.z >= 210.0f) tc->look_flag = 1;
+    if (a->world.pos.z >= 290.0f) train_set_process(tc, play, tc->with_slot ? 15 : 16);
+}
+void t15(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (!talk_runs(tc)) {
+        uint8_t* record = player_current();
+        uint32_t flags = 0;
+        if (record != nullptr) std::memcpy(&flags, record + kPrFlagsWord, 4);
+        const bool met = (flags & 4) != 0;
+        if (record != nullptr && !met) {
+            flags |= 4;
+            std::memcpy(record + kPrFlagsWord, &flags, 4);
+        }
+        queue_traveller_talk(tc, met ? 13299 : 13298);
+    } else if (!demo_is_talker_ready()) {
+        special_talker_ready(a);
+        train_set_process(tc, play, 17);
+    }
+}
+void t16(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (!talk_runs(tc)) {
+        const uint8_t* record = player_current();
+        bool of_this_town = false, of_other_town = false;
+        for (int32_t p = 0; p < 4; p++)
+            if (record != nullptr && !player_id_is_empty(player_record(p)) && player_id_equal(player_record(p), record))
+                of_this_town = true;
+        for (const uint8_t* id : common_data.rt.station_players)
+            if (record != nullptr && player_id_equal(id, record)) of_other_town = true;
+        if (record != nullptr) mMsg_set_insert_word(3, record, 8);
+        insert_town_name(1);
+        mMsg_set_insert_word(2, common_data.rt.station_town, 8);
+        queue_traveller_talk(tc, of_other_town ? 12916 : !of_this_town ? 12918 : 12917);
+    } else if (!demo_is_talker_ready()) {
+        special_talker_ready(a);
+        train_set_process(tc, play, 17);
+    }
+}
+void t17(Actor* a, PlayState* play) {
+    if (waits()) train_set_process(train_of(a), play, 18);
+}
+void t18_init(Actor* a, PlayState*) { train_of(a)->partner_countdown = 3600.0f; }
+void t18(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    place(tc, 100.0f, 280.0f, 0);
+    if (!anim_end(tc)) return;
+    mMsg_unlock_advance(window());
+    train_set_process(tc, play, tc->with_slot ? 19 : 23);
+}
+void t19(Actor* a, PlayState* play) {
+    if (board_and_continue() != 0) train_set_process(train_of(a), play, 20);
+}
+void t20_init(Actor*, PlayState*) { lock_and_hide(); }
+void t20(Actor* a, PlayState* play) {
+    if (mMsg_is_suspended(window())) train_set_process(train_of(a), play, 21);
+}
+void t21_init(Actor*, PlayState* play) { submenu_request_window(&play->submenu, kSubmenuDesignEditor, 0, 0); }
+void t21(Actor* a, PlayState* play) {
+    if (!play->submenu.menu_open) train_set_process(train_of(a), play, 22);
+}
+void t22_init(Actor*, PlayState*) {
+    if (const uint8_t* record = player_current()) std::memcpy(common_data.rt.train.player, record, 20);
+    mMsg_resume_from_suspend(window());
+}
+void t22(Actor* a, PlayState* play) {
+    train_companion* tc = train_of(a);
+    if (!mMsg_is_not_hidden(window())) return;
+    const auto& design = common_data.rt.train.design;
+    const bool drawn = std::any_of(design, design + sizeof design, [](uint8_t b) { return b != 0xFF; });
+    mMsg_unlock_advance(window());
+    if (drawn) {
+        mMsg_set_next_message(window(), 12769 + std::min(2, static_cast<int32_t>(random_float01() * 3.0f)));
+        train_set_process(tc, play, 23);
+    } else {
+        mMsg_set_next_message(window(), 12826);
+        train_set_process(tc, play, 19);
+    }
+    mMsg_request_advance(window());
+}
+void t23(Actor* a, PlayState* play) {
+    if (!talk_runs(train_of(a))) train_set_process(train_of(a), play, 24);
+}
+
+constexpr SpecialProc kTravellerInit[25] = {
+    &t_delay_init, nullptr,   nullptr,   nullptr,   &t_delay_init, nullptr, nullptr,      nullptr, &t8_init,
+    &t9_init,      &t10_init, &t11_init, nullptr,   nullptr,       nullptr, nullptr,      nullptr, nullptr,
+    &t18_init,     nullptr,   &t20_init, &t21_init, &t22_init,     nullptr, &arrival_init};
+constexpr SpecialProc kTravellerMain[25] = {
+    &t_delay, &t_lock_next, &t_save, &t_after_save, &t_delay, &t_lock_next, &t_save, &t_after_save, &t8,
+    &t9,      &t10,         &t11,    &t12,          &t12,     &t14,         &t15,    &t16,          &t17,
+    &t18,     &t19,         &t20,    &t21,          &t22,     &t23,         nullptr};
+constexpr SpecialAnimation kTravellerAnimation[25] = {
+    {5, 0},  {5, 1}, {5, 1}, {5, 1}, {5, 0}, {5, 1},  {5, 1},  {5, 1},  {1, 0},  {1, 0},  {5, 0},  {60, 0}, {59, 0},
+    {59, 0}, {1, 0}, {5, 1}, {5, 1}, {5, 1}, {55, 1}, {56, 1}, {56, 1}, {56, 1}, {56, 1}, {56, 0}, {56, 0}};
+constexpr special_process_table kTravellerTable = {kTravellerInit, kTravellerMain, kTravellerAnimation, 25};
+
 const special_process_table* table_of(const train_companion* tc) {
+    if (is_traveller(tc)) return &kTravellerTable;
     return is_guide(tc) ? &kGuideTable : &kFounderTable;
 }
 
@@ -584,6 +810,7 @@ void companion_move(Actor* actor, PlayState* play) {
         tc->answer_bits |= train_answer_bit(actor->profile_id, mMsg_current_message_no(window()));
     }
     if (tc->state.main != nullptr) tc->state.main(actor, play);
+    if (is_traveller(tc) && tc->state.process >= 19) train_partner_step(tc, play, math_frame_factor());
     t->behaviour_end(actor, play);
     train_camera_step(tc, play, math_frame_factor());
     look_step(tc);
@@ -602,9 +829,25 @@ void companion_ct(Actor* actor, PlayState* play) {
     tc->eye_height = 30.0f;
     tc->sway_index = 1;
     tc->prop = m_actor_find_name(&play->actors, kTrainPropId, 5);
-    actor->world.pos.z = 130.0f;
     startup_hold_player(play);
-    train_set_process(tc, play, 0);
+    if (is_traveller(tc)) {
+        const NpcGuestSlot* slot = tc->npc.special_slot;
+        tc->with_slot = slot != nullptr && slot->name_id != kTrainFounderId ? 1 : 0;
+        if (tc->with_slot) {
+            place(tc, 100.0f, 48.0f, 0x4000);
+            for (auto* routine : train_town_routines.traveller_events)
+                if (routine != nullptr) routine();
+            std::memset(common_data.rt.train.design, 0xFF, sizeof common_data.rt.train.design);
+            common_data.rt.train.palette = 15;
+            train_set_process(tc, play, 0);
+        } else {
+            place(tc, actor->world.pos.x, 130.0f, static_cast<int16_t>(0x8000));
+            train_set_process(tc, play, 4);
+        }
+    } else {
+        actor->world.pos.z = 130.0f;
+        train_set_process(tc, play, 0);
+    }
     sound_sub_music_start(141);
     if (!is_guide(tc)) {
         sound_train_flag_set(0);
@@ -624,7 +867,38 @@ void founder_dt(Actor* actor, PlayState* play) {
     special_profile_dt(actor, play);
 }
 
+void traveller_dt(Actor* actor, PlayState* play) {
+    train_companion* tc = train_of(actor);
+    actor->name_id = kTrainTravellerId;
+    if (tc->partner != nullptr) {
+        tc->partner->parent = nullptr;
+        actor->child = nullptr;
+        tc->partner = nullptr;
+    }
+    common_data.rt.entry_word = 23;
+    sound_sub_music_stop(141);
+    special_profile_dt(actor, play);
+}
+
 } // namespace
+
+void train_partner_step(train_companion* tc, PlayState* play, float f) {
+    tc->partner_countdown -= f;
+    if (tc->partner_countdown > 0.0f) return;
+    Actor* actor = npc_base(&tc->npc);
+    npc_service_table* t = service_table_pointers().npc;
+    if (tc->partner == nullptr && t != nullptr) {
+        t->make_npc(play, kTrainPartnerId, -1, 0xFFFF, tc->toggle, -1, -1, 0, 0);
+        if (Actor* partner = m_actor_find_name(&play->actors, kTrainPartnerId, kPartVillagers)) {
+            tc->partner = partner;
+            partner->parent = actor;
+            actor->child = partner;
+            partner->world.pos.y = actor->world.pos.y;
+        }
+    }
+    tc->toggle ^= 1;
+    tc->partner_countdown = 10800.0f;
+}
 
 float train_sway_step(train_companion* tc, float f, float* c) {
     const auto step = std::max(1, static_cast<int32_t>(f * 3616.0f + 0.5f));
@@ -709,6 +983,13 @@ void train_arrival(train_companion* tc, PlayState* play) {
         scene_request_change(play, &door, 1);
     }
     common_data.rt.scene_entry_kind = 4;
+    if (is_traveller(tc)) {
+        common_data.rt.arrival = 1;
+        bgm_start_kind1(16834);
+        sound_set_scene_mode(18);
+        common_data.rt.entry_word = 23;
+        return;
+    }
     uint8_t* record = player_current();
     const TrainTownRoutines& r = train_town_routines;
     if (!is_guide(tc)) {
@@ -772,7 +1053,20 @@ const ActorProfile train_guide_profile = {kTrainGuideProfile,
                                           &special_draw_nothing,
                                           &special_profile_save};
 
+const ActorProfile train_traveller_profile = {kTrainTravellerProfile,
+                                              kPartVillagers,
+                                              0x30,
+                                              static_cast<int16_t>(kTrainTravellerId),
+                                              3,
+                                              sizeof(train_companion),
+                                              &companion_ct,
+                                              &traveller_dt,
+                                              &special_profile_move,
+                                              &special_draw_nothing,
+                                              &special_profile_save};
+
 void install_train_companions(void) {
+    m_actor_register_profile(kTrainTravellerProfile, &train_traveller_profile);
     m_actor_register_profile(kTrainFounderProfile, &train_founder_profile);
     m_actor_register_profile(kTrainGuideProfile, &train_guide_profile);
 }

@@ -1,6 +1,7 @@
 // The train companions: the characters who ride with the player in the train scene, talk, open
 // the clock and name windows for the player's answers and send the player into the town: the
-// founder of a new town (profile 57), the guide of a new player of an existing town (58).
+// founder of a new town (profile 57), the guide of a new player of an existing town (58) and the
+// traveller who saves for a trip and lets the player draw the train design (206).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,13 @@ inline constexpr int16_t kTrainFounderProfile = 57;
 inline constexpr int16_t kTrainGuideProfile = 58;
 inline constexpr uint16_t kTrainFounderId = 0xD004;
 inline constexpr uint16_t kTrainGuideId = 0xD005;
+inline constexpr int16_t kTrainTravellerProfile = 206;
+inline constexpr uint16_t kTrainTravellerId = 0xD076;
+inline constexpr uint16_t kTrainPartnerId = 0xD07A;
 inline constexpr uint16_t kTrainPropId = 0xA011;
 extern const ActorProfile train_founder_profile;
 extern const ActorProfile train_guide_profile;
+extern const ActorProfile train_traveller_profile;
 
 struct train_companion {
     npc_actor npc;
@@ -41,6 +46,13 @@ struct train_companion {
     float eye_height;
     Actor* tool;
     int32_t prop_triggers;
+    // The traveller's: its talk delay, whether it has its special slot (not the founder's), the
+    // partner with its countdown and head toggle.
+    float talk_delay;
+    uint8_t with_slot;
+    Actor* partner;
+    float partner_countdown;
+    uint8_t toggle;
 };
 
 inline train_companion* train_of(Actor* actor) { return reinterpret_cast<train_companion*>(actor); }
@@ -70,7 +82,13 @@ struct TrainTownRoutines {
     void (*further[4])();
     void (*guide_before)();
     void (*guide_after[2])();
+    // The traveller's two event routines when it rides with its special slot.
+    void (*traveller_events[2])();
 };
 extern TrainTownRoutines train_town_routines;
+
+// The traveller's per-frame partner step (from process 19 on): at the countdown's end a partner
+// is made when none exists, and the countdown restarts at 10,800.
+void train_partner_step(train_companion* tc, PlayState* play, float f);
 
 void install_train_companions(void);

@@ -254,6 +254,16 @@ struct CommonRuntime {
     uint8_t event_day;
     uint8_t visitor_trigger;
     uint8_t shrine_flag;
+    // The train record: the player who drew the train design (identity), the design (512 bytes)
+    // and its palette, how often the design's commenter was spoken to; and the commenter's flag
+    // byte (bit 0x04: spoken to during this appearance).
+    struct {
+        uint8_t player[20];
+        uint8_t design[512];
+        uint8_t palette;
+        uint8_t talk_count;
+    } train;
+    uint8_t train_flags;
 };
 
 struct CommonBlock {

@@ -1,5 +1,6 @@
 // The train companions: the sway of the car, the looks rule, the founder's talk through the
 // clock and name windows, its arrival's town set-up, and the guide's refusal of a repeated name.
+#include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -39,8 +40,10 @@ public:
         install_menu_runtime(menus);
         rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
         PlayState* p = rig.world.play();
-        Actor* a = m_actor_spawn(&p->actors, p, profile, 100, 0, 130, 0, 0, 0, 1, 1, -1,
-                                 profile == kTrainGuideProfile ? kTrainGuideId : kTrainFounderId, -1, 255, -1);
+        const uint16_t id = profile == kTrainGuideProfile       ? kTrainGuideId
+                            : profile == kTrainTravellerProfile ? kTrainTravellerId
+                                                                : kTrainFounderId;
+        Actor* a = m_actor_spawn(&p->actors, p, profile, 100, 0, 130, 0, 0, 0, 1, 1, -1, id, -1, 255, -1);
         rig.world.frame();
         tc = a != nullptr ? train_of(a) : nullptr;
     }
@@ -253,6 +256,101 @@ TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {
     EXPECT_EQ(r.tc->resume, 6);
     r.step(1);
     EXPECT_EQ(r.tc->state.process, 6); // back to the name window
+}
+
+int32_t g_save_answer = 0, g_save_out = 0;
+
+TEST(TrainTraveller, TripSaveAnswersByTheSaveLayersConvention) {
+    struct Case {
+        const char* name;
+        int32_t answer, out;
+        int process;
+        int32_t message;
+    };
+    const Case cases[] = {{"saved", 0, 0, 3, 13748},
+                          {"refused", 0, 2, 1, 13749},
+                          {"busy", 2, 0, 2, -1},
+                          {"card error", 22, 0, 1, 13744},
+                          {"refused code", 7, 0, 1, 13749}};
+    for (const Case& c : cases) {
+        TrainRig r(kTrainTravellerProfile);
+        ASSERT_NE(r.tc, nullptr);
+        startup_card_calls.save_step = [](int32_t, int32_t, int32_t kind, int32_t* out) -> int32_t {
+            *out = kind == 4 ? g_save_out : 9;
+            return g_save_answer;
+        };
+        g_save_answer = c.answer;
+        g_save_out = c.out;
+        common_data.rt.after_start = 7;
+        mMsg_get_window()->next_message = -1;
+        r.process(2);
+        r.step(0);
+        EXPECT_EQ(r.tc->state.process, c.process) << c.name;
+        EXPECT_EQ(mMsg_get_window()->next_message, c.message) << c.name;
+        EXPECT_EQ(common_data.rt.after_start, c.process == 3 ? 1 : 7) << c.name;
+        startup_card_calls = startup_card_program_calls();
+    }
+}
+
+TEST(TrainTraveller, WithoutItsSlotItSkipsTheDesignAndTheDesignIsAskedForAgainWhileBlank) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    EXPECT_EQ(r.tc->with_slot, 0);
+    EXPECT_EQ(r.tc->state.process, 4);
+    EXPECT_EQ(npc_base(&r.tc->npc)->world.angle.y, static_cast<int16_t>(0x8000));
+
+    // The design: all 0xFF asks again (12826, back to 19); a drawn one thanks (12769-12771).
+    make_town_player(0, "BEN", 0xF001, true);
+    std::memset(common_data.rt.train.design, 0xFF, sizeof common_data.rt.train.design);
+    std::memset(common_data.rt.train.player, 0, 20);
+    r.process(22);
+    EXPECT_EQ(std::memcmp(common_data.rt.train.player, player_current(), 20), 0);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 12826);
+    EXPECT_EQ(r.tc->state.process, 19);
+    common_data.rt.train.design[300] = 3;
+    ScriptedRandom random;
+    random.queue({0.7f});
+    r.process(22);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 12771);
+    EXPECT_EQ(r.tc->state.process, 23);
+}
+
+TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    npc_service_table* t = service_table_pointers().npc;
+    ASSERT_NE(t, nullptr);
+    static PlayState* play;
+    static std::vector<std::string> made;
+    play = r.play();
+    made.clear();
+    const auto saved = t->make_npc;
+    t->make_npc = [](PlayState* p, uint16_t name, int32_t record, int32_t argument, int32_t head, int32_t, int32_t,
+                     int32_t, int32_t) -> int32_t {
+        made.push_back(std::to_string(name) + "," + std::to_string(record) + "," + std::to_string(argument) + "," +
+                       std::to_string(head));
+        m_actor_spawn(&p->actors, p, kTrainFounderProfile, 100, 5, 130, 0, 0, 0, 1, 1, -1, kTrainPartnerId, -1, 255,
+                      -1);
+        return 1;
+    };
+    r.tc->partner_countdown = 3600.0f;
+    for (int i = 0; i < 3599; i++) train_partner_step(r.tc, play, 1.0f);
+    EXPECT_TRUE(made.empty());
+    train_partner_step(r.tc, play, 1.0f);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], std::to_string(kTrainPartnerId) + ",-1,65535,0");
+    ASSERT_NE(r.tc->partner, nullptr);
+    EXPECT_EQ(r.tc->partner->name_id, kTrainPartnerId);
+    EXPECT_EQ(r.tc->partner->parent, npc_base(&r.tc->npc));
+    EXPECT_EQ(r.tc->toggle, 1);
+    EXPECT_EQ(r.tc->partner_countdown, 10800.0f);
+    // With a partner, the next countdown's end only flips the toggle.
+    for (int i = 0; i < 10800; i++) train_partner_step(r.tc, play, 1.0f);
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(r.tc->toggle, 0);
+    t->make_npc = saved;
 }
 
 } // namespace
