@@ -3,6 +3,7 @@
 #include "actor/ac_creatures.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
+#include "actor/ac_minor_specials.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
@@ -69,6 +70,7 @@ void game_tables_install(void) {
     install_startup_hosts();
     install_train_companions();
     install_house_visitors();
+    install_minor_specials();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
