@@ -16,6 +16,7 @@
 #include "game/m_house.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
+#include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
@@ -430,6 +431,14 @@ int32_t staying_trigger(house_visitor*, PlayState* play) {
     if (common_data.rt.visitor_trigger != 0) return common_data.rt.visitor_trigger;
     const uint16_t pressed = play->state.pads[0].on.buttons;
     if ((pressed & 4096) || ((pressed & 64) && common_data.rt.after_start == 1)) return 3;
+    // A pressed while facing the house front (within 8,192 of 0x8000) with its item in front.
+    if (const auto* player = reinterpret_cast<const PlayerActor*>(play->actors.lists[kPartPlayer].head)) {
+        const auto off = static_cast<int16_t>(player->actor.shape_angle.y - 0x8000);
+        const uint16_t item = player->front_item;
+        if (player->action_button_pressed == 1 && off > -8192 && off < 8192 &&
+            (item == 7 || item == 11 || item == 12 || item == 13))
+            return 3;
+    }
     return 0;
 }
 

@@ -122,14 +122,30 @@ TEST(HouseVisitor, CallerSpeaksByTheNameItCameAs) {
 }
 
 TEST(HouseVisitor, StayingVisitorsTriggersPickTheRow) {
+    // The shared byte, the pressed buttons, the after-start flag, A with the facing and the item
+    // in front of the player.
     struct Case {
         uint8_t shared;
         uint16_t pressed;
         uint8_t after_start;
         int row;
+        int a_pressed = 0;
+        int16_t facing = 0;
+        uint16_t front = 0;
     };
-    const Case cases[] = {{1, 0, 0, 4},    {2, 0, 0, 4},  {3, 0, 0, 5},  {5, 0, 0, 5},
-                          {0, 4096, 0, 5}, {0, 64, 1, 5}, {0, 64, 0, 3}, {0, 0, 0, 3}};
+    const Case cases[] = {{1, 0, 0, 4},
+                          {2, 0, 0, 4},
+                          {3, 0, 0, 5},
+                          {5, 0, 0, 5},
+                          {0, 4096, 0, 5},
+                          {0, 64, 1, 5},
+                          {0, 64, 0, 3},
+                          {0, 0, 0, 3},
+                          {0, 0, 0, 5, 1, static_cast<int16_t>(0x8000 + 8191), 11},
+                          {0, 0, 0, 3, 1, static_cast<int16_t>(0x8000 + 8192), 11},
+                          {0, 0, 0, 5, 1, static_cast<int16_t>(0x8000 - 100), 7},
+                          {0, 0, 0, 3, 1, static_cast<int16_t>(0x8000), 8},
+                          {0, 0, 0, 3, 0, static_cast<int16_t>(0x8000), 13}};
     for (const Case& c : cases) {
         VisitorRig r(kStayingVisitorProfile, kStayingVisitorId);
         ASSERT_NE(r.v, nullptr);
@@ -138,8 +154,11 @@ TEST(HouseVisitor, StayingVisitorsTriggersPickTheRow) {
         common_data.rt.visitor_trigger = c.shared;
         common_data.rt.after_start = c.after_start;
         r.play()->state.pads[0].on.buttons = c.pressed;
+        r.rig.player()->action_button_pressed = c.a_pressed;
+        r.rig.player()->actor.shape_angle.y = c.facing;
+        r.rig.player()->front_item = c.front;
         r.v->row_main(r.v, r.play());
-        EXPECT_EQ(r.v->row, c.row) << int(c.shared) << " " << c.pressed;
+        EXPECT_EQ(r.v->row, c.row) << int(c.shared) << " " << c.pressed << " " << c.facing << " " << c.front;
         if (c.row == 4 || c.row == 5) {
             EXPECT_EQ(r.v->talk_type, 8);
             EXPECT_EQ(r.v->second_index, c.row == 4 ? 1 : 2);
