@@ -117,6 +117,7 @@ void host_move(Actor* actor, PlayState* play) {
         } else {
             h->npc.fixed_play_speed = 0.5f;
         }
+        sound_three_channel_switch(beat[0] != 4 ? 1 : 0);
     }
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
     player_lib_request_74(play, 0, nullptr);
@@ -198,7 +199,7 @@ int32_t first_start_talk_end(Actor* actor) {
         return 1;
     }
     const float f = math_frame_factor();
-    if (waits() || choice_is_selecting(choice_get_window())) {
+    if (mMsg_is_waiting(w) || choice_is_selecting(choice_get_window())) {
         h->idle_timer += f;
         if (h->idle_timer > 600.0f) h->idle_timer = 600.0f;
     } else {

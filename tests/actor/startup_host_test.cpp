@@ -662,6 +662,7 @@ TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
             a->move(a, p);
         }
         EXPECT_EQ(h->npc.fixed_play_speed, c.speed) << int(c.beat);
+        EXPECT_EQ(sound_three_channel_switch_value(), 1);
         EXPECT_EQ(h->npc.anime[0].frame.speed, 0.0f) << int(c.beat);
         EXPECT_EQ(h->npc.anime[0].frame.current, c.frame) << int(c.beat);
     }
@@ -669,6 +670,7 @@ TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
     h->npc.animation = 118;
     a->move(a, p);
     EXPECT_EQ(h->npc.fixed_play_speed, 0.5f);
+    EXPECT_EQ(sound_three_channel_switch_value(), 0);
     install_audio_services(saved);
 }
 
