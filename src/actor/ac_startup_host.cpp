@@ -718,8 +718,9 @@ bool startup_host_leave(startup_host* host, PlayState* play) {
 
 bool startup_after_start_allowed(void) {
     if (!event_player_flag_a()) return true;
+    // The search answers an empty slot when no delivery is active.
     const uint8_t* errand = quest_find_active();
-    if (errand == nullptr) return true;
+    if (errand == nullptr || errand_state(errand) != kErrandDelivery) return true;
     switch (errand_type(errand)) {
     case 3:
     case 4:

@@ -8,6 +8,7 @@
 #include "game/m_clock_setting.h"
 #include "game/m_bgm.h"
 #include "game/m_demo.h"
+#include "game/m_errand.h"
 #include "game/m_event.h"
 #include "game/m_message.h"
 #include "game/m_rumble.h"
@@ -719,6 +720,32 @@ TEST(StartupScene, PlayerOneChosenIsSavedAndSentToItsHouse) {
     EXPECT_EQ(scene_pending.record.door_name, 0x5800);
     EXPECT_EQ(common_data.rt.scene_entry_kind, 1);
     hmts::save::set_game_services(nullptr);
+}
+
+TEST(StartupHost, AfterStartFlagOfExitZeroByTheDeliveryErrand) {
+    struct Case {
+        int32_t flag_a;
+        int32_t state, kind;
+        bool allowed;
+    };
+    const Case cases[] = {{0, kErrandDelivery, 3, true},   {1, kErrandDelivery, 3, false},
+                          {1, kErrandDelivery, 12, false}, {1, kErrandDelivery, 14, false},
+                          {1, kErrandDelivery, 6, true},   {1, kErrandEmpty, 3, true}};
+    for (const Case& c : cases) {
+        HostRig r(2);
+        r.rig.fakes.event_flag_a = c.flag_a;
+        uint8_t* record = ::player_record(0);
+        for (int i = 0; i < kDeliveryErrands; i++)
+            quest_header_clear(record + kPrLargeErrands + i * kDeliveryErrandBytes);
+        uint8_t* d = record + kPrLargeErrands;
+        errand_set_fields(d, c.state, c.kind, 0, 0);
+        d[kDeliverySlotKind] = static_cast<uint8_t>((d[kDeliverySlotKind] & 0x1F) | (2 << 5));
+        EXPECT_EQ(startup_after_start_allowed(), c.allowed) << c.flag_a << " " << c.state << " " << c.kind;
+        r.host->chosen_player = 0;
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.after_start, c.allowed ? 1 : 0);
+    }
 }
 
 } // namespace
