@@ -721,6 +721,19 @@ void t16(Actor* a, PlayState* play) {
         for (const uint8_t* id : common_data.rt.station_players)
             if (record != nullptr && player_id_equal(id, record)) of_other_town = true;
         if (record != nullptr) mMsg_set_insert_word(3, record, 8);
+        // A random player of this town and one of the other town.
+        const uint8_t* ours[4];
+        const uint8_t* theirs[4];
+        int32_t n_ours = 0, n_theirs = 0;
+        for (int32_t p = 0; p < 4; p++)
+            if (!player_id_is_empty(player_record(p))) ours[n_ours++] = player_record(p);
+        for (const uint8_t* id : common_data.rt.station_players)
+            if (!player_id_is_empty(id)) theirs[n_theirs++] = id;
+        if (n_ours > 0)
+            mMsg_set_insert_word(0, ours[std::min(n_ours - 1, static_cast<int32_t>(random_float01() * n_ours))], 8);
+        if (n_theirs > 0)
+            mMsg_set_insert_word(4, theirs[std::min(n_theirs - 1, static_cast<int32_t>(random_float01() * n_theirs))],
+                                 8);
         insert_town_name(1);
         mMsg_set_insert_word(2, common_data.rt.station_town, 8);
         queue_traveller_talk(tc, of_other_town ? 12916 : !of_this_town ? 12918 : 12917);
