@@ -714,12 +714,6 @@ void t16(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     if (!talk_runs(tc)) {
         const uint8_t* record = player_current();
-        bool of_this_town = false, of_other_town = false;
-        for (int32_t p = 0; p < 4; p++)
-            if (record != nullptr && !player_id_is_empty(player_record(p)) && player_id_equal(player_record(p), record))
-                of_this_town = true;
-        for (const uint8_t* id : common_data.rt.station_players)
-            if (record != nullptr && player_id_equal(id, record)) of_other_town = true;
         if (record != nullptr) mMsg_set_insert_word(3, record, 8);
         // A random player of this town and one of the other town.
         const uint8_t* ours[4];
@@ -736,7 +730,7 @@ void t16(Actor* a, PlayState* play) {
                                  8);
         insert_town_name(1);
         mMsg_set_insert_word(2, common_data.rt.station_town, 8);
-        queue_traveller_talk(tc, of_other_town ? 12916 : !of_this_town ? 12918 : 12917);
+        queue_traveller_talk(tc, train_arrival_talk_message());
     } else if (!demo_is_talker_ready()) {
         special_talker_ready(a);
         train_set_process(tc, play, 17);
@@ -894,6 +888,16 @@ void traveller_dt(Actor* actor, PlayState* play) {
 }
 
 } // namespace
+
+int32_t train_arrival_talk_message(void) {
+    const uint8_t* record = player_current();
+    if (record == nullptr) return 12918;
+    for (const uint8_t* id : common_data.rt.station_players)
+        if (!player_id_is_empty(id) && player_id_equal(id, record)) return 12916;
+    for (int32_t p = 0; p < 4; p++)
+        if (!player_id_is_empty(player_record(p)) && player_id_equal(player_record(p), record)) return 12917;
+    return 12918;
+}
 
 void train_partner_step(train_companion* tc, PlayState* play, float f) {
     tc->partner_countdown -= f;

@@ -91,4 +91,8 @@ extern TrainTownRoutines train_town_routines;
 // is made when none exists, and the countdown restarts at 10,800.
 void train_partner_step(train_companion* tc, PlayState* play, float f);
 
+// The traveller's arrival talk: 12916 for one of the other town's players, 12918 for no player
+// of this town, else 12917.
+int32_t train_arrival_talk_message(void);
+
 void install_train_companions(void);

@@ -353,4 +353,38 @@ TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {
     t->make_npc = saved;
 }
 
+TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {
+    struct Case {
+        const char* name;
+        bool of_other_town, of_this_town;
+        int32_t message;
+    };
+    const Case cases[] = {{"a player of the other town", true, false, 12916},
+                          {"no player of this town", false, false, 12918},
+                          {"a player of this town", false, true, 12917}};
+    for (const Case& c : cases) {
+        TrainRig r(kTrainTravellerProfile);
+        ASSERT_NE(r.tc, nullptr);
+        for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
+        for (auto& id : common_data.rt.station_players) player_id_clear(id);
+        static uint8_t visitor[0x2440];
+        std::memset(visitor, 0, sizeof visitor);
+        std::memcpy(visitor, "ZED     TOWN    ", 16);
+        const uint16_t pid = 0xF009, tid = 0x3009;
+        std::memcpy(visitor + 16, &pid, 2);
+        std::memcpy(visitor + 18, &tid, 2);
+        if (c.of_this_town) {
+            make_town_player(1, "ZED", 0xF009, true);
+        } else {
+            make_town_player(1, "ANNA", 0xF002);
+            common_data.rt.player_record = visitor;
+            common_data.rt.player_no = 4;
+        }
+        if (c.of_other_town) std::memcpy(common_data.rt.station_players[2], visitor, 20);
+        EXPECT_EQ(train_arrival_talk_message(), c.message) << c.name;
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = ::player_record(0);
+    }
+}
+
 } // namespace
