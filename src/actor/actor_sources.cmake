@@ -95,14 +95,15 @@ set(insect_module_sources
 list(TRANSFORM insect_module_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${insect_module_sources})
 set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The special characters: their common frame and the shop counter family.
+# The special characters: their common frame, the shop counter family, the start-up hosts, the train companions, the house visitors and the minor characters.
 set(special_sources
     special_frame.cpp shop_counter_floor.cpp shop_counter_talk.cpp shop_counter_buy.cpp shop_counter_sale.cpp shop_counter_goods.cpp shop_counter_codes.cpp shop_counter_table.cpp ac_shop_owner.cpp ac_shop_assistant.cpp shop_actors.cpp
     special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp
     control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp
-    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp)
+    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
+    startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -242,6 +242,30 @@ struct CommonRuntime {
     uint8_t altered_block[3];
     // The lottery's three prizes on display (0 or 0xFE10: none, or handed over).
     uint16_t lottery_prizes[3];
+    // What the start-up hosts and the train companions leave for the scene they send the player
+    // to: the after-start flag, the arrival flag, the scene entry kind (1 a town player at home,
+    // 3 a new player, 4 from the station), the start-event word, the entry word, the two
+    // clock-moved-back flags and the day's event flag. Then the house visitors' shared trigger
+    // byte and the shrine's flag byte (1 while its visitor is to come forward).
+    uint8_t after_start;
+    uint8_t arrival;
+    uint8_t scene_entry_kind;
+    int16_t start_event;
+    int16_t entry_word;
+    uint8_t clock_moved_back[2];
+    uint8_t event_day;
+    uint8_t visitor_trigger;
+    uint8_t shrine_flag;
+    // The train record: the player who drew the train design (identity), the design (512 bytes)
+    // and its palette, how often the design's commenter was spoken to; and the commenter's flag
+    // byte (bit 0x04: spoken to during this appearance).
+    struct {
+        uint8_t player[20];
+        uint8_t design[512];
+        uint8_t palette;
+        uint8_t talk_count;
+    } train;
+    uint8_t train_flags;
 };
 
 struct CommonBlock {

@@ -2,7 +2,11 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_house_visitor.h"
+#include "actor/ac_minor_specials.h"
 #include "actor/ac_shop_owner.h"
+#include "actor/ac_startup_host.h"
+#include "actor/ac_train_companion.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
 #include "actor/museum/museum_actors.h"
@@ -63,6 +67,10 @@ void game_tables_install(void) {
     install_villager_actors();
     install_museum_actors();
     install_shop_actors();
+    install_startup_hosts();
+    install_train_companions();
+    install_house_visitors();
+    install_minor_specials();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -67,19 +67,16 @@ int32_t player_lib_held_item_cover(PlayState* play);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 
-// What the message window uses of the hand-over control, the option host and the music manager.
+// What the message window uses of the hand-over control and the music manager.
 // Each forwards to its hook in later_message_hooks when a test sets one, else gives its least
 // answer (the music calls: the music manager's own).
 struct Actor;
-// The current player's voice option (0-2).
-int32_t player_voice_option(void);
 struct MessageNeighbourHooks {
     void (*bgm_start_kind2)(int32_t value);
     void (*bgm_stop_kind2)();
     void (*bgm_start_kind3)(int32_t song, int32_t value);
     void (*bgm_stop_kind3)(int32_t song, int32_t fade);
     void (*bgm_start_kind8)(int32_t value);
-    int32_t (*player_voice_option)();
 };
 extern MessageNeighbourHooks later_message_hooks;
 // The post office's song: the common runtime flag that gives it its other song.

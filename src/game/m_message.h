@@ -250,6 +250,8 @@ int32_t mMsg_char_voice_grouped(uint8_t ch);
 int32_t mMsg_voice_char(message_window* w, int32_t pos);
 void mMsg_voice_stop(message_window* w);
 int32_t mMsg_voice_mode(message_window* w);
+// The voice option (0-2) the start-up hosts store: the common block's second option.
+int32_t player_voice_option(void);
 void mMsg_apply_voice_mode(message_window* w);
 int32_t mMsg_voice_allowed(message_window* w);
 int32_t mMsg_is_special_range(int32_t n);

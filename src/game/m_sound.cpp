@@ -191,9 +191,19 @@ void sound_set_value_c(int32_t value) { vx().Vx_SetValueC(value); }
 void sound_set_environment(int32_t kind) { vx().Vx_SetEnvironmentSound(kind); }
 namespace {
 uint8_t g_environment_level = 0;
+int32_t g_channel_switch[2] = {0, 0};
+uint8_t g_train_flag = 0;
+int32_t g_three_channel = 0;
 } // namespace
 void sound_environment_level(uint8_t value) { g_environment_level = value; }
 uint8_t sound_environment_level_value(void) { return g_environment_level; }
+void sound_set_channel_switch_a(int32_t on) { g_channel_switch[0] = on; }
+void sound_set_channel_switch_b(int32_t on) { g_channel_switch[1] = on; }
+int32_t sound_channel_switch_value(int32_t which) { return g_channel_switch[which & 1]; }
+void sound_train_flag_set(uint8_t value) { g_train_flag = value; }
+uint8_t sound_train_flag(void) { return g_train_flag; }
+void sound_three_channel_switch(int32_t on) { g_three_channel = on; }
+int32_t sound_three_channel_switch_value(void) { return g_three_channel; }
 void sound_sub_music_start(uint16_t piece) { vx().Vx_SubMusicStart(piece); }
 void sound_sub_music_stop(uint16_t piece) { vx().Vx_SubMusicStop(piece); }
 void sound_set_byte_d(int32_t kind) { vx().Vx_SetWeatherAmbience(kind); }

@@ -82,6 +82,17 @@ void sound_set_environment(int32_t kind);
 // the sound system takes it) and its value.
 void sound_environment_level(uint8_t value);
 uint8_t sound_environment_level_value(void);
+// The train's two channel switches and the train's runtime sound flag (kept here until the sound
+// system takes them) and their values.
+void sound_set_channel_switch_a(int32_t on);
+void sound_set_channel_switch_b(int32_t on);
+int32_t sound_channel_switch_value(int32_t which);
+void sound_train_flag_set(uint8_t value);
+uint8_t sound_train_flag(void);
+// The three-channel switch the first-start host's talk animation follows (kept here until the
+// sound system takes it) and its value.
+void sound_three_channel_switch(int32_t on);
+int32_t sound_three_channel_switch_value(void);
 void sound_sub_music_start(uint16_t piece);
 void sound_sub_music_stop(uint16_t piece);
 void sound_set_byte_d(int32_t kind);

@@ -120,6 +120,10 @@ struct PlayState {
     ColliderCheckList collision_check;
     // Where the fishing float last started a reel-in (a released fish flies back there).
     Vec3f catch_point;
+    // 1 when the play began outdoors at the town's start point (the house visitors wait there);
+    // set after a menu the play opened for an actor.
+    uint8_t outdoor_start;
+    uint8_t after_menu;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,

@@ -308,7 +308,7 @@ TEST_F(CodesTest, ClickModeAndSpeechSize) {
     w()->flags |= kMsgFlagClick;
     w()->text_position = 50;
     for (int option : {0, 2}) {
-        later_message_hooks.player_voice_option = option == 0 ? +[] { return int32_t{0}; } : +[] { return int32_t{2}; };
+        common_data.save.options[1] = static_cast<uint8_t>(option); // the voice option
         fakes.log.clear();
         EXPECT_EQ(mMsg_voice_char(w(), 0), 0);
         EXPECT_EQ(fakes.log.has("Vx_SystemSeStart(84)"), option == 0) << option;

@@ -565,10 +565,10 @@ TEST_F(MessageTest, SpeechStartsExtendsAndNeverTwice) {
     EXPECT_EQ(mMsg_char_voice_grouped('?'), 134);
     EXPECT_EQ(mMsg_char_voice(0xCD), 132);
     EXPECT_EQ(mMsg_char_voice_raw(0x7F), -1);
-    later_message_hooks.player_voice_option = [] { return int32_t{1}; };
+    common_data.save.options[1] = 1; // the voice option
     w()->name_shown = 0;
     EXPECT_EQ(mMsg_voice_mode(w()), 1);
-    later_message_hooks.player_voice_option = [] { return int32_t{2}; };
+    common_data.save.options[1] = 2;
     EXPECT_EQ(mMsg_voice_mode(w()), 2);
     // Applied, the mode reaches the sound wrappers.
     sound_set_voice_mode(0);
