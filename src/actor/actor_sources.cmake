@@ -79,7 +79,7 @@ target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 set(museum_sources
     museum_plaque.cpp museum_fish_tables.cpp museum_fish_mechanics.cpp museum_fish_ugui.cpp
     museum_fish_exhibit.cpp museum_fish_draw.cpp museum_building.cpp museum_room_wall.cpp museum_exhibits.cpp
-    museum_actors.cpp museum_fish_funa.cpp museum_fish_aroana.cpp museum_fish_koi.cpp museum_fish_kaseki.cpp museum_fish_bass.cpp museum_fish_sake.cpp museum_fish_tai.cpp
+    museum_actors.cpp museum_curator.cpp museum_fish_funa.cpp museum_fish_aroana.cpp museum_fish_koi.cpp museum_fish_kaseki.cpp museum_fish_bass.cpp museum_fish_sake.cpp museum_fish_tai.cpp
     museum_fish_midwater.cpp museum_fish_kingyo.cpp museum_fish_dojyo.cpp
     museum_fish_donko.cpp museum_fish_raigyo.cpp museum_fish_unagi.cpp
     museum_fish_namazu.cpp museum_fish_zari.cpp museum_fish_kurage.cpp museum_fish_kaeru.cpp

@@ -142,4 +142,7 @@ void special_profile_save(Actor* actor, PlayState* play) {
 void special_main_draw(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->main_draw(actor, play);
 }
+void special_main_move(Actor* actor, PlayState* play) {
+    if (npc_service_table* t = npc_table()) t->main_move(actor, play);
+}
 void special_draw_nothing(Actor*, PlayState*) {}

@@ -92,5 +92,7 @@ void special_profile_move(Actor* actor, PlayState* play);
 void special_profile_save(Actor* actor, PlayState* play);
 // The profile's draw: nothing (the record's draw takes over after the first move).
 void special_draw_nothing(Actor* actor, PlayState* play);
-// The record's draw wrapper: the villager table's main draw.
+// The record's draw wrapper: the villager table's main draw; a framework-driven file's move
+// wrapper: its main move.
 void special_main_draw(Actor* actor, PlayState* play);
+void special_main_move(Actor* actor, PlayState* play);

@@ -396,7 +396,9 @@ TEST(NpcReveller, OddMembersStandFacingHomeAndEvenOnesStandWalkOrTurnByTheDraws)
         EXPECT_EQ(npc_reveller_choose(e), row.step) << row.member << " " << row.draws[0];
         if (row.step == 0) {
             EXPECT_EQ(e->loops, row.loops);
-            if (row.member & 1) EXPECT_EQ(e->npc.target_facing, 0x1234);
+            if (row.member & 1) {
+                EXPECT_EQ(e->npc.target_facing, 0x1234);
+            }
         } else {
             EXPECT_EQ(e->npc.target_facing, static_cast<int16_t>(row.facing));
         }
