@@ -104,7 +104,31 @@ void needlework_start_move(Actor* actor, PlayState* play, int32_t move);
 struct original_design;
 original_design* needlework_mannequin_design(int32_t m);
 
+// The menu opened for the current talk state has closed again.
+bool needlework_menu_closed(NeedleworkClerk* n, PlayState* play);
+
 // The hand-held link's talk states (the link's own file); true when the state is one of them.
 bool needlework_link_state(Actor* actor, PlayState* play, int32_t state);
+// The hand-held's client program and loader (opaque, sent as they are) and the design exchange
+// buffer of eight design records; the asset pass's step that reads the two programs.
+inline constexpr uint32_t kNeedleworkClientBytes = 44224;
+inline constexpr uint32_t kNeedleworkLoaderBytes = 36128;
+inline constexpr uint32_t kNeedleworkExchangeBytes = 4352;
+void link_client_load_assets(void);
+// The link layer's calls the link steps make, one per frame (the link layer's own by default).
+struct NeedleworkLinkCalls {
+    int32_t (*port_reset)();
+    int32_t (*scan)();
+    int32_t (*probe)(const uint8_t* image);
+    int32_t (*send)(const uint8_t* data, uint32_t length);
+    int32_t (*receive)(uint8_t* buffer, uint32_t length);
+    int32_t (*read)(uint8_t* buffer, uint32_t length, int32_t variant);
+    int32_t (*transfer)(const uint8_t* image, uint32_t size);
+};
+NeedleworkLinkCalls& needlework_link_calls(void);
+NeedleworkLinkCalls needlework_link_layer_calls(void);
+const uint8_t* needlework_client_program(void);
+const uint8_t* needlework_loader(void);
+original_design* needlework_exchange(void);
 
 extern const ActorProfile needlework_profile;

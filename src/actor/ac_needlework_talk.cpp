@@ -141,13 +141,7 @@ void sewing_off() {
 
 submenu_manager* menu(PlayState* play) { return play != nullptr ? &play->submenu : nullptr; }
 
-// The menu opened since the state began is closed again.
-bool menu_closed(NeedleworkClerk* n, PlayState* play) {
-    submenu_manager* m = menu(play);
-    if (m == nullptr) return false;
-    if (m->menu_open) n->menu_seen = 1;
-    return n->menu_seen && !m->menu_open;
-}
+bool menu_closed(NeedleworkClerk* n, PlayState* play) { return needlework_menu_closed(n, play); }
 bool chosen(PlayState* play) { return menu(play)->handover_list[0].item == 0xFFFF; }
 int32_t chosen_position(PlayState* play) { return menu(play)->handover_list[0].slot; }
 
@@ -491,6 +485,13 @@ original_design* needlework_mannequin_design(int32_t m) {
 }
 
 NeedleworkTopic& needlework_topic(void) { return g_topic; }
+
+bool needlework_menu_closed(NeedleworkClerk* n, PlayState* play) {
+    submenu_manager* m = menu(play);
+    if (m == nullptr) return false;
+    if (m->menu_open) n->menu_seen = 1;
+    return n->menu_seen && !m->menu_open;
+}
 
 void needlework_choose_topic(void) {
     const VisitRecord v = visit_record();

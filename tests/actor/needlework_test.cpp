@@ -2,6 +2,7 @@
 // watch, the mannequins' popularity and exchanges, the seamstress's topics and visit record, the
 // paid design editing and the sewing machine's restart.
 #include "actor/ac_needlework.h"
+#include "assets/program_images.h"
 #include "actor/npc_behaviour.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -575,6 +577,234 @@ TEST(Needlework, SwappingAMannequinsDesignUndressesTheVillagersShowingIt) {
     shop.menu_closes(0, 0);
     EXPECT_EQ(shop.c()->talk_state, 65);
     EXPECT_EQ(mMsg_current_message_no(mMsg_get_window()), 12277);
+}
+
+} // namespace
+
+namespace {
+
+// The link layer's calls as scripted answers (a call with none left answers "in progress"), with
+// the lengths of the sends logged.
+struct ScriptedLink {
+    static inline std::deque<int32_t> finds, scans, probes, sends, receives, reads, transfers;
+    static inline std::vector<uint32_t> sent;
+    NeedleworkLinkCalls saved = needlework_link_calls();
+    static int32_t pop(std::deque<int32_t>& q, int32_t idle) {
+        if (q.empty()) return idle;
+        const int32_t v = q.front();
+        q.pop_front();
+        return v;
+    }
+    ScriptedLink() {
+        for (auto* q : {&finds, &scans, &probes, &sends, &receives, &reads, &transfers}) q->clear();
+        sent.clear();
+        needlework_link_calls() = {
+            []() { return pop(finds, 9); },
+            []() { return pop(scans, 2); },
+            [](const uint8_t*) { return pop(probes, 9); },
+            [](const uint8_t*, uint32_t length) {
+                sent.push_back(length);
+                return pop(sends, 9);
+            },
+            [](uint8_t* buffer, uint32_t length) {
+                // What the hand-held sends: image byte 0 of every record 0x12.
+                for (uint32_t i = 0; i < length; i += kDesignBytes) buffer[i + 32] = 0x12;
+                return pop(receives, 9);
+            },
+            [](uint8_t*, uint32_t, int32_t) { return pop(reads, 9); },
+            [](const uint8_t*, uint32_t) { return pop(transfers, 3); },
+        };
+    }
+    ~ScriptedLink() { needlework_link_calls() = saved; }
+};
+
+int32_t next_message() { return mMsg_get_window()->next_message; }
+
+TEST(NeedleworkLink, SixFailedFindsEndWith12296AndFiveThenASuccessGoOnSilently) {
+    Shop shop;
+    ScriptedLink link;
+    mMsg_get_window()->next_message = -1;
+    shop.state(35);
+    ScriptedLink::finds = {2, 2, 2, 2, 2, 2};
+    for (int i = 0; i < 5; i++) shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 35);
+    EXPECT_EQ(shop.c()->link_retries, 5);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    EXPECT_EQ(next_message(), 12296);
+    mMsg_get_window()->next_message = -1;
+    shop.state(35);
+    ScriptedLink::finds = {2, 2, 2, 2, 2, 1};
+    for (int i = 0; i < 6; i++) shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 36);
+    EXPECT_EQ(shop.c()->link_retries, 0); // cleared with the state
+    EXPECT_EQ(next_message(), -1);
+    EXPECT_EQ(shop.c()->link_started, 0);
+}
+
+TEST(NeedleworkLink, DesignsGoWithoutTheLoaderToAHandHeldThatRunsTheClient) {
+    Shop shop;
+    ScriptedLink link;
+    uint8_t* designs = player_current() + kPrDesigns;
+    for (int d = 0; d < 8; d++) designs[d * kDesignBytes + 32] = static_cast<uint8_t>(0x10 * d + 1);
+    // Already running: 12285 asks again; answer 0 sends the designs alone.
+    shop.state(36);
+    ScriptedLink::scans = {1};
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 61);
+    EXPECT_EQ(next_message(), 12285);
+    shop.answer(12285, 0);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 62);
+    shop.answer(12285, 0);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 63);
+    // Display slot i holds design i; each image goes in the hand-held's pixel order.
+    for (int i = 0; i < 8; i++) EXPECT_EQ(needlework_exchange()[i].image[0], 0x10 + i) << i;
+    ScriptedLink::finds = {1};
+    ScriptedLink::sends = {1};
+    shop.step();
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    EXPECT_EQ(next_message(), 12299);
+    EXPECT_EQ(ScriptedLink::sent, (std::vector<uint32_t>{kNeedleworkExchangeBytes}));
+    // Answer 1 goes back to the shop menu.
+    shop.state(61);
+    shop.answer(12285, 1);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    // Without the client: the loader boots it, the client follows, then the designs.
+    ScriptedLink::sent.clear();
+    shop.state(36);
+    ScriptedLink::scans = {0};
+    ScriptedLink::probes = {1};
+    ScriptedLink::sends = {1, 1};
+    for (int i = 0; i < 4; i++) shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    EXPECT_EQ(next_message(), 12299);
+    EXPECT_EQ(ScriptedLink::sent, (std::vector<uint32_t>{kNeedleworkClientBytes, kNeedleworkExchangeBytes}));
+    // A failed boot ends with 12298.
+    shop.state(37);
+    ScriptedLink::probes = {0};
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    EXPECT_EQ(next_message(), 12298);
+}
+
+TEST(NeedleworkLink, ReceivedDesignsComeBackInTheGamesPixelOrderForTheDesignWindow) {
+    Shop shop;
+    ScriptedLink link;
+    shop.state(40);
+    shop.answer(12300, 0);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 41);
+    ScriptedLink::finds = {1};
+    ScriptedLink::scans = {1};
+    ScriptedLink::receives = {1};
+    shop.step();
+    shop.step();
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 58);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(needlework_exchange()[i].image[0], 0x21) << i;
+    shop.window_state(kMsgSuspended);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 59);
+    EXPECT_EQ(shop.play()->submenu.requested_kind, 23);
+    EXPECT_EQ(shop.play()->submenu.arg_a, 3);
+    EXPECT_EQ(shop.play()->submenu.data, static_cast<void*>(needlework_exchange()));
+    // The window closes without touching the worn design: 12303 and the shop menu.
+    shop.menu_closes(0, 0);
+    EXPECT_EQ(shop.c()->talk_state, 1);
+    EXPECT_EQ(next_message(), 12303);
+    // No client on the hand-held: 12301; a failed scan: 12302.
+    const struct { int32_t scan, message; } rows[] = {{0, 12301}, {-1, 12302}};
+    for (const auto& r : rows) {
+        shop.state(42);
+        ScriptedLink::scans = {r.scan};
+        shop.step();
+        EXPECT_EQ(shop.c()->talk_state, 1);
+        EXPECT_EQ(next_message(), r.message);
+    }
+}
+
+TEST(NeedleworkLink, ASingleReadAndATransferEndInState76WhichOffersAnother) {
+    Shop shop;
+    ScriptedLink link;
+    shop.state(67);
+    shop.answer(12289, 0);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 68);
+    ScriptedLink::finds = {1};
+    ScriptedLink::reads = {1};
+    shop.step();
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 70);
+    shop.window_state(kMsgSuspended);
+    shop.step();
+    EXPECT_EQ(shop.play()->submenu.arg_a, 4);
+    shop.menu_closes(0, 0);
+    EXPECT_EQ(shop.c()->talk_state, 72);
+    EXPECT_EQ(next_message(), 12304);
+    shop.window_state(kMsgWaiting);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 76);
+    shop.answer(12304, 0);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 67);
+    // A transfer: done leads to 76 with the link-started byte cleared for the next step.
+    shop.state(75);
+    ScriptedLink::transfers = {3, 0};
+    shop.step();
+    EXPECT_EQ(shop.c()->link_started, 1);
+    shop.step();
+    EXPECT_EQ(shop.c()->talk_state, 76);
+    EXPECT_EQ(next_message(), 12304);
+    EXPECT_EQ(shop.c()->link_started, 0);
+    const struct {
+        int32_t state, answer, next;
+    } answers[] = {{76, 1, 2}, {76, 2, 65}, {2, 0, 34}, {2, 1, 40}, {2, 2, 67}, {2, 3, 73}, {2, 4, 1}, {2, 7, 65}};
+    for (const auto& a : answers) {
+        shop.state(a.state);
+        shop.answer(12304, a.answer);
+        shop.step();
+        EXPECT_EQ(shop.c()->talk_state, a.next) << a.state << " " << a.answer;
+    }
+    // A failed read and a failed transfer: 12290, 12291.
+    shop.state(69);
+    ScriptedLink::reads = {0};
+    shop.step();
+    EXPECT_EQ(next_message(), 12290);
+    shop.state(75);
+    ScriptedLink::transfers = {2};
+    shop.step();
+    EXPECT_EQ(next_message(), 12291);
+    EXPECT_EQ(shop.c()->talk_state, 1);
+}
+
+TEST(NeedleworkLink, OnThisPlatformEveryServiceEndsInItsFailureMessage) {
+    Shop shop;
+    const struct { int32_t start, message; } services[] = {{34, 12298}, {40, 12302}, {67, 12290}, {73, 12291}};
+    for (const auto& s : services) {
+        shop.state(s.start);
+        shop.answer(12280, 0);
+        for (int i = 0; i < 2000 && shop.c()->talk_state != 1; i++) shop.step();
+        EXPECT_EQ(shop.c()->talk_state, 1) << s.start;
+        EXPECT_EQ(next_message(), s.message) << s.start;
+    }
+}
+
+TEST(NeedleworkLink, TheHandHeldProgramsAreReadUnswappedFromTheirOffsets) {
+    std::vector<uint8_t> rel(3428688 + kNeedleworkLoaderBytes);
+    for (size_t i = 0; i < rel.size(); i++) rel[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    g_rel_image = {rel.data(), static_cast<uint32_t>(rel.size()), PROGRAM_IMAGE_NONE};
+    link_client_load_assets();
+    g_rel_image = {nullptr, 0, PROGRAM_IMAGE_NONE};
+    EXPECT_EQ(0, std::memcmp(needlework_client_program(), rel.data() + 3384464, kNeedleworkClientBytes));
+    EXPECT_EQ(0, std::memcmp(needlework_loader(), rel.data() + 3428688, kNeedleworkLoaderBytes));
+    // Without the image or the loose files the buffers stay as they were.
+    link_client_load_assets();
+    EXPECT_EQ(0, std::memcmp(needlework_client_program(), rel.data() + 3384464, kNeedleworkClientBytes));
+    EXPECT_EQ(0, std::memcmp(needlework_loader(), rel.data() + 3428688, kNeedleworkLoaderBytes));
 }
 
 } // namespace
