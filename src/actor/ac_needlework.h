@@ -43,7 +43,7 @@ inline constexpr int32_t kNeedleworkEditPrice = 350;
 inline constexpr uint32_t kNeedleworkIntroduced = 0x40;
 inline constexpr uint32_t kNeedleworkCalledOut = 0x80;
 // The player record's shop visit record: u16 year, u8 month, u8 day, u8 visit days (0-10).
-inline constexpr uint32_t kPrShopVisit = 0x23B0;
+inline constexpr uint32_t kPrShopVisit = 0x23B8;
 
 inline NeedleworkClerk* needlework_of(Actor* actor) { return reinterpret_cast<NeedleworkClerk*>(actor); }
 
