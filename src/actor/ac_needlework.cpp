@@ -420,7 +420,7 @@ const npc_ct_record kRecord = {&special_main_move, &special_main_draw,          
 void construct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_talk))) return;
     NeedleworkClerk* n = needlework_of(actor);
-    n->npc.walk_radius = -1.0f;
+    n->npc.chat_cooldown = -1.0f; // never drawn into a chat
     n->face_accumulator = n->mannequin_accumulator = 0.0f;
     n->face_countdown = n->mannequin_countdown = 0;
     n->request_skip = 0;
