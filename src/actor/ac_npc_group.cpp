@@ -5,9 +5,12 @@
 #include "actor/npc_behaviour.h"
 #include "actor/npc_event_file.h"
 #include "actor/npc_procs.h"
+#include "effect/ef_service.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_field_info.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_player.h"
@@ -47,8 +50,42 @@ void call_out(Actor* actor, PlayState*) {
 
 void next_row(NpcEventActor* e, PlayState* play) { npc_group_set_row(e, play, e->next_row); }
 
-// One frame of the script while the member stands.
-void script(NpcEventActor* e, PlayState* play) {
+// The action a script state waits on: 4 turns to the row's point, 9 runs to it, 10 walks back to
+// it; others stand.
+uint8_t state_action(uint8_t state) {
+    switch (state) {
+    case 4: return kNpcActTurn;
+    case 9: return kNpcActRun;
+    case 10: return kNpcActWalk;
+    default: return kNpcActStand;
+    }
+}
+
+void start_state_action(NpcEventActor* e) {
+    const uint8_t kind = state_action(e->script_state);
+    if (kind == kNpcActStand) return;
+    npc_request_argument arg{};
+    arg.x = e->point_x;
+    arg.z = e->point_z;
+    npc_request_action(&e->npc, 4, kind, 3, &arg);
+}
+
+bool on_point(const NpcEventActor* e) { return npc_distance_sq(&e->npc, e->point_x, e->point_z) <= kNpcGroupSettledSq; }
+
+// The row bit that state 5 waits for in the slot's third word (0 for rows without one).
+uint32_t row_bit(uint8_t row, bool odd) {
+    switch (row) {
+    case 3: return odd ? 0x2u : 0x1u;
+    case 13: return odd ? 0x4u : 0x8u;
+    case 28: return odd ? 0x10u : 0x20u;
+    default: return 0;
+    }
+}
+
+uint32_t member_bit(const Actor* a) { return 1u << ((a->name_id + 8) & 31); }
+
+// One frame of the script; `ended` when the member's action has ended.
+void script(NpcEventActor* e, PlayState* play, bool ended) {
     Actor* a = npc_base(&e->npc);
     NpcGroupSlot* slot = npc_group_slot();
     house_control_service* s = service();
@@ -59,6 +96,19 @@ void script(NpcEventActor* e, PlayState* play) {
         a->shape_angle.y = a->world.angle.y = e->npc.target_facing = static_cast<int16_t>(0x8000);
         npc_group_set_row(e, play, leader(a) ? 0 : 1);
         break;
+    case 2: {
+        int16_t front[3] = {};
+        const bool found = field_find_landmark_front(front);
+        if (found) npc_group_member_point(a, front[0], front[1]);
+        if (!found && (slot == nullptr || slot->state != 1)) break;
+        if (slot != nullptr) {
+            slot->state = 1;
+            slot->member = 0;
+        }
+        e->value = 5;
+        npc_group_set_row(e, play, 4);
+        break;
+    }
     case 3:
         if (slot == nullptr || slot->state != 1) break;
         a->flags |= 0x10;
@@ -71,14 +121,54 @@ void script(NpcEventActor* e, PlayState* play) {
         }
         break;
     case 4:
-        if (e->npc.action_kind == kNpcActTurn && e->npc.action_state == kNpcNone) next_row(e, play);
+        if (!ended) break;
+        if (e->npc.action_kind == kNpcActTurn)
+            next_row(e, play);
+        else
+            start_state_action(e); // the turn was not taken yet
         break;
+    case 5: {
+        const uint32_t bit = row_bit(e->script_row, (a->name_id & 1) != 0);
+        if (slot == nullptr || bit == 0 || (slot->rows & bit) == 0) break;
+        slot->rows &= ~bit;
+        if (e->script_row == 28 && (slot->bits & 0x4000u)) {
+            slot->bits &= ~0x4000u;
+            npc_group_set_row(e, play, 43);
+        } else {
+            next_row(e, play);
+        }
+        break;
+    }
     case 6:
+    case 7:
+        if (e->script_state == 7 && e->npc.frame_changed && e->npc.frame == 33)
+            if (effect_service_table* effects = service_table_pointers().effect_service)
+                effects->make(118, &a->world.pos, 0, a->shape_angle.y, play, a->name_id, 0, 0);
         if (npc_loop_ended(&e->npc)) next_row(e, play);
         break;
     case 8:
         if (e->value > 0) e->value--;
         if (e->value == 0) next_row(e, play);
+        break;
+    case 9:
+        if (!ended) break;
+        if (e->npc.action_kind != kNpcActRun) {
+            start_state_action(e);
+        } else if (on_point(e)) {
+            a->collision.weight = 255;
+            next_row(e, play);
+        } else {
+            // Pushed off its point: walk back (row 33), then take this row again.
+            e->return_row = e->script_row;
+            npc_group_set_row(e, play, 33);
+        }
+        break;
+    case 10:
+        if (!ended) break;
+        if (e->npc.action_kind == kNpcActWalk && on_point(e))
+            npc_group_set_row(e, play, e->return_row);
+        else
+            start_state_action(e);
         break;
     case 11:
     case 12:
@@ -98,6 +188,21 @@ void script(NpcEventActor* e, PlayState* play) {
         if (s != nullptr && s->step != nullptr) s->step();
         if (player_lib_action(play) != 75) next_row(e, play);
         break;
+    case 16:
+        if (player_lib_action(play) != 74) break;
+        if (player_lib_flag_clear(play)) {
+            player_lib_request_74(play, 1, nullptr);
+        } else {
+            if (slot != nullptr) slot->bits |= 0x8000u;
+            next_row(e, play);
+        }
+        break;
+    case 17:
+        if (slot == nullptr || static_cast<int32_t>(slot->bits) < 0) break;
+        slot->bits |= 0x4000u;
+        slot->rows &= ~member_bit(a);
+        npc_group_set_row(e, play, 10);
+        break;
     default: break;
     }
 }
@@ -110,11 +215,13 @@ void own_think(Actor* actor, PlayState* play, int32_t mode) {
         return;
     }
     if (demo_is_running(7, actor)) return;
-    if (e->npc.action_state == kNpcNone) {
+    const bool ended = e->npc.action_state == kNpcNone;
+    const bool moves = state_action(e->script_state) != kNpcActStand;
+    if (ended) {
         e->npc.flags = 23;
-        npc_set_request(actor, 4, kNpcActStand, 0, nullptr);
+        if (!moves) npc_set_request(actor, 4, kNpcActStand, 0, nullptr);
     }
-    if (e->npc.action_kind == kNpcActStand) script(e, play);
+    if (moves || e->npc.action_kind == kNpcActStand) script(e, play, ended);
 }
 
 void own_talk(Actor* actor, PlayState* play, int32_t mode) {
@@ -183,6 +290,12 @@ void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uin
     e->next_row = next_row;
 }
 
+void npc_group_member_point(Actor* actor, int16_t x, int16_t z) {
+    NpcEventActor* e = npc_event_of(actor);
+    e->point_x = x;
+    e->point_z = z;
+}
+
 void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row) {
     e->script_row = row;
     house_control_service* s = service();
@@ -196,6 +309,7 @@ void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row) {
     default: e->npc.talk_request = &npc_event_nothing; break;
     }
     e->talk_skip = 1;
+    start_state_action(e);
 }
 
 const ActorProfile npc_group_profile = npc_event_profile(152, &construct, &group_destroy, &group_save,

@@ -1,10 +1,11 @@
-// The four new-year revellers (profile 145, 0xD045-0xD048): they stand about until the last
-// minute, face the front, wait for midnight and cheer.
+// The four new-year revellers (profile 145, 0xD045-0xD048): they stand about and wander near
+// their spot until the last minute, face the front, wait for midnight and cheer.
 #include "actor/ac_npc_reveller.h"
 
 #include "actor/ac_npc_countdown.h"
 #include "actor/npc_behaviour.h"
 #include "actor/npc_event_file.h"
+#include "actor/npc_stroller.h"
 #include "effect/ef_service.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
@@ -14,11 +15,15 @@
 #include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int32_t kTalkBase[6] = {7528, 7549, 7507, 7570, 7591, 7612};
 constexpr uint16_t kCheerSounds[4] = {47, 49, 50, 51};
 constexpr int32_t kPartyHat = 43;
+constexpr float kWanderRadius = 60.0f;
+constexpr float kWalkFrames = 60.0f;
 
 int32_t day_seconds(void) {
     const RtcDateTime& now = game_clock().now;
@@ -45,11 +50,33 @@ void refresh_class(NpcEventActor* e) {
     }
 }
 
-// Steps: 0 stand, 3 turn to the front, 4 wait for the last seconds, 5 wait for midnight and the
-// delay, 6 cheer with the spark, 7 cheer with the member's sound.
+void moving(NpcEventActor* e, bool walk) {
+    e->npc.target_speed = walk ? 3.0f : 0.0f;
+    e->npc.acceleration = e->npc.deceleration = 0.3f;
+    if (!walk) npc_base(&e->npc)->speed = 0.0f;
+}
+
+// Steps: 0 stand, 1 walk, 2 turn before a walk, 3 turn to the front, 4 wait for the last
+// seconds, 5 wait for midnight and the delay, 6 cheer with the spark, 7 cheer with the member's
+// sound.
 void stand(NpcEventActor* e, PlayState*) {
     if (!npc_loop_ended(&e->npc)) return;
     if (--e->loops <= 0) e->npc.action_state = kNpcNone;
+}
+void walk(NpcEventActor* e, PlayState*) {
+    e->npc.turn_speed = static_cast<int16_t>(1024 * math_frame_factor());
+    e->delay += math_frame_factor();
+    if (npc_event_keep_within(e, kWanderRadius) || e->delay >= kWalkFrames) {
+        moving(e, false);
+        e->npc.action_state = kNpcNone;
+    }
+}
+void turn_to_walk(NpcEventActor* e, PlayState*) {
+    e->npc.turn_speed = static_cast<int16_t>(2048 * math_frame_factor());
+    if (npc_base(&e->npc)->shape_angle.y != e->npc.target_facing) return;
+    e->delay = 0.0f;
+    moving(e, true);
+    npc_event_step(e, 1);
 }
 void turn_front(NpcEventActor* e, PlayState*) {
     e->npc.target_facing = 0;
@@ -83,17 +110,27 @@ void cheer_sound(NpcEventActor* e, PlayState*) {
     if (npc_loop_ended(&e->npc) && --e->loops <= 0) e->npc.action_state = kNpcNone;
 }
 constexpr NpcEventStep kSteps[8] = {
-    {96, &stand},         {96, &stand},       {98, &turn_front}, {98, &turn_front}, {96, &wait_last_seconds},
+    {96, &stand},         {98, &walk},        {98, &turn_to_walk}, {98, &turn_front}, {96, &wait_last_seconds},
     {99, &wait_midnight}, {97, &cheer_spark}, {67, &cheer_sound}};
+
+void stand_loops(NpcEventActor* e) {
+    e->loops = 2 + random_below(2);
+    npc_event_step(e, 0);
+}
 
 void next_step(NpcEventActor* e) {
     e->steps = kSteps;
-    if (e->time_class == 4 || e->time_class == 5) {
+    moving(e, false);
+    if (e->time_class == 4) {
         if (e->step < 3 || e->step > 5) npc_event_step(e, 3);
         return;
     }
-    e->loops = 2 + random_below(2);
-    npc_event_step(e, 0);
+    if (e->next_step >= 0) {
+        const uint8_t step = static_cast<uint8_t>(e->next_step);
+        e->next_step = -1;
+        return npc_event_step(e, step);
+    }
+    npc_reveller_choose(e);
 }
 
 void own_action(Actor* actor, PlayState* play, int32_t mode) {
@@ -148,6 +185,30 @@ int32_t npc_reveller_class(int32_t t) {
     if (t >= 84601) return 1;
     if (t < 82801) return 5;
     return 0;
+}
+
+uint8_t npc_reveller_choose(NpcEventActor* e) {
+    e->steps = kSteps;
+    const Actor* a = npc_base(&e->npc);
+    if ((e->member & 1) != 0 || random_float01() < 0.5f) {
+        // Odd members face their start facing; both stand two or three loops.
+        if ((e->member & 1) != 0) {
+            e->npc.target_facing = e->home_facing;
+            e->npc.turn_speed = 0x0800;
+        }
+        stand_loops(e);
+        return 0;
+    }
+    e->npc.target_facing = static_cast<int16_t>(static_cast<int32_t>(random_float01() * 65536.0f));
+    const int32_t off = std::abs(static_cast<int32_t>(static_cast<int16_t>(e->npc.target_facing - a->shape_angle.y)));
+    if (off < 0x6001 && e->npc.blocked == 0) {
+        e->delay = 0.0f;
+        moving(e, true);
+        npc_event_step(e, 1);
+        return 1;
+    }
+    npc_event_step(e, 2);
+    return 2;
 }
 
 int32_t npc_reveller_message(int32_t kind, int32_t time_class) {

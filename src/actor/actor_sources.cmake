@@ -79,7 +79,7 @@ target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 set(museum_sources
     museum_plaque.cpp museum_fish_tables.cpp museum_fish_mechanics.cpp museum_fish_ugui.cpp
     museum_fish_exhibit.cpp museum_fish_draw.cpp museum_building.cpp museum_room_wall.cpp museum_exhibits.cpp
-    museum_actors.cpp museum_fish_funa.cpp museum_fish_aroana.cpp museum_fish_koi.cpp museum_fish_kaseki.cpp museum_fish_bass.cpp museum_fish_sake.cpp museum_fish_tai.cpp
+    museum_actors.cpp museum_curator.cpp museum_fish_funa.cpp museum_fish_aroana.cpp museum_fish_koi.cpp museum_fish_kaseki.cpp museum_fish_bass.cpp museum_fish_sake.cpp museum_fish_tai.cpp
     museum_fish_midwater.cpp museum_fish_kingyo.cpp museum_fish_dojyo.cpp
     museum_fish_donko.cpp museum_fish_raigyo.cpp museum_fish_unagi.cpp
     museum_fish_namazu.cpp museum_fish_zari.cpp museum_fish_kurage.cpp museum_fish_kaeru.cpp
@@ -98,6 +98,7 @@ set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game P
 # The special characters: their common frame, the shop counter family, the start-up hosts, the train companions, the house visitors and the minor characters.
 set(special_sources
     special_frame.cpp shop_counter_floor.cpp shop_counter_talk.cpp shop_counter_buy.cpp shop_counter_sale.cpp shop_counter_goods.cpp shop_counter_codes.cpp shop_counter_table.cpp ac_shop_owner.cpp ac_shop_assistant.cpp shop_actors.cpp
+    ac_needlework.cpp ac_needlework_talk.cpp ac_needlework_link.cpp
     special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp

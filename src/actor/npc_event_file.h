@@ -31,8 +31,10 @@ struct NpcEventActor {
     int32_t loops;
     int32_t message; // the talk's first message
     // The performing group: script row, the row to return to, script state, the once-skipped
-    // talk, the service's value and the row after this one.
+    // talk, the service's value, the row after this one and the point its rows turn, run or
+    // walk to.
     uint8_t script_row, return_row, script_state, talk_skip, value, next_row;
+    int16_t point_x, point_z; // the row's point
     uint8_t deleted;
     // The trader: trade state, the offered item and its pocket slot, whether the common checks
     // hold it, whether the pocket window was seen open.

@@ -81,22 +81,27 @@ uint8_t npc_stroller_next(NpcEventActor* e, const NpcStroller& s, bool attention
     return off < 0x6001 && e->npc.blocked == 0 ? 1 : 0;
 }
 
-void npc_stroller_keep_near(NpcEventActor* e) {
+void npc_stroller_keep_near(NpcEventActor* e) { npc_event_keep_within(e, kCircle); }
+
+bool npc_event_keep_within(NpcEventActor* e, float radius) {
     Actor* a = npc_base(&e->npc);
+    bool set_back = false;
     const float dx = a->world.pos.x - a->home.pos.x, dz = a->world.pos.z - a->home.pos.z;
     const float d = std::sqrt(dx * dx + dz * dz);
-    if (d > kCircle) {
-        a->world.pos.x = a->home.pos.x + dx * kCircle / d;
-        a->world.pos.z = a->home.pos.z + dz * kCircle / d;
+    if (d > radius) {
+        a->world.pos.x = a->home.pos.x + dx * radius / d;
+        a->world.pos.z = a->home.pos.z + dz * radius / d;
+        set_back = true;
     }
     int32_t bx, bz;
-    if (!field_pos_to_block(&bx, &bz, &a->world.pos) || (bx == a->block_x && bz == a->block_z)) return;
+    if (!field_pos_to_block(&bx, &bz, &a->world.pos) || (bx == a->block_x && bz == a->block_z)) return set_back;
     float ox = 0.0f, oz = 0.0f;
     field_block_origin(&ox, &oz, a->block_x, a->block_z);
     if (bx < a->block_x) a->world.pos.x = ox;
     if (bx > a->block_x) a->world.pos.x = ox + 319.0f;
     if (bz < a->block_z) a->world.pos.z = oz;
     if (bz > a->block_z) a->world.pos.z = oz + 319.0f;
+    return true;
 }
 
 void npc_stroller_talk(Actor* actor, PlayState* play, int32_t mode, const NpcStroller& s, NpcOwnActionProc own_think) {

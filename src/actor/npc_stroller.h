@@ -24,6 +24,8 @@ uint8_t npc_stroller_next(NpcEventActor* e, const NpcStroller& s, bool attention
 // Keeps the stroller within 100 units of its start and inside its block (low side at the block's
 // origin, high side at origin + 319).
 void npc_stroller_keep_near(NpcEventActor* e);
+// The same within a given radius; true when the villager was set back.
+bool npc_event_keep_within(NpcEventActor* e, float radius);
 void npc_stroller_talk(Actor* actor, PlayState* play, int32_t mode, const NpcStroller& s, NpcOwnActionProc own_think);
 void npc_stroller_think(Actor* actor, int32_t mode, NpcOwnActionProc own_action);
 void npc_stroller_action(Actor* actor, PlayState* play, int32_t mode, const NpcStroller& s);

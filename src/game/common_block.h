@@ -235,6 +235,8 @@ struct CommonRuntime {
     uint8_t sale_unlock;
     // The event visitors' runtime flags (bit 2: the day-counting visitor has talked).
     uint8_t visitor_flags;
+    // The needlework shop clerk's flags (0x40 introduced, 0x80 called out).
+    uint32_t needlework_flags;
     // The weather actor's ambience kept across an event scene change.
     int16_t weather_sound_kept;
     // The town's altered block: column and row (1-based) and flags (bit 0: the block shows its

@@ -201,6 +201,10 @@ inline constexpr int32_t kEventRecordDate = 0x224;
 inline constexpr int32_t kEventBlockPlayers = 0x54;
 void event_clear_pending(void);
 int32_t event_pending_running(void);
+// The pending record's whole days from its date to today (0 without a date or for a later date)
+// and the mark of a player who has met its villager.
+int32_t event_pending_days(void);
+void event_pending_mark_player(int32_t player);
 void event_pending_expire(void);
 int32_t event_timer_running(void);
 void event_timer_expire(void);

@@ -244,6 +244,18 @@ int32_t event_pending_running(void) {
     return rtc_days_between(pending_date(), &game_clock().now) < 7;
 }
 
+int32_t event_pending_days(void) {
+    if (!pending_set() || !rtc_is_valid(pending_date())) return 0;
+    const int32_t days = rtc_days_between(pending_date(), &game_clock().now);
+    return days > 0 ? days : 0;
+}
+
+void event_pending_mark_player(int32_t player) {
+    if (player < 0 || player >= 4) return;
+    const uint16_t seen = static_cast<uint16_t>(pending_seen() | (1u << player));
+    std::memcpy(common_data.save.pending + 2, &seen, 2);
+}
+
 void event_pending_expire_real(void) {
     if (!pending_set()) return;
     const bool expired = rtc_days_between(pending_date(), &game_clock().now) >= 60;

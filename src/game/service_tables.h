@@ -211,6 +211,24 @@ struct lottery_service_table {
     void (*start_spin)(int32_t result);
     void (*stop)();
 };
+// The needlework shop's mannequins: dress a mannequin of the first (0-3) or second (index 0-3 of
+// 4-7) group from a design record (the player keeps the design) or swap its design with a player
+// design slot; each answers 0 while a request of its kind is pending, 1 when queued.
+struct mannequin_service_table {
+    Actor* owner;
+    int32_t (*dress_first)(int32_t index, const uint8_t* design);
+    int32_t (*swap_first)(int32_t index, int32_t slot);
+    int32_t (*dress_second)(int32_t index, const uint8_t* design);
+    int32_t (*swap_second)(int32_t index, int32_t slot);
+};
+// The needlework shop's sewing machine: the machine and its cloth feed switched off and on.
+struct sewing_machine_service_table {
+    Actor* owner;
+    void (*machine_off)(sewing_machine_service_table* table);
+    void (*machine_on)(sewing_machine_service_table* table);
+    void (*feed_off)(sewing_machine_service_table* table);
+    void (*feed_on)(sewing_machine_service_table* table);
+};
 
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
@@ -250,5 +268,8 @@ struct ServiceTablePointers {
     shop_room_service* shop_room;
     // The lottery drum's table.
     lottery_service_table* lottery_service;
+    // The needlework shop's mannequins and sewing machine.
+    mannequin_service_table* mannequin;
+    sewing_machine_service_table* sewing_machine;
 };
 ServiceTablePointers& service_table_pointers(void);

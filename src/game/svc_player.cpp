@@ -22,6 +22,7 @@ int32_t player_lib_in_wait_action(PlayState* play) {
 Actor* player_lib_get_actor(PlayState* play) { return player_services().player_lib_get_actor(play); }
 int32_t player_lib_requested_action(PlayState* play) { return player_services().player_lib_requested_action(play); }
 uint8_t player_lib_status(PlayState* play) { return player_services().player_lib_status(play); }
+int32_t player_lib_flag_clear(PlayState* play) { return (player_lib_status(play) & 0x80) == 0 ? 1 : 0; }
 void player_lib_scene_reset(void) { player_services().player_lib_scene_reset(); }
 void player_lib_scene_cleanup(void) { player_services().player_lib_scene_cleanup(); }
 int32_t player_lib_action_condition(PlayState* play) { return player_services().player_lib_action_condition(play); }

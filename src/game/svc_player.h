@@ -50,6 +50,8 @@ int32_t player_lib_in_wait_action(PlayState* play);
 Actor* player_lib_get_actor(PlayState* play);
 int32_t player_lib_requested_action(PlayState* play);
 uint8_t player_lib_status(PlayState* play);
+// 1 when bit 7 of the player's status byte is clear.
+int32_t player_lib_flag_clear(PlayState* play);
 void player_lib_scene_reset(void);
 void player_lib_scene_cleanup(void);
 int32_t player_lib_action_condition(PlayState* play);

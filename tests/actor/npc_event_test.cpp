@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,310 @@ TEST(NpcStroller, ItPausesSometimesWalksOnWhenTheNewFacingIsNearAndStaysNearItsS
     v->world.pos = {v->home.pos.x + 150.0f, v->world.pos.y, v->home.pos.z};
     npc_stroller_keep_near(e);
     EXPECT_NEAR(v->world.pos.x - v->home.pos.x, 100.0f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+// The pending record as the travelling villager's settling leaves it: id, seen bits, date.
+void pend_visitor(const RtcDateTime& date) {
+    std::memset(common_data.save.pending, 0, 12);
+    const uint16_t id = 0xE001;
+    std::memcpy(common_data.save.pending, &id, 2);
+    std::memcpy(common_data.save.pending + 4, &date, sizeof date);
+}
+uint16_t pending_seen_word() {
+    uint16_t v = 0;
+    std::memcpy(&v, common_data.save.pending + 2, 2);
+    return v;
+}
+
+TEST(NpcDayVisitor, ItTellsTheDaysSinceThePendingDateAndMarksThePlayerItTalkedWith) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    common_data.rt.visitor_flags = 0;
+    set_game_now(rtc_at(2026, 5, 20, 10, 0, 0));
+    world.start();
+    Actor* v = world.make(0xD077, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    // Days from the stored date to today, in one or two digits (at most 99).
+    const struct {
+        RtcDateTime date;
+        const char* word;
+    } rows[] = {{rtc_at(2026, 5, 20, 8, 0, 0), "0"},
+                {rtc_at(2026, 5, 13, 10, 0, 0), "7"},
+                {rtc_at(2026, 5, 8, 10, 0, 0), "12"},
+                {rtc_at(2025, 12, 21, 10, 0, 0), "99"}};
+    for (const auto& row : rows) {
+        pend_visitor(row.date);
+        fakes.demo_start = nullptr;
+        npc_of(v)->talk_request(v, world.play());
+        ASSERT_NE(fakes.demo_start, nullptr);
+        fakes.demo_start(v, world.play());
+        EXPECT_EQ(fakes.insert_words[0], row.word) << row.word;
+    }
+    // The talk marks the current player's bit in the pending record, and only that bit.
+    pend_visitor(rtc_at(2026, 5, 8, 10, 0, 0));
+    common_data.rt.player_no = 2;
+    npc_of(v)->talk_start(v, world.play());
+    EXPECT_EQ(pending_seen_word(), 1u << 2);
+    common_data.rt.player_no = 0;
+    npc_of(v)->talk_start(v, world.play());
+    EXPECT_EQ(pending_seen_word(), (1u << 2) | 1u);
+    common_data.rt.player_no = 0;
+    common_data.rt.visitor_flags = 0;
+    std::memset(common_data.save.pending, 0, 12);
+}
+
+TEST(NpcReveller, OddMembersStandFacingHomeAndEvenOnesStandWalkOrTurnByTheDraws) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    set_game_now(rtc_at(2026, 12, 31, 12, 0, 0));
+    world.start();
+    Actor* v = world.make(0xD045, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(v);
+    const struct {
+        int member;
+        std::vector<float> draws; // stand draw (even only), then facing or loops
+        uint8_t blocked;
+        uint8_t step;
+        int32_t loops;  // for a stand
+        int32_t facing; // the target facing for a walk or turn, -1 unchecked
+    } rows[] = {
+        {1, {0.9f}, 0, 0, 3, -1},                                 // odd: stands, loops 2 + 1
+        {3, {0.1f}, 0, 0, 2, -1},                                 // odd: stands, loops 2 + 0
+        {0, {0.49f, 0.6f}, 0, 0, 3, -1},                          // even, under 0.5: stands
+        {2, {0.7f, 0.125f}, 0, 1, 0, 0x2000},                     // within 0x6000: walks at once
+        {0, {0.5f, 0.375f}, 0, 1, 0, 0x6000},                     // 0x6000 away: still walks
+        {0, {0.5f, 0.4f}, 0, 2, 0, 0x6666},                       // farther: turns first
+        {0, {0.7f, 0.5f}, 0, 2, 0, static_cast<int16_t>(0x8000)}, // behind: turns first
+        {0, {0.7f, 0.8f}, 0, 1, 0, static_cast<int16_t>(0xCCCC)}, // -0x3334: walks
+        {2, {0.7f, 0.125f}, 1, 2, 0, 0x2000},                     // blocked: turns first
+    };
+    for (const auto& row : rows) {
+        v->shape_angle.y = 0;
+        e->home_facing = 0x1234;
+        e->member = row.member;
+        e->npc.blocked = row.blocked;
+        for (float d : row.draws) random.queue({d});
+        EXPECT_EQ(npc_reveller_choose(e), row.step) << row.member << " " << row.draws[0];
+        if (row.step == 0) {
+            EXPECT_EQ(e->loops, row.loops);
+            if (row.member & 1) {
+                EXPECT_EQ(e->npc.target_facing, 0x1234);
+            }
+        } else {
+            EXPECT_EQ(e->npc.target_facing, static_cast<int16_t>(row.facing));
+        }
+    }
+    e->npc.blocked = 0;
+}
+
+TEST(NpcReveller, AnEvenMemberWandersWithinSixtyOfItsSpotThenFacesTheFrontInTheLastMinute) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random(7);
+    set_game_now(rtc_at(2026, 12, 31, 12, 0, 0));
+    world.start();
+    Actor* v = world.make(0xD045, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    NpcEventActor* e = npc_event_of(v);
+    float farthest = 0.0f;
+    bool walked = false;
+    for (int i = 0; i < 900; i++) {
+        world.frame();
+        const float dx = v->world.pos.x - v->home.pos.x, dz = v->world.pos.z - v->home.pos.z;
+        farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
+        walked = walked || e->step == 1;
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_GT(farthest, 5.0f);
+    EXPECT_LE(farthest, 60.01f);
+    // In the last minute the next step is the turn to the front, then the wait for midnight.
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 30));
+    world.frames(400);
+    EXPECT_EQ(e->time_class, 4);
+    EXPECT_EQ(e->step, 4);
+    EXPECT_EQ(v->shape_angle.y, 0);
+}
+
+// The house-control service as a table of rows: each asked row is logged and gives its member
+// the row's script state, value, next row and point; rows without an entry give state 0.
+struct RowSpec {
+    uint8_t state, value, next;
+    int16_t dx, dz; // the point from the member's spawn point
+};
+struct FakeRowTable {
+    static inline std::vector<std::pair<uint16_t, int32_t>> asked;
+    static inline std::map<int32_t, RowSpec> rows;
+    static inline std::map<uint16_t, Vec3f> spawn;
+    house_control_service table{};
+    house_control_service* saved = service_table_pointers().house_control;
+    FakeRowTable() {
+        asked.clear();
+        rows.clear();
+        spawn.clear();
+        table.row = [](Actor* actor, PlayState*, int32_t row) -> int32_t {
+            asked.push_back({actor->name_id, row});
+            const auto it = rows.find(row);
+            const RowSpec r = it != rows.end() ? it->second : RowSpec{0, 0, static_cast<uint8_t>(row + 1), 0, 0};
+            npc_group_member_set(actor, r.state, r.value, r.next);
+            if (spawn.count(actor->name_id) == 0) spawn[actor->name_id] = actor->home.pos;
+            const Vec3f& at = spawn[actor->name_id];
+            npc_group_member_point(actor, static_cast<int16_t>(at.x + r.dx), static_cast<int16_t>(at.z + r.dz));
+            return 0;
+        };
+        table.start_value = []() -> int32_t { return 0; };
+        service_table_pointers().house_control = &table;
+    }
+    ~FakeRowTable() { service_table_pointers().house_control = saved; }
+    static bool was_asked(uint16_t name_id, int32_t row) {
+        return std::find(asked.begin(), asked.end(), std::make_pair(name_id, row)) != asked.end();
+    }
+};
+
+struct GroupStage {
+    FakeNeighbours fakes;
+    VillagerWorld world{fakes};
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    FakeRowTable rows;
+    Actor* leader = nullptr;
+    Actor* member = nullptr;
+    GroupStage() {
+        world.start();
+        leader = world.make(0xD058, 255, 1, 1, 5, 5);
+        member = world.make(0xD059, 255, 1, 1, 8, 5);
+        world.frames(3);
+    }
+    NpcGroupSlot* slot() { return npc_group_slot(); }
+    void set_row(Actor* a, int32_t row) { npc_group_set_row(npc_event_of(a), world.play(), static_cast<uint8_t>(row)); }
+};
+
+TEST(NpcGroup, TheLeaderWaitsForTheStartThenTurnsToItsRowsPoint) {
+    GroupStage g;
+    ASSERT_NE(g.leader, nullptr);
+    ASSERT_NE(g.slot(), nullptr);
+    FakeRowTable::rows[50] = {2, 0, 51, 0, 0};
+    FakeRowTable::rows[4] = {4, 0, 5, 100, 0}; // a point to the east: facing 0x4000
+    g.set_row(g.leader, 50);
+    g.world.frames(5);
+    EXPECT_FALSE(FakeRowTable::was_asked(0xD058, 4)); // no start, no landmark in this town
+    g.slot()->state = 1;
+    g.slot()->member = 9;
+    g.world.frame();
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD058, 4));
+    EXPECT_EQ(g.slot()->member, 0);
+    EXPECT_EQ(npc_event_of(g.leader)->script_state, 4);
+    g.world.frames(60);
+    EXPECT_EQ(g.leader->shape_angle.y, 0x4000);
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD058, 5)); // the turn done, the next row
+}
+
+TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
+    GroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    const struct {
+        bool leader; // 0xD058 even, 0xD059 odd
+        int32_t row;
+        uint32_t bit;
+        bool sign_4000;
+        int32_t next;
+    } cases[] = {{true, 3, 0x1, false, 60},   {false, 3, 0x2, false, 60},  {true, 13, 0x8, false, 60},
+                 {false, 13, 0x4, false, 60}, {true, 28, 0x20, false, 60}, {false, 28, 0x10, false, 60},
+                 {true, 28, 0x20, true, 43}};
+    for (const auto& c : cases) {
+        Actor* a = c.leader ? g.leader : g.member;
+        FakeRowTable::rows[c.row] = {5, 0, 60, 0, 0};
+        FakeRowTable::asked.clear();
+        g.slot()->rows = 0;
+        g.slot()->bits = c.sign_4000 ? 0x4000u : 0u;
+        g.set_row(a, c.row);
+        // The other member's bit does not release it.
+        g.slot()->rows = 0x3F & ~c.bit;
+        g.world.frames(2);
+        EXPECT_EQ(FakeRowTable::asked.size(), 1u) << c.row << " " << c.leader;
+        g.slot()->rows |= c.bit;
+        g.world.frame();
+        EXPECT_TRUE(FakeRowTable::was_asked(a->name_id, c.next)) << c.row << " " << c.leader;
+        EXPECT_EQ(g.slot()->rows & c.bit, 0u);
+        EXPECT_EQ(g.slot()->bits & 0x4000u, 0u);
+    }
+}
+
+TEST(NpcGroup, ThePlayersAction74AndTheSlotsSignWordMoveTheScript) {
+    GroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    // 16: nothing until the player is in action 74; on while its status flag is clear.
+    FakeRowTable::rows[70] = {16, 0, 71, 0, 0};
+    g.set_row(g.member, 70);
+    g.fakes.player_action = 7;
+    g.fakes.player_status = 0x80;
+    g.world.frames(2);
+    EXPECT_FALSE(FakeRowTable::was_asked(0xD059, 71));
+    g.fakes.player_action = 74;
+    g.fakes.player_status = 0;
+    {
+        // The request for action 74 reaches no player here: this world's player is a bare actor.
+        ActorList& players = g.world.play()->actors.lists[kPartPlayer];
+        Actor* head = players.head;
+        players.head = nullptr;
+        g.world.frames(2);
+        players.head = head;
+    }
+    EXPECT_FALSE(FakeRowTable::was_asked(0xD059, 71));
+    g.fakes.player_status = 0x80;
+    g.world.frame();
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 71));
+    EXPECT_EQ(g.slot()->bits & 0x8000u, 0x8000u);
+    // 17: waits while the bit word is negative, then signs it and clears its own bit: row 10.
+    FakeRowTable::rows[72] = {17, 0, 73, 0, 0};
+    const uint32_t own = 1u << ((0xD059 + 8) & 31);
+    g.slot()->bits = 0x80000000u;
+    g.slot()->rows = own | 0x1;
+    g.set_row(g.member, 72);
+    g.world.frames(2);
+    EXPECT_FALSE(FakeRowTable::was_asked(0xD059, 10));
+    g.slot()->bits = 0;
+    g.world.frame();
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 10));
+    EXPECT_EQ(g.slot()->bits, 0x4000u);
+    EXPECT_EQ(g.slot()->rows, 0x1u);
+}
+
+TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
+    GroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    NpcEventActor* e = npc_event_of(g.member);
+    FakeRowTable::rows[20] = {9, 0, 21, 80, 0};
+    FakeRowTable::rows[30] = {9, 0, 31, 0, 40};
+    FakeRowTable::rows[33] = {10, 0, 34, 0, 40};
+    // Running to the row's point: there, the next row and collision weight 255.
+    g.set_row(g.member, 20);
+    const int16_t x = e->point_x, z = e->point_z; // the next row sets its own point
+    for (int i = 0; i < 200 && !FakeRowTable::was_asked(0xD059, 21); i++) g.world.frame();
+    ASSERT_TRUE(FakeRowTable::was_asked(0xD059, 21));
+    EXPECT_LE(npc_distance_sq(&e->npc, x, z), kNpcGroupSettledSq);
+    EXPECT_EQ(g.member->collision.weight, 255);
+    // A run that ended off its point: row 33 walks back, then row 30 is taken again.
+    g.set_row(g.member, 30);
+    e->npc.request_priority = 0;
+    e->npc.action_kind = kNpcActRun;
+    e->npc.action_state = kNpcNone;
+    FakeRowTable::asked.clear();
+    g.world.frame();
+    ASSERT_TRUE(FakeRowTable::was_asked(0xD059, 33));
+    EXPECT_EQ(e->return_row, 30);
+    EXPECT_EQ(e->script_state, 10);
+    FakeRowTable::asked.clear();
+    for (int i = 0; i < 300 && !FakeRowTable::was_asked(0xD059, 30); i++) g.world.frame();
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 30));
+    EXPECT_LE(npc_distance_sq(&e->npc, e->point_x, e->point_z), kNpcGroupSettledSq); // row 30's point
 }
 
 } // namespace

@@ -540,6 +540,8 @@ public:
     // Frames until the window is closed again (or the limit), pressing A whenever it waits.
     int talk(PlayState* play, int limit = 2000);
     message_window* window();
+    // The window shows the archive message and waits at a continue point with the answer chosen.
+    void waits_at(int32_t message, int32_t answer = 0);
     // The typed part of the current page (codes left out).
     std::string page();
     // Strict: a text asked to load a number the script has no message for fails the test, once

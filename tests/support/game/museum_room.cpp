@@ -17,7 +17,8 @@ namespace {
 MuseumRoom* active_room = nullptr;
 
 // The save's donation record (at 0x213A8): the donor nibbles of fossils from byte 0, paintings
-// from byte 13, fish from byte 21, two to a byte (even numbers in the low nibble).
+// from byte 13, fish from byte 21, insects from byte 42, two to a byte (even numbers in the low
+// nibble).
 constexpr uint32_t kDonationRecord = 0x213A8;
 
 void donate(uint32_t first_byte, int index, int code) {
@@ -97,6 +98,7 @@ void MuseumRoom::place_player(float x, float z, int16_t facing) {
 }
 
 void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }
+void MuseumRoom::donate_insect(int insect, int code) { donate(42, insect, code); }
 void MuseumRoom::donate_fossil(int fossil, int code) { donate(0, fossil, code); }
 void MuseumRoom::donate_painting(int painting, int code) { donate(13, painting, code); }
 

@@ -37,8 +37,10 @@ public:
     // The player at (x, z) on the floor with a facing.
     void place_player(float x, float z, int16_t facing = 0);
 
-    // Donor codes of the save's donation record: fish 0-39, fossils 0-24, paintings 0-14.
+    // Donor codes of the save's donation record: fish 0-39, fossils 0-24, paintings 0-14,
+    // insects 0-39.
     static void donate_fish(int fish, int code);
+    static void donate_insect(int insect, int code);
     static void donate_fossil(int fossil, int code);
     static void donate_painting(int painting, int code);
 

@@ -64,6 +64,45 @@ ShopServicesFake::~ShopServicesFake() {
 }
 
 namespace {
+CallLog* g_needlework_log = nullptr;
+void needlework_log(const std::string& call) {
+    if (g_needlework_log != nullptr) g_needlework_log->add(call);
+}
+} // namespace
+
+NeedleworkServicesFake::NeedleworkServicesFake(FakeNeighbours& fakes) {
+    g_needlework_log = &fakes.log;
+    mannequin.dress_first = [](int32_t i, const uint8_t*) -> int32_t {
+        needlework_log("mannequin_dress(0," + std::to_string(i) + ")");
+        return 1;
+    };
+    mannequin.dress_second = [](int32_t i, const uint8_t*) -> int32_t {
+        needlework_log("mannequin_dress(1," + std::to_string(i) + ")");
+        return 1;
+    };
+    mannequin.swap_first = [](int32_t i, int32_t slot) -> int32_t {
+        needlework_log("mannequin_swap(0," + std::to_string(i) + "," + std::to_string(slot) + ")");
+        return 1;
+    };
+    mannequin.swap_second = [](int32_t i, int32_t slot) -> int32_t {
+        needlework_log("mannequin_swap(1," + std::to_string(i) + "," + std::to_string(slot) + ")");
+        return 1;
+    };
+    sewing.machine_on = [](sewing_machine_service_table*) { needlework_log("machine_on"); };
+    sewing.machine_off = [](sewing_machine_service_table*) { needlework_log("machine_off"); };
+    sewing.feed_on = [](sewing_machine_service_table*) { needlework_log("feed_on"); };
+    sewing.feed_off = [](sewing_machine_service_table*) { needlework_log("feed_off"); };
+    service_table_pointers().mannequin = &mannequin;
+    service_table_pointers().sewing_machine = &sewing;
+}
+
+NeedleworkServicesFake::~NeedleworkServicesFake() {
+    service_table_pointers().mannequin = nullptr;
+    service_table_pointers().sewing_machine = nullptr;
+    g_needlework_log = nullptr;
+}
+
+namespace {
 ShopFloorRig* g_rig = nullptr;
 }
 
@@ -74,7 +113,7 @@ int32_t current_wallet() {
 }
 void set_current_wallet(int32_t amount) { std::memcpy(player_current() + kPrWallet, &amount, 4); }
 
-ShopFloorRig::ShopFloorRig(bool indoor_controller) {
+ShopFloorRig::ShopFloorRig(bool indoor_controller, int32_t room_scene) {
     g_rig = this;
     install_shop_actors();
     common_data.rt.player_record = ::player_record(0);
@@ -87,10 +126,13 @@ ShopFloorRig::ShopFloorRig(bool indoor_controller) {
         return 1;
     };
     p->actors.lists[kPartPlayer].head = &player_->actor;
-    if (indoor_controller)
-        world.start_room(p->scene);
-    else
+    if (indoor_controller) {
+        // A room scene given: the room is started and its first frame run.
+        world.start_room(room_scene >= 0 ? room_scene : p->scene);
+        if (room_scene >= 0) world.frame();
+    } else {
         world.start();
+    }
     shop = std::make_unique<ShopServicesFake>(fakes);
     scene_door_data.argument = 0;
     common_data.rt.previous_scene = 0;
@@ -116,24 +158,19 @@ ShopFloorRig::~ShopFloorRig() {
 }
 
 shop_counter_actor* ShopFloorRig::spawn(int16_t profile, uint16_t name_id, float x, float z) {
+    Actor* a = spawn_character(profile, name_id, x, z);
+    return a != nullptr ? shop_of(a) : nullptr;
+}
+
+Actor* ShopFloorRig::spawn_character(int16_t profile, uint16_t name_id, float x, float z) {
     PlayState* p = world.play();
     Actor* a = m_actor_spawn(&p->actors, p, profile, x, 0.0f, z, 0, 0, 0, 1, 1, -1, name_id, -1, 255, -1);
     if (a == nullptr || a->move == nullptr) return nullptr;
     world.frame();
-    return shop_of(a);
+    return a;
 }
 
-void ShopFloorRig::window_waits(int32_t message, int32_t answer) {
-    message_window* w = mMsg_get_window();
-    w->state = kMsgWaiting;
-    w->text_loaded = 1;
-    w->text->loaded = 1;
-    w->text->message_no = message;
-    w->text_position = 0;
-    w->text->text[0] = 0x7F;
-    w->text->text[1] = 1;
-    w->choice.chosen_answer = answer;
-}
+void ShopFloorRig::window_waits(int32_t message, int32_t answer) { msgs.waits_at(message, answer); }
 
 void ShopFloorRig::step(shop_counter_actor* s) { s->state.main(shop_base(s), world.play()); }
 

@@ -36,6 +36,19 @@ private:
     shop_room_service room_table_{};
 };
 
+// The needlework shop's mannequin and sewing-machine services, installed while the fake lives and
+// logged as "mannequin_dress(group,index)", "mannequin_swap(group,index,slot)", "machine_on",
+// "machine_off", "feed_on" and "feed_off".
+class NeedleworkServicesFake {
+public:
+    explicit NeedleworkServicesFake(FakeNeighbours& fakes);
+    ~NeedleworkServicesFake();
+    NeedleworkServicesFake(const NeedleworkServicesFake&) = delete;
+    NeedleworkServicesFake& operator=(const NeedleworkServicesFake&) = delete;
+    mannequin_service_table mannequin{};
+    sewing_machine_service_table sewing{};
+};
+
 // The current player's wallet.
 int32_t current_wallet();
 void set_current_wallet(int32_t amount);
@@ -45,15 +58,17 @@ void set_current_wallet(int32_t amount);
 // whole player actor (its clothes request logged as "request_27(item,index,value)"), the scene
 // entered through an ordinary door on an ordinary shop day. The demo manager's talk words are
 // watched: the last talk message and camera an opener set. With the indoor controller the room's
-// villager controller runs the scene (every unit of block (0, 0) free) instead of the town's.
+// villager controller runs the scene (every unit of block (0, 0) free) instead of the town's; given
+// a room scene, that room is started and its first frame run.
 class ShopFloorRig {
 public:
-    explicit ShopFloorRig(bool indoor_controller = false);
+    explicit ShopFloorRig(bool indoor_controller = false, int32_t room_scene = -1);
     ~ShopFloorRig();
     ShopFloorRig(const ShopFloorRig&) = delete;
     ShopFloorRig& operator=(const ShopFloorRig&) = delete;
     // A shop character spawned and through its first move (null when refused).
     shop_counter_actor* spawn(int16_t profile, uint16_t name_id, float x, float z);
+    Actor* spawn_character(int16_t profile, uint16_t name_id, float x, float z);
     void place_player(float x, float z) { player_->actor.world.pos = {x, 0.0f, z}; }
     PlayerActor* player() { return player_.get(); }
     // The message window shows the archive message and waits at a continue point with the answer
