@@ -7,6 +7,8 @@
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/m_environment.h"
+#include "game/m_message.h"
+#include "game/svc_messages.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 
@@ -83,6 +85,7 @@ MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u <
 
 MuseumRoom::~MuseumRoom() {
     destroy();
+    if (neighbours_changed_) player_neighbours = saved_neighbours_;
     museum_fish_models = {};
     service_table_pointers().effect_service = previous_effects_;
     play()->actors.lists[kPartPlayer].head = nullptr;
@@ -94,6 +97,30 @@ MuseumRoom::~MuseumRoom() {
 void MuseumRoom::place_player(float x, float z, int16_t facing) {
     player_->actor.world.pos = {x, 0.0f, z};
     player_->actor.shape_angle.y = facing;
+}
+
+void MuseumRoom::controllable_player() {
+    PlayerServiceTable& t = player_->service_table;
+    t.request_priority_diff = [](PlayState*, int32_t) -> int32_t { return 1; };
+    t.move_action_to_refresh = [](PlayState*) -> int32_t { return -1; };
+    t.pending_request_is_plain = [](PlayState*) -> int32_t { return 1; };
+    t.ask_scene_allows = []() -> int32_t { return 1; };
+    if (!neighbours_changed_) saved_neighbours_ = player_neighbours;
+    neighbours_changed_ = true;
+    player_neighbours.submenu_overlay_player_current = [](submenu_manager*) -> int32_t { return 1; };
+}
+
+void MuseumRoom::window_waits(int32_t message, int32_t answer) {
+    message_window* w = mMsg_get_window();
+    if (w->text == nullptr) w->text = mMsg_get_text();
+    w->state = kMsgWaiting;
+    w->text_loaded = 1;
+    w->text->loaded = 1;
+    w->text->message_no = message;
+    w->text_position = 0;
+    w->text->text[0] = 0x7F;
+    w->text->text[1] = 1;
+    w->choice.chosen_answer = answer;
 }
 
 void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }

@@ -8,6 +8,7 @@
 
 #include "actor/museum/museum_fish.h"
 #include "game/m_player.h"
+#include "game/m_player_neighbours.h"
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,11 @@ public:
     PlayerActor* player() { return player_.get(); }
     // The player at (x, z) on the floor with a facing.
     void place_player(float x, float z, int16_t facing = 0);
+    // The player accepts requests: its service table allows a priority-19 request with nothing
+    // pending and the menu overlay counts as current (undone with the room).
+    void controllable_player();
+    // The message window shows a message and waits at a continue code with the answer chosen.
+    static void window_waits(int32_t message, int32_t answer = 0);
 
     // Donor codes of the save's donation record: fish 0-39, fossils 0-24, paintings 0-14.
     static void donate_fish(int fish, int code);
@@ -69,6 +75,8 @@ public:
 
 private:
     std::unique_ptr<PlayerActor> player_;
+    bool neighbours_changed_ = false;
+    PlayerNeighbours saved_neighbours_{};
     std::unique_ptr<effect_service_table> effect_table_;
     effect_service_table* previous_effects_ = nullptr;
     std::vector<uint8_t> arena_;
