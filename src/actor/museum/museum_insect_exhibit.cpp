@@ -9,6 +9,7 @@
 #include "game/keyframe.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_environment.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_museum.h"
@@ -151,8 +152,15 @@ void insect_exhibit_ct(Actor* actor, PlayState* play) {
     std::memcpy(static_cast<void*>(ex->previous), ex->current, sizeof ex->current);
 }
 
-void insect_exhibit_dt(Actor* actor, PlayState*) {
-    if (insect_exhibit == exhibit_of(actor)) insect_exhibit = nullptr;
+// The lights the fireflies hold go back with the room.
+void insect_exhibit_dt(Actor* actor, PlayState* play) {
+    InsectExhibit* ex = exhibit_of(actor);
+    for (ExhibitInsect& r : ex->current)
+        if ((r.flags & kInsectInUse) && r.light_slot >= 0) {
+            env_light_remove(r.light_slot, play);
+            r.light_slot = -1;
+        }
+    if (insect_exhibit == ex) insect_exhibit = nullptr;
 }
 
 void insect_exhibit_move(Actor* actor, PlayState* play) {

@@ -58,6 +58,11 @@ void leaf_draw(ExhibitInsect* insect, PlayState* play);
 void firefly_init(ExhibitInsect* insect, PlayState* play);
 void firefly_move(ExhibitInsect* insect, PlayState* play);
 void firefly_draw(ExhibitInsect* insect, PlayState* play);
+// The glow's frames and blend, and the light's radius moved toward its wanted value.
+void firefly_glow(ExhibitInsect* insect);
+// Takes a light near the player (none while fading), dims and gives it back away from him.
+void firefly_light(ExhibitInsect* insect, PlayState* play);
+void firefly_fly(ExhibitInsect* insect, PlayState* play);
 
 // Ground and water insects: the floor runner (28), the burrower (33), the pond skater (34), the
 // path walker (36) and the ant trail (38).

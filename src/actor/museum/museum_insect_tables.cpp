@@ -58,6 +58,7 @@ constexpr InsectKindProcs kNone = {nullptr, nullptr, nullptr};
 constexpr InsectKindProcs kButterfly = {&butterfly_init, &butterfly_move, &butterfly_draw};
 constexpr InsectKindProcs kCicada = {&cicada_init, &cicada_move, &cicada_draw};
 constexpr InsectKindProcs kHopper = {&hopper_init, &hopper_move, &hopper_draw};
+constexpr InsectKindProcs kFirefly = {&firefly_init, &firefly_move, &firefly_draw};
 constexpr InsectKindProcs kRunner = {&runner_init, &runner_move, &runner_draw};
 constexpr InsectKindProcs kBurrower = {&burrower_init, &burrower_move, &burrower_draw};
 constexpr InsectKindProcs kSkater = {&skater_init, &skater_move, &skater_draw};
@@ -73,7 +74,7 @@ InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kHopper,    kHopper,    kHopper,    kHopper,    kHopper, kHopper, // 13-18
     kNone,      kNone,      kNone,      kNone,      kNone,            // 19-23 beetles
     kNone,      kNone,      kNone,                                    // 24-26 leaf crawlers
-    kNone,                                                            // 27 fireflies
+    kFirefly,                                                         // 27 fireflies
     kRunner,                                                          // 28 floor runner
     kNone,      kNone,      kNone,                                    // 29-31 stag beetles
     kNone,                                                            // 32 snail
