@@ -58,6 +58,9 @@ constexpr InsectKindProcs kNone = {nullptr, nullptr, nullptr};
 constexpr InsectKindProcs kButterfly = {&butterfly_init, &butterfly_move, &butterfly_draw};
 constexpr InsectKindProcs kCicada = {&cicada_init, &cicada_move, &cicada_draw};
 constexpr InsectKindProcs kHopper = {&hopper_init, &hopper_move, &hopper_draw};
+constexpr InsectKindProcs kBee = {&bee_init, &bee_move, &bee_draw};
+constexpr InsectKindProcs kHanger = {&hanger_init, &hanger_move, &hanger_draw};
+constexpr InsectKindProcs kMosquito = {&mosquito_init, &mosquito_move, &mosquito_draw};
 constexpr InsectKindProcs kFirefly = {&firefly_init, &firefly_move, &firefly_draw};
 constexpr InsectKindProcs kRunner = {&runner_init, &runner_move, &runner_draw};
 constexpr InsectKindProcs kBurrower = {&burrower_init, &burrower_move, &burrower_draw};
@@ -69,7 +72,7 @@ constexpr InsectKindProcs kAnts = {&ant_trail_init, &ant_trail_move, &ant_trail_
 InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kButterfly, kButterfly, kButterfly, kButterfly,                   // 0-3
     kCicada,    kCicada,    kCicada,    kCicada,                      // 4-7
-    kNone,                                                            // 8 bee
+    kBee,                                                             // 8 bee
     kNone,      kNone,      kNone,      kNone,                        // 9-12 dragonflies
     kHopper,    kHopper,    kHopper,    kHopper,    kHopper, kHopper, // 13-18
     kNone,      kNone,      kNone,      kNone,      kNone,            // 19-23 beetles
@@ -80,9 +83,9 @@ InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kNone,                                                            // 32 snail
     kBurrower,                                                        // 33
     kSkater,                                                          // 34 pond skater
-    kNone,                                                            // 35 hanger
+    kHanger,                                                          // 35 hanger
     kPillBug,                                                         // 36 path walker
-    kNone,                                                            // 37 hanger
+    kHanger,                                                          // 37 hanger
     kAnts,                                                            // 38 ants
-    kNone,                                                            // 39 mosquito
+    kMosquito,                                                        // 39 mosquito
 };
