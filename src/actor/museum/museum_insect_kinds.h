@@ -48,11 +48,21 @@ void beetle_draw(ExhibitInsect* insect, PlayState* play);
 void stag_init(ExhibitInsect* insect, PlayState* play);
 void stag_move(ExhibitInsect* insect, PlayState* play);
 void stag_draw(ExhibitInsect* insect, PlayState* play);
+bool stag_climbing(const ExhibitInsect* insect);
+// Starts the climb: up from the bottom, down from the top, else on as before.
+void stag_enter_climb(ExhibitInsect* insect);
+bool stag_rearing(const ExhibitInsect* insect);
 
 // Leaf crawlers (24, 25, 26, 32).
 void leaf_init(ExhibitInsect* insect, PlayState* play);
 void leaf_move(ExhibitInsect* insect, PlayState* play);
 void leaf_draw(ExhibitInsect* insect, PlayState* play);
+void leaf_look(ExhibitInsect* insect, PlayState* play);
+void leaf_walk(ExhibitInsect* insect, PlayState* play);
+void leaf_threat(ExhibitInsect* insect, PlayState* play);
+// Holds the crawler to 14.9 from its leaf's centre (flag bit 1 at the edge) on the leaf's slope.
+void leaf_keep(ExhibitInsect* insect);
+bool leaf_threatening(const ExhibitInsect* insect);
 
 // Fireflies (27 and the six fliers).
 void firefly_init(ExhibitInsect* insect, PlayState* play);

@@ -61,6 +61,9 @@ constexpr InsectKindProcs kHopper = {&hopper_init, &hopper_move, &hopper_draw};
 constexpr InsectKindProcs kBee = {&bee_init, &bee_move, &bee_draw};
 constexpr InsectKindProcs kHanger = {&hanger_init, &hanger_move, &hanger_draw};
 constexpr InsectKindProcs kMosquito = {&mosquito_init, &mosquito_move, &mosquito_draw};
+constexpr InsectKindProcs kBeetle = {&beetle_init, &beetle_move, &beetle_draw};
+constexpr InsectKindProcs kStag = {&stag_init, &stag_move, &stag_draw};
+constexpr InsectKindProcs kLeaf = {&leaf_init, &leaf_move, &leaf_draw};
 constexpr InsectKindProcs kFirefly = {&firefly_init, &firefly_move, &firefly_draw};
 constexpr InsectKindProcs kRunner = {&runner_init, &runner_move, &runner_draw};
 constexpr InsectKindProcs kBurrower = {&burrower_init, &burrower_move, &burrower_draw};
@@ -75,12 +78,12 @@ InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kBee,                                                             // 8 bee
     kNone,      kNone,      kNone,      kNone,                        // 9-12 dragonflies
     kHopper,    kHopper,    kHopper,    kHopper,    kHopper, kHopper, // 13-18
-    kNone,      kNone,      kNone,      kNone,      kNone,            // 19-23 beetles
-    kNone,      kNone,      kNone,                                    // 24-26 leaf crawlers
+    kBeetle,    kBeetle,    kStag,      kBeetle,    kBeetle,          // 19-23 beetles
+    kLeaf,      kLeaf,      kLeaf,                                    // 24-26 leaf crawlers
     kFirefly,                                                         // 27 fireflies
     kRunner,                                                          // 28 floor runner
-    kNone,      kNone,      kNone,                                    // 29-31 stag beetles
-    kNone,                                                            // 32 snail
+    kStag,      kStag,      kStag,                                    // 29-31 stag beetles
+    kLeaf,                                                            // 32 snail
     kBurrower,                                                        // 33
     kSkater,                                                          // 34 pond skater
     kHanger,                                                          // 35 hanger
