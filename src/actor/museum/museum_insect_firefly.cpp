@@ -160,7 +160,6 @@ void firefly_fly(ExhibitInsect* f, PlayState* play) {
     bool turned = true;
     if (f->timer < 0) {
         heading = insect_random_angle();
-        turned = false;
     } else if (hits & kInsectLowZ) {
         heading = insect_heading_near(0, 30.0f);
     } else if (hits & kInsectHighZ) {

@@ -27,6 +27,10 @@ void dragonfly_seek_perch(ExhibitInsect* insect, PlayState* play);
 void dragonfly_landing(ExhibitInsect* insect, PlayState* play);
 void dragonfly_perched(ExhibitInsect* insect, PlayState* play);
 void dragonfly_ascend(ExhibitInsect* insect, PlayState* play);
+// Within 80 of a perch (or of the player) with the perch bit of work[2] free: seeks a perch.
+void dragonfly_check_perches(ExhibitInsect* insect, PlayState* play);
+// Landing on or sitting at the player's tool.
+bool dragonfly_on_player(const ExhibitInsect* insect);
 
 // Grasshoppers and crickets (kinds 13-18).
 void hopper_init(ExhibitInsect* insect, PlayState* play);

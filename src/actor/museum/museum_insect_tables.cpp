@@ -61,6 +61,7 @@ constexpr InsectKindProcs kHopper = {&hopper_init, &hopper_move, &hopper_draw};
 constexpr InsectKindProcs kBee = {&bee_init, &bee_move, &bee_draw};
 constexpr InsectKindProcs kHanger = {&hanger_init, &hanger_move, &hanger_draw};
 constexpr InsectKindProcs kMosquito = {&mosquito_init, &mosquito_move, &mosquito_draw};
+constexpr InsectKindProcs kDragonfly = {&dragonfly_init, &dragonfly_move, &dragonfly_draw};
 constexpr InsectKindProcs kBeetle = {&beetle_init, &beetle_move, &beetle_draw};
 constexpr InsectKindProcs kStag = {&stag_init, &stag_move, &stag_draw};
 constexpr InsectKindProcs kLeaf = {&leaf_init, &leaf_move, &leaf_draw};
@@ -76,7 +77,7 @@ InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kButterfly, kButterfly, kButterfly, kButterfly,                   // 0-3
     kCicada,    kCicada,    kCicada,    kCicada,                      // 4-7
     kBee,                                                             // 8 bee
-    kNone,      kNone,      kNone,      kNone,                        // 9-12 dragonflies
+    kDragonfly, kDragonfly, kDragonfly, kDragonfly,                   // 9-12 dragonflies
     kHopper,    kHopper,    kHopper,    kHopper,    kHopper, kHopper, // 13-18
     kBeetle,    kBeetle,    kStag,      kBeetle,    kBeetle,          // 19-23 beetles
     kLeaf,      kLeaf,      kLeaf,                                    // 24-26 leaf crawlers

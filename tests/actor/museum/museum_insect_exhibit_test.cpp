@@ -14,6 +14,7 @@
 #include "game/m_lib.h"
 #include "support/game/museum_room.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -355,6 +356,56 @@ TEST(InsectExhibit, ThePressAtACaseAsksForItsTalkAndTheAnswersWalkTheList) {
     EXPECT_EQ(mMsg_get_window()->hold_at_continue, 1);
     EXPECT_EQ(ex->plaque_next, 7);
     EXPECT_FALSE(room.forced_yaw.empty());
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+// Every kind donated: 20,000 steps through the day's turn with the player walking about, every
+// record in use inside the room, and every frame's draw done.
+TEST(InsectExhibit, AFullRoomRunsTwentyThousandStepsInsideTheRoom) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    for (int k = 0; k < kExhibitKinds; k++) MuseumRoom::donate_insect(k, 1 + k % 5);
+    InsectExhibit* ex = room.build_insects(19 * kHour + 10 * 60);
+    int fireflies = 0, ants = 0;
+    for (int s = 0; s < 20000; s++) {
+        if (s % 500 == 0) {
+            const float t = static_cast<float>(s) * 0.001f;
+            room.place_player(280.0f + 200.0f * std::sin(t), 320.0f + 250.0f * std::cos(t));
+            room.player()->actor.speed = (s / 500) % 3 == 0 ? 3.0f : 0.0f;
+        }
+        if (s == 10000) MuseumRoom::set_time(7 * kHour + 58 * 60);
+        room.insect_frame();
+        if (s % 100 == 0) {
+            room.shell.new_frame();
+            room.draw_insects();
+        }
+        for (int i = 0; i < kExhibitRecords; i++) {
+            const ExhibitInsect& r = ex->current[i];
+            if (!(r.flags & kInsectInUse) || i == 38) continue; // 38's own record only spawns ants
+            if (i == 8) {                                       // the bee's position is an offset on its flower head
+                ASSERT_LE(std::fabs(r.pos.y), 10.0f + 1e-3f);
+                continue;
+            }
+            ASSERT_GE(r.pos.x, 40.0f) << i;
+            ASSERT_LE(r.pos.x, 520.0f) << i;
+            // Past z 40 the mosquito and the fliers only begin a slow turn (at most 91 units a
+            // step): the back wall's margin is theirs.
+            ASSERT_GE(r.pos.z, i == 39 || i >= kInsectFirstFirefly ? -300.0f : -30.0f) << i;
+            ASSERT_LE(r.pos.z, 610.0f) << i;
+            ASSERT_GE(r.pos.y, 20.0f) << i;
+            ASSERT_LE(r.pos.y, 170.0f) << i;
+            ASSERT_TRUE(std::isfinite(r.pos.x) && std::isfinite(r.pos.y) && std::isfinite(r.pos.z)) << i;
+            fireflies += i >= kInsectFirstFirefly && i < kInsectFirstAnt;
+            ants += i >= kInsectFirstAnt;
+        }
+    }
+    EXPECT_GT(fireflies, 0);
+    EXPECT_GT(ants, 0);
+    room.destroy_insects();
 }
 
 } // namespace
