@@ -83,7 +83,11 @@ set(museum_sources
     museum_fish_midwater.cpp museum_fish_kingyo.cpp museum_fish_dojyo.cpp
     museum_fish_donko.cpp museum_fish_raigyo.cpp museum_fish_unagi.cpp
     museum_fish_namazu.cpp museum_fish_zari.cpp museum_fish_kurage.cpp museum_fish_kaeru.cpp
-    design_mural.cpp)
+    design_mural.cpp tune_board.cpp museum_insect_tables.cpp museum_insect_exhibit.cpp
+    museum_insect_mechanics.cpp museum_insect_butterfly.cpp museum_insect_cicada.cpp museum_insect_hopper.cpp
+    museum_insect_ground.cpp museum_insect_firefly.cpp
+    museum_insect_hanger.cpp museum_insect_leaf.cpp museum_insect_beetle.cpp
+    museum_insect_dragonfly.cpp)
 list(TRANSFORM museum_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/museum/)
 target_sources(orv_game PRIVATE ${museum_sources})
 set_source_files_properties(${museum_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -6,7 +6,10 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
+#include "game/m_clock.h"
 #include "game/m_environment.h"
+#include "game/m_message.h"
+#include "game/svc_messages.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 
@@ -84,6 +87,9 @@ MuseumRoom::MuseumRoom() : player_(std::make_unique<PlayerActor>()), arena_(1u <
 
 MuseumRoom::~MuseumRoom() {
     destroy();
+    destroy_insects();
+    insect_exhibit_models = {};
+    if (neighbours_changed_) player_neighbours = saved_neighbours_;
     museum_fish_models = {};
     service_table_pointers().effect_service = previous_effects_;
     play()->actors.lists[kPartPlayer].head = nullptr;
@@ -95,12 +101,85 @@ MuseumRoom::~MuseumRoom() {
 void MuseumRoom::place_player(float x, float z, int16_t facing) {
     player_->actor.world.pos = {x, 0.0f, z};
     player_->actor.shape_angle.y = facing;
+    player_->actor.world.angle.y = facing;
+}
+
+void MuseumRoom::controllable_player() {
+    PlayerServiceTable& t = player_->service_table;
+    t.request_priority_diff = [](PlayState*, int32_t) -> int32_t { return 1; };
+    t.move_action_to_refresh = [](PlayState*) -> int32_t { return -1; };
+    t.pending_request_is_plain = [](PlayState*) -> int32_t { return 1; };
+    t.ask_scene_allows = []() -> int32_t { return 1; };
+    if (!neighbours_changed_) saved_neighbours_ = player_neighbours;
+    neighbours_changed_ = true;
+    player_neighbours.submenu_overlay_player_current = [](submenu_manager*) -> int32_t { return 1; };
+}
+
+void MuseumRoom::window_waits(int32_t message, int32_t answer) {
+    message_window* w = mMsg_get_window();
+    if (w->text == nullptr) w->text = mMsg_get_text();
+    w->state = kMsgWaiting;
+    w->text_loaded = 1;
+    w->text->loaded = 1;
+    w->text->message_no = message;
+    w->text_position = 0;
+    w->text->text[0] = 0x7F;
+    w->text->text[1] = 1;
+    w->choice.chosen_answer = answer;
 }
 
 void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }
 void MuseumRoom::donate_insect(int insect, int code) { donate(42, insect, code); }
 void MuseumRoom::donate_fossil(int fossil, int code) { donate(0, fossil, code); }
 void MuseumRoom::donate_painting(int painting, int code) { donate(13, painting, code); }
+void MuseumRoom::donate_insect(int insect, int code) { donate(42, insect, code); }
+
+void MuseumRoom::set_time(int32_t seconds) { game_clock().day_seconds = seconds; }
+
+InsectExhibit* MuseumRoom::build_insects(int32_t seconds) {
+    destroy_insects();
+    set_time(seconds);
+    insect_exhibit_models = {};
+    for (int k = 0; k < kExhibitKinds; k++) {
+        for (int f = 0; f < 4; f++) {
+            insect_frame_lists[k][f][0] = {kGfxNoOp, static_cast<uint32_t>(k * 16 + f), 0};
+            insect_frame_lists[k][f][1] = {kGfxEndList, 0, 0};
+            insect_frames[k][f] = f < insect_exhibit_frame_counts[k] ? insect_frame_lists[k][f] : nullptr;
+        }
+        insect_frames[k][4] = nullptr;
+        insect_exhibit_models.frames[k] = insect_frames[k];
+    }
+    for (int n = 0; n < 4; n++) {
+        insect_lists[n][0] = {kGfxNoOp, static_cast<uint32_t>(0x1000 + n), 0};
+        insect_lists[n][1] = {kGfxEndList, 0, 0};
+    }
+    insect_exhibit_models.water = insect_lists[0];
+    insect_exhibit_models.shadow = insect_lists[1];
+    insect_exhibit_models.firefly_stalk = insect_lists[2];
+    insect_exhibit_models.ant = insect_lists[3];
+    for (int p = 0; p < kInsectStagPlaces; p++) {
+        insect_exhibit_models.stag_skeleton[p] = &skeleton;
+        insect_exhibit_models.stag_animation[p] = &animation;
+    }
+    insect_instance_.assign(kInsectExhibitInstanceBytes, 0);
+    insects_ = reinterpret_cast<InsectExhibit*>(insect_instance_.data());
+    insects_->actor.profile_id = kInsectExhibitProfile;
+    insect_exhibit_ct(&insects_->actor, play());
+    return insects_;
+}
+
+void MuseumRoom::insect_frame() {
+    shell.new_frame();
+    insect_exhibit_move(&insects_->actor, play());
+}
+
+void MuseumRoom::draw_insects() { insect_exhibit_draw(&insects_->actor, play()); }
+
+void MuseumRoom::destroy_insects() {
+    if (insects_ == nullptr) return;
+    insect_exhibit_dt(&insects_->actor, play());
+    insects_ = nullptr;
+}
 
 MuseumFish& MuseumRoom::poised_fish(int i, const Vec3f& at, int16_t yaw) {
     MuseumFish& f = exhibit_->fish[i];
