@@ -11,6 +11,9 @@
 #include "static/gamemath/gamemath.h"
 
 EventLinkHooks event_link_hooks{};
+int32_t event_last_group = -1;
+
+int32_t ceremony_word(void) { return event_last_group; }
 
 EventManagerWords& event_manager_words(void) {
     return *reinterpret_cast<EventManagerWords*>(common_data.save.event_manager_words);
@@ -131,6 +134,22 @@ void event_calendar_refresh(void) {
         return;
     }
     event_update_hour();
+}
+
+uint16_t event_guest_record(uint8_t* clothing) {
+    if (event_link_hooks.event_guest_record) return event_link_hooks.event_guest_record(clothing);
+    *clothing = 0;
+    return 0;
+}
+
+int32_t npc_special_slot_by_id(uint16_t name_id) {
+    return event_link_hooks.npc_special_slot_by_id ? event_link_hooks.npc_special_slot_by_id(name_id) : -1;
+}
+int32_t npc_special_register(uint16_t name_id, uint16_t villager_id) {
+    return event_link_hooks.npc_special_register ? event_link_hooks.npc_special_register(name_id, villager_id) : 0;
+}
+void npc_special_record_init(uint8_t* record, int32_t type) {
+    if (event_link_hooks.npc_special_record_init) event_link_hooks.npc_special_record_init(record, type);
 }
 
 void npc_birthday_letters(int32_t player) {

@@ -43,6 +43,11 @@ struct EventManagerWords {
 static_assert(sizeof(EventManagerWords) <= 0x80);
 EventManagerWords& event_manager_words(void);
 
+// The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
+// ceremony word the calendar reads is this word.
+extern int32_t event_last_group;
+int32_t ceremony_word(void);
+
 // Keep bits, one per event type (0-127).
 int32_t event_keep_test(int32_t type);
 void event_keep_set(int32_t type);
@@ -85,6 +90,13 @@ int32_t event_guest_due(void);
 int32_t event_guest_present(void);
 int32_t event_snow_season(void);
 void event_calendar_refresh(void);
+// The guest record's villager id (0 none) and clothing byte.
+uint16_t event_guest_record(uint8_t* clothing);
+// The special villager slots: the slot of a name id (-1 none), a villager registered under a
+// name id, and a first-set record filled for a type.
+int32_t npc_special_slot_by_id(uint16_t name_id);
+int32_t npc_special_register(uint16_t name_id, uint16_t villager_id);
+void npc_special_record_init(uint8_t* record, int32_t type);
 void npc_birthday_letters(int32_t player);
 void npc_year_end_letter(int32_t player);
 void npc_feb14_letters(void);
@@ -104,6 +116,10 @@ struct EventLinkHooks {
     int32_t (*event_guest_present)();
     int32_t (*event_snow_season)();
     void (*event_calendar_refresh)();
+    uint16_t (*event_guest_record)(uint8_t* clothing);
+    int32_t (*npc_special_slot_by_id)(uint16_t name_id);
+    int32_t (*npc_special_register)(uint16_t name_id, uint16_t villager_id);
+    void (*npc_special_record_init)(uint8_t* record, int32_t type);
     void (*npc_birthday_letters)(int32_t player);
     void (*npc_year_end_letter)(int32_t player);
     void (*npc_feb14_letters)();

@@ -33,8 +33,6 @@ const EventOffset event_spot_table_c[12] = {{0, 1},  {1, 1},  {1, 0}, {2, 0},  {
 const EventOffset event_neighbour_table_d[16] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}, {-1, -1}, {-1, 1},
                                                  {0, 2}, {2, -2}, {-2, 2}, {2, 0}, {-1, 2}, {2, 1}, {-2, -1}, {-1, -2}};
 
-int32_t event_last_group = -1;
-
 namespace {
 
 constexpr int32_t kNear3x3[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}, {0, -1}, {1, -1}, {-1, -1}};

@@ -89,6 +89,5 @@ bool event_landmark_block(const EventManagerActor* m, uint32_t kind, int32_t* co
 int32_t event_return_spot(EventManagerActor* m, int32_t type, uint32_t landmark, int16_t position[3]);
 
 // Grouped placements of the landmark group events (types 12-15).
-extern int32_t event_last_group;
 void event_place_group(EventManagerActor* m, event_type_record* r);
 void event_remove_group(void);

@@ -50,6 +50,7 @@ EventTown::EventTown(FakeNeighbours& fakes) : fakes_(fakes) {
     common_data.save.header.scene = 7;
     play()->scene = 7;
     event_clear_active();
+    event_last_group = -1;
     // The real calendar answers the event flags (the fakes' own record them elsewhere).
     g_event_saved_messages = message_services();
     MessageServices m = g_event_saved_messages;
@@ -104,6 +105,7 @@ EventTown::~EventTown() {
     std::memcpy(event_type_table, saved_table_, sizeof saved_table_);
     std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
     event_clear_active();
+    event_last_group = -1;
     m_actor_profiles_clear();
     game_arena_cleanup();
     g_event_town = nullptr;
