@@ -108,6 +108,6 @@ set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERT
 set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_spawn_set.cpp
     ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_manager.cpp ${CMAKE_CURRENT_LIST_DIR}/control/event_type_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_place.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_day.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_handlers.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_handlers.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_npc_set.cpp)
 target_sources(orv_game PRIVATE ${weather_sources})
 set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
