@@ -376,6 +376,7 @@ int32_t evh_house_stall_start(EventManagerActor* m, event_type_record* r) {
     const HouseStall& h = house_stall(type_of(r));
     const int32_t result = event_keep_start(h.type);
     const EventPlace* stall = event_place_at_house(m, r, h.structure, kSlotMain);
+    event_debug_note(kDebugStall, stall);
     if (stall != nullptr) stall_character(m, r, stall);
     event_flag_set(h.flag);
     return result;
@@ -487,7 +488,7 @@ int32_t evh_hunt_start(EventManagerActor* m, event_type_record* r) {
     const int32_t result = event_keep_start(type);
     const uint8_t* record = event_slot_data(type, 54);
     if (record != nullptr && static_cast<int16_t>(u16_at(record + 2)) < 0) return 2;
-    event_place_random(m, r, 0xD06F, kSlotMain, 5);
+    event_debug_note(kDebugHuntGuest, event_place_random(m, r, 0xD06F, kSlotMain, 5));
     uint8_t* hunt = event_slot_b_data(type, 55);
     if (hunt == nullptr) hunt = event_slot_b_open(type, 55);
     if (hunt == nullptr) return result;
@@ -619,7 +620,7 @@ int32_t evh_guest_start(EventManagerActor* m, event_type_record* r) {
     } else if (event_guest_present()) {
         character = 0xD075;
     }
-    if (character != 0) event_place_random(m, r, character, kSlotMain, 1);
+    if (character != 0) event_debug_note(kDebugHuntGuest, event_place_random(m, r, character, kSlotMain, 1));
     return result;
 }
 int32_t evh_guest_finish(EventManagerActor*, event_type_record* r) { return event_keep_finish(type_of(r)); }
@@ -644,7 +645,8 @@ int32_t evh_landmark_visitor_start(EventManagerActor* m, event_type_record* r) {
     const int32_t result = event_keep_start(type);
     int32_t column = 0, row = 0;
     if (event_landmark_block(m, 4, &column, &row))
-        event_place_in_block(m, r, type == 0x63 ? 0xD079 : 0xD074, kSlotMain, column, row, 2);
+        event_debug_note(kDebugVisitor,
+                         event_place_in_block(m, r, type == 0x63 ? 0xD079 : 0xD074, kSlotMain, column, row, 2));
     else
         event_set_flags(type, kEvCancelled);
     return result;
@@ -656,7 +658,7 @@ int32_t evh_landmark_visitor_place(EventManagerActor* m, event_type_record* r) {
 
 int32_t evh_random_visitor_start(EventManagerActor* m, event_type_record* r) {
     const int32_t result = event_keep_start(type_of(r));
-    event_place_random(m, r, 0xD074, kSlotMain, 1);
+    event_debug_note(kDebugVisitor, event_place_random(m, r, 0xD074, kSlotMain, 1));
     return result;
 }
 int32_t evh_random_visitor_finish(EventManagerActor*, event_type_record* r) { return event_keep_finish(type_of(r)); }
@@ -667,7 +669,7 @@ int32_t evh_random_visitor_place(EventManagerActor* m, event_type_record* r) {
 int32_t evh_wander_visitor_start(EventManagerActor* m, event_type_record* r) {
     if (!landmark_check(m, r, 4)) return 0;
     const int32_t result = event_keep_start(type_of(r));
-    event_place_wander(m, r, 0xD08D, kSlotMain);
+    event_debug_note(kDebugWander, event_place_wander(m, r, 0xD08D, kSlotMain));
     return result;
 }
 int32_t evh_wander_visitor_finish(EventManagerActor*, event_type_record* r) { return event_keep_finish(type_of(r)); }

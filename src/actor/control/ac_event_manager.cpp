@@ -13,6 +13,7 @@
 #include "game/m_field_near.h"
 #include "game/m_scene.h"
 #include "game/play.h"
+#include "game/svc_engine.h"
 #include "game/svc_player.h"
 #include "port/core/globals.h"
 
@@ -243,8 +244,14 @@ void event_manager_move(Actor* actor, PlayState* play) {
     if (!event_in_town_field()) {
         s.wide_row = s.wide_column = s.wide_quarter = -1;
         m->walk_row = m->walk_column = -1;
-        return;
+    } else {
+        event_manager_walk(m, play);
     }
+    if (zazivuve_flag >= 2) event_debug_markers(m, play);
+}
+
+void event_manager_walk(EventManagerActor* m, PlayState* play) {
+    EventManagerStatics& s = event_manager_statics;
     const bool wide = pc_wide_view != 0;
     const int32_t quarter = event_quarter(m->unit_x, m->unit_z);
     int32_t moved = -1;

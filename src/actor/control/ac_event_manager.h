@@ -78,6 +78,8 @@ void event_manager_dt(Actor* actor, PlayState* play);
 void event_manager_move(Actor* actor, PlayState* play);
 void event_manager_save(Actor* actor, PlayState* play);
 void event_manager_init_state(EventManagerActor* m);
+// In the town: decides whether to walk and runs the place/withdraw step over the active list.
+void event_manager_walk(EventManagerActor* m, PlayState* play);
 int32_t event_manager_goto_event_scene(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
 
 // The running manager (null when none) and its landmark of a kind (null for other kinds or

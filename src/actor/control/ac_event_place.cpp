@@ -1,6 +1,7 @@
 #include "actor/control/ac_event_place.h"
 
 #include "effect/ef_service.h"
+#include "game/debug_registers.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
@@ -698,6 +699,33 @@ int32_t event_return_spot(EventManagerActor* m, int32_t type, uint32_t landmark,
         return 1;
     }
     return -1;
+}
+
+// ---- Debug markers -------------------------------------------------------------------------
+
+void event_debug_note(EventDebugMarker which, const EventPlace* record) {
+    if (record != nullptr) event_manager_statics.debug[which] = record;
+}
+
+void event_debug_markers(const EventManagerActor* m, PlayState* p) {
+    struct Colour {
+        uint8_t r, g, b;
+    };
+    constexpr Colour kColours[4] = {{120, 120, 240}, {250, 120, 120}, {190, 250, 120}, {250, 100, 255}};
+    for (int32_t i = 0; i < 4; i++) {
+        const auto* record = static_cast<const EventPlace*>(event_manager_statics.debug[i]);
+        if (record == nullptr) continue;
+        const int32_t column = static_cast<int32_t>(record->block_x), row = static_cast<int32_t>(record->block_z);
+        const float x = static_cast<float>(column) * 640.0f + static_cast<float>(record->unit_x) * 40.0f + 20.0f;
+        const float z = static_cast<float>(row) * 640.0f + static_cast<float>(record->unit_z) * 40.0f + 20.0f;
+        const float y = field_block_base_height(column, row) + (i == 3 ? 65.0f : 60.0f);
+        // Seven tenths of the colour with the player in the block, else half.
+        const int32_t tenths = m->column == column && m->row == row ? 7 : 5;
+        const Colour c = kColours[i];
+        const auto part = [&](uint8_t v) { return static_cast<uint8_t>(v * tenths / 10); };
+        debug_display_add(x, y, z, 1.0f, 1.0f, 1.0f, 0, 0, 0, part(c.r), part(c.g), part(c.b), 128, 0,
+                          p != nullptr ? p->state.graph : nullptr);
+    }
 }
 
 // ---- Grouped placements --------------------------------------------------------------------

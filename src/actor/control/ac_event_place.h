@@ -88,6 +88,13 @@ bool event_landmark_block(const EventManagerActor* m, uint32_t kind, int32_t* co
 // -1 none found. The position is written in whole units of the world.
 int32_t event_return_spot(EventManagerActor* m, int32_t type, uint32_t landmark, int16_t position[3]);
 
+// The debug display's markers over the last records of four families (house-plot stalls, the
+// landmark and random visitors, the hunt and the guest, the wander visitor): one shape above
+// each record's unit, brighter while the player stands in its block.
+enum EventDebugMarker { kDebugStall, kDebugVisitor, kDebugHuntGuest, kDebugWander };
+void event_debug_note(EventDebugMarker which, const EventPlace* record);
+void event_debug_markers(const EventManagerActor* m, PlayState* play);
+
 // Grouped placements of the landmark group events (types 12-15).
 void event_place_group(EventManagerActor* m, event_type_record* r);
 void event_remove_group(void);

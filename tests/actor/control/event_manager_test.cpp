@@ -7,7 +7,9 @@
 
 #include "actor/control/ac_event_manager.h"
 #include "game/common_block.h"
+#include "game/debug_registers.h"
 #include "game/m_event_links.h"
+#include "game/svc_engine.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
@@ -419,6 +421,40 @@ TEST_F(EventManagerTest, SaveWritesTheEventStructuresBackAndStampsTheDate) {
     town.set_time(2003, 11, 23, 9);
     event_manager_save(&town.manager->actor, town.play());
     EXPECT_EQ(event_manager_words().save_date, 11 * 256 + 23);
+}
+
+TEST_F(EventManagerTest, TheDebugDisplayMarksTheLastRecordsOfFourFamilies) {
+    town.make_manager();
+    town.frame();
+    EventPlace stall{3, 3, 4, 5, 0x5826, 0, 0};   // in the player's block (3,3)
+    EventPlace wander{2, 1, 0, 15, 0x5000, 1, 0}; // elsewhere
+    event_manager_statics.debug[0] = &stall;
+    event_manager_statics.debug[3] = &wander;
+    const int32_t level = zazivuve_flag;
+    zazivuve_flag = 1;
+    debug_display_clear();
+    town.frame();
+    EXPECT_EQ(debug_display_list(), nullptr);
+    zazivuve_flag = 2;
+    town.frame();
+    zazivuve_flag = level;
+    std::vector<const DebugShape*> shapes;
+    for (const DebugShape* d = debug_display_list(); d != nullptr; d = d->next) shapes.push_back(d);
+    ASSERT_EQ(shapes.size(), 2u);
+    // Newest first: the wander visitor's marker, 65 above its unit, at half brightness; then the
+    // stall's, 60 above, brighter with the player in its block.
+    EXPECT_EQ(shapes[0]->position[0], 1 * 640 + 15 * 40 + 20.0f);
+    EXPECT_EQ(shapes[0]->position[2], 2 * 640 + 0 * 40 + 20.0f);
+    EXPECT_EQ(shapes[0]->position[1], 65.0f);
+    EXPECT_EQ(shapes[0]->rgba[0], 125);
+    EXPECT_EQ(shapes[0]->rgba[1], 50);
+    EXPECT_EQ(shapes[0]->rgba[3], 128);
+    EXPECT_EQ(shapes[1]->position[0], 3 * 640 + 5 * 40 + 20.0f);
+    EXPECT_EQ(shapes[1]->position[1], 60.0f);
+    EXPECT_EQ(shapes[1]->rgba[0], 84);
+    EXPECT_EQ(shapes[1]->rgba[2], 168);
+    event_manager_statics.debug[0] = event_manager_statics.debug[3] = nullptr;
+    debug_display_clear();
 }
 
 } // namespace
