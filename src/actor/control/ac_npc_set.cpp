@@ -29,6 +29,7 @@ const ActorProfile npc_set_profile = {
 };
 
 uint32_t npc_walk_wait[kNpcSetVillagers];
+uint8_t npc_home_flag[kNpcSetVillagers];
 
 namespace {
 
@@ -291,7 +292,7 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
     }
     s->walk_timer += static_cast<float>(graph_context()->frame_factor);
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
-        if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
+        if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i) || npc_home_flag[i]) continue;
         NpcWalker* w = walk_entry_of(i);
         if (w == nullptr) continue;
         int32_t column, row;
@@ -335,6 +336,24 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
                     npc_walk_retarget(w, i);
                 }
             }
+        }
+    }
+}
+
+void npc_set_return_home(NpcSetActor* s) {
+    for (int32_t i = 0; i < kNpcSetVillagers; i++) {
+        if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
+        if (!npc_home_flag[i] || s->delays[i] != 0) continue;
+        const uint8_t* record = npc_town_record(i);
+        if (!npc_has_home(record)) continue;
+        int32_t column, row;
+        block_of(current(i), &column, &row);
+        if (column != record[kVrHomeBlockX] || row != record[kVrHomeBlockZ]) {
+            npc_set_send_near_home(s, i, s->field_column, s->field_row, s->field_column, s->field_row);
+        } else if (column != s->field_column || row != s->field_row) {
+            // Home: the walk list takes the villager again, once.
+            if (NpcWalker* w = walk_entry_of(i)) npc_walker_restart(w);
+            npc_home_flag[i] = 0;
         }
     }
 }
@@ -395,6 +414,7 @@ void npc_set_event_place(NpcSetActor* s) {
         if (!event_npc_entry_position(index, k, &ux, &uz)) continue;
         set_unit_corner(i, column, row, ux, uz);
         s->event_positions[k] = current(i);
+        npc_home_flag[i] = 0;
         s->held = static_cast<uint16_t>(s->held | (1u << i));
         s->participant_count++;
     }
@@ -406,7 +426,7 @@ void npc_set_clear_event_block(NpcSetActor* s) {
     int32_t column = 0, row = 0;
     if (!field_find_block_of_kind(&column, &row, 4)) return;
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
-        if (!exists(s, i) || is_held(s, i)) continue;
+        if (!exists(s, i) || is_held(s, i) || npc_home_flag[i]) continue;
         int32_t c, r;
         block_of(current(i), &c, &r);
         const uint8_t* record = npc_town_record(i);
@@ -414,6 +434,7 @@ void npc_set_clear_event_block(NpcSetActor* s) {
         if (npc_has_home(record) && record[kVrHomeBlockX] == c && record[kVrHomeBlockZ] == r) continue;
         if (npc_set_send_near_home(s, i, column, row, s->field_column, s->field_row)) continue;
         std::memcpy(position_of(i).current, position_of(i).home, sizeof position_of(i).current);
+        npc_home_flag[i] = 1;
         if (NpcWalker* w = walk_entry_of(i)) {
             w->active = 3;
             w->choice = 3;
@@ -474,7 +495,10 @@ void npc_set_move(Actor* actor, PlayState* play) {
         s->state = 2;
     } else if (place == 0 && play->transition_request == 0) {
         clear_requests(s);
-        if (!npc_set_blocked()) npc_set_walk(s, play);
+        if (!npc_set_blocked()) {
+            npc_set_return_home(s);
+            npc_set_walk(s, play);
+        }
     }
     npc_set_event_place(s);
     switch (s->state > 2 ? 1 : s->state) {

@@ -49,8 +49,10 @@ struct NpcSetActor {
 };
 
 extern const ActorProfile npc_set_profile;
-// The villagers' wait counters (frames at home).
+// The villagers' wait counters (frames at home) and home flags (sent home: the off-screen walk
+// leaves them to the return home).
 extern uint32_t npc_walk_wait[kNpcSetVillagers];
+extern uint8_t npc_home_flag[kNpcSetVillagers];
 
 void npc_set_ct(Actor* actor, PlayState* play);
 void npc_set_dt(Actor* actor, PlayState* play);
@@ -67,6 +69,7 @@ bool npc_set_pick_unit(NpcSetActor* s, int32_t villager, int32_t column, int32_t
 void npc_set_first_pass(NpcSetActor* s, PlayState* play);
 void npc_set_edge_pass(NpcSetActor* s, PlayState* play);
 void npc_set_walk(NpcSetActor* s, PlayState* play);
+void npc_set_return_home(NpcSetActor* s);
 void npc_set_event_place(NpcSetActor* s);
 void npc_set_clear_event_block(NpcSetActor* s);
 // A villager sent next to its home block, avoiding two blocks; false when no block takes it.

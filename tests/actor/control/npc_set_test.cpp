@@ -38,6 +38,7 @@ protected:
             w.slot = -1;
         }
         std::fill(std::begin(npc_walk_wait), std::end(npc_walk_wait), 0u);
+        std::fill(std::begin(npc_home_flag), std::end(npc_home_flag), 0);
     }
     void TearDown() override {
         if (set != nullptr) m_actor_delete(&town.play()->actors, &set->actor, town.play());
@@ -206,6 +207,23 @@ TEST_F(NpcSetTest, AWalkerNeverStepsIntoThePlayersBlockAndArrivesAtItsTarget) {
     // The other walker crossed into its target block (1,1) at unit 14: arrived.
     EXPECT_EQ(unit(1), std::make_pair(1 * 16 + 8, 1 * 16 + 14));
     EXPECT_EQ(w1.active, 3);
+}
+
+TEST_F(NpcSetTest, AVillagerSentHomeGoesToItsHomeBlockAndThenWalksAgain) {
+    villager(0, 1, 2, 8, 8); // home (5,6)
+    NpcWalker& w = walker(0, 0, 1, 1, 3);
+    npc_home_flag[0] = 1;
+    make_set();
+    set->state = 0;
+    frame();
+    EXPECT_EQ(unit(0).first / 16, 5);
+    EXPECT_EQ(unit(0).second / 16, 6);
+    EXPECT_EQ(w.active, 3);
+    EXPECT_EQ(w.choice, 3);
+    EXPECT_EQ(npc_walk_wait[0], kNpcSetHomeWait + 1);
+    // At home, away from the player: the walk list takes it again, once.
+    frame();
+    EXPECT_EQ(npc_home_flag[0], 0);
 }
 
 TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandmarkBlock) {
