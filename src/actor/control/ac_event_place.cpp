@@ -15,6 +15,7 @@
 #include "game/svc_player.h"
 #include "port/core/globals.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,11 @@ bool is_landmark_block(const EventManagerActor* m, int32_t column, int32_t row) 
     return false;
 }
 
-int32_t abs32(int64_t v) { return static_cast<int32_t>(v < 0 ? -v : v); }
+// The searches' sums in the console's signed 32-bit arithmetic, made positive.
+int32_t abs32(int64_t v) {
+    const int32_t w = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    return w == INT32_MIN ? INT32_MAX : (w < 0 ? -w : w);
+}
 
 uint16_t* unit_item(int32_t column, int32_t row, int32_t ux, int32_t uz) {
     uint16_t* items = field_block_items(column, row);

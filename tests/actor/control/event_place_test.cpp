@@ -236,6 +236,17 @@ TEST_F(EventPlaceTest, RelocationWantsAnotherBlockFirstThenAnotherUnitThenAnythi
     EXPECT_EQ(town.raw_flags(0x4A), 32);
 }
 
+TEST_F(EventPlaceTest, TheSearchSumsWrapAsSigned32BitValues) {
+    // Seed 0x80000000: salt 81 + 0xD000 + 0x4A - 2^31 + 3 = -2147430242; 9 x salt + 86 + 3r wraps
+    // to a 32-bit value whose magnitude mod 25 starts the candidates at (4,3).
+    town.activate(0x4A, 1 | 16 | 64);
+    event_manager_statics.seed = 0x80000000u;
+    EventPlace* p = event_slot_c_open(0x4A, 81);
+    *p = EventPlace{5, 1, 3, 3, static_cast<int16_t>(0xD000), 1, 0};
+    ASSERT_EQ(event_relocate_random(m(), row(0x4A), 81), 1);
+    EXPECT_EQ(spot(p), (EventSpot{4, 3, 8, 8}));
+}
+
 TEST_F(EventPlaceTest, ACharacterIsMadeWhenThePlayerEntersItsBlock) {
     town.activate(0x44, 1 | 16);
     ASSERT_NE(event_place_fixed(m(), row(0x44), 4, 3, 4, 4, 0xD064, 81), nullptr);
