@@ -10,6 +10,7 @@
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_fieldgen.h"
+#include "game/m_police.h"
 #include "game/service_tables.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,19 @@ TEST_F(EventHandlersTest, EffectsOfThePoolEventsAreMadeAndEnded) {
     town.log.clear();
     EXPECT_EQ(finish(0x20), 2);
     EXPECT_TRUE(town.log.empty());
+}
+
+TEST_F(EventHandlersTest, FireworksClearThePoolBlockIntoTheLostAndFoundBeforeTheSwitchEffect) {
+    // A loose item of class 2 on the pool block (5,5) of the stored town.
+    uint16_t* pool = GrowthTown::items(5, 5);
+    pool[3 * 16 + 3] = 0x2201;
+    const int before = police_count();
+    town.activate(0x20);
+    town.log.clear();
+    EXPECT_EQ(start(0x20), 1);
+    EXPECT_EQ(police_count(), before + 1);
+    EXPECT_EQ(pool[3 * 16 + 3], 0);
+    EXPECT_EQ(town.log, (std::vector<std::string>{"effect(43)"}));
 }
 
 TEST_F(EventHandlersTest, PlaceResultsAreOneForACharacterTwoForNotNowAndZeroForAFailure) {
