@@ -112,7 +112,11 @@ set(special_sources
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The weather actor and the spawn-set control keep their file-local helpers to themselves.
-set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_spawn_set.cpp)
+# The weather actor, the spawn-set control and the event manager with its placement primitives,
+# handler families and day checks keep their file-local helpers to themselves.
+set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_spawn_set.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_manager.cpp ${CMAKE_CURRENT_LIST_DIR}/control/event_type_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_place.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_day.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_handlers.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_npc_set.cpp)
 target_sources(orv_game PRIVATE ${weather_sources})
 set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -94,7 +94,8 @@ struct SaveArea {
     uint8_t unused_23F08[0x18];                  // 0x23F08
     uint8_t event_diary[0x240];                  // 0x23F20
     uint8_t pending[0x48];                       // 0x24160
-    uint8_t reserved[kSaveAreaBytes - 0x241A8];  // 0x241A8
+    uint8_t event_manager_words[0x80];           // 0x241A8
+    uint8_t reserved[kSaveAreaBytes - 0x24228];  // 0x24228
 };
 
 // The town events' runtime records. Set B slot: type, kind, 44 bytes of data. Set C slot: type,
@@ -328,7 +329,8 @@ COMMON_AT(fishing, 0x23E68);
 COMMON_AT(unused_23F08, 0x23F08);
 COMMON_AT(event_diary, 0x23F20);
 COMMON_AT(pending, 0x24160);
-COMMON_AT(reserved, 0x241A8);
+COMMON_AT(event_manager_words, 0x241A8);
+COMMON_AT(reserved, 0x24228);
 #undef COMMON_AT
 static_assert(sizeof(SaveArea) == kSaveAreaBytes);
 static_assert(offsetof(CommonBlock, rt) == kSaveAreaBytes);

@@ -97,10 +97,8 @@ struct submenu_window_entry;
 submenu_window_entry submenu_window_not_built(int32_t kind);
 
 // What the town events use of the town and the characters: the town's exception states, the
-// ceremony word (-1 none), the travelling visitor's data record and the play state's scene-entry
-// flag.
+// travelling visitor's data record and the play state's scene-entry flag.
 int32_t town_in_exception_state(void);
-int32_t ceremony_word(void);
 void visitor_data_clear(void);
 int32_t play_scene_entry_flag(void);
 // Each of the calls above and the player's procedures of m_demo_player.h forward to their hook here
@@ -117,7 +115,6 @@ struct EventNeighbourHooks {
     int32_t (*player_lib_holds_pointer)(PlayState* play, void* pointer);
     int32_t (*player_lib_can_be_controlled)(PlayState* play);
     int32_t (*town_in_exception_state)();
-    int32_t (*ceremony_word)();
     void (*visitor_data_clear)();
     int32_t (*play_scene_entry_flag)();
 };

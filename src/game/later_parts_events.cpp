@@ -18,14 +18,6 @@ int32_t town_in_exception_state(void) {
 }
 LATER_CALL(20, town_in_exception_state);
 
-// The ceremony word of the control actors (subsystem 20): no ceremony (-1).
-int32_t ceremony_word(void) {
-    if (event_hooks().ceremony_word) return event_hooks().ceremony_word();
-    LATER_REACHED();
-    return -1;
-}
-LATER_CALL(20, ceremony_word);
-
 // The travelling visitor's data record (subsystem 19): nothing to clear.
 void visitor_data_clear(void) {
     if (event_hooks().visitor_data_clear) {

@@ -3,6 +3,7 @@
 #include "game/m_event.h"
 
 #include "game/later_parts.h"
+#include "game/m_event_links.h"
 #include "game/m_demo_player.h"
 #include "game/m_calendar.h"
 #include "game/m_clock.h"

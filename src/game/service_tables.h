@@ -182,6 +182,11 @@ struct weather_service_table {
     int32_t (*resume)();
     int32_t (*set)(Actor* weather, int16_t kind, int16_t level);
 };
+// The event manager's table: its owner and the scene rebuild around the player.
+struct event_manager_service_table {
+    Actor* owner;
+    int32_t (*goto_event_scene)(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
+};
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
     int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
@@ -257,6 +262,7 @@ struct ServiceTablePointers {
     tool_service_table* tool;
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
+    event_manager_service_table* event_manager_service;
     house_control_service* house_control;
     // The morning event's control record (its state word 0-5).
     int32_t* morning_event;

@@ -11,6 +11,7 @@
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_lighthouse.h"
 #include "game/m_event_local.h"
 #include "game/m_lunar.h"
@@ -375,7 +376,7 @@ TEST_F(EventTest, HourlyUpdate) {
     record.block_z = 3;
     event_switch_on(31);
     event_switch_on(30);
-    town.ceremony = 3;
+    event_last_group = 3; // the calendar's group word: a grouped event other than 16 placed
 
     event_update_hour();
     EXPECT_EQ(event_is_flagged(13, 1), 1);
@@ -388,6 +389,7 @@ TEST_F(EventTest, HourlyUpdate) {
     EXPECT_EQ(save().visitor_to_close, 0u);
     EXPECT_EQ(hours(76), 0u); // expired, then cleared
     EXPECT_EQ(event_is_flagged(16, 1), 0);
+    event_last_group = -1;
     EXPECT_EQ(hours(50) & kHourHeld, kHourHeld);
     EXPECT_EQ(event_is_on_this_hour(50), 0);
     EXPECT_EQ(event_is_on_this_hour(13), 1);

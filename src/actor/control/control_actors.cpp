@@ -1,6 +1,8 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/control/ac_event_manager.h"
 #include "actor/control/ac_first_meeting.h"
+#include "actor/control/ac_npc_set.h"
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_spawn_set.h"
@@ -11,6 +13,8 @@
 void install_control_actors(void) {
     m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
     m_actor_register_profile(weather_profile.id, &weather_profile);
+    m_actor_register_profile(event_manager_profile.id, &event_manager_profile);
+    m_actor_register_profile(npc_set_profile.id, &npc_set_profile);
     m_actor_register_profile(spawn_set_control_profile.id, &spawn_set_control_profile);
     m_actor_register_profile(placeholder_profile.id, &placeholder_profile);
     m_actor_register_profile(handover_profile.id, &handover_profile);

@@ -1455,7 +1455,6 @@ EventNeighbourFakes::EventNeighbourFakes() {
         return g_event_fakes->held_pointer == nullptr || g_event_fakes->held_pointer == pointer;
     };
     h.player_lib_can_be_controlled = [](PlayState*) -> int32_t { return g_event_fakes->can_be_controlled; };
-    h.ceremony_word = []() -> int32_t { return g_event_fakes->ceremony; };
     h.town_in_exception_state = []() -> int32_t { return g_event_fakes->exception_state; };
     h.play_scene_entry_flag = []() -> int32_t { return g_event_fakes->scene_entry_flag; };
 }

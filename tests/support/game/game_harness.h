@@ -707,8 +707,7 @@ public:
     // The player's held pointer: a request for another actor fails the held test.
     Actor* held_pointer = nullptr;
     int32_t can_be_controlled = 1;
-    // The town: the ceremony word, the exception state and the play state's scene-entry flag.
-    int32_t ceremony = -1;
+    // The town: the exception state and the play state's scene-entry flag.
     int32_t exception_state = 0;
     int32_t scene_entry_flag = 1;
 };

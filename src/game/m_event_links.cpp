@@ -1,0 +1,163 @@
+#include "game/m_event_links.h"
+
+#include "game/common_block.h"
+#include "game/m_actor.h"
+#include "game/m_event.h"
+#include "game/m_event_local.h"
+#include "game/m_field_info.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+#include "game/svc_player.h"
+#include "static/gamemath/gamemath.h"
+
+EventLinkHooks event_link_hooks{};
+int32_t event_last_group = -1;
+
+int32_t ceremony_word(void) { return event_last_group; }
+
+EventManagerWords& event_manager_words(void) {
+    return *reinterpret_cast<EventManagerWords*>(common_data.save.event_manager_words);
+}
+
+int32_t event_keep_test(int32_t type) {
+    if (type < 0 || type >= 128) return 0;
+    return (event_manager_words().keep[type >> 3] >> (type & 7)) & 1;
+}
+void event_keep_set(int32_t type) {
+    if (type >= 0 && type < 128) event_manager_words().keep[type >> 3] |= static_cast<uint8_t>(1u << (type & 7));
+}
+void event_keep_clear(int32_t type) {
+    if (type >= 0 && type < 128) event_manager_words().keep[type >> 3] &= static_cast<uint8_t>(~(1u << (type & 7)));
+}
+
+int32_t event_is_scheduled(int32_t type) {
+    if (event_link_hooks.event_is_scheduled) return event_link_hooks.event_is_scheduled(type);
+    return event_scheduled_unplaced(type);
+}
+
+int32_t event_manager_allowed(int32_t p) {
+    return event_manager_words().hold == 0 && event_player_may_see_events(p) ? 1 : 0;
+}
+
+int32_t event_manager_blocked(PlayState* play) {
+    const DirectorRecord* d = service_table_pointers().director_35;
+    if (d != nullptr && d->kind == 3) return 1;
+    if (play == nullptr) return 0;
+    for (Actor* a = play->actors.lists[kPartControllers].head; a != nullptr; a = a->next)
+        if (a->profile_id == 198) return 1;
+    return 0;
+}
+
+int32_t event_forced_refresh(void) { return event_countdown() != 0 ? 1 : 0; }
+void event_pending_types_clear(void) { event_state.change_bits = 0; }
+
+void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows) {
+    int32_t n = 0;
+    for (int32_t row = 0; row < rows; row++)
+        for (int32_t column = 0; column < columns; column++) {
+            const uint16_t* items = field_block_items(column, row);
+            if (items == nullptr) continue;
+            for (int32_t u = 0; u < 256 && n < capacity; u++)
+                if (event_is_house_plot(items[u]))
+                    list[n++] = EventHouseUnit{0, static_cast<uint8_t>(column), static_cast<uint8_t>(row),
+                                               static_cast<uint8_t>(u & 15), static_cast<uint8_t>(u >> 4)};
+        }
+    *count = n;
+}
+
+void event_player_flags_advance(void) {
+    if (event_link_hooks.event_player_flags_advance) event_link_hooks.event_player_flags_advance();
+}
+
+// No reserved blocks and no entry unit are known to the field without its layout data.
+int32_t field_block_is_excluded(int32_t column, int32_t row) {
+    return event_link_hooks.field_block_is_excluded ? event_link_hooks.field_block_is_excluded(column, row) : 0;
+}
+int32_t field_is_entry_unit(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z) {
+    if (event_link_hooks.field_is_entry_unit) return event_link_hooks.field_is_entry_unit(column, row, unit_x, unit_z);
+    return 0;
+}
+
+int32_t field_random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row) {
+    if (event_link_hooks.field_random_unit_of_ground)
+        return event_link_hooks.field_random_unit_of_ground(unit_x, unit_z, column, row);
+    const uint32_t* attrs = field_block_unit_attrs(column, row);
+    if (attrs == nullptr) return 0;
+    uint8_t units[256];
+    int32_t n = 0;
+    for (int32_t u = 0; u < 256; u++) {
+        const uint32_t ground = attrs[u] >> 26;
+        if (ground == 11 || ground == 25 || ground == 26 || ground == 36) units[n++] = static_cast<uint8_t>(u);
+    }
+    if (n == 0) return 0;
+    int32_t pick = static_cast<int32_t>(random_float01() * static_cast<float>(n));
+    if (pick >= n) pick = n - 1;
+    *unit_x = units[pick] & 15;
+    *unit_z = units[pick] >> 4;
+    return 1;
+}
+
+int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row, int32_t unit) {
+    if (event_link_hooks.fieldgen_exit_unit)
+        return event_link_hooks.fieldgen_exit_unit(unit_x, unit_z, column, row, unit);
+    return 0;
+}
+
+int32_t player_lib_free_for_event(PlayState* play) {
+    if (event_link_hooks.player_lib_free_for_event) return event_link_hooks.player_lib_free_for_event(play);
+    return player_lib_get_actor(play) != nullptr && player_lib_in_wait_action(play) &&
+                   common_data.rt.player.player_event_flag == 0
+               ? 1
+               : 0;
+}
+int32_t player_lib_action_keeps_place(PlayState* play) {
+    return event_link_hooks.player_lib_action_keeps_place ? event_link_hooks.player_lib_action_keeps_place(play) : 0;
+}
+void player_lib_mark_event_scene(void) { common_data.rt.event_scene = 1; }
+void player_lib_set_event_flag(int32_t value) { common_data.rt.player.player_event_flag = static_cast<uint8_t>(value); }
+
+int32_t town_dated_condition(void) {
+    return event_link_hooks.town_dated_condition ? event_link_hooks.town_dated_condition() : 0;
+}
+int32_t event_guest_day(void) { return event_link_hooks.event_guest_day ? event_link_hooks.event_guest_day() : 0; }
+int32_t event_guest_due(void) { return event_link_hooks.event_guest_due ? event_link_hooks.event_guest_due() : 0; }
+int32_t event_guest_present(void) {
+    return event_link_hooks.event_guest_present ? event_link_hooks.event_guest_present() : 0;
+}
+int32_t event_snow_season(void) {
+    return event_link_hooks.event_snow_season ? event_link_hooks.event_snow_season() : 0;
+}
+
+void event_calendar_refresh(void) {
+    if (event_link_hooks.event_calendar_refresh) {
+        event_link_hooks.event_calendar_refresh();
+        return;
+    }
+    event_update_hour();
+}
+
+uint16_t event_guest_record(uint8_t* clothing) {
+    if (event_link_hooks.event_guest_record) return event_link_hooks.event_guest_record(clothing);
+    *clothing = 0;
+    return 0;
+}
+
+int32_t npc_special_slot_by_id(uint16_t name_id) {
+    return event_link_hooks.npc_special_slot_by_id ? event_link_hooks.npc_special_slot_by_id(name_id) : -1;
+}
+int32_t npc_special_register(uint16_t name_id, uint16_t villager_id) {
+    return event_link_hooks.npc_special_register ? event_link_hooks.npc_special_register(name_id, villager_id) : 0;
+}
+void npc_special_record_init(uint8_t* record, int32_t type) {
+    if (event_link_hooks.npc_special_record_init) event_link_hooks.npc_special_record_init(record, type);
+}
+
+void npc_birthday_letters(int32_t player) {
+    if (event_link_hooks.npc_birthday_letters) event_link_hooks.npc_birthday_letters(player);
+}
+void npc_year_end_letter(int32_t player) {
+    if (event_link_hooks.npc_year_end_letter) event_link_hooks.npc_year_end_letter(player);
+}
+void npc_feb14_letters(void) {
+    if (event_link_hooks.npc_feb14_letters) event_link_hooks.npc_feb14_letters();
+}

@@ -1,0 +1,127 @@
+// What the town event manager uses of the calendar, the town layout, the villagers and the player
+// beyond their modules' own calls: the event keep bits and the manager's saved words, the tests
+// that decide whether events may run, the house-plot list, and the least forms of the neighbour
+// calls (each forwards to its hook in event_link_hooks when a test sets one).
+#pragma once
+
+#include <cstdint>
+
+struct PlayState;
+
+// The manager's saved words (0x241A8 of the common block).
+struct EventNoticeRecord {
+    uint16_t zero;
+    uint8_t start_hour;
+    uint8_t day;
+    uint8_t spare;
+    uint8_t month;
+    uint16_t year;
+    uint32_t kind;
+    uint8_t data[56];
+};
+static_assert(sizeof(EventNoticeRecord) == 68);
+struct EventManagerWords {
+    uint8_t keep[16];        // one keep bit per event type
+    uint32_t check_stamp;    // the stamp of the last daily check
+    uint32_t letter_stamp;   // the scheduled letters of 14 February (0 none)
+    uint16_t save_date;      // month x 256 + day of the last save
+    uint8_t clock_changed;   // the player has set the clock
+    uint8_t pending_event;   // 1: clear the pending-event record at the daily check
+    uint8_t special_request; // the calendar chose the next special day
+    uint8_t special_code;    // the special day's kind code (0x48-0x4F)
+    uint16_t special_date;   // month << 8 | day
+    uint8_t river_counter;   // the river visitor's index, bit 7 on the last block
+    uint8_t build_flags;     // bit 0: the markers were built
+    uint8_t build_column, build_row;
+    uint32_t build_stamp; // the date the markers were set (year << 16 | month << 8 | day)
+    uint8_t guest_choice;
+    uint8_t scene_option; // bit 2: event scene changes refused
+    uint8_t hold;         // the calendar's hold byte
+    uint8_t spare;
+    EventNoticeRecord notice;
+};
+static_assert(sizeof(EventManagerWords) <= 0x80);
+EventManagerWords& event_manager_words(void);
+
+// The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
+// ceremony word the calendar reads is this word.
+extern int32_t event_last_group;
+int32_t ceremony_word(void);
+
+// Keep bits, one per event type (0-127).
+int32_t event_keep_test(int32_t type);
+void event_keep_set(int32_t type);
+void event_keep_clear(int32_t type);
+
+// The type is active with flag 2 clear and a non-empty hour mask.
+int32_t event_is_scheduled(int32_t type);
+// Events may run for player p: normal play, the hold byte clear and p's group bits clear.
+int32_t event_manager_allowed(int32_t p);
+// The scene's control actor is profile 198, or the second director record is of kind 3.
+int32_t event_manager_blocked(PlayState* play);
+// The calendar's forced refresh: an event actor has just stored its position.
+int32_t event_forced_refresh(void);
+// Clears the calendar's pending event-type word.
+void event_pending_types_clear(void);
+
+// One house-plot unit of the field (items 0x5810-0x5824).
+struct EventHouseUnit {
+    uint8_t unused;
+    uint8_t column, row;
+    uint8_t unit_x, unit_z;
+};
+static_assert(sizeof(EventHouseUnit) == 5);
+void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows);
+inline bool event_is_house_plot(uint16_t item) { return item >= 0x5810 && item <= 0x5824; }
+
+// Least forms of the neighbour calls.
+void event_player_flags_advance(void);
+int32_t field_block_is_excluded(int32_t column, int32_t row);
+int32_t field_is_entry_unit(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z);
+int32_t field_random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row);
+int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row, int32_t unit);
+int32_t player_lib_free_for_event(PlayState* play);
+int32_t player_lib_action_keeps_place(PlayState* play);
+void player_lib_mark_event_scene(void);
+void player_lib_set_event_flag(int32_t value);
+int32_t town_dated_condition(void);
+int32_t event_guest_day(void);
+int32_t event_guest_due(void);
+int32_t event_guest_present(void);
+int32_t event_snow_season(void);
+void event_calendar_refresh(void);
+// The guest record's villager id (0 none) and clothing byte.
+uint16_t event_guest_record(uint8_t* clothing);
+// The special villager slots: the slot of a name id (-1 none), a villager registered under a
+// name id, and a first-set record filled for a type.
+int32_t npc_special_slot_by_id(uint16_t name_id);
+int32_t npc_special_register(uint16_t name_id, uint16_t villager_id);
+void npc_special_record_init(uint8_t* record, int32_t type);
+void npc_birthday_letters(int32_t player);
+void npc_year_end_letter(int32_t player);
+void npc_feb14_letters(void);
+
+struct EventLinkHooks {
+    int32_t (*event_is_scheduled)(int32_t type);
+    void (*event_player_flags_advance)();
+    int32_t (*field_block_is_excluded)(int32_t column, int32_t row);
+    int32_t (*field_is_entry_unit)(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z);
+    int32_t (*field_random_unit_of_ground)(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row);
+    int32_t (*fieldgen_exit_unit)(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row, int32_t unit);
+    int32_t (*player_lib_free_for_event)(PlayState* play);
+    int32_t (*player_lib_action_keeps_place)(PlayState* play);
+    int32_t (*town_dated_condition)();
+    int32_t (*event_guest_day)();
+    int32_t (*event_guest_due)();
+    int32_t (*event_guest_present)();
+    int32_t (*event_snow_season)();
+    void (*event_calendar_refresh)();
+    uint16_t (*event_guest_record)(uint8_t* clothing);
+    int32_t (*npc_special_slot_by_id)(uint16_t name_id);
+    int32_t (*npc_special_register)(uint16_t name_id, uint16_t villager_id);
+    void (*npc_special_record_init)(uint8_t* record, int32_t type);
+    void (*npc_birthday_letters)(int32_t player);
+    void (*npc_year_end_letter)(int32_t player);
+    void (*npc_feb14_letters)();
+};
+extern EventLinkHooks event_link_hooks;

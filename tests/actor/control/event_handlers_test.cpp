@@ -1,0 +1,377 @@
+// The event handler families over the event town: the keep-bit rule of start and finish across
+// the families, a missing landmark cancelling, a refused scene rebuild failing the start, the
+// place results, the hunt's blocks drawn once, the river visitor's path and counter, the marker
+// build waiting for its date and 6:00, the guest choice, and a scripted day of a visitor event
+// run by the manager from start to finish.
+#include "support/game/event_town.h"
+
+#include "actor/control/ac_event_handlers.h"
+#include "actor/control/ac_event_place.h"
+#include "game/m_event_links.h"
+#include "game/m_field_info.h"
+#include "game/m_fieldgen.h"
+#include "game/m_police.h"
+#include "game/service_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+bool g_guest_day = false, g_guest_due = false, g_guest_present = false;
+
+class EventHandlersTest : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    EventTown town{fakes};
+
+    void SetUp() override {
+        town.landmark(2, 4, 4);
+        town.landmark(5, 5, 0x8000);
+        town.make_manager();
+        g_guest_day = g_guest_due = g_guest_present = false;
+        event_link_hooks.event_guest_day = []() -> int32_t { return g_guest_day; };
+        event_link_hooks.event_guest_due = []() -> int32_t { return g_guest_due; };
+        event_link_hooks.event_guest_present = []() -> int32_t { return g_guest_present; };
+    }
+    EventManagerActor* m() { return town.manager; }
+    static event_type_record* row(int type) {
+        for (event_type_record& r : event_type_table)
+            if (event_record_type(&r) == type) return &r;
+        return nullptr;
+    }
+    int32_t start(int type) { return row(type)->start(m(), row(type)); }
+    int32_t finish(int type) { return row(type)->finish(m(), row(type)); }
+    int32_t place(int type) { return row(type)->place(m(), row(type)); }
+    static std::pair<int, int> block_of(const EventPlace* p) {
+        return {static_cast<int>(p->block_x), static_cast<int>(p->block_z)};
+    }
+};
+
+TEST_F(EventHandlersTest, StartsAndFinishesFollowTheKeepBitAcrossTheFamilies) {
+    // Types whose start needs no scene rebuild: first start 1, resumed 2; finish 1, then 2.
+    for (int type : {0x4E, 0x4A, 0x4B, 0x4D, 0x03, 0x44, 0x47, 0x45, 0x72, 0x70, 0x73, 0x04, 0x63, 0x5A, 0x6C, 0x11}) {
+        SCOPED_TRACE(type);
+        town.activate(type);
+        EXPECT_EQ(start(type), 1);
+        EXPECT_EQ(event_keep_test(type), 1);
+        EXPECT_EQ(start(type), 2);
+        EXPECT_EQ(finish(type), 1);
+        EXPECT_EQ(event_keep_test(type), 0);
+        EXPECT_EQ(finish(type), 2);
+    }
+    // The rows without a family have no procedures; the no-op rows start only.
+    EXPECT_EQ(row(0x50)->start, nullptr);
+    EXPECT_EQ(row(0x67)->place, nullptr);
+    EXPECT_EQ(start(0x48), 1);
+    EXPECT_EQ(row(0x48)->finish, nullptr);
+}
+
+TEST_F(EventHandlersTest, TheVisitorsAreSearchedIntoTheTownAndTheirFlagBitsSet) {
+    town.activate(0x4A);
+    town.activate(0x4F);
+    start(0x4A);
+    start(0x4F);
+    EXPECT_EQ(event_flag_test(3), 1);
+    EXPECT_EQ(event_flag_test(4), 1);
+    const EventPlace* a = event_slot_c_data(0x4A, 81);
+    const EventPlace* b = event_slot_c_data(0x4F, 81);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<uint16_t>(a->id), 0xD000);
+    EXPECT_EQ(static_cast<uint16_t>(b->id), 0xD006);
+    EXPECT_NE(block_of(a), block_of(b)); // a block holding another event's record is passed over
+    finish(0x4A);
+    EXPECT_EQ(event_flag_test(3), 0);
+    EXPECT_EQ(event_flag_test(4), 1);
+}
+
+TEST_F(EventHandlersTest, AMissingLandmarkCancelsTheStart) {
+    town.delete_manager();
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    town.make_manager();
+    for (int type : {0x11, 0x6C, 0x1D, 0x14, 0x0C}) {
+        SCOPED_TRACE(type);
+        town.activate(type);
+        EXPECT_EQ(start(type), 0);
+        EXPECT_EQ(town.raw_flags(type), 32);
+        EXPECT_EQ(event_keep_test(type), 0);
+    }
+}
+
+TEST_F(EventHandlersTest, ARefusedSceneRebuildFailsTheFirstStartButNotAResumedOne) {
+    town.activate(0x1D);
+    event_manager_words().hold = 1;
+    EXPECT_EQ(start(0x1D), 0);
+    EXPECT_EQ(event_keep_test(0x1D), 0);
+    EXPECT_EQ(town.play()->transition_request, 0);
+    event_manager_words().hold = 0;
+    EXPECT_EQ(start(0x1D), 1);
+    EXPECT_EQ(event_keep_test(0x1D), 1);
+    EXPECT_EQ(town.play()->transition_request, 11);
+    EXPECT_EQ(common_data.rt.events.scene_exit.state, 1);
+    // In the rebuilt scene (a new manager), the resumed start needs no second rebuild.
+    town.delete_manager();
+    town.play()->transition_request = 0;
+    town.make_manager();
+    event_manager_words().hold = 1;
+    EXPECT_EQ(start(0x1D), 2);
+    EXPECT_EQ(town.play()->transition_request, 0);
+    // Ending it: a refused rebuild fails the finish, an accepted one clears the keep bit.
+    EXPECT_EQ(finish(0x1D), 0);
+    EXPECT_EQ(event_keep_test(0x1D), 1);
+    event_manager_words().hold = 0;
+    EXPECT_EQ(finish(0x1D), 1);
+    EXPECT_EQ(common_data.rt.events.scene_exit.state, 9);
+    EXPECT_EQ(event_keep_test(0x1D), 0);
+}
+
+TEST_F(EventHandlersTest, EffectsOfThePoolEventsAreMadeAndEnded) {
+    for (auto [type, made, ended] : {std::tuple{0x25, 116, 115}, std::tuple{0x2B, 65, 65}, std::tuple{0x20, 43, 43}}) {
+        SCOPED_TRACE(type);
+        town.activate(type);
+        town.log.clear();
+        EXPECT_EQ(start(type), 1);
+        EXPECT_NE(std::find(town.log.begin(), town.log.end(), "effect(" + std::to_string(made) + ")"), town.log.end());
+        town.delete_manager();
+        town.play()->transition_request = 0;
+        town.make_manager();
+        town.log.clear();
+        EXPECT_EQ(finish(type), 1);
+        EXPECT_EQ(town.log, (std::vector<std::string>{"kill(" + std::to_string(ended) + ")"}));
+    }
+    // The two effect events end their effect even when their keep bit is already clear.
+    town.log.clear();
+    EXPECT_EQ(finish(0x25), 2);
+    EXPECT_EQ(town.log, (std::vector<std::string>{"kill(115)"}));
+    town.log.clear();
+    EXPECT_EQ(finish(0x20), 2);
+    EXPECT_TRUE(town.log.empty());
+}
+
+TEST_F(EventHandlersTest, FireworksClearThePoolBlockIntoTheLostAndFoundBeforeTheSwitchEffect) {
+    // A loose item of class 2 on the pool block (5,5) of the stored town.
+    uint16_t* pool = GrowthTown::items(5, 5);
+    pool[3 * 16 + 3] = 0x2201;
+    const int before = police_count();
+    town.activate(0x20);
+    town.log.clear();
+    EXPECT_EQ(start(0x20), 1);
+    EXPECT_EQ(police_count(), before + 1);
+    EXPECT_EQ(pool[3 * 16 + 3], 0);
+    EXPECT_EQ(town.log, (std::vector<std::string>{"effect(43)"}));
+}
+
+TEST_F(EventHandlersTest, PlaceResultsAreOneForACharacterTwoForNotNowAndZeroForAFailure) {
+    town.activate(0x5A, 1 | 16);
+    ASSERT_NE(event_place_fixed(m(), row(0x5A), 3, 3, 6, 6, 0xD074, 81), nullptr);
+    town.frame();
+    m()->walk_row = m()->walk_column = -1;
+    EXPECT_EQ(place(0x5A), 1);
+    EXPECT_EQ(town.log.back(), "make(53364,3,3,6,6)");
+    town.make_result = 0;
+    EXPECT_EQ(place(0x5A), 0);
+    town.put_player(1, 2, 8, 8);
+    town.frame();
+    m()->walk_row = m()->walk_column = -1;
+    EXPECT_EQ(place(0x5A), 2);
+    // Flag-only, house-site and the 0x4D stall have nothing to place.
+    EXPECT_EQ(row(0x4E)->place, nullptr);
+    EXPECT_EQ(place(0x03), 1);
+    EXPECT_EQ(place(0x4D), 1);
+    EXPECT_EQ(row(0x4D)->withdraw(m(), row(0x4D)), 1);
+    EXPECT_EQ(row(0x4B)->withdraw(m(), row(0x4B)), 0);
+}
+
+TEST_F(EventHandlersTest, TheHuntDrawsItsFiveBlocksOnce) {
+    town.activate(0x72);
+    ASSERT_EQ(start(0x72), 1);
+    uint8_t* hunt = event_slot_b_data(0x72, 55);
+    ASSERT_NE(hunt, nullptr);
+    uint16_t flags;
+    std::memcpy(&flags, hunt + 10, 2);
+    EXPECT_EQ(flags & 0x8000, 0x8000);
+    std::set<std::pair<int, int>> blocks;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_GE(hunt[i], 1);
+        EXPECT_LE(hunt[i], 5);
+        EXPECT_GE(hunt[5 + i], 2);
+        EXPECT_LE(hunt[5 + i], 5);
+        blocks.insert({hunt[i], hunt[5 + i]});
+    }
+    EXPECT_EQ(blocks.size(), 5u);
+    uint8_t before[10];
+    std::memcpy(before, hunt, 10);
+    EXPECT_EQ(start(0x72), 2);
+    EXPECT_EQ(std::memcmp(before, hunt, 10), 0);
+    // A first-set record with a negative word: the start returns at once.
+    event_slot_c_release(0x72, 81);
+    uint8_t* record = event_slot_open(0x72, 54);
+    ASSERT_NE(record, nullptr);
+    record[2] = 0x00;
+    record[3] = 0x80;
+    EXPECT_EQ(start(0x72), 2);
+    EXPECT_EQ(event_slot_c_data(0x72, 81), nullptr);
+}
+
+TEST_F(EventHandlersTest, TheRiverVisitorWalksThePathOfMarkedBlocksByItsCounter) {
+    int south = -1, east = -1, stop = -1;
+    for (int k = 0; k < 108; k++) {
+        const int d = fieldgen_river_direction(k);
+        if (d == 2 && south < 0) south = k;
+        if (d == 3 && east < 0) east = k;
+        if (d != 1 && d != 2 && d != 3 && stop < 0) stop = k;
+    }
+    ASSERT_GE(south, 0);
+    ASSERT_GE(east, 0);
+    ASSERT_GE(stop, 0);
+    // The river enters at (2,1) and runs (2,1) south, (2,2) east, (3,2) south, (3,3) stops.
+    field_town_kind_flags[2 + 7 * 1] |= 0x80;
+    field_town_kinds[2 + 7 * 1] = static_cast<uint8_t>(south);
+    field_town_kinds[2 + 7 * 2] = static_cast<uint8_t>(east);
+    field_town_kinds[3 + 7 * 2] = static_cast<uint8_t>(south);
+    field_town_kinds[3 + 7 * 3] = static_cast<uint8_t>(stop);
+    town.field.item(2 * 16 + 3, 2 * 16 + 3, 0xFE1D);
+    town.field.item(3 * 16 + 9, 3 * 16 + 9, 0xFE1E);
+    int32_t columns[29], rows[29];
+    ASSERT_EQ(event_river_path(columns, rows), 2);
+    EXPECT_EQ(std::make_pair(columns[0], rows[0]), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(columns[1], rows[1]), std::make_pair(3, 3));
+
+    town.activate(0x71);
+    struct Case {
+        uint8_t counter, after;
+        std::pair<int, int> block;
+    };
+    for (const Case& c :
+         {Case{0, 0x00, {3, 3}}, Case{1, 0x81, {2, 2}}, Case{0x81, 0x81, {2, 2}}, Case{5, 0x00, {3, 3}}}) {
+        SCOPED_TRACE(c.counter);
+        event_manager_words().river_counter = c.counter;
+        event_slot_c_release(0x71, 81);
+        event_keep_clear(0x71);
+        EXPECT_EQ(start(0x71), 1);
+        EXPECT_EQ(event_manager_words().river_counter, c.after);
+        const EventPlace* p = event_slot_c_data(0x71, 81);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(block_of(p), c.block);
+        EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD06E);
+    }
+    std::fill(std::begin(field_town_kinds), std::end(field_town_kinds), 0);
+}
+
+TEST_F(EventHandlersTest, TheMarkersAreBuiltOnlyFromSixOnTheDayAfterTheyWereSet) {
+    EventManagerWords& w = event_manager_words();
+    w.build_column = 2;
+    w.build_row = 3;
+    w.build_stamp = 2003u << 16 | 5 << 8 | 10; // today
+    town.field.item(2 * 16 + 4, 3 * 16 + 4, 0xFE1D);
+    town.set_time(2003, 5, 10, 5);
+    EXPECT_EQ(place(0x70), 0);
+    town.set_time(2003, 5, 10, 6);
+    EXPECT_EQ(place(0x70), 1);
+    EXPECT_EQ(w.build_flags & 1, 1);
+    EXPECT_NE(town.field.block(2, 3).items[4 * 16 + 4], 0xFE1D);
+    // Built once: later walks succeed without work.
+    town.field.item(2 * 16 + 4, 3 * 16 + 4, 0xFE1D);
+    EXPECT_EQ(place(0x70), 1);
+    EXPECT_EQ(town.field.block(2, 3).items[4 * 16 + 4], 0xFE1D);
+    // Set yesterday: before six is no longer a reason to wait.
+    w.build_flags = 0;
+    w.build_stamp = 2003u << 16 | 5 << 8 | 9;
+    town.set_time(2003, 5, 10, 3);
+    EXPECT_EQ(place(0x70), 1);
+}
+
+TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
+    struct Case {
+        bool day, due, present;
+        int player;
+        uint16_t character;
+        uint8_t choice;
+    };
+    const Case cases[] = {
+        {true, true, true, 0, 0xD075, 0}, {false, true, true, 0, 0xD077, 1}, {false, false, true, 0, 0xD075, 0},
+        {false, false, false, 0, 0, 0},   {true, false, false, 4, 0, 0},
+    };
+    town.activate(0x73);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.day << c.due << c.present << " player " << c.player);
+        g_guest_day = c.day;
+        g_guest_due = c.due;
+        g_guest_present = c.present;
+        common_data.rt.player_no = static_cast<uint8_t>(c.player);
+        event_manager_words().guest_choice = 9;
+        event_slot_c_release(0x73, 81);
+        event_keep_clear(0x73);
+        EXPECT_EQ(start(0x73), 1);
+        EXPECT_EQ(event_manager_words().guest_choice, c.choice);
+        const EventPlace* p = event_slot_c_data(0x73, 81);
+        if (c.character == 0) {
+            EXPECT_EQ(p, nullptr);
+        } else {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(static_cast<uint16_t>(p->id), c.character);
+        }
+    }
+    common_data.rt.player_no = 0;
+    // Placing: the chosen guest needs the record's villager, the other one a guest present.
+    event_manager_words().guest_choice = 1;
+    EXPECT_EQ(place(0x73), 2);
+}
+
+TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {
+    // 9:00, 10 May: the calendar switches the visitor of type 0x4A on.
+    town.set_time(2003, 5, 10, 9);
+    town.activate(0x4A, 1, 0x3FE00); // 9:00 to 17:59
+    town.record().change_count = 1;
+    town.frame();
+    EXPECT_EQ(town.raw_flags(0x4A), 1 | 16);
+    EXPECT_EQ(event_keep_test(0x4A), 1);
+    const EventPlace* p = event_slot_c_data(0x4A, 81);
+    ASSERT_NE(p, nullptr);
+    // Salt 0xD000 + 81 + 0x4A at 9:00:00: v = |27 + 9 x 53403 + 3r + 50| mod 25 starts at (5,2).
+    EXPECT_EQ(block_of(p), std::make_pair(5, 2));
+    // The player in (3,3): not placed.
+    town.in_transition = true;
+    town.frame();
+    town.in_transition = false;
+    town.frame();
+    EXPECT_EQ(town.raw_flags(0x4A) & 4, 0);
+    EXPECT_TRUE(
+        std::none_of(town.log.begin(), town.log.end(), [](const std::string& s) { return s.rfind("make", 0) == 0; }));
+    // Entering the visitor's block makes the character.
+    town.put_player(5, 2, 2, 2);
+    town.in_transition = true;
+    town.frame();
+    town.in_transition = false;
+    town.frame();
+    EXPECT_EQ(town.raw_flags(0x4A), 1 | 16 | 4);
+    EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "make(53248,5,2,8,8)"), 1);
+    // The visitor asks to move on: it reports its place (flag 2) with the relocation flag.
+    event_set_flags(0x4A, 64);
+    event_slot_c_store_position(0x4A, nullptr);
+    town.frame();
+    EXPECT_EQ(town.raw_flags(0x4A), 1 | 16);
+    p = event_slot_c_data(0x4A, 81);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(block_of(p), std::make_pair(5, 2));
+    // At 18:00 the calendar ends the visit: finished, its keep bit and flag bit gone.
+    town.set_time(2003, 5, 10, 18);
+    event_update_hour();
+    ASSERT_EQ(town.raw_flags(0x4A) & 1, 0);
+    town.record().change_count = 2;
+    town.frame();
+    EXPECT_EQ(town.raw_flags(0x4A), 0);
+    EXPECT_EQ(event_keep_test(0x4A), 0);
+    EXPECT_EQ(event_flag_test(3), 0);
+}
+
+} // namespace
