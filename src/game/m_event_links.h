@@ -4,6 +4,7 @@
 // calls (each forwards to its hook in event_link_hooks when a test sets one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PlayState;
@@ -41,6 +42,11 @@ struct EventManagerWords {
     EventNoticeRecord notice;
 };
 static_assert(sizeof(EventManagerWords) <= 0x80);
+// The save layer converts the multi-byte words at these offsets.
+static_assert(offsetof(EventManagerWords, check_stamp) == 0x10 && offsetof(EventManagerWords, letter_stamp) == 0x14);
+static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, special_date) == 0x1E);
+static_assert(offsetof(EventManagerWords, build_stamp) == 0x24 && offsetof(EventManagerWords, notice) == 0x2C);
+static_assert(offsetof(EventNoticeRecord, year) == 6 && offsetof(EventNoticeRecord, kind) == 8);
 EventManagerWords& event_manager_words(void);
 
 // The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The

@@ -12,6 +12,7 @@
 #include "game/m_errand.h"
 #include "game/m_message.h"
 #include "game/svc_messages.h"
+#include "game/villager_record.h"
 #include "support/game/errand_fixture.h"
 #include "support/game/game_harness.h"
 
