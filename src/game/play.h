@@ -120,6 +120,8 @@ struct PlayState {
     ColliderCheckList collision_check;
     // Where the fishing float last started a reel-in (a released fish flies back there).
     Vec3f catch_point;
+    // The room light's light record while the room-light actor lives.
+    PointLight* room_light;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,
