@@ -12,17 +12,9 @@ struct PlayState;
 // (type, name) of every waiting type.
 #define EFFECT_WAITING_TYPES(X)                                                                                        \
     X(48, screen_text)                                                                                                 \
-    X(61, wood_chips)                                                                                                  \
-    X(80, furniture_flight)                                                                                            \
     X(87, tape_piece)                                                                                                  \
     X(91, ball_toss)                                                                                                   \
-    X(94, cockroach)                                                                                                   \
-    X(95, flower_petal)                                                                                                \
-    X(106, splash_emitter)                                                                                             \
-    X(107, splash_drop)                                                                                                \
-    X(108, flower_petal_burst)                                                                                         \
-    X(119, tent_lamp)                                                                                                  \
-    X(122, floor_runner)
+    X(119, tent_lamp)
 
 #define EFFECT_WAITING_DECLARE(type, name)                                                                             \
     int32_t ef_##name##_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,     \
