@@ -2,6 +2,7 @@
 
 #include "effect/ef_coin_assets.h"
 #include "effect/ef_flying_assets.h"
+#include "effect/ef_scene_assets.h"
 #include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_ground_assets.h"
@@ -33,6 +34,7 @@ void effect_asset_destinations(EffectAssetAdd add) {
     effect_shine_asset_destinations(add);
     effect_coin_asset_destinations(add);
     effect_flying_asset_destinations(add);
+    effect_scene_asset_destinations(add);
 }
 
 namespace {
@@ -79,4 +81,5 @@ void effect_models_build(void) {
     effect_shine_models_build();
     effect_coin_models_build();
     effect_flying_models_build();
+    effect_scene_models_build();
 }

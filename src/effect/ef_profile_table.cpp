@@ -1,16 +1,15 @@
 // The effect type table: every type's make, ct, move and draw, its kill timer, chained type and
-// cull distance, and the single-instance and once-per-frame bytes. Rows of types not built yet
-// hold their waiting make procedure and no procedures of their own.
+// cull distance, and the single-instance and once-per-frame bytes.
 #include "effect/ef_effect.h"
 #include "effect/ef_shine.h"
 #include "effect/ef_flying.h"
+#include "effect/ef_scene_effects.h"
 #include "effect/ef_night.h"
 #include "effect/ef_hanabi.h"
 #include "effect/ef_coin.h"
 #include "effect/ef_ground_types.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
-#include "game/later_parts_effects.h"
 
 namespace {
 
@@ -92,7 +91,8 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_cross_mark_make, &ef_cross_mark_ct, &effect_proc_none, &ef_cross_mark_draw, -2, 255, 800.0f}, // 46 CROSS_MARK
     {&ef_ground_burst_set_make, &ef_ground_burst_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 47 GROUND_BURST_SET
-    {&ef_screen_text_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 48 SCREEN_TEXT
+    {&ef_screen_text_make, &ef_screen_text_ct, &effect_proc_none, &ef_screen_text_draw, -2, 255,
+     800.0f}, // 48 SCREEN_TEXT
     {&ef_snow_splash_make, &ef_snow_splash_ct, &ef_snow_splash_move, &ef_snow_splash_draw, -2, 255,
      800.0f}, // 49 SNOW_SPLASH
     {&ef_hole_glow_make, &ef_hole_glow_ct, &ef_hole_glow_move, &ef_hole_glow_draw, 60, 255,
@@ -157,14 +157,15 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_dig_set_make, &ef_dig_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 83 DIG_SET
     {&ef_dirt_clod_make, &ef_dirt_clod_ct, &ef_dirt_clod_move, &ef_dirt_clod_draw, -2, 255, 800.0f}, // 84 DIRT_CLOD
     {&ef_sparkle_shower_make, &ef_sparkle_shower_ct, &ef_sparkle_shower_move, &effect_proc_none, -2, 255,
-     800.0f},                                                                                      // 85 SPARKLE_SHOWER
-    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f},       // 86 SPARKLE
-    {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
+     800.0f},                                                                                // 85 SPARKLE_SHOWER
+    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f}, // 86 SPARKLE
+    {&ef_tape_piece_make, &ef_tape_piece_ct, &ef_tape_piece_move, &ef_tape_piece_draw, -2, 255,
+     800.0f}, // 87 TAPE_PIECE
     {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                        // 88 CRACKER_BURST
     {&ef_confetti_make, &ef_confetti_ct, &ef_confetti_move, &ef_confetti_draw, -2, 255, 800.0f},     // 89 CONFETTI
     {&ef_car_shine_make, &ef_car_shine_ct, &ef_car_shine_move, &ef_car_shine_draw, -2, 255, 800.0f}, // 90 CAR_SHINE
-    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
+    {&ef_ball_toss_make, &ef_ball_toss_ct, &ef_ball_toss_move, &ef_ball_toss_draw, -2, 255, 800.0f}, // 91 BALL_TOSS
     {&ef_car_twinkle_make, &ef_car_twinkle_ct, &ef_car_twinkle_move, &ef_car_twinkle_draw, -2, 255,
      800.0f}, // 92 CAR_TWINKLE
     {&ef_pop_up_hole_make, &ef_pop_up_hole_ct, &ef_pop_up_hole_move, &ef_pop_up_hole_draw, 24, 255,
@@ -211,7 +212,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 117 STAR_SPARKLE
     {&ef_coin_toss_make, &ef_coin_toss_ct, &ef_coin_toss_move, &ef_coin_toss_draw, -2, 255,
      kEffectNeverCulled}, // 118 COIN_TOSS
-    {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_tent_lamp_make, &ef_tent_lamp_ct, &ef_tent_lamp_move, &ef_tent_lamp_draw, -2, 255,
      kEffectNeverCulled}, // 119 TENT_LAMP
     {&ef_room_sparkle_make, &ef_room_sparkle_ct, &ef_room_sparkle_move, &ef_room_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 120 ROOM_SPARKLE
