@@ -4,6 +4,7 @@
 #include "actor/ac_gyo_control.h"
 #include "actor/ac_gyo_kage.h"
 #include "actor/ac_insect.h"
+#include "actor/ac_released_balloon.h"
 #include "actor/ac_uki.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -15,6 +16,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kFloatProfile, &fishing_float_profile);
     m_actor_register_profile(kReleasedFishProfile, &released_fish_profile);
     m_actor_register_profile(kFishShadowProfile, &fish_shadow_profile);
+    m_actor_register_profile(kReleasedBalloonProfile, &released_balloon_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {
@@ -49,6 +51,7 @@ void creature_player_neighbours(PlayerNeighbours& n) {
     n.float_set_mode = &float_player_set_command;
     n.float_mode = &float_player_stage;
     n.float_set = &float_player_set;
+    n.balloon_show = &balloon_show;
 }
 
 void creature_player_act_neighbours(PlayerActNeighbours& n) {
@@ -63,4 +66,5 @@ void creature_player_act_neighbours(PlayerActNeighbours& n) {
     n.float_fish_kind = &float_player_fish_kind;
     n.float_fish_item = &float_player_fish_item;
     n.float_fish_actor = &float_player_fish_actor;
+    n.balloon_let_go = &balloon_let_go;
 }

@@ -28,7 +28,6 @@ int32_t tree_effect_registered() {
     return 0;
 }
 void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REACHED(); }
-void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
 
 // ---- Held tools (23) -----------------------------------------------------------------------------
 void tool_take_matrix(Actor*, const Matrix4f*) { LATER_REACHED(); }
@@ -61,7 +60,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 22, tree_effect_registered);
     LATER_SLOT(n, 22, tree_effect_request);
-    LATER_SLOT(n, 22, balloon_show);
     LATER_SLOT(n, 23, tool_take_matrix);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
