@@ -5,6 +5,7 @@
 #include "actor/ac_gyo_kage.h"
 #include "actor/ac_insect.h"
 #include "actor/ac_released_balloon.h"
+#include "actor/ac_tree_effect.h"
 #include "actor/ac_uki.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -17,6 +18,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kReleasedFishProfile, &released_fish_profile);
     m_actor_register_profile(kFishShadowProfile, &fish_shadow_profile);
     m_actor_register_profile(kReleasedBalloonProfile, &released_balloon_profile);
+    m_actor_register_profile(kTreeEffectProfile, &tree_effect_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {
@@ -52,6 +54,8 @@ void creature_player_neighbours(PlayerNeighbours& n) {
     n.float_mode = &float_player_stage;
     n.float_set = &float_player_set;
     n.balloon_show = &balloon_show;
+    n.tree_effect_registered = &tree_effect_registered;
+    n.tree_effect_request = &tree_effect_player_request;
 }
 
 void creature_player_act_neighbours(PlayerActNeighbours& n) {

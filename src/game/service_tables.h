@@ -242,5 +242,7 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
+    // The tree effect actor's request (action, tree code, the tree's position).
+    void (*tree_effect_request)(PlayState* play, uint16_t action, int16_t code, const Vec3f* position);
 };
 ServiceTablePointers& service_table_pointers(void);
