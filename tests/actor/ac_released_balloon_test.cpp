@@ -118,10 +118,11 @@ TEST_F(ReleasedBalloonTest, StartValuePicksTheFirstPose) {
         actor.move();
         EXPECT_EQ(b->anime.animation, &kSwayA) << "the sway loops from frame 1";
         const int16_t ten_degrees = keyframe_tenths_to_angle(100);
-        if (start < 1.0f)
+        if (start < 1.0f) {
             EXPECT_EQ(b->joint_table[2].x, ten_degrees);
-        else
+        } else {
             EXPECT_GT(b->joint_table[2].x, ten_degrees) << "morphing from the second sway's pose";
+        }
         EXPECT_LT(b->tilt, 0x800);
     }
 }

@@ -238,7 +238,9 @@ TEST_F(TreeEffectTest, ChoppedTreeFadesFromStep70) {
         trees->draw();
         const GfxCommand prim = last_prim_colour(fx.commands(kListTranslucent));
         EXPECT_EQ(prim.w0, c.w0);
-        if (c.w0 != 0) EXPECT_EQ(prim.w1, 0xFFFFFF00u);
+        if (c.w0 != 0) {
+            EXPECT_EQ(prim.w1, 0xFFFFFF00u);
+        }
     }
 }
 

@@ -235,7 +235,9 @@ TEST(EffectScreenText, DrawsItsTextAtTheCentreOfItsCountForTwentyFrames) {
         bool coloured = false;
         for (const GfxCommand& c : text) coloured |= c.w0 == 0xFA000000u && c.w1 == 0xFFC8C8C8u;
         EXPECT_EQ(coloured, shown);
-        if (!shown) EXPECT_TRUE(text.empty());
+        if (!shown) {
+            EXPECT_TRUE(text.empty());
+        }
         fx.move(19);
         ASSERT_NE(fx.first(SCREEN_TEXT), nullptr);
         fx.move(1);
