@@ -234,8 +234,10 @@ struct ServiceTablePointers {
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
     house_control_service* house_control;
-    // The morning event's control record (its state word 0-5).
+    // The morning event's control record (its first word the phase 0-5).
     int32_t* morning_event;
+    // The event manager's table (null until the event manager publishes it).
+    struct event_manager_service_table* event_manager;
     // The active field item layer's table.
     field_item_service_table* field_item_service;
     // The shop interior's goods, display and room services.
@@ -246,3 +248,11 @@ struct ServiceTablePointers {
     void (*tree_effect_request)(PlayState* play, uint16_t action, int16_t code, const Vec3f* position);
 };
 ServiceTablePointers& service_table_pointers(void);
+
+// The event manager's table as the controls of its events use it.
+struct event_manager_service_table {
+    // Non-zero when the scene change to the event's place was started, 0 when refused.
+    int32_t (*goto_event_scene)(Actor* owner, int32_t event_type, int32_t value, int32_t door_kind);
+    // Set by a control when its event scene has finished.
+    uint8_t scene_finished;
+};
