@@ -7,6 +7,7 @@
 #include "actor/ac_event_rope.h"
 #include "actor/ac_field_background.h"
 #include "actor/ac_glider.h"
+#include "actor/ac_test_block.h"
 #include "actor/ac_released_balloon.h"
 #include "actor/ac_tree_effect.h"
 #include "actor/ac_uki.h"
@@ -25,6 +26,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kEventRopeProfile, &event_rope_profile);
     m_actor_register_profile(kFieldBackgroundProfile, &field_background_profile);
     m_actor_register_profile(kGliderProfile, &glider_profile);
+    install_test_block_actors();
 }
 
 int32_t creature_insect_disturbance_offered(void) {
