@@ -40,7 +40,6 @@
 #include "actor/ac_shop_assistant.h"
 #include "effect/ef_assets.h"
 #include "effect/ef_coin_assets.h"
-#include "actor/ac_test_block.h"
 #include "game/boot.h"
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
@@ -326,7 +325,6 @@ Services program_services() {
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
         assets_set_step("boot_voice_load", boot_voice_load);
         assets_set_step("coin_effect_load_assets", coin_effect_load_assets);
-        assets_set_step("mbg_load_assets", mbg_load_assets);
         return assets_load_all();
     };
     s.audio_output_shutdown = [] { audio_output_shutdown(); };
