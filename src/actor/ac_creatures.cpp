@@ -6,6 +6,7 @@
 #include "actor/ac_insect.h"
 #include "actor/ac_event_rope.h"
 #include "actor/ac_field_background.h"
+#include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_test_block.h"
 #include "actor/ac_released_balloon.h"
@@ -27,6 +28,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kFieldBackgroundProfile, &field_background_profile);
     m_actor_register_profile(kGliderProfile, &glider_profile);
     install_test_block_actors();
+    m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {
