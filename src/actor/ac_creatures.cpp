@@ -8,6 +8,7 @@
 #include "actor/ac_field_background.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
+#include "actor/ac_lighthouse_lamp.h"
 #include "actor/ac_snow_hut.h"
 #include "actor/ac_test_block.h"
 #include "actor/ac_released_balloon.h"
@@ -31,6 +32,7 @@ void install_creature_actors(void) {
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);
+    m_actor_register_profile(kLighthouseLampProfile, &lighthouse_lamp_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {

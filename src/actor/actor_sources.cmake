@@ -35,6 +35,7 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
@@ -72,6 +73,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp
