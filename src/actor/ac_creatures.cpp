@@ -4,6 +4,15 @@
 #include "actor/ac_gyo_control.h"
 #include "actor/ac_gyo_kage.h"
 #include "actor/ac_insect.h"
+#include "actor/ac_event_rope.h"
+#include "actor/ac_field_background.h"
+#include "actor/ac_building_clock.h"
+#include "actor/ac_glider.h"
+#include "actor/ac_lighthouse_lamp.h"
+#include "actor/ac_snow_hut.h"
+#include "actor/ac_test_block.h"
+#include "actor/ac_released_balloon.h"
+#include "actor/ac_tree_effect.h"
 #include "actor/ac_uki.h"
 #include "game/m_player_act.h"
 #include "game/m_player_neighbours.h"
@@ -15,6 +24,15 @@ void install_creature_actors(void) {
     m_actor_register_profile(kFloatProfile, &fishing_float_profile);
     m_actor_register_profile(kReleasedFishProfile, &released_fish_profile);
     m_actor_register_profile(kFishShadowProfile, &fish_shadow_profile);
+    m_actor_register_profile(kReleasedBalloonProfile, &released_balloon_profile);
+    m_actor_register_profile(kTreeEffectProfile, &tree_effect_profile);
+    m_actor_register_profile(kEventRopeProfile, &event_rope_profile);
+    m_actor_register_profile(kFieldBackgroundProfile, &field_background_profile);
+    m_actor_register_profile(kGliderProfile, &glider_profile);
+    install_test_block_actors();
+    m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
+    m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);
+    m_actor_register_profile(kLighthouseLampProfile, &lighthouse_lamp_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {
@@ -49,6 +67,9 @@ void creature_player_neighbours(PlayerNeighbours& n) {
     n.float_set_mode = &float_player_set_command;
     n.float_mode = &float_player_stage;
     n.float_set = &float_player_set;
+    n.balloon_show = &balloon_show;
+    n.tree_effect_registered = &tree_effect_registered;
+    n.tree_effect_request = &tree_effect_player_request;
 }
 
 void creature_player_act_neighbours(PlayerActNeighbours& n) {
@@ -63,4 +84,5 @@ void creature_player_act_neighbours(PlayerActNeighbours& n) {
     n.float_fish_kind = &float_player_fish_kind;
     n.float_fish_item = &float_player_fish_item;
     n.float_fish_actor = &float_player_fish_actor;
+    n.balloon_let_go = &balloon_let_go;
 }

@@ -1,6 +1,8 @@
 // The fish shadow and the released fish.
 #include "actor/ac_gyo_kage.h"
 
+#include "actor/ac_released_balloon.h"
+
 #include <cmath>
 
 #include "actor/ac_creature_lib.h"

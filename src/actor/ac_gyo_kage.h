@@ -49,5 +49,3 @@ void released_fish_launch(ReleasedFish* fish, PlayState* play);
 // (form 0 an insect let go, 1 a fish, 2 the balloon) is done.
 Actor* released_fish_spawn_shown(PlayState* play, uint16_t item, uint16_t value, const Vec3f* point);
 int32_t creature_shown_done(Actor* actor, int32_t form);
-// The balloon actor's answer for form 2 (the balloon's module).
-int32_t balloon_shown_done(Actor* actor);

@@ -26,6 +26,16 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_released_balloon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_tree_effect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/control/ac_morning_event.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_event_rope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
@@ -54,6 +64,16 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_released_balloon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_tree_effect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/control/ac_morning_event.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_event_rope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp

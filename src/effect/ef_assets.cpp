@@ -1,6 +1,8 @@
 #include "effect/ef_assets.h"
 
 #include "effect/ef_coin_assets.h"
+#include "effect/ef_flying_assets.h"
+#include "effect/ef_scene_assets.h"
 #include "effect/ef_hanabi_assets.h"
 #include "effect/ef_mark_assets.h"
 #include "effect/ef_ground_assets.h"
@@ -31,6 +33,8 @@ void effect_asset_destinations(EffectAssetAdd add) {
     effect_night_asset_destinations(add);
     effect_shine_asset_destinations(add);
     effect_coin_asset_destinations(add);
+    effect_flying_asset_destinations(add);
+    effect_scene_asset_destinations(add);
 }
 
 namespace {
@@ -76,4 +80,6 @@ void effect_models_build(void) {
     effect_night_models_build();
     effect_shine_models_build();
     effect_coin_models_build();
+    effect_flying_models_build();
+    effect_scene_models_build();
 }

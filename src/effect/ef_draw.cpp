@@ -59,8 +59,8 @@ void image(Writer& w, uint32_t format, uint32_t size, const void* data, uint32_t
     w.put(0xFD000000u | format << 21 | size << 19, data != nullptr ? 0 : segment, data);
 }
 
-void load_palette(Writer& w, const void* palette) {
-    image(w, kFormatRgba, 2, palette, 0);
+void load_palette(Writer& w, const void* palette, uint32_t segment) {
+    image(w, kFormatRgba, 2, palette, segment);
     w.put(kGfxTileSync, 0);
     w.put(0xF5000000u | kTmemPalette, 7u << 24);
     w.put(0xE6000000u, 0);
@@ -70,8 +70,8 @@ void load_palette(Writer& w, const void* palette) {
 
 // A 32 x 32 texture at 4 bits into a tile: loaded as 16-bit units, two 64-bit words a row.
 void load_texture(Writer& w, const EffectTextureSource& t, uint32_t tile, uint32_t tmem) {
-    const uint32_t format = t.palette != nullptr ? kFormatCi : kFormatI;
-    if (t.palette != nullptr) load_palette(w, t.palette);
+    const uint32_t format = t.indexed() ? kFormatCi : kFormatI;
+    if (t.indexed()) load_palette(w, t.palette, t.palette_segment);
     image(w, format, 2, t.texture, t.segment);
     w.put(kGfxTileSync, 0);
     // The load tile takes 16-bit units, as the image does.
@@ -106,7 +106,7 @@ void head(Writer& w, uint32_t high, const GfxCommand& combiner) {
 void effect_model_one_cycle(EffectModel* model, EffectTextureSource texture, const GfxVertex* vertices, bool has_env,
                             uint32_t env) {
     Writer w(model);
-    head(w, kOtherModeHigh | (texture.palette != nullptr ? kPaletteOn : 0), combine(kMapCycle, kMapCycle));
+    head(w, kOtherModeHigh | (texture.indexed() ? kPaletteOn : 0), combine(kMapCycle, kMapCycle));
     if (has_env) w.put(0xFB000000u, env);
     load_texture(w, texture, 0, 0);
     w.put(0xD7000002u, 0xFFFFFFFFu);
@@ -128,7 +128,7 @@ void effect_model_two_cycle(EffectModel* model, const GfxVertex* vertices, const
 void effect_model_two_parts(EffectModel* model, EffectTextureSource first, EffectTextureSource second,
                             const GfxVertex* vertices) {
     Writer w(model);
-    const bool palette = first.palette != nullptr || second.palette != nullptr;
+    const bool palette = first.indexed() || second.indexed();
     head(w, kOtherModeHigh | (palette ? kPaletteOn : 0), combine(kMapCycle, kMapCycle));
     w.put(0xD7000002u, 0xFFFFFFFFu);
     load_texture(w, first, 0, 0);
@@ -179,7 +179,7 @@ void effect_load_stack_matrix(PlayState* play) {
 void effect_model_build(EffectModel* model, const EffectModelSpec& spec, const GfxVertex* vertices) {
     Writer w(model);
     const bool two = spec.tile1.texture != nullptr || spec.tile1.segment != 0;
-    head(w, kOtherModeHigh | (two ? kTwoCycle : 0) | (spec.tile0.palette != nullptr ? kPaletteOn : 0),
+    head(w, kOtherModeHigh | (two ? kTwoCycle : 0) | (spec.tile0.indexed() ? kPaletteOn : 0),
          two ? combine(kBlendTiles, kMapCombined) : combine(kMapCycle, kMapCycle));
     if (spec.has_prim) w.put(kGfxPrimColour, spec.prim);
     if (spec.has_env) w.put(0xFB000000u, spec.env);

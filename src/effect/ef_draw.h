@@ -32,11 +32,13 @@ struct alignas(16) EffectQuadPair {
 };
 
 // A texture of a model: its storage, or a segment (8 or 9) whose pointer a draw sets; a palette
-// makes it colour-indexed, else it is an intensity texture.
+// (or a palette segment) makes it colour-indexed, else it is an intensity texture.
 struct EffectTextureSource {
     const void* texture; // null: the segment
     uint32_t segment;
     const void* palette;
+    uint32_t palette_segment = 0; // a palette a draw sets in this segment (8 or 9) when no palette is given
+    bool indexed() const { return palette != nullptr || palette_segment != 0; }
 };
 
 inline constexpr int32_t kEffectModelCommands = 48;

@@ -4,6 +4,7 @@
 
 #include "effect/ef_hanabi.h"
 #include "effect/ef_util.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"

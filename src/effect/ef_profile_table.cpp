@@ -1,15 +1,15 @@
 // The effect type table: every type's make, ct, move and draw, its kill timer, chained type and
-// cull distance, and the single-instance and once-per-frame bytes. Rows of types not built yet
-// hold their waiting make procedure and no procedures of their own.
+// cull distance, and the single-instance and once-per-frame bytes.
 #include "effect/ef_effect.h"
 #include "effect/ef_shine.h"
+#include "effect/ef_flying.h"
+#include "effect/ef_scene_effects.h"
 #include "effect/ef_night.h"
 #include "effect/ef_hanabi.h"
 #include "effect/ef_coin.h"
 #include "effect/ef_ground_types.h"
 #include "effect/ef_types.h"
 #include "effect/ef_mark_types.h"
-#include "game/later_parts_effects.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_cross_mark_make, &ef_cross_mark_ct, &effect_proc_none, &ef_cross_mark_draw, -2, 255, 800.0f}, // 46 CROSS_MARK
     {&ef_ground_burst_set_make, &ef_ground_burst_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 47 GROUND_BURST_SET
-    {&ef_screen_text_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 48 SCREEN_TEXT
+    {&ef_screen_text_make, &ef_screen_text_ct, &effect_proc_none, &ef_screen_text_draw, -2, 255,
+     800.0f}, // 48 SCREEN_TEXT
     {&ef_snow_splash_make, &ef_snow_splash_ct, &ef_snow_splash_move, &ef_snow_splash_draw, -2, 255,
      800.0f}, // 49 SNOW_SPLASH
     {&ef_hole_glow_make, &ef_hole_glow_ct, &ef_hole_glow_move, &ef_hole_glow_draw, 60, 255,
@@ -110,10 +111,11 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_net_swing_set_make, &ef_net_swing_set_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 57 NET_SWING_SET
     {&ef_water_crown_make, &ef_water_crown_ct, &ef_water_crown_move, &ef_water_crown_draw, -2, 255,
-     800.0f},                                                                                          // 58 WATER_CROWN
-    {&ef_mizutama_make, &ef_mizutama_ct, &ef_mizutama_move, &ef_mizutama_draw, -2, 255, 800.0f},       // 59 MIZUTAMA
-    {&ef_yukidama_make, &ef_yukidama_ct, &ef_yukidama_move, &ef_yukidama_draw, -2, 255, 800.0f},       // 60 YUKIDAMA
-    {&ef_wood_chips_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},     // 61 WOOD_CHIPS
+     800.0f},                                                                                    // 58 WATER_CROWN
+    {&ef_mizutama_make, &ef_mizutama_ct, &ef_mizutama_move, &ef_mizutama_draw, -2, 255, 800.0f}, // 59 MIZUTAMA
+    {&ef_yukidama_make, &ef_yukidama_ct, &ef_yukidama_move, &ef_yukidama_draw, -2, 255, 800.0f}, // 60 YUKIDAMA
+    {&ef_wood_chips_make, &ef_wood_chips_ct, &ef_wood_chips_move, &ef_wood_chips_draw, -2, 255,
+     800.0f},                                                                                          // 61 WOOD_CHIPS
     {&ef_axe_hit_set_make, &ef_axe_hit_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 62 AXE_HIT_SET
     {&ef_train_steam_make, &ef_train_steam_ct, &ef_train_steam_move, &ef_train_steam_draw, -2, 255,
      800.0f}, // 63 TRAIN_STEAM
@@ -147,7 +149,7 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 78 LEAF_SHAKE_SET
     {&ef_gloom_cloud_make, &ef_gloom_cloud_ct, &ef_gloom_cloud_move, &ef_gloom_cloud_draw, -2, 255,
      800.0f}, // 79 GLOOM_CLOUD
-    {&ef_furniture_flight_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_furniture_flight_make, &ef_furniture_flight_ct, &ef_furniture_flight_move, &ef_furniture_flight_draw, -2, 255,
      800.0f}, // 80 FURNITURE_FLIGHT
     {&ef_hanabi_dummy_make, &ef_hanabi_dummy_ct, &ef_hanabi_dummy_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled},                                                                            // 81 HANABI_DUMMY
@@ -155,21 +157,23 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_dig_set_make, &ef_dig_set_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},       // 83 DIG_SET
     {&ef_dirt_clod_make, &ef_dirt_clod_ct, &ef_dirt_clod_move, &ef_dirt_clod_draw, -2, 255, 800.0f}, // 84 DIRT_CLOD
     {&ef_sparkle_shower_make, &ef_sparkle_shower_ct, &ef_sparkle_shower_move, &effect_proc_none, -2, 255,
-     800.0f},                                                                                      // 85 SPARKLE_SHOWER
-    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f},       // 86 SPARKLE
-    {&ef_tape_piece_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 87 TAPE_PIECE
+     800.0f},                                                                                // 85 SPARKLE_SHOWER
+    {&ef_sparkle_make, &ef_sparkle_ct, &ef_sparkle_move, &ef_sparkle_draw, -2, 255, 800.0f}, // 86 SPARKLE
+    {&ef_tape_piece_make, &ef_tape_piece_ct, &ef_tape_piece_move, &ef_tape_piece_draw, -2, 255,
+     800.0f}, // 87 TAPE_PIECE
     {&ef_cracker_burst_make, &ef_cracker_burst_ct, &ef_cracker_burst_move, &effect_proc_none, -2, 255,
      800.0f},                                                                                        // 88 CRACKER_BURST
     {&ef_confetti_make, &ef_confetti_ct, &ef_confetti_move, &ef_confetti_draw, -2, 255, 800.0f},     // 89 CONFETTI
     {&ef_car_shine_make, &ef_car_shine_ct, &ef_car_shine_move, &ef_car_shine_draw, -2, 255, 800.0f}, // 90 CAR_SHINE
-    {&ef_ball_toss_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 91 BALL_TOSS
+    {&ef_ball_toss_make, &ef_ball_toss_ct, &ef_ball_toss_move, &ef_ball_toss_draw, -2, 255, 800.0f}, // 91 BALL_TOSS
     {&ef_car_twinkle_make, &ef_car_twinkle_ct, &ef_car_twinkle_move, &ef_car_twinkle_draw, -2, 255,
      800.0f}, // 92 CAR_TWINKLE
     {&ef_pop_up_hole_make, &ef_pop_up_hole_ct, &ef_pop_up_hole_move, &ef_pop_up_hole_draw, 24, 255,
      800.0f},                                                                                        // 93 POP_UP_HOLE
-    {&ef_cockroach_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},    // 94 COCKROACH
-    {&ef_flower_petal_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 95 FLOWER_PETAL
-    {&ef_step_ring_make, &ef_step_ring_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f},   // 96 STEP_RING
+    {&ef_cockroach_make, &ef_cockroach_ct, &ef_cockroach_move, &ef_cockroach_draw, -2, 255, 800.0f}, // 94 COCKROACH
+    {&ef_flower_petal_make, &ef_flower_petal_ct, &ef_flower_petal_move, &ef_flower_petal_draw, -2, 255,
+     800.0f},                                                                                      // 95 FLOWER_PETAL
+    {&ef_step_ring_make, &ef_step_ring_ct, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 96 STEP_RING
     {&ef_clod_burst_make, &ef_clod_burst_ct, &ef_clod_burst_move, &effect_proc_none, -2, 255, 800.0f}, // 97 CLOD_BURST
     {&ef_dust_billow_ahead_make, &ef_dust_billow_ahead_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f}, // 98 DUST_BILLOW_AHEAD
@@ -184,10 +188,11 @@ const effect_profile kProfiles[kEffectTypes] = {
     {&ef_steam_puff_make, &ef_steam_puff_ct, &ef_steam_puff_move, &ef_steam_puff_draw, -2, 255,
      800.0f},                                                                              // 104 STEAM_PUFF
     {&ef_eating_make, &ef_eating_ct, &effect_proc_none, &ef_eating_draw, -2, 255, 800.0f}, // 105 EATING
-    {&ef_splash_emitter_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_splash_emitter_make, &ef_splash_emitter_ct, &ef_splash_emitter_move, &effect_proc_none, -2, 255,
      800.0f}, // 106 SPLASH_EMITTER
-    {&ef_splash_drop_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255, 800.0f}, // 107 SPLASH_DROP
-    {&ef_flower_petal_burst_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_splash_drop_make, &ef_splash_drop_ct, &ef_splash_drop_move, &ef_splash_drop_draw, -2, 255,
+     800.0f}, // 107 SPLASH_DROP
+    {&ef_flower_petal_burst_make, &ef_flower_petal_burst_ct, &effect_proc_none, &effect_proc_none, -2, 255,
      800.0f},                                                                                // 108 FLOWER_PETAL_BURST
     {&ef_fortune_make, &ef_fortune_ct, &ef_fortune_move, &ef_fortune_draw, -2, 255, 800.0f}, // 109 FORTUNE
     {&ef_tank_bubble_make, &ef_tank_bubble_ct, &ef_tank_bubble_move, &ef_tank_bubble_draw, -2, 255,
@@ -207,13 +212,13 @@ const effect_profile kProfiles[kEffectTypes] = {
      800.0f}, // 117 STAR_SPARKLE
     {&ef_coin_toss_make, &ef_coin_toss_ct, &ef_coin_toss_move, &ef_coin_toss_draw, -2, 255,
      kEffectNeverCulled}, // 118 COIN_TOSS
-    {&ef_tent_lamp_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_tent_lamp_make, &ef_tent_lamp_ct, &ef_tent_lamp_move, &ef_tent_lamp_draw, -2, 255,
      kEffectNeverCulled}, // 119 TENT_LAMP
     {&ef_room_sparkle_make, &ef_room_sparkle_ct, &ef_room_sparkle_move, &ef_room_sparkle_draw, -2, 255,
      kEffectNeverCulled}, // 120 ROOM_SPARKLE
     {&ef_room_sparkle_shower_make, &ef_room_sparkle_shower_ct, &ef_room_sparkle_shower_move, &effect_proc_none, -2, 255,
      kEffectNeverCulled}, // 121 ROOM_SPARKLE_SHOWER
-    {&ef_floor_runner_make, &effect_ct_none, &effect_proc_none, &effect_proc_none, -2, 255,
+    {&ef_floor_runner_make, &ef_floor_runner_ct, &ef_floor_runner_move, &ef_floor_runner_draw, -2, 255,
      kEffectNeverCulled}, // 122 FLOOR_RUNNER
     {&ef_appear_light_make, &ef_appear_light_ct, &ef_appear_light_move, &ef_appear_light_draw, -2, 255,
      kEffectNeverCulled}, // 123 APPEAR_LIGHT

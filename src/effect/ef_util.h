@@ -7,6 +7,7 @@
 
 #include "console/mtx/mtx.h"
 #include "effect/ef_service.h"
+#include "static/gamemath/gamemath.h"
 
 struct PlayState;
 
@@ -40,6 +41,10 @@ inline float effect_angle_radians(int16_t angle) { return static_cast<float>(ang
 // Degrees as 16-bit angle units, truncated.
 inline int16_t effect_degrees(float degrees) {
     return static_cast<int16_t>(static_cast<int32_t>(degrees * 182.04445f));
+}
+// A random 16-bit angle.
+inline int16_t effect_random_angle(void) {
+    return static_cast<int16_t>(static_cast<int32_t>(random_float01() * 65536.0f));
 }
 // A debug register by its number in the block (0-3647).
 int16_t effect_debug_register(int32_t number);

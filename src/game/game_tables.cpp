@@ -15,6 +15,7 @@
 #include "actor/svc_npc.h"
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
+#include "effect/ef_room_lights.h"
 #include "game/m_item_tag.h"
 #include "game/m_tag_ground.h"
 #include "game/m_tag_stall.h"
@@ -47,6 +48,7 @@ void game_tables_install(void) {
     install_message_services(message_program_table());
     install_player_actor();
     effect_control_install();
+    room_light_actors_install();
     install_creature_actors();
     field_item_layers_install();
     install_menu_services(menu_program_table());

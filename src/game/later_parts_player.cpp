@@ -1,7 +1,6 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the structures (21), the tree effects and the balloon (22), the
-// held tools (23), and the footstep sounds of the ground kinds, the held tools' sounds and the
-// music's door step (27).
+// form: the structures (21), the held tools (23), and the footstep sounds of the ground kinds, the
+// held tools' sounds and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
@@ -21,14 +20,6 @@ const SceneExit* scene_exit_record(PlayState*) {
     LATER_REACHED();
     return nullptr;
 }
-
-// ---- Outdoor objects (22) -------------------------------------------------------------------------
-int32_t tree_effect_registered() {
-    LATER_REACHED();
-    return 0;
-}
-void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REACHED(); }
-void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
 
 // ---- Held tools (23) -----------------------------------------------------------------------------
 int32_t tool_actor_state(Actor*) {
@@ -58,9 +49,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, signboard_touch);
     LATER_SLOT(n, 21, room_item_draw);
     LATER_SLOT(n, 21, scene_exit_record);
-    LATER_SLOT(n, 22, tree_effect_registered);
-    LATER_SLOT(n, 22, tree_effect_request);
-    LATER_SLOT(n, 22, balloon_show);
     LATER_SLOT(n, 23, tool_actor_state);
     LATER_SLOT(n, 23, tool_actor_busy);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);

@@ -79,6 +79,8 @@ struct EnvState {
     int16_t has_room_lamp;
     PointLight event_light;
     LightNode* event_node;
+    // The world state byte that keeps the room lights of fields 0x5000 and 0x5001 off when 1.
+    uint8_t field_lights_off;
 };
 extern EnvState env_state;
 

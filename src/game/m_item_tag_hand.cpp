@@ -18,6 +18,7 @@
 #include "game/m_submenu.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 
 #include <cstring>
 

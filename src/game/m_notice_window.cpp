@@ -23,7 +23,7 @@ namespace {
 notice_board_record g_board;
 const uint8_t* g_vertices = nullptr;
 
-constexpr uint16_t kPadA = 0x8000, kPadB = 0x4000, kPadStart = 0x1000;
+constexpr uint16_t kNoticePadA = 0x8000, kNoticePadB = 0x4000, kNoticePadStart = 0x1000;
 constexpr uint16_t kCRight = 0x1, kCLeft = 0x2, kCDown = 0x4, kCUp = 0x8;
 constexpr float kTurnSpeed = 74.0f;
 
@@ -58,7 +58,7 @@ const uint8_t* quad(int32_t vertex) { return g_vertices != nullptr ? g_vertices 
 uint32_t pointer_input(submenu_manager* m) {
     const hmts::GamePointerState* p = m->current_kind == kSubmenuNoticeBoard ? submenu_pointer() : nullptr;
     if (p == nullptr) return 0;
-    uint32_t in = (p->pressed & kPointerSecondary) ? kPadB : 0;
+    uint32_t in = (p->pressed & kPointerSecondary) ? kNoticePadB : 0;
     if (p->wheel_steps < 0) in |= kCLeft;
     if (p->wheel_steps > 0) in |= kCRight;
     if (!(p->pressed & kPointerPrimary)) return in;
@@ -67,7 +67,8 @@ uint32_t pointer_input(submenu_manager* m) {
         int32_t vertex;
         uint32_t bits;
     };
-    static constexpr Mark kMarks[] = {{44, kCLeft}, {48, kCRight}, {20, kCDown}, {24, kCUp}, {28, kPadB}, {32, kPadA}};
+    static constexpr Mark kMarks[] = {{44, kCLeft}, {48, kCRight},     {20, kCDown},
+                                      {24, kCUp},   {28, kNoticePadB}, {32, kNoticePadA}};
     for (const Mark& mark : kMarks) {
         const uint8_t* q = quad(mark.vertex);
         if (q != nullptr && submenu_ovl_point_in_quad(q, x, y, 0.0f)) in |= mark.bits;
@@ -105,9 +106,9 @@ void reading(submenu_manager* m, submenu_window_state* w, notice_board_record* b
             return;
         }
     }
-    if (in & kPadA) {
+    if (in & kNoticePadA) {
         write_new(m, w, b);
-    } else if (in & (kPadB | kPadStart)) {
+    } else if (in & (kNoticePadB | kNoticePadStart)) {
         submenu_ovl_slide_start(w, kSlideAlongY);
         sound_system_se_start(381);
     }

@@ -152,7 +152,6 @@ void act_path_end(PlayerActor* p) {
 // The room furniture manager's answers; the stand-ins of the neighbours not built yet.
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
-    later_player_act_slots(n);
     player_act_field_item_slots(n);
     n.collection_completes = [](int32_t list, int32_t id) {
         return list == 0 ? player_list_a_completes(id) : player_list_b_completes(id);

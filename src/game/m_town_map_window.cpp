@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kButtonX = 0x0040;
+constexpr uint32_t kMapButtonX = 0x0040;
 constexpr uint32_t kCloseButtons = 0xD000;
 constexpr float kStep = 22.0f;
 
@@ -95,7 +95,7 @@ void town_map_close(submenu_window_state* w) {
 
 void town_map_input(submenu_manager* m, submenu_window_state* w, town_map_data* map) {
     const auto buttons = static_cast<uint32_t>(m->overlay->repeat_buttons);
-    if ((buttons & kCloseButtons) || ((buttons & kButtonX) && w->arg_a == 1)) {
+    if ((buttons & kCloseButtons) || ((buttons & kMapButtonX) && w->arg_a == 1)) {
         town_map_close(w);
     } else {
         int32_t column = map->cursor_column, row = map->cursor_row;

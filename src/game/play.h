@@ -124,6 +124,8 @@ struct PlayState {
     // set after a menu the play opened for an actor.
     uint8_t outdoor_start;
     uint8_t after_menu;
+    // The room light's light record while the room-light actor lives.
+    PointLight* room_light;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,

@@ -182,10 +182,13 @@ struct weather_service_table {
     int32_t (*resume)();
     int32_t (*set)(Actor* weather, int16_t kind, int16_t level);
 };
-// The event manager's table: its owner and the scene rebuild around the player.
+// The event manager's table: its owner and the scene rebuild around the player (non-zero when
+// the scene change was started, 0 when refused); the scene-finished flag an event's control sets
+// at its end.
 struct event_manager_service_table {
     Actor* owner;
     int32_t (*goto_event_scene)(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
+    uint8_t scene_finished;
 };
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
@@ -264,7 +267,7 @@ struct ServiceTablePointers {
     weather_service_table* weather_service;
     event_manager_service_table* event_manager_service;
     house_control_service* house_control;
-    // The morning event's control record (its state word 0-5).
+    // The morning event's control record (its first word the phase 0-5).
     int32_t* morning_event;
     // The active field item layer's table.
     field_item_service_table* field_item_service;
@@ -277,5 +280,7 @@ struct ServiceTablePointers {
     // The needlework shop's mannequins and sewing machine.
     mannequin_service_table* mannequin;
     sewing_machine_service_table* sewing_machine;
+    // The tree effect actor's request (action, tree code, the tree's position).
+    void (*tree_effect_request)(PlayState* play, uint16_t action, int16_t code, const Vec3f* position);
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -54,17 +54,17 @@ TEST(EffectTypeTable, RowsThatDifferFromTheDefaults) {
     EXPECT_EQ(chaining, (std::set<int>{13, 16}));
 }
 
-TEST(EffectTypeTable, AWaitingTypeSpawnsItsRequestAndNothingElse) {
+TEST(EffectTypeTable, EveryTypeHasItsOwnConstructAndItsRequestsKeepTheirValues) {
+    for (int t = 0; t < kEffectTypes; t++) EXPECT_NE(effect_profile_table[t]->ct, &effect_ct_none) << t;
     orv::game_test::EffectShell fx;
     const Vec3f at{1.0f, 2.0f, 3.0f};
     EXPECT_EQ(fx.make(TENT_LAMP, at, 2, 0, 7, 4, 5), 1);
     const effect_instance* e = fx.first(TENT_LAMP);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->timer, 10);
+    EXPECT_EQ(e->timer, 100);
     EXPECT_EQ(e->argument, 7);
     EXPECT_EQ(e->param_a, 4);
     EXPECT_EQ(e->param_b, 5);
-    EXPECT_FLOAT_EQ(e->scale.x, 0.01f);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "actor/structure/structure_actors.h"
 
+#include <initializer_list>
+
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_br_shop.h"
 #include "actor/structure/ac_police_box.h"

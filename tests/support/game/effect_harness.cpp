@@ -178,4 +178,35 @@ LakeTown::~LakeTown() {
     std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
 }
 
+LoneActor::LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument)
+    : play_(play), actor_(static_cast<Actor*>(::operator new (profile.instance_size, std::align_val_t{16}))) {
+    std::memset(static_cast<void*>(actor_), 0, profile.instance_size);
+    actor_->profile_id = profile.id;
+    actor_->part = profile.part;
+    actor_->flags = profile.flags;
+    actor_->argument = argument;
+    actor_->home.pos = position;
+    actor_->world.pos = position;
+    actor_->scale = {0.01f, 0.01f, 0.01f};
+    actor_->construct = profile.construct;
+    actor_->destroy = profile.destroy;
+    actor_->move = profile.move;
+    actor_->draw = profile.draw;
+    if (actor_->construct != nullptr) actor_->construct(actor_, play_);
+}
+
+LoneActor::~LoneActor() {
+    if (actor_->destroy != nullptr) actor_->destroy(actor_, play_);
+    ::operator delete (actor_, std::align_val_t{16});
+}
+
+void LoneActor::move(int frames) {
+    for (int i = 0; i < frames; i++)
+        if (actor_->move != nullptr) actor_->move(actor_, play_);
+}
+
+void LoneActor::draw() {
+    if (actor_->draw != nullptr) actor_->draw(actor_, play_);
+}
+
 } // namespace orv::game_test

@@ -121,4 +121,26 @@ private:
     npc_service_table* saved_ = nullptr;
 };
 
+// One actor of a profile built outside the actor lists over a play state: zeroed, its head
+// placed, the profile's procedures copied in and its construct run; destructed with it.
+class LoneActor {
+public:
+    LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument = 0);
+    ~LoneActor();
+    LoneActor(const LoneActor&) = delete;
+    LoneActor& operator=(const LoneActor&) = delete;
+    Actor* get() { return actor_; }
+    template <typename T>
+    T* as() {
+        return reinterpret_cast<T*>(actor_);
+    }
+    void move(int frames = 1);
+    // The actor's draw (nothing without one).
+    void draw();
+
+private:
+    PlayState* play_;
+    Actor* actor_;
+};
+
 } // namespace orv::game_test

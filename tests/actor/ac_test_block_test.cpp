@@ -1,0 +1,58 @@
+// The moving test block swings along x once every 180 frames and turns about y in about 1,394,
+// carrying its moving collision; the empty objects never move or draw.
+#include "support/game/effect_harness.h"
+
+#include "actor/ac_test_block.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orv::game_test;
+
+TEST(TestBlock, SwingsEvery180FramesAndTurnsIn1394) {
+    PlayShell shell;
+    CollisionField field{2, 2};
+    {
+        LoneActor actor(shell.play(), test_block_profile, {400.0f, 0.0f, 300.0f});
+        auto* b = actor.as<TestBlock>();
+        EXPECT_GE(b->slot, 0) << "its moving collision";
+        EXPECT_EQ(actor.get()->shape_angle.y, 10922);
+        actor.move(45); // phase 88 before the last step: near the far end of the swing
+        EXPECT_NEAR(actor.get()->world.pos.x, 400.0f + 60.0f * std::sin(88.0f * 0.017453292f), 1e-3f);
+        actor.move(135);
+        EXPECT_FLOAT_EQ(b->phase, 360.0f);
+        actor.move(1);
+        EXPECT_NEAR(actor.get()->world.pos.x, 400.0f, 1e-3f) << "a whole swing after 180 frames";
+        EXPECT_FLOAT_EQ(b->phase, 2.0f);
+        // 47 a frame: a whole turn in 65536 / 47, about 1,394 frames.
+        EXPECT_EQ(static_cast<uint16_t>(actor.get()->shape_angle.y - 10922), 181 * 47);
+        shell.new_frame();
+        actor.draw();
+        const TwoEndArena* a = graph_list(graph_context(), kListOpaque);
+        const std::vector<GfxCommand> opaque(reinterpret_cast<const GfxCommand*>(a->base),
+                                             reinterpret_cast<const GfxCommand*>(a->head));
+        EXPECT_EQ(calls_of(opaque, test_block_list), 1);
+        EXPECT_EQ(test_block_list[0].w1, 0xFFFF00FFu) << "yellow";
+    }
+}
+
+TEST(TestBlock, EmptyObjectsNeverMoveOrDraw) {
+    PlayShell shell;
+    const int16_t ids[5] = {3, 14, 15, 16, 18};
+    for (int i = 0; i < 5; i++) {
+        const ActorProfile& p = empty_object_profiles[i];
+        SCOPED_TRACE(p.id);
+        EXPECT_EQ(p.id, ids[i]);
+        LoneActor actor(shell.play(), p, {10.0f, 20.0f, 30.0f});
+        actor.move(5);
+        shell.new_frame();
+        actor.draw();
+        EXPECT_FLOAT_EQ(actor.get()->world.pos.x, 10.0f);
+        const TwoEndArena* a = graph_list(graph_context(), kListOpaque);
+        EXPECT_EQ(a->head, a->base);
+    }
+}
+
+} // namespace
