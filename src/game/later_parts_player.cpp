@@ -1,6 +1,5 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the structures (21), the tree effects and the balloon (22), the
-// held tools (23), and the footstep sounds of the ground kinds, the held tools' sounds and the
+// form: the structures (21), the tree effects and the balloon (22), and the footstep sounds of the ground kinds, the held tools' sounds and the
 // music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -30,17 +29,6 @@ int32_t tree_effect_registered() {
 void tree_effect_request(PlayState*, int32_t, int32_t, const Vec3f*) { LATER_REACHED(); }
 void balloon_show(Actor*, int32_t, const Vec3f*, const RotAngles*) { LATER_REACHED(); }
 
-// ---- Held tools (23) -----------------------------------------------------------------------------
-void tool_take_matrix(Actor*, const Matrix4f*) { LATER_REACHED(); }
-int32_t tool_actor_state(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-int32_t tool_actor_busy(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-
 // ---- Sounds and music states of the game audio (27) ----------------------------------------------
 uint16_t sound_ground_kind_to_se(int32_t) {
     LATER_REACHED();
@@ -62,9 +50,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 22, tree_effect_registered);
     LATER_SLOT(n, 22, tree_effect_request);
     LATER_SLOT(n, 22, balloon_show);
-    LATER_SLOT(n, 23, tool_take_matrix);
-    LATER_SLOT(n, 23, tool_actor_state);
-    LATER_SLOT(n, 23, tool_actor_busy);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);
     LATER_SLOT(n, 27, pinwheel_sound);

@@ -5,7 +5,7 @@
 #include "game/m_scene.h"
 #include "game/play.h"
 
-const uint16_t tool_profile_table[kToolKinds] = {
+const uint16_t tool_profile_table[kToolIndices] = {
     47,  47,  47, 47, 47, 47, 47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,
     47,  47,  47, 47, 47, 47, 47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  20,  87,  94,  136, 138, 139,
     140, 109, 13, 13, 13, 13, 212, 226, 227, 213, 214, 218, 219, 215, 216, 221, 222, 223, 224, 217, 220, 229};
@@ -17,7 +17,7 @@ Actor* g_owner = nullptr;
 
 Actor* make_tool(int32_t index, int32_t state, Actor* holder, PlayState* play, int32_t argument, int32_t* out) {
     Actor* made = nullptr;
-    if (index >= 0 && index < kToolKinds && holder != nullptr) {
+    if (index >= 0 && index < kToolIndices && holder != nullptr) {
         Actor* old = holder->child;
         if (holder->part == kPartPlayer && index <= kPlayerToolSharedMax && g_tools.bank_slot != -1 && old != nullptr &&
             old->bank_slot == g_tools.bank_slot)

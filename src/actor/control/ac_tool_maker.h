@@ -8,7 +8,7 @@
 #include "game/service_tables.h"
 
 inline constexpr int16_t kToolMakerProfile = 68;
-inline constexpr int32_t kToolKinds = 68;
+inline constexpr int32_t kToolIndices = 68;
 // Tools of the player up to this index share the reserved bank slot.
 inline constexpr int32_t kPlayerToolSharedMax = 31;
 
@@ -20,7 +20,7 @@ struct tool_actor_head {
 };
 
 extern const ActorProfile tool_maker_profile;
-extern const uint16_t tool_profile_table[kToolKinds];
+extern const uint16_t tool_profile_table[kToolIndices];
 
 // The player's calls (each does nothing, or answers 0 / null, without a tool maker).
 int32_t tool_maker_present(void);

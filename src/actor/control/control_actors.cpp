@@ -6,6 +6,7 @@
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
 #include "actor/control/ac_weather.h"
+#include "actor/tool/held_tool.h"
 
 void install_control_actors(void) {
     m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
@@ -15,4 +16,5 @@ void install_control_actors(void) {
     m_actor_register_profile(handover_profile.id, &handover_profile);
     m_actor_register_profile(tool_maker_profile.id, &tool_maker_profile);
     m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
+    install_held_tool_actors();
 }
