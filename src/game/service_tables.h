@@ -206,6 +206,22 @@ struct shop_room_service {
     void (*restore)();
 };
 
+// The house rooms' surfaces: the player house's wallpaper and carpet requests (each recorded and
+// applied once the menu has closed), its reload and reset, and the villager house's reload.
+struct home_room_service_table {
+    Actor* owner;
+    uint16_t (*request_wall_item)(uint16_t item);
+    uint16_t (*request_floor_item)(uint16_t item);
+    void (*reload)();
+    uint16_t (*reset_to_default)();
+    uint16_t (*request_wall_design)(int32_t number, int32_t variant);
+    uint16_t (*request_floor_design)(int32_t number, int32_t variant);
+};
+struct room_service_table {
+    Actor* owner;
+    void (*reload)();
+};
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -242,5 +258,8 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
+    // The house room surfaces of the player house and of a villager's house.
+    home_room_service_table* home_room_service;
+    room_service_table* room_service;
 };
 ServiceTablePointers& service_table_pointers(void);
