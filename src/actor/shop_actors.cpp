@@ -1,9 +1,12 @@
-// The shop counter family's profiles: the owner on both floors and the assistants.
+// The shop's profiles: the counter family (the owner on both floors and the assistants) and the
+// goods control.
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_shop_owner.h"
+#include "actor/shop_goods_control.h"
 
 void install_shop_actors(void) {
     m_actor_register_profile(kShopOwnerProfile, &shop_owner_profile);
     m_actor_register_profile(kShopOwnerUpperProfile, &shop_owner_upper_profile);
     m_actor_register_profile(kShopAssistantProfile, &shop_assistant_profile);
+    m_actor_register_profile(kShopGoodsProfile, &shop_goods_profile);
 }

@@ -54,7 +54,7 @@ void end_preview(shop_counter_actor* shop) {
 void pay(shop_counter_actor* shop) {
     player_pay(shop->price);
     if (shop_goods_service* goods = service_table_pointers().shop_goods)
-        goods->sell_at_unit(shop->goods_unit_x, shop->goods_unit_z);
+        goods->buy_at_unit(shop->goods_unit_x, shop->goods_unit_z);
     shop->goods = 0;
 }
 

@@ -192,13 +192,21 @@ struct house_control_service {
 
 // The shop interior's services: the goods shown at a floor unit (0xFFFF none) and their sale,
 // hiding and showing a displayed item, and previews of a wallpaper or carpet on the room.
+// (The shopkeepers' goods_at_unit and sell_at_unit are item_at_unit and buy_at_unit; the sale
+// answers 1 for stationery, whose unit keeps the item.)
 struct shop_goods_service {
-    uint16_t (*goods_at_unit)(int32_t unit_x, int32_t unit_z);
-    void (*sell_at_unit)(int32_t unit_x, int32_t unit_z);
+    Actor* owner;
+    uint16_t (*item_at_unit)(int32_t unit_x, int32_t unit_z);
+    int32_t (*buy_at_unit)(int32_t unit_x, int32_t unit_z);
 };
+using shop_goods_service_table = shop_goods_service;
 struct shop_display_service {
     void (*hide)(int32_t unit_x, int32_t unit_z);
     void (*show)(int32_t unit_x, int32_t unit_z);
+};
+struct shop_umbrella_service {
+    Actor* owner;
+    void (*mark_sold)(int32_t unit_x, int32_t unit_z);
 };
 struct shop_room_service {
     void (*set_wallpaper)(uint16_t item);
@@ -258,6 +266,7 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
+    shop_umbrella_service* shop_umbrella;
     // The house room surfaces of the player house and of a villager's house.
     home_room_service_table* home_room_service;
     room_service_table* room_service;

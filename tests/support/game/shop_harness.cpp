@@ -27,12 +27,15 @@ ShopServicesFake* ShopServicesFake::active() { return g_shop; }
 ShopServicesFake::ShopServicesFake(FakeNeighbours& fakes, bool with_handover) : fakes_(fakes) {
     g_shop = this;
     g_log = &fakes.log;
-    goods_table_.goods_at_unit = [](int32_t x, int32_t z) -> uint16_t {
+    goods_table_.item_at_unit = [](int32_t x, int32_t z) -> uint16_t {
         g_log->add("goods_at_unit" + pair_text(x, z));
         const auto it = g_shop->goods.find({x, z});
         return it != g_shop->goods.end() ? it->second : 0xFFFF;
     };
-    goods_table_.sell_at_unit = [](int32_t x, int32_t z) { g_log->add("sell_at_unit" + pair_text(x, z)); };
+    goods_table_.buy_at_unit = [](int32_t x, int32_t z) -> int32_t {
+        g_log->add("sell_at_unit" + pair_text(x, z));
+        return 0;
+    };
     display_table_.hide = [](int32_t x, int32_t z) { g_log->add("display_hide" + pair_text(x, z)); };
     display_table_.show = [](int32_t x, int32_t z) { g_log->add("display_show" + pair_text(x, z)); };
     room_table_.set_carpet = [](uint16_t item) { g_log->add("room_carpet(" + std::to_string(item) + ")"); };
