@@ -3,10 +3,12 @@
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/shop_goods_control.h"
+#include "actor/shop_room_displays.h"
 
 void install_shop_actors(void) {
     m_actor_register_profile(kShopOwnerProfile, &shop_owner_profile);
     m_actor_register_profile(kShopOwnerUpperProfile, &shop_owner_upper_profile);
     m_actor_register_profile(kShopAssistantProfile, &shop_assistant_profile);
     m_actor_register_profile(kShopGoodsProfile, &shop_goods_profile);
+    install_shop_room_actors();
 }

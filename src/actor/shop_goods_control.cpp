@@ -175,7 +175,7 @@ int32_t shop_goods_buy_at_unit(int32_t ux, int32_t uz) {
     }
     if (in(c, 0x2400, 0x24FF)) {
         mark_sold(shop, c, kSoldClothing);
-        if (shop_display_service* display = service_table_pointers().shop_display) display->hide(ux, uz);
+        if (shop_display_service* display = service_table_pointers().shop_display) display->hide_at_unit(ux, uz);
         field_set_item_at_unit(kNoGoods, ux, uz, 0);
         return 0;
     }

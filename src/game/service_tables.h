@@ -200,19 +200,29 @@ struct shop_goods_service {
     int32_t (*buy_at_unit)(int32_t unit_x, int32_t unit_z);
 };
 using shop_goods_service_table = shop_goods_service;
+// (The shopkeepers' hide, show, set_wallpaper and set_carpet are hide_at_unit, show_at_unit,
+// set_wall_item and set_floor_item.)
 struct shop_display_service {
-    void (*hide)(int32_t unit_x, int32_t unit_z);
-    void (*show)(int32_t unit_x, int32_t unit_z);
+    Actor* owner;
+    void (*reload)();
+    void (*hide_at_unit)(int32_t unit_x, int32_t unit_z);
+    void (*show_at_unit)(int32_t unit_x, int32_t unit_z);
 };
+using shop_display_service_table = shop_display_service;
 struct shop_umbrella_service {
     Actor* owner;
+    void (*reload)();
     void (*mark_sold)(int32_t unit_x, int32_t unit_z);
 };
+using shop_umbrella_service_table = shop_umbrella_service;
 struct shop_room_service {
-    void (*set_wallpaper)(uint16_t item);
-    void (*set_carpet)(uint16_t item);
-    void (*restore)();
+    Actor* owner;
+    int32_t (*set_wall_item)(uint16_t item);
+    int32_t (*set_floor_item)(uint16_t item);
+    void (*reload)();
+    int32_t (*restore)();
 };
+using shop_room_service_table = shop_room_service;
 
 // The house rooms' surfaces: the player house's wallpaper and carpet requests (each recorded and
 // applied once the menu has closed), its reload and reset, and the villager house's reload.

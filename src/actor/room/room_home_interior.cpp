@@ -3,6 +3,8 @@
 // applied once the menu has closed, and the staircases.
 #include "actor/room/room_surfaces.h"
 
+#include "actor/shop_room_displays.h"
+
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -327,6 +329,7 @@ void home_interior_draw(Actor* actor, PlayState* play) {
 }
 
 void room_surfaces_reload(void) {
+    shop_room_displays_reload();
     const ServiceTablePointers& p = service_table_pointers();
     if (p.home_room_service != nullptr && p.home_room_service->reload != nullptr) p.home_room_service->reload();
     if (p.room_service != nullptr && p.room_service->reload != nullptr) p.room_service->reload();

@@ -41,7 +41,7 @@ struct ShopRoom {
         r->sales = 0;
         for (size_t x = 0; x < kRow.size(); ++x) field.item(static_cast<int>(x), 0, kRow[x]);
         field.item(0, 1, 0x2001); // not a marker: left alone
-        display.hide = [](int32_t x, int32_t z) {
+        display.hide_at_unit = [](int32_t x, int32_t z) {
             active()->fakes.log.add("hide(" + std::to_string(x) + "," + std::to_string(z) + ")");
         };
         active() = this;

@@ -36,11 +36,20 @@ ShopServicesFake::ShopServicesFake(FakeNeighbours& fakes, bool with_handover) : 
         g_log->add("sell_at_unit" + pair_text(x, z));
         return 0;
     };
-    display_table_.hide = [](int32_t x, int32_t z) { g_log->add("display_hide" + pair_text(x, z)); };
-    display_table_.show = [](int32_t x, int32_t z) { g_log->add("display_show" + pair_text(x, z)); };
-    room_table_.set_carpet = [](uint16_t item) { g_log->add("room_carpet(" + std::to_string(item) + ")"); };
-    room_table_.set_wallpaper = [](uint16_t item) { g_log->add("room_wallpaper(" + std::to_string(item) + ")"); };
-    room_table_.restore = []() { g_log->add("room_restore"); };
+    display_table_.hide_at_unit = [](int32_t x, int32_t z) { g_log->add("display_hide" + pair_text(x, z)); };
+    display_table_.show_at_unit = [](int32_t x, int32_t z) { g_log->add("display_show" + pair_text(x, z)); };
+    room_table_.set_floor_item = [](uint16_t item) -> int32_t {
+        g_log->add("room_carpet(" + std::to_string(item) + ")");
+        return 1;
+    };
+    room_table_.set_wall_item = [](uint16_t item) -> int32_t {
+        g_log->add("room_wallpaper(" + std::to_string(item) + ")");
+        return 1;
+    };
+    room_table_.restore = []() -> int32_t {
+        g_log->add("room_restore");
+        return 1;
+    };
     handover.begin = [](uint16_t item, int32_t kind, int32_t, Actor*) -> Actor* {
         g_log->add("handover_begin(" + std::to_string(item) + "," + std::to_string(kind) + ")");
         return nullptr;
