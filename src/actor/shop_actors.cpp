@@ -4,6 +4,7 @@
 #include "actor/ac_shop_owner.h"
 #include "actor/shop_goods_control.h"
 #include "actor/shop_room_displays.h"
+#include "actor/tailor_displays.h"
 
 void install_shop_actors(void) {
     m_actor_register_profile(kShopOwnerProfile, &shop_owner_profile);
@@ -11,4 +12,5 @@ void install_shop_actors(void) {
     m_actor_register_profile(kShopAssistantProfile, &shop_assistant_profile);
     m_actor_register_profile(kShopGoodsProfile, &shop_goods_profile);
     install_shop_room_actors();
+    install_tailor_actors();
 }

@@ -240,6 +240,38 @@ struct room_service_table {
     void (*reload)();
 };
 
+// The tailor's displays: four queued requests, each filled by its procedure and run by the
+// displays' next move outside the menus (show a design on a clothes or umbrella display, or swap a
+// display's design with one of the player's).
+struct mannequin_service_table {
+    Actor* owner;
+    struct ShowRequest {
+        int32_t pending;
+        int32_t (*procedure)(int32_t display, const uint8_t* design);
+        int32_t display;
+        const uint8_t* design;
+    };
+    struct SwapRequest {
+        int32_t pending;
+        int32_t (*procedure)(int32_t display, int32_t design);
+        int32_t display;
+        int32_t design;
+    };
+    ShowRequest show_clothes;
+    SwapRequest swap_clothes;
+    ShowRequest show_umbrella;
+    SwapRequest swap_umbrella;
+};
+// The tailor's sewing machine: the machine and the cloth feed stopped and started.
+struct sewing_service_table {
+    Actor* owner;
+    void (*stop_machine)(sewing_service_table* table);
+    void (*start_machine)(sewing_service_table* table);
+    void (*stop_cloth)(sewing_service_table* table);
+    void (*start_cloth)(sewing_service_table* table);
+};
+using sewing_machine_service_table = sewing_service_table;
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -280,5 +312,8 @@ struct ServiceTablePointers {
     // The house room surfaces of the player house and of a villager's house.
     home_room_service_table* home_room_service;
     room_service_table* room_service;
+    // The tailor's displays and sewing machine.
+    mannequin_service_table* mannequin_service;
+    sewing_service_table* sewing_service;
 };
 ServiceTablePointers& service_table_pointers(void);
