@@ -2,6 +2,7 @@
 // goods control.
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_shop_owner.h"
+#include "actor/lottery_drum.h"
 #include "actor/shop_goods_control.h"
 #include "actor/shop_room_displays.h"
 #include "actor/tailor_displays.h"
@@ -13,4 +14,5 @@ void install_shop_actors(void) {
     m_actor_register_profile(kShopGoodsProfile, &shop_goods_profile);
     install_shop_room_actors();
     install_tailor_actors();
+    m_actor_register_profile(lottery_drum_profile.id, &lottery_drum_profile);
 }

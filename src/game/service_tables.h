@@ -272,6 +272,14 @@ struct sewing_service_table {
 };
 using sewing_machine_service_table = sewing_service_table;
 
+// The shop's lottery drum: a turn that drops a ball of the host's colour (0-3), and the ball
+// cleared from the tray.
+struct lottery_service_table {
+    Actor* owner;
+    int32_t (*spin)(int32_t colour);
+    void (*clear_ball)();
+};
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -315,5 +323,6 @@ struct ServiceTablePointers {
     // The tailor's displays and sewing machine.
     mannequin_service_table* mannequin_service;
     sewing_service_table* sewing_service;
+    lottery_service_table* lottery_service;
 };
 ServiceTablePointers& service_table_pointers(void);
