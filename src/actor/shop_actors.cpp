@@ -4,6 +4,7 @@
 #include "actor/ac_shop_owner.h"
 #include "actor/lottery_drum.h"
 #include "actor/shop_goods_control.h"
+#include "actor/shop_renovation.h"
 #include "actor/shop_room_displays.h"
 #include "actor/tailor_displays.h"
 
@@ -15,4 +16,5 @@ void install_shop_actors(void) {
     install_shop_room_actors();
     install_tailor_actors();
     m_actor_register_profile(lottery_drum_profile.id, &lottery_drum_profile);
+    m_actor_register_profile(shop_renovation_profile.id, &shop_renovation_profile);
 }

@@ -80,6 +80,9 @@ bool shop_renovation_plan(void);
 bool shop_renovation_drop_if_put_back(void);
 bool shop_renovation_finish(void);
 void shop_send_renovation_letters(void);
+// The letters announcing the renovation (flag bit 3): from the day before its date while the level
+// waits, at once once it has been raised.
+void shop_send_due_renovation_letters(void);
 void shop_advert_letter(int32_t player);
 void shop_send_letter(int32_t house, int32_t level, uint16_t item, int32_t variant, int32_t mailbox);
 
