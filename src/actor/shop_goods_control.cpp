@@ -40,7 +40,7 @@ void place_seasonal(uint16_t item, const uint16_t* markers, int32_t kinds) {
 }
 
 void mark_sold(ShopGoodsControl* shop, uint16_t item, uint16_t mark) {
-    shop_record_sale(item, shop->stock, shop->stock_length, mark);
+    shop_stock_mark_sold(item, shop->stock, shop->stock_length, mark);
 }
 
 } // namespace
