@@ -165,7 +165,7 @@ void talk_no_prize(Actor* actor, PlayState*) {
 void talk_another(Actor* actor, PlayState*) {
     lottery_clerk_actor* c = clerk(actor);
     if (demo_board_get(4, 9) != 2) return;
-    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->stop();
+    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->clear_ball();
     c->result = static_cast<int16_t>(chosen_answer());
     demo_board_set(4, 9, 0);
     if (c->result == 0)
@@ -206,7 +206,7 @@ void talk_hand_over(Actor* actor, PlayState*) {
 
 void talk_stop_drum(Actor* actor, PlayState*) {
     if (talk_demo_runs(actor)) return;
-    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->stop();
+    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->clear_ball();
 }
 
 void talk_nothing(Actor*, PlayState*) {}
@@ -341,7 +341,7 @@ void step_player_to_counter(Actor* actor, PlayState* play) {
 void step_spin(Actor* actor, PlayState* play) {
     if (!player_lib_talk_close(play)) return;
     lottery_clerk_set_state(actor, play, kClerkSpinning);
-    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->start_spin(clerk(actor)->result);
+    if (lottery_service_table* drum = service_table_pointers().lottery_service) drum->spin(clerk(actor)->result);
 }
 
 void step_spinning(Actor* actor, PlayState* play) {

@@ -80,12 +80,12 @@ bool faces(const Actor* a, float x, float z) {
     return std::abs(static_cast<int32_t>(static_cast<int16_t>(dir - a->shape_angle.y))) <= 0x4000;
 }
 
-sewing_machine_service_table* sewing() { return service_table_pointers().sewing_machine; }
+sewing_machine_service_table* sewing() { return service_table_pointers().sewing_service; }
 void machine_on() {
-    if (sewing_machine_service_table* s = sewing(); s != nullptr && s->machine_on != nullptr) s->machine_on(s);
+    if (sewing_machine_service_table* s = sewing(); s != nullptr && s->start_machine != nullptr) s->start_machine(s);
 }
 void feed_on() {
-    if (sewing_machine_service_table* s = sewing(); s != nullptr && s->feed_on != nullptr) s->feed_on(s);
+    if (sewing_machine_service_table* s = sewing(); s != nullptr && s->start_cloth != nullptr) s->start_cloth(s);
 }
 
 bool close_rows(const NeedleworkClerk* n) { return n->think_row == 5 || n->think_row == 6; }

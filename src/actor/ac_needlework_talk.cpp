@@ -131,10 +131,10 @@ void clear_counters(Actor* actor, PlayState* play) {
 }
 
 void sewing_off() {
-    sewing_machine_service_table* s = service_table_pointers().sewing_machine;
+    sewing_machine_service_table* s = service_table_pointers().sewing_service;
     if (s == nullptr) return;
-    if (s->machine_off != nullptr) s->machine_off(s);
-    if (s->feed_off != nullptr) s->feed_off(s);
+    if (s->stop_machine != nullptr) s->stop_machine(s);
+    if (s->stop_cloth != nullptr) s->stop_cloth(s);
 }
 
 // ---- Menus ---------------------------------------------------------------------------------
@@ -223,7 +223,7 @@ void mannequin_exchange(Actor* actor, NeedleworkClerk* n, PlayState* play) {
     const int32_t slot = submenu_design_byte(menu(play), chosen_position(play));
     original_design* design = player_design(slot);
     const int32_t m = n->mannequin;
-    mannequin_service_table* service = service_table_pointers().mannequin;
+    mannequin_service_table* service = service_table_pointers().mannequin_service;
     if (state == 32) {
         at_once(12281);
         if (design != nullptr) std::memcpy(design, needlework_mannequin_design(m), kDesignBytes);
@@ -232,7 +232,7 @@ void mannequin_exchange(Actor* actor, NeedleworkClerk* n, PlayState* play) {
     if (state == 24) {
         at_once(12282);
         if (service != nullptr) {
-            const auto swap = m < 4 ? service->swap_first : service->swap_second;
+            const auto swap = m < 4 ? service->swap_clothes.procedure : service->swap_umbrella.procedure;
             if (swap != nullptr) swap(m % 4, slot);
         }
         needlework_undress_villagers(m);
@@ -240,7 +240,7 @@ void mannequin_exchange(Actor* actor, NeedleworkClerk* n, PlayState* play) {
     }
     now(12280); // 28: the mannequin wears a copy, the player keeps the design
     if (service != nullptr && design != nullptr) {
-        const auto dress = m < 4 ? service->dress_first : service->dress_second;
+        const auto dress = m < 4 ? service->show_clothes.procedure : service->show_umbrella.procedure;
         if (dress != nullptr) dress(m % 4, reinterpret_cast<const uint8_t*>(design));
     }
     needlework_undress_villagers(m);

@@ -43,7 +43,8 @@ void end_preview(shop_counter_actor* shop) {
     const uint16_t g = shop->goods;
     if (is_clothes(g)) {
         shop_display_service* display = service_table_pointers().shop_display;
-        if (display != nullptr && !purchase_will_happen(shop)) display->show(shop->goods_unit_x, shop->goods_unit_z);
+        if (display != nullptr && !purchase_will_happen(shop))
+            display->show_at_unit(shop->goods_unit_x, shop->goods_unit_z);
     } else if (is_carpet(g) || is_wallpaper(g)) {
         if (shop_room_service* room = service_table_pointers().shop_room) room->restore();
         camera_mode_flag_update();
@@ -54,7 +55,7 @@ void end_preview(shop_counter_actor* shop) {
 void pay(shop_counter_actor* shop) {
     player_pay(shop->price);
     if (shop_goods_service* goods = service_table_pointers().shop_goods)
-        goods->sell_at_unit(shop->goods_unit_x, shop->goods_unit_z);
+        goods->buy_at_unit(shop->goods_unit_x, shop->goods_unit_z);
     shop->goods = 0;
 }
 
@@ -178,7 +179,7 @@ void shop_try_on_main(Actor* actor, PlayState* play) {
         shop->preview_active = 1;
         if (is_clothes(g)) {
             if (shop_display_service* display = service_table_pointers().shop_display)
-                display->hide(shop->goods_unit_x, shop->goods_unit_z);
+                display->hide_at_unit(shop->goods_unit_x, shop->goods_unit_z);
             shop->return_process = kShopGoodsTalk;
             shop->old_clothes = worn_clothes(shop_player_record());
             shop->clothes_to_wear = g;
@@ -188,9 +189,9 @@ void shop_try_on_main(Actor* actor, PlayState* play) {
         }
         if (shop_room_service* room = service_table_pointers().shop_room) {
             if (is_carpet(g))
-                room->set_carpet(g);
+                room->set_floor_item(g);
             else
-                room->set_wallpaper(g);
+                room->set_wall_item(g);
         }
         talk_pair(play, is_carpet(g));
         shop_next_message(shop, 41);

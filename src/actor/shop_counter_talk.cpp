@@ -198,7 +198,7 @@ bool shop_pressed_at_goods(shop_counter_actor* shop, PlayState* play) {
     int32_t ux = 0, uz = 0;
     const Vec3f front = {p->front_position[0], p->front_position[1], p->front_position[2]};
     field_pos_to_unit(&ux, &uz, &front);
-    const uint16_t g = goods->goods_at_unit(ux, uz);
+    const uint16_t g = goods->item_at_unit(ux, uz);
     if (g == 0 || g == 0xFFFF) return false;
     shop->goods = g;
     shop->goods_unit_x = static_cast<uint8_t>(ux);

@@ -10,6 +10,7 @@
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
 #include "actor/museum/museum_actors.h"
+#include "actor/room/room_surfaces.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/svc_bg_item.h"
 #include "actor/svc_npc.h"
@@ -73,6 +74,7 @@ void game_tables_install(void) {
     install_train_companions();
     install_house_visitors();
     install_minor_specials();
+    install_room_surface_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -1,6 +1,6 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the structures (21), the held tools (23), and the footstep sounds of the ground kinds, the
-// held tools' sounds and the music's door step (27).
+// form: the structures (21), and the footstep sounds of the ground kinds, the held tools' sounds
+// and the music's door step (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
@@ -21,16 +21,6 @@ const SceneExit* scene_exit_record(PlayState*) {
     return nullptr;
 }
 
-// ---- Held tools (23) -----------------------------------------------------------------------------
-int32_t tool_actor_state(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-int32_t tool_actor_busy(Actor*) {
-    LATER_REACHED();
-    return 0;
-}
-
 // ---- Sounds and music states of the game audio (27) ----------------------------------------------
 uint16_t sound_ground_kind_to_se(int32_t) {
     LATER_REACHED();
@@ -49,8 +39,6 @@ void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, signboard_touch);
     LATER_SLOT(n, 21, room_item_draw);
     LATER_SLOT(n, 21, scene_exit_record);
-    LATER_SLOT(n, 23, tool_actor_state);
-    LATER_SLOT(n, 23, tool_actor_busy);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);
     LATER_SLOT(n, 27, pinwheel_sound);

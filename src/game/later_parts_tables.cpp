@@ -19,11 +19,4 @@ int32_t tent_shop_sold_count(void) {
 }
 LATER_CALL(19, tent_shop_sold_count);
 
-// Held items (subsystem 23): the player's held item never gives cover.
-int32_t player_lib_held_item_cover(PlayState*) {
-    LATER_REACHED();
-    return 0;
-}
-LATER_CALL(23, player_lib_held_item_cover);
-
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }

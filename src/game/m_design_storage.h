@@ -48,6 +48,10 @@ void design_storage_child_closed(submenu_manager* manager, design_storage_work* 
 uint8_t design_storage_top_drawer(void);
 int32_t design_storage_turn_to(int32_t drawer);
 void design_storage_swap(submenu_manager* manager, uint16_t a, uint16_t b);
+// The hand's exchange of its carried design with a cell's (both codes 0xFE31-0xFE98).
+inline void design_storage_take(submenu_manager* manager, uint16_t carried, uint16_t cell) {
+    design_storage_swap(manager, carried, cell);
+}
 void design_storage_hide_slot(int32_t drawer, int32_t slot);
 void design_storage_clear_hidden(void);
 void design_storage_clear_marked(void);

@@ -135,7 +135,8 @@ uint16_t field_layout_code(const uint8_t* record, int32_t unit);
 void field_refresh_npc_layouts(void* (*allocate)(uint32_t size));
 
 // Per-scene values of the runtime part: the layout number of scene 48, the floor number of the
-// scene and the per-scene flag of the furniture manager and villager controller.
+// scene (the floor_sound_kind the footsteps read, which the house rooms' surface actors overwrite)
+// and the per-scene flag of the furniture manager and villager controller.
 extern uint16_t field_scene48_layout;
 extern int16_t field_floor_of_scene;
 extern uint8_t field_scene_flag;

@@ -2,6 +2,7 @@
 #include "game/m_hand_window.h"
 
 #include "game/m_design_storage.h"
+#include "game/m_design_window.h"
 #include "game/m_errand.h"
 #include "game/m_item_tag.h"
 #include "game/m_link_window.h"
@@ -136,6 +137,34 @@ void put_link(submenu_manager* m, hand_window* h, const Target& t) {
     if (h->held_item < kReceivedDesignCode || h->held_item > kReceivedDesignCode + 7) link_window_clear_held(m);
 }
 
+// A design cell: the cell whose design is in the hand counts as empty and takes it back (its held
+// bit cleared); any other exchanges its design with the carried one through the storage's swap.
+void put_design(submenu_manager* m, hand_window* h, const Target& t) {
+    int32_t page = 0;
+    bool held;
+    uint16_t target;
+    if (t.grid == kGridStoredDesigns) {
+        page = h->held_from_source ? t.page : design_storage_top_drawer();
+        held = design_storage_slot_hidden(page, t.cell);
+        target = static_cast<uint16_t>(kDesignCodeBase + 8 + page * kStorageSlots + t.cell);
+    } else {
+        held = design_window_is_held(m, t.cell);
+        target = static_cast<uint16_t>(kDesignCodeBase + t.cell);
+    }
+    if (held) target = 0;
+    hand_swap(m, h, t.grid, t.cell, &target);
+    if (held && h->held_item == 0) {
+        if (t.grid == kGridStoredDesigns)
+            design_storage_clear_hidden();
+        else
+            design_window_clear_held(m);
+    }
+}
+
+bool storage_design_code(uint16_t code) {
+    return code >= kDesignCodeBase && code < kDesignCodeBase + kStoragePositions;
+}
+
 } // namespace
 
 bool hand_stack_merge(uint16_t carried, uint16_t slot, uint16_t* slot_result, uint16_t* hand_result) {
@@ -188,8 +217,9 @@ void hand_swap(submenu_manager* m, hand_window* h, int32_t grid, int32_t cell, u
             case kGridDesigns:
             case kGridStoredDesigns:
             case kGridOwnDesigns:
-                if (design_storage_record() != nullptr)
-                    design_storage_swap(m, held, taken);
+                // The hand keeps its code, whose position now holds the cell's design.
+                if (storage_design_code(held) && storage_design_code(taken))
+                    design_storage_take(m, held, taken);
                 else
                     h->held_item = taken;
                 break;
@@ -242,6 +272,9 @@ void hand_put(submenu_manager* m, hand_window* h) {
         case kGridTool: hand_put_player(m, h); break;
         case kGridBelowPockets: hand_put_worn_cloth(m, h); break;
         case kGridStall: put_stall(m, h, t.cell); break;
+        case kGridDesigns:
+        case kGridStoredDesigns:
+        case kGridOwnDesigns: put_design(m, h, t); break;
         case kGridLinkReceived:
         case kGridLinkSingle:
         case kGridLinkOwn:

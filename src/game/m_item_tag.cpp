@@ -1,4 +1,5 @@
 #include "game/m_item_tag.h"
+#include "game/m_design_storage.h"
 #include "game/m_design_window.h"
 #include "game/m_link_window.h"
 #include "game/m_mailbox_window.h"
@@ -91,7 +92,8 @@ ItemTagParts item_tag_parts_program_table(void) {
     s.item_tag_mark_op = item_tag_mark_op_real;
     s.item_tag_action_step = item_tag_action_step_real;
     s.design_window_is_held = [](submenu_manager* m, int32_t grid, int32_t cell) -> int32_t {
-        return grid == kGridDesigns && design_window_is_held(m, cell) ? 1 : 0;
+        if (grid == kGridStoredDesigns) return design_storage_slot_hidden(design_storage_top_drawer(), cell) ? 1 : 0;
+        return (grid == kGridDesigns || grid == kGridOwnDesigns) && design_window_is_held(m, cell) ? 1 : 0;
     };
     return s;
 }

@@ -1,4 +1,5 @@
 #include "actor/control/ac_tool_maker.h"
+#include "actor/tool/held_tool.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_npc_record.h"
 
@@ -23,7 +24,9 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.tool_service_present = &tool_maker_present;
     n.tool_make = &tool_maker_make;
     n.tool_set_state = &tool_maker_set_state;
-    n.tool_take_matrix = &tool_take_hand_matrix;
+    n.tool_take_matrix = &held_tool_take_matrix;
+    n.tool_actor_state = &held_tool_state;
+    n.tool_actor_busy = &held_tool_busy;
     creature_player_neighbours(n);
     player_field_item_slots(n);
     n.field_update_player_state = &field_update_place_state;

@@ -140,6 +140,8 @@ int32_t player_lib_umbrella_state_6(void) {
                : 0;
 }
 
+int32_t player_lib_held_item_cover(PlayState* play) { return player_lib_umbrella_busy(play); }
+
 int32_t player_lib_umbrella_busy(PlayState* play) {
     PlayerActor* p = play != nullptr ? m_player_of(play) : nullptr;
     return p != nullptr && p->umbrella_actor != nullptr && player_neighbours.tool_actor_busy(p->umbrella_actor) != 0

@@ -1,5 +1,6 @@
 #include "game/m_scene.h"
 
+#include "actor/room/room_surfaces.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/later_parts.h"
@@ -324,6 +325,7 @@ void scene_banks_reload(SceneBankList* list) {
 
 void scene_managers_reload(void) {
     furniture_reload_banks();
+    room_surfaces_reload();
     if (npc_service_table* npc = service_table_pointers().npc) npc->sync_for_submenu();
 }
 

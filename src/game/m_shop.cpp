@@ -7,6 +7,7 @@
 #include "game/m_goods.h"
 #include "game/m_lib.h"
 #include "game/m_room.h"
+#include "game/m_string.h"
 #include "game/m_house.h"
 #include "game/m_land.h"
 #include "game/m_post_office.h"
@@ -40,6 +41,7 @@ constexpr uint32_t kThreshold[4] = {0, 25'000, 90'000, 240'000};
 constexpr uint8_t kRarityMaps[6] = {36, 24, 33, 18, 6, 9};
 constexpr uint32_t kFlagShopEvent = 0;
 constexpr uint32_t kFlagRenovation = 0x20000000;
+constexpr uint16_t kShopLetterSender = 14082;
 // The shop event's times and layout variant in the town's event data.
 constexpr uint32_t kEventStart = 0x204A4 - 0x20498;
 constexpr uint32_t kEventEnd = 0x204AC - 0x20498;
@@ -391,6 +393,45 @@ void shop_advert_letter(int32_t player) {
     *letter_date = t;
 }
 
+void shop_send_due_renovation_letters(void) {
+    ShopRecord* shop = shop_record();
+    if (!(shop->shop_flags & 8)) return;
+    int32_t kind;
+    if (shop_level() < shop_level_from_sales()) {
+        RtcDateTime eve = shop->renovation_date;
+        rtc_sub_days(&eve, 1);
+        if (rtc_later(eve, now()) && !same_day(eve, now())) return;
+        kind = shop_level();
+    } else {
+        kind = (shop_level() - 1) & 3;
+    }
+    static constexpr int32_t kDueTemplate[4] = {24, 25, 26, 26};
+    RtcDateTime eve = shop->renovation_date;
+    rtc_sub_days(&eve, 1);
+    uint8_t month[9], day[4], year[6];
+    string_month_name(month, eve.month);
+    string_day_ordinal(day, eve.day);
+    const int32_t year_length = string_year(year, eve.year);
+    for (int32_t h = 0; h < kHouses; h++) {
+        uint8_t* record = house_record(h);
+        if (player_id_is_empty(record + kHouseOwner)) continue;
+        uint8_t* box = house_mailbox(h);
+        const int32_t slot = mail_find_empty(box, kHouseMailboxLetters);
+        const int32_t owner = house_find_owner(h);
+        if (slot < 0 || (owner >= 0 && event_player_flag_a_or_c(owner))) continue;
+        text_set_letter_word(0, month, 9);
+        text_set_letter_word(1, day, 4);
+        text_set_letter_word(2, year, year_length);
+        alignas(4) uint8_t letter[kMailLetterBytes];
+        build_letter(letter, record + kHouseOwner, kDueTemplate[kind]);
+        const uint16_t sender = kShopLetterSender;
+        std::memcpy(letter + kMailSender + 0x10, &sender, 2);
+        letter[kMailSenderKind] = kMailKindNamed;
+        mail_copy(box + slot * kMailLetterBytes, letter);
+    }
+    shop->shop_flags &= static_cast<uint16_t>(~8);
+}
+
 void shop_send_renovation_letters(void) {
     ShopRecord* shop = shop_record();
     if (!(shop->shop_flags & 4) || event_flag_test(kFlagRenovation)) return;
@@ -595,8 +636,10 @@ bool shop_renovation_plan(void) {
 bool shop_renovation_drop_if_put_back(void) {
     ShopRecord* shop = shop_record();
     if (!event_flag_test(kFlagRenovation)) return false;
-    // The plan was made two calendar days before its date: a clock before that day drops it.
-    if (rtc_days_between(&now(), &shop->renovation_date) <= 2) return false;
+    // The plan was made two days before its date: a clock at or before that moment drops it.
+    RtcDateTime planned = shop->renovation_date;
+    rtc_sub_days(&planned, 2);
+    if (rtc_later(now(), planned)) return false;
     event_flag_clear(kFlagRenovation);
     shop->shop_flags &= static_cast<uint16_t>(~0x0C);
     return true;

@@ -71,6 +71,10 @@ void shop_pick_featured(void);
 int32_t shop_stock_count(void);
 int32_t shop_goods_kind(uint16_t item);
 int32_t shop_record_sale(uint16_t item, uint16_t* stock, int32_t count, uint16_t replacement);
+// The goods' sale marked in a list (the shop goods control's name for it).
+inline int32_t shop_stock_mark_sold(uint16_t item, uint16_t* list, int32_t length, uint16_t mark) {
+    return shop_record_sale(item, list, length, mark);
+}
 bool shop_note_visitor(void);
 
 // Renovation, driven by the shop control actor: planning it two days ahead (true when planned),
@@ -80,6 +84,9 @@ bool shop_renovation_plan(void);
 bool shop_renovation_drop_if_put_back(void);
 bool shop_renovation_finish(void);
 void shop_send_renovation_letters(void);
+// The letters announcing the renovation (flag bit 3): from the day before its date while the level
+// waits, at once once it has been raised.
+void shop_send_due_renovation_letters(void);
 void shop_advert_letter(int32_t player);
 void shop_send_letter(int32_t house, int32_t level, uint16_t item, int32_t variant, int32_t mailbox);
 

@@ -1,5 +1,6 @@
 #include "game/m_tag_ground.h"
 
+#include "actor/room/room_surfaces.h"
 #include "bg_item/bg_item_service.h"
 #include "game/later_parts.h"
 #include "game/m_actor.h"
@@ -8,6 +9,7 @@
 #include "game/m_field_near.h"
 #include "game/m_goods.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_room.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_furniture.h"
@@ -62,6 +64,19 @@ void real_signboard_touch(PlayState*, const Vec3f* position) { player_neighbours
 
 } // namespace
 
+namespace {
+
+uint16_t room_surface_swap(bool wall, uint16_t item) {
+    home_room_service_table* t = service_table_pointers().home_room_service;
+    if (t == nullptr) return item;
+    const bool design = wall ? room_wall_is_design() : room_floor_is_design();
+    const uint16_t old = wall ? t->request_wall_item(item) : t->request_floor_item(item);
+    if (old == 0) return item;
+    return design ? 0 : old;
+}
+
+} // namespace
+
 TagGroundNeighbours tag_ground_program_table(void) {
     TagGroundNeighbours s{};
     later_tag_ground_slots(s);
@@ -74,6 +89,19 @@ TagGroundNeighbours tag_ground_program_table(void) {
     s.line_free = real_line_free;
     s.field_place = real_field_place;
     s.signboard_touch = real_signboard_touch;
+    // The player house's surface service. A refused wallpaper or carpet comes back as itself,
+    // and one taken off a pattern design gives nothing back.
+    s.room_surface_present = []() -> int32_t { return service_table_pointers().home_room_service != nullptr ? 1 : 0; };
+    s.room_wall_swap = [](uint16_t item) -> uint16_t { return room_surface_swap(true, item); };
+    s.room_floor_swap = [](uint16_t item) -> uint16_t { return room_surface_swap(false, item); };
+    s.room_wall_design = [](int32_t design, int32_t mode) -> uint16_t {
+        home_room_service_table* t = service_table_pointers().home_room_service;
+        return t != nullptr ? t->request_wall_design(kWallDesignFirst + design, mode) : 0;
+    };
+    s.room_floor_design = [](int32_t design, int32_t mode) -> uint16_t {
+        home_room_service_table* t = service_table_pointers().home_room_service;
+        return t != nullptr ? t->request_floor_design(kFloorDesignFirst + design, mode) : 0;
+    };
     return s;
 }
 TagGroundNeighbours& tag_ground_neighbours(void) {

@@ -200,42 +200,92 @@ struct house_control_service {
 
 // The shop interior's services: the goods shown at a floor unit (0xFFFF none) and their sale,
 // hiding and showing a displayed item, and previews of a wallpaper or carpet on the room.
+// (The shopkeepers' goods_at_unit and sell_at_unit are item_at_unit and buy_at_unit; the sale
+// answers 1 for stationery, whose unit keeps the item.)
 struct shop_goods_service {
-    uint16_t (*goods_at_unit)(int32_t unit_x, int32_t unit_z);
-    void (*sell_at_unit)(int32_t unit_x, int32_t unit_z);
+    Actor* owner;
+    uint16_t (*item_at_unit)(int32_t unit_x, int32_t unit_z);
+    int32_t (*buy_at_unit)(int32_t unit_x, int32_t unit_z);
 };
+using shop_goods_service_table = shop_goods_service;
+// (The shopkeepers' hide, show, set_wallpaper and set_carpet are hide_at_unit, show_at_unit,
+// set_wall_item and set_floor_item.)
 struct shop_display_service {
-    void (*hide)(int32_t unit_x, int32_t unit_z);
-    void (*show)(int32_t unit_x, int32_t unit_z);
+    Actor* owner;
+    void (*reload)();
+    void (*hide_at_unit)(int32_t unit_x, int32_t unit_z);
+    void (*show_at_unit)(int32_t unit_x, int32_t unit_z);
 };
+using shop_display_service_table = shop_display_service;
+struct shop_umbrella_service {
+    Actor* owner;
+    void (*reload)();
+    void (*mark_sold)(int32_t unit_x, int32_t unit_z);
+};
+using shop_umbrella_service_table = shop_umbrella_service;
 struct shop_room_service {
-    void (*set_wallpaper)(uint16_t item);
-    void (*set_carpet)(uint16_t item);
-    void (*restore)();
+    Actor* owner;
+    int32_t (*set_wall_item)(uint16_t item);
+    int32_t (*set_floor_item)(uint16_t item);
+    void (*reload)();
+    int32_t (*restore)();
+};
+using shop_room_service_table = shop_room_service;
+
+// The house rooms' surfaces: the player house's wallpaper and carpet requests (each recorded and
+// applied once the menu has closed), its reload and reset, and the villager house's reload.
+struct home_room_service_table {
+    Actor* owner;
+    uint16_t (*request_wall_item)(uint16_t item);
+    uint16_t (*request_floor_item)(uint16_t item);
+    void (*reload)();
+    uint16_t (*reset_to_default)();
+    uint16_t (*request_wall_design)(int32_t number, int32_t variant);
+    uint16_t (*request_floor_design)(int32_t number, int32_t variant);
+};
+struct room_service_table {
+    Actor* owner;
+    void (*reload)();
 };
 
-// The lottery drum: spins toward a draw result (0-3) and stops.
-struct lottery_service_table {
-    void (*start_spin)(int32_t result);
-    void (*stop)();
-};
-// The needlework shop's mannequins: dress a mannequin of the first (0-3) or second (index 0-3 of
-// 4-7) group from a design record (the player keeps the design) or swap its design with a player
-// design slot; each answers 0 while a request of its kind is pending, 1 when queued.
+// The tailor's displays: four queued requests, each filled by its procedure and run by the
+// displays' next move outside the menus (show a design on a clothes or umbrella display, or swap a
+// display's design with one of the player's).
 struct mannequin_service_table {
     Actor* owner;
-    int32_t (*dress_first)(int32_t index, const uint8_t* design);
-    int32_t (*swap_first)(int32_t index, int32_t slot);
-    int32_t (*dress_second)(int32_t index, const uint8_t* design);
-    int32_t (*swap_second)(int32_t index, int32_t slot);
+    struct ShowRequest {
+        int32_t pending;
+        int32_t (*procedure)(int32_t display, const uint8_t* design);
+        int32_t display;
+        const uint8_t* design;
+    };
+    struct SwapRequest {
+        int32_t pending;
+        int32_t (*procedure)(int32_t display, int32_t design);
+        int32_t display;
+        int32_t design;
+    };
+    ShowRequest show_clothes;
+    SwapRequest swap_clothes;
+    ShowRequest show_umbrella;
+    SwapRequest swap_umbrella;
 };
-// The needlework shop's sewing machine: the machine and its cloth feed switched off and on.
-struct sewing_machine_service_table {
+// The tailor's sewing machine: the machine and the cloth feed stopped and started.
+struct sewing_service_table {
     Actor* owner;
-    void (*machine_off)(sewing_machine_service_table* table);
-    void (*machine_on)(sewing_machine_service_table* table);
-    void (*feed_off)(sewing_machine_service_table* table);
-    void (*feed_on)(sewing_machine_service_table* table);
+    void (*stop_machine)(sewing_service_table* table);
+    void (*start_machine)(sewing_service_table* table);
+    void (*stop_cloth)(sewing_service_table* table);
+    void (*start_cloth)(sewing_service_table* table);
+};
+using sewing_machine_service_table = sewing_service_table;
+
+// The shop's lottery drum: a turn that drops a ball of the host's colour (0-3), and the ball
+// cleared from the tray.
+struct lottery_service_table {
+    Actor* owner;
+    int32_t (*spin)(int32_t colour);
+    void (*clear_ball)();
 };
 
 // A director actor's record: set by its constructor, cleared by its destructor.
@@ -275,12 +325,15 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
-    // The lottery drum's table.
-    lottery_service_table* lottery_service;
-    // The needlework shop's mannequins and sewing machine.
-    mannequin_service_table* mannequin;
-    sewing_machine_service_table* sewing_machine;
     // The tree effect actor's request (action, tree code, the tree's position).
     void (*tree_effect_request)(PlayState* play, uint16_t action, int16_t code, const Vec3f* position);
+    shop_umbrella_service* shop_umbrella;
+    // The house room surfaces of the player house and of a villager's house.
+    home_room_service_table* home_room_service;
+    room_service_table* room_service;
+    // The tailor's displays and sewing machine.
+    mannequin_service_table* mannequin_service;
+    sewing_service_table* sewing_service;
+    lottery_service_table* lottery_service;
 };
 ServiceTablePointers& service_table_pointers(void);

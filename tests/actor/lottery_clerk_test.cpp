@@ -39,7 +39,11 @@ void furniture_remove(int32_t slot) { g_furniture.push_back("remove(" + std::to_
 
 std::vector<std::string> g_drum;
 lottery_service_table g_drum_table = {
-    [](int32_t result) { g_drum.push_back("spin(" + std::to_string(result) + ")"); },
+    nullptr,
+    [](int32_t result) -> int32_t {
+        g_drum.push_back("spin(" + std::to_string(result) + ")");
+        return 1;
+    },
     []() { g_drum.push_back("stop"); },
 };
 

@@ -2,6 +2,7 @@
 // scenes without tools, the tool change filter, the held-item states (balloon entry), the pose
 // chooser, the axe's target search, wear and stage change, and the tool uses.
 #include "player_tools_fixture.h"
+#include "actor/tool/held_tool.h"
 
 #include "game/common_block.h"
 #include "game/m_event.h"
@@ -1037,6 +1038,31 @@ TEST_F(HeldItems, UmbrellaQueriesAskTheHeldUmbrella) {
     EXPECT_EQ(player_lib_umbrella_busy(play), 0);
     p->umbrella_actor = nullptr;
     play_running = nullptr;
+}
+
+TEST_F(HeldItems, TheUmbrellasOpenWordGivesCoverAndBusyAndItsStateIsNeverSix) {
+    const PlayerNeighbours saved = player_neighbours;
+    const PlayerNeighbours real = player_neighbours_program_table();
+    player_neighbours.tool_actor_state = real.tool_actor_state;
+    player_neighbours.tool_actor_busy = real.tool_actor_busy;
+    play_running = play;
+    UmbrellaToolActor umbrella{};
+    umbrella.tool.head.actor.profile_id = 47;
+    umbrella.tool.state = 1;
+    p->umbrella_actor = &umbrella.tool.head.actor;
+    EXPECT_EQ(player_lib_umbrella_busy(play), 0);
+    EXPECT_EQ(player_lib_held_item_cover(play), 0);
+    umbrella.fully_open = 1;
+    EXPECT_EQ(player_lib_umbrella_busy(play), 1);
+    EXPECT_EQ(player_lib_held_item_cover(play), 1);
+    for (int32_t state = 0; state < 5; ++state) {
+        umbrella.tool.state = state;
+        EXPECT_EQ(player_lib_umbrella_state_6(), 0) << state;
+    }
+    p->umbrella_actor = nullptr;
+    EXPECT_EQ(player_lib_held_item_cover(play), 0);
+    play_running = nullptr;
+    player_neighbours = saved;
 }
 
 TEST(HeldItemHooks, TheRealHooksAreInPlaceFromTheStart) {

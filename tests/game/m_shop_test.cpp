@@ -1,6 +1,11 @@
 // The shop: sales and levels, opening states, day kinds and restocking over synthetic goods lists.
 #include "support/game/game_harness.h"
 
+#include "actor/shop_renovation.h"
+#include "game/m_field_info.h"
+#include "game/m_police.h"
+
+#include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
@@ -388,6 +393,137 @@ TEST_F(Shop, RenovationPlannedThenOpenedTwoDaysLater) {
     EXPECT_TRUE(shop_renovation_drop_if_put_back());
     EXPECT_EQ(shop_record()->shop_flags & 0x0C, 0);
     EXPECT_EQ(fakes.event_flag_numbers.count(0x20000000), 0u);
+}
+
+} // namespace
+
+// ---- The renovation control in the town ------------------------------------------------------
+
+namespace {
+
+class ShopRenovation : public Shop {
+protected:
+    void SetUp() override {
+        Shop::SetUp();
+        common_data.save.header.scene = 7;
+        common_data.rt.previous_scene = 7;
+        saved_flags_ = field_town_kind_flags[0];
+        field_town_kind_flags[0] |= 4; // the shop's landmark in block (0, 0)
+        std::memset(common_data.save.lost_and_found, 0, sizeof common_data.save.lost_and_found);
+    }
+    void TearDown() override {
+        field_town_kind_flags[0] = saved_flags_;
+        Shop::TearDown();
+    }
+    void frame() { shop_renovation_move(&control.actor, shell.play()); }
+    bool pending() { return fakes.event_flag_numbers.count(0x20000000) != 0; }
+    int letters(int template_no) { return fakes.log.count("text_fill_letter(" + std::to_string(template_no) + ")"); }
+    PlayShell shell;
+    ShopRenovationControl control{};
+    uint32_t saved_flags_ = 0;
+};
+
+TEST_F(ShopRenovation, NeverScheduledNearALotteryDayTheSaleDayOrTheSpecialDay) {
+    shop_record()->sales = 25'000;
+    struct Case {
+        int month, day;
+        bool scheduled;
+    };
+    // July 31 is a lottery day; November 23, 2001 the day after the fourth Thursday.
+    for (const Case c : {Case{7, 29, false}, Case{7, 30, false}, Case{7, 31, false}, Case{7, 28, true},
+                         Case{11, 21, false}, Case{11, 23, false}, Case{11, 24, true}}) {
+        fakes.event_flag_numbers.erase(0x20000000);
+        shop_record()->shop_flags = 0;
+        at(2001, c.month, c.day, 12);
+        frame();
+        EXPECT_EQ(pending(), c.scheduled) << c.month << "/" << c.day;
+        if (c.scheduled) EXPECT_EQ(shop_record()->shop_flags & 0x0C, 0x0C);
+    }
+}
+
+TEST_F(ShopRenovation, ASchedulingBeforeTheOpeningHourOrAClockSetBackCancelsIt) {
+    shop_record()->sales = 25'000;
+    at(2001, 7, 10, 8); // before the opening at 9: scheduled for the 12th at 9, then dropped at once
+    frame();
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(shop_record()->shop_flags & 0x0C, 0);
+    at(2001, 7, 10, 10);
+    frame();
+    ASSERT_TRUE(pending());
+    at(2001, 7, 11, 8);
+    frame();
+    EXPECT_TRUE(pending());
+    at(2001, 7, 10, 9); // set back to the scheduling moment
+    frame();
+    EXPECT_FALSE(pending());
+}
+
+TEST_F(ShopRenovation, TheDueLettersGoOutFromTheDayBeforeByLevel) {
+    ASSERT_EQ(house_assign(0, 0), 1);
+    shop_record()->sales = 90'000; // qualified for 2 from level 0
+    at(2001, 7, 10, 10);
+    frame();
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(letters(24), 0); // not yet: from the day before the date
+    at(2001, 7, 11, 0);
+    frame();
+    EXPECT_EQ(letters(24), 1);
+    EXPECT_EQ(shop_record()->shop_flags & 8, 0);
+    // Already raised: the previous level's letter at once.
+    fakes.log.clear();
+    level(2);
+    shop_record()->shop_flags |= 8;
+    shop_send_due_renovation_letters();
+    EXPECT_EQ(letters(25), 1);
+}
+
+TEST_F(ShopRenovation, TheRenovationRaisesTheBuildingAndClearsItsFootprintIntoTheLostAndFound) {
+    CollisionField field(1, 1, 0);
+    field.item(1, 0, 0x5804);  // the level-0 shop at unit (1, 0)
+    field.item(0, 15, 0x2001); // (-1, -1) wraps to (0, 15)
+    field.item(15, 0, 0x1100); // (-2, 0) wraps to (15, 0)
+    field.item(3, 3, 0x2002);  // outside the footprint
+    shop_record()->sales = 25'000;
+    fakes.event_flag_numbers.insert(0x20000000);
+    shop_record()->renovation_date = rtc_at(2001, 7, 12, 9);
+    at(2001, 7, 12, 7); // the renovation day, before its hour
+    shop_renovation_ct(&control.actor, shell.play());
+    uint16_t code = 0;
+    field_item_at(&code, 0, 0, 1, 0);
+    EXPECT_EQ(code, 0x5805);
+    EXPECT_EQ(shop_level(), 1);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(police_count(), 2);
+    field_item_at(&code, 0, 0, 0, 15);
+    EXPECT_EQ(code, 0xFFFF);
+    field_item_at(&code, 0, 0, 15, 0);
+    EXPECT_EQ(code, 0xFFFF);
+    field_item_at(&code, 0, 0, 3, 3);
+    EXPECT_EQ(code, 0x2002);
+    EXPECT_GT(shop_stock_count(), 0);
+    // Coming out of the shop the renovation does not run.
+    fakes.event_flag_numbers.insert(0x20000000);
+    common_data.rt.previous_scene = 9;
+    EXPECT_FALSE(shop_renovation_run(&control));
+}
+
+TEST_F(ShopRenovation, TheRestockRunsOnceADayFromSixAndTheOpenFlagFollowsTheShop) {
+    shop_record()->stock_date = rtc_at(2001, 7, 9, 12);
+    std::memset(shop_record()->stock, 0, sizeof shop_record()->stock);
+    at(2001, 7, 10, 5);
+    frame();
+    EXPECT_EQ(shop_stock_count(), 0);
+    EXPECT_EQ(fakes.event_flag_numbers.count(0xA0000003), 0u);
+    at(2001, 7, 10, 9);
+    frame();
+    EXPECT_GT(shop_stock_count(), 0);
+    EXPECT_EQ(shop_record()->stock_date.day, 10);
+    EXPECT_EQ(fakes.event_flag_numbers.count(0xA0000003), 1u);
+    std::memset(shop_record()->stock, 0, sizeof shop_record()->stock);
+    at(2001, 7, 10, 23);
+    frame();
+    EXPECT_EQ(shop_stock_count(), 0);
+    EXPECT_EQ(fakes.event_flag_numbers.count(0xA0000003), 0u);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "game/m_scene.h"
 #include "game/play.h"
 
-const uint16_t tool_profile_table[kToolKinds] = {
+const uint16_t tool_profile_table[kToolIndices] = {
     47,  47,  47, 47, 47, 47, 47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,
     47,  47,  47, 47, 47, 47, 47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  47,  20,  87,  94,  136, 138, 139,
     140, 109, 13, 13, 13, 13, 212, 226, 227, 213, 214, 218, 219, 215, 216, 221, 222, 223, 224, 217, 220, 229};
@@ -17,7 +17,7 @@ Actor* g_owner = nullptr;
 
 Actor* make_tool(int32_t index, int32_t state, Actor* holder, PlayState* play, int32_t argument, int32_t* out) {
     Actor* made = nullptr;
-    if (index >= 0 && index < kToolKinds && holder != nullptr) {
+    if (index >= 0 && index < kToolIndices && holder != nullptr) {
         Actor* old = holder->child;
         if (holder->part == kPartPlayer && index <= kPlayerToolSharedMax && g_tools.bank_slot != -1 && old != nullptr &&
             old->bank_slot == g_tools.bank_slot)
@@ -71,13 +71,6 @@ Actor* tool_maker_make(int32_t index, int32_t state, Actor* holder, PlayState* p
 
 void tool_maker_set_state(Actor* caller, Actor* tool, int32_t state) {
     if (tool_service_table* t = service_table_pointers().tool) t->set_tool_state(caller, tool, state);
-}
-
-void tool_take_hand_matrix(Actor* tool, const Matrix4f* matrix) {
-    if (tool == nullptr || matrix == nullptr) return;
-    auto* head = reinterpret_cast<tool_actor_head*>(tool);
-    head->hand_matrix = *matrix;
-    head->matrix_written = 1;
 }
 
 void tool_maker_nothing(Actor*, PlayState*) {}

@@ -13,6 +13,7 @@
 #include "game/m_field_near.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/m_weather.h"
 #include "game/play.h"

@@ -10,6 +10,7 @@
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
 #include "actor/control/ac_weather.h"
+#include "actor/tool/held_tool.h"
 
 void install_control_actors(void) {
     m_actor_register_profile(title_logo_profile.id, &title_logo_profile);
@@ -24,4 +25,5 @@ void install_control_actors(void) {
     m_actor_register_profile(npc_request_control_profile.id, &npc_request_control_profile);
     m_actor_register_profile(morning_event_profile.id, &morning_event_profile);
     m_actor_register_profile(event14_control_profile.id, &event14_control_profile);
+    install_held_tool_actors();
 }

@@ -2,6 +2,7 @@
 // the shared slot of the player's tools, the out value, the parent-only state change and the
 // holder's hand matrix.
 #include "actor/control/ac_tool_maker.h"
+#include "actor/tool/held_tool.h"
 #include "game/game_arena.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_scene.h"
@@ -141,18 +142,18 @@ TEST(ToolMaker, HolderHandsItsMatrixToTheTool) {
     ToolRig rig;
     Actor* tool = rig.make(3, rig.shell.player());
     ASSERT_NE(tool, nullptr);
-    auto* head = reinterpret_cast<tool_actor_head*>(tool);
-    EXPECT_EQ(head->matrix_written, 0);
+    auto* held = reinterpret_cast<HeldToolActor*>(tool);
+    EXPECT_EQ(held->matrix_written, 0);
     Matrix4f hand{};
     hand.m[3][0] = 12.0f;
     hand.m[3][2] = -7.5f;
     const PlayerNeighbours n = player_neighbours_program_table();
     n.tool_take_matrix(tool, &hand);
-    EXPECT_EQ(head->matrix_written, 1);
-    EXPECT_EQ(head->hand_matrix.m[3][0], 12.0f);
-    EXPECT_EQ(head->hand_matrix.m[3][2], -7.5f);
-    EXPECT_EQ(head->tool_state, 6);     // the requested state stays
-    n.tool_take_matrix(nullptr, &hand); // no tool: nothing
+    EXPECT_EQ(held->matrix_written, 1);
+    EXPECT_EQ(held->hand.m[3][0], 12.0f);
+    EXPECT_EQ(held->hand.m[3][2], -7.5f);
+    EXPECT_EQ(held->head.tool_state, 6); // the requested state stays
+    n.tool_take_matrix(nullptr, &hand);  // no tool: nothing
 }
 
 TEST(ToolMaker, SecondMakerLeavesTheFirstsTable) {

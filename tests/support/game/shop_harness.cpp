@@ -27,17 +27,29 @@ ShopServicesFake* ShopServicesFake::active() { return g_shop; }
 ShopServicesFake::ShopServicesFake(FakeNeighbours& fakes, bool with_handover) : fakes_(fakes) {
     g_shop = this;
     g_log = &fakes.log;
-    goods_table_.goods_at_unit = [](int32_t x, int32_t z) -> uint16_t {
+    goods_table_.item_at_unit = [](int32_t x, int32_t z) -> uint16_t {
         g_log->add("goods_at_unit" + pair_text(x, z));
         const auto it = g_shop->goods.find({x, z});
         return it != g_shop->goods.end() ? it->second : 0xFFFF;
     };
-    goods_table_.sell_at_unit = [](int32_t x, int32_t z) { g_log->add("sell_at_unit" + pair_text(x, z)); };
-    display_table_.hide = [](int32_t x, int32_t z) { g_log->add("display_hide" + pair_text(x, z)); };
-    display_table_.show = [](int32_t x, int32_t z) { g_log->add("display_show" + pair_text(x, z)); };
-    room_table_.set_carpet = [](uint16_t item) { g_log->add("room_carpet(" + std::to_string(item) + ")"); };
-    room_table_.set_wallpaper = [](uint16_t item) { g_log->add("room_wallpaper(" + std::to_string(item) + ")"); };
-    room_table_.restore = []() { g_log->add("room_restore"); };
+    goods_table_.buy_at_unit = [](int32_t x, int32_t z) -> int32_t {
+        g_log->add("sell_at_unit" + pair_text(x, z));
+        return 0;
+    };
+    display_table_.hide_at_unit = [](int32_t x, int32_t z) { g_log->add("display_hide" + pair_text(x, z)); };
+    display_table_.show_at_unit = [](int32_t x, int32_t z) { g_log->add("display_show" + pair_text(x, z)); };
+    room_table_.set_floor_item = [](uint16_t item) -> int32_t {
+        g_log->add("room_carpet(" + std::to_string(item) + ")");
+        return 1;
+    };
+    room_table_.set_wall_item = [](uint16_t item) -> int32_t {
+        g_log->add("room_wallpaper(" + std::to_string(item) + ")");
+        return 1;
+    };
+    room_table_.restore = []() -> int32_t {
+        g_log->add("room_restore");
+        return 1;
+    };
     handover.begin = [](uint16_t item, int32_t kind, int32_t, Actor*) -> Actor* {
         g_log->add("handover_begin(" + std::to_string(item) + "," + std::to_string(kind) + ")");
         return nullptr;
@@ -72,33 +84,33 @@ void needlework_log(const std::string& call) {
 
 NeedleworkServicesFake::NeedleworkServicesFake(FakeNeighbours& fakes) {
     g_needlework_log = &fakes.log;
-    mannequin.dress_first = [](int32_t i, const uint8_t*) -> int32_t {
+    mannequin.show_clothes.procedure = [](int32_t i, const uint8_t*) -> int32_t {
         needlework_log("mannequin_dress(0," + std::to_string(i) + ")");
         return 1;
     };
-    mannequin.dress_second = [](int32_t i, const uint8_t*) -> int32_t {
+    mannequin.show_umbrella.procedure = [](int32_t i, const uint8_t*) -> int32_t {
         needlework_log("mannequin_dress(1," + std::to_string(i) + ")");
         return 1;
     };
-    mannequin.swap_first = [](int32_t i, int32_t slot) -> int32_t {
+    mannequin.swap_clothes.procedure = [](int32_t i, int32_t slot) -> int32_t {
         needlework_log("mannequin_swap(0," + std::to_string(i) + "," + std::to_string(slot) + ")");
         return 1;
     };
-    mannequin.swap_second = [](int32_t i, int32_t slot) -> int32_t {
+    mannequin.swap_umbrella.procedure = [](int32_t i, int32_t slot) -> int32_t {
         needlework_log("mannequin_swap(1," + std::to_string(i) + "," + std::to_string(slot) + ")");
         return 1;
     };
-    sewing.machine_on = [](sewing_machine_service_table*) { needlework_log("machine_on"); };
-    sewing.machine_off = [](sewing_machine_service_table*) { needlework_log("machine_off"); };
-    sewing.feed_on = [](sewing_machine_service_table*) { needlework_log("feed_on"); };
-    sewing.feed_off = [](sewing_machine_service_table*) { needlework_log("feed_off"); };
-    service_table_pointers().mannequin = &mannequin;
-    service_table_pointers().sewing_machine = &sewing;
+    sewing.start_machine = [](sewing_machine_service_table*) { needlework_log("machine_on"); };
+    sewing.stop_machine = [](sewing_machine_service_table*) { needlework_log("machine_off"); };
+    sewing.start_cloth = [](sewing_machine_service_table*) { needlework_log("feed_on"); };
+    sewing.stop_cloth = [](sewing_machine_service_table*) { needlework_log("feed_off"); };
+    service_table_pointers().mannequin_service = &mannequin;
+    service_table_pointers().sewing_service = &sewing;
 }
 
 NeedleworkServicesFake::~NeedleworkServicesFake() {
-    service_table_pointers().mannequin = nullptr;
-    service_table_pointers().sewing_machine = nullptr;
+    service_table_pointers().mannequin_service = nullptr;
+    service_table_pointers().sewing_service = nullptr;
     g_needlework_log = nullptr;
 }
 
