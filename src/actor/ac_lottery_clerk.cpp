@@ -267,7 +267,7 @@ void counter_check(Actor* actor, PlayState* play) {
     int32_t ux = 0, uz = 0;
     const Vec3f front = {p->front_position[0], p->front_position[1], p->front_position[2]};
     field_pos_to_unit(&ux, &uz, &front);
-    const uint16_t g = goods->goods_at_unit(ux, uz);
+    const uint16_t g = goods->item_at_unit != nullptr ? goods->item_at_unit(ux, uz) : 0;
     if (g == 0 || g == kLotteryPrizeTaken || g == 0xFFFF) return;
     lottery_clerk_set_state(actor, play, kClerkPrizeRemark);
     c->press_cooldown = 10;
