@@ -13,15 +13,3 @@ LATER_CALL(19, bgm_shop_song_flag);
 // The villager request control's errand flag pair (subsystem 20): nothing to clear.
 void errands_flag_clear(void) { LATER_REACHED(); }
 LATER_CALL(20, errands_flag_clear);
-
-TownNeighbourHooks later_town_hooks{};
-
-// The train's structures (subsystem 21): no engine or car to link.
-void structure_train_link(Actor* engine, Actor* car) {
-    if (later_town_hooks.structure_train_link) {
-        later_town_hooks.structure_train_link(engine, car);
-        return;
-    }
-    LATER_REACHED();
-}
-LATER_CALL(21, structure_train_link);

@@ -16,6 +16,7 @@ struct Skeleton;
 struct npc_ct_record;
 struct npc_request_argument;
 struct effect_service_table;
+struct station_service_table;
 struct furniture_service_table;
 struct field_item_service_table;
 
@@ -250,5 +251,7 @@ struct ServiceTablePointers {
     shop_room_service* shop_room;
     // The lottery drum's table.
     lottery_service_table* lottery_service;
+    // The station's talk-process table (the station publishes it while it stands).
+    station_service_table* station_service;
 };
 ServiceTablePointers& service_table_pointers(void);

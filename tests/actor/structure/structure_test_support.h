@@ -17,7 +17,10 @@ class BuildingTest : public ::testing::Test {
 protected:
     FakeNeighbours fakes;
     EventNeighbourFakes player_fakes;
-    StructureWorld world{fakes};
+    StructureWorld world;
+
+    // A field of `columns` blocks by 3.
+    explicit BuildingTest(int columns = 3) : world{fakes, columns, 3} {}
 
     void SetUp() override {
         world.start_controls(false);

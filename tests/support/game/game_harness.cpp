@@ -1190,6 +1190,19 @@ void ScriptedMessages::install() {
 
 message_window* ScriptedMessages::window() { return mMsg_get_window(); }
 
+void message_waits_at_continue(int32_t message, int32_t answer) {
+    message_window* w = mMsg_get_window();
+    if (w->text == nullptr) w->text = mMsg_get_text();
+    w->state = kMsgWaiting;
+    w->text_loaded = 1;
+    w->text->loaded = 1;
+    w->text->message_no = message;
+    w->text_position = 0;
+    w->text->text[0] = 0x7F;
+    w->text->text[1] = 1;
+    w->choice.chosen_answer = answer;
+}
+
 void ScriptedMessages::add_date_names() {
     for (int month = 1; month <= 12; month++) strings[1644 + month] = "M" + std::to_string(month);
     for (int day = 1; day <= 31; day++) strings[1613 + day] = std::to_string(day) + "th";

@@ -123,17 +123,7 @@ shop_counter_actor* ShopFloorRig::spawn(int16_t profile, uint16_t name_id, float
     return shop_of(a);
 }
 
-void ShopFloorRig::window_waits(int32_t message, int32_t answer) {
-    message_window* w = mMsg_get_window();
-    w->state = kMsgWaiting;
-    w->text_loaded = 1;
-    w->text->loaded = 1;
-    w->text->message_no = message;
-    w->text_position = 0;
-    w->text->text[0] = 0x7F;
-    w->text->text[1] = 1;
-    w->choice.chosen_answer = answer;
-}
+void ShopFloorRig::window_waits(int32_t message, int32_t answer) { message_waits_at_continue(message, answer); }
 
 void ShopFloorRig::step(shop_counter_actor* s) { s->state.main(shop_base(s), world.play()); }
 
