@@ -75,7 +75,7 @@ set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 # The station, the train and the houses keep their helpers to themselves.
-set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp)
+set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
 list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${station_sources})
 set_source_files_properties(${station_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

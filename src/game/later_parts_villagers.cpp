@@ -1,15 +1,9 @@
-// Stand-ins of what the villager framework calls of the parts not built yet: the house structure's
-// door (subsystem 21) and the player record's greeting values (subsystem 16).
+// Stand-ins of what the villager framework calls of the parts not built yet: the player record's
+// greeting values (subsystem 16).
 #include "actor/svc_npc.h"
 #include "game/later_parts_registry.h"
 
 namespace later {
-
-// The house structure: the door stays shut.
-int32_t house_door_request(Actor*, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
 
 // The player record: no greeting state.
 void player_greeting(int32_t* state, int32_t* group) {
@@ -20,7 +14,4 @@ void player_greeting(int32_t* state, int32_t* group) {
 
 } // namespace later
 
-void later_npc_slots(NpcNeighbours& s) {
-    LATER_SLOT(s, 21, house_door_request);
-    LATER_SLOT(s, 16, player_greeting);
-}
+void later_npc_slots(NpcNeighbours& s) { LATER_SLOT(s, 16, player_greeting); }

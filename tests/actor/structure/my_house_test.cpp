@@ -5,6 +5,7 @@
 
 #include "actor/structure/ac_my_house.h"
 #include "game/common_block.h"
+#include "game/m_demo.h"
 #include "game/m_house.h"
 #include "game/m_room.h"
 #include "game/m_scene.h"

@@ -7,6 +7,8 @@
 
 #include "game/service_tables.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
