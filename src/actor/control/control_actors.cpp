@@ -1,5 +1,6 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/control/ac_arrival_director.h"
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_spawn_set.h"
@@ -15,4 +16,6 @@ void install_control_actors(void) {
     m_actor_register_profile(handover_profile.id, &handover_profile);
     m_actor_register_profile(tool_maker_profile.id, &tool_maker_profile);
     m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
+    m_actor_register_profile(move_in_director_profile.id, &move_in_director_profile);
+    m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
 }
