@@ -1,12 +1,15 @@
 #include "actor/structure/ac_my_house.h"
 
+#include "actor/control/ac_arrival_director.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_bgm.h"
 #include "game/m_demo.h"
 #include "game/m_demo_player.h"
+#include "game/m_event.h"
 #include "game/m_house.h"
+#include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
 #include "game/original_design.h"
@@ -72,6 +75,33 @@ bool player_at_door(const StructureActor* s, PlayState* play) {
     return even ? facing >= 0x8000 && facing <= 0xC000 : facing >= 0x4000 && facing <= 0x8000;
 }
 
+// The move-in director while it runs (kind 1), else null.
+ArrivalDirector* move_in_director() {
+    const DirectorRecord* r = service_table_pointers().director_12;
+    return r != nullptr && r->kind == 1 && r->actor != nullptr ? reinterpret_cast<ArrivalDirector*>(r->actor) : nullptr;
+}
+
+// During the move-in the houses take part in the choice of a house: A at a door knocks (the
+// player's talk action aimed at the house); the knocked house notes itself in the director (2
+// when it has an owner, 1 when it is empty); once the house character reports it has reached the
+// house, the house's talk follows.
+void move_in_choice(StructureActor* s, ArrivalDirector* d, PlayState* play) {
+    const int32_t n = my_house_index(s);
+    if (d->house_reached == 1 && d->house_number == n) {
+        d->house_reached = 0;
+        if (!demo_is_running(6, &s->actor)) demo_queue_request(6, &s->actor, nullptr);
+        return;
+    }
+    if (player_lib_action_target_is(play, &s->actor)) {
+        if (d->picked_house_state == 0) {
+            d->house_number = n;
+            d->picked_house_state = player_id_is_empty(house_record(n) + kHouseOwner) ? 1 : 2;
+        }
+        return;
+    }
+    if (player_at_door(s, play) && pad_is_pressed(0x8000)) player_lib_request_74(play, 0, &s->actor);
+}
+
 // The door check: 2 the player opens the door, 4 the door closes behind the player coming out,
 // 0 nothing.
 int32_t door_check(StructureActor* s, PlayState* play) {
@@ -81,6 +111,10 @@ int32_t door_check(StructureActor* s, PlayState* play) {
         return 0;
     }
     if (phase != 0) return 4;
+    if (ArrivalDirector* d = move_in_director(); d != nullptr && event_player_flag_b()) {
+        move_in_choice(s, d, play);
+        return 0;
+    }
     return player_at_door(s, play) && pad_is_pressed(0x8000) ? 2 : 0;
 }
 

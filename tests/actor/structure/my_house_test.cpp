@@ -3,16 +3,21 @@
 // house's room light and the design on the house taken from its owner's saved designs.
 #include "structure_test_support.h"
 
+#include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_my_house.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_house.h"
+#include "game/m_player.h"
 #include "game/m_room.h"
 #include "game/m_scene.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -169,6 +174,56 @@ TEST_F(MyHouses, TheWindowsFollowTheRoomLight) {
     room_light_on(0);
     world.frame();
     EXPECT_EQ(dark->light.level, 320);
+}
+
+TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
+    static std::vector<const void*> knocks;
+    knocks.clear();
+    world.player()->service_table.request_talk = [](PlayState*, int32_t, void* pointer, int32_t) {
+        knocks.push_back(pointer);
+        return 1;
+    };
+    ArrivalDirector d{};
+    DirectorRecord record{&d.actor, 1};
+    service_table_pointers().director_12 = &record;
+    fakes.event_flag_b = 1;
+    game_current_state = &world.play()->state;
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        d.picked_house_state = 0;
+        StructureActor* h = house(n, 8, 8 + 12 * (n - 1));
+        ASSERT_NE(h, nullptr);
+        world.frame();
+        // A at the door knocks instead of opening it.
+        const Vec3f door = my_house_door_point(h);
+        world.place_player(door.x, door.z, n % 2 == 0 ? static_cast<int16_t>(0xA000) : 0x6000);
+        fakes.log.clear();
+        world.play()->state.pads[0].on.buttons = 0x8000;
+        world.frame();
+        world.play()->state.pads[0].on.buttons = 0;
+        EXPECT_FALSE(fakes.log.has("demo_queue_request(3)"));
+        ASSERT_EQ(knocks.size(), 1u);
+        EXPECT_EQ(knocks[0], &h->actor);
+        knocks.clear();
+        // Knocking at this house: the choice is noted (house 1 is owned by player 1, house 2 empty).
+        world.player()->action = 74;
+        void* target = &h->actor;
+        std::memcpy(world.player()->action_work + 8, &target, sizeof target);
+        world.frame();
+        EXPECT_EQ(d.house_number, n);
+        EXPECT_EQ(d.picked_house_state, n == 1 ? 2 : 1);
+        world.player()->action = 0;
+        // The house character has reached it: the house's talk.
+        d.house_reached = 1;
+        fakes.log.clear();
+        world.frame();
+        EXPECT_EQ(d.house_reached, 0);
+        EXPECT_TRUE(fakes.log.has("demo_queue_request(6)"));
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+    game_current_state = nullptr;
+    fakes.event_flag_b = 0;
+    service_table_pointers().director_12 = nullptr;
 }
 
 } // namespace
