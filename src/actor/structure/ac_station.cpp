@@ -178,6 +178,7 @@ void save_and_go(StationTalk* t, PlayState*) {
         unlock();
         next_message(car ? 2384 : 2404);
         t->end_mode = car ? 13 : 10;
+        t->travel = 1;
         go(t, 8);
         demo_set_talk_end_mode(1);
         return;

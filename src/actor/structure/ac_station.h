@@ -26,6 +26,7 @@ struct StationTalk {
     int32_t check_result;
     int32_t town_flag;
     uint8_t failure_kind;
+    uint8_t travel; // 1 once the trip is saved and the player goes
 };
 
 struct station_service_table {
