@@ -74,12 +74,14 @@ list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
-# The station, the train, the houses and the arrival directors keep their helpers to themselves.
+# The station, the train, the houses and the directors keep their helpers to themselves.
 set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
 list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${station_sources})
-list(APPEND station_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_arrival_director.cpp)
-target_sources(orv_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/control/ac_arrival_director.cpp)
+set(director_sources ac_arrival_director.cpp ac_lecture_director.cpp)
+list(TRANSFORM director_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
+target_sources(orv_game PRIVATE ${director_sources})
+list(APPEND station_sources ${director_sources})
 set_source_files_properties(${station_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The museum: the building and room walls, the fossil and painting plaques, the fish exhibit with
 # its swimming mechanics and behaviour groups. Each file keeps its helpers to itself.

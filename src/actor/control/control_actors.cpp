@@ -3,6 +3,7 @@
 #include "actor/control/ac_arrival_director.h"
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_handover.h"
+#include "actor/control/ac_lecture_director.h"
 #include "actor/control/ac_spawn_set.h"
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
@@ -18,4 +19,5 @@ void install_control_actors(void) {
     m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
     m_actor_register_profile(move_in_director_profile.id, &move_in_director_profile);
     m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
+    m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
 }
