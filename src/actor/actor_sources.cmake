@@ -108,7 +108,8 @@ set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game P
 set(special_sources
     special_frame.cpp shop_counter_floor.cpp shop_counter_talk.cpp shop_counter_buy.cpp shop_counter_sale.cpp shop_counter_goods.cpp shop_counter_codes.cpp shop_counter_table.cpp ac_shop_owner.cpp ac_shop_assistant.cpp shop_actors.cpp
     special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
-    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_station_attendant.cpp ac_train_passenger.cpp)
+    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_station_attendant.cpp ac_train_passenger.cpp
+    ac_house_character.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
