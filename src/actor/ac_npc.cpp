@@ -1,6 +1,9 @@
 #include "actor/ac_npc.h"
 
 #include "actor/ac_npc_ctrl.h"
+#include "actor/ac_house_character.h"
+#include "actor/ac_station_attendant.h"
+#include "actor/ac_train_passenger.h"
 #include "actor/ac_npc_countdown.h"
 #include "actor/ac_npc_day_visitor.h"
 #include "actor/ac_npc_fireworks_watchers.h"
@@ -77,5 +80,8 @@ void install_villager_actors(void) {
     m_actor_register_profile(npc_fireworks_watchers_profile.id, &npc_fireworks_watchers_profile);
     m_actor_register_profile(npc_lone_stroller_profile.id, &npc_lone_stroller_profile);
     m_actor_register_profile(npc_show_stroller_profile.id, &npc_show_stroller_profile);
+    m_actor_register_profile(station_attendant_profile.id, &station_attendant_profile);
+    m_actor_register_profile(train_passenger_profile.id, &train_passenger_profile);
+    m_actor_register_profile(house_character_profile.id, &house_character_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -10,6 +10,7 @@
 #include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
+#include "game/m_npc_fields.h"
 #include "game/play.h"
 #include "game/villager_record.h"
 
@@ -175,10 +176,8 @@ bool npc_door_token_take(npc_actor* npc, PlayState* play, int32_t request) {
     if (const Actor* player = play->actors.lists[kPartPlayer].head; player != nullptr && on_units(player)) return false;
     for (Actor* a = villagers(play); a != nullptr; a = a->next)
         if (a != npc_base(npc) && on_units(a)) return false;
-    int32_t house = -1;
-    for (int32_t i = 0; i < kTownVillagers; i++)
-        if (common_data.save.villagers[i] == record) house = i;
-    const uint16_t name = record[kVrHomeBlockZ] == 8 ? 0x5851 : static_cast<uint16_t>(0x7000 + house);
+    // The house's name id: 0x7000 + the villager id (in 16 bits, the house item 0x5000 on).
+    const uint16_t name = record[kVrHomeBlockZ] == 8 ? 0x5851 : static_cast<uint16_t>(0x7000 + npc_record_id(record));
     Actor* structure = m_actor_find_name(&play->actors, name, kPartStructures);
     if (structure == nullptr || npc_neighbours.house_door_request(structure, request) != 1) return false;
     structure->flags |= 0x10;

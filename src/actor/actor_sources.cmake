@@ -94,6 +94,15 @@ list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
+# The station, the train, the houses and the directors keep their helpers to themselves.
+set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
+list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+target_sources(orv_game PRIVATE ${station_sources})
+set(director_sources ac_arrival_director.cpp ac_lecture_director.cpp)
+list(TRANSFORM director_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
+target_sources(orv_game PRIVATE ${director_sources})
+list(APPEND station_sources ${director_sources})
+set_source_files_properties(${station_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The museum: the building and room walls, the fossil and painting plaques, the fish exhibit with
 # its swimming mechanics and behaviour groups. Each file keeps its helpers to itself.
 set(museum_sources
@@ -130,7 +139,8 @@ set(special_sources
     lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
     shop_goods_control.cpp shop_room_displays.cpp tailor_displays.cpp lottery_drum.cpp shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp
-    room/room_home_interior.cpp room/room_villager_surfaces.cpp)
+    room/room_home_interior.cpp room/room_villager_surfaces.cpp
+    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/npc_behaviour.h"
+#include "actor/structure/ac_house.h"
 #include "bg_item/bg_item_service.h"
 #include "game/m_field_info.h"
 #include "game/m_melody.h"
@@ -18,6 +19,7 @@ NpcNeighbours npc_neighbours_program_table(void) {
     s.npc_player_talk_check = &npc_player_talk_check;
     s.npc_town_talk_end = &npc_town_talk_end;
     s.npc_action = &npc_action;
+    s.house_door_request = &house_door_request;
     // A trampled flower grows back as its trampled form (code + 25), the item animation of kind
     // 4 sinks the unit's item; both through the field item layer when there is one.
     s.field_item_trample = [](uint16_t item, int32_t ux, int32_t uz, uint16_t name_id) -> int32_t {

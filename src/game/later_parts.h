@@ -80,13 +80,6 @@ int32_t bgm_shop_song_flag(void);
 // The town tune's villager voices: a character plays its melody when it is ready to talk.
 struct Actor;
 // The music manager's request byte 2, set by the shop assistant's goodbye.
-// Structures: the train engine's car link and the car's engine link.
-void structure_train_link(Actor* engine, Actor* car);
-// The town stand-ins forward to these hooks when a test sets one.
-struct TownNeighbourHooks {
-    void (*structure_train_link)(Actor* engine, Actor* car);
-};
-extern TownNeighbourHooks later_town_hooks;
 
 // The window-table entry of a window kind whose window is not built yet.
 struct submenu_window_entry;

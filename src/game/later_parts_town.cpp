@@ -10,14 +10,3 @@ int32_t bgm_shop_song_flag(void) {
 }
 LATER_CALL(19, bgm_shop_song_flag);
 
-TownNeighbourHooks later_town_hooks{};
-
-// The train's structures (subsystem 21): no engine or car to link.
-void structure_train_link(Actor* engine, Actor* car) {
-    if (later_town_hooks.structure_train_link) {
-        later_town_hooks.structure_train_link(engine, car);
-        return;
-    }
-    LATER_REACHED();
-}
-LATER_CALL(21, structure_train_link);

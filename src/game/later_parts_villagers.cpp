@@ -1,16 +1,10 @@
-// Stand-ins of what the villager framework calls of the parts not built yet: the house structure's
-// door (subsystem 21), the player record's greeting values (subsystem 16), the animated figure's
-// flag (subsystem 22) and the request control's talk processes (subsystem 20).
+// Stand-ins of what the villager framework calls of the parts not built yet: the player record's
+// greeting values (subsystem 16), the animated figure's flag (subsystem 22) and the request
+// control's talk processes (subsystem 20).
 #include "actor/svc_npc.h"
 #include "game/later_parts_registry.h"
 
 namespace later {
-
-// The house structure: the door stays shut.
-int32_t house_door_request(Actor*, int32_t) {
-    LATER_REACHED();
-    return 0;
-}
 
 // The player record: no greeting state.
 void player_greeting(int32_t* state, int32_t* group) {
@@ -37,7 +31,6 @@ void request_talk_chat_a(npc_request_control*) { LATER_REACHED(); }
 } // namespace later
 
 void later_npc_slots(NpcNeighbours& s) {
-    LATER_SLOT(s, 21, house_door_request);
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
     LATER_SLOT(s, 16, player_house_look_kept);

@@ -235,6 +235,8 @@ struct PlayerActor {
     int32_t menu_opened;
     uint16_t front_item;
     float front_position[3];
+    // Set when the player walks into a door that does not open.
+    int32_t door_refused;
     uint8_t scene_change_started;
     float sun_step_fraction;
     // The sound wrapper's beat counter as the music step last saw it.

@@ -1,6 +1,8 @@
 // The train control of the play state.
 #include "game/m_train.h"
 
+#include "actor/structure/ac_train.h"
+
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
@@ -275,7 +277,7 @@ void train_place_actors(PlayState* play) {
     train_spawn_pending = 0;
     engine->block_x = engine->block_z = -1;
     car->block_x = car->block_z = -1;
-    structure_train_link(engine, car);
+    train_link(engine, car);
 }
 
 void train_step(PlayState* play) {

@@ -16,6 +16,7 @@ struct Skeleton;
 struct npc_ct_record;
 struct npc_request_argument;
 struct effect_service_table;
+struct station_service_table;
 struct furniture_service_table;
 struct field_item_service_table;
 
@@ -335,5 +336,7 @@ struct ServiceTablePointers {
     mannequin_service_table* mannequin_service;
     sewing_service_table* sewing_service;
     lottery_service_table* lottery_service;
+    // The station's talk-process table (the station publishes it while it stands).
+    station_service_table* station_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -198,9 +198,9 @@ TEST(NpcActionHouse, GoingInClosesTheUmbrellaFirstThenTakesTheDoorAndHidesInside
     DoorLog door;
     npc_actor* npc = world.idle(820, 880);
     Actor* v = npc_base(npc);
-    // The house of slot 0 (house structure 0x7000).
+    // The villager's house: the structure named 0x7000 + its id.
     static Actor house{};
-    house.name_id = 0x7000;
+    house.name_id = static_cast<uint16_t>(0x7000 + npc_record_id(npc->town_record));
     m_actor_link(&p->actors, &house, kPartStructures);
     npc_controller_instance->door = {};
     npc->umbrella_state = 1;

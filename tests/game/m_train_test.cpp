@@ -276,13 +276,9 @@ TEST_F(TownTimers, EngineAndCarAreMadeNearThePlayerAndPlacedAfterwards) {
     shell.play()->player_block_z = 1;
     train_spawn_pending = 1;
     train_record.pos = {1904.0f, 180.0f, 740.0f};
-    static std::vector<std::pair<Actor*, Actor*>> links;
-    links.clear();
-    later_town_hooks.structure_train_link = [](Actor* engine, Actor* car) { links.emplace_back(engine, car); };
     g_car_fails = true;
     train_place_actors(shell.play());
     EXPECT_EQ(train_spawn_pending, 1);
-    EXPECT_TRUE(links.empty());        // no car: nothing linked
     EXPECT_EQ(g_engine.move, nullptr); // deletion requested
     m_actor_unlink(&shell.play()->actors, &g_engine);
     g_car_fails = false;
@@ -291,10 +287,6 @@ TEST_F(TownTimers, EngineAndCarAreMadeNearThePlayerAndPlacedAfterwards) {
     EXPECT_EQ(g_engine.block_x, -1);
     EXPECT_EQ(g_car.block_z, -1);
     EXPECT_FLOAT_EQ(g_car.world.pos.x, 1904.0f - 250.0f);
-    // The engine and the car are linked to each other once both stand.
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].first, &g_engine);
-    EXPECT_EQ(links[0].second, &g_car);
     // Made once; later the engine is moved with the train.
     const int made = g_make_calls;
     train_spawn_pending = 1;
@@ -303,9 +295,6 @@ TEST_F(TownTimers, EngineAndCarAreMadeNearThePlayerAndPlacedAfterwards) {
     EXPECT_EQ(g_make_calls, made);
     EXPECT_FLOAT_EQ(g_engine.world.pos.x, 2000.0f);
     EXPECT_FLOAT_EQ(g_car.world.pos.x, 1750.0f);
-    // Every placing links the pair again.
-    ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[1], std::make_pair(&g_engine, &g_car));
     // Far from the player nothing is made.
     train_spawn_pending = 1;
     train_record.pos.x = 300.0f;
@@ -313,8 +302,6 @@ TEST_F(TownTimers, EngineAndCarAreMadeNearThePlayerAndPlacedAfterwards) {
     m_actor_unlink(&shell.play()->actors, &g_car);
     train_place_actors(shell.play());
     EXPECT_EQ(g_make_calls, made);
-    EXPECT_EQ(links.size(), 2u);
-    later_town_hooks = {};
 }
 
 } // namespace

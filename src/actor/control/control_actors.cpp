@@ -1,11 +1,13 @@
 #include "actor/control/control_actors.h"
 
 #include "actor/control/ac_event_manager.h"
+#include "actor/control/ac_arrival_director.h"
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_npc_set.h"
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_morning_event.h"
+#include "actor/control/ac_lecture_director.h"
 #include "actor/control/ac_spawn_set.h"
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
@@ -26,4 +28,7 @@ void install_control_actors(void) {
     m_actor_register_profile(morning_event_profile.id, &morning_event_profile);
     m_actor_register_profile(event14_control_profile.id, &event14_control_profile);
     install_held_tool_actors();
+    m_actor_register_profile(move_in_director_profile.id, &move_in_director_profile);
+    m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
+    m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
 }

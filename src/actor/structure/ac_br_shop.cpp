@@ -134,20 +134,6 @@ int32_t br_after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const Gfx
     return 1;
 }
 
-// The unit in front of the stall is taken: what lay there goes to the police's lost and found.
-void take_front_unit(StructureActor* s) {
-    const Vec3f front{s->actor.world.pos.x, s->actor.world.pos.y, s->actor.world.pos.z + 80.0f};
-    uint16_t* unit = field_item_ptr_at_pos(&front);
-    if (unit == nullptr || (*unit >= 0xA008 && *unit <= 0xA010)) return;
-    uint16_t item = *unit;
-    if ((item >= 42 && item <= 66) || item == 92) {
-        item = item_pickup_result(item);
-        field_unit_flag_clear_at_pos(&front);
-    }
-    police_add_lost_item(item);
-    field_set_item_at_pos(0xFFFF, &front, 0);
-}
-
 } // namespace
 
 const ActorProfile br_shop_profile = {
@@ -175,7 +161,7 @@ void br_shop_ct(Actor* actor, PlayState* play) {
     structure_ct_skeleton(s);
     structure_set_unit_heights(s, structure_footprint_3x3, 1, "ac_br_shop_move", __LINE__);
     s->actor.cull_extra = 80.0f;
-    take_front_unit(s);
+    structure_take_front_unit(s);
     kept_date(s) = packed_today();
     const bool at_door = player_at(s, play, 0.0f, 100.0f);
     door_flag(s) = at_door || br_shop_open_test(s) != 2 ? 1 : 0;
@@ -188,8 +174,7 @@ void br_shop_ct(Actor* actor, PlayState* play) {
 void br_shop_dt(Actor* actor, PlayState*) {
     StructureActor* s = stall(actor);
     keyframe_skeleton_dt(&s->anime);
-    const Vec3f front{s->actor.world.pos.x, s->actor.world.pos.y, s->actor.world.pos.z + 80.0f};
-    field_set_item_at_pos(0, &front, 0);
+    structure_release_front_unit(s);
     if (tent_shop_sold_count() > 2) event_reset_of_type(kSaleEvent);
 }
 

@@ -155,3 +155,8 @@ void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t f
 // wipe kind 1. Nothing while the scene-change lock is set.
 void structure_fill_return_exit(const StructureActor* structure, PlayState* play, uint8_t facing, int16_t argument,
                                 const Vec3f& spot);
+
+// The unit in front of the door (x, z + 80) is taken: unless it holds a snowman, what lay there
+// goes to the police's lost and found and the unit is marked 0xFFFF; released (0) at destroy.
+void structure_take_front_unit(const StructureActor* structure);
+void structure_release_front_unit(const StructureActor* structure);

@@ -4,7 +4,11 @@
 
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_br_shop.h"
+#include "actor/structure/ac_house.h"
+#include "actor/structure/ac_my_house.h"
 #include "actor/structure/ac_police_box.h"
+#include "actor/structure/ac_station.h"
+#include "actor/structure/ac_train.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -12,6 +16,8 @@
 void install_structure_actors(void) {
     for (const ActorProfile* profile :
          {&structure_control_profile, &block_spawner_profile, &shop_profile, &conveni_profile, &super_profile,
-          &depart_profile, &br_shop_profile, &post_office_profile, &needlework_shop_profile, &police_box_profile})
+          &depart_profile, &br_shop_profile, &post_office_profile, &needlework_shop_profile, &police_box_profile,
+          &station_profile, &train_engine_profile, &train_car_profile, &train_door_profile, &train_window_profile,
+          &my_house_profile, &house_profile})
         m_actor_register_profile(profile->id, profile);
 }

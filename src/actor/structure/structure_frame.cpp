@@ -7,6 +7,9 @@
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "game/m_field_item.h"
+#include "game/m_police.h"
+#include "game/svc_messages.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -180,4 +183,22 @@ void structure_fill_return_exit(const StructureActor* structure, PlayState* play
     exit.z = static_cast<int16_t>(spot.z);
     exit.door_name = structure->actor.name_id;
     exit.transition = 1;
+}
+
+void structure_take_front_unit(const StructureActor* s) {
+    const Vec3f front{s->actor.world.pos.x, s->actor.world.pos.y, s->actor.world.pos.z + 80.0f};
+    uint16_t* unit = field_item_ptr_at_pos(&front);
+    if (unit == nullptr || (*unit >= 0xA008 && *unit <= 0xA010)) return;
+    uint16_t item = *unit;
+    if ((item >= 42 && item <= 66) || item == 92) {
+        item = item_pickup_result(item);
+        field_unit_flag_clear_at_pos(&front);
+    }
+    police_add_lost_item(item);
+    field_set_item_at_pos(0xFFFF, &front, 0);
+}
+
+void structure_release_front_unit(const StructureActor* s) {
+    const Vec3f front{s->actor.world.pos.x, s->actor.world.pos.y, s->actor.world.pos.z + 80.0f};
+    field_set_item_at_pos(0, &front, 0);
 }

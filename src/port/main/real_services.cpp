@@ -46,6 +46,8 @@
 #include "console/os/system_calls.h"
 #include "game/game_tables.h"
 #include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_station.h"
+#include "port/town_select/town_select.h"
 #include "game/m_clock.h"
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -173,6 +175,9 @@ static void install_game_frame_hooks() {
 
 Services program_services() {
     install_game_frame_hooks();
+    // The station's conversation opens the town picker and polls it every frame.
+    station_port().open_picker = &hmts::ui::open_town_select;
+    station_port().poll_picker = &hmts::ui::poll_town_select;
     vantor::texture::install_replacement();
     static PortInputServices input_services;
     set_game_input_services(&input_services);

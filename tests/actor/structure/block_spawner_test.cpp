@@ -26,7 +26,7 @@ namespace {
 
 using namespace orv::game_test;
 
-constexpr uint16_t kShopItem = 0x5804, kStationItem = 0x5809;
+constexpr uint16_t kShopItem = 0x5804, kLaterItem = 0x580D;
 
 void item_ct(Actor*, PlayState*) {}
 void item_move(Actor*, PlayState*) {}
@@ -37,7 +37,7 @@ constexpr ActorProfile kFlowerActor = item_profile(5, kPartObjects);   // 0x8000
 constexpr ActorProfile kMailboxActor = item_profile(39, kPartObjects); // 0xA000
 constexpr ActorProfile kSnowmanActor = item_profile(88, kPartObjects); // 0xA008
 constexpr ActorProfile kRecordActor = item_profile(2, kPartVillagers); // 0x9000
-constexpr ActorProfile kStationActor = item_profile(60, kPartStructures);
+constexpr ActorProfile kLaterActor = item_profile(83, kPartStructures);
 
 // The villager service's make call: its calls "name,spawn byte,index,argument,column,row,ux,uz"
 // and scripted answers (1 once empty).
@@ -259,7 +259,7 @@ TEST_F(BlockSpawnerTest, PendingRecordsOfThePlayersBlockAreNotTakenFromANeighbou
 
 // A failed spawn in the player's block is tried again though the neighbours' spawns succeeded.
 TEST_F(BlockSpawnerTest, AFailureInThePlayersBlockIsRetriedAfterTheNeighbours) {
-    put(2, 2, 6, 6, kStationItem); // its profile is not there yet
+    put(2, 2, 6, 6, kLaterItem); // its profile is not there yet
     put(1, 2, 6, 6, kShopItem);
     pc_wide_view = 1;
     world.start_controls();
@@ -267,9 +267,9 @@ TEST_F(BlockSpawnerTest, AFailureInThePlayersBlockIsRetriedAfterTheNeighbours) {
     world.frame();
     EXPECT_EQ(made_in(1, 2), 1);
     EXPECT_EQ(spawner()->unit_retry, 1);
-    m_actor_register_profile(kStationActor.id, &kStationActor);
+    m_actor_register_profile(kLaterActor.id, &kLaterActor);
     world.frame();
-    EXPECT_NE(world.find(kStationItem), nullptr);
+    EXPECT_NE(world.find(kLaterItem), nullptr);
     EXPECT_EQ(spawner()->unit_retry, 0);
 }
 

@@ -7,6 +7,8 @@
 
 #include "game/service_tables.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +19,10 @@ class BuildingTest : public ::testing::Test {
 protected:
     FakeNeighbours fakes;
     EventNeighbourFakes player_fakes;
-    StructureWorld world{fakes};
+    StructureWorld world;
+
+    // A field of `columns` blocks by 3.
+    explicit BuildingTest(int columns = 3) : world{fakes, columns, 3} {}
 
     void SetUp() override {
         world.start_controls(false);

@@ -555,6 +555,9 @@ private:
     bool strict_ = false;
 };
 
+// The message window stopped at a continue code of `message` with `answer` chosen.
+void message_waits_at_continue(int32_t message, int32_t answer = 0);
+
 // A town player: record n (0-3) with a name, this town's name and id and a player id, made the
 // current player when asked. Returns the record.
 uint8_t* make_town_player(int n, const char* name, uint16_t player_id, bool current = false);

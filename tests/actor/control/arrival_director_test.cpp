@@ -1,0 +1,306 @@
+// The arrival directors: the move-in by train through all its steps and from a house (the house
+// character placed at the house with its offsets), the player without the moving-in flag, the
+// hand-over of the house, the closing song after both music players fall idle, the train arrival
+// director's steps and the director records set while they live.
+#include "actor/control/ac_arrival_director.h"
+#include "actor/structure/ac_train.h"
+#include "game/common_block.h"
+#include "game/m_house.h"
+#include "game/m_player.h"
+#include "game/m_post_office.h"
+#include "game/m_train.h"
+#include "game/play.h"
+#include "game/player_records.h"
+#include "support/game/structure_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string> g_requests;
+std::vector<std::string> g_made;
+int32_t g_make_answer = 1;
+Actor g_house_character{};
+Actor g_station_character{};
+
+class ArrivalDirectors : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    StructureWorld world{fakes, 5, 3};
+    npc_service_table npc{};
+    ArrivalDirector d{};
+
+    void SetUp() override {
+        town_with_players(2, false);
+        world.start_controls(false);
+        world.set_time(10);
+        g_requests.clear();
+        g_made.clear();
+        g_make_answer = 1;
+        PlayerServiceTable& t = world.player()->service_table;
+        t.request_demo_wait = [](PlayState*, int32_t) {
+            g_requests.push_back("79");
+            return 1;
+        };
+        t.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t, int32_t) {
+            g_requests.push_back("75(" + std::to_string(int(x)) + "," + std::to_string(int(z)) + "," +
+                                 std::to_string(int(ratio * 10)) + ")");
+            return 1;
+        };
+        t.request_wait_timed = [](PlayState*, int32_t, float, int32_t) {
+            g_requests.push_back("4");
+            return 1;
+        };
+        t.request_talk = [](PlayState*, int32_t, void*, int32_t) {
+            g_requests.push_back("74");
+            return 1;
+        };
+        t.request_demo_go_and_talk = [](PlayState*, const Vec3f*, uint16_t, int32_t) {
+            g_requests.push_back("78");
+            return 1;
+        };
+        npc.make_npc = [](PlayState* play, uint16_t name, int32_t a, int32_t b, int32_t extra, int32_t c, int32_t third,
+                          int32_t ux, int32_t uz) -> int32_t {
+            g_made.push_back(std::to_string(name) + "," + std::to_string(a) + "," + std::to_string(b) + "," +
+                             std::to_string(extra) + "," + std::to_string(c) + "," + std::to_string(third) + "," +
+                             std::to_string(ux) + "," + std::to_string(uz));
+            if (g_make_answer != 1) return g_make_answer;
+            g_house_character = Actor{};
+            g_house_character.name_id = name;
+            g_house_character.world.pos = {1000.0f, 0.0f, 1000.0f};
+            m_actor_link(&play->actors, &g_house_character, kPartVillagers);
+            return 1;
+        };
+        service_table_pointers().npc = &npc;
+        train_record = {};
+    }
+    void TearDown() override {
+        for (Actor* a : {&g_house_character, &g_station_character})
+            if (a->prev != nullptr || world.play()->actors.lists[kPartVillagers].head == a)
+                m_actor_unlink(&world.play()->actors, a);
+        service_table_pointers().npc = nullptr;
+        service_table_pointers().director_12 = nullptr;
+        train_record = {};
+    }
+    PlayState* play() { return world.play(); }
+    void make(int16_t profile) {
+        d = ArrivalDirector{};
+        d.actor.profile_id = profile;
+        d.actor.move = &arrival_director_move;
+        if (profile == kMoveInDirectorProfile)
+            move_in_director_ct(&d.actor, play());
+        else
+            train_arrival_director_ct(&d.actor, play());
+    }
+    void move() { arrival_director_move(&d.actor, play()); }
+    // The train pulls in: the engine and the car made by the train control, the car in state s.
+    TrainActor* car_in_state(int32_t s) {
+        world.place_player(2000.0f, 800.0f);
+        train_record.pos = {2300.0f, 180.0f, 740.0f};
+        train_record.phase = static_cast<uint8_t>(s);
+        train_spawn_pending = 1;
+        train_place_actors(play());
+        auto* car = reinterpret_cast<TrainActor*>(world.find(kTrainCarName));
+        if (car != nullptr) car->s.action = s;
+        return car;
+    }
+};
+
+TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
+    fakes.event_flag_b = 1;
+    make(kMoveInDirectorProfile);
+    ASSERT_NE(service_table_pointers().director_12, nullptr);
+    EXPECT_EQ(service_table_pointers().director_12->actor, &d.actor);
+    EXPECT_EQ(service_table_pointers().director_12->kind, 1);
+    EXPECT_EQ(d.step, 0);
+    move();
+    EXPECT_EQ(train_record.request, 3);
+    EXPECT_EQ(d.step, 1);
+    // No car yet: the director waits, the player kept waiting.
+    g_requests.clear();
+    move();
+    EXPECT_EQ(d.step, 1);
+    EXPECT_EQ(g_requests, std::vector<std::string>{"79"});
+    TrainActor* car = car_in_state(4);
+    ASSERT_NE(car, nullptr);
+    move();
+    EXPECT_EQ(d.step, 2);
+    EXPECT_EQ(d.train_car, &car->s.actor);
+    EXPECT_EQ(car->ride_request[0], 1);
+    move();
+    EXPECT_EQ(d.step, 2);
+    car->s.action = 5;
+    g_station_character = Actor{};
+    g_station_character.name_id = kStationCharacterId;
+    m_actor_link(&play()->actors, &g_station_character, kPartVillagers);
+    g_requests.clear();
+    move();
+    EXPECT_EQ(d.step, 3);
+    EXPECT_EQ(d.station_character, &g_station_character);
+    EXPECT_EQ(car->ride_request[0], 0);
+    // Kept waiting by step 2, then asked to stand and talk where it is.
+    EXPECT_EQ(g_requests, (std::vector<std::string>{"79", "78"}));
+    // The station character's talk starts and ends.
+    move();
+    EXPECT_EQ(d.step, 3);
+    fakes.demo_running_types.insert(8);
+    move();
+    EXPECT_EQ(d.talk_started, 1);
+    fakes.demo_running_types.clear();
+    g_requests.clear();
+    move();
+    EXPECT_EQ(d.step, 4);
+    EXPECT_EQ(g_requests, std::vector<std::string>{"75(2220,840,25)"});
+    // Walking down the platform, then on to z 970.
+    world.place_player(2220.0f, 839.0f);
+    move();
+    EXPECT_EQ(d.step, 4);
+    world.place_player(2220.0f, 840.0f);
+    move();
+    EXPECT_EQ(d.step, 5);
+    world.place_player(2220.0f, 969.0f);
+    move();
+    EXPECT_EQ(d.step, 5);
+    world.place_player(2220.0f, 970.0f);
+    move();
+    EXPECT_EQ(d.step, 6);
+    EXPECT_EQ(d.next_step, 7);
+    // The house character of the shop's level comes out of the station.
+    move();
+    EXPECT_EQ(d.step, 7);
+    ASSERT_EQ(g_made.size(), 1u);
+    EXPECT_EQ(g_made[0], std::to_string(move_in_house_character[0]) + ",255,-1,0,3,1,8,15");
+    EXPECT_EQ(d.house_character, &g_house_character);
+    EXPECT_FLOAT_EQ(g_house_character.world.pos.x, 1000.0f);
+    d.arrived = 1;
+    move();
+    EXPECT_EQ(d.step, 8);
+    EXPECT_EQ(d.arrived, 0);
+    g_house_character.speed = 2.0f;
+    move();
+    EXPECT_EQ(d.step, 8);
+    g_house_character.speed = 0.0f;
+    move();
+    EXPECT_EQ(d.step, 10);
+    EXPECT_EQ(common_data.rt.player.player_event_flag, 1);
+    // The player picked house 1; the character reaches it.
+    d.house_number = 1;
+    d.arrived = 1;
+    move();
+    EXPECT_EQ(d.step, 11);
+    EXPECT_EQ(d.music_state, 1);
+    move();
+    EXPECT_EQ(d.step, 11);
+    // The character leaves: the hand-over.
+    d.house_character = nullptr;
+    move();
+    EXPECT_EQ(d.step, 12);
+    EXPECT_EQ(house_owner_player(1), 0);
+    int32_t loan = 0;
+    std::memcpy(&loan, ::player_record(0) + kPrLoan, sizeof loan);
+    EXPECT_EQ(loan, kMoveInLoan);
+    EXPECT_EQ(common_data.rt.player.player_event_flag, 0);
+    // The closing song waits for both music players to fall idle.
+    move();
+    EXPECT_EQ(d.music_state, 1);
+    fakes.music_players_idle = 1;
+    move();
+    EXPECT_EQ(d.music_state, 2);
+    // Done: the director goes; its record is withdrawn by the dt.
+    d.done = 1;
+    move();
+    EXPECT_EQ(d.actor.move, nullptr);
+    move_in_director_dt(&d.actor, play());
+    EXPECT_EQ(service_table_pointers().director_12, nullptr);
+}
+
+TEST_F(ArrivalDirectors, FromAHouseTheCharacterWaitsAtThatHouse) {
+    const struct {
+        int house;
+        bool owned;
+        const char* made;
+        float dx;
+    } cases[] = {
+        {0, false, ",255,-1,1,3,2,6,5", 10.0f},
+        {1, true, ",255,-1,2,3,2,9,5", -10.0f},
+        {3, false, ",255,-1,1,3,2,9,12", -10.0f},
+    };
+    fakes.event_flag_b = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.house);
+        g_made.clear();
+        if (c.owned) house_set_owner(house_record(c.house), 1);
+        common_data.rt.last_field = static_cast<uint16_t>(0x6000 + c.house);
+        make(kMoveInDirectorProfile);
+        EXPECT_EQ(d.step, 6);
+        EXPECT_EQ(d.from_house, 1);
+        EXPECT_EQ(d.next_step, 10);
+        g_make_answer = 0; // refused: retried next frame
+        move();
+        EXPECT_EQ(d.step, 6);
+        g_make_answer = 1;
+        move();
+        EXPECT_EQ(d.step, 10);
+        EXPECT_EQ(d.house_number, c.house);
+        ASSERT_EQ(g_made.size(), 2u);
+        EXPECT_EQ(g_made[1], std::to_string(move_in_house_character[0]) + c.made);
+        EXPECT_FLOAT_EQ(g_house_character.world.pos.x, 1000.0f + c.dx);
+        EXPECT_FLOAT_EQ(g_house_character.world.pos.z, 1008.0f);
+        m_actor_unlink(&play()->actors, &g_house_character);
+        move_in_director_dt(&d.actor, play());
+    }
+}
+
+TEST_F(ArrivalDirectors, WithoutTheMovingInFlagOrIndoorsTheDirectorRests) {
+    fakes.event_flag_b = 0;
+    make(kMoveInDirectorProfile);
+    EXPECT_EQ(d.step, 12);
+    move_in_director_dt(&d.actor, play());
+    fakes.event_flag_b = 1;
+    common_data.rt.place_kind = 2;
+    make(kMoveInDirectorProfile);
+    EXPECT_EQ(d.step, 9);
+    move();
+    EXPECT_EQ(d.step, 9);
+    move_in_director_dt(&d.actor, play());
+    common_data.rt.place_kind = 0;
+}
+
+TEST_F(ArrivalDirectors, TheTrainArrivalEndsOnThePlatform) {
+    make(kTrainArrivalDirectorProfile);
+    ASSERT_NE(service_table_pointers().director_12, nullptr);
+    EXPECT_EQ(service_table_pointers().director_12->kind, 2);
+    move();
+    TrainActor* car = car_in_state(5);
+    ASSERT_NE(car, nullptr);
+    g_station_character = Actor{};
+    g_station_character.name_id = kStationCharacterId;
+    m_actor_link(&play()->actors, &g_station_character, kPartVillagers);
+    move(); // the car found
+    move(); // in state 5: the station character found
+    EXPECT_EQ(d.step, 3);
+    fakes.demo_running_types.insert(8);
+    move();
+    fakes.demo_running_types.clear();
+    move();
+    EXPECT_EQ(d.step, 4);
+    world.place_player(2220.0f, 840.0f);
+    g_station_character.speed = 1.0f;
+    move();
+    EXPECT_NE(d.actor.move, nullptr); // the station character still walks
+    g_station_character.speed = 0.0f;
+    g_requests.clear();
+    move();
+    EXPECT_EQ(d.actor.move, nullptr);
+    EXPECT_EQ(g_requests, std::vector<std::string>{"4"});
+    train_arrival_director_dt(&d.actor, play());
+    EXPECT_EQ(service_table_pointers().director_12, nullptr);
+}
+
+} // namespace

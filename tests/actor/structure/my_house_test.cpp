@@ -1,0 +1,229 @@
+// The player houses: even and odd houses mirrored with their door points and return positions,
+// the interior by the house's size, the door opened with the A button, the windows lit with the
+// house's room light and the design on the house taken from its owner's saved designs.
+#include "structure_test_support.h"
+
+#include "actor/control/ac_arrival_director.h"
+#include "actor/structure/ac_my_house.h"
+#include "game/common_block.h"
+#include "game/m_demo.h"
+#include "game/m_house.h"
+#include "game/m_player.h"
+#include "game/m_room.h"
+#include "game/m_scene.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+class MyHouses : public BuildingTest {
+protected:
+    void SetUp() override {
+        town_with_players(2);
+        BuildingTest::SetUp();
+        world.set_time(12);
+    }
+    StructureActor* house(int n, int ux = 8, int uz = 8) {
+        return make(static_cast<uint16_t>(kMyHouseFirstItem + n), ux, uz);
+    }
+};
+
+TEST_F(MyHouses, OddHousesAreMirrored) {
+    const struct {
+        int n;
+        float shift, door_dx, return_dx;
+        int16_t facing;
+        uint8_t return_facing;
+        int32_t demo_direction;
+    } cases[] = {
+        {0, 20.0f, 40.0f, 48.29f, 0x4000, 1, 3},
+        {1, -20.0f, -40.0f, -48.29f, 0, 7, 5},
+        {2, 20.0f, 40.0f, 48.29f, 0x4000, 1, 3},
+        {3, -20.0f, -40.0f, -48.29f, 0, 7, 5},
+    };
+    game_current_state = &world.play()->state;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        StructureActor* h = house(c.n, 8, 8 + 4 * c.n);
+        ASSERT_NE(h, nullptr);
+        const Vec3f home = h->actor.home.pos;
+        EXPECT_FLOAT_EQ(h->actor.world.pos.x, home.x + c.shift);
+        EXPECT_EQ(h->actor.shape_angle.y, c.facing);
+        const Vec3f door = my_house_door_point(h);
+        EXPECT_FLOAT_EQ(door.x, home.x + c.door_dx);
+        EXPECT_FLOAT_EQ(door.z, home.z + 40.0f);
+        world.frame();
+        EXPECT_EQ(*field_item_ptr_at_pos(&home), kMyHouseFirstMarker + c.n);
+        // Facing the door at the door point and pressing A: the door demo.
+        world.place_player(door.x, door.z, c.n % 2 == 0 ? static_cast<int16_t>(0xA000) : 0x6000);
+        fakes.log.clear();
+        world.play()->state.pads[0].on.buttons = 0x8000;
+        world.frame();
+        world.play()->state.pads[0].on.buttons = 0;
+        ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
+        static std::map<std::string, int32_t> words;
+        words.clear();
+        demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+        fakes.demo_start(&h->actor, world.play());
+        demo_talk_observer = nullptr;
+        EXPECT_EQ(words["demo_set_talk_camera"], 7);
+        // Facing away: nothing.
+        world.place_player(door.x, door.z, c.n % 2 == 0 ? 0x2000 : static_cast<int16_t>(0xE000));
+        fakes.log.clear();
+        world.play()->state.pads[0].on.buttons = 0x8000;
+        world.frame();
+        world.play()->state.pads[0].on.buttons = 0;
+        EXPECT_FALSE(fakes.log.has("demo_queue_request(3)"));
+        // The player goes in: the return exit on the house's side, the house kept for the room.
+        fakes.demo_running_types.insert(3);
+        world.frame();
+        fakes.demo_running_types.clear();
+        EXPECT_EQ(h->action, 1);
+        player_fakes.door_actor = &h->actor;
+        for (int i = 0; i < 200 && h->action != 3; i++) world.frame();
+        player_fakes.door_actor = nullptr;
+        EXPECT_EQ(h->action, 3);
+        EXPECT_EQ(scene_return_record.direction, c.return_facing);
+        EXPECT_EQ(scene_return_record.argument, 2);
+        EXPECT_EQ(scene_return_record.x, static_cast<int16_t>(home.x + c.return_dx));
+        EXPECT_EQ(scene_return_record.z, static_cast<int16_t>(home.z + 48.29f));
+        EXPECT_EQ(scene_return_record.door_name, kMyHouseFirstItem + c.n);
+        EXPECT_EQ(common_data.rt.house_no, c.n);
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+    game_current_state = nullptr;
+}
+
+TEST_F(MyHouses, TheInteriorFollowsTheSize) {
+    const struct {
+        uint8_t size_byte;
+        int32_t size, scene;
+        int16_t x, z;
+    } cases[] = {
+        {0, 0, 20, 120, 220}, {1, 1, 21, 160, 300}, {2, 2, 22, 200, 380},
+        {3, 3, 40, 200, 380}, {4, 3, 40, 200, 380}, {0x0A, 2, 22, 200, 380}, // ordered size in bits 3-5
+    };
+    for (const auto& c : cases) {
+        house_record(1)[kHouseSize] = c.size_byte;
+        EXPECT_EQ(my_house_size(1), c.size) << int(c.size_byte);
+        const SceneExit& exit = my_house_interior(my_house_size(1));
+        EXPECT_EQ(exit.scene, c.scene);
+        EXPECT_EQ(exit.x, c.x);
+        EXPECT_EQ(exit.z, c.z);
+        EXPECT_EQ(exit.direction, 4);
+    }
+}
+
+TEST_F(MyHouses, TheDesignComesFromTheOwnersSavedDesigns) {
+    static const uint8_t texture[512] = {1};
+    static const uint16_t palette[16] = {2};
+    house_default_design_texture = texture;
+    house_default_design_palette = palette;
+    auto* design = reinterpret_cast<original_design*>(::player_record(1) + kPrDesigns + 5 * kDesignBytes);
+    design->palette = 9;
+    const uint8_t* t = nullptr;
+    const uint16_t* p = nullptr;
+    // House 1 belongs to player 1: design byte 13 shows the player's design 5 (13 AND 7).
+    house_record(1)[kHouseFigure] = 13;
+    EXPECT_TRUE(my_house_design(1, &t, &p));
+    EXPECT_EQ(t, design->image);
+    EXPECT_EQ(p, design_palette(9));
+    // 255: the default design; a house without an owner too.
+    house_record(1)[kHouseFigure] = 255;
+    EXPECT_FALSE(my_house_design(1, &t, &p));
+    EXPECT_EQ(t, texture);
+    EXPECT_EQ(p, palette);
+    house_record(3)[kHouseFigure] = 2;
+    EXPECT_FALSE(my_house_design(3, &t, &p));
+    EXPECT_EQ(t, texture);
+    // The draw puts them in segments 9 and 10 between its colour brackets.
+    house_record(1)[kHouseFigure] = 13;
+    StructureActor* h = house(1);
+    ASSERT_NE(h, nullptr);
+    world.draw(&h->actor);
+    std::vector<const void*> segments(11, nullptr);
+    std::vector<uint32_t> brackets;
+    TwoEndArena* l = graph_list(world.play()->state.graph, kListOpaque);
+    for (auto* c = reinterpret_cast<GfxCommand*>(l->base); c < reinterpret_cast<GfxCommand*>(l->head); ++c) {
+        if ((c->w0 & 0xFFFF0000u) == 0xDB060000u && (c->w0 & 0xFFFF) / 4 < 11)
+            segments[(c->w0 & 0xFFFF) / 4] = reinterpret_cast<const void*>(c->ptr);
+        if ((c->w0 >> 24) == 0xCE) brackets.push_back(c->w1);
+    }
+    EXPECT_EQ(segments[9], design->image);
+    EXPECT_EQ(segments[10], design_palette(9));
+    ASSERT_EQ(brackets.size(), 2u);
+    EXPECT_EQ(brackets[1], 144u);
+    house_default_design_texture = nullptr;
+    house_default_design_palette = nullptr;
+}
+
+TEST_F(MyHouses, TheWindowsFollowTheRoomLight) {
+    room_light_on(2);
+    StructureActor* lit = house(1);
+    StructureActor* dark = house(0, 8, 40);
+    ASSERT_TRUE(lit != nullptr && dark != nullptr);
+    EXPECT_EQ(lit->light.level, kStructureLightFull);
+    EXPECT_EQ(dark->light.level, 0);
+    room_light_on(0);
+    world.frame();
+    EXPECT_EQ(dark->light.level, 320);
+}
+
+TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
+    static std::vector<const void*> knocks;
+    knocks.clear();
+    world.player()->service_table.request_talk = [](PlayState*, int32_t, void* pointer, int32_t) {
+        knocks.push_back(pointer);
+        return 1;
+    };
+    ArrivalDirector d{};
+    DirectorRecord record{&d.actor, 1};
+    service_table_pointers().director_12 = &record;
+    fakes.event_flag_b = 1;
+    game_current_state = &world.play()->state;
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        d.picked_house_state = 0;
+        StructureActor* h = house(n, 8, 8 + 12 * (n - 1));
+        ASSERT_NE(h, nullptr);
+        world.frame();
+        // A at the door knocks instead of opening it.
+        const Vec3f door = my_house_door_point(h);
+        world.place_player(door.x, door.z, n % 2 == 0 ? static_cast<int16_t>(0xA000) : 0x6000);
+        fakes.log.clear();
+        world.play()->state.pads[0].on.buttons = 0x8000;
+        world.frame();
+        world.play()->state.pads[0].on.buttons = 0;
+        EXPECT_FALSE(fakes.log.has("demo_queue_request(3)"));
+        ASSERT_EQ(knocks.size(), 1u);
+        EXPECT_EQ(knocks[0], &h->actor);
+        knocks.clear();
+        // Knocking at this house: the choice is noted (house 1 is owned by player 1, house 2 empty).
+        world.player()->action = 74;
+        void* target = &h->actor;
+        std::memcpy(world.player()->action_work + 8, &target, sizeof target);
+        world.frame();
+        EXPECT_EQ(d.house_number, n);
+        EXPECT_EQ(d.picked_house_state, n == 1 ? 2 : 1);
+        world.player()->action = 0;
+        // The house character has reached it: the house's talk.
+        d.house_reached = 1;
+        fakes.log.clear();
+        world.frame();
+        EXPECT_EQ(d.house_reached, 0);
+        EXPECT_TRUE(fakes.log.has("demo_queue_request(6)"));
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+    game_current_state = nullptr;
+    fakes.event_flag_b = 0;
+    service_table_pointers().director_12 = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,448 @@
+// The station and the train: the travel conversation's check, picker and save steps with their
+// messages, the station's service table and clock hands, the coupler slack, the engine's smoke,
+// the car's door and platform, the train door's sounds, the window's sky, and the engine and
+// car that the train control makes and links.
+#include "structure_test_support.h"
+
+#include "actor/structure/ac_station.h"
+#include "actor/structure/ac_train.h"
+#include "effect/ef_service.h"
+#include "game/m_collision_bg.h"
+#include "game/m_field_info.h"
+#include "game/m_message.h"
+#include "game/m_train.h"
+#include "game/play.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace orv::game_test;
+
+struct PortScript {
+    int32_t check = 0, save = 0, flag = -1, towns = 0, listed = 0, accept = 1, poll = 0, poll_index = -1;
+    int opens = 0;
+    std::vector<int32_t> selected;
+    std::string saved_with;
+};
+PortScript g_port;
+
+StationPort scripted_port() {
+    StationPort p{};
+    p.check = [](int32_t* flag) {
+        *flag = g_port.flag;
+        return g_port.check;
+    };
+    p.save_next_land = [](int32_t* flag) {
+        g_port.saved_with = "next_land";
+        *flag = g_port.flag;
+        return g_port.save;
+    };
+    p.save_passport = [](int32_t* flag) {
+        g_port.saved_with = "passport";
+        *flag = g_port.flag;
+        return g_port.save;
+    };
+    p.count_towns = [] { return g_port.towns; };
+    p.listed_towns = [] { return g_port.listed; };
+    p.select_destination = [](int32_t index) {
+        g_port.selected.push_back(index);
+        return g_port.accept;
+    };
+    p.stub_ok = [](int32_t) { return 0; };
+    p.open_picker = [] {
+        g_port.opens++;
+        return 1;
+    };
+    p.poll_picker = [](int* index) {
+        *index = g_port.poll_index;
+        return g_port.poll;
+    };
+    return p;
+}
+
+std::vector<int32_t> g_effects;
+effect_service_table g_effect_table{};
+
+class StationTrain : public BuildingTest {
+protected:
+    ScriptedMessages msgs{fakes};
+    StationPort saved_port = station_port();
+    StationTalk talk{};
+
+    // Five blocks wide: the platform unit (2180, 820) is in the fourth column.
+    StationTrain() : BuildingTest(5) {}
+
+    void SetUp() override {
+        BuildingTest::SetUp();
+        msgs.strings[1741] = "Harbour";
+        msgs.strings[1742] = "Elsewhere";
+        msgs.install();
+        g_port = {};
+        station_port() = scripted_port();
+        g_effects.clear();
+        g_effect_table.make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, uint16_t, int16_t, int16_t) {
+            g_effects.push_back(type);
+            return 1;
+        };
+        service_table_pointers().effect_service = &g_effect_table;
+        train_record = {};
+    }
+    void TearDown() override {
+        station_port() = saved_port;
+        service_table_pointers().effect_service = nullptr;
+        train_record = {};
+    }
+    message_window* window() { return mMsg_get_window(); }
+    void run(int32_t process) {
+        station_set_talk_process(&talk, process);
+        talk.talk_proc(&talk, world.play());
+    }
+    // The car at the platform: made through the table and left in `state`.
+    TrainActor* make_car(int32_t state = 5) {
+        auto* car = reinterpret_cast<TrainActor*>(make(kTrainCarName, 40, 18));
+        if (car != nullptr) car->s.action = state;
+        return car;
+    }
+};
+
+TEST_F(StationTrain, TheCheckResultPicksTheMessageAndTheNextStep) {
+    const struct {
+        int32_t r;
+        bool car;
+        int32_t message, process, call_state;
+    } cases[] = {
+        {1, false, 2371 + 8, 4, 4},   {1, true, 2371 + 18, 5, 2},   {0, true, 2371 + 12, 5, 2},
+        {2, false, 2371 + 10, 15, 0}, {9, false, 2401, 15, 0},      {17, false, 2371 + 9, 15, 0},
+        {23, false, 2371 + 3, 15, 0}, {42, false, 2371 + 4, 15, 0}, {4, false, 2371 + 19, 10, 0},
+        {5, false, 2371 + 11, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        TrainActor* car = c.car ? make_car() : nullptr;
+        train_record.request = 0;
+        talk = {};
+        g_port.check = c.r;
+        mMsg_lock_advance(window());
+        run(14);
+        EXPECT_EQ(window()->next_message, c.message);
+        EXPECT_EQ(talk.process, c.process);
+        EXPECT_EQ(talk.check_result, c.r);
+        EXPECT_EQ(window()->advance_locked, 0u);
+        EXPECT_EQ(train_record.request, c.call_state);
+        if (c.r == 4 || c.r == 5) EXPECT_EQ(talk.failure_kind, c.r);
+        if (car != nullptr) {
+            EXPECT_EQ(talk.train_car, &car->s.actor);
+            m_actor_delete(&world.play()->actors, &car->s.actor, world.play());
+        }
+    }
+    // 25: the check is still running; nothing changes.
+    talk = {};
+    g_port.check = 25;
+    window()->next_message = -7;
+    run(14);
+    EXPECT_EQ(talk.process, 14);
+    EXPECT_EQ(window()->next_message, -7);
+}
+
+TEST_F(StationTrain, TheTownWordsFollowTheTownFlag) {
+    const auto word = [&](int slot) {
+        return std::string(reinterpret_cast<const char*>(window()->insert_words[slot]), 16);
+    };
+    for (int32_t flag : {0, 1}) {
+        g_port.check = 2;
+        g_port.flag = flag;
+        run(14);
+        EXPECT_EQ(talk.town_flag, flag);
+        const std::string other = flag == 0 ? "Elsewhere" : "Harbour", own = flag == 0 ? "Harbour" : "Elsewhere";
+        EXPECT_EQ(word(3).substr(0, other.size()), other);
+        EXPECT_EQ(word(5).substr(0, own.size()), own);
+        EXPECT_EQ(word(4).substr(0, own.size()), own);
+    }
+    // Another flag leaves the words alone.
+    g_port.flag = 2;
+    talk.town_flag = 7;
+    run(14);
+    EXPECT_EQ(talk.town_flag, 7);
+    EXPECT_EQ(word(3).substr(0, 7), "Harbour");
+}
+
+TEST_F(StationTrain, ThePickerOpensOnlyForSeveralTowns) {
+    // No town, or exactly one: no picker; the one town is chosen at once.
+    g_port.towns = 0;
+    EXPECT_EQ(station_choose_destination(), 0);
+    g_port.towns = 1;
+    g_port.listed = 1;
+    EXPECT_EQ(station_choose_destination(), 0);
+    EXPECT_EQ(g_port.selected, std::vector<int32_t>{0});
+    EXPECT_EQ(g_port.opens, 0);
+    // Yes to travel with one town goes straight to the confirmation.
+    message_waits_at_continue(2371, 0);
+    run(0);
+    EXPECT_EQ(talk.process, 1);
+    // Several: the picker opens and the window waits locked.
+    g_port.towns = g_port.listed = 3;
+    message_waits_at_continue(2371, 0);
+    run(0);
+    EXPECT_EQ(g_port.opens, 1);
+    EXPECT_EQ(talk.process, 16);
+    EXPECT_NE(window()->advance_locked, 0u);
+    // Still open: stay. Chosen and accepted: unlock, confirm.
+    talk.talk_proc(&talk, world.play());
+    EXPECT_EQ(talk.process, 16);
+    g_port.poll = 1;
+    g_port.poll_index = 2;
+    talk.talk_proc(&talk, world.play());
+    EXPECT_EQ(talk.process, 1);
+    EXPECT_EQ(g_port.selected.back(), 2);
+    EXPECT_EQ(window()->advance_locked, 0u);
+    // Refused by the card, or cancelled: the conversation ends.
+    for (int poll : {1, 2}) {
+        g_port.poll = poll;
+        g_port.accept = 0;
+        mMsg_lock_advance(window());
+        run(16);
+        EXPECT_EQ(talk.process, 15) << poll;
+        EXPECT_EQ(window()->advance_locked, 0u);
+        EXPECT_NE(window()->hold_at_continue, 0u);
+    }
+    // No is the end.
+    message_waits_at_continue(2371, 1);
+    run(0);
+    EXPECT_EQ(talk.process, 15);
+}
+
+TEST_F(StationTrain, APickerThatCannotOpenEndsTheConversation) {
+    StationPort port = scripted_port();
+    port.open_picker = nullptr;
+    port.poll_picker = nullptr;
+    station_port() = port;
+    g_port.towns = g_port.listed = 2;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(station_choose_destination(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[PC] Station: town picker unavailable; ending conversation\n");
+    run(16);
+    EXPECT_EQ(talk.process, 15);
+}
+
+TEST_F(StationTrain, TheSaveSendsThePlayerOffOrExplainsWhyNot) {
+    const struct {
+        int32_t check_result, d;
+        bool car;
+        int32_t message, process, end_mode;
+        const char* saved_with;
+    } cases[] = {
+        {1, 0, true, 2384, 8, 13, "next_land"},  {0, 0, false, 2404, 8, 10, "passport"},
+        {1, 2, true, 2381, 9, 8, "next_land"},   {0, 17, false, 2380, 9, 8, "passport"},
+        {1, 23, false, 2374, 9, 8, "next_land"}, {1, 4, false, 2390, 10, 8, "next_land"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        talk = {};
+        talk.check_result = c.check_result;
+        talk.current_song = 71;
+        TrainActor* car = c.car ? make_car() : nullptr;
+        talk.train_car = car != nullptr ? &car->s.actor : nullptr;
+        train_record.request = 2;
+        g_port.save = c.d;
+        mMsg_lock_advance(window());
+        run(6);
+        EXPECT_EQ(g_port.saved_with, c.saved_with);
+        EXPECT_EQ(window()->next_message, c.message);
+        EXPECT_EQ(talk.process, c.process);
+        EXPECT_EQ(talk.end_mode, c.end_mode);
+        EXPECT_EQ(window()->advance_locked, 0u);
+        if (c.d != 0) {
+            EXPECT_EQ(talk.current_song, 0);
+            // Without a car the train is no longer called.
+            EXPECT_EQ(train_record.request, c.car ? 2 : 0);
+        }
+        if (car != nullptr) m_actor_delete(&world.play()->actors, &car->s.actor, world.play());
+    }
+    // 25: the save goes on.
+    talk = {};
+    g_port.save = 25;
+    run(6);
+    EXPECT_EQ(talk.process, 6);
+}
+
+TEST_F(StationTrain, TheStationPublishesItsServiceAndTurnsTheClockHands) {
+    common_data.save.town.spare = 7; // model 1, colour 2
+    StructureActor* s = make(kStationItem, 8, 8);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(service_table_pointers().station_service, nullptr);
+    EXPECT_EQ(s->work[0], 1);
+    EXPECT_EQ(s->work[1], 49);
+    EXPECT_FLOAT_EQ(s->actor.world.pos.x, s->actor.home.pos.x - 20.0f);
+    EXPECT_EQ(service_table_pointers().station_service->set_talk_process(&talk, 3), 1);
+    EXPECT_EQ(talk.talk_proc, station_talk_process_table[3]);
+    world.frame();
+    const uint16_t* unit = field_item_ptr_at_pos(&s->actor.home.pos);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(*unit, kStationMarker);
+    game_clock().hour_hand = 0x2000;
+    game_clock().minute_hand = 0x0100;
+    for (int32_t joint : {1, 2, 3, 4}) {
+        RotAngles r{0, 0, 0x10};
+        station_clock_hands(world.play(), &s->anime, joint, nullptr, nullptr, s, &r, nullptr);
+        const int16_t expected = joint == 2 ? 0x10 - 0x2000 : joint == 4 ? 0x10 - 0x0100 : 0x10;
+        EXPECT_EQ(r.z, expected) << joint;
+    }
+    world.draw(&s->actor);
+    EXPECT_TRUE(fakes.log.has("draw_shadow(1)"));
+    m_actor_delete(&world.play()->actors, &s->actor, world.play());
+    EXPECT_EQ(service_table_pointers().station_service, nullptr);
+    common_data.save.town.spare = 0;
+}
+
+TEST(TrainSlack, TheCouplerPullsPushesOrEases) {
+    const struct {
+        float c, v, x, speed;
+        float c_after, v_after;
+    } cases[] = {
+        // Behind the rear point (x - 125 = 5): pushed up to it.
+        {0.0f, 0.0f, 130.0f, 1.0f, 5.0f, 1.8f},  // still: speed + 0.8
+        {0.0f, 0.5f, 130.0f, 1.0f, 5.0f, 0.75f}, // slower: half-way to the speed
+        {0.0f, 2.0f, 130.0f, 1.0f, 5.0f, 1.0f},  // faster: the speed
+        // More than 2 ahead: pulled back to 2 ahead.
+        {10.0f, 0.0f, 130.0f, 0.0f, 7.0f, -0.23f}, // the train stands: -0.23
+        {10.0f, 0.0f, 130.0f, 1.5f, 7.0f, 1.5f},
+        // In the slack: coasts on while the velocity eases toward 0.
+        {6.0f, 0.01f, 130.0f, 1.0f, 6.005f, 0.0075f},
+        {6.0f, -0.001f, 130.0f, 1.0f, 5.9995f, 0.0f},
+    };
+    for (const auto& k : cases) {
+        float c = k.c, v = k.v;
+        train_slack(&c, &v, k.x, k.speed);
+        EXPECT_NEAR(c, k.c_after, 1e-5f) << k.c << " " << k.v << " " << k.speed;
+        EXPECT_NEAR(v, k.v_after, 1e-5f) << k.c << " " << k.v << " " << k.speed;
+    }
+}
+
+TEST(TrainWindow, TheSkyFollowsTheHourAndThePaletteTheDate) {
+    const struct {
+        int32_t seconds;
+        float level;
+    } sky[] = {{0, 100.0f}, {6 * 3600, 63.75f}, {12 * 3600, 255.0f}, {18 * 3600, 63.75f}, {21 * 3600, 25.0f}};
+    for (const auto& k : sky) EXPECT_NEAR(train_window_sky_level(k.seconds), k.level, 1e-3f) << k.seconds;
+    const struct {
+        int32_t month, day, term;
+    } terms[] = {{1, 1, 0}, {2, 3, 0}, {2, 4, 1}, {4, 8, 4}, {7, 23, 6}, {12, 11, 13}, {12, 31, 14}};
+    for (const auto& k : terms) EXPECT_EQ(train_window_term_index(k.month, k.day), k.term) << k.month << "/" << k.day;
+}
+
+TEST_F(StationTrain, TheTrainControlMakesAndLinksEngineAndCarOnce) {
+    world.place_player(1904.0f, 740.0f);
+    train_record.pos = {1904.0f, 180.0f, 740.0f};
+    train_record.phase = 3;
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    auto* engine = reinterpret_cast<TrainActor*>(world.find(kTrainEngineName));
+    auto* car = reinterpret_cast<TrainActor*>(world.find(kTrainCarName));
+    ASSERT_TRUE(engine != nullptr && car != nullptr);
+    EXPECT_EQ(engine->partner, car);
+    EXPECT_EQ(car->partner, engine);
+    const int structures = world.count(kPartStructures);
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    EXPECT_EQ(world.count(kPartStructures), structures);
+    EXPECT_EQ(engine->partner, car);
+    // Far from the player the engine takes itself, the car and the conductor away.
+    world.place_player(20.0f, 20.0f);
+    world.frames(2);
+    EXPECT_EQ(world.find(kTrainEngineName), nullptr);
+    EXPECT_EQ(world.find(kTrainCarName), nullptr);
+}
+
+TEST_F(StationTrain, TheEngineSmokesByItsSpeed) {
+    world.place_player(1904.0f, 740.0f);
+    train_record.pos = {1904.0f, 180.0f, 740.0f};
+    train_record.phase = 3;
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    ASSERT_NE(world.find(kTrainEngineName), nullptr);
+    const struct {
+        float speed;
+        int puffs;
+    } cases[] = {{2.0f, 4}, {1.0f, 2}, {0.5f, 2}, {0.007f, 0}};
+    for (const auto& c : cases) {
+        train_record.speed = c.speed;
+        auto* engine = reinterpret_cast<TrainActor*>(world.find(kTrainEngineName));
+        engine->s.work[0] = 0;
+        g_effects.clear();
+        world.frames(24);
+        EXPECT_EQ(std::count(g_effects.begin(), g_effects.end(), 35), c.puffs) << c.speed;
+    }
+    // No smoke during the title demo.
+    train_record.speed = 2.0f;
+    fakes.demo_play_no = 1;
+    g_effects.clear();
+    world.frames(24);
+    EXPECT_EQ(std::count(g_effects.begin(), g_effects.end(), 35), 0);
+    fakes.demo_play_no = 0;
+}
+
+TEST_F(StationTrain, TheCarOpensItsDoorAndMarksThePlatform) {
+    const Vec3f platform{2180.0f, 0.0f, 820.0f};
+    const auto ground = [&] { return *m_collision_bg_set_attr_at(&platform, 100) >> 26; };
+    world.place_player(1904.0f, 740.0f);
+    train_record.pos = {2300.0f, 180.0f, 740.0f};
+    train_record.phase = 5;
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    auto* car = reinterpret_cast<TrainActor*>(world.find(kTrainCarName));
+    ASSERT_NE(car, nullptr);
+    // Made in state 5: the platform is marked 7 for the player to board.
+    EXPECT_EQ(ground(), 7u);
+    sounds();
+    // Opening on the first frame (door flag 1): no sound, the animation at its end.
+    car->s.light.value = 1.0f;
+    train_car_set_state(car, 4);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_FLOAT_EQ(car->s.anime.frame.current, 24.0f);
+    car->s.light.value = 0.0f;
+    for (int32_t state : {4, 6}) {
+        train_car_set_state(car, state);
+        EXPECT_EQ(sounds(), std::vector<int>{43}) << state;
+        EXPECT_FLOAT_EQ(car->s.anime.frame.current, 1.0f);
+        EXPECT_FLOAT_EQ(car->s.anime.frame.speed, 0.5f);
+    }
+    EXPECT_EQ(ground(), 32u);
+    // With the current player's group-1 event flag set the platform is left alone.
+    m_collision_bg_set_attr_at(&platform, 0);
+    fakes.event_flag_b = 1;
+    train_car_set_state(car, 5);
+    EXPECT_EQ(ground(), 0u);
+    fakes.event_flag_b = 0;
+    // The engine's state reaches the car on its next move (the engine copies it first).
+    train_record.phase = 6;
+    sounds();
+    world.frames(2);
+    EXPECT_EQ(car->s.action, 6);
+    EXPECT_EQ(sounds(), std::vector<int>{43});
+}
+
+TEST_F(StationTrain, TheTrainDoorOpensOnRequestWithItsSounds) {
+    Actor* a = m_actor_spawn(&world.play()->actors, world.play(), kTrainDoorProfile, 100.0f, 0.0f, 100.0f, 0, 0, 0, 0,
+                             0, -1, kTrainDoorItem, 0, 0xFF, -1);
+    ASSERT_NE(a, nullptr);
+    auto* door = reinterpret_cast<TrainDoor*>(a);
+    sounds();
+    world.frames(5);
+    EXPECT_TRUE(sounds().empty());
+    door->open_request = 1;
+    world.frame();
+    EXPECT_EQ(door->open_request, 0);
+    std::vector<int> heard;
+    for (int n = 0; n < 120; n++) {
+        world.frame();
+        for (int s : sounds()) heard.push_back(s);
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1042, 1043}));
+    EXPECT_FLOAT_EQ(door->s.anime.frame.current, 1.0f);
+    EXPECT_FLOAT_EQ(door->s.anime.frame.speed, 0.0f);
+}
+
+} // namespace
