@@ -2,6 +2,7 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_post_clerk.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
@@ -63,6 +64,7 @@ void game_tables_install(void) {
     install_villager_actors();
     install_museum_actors();
     install_shop_actors();
+    install_post_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
