@@ -1,5 +1,7 @@
 #include "actor/ac_post_clerk.h"
 
+#include "actor/ac_mail_carrier.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -477,4 +479,7 @@ const ActorProfile post_clerk_profile = {kPostClerkProfile,
                                          &special_draw_nothing,
                                          &special_profile_save};
 
-void install_post_actors(void) { m_actor_register_profile(kPostClerkProfile, &post_clerk_profile); }
+void install_post_actors(void) {
+    m_actor_register_profile(kPostClerkProfile, &post_clerk_profile);
+    m_actor_register_profile(kMailCarrierProfile, &mail_carrier_profile);
+}
