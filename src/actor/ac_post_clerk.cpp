@@ -1,6 +1,7 @@
 #include "actor/ac_post_clerk.h"
 
 #include "actor/ac_mail_carrier.h"
+#include "actor/ac_police_officer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -482,4 +483,5 @@ const ActorProfile post_clerk_profile = {kPostClerkProfile,
 void install_post_actors(void) {
     m_actor_register_profile(kPostClerkProfile, &post_clerk_profile);
     m_actor_register_profile(kMailCarrierProfile, &mail_carrier_profile);
+    m_actor_register_profile(kPoliceOfficerProfile, &police_officer_profile);
 }
