@@ -1,5 +1,6 @@
 #include "actor/ac_post_clerk.h"
 
+#include "actor/ac_lost_keeper.h"
 #include "actor/ac_mail_carrier.h"
 #include "actor/ac_police_officer.h"
 
@@ -484,4 +485,5 @@ void install_post_actors(void) {
     m_actor_register_profile(kPostClerkProfile, &post_clerk_profile);
     m_actor_register_profile(kMailCarrierProfile, &mail_carrier_profile);
     m_actor_register_profile(kPoliceOfficerProfile, &police_officer_profile);
+    m_actor_register_profile(kLostKeeperProfile, &lost_keeper_profile);
 }

@@ -102,7 +102,7 @@ set(special_sources
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp
     control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp
-    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp)
+    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
