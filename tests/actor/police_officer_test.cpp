@@ -4,6 +4,7 @@
 #include "actor/ac_police_officer.h"
 #include "actor/ac_post_clerk.h"
 #include "game/common_block.h"
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_police.h"
@@ -101,6 +102,26 @@ TEST(PoliceOfficer, PostItemGoesToTheLostAndFoundAndTheSaveFreesTheUnit) {
     EXPECT_EQ(*field_item_ptr_at_pos(&post), 0xFFFF);
     police_officer_save(a, rig.world.play());
     EXPECT_EQ(*field_item_ptr_at_pos(&post), 0);
+}
+
+TEST(PoliceOfficer, GivesHimselfUpWhileEvent35Or13HasFlag1) {
+    for (int type : {35, 13}) {
+        OfficerRig rig;
+        event_force_on(type);
+        event_set_flags(type, 1);
+        const Vec3f post{140.0f, 0.0f, 140.0f};
+        ASSERT_TRUE(field_set_item_at_pos(0x1234, &post, 0));
+        const int before = police_count();
+        PlayState* p = rig.world.play();
+        m_actor_spawn(&p->actors, p, kPoliceOfficerProfile, post.x, 0.0f, post.z, 0, 0, 0, 1, 1, -1, kPoliceOfficerId,
+                      -1, 255, -1);
+        rig.world.frame();
+        EXPECT_EQ(m_actor_find_name(&p->actors, kPoliceOfficerId, kPartVillagers), nullptr) << type;
+        EXPECT_EQ(police_count(), before) << "his post is left alone";
+        EXPECT_EQ(*field_item_ptr_at_pos(&post), 0x1234);
+        event_clear_flags(type, 1);
+        event_switch_off(type);
+    }
 }
 
 } // namespace
