@@ -3,6 +3,7 @@
 // save that delivers what he did not.
 #include "actor/ac_mail_carrier.h"
 #include "actor/ac_post_clerk.h"
+#include "actor/structure/ac_mailbox.h"
 #include "game/common_block.h"
 #include "game/m_house.h"
 #include "game/m_post_office.h"
@@ -155,6 +156,53 @@ TEST(MailCarrier, DeliversHouseByHouseAndTheSaveDeliversTheRest) {
     mail_carrier_save(rig.a, rig.world.play());
     EXPECT_EQ(mail_count_used(house_mailbox(3), kHouseMailboxLetters), 1);
     EXPECT_EQ(post_office_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MailCarrier, LetterFromTheClerkReachesTheMailboxAndRaisesItsFlag) {
+    CarrierRig rig;
+    m_actor_register_profile(kMailboxProfile, &mailbox_profile);
+    PlayState* play = rig.world.play();
+    // The clerk takes a letter for player 1 (house 1).
+    Actor* clerk = m_actor_spawn(&play->actors, play, kPostClerkProfile, 160.0f, 0.0f, 140.0f, 0, 0, 0, 1, 1, -1,
+                                 kPostClerkId, -1, 255, -1);
+    ASSERT_NE(clerk, nullptr);
+    rig.world.frame();
+    CarrierRig::players(2);
+    rig.specials_delivered();
+    uint8_t* letter = play->submenu.menu_letter;
+    std::memset(letter, 0, kMailLetterBytes);
+    player_id_copy(letter + kMailAddressee, ::player_record(1));
+    letter[kMailAddresseeKind] = kMailKindPlayer;
+    letter[kMailStatus] = kMailStatusWritten;
+    ASSERT_EQ(post_clerk_check_letter(post_clerk_of(clerk), play), 1);
+    // House 1's mailbox stands empty with its flag lowered, the player by it.
+    rig.place_player(200.0f, 200.0f);
+    Actor* box =
+        m_actor_spawn(&play->actors, play, kMailboxProfile, 200.0f, 0.0f, 160.0f, 0, 0, 0, 1, 1, -1,
+                      static_cast<uint16_t>(kMailboxItem + 1), static_cast<int16_t>(kMailboxItem + 1), 255, -1);
+    ASSERT_NE(box, nullptr);
+    box->flags |= kActorInView; // in view: the actor manager moves it
+    rig.world.frame();
+    MailboxActor* m = reinterpret_cast<MailboxActor*>(box);
+    EXPECT_EQ(m->flag_state, kFlagLowering);
+    // The carrier makes his round: house 1 first, and at its door he delivers.
+    ASSERT_TRUE(rig.make(0));
+    ASSERT_EQ(rig.carrier->house, 1);
+    rig.carrier->current_node = 1;
+    mail_carrier_set_state(rig.carrier, play, kCarrierDeliver);
+    EXPECT_EQ(mail_count_used(house_mailbox(1), kHouseMailboxLetters), 1);
+    EXPECT_EQ(m->request, kMailboxRequestOpen);
+    // The box plays its opening and raises the flag; the owner taking the letter lowers it.
+    // (Without the animation data the raising ends at once and the flag waves.)
+    rig.world.frames(4);
+    EXPECT_EQ(m->flag_state, kFlagUp);
+    house_mailbox(1)[kMailStatus] = kMailStatusEmpty;
+    for (int i = 0; i < 400 && m->flag_state != kFlagLowering; i++) rig.world.frame();
+    EXPECT_EQ(m->flag_state, kFlagLowering);
 }
 
 } // namespace
