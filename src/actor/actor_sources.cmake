@@ -89,7 +89,7 @@ set_source_files_properties(
 set(structure_sources
     structure_service.cpp ac_structure.cpp ac_block_spawner.cpp structure_frame.cpp svc_bg_item.cpp
     structure_actors.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
-    ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp)
+    ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
@@ -140,7 +140,8 @@ set(special_sources
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
     shop_goods_control.cpp shop_room_displays.cpp tailor_displays.cpp lottery_drum.cpp shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp
     room/room_home_interior.cpp room/room_villager_surfaces.cpp
-    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp)
+    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp
+    ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

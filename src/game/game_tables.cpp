@@ -4,6 +4,7 @@
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
+#include "actor/ac_post_clerk.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
@@ -75,6 +76,7 @@ void game_tables_install(void) {
     install_house_visitors();
     install_minor_specials();
     install_room_surface_actors();
+    install_post_actors();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

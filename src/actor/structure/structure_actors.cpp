@@ -6,6 +6,7 @@
 #include "actor/structure/ac_br_shop.h"
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_my_house.h"
+#include "actor/structure/ac_mailbox.h"
 #include "actor/structure/ac_police_box.h"
 #include "actor/structure/ac_station.h"
 #include "actor/structure/ac_train.h"
@@ -18,6 +19,6 @@ void install_structure_actors(void) {
          {&structure_control_profile, &block_spawner_profile, &shop_profile, &conveni_profile, &super_profile,
           &depart_profile, &br_shop_profile, &post_office_profile, &needlework_shop_profile, &police_box_profile,
           &station_profile, &train_engine_profile, &train_car_profile, &train_door_profile, &train_window_profile,
-          &my_house_profile, &house_profile})
+          &my_house_profile, &house_profile, &mailbox_profile})
         m_actor_register_profile(profile->id, profile);
 }

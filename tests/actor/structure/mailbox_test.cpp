@@ -1,0 +1,251 @@
+// The house mailbox: its flag follows the house's letters (raising, waving, lowering with their
+// sounds), only the owner standing in the angle window and facing the box gets it opened, the
+// shared progress gate only sets its request, and the menu opens once the opening has played.
+#include <gtest/gtest.h>
+
+#include "structure_test_support.h"
+
+#include "actor/structure/ac_mailbox.h"
+#include "game/common_block.h"
+#include "game/m_house.h"
+#include "game/m_player.h"
+#include "game/mail_letter.h"
+#include "game/play.h"
+#include "game/m_player_neighbours.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv::game_test {
+namespace {
+
+int32_t allow_free(PlayerActor*) { return 1; }
+int32_t refuse_free(PlayerActor*) { return 0; }
+int32_t overlay_current(submenu_manager*) { return 1; }
+
+class Mailbox : public BuildingTest {
+protected:
+    MailboxData data{};
+    uint8_t selection[kMailboxJoints]{};
+    PlayerNeighbours saved_neighbours{};
+
+    void SetUp() override {
+        BuildingTest::SetUp();
+        town_with_players(2, true);
+        common_data.rt.player_no = 0;
+        // Synthetic frame counts: the body's idle 1-10, step-up 1-10, open-and-close 1-100, open
+        // 1-30 and close 1-20; the flag's raising 1-30, up 1-20, lowering 1-30 and initial 1-1.
+        const float body_end[5] = {10, 10, 100, 30, 20}, flag_end[4] = {30, 20, 30, 1};
+        for (int i = 0; i < 5; i++) data.body[i] = {nullptr, 1.0f, body_end[i]};
+        for (int i = 0; i < 4; i++) data.flag[i] = {nullptr, 1.0f, flag_end[i]};
+        data.joint_selection = selection;
+        mailbox_data = &data;
+        mailbox_progress = {};
+        m_player_fill_service_table(&world.player()->service_table);
+        world.player()->service_table.ask_free_action = &allow_free;
+        saved_neighbours = player_neighbours;
+        player_neighbours.submenu_overlay_player_current = &overlay_current;
+    }
+    void TearDown() override {
+        player_neighbours = saved_neighbours;
+        mailbox_data = nullptr;
+        mailbox_progress = {};
+    }
+    MailboxActor* spawn(int house) {
+        PlayState* play = world.play();
+        const Vec3f at = at_unit(8, 8);
+        const auto item = static_cast<uint16_t>(kMailboxItem + house);
+        Actor* a = m_actor_spawn(&play->actors, play, kMailboxProfile, at.x, 0.0f, at.z, 0, 0, 0, 0, 0, -1, item,
+                                 static_cast<int16_t>(item), 255, -1);
+        return reinterpret_cast<MailboxActor*>(a);
+    }
+    static void letter(int house, int slot, bool present) {
+        house_mailbox(house)[slot * kMailLetterBytes + kMailStatus] = present ? 0 : kMailStatusEmpty;
+    }
+    // The owner in front of the box (the box faces +z: the window is round the angle -0x2000).
+    void owner_at(const MailboxActor* m, uint16_t faced_code) {
+        near_box(m, -20.0f, 20.0f);
+        world.player()->front_item = faced_code;
+    }
+    void near_box(const MailboxActor* m, float dx, float dz) {
+        world.place_player(m->actor.world.pos.x + dx, m->actor.world.pos.z + dz);
+    }
+    int count(const std::vector<int>& heard, int sound) {
+        return static_cast<int>(std::count(heard.begin(), heard.end(), sound));
+    }
+};
+
+TEST_F(Mailbox, FlagRaisesOnceWavesAndLowersWithTheLastLetter) {
+    // Made with letters waiting, the flag is up at once (no raising).
+    letter(0, 3, true);
+    MailboxActor* full = spawn(0);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->house, 0);
+    EXPECT_EQ(full->flag_state, kFlagUp);
+    m_actor_delete_request(&full->actor);
+    world.frame();
+    letter(0, 3, false);
+
+    MailboxActor* m = spawn(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flag_state, kFlagLowering);
+    world.frames(70);
+    sounds();
+    letter(0, 7, true);
+    world.frame();
+    EXPECT_EQ(m->flag_state, kFlagRaising);
+    // 30 frames at half speed: the sound at frame 15, then the flag waves in repeat.
+    world.frames(80);
+    EXPECT_EQ(m->flag_state, kFlagUp);
+    EXPECT_EQ(m->flag.frame.mode, 1);
+    std::vector<int> heard = sounds();
+    EXPECT_EQ(count(heard, 1075), 1);
+    world.frames(200);
+    EXPECT_EQ(m->flag_state, kFlagUp);
+    EXPECT_EQ(count(sounds(), 1075), 0);
+
+    // A second letter changes nothing; taking both lowers the flag once.
+    letter(0, 2, true);
+    world.frame();
+    EXPECT_EQ(m->flag_state, kFlagUp);
+    letter(0, 2, false);
+    world.frame();
+    EXPECT_EQ(m->flag_state, kFlagUp);
+    letter(0, 7, false);
+    world.frames(80);
+    EXPECT_EQ(m->flag_state, kFlagLowering);
+    heard = sounds();
+    EXPECT_EQ(count(heard, 1076), 1);
+    EXPECT_EQ(count(heard, 1075), 0);
+}
+
+TEST_F(Mailbox, WavingFlagSoundsEverySixtyDrawsForTheOwnerOnly) {
+    letter(1, 0, true);
+    MailboxActor* m = spawn(1);
+    ASSERT_NE(m, nullptr);
+    world.frame();
+    sounds();
+    for (int i = 0; i < 120; i++) mailbox_draw(&m->actor, world.play());
+    EXPECT_EQ(count(sounds(), 1083), 0) << "player 0 does not own house 1";
+    common_data.rt.player_no = 1;
+    for (int i = 0; i < 120; i++) mailbox_draw(&m->actor, world.play());
+    EXPECT_EQ(count(sounds(), 1083), 2);
+}
+
+TEST_F(Mailbox, OnlyTheFacingOwnerInTheAngleWindowIsNoticed) {
+    MailboxActor* m = spawn(0);
+    ASSERT_NE(m, nullptr);
+    world.frame();
+    struct Case {
+        const char* what;
+        float dx, dz;
+        uint16_t code;
+        int player_no;
+        bool free;
+        bool noticed;
+    } cases[] = {
+        {"owner in front, facing the box", -20, 20, 0xF001, 0, true, true},
+        {"nearly straight in front (0x2000 - 3,355 off)", -10, 30, 0xF001, 0, true, true},
+        {"straight in front (0x2000 off the window's middle)", 0, 30, 0xF001, 0, true, false},
+        {"beside the box (0x6000 off)", 30, 0, 0xF001, 0, true, false},
+        {"behind the box", 20, -20, 0xF001, 0, true, false},
+        {"facing another house's box", -20, 20, 0xF002, 0, true, false},
+        {"another player standing there", -20, 20, 0xF001, 1, true, false},
+        {"not free to act", -20, 20, 0xF001, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        near_box(m, c.dx, c.dz);
+        world.player()->front_item = c.code;
+        common_data.rt.player_no = static_cast<uint8_t>(c.player_no);
+        world.player()->service_table.ask_free_action = c.free ? &allow_free : &refuse_free;
+        EXPECT_EQ(mailbox_player_at(m, world.play()), c.noticed) << c.what;
+    }
+}
+
+TEST_F(Mailbox, OwnerOpensItAndTheMenuOpensAtTheEndOfTheOpening) {
+    letter(0, 0, true);
+    MailboxActor* m = spawn(0);
+    ASSERT_NE(m, nullptr);
+    world.frames(30); // the idle animation ends
+    EXPECT_EQ(m->body_action, 0);
+    owner_at(m, 0xF001);
+    world.frame();
+    EXPECT_EQ(m->request, kMailboxRequestTake);
+    world.frame();
+    EXPECT_EQ(m->body_action, 1);
+    // The player is asked to step in front: (x + 24, z + 24) facing -24,576 for an even house.
+    PlayerActor* p = world.player();
+    EXPECT_EQ(p->requested_action, 90);
+    Vec3f spot;
+    int16_t angle;
+    std::memcpy(&spot, p->request_data.bytes, sizeof spot);
+    std::memcpy(&angle, p->request_data.bytes + 12, sizeof angle);
+    EXPECT_FLOAT_EQ(spot.x, m->actor.world.pos.x + 24.0f);
+    EXPECT_FLOAT_EQ(spot.z, m->actor.world.pos.z + 24.0f);
+    EXPECT_EQ(angle, -24576);
+    world.frame();
+    EXPECT_EQ(m->body_action, 1) << "waits while the player walks";
+    p->action = 90;
+    world.frame();
+    EXPECT_EQ(m->body_action, 3);
+    sounds();
+    const int32_t before = world.play()->submenu.requested_kind;
+    ASSERT_NE(before, 1);
+    world.frames(50);
+    EXPECT_EQ(world.play()->submenu.requested_kind, before) << "not before the opening ends";
+    world.frames(11);
+    EXPECT_EQ(m->body_action, 4);
+    EXPECT_EQ(world.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(world.play()->submenu.arg_a, 1);
+    EXPECT_EQ(world.play()->submenu.arg_b, 0);
+    EXPECT_EQ(count(sounds(), 326), 1);
+    // The letter taken meanwhile: the close lowers the flag and the box is idle again.
+    letter(0, 0, false);
+    p->front_item = 0;
+    world.frames(41);
+    EXPECT_EQ(m->body_action, 0);
+    EXPECT_EQ(m->request, kMailboxRequestNone);
+    EXPECT_EQ(m->flag_state, kFlagLowering);
+}
+
+TEST_F(Mailbox, ProgressGateOnlySetsTheSharedRequest) {
+    MailboxActor* m = spawn(0);
+    ASSERT_NE(m, nullptr);
+    world.frames(30);
+    mailbox_progress.flag = 1;
+    mailbox_progress.player_progress[0] = 2;
+    owner_at(m, 0xF001);
+    world.frames(5);
+    EXPECT_EQ(mailbox_progress.request, 5);
+    EXPECT_EQ(m->request, kMailboxRequestNone);
+    EXPECT_EQ(m->body_action, 0);
+    // Progress 3 passes the gate.
+    mailbox_progress = {1, {3, 0, 0, 0}, 0};
+    world.frame();
+    EXPECT_EQ(mailbox_progress.request, 0);
+    EXPECT_EQ(m->request, kMailboxRequestTake);
+}
+
+TEST_F(Mailbox, OpenRequestPlaysTheOpeningWithoutTheMenu) {
+    letter(0, 0, true);
+    MailboxActor* m = spawn(0);
+    ASSERT_NE(m, nullptr);
+    world.frame();
+    sounds();
+    const int32_t menu_before = world.play()->submenu.requested_kind;
+    m->request = kMailboxRequestOpen;
+    world.frame();
+    EXPECT_EQ(m->body_action, 2);
+    letter(0, 0, false);
+    world.frames(200);
+    EXPECT_EQ(m->body_action, 0);
+    EXPECT_EQ(m->request, kMailboxRequestNone);
+    EXPECT_EQ(m->flag_state, kFlagLowering);
+    const std::vector<int> heard = sounds();
+    EXPECT_EQ(count(heard, 326), 1);
+    EXPECT_EQ(count(heard, 327), 1);
+    EXPECT_EQ(world.play()->submenu.requested_kind, menu_before);
+}
+
+} // namespace
+} // namespace orv::game_test
