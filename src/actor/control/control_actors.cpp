@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_handover.h"
+#include "actor/control/ac_island_transfer.h"
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_spawn_set.h"
 #include "actor/control/ac_title_logo.h"
@@ -17,4 +18,5 @@ void install_control_actors(void) {
     m_actor_register_profile(tool_maker_profile.id, &tool_maker_profile);
     m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
     m_actor_register_profile(npc_request_control_profile.id, &npc_request_control_profile);
+    m_actor_register_profile(island_transfer_profile.id, &island_transfer_profile);
 }
