@@ -105,16 +105,17 @@ int32_t npc_make(PlayState* play, uint16_t name_id) {
     return npc->make_npc(play, name_id, 0xFF, -1, -1, -1, -1, 0, 0);
 }
 
-// Alive while the actor is still linked in its list.
-bool linked(PlayState* play, const Actor* actor) {
+// Alive while the actor is still linked in its list; the pointer itself is never read, as a
+// deleted actor's storage may be gone.
+bool linked(PlayState* play, const Actor* actor, int32_t part) {
     if (actor == nullptr) return false;
-    for (const Actor* a = play->actors.lists[actor->part].head; a != nullptr; a = a->next)
+    for (const Actor* a = play->actors.lists[part].head; a != nullptr; a = a->next)
         if (a == actor) return true;
     return false;
 }
 
 bool both_alive(island_transfer_actor* d, PlayState* play) {
-    const bool boatman = linked(play, d->boatman), boat = linked(play, d->boat);
+    const bool boatman = linked(play, d->boatman, kPartVillagers), boat = linked(play, d->boat, kPartStructures);
     if (!boatman && boat) m_actor_delete_request(d->boat);
     if (!boat && boatman) m_actor_delete_request(d->boatman);
     return boatman && boat;
@@ -125,7 +126,7 @@ int32_t player_form(void) {
     return p != nullptr && p[kPrSex] != 0 ? 1 : 0;
 }
 
-void set_step(island_transfer_actor* d, int32_t step);
+void set_step(island_transfer_actor* d, int32_t step, PlayState* play);
 
 void step_spawn(island_transfer_actor* d, PlayState* play) {
     if (npc_make(play, kBoatmanNameId) != 1) return;
@@ -136,7 +137,7 @@ void step_spawn(island_transfer_actor* d, PlayState* play) {
     // Only a boat that was found is linked; without one the next step's check ends the trip.
     d->boat = m_actor_find_name(&play->actors, kBoatNameId, kPartStructures);
     if (d->boat != nullptr) d->boat->parent = &d->actor;
-    set_step(d, 1);
+    set_step(d, 1, play);
 }
 
 void step_wait_start(island_transfer_actor* d, PlayState* play) {
@@ -144,35 +145,35 @@ void step_wait_start(island_transfer_actor* d, PlayState* play) {
         m_actor_delete_request(&d->actor);
         return;
     }
-    if (d->stage == 1) set_step(d, 2);
+    if (d->stage == 1) set_step(d, 2, play);
 }
 
-void step_board(island_transfer_actor* d, PlayState*) {
+void step_board(island_transfer_actor* d, PlayState* play) {
     if (d->stage != 2) return;
     g_calls->set_boat_flag(1);
-    set_step(d, 3);
+    set_step(d, 3, play);
 }
 
-void step_cast_off(island_transfer_actor* d, PlayState*) {
-    if (d->stage == 3) set_step(d, 4);
+void step_cast_off(island_transfer_actor* d, PlayState* play) {
+    if (d->stage == 3) set_step(d, 4, play);
 }
 
-void step_pause(island_transfer_actor* d, PlayState*) {
+void step_pause(island_transfer_actor* d, PlayState* play) {
     d->timer -= math_frame_factor();
-    if (d->timer <= 0.0f) set_step(d, 5);
+    if (d->timer <= 0.0f) set_step(d, 5, play);
 }
 
-void step_first_song(island_transfer_actor* d, PlayState*) {
+void step_first_song(island_transfer_actor* d, PlayState* play) {
     d->timer -= math_frame_factor();
-    if (d->timer <= 0.0f) set_step(d, 6);
+    if (d->timer <= 0.0f) set_step(d, 6, play);
 }
 
-void step_wait_a(island_transfer_actor* d, PlayState*) {
-    if (g_calls->current_message_no() == d->message) set_step(d, 7);
+void step_wait_a(island_transfer_actor* d, PlayState* play) {
+    if (g_calls->current_message_no() == d->message) set_step(d, 7, play);
 }
 
-void step_wait_b(island_transfer_actor* d, PlayState*) {
-    if (g_calls->current_message_no() == d->message) set_step(d, 8);
+void step_wait_b(island_transfer_actor* d, PlayState* play) {
+    if (g_calls->current_message_no() == d->message) set_step(d, 8, play);
 }
 
 void resident_update(island_transfer_actor* d) {
@@ -183,17 +184,17 @@ void resident_update(island_transfer_actor* d) {
     }
 }
 
-void step_wait_c(island_transfer_actor* d, PlayState*) {
+void step_wait_c(island_transfer_actor* d, PlayState* play) {
     if (g_calls->current_message_no() != d->message) return;
-    set_step(d, 9);
+    set_step(d, 9, play);
     resident_update(d);
 }
 
-void step_sail(island_transfer_actor* d, PlayState*) {
-    if (d->stage == 4) set_step(d, 10);
+void step_sail(island_transfer_actor* d, PlayState* play) {
+    if (d->stage == 4) set_step(d, 10, play);
 }
 
-void step_sound(island_transfer_actor* d, PlayState*) {
+void step_sound(island_transfer_actor* d, PlayState* play) {
     if (!d->sound_played) {
         d->sound_timer -= math_frame_factor();
         if (d->sound_timer <= 0.0f) {
@@ -201,17 +202,17 @@ void step_sound(island_transfer_actor* d, PlayState*) {
             d->sound_played = 1;
         }
     }
-    if (d->stage == 5) set_step(d, 11);
+    if (d->stage == 5) set_step(d, 11, play);
 }
 
-void step_moor(island_transfer_actor* d, PlayState*) {
-    if (d->stage == 6) set_step(d, 12);
+void step_moor(island_transfer_actor* d, PlayState* play) {
+    if (d->stage == 6) set_step(d, 12, play);
 }
 
-void step_land(island_transfer_actor* d, PlayState*) {
+void step_land(island_transfer_actor* d, PlayState* play) {
     if (d->stage != 7) return;
     g_calls->set_boat_flag(0);
-    set_step(d, 13);
+    set_step(d, 13, play);
 }
 
 void step_end(island_transfer_actor* d, PlayState* play) {
@@ -237,7 +238,7 @@ void first_song_entry(island_transfer_actor* d) {
     d->timer = kFirstSongFrames;
 }
 
-void set_step(island_transfer_actor* d, int32_t step) {
+void set_step(island_transfer_actor* d, int32_t step, PlayState* play) {
     d->step = step;
     d->step_proc = kSteps[step];
     switch (step) {
@@ -265,7 +266,7 @@ void set_step(island_transfer_actor* d, int32_t step) {
     case 11: g_calls->bgm_stop_kind3(d->song, kTransferFade); break;
     case 13:
         g_calls->bgm_stop_kind8();
-        if (d->visitor != nullptr) m_actor_delete_request(d->visitor);
+        if (linked(play, d->visitor, kPartVillagers)) m_actor_delete_request(d->visitor);
         break;
     default: break;
     }
@@ -292,7 +293,7 @@ void island_transfer_ct(Actor* actor, PlayState* play) {
         d->on_island = 1;
         d->resident_state = 1;
     }
-    set_step(d, 0);
+    set_step(d, 0, play);
 }
 
 void island_transfer_dt(Actor* actor, PlayState*) {
