@@ -5,6 +5,7 @@
 #include "assets/asset_read.h"
 #include "assets/program_images.h"
 #include "game/common_block.h"
+#include "game/m_field_near.h"
 #include "game/m_npc_island.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -394,6 +395,18 @@ TEST(IslandTransfer, DestructionClearsTheBoatFlag) {
     rig.reset();
     EXPECT_EQ(player_lib_boat_flag(), 0);
     EXPECT_EQ(service_table_pointers().director_35, nullptr);
+}
+
+TEST(IslandTransfer, DefaultWorldSwitchSetsTheSide) {
+    FakeNeighbours fakes;
+    CollisionField field{4, 4};
+    const IslandTransferCalls& calls = island_transfer_default_calls();
+    calls.world_switch(1);
+    EXPECT_EQ(field_island_state(), 1);
+    EXPECT_EQ(field_place_flag(), 1);
+    calls.world_switch(0);
+    EXPECT_EQ(field_island_state(), 0);
+    EXPECT_EQ(field_place_flag(), 0);
 }
 
 TEST(IslandTransfer, ImagesReadFromTheProgramImage) {
