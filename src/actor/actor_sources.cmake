@@ -89,7 +89,7 @@ set_source_files_properties(
 set(structure_sources
     structure_service.cpp ac_structure.cpp ac_block_spawner.cpp structure_frame.cpp svc_bg_item.cpp
     structure_actors.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
-    ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp)
+    ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp ac_boat.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
@@ -135,7 +135,7 @@ set(special_sources
     special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp
-    control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp
+    control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp control/ac_island_transfer.cpp
     lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
     shop_goods_control.cpp shop_room_displays.cpp tailor_displays.cpp lottery_drum.cpp shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp

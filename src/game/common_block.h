@@ -269,6 +269,8 @@ struct CommonRuntime {
         uint8_t talk_count;
     } train;
     uint8_t train_flags;
+    // The boatman's last first-song pick on each side (town, island).
+    uint8_t boat_last_song[2];
 };
 
 struct CommonBlock {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "actor/control/ac_island_transfer.h"
 #include "game/camera.h"
 #include "game/m_demo.h"
 #include "game/later_parts.h"
@@ -238,16 +239,20 @@ void setup_ride(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-// The boat's speed while its service is in state 4, else none: the margin is 0.9 times it, or
-// 0.9 x 0.625.
-float (*ride_boat_speed)() = nullptr;
+// The boat's speed while the director record holds the island transfer (kind 4), else none: the
+// margin is 0.9 times it, or 0.9 x 0.625.
+float ride_boat_speed(void) {
+    const DirectorRecord* r = service_table_pointers().director_35;
+    if (r == nullptr || r->kind != kIslandTransferDirectorKind || r->actor == nullptr) return 0.625f;
+    return reinterpret_cast<const island_transfer_actor*>(r->actor)->boat_speed;
+}
 
 void main_ride(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
     act_tilt_recover(p);
     act_after_anime(p, play);
-    const float speed = ride_boat_speed != nullptr ? ride_boat_speed() : 0.625f;
+    const float speed = ride_boat_speed();
     m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);
 }
 

@@ -5,6 +5,7 @@
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_npc_set.h"
 #include "actor/control/ac_handover.h"
+#include "actor/control/ac_island_transfer.h"
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_lecture_director.h"
@@ -31,4 +32,5 @@ void install_control_actors(void) {
     m_actor_register_profile(move_in_director_profile.id, &move_in_director_profile);
     m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
     m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
+    m_actor_register_profile(island_transfer_profile.id, &island_transfer_profile);
 }

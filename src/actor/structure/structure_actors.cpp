@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_boat.h"
 #include "actor/structure/ac_br_shop.h"
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_my_house.h"
@@ -19,6 +20,6 @@ void install_structure_actors(void) {
          {&structure_control_profile, &block_spawner_profile, &shop_profile, &conveni_profile, &super_profile,
           &depart_profile, &br_shop_profile, &post_office_profile, &needlework_shop_profile, &police_box_profile,
           &station_profile, &train_engine_profile, &train_car_profile, &train_door_profile, &train_window_profile,
-          &my_house_profile, &house_profile, &mailbox_profile})
+          &my_house_profile, &house_profile, &mailbox_profile, &boat_profile})
         m_actor_register_profile(profile->id, profile);
 }
