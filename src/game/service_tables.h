@@ -182,6 +182,13 @@ struct weather_service_table {
     int32_t (*resume)();
     int32_t (*set)(Actor* weather, int16_t kind, int16_t level);
 };
+// The shrine's record: the procedure the shrine event control pings (it sets the notified word to
+// 1), the notified word and the spirit-present word (1 once the shrine has summoned its spirit).
+struct shrine_record {
+    void (*notify)();
+    uint32_t notified;
+    uint32_t spirit_present;
+};
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
     int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
@@ -258,6 +265,8 @@ struct ServiceTablePointers {
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
     house_control_service* house_control;
+    // The shrine's record (the shrine structure publishes it).
+    shrine_record* shrine_service;
     // The morning event's control record (its state word 0-5).
     int32_t* morning_event;
     // The active field item layer's table.

@@ -1193,6 +1193,7 @@ message_window* ScriptedMessages::window() { return mMsg_get_window(); }
 
 void ScriptedMessages::waits_at(int32_t message, int32_t answer) {
     message_window* w = mMsg_get_window();
+    if (w->text == nullptr) w->text = mMsg_get_text();
     w->state = kMsgWaiting;
     w->text_loaded = 1;
     w->text->loaded = 1;
