@@ -189,6 +189,16 @@ struct shrine_record {
     uint32_t notified;
     uint32_t spirit_present;
 };
+// The shrine event control's table for the two event villagers of the shrine event: a talk's
+// start (flag 0 or 1), the next record of the villager's routine, its placement, the player's
+// walk to a spot and a turn toward the player.
+struct shrine_event_service_table {
+    void (*talk_start)(Actor* villager, int32_t flag);
+    int32_t (*think_select)(Actor* villager);
+    int32_t (*place_villager)(Actor* villager);
+    int32_t (*walk_player)(PlayState* play, int32_t index);
+    int32_t (*face_player)(Actor* villager);
+};
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
     int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
@@ -265,6 +275,8 @@ struct ServiceTablePointers {
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
     house_control_service* house_control;
+    // The shrine event control's table.
+    shrine_event_service_table* shrine_event;
     // The shrine's record (the shrine structure publishes it).
     shrine_record* shrine_service;
     // The morning event's control record (its state word 0-5).
