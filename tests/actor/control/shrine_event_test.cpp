@@ -111,8 +111,14 @@ TEST_F(ShrineEvent, ThePaidOfferingWalksThePlayerToTheSpot) {
     slot->bits_a = kShrineServeBit;
     frame();
     ASSERT_EQ(control.step, 2);
-    // No talk yet: the control asks for its own.
+    // While another talk runs the control waits; then it asks for its own.
+    Actor other{};
+    demo_record.running.actor = &other;
+    demo_record.running.type = 7;
     fakes.log.clear();
+    frame();
+    EXPECT_FALSE(fakes.log.has("demo_queue_request(8)"));
+    demo_record.running = {};
     frame();
     EXPECT_TRUE(fakes.log.has("demo_queue_request(8)"));
     EXPECT_EQ(talk_message(), 4396);

@@ -5,6 +5,7 @@
 #include "actor/structure/ac_shrine.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
+#include "game/m_demo.h"
 #include "game/m_errand.h"
 #include "game/m_event_talk.h"
 #include "game/m_message.h"
@@ -161,6 +162,19 @@ TEST_F(Shrine, TalksOnlyToAPlayerInFrontWithNoSpiritAndNoEvent) {
         {23.0, false, false, false}, {-23.0, false, false, false}, {180.0, false, false, false},
         {0.0, true, false, false},   {0.0, false, true, false},
     };
+    // Another talk running: no talk with the shrine.
+    {
+        ShrineActor* s = shrine();
+        ASSERT_NE(s, nullptr);
+        at_angle(s, 0.0);
+        Actor other{};
+        demo_record.running.actor = &other;
+        demo_record.running.type = 8;
+        EXPECT_FALSE(shrine_may_talk(s, world.play()));
+        demo_record.running = {};
+        EXPECT_TRUE(shrine_may_talk(s, world.play()));
+        m_actor_delete(&world.play()->actors, &s->structure.actor, world.play());
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.degrees);
         fakes.event_flags[1] = c.event ? 1 : 0;
