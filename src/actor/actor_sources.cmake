@@ -72,7 +72,7 @@ set(structure_sources
     ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp
     ac_shrine.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
-set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp)
+set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 # The museum: the building and room walls, the fossil and painting plaques, the fish exhibit with

@@ -189,6 +189,8 @@ struct shrine_record {
     uint32_t notified;
     uint32_t spirit_present;
 };
+struct contest_service_table;
+
 // The shrine event control's table for the two event villagers of the shrine event: a talk's
 // start (flag 0 or 1), the next record of the villager's routine, its placement, the player's
 // walk to a spot and a turn toward the player.
@@ -275,8 +277,9 @@ struct ServiceTablePointers {
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
     house_control_service* house_control;
-    // The shrine event control's table.
+    // The shrine event control's and the contest control's tables.
     shrine_event_service_table* shrine_event;
+    contest_service_table* contest;
     // The shrine's record (the shrine structure publishes it).
     shrine_record* shrine_service;
     // The morning event's control record (its state word 0-5).

@@ -1,5 +1,6 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/control/ac_contest_control.h"
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_npc_request_control.h"
@@ -19,4 +20,5 @@ void install_control_actors(void) {
     m_actor_register_profile(first_meeting_profile.id, &first_meeting_profile);
     m_actor_register_profile(npc_request_control_profile.id, &npc_request_control_profile);
     m_actor_register_profile(shrine_event_profile.id, &shrine_event_profile);
+    m_actor_register_profile(contest_control_profile.id, &contest_control_profile);
 }
