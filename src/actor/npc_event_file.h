@@ -17,6 +17,16 @@ struct NpcEventStep {
     NpcEventStepMain main;
 };
 
+// What the shrine event's routine keeps in a villager: the routine's record index, talk kind,
+// wait, end and next values, the end flag, the talk procedure (0 none, 1 wait for the talk to
+// end, 2 answer), the walk target, the walk state, the spot index, the animation flag and the
+// display value.
+struct NpcShrineRoutine {
+    uint8_t think_index, talk_kind, wait_value, end_value, next_value, end_flag, talk_proc, target_index;
+    uint8_t anim_flag, display;
+    int16_t walk_x, walk_z, walk_state;
+};
+
 // An event villager: the villager and the members' own fields.
 struct NpcEventActor {
     npc_actor npc;
@@ -43,6 +53,7 @@ struct NpcEventActor {
     int8_t offered_slot;
     uint8_t checks_held;
     uint8_t menu_seen;
+    NpcShrineRoutine shrine;
 };
 
 inline NpcEventActor* npc_event_of(Actor* actor) { return reinterpret_cast<NpcEventActor*>(actor); }

@@ -242,6 +242,7 @@ int32_t demo_set_talk_message(int32_t n) {
     return 1;
 }
 void demo_set_talk_turn_param(int32_t v) {
+    observe("demo_set_talk_turn_param", v);
     if (talk_runs()) d.params.p2.turn = v & 255;
 }
 void demo_set_talk_sounds(int32_t v) {

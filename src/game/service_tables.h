@@ -191,6 +191,25 @@ struct event_manager_service_table {
     int32_t (*goto_event_scene)(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
     uint8_t scene_finished;
 };
+// The shrine's record: the procedure the shrine event control pings (it sets the notified word to
+// 1), the notified word and the spirit-present word (1 once the shrine has summoned its spirit).
+struct shrine_record {
+    void (*notify)();
+    uint32_t notified;
+    uint32_t spirit_present;
+};
+struct contest_service_table;
+
+// The shrine event control's table for the two event villagers of the shrine event: a talk's
+// start (flag 0 or 1), the next record of the villager's routine, its placement, the player's
+// walk to a spot and a turn toward the player.
+struct shrine_event_service_table {
+    void (*talk_start)(Actor* villager, int32_t flag);
+    int32_t (*think_select)(Actor* villager);
+    int32_t (*place_villager)(Actor* villager);
+    int32_t (*walk_player)(PlayState* play, int32_t index);
+    int32_t (*face_player)(Actor* villager);
+};
 struct house_control_service {
     int32_t (*talk)(Actor* actor, int32_t second);
     int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
@@ -318,7 +337,12 @@ struct ServiceTablePointers {
     weather_service_table* weather_service;
     event_manager_service_table* event_manager_service;
     house_control_service* house_control;
-    // The morning event's control record (its first word the phase 0-5).
+    // The shrine event control's and the contest control's tables.
+    shrine_event_service_table* shrine_event;
+    contest_service_table* contest;
+    // The shrine's record (the shrine structure publishes it).
+    shrine_record* shrine_service;
+    // The morning event's control record (its state word 0-5).
     int32_t* morning_event;
     // The active field item layer's table.
     field_item_service_table* field_item_service;

@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_event_manager.h"
 #include "actor/control/ac_arrival_director.h"
+#include "actor/control/ac_contest_control.h"
 #include "actor/control/ac_first_meeting.h"
 #include "actor/control/ac_npc_set.h"
 #include "actor/control/ac_handover.h"
@@ -9,6 +10,7 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_lecture_director.h"
+#include "actor/control/ac_shrine_event.h"
 #include "actor/control/ac_spawn_set.h"
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/ac_tool_maker.h"
@@ -33,4 +35,6 @@ void install_control_actors(void) {
     m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
     m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
     m_actor_register_profile(island_transfer_profile.id, &island_transfer_profile);
+    m_actor_register_profile(shrine_event_profile.id, &shrine_event_profile);
+    m_actor_register_profile(contest_control_profile.id, &contest_control_profile);
 }

@@ -11,15 +11,31 @@
 #include "actor/structure/ac_police_box.h"
 #include "actor/structure/ac_station.h"
 #include "actor/structure/ac_train.h"
+#include "actor/structure/ac_shrine.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
 
 void install_structure_actors(void) {
-    for (const ActorProfile* profile :
-         {&structure_control_profile, &block_spawner_profile, &shop_profile, &conveni_profile, &super_profile,
-          &depart_profile, &br_shop_profile, &post_office_profile, &needlework_shop_profile, &police_box_profile,
-          &station_profile, &train_engine_profile, &train_car_profile, &train_door_profile, &train_window_profile,
-          &my_house_profile, &house_profile, &mailbox_profile, &boat_profile})
+    for (const ActorProfile* profile : {&structure_control_profile,
+                                        &block_spawner_profile,
+                                        &shop_profile,
+                                        &conveni_profile,
+                                        &super_profile,
+                                        &depart_profile,
+                                        &br_shop_profile,
+                                        &post_office_profile,
+                                        &needlework_shop_profile,
+                                        &police_box_profile,
+                                        &station_profile,
+                                        &train_engine_profile,
+                                        &train_car_profile,
+                                        &train_door_profile,
+                                        &train_window_profile,
+                                        &my_house_profile,
+                                        &house_profile,
+                                        &mailbox_profile,
+                                        &boat_profile,
+                                        &shrine_profile})
         m_actor_register_profile(profile->id, profile);
 }
