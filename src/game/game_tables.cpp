@@ -4,6 +4,7 @@
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
+#include "actor/ac_morning_gathering.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
@@ -73,6 +74,7 @@ void game_tables_install(void) {
     install_train_companions();
     install_house_visitors();
     install_minor_specials();
+    install_morning_gathering();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
