@@ -4,6 +4,7 @@
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
+#include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
@@ -75,6 +76,7 @@ void game_tables_install(void) {
     install_house_visitors();
     install_minor_specials();
     install_morning_gathering();
+    install_letter_teller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
