@@ -232,6 +232,8 @@ struct npc_actor {
     int32_t unit_x, unit_z;
     // Per-frame state.
     uint8_t hidden, requested_hidden;
+    // The look held on its own target during talks, and the talk pose (2: no body turn, no head look).
+    uint8_t look_fixed, talk_pose_mode;
     uint32_t flags;
     int16_t restlessness;
     float restless_fraction;

@@ -5,6 +5,8 @@
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
 #include "actor/ac_post_clerk.h"
+#include "actor/ac_letter_fortune_teller.h"
+#include "actor/ac_morning_gathering.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
@@ -77,6 +79,8 @@ void game_tables_install(void) {
     install_minor_specials();
     install_room_surface_actors();
     install_post_actors();
+    install_morning_gathering();
+    install_letter_teller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
