@@ -23,7 +23,7 @@ namespace {
 
 using namespace orv::game_test;
 
-std::vector<std::string> g_requests;
+std::vector<std::string> g_arrival_requests;
 std::vector<std::string> g_made;
 int32_t g_make_answer = 1;
 Actor g_house_character{};
@@ -40,29 +40,29 @@ protected:
         town_with_players(2, false);
         world.start_controls(false);
         world.set_time(10);
-        g_requests.clear();
+        g_arrival_requests.clear();
         g_made.clear();
         g_make_answer = 1;
         PlayerServiceTable& t = world.player()->service_table;
         t.request_demo_wait = [](PlayState*, int32_t) {
-            g_requests.push_back("79");
+            g_arrival_requests.push_back("79");
             return 1;
         };
         t.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t, int32_t) {
-            g_requests.push_back("75(" + std::to_string(int(x)) + "," + std::to_string(int(z)) + "," +
+            g_arrival_requests.push_back("75(" + std::to_string(int(x)) + "," + std::to_string(int(z)) + "," +
                                  std::to_string(int(ratio * 10)) + ")");
             return 1;
         };
         t.request_wait_timed = [](PlayState*, int32_t, float, int32_t) {
-            g_requests.push_back("4");
+            g_arrival_requests.push_back("4");
             return 1;
         };
         t.request_talk = [](PlayState*, int32_t, void*, int32_t) {
-            g_requests.push_back("74");
+            g_arrival_requests.push_back("74");
             return 1;
         };
         t.request_demo_go_and_talk = [](PlayState*, const Vec3f*, uint16_t, int32_t) {
-            g_requests.push_back("78");
+            g_arrival_requests.push_back("78");
             return 1;
         };
         npc.make_npc = [](PlayState* play, uint16_t name, int32_t a, int32_t b, int32_t extra, int32_t c, int32_t third,
@@ -123,10 +123,10 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     EXPECT_EQ(train_record.request, 3);
     EXPECT_EQ(d.step, 1);
     // No car yet: the director waits, the player kept waiting.
-    g_requests.clear();
+    g_arrival_requests.clear();
     move();
     EXPECT_EQ(d.step, 1);
-    EXPECT_EQ(g_requests, std::vector<std::string>{"79"});
+    EXPECT_EQ(g_arrival_requests, std::vector<std::string>{"79"});
     TrainActor* car = car_in_state(4);
     ASSERT_NE(car, nullptr);
     move();
@@ -139,13 +139,13 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     g_station_character = Actor{};
     g_station_character.name_id = kStationCharacterId;
     m_actor_link(&play()->actors, &g_station_character, kPartVillagers);
-    g_requests.clear();
+    g_arrival_requests.clear();
     move();
     EXPECT_EQ(d.step, 3);
     EXPECT_EQ(d.station_character, &g_station_character);
     EXPECT_EQ(car->ride_request[0], 0);
     // Kept waiting by step 2, then asked to stand and talk where it is.
-    EXPECT_EQ(g_requests, (std::vector<std::string>{"79", "78"}));
+    EXPECT_EQ(g_arrival_requests, (std::vector<std::string>{"79", "78"}));
     // The station character's talk starts and ends.
     move();
     EXPECT_EQ(d.step, 3);
@@ -153,10 +153,10 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     move();
     EXPECT_EQ(d.talk_started, 1);
     fakes.demo_running_types.clear();
-    g_requests.clear();
+    g_arrival_requests.clear();
     move();
     EXPECT_EQ(d.step, 4);
-    EXPECT_EQ(g_requests, std::vector<std::string>{"75(2220,840,25)"});
+    EXPECT_EQ(g_arrival_requests, std::vector<std::string>{"75(2220,840,25)"});
     // Walking down the platform, then on to z 970.
     world.place_player(2220.0f, 839.0f);
     move();
@@ -295,10 +295,10 @@ TEST_F(ArrivalDirectors, TheTrainArrivalEndsOnThePlatform) {
     move();
     EXPECT_NE(d.actor.move, nullptr); // the station character still walks
     g_station_character.speed = 0.0f;
-    g_requests.clear();
+    g_arrival_requests.clear();
     move();
     EXPECT_EQ(d.actor.move, nullptr);
-    EXPECT_EQ(g_requests, std::vector<std::string>{"4"});
+    EXPECT_EQ(g_arrival_requests, std::vector<std::string>{"4"});
     train_arrival_director_dt(&d.actor, play());
     EXPECT_EQ(service_table_pointers().director_12, nullptr);
 }
