@@ -132,7 +132,6 @@ void MuseumRoom::donate_fish(int fish, int code) { donate(21, fish, code); }
 void MuseumRoom::donate_insect(int insect, int code) { donate(42, insect, code); }
 void MuseumRoom::donate_fossil(int fossil, int code) { donate(0, fossil, code); }
 void MuseumRoom::donate_painting(int painting, int code) { donate(13, painting, code); }
-void MuseumRoom::donate_insect(int insect, int code) { donate(42, insect, code); }
 
 void MuseumRoom::set_time(int32_t seconds) { game_clock().day_seconds = seconds; }
 

@@ -53,8 +53,6 @@ public:
     static void donate_insect(int insect, int code);
     static void donate_fossil(int fossil, int code);
     static void donate_painting(int painting, int code);
-    // Insects 0-39.
-    static void donate_insect(int insect, int code);
 
     // The exhibit constructed in a zeroed instance; one frame of its move; its destruction.
     MuseumFishExhibit* build();
