@@ -230,6 +230,8 @@ struct sewing_machine_service_table {
     void (*feed_on)(sewing_machine_service_table* table);
 };
 
+struct mikanbox_service_table;
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -271,5 +273,7 @@ struct ServiceTablePointers {
     // The needlework shop's mannequins and sewing machine.
     mannequin_service_table* mannequin;
     sewing_machine_service_table* sewing_machine;
+    // The orange crate's show procedures (the crate publishes them).
+    mikanbox_service_table* mikanbox_service;
 };
 ServiceTablePointers& service_table_pointers(void);
