@@ -268,6 +268,8 @@ struct CommonRuntime {
         uint8_t talk_count;
     } train;
     uint8_t train_flags;
+    // The travelling sale's three goods on offer (0 once sold), filled when the sale starts.
+    uint16_t sale_stock_items[3];
 };
 
 struct CommonBlock {

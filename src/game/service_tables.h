@@ -231,6 +231,7 @@ struct sewing_machine_service_table {
 };
 
 struct mikanbox_service_table;
+struct room_sale_service_table;
 
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
@@ -275,5 +276,7 @@ struct ServiceTablePointers {
     sewing_machine_service_table* sewing_machine;
     // The orange crate's show procedures (the crate publishes them).
     mikanbox_service_table* mikanbox_service;
+    // The travelling sale room's goods on display (the room sale-item actor publishes them).
+    room_sale_service_table* room_sale_service;
 };
 ServiceTablePointers& service_table_pointers(void);
