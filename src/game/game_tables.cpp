@@ -2,6 +2,7 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
 #include "actor/ac_shop_owner.h"
@@ -71,6 +72,7 @@ void game_tables_install(void) {
     install_train_companions();
     install_house_visitors();
     install_minor_specials();
+    install_performer();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
