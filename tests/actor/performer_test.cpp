@@ -3,8 +3,11 @@
 // the crate's procedures, the closing notice, the bits of player 4 and the night visit.
 #include "actor/ac_performer.h"
 #include "actor/ac_startup_host.h"
+#include "actor/control/ac_weather.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "game/common_block.h"
+#include "game/game.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
@@ -225,6 +228,81 @@ TEST(Performer, ThePendingNightVisitKeepsHimAway) {
         EXPECT_EQ(a->save, nullptr);
         EXPECT_EQ(a->move, nullptr);
     }
+}
+
+// The whole evening: the player asks, lets the performer choose, the real crate runs the show
+// with the real weather actor, and the song ends up in the pockets.
+TEST(Performer, AnEveningShowFromTheRequestToTheSongInThePockets) {
+    PerformerRig rig;
+    service_table_pointers().weather_service = nullptr;
+    m_actor_register_profile(kMikanboxProfile, &mikanbox_profile);
+    m_actor_register_profile(kWeatherProfile, &weather_profile);
+    PlayState* play = rig.world.play();
+    common_data.save.weather = 0x12; // rain, level 2
+    Actor* weather = m_actor_spawn(&play->actors, play, kWeatherProfile, 0, 0, 0, 0, 0, 0, 1, 1, -1, 0, -1, 255, -1);
+    Actor* box = m_actor_spawn(&play->actors, play, kMikanboxProfile, 300, 0, 340, 0, 0, 0, 1, 1, -1, kMikanboxItem, -1,
+                               255, -1);
+    ASSERT_NE(weather, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(service_table_pointers().mikanbox_service, nullptr);
+    ASSERT_NE(service_table_pointers().weather_service, nullptr);
+    ASSERT_TRUE(rig.make());
+    uint8_t* record = player_current();
+    for (int s = 0; s < kPockets; s++) player_pocket_set(record, s, 0, 0);
+    rig.set_flags(0x800);
+    rig.record()->flags = 0;
+    rig.a->angle_to_player = 0;
+    performer_set_row(rig.a, play, kPerformerIdle);
+    performer_row_step(rig.a, play); // row 1: the player has heard the introduction, not asked yet
+    ASSERT_EQ(rig.p()->think.state, 1);
+    performer_start_player_talk(rig.a, play);
+    EXPECT_EQ(rig.talk_message, 7060);
+    // "Shall I play?" - yes; "Any song?" - let him choose (r 0.5: song 26).
+    rig.window_waits(7060, 0);
+    demo_board_set(4, 9, 1);
+    performer_run_talk_proc(rig.a, play);
+    EXPECT_EQ(rig.next_message(), 7064);
+    EXPECT_TRUE(performer_player_bit(0));
+    rig.window_waits(7064, 0);
+    demo_board_set(4, 9, 2);
+    draws = {0.5f};
+    performer_run_talk_proc(rig.a, play);
+    EXPECT_EQ(rig.next_message(), 7069);
+    EXPECT_EQ(rig.p()->show.requested_song, 26);
+    EXPECT_GE(player_pocket_find(record, 0x2A1A), 0);
+    EXPECT_TRUE(tag_music_owned(26));
+    // The talk over: the show starts under the stage light and the weather clears.
+    rig.fakes.demo_running = 0;
+    rig.player()->action = 74; // seated
+    game_current_state = &play->state;
+    EXPECT_EQ(npc_of(rig.a)->talk_end(rig.a), 1);
+    game_current_state = nullptr;
+    EXPECT_EQ(rig.p()->think.state, kPerformerOpening);
+    EXPECT_EQ(rig.record()->running, 1);
+    EXPECT_EQ(rig.record()->light_value, 120);
+    auto* w = reinterpret_cast<WeatherActor*>(weather);
+    EXPECT_EQ(w->target_kind, 0);
+    for (int f = 0; f <= 180; f++) performer_row_step(rig.a, play);
+    EXPECT_EQ(rig.p()->think.state, kPerformerWaitSong);
+    EXPECT_EQ(play->draw_filter, &mikanbox_show_filter);
+    // The song's pages (taken up from the first page: the music players are not run here), the
+    // notice and the lights coming up; the weather goes back to rain, level 2.
+    performer_set_row(rig.a, play, kPerformerFirstPage);
+    for (int f = 0; f < 8000 && rig.p()->think.state != kPerformerLightsUp; f++) performer_row_step(rig.a, play);
+    EXPECT_EQ(rig.p()->think.state, kPerformerLightsUp);
+    EXPECT_EQ(play->draw_filter, nullptr);
+    EXPECT_EQ(w->kind, 1);
+    EXPECT_EQ(w->pending_level, 2); // taken once the last particle of before has gone
+    for (int f = 0; f < 400 && rig.p()->think.state == kPerformerLightsUp; f++) performer_row_step(rig.a, play);
+    EXPECT_EQ(rig.p()->think.state, kPerformerGiven);
+    EXPECT_EQ(rig.record()->running, 0);
+    performer_start_character_talk(rig.a, play);
+    EXPECT_EQ(rig.talk_message, 7071);
+    // The hand-over of the song on the board's signal.
+    demo_board_set(4, 1, 2);
+    performer_run_talk_proc(rig.a, play);
+    EXPECT_EQ(demo_board_get(5, 0), 0x2A1A);
+    EXPECT_EQ(demo_board_get(5, 1), 7);
 }
 
 } // namespace
