@@ -268,8 +268,8 @@ struct CommonRuntime {
         uint8_t talk_count;
     } train;
     uint8_t train_flags;
-    // The travelling sale's three goods on offer (0 once sold), filled when the sale starts.
-    uint16_t sale_stock_items[3];
+    // The travelling sale room's last visitor (identity) and tent-exit value.
+    uint8_t tent_visitor[24];
     // 1 while the night collector's visit is pending: the evening performer stays away.
     uint8_t night_visit_pending;
 };

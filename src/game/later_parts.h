@@ -60,8 +60,6 @@ struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The travelling sale's keeper (subsystem 19): the sales of the sale's room so far.
-int32_t tent_shop_sold_count(void);
 // The cover flag of the player's held-item actor (1 under an umbrella).
 int32_t player_lib_held_item_cover(PlayState* play);
 // The managers' bank reload calls after a menu closes.

@@ -13,12 +13,6 @@ BootFixupTables boot_fixup_tables() {
 
 } // namespace later
 
-int32_t tent_shop_sold_count(void) {
-    LATER_REACHED();
-    return 0;
-}
-LATER_CALL(19, tent_shop_sold_count);
-
 // Held items (subsystem 23): the player's held item never gives cover.
 int32_t player_lib_held_item_cover(PlayState*) {
     LATER_REACHED();

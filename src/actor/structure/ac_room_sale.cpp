@@ -1,4 +1,5 @@
 #include "actor/structure/ac_room_sale.h"
+#include "actor/tent_shop_record.h"
 
 #include "actor/furniture_manager.h"
 #include "actor/structure/structure_actor.h"
@@ -29,7 +30,8 @@ int32_t sale_take_item(uint32_t x, uint32_t z) {
     if (!furniture->furniture_at_unit(&code, &slot, static_cast<int32_t>(x), static_cast<int32_t>(z), 0)) return 0;
     furniture->remove_slot(slot);
     if (uint16_t* items = field_block_items(0, 0)) items[(z * 16 + x) & 0xFF] = kEmptyDisplayUnit;
-    for (uint16_t& stock : common_data.rt.sale_stock_items) {
+    for (int32_t i = 0; i < 3; i++) {
+        uint16_t& stock = sale_stock_items()[i];
         if (stock == item) {
             stock = 0;
             return 1;
@@ -49,7 +51,7 @@ void room_sale_place_stock(void) {
     uint16_t* items = field_block_items(0, 0);
     if (items == nullptr) return;
     for (int32_t i = 0; i < 3; i++) {
-        const uint16_t stock = common_data.rt.sale_stock_items[i];
+        const uint16_t stock = sale_stock_items()[i];
         uint16_t& unit = items[kSaleDisplayUnits[i][1] * 16 + kSaleDisplayUnits[i][0]];
         if (stock == 0)
             unit = kEmptyDisplayUnit;

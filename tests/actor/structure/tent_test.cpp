@@ -7,6 +7,7 @@
 #include "actor/furniture_manager.h"
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_room_sale.h"
+#include "actor/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
@@ -198,7 +199,7 @@ protected:
     void TearDown() override {
         if (sale != nullptr) m_actor_delete(&world.play()->actors, sale, world.play());
         service_table_pointers().furniture_service = nullptr;
-        for (uint16_t& s : common_data.rt.sale_stock_items) s = 0;
+        for (int i = 0; i < 3; i++) sale_stock_items()[i] = 0;
     }
     void make_sale() {
         PlayState* p = world.play();
@@ -210,9 +211,9 @@ protected:
 
 TEST_F(RoomSale, TheStockGoesOnItsDisplayUnitsWhileTheSaleRuns) {
     unit(2, 2) = unit(4, 2) = unit(2, 4) = 0x1234;
-    common_data.rt.sale_stock_items[0] = 0;
-    common_data.rt.sale_stock_items[1] = 0x3105;
-    common_data.rt.sale_stock_items[2] = 0x2101; // not furniture
+    sale_stock_items()[0] = 0;
+    sale_stock_items()[1] = 0x3105;
+    sale_stock_items()[2] = 0x2101; // not furniture
     make_sale();
     ASSERT_NE(sale, nullptr);
     ASSERT_NE(table(), nullptr);
@@ -228,9 +229,9 @@ TEST_F(RoomSale, TheStockGoesOnItsDisplayUnitsWhileTheSaleRuns) {
 }
 
 TEST_F(RoomSale, AUnitAnswersItsFurnitureAndATakenItemLeavesTheStock) {
-    common_data.rt.sale_stock_items[0] = 0x1100;
-    common_data.rt.sale_stock_items[1] = 0x3105;
-    common_data.rt.sale_stock_items[2] = 0x1100;
+    sale_stock_items()[0] = 0x1100;
+    sale_stock_items()[1] = 0x3105;
+    sale_stock_items()[2] = 0x1100;
     make_sale();
     room_furniture[{2, 2}] = {0x1100, 4};
     room_furniture[{4, 2}] = {0x3105, 7};
@@ -241,15 +242,15 @@ TEST_F(RoomSale, AUnitAnswersItsFurnitureAndATakenItemLeavesTheStock) {
     EXPECT_EQ(table()->item_at_unit(3, 3), 0xFFFF);
     // The first of two equal entries is sold.
     EXPECT_EQ(table()->take_item(2, 2), 1);
-    EXPECT_EQ(common_data.rt.sale_stock_items[0], 0);
-    EXPECT_EQ(common_data.rt.sale_stock_items[2], 0x1100);
+    EXPECT_EQ(sale_stock_items()[0], 0);
+    EXPECT_EQ(sale_stock_items()[2], 0x1100);
     EXPECT_EQ(unit(2, 2), kEmptyDisplayUnit);
     EXPECT_EQ(removed_slots, std::vector<int>{4});
     // Nothing to take at a unit without furniture.
     EXPECT_EQ(table()->take_item(6, 6), 0);
     EXPECT_EQ(removed_slots.size(), 1u);
     // An item no longer in stock: the unit is emptied and its furniture removed, but 0.
-    common_data.rt.sale_stock_items[1] = 0;
+    sale_stock_items()[1] = 0;
     unit(4, 2) = 0x3105;
     EXPECT_EQ(table()->take_item(4, 2), 0);
     EXPECT_EQ(unit(4, 2), kEmptyDisplayUnit);
