@@ -7,6 +7,7 @@
 #include "actor/ac_minor_specials.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
+#include "actor/ac_tent_shop_barker.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
 #include "actor/control/control_actors.h"
@@ -75,6 +76,7 @@ void game_tables_install(void) {
     install_minor_specials();
     install_performer();
     install_tent_shop();
+    install_barker();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -2,6 +2,8 @@
 // and the purchase with exactly that money, full pockets, the third sale that sells out, the
 // price told twice, the exit, and a press on a unit that holds none of the goods on offer.
 #include "actor/ac_tent_shop.h"
+#include "actor/ac_tent_shop_barker.h"
+#include "actor/special_think.h"
 #include "actor/structure/ac_room_sale.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
@@ -213,6 +215,127 @@ TEST(TentShopKeeper, TheExitItemBringsTheGoodbyeAndTheSceneChange) {
     rig.k->bought = 1;
     tent_shop_goodbye_start(rig.a(), rig.world.play());
     EXPECT_EQ(rig.talk_message, 1938);
+}
+
+std::vector<std::string> player_requests;
+
+struct BarkerRig : KeeperRig {
+    tent_shop_barker* b = nullptr;
+    BarkerRig() {
+        install_barker();
+        player_requests.clear();
+        std::memset(tent_visitor(), 0, sizeof(tent_visitor_record));
+        common_data.rt.player.m_player_exists = 1;
+        player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) {
+            player_requests.push_back("74");
+            return 1;
+        };
+        player()->service_table.request_wait_timed = [](PlayState*, int32_t, float, int32_t) {
+            player_requests.push_back("4");
+            return 1;
+        };
+    }
+    ~BarkerRig() {
+        std::memset(tent_visitor(), 0, sizeof(tent_visitor_record));
+        common_data.rt.player.m_player_exists = 0;
+    }
+    bool make_barker(float x = 600.0f, float z = 600.0f) {
+        Actor* a = spawn_character(kBarkerProfile, kBarkerId, x, z);
+        b = a != nullptr ? barker_of(a) : nullptr;
+        return b != nullptr;
+    }
+    Actor* ba() { return &b->npc.head.actor; }
+};
+
+TEST(TentShopBarker, SilentWhenSoldOutCrowdedOrAfterThePlayerLeftTheRoom) {
+    {
+        BarkerRig rig;
+        ASSERT_TRUE(rig.make_barker());
+        EXPECT_EQ(rig.b->next_mode, kBarkerFaceSouth);
+        EXPECT_NE(rig.b->npc.talk_request, &special_no_talk);
+        EXPECT_EQ(rig.b->npc.hidden, 0);
+    }
+    {
+        BarkerRig rig;
+        for (int i = 0; i < 3; i++) sale_stock_items()[i] = 0;
+        ASSERT_TRUE(rig.make_barker());
+        EXPECT_EQ(rig.b->next_mode, kBarkerIdle);
+        EXPECT_EQ(rig.b->npc.talk_request, &special_no_talk);
+    }
+    {
+        BarkerRig rig;
+        ASSERT_TRUE(rig.make()); // the keeper 39 units away
+        ASSERT_TRUE(rig.make_barker(300.0f, 339.0f));
+        EXPECT_EQ(rig.b->next_mode, kBarkerIdle);
+        EXPECT_EQ(rig.b->npc.talk_request, &special_no_talk);
+    }
+    {
+        BarkerRig rig;
+        tent_visitor()->exit = 1; // the keeper was removed: the player came out
+        ASSERT_TRUE(rig.make_barker());
+        EXPECT_EQ(rig.b->npc.hidden, 1);
+        EXPECT_EQ(rig.b->next_mode, kBarkerIdle);
+        EXPECT_EQ(rig.b->npc.talk_request, &special_no_talk);
+        m_actor_delete(&rig.world.play()->actors, rig.ba(), rig.world.play());
+        EXPECT_EQ(tent_visitor()->exit, 0);
+    }
+}
+
+TEST(TentShopBarker, TellsABuyerOfItem1AndTheLastVisitorTheirOwnLines) {
+    BarkerRig rig;
+    ASSERT_TRUE(rig.make_barker());
+    barker_talk_start(rig.ba(), rig.world.play());
+    EXPECT_EQ(rig.talk_message, 1928);
+    EXPECT_EQ(rig.player()->held_pointer, rig.ba());
+    std::memcpy(tent_visitor()->identity, player_current(), 20);
+    barker_talk_start(rig.ba(), rig.world.play());
+    EXPECT_EQ(rig.talk_message, 1929);
+    std::memcpy(tent_shop()->buyer[0], player_current(), 20);
+    std::memcpy(tent_shop()->buyer[1], player_current(), 20);
+    tent_shop()->bought[0] = kGoods[0];
+    tent_shop()->bought[1] = kGoods[1];
+    rig.fakes.item_names[kGoods[0]] = "first good";
+    rig.fakes.item_names[kGoods[1]] = "second good";
+    barker_talk_start(rig.ba(), rig.world.play());
+    EXPECT_EQ(rig.talk_message, 1930);
+}
+
+TEST(TentShopBarker, AfterATalkHeTurnsAboutWalksSixtyInAndHides) {
+    BarkerRig rig;
+    ASSERT_TRUE(rig.make_barker());
+    PlayState* play = rig.world.play();
+    rig.b->held = 1;
+    rig.player()->held_pointer = rig.ba();
+    // The talk action has ended.
+    rig.b->npc.action_state = 255;
+    rig.b->npc.action_kind = 8;
+    barker_think_step(rig.b, play);
+    EXPECT_EQ(rig.b->next_mode, kBarkerTurnAbout);
+    EXPECT_EQ(static_cast<uint16_t>(rig.b->npc.target_facing), 0x8000);
+    EXPECT_EQ(rig.b->npc.turn_speed, 0x0800);
+    EXPECT_EQ(player_requests, std::vector<std::string>{"74"});
+    barker_set_mode(rig.b, kBarkerTurnAbout);
+    rig.b->npc.action_state = 0;
+    rig.ba()->shape_angle.y = static_cast<int16_t>(0x7000);
+    rig.b->step(rig.b, play);
+    EXPECT_NE(rig.b->done, 255);
+    rig.ba()->shape_angle.y = static_cast<int16_t>(0x8000);
+    rig.b->step(rig.b, play);
+    barker_think_step(rig.b, play);
+    EXPECT_EQ(rig.b->mode, kBarkerWalkIn);
+    EXPECT_EQ(rig.b->npc.target_speed, 1.0f);
+    // Sixty units in: not yet; past sixty: hidden, the player released and idle.
+    rig.ba()->world.pos.z = rig.ba()->home.pos.z - 60.0f;
+    rig.b->step(rig.b, play);
+    EXPECT_NE(rig.b->done, 255);
+    rig.ba()->world.pos.z = rig.ba()->home.pos.z - 61.0f;
+    rig.b->step(rig.b, play);
+    barker_think_step(rig.b, play);
+    EXPECT_EQ(rig.b->mode, kBarkerIdle);
+    EXPECT_EQ(rig.b->npc.hidden, 1);
+    EXPECT_EQ(rig.b->held, 0);
+    EXPECT_EQ(rig.player()->held_pointer, nullptr);
+    EXPECT_EQ(player_requests, (std::vector<std::string>{"74", "4"}));
 }
 
 } // namespace
