@@ -1,6 +1,7 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_creatures.h"
+#include "actor/ac_fortune_teller.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
@@ -77,6 +78,7 @@ void game_tables_install(void) {
     install_performer();
     install_tent_shop();
     install_barker();
+    install_fortune_teller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
