@@ -6,6 +6,8 @@
 #include "actor/structure/ac_mikanbox.h"
 #include "game/camera.h"
 #include "game/common_block.h"
+#include "game/gfx_list.h"
+#include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_field_info.h"
 #include "game/m_sound.h"
@@ -111,6 +113,32 @@ TEST_F(Mikanbox, TheCratePublishesItsTableMarksItsUnitAndWithdrawsTheTable) {
     EXPECT_EQ(box->actor.move, &structure_proc_empty);
     m_actor_delete(&world.play()->actors, &box->actor, world.play());
     EXPECT_EQ(crate(), nullptr);
+}
+
+TEST_F(Mikanbox, TheCrateDrawsItsModelWithPalette88InEverySeasonAndNoShadow) {
+    StructureActor* box = make(kMikanboxItem);
+    ASSERT_NE(box, nullptr);
+    for (int season : {0, 3}) {
+        game_clock().season = season;
+        fakes.log.clear();
+        world.draw(&box->actor);
+        const TwoEndArena* opaque = graph_list(world.play()->state.graph, kListOpaque);
+        std::vector<const void*> palettes;
+        std::vector<uint32_t> modes;
+        bool model = false;
+        for (const auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+             c < reinterpret_cast<const GfxCommand*>(opaque->head); ++c) {
+            if (c->w0 == (kGfxMoveWordSegment0 | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
+            if ((c->w0 >> 24) == 0xD5 || (c->w0 >> 24) == 0xCE) modes.push_back(c->w1);
+            model =
+                model || (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr) == world.model_lists[0]);
+        }
+        EXPECT_EQ(palettes, std::vector<const void*>{StructureWorld::palette(season == 3 ? 1 : 0, 88)}) << season;
+        EXPECT_EQ(modes, (std::vector<uint32_t>{1, 127, 0, 144})) << season;
+        EXPECT_TRUE(model);
+        EXPECT_EQ(fakes.log.count("draw_shadow(0)"), 0);
+    }
+    game_clock().season = 0;
 }
 
 TEST_F(Mikanbox, OwnedSongsAreMarkedByBitAndThePickSkipsThem) {
