@@ -261,8 +261,9 @@ void step_goodbye_end(tent_shop_keeper* k, PlayState* play) {
 
 void step_leave(tent_shop_keeper*, PlayState* play) {
     if (!mMsg_is_suspended(window())) return;
-    scene_request_change(play, &scene_return_record, 1);
-    if (scene_pending.scene_plus_1 == 0) return;
+    // Another scene change under way: asked again next frame.
+    if (play->transition_request != 0 || play->transition_state != 0) return;
+    if (scene_request_change(play, &scene_return_record, 1) != 1) return;
     sound_set_scene_mode(14);
     bgm_start_kind1(405);
     bgm_talk_end();

@@ -33,6 +33,7 @@ std::vector<std::string> taken;
 
 // The goods (fixed prices 160, 600 and 500).
 constexpr uint16_t kGoods[3] = {0x2514, 0x2516, 0x251E};
+constexpr uint16_t kTentItemForReturn = 0x5826;
 
 struct KeeperRig : ShopFloorRig {
     room_sale_service_table sale{};
@@ -215,6 +216,16 @@ TEST(TentShopKeeper, TheExitItemBringsTheGoodbyeAndTheSceneChange) {
     rig.k->bought = 1;
     tent_shop_goodbye_start(rig.a(), rig.world.play());
     EXPECT_EQ(rig.talk_message, 1938);
+    // The window hidden at the goodbye's end: the way back to the town.
+    scene_return_record = SceneExit{6, 0, 0, 3, 100, 0, 200, kTentItemForReturn, 1, {}};
+    scene_pending.scene_plus_1 = 0;
+    tent_shop_set_state(rig.k, rig.world.play(), kKeeperLeave);
+    rig.step();
+    EXPECT_EQ(scene_pending.scene_plus_1, 0); // the window not yet hidden
+    mMsg_get_window()->state = kMsgSuspended;
+    rig.step();
+    EXPECT_EQ(scene_pending.scene_plus_1, 6 + 1);
+    scene_pending.scene_plus_1 = 0;
 }
 
 std::vector<std::string> player_requests;
