@@ -88,7 +88,7 @@ set_source_files_properties(
 # The structures and the control actors share unity batches with the game library.
 set(structure_sources
     structure_service.cpp ac_structure.cpp ac_block_spawner.cpp structure_frame.cpp svc_bg_item.cpp
-    structure_actors.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
+    structure_actors.cpp ac_mikanbox.cpp ac_buggy.cpp ac_room_sale.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
     ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp ac_boat.cpp
     ac_shrine.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
@@ -143,7 +143,8 @@ set(special_sources
     room/room_home_interior.cpp room/room_villager_surfaces.cpp
     ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp
     ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp
-    ac_morning_gathering.cpp ac_letter_fortune_teller.cpp)
+    ac_morning_gathering.cpp ac_letter_fortune_teller.cpp
+    ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

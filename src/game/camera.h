@@ -183,6 +183,10 @@ int32_t camera_request_curve(PlayState* play, const Vec3f* start_center, const V
                              const Vec3f* end_center, const Vec3f* end_eye, float slope0, float slope1, uint32_t flags,
                              float frames, int32_t p);
 int32_t camera_request_orbit(PlayState* play, Actor* a, Actor* b, int32_t p);
+// Kind 11 on two actors, as the show's callers name it.
+inline int32_t camera_request_two_actors(PlayState* play, Actor* a, Actor* b, int32_t p) {
+    return camera_request_orbit(play, a, b, p);
+}
 int32_t camera_request_talk_pair(PlayState* play, const Vec3f* center, const Vec3f* eye);
 int32_t camera_request_focus_between(PlayState* play, const Vec3f* a, const Vec3f* b, int32_t p);
 int32_t camera_request_focus_player(PlayState* play, int32_t ignored, int32_t p);

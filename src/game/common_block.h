@@ -271,6 +271,10 @@ struct CommonRuntime {
     uint8_t train_flags;
     // The boatman's last first-song pick on each side (town, island).
     uint8_t boat_last_song[2];
+    // The travelling sale room's last visitor (identity) and tent-exit value.
+    uint8_t tent_visitor[24];
+    // 1 while the night collector's visit is pending: the evening performer stays away.
+    uint8_t night_visit_pending;
 };
 
 struct CommonBlock {

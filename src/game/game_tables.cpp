@@ -1,13 +1,17 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_creatures.h"
+#include "actor/ac_fortune_teller.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
 #include "actor/ac_post_clerk.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_shop_owner.h"
+#include "actor/ac_tent_shop.h"
+#include "actor/ac_tent_shop_barker.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
 #include "actor/control/control_actors.h"
@@ -81,6 +85,10 @@ void game_tables_install(void) {
     install_post_actors();
     install_morning_gathering();
     install_letter_teller();
+    install_performer();
+    install_tent_shop();
+    install_barker();
+    install_fortune_teller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

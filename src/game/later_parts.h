@@ -58,8 +58,6 @@ struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The travelling sale's keeper (subsystem 19): the sales of the sale's room so far.
-int32_t tent_shop_sold_count(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 

@@ -13,10 +13,5 @@ BootFixupTables boot_fixup_tables() {
 
 } // namespace later
 
-int32_t tent_shop_sold_count(void) {
-    LATER_REACHED();
-    return 0;
-}
-LATER_CALL(19, tent_shop_sold_count);
 
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }

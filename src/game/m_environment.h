@@ -127,6 +127,12 @@ void env_player_lamp_on(PlayState* play);
 int32_t env_player_lamp_fade_in(PlayState* play);
 void env_player_lamp_fade_out(PlayState* play);
 void env_player_lamp_off(PlayState* play);
+// The evening show's stage light under its callers' names: the light's factor moving towards 0
+// opens the light (its radius grows), towards 1 closes it; the shrink step is true once closed.
+inline void stage_light_start(PlayState* play) { env_player_lamp_on(play); }
+inline void stage_light_stop(PlayState* play) { env_player_lamp_off(play); }
+inline void stage_light_grow_step(PlayState* play) { env_player_lamp_fade_out(play); }
+inline bool stage_light_shrink_step(PlayState* play) { return env_player_lamp_fade_in(play) != 0; }
 void env_draw_callback_set(EnvRecord* env, EnvDrawCallback fn, void* data);
 int32_t env_draw_callback_release(EnvRecord* env, EnvDrawCallback fn);
 // The shadow strength factor of a second of the day.

@@ -231,6 +231,17 @@ int32_t sound_music_beat_count(void) {
     sound_music_status(&status);
     return status.beats;
 }
+namespace {
+void (*song_beat_script)(SongBeatRecord* out) = nullptr;
+} // namespace
+
+// The sound layer keeps no performance track: nothing plays there unless a script says so.
+void sound_song_beat_info(SongBeatRecord* out) {
+    *out = SongBeatRecord{4, 0, 0.0, 0, 0, 4};
+    if (song_beat_script != nullptr) song_beat_script(out);
+}
+void sound_song_beat_set_script(void (*script)(SongBeatRecord* out)) { song_beat_script = script; }
+
 void sound_set_voice_mode(int32_t mode) { voice_mode = mode; }
 int32_t sound_voice_mode(void) { return voice_mode; }
 void sound_set_speech_tone(int32_t tone) { speech_tone = tone; }

@@ -118,6 +118,20 @@ float sound_roll_ratio(void);
 // The music's tempo (0: none, while no music plays) and the beat counter of its status.
 float sound_music_tempo(void);
 int32_t sound_music_beat_count(void);
+// The beat of the song on the performance track: state 4 while nothing plays there (1-3 while a
+// song plays), the bar, the fraction of the bar (0 to below 1), the dance pose (0-5), whether this
+// frame is on a beat and the beats per bar (3 or 4).
+struct SongBeatRecord {
+    uint16_t state;
+    int16_t bar;
+    double fraction;
+    uint8_t pose;
+    uint8_t on_beat;
+    int8_t beats_per_bar;
+};
+void sound_song_beat_info(SongBeatRecord* out);
+// Replaces the performance track's beat (test scripts); null restores it.
+void sound_song_beat_set_script(void (*script)(SongBeatRecord* out));
 // The message speech: the voice mode (0-2) and the speech tone (0-5), kept for the speech sounds.
 void sound_set_voice_mode(int32_t mode);
 int32_t sound_voice_mode(void);

@@ -308,6 +308,9 @@ struct lottery_service_table {
     void (*clear_ball)();
 };
 
+struct mikanbox_service_table;
+struct room_sale_service_table;
+
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
     Actor* actor;
@@ -362,5 +365,9 @@ struct ServiceTablePointers {
     lottery_service_table* lottery_service;
     // The station's talk-process table (the station publishes it while it stands).
     station_service_table* station_service;
+    // The orange crate's show procedures (the crate publishes them).
+    mikanbox_service_table* mikanbox_service;
+    // The travelling sale room's goods on display (the room sale-item actor publishes them).
+    room_sale_service_table* room_sale_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -2,6 +2,8 @@
 // runs, opens on the event's flag and takes the player into the sale's room.
 #include "actor/structure/ac_br_shop.h"
 
+#include "actor/ac_tent_shop.h"
+
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/later_parts.h"

@@ -150,6 +150,15 @@ void structure_draw_light(StructureActor* structure, PlayState* play, GraphList 
 // The structure's shadow through the field item layers' service.
 void structure_draw_shadow(StructureActor* structure, PlayState* play, int32_t flag);
 
+// The event structures' test at the start of every regular move: it holds while the player runs
+// a demo of type 1, 5 or 16 or stands in the structure's block; otherwise the structure asks for
+// its deletion and the caller does nothing more this frame.
+bool structure_keep_alive(StructureActor* structure, PlayState* play);
+// The unit in front of an event structure's entrance (z + 80): reserved (1) with 0xFFFF, what lay
+// there going to the lost and found unless it was a snowman's (the picked-up form of items 42-66
+// and 92, their unit flag cleared), or freed (0) with 0.
+void tent_entrance_unit(StructureActor* structure, int32_t reserve);
+
 // The exit a building fills before the player goes in: the current scene, facing, exit kind 0,
 // the start argument, the door spot outside (stored as integers), the structure's item code and
 // wipe kind 1. Nothing while the scene-change lock is set.

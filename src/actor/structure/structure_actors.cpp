@@ -12,6 +12,9 @@
 #include "actor/structure/ac_station.h"
 #include "actor/structure/ac_train.h"
 #include "actor/structure/ac_shrine.h"
+#include "actor/structure/ac_buggy.h"
+#include "actor/structure/ac_mikanbox.h"
+#include "actor/structure/ac_room_sale.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -36,6 +39,9 @@ void install_structure_actors(void) {
                                         &house_profile,
                                         &mailbox_profile,
                                         &boat_profile,
-                                        &shrine_profile})
+                                        &shrine_profile,
+                                        &mikanbox_profile,
+                                        &tent_profile,
+                                        &room_sale_profile})
         m_actor_register_profile(profile->id, profile);
 }

@@ -6,13 +6,15 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
+#include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
-#include "game/m_police.h"
-#include "game/svc_messages.h"
 #include "game/m_lib.h"
+#include "game/m_police.h"
+#include "game/m_snowman.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "game/two_end_arena.h"
 #include "static/gamemath/matrix.h"
@@ -201,4 +203,38 @@ void structure_take_front_unit(const StructureActor* s) {
 void structure_release_front_unit(const StructureActor* s) {
     const Vec3f front{s->actor.world.pos.x, s->actor.world.pos.y, s->actor.world.pos.z + 80.0f};
     field_set_item_at_pos(0, &front, 0);
+}
+
+bool structure_keep_alive(StructureActor* structure, PlayState* play) {
+    Actor* player = structure_player(play);
+    if (player != nullptr && (demo_is_running(1, player) || demo_is_running(5, player) || demo_is_running(16, player)))
+        return true;
+    int32_t column = -1, row = -1, player_column = -2, player_row = -2;
+    const bool placed = field_pos_to_block(&column, &row, &structure->actor.world.pos);
+    if (player != nullptr && placed && field_pos_to_block(&player_column, &player_row, &player->world.pos) &&
+        column == player_column && row == player_row)
+        return true;
+    m_actor_delete_request(&structure->actor);
+    return false;
+}
+
+void tent_entrance_unit(StructureActor* structure, int32_t reserve) {
+    const Vec3f& at = structure->actor.world.pos;
+    const Vec3f front{at.x, at.y, at.z + 80.0f};
+    if (!reserve) {
+        field_set_item_at_pos(0, &front, 1);
+        return;
+    }
+    uint16_t* unit = field_item_ptr_at_pos(&front);
+    if (unit == nullptr) return;
+    if (!snowman_record_clear_for_item(unit)) {
+        uint16_t item = *unit;
+        if ((item >= 42 && item <= 66) || item == 92) {
+            item = item_pickup_result(item);
+            field_set_item_at_pos(0xFFFF, &front, 1);
+        }
+        police_add_lost_item(item);
+        field_unit_flag_clear_at_pos(&front);
+    }
+    field_set_item_at_pos(0xFFFF, &front, 1);
 }
