@@ -1,6 +1,7 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_creatures.h"
+#include "actor/ac_fishing_judge.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
@@ -73,6 +74,7 @@ void game_tables_install(void) {
     install_train_companions();
     install_house_visitors();
     install_minor_specials();
+    install_fishing_judge();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -219,6 +219,14 @@ struct lottery_service_table {
     void (*start_spin)(int32_t result);
     void (*stop)();
 };
+// The fishing tournament's stand: a fish's message, the rival's daily try at the record, the
+// record's holder and size into the message's insert words, and a catch size of a fish kind (0-2).
+struct fishing_contest_table {
+    int32_t (*fish_message)(uint16_t item);
+    void (*record_update)();
+    void (*set_message_args)();
+    int32_t (*size_roll)(int32_t kind);
+};
 // The needlework shop's mannequins: dress a mannequin of the first (0-3) or second (index 0-3 of
 // 4-7) group from a design record (the player keeps the design) or swap its design with a player
 // design slot; each answers 0 while a request of its kind is pending, 1 when queued.
@@ -277,6 +285,8 @@ struct ServiceTablePointers {
     shop_room_service* shop_room;
     // The lottery drum's table.
     lottery_service_table* lottery_service;
+    // The fishing tournament stand's table.
+    fishing_contest_table* fishing_contest;
     // The needlework shop's mannequins and sewing machine.
     mannequin_service_table* mannequin;
     sewing_machine_service_table* sewing_machine;
