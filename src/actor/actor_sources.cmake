@@ -129,7 +129,7 @@ set(special_sources
     control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp
     lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
-    ac_fishing_judge.cpp)
+    ac_fishing_judge.cpp ac_item_trader.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

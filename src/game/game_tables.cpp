@@ -2,6 +2,7 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_fishing_judge.h"
+#include "actor/ac_item_trader.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
@@ -75,6 +76,7 @@ void game_tables_install(void) {
     install_house_visitors();
     install_minor_specials();
     install_fishing_judge();
+    install_item_trader();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
