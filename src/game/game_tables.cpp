@@ -2,6 +2,8 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
+#include "actor/ac_fishing_judge.h"
+#include "actor/ac_item_trader.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
@@ -89,6 +91,8 @@ void game_tables_install(void) {
     install_tent_shop();
     install_barker();
     install_fortune_teller();
+    install_fishing_judge();
+    install_item_trader();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

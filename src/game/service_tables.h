@@ -268,6 +268,14 @@ struct room_service_table {
     void (*reload)();
 };
 
+// The fishing tournament's stand: a fish's message, the rival's daily try at the record, the
+// record's holder and size into the message's insert words, and a catch size of a fish kind (0-2).
+struct fishing_contest_table {
+    int32_t (*fish_message)(uint16_t item);
+    void (*record_update)();
+    void (*set_message_args)();
+    int32_t (*size_roll)(int32_t kind);
+};
 // The tailor's displays: four queued requests, each filled by its procedure and run by the
 // displays' next move outside the menus (show a design on a clothes or umbrella display, or swap a
 // display's design with one of the player's).
@@ -353,6 +361,8 @@ struct ServiceTablePointers {
     shop_goods_service* shop_goods;
     shop_display_service* shop_display;
     shop_room_service* shop_room;
+    // The fishing tournament stand's table.
+    fishing_contest_table* fishing_contest;
     // The tree effect actor's request (action, tree code, the tree's position).
     void (*tree_effect_request)(PlayState* play, uint16_t action, int16_t code, const Vec3f* position);
     shop_umbrella_service* shop_umbrella;
