@@ -42,7 +42,8 @@ void sync_island(void) { island_sync(); }
 void open_name_entry(PlayState* play, uint8_t* record) {
     submenu_request_window_data(&play->submenu, kTalkNameEntryWindow, 6, 0, record);
 }
-const BoatmanCalls kDefaultCalls = {&no_call, &no_call, &keep_island, &sync_island, &open_name_entry};
+void count_activity(uint32_t mask) { activity_count(mask); }
+const BoatmanCalls kDefaultCalls = {&no_call, &no_call, &keep_island, &sync_island, &open_name_entry, &count_activity};
 const BoatmanCalls* g_calls = &kDefaultCalls;
 
 // ---- Helpers ---------------------------------------------------------------------------------
@@ -237,7 +238,7 @@ void start_man_talk(Actor* actor, PlayState*) {
     demo_set_talk_message(adjusted(actor, row.message));
     demo_set_talk_turn_param(row.turn);
     demo_set_talk_camera(row.camera);
-    demo_record.params.end_item = 0;
+    demo_set_talk_end_item(0);
     insert_island_name();
     b->npc.talk_pose_mode = row.facing;
     boatman_set_talk_process(b, row.process);
@@ -478,9 +479,9 @@ int16_t boatman_facing_turn(const boatman_actor* b, int16_t world_angle) {
 void boatman_arrival_counts(const uint8_t* record) {
     if (record == nullptr) return;
     const uint8_t fortune = record[kPrFortune];
-    if (fortune >= 1 && fortune <= 5) activity_count(kFortuneMasks[fortune - 1]);
+    if (fortune >= 1 && fortune <= 5) g_calls->activity_count(kFortuneMasks[fortune - 1]);
     const uint8_t form = record[kPrSex];
-    if (form <= 1) activity_count(kFormMasks[form]);
+    if (form <= 1) g_calls->activity_count(kFormMasks[form]);
 }
 
 const Matrix4f& boatman_ride_matrix(void) { return g_ride_matrix; }

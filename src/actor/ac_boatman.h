@@ -44,6 +44,8 @@ struct BoatmanCalls {
     void (*island_sync)(void);
     // The name entry window over the island record.
     void (*name_entry)(PlayState* play, uint8_t* record);
+    // The island villager's activity count of the current player.
+    void (*activity_count)(uint32_t mask);
 };
 const BoatmanCalls& boatman_default_calls(void);
 // Null restores the default calls.
