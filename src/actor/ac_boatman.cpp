@@ -352,7 +352,9 @@ void write_request(Actor* actor) { special_write_request(actor, 4, 22, 2, 0, 0, 
 // He stays where the ride step puts him.
 void own_action(Actor*, PlayState*, int32_t) {}
 
-void own_think(Actor* actor, PlayState* play, int32_t phase) {
+} // namespace
+
+void boatman_think(Actor* actor, PlayState* play, int32_t phase) {
     boatman_actor* b = man(actor);
     if (phase == 0) {
         b->npc.think_flags = 0;
@@ -370,6 +372,8 @@ void own_think(Actor* actor, PlayState* play, int32_t phase) {
     if (b->think_step != nullptr) b->think_step(actor, play);
 }
 
+namespace {
+
 void own_mode(Actor* actor, PlayState* play, int32_t phase) {
     boatman_actor* b = man(actor);
     if (phase == 0) {
@@ -385,10 +389,12 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
         actor->collision.weight = 254;
         b->keep_draw_matrix = 1;
     }
-    special_own_talk(actor, play, phase, reinterpret_cast<void*>(&own_think), 9);
+    special_own_talk(actor, play, phase, reinterpret_cast<void*>(&boatman_think), 9);
 }
 
-void ride_step(Actor* actor, PlayState* play) {
+} // namespace
+
+void boatman_ride_step(Actor* actor, PlayState* play) {
     boatman_actor* b = man(actor);
     const island_transfer_actor* d = director(actor);
     if (d != nullptr && d->boat != nullptr) {
@@ -408,6 +414,8 @@ void ride_step(Actor* actor, PlayState* play) {
     special_main_move(actor, play);
 }
 
+namespace {
+
 void ride_draw(Actor* actor, PlayState* play) {
     mtxstk_load(&g_ride_matrix);
     special_main_draw(actor, play);
@@ -418,7 +426,9 @@ int32_t talk_ready(Actor*, PlayState*) {
     return 1;
 }
 
-int32_t talk_step(Actor* actor) {
+} // namespace
+
+int32_t boatman_talk_step(Actor* actor) {
     boatman_actor* b = man(actor);
     PlayState* play = reinterpret_cast<PlayState*>(game_current_state);
     if (b->talk_proc != nullptr) b->talk_proc(actor, play);
@@ -427,7 +437,9 @@ int32_t talk_step(Actor* actor) {
     return 1;
 }
 
-const npc_ct_record kRecord = {&ride_step, &ride_draw, 5, &special_no_talk, &talk_ready, &talk_step};
+namespace {
+
+const npc_ct_record kRecord = {&boatman_ride_step, &ride_draw, 5, &special_no_talk, &talk_ready, &boatman_talk_step};
 
 void boatman_ct(Actor* actor, PlayState* play) {
     special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode));

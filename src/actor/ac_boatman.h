@@ -51,6 +51,11 @@ const BoatmanCalls& boatman_default_calls(void);
 // Null restores the default calls.
 void boatman_set_calls(const BoatmanCalls* calls);
 
+// The think dispatcher (phase 0: the first state; else the current state's step), the ride step
+// (the ride matrix, then the standard per-frame step) and the talk step of the record.
+void boatman_think(Actor* actor, PlayState* play, int32_t phase);
+void boatman_ride_step(Actor* actor, PlayState* play);
+int32_t boatman_talk_step(Actor* actor);
 // Sets think state n (no state 4; numbers outside the table are ignored).
 void boatman_set_state(Actor* actor, PlayState* play, int32_t n);
 // Talk process n of the talk-process table into the talk index and talk_proc.
