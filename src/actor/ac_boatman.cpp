@@ -445,9 +445,18 @@ void boatman_ct(Actor* actor, PlayState* play) {
     special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode));
 }
 
+// The director may have gone first (at a scene's end): its storage is only touched while it is
+// still linked in its list.
+bool director_linked(const Actor* actor, PlayState* play) {
+    if (actor->parent == nullptr || play == nullptr) return false;
+    for (const Actor* a = play->actors.lists[kPartControllers].head; a != nullptr; a = a->next)
+        if (a == actor->parent) return true;
+    return false;
+}
+
 void boatman_dt(Actor* actor, PlayState* play) {
     special_profile_dt(actor, play);
-    island_transfer_actor* d = director(actor);
+    island_transfer_actor* d = director_linked(actor, play) ? director(actor) : nullptr;
     if (d != nullptr && d->boatman == actor) d->boatman = nullptr;
 }
 

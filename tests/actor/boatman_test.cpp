@@ -360,10 +360,18 @@ TEST(Boatman, TurnMeasuredAgainstTheBoatsHeading) {
 }
 
 TEST(Boatman, DtClearsTheDirectorsPointer) {
-    BoatmanRig rig;
-    ASSERT_TRUE(rig.make());
-    m_actor_delete(&rig.world.play()->actors, rig.a, rig.world.play());
-    EXPECT_EQ(rig.d.boatman, nullptr);
+    for (bool director_lives : {true, false}) {
+        SCOPED_TRACE(director_lives);
+        BoatmanRig rig;
+        ASSERT_TRUE(rig.make());
+        PlayState* p = rig.world.play();
+        if (director_lives) m_actor_link(&p->actors, &rig.d.actor, kPartControllers);
+        Actor* const was = rig.a;
+        m_actor_delete(&p->actors, rig.a, p);
+        // A director already gone is not written.
+        EXPECT_EQ(rig.d.boatman, director_lives ? nullptr : was);
+        if (director_lives) m_actor_unlink(&p->actors, &rig.d.actor);
+    }
 }
 
 } // namespace
