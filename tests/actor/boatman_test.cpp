@@ -2,6 +2,7 @@
 // message rule, the trip's states raising the director's stage, the first-trip name entry and
 // the later trips, the trip questions' answers, the arrival counts and his turn to the player.
 #include "actor/ac_boatman.h"
+#include "actor/ac_npc_ctrl.h"
 #include "actor/control/ac_island_transfer.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -161,6 +162,8 @@ TEST(Boatman, FirstStateAndProfile) {
     }
     EXPECT_EQ(boatman_profile.id, 196);
     EXPECT_EQ(boatman_profile.name_id, static_cast<int16_t>(0xD072));
+    // The director's make_npc of 0xD072 reaches this profile.
+    EXPECT_EQ(npc_profile_of(kBoatmanId, nullptr), kBoatmanProfile);
 }
 
 // Town to island: the talk's answer 0 leads through the link step to the first-visit check;
