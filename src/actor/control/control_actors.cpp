@@ -1,5 +1,6 @@
 #include "actor/control/control_actors.h"
 
+#include "actor/ac_boatman.h"
 #include "actor/control/ac_event_manager.h"
 #include "actor/control/ac_arrival_director.h"
 #include "actor/control/ac_contest_control.h"
@@ -35,6 +36,7 @@ void install_control_actors(void) {
     m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
     m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
     m_actor_register_profile(island_transfer_profile.id, &island_transfer_profile);
+    m_actor_register_profile(boatman_profile.id, &boatman_profile);
     m_actor_register_profile(shrine_event_profile.id, &shrine_event_profile);
     m_actor_register_profile(contest_control_profile.id, &contest_control_profile);
 }

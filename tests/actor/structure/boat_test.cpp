@@ -1,18 +1,29 @@
 // The boat: its start by block row, the waypoints passed by z, the yaw rate and its steps, the
 // speed while rowing, the roll settling back, the bob's floor, the water layer's alpha, a second
-// boat, and boarding and leaving through the player's actions with the director's stages.
+// boat, boarding and leaving through the player's actions with the director's stages, and whole
+// trips with the real director and boatman.
+#include "actor/ac_boatman.h"
 #include "actor/control/ac_island_transfer.h"
+#include "actor/special_think.h"
 #include "actor/structure/ac_boat.h"
+#include "game/common_block.h"
+#include "game/game.h"
+#include "game/m_island.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
+#include "game/m_message.h"
+#include "game/svc_messages.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
+#include "support/game/game_harness.h"
 #include "support/game/structure_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,37 +308,90 @@ TEST(Boat, OutOfTheCurrentBlockEndsIt) {
     EXPECT_EQ(rig.actor().move, nullptr);
 }
 
-// A whole trip with the real director and boat: a boatman stand-in raises the stages the boatman
-// owns (1 at the director's step 1, 3 at step 3, 6 at step 11) and the player answers the boat's
-// requests as the player's actions would.
+// A whole trip with the real director, boat and boatman. The boatman is made in place, outside
+// the villager framework this world lacks: each frame runs his ride step and think, his talks
+// run as the demo manager would run them, and the player says yes to the trip question.
 struct TripWorld {
     BoatRig rig;
-    Actor boatman{};
+    std::unique_ptr<boatman_actor> man = std::make_unique<boatman_actor>();
     IslandTransferCalls calls{};
-    std::vector<int32_t> stages;
+    BoatmanCalls man_calls{};
+    npc_service_table npc{};
+    std::vector<int32_t> stages, talk_states;
     int world_switches[2] = {0, 0};
+    bool started = false, talking = false;
+    GameState* saved_state = nullptr;
     static TripWorld* active;
+
+    Actor* boatman() { return &man->npc.head.actor; }
+
+    // The player's side of the boatman's talk processes.
+    void answer() {
+        switch (man->talk_index) {
+        case 2: message_waits_at_continue(12403, 0); break;
+        case 8: message_waits_at_continue(12416, 0); break;
+        case 3:
+        case 4: demo_board_set(4, 9, 1); break;
+        case 5: mMsg_get_window()->state = kMsgSuspended; break;
+        case 7: mMsg_get_window()->state = kMsgWaiting; break;
+        default: break;
+        }
+        // The talk runs until its process is over; the song talk until he is sent to state 11.
+        const bool over = man->talk_index == 0 || (man->talk_index == 1 && man->after_talk_state == 11);
+        rig.fakes.demo_running = over ? 0 : 1;
+    }
+    static void boatman_frame(Actor* self, PlayState* play) {
+        TripWorld* w = active;
+        if (!w->started) { // the director sets the parent once he is made
+            w->started = true;
+            boatman_think(self, play, 0);
+            return;
+        }
+        boatman_ride_step(self, play);
+        if (w->talking) {
+            w->answer();
+            if (boatman_talk_step(self)) w->talking = false;
+            return;
+        }
+        boatman_think(self, play, 1);
+        npc_actor* n = npc_of(self);
+        if (n->talk_request == nullptr || n->talk_request == &special_no_talk) return;
+        w->rig.fakes.demo_start = nullptr;
+        n->talk_request(self, play);
+        if (w->rig.fakes.demo_start == nullptr) return;
+        w->rig.fakes.demo_start(self, play);
+        w->talk_states.push_back(w->man->think_state);
+        w->talking = true;
+    }
 
     TripWorld(int8_t row, Vec3f pier, bool island) : rig(row, pier) {
         active = this;
         m_actor_register_profile(kIslandTransferProfile, &island_transfer_profile);
-        static npc_service_table npc{};
         npc.make_npc = [](PlayState* play, uint16_t name_id, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                           int32_t) -> int32_t {
             if (name_id != kBoatmanNameId) return 0;
-            Actor& b = active->boatman;
-            b.name_id = name_id;
-            b.move = [](Actor* self, PlayState*) {
-                auto* d = reinterpret_cast<island_transfer_actor*>(self->parent);
-                if (d == nullptr) return;
-                if (d->step == 1) d->stage = 1;
-                if (d->step == 3) d->stage = 3;
-                if (d->step == 11) d->stage = 6;
-            };
-            m_actor_link(&play->actors, &b, kPartVillagers);
+            Actor* b = active->boatman();
+            b->name_id = name_id;
+            b->move = &TripWorld::boatman_frame;
+            m_actor_link(&play->actors, b, kPartVillagers);
             return 1;
         };
+        npc.main_move = [](Actor*, PlayState*) {};
+        npc.set_animation = [](Actor* a, int32_t animation, int32_t) { npc_of(a)->animation = animation; };
         service_table_pointers().npc = &npc;
+        man_calls = boatman_default_calls();
+        man_calls.clear_player_counter = [] {};
+        man_calls.note_resident_items = [] {};
+        man_calls.island_keep = [](uint8_t*) {};
+        man_calls.island_sync = [] {};
+        man_calls.name_entry = [](PlayState*, uint8_t*) {};
+        man_calls.activity_count = [](uint32_t) {};
+        boatman_set_calls(&man_calls);
+        // The real message window under the fakes' services: the talks' questions wait in it.
+        message_services().mMsg_get_window = &message_window_record;
+        saved_state = game_current_state;
+        game_current_state = &rig.play()->state;
+        demo_board_clear();
         calls = island_transfer_default_calls();
         calls.bgm_start_kind8 = [](int16_t) {};
         calls.bgm_stop_kind8 = [] {};
@@ -354,8 +418,12 @@ struct TripWorld {
     ~TripWorld() {
         if (const DirectorRecord* r = service_table_pointers().director_35)
             m_actor_delete(&rig.play()->actors, r->actor, rig.play());
-        m_actor_unlink(&rig.play()->actors, &boatman);
+        m_actor_unlink(&rig.play()->actors, boatman());
         island_transfer_set_calls(nullptr);
+        boatman_set_calls(nullptr);
+        demo_board_clear();
+        rig.fakes.demo_running = 0;
+        game_current_state = saved_state;
         service_table_pointers().npc = nullptr;
         m_actor_register_profile(kIslandTransferProfile, nullptr);
         active = nullptr;
@@ -403,10 +471,22 @@ TEST(BoatTrip, TownToIslandAndBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TripWorld trip(c.row, c.pier, c.island);
+        std::memset(common_data.save.island + kIslRecord18CA, 0, 8);
+        common_data.rt.clock_now.year = 2031;
         ASSERT_TRUE(trip.run(20000));
+        // The first trip from the town dates the island (through the name entry).
+        EXPECT_EQ(boatman_transfer_date(common_data.save.island).year, c.island ? 0 : 2031);
         EXPECT_EQ(trip.stages, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(trip.world_switches[c.to_island], 1);
         EXPECT_EQ(trip.world_switches[1 - c.to_island], 0);
+        // The boatman's talks: the question, aboard, the song and the approach.
+        ASSERT_GE(trip.talk_states.size(), 4u);
+        const std::vector<int32_t> talks(trip.talk_states.begin(), trip.talk_states.begin() + 4);
+        EXPECT_EQ(talks, c.island ? (std::vector<int32_t>{2, 6, 9, 13}) : (std::vector<int32_t>{0, 5, 8, 12}));
+        // He rides in the boat: his seat is 35 units from the boat's place.
+        const Vec3f& m = trip.boatman()->world.pos;
+        const Vec3f& bp = trip.rig.actor().world.pos;
+        EXPECT_NEAR(std::hypot(m.x - bp.x, m.z - bp.z), std::hypot(8.0f, 34.0f), 1.0f);
         // Set down at the far pier: the boat docked on its last waypoint, the player beside it.
         EXPECT_NEAR(trip.rig.actor().world.pos.x, c.far_pier.x, 0.1f);
         EXPECT_NEAR(trip.rig.actor().world.pos.z, c.far_pier.z, 0.1f);
