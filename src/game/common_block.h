@@ -271,6 +271,10 @@ struct CommonRuntime {
     uint8_t train_flags;
     // The boatman's last first-song pick on each side (town, island).
     uint8_t boat_last_song[2];
+    // The shop work: set on the supervisor's first visit after a load; the count of town villagers
+    // who must know a player before the work goes on past the furniture job.
+    uint8_t job_visited;
+    uint8_t met_threshold;
 };
 
 struct CommonBlock {
