@@ -224,14 +224,10 @@ void give_job() {
     if (errand_step(d) == 1) {
         const int32_t slot = player_lib_pocket_find_free();
         switch (t) {
-        case 3:
-            errand_open_3(d, kWorkSupervisorId);
-            set_u16(d + kDeliveryGiver, kWorkUniform);
-            break;
+        case 3: errand_open_3(d, kWorkUniform); break;
         case 4: errand_open_4(d); break;
         case 5:
-            if (const uint8_t* v = pick_villager()) errand_open_5(d, v, kWorkSupervisorId, slot);
-            set_u16(d + kDeliveryGiver, random_below(2) == 0 ? 0x1444 : 0x154C);
+            if (const uint8_t* v = pick_villager()) errand_open_5(d, v, random_below(2) == 0 ? 0x1444 : 0x154C, slot);
             break;
         case 6:
         case 10:
@@ -243,14 +239,10 @@ void give_job() {
             }
             break;
         case 7:
-            if (const uint8_t* v = pick_villager()) errand_open_7(d, v, kWorkSupervisorId, slot);
-            set_u16(d + kDeliveryGiver, shop_pick_item(3, 0));
+            if (const uint8_t* v = pick_villager()) errand_open_7(d, v, shop_pick_item(3, 0), slot);
             break;
         case 8:
-        case 11:
-            (t == 8 ? errand_open_8 : errand_open_11)(d, d + kDeliveryIdD, kWorkSupervisorId, slot);
-            set_u16(d + kDeliveryGiver, 0x2201);
-            break;
+        case 11: (t == 8 ? errand_open_8 : errand_open_11)(d, d + kDeliveryIdD, 0x2201, slot); break;
         case 9: errand_open_9(d); break;
         case 12: errand_open_12(d); break;
         case 13: errand_open_13(d); break;

@@ -45,7 +45,7 @@ TEST(WorkSupervisorJobs, RoomNextJobAndHandOverByType) {
     EXPECT_EQ(work_handover_item(4), 0x2902);
     EXPECT_EQ(work_handover_item(6), 0x2037);
     EXPECT_EQ(work_handover_item(9), 0);
-    EXPECT_EQ(work_explanation_message(8), 2072);
+    EXPECT_EQ(work_explanation_message(9), 2072);
     EXPECT_EQ(work_no_room_message(4), 2037);
     EXPECT_EQ(work_no_room_message(12), -1);
 }
@@ -97,13 +97,14 @@ struct SupervisorRig : ShopFloorRig {
     ArrivalDirector director{};
     DirectorRecord record{&director.actor, 1};
 
-    SupervisorRig() {
+    SupervisorRig() : ShopFloorRig(true) {
         for (int32_t n : {2030, 2032, 2033, 2046, 2076, 2098}) msgs.messages[n] = "Line." + kMsgEnd;
         msgs.install();
         service_table_pointers().director_12 = &record;
         game_current_state = &world.play()->state;
         common_data.rt.job_visited = 0;
         errand_open_14(quest_find_active());
+        player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
     }
     ~SupervisorRig() {
         service_table_pointers().director_12 = nullptr;
@@ -111,10 +112,14 @@ struct SupervisorRig : ShopFloorRig {
         common_data.rt.job_visited = 0;
     }
     uint8_t* job() { return quest_find_active(); }
-    void set_job(int32_t type, int32_t stage) { errand_set_fields(job(), kErrandDelivery, type, 0, stage); }
+    // The job at a stage, for the town's first villager.
+    void set_job(int32_t type, int32_t stage) {
+        errand_set_fields(job(), kErrandDelivery, type, 0, stage);
+        set_u16(job() + kErrandIdA, u16_at(common_data.save.villagers[0]));
+    }
     bool make(uint16_t name_id = kWorkSupervisorId) {
         PlayState* p = world.play();
-        actor = m_actor_spawn(&p->actors, p, kWorkSupervisorProfile, 100.0f, 0.0f, 100.0f, 0, 0, 0, 0, 0, -1, name_id,
+        actor = m_actor_spawn(&p->actors, p, kWorkSupervisorProfile, 100.0f, 0.0f, 100.0f, 0, 0, 0, 1, 1, -1, name_id,
                               0, 255, -1);
         if (actor == nullptr || actor->move == nullptr) return false;
         world.frame();
