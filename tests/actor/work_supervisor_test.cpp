@@ -221,6 +221,11 @@ TEST(WorkSupervisor, GoodsExaminedWhileWorking) {
     rig.fakes.log.clear();
     EXPECT_EQ(rig.talk_message(), 2076);
     EXPECT_EQ(rig.fakes.log.starting("demo_queue_request"), (std::vector<std::string>{"demo_queue_request(8)"}));
+    // The shop at its last state.
+    const uint16_t flags = shop_record()->shop_flags;
+    shop_record()->shop_flags = static_cast<uint16_t>((flags & ~3) | 3);
+    EXPECT_EQ(rig.talk_message(), 2099);
+    shop_record()->shop_flags = flags;
     // An empty unit: the work talk.
     rig.shop->goods[{ux, uz}] = 0xFFFF;
     EXPECT_EQ(rig.talk_message(), 2046);
