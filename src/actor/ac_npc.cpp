@@ -2,6 +2,7 @@
 
 #include "actor/ac_npc_ctrl.h"
 #include "actor/ac_house_character.h"
+#include "actor/ac_work_supervisor.h"
 #include "actor/ac_station_attendant.h"
 #include "actor/ac_train_passenger.h"
 #include "actor/ac_npc_countdown.h"
@@ -83,5 +84,6 @@ void install_villager_actors(void) {
     m_actor_register_profile(station_attendant_profile.id, &station_attendant_profile);
     m_actor_register_profile(train_passenger_profile.id, &train_passenger_profile);
     m_actor_register_profile(house_character_profile.id, &house_character_profile);
+    m_actor_register_profile(work_supervisor_profile.id, &work_supervisor_profile);
     npc_neighbours = npc_neighbours_program_table();
 }

@@ -141,7 +141,7 @@ set(special_sources
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
     shop_goods_control.cpp shop_room_displays.cpp tailor_displays.cpp lottery_drum.cpp shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp
     room/room_home_interior.cpp room/room_villager_surfaces.cpp
-    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp
+    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp ac_work_supervisor.cpp
     ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp
     ac_morning_gathering.cpp ac_letter_fortune_teller.cpp
     ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp

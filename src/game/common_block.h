@@ -275,6 +275,10 @@ struct CommonRuntime {
     uint8_t tent_visitor[24];
     // 1 while the night collector's visit is pending: the evening performer stays away.
     uint8_t night_visit_pending;
+    // The shop work: set on the supervisor's first visit after a load; the count of town villagers
+    // who must know a player before the work goes on past the furniture job.
+    uint8_t job_visited;
+    uint8_t met_threshold;
 };
 
 struct CommonBlock {

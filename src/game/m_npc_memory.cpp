@@ -207,6 +207,14 @@ int32_t npc_villagers_knowing(const uint8_t* person) {
     return n;
 }
 
+void npc_memory_add_player(const uint8_t* id) {
+    if (id == nullptr || player_current() == nullptr) return;
+    if (uint8_t* record = npc_town_record_by_id(u16_at(id))) npc_remember_player(record);
+}
+
+int32_t npc_met_count(const uint8_t* player) { return player != nullptr ? npc_villagers_knowing(player) : 0; }
+bool npc_met_enough(const uint8_t* player) { return npc_met_count(player) >= common_data.rt.met_threshold; }
+
 int32_t npc_remembers_town(const uint8_t* record) {
     if (record == nullptr) return 0;
     for (int32_t i = 0; i < kVillagerMemories; i++) {

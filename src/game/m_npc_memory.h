@@ -25,6 +25,12 @@ int32_t npc_memory_choose_slot(uint8_t* record);
 void npc_memory_start(uint8_t* record, int32_t index, const uint8_t* person);
 int32_t npc_meet_player(uint8_t* record);
 int32_t npc_remember_player(uint8_t* record);
+// The town villager of an id record remembers the current player (nothing when it does already,
+// is not a town villager or no player is current).
+void npc_memory_add_player(const uint8_t* id);
+// How many town villagers know a player; enough once that reaches the common block's threshold.
+int32_t npc_met_count(const uint8_t* player);
+bool npc_met_enough(const uint8_t* player);
 void npc_friendship_add(uint8_t* memory, int32_t delta);
 int32_t npc_best_friend(const uint8_t* record);
 int32_t npc_best_friend_of_sex(const uint8_t* record, int32_t sex);

@@ -294,6 +294,26 @@ TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
     EXPECT_EQ(post_office_count(), 1);
 }
 
+TEST_F(NpcMemories, AddingThePlayerOnceAndTheMetThreshold) {
+    const uint8_t* player = player_current();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(npc_met_count(player), 0);
+    npc_memory_add_player(villager(0) + kVrId);
+    npc_memory_add_player(villager(0) + kVrId); // already known: no second memory
+    EXPECT_NE(memory_of(0, player), nullptr);
+    EXPECT_EQ(npc_met_count(player), 1);
+    // An id of no town villager changes nothing.
+    uint8_t stranger[2];
+    set_u16(stranger, 0xE0FF);
+    npc_memory_add_player(stranger);
+    EXPECT_EQ(npc_met_count(player), 1);
+    common_data.rt.met_threshold = 2;
+    EXPECT_FALSE(npc_met_enough(player));
+    npc_memory_add_player(villager(1) + kVrId);
+    EXPECT_TRUE(npc_met_enough(player));
+    common_data.rt.met_threshold = 0;
+}
+
 TEST_F(NpcMemories, MemoryClearKeepsTheUpperFlagBits) {
     uint8_t* m = npc_memory(villager(0), 2);
     m[kPmFlags] = 0xFF;
