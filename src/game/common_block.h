@@ -271,6 +271,15 @@ struct CommonRuntime {
     uint8_t train_flags;
     // The boatman's last first-song pick on each side (town, island).
     uint8_t boat_last_song[2];
+    // The save attendant's two bytes kept across a save, the arrived-home byte, the two sound
+    // settings (0-3), the card-state byte, how play began (0-8) and the time of the last play-time
+    // commit.
+    uint8_t save_kept[2];
+    uint8_t arrived_home;
+    uint8_t sound_settings[2];
+    uint8_t card_state;
+    uint8_t start_condition;
+    RtcDateTime play_time;
 };
 
 struct CommonBlock {
