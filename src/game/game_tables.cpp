@@ -9,6 +9,8 @@
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
 #include "actor/ac_post_clerk.h"
+#include "actor/ac_save_attendant.h"
+#include "actor/ac_start_play_host.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_shop_owner.h"
@@ -85,6 +87,8 @@ void game_tables_install(void) {
     install_minor_specials();
     install_room_surface_actors();
     install_post_actors();
+    install_save_attendant();
+    install_start_play_host();
     install_morning_gathering();
     install_letter_teller();
     install_performer();

@@ -9,4 +9,3 @@ int32_t bgm_shop_song_flag(void) {
     return 0;
 }
 LATER_CALL(19, bgm_shop_song_flag);
-

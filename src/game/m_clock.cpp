@@ -127,6 +127,8 @@ void clock_flag_clear(int32_t n) {
 void clock_flags_set(void) { module.new_day_flags = 0xFF; }
 void clock_flags_clear(void) { module.new_day_flags = 0; }
 
+void play_time_commit(void) { common_data.rt.play_time = game_clock().now; }
+
 void clock_clamp_rtc_year(void) {
     RtcDateTime t;
     rtc_now(&t);

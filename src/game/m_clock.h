@@ -46,6 +46,8 @@ void clock_flag_clear(int32_t n);
 void clock_flags_set(void);
 void clock_flags_clear(void);
 void clock_clamp_rtc_year(void);
+// Brings the common block's stored play time up to the game clock.
+void play_time_commit(void);
 int32_t clock_debug_fast_forward(void);
 void clock_debug_draw(void);
 // The game's time of day in minutes (hour x 60 + minute of rtc_now) for the interface's theme: -1

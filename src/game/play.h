@@ -126,6 +126,10 @@ struct PlayState {
     uint8_t after_menu;
     // The room light's light record while the room-light actor lives.
     PointLight* room_light;
+    // The transition value a character leaves for the play's end (772 stop, 9 go on).
+    int16_t transition_value;
+    // The game state the continuation of play chose (19, 27 or 28).
+    int32_t next_game_state;
 };
 
 // The game arena's allocator handed to the 8-bit game: set by the play state's init when null,
