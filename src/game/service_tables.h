@@ -11,6 +11,7 @@ struct ActorProfile;
 struct insect_service_table;
 struct fish_service_table;
 struct ActorProfileSlot;
+struct SignboardActor;
 struct PlayState;
 struct Skeleton;
 struct npc_ct_record;
@@ -362,5 +363,7 @@ struct ServiceTablePointers {
     lottery_service_table* lottery_service;
     // The station's talk-process table (the station publishes it while it stands).
     station_service_table* station_service;
+    // The signboard manager while it exists.
+    SignboardActor* signboard_service;
 };
 ServiceTablePointers& service_table_pointers(void);

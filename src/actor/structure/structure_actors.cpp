@@ -12,6 +12,7 @@
 #include "actor/structure/ac_station.h"
 #include "actor/structure/ac_train.h"
 #include "actor/structure/ac_shrine.h"
+#include "actor/structure/ac_signboard.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -36,6 +37,7 @@ void install_structure_actors(void) {
                                         &house_profile,
                                         &mailbox_profile,
                                         &boat_profile,
-                                        &shrine_profile})
+                                        &shrine_profile,
+                                        &signboard_profile})
         m_actor_register_profile(profile->id, profile);
 }
