@@ -226,10 +226,9 @@ TEST_F(Signboard, ADesignIsWrittenOnlyOnASignAndAVisitorGetsNoChoice) {
     EXPECT_EQ(signboard_talk_message(0), 12388);
     EXPECT_EQ(signboard_talk_message(3), 12388);
     EXPECT_EQ(signboard_talk_message(4), 12389);
-    if (debug_registers != nullptr) {
-        debug_reg(30, 90) = 1;
-        EXPECT_EQ(signboard_talk_message(0), 12389);
-    }
+    if (debug_registers == nullptr) debug_registers_create();
+    debug_reg(30, 90) = 1;
+    EXPECT_EQ(signboard_talk_message(0), 12389);
 }
 
 TEST_F(Signboard, TheSignInFrontOfThePlayerBecomesTheTarget) {
@@ -257,6 +256,38 @@ TEST_F(Signboard, ThePlayersNeighbourSlotsReachTheManager) {
     const Vec3f other = at_unit(7, 9);
     n.signboard_touch(&other);
     EXPECT_EQ(sign->action, kSignPutUp);
+}
+
+TEST_F(Signboard, APutUpOnABusyUnitDoesNothing) {
+    PlayState* play = world.play();
+    put(0x0904, 12, 3);
+    const Vec3f spot = at_unit(12, 3);
+    ASSERT_EQ(signboard_update_slots(play, &spot), 1);
+    ASSERT_EQ(signboard_touch(play, &spot), 1);
+    world.frame();
+    EXPECT_EQ(sign->action, kSignWait);
+    EXPECT_EQ(sign->slots[1].state, kSignSlotFree);
+    EXPECT_EQ(item(12, 3), 0x0904);
+}
+
+TEST_F(Signboard, DebugCommandsFillAndClearSigns) {
+    if (debug_registers == nullptr) debug_registers_create();
+    put(0x0804, 4, 4);
+    put(0x2100, 6, 6);
+    debug_reg(30, 1) = 1;
+    debug_reg(30, 0) = 1000;
+    world.frame();
+    EXPECT_EQ(debug_reg(30, 0), 0);
+    EXPECT_TRUE(item(4, 4) >= 0x0900 && item(4, 4) < 0x0920) << item(4, 4);
+    EXPECT_EQ(item(6, 6), 0x2100);
+    put(kSignboardDefault, 8, 8);
+    put(0x0921, 9, 8);
+    debug_reg(30, 0) = 10;
+    world.frame();
+    EXPECT_EQ(item(4, 4), 0);
+    EXPECT_EQ(item(8, 8), 0);
+    EXPECT_EQ(item(9, 8), 0x0921);
+    EXPECT_EQ(item(6, 6), 0x2100);
 }
 
 } // namespace
