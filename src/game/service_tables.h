@@ -11,6 +11,7 @@ struct ActorProfile;
 struct insect_service_table;
 struct fish_service_table;
 struct ActorProfileSlot;
+struct SignboardActor;
 struct PlayState;
 struct Skeleton;
 struct npc_ct_record;
@@ -379,5 +380,7 @@ struct ServiceTablePointers {
     mikanbox_service_table* mikanbox_service;
     // The travelling sale room's goods on display (the room sale-item actor publishes them).
     room_sale_service_table* room_sale_service;
+    // The signboard manager while it exists.
+    SignboardActor* signboard_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -15,6 +15,7 @@
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
+#include "actor/structure/ac_signboard.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -42,6 +43,7 @@ void install_structure_actors(void) {
                                         &shrine_profile,
                                         &mikanbox_profile,
                                         &tent_profile,
-                                        &room_sale_profile})
+                                        &room_sale_profile,
+                                        &signboard_profile})
         m_actor_register_profile(profile->id, profile);
 }

@@ -1,0 +1,294 @@
+// The signboard manager: a touch puts a sign up (refused near a villager or snowman or with every
+// slot busy), the wobble dies down into the default design, a take-down eases to nothing, the
+// near and far ranges with the on-screen test pick the drawn signs, a busy slot hides its unit
+// row and column in every block, and a design is written only onto a sign.
+#include <gtest/gtest.h>
+
+#include "structure_test_support.h"
+
+#include "actor/structure/ac_signboard.h"
+#include "game/common_block.h"
+#include "game/debug_registers.h"
+#include "game/m_field_info.h"
+#include "game/m_player_neighbours.h"
+#include "game/play.h"
+
+#include <cmath>
+
+namespace orv::game_test {
+namespace {
+
+class Signboard : public BuildingTest {
+protected:
+    SignboardActor* sign = nullptr;
+
+    void SetUp() override {
+        BuildingTest::SetUp();
+        common_data.rt.player_no = 0;
+        PlayState* play = world.play();
+        sign = reinterpret_cast<SignboardActor*>(
+            m_actor_spawn(&play->actors, play, kSignboardProfile, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, -1, 0, 0, 255, -1));
+        ASSERT_NE(sign, nullptr);
+        play->camera.mode = 0;
+    }
+    void TearDown() override {
+        if (debug_registers != nullptr) {
+            debug_reg(30, 90) = 0;
+            debug_reg(30, 0) = debug_reg(30, 1) = 0;
+        }
+    }
+    // The item at an absolute unit.
+    static uint16_t item(int ux, int uz) {
+        uint16_t code = 0;
+        field_item_at(&code, ux / 16, uz / 16, ux % 16, uz % 16);
+        return code;
+    }
+    static void put(uint16_t code, int ux, int uz) {
+        field_set_item_in_block(code, ux / 16, uz / 16, ux % 16, uz % 16);
+    }
+    // The focus point at unit (ux, uz): the camera's centre sits 80 behind it.
+    void focus_at(int ux, int uz) {
+        const Vec3f at = at_unit(ux, uz);
+        world.play()->camera.center = {at.x, 0.0f, at.z + 80.0f};
+    }
+    // A projection that puts only x = screen_x in the middle of the screen (x offset 0, w 1).
+    void screen_centred_on(float screen_x) {
+        Matrix4f& m = world.play()->view_projection[0];
+        m = {};
+        m.m[0][0] = 1.0f;
+        m.m[3][0] = -screen_x;
+        m.m[3][3] = 1.0f;
+    }
+    bool shown(int ux, int uz) const { return signboard_is_visible(sign, uz / 16, ux / 16, uz % 16, ux % 16); }
+};
+
+// An actor linked into a list for the nearness test, unlinked when it goes.
+struct Bystander {
+    Actor actor{};
+    ActorList* list;
+    Bystander(PlayState* play, int part, int16_t profile, const Vec3f& at) : list(&play->actors.lists[part]) {
+        actor.profile_id = profile;
+        actor.world.pos = at;
+        actor.next = list->head;
+        list->head = &actor;
+    }
+    ~Bystander() { list->head = actor.next; }
+};
+
+TEST_F(Signboard, TouchIsRefusedNearAVillagerOrSnowmanOrWithEverySlotBusy) {
+    PlayState* play = world.play();
+    const Vec3f spot = at_unit(10, 10);
+    {
+        Bystander villager(play, kPartVillagers, 5, {spot.x + 19.0f, 0.0f, spot.z});
+        EXPECT_EQ(signboard_touch(play, &spot), 0);
+    }
+    {
+        Bystander snowman(play, kPartObjects, 88, {spot.x, 0.0f, spot.z - 12.0f});
+        EXPECT_EQ(signboard_touch(play, &spot), 0);
+    }
+    {
+        // Another object, or a villager 20 away, does not stop it.
+        Bystander rock(play, kPartObjects, 87, spot);
+        Bystander villager(play, kPartVillagers, 5, {spot.x + 20.0f, 0.0f, spot.z});
+        EXPECT_EQ(sign->action, kSignWait);
+        for (SignboardSlot& slot : sign->slots) slot.state = kSignSlotDown;
+        EXPECT_EQ(signboard_touch(play, &spot), 0);
+        sign->slots[9].state = kSignSlotFree;
+        sounds();
+        EXPECT_EQ(signboard_touch(play, &spot), 1);
+        EXPECT_EQ(sign->action, kSignPutUp);
+        EXPECT_EQ(sounds(), std::vector<int>{87});
+    }
+    // Without the manager nothing is taken.
+    m_actor_delete_request(&sign->actor);
+    world.frame();
+    EXPECT_EQ(signboard_service(), nullptr);
+    EXPECT_EQ(signboard_touch(play, &spot), 0);
+    EXPECT_EQ(signboard_update_slots(play, &spot), 0);
+}
+
+TEST_F(Signboard, PutUpWobblesDownToTheDefaultDesign) {
+    const Vec3f spot = at_unit(10, 12);
+    ASSERT_EQ(signboard_touch(world.play(), &spot), 1);
+    world.frame();
+    const SignboardSlot& slot = sign->slots[0];
+    ASSERT_EQ(slot.state, kSignSlotUp);
+    EXPECT_EQ(item(10, 12), kSignboardRising);
+    EXPECT_EQ(sign->action, kSignWait);
+    // The amplitude shrinks by 0.4 each time the phase turns non-negative: 0.005 x 0.4^4 = 0.000128
+    // is the first below 0.0002, after four reductions of the step (6,000 + 4 x 750).
+    int frames = 1;
+    while (slot.state == kSignSlotUp && frames < 1000) {
+        EXPECT_LE(std::fabs(slot.scale.y - 0.01f), 0.005f + 1e-6f);
+        world.frame();
+        frames++;
+    }
+    EXPECT_EQ(slot.state, kSignSlotFree);
+    EXPECT_NEAR(slot.amplitude, 0.005f * 0.4f * 0.4f * 0.4f * 0.4f, 1e-7f);
+    EXPECT_EQ(slot.phase_step, 9000);
+    EXPECT_EQ(item(10, 12), kSignboardDefault);
+}
+
+TEST_F(Signboard, TakeDownEasesToNothingAndRefusesBusyUnitsAndPointsOffTheField) {
+    PlayState* play = world.play();
+    put(0x0905, 20, 21);
+    const Vec3f spot = at_unit(20, 21);
+    ASSERT_EQ(signboard_update_slots(play, &spot), 1);
+    const SignboardSlot& slot = sign->slots[0];
+    EXPECT_EQ(slot.state, kSignSlotDown);
+    EXPECT_EQ(slot.item, 0x0905);
+    EXPECT_FLOAT_EQ(slot.scale.x, 0.0099f);
+    EXPECT_EQ(slot.block_column, 1);
+    EXPECT_EQ(slot.unit_row, 5);
+    // The same unit again is refused while its slot is busy.
+    EXPECT_EQ(signboard_update_slots(play, &spot), 0);
+    world.frames(30);
+    EXPECT_EQ(slot.state, kSignSlotFree);
+    EXPECT_LE(slot.scale.x, 0.0f);
+    EXPECT_EQ(signboard_update_slots(play, &spot), 1);
+
+    // Points outside the 3 x 3 blocks take no slot.
+    for (const Vec3f& off : {Vec3f{-30.0f, 0.0f, 100.0f}, Vec3f{100.0f, 0.0f, -5.0f}, Vec3f{1925.0f, 0.0f, 100.0f},
+                             Vec3f{100.0f, 0.0f, 1930.0f}}) {
+        EXPECT_EQ(signboard_update_slots(play, &off), 0) << off.x << "," << off.z;
+    }
+    int busy = 0;
+    for (const SignboardSlot& s : sign->slots) busy += s.state != kSignSlotFree;
+    EXPECT_EQ(busy, 1);
+}
+
+TEST_F(Signboard, NearFarAndOnScreenRangesPickTheDrawnSigns) {
+    // The focus at unit (20, 20) (first half of block 1): the window is blocks 0-1.
+    focus_at(20, 20);
+    struct Case {
+        int ux, uz;
+        bool on_screen, drawn;
+    } cases[] = {
+        {25, 25, false, true},  // both 5: near
+        {15, 20, false, true},  // 5 to the west
+        {26, 20, false, false}, // 6 off screen
+        {26, 20, true, true},   // 6 on screen
+        {27, 27, true, true},   // 7: the far range
+        {28, 20, true, false},  // 8: beyond it
+        {20, 13, true, true},   {20, 12, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ux << "," << c.uz << (c.on_screen ? " on" : " off"));
+        put(kSignboardDefault, c.ux, c.uz);
+        screen_centred_on(c.on_screen ? at_unit(c.ux, c.uz).x : -10000.0f);
+        signboard_visibility_scan(sign, world.play());
+        EXPECT_EQ(shown(c.ux, c.uz), c.drawn);
+        put(0, c.ux, c.uz);
+    }
+    // Only signboard codes are drawn: 0x0A00 and 0x1900 are not.
+    screen_centred_on(at_unit(22, 22).x);
+    put(0x0A00, 22, 22);
+    put(0x1900, 21, 21);
+    put(0x09FF, 21, 22);
+    signboard_visibility_scan(sign, world.play());
+    EXPECT_FALSE(shown(22, 22));
+    EXPECT_FALSE(shown(21, 21));
+    EXPECT_TRUE(shown(21, 22));
+}
+
+TEST_F(Signboard, ABusySlotHidesItsUnitRowAndColumnInEveryBlock) {
+    focus_at(20, 20);
+    put(0x0901, 25, 25); // block (1, 1), unit (9, 9)
+    put(0x0902, 24, 25); // block (1, 1), unit row 9, column 8
+    SignboardSlot& slot = sign->slots[3];
+    slot = {};
+    slot.block_row = slot.block_column = 0;
+    slot.unit_row = slot.unit_column = 9;
+    slot.state = kSignSlotDown;
+    signboard_visibility_scan(sign, world.play());
+    EXPECT_FALSE(shown(25, 25));
+    EXPECT_TRUE(shown(24, 25));
+    slot.state = kSignSlotFree;
+    signboard_visibility_scan(sign, world.play());
+    EXPECT_TRUE(shown(25, 25));
+}
+
+TEST_F(Signboard, ADesignIsWrittenOnlyOnASignAndAVisitorGetsNoChoice) {
+    sign->target_block_row = 1;
+    sign->target_block_column = 0;
+    sign->target_unit_row = 2;
+    sign->target_unit_column = 3;
+    put(kSignboardDefault, 3, 18);
+    sounds();
+    EXPECT_TRUE(signboard_write_design(sign, 8 * 2 + 5));
+    EXPECT_EQ(item(3, 18), 0x0915);
+    EXPECT_EQ(sounds(), std::vector<int>{1121});
+    put(0x2100, 3, 18);
+    EXPECT_FALSE(signboard_write_design(sign, 1));
+    EXPECT_EQ(item(3, 18), 0x2100);
+    EXPECT_TRUE(sounds().empty());
+
+    EXPECT_EQ(signboard_talk_message(0), 12388);
+    EXPECT_EQ(signboard_talk_message(3), 12388);
+    EXPECT_EQ(signboard_talk_message(4), 12389);
+    if (debug_registers == nullptr) debug_registers_create();
+    debug_reg(30, 90) = 1;
+    EXPECT_EQ(signboard_talk_message(0), 12389);
+}
+
+TEST_F(Signboard, TheSignInFrontOfThePlayerBecomesTheTarget) {
+    // The player two thirds into unit (10, 11) facing north (0x8000) toward the sign in row 10.
+    put(kSignboardDefault, 10, 10);
+    const Vec3f stand = at_unit(10, 11, 0.0f, 5.0f);
+    world.place_player(stand.x, stand.z, static_cast<int16_t>(0x8000));
+    focus_at(10, 11);
+    signboard_visibility_scan(sign, world.play());
+    ASSERT_TRUE(shown(10, 10));
+    EXPECT_TRUE(signboard_find_front(sign, world.play()));
+    EXPECT_EQ(sign->target_unit_row, 10);
+    EXPECT_EQ(sign->target_unit_column, 10);
+    // Facing away, it is not in front.
+    world.place_player(stand.x, stand.z, 0);
+    EXPECT_FALSE(signboard_find_front(sign, world.play()));
+}
+
+TEST_F(Signboard, ThePlayersNeighbourSlotsReachTheManager) {
+    const PlayerNeighbours n = player_neighbours_program_table();
+    const Vec3f spot = at_unit(6, 6);
+    put(0x0903, 6, 6);
+    n.signboard_update_slots(&spot);
+    EXPECT_EQ(sign->slots[0].state, kSignSlotDown);
+    const Vec3f other = at_unit(7, 9);
+    n.signboard_touch(&other);
+    EXPECT_EQ(sign->action, kSignPutUp);
+}
+
+TEST_F(Signboard, APutUpOnABusyUnitDoesNothing) {
+    PlayState* play = world.play();
+    put(0x0904, 12, 3);
+    const Vec3f spot = at_unit(12, 3);
+    ASSERT_EQ(signboard_update_slots(play, &spot), 1);
+    ASSERT_EQ(signboard_touch(play, &spot), 1);
+    world.frame();
+    EXPECT_EQ(sign->action, kSignWait);
+    EXPECT_EQ(sign->slots[1].state, kSignSlotFree);
+    EXPECT_EQ(item(12, 3), 0x0904);
+}
+
+TEST_F(Signboard, DebugCommandsFillAndClearSigns) {
+    if (debug_registers == nullptr) debug_registers_create();
+    put(0x0804, 4, 4);
+    put(0x2100, 6, 6);
+    debug_reg(30, 1) = 1;
+    debug_reg(30, 0) = 1000;
+    world.frame();
+    EXPECT_EQ(debug_reg(30, 0), 0);
+    EXPECT_TRUE(item(4, 4) >= 0x0900 && item(4, 4) < 0x0920) << item(4, 4);
+    EXPECT_EQ(item(6, 6), 0x2100);
+    put(kSignboardDefault, 8, 8);
+    put(0x0921, 9, 8);
+    debug_reg(30, 0) = 10;
+    world.frame();
+    EXPECT_EQ(item(4, 4), 0);
+    EXPECT_EQ(item(8, 8), 0);
+    EXPECT_EQ(item(9, 8), 0x0921);
+    EXPECT_EQ(item(6, 6), 0x2100);
+}
+
+} // namespace
+} // namespace orv::game_test
