@@ -7,6 +7,7 @@
 #include "actor/ac_post_clerk.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
+#include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
@@ -80,6 +81,7 @@ void game_tables_install(void) {
     install_room_surface_actors();
     install_post_actors();
     install_morning_gathering();
+    install_music_routine();
     install_letter_teller();
 }
 
