@@ -6,6 +6,7 @@
 #include "actor/npc_event_file.h"
 #include "actor/special_frame.h"
 #include "actor/special_think.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/m_event_talk.h"
@@ -337,6 +338,10 @@ int32_t routine_talk_ready(Actor* actor, PlayState*) {
     routine_dancer* d = dancer_of(actor);
     if (group.wrong_step == actor) group.wrong_step = nullptr;
     demo_set_talker_ready();
+    if (actor->name_id == kRoutineEventHostId) {
+        const RtcDateTime& now = game_clock().now;
+        event_attendance_record(now.year, now.month, now.day, d->event_index);
+    }
     if (actor->name_id == kRoutineEventHostId && d->event_index != 255) {
         if (d->host.talk_state == 7 || d->host.talk_state == 8)
             special_insert_item_name(0, event_gift_item(d->event_index));

@@ -3,6 +3,9 @@
 // after a gap, the event host's special move, the greetings and the group's leaving.
 #include "actor/ac_music_routine.h"
 #include "actor/npc_event_file.h"
+#include "game/common_block.h"
+#include "game/m_calendar.h"
+#include "game/m_clock.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
@@ -307,6 +310,31 @@ TEST(MusicRoutine, GreetingsByLeaderAndMemberKind) {
     EXPECT_EQ(routine_talk_end(npc_base(&member->npc)), 0);
     g.rig.fakes.demo_running_types = {};
     EXPECT_EQ(routine_talk_end(npc_base(&member->npc)), 1);
+}
+
+TEST(MusicRoutine, EventHostRecordsTheAttendanceOfTownPlayersOnly) {
+    Group g;
+    routine_dancer* host = g.spawn(kRoutineEventHostId);
+    ASSERT_NE(host, nullptr);
+    const GameClock saved = game_clock();
+    const int32_t saved_player = common_data.rt.player_no;
+    game_clock().now.year = 2026;
+    game_clock().now.month = 5;
+    game_clock().now.day = 12;
+    Actor* a = npc_base(&host->npc);
+    for (int32_t player : {4, 0}) {
+        SCOPED_TRACE(player);
+        common_data.rt.player_no = player;
+        calendar_clear(0);
+        host->event_index = 3;
+        host->host.talk_state = 9;
+        EXPECT_EQ(routine_talk_ready(a, g.rig.world.play()), 1);
+        common_data.rt.player_no = 0;
+        EXPECT_EQ(calendar_is_marked(2026, 5, 12, 0, 3), player == 4 ? 0 : 1);
+        EXPECT_EQ(calendar_is_marked(2026, 5, 11, 0, 3), 0);
+    }
+    common_data.rt.player_no = saved_player;
+    game_clock() = saved;
 }
 
 TEST(MusicRoutine, GroupSharesItsLeaderAndLeavesOnceTheLeaderIsOutOfSight) {
