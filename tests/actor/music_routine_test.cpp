@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -365,6 +366,68 @@ TEST(MusicRoutine, GroupSharesItsLeaderAndLeavesOnceTheLeaderIsOutOfSight) {
     EXPECT_EQ(routine_group().count, 0);
     EXPECT_EQ(routine_group().ended, 0);
     EXPECT_EQ(routine_group().smallest_id, kRoutineNoLeader);
+}
+
+// The music played by the play frame counter: a step every 40 frames (each step's last 1/32
+// lasts at least a frame).
+PlayState* g_music_play = nullptr;
+int32_t music_by_frame(SoundRoutineRecord* out) {
+    const float beats = static_cast<float>(g_music_play->frame_counter) / 40.0f;
+    out->step = static_cast<uint8_t>(static_cast<int32_t>(beats) % 10);
+    out->phase = beats - std::floor(beats);
+    out->tempo = 120;
+    return 0;
+}
+
+TEST(MusicRoutine, GroupDancesTenStepsInTimeRecoversAWrongStepAndLeaves) {
+    Group g;
+    random_set_seed(7);
+    std::vector<routine_dancer*> group;
+    const uint16_t ids[] = {kRoutineLeaderId, 0xD04F, 0xD050, 0xD051, 0xD052, kRoutineEventHostId};
+    float x = 200.0f;
+    for (uint16_t id : ids) {
+        routine_dancer* d = g.spawn(id, x);
+        ASSERT_NE(d, nullptr);
+        group.push_back(d);
+        x += 40.0f;
+    }
+    EXPECT_EQ(routine_group().count, 6);
+    PlayState* p = g.rig.world.play();
+    g_music_play = p;
+    sound_routine_set_source(&music_by_frame);
+    bool wrong_seen = false, recovered = false;
+    int32_t in_time = 0, samples = 0;
+    for (int frame = 0; frame < 440; frame++) {
+        g.rig.world.frames(1);
+        const Actor* wrong = routine_group().wrong_step;
+        if (wrong != nullptr) wrong_seen = true;
+        if (wrong_seen && wrong == nullptr) recovered = true;
+        SoundRoutineRecord now{};
+        music_by_frame(&now);
+        if (frame < 80 || now.phase < 0.2f || now.phase > 0.9f) continue;
+        // Mid-step every dancer not dancing a wrong or special step is in the music's step.
+        for (routine_dancer* d : group) {
+            if (d->mode != kRoutineFollowing || d->step >= 10) continue;
+            samples++;
+            if (d->step == now.step) in_time++;
+        }
+    }
+    sound_routine_set_source(nullptr);
+    EXPECT_EQ(group[0]->npc.action_kind, 22);
+    EXPECT_GT(samples, 100);
+    EXPECT_EQ(in_time, samples);
+    EXPECT_TRUE(wrong_seen);
+    EXPECT_TRUE(recovered);
+    // The player walks off to another block and the leader is out of sight: the group leaves.
+    p->player_block_x = 3;
+    Actor* la = npc_base(&group[0]->npc);
+    for (int i = 0; i < 4 && !g.rig.world.villagers().empty(); i++) {
+        for (Actor* v : g.rig.world.villagers())
+            if (v == la) la->flags &= ~static_cast<uint32_t>(kActorInView);
+        g.rig.world.frames(1);
+    }
+    EXPECT_TRUE(g.rig.world.villagers().empty());
+    EXPECT_EQ(routine_group().count, 0);
 }
 
 } // namespace
