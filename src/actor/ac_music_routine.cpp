@@ -351,6 +351,7 @@ int32_t routine_talk_ready(Actor* actor, PlayState*) {
 }
 
 int32_t routine_talk_end(Actor* actor) {
+    if (actor->name_id == kRoutineEventHostId) event_talk_state_step(&dancer_of(actor)->host, play_running);
     if (demo_is_running(7, actor)) return 0;
     if (actor->name_id == kRoutineEventHostId) dancer_of(actor)->npc.target_facing = 0;
     return 1;
