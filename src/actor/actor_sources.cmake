@@ -143,7 +143,8 @@ set(special_sources
     room/room_home_interior.cpp room/room_villager_surfaces.cpp
     ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp
     ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp
-    ac_morning_gathering.cpp ac_letter_fortune_teller.cpp ac_music_routine.cpp)
+    ac_morning_gathering.cpp ac_letter_fortune_teller.cpp ac_music_routine.cpp
+    ac_landmark_visitor.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

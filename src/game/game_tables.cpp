@@ -7,6 +7,7 @@
 #include "actor/ac_post_clerk.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
+#include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_startup_host.h"
@@ -82,6 +83,7 @@ void game_tables_install(void) {
     install_post_actors();
     install_morning_gathering();
     install_music_routine();
+    install_landmark_visitor();
     install_letter_teller();
 }
 
