@@ -83,8 +83,12 @@ TEST(LandmarkVisitor, CyclesOverTheFourPointsAndStaysAtEach) {
         t.finish(3);
         ASSERT_EQ(v->row, 4);
         EXPECT_EQ(v->npc.animation, lap == 0 ? 66 : 67);
+        const size_t sounds_before = t.rig.fakes.log.starting("Vx_SourceLevelStart(47,").size();
         for (int i = 0; i < kLandmarkStayFrames; i++) t.step();
         EXPECT_EQ(v->row, 4);
+        // Pose 67 sounds 47 on every stay frame; pose 66 is silent.
+        EXPECT_EQ(t.rig.fakes.log.starting("Vx_SourceLevelStart(47,").size() - sounds_before,
+                  lap == 0 ? 0u : static_cast<size_t>(kLandmarkStayFrames));
         t.step();
         ASSERT_EQ(v->row, 5);
         EXPECT_EQ(v->target_x, c.x);
