@@ -13,6 +13,8 @@
 #include "actor/ac_start_play_host.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
+#include "actor/ac_landmark_visitor.h"
+#include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
 #include "actor/ac_tent_shop_barker.h"
@@ -90,6 +92,8 @@ void game_tables_install(void) {
     install_save_attendant();
     install_start_play_host();
     install_morning_gathering();
+    install_music_routine();
+    install_landmark_visitor();
     install_letter_teller();
     install_performer();
     install_tent_shop();

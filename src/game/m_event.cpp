@@ -589,3 +589,8 @@ void event_services(MessageServices& s) {
 
 int32_t event_any_changed(uint32_t bits) { return event_any_changed_real(bits); }
 int32_t event_is_on_this_hour(int32_t type) { return event_is_on_this_hour_real(type); }
+
+void event_attendance_record(int32_t year, int32_t month, int32_t day, int32_t kind) {
+    if (common_data.rt.player_no == 4) return;
+    calendar_mark(year, month, day, kind);
+}

@@ -178,6 +178,9 @@ EventPlace* event_slot_c_open(int32_t type, int32_t kind);
 EventPlace* event_slot_c_data(int32_t type, int32_t kind);
 int32_t event_slot_c_release(int32_t type, int32_t kind);
 void event_slot_c_store_position(int32_t type, Actor* actor);
+// A town player's attendance of the event of `kind` on the date: the calendar rolled to that
+// date and the day (or the kind's yearly bit) marked. The visiting player (4) keeps none.
+void event_attendance_record(int32_t year, int32_t month, int32_t day, int32_t kind);
 int32_t event_slot_c_place_taken(int32_t type, int32_t block_x, int32_t block_z);
 int32_t event_place(int32_t type, int32_t* block_x, int32_t* block_z);
 void event_town_items_refresh(void);

@@ -13,7 +13,11 @@
 #include "game/m_string.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/m_demo.h"
+#include "game/m_player_lib.h"
+#include "game/service_tables.h"
 #include "game/svc_messages.h"
+#include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstdio>
@@ -268,4 +272,132 @@ int32_t event_talk_open(EventCharacterTalk* character) {
     }
     character->talk_state = 4;
     return marked ? msg + 1 : msg;
+}
+
+namespace {
+
+constexpr int32_t kExchangeMessage = 13346;
+constexpr int32_t kPlayerWaitAction = 74;
+
+bool giver_empty() {
+    const handover_service_table* h = service_table_pointers().handover;
+    return h == nullptr || h->giver == nullptr;
+}
+
+// The next message 13346 + step, the step counted on.
+void next_exchange_message(message_window* w, EventCharacterTalk* c) {
+    if (w != nullptr) mMsg_set_next_message(w, kExchangeMessage + c->message_step);
+    c->message_step++;
+}
+
+void hand_over_gift(uint16_t gift) {
+    demo_board_set(5, 0, gift);
+    demo_board_set(5, 1, 7);
+    demo_board_set(5, 2, 0);
+}
+
+void exchange_give_state(EventCharacterTalk* c, PlayState* play, message_window* w) {
+    switch (demo_board_get(4, 9)) {
+    case 1:
+        player_lib_request_70(play, kExchangeFirst, 8, 0, 0);
+        demo_board_set(4, 9, 2);
+        demo_board_set(4, 1, 3);
+        next_exchange_message(w, c);
+        break;
+    case 2: {
+        handover_service_table* h = service_table_pointers().handover;
+        if (h == nullptr || h->state != 2) break;
+        demo_board_set(4, 1, 3);
+        h->kind = 8;
+        demo_board_set(4, 9, 3);
+        if (w != nullptr) mMsg_unlock_advance(w);
+        c->request_word = 30;
+        break;
+    }
+    case 3:
+        if (w != nullptr && mMsg_is_waiting_at_continue(w)) {
+            const int32_t shown = mMsg_current_message_no(w);
+            if (shown == 13355 || shown == 13352) {
+                demo_board_set(4, 9, 4);
+                mMsg_lock_advance(w);
+            }
+        }
+        break;
+    case 4: {
+        if (!giver_empty()) break;
+        c->request_word = -1;
+        demo_board_set(4, 9, 0);
+        const uint8_t* record = player_current();
+        const uint8_t counter = record != nullptr ? record[kExchangeCounter] : 0;
+        c->talk_state = counter < 13 ? 9 : 3;
+        if (w != nullptr) mMsg_unlock_advance(w);
+        next_exchange_message(w, c);
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+void event_talk_state_step(EventCharacterTalk* c, PlayState* play) {
+    message_window* w = mMsg_get_window();
+    const bool on_continue = w != nullptr && mMsg_is_waiting_at_continue(w);
+    const int32_t msg = 12928 + 10 * c->talk_type;
+    switch (c->talk_state) {
+    case 0:
+        if (demo_board_get(4, 9) == 1) {
+            player_lib_request_70(play, kExchangeFirst, 7, 0, 0);
+            demo_board_set(4, 9, 2);
+            if (w != nullptr) mMsg_lock_advance(w);
+            demo_board_set(4, 1, 3);
+        } else if (demo_board_get(4, 9) == 2 && giver_empty()) {
+            if (w != nullptr) mMsg_unlock_advance(w);
+            demo_board_set(4, 9, 0);
+            c->talk_state = 9;
+        }
+        break;
+    case 1: exchange_give_state(c, play, w); break;
+    case 2:
+    case 6:
+        if (on_continue) {
+            next_exchange_message(w, c);
+            c->talk_state++;
+        }
+        break;
+    case 3:
+        if (demo_board_get(4, 1) == 2) {
+            hand_over_gift(c->gift);
+            if (c->message_step == 28) {
+                if (w != nullptr) mMsg_set_next_message(w, 13357);
+            } else {
+                next_exchange_message(w, c);
+            }
+            c->talk_state = 9;
+        }
+        break;
+    case 4:
+        if (on_continue) {
+            const uint8_t* record = player_current();
+            const bool free = record != nullptr && player_pocket_find(record, 0) >= 0;
+            mMsg_set_next_message(w, free ? msg + 3 : msg + 2);
+            c->talk_state = free ? 5 : 9;
+        }
+        break;
+    case 5:
+        if (demo_board_get(4, 1) == 2) {
+            c->gift = event_gift_item(c->talk_type);
+            event_item_to_window(c->gift, 0);
+            hand_over_gift(c->gift);
+            if (uint8_t* record = player_current()) player_pocket_add(record, c->gift, 0);
+            player_event_set_told(c->talk_type);
+            c->talk_state = 9;
+        }
+        break;
+    default: break;
+    }
+}
+
+void event_talk_player_wait(PlayState* play) {
+    if (player_lib_action(play) != kPlayerWaitAction) player_lib_request_74(play, 0, nullptr);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct PlayState;
+
 struct EventTalkRow {
     int16_t event;
     uint8_t name_entry;
@@ -18,6 +20,7 @@ struct EventCharacterTalk {
     uint8_t talk_state;
     uint8_t message_step;
     uint8_t talk_type;
+    int16_t request_word; // the character's hand-over animation request (-1 none)
 };
 
 inline constexpr uint16_t kExchangeFirst = 0x2523;
@@ -34,3 +37,8 @@ void event_item_to_window(uint16_t item, int32_t slot);
 void event_number_to_window(int32_t slot, int32_t n);
 int32_t event_trio_index(void);
 int32_t event_talk_open(EventCharacterTalk* character);
+// One frame of the talk state event_talk_open chose: the exchange's hand-overs on the demo board,
+// the following messages and the gift of a first talk.
+void event_talk_state_step(EventCharacterTalk* character, PlayState* play);
+// The player waits (action 74) for the talk's end, unless already waiting.
+void event_talk_player_wait(PlayState* play);

@@ -108,6 +108,12 @@ int32_t sound_near_marked_point(const Vec3f* position, int32_t kind) {
     return dx * dx + dz * dz < 3969.0f;
 }
 void sound_marked_point_set(const Vec3f* point) { marked_point = point; }
+
+namespace {
+SoundRoutineSource routine_source = nullptr;
+}
+int32_t sound_routine_progress(SoundRoutineRecord* out) { return routine_source != nullptr ? routine_source(out) : -1; }
+void sound_routine_set_source(SoundRoutineSource source) { routine_source = source; }
 void sound_marked_point_clear(void) { marked_point = nullptr; }
 
 void sound_set_mute_flag(int32_t value) { mute_flag = value; }

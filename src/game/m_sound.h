@@ -37,6 +37,18 @@ float sound_train_level(float speed, const void* engine, float engine_distance, 
                         float car_distance, uint16_t car_angle);
 uint8_t sound_all_players_idle(void);
 
+// Where a dance routine's music stands: the step 0-9, the phase within it (0 to below 1) and
+// the tempo. Answers -1 while the routine's music piece is not playing (the audio layer keeps no
+// routine track yet, so the plain form is always silent); a source set here answers instead.
+struct SoundRoutineRecord {
+    uint8_t step;
+    float phase;
+    int32_t tempo;
+};
+using SoundRoutineSource = int32_t (*)(SoundRoutineRecord* out);
+int32_t sound_routine_progress(SoundRoutineRecord* out);
+void sound_routine_set_source(SoundRoutineSource source);
+
 // Plain forwards.
 void sound_set_master_volume(float volume, int32_t fade);
 void sound_music_request_1(int32_t song);

@@ -4,7 +4,9 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_demo.h"
 #include "game/m_event_talk.h"
+#include "game/m_message.h"
 #include "game/m_lighthouse.h"
 #include "game/m_room.h"
 #include "game/m_snowman.h"
@@ -269,3 +271,96 @@ TEST_F(TownRecords, ItemExchangeStepsOncePerDay) {
 }
 
 } // namespace
+
+// The talk states after the opening: the following message on continue, the gift of a first
+// talk by the free pocket, the exchange's gift on the board and the player's wait.
+class EventTalkStates : public TownRecords {
+protected:
+    void SetUp() override {
+        TownRecords::SetUp();
+        for (int32_t n : {13363, 12998, 13351}) msgs.messages[n] = "Hello.";
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        demo_board_clear();
+        msgs.window()->next_message = 0;
+    }
+    int32_t next() const { return const_cast<ScriptedMessages&>(msgs).window()->next_message; }
+    ScriptedMessages msgs{fakes};
+};
+
+TEST_F(EventTalkStates, FollowingMessagesGoOnContinueOnly) {
+    for (uint8_t state : {2, 6}) {
+        SCOPED_TRACE(state);
+        EventCharacterTalk c{0, state, 18, 103};
+        mMsg_play_init();
+        msgs.window()->next_message = 0;
+        event_talk_state_step(&c, nullptr);
+        EXPECT_EQ(c.talk_state, state);
+        EXPECT_EQ(next(), 0);
+        msgs.waits_at(13363);
+        event_talk_state_step(&c, nullptr);
+        EXPECT_EQ(next(), 13346 + 18);
+        EXPECT_EQ(c.message_step, 19);
+        EXPECT_EQ(c.talk_state, state + 1);
+    }
+}
+
+TEST_F(EventTalkStates, FirstTalkGiftNeedsAFreePocketAndTheBoard) {
+    uint8_t* rec = ::player_record(0);
+    // A free slot: msg (3), then the gift once the board's talk row says 2.
+    EventCharacterTalk c{0, 4, 0, 7};
+    msgs.waits_at(12998);
+    event_talk_state_step(&c, nullptr);
+    EXPECT_EQ(next(), 12928 + 70 + 3);
+    EXPECT_EQ(c.talk_state, 5);
+    event_talk_state_step(&c, nullptr);
+    EXPECT_EQ(c.talk_state, 5);
+    demo_board_set(4, 1, 2);
+    event_talk_state_step(&c, nullptr);
+    EXPECT_EQ(c.talk_state, 9);
+    EXPECT_EQ(c.gift, event_gift_item(7));
+    EXPECT_EQ(player_pocket_item(rec, 0), c.gift);
+    EXPECT_EQ(demo_board_get(5, 0), c.gift);
+    EXPECT_EQ(demo_board_get(5, 1), 7);
+    EXPECT_EQ(player_event_told(7), 1);
+    // Full pockets: msg (2) and the talk ends without a gift.
+    for (int32_t slot; (slot = player_pocket_find(rec, 0)) >= 0;) player_pocket_set(rec, slot, 0x2000, 0);
+    EventCharacterTalk full{0, 4, 0, 7};
+    msgs.waits_at(12998);
+    event_talk_state_step(&full, nullptr);
+    EXPECT_EQ(next(), 12928 + 70 + 2);
+    EXPECT_EQ(full.talk_state, 9);
+}
+
+TEST_F(EventTalkStates, ExchangeGiftGoesOnTheBoardWithItsMessage) {
+    struct Case {
+        uint8_t step;
+        int32_t message;
+        uint8_t next_step;
+    };
+    for (const Case& k : {Case{28, 13357, 28}, Case{9, 13355, 10}}) {
+        SCOPED_TRACE(k.step);
+        demo_board_clear();
+        EventCharacterTalk c{kExchangePrize, 3, k.step, 103};
+        event_talk_state_step(&c, nullptr);
+        EXPECT_EQ(c.talk_state, 3);
+        demo_board_set(4, 1, 2);
+        event_talk_state_step(&c, nullptr);
+        EXPECT_EQ(c.talk_state, 9);
+        EXPECT_EQ(next(), k.message);
+        EXPECT_EQ(c.message_step, k.next_step);
+        EXPECT_EQ(demo_board_get(5, 0), kExchangePrize);
+        EXPECT_EQ(demo_board_get(5, 1), 7);
+    }
+    // The first item's hand-over: the board moves on, then the talk ends once the giver is empty.
+    demo_board_clear();
+    EventCharacterTalk c{0, 0, 3, 103};
+    demo_board_set(4, 9, 1);
+    event_talk_state_step(&c, nullptr);
+    EXPECT_EQ(demo_board_get(4, 9), 2);
+    EXPECT_EQ(demo_board_get(4, 1), 3);
+    event_talk_state_step(&c, nullptr);
+    EXPECT_EQ(demo_board_get(4, 9), 0);
+    EXPECT_EQ(c.talk_state, 9);
+}
