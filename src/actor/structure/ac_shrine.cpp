@@ -26,6 +26,7 @@
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 
+#include <initializer_list>
 #include <cstdlib>
 
 namespace {
