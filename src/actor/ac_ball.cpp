@@ -164,14 +164,15 @@ void background_check(Ball* b) {
     const BallProcess process = b->process;
     const float before_vy = a.velocity.y;
     const uint32_t attr = ground_attr(a);
+    // Mode 0: dug holes are no obstacle to the ball, which drops into them.
     if (water_process(b) || attr == 11 || attr == 22) {
-        m_collision_bg_check_actor(&b->push_back, &a, 12.0f, -12.0f, 1, 0, 1);
+        m_collision_bg_check_actor(&b->push_back, &a, 12.0f, -12.0f, 0, 1, 0);
         if (on_ground(a) && (ground_attr(a) == 11 || ground_attr(a) == 22))
             a.world.pos.y += 0.1f * b->push_back.y + debug_reg(0, 0) * 0.01f;
         a.world.pos.x += 2.0f * b->push_back.x;
         a.world.pos.z += 2.0f * b->push_back.z;
     } else {
-        m_collision_bg_check_actor(&b->push_back, &a, 12.0f, -12.0f, 1, 0, 0);
+        m_collision_bg_check_actor(&b->push_back, &a, 12.0f, -12.0f, 0, 0, 0);
         roll_water_edge(&a);
     }
     if ((process == &ball_process_air || process == &ball_process_water) && on_ground(a) && b->bounce_count < 3) {

@@ -236,15 +236,37 @@ TEST_F(BallTest, WaterSplashesOnceAndRipplesStop) {
     EXPECT_FLOAT_EQ(b()->target_speed, 1.0f);
     EXPECT_FLOAT_EQ(a().gravity, 0.1f);
 
-    actor->move(3);
-    if ((a().bg.flags & kBgInWater) != 0) {
-        EXPECT_NE(b()->state_bits & kBallSplashed, 0);
-        EXPECT_EQ(requests.of(58).size(), 1u);
-        const auto rings = requests.of(59);
-        ASSERT_EQ(rings.size(), 4u);
-        for (int i = 0; i < 4; i++) EXPECT_EQ(rings[i].param_a, 0x3002 + i);
-        EXPECT_EQ(b()->collider.cylinder.y_offset, 10);
-    }
+    // The move's own background check finds the water: one splash however long it floats.
+    actor->move(10);
+    ASSERT_NE(a().bg.flags & kBgInWater, 0u);
+    EXPECT_NE(b()->state_bits & kBallSplashed, 0);
+    EXPECT_EQ(requests.of(58).size(), 1u);
+    const auto rings = requests.of(59);
+    ASSERT_EQ(rings.size(), 4u);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(rings[i].param_a, 0x3002 + i);
+    EXPECT_EQ(b()->collider.cylinder.y_offset, 10);
+}
+
+TEST_F(BallTest, RollsIntoADugHoleAndStaysThere) {
+    field.item(10, 22, 17); // a dug hole
+    make_at({10 * 40.0f + 26.0f, 0.0f, 22 * 40.0f + 20.0f});
+    actor->move(4);
+    a().speed = 0.5f;
+    a().world.angle.y = static_cast<int16_t>(0xC000); // toward -x, the hole's centre
+    for (int i = 0; i < 200 && (b()->state_bits & kBallInHole) == 0; i++) actor->move();
+    ASSERT_NE(b()->state_bits & kBallInHole, 0);
+    EXPECT_FLOAT_EQ(a().speed, 0.0f);
+    EXPECT_EQ(b()->collider.cylinder.radius, 18);
+    EXPECT_EQ(b()->collider.cylinder.height, 20);
+    EXPECT_EQ(a().collision.weight, 254);
+    EXPECT_LT(b()->sink_offset, 0.0f) << "sunk into the hole";
+    const Vec3f rest = a().world.pos;
+    actor->move(10);
+    EXPECT_FLOAT_EQ(a().world.pos.x, rest.x) << "no step while it rests in the hole";
+    // Out of view in a hole: deleted, and the store cleared for a fresh ball.
+    a().flags &= ~static_cast<uint32_t>(kActorInView);
+    actor.reset();
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
 }
 
 TEST_F(BallTest, ToolStrikesLiftOrTapABallInFront) {
