@@ -7,9 +7,12 @@
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_roll.h"
+#include "game/m_collision_obj.h"
+#include "game/m_player.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -326,6 +329,55 @@ TEST_F(BallTest, StoredPositionFollowsTheBallAndIsClearedWhenLostInWater) {
     actor.reset();
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The real player's body collider meets the ball in the object collision: walking into it at 5.5
+// a frame the player kicks it along its way, lifting it off the ground, and it rolls out ahead.
+TEST(BallWithPlayer, ThePlayersBodyKicksTheBallAlong) {
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{};
+    PlayerFieldRig rig;
+    rig.start(fakes, anims, {420.0f, 0.0f, 860.0f});
+    // The body pipe that the player's construction sets (the rig skips construction).
+    const ColliderPipeData body = {0x39, 0x08, 0x01, 0x01, 20, 60, 0, 0, 0, 0};
+    collider_pipe_ct(rig.play, &rig.p->collider_body);
+    collider_pipe_set(rig.play, &rig.p->collider_body, &rig.p->actor, &body);
+    rig.p->actor.move = m_player_profile.move; // an actor without a move joins no check
+    common_data.rt.ball_position = {420.0f, 0.0f, 895.0f};
+    LoneActor ball(rig.play, ball_profile, common_data.rt.ball_position);
+    ball.get()->flags |= kActorInView;
+    Ball* b = ball.as<Ball>();
+    ball.move(4);
+    ASSERT_FLOAT_EQ(ball.get()->speed, 0.0f);
+    collider_check_list_clear(rig.play, &rig.play->collision_check);
+    bool kicked = false;
+    float highest = 0.0f;
+    for (int i = 0; i < 300; i++) {
+        rig.shell->move();
+        if (!kicked) {
+            rig.p->actor.world.pos.z += 5.5f;
+            rig.p->actor.velocity = {0.0f, 0.0f, 5.5f};
+        } else {
+            rig.p->actor.velocity = {0.0f, 0.0f, 0.0f};
+        }
+        m_player_collider_update(rig.p, rig.play); // the player's body joins the frame's check
+        ball.move();
+        collider_check_run(rig.play, &rig.play->collision_check);
+        collider_check_list_clear(rig.play, &rig.play->collision_check);
+        if (b->last_hitter == &rig.p->actor) kicked = true;
+        highest = std::max(highest, ball.get()->world.pos.y);
+    }
+    EXPECT_TRUE(kicked);
+    EXPECT_GT(highest, 12.5f) << "a ball at rest is lifted by the kick";
+    EXPECT_GT(ball.get()->world.pos.z, 940.0f) << "rolled on ahead of the player";
+    EXPECT_NEAR(ball.get()->world.pos.x, 420.0f, 1.0f);
+    EXPECT_FLOAT_EQ(ball.get()->speed, 0.0f) << "rolled out";
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, ball.get()->world.pos.z);
+    common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
 }
 
 } // namespace
