@@ -6,6 +6,7 @@
 #include "actor/ac_insect.h"
 #include "actor/ac_event_rope.h"
 #include "actor/ac_field_background.h"
+#include "actor/ac_ball.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_lighthouse_lamp.h"
@@ -29,6 +30,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kEventRopeProfile, &event_rope_profile);
     m_actor_register_profile(kFieldBackgroundProfile, &field_background_profile);
     m_actor_register_profile(kGliderProfile, &glider_profile);
+    m_actor_register_profile(kBallProfile, &ball_profile);
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);

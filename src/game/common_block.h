@@ -206,6 +206,8 @@ struct CommonRuntime {
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.
     Vec3f ball_position;
+    // The stored ball's kind (0-2), with the position.
+    uint8_t ball_kind;
     // Set by the title's end: the next submenu manager clear marks the manager's first opening.
     uint8_t submenu_reset_request;
     // What the villager controller's make reads: a flag byte (1 gives character 0xD003 its other

@@ -25,7 +25,6 @@ void later_asset_slots(AssetServices& s);
 void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
-void later_player_tool_slots(PlayerToolNeighbours& n);
 void later_item_tag_slots(ItemTagParts& s);
 void later_message_slots(MessageServices& s);
 void later_tag_ground_slots(TagGroundNeighbours& s);
@@ -41,9 +40,8 @@ void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
 
-// What the save layer asks of the game at a town change: the runtime state of the town being left
-// cleared (keeping the trip's records), and the villagers' per-visit state and list reset.
-void clear_town_runtime(void);
+// What the save layer asks of the game at a town change: the villagers' per-visit state and list
+// reset.
 void npc_visit_state_reset(void);
 void npc_visit_list_reset(void);
 

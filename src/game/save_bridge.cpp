@@ -1,4 +1,5 @@
 #include "game/save_bridge.h"
+#include "actor/ac_ball.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -44,7 +45,8 @@ public:
     void clear_title_marker() override { common_data.rt.title_marker = 0; }
     void set_reset_marker(bool set) override { common_data.rt.reset_marker = set ? 1 : 0; }
     void set_reload_word(int32_t value) override { common_data.rt.reload_word = value; }
-    void clear_town_runtime() override { ::clear_town_runtime(); }
+    // The town left behind keeps no ball: the next town's is placed afresh.
+    void clear_town_runtime() override { ball_clear_stored_position(); }
     void common_block_header_reset(Save_t* save) override {
         ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));
     }

@@ -269,7 +269,15 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
              return bytes_of(common_data.rt.reload_word);
          },
          [] { return bytes_of(int32_t{-1}); }},
-        waiting("clear_town_runtime", 13, [](GameServices& g) { g.clear_town_runtime(); }),
+        {"clear_town_runtime", true, plain,
+         [](GameServices& g) {
+             common_data.rt.ball_position = {120.0f, 40.0f, 900.0f};
+             g.clear_town_runtime();
+             return bytes_of(common_data.rt.ball_position);
+         },
+         [] {
+             return bytes_of(Vec3f{0.0f, 0.0f, 0.0f});
+         }},
         {"common_block_header_reset", true,
          [](SaveBridge& t) {
              t.town();
@@ -749,7 +757,7 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     errand_held().villager_id = 0x0E05;
     errand_held().source = 0;
     std::memset(island_backup(), 0x5A, 0x1900);
-    const uint32_t runtime_clears = later_part_named("clear_town_runtime")->reached;
+    common_data.rt.ball_position = {300.0f, 0.0f, 1000.0f};
     const uint32_t visit_resets = later_part_named("npc_visit_state_reset")->reached;
 
     ASSERT_TRUE(pc_load_visit_town(visited.c_str()));
@@ -764,7 +772,8 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     EXPECT_EQ(errand_held().source, 3);
     EXPECT_TRUE(std::all_of(island_backup(), island_backup() + 0x1900, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(common_data.rt.save_word_mirror, 0x2468);
-    EXPECT_EQ(later_part_named("clear_town_runtime")->reached, runtime_clears + 1);
+    EXPECT_EQ(bytes_of(common_data.rt.ball_position), bytes_of(Vec3f{0.0f, 0.0f, 0.0f}))
+        << "the town left behind keeps no ball";
     EXPECT_EQ(later_part_named("npc_visit_state_reset")->reached, visit_resets + 1);
 }
 

@@ -1,0 +1,383 @@
+// The town ball: rolling down a slope and out on the flat, kicks at rest and in motion, held
+// contact, wall reflection, the z limit, water (one splash, ripples that stop), the player's tool
+// marks and the stored position kept or cleared.
+#include "support/game/effect_harness.h"
+
+#include "actor/ac_ball.h"
+#include "game/common_block.h"
+#include "game/m_collision_bg.h"
+#include "game/m_roll.h"
+#include "game/m_collision_obj.h"
+#include "game/m_player.h"
+#include "game/play.h"
+#include "static/gamemath/gamemath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orv::game_test;
+
+constexpr float kDegree = 182.04445f;
+
+class BallTest : public ::testing::Test {
+protected:
+    EffectShell fx;
+    CollisionField field{2, 2};
+    ScriptedRandom random;
+    std::unique_ptr<LoneActor> actor;
+    void SetUp() override {
+
+        fx.shell().place_player(100.0f, 0.0f, 100.0f);
+        random.queue_repeat(0.0f, 8);
+    }
+    void TearDown() override {
+        actor.reset();
+        common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
+    }
+    void make_at(const Vec3f& where) {
+        common_data.rt.ball_position = where;
+        common_data.rt.ball_kind = 1;
+        actor = std::make_unique<LoneActor>(fx.play(), ball_profile, where);
+        actor->get()->flags |= kActorInView;
+    }
+    Ball* b() { return actor->as<Ball>(); }
+    Actor& a() { return actor->as<Ball>()->actor; }
+    void hit_by(Actor* hitter) {
+        b()->collider.head.flags_a |= 0x02;
+        b()->collider.head.partner = hitter;
+    }
+};
+
+TEST_F(BallTest, TakesItsPlaceAndKindFromTheStore) {
+    make_at({300.0f, 0.0f, 900.0f});
+    EXPECT_FLOAT_EQ(a().world.pos.x, 300.0f);
+    EXPECT_FLOAT_EQ(a().world.pos.z, 900.0f);
+    EXPECT_EQ(b()->kind, 1);
+    EXPECT_EQ(b()->bounce_count, 3) << "the first fall does not bounce";
+    EXPECT_FLOAT_EQ(a().gravity, 0.3f);
+    EXPECT_FLOAT_EQ(a().max_fall, -20.0f);
+    EXPECT_EQ(a().collision.radius, 13);
+    EXPECT_EQ(a().collision.weight, 100);
+}
+
+TEST_F(BallTest, RollsDownASlopeThenRollsOutOnTheFlat) {
+    // Units 6-9 of rows 20-24: one even slope falling toward +x, 80 high at x 240, 0 at x 400.
+    for (int ux = 6; ux <= 9; ux++) {
+        const int high = 2 * (10 - ux), low = high - 2;
+        for (int uz = 20; uz <= 24; uz++)
+            field.set_word(ux, uz, CollisionField::word(kGroundGrass, high - 1, high, high, low, low));
+    }
+    make_at({7 * 40.0f + 20.0f, 70.0f, 22 * 40.0f + 20.0f});
+    // Falls onto the slope and settles into rolling.
+    for (int i = 0; i < 60 && !((a().bg.flags & kBgOnGround) != 0 && b()->process == &ball_process_ground); i++)
+        actor->move();
+    ASSERT_NE(a().bg.flags & kBgOnGround, 0u);
+    ASSERT_EQ(b()->process, &ball_process_ground);
+    actor->move(); // the landing frame chased with the air's step of 0
+    float previous_x = a().world.pos.x;
+    for (int frame = 0; frame < 4; frame++) {
+        const float speed = a().speed;
+        actor->move();
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(a().speed, speed + 0.05f, 1e-4f) << "speed chases its target by 0.05 a frame";
+        // The slope rises 20 in 40: the normal's x part is sin(atan(1/2)) = 0.4472136.
+        EXPECT_NEAR(b()->target_speed, a().speed + 1.35f * 0.4472136f, 2e-3f);
+        EXPECT_NEAR(b()->speed_step, 0.05f, 1e-6f);
+        EXPECT_NEAR(static_cast<float>(a().world.angle.y), 0x4000, 64.0f) << "downhill is +x";
+        EXPECT_GT(a().world.pos.x, previous_x);
+        previous_x = a().world.pos.x;
+    }
+    // Carried out onto the flat: the target is 0 and the speed falls by 0.06 a frame.
+    a().world.pos.x = 14 * 40.0f;
+    a().world.pos.y = 0.0f;
+    actor->move();
+    const float speed = a().speed;
+    actor->move();
+    EXPECT_FLOAT_EQ(b()->target_speed, 0.0f);
+    EXPECT_NEAR(a().speed, speed - 0.06f, 1e-4f);
+    actor->move(200);
+    EXPECT_FLOAT_EQ(a().speed, 0.0f);
+}
+
+TEST_F(BallTest, BumpAtRestLiftsByTheBumpsStrength) {
+    make_at({400.0f, 0.0f, 900.0f});
+    actor->move(4);
+    ASSERT_NE(a().bg.flags & kBgOnGround, 0u);
+    ASSERT_FLOAT_EQ(a().speed, 0.0f);
+    // The hitter comes from -z at 3 a frame: scaled by 0.13333334 x 0.9 x 3 + 0.1 = 0.46, its
+    // push along the line to the ball is 1.38.
+    Actor hitter{};
+    hitter.world.pos = {400.0f, 0.0f, 880.0f};
+    hitter.velocity = {0.0f, 0.0f, 3.0f};
+    hit_by(&hitter);
+    random_set_seed(77);
+    const float r = random_float_centered();
+    random_set_seed(77);
+    actor->move();
+    const float e = 1.38f;
+    const float elevation = (e / 11.0f) * (90.0f + 35.0f * r);
+    const float radians = elevation * 3.14159265f / 180.0f;
+    EXPECT_NEAR(a().speed, e * std::cos(radians) * 0.9f, 2e-3f);
+    EXPECT_NEAR(a().velocity.y, e * std::sin(radians), 2e-3f);
+    EXPECT_NEAR(static_cast<float>(a().world.angle.y), 0.0f, 2.0f) << "away from the hitter, +z";
+    EXPECT_EQ(b()->last_hitter, &hitter);
+    EXPECT_EQ(b()->hitter_timer, 30);
+}
+
+TEST_F(BallTest, AHardBumpAtTheCapLiftsSteeply) {
+    make_at({400.0f, 0.0f, 900.0f});
+    actor->move(4);
+    Actor hitter{};
+    hitter.world.pos = {400.0f, 0.0f, 880.0f};
+    hitter.velocity = {0.0f, 0.0f, 30.0f};
+    hit_by(&hitter);
+    actor->move();
+    // E = 11: the elevation lies within 90 +/- 17.5 degrees.
+    const float rise = a().velocity.y;
+    EXPECT_GE(rise, 11.0f * std::sin(72.5f * 3.14159265f / 180.0f) - 1e-3f);
+    EXPECT_LE(a().speed, 11.0f * std::cos(72.5f * 3.14159265f / 180.0f) * 0.9f + 1e-3f);
+}
+
+TEST_F(BallTest, MovingBallIsRedirectedNotLiftedAndHeldContactOnlyPushes) {
+    make_at({400.0f, 0.0f, 900.0f});
+    actor->move(4);
+    a().speed = 2.0f;
+    a().world.angle.y = 0; // rolling away from the hitter, toward +z
+    Actor hitter{};
+    hitter.world.pos = {400.0f, 0.0f, 880.0f};
+    hitter.velocity = {0.0f, 0.0f, 3.0f};
+    hit_by(&hitter);
+    actor->move();
+    // Along the line from the hitter the ball's own velocity v.z counts on top of the hitter's
+    // 1.38: n.z = v.z + (1.38 + v.z), E = |n|, speed = 0.75 E x 0.9.
+    const float vz = a().velocity.z; // this frame's velocity, from the speed chased toward 0
+    EXPECT_NEAR(a().speed, 0.75f * (2.0f * vz + 1.38f) * 0.9f, 2e-3f);
+    EXPECT_GT(a().velocity.y, -1.0f) << "no lift for a rolling ball";
+
+    // The same hitter held against it: only the collision push, no new kick.
+    a().collision.push = {0.0f, 0.0f, 0.0f};
+    a().speed = 0.0f;
+    hit_by(&hitter);
+    actor->move();
+    EXPECT_EQ(b()->hitter_timer, 30) << "held contact does not renew the timer";
+    EXPECT_LT(a().speed, 0.1f);
+}
+
+TEST_F(BallTest, TheHitterIsForgottenThirtyStepsAfterContactEnds) {
+    make_at({400.0f, 0.0f, 900.0f});
+    actor->move(4);
+    Actor hitter{};
+    hitter.world.pos = {400.0f, 0.0f, 880.0f};
+    hitter.velocity = {0.0f, 0.0f, 0.5f};
+    hit_by(&hitter);
+    actor->move();
+    ASSERT_EQ(b()->last_hitter, &hitter);
+    actor->move(30);
+    EXPECT_EQ(b()->last_hitter, &hitter);
+    EXPECT_EQ(b()->hitter_timer, 0);
+    actor->move();
+    EXPECT_EQ(b()->last_hitter, nullptr) << "a new touch kicks again";
+}
+
+TEST_F(BallTest, WallReflectsByImpact) {
+    make_at({400.0f, 0.0f, 900.0f});
+    struct Case {
+        float vz;
+        float after_vz;
+    };
+    // A wall facing +z (angle 0), the ball heading into it (-z): v.z -= (1.2 + 0.07 i)(v . n).
+    const Case cases[] = {
+        {-11.0f, -11.0f + 1.97f * 11.0f}, // head-on at the cap: factor 1.97
+        {-1.0f, -1.0f + 1.27f},           // impact 1: reflected, silent
+        {-0.5f, -0.5f + (1.2f + 0.035f) * 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vz);
+        a().velocity = {0.0f, 0.0f, c.vz};
+        a().world.angle.y = static_cast<int16_t>(0x8000);
+        ball_wall_reflect(b(), 0);
+        EXPECT_NEAR(a().velocity.z, c.after_vz, 1e-4f);
+        EXPECT_NEAR(a().speed, std::fabs(c.after_vz), 1e-4f);
+        EXPECT_EQ(a().world.angle.y, 0) << "now heading away";
+    }
+    // Heading away from the wall: untouched.
+    a().velocity = {0.0f, 0.0f, 3.0f};
+    a().world.angle.y = 0;
+    a().speed = 3.0f;
+    ball_wall_reflect(b(), 0);
+    EXPECT_FLOAT_EQ(a().velocity.z, 3.0f);
+}
+
+TEST_F(BallTest, NeverBelowZ840) {
+    make_at({400.0f, 0.0f, 845.0f});
+    a().speed = 6.0f;
+    a().world.angle.y = static_cast<int16_t>(0x8000); // toward -z
+    actor->move(3);
+    EXPECT_GE(a().world.pos.z, 840.0f);
+}
+
+TEST_F(BallTest, WaterSplashesOnceAndRipplesStop) {
+    field.flat_rect(10, 20, 14, 24, kGroundWater, 0);
+    EffectRequests requests;
+    make_at({12 * 40.0f + 20.0f, 0.0f, 22 * 40.0f + 20.0f});
+    a().bg.flags |= kBgOnGround | kBgInWater;
+    b()->process = &ball_process_water_pinned;
+    b()->ripple_count = 0;
+    b()->ripple_frames = 0;
+    b()->ripple_steps = 0.0f;
+    for (int i = 0; i < 60; i++) {
+        a().bg.flags |= kBgOnGround | kBgInWater;
+        b()->process = &ball_process_water_pinned;
+        ball_process_water_pinned(b(), fx.play());
+    }
+    EXPECT_EQ(b()->ripple_count, 32);
+    // Frames 4, 8, 12 and 16 (every 4th in the first 16) and 24, 32 (every 8th).
+    EXPECT_EQ(requests.of(69).size(), 6u);
+    EXPECT_FLOAT_EQ(b()->target_speed, 1.0f);
+    EXPECT_FLOAT_EQ(a().gravity, 0.1f);
+
+    // The move's own background check finds the water: one splash however long it floats.
+    actor->move(10);
+    ASSERT_NE(a().bg.flags & kBgInWater, 0u);
+    EXPECT_NE(b()->state_bits & kBallSplashed, 0);
+    EXPECT_EQ(requests.of(58).size(), 1u);
+    const auto rings = requests.of(59);
+    ASSERT_EQ(rings.size(), 4u);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(rings[i].param_a, 0x3002 + i);
+    EXPECT_EQ(b()->collider.cylinder.y_offset, 10);
+}
+
+TEST_F(BallTest, RollsIntoADugHoleAndStaysThere) {
+    field.item(10, 22, 17); // a dug hole
+    make_at({10 * 40.0f + 26.0f, 0.0f, 22 * 40.0f + 20.0f});
+    actor->move(4);
+    a().speed = 0.5f;
+    a().world.angle.y = static_cast<int16_t>(0xC000); // toward -x, the hole's centre
+    for (int i = 0; i < 200 && (b()->state_bits & kBallInHole) == 0; i++) actor->move();
+    ASSERT_NE(b()->state_bits & kBallInHole, 0);
+    EXPECT_FLOAT_EQ(a().speed, 0.0f);
+    EXPECT_EQ(b()->collider.cylinder.radius, 18);
+    EXPECT_EQ(b()->collider.cylinder.height, 20);
+    EXPECT_EQ(a().collision.weight, 254);
+    EXPECT_LT(b()->sink_offset, 0.0f) << "sunk into the hole";
+    const Vec3f rest = a().world.pos;
+    actor->move(10);
+    EXPECT_FLOAT_EQ(a().world.pos.x, rest.x) << "no step while it rests in the hole";
+    // Out of view in a hole: deleted, and the store cleared for a fresh ball.
+    a().flags &= ~static_cast<uint32_t>(kActorInView);
+    actor.reset();
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
+}
+
+TEST_F(BallTest, ToolStrikesLiftOrTapABallInFront) {
+    make_at({100.0f, 0.0f, 940.0f});
+    fx.shell().place_player(100.0f, 0.0f, 900.0f);
+    fx.shell().player()->shape_angle.y = 0; // facing +z, the ball 40 ahead
+    actor->move(4);
+    ball_hit_mark(actor->get(), kBallLiftRequest);
+    actor->move();
+    EXPECT_EQ(b()->state_bits & kBallLiftRequest, 0);
+    // Speed 2 at the player's facing, then one frame of flight.
+    EXPECT_GT(a().velocity.y, 3.0f);
+    EXPECT_EQ(a().world.angle.y, 0);
+
+    a().velocity = {0.0f, 0.0f, 0.0f};
+    a().speed = 0.0f;
+    ball_hit_mark(actor->get(), kBallTapRequest);
+    actor->move();
+    EXPECT_EQ(a().world.angle.y, 0x2000) << "45 degrees to the side";
+
+    Actor other{};
+    other.profile_id = 27;
+    ball_hit_mark(&other, kBallLiftRequest); // not a ball: nothing written
+    SUCCEED();
+}
+
+TEST_F(BallTest, RestingInAHoleIsLiftedOut) {
+    make_at({400.0f, 0.0f, 900.0f});
+    actor->move(2);
+    b()->state_bits |= kBallInHole;
+    b()->collider.cylinder.radius = 18;
+    a().collision.weight = 254;
+    a().speed = 0.0f;
+    ball_hit_mark(actor->get(), kBallTapRequest);
+    actor->move();
+    EXPECT_NE(b()->state_bits & kBallInHole, 0) << "a tap does not free it";
+    ball_hit_mark(actor->get(), kBallLiftRequest);
+    actor->move();
+    EXPECT_EQ(b()->state_bits & kBallInHole, 0);
+    EXPECT_EQ(b()->collider.cylinder.radius, 13);
+    EXPECT_EQ(a().collision.weight, 100);
+}
+
+TEST_F(BallTest, StoredPositionFollowsTheBallAndIsClearedWhenLostInWater) {
+    make_at({400.0f, 0.0f, 900.0f});
+    a().speed = 3.0f;
+    a().world.angle.y = 0x4000;
+    actor->move(3);
+    const Vec3f before = a().world.pos;
+    actor->move();
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, before.x) << "the position before the frame's step";
+    actor.reset();
+    EXPECT_NE(common_data.rt.ball_position.x, 0.0f) << "kept on a free unit";
+
+    make_at({400.0f, 0.0f, 900.0f});
+    b()->state_bits |= kBallSplashed;
+    actor.reset();
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The real player's body collider meets the ball in the object collision: walking into it at 5.5
+// a frame the player kicks it along its way, lifting it off the ground, and it rolls out ahead.
+TEST(BallWithPlayer, ThePlayersBodyKicksTheBallAlong) {
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{};
+    PlayerFieldRig rig;
+    rig.start(fakes, anims, {420.0f, 0.0f, 860.0f});
+    // The body pipe that the player's construction sets (the rig skips construction).
+    const ColliderPipeData body = {0x39, 0x08, 0x01, 0x01, 20, 60, 0, 0, 0, 0};
+    collider_pipe_ct(rig.play, &rig.p->collider_body);
+    collider_pipe_set(rig.play, &rig.p->collider_body, &rig.p->actor, &body);
+    rig.p->actor.move = m_player_profile.move; // an actor without a move joins no check
+    common_data.rt.ball_position = {420.0f, 0.0f, 895.0f};
+    LoneActor ball(rig.play, ball_profile, common_data.rt.ball_position);
+    ball.get()->flags |= kActorInView;
+    Ball* b = ball.as<Ball>();
+    ball.move(4);
+    ASSERT_FLOAT_EQ(ball.get()->speed, 0.0f);
+    collider_check_list_clear(rig.play, &rig.play->collision_check);
+    bool kicked = false;
+    float highest = 0.0f;
+    for (int i = 0; i < 300; i++) {
+        rig.shell->move();
+        if (!kicked) {
+            rig.p->actor.world.pos.z += 5.5f;
+            rig.p->actor.velocity = {0.0f, 0.0f, 5.5f};
+        } else {
+            rig.p->actor.velocity = {0.0f, 0.0f, 0.0f};
+        }
+        m_player_collider_update(rig.p, rig.play); // the player's body joins the frame's check
+        ball.move();
+        collider_check_run(rig.play, &rig.play->collision_check);
+        collider_check_list_clear(rig.play, &rig.play->collision_check);
+        if (b->last_hitter == &rig.p->actor) kicked = true;
+        highest = std::max(highest, ball.get()->world.pos.y);
+    }
+    EXPECT_TRUE(kicked);
+    EXPECT_GT(highest, 12.5f) << "a ball at rest is lifted by the kick";
+    EXPECT_GT(ball.get()->world.pos.z, 940.0f) << "rolled on ahead of the player";
+    EXPECT_NEAR(ball.get()->world.pos.x, 420.0f, 1.0f);
+    EXPECT_FLOAT_EQ(ball.get()->speed, 0.0f) << "rolled out";
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, ball.get()->world.pos.z);
+    common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
+}
+
+} // namespace
