@@ -28,7 +28,7 @@ namespace {
 
 constexpr float kCellX[4] = {60.0f, 140.0f, 260.0f, 340.0f};
 constexpr float kCellZ[5] = {100.0f, 140.0f, 180.0f, 220.0f, 300.0f};
-constexpr int32_t kAnimations[kKeeperStates] = {5, 5, 1, 1, 0, 0, 1, 5, 5};
+constexpr int32_t kAnimations[kLostKeeperStates] = {5, 5, 1, 1, 0, 0, 1, 5, 5};
 
 lost_keeper_actor* keeper_of(Actor* actor) { return lost_keeper_of(actor); }
 npc_service_table* npc_table() { return service_table_pointers().npc; }
@@ -76,14 +76,14 @@ float player_distance_sq(Actor* a, PlayState* play) {
 // The state wanted now (-1: keep the current one).
 int32_t desired(Actor* a, PlayState* play) {
     lost_keeper_actor* k = keeper_of(a);
-    if (k->npc.target_kind & 2) return kKeeperStand;
+    if (k->npc.target_kind & 2) return kLostKeeperStand;
     if (player_of(play) == nullptr) return -1;
     const bool same = k->own_cell == k->player_cell;
     const int32_t want = lost_keeper_desired_state(player_distance_sq(a, play), same);
-    if (want == kKeeperWalkSame || want == kKeeperRunSame) {
+    if (want == kLostKeeperWalkSame || want == kLostKeeperRunSame) {
         k->next_cell = k->own_cell;
-    } else if ((want == kKeeperWalkCells || want == kKeeperRunCells) && k->state != kKeeperWalkCells &&
-               k->state != kKeeperRunCells) {
+    } else if ((want == kLostKeeperWalkCells || want == kLostKeeperRunCells) && k->state != kLostKeeperWalkCells &&
+               k->state != kLostKeeperRunCells) {
         k->next_cell = lost_keeper_next_cell(k->own_cell, k->player_cell, random_float01() < 0.5f ? 0 : 1);
     }
     return want;
@@ -100,7 +100,7 @@ bool switch_state(Actor* a, PlayState* play) {
 void face_player(Actor* a, PlayState* play) {
     const int16_t angle = keeper_of(a)->player_angle;
     if (std::abs(static_cast<int16_t>(a->shape_angle.y - angle)) > 0x4000) {
-        set(a, play, kKeeperTurn);
+        set(a, play, kLostKeeperTurn);
         return;
     }
     turn_to(a, angle);
@@ -108,7 +108,7 @@ void face_player(Actor* a, PlayState* play) {
 
 void offer_talks(Actor* a, PlayState* play) {
     lost_keeper_actor* k = keeper_of(a);
-    if (k->state == kKeeperGreet) {
+    if (k->state == kLostKeeperGreet) {
         demo_queue_request(8, a, &lost_keeper_greeting);
         return;
     }
@@ -121,7 +121,8 @@ void offer_talks(Actor* a, PlayState* play) {
             return;
         }
     }
-    if (demo_is_running(8, a) && !demo_is_talker_ready() && k->state != kKeeperStand && p != nullptr && p->action != 74)
+    if (demo_is_running(8, a) && !demo_is_talker_ready() && k->state != kLostKeeperStand && p != nullptr &&
+        p->action != 74)
         player_lib_request_74(play, 0, a);
     demo_queue_request(7, a, &lost_keeper_normal_talk);
 }
@@ -137,14 +138,14 @@ void step_face_and_talk(Actor* a, PlayState* play) {
     if (demo_is_running(8, a) && !demo_is_talker_ready()) {
         if (turn_to(a, k->player_angle)) {
             talker_ready(a);
-            set(a, play, k->state == kKeeperGreet ? kKeeperWait : kKeeperItemAnswer);
+            set(a, play, k->state == kLostKeeperGreet ? kLostKeeperWait : kLostKeeperItemAnswer);
         }
     } else if (demo_is_running(7, a) && !demo_is_talker_ready()) {
         if (turn_to(a, k->player_angle)) {
             talker_ready(a);
-            set(a, play, kKeeperWait);
+            set(a, play, kLostKeeperWait);
         }
-    } else if (k->state == kKeeperStand && !switch_state(a, play)) {
+    } else if (k->state == kLostKeeperStand && !switch_state(a, play)) {
         face_player(a, play);
     }
     a->world.angle.y = a->shape_angle.y;
@@ -172,7 +173,7 @@ void step_turn(Actor* a, PlayState* play) {
     offer_talks(a, play);
     turn_to(a, k->player_angle);
     if (std::abs(static_cast<int32_t>(a->shape_angle.y) - static_cast<int32_t>(k->player_angle)) <= 0x4000)
-        set(a, play, kKeeperStand);
+        set(a, play, kLostKeeperStand);
 }
 
 void step_item_answer(Actor* a, PlayState* play) {
@@ -193,16 +194,16 @@ void step_item_answer(Actor* a, PlayState* play) {
         }
     }
     k->chosen_slot = -1;
-    set(a, play, kKeeperWait);
+    set(a, play, kLostKeeperWait);
 }
 
 void step_wait(Actor* a, PlayState* play) {
-    if (!demo_is_running(8, a) && !demo_is_running(7, a)) set(a, play, kKeeperStand);
+    if (!demo_is_running(8, a) && !demo_is_running(7, a)) set(a, play, kLostKeeperStand);
 }
 
-constexpr SpecialProc kSteps[kKeeperStates] = {&step_face_and_talk, &step_face_and_talk, &step_follow,
-                                               &step_cells,         &step_follow,        &step_cells,
-                                               &step_turn,          &step_item_answer,   &step_wait};
+constexpr SpecialProc kSteps[kLostKeeperStates] = {&step_face_and_talk, &step_face_and_talk, &step_follow,
+                                                   &step_cells,         &step_follow,        &step_cells,
+                                                   &step_turn,          &step_item_answer,   &step_wait};
 
 uint8_t cell_of(const Vec3f& pos) {
     int32_t ux = 0, uz = 0;
@@ -241,10 +242,10 @@ void keeper_ct(Actor* actor, PlayState* play) {
     k->npc.anime[0].morph = 0.0f;
     actor->collision.weight = 50;
     if (scene_return_record.argument != -1) {
-        lost_keeper_set_state(k, play, kKeeperGreet);
+        lost_keeper_set_state(k, play, kLostKeeperGreet);
     } else {
         k->npc.voice[0] = 0;
-        lost_keeper_set_state(k, play, kKeeperStand);
+        lost_keeper_set_state(k, play, kLostKeeperStand);
     }
 }
 
@@ -285,21 +286,21 @@ uint8_t lost_keeper_next_cell(uint8_t o, uint8_t t, int32_t coin) {
 }
 
 int32_t lost_keeper_desired_state(float d, bool same_cell) {
-    if (d < 2450.0f) return kKeeperStand;
-    if (same_cell) return d < 5000.0f ? kKeeperWalkSame : kKeeperRunSame;
-    return d < 5000.0f ? kKeeperWalkCells : kKeeperRunCells;
+    if (d < 2450.0f) return kLostKeeperStand;
+    if (same_cell) return d < 5000.0f ? kLostKeeperWalkSame : kLostKeeperRunSame;
+    return d < 5000.0f ? kLostKeeperWalkCells : kLostKeeperRunCells;
 }
 
 void lost_keeper_set_state(lost_keeper_actor* k, PlayState* play, int32_t n) {
-    if (n < 0 || n >= kKeeperStates) return;
+    if (n < 0 || n >= kLostKeeperStates) return;
     Actor* a = npc_base(&k->npc);
     k->state = n;
     k->step = kSteps[n];
     switch (n) {
-    case kKeeperWalkSame:
-    case kKeeperWalkCells: start_walk(a); break;
-    case kKeeperRunSame:
-    case kKeeperRunCells: start_run(a); break;
+    case kLostKeeperWalkSame:
+    case kLostKeeperWalkCells: start_walk(a); break;
+    case kLostKeeperRunSame:
+    case kLostKeeperRunCells: start_run(a); break;
     default: start_stop(a); break;
     }
     (void)play;

@@ -11,21 +11,21 @@
 
 inline constexpr int16_t kLostKeeperProfile = 76;
 inline constexpr uint16_t kLostKeeperId = 0xD010;
-inline constexpr int32_t kKeeperStates = 9;
+inline constexpr int32_t kLostKeeperStates = 9;
 inline constexpr uint16_t kLostItemUnitFirst = 0xF128;
 inline constexpr uint16_t kLostRoomExit = 0x4081;
 extern const ActorProfile lost_keeper_profile;
 
 enum : int32_t {
-    kKeeperGreet = 0,
-    kKeeperStand = 1,
-    kKeeperWalkSame = 2,
-    kKeeperWalkCells = 3,
-    kKeeperRunSame = 4,
-    kKeeperRunCells = 5,
-    kKeeperTurn = 6,
-    kKeeperItemAnswer = 7,
-    kKeeperWait = 8,
+    kLostKeeperGreet = 0,
+    kLostKeeperStand = 1,
+    kLostKeeperWalkSame = 2,
+    kLostKeeperWalkCells = 3,
+    kLostKeeperRunSame = 4,
+    kLostKeeperRunCells = 5,
+    kLostKeeperTurn = 6,
+    kLostKeeperItemAnswer = 7,
+    kLostKeeperWait = 8,
 };
 
 struct lost_keeper_actor {

@@ -18,11 +18,11 @@ namespace {
 
 using namespace orv::game_test;
 
-struct KeeperRig : ShopFloorRig {
+struct LostKeeperRig : ShopFloorRig {
     lost_keeper_actor* keeper = nullptr;
     Actor* a = nullptr;
 
-    KeeperRig() {
+    LostKeeperRig() {
         install_post_actors();
         const uint16_t none[kLostItems] = {};
         police_compact(none);
@@ -80,63 +80,63 @@ TEST(LostKeeper, StandsWalksAndRunsByDistance) {
 
 TEST(LostKeeper, GreetingsAndLaterTalksByTheLostItems) {
     {
-        KeeperRig rig;
+        LostKeeperRig rig;
         ASSERT_TRUE(rig.make());
         lost_keeper_greeting(rig.a, rig.world.play());
         EXPECT_EQ(rig.talk_message, 1924);
         lost_keeper_normal_talk(rig.a, rig.world.play());
         EXPECT_EQ(rig.talk_message, 1926);
     }
-    KeeperRig rig;
+    LostKeeperRig rig;
     ASSERT_TRUE(rig.make());
     police_add_lost_item(0x1100);
     lost_keeper_greeting(rig.a, rig.world.play());
     EXPECT_EQ(rig.talk_message, 1925);
     lost_keeper_normal_talk(rig.a, rig.world.play());
     EXPECT_EQ(rig.talk_message, 1917);
-    KeeperRig::lost()[0] = 0;
+    LostKeeperRig::lost()[0] = 0;
     lost_keeper_normal_talk(rig.a, rig.world.play());
     EXPECT_EQ(rig.talk_message, 1927);
 }
 
 TEST(LostKeeper, YesWithFullPocketsKeepsTheItem) {
-    KeeperRig rig;
+    LostKeeperRig rig;
     ASSERT_TRUE(rig.make());
     police_add_lost_item(0x1100);
     police_add_lost_item(0x1204);
     uint8_t* record = common_data.rt.player_record;
     for (int s = 0; s < 15; s++) player_pocket_set(record, s, 0x2100, 0);
     rig.keeper->chosen_slot = 1;
-    lost_keeper_set_state(rig.keeper, rig.world.play(), kKeeperItemAnswer);
+    lost_keeper_set_state(rig.keeper, rig.world.play(), kLostKeeperItemAnswer);
     rig.window_waits(1918, 0);
     rig.keeper->step(rig.a, rig.world.play());
     EXPECT_EQ(mMsg_get_window()->next_message, 1921);
-    EXPECT_EQ(KeeperRig::lost()[1], 0x1204);
+    EXPECT_EQ(LostKeeperRig::lost()[1], 0x1204);
     EXPECT_EQ(rig.keeper->chosen_slot, -1);
-    EXPECT_EQ(rig.keeper->state, kKeeperWait);
+    EXPECT_EQ(rig.keeper->state, kLostKeeperWait);
     // With a free pocket the item moves into it and leaves the list.
     player_pocket_set(record, 6, 0, 0);
     rig.keeper->chosen_slot = 1;
-    lost_keeper_set_state(rig.keeper, rig.world.play(), kKeeperItemAnswer);
+    lost_keeper_set_state(rig.keeper, rig.world.play(), kLostKeeperItemAnswer);
     rig.window_waits(1918, 0);
     rig.keeper->step(rig.a, rig.world.play());
-    EXPECT_EQ(KeeperRig::lost()[1], 0);
+    EXPECT_EQ(LostKeeperRig::lost()[1], 0);
     EXPECT_EQ(player_pocket_item(record, 6), 0x1204);
 }
 
 TEST(LostKeeper, ExitCompactsTheListBeforeTheSceneChange) {
-    KeeperRig rig;
+    LostKeeperRig rig;
     ASSERT_TRUE(rig.make());
     rig.world.frame(); // the first move
-    KeeperRig::lost()[0] = 0x1100;
-    KeeperRig::lost()[3] = 0x1204;
-    KeeperRig::lost()[7] = 0x1308;
+    LostKeeperRig::lost()[0] = 0x1100;
+    LostKeeperRig::lost()[3] = 0x1204;
+    LostKeeperRig::lost()[7] = 0x1308;
     rig.player()->front_item = kLostRoomExit;
     rig.world.frame();
-    EXPECT_EQ(KeeperRig::lost()[0], 0x1100);
-    EXPECT_EQ(KeeperRig::lost()[1], 0x1204);
-    EXPECT_EQ(KeeperRig::lost()[2], 0x1308);
-    EXPECT_EQ(KeeperRig::lost()[3], 0);
+    EXPECT_EQ(LostKeeperRig::lost()[0], 0x1100);
+    EXPECT_EQ(LostKeeperRig::lost()[1], 0x1204);
+    EXPECT_EQ(LostKeeperRig::lost()[2], 0x1308);
+    EXPECT_EQ(LostKeeperRig::lost()[3], 0);
     EXPECT_EQ(rig.world.play()->transition_request, 2) << "the scene change asked for";
 }
 
