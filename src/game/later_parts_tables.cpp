@@ -13,5 +13,4 @@ BootFixupTables boot_fixup_tables() {
 
 } // namespace later
 
-
 void later_asset_slots(AssetServices& s) { LATER_SLOT(s, 17, boot_fixup_tables); }

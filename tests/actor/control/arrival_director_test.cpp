@@ -50,7 +50,7 @@ protected:
         };
         t.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t, int32_t) {
             g_arrival_requests.push_back("75(" + std::to_string(int(x)) + "," + std::to_string(int(z)) + "," +
-                                 std::to_string(int(ratio * 10)) + ")");
+                                         std::to_string(int(ratio * 10)) + ")");
             return 1;
         };
         t.request_wait_timed = [](PlayState*, int32_t, float, int32_t) {
