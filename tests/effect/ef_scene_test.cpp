@@ -3,6 +3,9 @@
 #include "support/game/town_play.h"
 
 #include "effect/ef_assets.h"
+#include "effect/ef_hanabi.h"
+#include "effect/ef_hanabi_assets.h"
+#include "game/m_field_info.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_clock.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -52,6 +56,96 @@ TEST(EffectScene, TheControllerLivesAsAControlActorOfTheScene) {
     }
     EXPECT_EQ(service_table_pointers().effect_service, nullptr) << "withdrawn with the scene";
     EXPECT_EQ(effect_light_node, nullptr);
+}
+
+// The villager table of a fireworks night: records the attention posts.
+std::vector<std::pair<uint8_t, Vec3f>> night_attention;
+void record_night_attention(uint8_t kind, void*, const Vec3f* position) {
+    night_attention.emplace_back(kind, *position);
+}
+
+bool burst_type(int type) {
+    return type == HANABI_Y || type == HANABI_B || type == HANABI_B_DOUBLE || type == HANABI_H;
+}
+
+// A fireworks night in the played town: the lake is the player's block (2, 2), the show's switch
+// is asked of the controller and runs its volleys through it; the villagers are a fake table.
+TEST(EffectScene, AFireworksNightPlaysItsVolleysOverTheLake) {
+    FakeNeighbours fakes;
+    TownPlay town(fakes);
+    effect_control_install();
+    town.controls = {kEffectControlProfile};
+    town.start({});
+    town.frame();
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    field_town_kind_flags[2 + TownPlay::kColumns * 2] = 0x8000;
+    npc_service_table villagers{};
+    villagers.post_attention = &record_night_attention;
+    npc_service_table* const saved = service_table_pointers().npc;
+    service_table_pointers().npc = &villagers;
+    night_attention.clear();
+
+    effect_service_table* service = service_table_pointers().effect_service;
+    ASSERT_NE(service, nullptr);
+    Vec3f anywhere{0.0f, 0.0f, 0.0f};
+    ASSERT_NE(service->make(HANABI_SWITCH, &anywhere, 3, 0, town.play(), 0xFFFF, 0, 0), 0);
+    Vec3f lake;
+    ASSERT_TRUE(hanabi_lake_position(&lake));
+    EXPECT_FLOAT_EQ(lake.x, 1280.0f + 320.0f);
+    EXPECT_FLOAT_EQ(lake.z, 1280.0f + 320.0f);
+
+    // A burst is new where its slot was free, held another type or had less time left.
+    struct Slot {
+        bool live;
+        int16_t type;
+        float left;
+    } before[kEffectPoolSize]{};
+    int sets = 0, bursts = 0, dummies = 0, drawn = 0, lit = 0;
+    int first_set = -1;
+    const auto play = [&](int frames, int first) {
+        for (int frame = first; frame < first + frames; frame++) {
+            town.frame();
+            for (int i = 0; i < kEffectPoolSize; i++) {
+                const effect_instance& e = effect_pool[i];
+                const bool live = effect_active[i] != 0;
+                const bool fresh =
+                    live && (!before[i].live || before[i].type != e.type || e.time_left > before[i].left);
+                if (fresh && e.type == HANABI_SET && sets++ == 0) first_set = frame;
+                if (fresh && burst_type(e.type)) bursts++;
+                if (fresh && e.type == HANABI_DUMMY) dummies++;
+                before[i] = {live, e.type, e.time_left};
+            }
+            for (const GfxCommand& c : walk_gfx(graph_context()->list_start[kListTranslucent]))
+                if (c.ptr == reinterpret_cast<uintptr_t>(effect_hanabi_models.b.list) ||
+                    c.ptr == reinterpret_cast<uintptr_t>(effect_hanabi_models.h.list) ||
+                    c.ptr == reinterpret_cast<uintptr_t>(effect_hanabi_models.y.list)) {
+                    drawn++;
+                    break;
+                }
+            lit += effect_light_request.status != 0 ? 1 : 0;
+        }
+    };
+    play(298, 1); // the first cycle
+    EXPECT_EQ(first_set, 40) << "the volley at frame 40 of the cycle";
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(bursts, 5) << "a pattern of the first three hours has five bursts";
+    EXPECT_EQ(dummies, 0) << "the lake block is in view";
+    EXPECT_GT(drawn, 0) << "bursts drawn in the translucent list";
+    EXPECT_GT(lit, 0) << "the bursts' flashes light the scene";
+    EXPECT_EQ(night_attention.size(), 239u) << "the villagers look up for frames 1-239 of the cycle";
+    for (const auto& [kind, at] : night_attention) EXPECT_EQ(kind, 2);
+    ASSERT_FALSE(night_attention.empty());
+    EXPECT_FLOAT_EQ(night_attention.back().second.y, lake.y + 200.0f);
+
+    play(47, 299);
+    EXPECT_EQ(sets, 2) << "the next cycle's volley";
+    service->kill(HANABI_SWITCH, 0xFFFF);
+    service->kill(HANABI_SET, 0xFFFF);
+    play(1, 346);
+    for (int i = 0; i < kEffectPoolSize; i++)
+        EXPECT_FALSE(effect_active[i] != 0 && effect_pool[i].type == HANABI_SWITCH);
+    service_table_pointers().npc = saved;
+    std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
 }
 
 // The player's own play state with the controller in it and the player's real effect calls.
