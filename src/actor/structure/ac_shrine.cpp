@@ -28,7 +28,6 @@
 
 #include <initializer_list>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
