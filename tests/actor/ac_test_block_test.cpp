@@ -3,8 +3,12 @@
 #include "support/game/effect_harness.h"
 
 #include "actor/ac_test_block.h"
+#include "assets/asset_read.h"
+#include "assets/program_images.h"
+#include "fixtures/game_disc.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +57,38 @@ TEST(TestBlock, EmptyObjectsNeverMoveOrDraw) {
         const TwoEndArena* a = graph_list(graph_context(), kListOpaque);
         EXPECT_EQ(a->head, a->base);
     }
+}
+
+// The asset pass's step copies the eight box vertices, 128 bytes at 3,230,192 of the module
+// image, converted from big-endian; a module too short for them is a missing asset and leaves the
+// vertices as they were.
+TEST(TestBlock, AssetStepReadsTheBoxFromTheModuleImage) {
+    namespace fx = orv::fixtures;
+    fx::Bytes module = fx::game_module();
+    ASSERT_GE(module.size(), 3230192u + 128u);
+    const ProgramImage saved = g_rel_image;
+    g_rel_image = {module.data(), static_cast<uint32_t>(module.size()), PROGRAM_IMAGE_NONE};
+    std::memset(test_block_vertices, 0x5A, sizeof test_block_vertices);
+    asset_reset_missing_count();
+    mbg_load_assets();
+    EXPECT_EQ(asset_missing_count(), 0u);
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        const GfxVertex& v = test_block_vertices[i];
+        EXPECT_EQ(v.x, (i & 1) != 0 ? fx::kGameTestBlockSide : 0);
+        EXPECT_EQ(v.y, (i & 2) != 0 ? fx::kGameTestBlockSide : 0);
+        EXPECT_EQ(v.z, (i & 4) != 0 ? fx::kGameTestBlockSide : 0);
+        EXPECT_EQ(v.color[0], 0xFF);
+        EXPECT_EQ(v.color[3], 0xFF);
+    }
+    g_rel_image.size = 3230192 + 127;
+    std::memset(test_block_vertices, 0x5A, sizeof test_block_vertices);
+    mbg_load_assets();
+    EXPECT_EQ(asset_missing_count(), 1u);
+    EXPECT_EQ(test_block_vertices[0].x, 0x5A5A) << "nothing copied";
+    g_rel_image = saved;
+    asset_reset_missing_count();
+    std::memset(test_block_vertices, 0, sizeof test_block_vertices);
 }
 
 } // namespace
