@@ -27,6 +27,7 @@
 #include "game/svc_messages.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
