@@ -166,6 +166,48 @@ TEST(NpcRoomPath, APathLongerThanTheRecordFailsAndLeavesTheRecord) {
     EXPECT_EQ(npc->room_path_length, 19);
 }
 
+TEST(NpcRoomPath, ASearchStopsAfter37Steps) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    // A step is one try out of the top cell: a move, a refused move into a visited cell, or a step
+    // back. From (0, 0) facing down the search first turns right into the bay of row 0 and (5, 1):
+    // 6 moves, then at each bay cell a refused try back and a step back (18 steps). It then goes
+    // down column 0 to (2, 5) (7 moves), turns up the dead end of column 2 (3 moves, 6 back) and
+    // goes on by (3, 5) and (4, 5): (4, 4) is reached on step 37, (4, 3) would take step 38.
+    Room r(world, {{1, 1},
+                   {2, 1},
+                   {3, 1},
+                   {4, 1},
+                   {1, 2},
+                   {3, 2},
+                   {5, 2},
+                   {1, 3},
+                   {3, 3},
+                   {1, 4},
+                   {3, 4},
+                   {0, 6},
+                   {1, 6},
+                   {2, 6},
+                   {3, 6},
+                   {4, 6},
+                   {5, 6}});
+    PlayState* p = world.play();
+    r.player_at(1, 2);
+    npc_actor* npc = r.villager(0, 5, 0, 0, 0);
+    const npc_room_step before[kRoomPathEntries] = {};
+    std::memcpy(room()->path, before, sizeof before);
+    EXPECT_EQ(npc_room_path_search(npc, p, 4, 3, 0), 0);
+    EXPECT_EQ(std::memcmp(before, room()->path, sizeof before), 0);
+    EXPECT_EQ(room()->path_length, 0);
+    EXPECT_EQ(npc->room_path_length, 0);
+    EXPECT_EQ(npc_room_path_search(npc, p, 4, 4, 0), 2);
+    EXPECT_EQ(room()->path[room()->path_length].column, 4);
+    EXPECT_EQ(room()->path[room()->path_length].row, 4);
+    // (4, 3) is reachable: from (4, 4) it is the next cell.
+    Room::place(npc, 4, 4, static_cast<int16_t>(0x8000));
+    EXPECT_EQ(npc_room_path_search(npc, p, 4, 3, 0), 2);
+}
+
 TEST(NpcRoomPath, EachVillagerWalksItsOwnPath) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);

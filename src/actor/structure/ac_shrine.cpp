@@ -28,6 +28,7 @@
 
 #include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
