@@ -26,7 +26,6 @@
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 
-#include <initializer_list>
 #include <cstdlib>
 #include <initializer_list>
 
