@@ -1,5 +1,6 @@
 #include "actor/structure/ac_house.h"
 
+#include "actor/structure/door_building.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float kDoorFirstFrame = 1.0f, kDoorOpenFrame = 25.0f, kDoorLastFrame = 51.0f;
 constexpr int32_t kActionIdle = 0, kActionOpen = 1, kActionClosing = 2, kActionDone = 3;
 constexpr uint32_t kLockedTalkColour = 0x913C28FFu;
 constexpr SceneExit kVillagerRoom = {6, 4, 0, 0, 160, 0, 300, 0, 1, {}};
@@ -33,19 +33,6 @@ HouseActor* house(Actor* actor) { return reinterpret_cast<HouseActor*>(actor); }
 bool found(const HouseActor* h) { return h->index >= 0; }
 
 void set_action(StructureActor* s, int32_t index);
-
-void door_animation(StructureActor* s, float speed) {
-    const StructureModels* models = structure_models_of(s);
-    const KeyAnimation* animation = models != nullptr ? models->animation[s->season == 3 ? 1 : 0][1] : nullptr;
-    const float current = s->door_state == 4 ? kDoorOpenFrame : kDoorFirstFrame;
-    if (animation != nullptr) {
-        keyframe_set_animation_full(&s->anime, s->anime.skeleton, animation, kDoorFirstFrame, kDoorLastFrame, current,
-                                    speed, 0.0f, 0, nullptr);
-    } else {
-        s->anime.animation = nullptr;
-        keyframe_frame_set(&s->anime.frame, kDoorFirstFrame, kDoorLastFrame, kDoorLastFrame, current, speed, 0);
-    }
-}
 
 void door_demo_start(Actor*, PlayState*) {
     demo_set_door_params(40.0f, 4);
@@ -94,7 +81,7 @@ void action_idle(StructureActor* s, PlayState* play) {
     if (demo_is_running(8, &s->actor)) return;
     const int32_t check = door_check(h, play);
     if (check == 0) return;
-    if (s->door_state == 1 || s->door_state == 2 || s->door_state == 4) door_animation(s, 0.5f);
+    if (s->door_state == 1 || s->door_state == 2 || s->door_state == 4) door_building_animation(s, 0.5f);
     set_action(s, check == 2 ? kActionOpen : kActionClosing);
 }
 
@@ -102,7 +89,7 @@ void action_open(StructureActor* s, PlayState* play) {
     if (demo_player_get_door_actor(play) != &s->actor) return;
     bgm_start_kind1(585);
     s->door_state = 3;
-    door_animation(s, 0.5f);
+    door_building_animation(s, 0.5f);
     set_action(s, kActionClosing);
 }
 
@@ -244,7 +231,7 @@ void house_ct(Actor* actor, PlayState*) {
     structure_take_front_unit(s);
     s->door_state = 0;
     set_action(s, kActionIdle);
-    door_animation(s, 0.0f);
+    door_building_animation(s, 0.0f);
     s->light.value = house_lights_on(h) ? 1.0f : 0.0f;
     structure_ct_finish(s);
 }

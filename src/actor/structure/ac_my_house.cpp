@@ -1,6 +1,7 @@
 #include "actor/structure/ac_my_house.h"
 
 #include "actor/control/ac_arrival_director.h"
+#include "actor/structure/door_building.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float kDoorFirstFrame = 1.0f, kDoorOpenFrame = 25.0f, kDoorLastFrame = 51.0f;
 constexpr float kReturnOffset = 48.29f;
 constexpr int32_t kActionIdle = 0, kActionOpen = 1, kActionClosing = 2, kActionDone = 3;
 // The colour bracket value of each size.
@@ -42,19 +42,6 @@ uint8_t* record(int32_t n) { return house_record(n); }
 int32_t door_phase(int32_t state) { return state == 4 ? 1 : state == 5 ? 2 : state == 6 ? 3 : 0; }
 
 void set_action(StructureActor* s, int32_t index);
-
-void door_animation(StructureActor* s, float speed) {
-    const StructureModels* models = structure_models_of(s);
-    const KeyAnimation* animation = models != nullptr ? models->animation[s->season == 3 ? 1 : 0][1] : nullptr;
-    const float current = s->door_state == 4 ? kDoorOpenFrame : kDoorFirstFrame;
-    if (animation != nullptr) {
-        keyframe_set_animation_full(&s->anime, s->anime.skeleton, animation, kDoorFirstFrame, kDoorLastFrame, current,
-                                    speed, 0.0f, 0, nullptr);
-    } else {
-        s->anime.animation = nullptr;
-        keyframe_frame_set(&s->anime.frame, kDoorFirstFrame, kDoorLastFrame, kDoorLastFrame, current, speed, 0);
-    }
-}
 
 void door_demo_even(Actor*, PlayState*) {
     demo_set_door_params(0.0f, 3);
@@ -128,7 +115,7 @@ void action_idle(StructureActor* s, PlayState* play) {
         demo_queue_request(3, &s->actor, my_house_side(my_house_index(s)) > 0 ? &door_demo_even : &door_demo_odd);
         break;
     case 4:
-        door_animation(s, 0.5f);
+        door_building_animation(s, 0.5f);
         set_action(s, kActionClosing);
         break;
     default: break;
@@ -139,7 +126,7 @@ void action_open(StructureActor* s, PlayState* play) {
     if (demo_player_get_door_actor(play) != &s->actor) return;
     bgm_start_kind1(585);
     s->door_state = 3;
-    door_animation(s, 0.5f);
+    door_building_animation(s, 0.5f);
     set_action(s, kActionClosing);
 }
 
@@ -249,7 +236,7 @@ void my_house_ct(Actor* actor, PlayState*) {
         actor->cull_up = 450.0f;
     }
     s->door_state = 0;
-    door_animation(s, 0.0f);
+    door_building_animation(s, 0.0f);
     set_action(s, kActionIdle);
     structure_ct_finish(s);
 }

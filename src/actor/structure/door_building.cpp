@@ -28,20 +28,6 @@ StructureActor* door_building(Actor* actor) { return reinterpret_cast<StructureA
 
 void door_set_action(StructureActor* s, int32_t index);
 
-// The door animation from frame 1 (from 25, the open door, when the player comes out) to 51.
-void door_animation(StructureActor* s, float speed) {
-    const StructureModels* models = structure_models_of(s);
-    const KeyAnimation* animation = models != nullptr ? models->animation[s->season == 3 ? 1 : 0][1] : nullptr;
-    const float current = s->door_state == 4 ? kDoorOpenFrame : kDoorFirstFrame;
-    if (animation != nullptr) {
-        keyframe_set_animation_full(&s->anime, s->anime.skeleton, animation, kDoorFirstFrame, kDoorLastFrame, current,
-                                    speed, 0.0f, 0, nullptr);
-    } else {
-        s->anime.animation = nullptr;
-        keyframe_frame_set(&s->anime.frame, kDoorFirstFrame, kDoorLastFrame, kDoorLastFrame, current, speed, 0);
-    }
-}
-
 void door_demo_start(Actor*, PlayState*) {
     demo_set_door_params(40.0f, 5);
     demo_set_talk_camera(7);
@@ -60,7 +46,7 @@ void door_action_idle(StructureActor* s, PlayState* play) {
     const bool tailor = door_member(s).tailor;
     if (tailor && demo_is_running(8, &s->actor)) return;
     if (demo_is_running(3, &s->actor)) {
-        if (s->door_state == 4) door_animation(s, 0.5f);
+        if (s->door_state == 4) door_building_animation(s, 0.5f);
         door_set_action(s, kDoorActionOpen);
         return;
     }
@@ -72,7 +58,7 @@ void door_action_idle(StructureActor* s, PlayState* play) {
             demo_queue_request(8, &s->actor, &closed_talk_start);
         break;
     case 3:
-        if (s->door_state == 4) door_animation(s, 0.5f);
+        if (s->door_state == 4) door_building_animation(s, 0.5f);
         door_set_action(s, kDoorActionClosing);
         break;
     default: break;
@@ -82,7 +68,7 @@ void door_action_idle(StructureActor* s, PlayState* play) {
 void door_action_open(StructureActor* s, PlayState* play) {
     if (demo_player_get_door_actor(play) != &s->actor) return;
     s->door_state = 3;
-    door_animation(s, 0.5f);
+    door_building_animation(s, 0.5f);
     door_set_action(s, kDoorActionClosing);
     bgm_start_kind1(585);
 }
@@ -161,6 +147,20 @@ void door_draw_mode(PlayState* play, uint32_t value) {
 
 } // namespace
 
+// The door animation from frame 1 (from 25, the open door, when the player comes out) to 51.
+void door_building_animation(StructureActor* s, float speed) {
+    const StructureModels* models = structure_models_of(s);
+    const KeyAnimation* animation = models != nullptr ? models->animation[s->season == 3 ? 1 : 0][1] : nullptr;
+    const float current = s->door_state == 4 ? kDoorOpenFrame : kDoorFirstFrame;
+    if (animation != nullptr) {
+        keyframe_set_animation_full(&s->anime, s->anime.skeleton, animation, kDoorFirstFrame, kDoorLastFrame, current,
+                                    speed, 0.0f, 0, nullptr);
+    } else {
+        s->anime.animation = nullptr;
+        keyframe_frame_set(&s->anime.frame, kDoorFirstFrame, kDoorLastFrame, kDoorLastFrame, current, speed, 0);
+    }
+}
+
 const DoorMember* door_member_of(const StructureActor* structure) {
     for (const DoorMember* m : kDoorMembers)
         if (m->profile == structure->actor.profile_id) return m;
@@ -212,7 +212,7 @@ void door_building_ct(Actor* actor, PlayState*) {
         }
     }
     s->door_state = 0;
-    door_animation(s, 0.0f);
+    door_building_animation(s, 0.0f);
     door_set_action(s, kDoorActionIdle);
     const bool lit = door_building_lights_on(m);
     if (m.tailor)

@@ -28,6 +28,9 @@ const DoorMember* door_member_of(const StructureActor* structure);
 // comes out through the open door, 1 busy, 0 nothing.
 int32_t door_building_check(const StructureActor* structure, PlayState* play);
 bool door_building_lights_on(const DoorMember& member);
+// The door's animation, shared by every building with a door: frames 1 to 51, from 25 (the open
+// door) when the player comes out.
+void door_building_animation(StructureActor* structure, float speed);
 // The tailor is open from 7:00 to 1:59.
 bool tailor_is_open(void);
 
