@@ -122,16 +122,6 @@ void set_action(StructureActor* s, int32_t index) {
     s->action = index;
 }
 
-void door_sounds(StructureActor* s) {
-    if (s->anime.frame.speed == 0.0f) return;
-    static constexpr float kInFrames[] = {10.0f, 14.0f, 35.0f, 50.0f};
-    static constexpr float kOutFrames[] = {2.0f, 8.0f, 33.0f, 40.0f};
-    const bool in = s->door_state == 1 || s->door_state == 3;
-    for (int i = 0; i < 4; i++)
-        if (keyframe_frame_passed(&s->anime.frame, in ? kInFrames[i] : kOutFrames[i]))
-            sound_source_se_start(static_cast<uint16_t>(6 + i), &s->actor.world.pos);
-}
-
 // The villager's schedule slot state (1 at home, 2 asleep), -1 without a slot.
 int32_t walk_state(const HouseActor* h) {
     const NpcScheduleSlot* slot = found(h) ? npc_schedule_slot_of(h->record) : nullptr;
@@ -251,7 +241,7 @@ void house_first_move(Actor* actor, PlayState* play) {
 void house_move(Actor* actor, PlayState* play) {
     HouseActor* h = house(actor);
     structure_animate(&h->s, play);
-    door_sounds(&h->s);
+    door_building_sounds(&h->s);
     structure_light_step_f32(&h->s, house_lights_on(h));
 }
 

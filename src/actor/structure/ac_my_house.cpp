@@ -157,16 +157,6 @@ void set_action(StructureActor* s, int32_t index) {
     s->action = index;
 }
 
-void door_sounds(StructureActor* s) {
-    if (s->anime.frame.speed == 0.0f) return;
-    static constexpr float kInFrames[] = {10.0f, 14.0f, 35.0f, 50.0f};
-    static constexpr float kOutFrames[] = {2.0f, 8.0f, 33.0f, 40.0f};
-    const bool in = s->door_state == 1 || s->door_state == 3;
-    for (int i = 0; i < 4; i++)
-        if (keyframe_frame_passed(&s->anime.frame, in ? kInFrames[i] : kOutFrames[i]))
-            sound_source_se_start(static_cast<uint16_t>(6 + i), &s->actor.world.pos);
-}
-
 void bracket(PlayState* play, GraphList list, uint32_t d5, uint32_t ce) {
     TwoEndArena* l = graph_list(play->state.graph, list);
     gfx_list_append(l, 0xD5020000u | d5, 0, nullptr);
@@ -255,7 +245,7 @@ void my_house_first_move(Actor* actor, PlayState* play) {
 void my_house_move(Actor* actor, PlayState* play) {
     StructureActor* s = house(actor);
     structure_animate(s, play);
-    door_sounds(s);
+    door_building_sounds(s);
     structure_light_step_s16(s, room_light_is_on(2 * my_house_index(s)) != 0);
     if (s->work[1] != 0) {
         s->work[1] = 0;

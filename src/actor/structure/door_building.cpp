@@ -96,18 +96,6 @@ void door_set_action(StructureActor* s, int32_t index) {
     s->action = index;
 }
 
-// The door's sounds at its frames: opening and shutting with the player (door state 1 or 3),
-// or the closing half when the player comes out.
-void door_sounds(StructureActor* s) {
-    if (s->anime.frame.speed == 0.0f) return;
-    static constexpr float kInFrames[] = {10.0f, 14.0f, 35.0f, 50.0f};
-    static constexpr float kOutFrames[] = {2.0f, 8.0f, 33.0f, 40.0f};
-    const bool in = s->door_state == 1 || s->door_state == 3;
-    for (int i = 0; i < 4; i++)
-        if (keyframe_frame_passed(&s->anime.frame, in ? kInFrames[i] : kOutFrames[i]))
-            sound_source_se_start(static_cast<uint16_t>(6 + i), &s->actor.world.pos);
-}
-
 float door_level(const StructureActor* s) {
     return door_member(s).tailor ? s->light.value : structure_light_fraction(s);
 }
@@ -148,6 +136,18 @@ void door_draw_mode(PlayState* play, uint32_t value) {
 } // namespace
 
 // The door animation from frame 1 (from 25, the open door, when the player comes out) to 51.
+// The door's sounds at its frames: opening and shutting with the player (door state 1 or 3),
+// or the closing half when the player comes out.
+void door_building_sounds(StructureActor* s) {
+    if (s->anime.frame.speed == 0.0f) return;
+    static constexpr float kInFrames[] = {10.0f, 14.0f, 35.0f, 50.0f};
+    static constexpr float kOutFrames[] = {2.0f, 8.0f, 33.0f, 40.0f};
+    const bool in = s->door_state == 1 || s->door_state == 3;
+    for (int i = 0; i < 4; i++)
+        if (keyframe_frame_passed(&s->anime.frame, in ? kInFrames[i] : kOutFrames[i]))
+            sound_source_se_start(static_cast<uint16_t>(6 + i), &s->actor.world.pos);
+}
+
 void door_building_animation(StructureActor* s, float speed) {
     const StructureModels* models = structure_models_of(s);
     const KeyAnimation* animation = models != nullptr ? models->animation[s->season == 3 ? 1 : 0][1] : nullptr;
@@ -236,7 +236,7 @@ void door_building_first_move(Actor* actor, PlayState* play) {
 void door_building_move(Actor* actor, PlayState* play) {
     StructureActor* s = door_building(actor);
     structure_animate(s, play);
-    door_sounds(s);
+    door_building_sounds(s);
     const DoorMember& m = door_member(s);
     if (m.tailor)
         structure_light_step_f32(s, door_building_lights_on(m));

@@ -31,6 +31,8 @@ bool door_building_lights_on(const DoorMember& member);
 // The door's animation, shared by every building with a door: frames 1 to 51, from 25 (the open
 // door) when the player comes out.
 void door_building_animation(StructureActor* structure, float speed);
+// The door's sounds at the frames it passes, going in (door state 1 or 3) or coming out.
+void door_building_sounds(StructureActor* structure);
 // The tailor is open from 7:00 to 1:59.
 bool tailor_is_open(void);
 
