@@ -287,22 +287,9 @@ void museum_fish_plaque_talk_start(Actor* actor, PlayState*) {
 }
 
 void museum_fish_plaque_talk(MuseumFishExhibit* ex, PlayState* play) {
-    if (demo_is_running(8, &ex->actor)) {
-        museum_turn_player(play, static_cast<int16_t>(0x8000), 0.3f, 0x1000);
-        message_window* w = mMsg_get_window();
-        if (w == nullptr || !mMsg_is_waiting_at_continue(w)) return;
-        const int32_t answer = choice_selected_answer(choice_get_window());
-        if (answer == -1) return;
-        // Past the last entry there is nothing more to name: the talk ends.
-        if (answer == 0 && ex->plaque_next < ex->plaque_count) {
-            mMsg_set_next_message(w, museum_fish_plaque_message(ex));
-            ex->plaque_next++;
-        } else {
-            mMsg_hold_at_continue(w);
-        }
-        mMsg_unlock_advance(w);
+    if (museum_plaque_talk_continue(&ex->actor, play, &ex->plaque_next, ex->plaque_count,
+                                    [](Actor* a) { return museum_fish_plaque_message(exhibit_of(a)); }))
         return;
-    }
     if (!pad_is_pressed(0x8000) || demo_talk_partner() != nullptr) return;
     for (int32_t t = 0; t < kMuseumTanks; t++) {
         if (!museum_fish_plaque_in_reach(play, t)) continue;

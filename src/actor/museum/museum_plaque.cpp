@@ -3,6 +3,7 @@
 #include "game/m_demo.h"
 #include "game/m_event_talk.h"
 #include "game/m_lib.h"
+#include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/player_records.h"
@@ -51,4 +52,23 @@ bool room_player_faces_spot(int16_t* angle, const Vec3f* point, int32_t code, fl
     const float dx = point->x - player->world.pos.x, dz = point->z - player->world.pos.z;
     *angle = static_cast<int16_t>(angle_atan2_s16(dz, dx));
     return dx * dx + dz * dz < distance * distance;
+}
+
+bool museum_plaque_talk_continue(Actor* exhibit, PlayState* play, int32_t* next, int32_t count,
+                                 int32_t (*message)(Actor* exhibit)) {
+    if (!demo_is_running(8, exhibit)) return false;
+    museum_turn_player(play, static_cast<int16_t>(0x8000), 0.3f, 0x1000);
+    message_window* w = mMsg_get_window();
+    if (w == nullptr || !mMsg_is_waiting_at_continue(w)) return true;
+    const int32_t answer = choice_selected_answer(choice_get_window());
+    if (answer == -1) return true;
+    // Past the last entry there is nothing more to name: the window holds.
+    if (answer == 0 && *next < count) {
+        mMsg_set_next_message(w, message(exhibit));
+        (*next)++;
+    } else {
+        mMsg_hold_at_continue(w);
+    }
+    mMsg_unlock_advance(w);
+    return true;
 }

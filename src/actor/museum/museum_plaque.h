@@ -25,6 +25,11 @@ void museum_plaque_name_donor(int32_t donor);
 void m_player_force_pose(PlayState* play, const Vec3f* position, const RotAngles* angles, uint8_t mask);
 // Eases the player's y angle toward a goal and forces it.
 void museum_turn_player(PlayState* play, int16_t goal, float fraction, int16_t largest);
+// The plaque talk while the exhibit's talk demo runs (false when it does not): the player turned
+// to the plaques; at a continue, answer 0 names the next of `count` entries (`message`, then
+// *next advances) while some are left, any other answer or the list's end holds the window.
+bool museum_plaque_talk_continue(Actor* exhibit, PlayState* play, int32_t* next, int32_t count,
+                                 int32_t (*message)(Actor* exhibit));
 
 // True when the facing table's entry for the player's facing equals code & 3 and the player is
 // horizontally nearer to the point than `distance`; the angle from the player to the point
