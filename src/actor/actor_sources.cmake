@@ -152,7 +152,8 @@ set(special_sources
     ac_landmark_pair.cpp
     ac_pool_watchers.cpp
     ac_plaza_group.cpp
-    ac_idle_character.cpp)
+    ac_idle_character.cpp
+    ac_event_window_visitor.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

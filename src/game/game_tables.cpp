@@ -18,6 +18,7 @@
 #include "actor/ac_pool_watchers.h"
 #include "actor/ac_plaza_group.h"
 #include "actor/ac_idle_character.h"
+#include "actor/ac_event_window_visitor.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
@@ -102,6 +103,7 @@ void game_tables_install(void) {
     install_pool_watchers();
     install_plaza_group();
     install_idle_character();
+    install_event_window_visitor();
     install_letter_teller();
     install_performer();
     install_tent_shop();
