@@ -322,3 +322,41 @@ TEST(LandmarkPair, LinesByTalkIndexAndKind) {
 }
 
 } // namespace
+
+namespace {
+
+// With the framework doing the turns, walks and animations: the rows a visitor runs through
+// from its construction, working when it keeps to the cycle and going back to row 1 when it
+// gives up.
+TEST(LandmarkPair, RunsItsCycleThroughTheFramework) {
+    struct Case {
+        float r;
+        std::vector<int> rows;
+        size_t effects;
+    };
+    const Case cases[] = {
+        {0.5f, {0, 2, 3, 4, 5, 6, 8, 9, 10, 2}, 3},
+        {0.9f, {0, 2, 3, 4, 1, 2, 3}, 0}, // row 5 gives up at once, back to row 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        Pair t;
+        t.landmark();
+        PlayState* p = t.play();
+        Actor* a =
+            m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 620, 0, 900, 0, 0, 0, 1, 1, -1, kLeftId, -1, 255, -1);
+        ASSERT_NE(a, nullptr);
+        landmark_pair* v = landmark_pair_of(a);
+        g_r.assign(4000, c.r);
+        std::vector<int> rows;
+        for (int f = 0; f < 1500 && rows.size() < c.rows.size(); f++) {
+            t.rig.world.frame();
+            if (rows.empty() || rows.back() != v->row) rows.push_back(v->row);
+            if (v->row == 6) EXPECT_EQ(landmark_pair_busy(), 1);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(t.rig.fakes.log.starting("effect_make(91,0)").size(), c.effects);
+    }
+}
+
+} // namespace
