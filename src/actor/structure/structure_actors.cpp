@@ -14,6 +14,7 @@
 #include "actor/structure/ac_shrine.h"
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_festival_table.h"
+#include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -46,6 +47,7 @@ void install_structure_actors(void) {
                                         &tent_profile,
                                         &room_sale_profile,
                                         &signboard_profile,
-                                        &festival_table_profile})
+                                        &festival_table_profile,
+                                        &lotus_profile})
         m_actor_register_profile(profile->id, profile);
 }
