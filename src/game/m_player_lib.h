@@ -50,6 +50,8 @@ int32_t player_lib_item_shown(void);
 int32_t player_lib_tool_kind_set(void);
 // The held umbrella: in its state 6; its busy word set (0 without an umbrella).
 int32_t player_lib_umbrella_state_6(void);
+// While the player holds the rod: 1 when its float is in state 6.
+int32_t player_lib_rod_in_state_6(void);
 int32_t player_lib_umbrella_busy(PlayState* play);
 // The cover flag of the player's held-item actor: 1 under a fully open umbrella.
 int32_t player_lib_held_item_cover(PlayState* play);

@@ -1,4 +1,5 @@
 #include "actor/control/ac_tool_maker.h"
+#include "actor/structure/ac_festival_table.h"
 #include "actor/structure/ac_signboard.h"
 #include "actor/tool/held_tool.h"
 #include "game/m_player_neighbours.h"
@@ -25,6 +26,8 @@ PlayerNeighbours player_neighbours_program_table(void) {
     // The player's slots carry only the position: the running play state goes with it.
     n.signboard_update_slots = [](const Vec3f* point) { signboard_update_slots(play_running, point); };
     n.signboard_touch = [](const Vec3f* point) { signboard_touch(play_running, point); };
+    n.festival_table_item = &festival_table_item;
+    n.festival_set_state = &festival_set_state;
     n.tool_service_present = &tool_maker_present;
     n.tool_make = &tool_maker_make;
     n.tool_set_state = &tool_maker_set_state;

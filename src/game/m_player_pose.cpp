@@ -1,6 +1,7 @@
 // The held-item pose chooser of the action setups and the small procedures that many action
 // procedures share: the hand-over item test and setters, the action flag, the item ahead, the
 // umbrella spawn, the trip puff and the pocket procedures.
+#include "actor/ac_uki.h"
 #include "game/m_player_item.h"
 
 #include <cstring>
@@ -138,6 +139,12 @@ int32_t player_lib_umbrella_state_6(void) {
     return p != nullptr && p->umbrella_actor != nullptr && player_neighbours.tool_actor_state(p->umbrella_actor) == 6
                ? 1
                : 0;
+}
+
+int32_t player_lib_rod_in_state_6(void) {
+    PlayerActor* p = play_running != nullptr ? m_player_of(play_running) : nullptr;
+    if (p == nullptr || !tool_is_rod(p->tool_kind_set) || p->float_actor == nullptr) return 0;
+    return reinterpret_cast<const FishingFloat*>(p->float_actor)->state == 6 ? 1 : 0;
 }
 
 int32_t player_lib_held_item_cover(PlayState* play) { return player_lib_umbrella_busy(play); }

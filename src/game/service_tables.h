@@ -319,6 +319,7 @@ struct lottery_service_table {
 
 struct mikanbox_service_table;
 struct room_sale_service_table;
+struct festival_table_item_record;
 
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
@@ -382,5 +383,7 @@ struct ServiceTablePointers {
     room_sale_service_table* room_sale_service;
     // The signboard manager while it exists.
     SignboardActor* signboard_service;
+    // The kind-2 festival table's item record while it stands.
+    festival_table_item_record* festival_table_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -13,6 +13,8 @@
 #include "actor/structure/ac_train.h"
 #include "actor/structure/ac_shrine.h"
 #include "actor/structure/ac_buggy.h"
+#include "actor/structure/ac_festival_table.h"
+#include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -44,6 +46,8 @@ void install_structure_actors(void) {
                                         &mikanbox_profile,
                                         &tent_profile,
                                         &room_sale_profile,
-                                        &signboard_profile})
+                                        &signboard_profile,
+                                        &festival_table_profile,
+                                        &lotus_profile})
         m_actor_register_profile(profile->id, profile);
 }

@@ -41,6 +41,7 @@
 #include "actor/control/ac_island_transfer.h"
 #include "actor/ac_shop_assistant.h"
 #include "actor/ac_test_block.h"
+#include "actor/structure/ac_lotus.h"
 #include "effect/ef_assets.h"
 #include "effect/ef_coin_assets.h"
 #include "game/boot.h"
@@ -325,6 +326,7 @@ Services program_services() {
         assets_set_step("link_client_load_assets", link_client_load_assets);
         assets_set_step("island_transfer_load_assets", island_transfer_load_assets);
         assets_set_step("mbg_load_assets", mbg_load_assets);
+        assets_set_step("lotus_load_assets", lotus_load_assets);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
