@@ -15,6 +15,7 @@
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
+#include "actor/ac_pocket_trickster.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
 #include "actor/ac_tent_shop_barker.h"
@@ -101,6 +102,7 @@ void game_tables_install(void) {
     install_fortune_teller();
     install_fishing_judge();
     install_item_trader();
+    install_pocket_trickster();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
