@@ -16,6 +16,7 @@
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_pocket_trickster.h"
+#include "actor/ac_shirt_watcher.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
 #include "actor/ac_tent_shop_barker.h"
@@ -103,6 +104,7 @@ void game_tables_install(void) {
     install_fishing_judge();
     install_item_trader();
     install_pocket_trickster();
+    install_shirt_watcher();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
