@@ -92,7 +92,8 @@ set(structure_sources
     structure_service.cpp ac_structure.cpp ac_block_spawner.cpp structure_frame.cpp svc_bg_item.cpp
     structure_actors.cpp ac_mikanbox.cpp ac_buggy.cpp ac_room_sale.cpp shop_building.cpp ac_shop.cpp ac_conveni.cpp ac_super.cpp ac_depart.cpp
     ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp ac_boat.cpp
-    ac_shrine.cpp ac_signboard.cpp)
+    ac_shrine.cpp ac_signboard.cpp
+    ac_bridge_a.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)

@@ -4,6 +4,7 @@
 
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_boat.h"
+#include "actor/structure/ac_bridge_a.h"
 #include "actor/structure/ac_br_shop.h"
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_my_house.h"
@@ -44,6 +45,7 @@ void install_structure_actors(void) {
                                         &mikanbox_profile,
                                         &tent_profile,
                                         &room_sale_profile,
-                                        &signboard_profile})
+                                        &signboard_profile,
+                                        &bridge_profile})
         m_actor_register_profile(profile->id, profile);
 }
