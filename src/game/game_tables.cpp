@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_bridge_planner.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
 #include "actor/ac_fishing_judge.h"
@@ -105,6 +106,7 @@ void game_tables_install(void) {
     install_item_trader();
     install_pocket_trickster();
     install_shirt_watcher();
+    install_bridge_planner();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
