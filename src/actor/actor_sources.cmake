@@ -94,7 +94,8 @@ set(structure_sources
     ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp ac_boat.cpp
     ac_shrine.cpp ac_signboard.cpp
     ac_festival_table.cpp
-    ac_lotus.cpp)
+    ac_lotus.cpp
+    ac_bridge_a.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
@@ -155,7 +156,8 @@ set(special_sources
     ac_pool_watchers.cpp
     ac_plaza_group.cpp
     ac_idle_character.cpp
-    ac_event_window_visitor.cpp)
+    ac_event_window_visitor.cpp
+    ac_pocket_trickster.cpp ac_shirt_watcher.cpp ac_bridge_planner.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_bridge_planner.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
 #include "actor/ac_fishing_judge.h"
@@ -20,6 +21,8 @@
 #include "actor/ac_idle_character.h"
 #include "actor/ac_event_window_visitor.h"
 #include "actor/ac_music_routine.h"
+#include "actor/ac_pocket_trickster.h"
+#include "actor/ac_shirt_watcher.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
 #include "actor/ac_tent_shop_barker.h"
@@ -111,6 +114,9 @@ void game_tables_install(void) {
     install_fortune_teller();
     install_fishing_judge();
     install_item_trader();
+    install_pocket_trickster();
+    install_shirt_watcher();
+    install_bridge_planner();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -4,6 +4,7 @@
 
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_boat.h"
+#include "actor/structure/ac_bridge_a.h"
 #include "actor/structure/ac_br_shop.h"
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_my_house.h"
@@ -48,6 +49,7 @@ void install_structure_actors(void) {
                                         &room_sale_profile,
                                         &signboard_profile,
                                         &festival_table_profile,
-                                        &lotus_profile})
+                                        &lotus_profile,
+                                        &bridge_profile})
         m_actor_register_profile(profile->id, profile);
 }
