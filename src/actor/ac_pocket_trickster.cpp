@@ -224,11 +224,7 @@ void trickster_ct(Actor* actor, PlayState* play) {
     t->reward = 0;
     t->chosen = 0;
     t->slot = event_slot_b_data(kTricksterEvent, 0);
-    if (t->slot == nullptr) {
-        // A newly opened slot starts empty: the runtime set keeps what its last user left.
-        t->slot = event_slot_b_open(kTricksterEvent, 0);
-        if (t->slot != nullptr) t->slot[0] = t->slot[1] = 0;
-    }
+    if (t->slot == nullptr) t->slot = event_slot_b_open(kTricksterEvent, 0);
 }
 
 void trickster_dt(Actor* actor, PlayState* play) {

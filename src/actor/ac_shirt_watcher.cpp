@@ -181,10 +181,7 @@ shirt_partner_slot* partner_slot() {
 shirt_talk_slot* talk_slot() {
     uint8_t* data = event_slot_b_data(kShirtWatcherEvent, 0);
     if (data != nullptr) return reinterpret_cast<shirt_talk_slot*>(data);
-    // A newly opened slot starts empty: the runtime set keeps what its last user left.
-    data = event_slot_b_open(kShirtWatcherEvent, 0);
-    if (data != nullptr) std::memset(data, 0, sizeof(shirt_talk_slot));
-    return reinterpret_cast<shirt_talk_slot*>(data);
+    return reinterpret_cast<shirt_talk_slot*>(event_slot_b_open(kShirtWatcherEvent, 0));
 }
 
 void watcher_ct(Actor* actor, PlayState* play) {

@@ -107,9 +107,12 @@ void event_slots_validate(void) {
 uint8_t* event_slot_b_open(int32_t type, int32_t kind) {
     EventRuntime& rt = common_data.rt.events;
     int i = find_b(type, kind);
+    const bool reserved = i < 0;
     for (int j = 0; j < kSlotsB && i < 0; j++)
         if (!((rt.b_used >> j) & 1)) i = j;
     if (i < 0) return nullptr;
+    // A slot newly reserved starts cleared: the set keeps what its last user left.
+    if (reserved) std::memset(rt.b[i].data, 0, sizeof rt.b[i].data);
     rt.b[i].type = static_cast<uint8_t>(type);
     rt.b[i].kind = static_cast<uint8_t>(kind);
     rt.b_used = static_cast<uint16_t>(rt.b_used | 1u << i);

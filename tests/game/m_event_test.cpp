@@ -541,8 +541,15 @@ TEST_F(EventTest, SlotSetsBAndCAndThePlaces) {
     event_activate(md(5, 12), &row);
     for (int i = 0; i < 5; i++) EXPECT_NE(event_slot_b_open(40 + i, 0), nullptr);
     EXPECT_EQ(event_slot_b_open(50, 0), nullptr);
+    // A released slot keeps its bytes; whoever reserves it next finds it cleared, while opening a
+    // slot already held leaves its data alone.
+    common_data.rt.events.b[1].data[0] = 7;
+    common_data.rt.events.b[2].data[0] = 9;
     EXPECT_EQ(event_slot_b_release(41, 0), 44);
     EXPECT_EQ(event_slot_b_open(50, 0), common_data.rt.events.b[1].data);
+    EXPECT_EQ(common_data.rt.events.b[1].data[0], 0);
+    EXPECT_EQ(event_slot_b_open(42, 0), common_data.rt.events.b[2].data);
+    EXPECT_EQ(common_data.rt.events.b[2].data[0], 9);
 
     EventPlace* place = event_slot_c_open(20, 81);
     ASSERT_NE(place, nullptr);
