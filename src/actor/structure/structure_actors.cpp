@@ -17,6 +17,7 @@
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
 #include "actor/structure/door_building.h"
+#include "actor/structure/event_structures.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
 
@@ -44,6 +45,13 @@ void install_structure_actors(void) {
                                         &mikanbox_profile,
                                         &tent_profile,
                                         &room_sale_profile,
-                                        &signboard_profile})
+                                        &signboard_profile,
+                                        &radio_profile,
+                                        &site_profile,
+                                        &car_profile,
+                                        &basket_profile,
+                                        &moon_stand_profile,
+                                        &stall_profile,
+                                        &windmill_profile})
         m_actor_register_profile(profile->id, profile);
 }
