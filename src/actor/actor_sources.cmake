@@ -109,6 +109,12 @@ list(TRANSFORM director_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${director_sources})
 list(APPEND station_sources ${director_sources})
 set_source_files_properties(${station_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The small event structures keep their helpers to themselves.
+set(event_structure_sources
+    event_structures.cpp ac_radio.cpp ac_house_site.cpp ac_s_car.cpp ac_basket.cpp ac_moon_stand.cpp ac_yatai.cpp ac_windmill.cpp)
+list(TRANSFORM event_structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+target_sources(orv_game PRIVATE ${event_structure_sources})
+set_source_files_properties(${event_structure_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The museum: the building and room walls, the fossil and painting plaques, the fish exhibit with
 # its swimming mechanics and behaviour groups. Each file keeps its helpers to itself.
 set(museum_sources
@@ -151,6 +157,7 @@ set(special_sources
     ac_morning_gathering.cpp ac_letter_fortune_teller.cpp
     ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp
     ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
+    ac_car_push_host.cpp
     ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp
     ac_landmark_pair.cpp
     ac_pool_watchers.cpp

@@ -1,6 +1,7 @@
 #include "game/game_tables.h"
 
 #include "actor/ac_bridge_planner.h"
+#include "actor/ac_car_push_host.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
 #include "actor/ac_fishing_judge.h"
@@ -117,6 +118,7 @@ void game_tables_install(void) {
     install_pocket_trickster();
     install_shirt_watcher();
     install_bridge_planner();
+    install_car_push_host();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

@@ -20,6 +20,7 @@
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
 #include "actor/structure/door_building.h"
+#include "actor/structure/event_structures.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
 
@@ -50,6 +51,13 @@ void install_structure_actors(void) {
                                         &signboard_profile,
                                         &festival_table_profile,
                                         &lotus_profile,
-                                        &bridge_profile})
+                                        &bridge_profile,
+                                        &radio_profile,
+                                        &site_profile,
+                                        &car_profile,
+                                        &basket_profile,
+                                        &moon_stand_profile,
+                                        &stall_profile,
+                                        &windmill_profile})
         m_actor_register_profile(profile->id, profile);
 }
