@@ -1,5 +1,6 @@
 #include "game/game_tables.h"
 
+#include "actor/ac_carpet_exchanger.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
 #include "actor/ac_fishing_judge.h"
@@ -101,6 +102,7 @@ void game_tables_install(void) {
     install_fortune_teller();
     install_fishing_judge();
     install_item_trader();
+    install_carpet_exchanger();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
