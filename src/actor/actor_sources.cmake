@@ -149,6 +149,7 @@ set(special_sources
     ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp
     ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
     ac_carpet_exchanger.cpp
+    ac_night_collector.cpp
     ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
