@@ -150,6 +150,7 @@ set(special_sources
     ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
     ac_carpet_exchanger.cpp
     ac_night_collector.cpp
+    ac_pack_seller.cpp
     ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})

@@ -7,6 +7,7 @@
 #include "actor/ac_item_trader.h"
 #include "actor/ac_night_collector.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_pack_seller.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
@@ -105,6 +106,7 @@ void game_tables_install(void) {
     install_item_trader();
     install_carpet_exchanger();
     install_night_collector();
+    install_pack_seller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
