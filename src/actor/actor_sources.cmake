@@ -158,6 +158,9 @@ set(special_sources
     ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp
     ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
     ac_car_push_host.cpp
+    ac_carpet_exchanger.cpp
+    ac_night_collector.cpp
+    ac_pack_seller.cpp
     ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp
     ac_landmark_pair.cpp
     ac_pool_watchers.cpp

@@ -2,11 +2,14 @@
 
 #include "actor/ac_bridge_planner.h"
 #include "actor/ac_car_push_host.h"
+#include "actor/ac_carpet_exchanger.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_fortune_teller.h"
 #include "actor/ac_fishing_judge.h"
 #include "actor/ac_item_trader.h"
+#include "actor/ac_night_collector.h"
 #include "actor/ac_npc.h"
+#include "actor/ac_pack_seller.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
 #include "actor/ac_minor_specials.h"
@@ -119,6 +122,9 @@ void game_tables_install(void) {
     install_shirt_watcher();
     install_bridge_planner();
     install_car_push_host();
+    install_carpet_exchanger();
+    install_night_collector();
+    install_pack_seller();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
