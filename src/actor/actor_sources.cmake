@@ -94,7 +94,8 @@ set(structure_sources
     ac_br_shop.cpp door_building.cpp ac_post_office.cpp ac_needlework_shop.cpp ac_police_box.cpp ac_mailbox.cpp ac_boat.cpp
     ac_shrine.cpp ac_signboard.cpp
     ac_festival_table.cpp
-    ac_lotus.cpp)
+    ac_lotus.cpp
+    ac_snow_hut_outside.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)

@@ -15,6 +15,7 @@
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_festival_table.h"
 #include "actor/structure/ac_lotus.h"
+#include "actor/structure/ac_snow_hut_outside.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -48,6 +49,7 @@ void install_structure_actors(void) {
                                         &room_sale_profile,
                                         &signboard_profile,
                                         &festival_table_profile,
-                                        &lotus_profile})
+                                        &lotus_profile,
+                                        &snow_hut_outside_profile})
         m_actor_register_profile(profile->id, profile);
 }
