@@ -95,7 +95,8 @@ set(structure_sources
     ac_shrine.cpp ac_signboard.cpp
     ac_festival_table.cpp
     ac_lotus.cpp
-    ac_bridge_a.cpp)
+    ac_bridge_a.cpp
+    ac_snow_hut_outside.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)

@@ -16,6 +16,7 @@
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_festival_table.h"
 #include "actor/structure/ac_lotus.h"
+#include "actor/structure/ac_snow_hut_outside.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -58,6 +59,7 @@ void install_structure_actors(void) {
                                         &basket_profile,
                                         &moon_stand_profile,
                                         &stall_profile,
-                                        &windmill_profile})
+                                        &windmill_profile,
+                                        &snow_hut_outside_profile})
         m_actor_register_profile(profile->id, profile);
 }
