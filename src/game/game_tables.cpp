@@ -12,6 +12,7 @@
 #include "actor/ac_save_attendant.h"
 #include "actor/ac_start_play_host.h"
 #include "actor/ac_letter_fortune_teller.h"
+#include "actor/ac_event_announcer.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
@@ -95,6 +96,7 @@ void game_tables_install(void) {
     install_music_routine();
     install_landmark_visitor();
     install_letter_teller();
+    install_event_announcer();
     install_performer();
     install_tent_shop();
     install_barker();
