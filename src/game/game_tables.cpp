@@ -13,6 +13,7 @@
 #include "actor/ac_start_play_host.h"
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_event_announcer.h"
+#include "actor/ac_furniture_set_giver.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
@@ -97,6 +98,7 @@ void game_tables_install(void) {
     install_landmark_visitor();
     install_letter_teller();
     install_event_announcer();
+    install_set_giver();
     install_performer();
     install_tent_shop();
     install_barker();
