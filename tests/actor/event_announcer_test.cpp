@@ -16,6 +16,7 @@
 #include "game/m_lighthouse.h"
 #include "game/m_message.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -209,13 +210,17 @@ TEST(EventAnnouncer, KindsWithoutAToldBitGiveNoPrize) {
 TEST(EventAnnouncer, VisitorHearsTheDayWithoutAPrize) {
     AnnouncerRig t(3);
     ASSERT_NE(t.e, nullptr);
-    t.rig.fakes.item_names[0x3280] = "PRIZE";
     t.rig.msgs.strings[1784 + 3] = "FEAST";
     t.rig.msgs.install();
+    message_services().item_name_get = [](uint8_t* text, uint16_t item) {
+        std::memset(text, ' ', 16);
+        if (item == 0x3280) std::memcpy(text, "PRIZE", 5);
+    };
     common_data.rt.player_no = 4;
     EXPECT_EQ(t.start_message(), 12928 + 39);
     EXPECT_EQ(t.e->talk_process, 2);
     EXPECT_EQ(t.e->npc.talk_start(t.actor, t.rig.world.play()), 1);
+    EXPECT_EQ(field_text(t.rig.msgs.window()->item_words[0], 5), "PRIZE");
     EXPECT_EQ(field_text(t.rig.msgs.window()->item_words[1], 5), "FEAST");
     demo_board_set(4, 1, 2);
     t.rig.fakes.demo_running_types = {10};

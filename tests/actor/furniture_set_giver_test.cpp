@@ -12,6 +12,7 @@
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -153,11 +154,14 @@ TEST(SetGiver, IntroductionThenTheItemAndThePiece) {
         EXPECT_EQ(t.g->process, n + 1);
         EXPECT_EQ(t.rig.msgs.window()->next_message, 15358 + n);
     }
-    t.rig.fakes.item_names[0x32E4] = "CHAIR";
-    t.rig.msgs.install();
+    message_services().item_name_get = [](uint8_t* text, uint16_t item) {
+        std::memset(text, ' ', 16);
+        if (item == 0x32E4) std::memcpy(text, "CHAIR", 5);
+    };
     t.rig.window_waits(15361);
     t.step();
     EXPECT_EQ(t.g->process, 6);
+    EXPECT_EQ(field_text(t.rig.msgs.window()->item_words[0], 5), "CHAIR");
     EXPECT_EQ(t.rig.msgs.window()->next_message, 15377 + 2);
     // The take: the player's hand-over once asked by the text, the item gone from the pockets.
     t.step();
