@@ -150,7 +150,8 @@ set(special_sources
     ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
     ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp
     ac_event_announcer.cpp
-    ac_furniture_set_giver.cpp)
+    ac_furniture_set_giver.cpp
+    ac_series_seller.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

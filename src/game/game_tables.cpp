@@ -14,6 +14,7 @@
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_event_announcer.h"
 #include "actor/ac_furniture_set_giver.h"
+#include "actor/ac_series_seller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_music_routine.h"
@@ -99,6 +100,7 @@ void game_tables_install(void) {
     install_letter_teller();
     install_event_announcer();
     install_set_giver();
+    install_series_seller();
     install_performer();
     install_tent_shop();
     install_barker();
