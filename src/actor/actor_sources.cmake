@@ -168,7 +168,10 @@ set(special_sources
     ac_plaza_group.cpp
     ac_idle_character.cpp
     ac_event_window_visitor.cpp
-    ac_pocket_trickster.cpp ac_shirt_watcher.cpp ac_bridge_planner.cpp)
+    ac_pocket_trickster.cpp ac_shirt_watcher.cpp ac_bridge_planner.cpp
+    ac_event_announcer.cpp
+    ac_furniture_set_giver.cpp
+    ac_series_seller.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -17,6 +17,9 @@
 #include "actor/ac_save_attendant.h"
 #include "actor/ac_start_play_host.h"
 #include "actor/ac_letter_fortune_teller.h"
+#include "actor/ac_event_announcer.h"
+#include "actor/ac_furniture_set_giver.h"
+#include "actor/ac_series_seller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_landmark_pair.h"
@@ -112,6 +115,9 @@ void game_tables_install(void) {
     install_idle_character();
     install_event_window_visitor();
     install_letter_teller();
+    install_event_announcer();
+    install_set_giver();
+    install_series_seller();
     install_performer();
     install_tent_shop();
     install_barker();

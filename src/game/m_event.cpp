@@ -594,3 +594,6 @@ void event_attendance_record(int32_t year, int32_t month, int32_t day, int32_t k
     if (common_data.rt.player_no == 4) return;
     calendar_mark(year, month, day, kind);
 }
+
+void event_signup_add(void) { lighthouse_week_begin(); }
+int32_t event_signup_active(void) { return lighthouse_week_taken(); }

@@ -181,6 +181,10 @@ void event_slot_c_store_position(int32_t type, Actor* actor);
 // A town player's attendance of the event of `kind` on the date: the calendar rolled to that
 // date and the day (or the kind's yearly bit) marked. The visiting player (4) keeps none.
 void event_attendance_record(int32_t year, int32_t month, int32_t day, int32_t kind);
+// The sign-up for the event a week on (the lighthouse week's record): a new record of today with
+// the current player; whether a town player is signed up, at most 17 days back.
+void event_signup_add(void);
+int32_t event_signup_active(void);
 int32_t event_slot_c_place_taken(int32_t type, int32_t block_x, int32_t block_z);
 int32_t event_place(int32_t type, int32_t* block_x, int32_t* block_z);
 void event_town_items_refresh(void);

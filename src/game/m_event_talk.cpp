@@ -14,6 +14,8 @@
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
+#include "game/play.h"
 #include "game/m_player_lib.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
@@ -36,6 +38,7 @@ constexpr uint32_t kToldLow = 0x23B4, kToldHigh = 0x23DC;
 constexpr uint32_t kExchangeYear = kPrExchangeDate, kExchangeMonth = kPrExchangeDate + 2,
                    kExchangeDay = kPrExchangeDate + 3, kExchangeCounter = kPrExchangeCounter;
 constexpr int32_t kTalkExchange = 103;
+constexpr int16_t kEventLetterTellerProfile = 132;
 
 int32_t draw(int32_t n) { return static_cast<int32_t>(random_float01() * static_cast<float>(n)); }
 
@@ -400,4 +403,30 @@ void event_talk_state_step(EventCharacterTalk* c, PlayState* play) {
 
 void event_talk_player_wait(PlayState* play) {
     if (player_lib_action(play) != kPlayerWaitAction) player_lib_request_74(play, 0, nullptr);
+}
+
+void event_store_character_position(Actor* character, PlayState* play) {
+    const int32_t index = event_talk_index();
+    int32_t type = -1;
+    switch (index) {
+    case 0:
+        if (play != nullptr)
+            if (Actor* teller = m_actor_find_profile(&play->actors, kEventLetterTellerProfile, kPartVillagers))
+                m_actor_delete_request(teller);
+        return;
+    case 8:
+    case 20:
+        for (const int32_t t : {12, 15, 14})
+            if (event_is_flagged(t, 4)) {
+                type = t;
+                break;
+            }
+        break;
+    case 101: type = 4; break;
+    case 102: type = 5; break;
+    default:
+        if (index >= 0 && index < 28) type = event_talk_table[index].event;
+        break;
+    }
+    if (type >= 0) event_slot_c_store_position(type, character);
 }

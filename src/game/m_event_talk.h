@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct Actor;
 struct PlayState;
 
 struct EventTalkRow {
@@ -42,3 +43,6 @@ int32_t event_talk_open(EventCharacterTalk* character);
 void event_talk_state_step(EventCharacterTalk* character, PlayState* play);
 // The player waits (action 74) for the talk's end, unless already waiting.
 void event_talk_player_wait(PlayState* play);
+// Stores the event character's place in the slot of the running event (kind 0: the letter
+// fortune teller of that day is sent away instead).
+void event_store_character_position(Actor* character, PlayState* play);
