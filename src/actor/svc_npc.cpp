@@ -37,6 +37,7 @@ NpcNeighbours npc_neighbours_program_table(void) {
     s.request_talk_errand = &request_talk_errand;
     s.request_talk_hand_in = &request_talk_hand_in;
     s.request_talk_chat_b = &request_talk_chat_b;
+    s.request_talk_chat_a = &request_talk_chat_a;
     return s;
 }
 

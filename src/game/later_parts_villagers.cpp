@@ -1,6 +1,5 @@
 // Stand-ins of what the villager framework calls of the parts not built yet: the player record's
-// greeting values (subsystem 16), the animated figure's flag (subsystem 22) and the request
-// control's talk processes (subsystem 20).
+// greeting values (subsystem 16) and the animated figure's flag (subsystem 22).
 #include "actor/svc_npc.h"
 #include "game/later_parts_registry.h"
 
@@ -25,14 +24,10 @@ int32_t player_house_look_kept() {
     return 0;
 }
 
-// The talk processes: no step runs, so the talk ends with its first message.
-void request_talk_chat_a(npc_request_control*) { LATER_REACHED(); }
-
 } // namespace later
 
 void later_npc_slots(NpcNeighbours& s) {
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
     LATER_SLOT(s, 16, player_house_look_kept);
-    LATER_SLOT(s, 20, request_talk_chat_a);
 }
