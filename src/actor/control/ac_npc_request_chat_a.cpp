@@ -354,9 +354,14 @@ void run_topic(npc_request_control* c, int32_t column, int32_t value) {
             hide(c, 7);
             return;
         }
-        *npc_save_at(kMovingOutIndexAt) = 255;
-        npc_choose_slot(npc_save_at(kMovingOutIndexAt), &common_data.save.villagers[0][0], kTownVillagers);
-        break;
+        {
+            uint8_t* slot = npc_save_at(kMovingOutIndexAt);
+            const uint8_t previous = *slot;
+            *slot = 255;
+            npc_choose_slot(slot, &common_data.save.villagers[0][0], kTownVillagers);
+            if (*slot == 255) *slot = previous;
+            break;
+        }
     case 2: request_chat_a_offer(c, value); break;
     case 3:
         if (request_chat_a_trade(c, value)) return;

@@ -585,4 +585,24 @@ TEST(ChatA, InstalledAsTalkKindThree) {
     EXPECT_EQ(t.c->talk_proc, &request_talk_chat_a);
 }
 
+// Column 1 chooses the day's villager from scratch: the previous one may come again.
+TEST(ChatA, DaysVillagerChosenFromScratch) {
+    IslandChat t;
+    for (int slot = 0; slot < 6; slot++) orv::request_test::villager(t.rig, slot, 10 + slot, true);
+    uint8_t& day = *npc_save_at(kMovingOutIndexAt);
+    struct Case {
+        int previous;
+        float draw;
+        int chosen;
+    };
+    for (const Case& k : {Case{2, pick(2, 6), 2}, Case{2, pick(0, 6), 0}, Case{255, pick(5, 6), 5}}) {
+        day = static_cast<uint8_t>(k.previous);
+        t.draws({k.draw});
+        t.topic(1, 2);
+        EXPECT_EQ(day, k.chosen) << k.previous << " " << k.draw;
+        EXPECT_EQ(t.c->step, 1);
+        EXPECT_EQ(t.c->wait_kind, 7);
+    }
+}
+
 } // namespace
