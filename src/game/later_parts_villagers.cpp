@@ -18,16 +18,9 @@ int32_t figure_held_flag() {
     return 0;
 }
 
-// The player record's flags word: the house's look byte is not kept.
-int32_t player_house_look_kept() {
-    LATER_REACHED();
-    return 0;
-}
-
 } // namespace later
 
 void later_npc_slots(NpcNeighbours& s) {
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
-    LATER_SLOT(s, 16, player_house_look_kept);
 }

@@ -10,6 +10,7 @@
 #include "game/m_npc_fields.h"
 #include "game/m_time.h"
 #include "game/menu_runtime.h"
+#include "game/native_fields.h"
 #include "game/player_records.h"
 #include "npc_request_rig.h"
 #include "support/game/game_harness.h"
@@ -311,6 +312,26 @@ TEST(ChatB, DaysVillagerChosenAgain) {
     day = 3;
     t.topic(1, 2);
     EXPECT_EQ(day, 3);
+}
+
+// The program's own flag: bit 9 of the current player's flags word keeps the house's look byte
+// while set; the houses' daily update clears it.
+TEST(ChatB, HouseLookKeptByThePlayersFlag) {
+    ChatRig t;
+    npc_neighbours.player_house_look_kept = npc_neighbours_program_table().player_house_look_kept;
+    uint8_t* house = house_record(house_of_player(0));
+    ASSERT_NE(house, nullptr);
+    house[kHouseLookCurrent] = 2;
+    house[kHouseLookKept] = 2;
+    set_u32(t.p + kPrWord2348, 0x201);
+    t.topic(0, 7);
+    EXPECT_EQ(house[kHouseLookCurrent], 6);
+    EXPECT_EQ(house[kHouseLookKept], 2);
+    houses_daily_update();
+    EXPECT_EQ(u32_at(t.p + kPrWord2348), 0x1u);
+    t.topic(0, 9);
+    EXPECT_EQ(house[kHouseLookCurrent], 8);
+    EXPECT_EQ(house[kHouseLookKept], 8);
 }
 
 } // namespace
