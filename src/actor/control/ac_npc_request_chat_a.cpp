@@ -257,6 +257,7 @@ int32_t opening_line(npc_request_control* c) {
 void opening_insert_words() {
     const uint8_t* r = record();
     if (r == nullptr) return;
+    errand_insert_item_word(shop_record()->featured[0], 10);
     mLd_set_insert_town_name(r + kVidTownName, 11);
     mMsg_set_insert_word(12, r + kVrPlayerName, 8);
 }

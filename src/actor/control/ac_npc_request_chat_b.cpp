@@ -348,6 +348,7 @@ int32_t normal() {
 void opening_insert_words() {
     const uint8_t* r = record();
     if (r == nullptr) return;
+    errand_insert_item_word(shop_record()->featured[0], 10);
     mLd_set_insert_town_name(r + kVidTownName, 11);
     mMsg_set_insert_word(12, r + kVrPlayerName, 8);
     if (const uint8_t* other = npc_pick_random_other(r, 1)) {

@@ -11,7 +11,6 @@
 #include "game/m_island.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
-#include "game/m_npc_fields.h"
 #include "game/m_npc_island.h"
 #include "game/m_player_lib.h"
 #include "game/native_fields.h"

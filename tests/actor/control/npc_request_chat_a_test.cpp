@@ -11,6 +11,7 @@
 #include "game/m_npc_record.h"
 #include "game/mail_letter.h"
 #include "game/menu_runtime.h"
+#include "game/m_shop.h"
 #include "game/native_fields.h"
 #include "game/player_records.h"
 #include "npc_request_rig.h"
@@ -113,12 +114,15 @@ TEST(ChatA, FirstChatOpensWithTheFirstPocketTopic) {
     IslandChat t;
     player_pocket_set(t.p, 3, 0x1105, 0); // a facing of the room's 0x1104, not taken today
     std::memcpy(t.isl + kVrPlayerName, "ALICE   ", 8);
+    shop_record()->featured[0] = 0x1234;
+    t.rig.fakes.item_names[0x1234] = "FEATURED";
     ASSERT_EQ(npc_island_word_a(), 0u);
     EXPECT_EQ(t.open(), kPocket + 0);
     EXPECT_EQ(npc_island_word_a(), 1u);
     EXPECT_EQ(t.c->step, 1);
     EXPECT_EQ(t.c->wait_kind, 7);
     EXPECT_EQ(t.word(12).substr(0, 8), "ALICE   ");
+    EXPECT_EQ(field_text(t.rig.window.insert_words[10], 8), "FEATURED") << "the shop's featured item";
 }
 
 TEST(ChatA, OpeningTopicsByDraw) {

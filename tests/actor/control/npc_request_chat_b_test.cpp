@@ -8,6 +8,7 @@
 #include "game/m_house.h"
 #include "game/m_lunar.h"
 #include "game/m_npc_fields.h"
+#include "game/m_shop.h"
 #include "game/m_time.h"
 #include "game/menu_runtime.h"
 #include "game/native_fields.h"
@@ -77,6 +78,8 @@ TEST(ChatB, WeightedPickFillsByWeightAndLeavesTheRestToOptionZero) {
 TEST(ChatB, IntroductionLinesThenTheFlag) {
     ChatRig t;
     t.p[kIntroByte] = 0;
+    shop_record()->featured[0] = 0x1234;
+    t.rig.fakes.item_names[0x1234] = "FEATURED";
     for (int i = 0; i < 10; i++) {
         t.c->step = 0;
         request_talk_chat_b(t.c);
@@ -85,6 +88,7 @@ TEST(ChatB, IntroductionLinesThenTheFlag) {
         EXPECT_EQ(t.c->wait_kind, 7);
     }
     EXPECT_EQ(t.p[kIntroByte], 0x80);
+    EXPECT_EQ(field_text(t.rig.window.insert_words[10], 8), "FEATURED") << "the shop's featured item";
     // The eleventh chat uses the topics: mood 1 gives the plain line at draws of 0.
     t.record[kVrTalkState] = 1;
     t.c->step = 0;
