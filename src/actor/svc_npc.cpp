@@ -6,6 +6,7 @@
 #include "bg_item/bg_item_service.h"
 #include "game/m_field_info.h"
 #include "game/m_melody.h"
+#include "game/player_records.h"
 #include "game/service_tables.h"
 
 NpcNeighbours npc_neighbours_program_table(void) {
@@ -37,6 +38,8 @@ NpcNeighbours npc_neighbours_program_table(void) {
     s.request_talk_errand = &request_talk_errand;
     s.request_talk_hand_in = &request_talk_hand_in;
     s.request_talk_chat_b = &request_talk_chat_b;
+    s.request_talk_chat_a = &request_talk_chat_a;
+    s.player_house_look_kept = &::player_house_look_kept;
     return s;
 }
 

@@ -1,6 +1,5 @@
 // Stand-ins of what the villager framework calls of the parts not built yet: the player record's
-// greeting values (subsystem 16), the animated figure's flag (subsystem 22) and the request
-// control's talk processes (subsystem 20).
+// greeting values (subsystem 16) and the animated figure's flag (subsystem 22).
 #include "actor/svc_npc.h"
 #include "game/later_parts_registry.h"
 
@@ -19,20 +18,9 @@ int32_t figure_held_flag() {
     return 0;
 }
 
-// The player record's flags word: the house's look byte is not kept.
-int32_t player_house_look_kept() {
-    LATER_REACHED();
-    return 0;
-}
-
-// The talk processes: no step runs, so the talk ends with its first message.
-void request_talk_chat_a(npc_request_control*) { LATER_REACHED(); }
-
 } // namespace later
 
 void later_npc_slots(NpcNeighbours& s) {
     LATER_SLOT(s, 16, player_greeting);
     LATER_SLOT(s, 22, figure_held_flag);
-    LATER_SLOT(s, 16, player_house_look_kept);
-    LATER_SLOT(s, 20, request_talk_chat_a);
 }

@@ -424,6 +424,11 @@ int32_t npc_island_song(void) {
     return kSongs[l - npc_island_state().layouts] - 0x2A00;
 }
 
+uint32_t npc_island_word_a(void) { return npc_island_state().word_a; }
+void npc_island_word_a_set(uint32_t value) { npc_island_state().word_a = value; }
+uint32_t npc_island_word_b(void) { return npc_island_state().word_b; }
+void npc_island_word_b_set(uint32_t value) { npc_island_state().word_b = value; }
+
 void npc_interior_wall_floor(int32_t* wall, int32_t* floor) {
     *wall = 0;
     *floor = 0;

@@ -53,6 +53,12 @@ uint16_t npc_island_pick_of_player(const uint8_t* person);
 uint16_t npc_island_pick_untaken(void);
 void npc_island_apply_layout(uint16_t* items);
 int32_t npc_island_song(void);
+// Two runtime words the island trip clears and the request control's island chat reads and sets:
+// word a once the chat has told its first pocket topic, word b once it has told of a letter.
+uint32_t npc_island_word_a(void);
+void npc_island_word_a_set(uint32_t value);
+uint32_t npc_island_word_b(void);
+void npc_island_word_b_set(uint32_t value);
 void npc_interior_wall_floor(int32_t* wall, int32_t* floor);
 
 void npc_island_services(MessageServices& s);

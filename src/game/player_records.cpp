@@ -467,6 +467,13 @@ void player_day_counter_step(uint8_t* record) {
 int32_t player_day_counter_full(const uint8_t* record) { return (record[kPrDayCounter] >> 7) & 1; }
 int32_t player_day_counter(const uint8_t* record) { return record[kPrDayCounter] & 0x7F; }
 
+int32_t player_house_look_kept(void) {
+    const uint8_t* r = player_current();
+    uint32_t flags = 0;
+    if (r != nullptr) std::memcpy(&flags, r + kPrWord2348, 4);
+    return (flags & 0x200u) != 0 ? 1 : 0;
+}
+
 int16_t player_bonus_a(void) {
     int32_t v = town_luck_a;
     if (const uint8_t* r = player_current()) {

@@ -145,6 +145,9 @@ void player_debug_print_ids(gfxprint* printer);
 void player_day_counter_step(uint8_t* record);
 int32_t player_day_counter_full(const uint8_t* record);
 int32_t player_day_counter(const uint8_t* record);
+// Bit 9 of the current player's flags word: the house keeps its look byte (the house's daily
+// update clears it); 0 without a current player.
+int32_t player_house_look_kept(void);
 
 // Luck-adjusted values from the town's two luck values.
 extern int16_t town_luck_a;

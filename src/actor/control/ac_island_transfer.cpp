@@ -70,6 +70,8 @@ void world_switch(int32_t to_island) {
         weather_set_island();
         island_realize_items();
     }
+    npc_island_word_a_set(0);
+    npc_island_word_b_set(0);
 }
 
 uint8_t* resident(void) { return npc_island_record(); }

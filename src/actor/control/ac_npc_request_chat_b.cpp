@@ -19,6 +19,7 @@
 #include "game/m_message.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_memory.h"
+#include "game/m_npc_pop.h"
 #include "game/m_npc_record.h"
 #include "game/m_shop.h"
 #include "game/m_time.h"
@@ -36,6 +37,7 @@ constexpr int32_t kTimeOfDay[6] = {8168, 7632, 9695, 9761, 10858, 3936};
 constexpr int32_t kFreePocket[6] = {5014, 7358, 8224, 8237, 10567, 2870};
 constexpr int32_t kSellable[6] = {5063, 7369, 8265, 8285, 10612, 2889};
 constexpr int32_t kCanPay[6] = {5086, 7417, 8500, 8250, 10586, 2909};
+constexpr int32_t kTodaysEvent[6] = {4494, 6125, 10162, 10246, 9966, 2951};
 constexpr int32_t kGossip[6] = {4593, 5370, 8197, 8212, 10328, 4011};
 constexpr int32_t kDaysVillager[6] = {4603, 5380, 7381, 7391, 10338, 4005};
 constexpr int32_t kLettersSeen[6] = {4972, 7147, 6301, 7263, 10521, 2578};
@@ -270,8 +272,36 @@ int32_t mixed_topic() {
     return n >= 0 ? n : small_talk_group();
 }
 
-// The town's scheduled event and today's events are the event module's records, not kept yet:
-// they tell nothing and the gossip is told instead.
+// The day of the month of the next given weekday (today included).
+int32_t next_weekday_day(int32_t weekday) {
+    const RtcDateTime& now = game_clock().now;
+    int32_t day = now.day + (weekday - now.weekday + 7) % 7;
+    if (day > event_days_in_month(now.month)) day -= event_days_in_month(now.month);
+    return day;
+}
+
+// One of today's preparation events: its kind picks the line; kinds 1 and 5 hang on a runtime
+// state that is not kept, so they tell nothing.
+int32_t todays_event() {
+    const int32_t event = event_random_on_preparation();
+    if (event == 0) return -1;
+    const int32_t k = event & 0x1FFFFFFF;
+    if (k == 1 || k == 5) return -1;
+    if (k == 9 || k == 10 || k == 21 || k == 22) insert_string(14, day_string(next_weekday_day(0)));
+    if (k == 13) insert_string(15, day_string(next_weekday_day(6)));
+    const int32_t year = game_clock().now.year;
+    const LunarDate feasts[2] = {{static_cast<uint16_t>(year), 8, 15}, {static_cast<uint16_t>(year), 9, 13}};
+    for (int32_t i = 0; i < 2; i++) {
+        PackedDate g{};
+        if (lunar_to_gregorian(&g, &feasts[i]) != 1) continue;
+        insert_string(16 + 2 * i, month_string(g.month));
+        insert_string(17 + 2 * i, day_string(g.day));
+    }
+    return kTodaysEvent[kind()] + 2 * k + random_below(2);
+}
+
+// The town's scheduled event is a record the town does not keep yet: of the two event topics
+// only today's events are told.
 int32_t gossip_or_day() {
     static const uint8_t kWeights[2] = {40, 60};
     const int32_t k = kind();
@@ -282,6 +312,8 @@ int32_t gossip_or_day() {
             if (npc_town_record(i) == r) v = i;
         if (!mLd_player_is_visitor() && v >= 0 && *npc_save_at(kMovingOutIndexAt) == v)
             return kDaysVillager[k] + random_below(3);
+        const int32_t n = todays_event();
+        if (n >= 0) return n;
     }
     return kGossip[k] + random_below(5);
 }
@@ -316,6 +348,7 @@ int32_t normal() {
 void opening_insert_words() {
     const uint8_t* r = record();
     if (r == nullptr) return;
+    errand_insert_item_word(shop_record()->featured[0], 10);
     mLd_set_insert_town_name(r + kVidTownName, 11);
     mMsg_set_insert_word(12, r + kVrPlayerName, 8);
     if (const uint8_t* other = npc_pick_random_other(r, 1)) {
@@ -413,8 +446,14 @@ void run_topic(npc_request_control* c, int32_t column, int32_t value) {
             hide(c, 7);
             return;
         }
-        npc_choose_slot(npc_save_at(kMovingOutIndexAt), &common_data.save.villagers[0][0], kTownVillagers);
-        break;
+        {
+            uint8_t* slot = npc_save_at(kMovingOutIndexAt);
+            const int32_t previous = *slot;
+            *slot = 255;
+            npc_choose_leaver(slot, &common_data.save.villagers[0][0], previous);
+            if (*slot == 255) *slot = static_cast<uint8_t>(previous);
+            break;
+        }
     case 2: request_chat_b_offer(c, value); break;
     case 3: request_chat_b_trade(c, value); return;
     case 4: hide(c, 2); return;

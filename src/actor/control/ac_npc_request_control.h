@@ -202,6 +202,7 @@ bool errand_home_block_rule(uint8_t* errand, const uint8_t* villager_record);
 void request_talk_errand(npc_request_control* control);
 void request_talk_hand_in(npc_request_control* control);
 void request_talk_chat_b(npc_request_control* control);
+void request_talk_chat_a(npc_request_control* control);
 
 // The errand talk's rules: whether a villager (record, index v) may offer an errand of a kind and
 // type now; the copy's target, item, pocket slot, deadline and state for its type record (1, or
@@ -239,6 +240,12 @@ int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
 // The price paid to the player: above the wallet's limit in money bags, the first into the slot
 // of the item in question when there is one, then into free slots; without one the rest is lost.
 void request_offer_pay(request_chat_state* state);
+// Chat A's state, its trade offer of a topic value (1-21) and trade action (1-24), 0 for a value
+// outside; the pocket tests 0-8 of its pocket topic over the island villager's room and record.
+request_chat_state& request_chat_a_state(void);
+int32_t request_chat_a_offer(npc_request_control* control, int32_t value);
+int32_t request_chat_a_trade(npc_request_control* control, int32_t value);
+int32_t request_chat_pocket_test(npc_request_control* control, int32_t t);
 
 // Chat B: a weighted pick of n options (weights in percent: a 100-entry table, the slots the
 // weights leave are option 0, shuffled by 30 swaps); the repeat rule of the opening numbers; the

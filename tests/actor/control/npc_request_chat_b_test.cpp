@@ -4,10 +4,14 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
+#include "game/m_event_local.h"
 #include "game/m_house.h"
 #include "game/m_lunar.h"
+#include "game/m_npc_fields.h"
+#include "game/m_shop.h"
 #include "game/m_time.h"
 #include "game/menu_runtime.h"
+#include "game/native_fields.h"
 #include "game/player_records.h"
 #include "npc_request_rig.h"
 #include "support/game/game_harness.h"
@@ -74,6 +78,8 @@ TEST(ChatB, WeightedPickFillsByWeightAndLeavesTheRestToOptionZero) {
 TEST(ChatB, IntroductionLinesThenTheFlag) {
     ChatRig t;
     t.p[kIntroByte] = 0;
+    shop_record()->featured[0] = 0x1234;
+    t.rig.fakes.item_names[0x1234] = "FEATURED";
     for (int i = 0; i < 10; i++) {
         t.c->step = 0;
         request_talk_chat_b(t.c);
@@ -82,6 +88,7 @@ TEST(ChatB, IntroductionLinesThenTheFlag) {
         EXPECT_EQ(t.c->wait_kind, 7);
     }
     EXPECT_EQ(t.p[kIntroByte], 0x80);
+    EXPECT_EQ(field_text(t.rig.window.insert_words[10], 8), "FEATURED") << "the shop's featured item";
     // The eleventh chat uses the topics: mood 1 gives the plain line at draws of 0.
     t.record[kVrTalkState] = 1;
     t.c->step = 0;
@@ -219,6 +226,116 @@ TEST(ChatB, LunarDates) {
         EXPECT_EQ(d12.substr(0, d12.find(' ')), "D" + std::to_string(feast.day));
     }
     EXPECT_TRUE(leap_seen); // 2023 has a leap second month, 2025 a leap sixth month
+}
+
+// The gossip-or-day topic of a villager that is not the day's villager tells one of today's
+// preparation events: line 2 x kind + 0-1 of its table, the next Sunday's or Saturday's day for
+// some kinds and the two lunar feasts' dates; kind 1 and 5 and no event leave the gossip.
+TEST(ChatB, TodaysEventTopic) {
+    struct Case {
+        int kind;
+        RtcDateTime now;
+        int message;
+        int sunday, saturday; // insert 14 and 15 (0: not set)
+    };
+    const Case cases[] = {
+        {7, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 10246 + 14 + 1, 0, 0},
+        {9, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 10246 + 18 + 1, 19, 0},
+        {22, RtcDateTime{0, 0, 10, 20, 0, 6, 2027}, 10246 + 44 + 1, 20, 0}, // a Sunday is its own next
+        {21, RtcDateTime{0, 0, 10, 29, 2, 6, 2027}, 10246 + 42 + 1, 4, 0},  // over the month's end
+        {13, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 10246 + 26 + 1, 0, 18},
+        {1, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 8212 + 2, 0, 0},
+        {5, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 8212 + 2, 0, 0},
+        {-1, RtcDateTime{0, 0, 10, 15, 3, 6, 2027}, 8212 + 3, 0, 0}, // no event: the gossip takes 0.75
+    };
+    for (const Case& k : cases) {
+        ChatRig t;
+        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+        set_game_now(k.now);
+        t.p[kIntroByte] = 0x80;
+        *npc_save_at(kMovingOutIndexAt) = 255;
+        event_state.prep_count = 0;
+        if (k.kind >= 0) {
+            event_state.prep_on[0] = 3;
+            event_state.prep_on[1] = k.kind;
+            event_state.prep_count = 2;
+        }
+        t.rig.random.clear();
+        t.rig.random.queue_repeat(0.5f, 60); // the swaps leave the weight tables as filled
+        t.rig.random.queue({0.75f});         // 70/30: gossip or day
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.rig.random.queue({0.75f}); // the second event of the list
+        t.rig.random.queue({0.5f});  // the second line of the event, or gossip line 2
+        t.c->step = 0;
+        request_talk_chat_b(t.c);
+        EXPECT_EQ(t.c->message, k.message) << k.kind;
+        const auto word = [&](int slot) {
+            const std::string w = t.words()[slot];
+            return w.substr(0, w.find(' '));
+        };
+        EXPECT_EQ(word(14), k.sunday ? "D" + std::to_string(k.sunday) : "") << k.kind;
+        EXPECT_EQ(word(15), k.saturday ? "D" + std::to_string(k.saturday) : "") << k.kind;
+        if (k.message > 10000) {
+            const LunarDate harvest{k.now.year, 8, 15}, ninth{k.now.year, 9, 13};
+            PackedDate a{}, b{};
+            ASSERT_EQ(lunar_to_gregorian(&a, &harvest), 1);
+            ASSERT_EQ(lunar_to_gregorian(&b, &ninth), 1);
+            EXPECT_EQ(word(16), "M" + std::to_string(a.month));
+            EXPECT_EQ(word(17), "D" + std::to_string(a.day));
+            EXPECT_EQ(word(18), "M" + std::to_string(b.month));
+            EXPECT_EQ(word(19), "D" + std::to_string(b.day));
+        }
+    }
+}
+
+// Column 1 chooses the day's villager again, never the previous one; when none can be chosen
+// the previous one stays.
+TEST(ChatB, DaysVillagerChosenAgain) {
+    ChatRig t;
+    for (int slot = 1; slot < 6; slot++) villager(t.rig, slot, 10 + slot, true);
+    uint8_t& day = *npc_save_at(kMovingOutIndexAt);
+    for (float draw : {0.0f, 0.3f, 0.99f}) {
+        day = 0;
+        t.rig.random.clear();
+        t.rig.random.queue({draw});
+        t.topic(1, 2);
+        EXPECT_NE(day, 0) << draw;
+        EXPECT_LT(day, 6) << draw;
+        EXPECT_EQ(t.c->step, 1);
+        EXPECT_EQ(t.c->wait_kind, 7);
+    }
+    day = 2;
+    t.rig.random.clear();
+    t.rig.random.queue({0.0f});
+    t.topic(1, 2);
+    EXPECT_EQ(day, 0); // the first of the others
+    // Five villagers are too few to choose from.
+    npc_villager_count() = 5;
+    day = 3;
+    t.topic(1, 2);
+    EXPECT_EQ(day, 3);
+}
+
+// The program's own flag: bit 9 of the current player's flags word keeps the house's look byte
+// while set; the houses' daily update clears it.
+TEST(ChatB, HouseLookKeptByThePlayersFlag) {
+    ChatRig t;
+    npc_neighbours.player_house_look_kept = npc_neighbours_program_table().player_house_look_kept;
+    uint8_t* house = house_record(house_of_player(0));
+    ASSERT_NE(house, nullptr);
+    house[kHouseLookCurrent] = 2;
+    house[kHouseLookKept] = 2;
+    set_u32(t.p + kPrWord2348, 0x201);
+    t.topic(0, 7);
+    EXPECT_EQ(house[kHouseLookCurrent], 6);
+    EXPECT_EQ(house[kHouseLookKept], 2);
+    houses_daily_update();
+    EXPECT_EQ(u32_at(t.p + kPrWord2348), 0x1u);
+    t.topic(0, 9);
+    EXPECT_EQ(house[kHouseLookCurrent], 8);
+    EXPECT_EQ(house[kHouseLookKept], 8);
 }
 
 } // namespace

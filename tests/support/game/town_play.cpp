@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint16_t kTownFlatModel = 1, kTownHillModel = 2, kTownPondModel = 3;
 constexpr uint32_t kTownWater = 14;
+constexpr uint8_t kTownLandmarkKind = 66;
 constexpr uint16_t kTownTree = 0x0804, kTownFlower = 0x2100;
 
 // Hill blocks rise in steps of one height towards their far corner; pond blocks hold water in
@@ -86,6 +87,10 @@ TownPlay::~TownPlay() {
 }
 
 Vec3f TownPlay::unit_centre(int ux, int uz) { return at_unit(ux, uz); }
+
+void TownPlay::landmark(int column, int row) {
+    common_data.save.town_blocks[column + kColumns * row] = field.row(kTownFlatModel, 1, kTownLandmarkKind);
+}
 
 void TownPlay::start(std::span<const TownPlacer> placers) {
     field.install();

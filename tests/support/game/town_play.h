@@ -39,6 +39,9 @@ public:
     void stick(int8_t x, int8_t y) { fakes_.set_pad(0, 0, x, y); }
     // A point in field unit (ux, uz) of the whole field, on the ground.
     static Vec3f unit_centre(int ux, int uz);
+    // Block (column, row) of the town becomes its landmark block (flat, block kind 66 with the
+    // landmark flag 4); before start().
+    void landmark(int column, int row);
 
     FieldFixture field;
     SceneActorEntry player_entry{};
