@@ -14,6 +14,7 @@
 #include "actor/ac_letter_fortune_teller.h"
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
+#include "actor/ac_contest_starter.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
@@ -94,6 +95,7 @@ void game_tables_install(void) {
     install_morning_gathering();
     install_music_routine();
     install_landmark_visitor();
+    install_contest_starter();
     install_letter_teller();
     install_performer();
     install_tent_shop();
