@@ -15,6 +15,7 @@
 #include "actor/ac_morning_gathering.h"
 #include "actor/ac_landmark_visitor.h"
 #include "actor/ac_contest_starter.h"
+#include "actor/ac_contest_member.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
@@ -96,6 +97,7 @@ void game_tables_install(void) {
     install_music_routine();
     install_landmark_visitor();
     install_contest_starter();
+    install_contest_member();
     install_letter_teller();
     install_performer();
     install_tent_shop();
