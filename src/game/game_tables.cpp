@@ -17,6 +17,7 @@
 #include "actor/ac_contest_starter.h"
 #include "actor/ac_contest_member.h"
 #include "actor/ac_rope_host.h"
+#include "actor/ac_rope_participant.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_shop_owner.h"
 #include "actor/ac_tent_shop.h"
@@ -100,6 +101,7 @@ void game_tables_install(void) {
     install_contest_starter();
     install_contest_member();
     install_rope_host();
+    install_rope_participant();
     install_letter_teller();
     install_performer();
     install_tent_shop();
