@@ -1,5 +1,5 @@
-// The performing group: the leader keeps the event slot, the members follow the house-control
-// service's script rows while they stand, and they leave when the slot says the show is over.
+// The performing group: the leader keeps the event slot, the members follow the shrine event
+// control's script rows while they stand, and they leave when the slot says the show is over.
 #include "actor/ac_npc_group.h"
 
 #include "actor/npc_behaviour.h"
@@ -20,15 +20,15 @@ namespace {
 constexpr uint16_t kLeader = 0xD058;
 constexpr int32_t kMessageBase[6] = {7679, 7697, 7661, 7715, 7733, 7751};
 
-house_control_service* service() { return service_table_pointers().house_control; }
+shrine_event_service_table* service() { return service_table_pointers().shrine_event; }
 
 bool leader(const Actor* actor) { return actor->name_id == kLeader; }
 
 void start_talk(Actor* actor, PlayState*) {
-    if (house_control_service* s = service(); s != nullptr && s->talk != nullptr) s->talk(actor, 0);
+    if (shrine_event_service_table* s = service(); s != nullptr && s->talk_start != nullptr) s->talk_start(actor, 0);
 }
 void start_call_out(Actor* actor, PlayState*) {
-    if (house_control_service* s = service(); s != nullptr && s->talk != nullptr) s->talk(actor, 1);
+    if (shrine_event_service_table* s = service(); s != nullptr && s->talk_start != nullptr) s->talk_start(actor, 1);
 }
 // The first talk after a row change is skipped once.
 void talk_request(Actor* actor, PlayState*) {
@@ -88,11 +88,11 @@ uint32_t member_bit(const Actor* a) { return 1u << ((a->name_id + 8) & 31); }
 void script(NpcEventActor* e, PlayState* play, bool ended) {
     Actor* a = npc_base(&e->npc);
     NpcGroupSlot* slot = npc_group_slot();
-    house_control_service* s = service();
+    shrine_event_service_table* s = service();
     switch (e->script_state) {
     case 1:
         if (s == nullptr) break;
-        e->value = static_cast<uint8_t>(s->start_value != nullptr ? s->start_value() : 0);
+        e->value = static_cast<uint8_t>(s->place_villager != nullptr ? s->place_villager(a) : 0);
         a->shape_angle.y = a->world.angle.y = e->npc.target_facing = static_cast<int16_t>(0x8000);
         npc_group_set_row(e, play, leader(a) ? 0 : 1);
         break;
@@ -179,13 +179,13 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         npc_group_set_row(e, play, 2);
         break;
     case 14:
-        if (s != nullptr && s->counted_step != nullptr && s->counted_step(a, e->value) == 1) {
+        if (s != nullptr && s->walk_player != nullptr && s->walk_player(play, e->value) == 1) {
             e->value++;
             next_row(e, play);
         }
         break;
     case 15:
-        if (s != nullptr && s->step != nullptr) s->step();
+        if (s != nullptr && s->face_player != nullptr) s->face_player(a);
         if (player_lib_action(play) != 75) next_row(e, play);
         break;
     case 16:
@@ -284,26 +284,36 @@ void construct(Actor* actor, PlayState* play) {
 NpcGroupSlot* npc_group_slot(void) { return reinterpret_cast<NpcGroupSlot*>(event_slot_data(1, 7)); }
 
 void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uint8_t next_row) {
-    NpcEventActor* e = npc_event_of(actor);
-    e->script_state = script_state;
-    e->value = value;
-    e->next_row = next_row;
+    NpcShrineRoutine& r = npc_event_of(actor)->shrine;
+    r.wait_value = script_state;
+    r.walk_state = value;
+    r.next_value = next_row;
 }
 
 void npc_group_member_point(Actor* actor, int16_t x, int16_t z) {
-    NpcEventActor* e = npc_event_of(actor);
-    e->point_x = x;
-    e->point_z = z;
+    NpcShrineRoutine& r = npc_event_of(actor)->shrine;
+    r.walk_x = x;
+    r.walk_z = z;
 }
 
-void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row) {
+void npc_group_set_row(NpcEventActor* e, PlayState*, uint8_t row) {
     e->script_row = row;
-    house_control_service* s = service();
-    if (s == nullptr || s->row == nullptr) {
+    shrine_event_service_table* s = service();
+    if (s == nullptr || s->think_select == nullptr) {
         e->npc.talk_request = &npc_event_nothing;
         return;
     }
-    switch (s->row(npc_base(&e->npc), play, row)) {
+    // The row's record is loaded into the routine fields; the script takes its state, value, next
+    // row and point from them.
+    NpcShrineRoutine& r = e->shrine;
+    r.think_index = row;
+    const int32_t talk = s->think_select(npc_base(&e->npc));
+    e->script_state = r.wait_value;
+    e->value = static_cast<uint8_t>(r.walk_state);
+    e->next_row = r.next_value;
+    e->point_x = r.walk_x;
+    e->point_z = r.walk_z;
+    switch (talk) {
     case 1: e->npc.talk_request = &talk_request; break;
     case 2: e->npc.talk_request = &call_out; break;
     default: e->npc.talk_request = &npc_event_nothing; break;

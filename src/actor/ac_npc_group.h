@@ -1,5 +1,5 @@
-// The performing group (profile 152, 0xD058-0xD05C, 0xD058 leading): the house-control service
-// runs its performance row by row.
+// The performing group (profile 152, 0xD058-0xD05C, 0xD058 leading): the shrine event control's
+// table runs its performance row by row.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,12 @@ struct NpcGroupSlot {
     uint8_t member;
 };
 NpcGroupSlot* npc_group_slot(void);
-// What the service's row procedure sets in a member: script state, value and next row.
+// What a row's record loads into a member's routine fields: script state, value and next row.
 void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uint8_t next_row);
 // The point of a member's row: what states 4 (turn), 9 (run) and 10 (walk back) go to.
 void npc_group_member_point(Actor* actor, int16_t x, int16_t z);
 // A member counts as on its row's point within this squared distance (the walk's arrival).
 inline constexpr float kNpcGroupSettledSq = 72.0f;
-// Sets row n: the service's row procedure and the talk kind it returns (0 none, 1 type 7, 2 type 8).
+// Sets row n: the table's record selection and the talk kind it returns (0 none, 1 type 7, 2 type 8).
 void npc_group_set_row(NpcEventActor* e, PlayState* play, uint8_t row);
 extern const ActorProfile npc_group_profile;

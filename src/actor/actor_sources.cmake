@@ -184,3 +184,8 @@ set(weather_sources ${CMAKE_CURRENT_LIST_DIR}/control/ac_weather.cpp ${CMAKE_CUR
     ${CMAKE_CURRENT_LIST_DIR}/control/ac_event_handlers.cpp ${CMAKE_CURRENT_LIST_DIR}/control/ac_npc_set.cpp)
 target_sources(orv_game PRIVATE ${weather_sources})
 set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The contest characters: the starter and the team members of the landmark contest.
+set(contest_character_sources ac_contest_starter.cpp ac_contest_member.cpp ac_rope_host.cpp ac_rope_participant.cpp)
+list(TRANSFORM contest_character_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+target_sources(orv_game PRIVATE ${contest_character_sources})
+set_source_files_properties(${contest_character_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

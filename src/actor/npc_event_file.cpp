@@ -95,6 +95,18 @@ int32_t npc_actor_kind(const npc_actor* npc) {
     return 0;
 }
 
+const NpcSoundKindRow* npc_sound_kind_rows = nullptr;
+int32_t npc_sound_kind_row_count = 0;
+
+int32_t npc_actor_sound_kind(const npc_actor* npc) {
+    static constexpr int32_t kByVillagerKind[6] = {4, 4, 2, 2, 3, 4};
+    if (npc->town_record != nullptr || (npc->villager_id >> 12) == 0xE) return kByVillagerKind[npc_actor_kind(npc)];
+    const uint16_t id = npc_base(npc)->name_id;
+    for (int32_t i = 0; npc_sound_kind_rows != nullptr && i < npc_sound_kind_row_count; i++)
+        if (npc_sound_kind_rows[i].name_id == id) return npc_sound_kind_rows[i].kind;
+    return 2;
+}
+
 int32_t npc_event_r(void) { return static_cast<int32_t>(random_float01() * 3.0f); }
 
 void npc_event_insert_number(int32_t slot, int32_t value, int32_t digits) {

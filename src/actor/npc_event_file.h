@@ -96,6 +96,15 @@ int32_t npc_event_talk_end(Actor* actor);
 
 // The villager kind 0-5 of the villager the actor shows (0 when it shows none).
 int32_t npc_actor_kind(const npc_actor* npc);
+// The sound kind of an actor: a villager by its villager kind (4, 4, 2, 2, 3, 4), another actor by
+// the name-id rows of npc_sound_kind_rows (game data, none by default), 2 when none holds it.
+struct NpcSoundKindRow {
+    uint16_t name_id;
+    uint8_t kind;
+};
+extern const NpcSoundKindRow* npc_sound_kind_rows;
+extern int32_t npc_sound_kind_row_count;
+int32_t npc_actor_sound_kind(const npc_actor* npc);
 // A random whole number 0-2.
 int32_t npc_event_r(void);
 // Puts a number into an insert word of the message window (digits at most, no padding).

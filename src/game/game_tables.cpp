@@ -27,6 +27,10 @@
 #include "actor/ac_plaza_group.h"
 #include "actor/ac_idle_character.h"
 #include "actor/ac_event_window_visitor.h"
+#include "actor/ac_contest_starter.h"
+#include "actor/ac_contest_member.h"
+#include "actor/ac_rope_host.h"
+#include "actor/ac_rope_participant.h"
 #include "actor/ac_music_routine.h"
 #include "actor/ac_pocket_trickster.h"
 #include "actor/ac_shirt_watcher.h"
@@ -114,6 +118,10 @@ void game_tables_install(void) {
     install_plaza_group();
     install_idle_character();
     install_event_window_visitor();
+    install_contest_starter();
+    install_contest_member();
+    install_rope_host();
+    install_rope_participant();
     install_letter_teller();
     install_event_announcer();
     install_set_giver();

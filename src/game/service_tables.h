@@ -135,7 +135,7 @@ struct title_end_record {
 
 // The control actors' tables the villagers call: the villager request control (offer, begin, end
 // of its conversation), the item hand-over, tools (make a tool for an owner; set a tool's state),
-// first meetings, the weather actor and the house control actor.
+// first meetings and the weather actor.
 struct npc_request_service_table {
     int32_t (*offer)(Actor* villager);
     int32_t (*begin)(Actor* villager);
@@ -210,13 +210,6 @@ struct shrine_event_service_table {
     int32_t (*place_villager)(Actor* villager);
     int32_t (*walk_player)(PlayState* play, int32_t index);
     int32_t (*face_player)(Actor* villager);
-};
-struct house_control_service {
-    int32_t (*talk)(Actor* actor, int32_t second);
-    int32_t (*row)(Actor* actor, PlayState* play, int32_t row);
-    int32_t (*start_value)();
-    int32_t (*counted_step)(Actor* actor, int32_t count);
-    void (*step)();
 };
 
 // The shop interior's services: the goods shown at a floor unit (0xFFFF none) and their sale,
@@ -349,7 +342,6 @@ struct ServiceTablePointers {
     first_meeting_service_table* first_meeting;
     weather_service_table* weather_service;
     event_manager_service_table* event_manager_service;
-    house_control_service* house_control;
     // The shrine event control's and the contest control's tables.
     shrine_event_service_table* shrine_event;
     contest_service_table* contest;

@@ -1,6 +1,7 @@
 // The event villagers: the new-year announcer's classes, words and fireworks, the morning event's
 // participants by the event's state, and the request villager's talk through the request service.
 #include "actor/ac_npc_countdown.h"
+#include "actor/control/ac_shrine_event.h"
 #include "actor/ac_npc_day_visitor.h"
 #include "actor/ac_npc_fireworks_watchers.h"
 #include "actor/ac_npc_group.h"
@@ -149,23 +150,24 @@ TEST(NpcDayVisitor, AVisitorMadeAgainAfterItsTalkLeavesAtOnce) {
     EXPECT_EQ(npc_day_visitor_message(2, true), 12836);
 }
 
-// The house-control service as a script of rows: each row asked for is logged and gives its
-// member the script state 0 (nothing) and the talk kind of the row's table.
+// The shrine event table as a script of rows: each row asked for is logged and gives its member
+// the script state 0 (nothing) and the talk kind of the row's table.
 struct FakeHouseControl {
     static inline std::vector<std::pair<uint16_t, int32_t>> rows;
-    house_control_service table{};
-    house_control_service* saved = service_table_pointers().house_control;
+    shrine_event_service_table table{};
+    shrine_event_service_table* saved = service_table_pointers().shrine_event;
     FakeHouseControl() {
         rows.clear();
-        table.row = [](Actor* actor, PlayState*, int32_t row) -> int32_t {
+        table.think_select = [](Actor* actor) -> int32_t {
+            const int32_t row = npc_event_of(actor)->shrine.think_index;
             rows.push_back({actor->name_id, row});
             npc_group_member_set(actor, 0, 7, static_cast<uint8_t>(row + 1));
             return row == 0 ? 2 : 1;
         };
-        table.start_value = []() -> int32_t { return 3; };
-        service_table_pointers().house_control = &table;
+        table.place_villager = [](Actor*) -> int32_t { return 3; };
+        service_table_pointers().shrine_event = &table;
     }
-    ~FakeHouseControl() { service_table_pointers().house_control = saved; }
+    ~FakeHouseControl() { service_table_pointers().shrine_event = saved; }
 };
 
 TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
@@ -434,8 +436,49 @@ TEST(NpcReveller, AnEvenMemberWandersWithinSixtyOfItsSpotThenFacesTheFrontInTheL
     EXPECT_EQ(v->shape_angle.y, 0);
 }
 
-// The house-control service as a table of rows: each asked row is logged and gives its member
-// the row's script state, value, next row and point; rows without an entry give state 0.
+// The shrine event control's own records: a row's wait value, walk state and next value become
+// the member's script state, value and next row, and its end value the talk it offers.
+TEST(NpcGroup, RowsComeFromTheShrineEventControlsRecords) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    ShrineEventControl control{};
+    shrine_event_ct(&control.actor, world.play());
+    world.start();
+    Actor* member = world.make(0xD059, 255, 1, 1, 7, 5);
+    ASSERT_NE(member, nullptr);
+    world.frames(2);
+    NpcEventActor* e = npc_event_of(member);
+    // Record 6 {wait 8, stand with animation 5 and walk state 120, end 1, talk kind 1, next 7}.
+    npc_group_set_row(e, world.play(), 6);
+    EXPECT_EQ(e->script_row, 6);
+    EXPECT_EQ(e->script_state, 8);
+    EXPECT_EQ(e->value, 120);
+    EXPECT_EQ(e->next_row, 7);
+    EXPECT_EQ(e->shrine.talk_kind, 1);
+    EXPECT_EQ(e->npc.animation, 5);
+    const NpcActorProc talk = npc_of(member)->talk_request;
+    EXPECT_NE(talk, &npc_event_nothing);
+    // Record 45 {wait 0, end 2, next 29}: a call-out; record 2 {wait 4, end 0, next 2}: no talk.
+    npc_group_set_row(e, world.play(), 45);
+    EXPECT_EQ(e->script_state, 0);
+    EXPECT_EQ(e->next_row, 29);
+    EXPECT_NE(npc_of(member)->talk_request, &npc_event_nothing);
+    EXPECT_NE(npc_of(member)->talk_request, talk);
+    npc_group_set_row(e, world.play(), 2);
+    EXPECT_EQ(e->script_state, 4);
+    EXPECT_EQ(e->next_row, 2);
+    EXPECT_EQ(npc_of(member)->talk_request, &npc_event_nothing);
+    // Without the control's table the member stands with no talk.
+    shrine_event_dt(&control.actor, world.play());
+    npc_group_set_row(e, world.play(), 6);
+    EXPECT_EQ(e->script_state, 4);
+    EXPECT_EQ(npc_of(member)->talk_request, &npc_event_nothing);
+}
+
+// The shrine event table as a table of rows: each asked row is logged and gives its member the
+// row's script state, value, next row and point; rows without an entry give state 0.
 struct RowSpec {
     uint8_t state, value, next;
     int16_t dx, dz; // the point from the member's spawn point
@@ -444,13 +487,14 @@ struct FakeRowTable {
     static inline std::vector<std::pair<uint16_t, int32_t>> asked;
     static inline std::map<int32_t, RowSpec> rows;
     static inline std::map<uint16_t, Vec3f> spawn;
-    house_control_service table{};
-    house_control_service* saved = service_table_pointers().house_control;
+    shrine_event_service_table table{};
+    shrine_event_service_table* saved = service_table_pointers().shrine_event;
     FakeRowTable() {
         asked.clear();
         rows.clear();
         spawn.clear();
-        table.row = [](Actor* actor, PlayState*, int32_t row) -> int32_t {
+        table.think_select = [](Actor* actor) -> int32_t {
+            const int32_t row = npc_event_of(actor)->shrine.think_index;
             asked.push_back({actor->name_id, row});
             const auto it = rows.find(row);
             const RowSpec r = it != rows.end() ? it->second : RowSpec{0, 0, static_cast<uint8_t>(row + 1), 0, 0};
@@ -460,10 +504,10 @@ struct FakeRowTable {
             npc_group_member_point(actor, static_cast<int16_t>(at.x + r.dx), static_cast<int16_t>(at.z + r.dz));
             return 0;
         };
-        table.start_value = []() -> int32_t { return 0; };
-        service_table_pointers().house_control = &table;
+        table.place_villager = [](Actor*) -> int32_t { return 0; };
+        service_table_pointers().shrine_event = &table;
     }
-    ~FakeRowTable() { service_table_pointers().house_control = saved; }
+    ~FakeRowTable() { service_table_pointers().shrine_event = saved; }
     static bool was_asked(uint16_t name_id, int32_t row) {
         return std::find(asked.begin(), asked.end(), std::make_pair(name_id, row)) != asked.end();
     }

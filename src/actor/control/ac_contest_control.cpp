@@ -16,8 +16,8 @@
 namespace {
 
 ContestControl* contest_of(Actor* actor) { return reinterpret_cast<ContestControl*>(actor); }
-ContestantFields& fields_of(Actor* actor) { return reinterpret_cast<ContestantActor*>(actor)->contest; }
-npc_actor& npc_of_contestant(Actor* actor) { return reinterpret_cast<ContestantActor*>(actor)->npc; }
+ContestantActor& fields_of(Actor* actor) { return *contestant_of(actor); }
+npc_actor& npc_of_contestant(Actor* actor) { return contestant_of(actor)->npc; }
 
 // ---- The bouts ------------------------------------------------------------------------------
 
@@ -112,9 +112,10 @@ void contest_animate(Actor* a, int32_t animation) {
         t->set_animation(a, animation, 0);
 }
 
+// The talk animation override and the talk pose mode.
 void contest_pose(Actor* a, int16_t pose, uint8_t mode) {
-    fields_of(a).talk_pose = pose;
-    fields_of(a).talk_pose_mode = mode;
+    npc_of_contestant(a).override_21 = pose;
+    npc_of_contestant(a).talk_pose_mode = mode;
 }
 
 int32_t random_spread(float half) { return static_cast<int32_t>(random_float01() * 2.0f * half - half); }
@@ -187,7 +188,7 @@ int16_t contest_angle_to_spot(Actor* a) {
 void contest_pick_spot(Actor* a) {
     ContestSlot* slot = contest_slot();
     if (slot == nullptr) return;
-    ContestantFields& f = fields_of(a);
+    ContestantActor& f = fields_of(a);
     const int32_t s = contest_side(a);
     const float r1 = random_float01(), r2 = random_float01();
     const float radius = 160.0f + 20.0f * r1 - 35.0f * static_cast<float>(s);
@@ -196,7 +197,7 @@ void contest_pick_spot(Actor* a) {
     f.target_z = static_cast<int16_t>(static_cast<float>(slot->spot_z) - radius * angle_sin_f32(g));
     slot->target_angle[s] = g;
     f.walk_speed = radius / 90.0f + 4.0f - 0.5f * static_cast<float>(s) - (contest_is_leading(a) ? 1.0f : 0.0f);
-    f.move_speed = 0.6f;
+    npc_of_contestant(a).acceleration = 0.6f;
     f.wait = 300;
     if (slot->count[s] == 8 && slot->target_angle[s] > 0) {
         f.target_x = static_cast<int16_t>(slot->spot_x + 220 - 60 * s + random_spread(5.0f));
@@ -214,7 +215,7 @@ void contest_store_position(Actor* a) {
 }
 
 bool contest_wait_done(Actor* a) {
-    ContestantFields& f = fields_of(a);
+    ContestantActor& f = fields_of(a);
     if (f.wait > 0 && --f.wait == 0) return true;
     const ContestSlot* slot = contest_slot();
     if (slot == nullptr) return false;
@@ -238,7 +239,7 @@ int32_t contest_own_mark(Actor* a) {
 }
 
 void contest_run_procedure(Actor* a, int32_t, int32_t n) {
-    ContestantFields& f = fields_of(a);
+    ContestantActor& f = fields_of(a);
     npc_actor& npc = npc_of_contestant(a);
     ContestSlot* slot = contest_slot();
     const int32_t s = contest_side(a);
@@ -265,7 +266,7 @@ void contest_run_procedure(Actor* a, int32_t, int32_t n) {
         contest_animate(a, 100);
         if (slot != nullptr) slot->flags &= static_cast<uint16_t>(~(kContestSwap << s));
         f.countdown = 240;
-        f.step_clock = 0;
+        f.step_clock = 0.0f;
         break;
     case 9:
         contest_run_procedure(a, 0, 2);
@@ -274,15 +275,16 @@ void contest_run_procedure(Actor* a, int32_t, int32_t n) {
         break;
     case 10:
         contest_animate(a, 103);
-        f.move_speed = 0.2f;
-        f.anim_flag = 0;
-        f.counters[0] = f.counters[1] = 0;
+        npc.acceleration = 0.2f;
+        npc.anime[0].frame.mode = 0;
+        npc.anime[0].morph = 0.0f;
+        npc.loop_counter = 0;
         contest_pose(a, 103, 2);
         break;
     case 11:
         contest_animate(a, 104);
-        f.anim_flag = 0;
-        f.move_speed = 0.6f;
+        npc.anime[0].frame.mode = 0;
+        npc.acceleration = 0.6f;
         contest_pose(a, 104, 2);
         break;
     case 12:
@@ -297,7 +299,7 @@ void contest_run_procedure(Actor* a, int32_t, int32_t n) {
         contest_run_procedure(a, 0, 2);
         contest_animate(a, n == 13 ? 66 : n == 14 ? 105 : 67);
         if (n == 15) npc.flags |= 0x14u;
-        f.anim_flag = 1;
+        npc.anime[0].frame.mode = 1;
         break;
     case 16: contest_order(a, 1, 3, f.target_x, f.target_z); break;
     case 17:
@@ -344,10 +346,10 @@ void contest_random_target(Actor* a) {
 void contest_talk_start(Actor* a) {
     static constexpr int32_t kOffsets[13] = {14, 2, 14, 4, 6, 8, 8, 10, 10, 12, 12, 12, 12};
     static constexpr int32_t kTurn[13] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1};
-    const ContestantFields& f = fields_of(a);
+    const ContestantActor& f = fields_of(a);
     const int32_t kind = f.talk_kind < 13 ? f.talk_kind : 0;
     const auto r = static_cast<int32_t>(random_float01() * 2.0f);
-    demo_set_talk_message(f.message + kOffsets[kind] + (r < 2 ? r : 1));
+    demo_set_talk_message(f.base_message + kOffsets[kind] + (r < 2 ? r : 1));
     demo_set_talk_turn_param(kTurn[kind]);
     demo_set_talk_camera(3);
 }

@@ -35,23 +35,29 @@ enum : uint16_t {
     kContestFinished = 0x2000, // << side
 };
 
-// The contestant's fields the table reads and writes, after its villager record.
-struct ContestantFields {
-    int16_t target_x, target_z;
-    float walk_speed, move_speed;
-    int16_t wait;
-    uint8_t talk_kind;
-    int32_t message;
-    int16_t countdown, step_clock;
-    uint8_t anim_flag;
-    int16_t counters[2];
-    int16_t talk_pose;
-    uint8_t talk_pose_mode;
-};
+// A team member of the contest: its villager record and its own fields. The table writes the
+// walk speed value, the countdown and its step clock, the target and the contest wait, and reads
+// the base message and the talk kind.
+struct ContestantActor;
+using ContestantProc = void (*)(ContestantActor* member, PlayState* play);
 struct ContestantActor {
     npc_actor npc;
-    ContestantFields contest;
+    ContestantProc think_step;
+    int32_t base_message;
+    float walk_speed;
+    int16_t countdown;
+    int16_t target_x, target_z;
+    int16_t wait;
+    uint8_t row; // 0-22
+    uint8_t next_row;
+    uint8_t resume_row;
+    uint8_t talk_kind;
+    uint8_t skip;
+    uint8_t contest_flags; // bit 0: the position stored every frame
+    float step_clock;
+    float effect_clock;
 };
+inline ContestantActor* contestant_of(Actor* actor) { return reinterpret_cast<ContestantActor*>(actor); }
 
 struct ContestControl;
 using ContestStep = void (*)(ContestControl* control, PlayState* play);

@@ -194,19 +194,19 @@ TEST_F(Contest, PickSpotCirclesTheSpotByRandomAndSide) {
         const float radius = 170.0f - 35.0f * static_cast<float>(s);
         const auto g = static_cast<int16_t>(base + 5000);
         EXPECT_EQ(slot.target_angle[s], g);
-        EXPECT_NEAR(racer.contest.target_x, 1000.0f + radius * angle_cos_f32(g), 1.0f);
-        EXPECT_NEAR(racer.contest.target_z, 2000.0f - radius * angle_sin_f32(g), 1.0f);
-        EXPECT_FLOAT_EQ(racer.contest.walk_speed, radius / 90.0f + 4.0f - 0.5f * static_cast<float>(s));
-        EXPECT_FLOAT_EQ(racer.contest.move_speed, 0.6f);
-        EXPECT_EQ(racer.contest.wait, 300);
+        EXPECT_NEAR(racer.target_x, 1000.0f + radius * angle_cos_f32(g), 1.0f);
+        EXPECT_NEAR(racer.target_z, 2000.0f - radius * angle_sin_f32(g), 1.0f);
+        EXPECT_FLOAT_EQ(racer.walk_speed, radius / 90.0f + 4.0f - 0.5f * static_cast<float>(s));
+        EXPECT_FLOAT_EQ(racer.npc.acceleration, 0.6f);
+        EXPECT_EQ(racer.wait, 300);
         // At count 8 with a positive target angle the runner heads for the finish.
         slot.count[s] = 8;
         a->world.pos = {1020.0f, 0.0f, 1900.0f};
         random.queue({0.0f, 0.0f, 0.5f, 0.5f});
         contest_pick_spot(a);
         ASSERT_GT(slot.target_angle[s], 0);
-        EXPECT_EQ(racer.contest.target_x, 1000 + 220 - 60 * s);
-        EXPECT_EQ(racer.contest.target_z, 2000 - 130 + 60 * s);
+        EXPECT_EQ(racer.target_x, 1000 + 220 - 60 * s);
+        EXPECT_EQ(racer.target_z, 2000 - 130 + 60 * s);
     }
     // The leader walks one slower.
     a->name_id = 0xD02D;
@@ -216,7 +216,7 @@ TEST_F(Contest, PickSpotCirclesTheSpotByRandomAndSide) {
     a->world.pos = {900.0f, 0.0f, 1950.0f};
     random.queue({0.0f, 0.0f});
     contest_pick_spot(a);
-    EXPECT_FLOAT_EQ(racer.contest.walk_speed, 160.0f / 90.0f + 3.0f);
+    EXPECT_FLOAT_EQ(racer.walk_speed, 160.0f / 90.0f + 3.0f);
 }
 
 TEST_F(Contest, LeadMarksAndWaits) {
@@ -257,14 +257,14 @@ TEST_F(Contest, LeadMarksAndWaits) {
     slot.count[0] = 3;
     slot.swing[0] = 1000;
     slot.target_angle[0] = 5095;
-    racer.contest.wait = 3;
+    racer.wait = 3;
     EXPECT_TRUE(contest_wait_done(a));
     slot.target_angle[0] = 5096;
     EXPECT_FALSE(contest_wait_done(a));
     EXPECT_TRUE(contest_wait_done(a)); // the wait reached 0
     slot.count[0] = 8;
     slot.target_angle[0] = 1000;
-    racer.contest.wait = 5;
+    racer.wait = 5;
     EXPECT_FALSE(contest_wait_done(a));
     slot.target_angle[0] = -1000;
     slot.swing[0] = -1000;
@@ -276,26 +276,26 @@ TEST_F(Contest, TargetsTalksAndContestantProcedures) {
     const int16_t targets[4][2] = {{1200, 2000}, {1160, 2000}, {1280, 2040}, {1280, 2000}};
     for (int i = 0; i < 4; i++) {
         contest_set_target(a, i);
-        EXPECT_EQ(racer.contest.target_x, targets[i][0]);
-        EXPECT_EQ(racer.contest.target_z, targets[i][1]);
+        EXPECT_EQ(racer.target_x, targets[i][0]);
+        EXPECT_EQ(racer.target_z, targets[i][1]);
     }
     ScriptedRandom random;
     random.queue({0.5f, 0.25f, 0.5f, 0.25f});
     contest_random_target(a); // bit 0 differs from 0xD02D's: 200 and +40
-    EXPECT_EQ(racer.contest.target_x, 1220);
-    EXPECT_EQ(racer.contest.target_z, 1980);
+    EXPECT_EQ(racer.target_x, 1220);
+    EXPECT_EQ(racer.target_z, 1980);
     a->name_id = 0xD02D;
     contest_random_target(a);
-    EXPECT_EQ(racer.contest.target_x, 1140);
-    EXPECT_EQ(racer.contest.target_z, 1980);
+    EXPECT_EQ(racer.target_x, 1140);
+    EXPECT_EQ(racer.target_z, 1980);
 
     static std::map<std::string, int32_t> said;
     demo_talk_observer = [](const char* name, int32_t value) { said[name] = value; };
     const int offsets[13] = {14, 2, 14, 4, 6, 8, 8, 10, 10, 12, 12, 12, 12};
     const int turns[13] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1};
-    racer.contest.message = 9000;
+    racer.base_message = 9000;
     for (int k = 0; k < 13; k++) {
-        racer.contest.talk_kind = static_cast<uint8_t>(k);
+        racer.talk_kind = static_cast<uint8_t>(k);
         random.queue({k % 2 == 0 ? 0.2f : 0.7f});
         said.clear();
         contest_talk_start(a);
@@ -309,34 +309,34 @@ TEST_F(Contest, TargetsTalksAndContestantProcedures) {
     // 12 sets the side bit and the heavy weight; 15 the flags 0x14 and the animation flag.
     a->name_id = 0xD02E; // side 1
     slot.flags = 0xFFFF;
-    racer.contest.step_clock = 9;
+    racer.step_clock = 9.0f;
     contest_run_procedure(a, 0, 8);
     EXPECT_EQ(slot.flags, 0xFFFF & ~0x40);
-    EXPECT_EQ(racer.contest.countdown, 240);
-    EXPECT_EQ(racer.contest.step_clock, 0);
+    EXPECT_EQ(racer.countdown, 240);
+    EXPECT_FLOAT_EQ(racer.step_clock, 0.0f);
     contest_run_procedure(a, 0, 17);
     EXPECT_EQ(slot.flags, 0xFFFF & ~0x40 & ~0x1000);
     slot.side_bits = 0;
     contest_run_procedure(a, 0, 12);
     EXPECT_EQ(slot.side_bits, 1 << ((0xD02E + 1) % 4));
     EXPECT_EQ(a->collision.weight, 254);
-    EXPECT_EQ(racer.contest.talk_pose, 5);
+    EXPECT_EQ(racer.npc.override_21, 5);
     racer.npc.flags = 0;
     contest_run_procedure(a, 0, 15);
     EXPECT_EQ(racer.npc.flags & 0x14u, 0x14u);
-    EXPECT_EQ(racer.contest.anim_flag, 1);
+    EXPECT_EQ(racer.npc.anime[0].frame.mode, 1);
     contest_run_procedure(a, 0, 7);
     EXPECT_EQ(racer.npc.flags & 0x14u, 0u);
     contest_run_procedure(a, 0, 10);
-    EXPECT_FLOAT_EQ(racer.contest.move_speed, 0.2f);
-    EXPECT_EQ(racer.contest.talk_pose, 103);
-    EXPECT_EQ(racer.contest.talk_pose_mode, 2);
+    EXPECT_FLOAT_EQ(racer.npc.acceleration, 0.2f);
+    EXPECT_EQ(racer.npc.override_21, 103);
+    EXPECT_EQ(racer.npc.talk_pose_mode, 2);
     contest_run_procedure(a, 0, 20);
     EXPECT_EQ(racer.npc.action_kind, 2);
     contest_run_procedure(a, 0, 3);
     EXPECT_EQ(a->collision.weight, 250);
-    EXPECT_EQ(racer.contest.talk_pose, 102);
-    EXPECT_EQ(racer.contest.talk_pose_mode, 0);
+    EXPECT_EQ(racer.npc.override_21, 102);
+    EXPECT_EQ(racer.npc.talk_pose_mode, 0);
 }
 
 } // namespace
