@@ -96,7 +96,8 @@ set(structure_sources
     ac_festival_table.cpp
     ac_lotus.cpp
     ac_bridge_a.cpp
-    ac_snow_hut_outside.cpp)
+    ac_snow_hut_outside.cpp
+    ac_town_flag.cpp)
 list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)

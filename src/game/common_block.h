@@ -46,6 +46,15 @@ struct TownRecord {
 };
 static_assert(sizeof(TownRecord) == 0x0C);
 
+// The town flag's picture: the design palette number, 1 once a design was put up, and the
+// 32 x 32 texture of 4-bit pixels (bytes only: stored as it is).
+struct TownFlagDesign {
+    uint8_t palette;
+    uint8_t design_set;
+    uint8_t texture[512];
+};
+static_assert(sizeof(TownFlagDesign) == 514);
+
 struct SaveArea {
     CommonHeader header;                         // 0x00000
     uint8_t players[4][kPlayerRecordBytes];      // 0x00020
@@ -95,7 +104,8 @@ struct SaveArea {
     uint8_t event_diary[0x240];                  // 0x23F20
     uint8_t pending[0x48];                       // 0x24160
     uint8_t event_manager_words[0x80];           // 0x241A8
-    uint8_t reserved[kSaveAreaBytes - 0x24228];  // 0x24228
+    TownFlagDesign town_flag_design;             // 0x24228
+    uint8_t reserved[kSaveAreaBytes - 0x2442A];  // 0x2442A
 };
 
 // The town events' runtime records. Set B slot: type, kind, 44 bytes of data. Set C slot: type,
@@ -351,7 +361,8 @@ COMMON_AT(unused_23F08, 0x23F08);
 COMMON_AT(event_diary, 0x23F20);
 COMMON_AT(pending, 0x24160);
 COMMON_AT(event_manager_words, 0x241A8);
-COMMON_AT(reserved, 0x24228);
+COMMON_AT(town_flag_design, 0x24228);
+COMMON_AT(reserved, 0x2442A);
 #undef COMMON_AT
 static_assert(sizeof(SaveArea) == kSaveAreaBytes);
 static_assert(offsetof(CommonBlock, rt) == kSaveAreaBytes);

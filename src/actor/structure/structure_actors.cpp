@@ -17,6 +17,7 @@
 #include "actor/structure/ac_festival_table.h"
 #include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_snow_hut_outside.h"
+#include "actor/structure/ac_town_flag.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -60,6 +61,7 @@ void install_structure_actors(void) {
                                         &moon_stand_profile,
                                         &stall_profile,
                                         &windmill_profile,
-                                        &snow_hut_outside_profile})
+                                        &snow_hut_outside_profile,
+                                        &town_flag_profile})
         m_actor_register_profile(profile->id, profile);
 }

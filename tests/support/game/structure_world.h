@@ -27,6 +27,7 @@ public:
     PlayerActor* player() { return player_.get(); }
     Actor* player_actor();
     CollisionField& field() { return field_; }
+    void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
 
     // The player at (x, z) with its facing, moving at a speed in a direction; a new block becomes
     // the play state's block (the one before kept, as a walk over a block edge leaves it).
