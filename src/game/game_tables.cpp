@@ -5,6 +5,7 @@
 #include "actor/ac_fishing_judge.h"
 #include "actor/ac_item_trader.h"
 #include "actor/ac_house_guest.h"
+#include "actor/ac_island_figures.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
@@ -103,6 +104,7 @@ void game_tables_install(void) {
     install_fishing_judge();
     install_item_trader();
     install_house_guest();
+    install_island_figures();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
