@@ -6,6 +6,7 @@
 #include "actor/ac_item_trader.h"
 #include "actor/ac_house_guest.h"
 #include "actor/ac_island_figures.h"
+#include "actor/ac_gift_visitor.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_performer.h"
 #include "actor/ac_house_visitor.h"
@@ -105,6 +106,7 @@ void game_tables_install(void) {
     install_item_trader();
     install_house_guest();
     install_island_figures();
+    install_gift_visitor();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {
