@@ -8,6 +8,9 @@
 #include "actor/ac_fishing_judge.h"
 #include "actor/ac_item_trader.h"
 #include "actor/ac_night_collector.h"
+#include "actor/ac_house_guest.h"
+#include "actor/ac_island_figures.h"
+#include "actor/ac_gift_visitor.h"
 #include "actor/ac_npc.h"
 #include "actor/ac_pack_seller.h"
 #include "actor/ac_performer.h"
@@ -139,6 +142,9 @@ void game_tables_install(void) {
     install_carpet_exchanger();
     install_night_collector();
     install_pack_seller();
+    install_house_guest();
+    install_island_figures();
+    install_gift_visitor();
 }
 
 int32_t game_tables_view(GameTableView* out, int32_t max) {

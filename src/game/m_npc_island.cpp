@@ -428,6 +428,8 @@ uint32_t npc_island_word_a(void) { return npc_island_state().word_a; }
 void npc_island_word_a_set(uint32_t value) { npc_island_state().word_a = value; }
 uint32_t npc_island_word_b(void) { return npc_island_state().word_b; }
 void npc_island_word_b_set(uint32_t value) { npc_island_state().word_b = value; }
+void npc_state_byte_a(int32_t value) { npc_island_word_a_set(static_cast<uint32_t>(value)); }
+void npc_state_byte_b(int32_t value) { npc_island_word_b_set(static_cast<uint32_t>(value)); }
 
 void npc_interior_wall_floor(int32_t* wall, int32_t* floor) {
     *wall = 0;

@@ -59,6 +59,9 @@ uint32_t npc_island_word_a(void);
 void npc_island_word_a_set(uint32_t value);
 uint32_t npc_island_word_b(void);
 void npc_island_word_b_set(uint32_t value);
+// The two words as the boat trip's world switch sets them.
+void npc_state_byte_a(int32_t value);
+void npc_state_byte_b(int32_t value);
 void npc_interior_wall_floor(int32_t* wall, int32_t* floor);
 
 void npc_island_services(MessageServices& s);

@@ -2,8 +2,10 @@
 
 #include "actor/ac_npc_ctrl.h"
 #include "actor/control/ac_weather.h"
+#include "actor/control/island_world_switch.h"
 #include "assets/asset_read.h"
 #include "game/common_block.h"
+#include "game/game.h"
 #include "game/m_bgm.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
@@ -61,17 +63,7 @@ void message_quiet(int32_t on) {
 void sound_at(uint16_t number, const Vec3f* position) { sound_source_se_start(number, position); }
 
 void world_switch(int32_t to_island) {
-    if (!to_island) {
-        field_set_place_state(0);
-        weather_restore_saved();
-    } else {
-        field_set_place_state(1);
-        npc_island_rebuild();
-        weather_set_island();
-        island_realize_items();
-    }
-    npc_island_word_a_set(0);
-    npc_island_word_b_set(0);
+    island_world_switch(to_island, reinterpret_cast<PlayState*>(game_current_state));
 }
 
 uint8_t* resident(void) { return npc_island_record(); }

@@ -11,6 +11,7 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_lecture_director.h"
+#include "actor/control/ac_guest_director.h"
 #include "actor/control/ac_shrine_event.h"
 #include "actor/control/ac_spawn_set.h"
 #include "actor/control/ac_title_logo.h"
@@ -35,6 +36,7 @@ void install_control_actors(void) {
     m_actor_register_profile(move_in_director_profile.id, &move_in_director_profile);
     m_actor_register_profile(train_arrival_director_profile.id, &train_arrival_director_profile);
     m_actor_register_profile(lecture_director_profile.id, &lecture_director_profile);
+    m_actor_register_profile(guest_director_profile.id, &guest_director_profile);
     m_actor_register_profile(island_transfer_profile.id, &island_transfer_profile);
     m_actor_register_profile(boatman_profile.id, &boatman_profile);
     m_actor_register_profile(shrine_event_profile.id, &shrine_event_profile);

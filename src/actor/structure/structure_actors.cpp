@@ -6,6 +6,7 @@
 #include "actor/structure/ac_boat.h"
 #include "actor/structure/ac_bridge_a.h"
 #include "actor/structure/ac_br_shop.h"
+#include "actor/structure/ac_cottage.h"
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/ac_mailbox.h"
@@ -46,6 +47,8 @@ void install_structure_actors(void) {
                                         &house_profile,
                                         &mailbox_profile,
                                         &boat_profile,
+                                        &cottage_profile,
+                                        &resident_cottage_profile,
                                         &shrine_profile,
                                         &mikanbox_profile,
                                         &tent_profile,

@@ -23,7 +23,7 @@ namespace {
 
 FakeNeighbours* g_world_fakes = nullptr;
 uint8_t g_palettes[2][kStructurePalettes][32];
-constexpr int16_t kModelledProfiles[] = {42, 95, 96, 97, 54, 56, 143, 77, 60, 72, 73, 19, 43, 40, 93, 172};
+constexpr int16_t kModelledProfiles[] = {42, 95, 96, 97, 54, 56, 143, 77, 60, 72, 73, 19, 43, 40, 93, 172, 202, 203};
 
 } // namespace
 

@@ -1,0 +1,39 @@
+// The world switch halfway through the boat trip: the field, weather, island items, room lights
+// and the villager module's island state turned to the side the boat is going to, then the field
+// item layer restarted. Each call goes through a table so a test can record the order.
+#pragma once
+
+#include <cstdint>
+
+struct PlayState;
+
+struct IslandWorldCalls {
+    void (*field_set_place_state)(int32_t state);
+    void (*field_rebuild_for_town)(void);
+    void (*field_rebuild_for_island)(void);
+    void (*weather_restore_saved)(void);
+    void (*weather_set_island)(void);
+    void (*island_place_items)(void);
+    void (*room_lights_by_time)(void);
+    void (*island_set_block_items)(void);
+    void (*island_clear_player_counter)(void);
+    void (*npc_island_state_clear)(void);
+    void (*npc_island_state_roll)(void);
+    void (*npc_island_memory_flags)(void);
+    void (*npc_state_byte_a)(int32_t value);
+    void (*npc_state_byte_b)(int32_t value);
+    void (*field_item_layer_restart)(PlayState* play);
+};
+const IslandWorldCalls& island_world_default_calls(void);
+// Null restores the program's calls.
+void island_world_set_calls(const IslandWorldCalls* calls);
+
+// Towards the town (to_island 0) or the island (1).
+void island_world_switch(int32_t to_island, PlayState* play);
+
+// Room light 8 follows the time: off from 5:00 to 17:59:59, on otherwise.
+void room_lights_by_time(void);
+// The island side's blocks and the island villager rebuilt into the built field.
+void field_rebuild_for_island(void);
+// The active field item layer deleted and a new one armed to spawn.
+void field_item_layer_restart(PlayState* play);
