@@ -189,7 +189,7 @@ set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERT
 set(contest_character_sources ac_contest_starter.cpp ac_contest_member.cpp ac_rope_host.cpp ac_rope_participant.cpp)
 list(TRANSFORM contest_character_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${contest_character_sources})
-set_source_files_properties(${contest_character_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+set_source_files_properties(${contest_character_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The house guest and its director; the cottages; the island figures and the gift visitor.
 set(guest_sources ac_house_guest.cpp control/ac_guest_director.cpp structure/ac_cottage.cpp ac_island_figures.cpp ac_gift_visitor.cpp control/island_world_switch.cpp)
 list(TRANSFORM guest_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
