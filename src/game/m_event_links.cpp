@@ -19,6 +19,11 @@ EventManagerWords& event_manager_words(void) {
     return *reinterpret_cast<EventManagerWords*>(common_data.save.event_manager_words);
 }
 
+EventNoticeRecord& event_notice_record(void) {
+    static_assert(sizeof(EventNoticeRecord) <= sizeof common_data.save.control_events);
+    return *reinterpret_cast<EventNoticeRecord*>(common_data.save.control_events);
+}
+
 int32_t event_keep_test(int32_t type) {
     if (type < 0 || type >= 128) return 0;
     return (event_manager_words().keep[type >> 3] >> (type & 7)) & 1;

@@ -39,15 +39,20 @@ struct EventManagerWords {
     uint8_t scene_option; // bit 2: event scene changes refused
     uint8_t hold;         // the calendar's hold byte
     uint8_t spare;
-    EventNoticeRecord notice;
+    // Kept for the saved layout only: the special day's notice is the head of the town's event
+    // data area (event_notice_record).
+    EventNoticeRecord unused_notice;
 };
 static_assert(sizeof(EventManagerWords) <= 0x80);
 // The save layer converts the multi-byte words at these offsets.
 static_assert(offsetof(EventManagerWords, check_stamp) == 0x10 && offsetof(EventManagerWords, letter_stamp) == 0x14);
 static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, special_date) == 0x1E);
-static_assert(offsetof(EventManagerWords, build_stamp) == 0x24 && offsetof(EventManagerWords, notice) == 0x2C);
+static_assert(offsetof(EventManagerWords, build_stamp) == 0x24 && offsetof(EventManagerWords, unused_notice) == 0x2C);
 static_assert(offsetof(EventNoticeRecord, year) == 6 && offsetof(EventNoticeRecord, kind) == 8);
 EventManagerWords& event_manager_words(void);
+// The special day's notice record: the head of the town's event data area (0x20498 of the common
+// block), whose kind-specific part the day's visiting events keep as their own records.
+EventNoticeRecord& event_notice_record(void);
 
 // The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
 // ceremony word the calendar reads is this word.

@@ -191,7 +191,7 @@ void event_special_day_prepare(void) {
     default: kind = 0; break;
     }
     const int32_t month = w.special_date >> 8, day = w.special_date & 0xFF;
-    EventNoticeRecord& notice = w.notice;
+    EventNoticeRecord& notice = event_notice_record();
     notice.zero = 0;
     notice.start_hour = static_cast<uint8_t>(kStartHours[kind]);
     notice.day = static_cast<uint8_t>(day);

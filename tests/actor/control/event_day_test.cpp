@@ -4,7 +4,9 @@
 // skipping only the letters; and the special day's notice record by kind with its year.
 #include "support/game/event_town.h"
 
+#include "actor/ac_carpet_exchanger.h"
 #include "actor/control/ac_event_day.h"
+#include "game/common_block.h"
 #include "game/m_event_links.h"
 #include "game/m_post_office.h"
 #include "game/mail_letter.h"
@@ -26,6 +28,7 @@ protected:
     FakeNeighbours fakes;
     EventTown town{fakes};
     EventManagerWords& words = event_manager_words();
+    EventNoticeRecord& notice = event_notice_record();
 
     void birthday(int p, int month, int day) {
         uint8_t* r = ::player_record(p);
@@ -125,27 +128,40 @@ TEST_F(EventDayTest, TheSpecialDaysNoticeRecordTakesItsKindStartHourAndYear) {
     town.set_time(2003, 11, 20, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        std::memset(&words.notice, 0xAA, sizeof words.notice);
+        std::memset(&notice, 0xAA, sizeof notice);
         words.special_code = c.code;
         words.special_date = 3 << 8 | 5; // 5 March: next year
         event_special_day_prepare();
-        EXPECT_EQ(words.notice.zero, 0);
-        EXPECT_EQ(words.notice.kind, c.kind);
-        EXPECT_EQ(words.notice.start_hour, c.hour);
-        EXPECT_EQ(words.notice.month, 3);
-        EXPECT_EQ(words.notice.day, 5);
-        EXPECT_EQ(words.notice.year, 2004);
+        EXPECT_EQ(notice.zero, 0);
+        EXPECT_EQ(notice.kind, c.kind);
+        EXPECT_EQ(notice.start_hour, c.hour);
+        EXPECT_EQ(notice.month, 3);
+        EXPECT_EQ(notice.day, 5);
+        EXPECT_EQ(notice.year, 2004);
     }
     // Kind 4 (the last case) clears six bytes of its data, kind 5 four.
-    EXPECT_EQ(words.notice.data[5], 0);
-    EXPECT_EQ(words.notice.data[6], 0xAA);
-    std::memset(&words.notice, 0xAA, sizeof words.notice);
+    EXPECT_EQ(notice.data[5], 0);
+    EXPECT_EQ(notice.data[6], 0xAA);
+    std::memset(&notice, 0xAA, sizeof notice);
     words.special_code = 0x4D;
     words.special_date = 12 << 8 | 24; // later this year
     event_special_day_prepare();
-    EXPECT_EQ(words.notice.year, 2003);
-    EXPECT_EQ(words.notice.data[3], 0);
-    EXPECT_EQ(words.notice.data[4], 0xAA);
+    EXPECT_EQ(notice.year, 2003);
+    EXPECT_EQ(notice.data[3], 0);
+    EXPECT_EQ(notice.data[4], 0xAA);
+}
+
+// The notice is the head of the town's event data area: the carpet day's preparation clears the
+// exchanger's count kept there, so every carpet day starts at the first fee.
+TEST_F(EventDayTest, TheNoticeIsTheEventDataAreaThatTheDaysVisitorKeeps) {
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(&notice), common_data.save.control_events);
+    town.set_time(2003, 11, 20, 9);
+    carpet_exchange_set_count(4);
+    words.special_code = 0x4F;
+    words.special_date = 11 << 8 | 23;
+    event_special_day_prepare();
+    EXPECT_EQ(carpet_exchange_count(), 0);
+    EXPECT_EQ(notice.kind, 4u);
 }
 
 TEST_F(EventDayTest, TheManagerPreparesARequestedSpecialDayOnceAndChecksTheDateOnItsChange) {
@@ -157,8 +173,8 @@ TEST_F(EventDayTest, TheManagerPreparesARequestedSpecialDayOnceAndChecksTheDateO
     words.check_stamp = event_stamp(2003, 5, 9, 20);
     town.frame();
     EXPECT_EQ(words.special_request, 0);
-    EXPECT_EQ(words.notice.kind, 1u);
-    EXPECT_EQ(words.notice.start_hour, 6);
+    EXPECT_EQ(notice.kind, 1u);
+    EXPECT_EQ(notice.start_hour, 6);
     EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 1);
     town.frame();
     EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 1);
@@ -168,18 +184,18 @@ TEST_F(EventDayTest, ThePrizeDayNoticeNotesItsDateAndMailsTheLetter) {
     town.set_time(2003, 11, 20, 9);
     words.special_code = 0x48;
     words.special_date = 11 << 8 | 2; // already past this month: next year
-    std::memset(&words.notice, 0xAA, sizeof words.notice);
+    std::memset(&notice, 0xAA, sizeof notice);
     post_office_record()->broadcast_b_done = 1;
     post_office_record()->broadcast_b[kMailSenderKind] = 0;
     event_special_day_prepare();
-    EXPECT_EQ(words.notice.kind, 2u);
-    EXPECT_EQ(words.notice.start_hour, 18);
+    EXPECT_EQ(notice.kind, 2u);
+    EXPECT_EQ(notice.start_hour, 18);
     uint16_t year = 0;
-    std::memcpy(&year, words.notice.data, 2);
+    std::memcpy(&year, notice.data, 2);
     EXPECT_EQ(year, 2004);
-    EXPECT_EQ(words.notice.data[2], 11);
-    EXPECT_EQ(words.notice.data[3], 2);
-    EXPECT_EQ(words.notice.data[4], 18);
+    EXPECT_EQ(notice.data[2], 11);
+    EXPECT_EQ(notice.data[3], 2);
+    EXPECT_EQ(notice.data[4], 18);
     // The notice waits in the post office's second broadcast slot with its kind and value.
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
