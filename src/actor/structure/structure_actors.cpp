@@ -17,6 +17,7 @@
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
 #include "actor/structure/ac_toudai.h"
+#include "actor/structure/ac_tent.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -46,6 +47,7 @@ void install_structure_actors(void) {
                                         &tent_profile,
                                         &room_sale_profile,
                                         &lighthouse_profile,
+                                        &event_tent_profile,
                                         &signboard_profile})
         m_actor_register_profile(profile->id, profile);
 }
