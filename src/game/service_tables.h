@@ -319,6 +319,7 @@ struct lottery_service_table {
 
 struct mikanbox_service_table;
 struct room_sale_service_table;
+struct countdown_signal_record;
 
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
@@ -380,6 +381,8 @@ struct ServiceTablePointers {
     mikanbox_service_table* mikanbox_service;
     // The travelling sale room's goods on display (the room sale-item actor publishes them).
     room_sale_service_table* room_sale_service;
+    // The count-down celebration board's signal (the board publishes it).
+    countdown_signal_record* countdown_service;
     // The signboard manager while it exists.
     SignboardActor* signboard_service;
 };

@@ -18,6 +18,7 @@
 #include "actor/structure/ac_signboard.h"
 #include "actor/structure/ac_toudai.h"
 #include "actor/structure/ac_tent.h"
+#include "actor/structure/ac_countdown.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -48,6 +49,8 @@ void install_structure_actors(void) {
                                         &room_sale_profile,
                                         &lighthouse_profile,
                                         &event_tent_profile,
+                                        &countdown_digit_profile,
+                                        &celebration_profile,
                                         &signboard_profile})
         m_actor_register_profile(profile->id, profile);
 }
