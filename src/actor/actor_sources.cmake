@@ -98,7 +98,7 @@ set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 # The landmarks keep their helpers to themselves.
-set(landmark_sources ac_toudai.cpp ac_tent.cpp ac_countdown.cpp)
+set(landmark_sources ac_toudai.cpp ac_tent.cpp ac_countdown.cpp ac_statue.cpp)
 list(TRANSFORM landmark_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${landmark_sources})
 set_source_files_properties(${landmark_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -19,6 +19,7 @@
 #include "actor/structure/ac_toudai.h"
 #include "actor/structure/ac_tent.h"
 #include "actor/structure/ac_countdown.h"
+#include "actor/structure/ac_statue.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/shop_building.h"
@@ -51,6 +52,7 @@ void install_structure_actors(void) {
                                         &event_tent_profile,
                                         &countdown_digit_profile,
                                         &celebration_profile,
+                                        &statue_profile,
                                         &signboard_profile})
         m_actor_register_profile(profile->id, profile);
 }

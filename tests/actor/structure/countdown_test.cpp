@@ -14,8 +14,6 @@ namespace {
 
 using namespace orv::game_test;
 
-constexpr uint32_t kEnvColour = 0xFB000000u;
-
 class Countdown : public LandmarkTest {
 protected:
     uint8_t textures[10][4]{};

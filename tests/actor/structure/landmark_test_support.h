@@ -13,6 +13,7 @@ namespace orv::game_test {
 class LandmarkTest : public BuildingTest {
 protected:
     static constexpr int16_t kLandmarkProfiles[] = {148, 154, 173, 175, 243};
+    static constexpr uint32_t kEnvColour = 0xFB000000u;
 
     void SetUp() override {
         BuildingTest::SetUp();
