@@ -299,6 +299,37 @@ TEST_F(Statue, EachStatueIsDrawnWithItsModelTexturesAndItsRanksColours) {
     EXPECT_EQ(fakes.log.count("draw_shadow(0)"), 2);
 }
 
+TEST_F(Statue, TheRankScalesTheStatueFromItsBodyJoint) {
+    StatueActor* s = make_statues();
+    ASSERT_NE(s, nullptr);
+    const struct {
+        int rank;
+        float scale;
+        uint32_t prim;
+    } ranks[] = {
+        {0, 1.0f, structure_rgba(255, 255, 0, 255)},
+        {1, 0.85f, structure_rgba(200, 200, 255, 255)},
+        {2, 0.7f, structure_rgba(255, 100, 50, 255)},
+        {3, 0.55f, structure_rgba(0, 255, 40, 255)},
+    };
+    // The length of a joint matrix's x axis.
+    const auto x_axis = [](const GfxCommand& load) {
+        Matrix4f m;
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load.ptr), &m);
+        return std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
+    };
+    for (const auto& r : ranks) {
+        stage(0, 4, r.rank);
+        world.draw(&s->structure.actor);
+        // Nine joints a statue, statue 0 first: joint 2 against joint 1.
+        const std::vector<GfxCommand> loads = with_opcode(list(kListOpaque), kGfxLoadModelMatrix);
+        ASSERT_EQ(loads.size(), 18u);
+        EXPECT_NEAR(x_axis(loads[2]) / x_axis(loads[1]), r.scale, 1e-3) << r.rank;
+        EXPECT_NEAR(x_axis(loads[9 + 2]) / x_axis(loads[9 + 1]), 0.55f, 1e-3) << r.rank;
+        EXPECT_EQ(with_opcode(list(kListOpaque), kGfxPrimColour)[0].w1, r.prim) << r.rank;
+    }
+}
+
 TEST_F(Statue, InWinterTheWinterModelsAreDrawn) {
     game_clock().season = 3;
     StatueActor* s = make_statues();
