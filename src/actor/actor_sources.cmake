@@ -102,6 +102,11 @@ list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
+# The landmarks keep their helpers to themselves.
+set(landmark_sources ac_toudai.cpp ac_tent.cpp ac_countdown.cpp ac_statue.cpp)
+list(TRANSFORM landmark_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+target_sources(orv_game PRIVATE ${landmark_sources})
+set_source_files_properties(${landmark_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The station, the train, the houses and the directors keep their helpers to themselves.
 set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
 list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)

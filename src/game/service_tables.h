@@ -313,6 +313,7 @@ struct lottery_service_table {
 struct mikanbox_service_table;
 struct room_sale_service_table;
 struct festival_table_item_record;
+struct countdown_signal_record;
 
 // A director actor's record: set by its constructor, cleared by its destructor.
 struct DirectorRecord {
@@ -373,6 +374,8 @@ struct ServiceTablePointers {
     mikanbox_service_table* mikanbox_service;
     // The travelling sale room's goods on display (the room sale-item actor publishes them).
     room_sale_service_table* room_sale_service;
+    // The count-down celebration board's signal (the board publishes it).
+    countdown_signal_record* countdown_service;
     // The signboard manager while it exists.
     SignboardActor* signboard_service;
     // The kind-2 festival table's item record while it stands.

@@ -158,6 +158,8 @@ bool structure_keep_alive(StructureActor* structure, PlayState* play);
 // there going to the lost and found unless it was a snowman's (the picked-up form of items 42-66
 // and 92, their unit flag cleared), or freed (0) with 0.
 void tent_entrance_unit(StructureActor* structure, int32_t reserve);
+// The same rules at any unit's position.
+void tent_entrance_unit_at(const Vec3f& front, int32_t reserve);
 
 // The exit a building fills before the player goes in: the current scene, facing, exit kind 0,
 // the start argument, the door spot outside (stored as integers), the structure's item code and

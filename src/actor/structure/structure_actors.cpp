@@ -22,6 +22,10 @@
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
+#include "actor/structure/ac_toudai.h"
+#include "actor/structure/ac_tent.h"
+#include "actor/structure/ac_countdown.h"
+#include "actor/structure/ac_statue.h"
 #include "actor/structure/door_building.h"
 #include "actor/structure/event_structures.h"
 #include "actor/structure/ac_structure.h"
@@ -65,6 +69,11 @@ void install_structure_actors(void) {
                                         &stall_profile,
                                         &windmill_profile,
                                         &snow_hut_outside_profile,
-                                        &town_flag_profile})
+                                        &town_flag_profile,
+                                        &lighthouse_profile,
+                                        &event_tent_profile,
+                                        &countdown_digit_profile,
+                                        &celebration_profile,
+                                        &statue_profile})
         m_actor_register_profile(profile->id, profile);
 }

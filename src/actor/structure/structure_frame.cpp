@@ -220,7 +220,10 @@ bool structure_keep_alive(StructureActor* structure, PlayState* play) {
 
 void tent_entrance_unit(StructureActor* structure, int32_t reserve) {
     const Vec3f& at = structure->actor.world.pos;
-    const Vec3f front{at.x, at.y, at.z + 80.0f};
+    tent_entrance_unit_at(Vec3f{at.x, at.y, at.z + 80.0f}, reserve);
+}
+
+void tent_entrance_unit_at(const Vec3f& front, int32_t reserve) {
     if (!reserve) {
         field_set_item_at_pos(0, &front, 1);
         return;
