@@ -35,6 +35,7 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
@@ -76,6 +77,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
