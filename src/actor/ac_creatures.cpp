@@ -10,6 +10,8 @@
 #include "actor/ac_handheld_point.h"
 #include "actor/ac_turi.h"
 #include "actor/ac_balloon_present.h"
+#include "actor/ac_house_figure.h"
+#include "actor/ac_talking_figure.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_lighthouse_lamp.h"
@@ -41,6 +43,8 @@ void install_creature_actors(void) {
     m_actor_register_profile(kHandheldPointProfile, &handheld_point_profile);
     m_actor_register_profile(kTuriStandProfile, &turi_stand_profile);
     m_actor_register_profile(kBalloonProfile, &balloon_present_profile);
+    m_actor_register_profile(kHouseFigureProfile, &house_figure_profile);
+    m_actor_register_profile(kTalkingFigureProfile, &talking_figure_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {
