@@ -7,6 +7,11 @@
 #include "actor/ac_event_rope.h"
 #include "actor/ac_field_background.h"
 #include "actor/ac_ball.h"
+#include "actor/ac_handheld_point.h"
+#include "actor/ac_turi.h"
+#include "actor/ac_balloon_present.h"
+#include "actor/ac_house_figure.h"
+#include "actor/ac_talking_figure.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_lighthouse_lamp.h"
@@ -35,6 +40,11 @@ void install_creature_actors(void) {
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);
     m_actor_register_profile(kLighthouseLampProfile, &lighthouse_lamp_profile);
+    m_actor_register_profile(kHandheldPointProfile, &handheld_point_profile);
+    m_actor_register_profile(kTuriStandProfile, &turi_stand_profile);
+    m_actor_register_profile(kBalloonProfile, &balloon_present_profile);
+    m_actor_register_profile(kHouseFigureProfile, &house_figure_profile);
+    m_actor_register_profile(kTalkingFigureProfile, &talking_figure_profile);
 }
 
 int32_t creature_insect_disturbance_offered(void) {

@@ -33,6 +33,11 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
@@ -72,6 +77,11 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp

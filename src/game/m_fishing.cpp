@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kVillagerTown[5] = {0x98, 0xA6, 0x8F, 0xA1, 0x20};
+constexpr const uint8_t (&kVillagerTown)[5] = kFishingVillagerTown;
 constexpr int32_t kPostOfficeLimit = 4;
 
 bool has_date(const FishingRecord& r, uint16_t year, uint8_t month, uint8_t day) {

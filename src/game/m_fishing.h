@@ -14,6 +14,8 @@ struct FishingRecord {
 };
 static_assert(sizeof(FishingRecord) == 32);
 inline constexpr int32_t kFishingRecords = 5;
+// The town name a villager record holder carries (its first five characters).
+inline constexpr uint8_t kFishingVillagerTown[5] = {0x98, 0xA6, 0x8F, 0xA1, 0x20};
 
 FishingRecord* fishing_records(void);
 int32_t fish_size_random(int32_t kind);

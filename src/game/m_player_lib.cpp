@@ -15,6 +15,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_player_tools.h"
 #include "game/m_roll.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -702,4 +703,21 @@ void player_set_pose(PlayState* play, const Vec3f*, const RotAngles* angle, uint
     Actor* player = play != nullptr ? play->actors.lists[kPartPlayer].head : nullptr;
     if (player == nullptr || angle == nullptr) return;
     if (mask & kPlayerPoseAngleY) player->world.angle.y = player->shape_angle.y = angle->y;
+}
+
+namespace {
+constexpr int32_t kPlayerShakeTreeAction = 89;
+} // namespace
+
+bool player_lib_tree_shake_under_way(PlayState* play, const Vec3f* point) {
+    const PlayerActor* p = m_player_of(play);
+    if (p == nullptr || point == nullptr || p->action != kPlayerShakeTreeAction) return false;
+    const PlayerShakeWork w = player_action_work<PlayerShakeWork>(p);
+    int32_t ux = -1, uz = -1;
+    return field_pos_to_unit(&ux, &uz, point) && ux == w.ux && uz == w.uz;
+}
+
+bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point) {
+    const PlayerActor* p = m_player_of(play);
+    return player_lib_tree_shake_under_way(play, point) && m_player_anime_frame_passed(&p->anime_main.frame, 10.0f);
 }

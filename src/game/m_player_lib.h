@@ -205,6 +205,12 @@ int32_t player_lib_pocket_find_variant(uint16_t* code);
 // and shape) only.
 inline constexpr uint32_t kPlayerPoseAngleY = 0x20;
 void player_set_pose(PlayState* play, const Vec3f* position, const RotAngles* angle, uint32_t mask);
+
+// ---- The tree shake (action 89) ----------------------------------------------------------------
+// Under way while the player shakes the tree of the unit under the point; a hit on the frame the
+// shake lands (what hangs in the tree comes free).
+bool player_lib_tree_shake_under_way(PlayState* play, const Vec3f* point);
+bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point);
 int32_t player_lib_pocket_find_bell_bag(uint16_t* code);
 
 // ---- Actor searches near a point ------------------------------------------------------------

@@ -1,0 +1,284 @@
+// The balloon present: the start point by the wind's top bits and the spread along the edge, the
+// grace time before it may leave the town, catching in a tree within 15 (22 for the palm), the
+// shake that drops the present onto the unit below, the timeout that leaves with it, and whether
+// the player saw it go.
+#include "support/game/effect_harness.h"
+
+#include "actor/ac_balloon_present.h"
+#include "bg_item/bg_item_service.h"
+#include "game/m_balloon.h"
+#include "game/m_player.h"
+#include "game/m_player_tools.h"
+#include "game/m_weather.h"
+#include "game/play.h"
+#include "game/service_tables.h"
+#include "static/gamemath/gamemath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+float g_random = 0.5f;
+float scripted() { return g_random; }
+
+struct Drop {
+    uint16_t item;
+    int32_t ux, uz;
+};
+std::vector<Drop> g_drops;
+
+const GfxCommand kPresentList[1] = {{kGfxEndList, 0, 0}};
+
+class BalloonPresentTest : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    PlayShell shell;
+    CollisionField field{7, 8};
+    std::unique_ptr<PlayerActor> player{new PlayerActor{}};
+    field_item_service_table items{};
+    field_item_service_table* saved_items = service_table_pointers().field_item_service;
+    WindState saved_wind = wind_state;
+
+    void SetUp() override {
+        shell.play()->actors.lists[kPartPlayer].head = &player->actor;
+        player->actor.world.pos = {2000, 0, 2000};
+        // Every point projects to the middle of the screen.
+        std::memset(&shell.play()->view_projection[0], 0, sizeof(Matrix4f));
+        shell.play()->view_projection[0].m[3][3] = 1.0f;
+        g_random = 0.5f;
+        random_set_source(&scripted);
+        wind_state.direction = 0.0f;
+        wind_state.strength = 0.0f;
+        g_drops.clear();
+        items.drop_item_at_unit = [](PlayState*, uint16_t code, int32_t ux, int32_t uz, int32_t) -> int32_t {
+            g_drops.push_back({code, ux, uz});
+            return 1;
+        };
+        service_table_pointers().field_item_service = &items;
+        balloon_record.state = 2;
+        balloon_present_models = {nullptr, nullptr, {kPresentList, nullptr}};
+    }
+    void TearDown() override {
+        random_set_source(nullptr);
+        wind_state = saved_wind;
+        service_table_pointers().field_item_service = saved_items;
+        balloon_present_models = {};
+    }
+    PlayState* play() { return shell.play(); }
+    // A balloon held in place over a tree unit, the catch point `catch_at` away.
+    std::unique_ptr<LoneActor> caught_balloon(int ux, int uz, uint16_t tree = 0x804) {
+        field.item(ux, uz, tree);
+        auto lone = std::make_unique<LoneActor>(play(), balloon_present_profile, Vec3f{});
+        BalloonPresent* b = lone->as<BalloonPresent>();
+        const Vec3f centre{ux * 40.0f + 20.0f, 0.0f, uz * 40.0f + 20.0f};
+        b->actor.world.pos = balloon_catch_point(&centre, tree);
+        b->move_delay = 1e9f;
+        balloon_present_set_state(b, play(), kBalloonFlying);
+        b->altitude = b->actor.world.pos.y;
+        b->bob_phase = -250;
+        lone->move();
+        EXPECT_EQ(b->state, kBalloonCaught);
+        return lone;
+    }
+    void shake(int ux, int uz, float frame) {
+        player->action = 89;
+        PlayerShakeWork w{};
+        w.ux = ux;
+        w.uz = uz;
+        player_set_action_work(player.get(), w);
+        player->anime_main.frame.current = frame;
+        player->anime_main.frame.speed = 1.0f;
+        player->anime_main.frame.end = 30.0f;
+    }
+    int present_calls(Actor* actor) {
+        shell.new_frame();
+        actor->draw(actor, play());
+        const TwoEndArena* arena = graph_list(graph_context(), kListOpaque);
+        const auto* begin = reinterpret_cast<const GfxCommand*>(arena->base);
+        const auto* end = reinterpret_cast<const GfxCommand*>(arena->head);
+        int n = 0;
+        for (const GfxCommand* c = begin; c < end; c++)
+            n += c->ptr == reinterpret_cast<uintptr_t>(kPresentList) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(BalloonPresentTest, StartsAtTheEdgeTheWindComesFromSpreadAlongIt) {
+    struct Case {
+        uint16_t heading;
+        int frame;
+        float x, z; // with r = 0.5: half the spread
+    } cases[] = {
+        {0x0000, 0, 1600 + 640, 500},  {0xF7FF, 0, 1600 + 640, 500},  {0x1000, 0, 500 + 480, 500},
+        {0x1000, 1, 500, 500 + 480},   {0x4000, 0, 500, 1600 + 960},  {0x5000, 1, 500, 4620 - 480},
+        {0xA000, 0, 3980 - 480, 4620}, {0xA000, 1, 3980, 4620 - 480}, {0x8000, 0, 1600 + 640, 4620},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.heading) + " frame " + std::to_string(c.frame));
+        wind_state.direction = c.heading;
+        play()->frame_counter = c.frame;
+        LoneActor lone(play(), balloon_present_profile, Vec3f{});
+        const BalloonPresent* b = lone.as<BalloonPresent>();
+        EXPECT_EQ(static_cast<uint16_t>(b->actor.world.angle.y), c.heading);
+        EXPECT_FLOAT_EQ(b->actor.world.pos.x, c.x);
+        EXPECT_FLOAT_EQ(b->actor.world.pos.z, c.z);
+        EXPECT_FLOAT_EQ(b->actor.world.pos.y, 200.0f);
+        EXPECT_FLOAT_EQ(b->timer, 2000.0f);
+        EXPECT_FLOAT_EQ(b->altitude, 110.0f);
+        EXPECT_EQ(b->colour, c.frame % 5);
+        lone.move();
+        EXPECT_EQ(b->state, kBalloonFlying);
+    }
+}
+
+TEST_F(BalloonPresentTest, TheTownArea) {
+    struct Case {
+        float x, z;
+        bool outside;
+    } cases[] = {
+        {660, 2000, true},  {661, 2000, false}, {3820, 2000, true},  {3819, 2000, false}, {2000, 660, true},
+        {2000, 661, false}, {2000, 4460, true}, {2000, 4459, false}, {2040, 800, true},   {2440, 960, true},
+        {2200, 961, false}, {2039, 880, false}, {2441, 880, false},
+    };
+    for (const Case& c : cases) {
+        const Vec3f p{c.x, 0, c.z};
+        EXPECT_EQ(balloon_outside_area(&p), c.outside) << c.x << "," << c.z;
+    }
+}
+
+TEST_F(BalloonPresentTest, NotSentAwayDuringItsGraceTime) {
+    // Every start point lies outside the area; the balloon drifts on for 2000 units first.
+    wind_state.direction = 0x4000; // the west edge, drifting east along x
+    LoneActor lone(play(), balloon_present_profile, Vec3f{});
+    BalloonPresent* b = lone.as<BalloonPresent>();
+    b->actor.world.pos = {500, 200, 2000};
+    b->move_delay = 1e9f;
+    lone.move(); // start: on to flying
+    lone.move(1999);
+    EXPECT_EQ(b->state, kBalloonFlying);
+    EXPECT_FLOAT_EQ(b->timer, 1.0f);
+    lone.move();
+    EXPECT_EQ(b->state, kBalloonLeaving);
+    EXPECT_FLOAT_EQ(b->timer, 1554.0f);
+    EXPECT_EQ(b->present_done, 1) << "it leaves with the present";
+    // Inside the area it drifts on.
+    LoneActor inside(play(), balloon_present_profile, Vec3f{});
+    BalloonPresent* c = inside.as<BalloonPresent>();
+    c->actor.world.pos = {2000, 200, 2000};
+    c->move_delay = 1e9f;
+    inside.move(2500);
+    EXPECT_EQ(c->state, kBalloonFlying);
+}
+
+TEST_F(BalloonPresentTest, CaughtWithinFifteenOfTheCatchPointTwentyTwoForThePalm) {
+    struct Case {
+        uint16_t tree;
+        float dx, dz, dy;
+        bool caught;
+    } cases[] = {
+        {0x804, 14.9f, 0, 0, true},  {0x804, 15.1f, 0, 0, false},  {0x868, 0, -14.9f, 0, true},
+        {0x861, 0, -21.9f, 0, true}, {0x861, 0, -22.1f, 0, false}, {0x804, 0, 0, 15.4f, true}, // eased 0.5 first
+        {0x804, 0, 0, 15.6f, false}, {0x800, 0, 0, 0, false},                                  // not a tree
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tree) + " " + std::to_string(c.dx) + " " + std::to_string(c.dz) + " " +
+                     std::to_string(c.dy));
+        const int ux = 50, uz = 50;
+        field.item(ux, uz, c.tree);
+        LoneActor lone(play(), balloon_present_profile, Vec3f{});
+        BalloonPresent* b = lone.as<BalloonPresent>();
+        const Vec3f centre{ux * 40.0f + 20.0f, 0.0f, uz * 40.0f + 20.0f};
+        const Vec3f point = balloon_catch_point(&centre, c.tree);
+        EXPECT_FLOAT_EQ(point.y, c.tree == 0x861 ? 100.0f : 97.5f);
+        b->actor.world.pos = {point.x + c.dx, point.y + c.dy, point.z + c.dz};
+        b->move_delay = 1e9f;
+        balloon_present_set_state(b, play(), kBalloonFlying);
+        b->altitude = point.y;
+        b->bob_phase = -250; // sin 0 after this frame's step
+        lone.move();
+        EXPECT_EQ(b->state, c.caught ? kBalloonCaught : kBalloonFlying);
+        if (c.caught) {
+            EXPECT_FLOAT_EQ(b->timer, 19554.0f);
+            EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(1026,").size(), 1u);
+            fakes.log.clear();
+        }
+    }
+}
+
+TEST_F(BalloonPresentTest, AShakeDropsThePresentOnTheUnitBelow) {
+    auto lone = caught_balloon(50, 50);
+    BalloonPresent* b = lone->as<BalloonPresent>();
+    // A shake under way wobbles the balloon: 0 and 500 every four frames.
+    shake(50, 50, 20.0f);
+    std::vector<int16_t> wobble;
+    for (int i = 0; i < 9; i++) {
+        lone->move();
+        wobble.push_back(b->actor.shape_angle.z);
+    }
+    EXPECT_EQ(wobble, (std::vector<int16_t>{0, 0, 0, 500, 500, 500, 500, 0, 0}));
+    // Another tree's shake is not this one's.
+    shake(51, 50, 10.0f);
+    lone->move();
+    EXPECT_EQ(b->state, kBalloonCaught);
+    EXPECT_EQ(b->wobble_count, 0);
+    // The shake lands: the balloon lets go and the present falls onto the tree's unit.
+    shake(50, 50, 10.0f);
+    lone->move();
+    ASSERT_EQ(b->state, kBalloonLeaving);
+    EXPECT_GT(b->timer, 1554.0f);
+    EXPECT_EQ(b->present_done, 0);
+    EXPECT_EQ(present_calls(lone->get()), 1);
+    lone->move();
+    ASSERT_EQ(g_drops.size(), 1u);
+    EXPECT_EQ(g_drops[0].item, 9500);
+    EXPECT_EQ(g_drops[0].ux, 50);
+    EXPECT_EQ(g_drops[0].uz, 50);
+    EXPECT_FLOAT_EQ(b->actor.world.pos.x, 50 * 40.0f + 20.0f);
+    EXPECT_FLOAT_EQ(b->actor.world.pos.z, 50 * 40.0f + 20.0f);
+    EXPECT_EQ(present_calls(lone->get()), 0) << "the present is no longer under the balloon";
+    player->action = 0;
+    b->move_delay = 0.0f; // free to rise
+    lone->move(200);
+    EXPECT_EQ(g_drops.size(), 1u);
+    EXPECT_EQ(lone->get()->move, nullptr) << "gone 500 above the ground";
+    EXPECT_EQ(b->seen, 0);
+    lone.reset();
+    EXPECT_EQ(balloon_record.state, 0) << "freed: the spawner goes back to idle";
+}
+
+TEST_F(BalloonPresentTest, ATimeoutLeavesWithThePresentSeenOnlyWithin640) {
+    struct Case {
+        float player_dx;
+        int32_t seen;
+        int16_t spawner;
+    } cases[] = {{639.0f, 1, 3}, {641.0f, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player_dx);
+        g_drops.clear();
+        balloon_record.state = 2;
+        auto lone = caught_balloon(50, 50);
+        BalloonPresent* b = lone->as<BalloonPresent>();
+        player->actor.world.pos = {b->actor.world.pos.x + c.player_dx, 0, b->actor.world.pos.z};
+        lone->move(17999);
+        EXPECT_EQ(b->state, kBalloonCaught);
+        lone->move();
+        ASSERT_EQ(b->state, kBalloonLeaving) << "18000 units after it was caught";
+        EXPECT_FLOAT_EQ(b->timer, 1554.0f);
+        EXPECT_EQ(b->present_done, 1);
+        EXPECT_EQ(b->seen, c.seen);
+        lone->move(200);
+        EXPECT_TRUE(g_drops.empty()) << "the present stays with the balloon";
+        EXPECT_EQ(present_calls(lone->get()), 1);
+        lone.reset();
+        EXPECT_EQ(balloon_record.state, c.spawner);
+    }
+}
+
+} // namespace
