@@ -97,6 +97,12 @@ list(TRANSFORM structure_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 set(control_sources ac_title_logo.cpp control_actors.cpp ac_shrine_event.cpp ac_contest_control.cpp)
 list(TRANSFORM control_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/control/)
 target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
+# The scenery structures: the dump and the house talk spot, the waterfalls, the seasonal field
+# structures.
+set(scenery_sources
+    ac_dump.cpp ac_house_talk_spot.cpp)
+list(TRANSFORM scenery_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+target_sources(orv_game PRIVATE ${scenery_sources})
 # The station, the train, the houses and the directors keep their helpers to themselves.
 set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
 list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)

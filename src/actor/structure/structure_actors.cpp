@@ -13,6 +13,8 @@
 #include "actor/structure/ac_train.h"
 #include "actor/structure/ac_shrine.h"
 #include "actor/structure/ac_buggy.h"
+#include "actor/structure/ac_dump.h"
+#include "actor/structure/ac_house_talk_spot.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -44,6 +46,8 @@ void install_structure_actors(void) {
                                         &mikanbox_profile,
                                         &tent_profile,
                                         &room_sale_profile,
-                                        &signboard_profile})
+                                        &signboard_profile,
+                                        &dump_profile,
+                                        &house_talk_spot_profile})
         m_actor_register_profile(profile->id, profile);
 }
