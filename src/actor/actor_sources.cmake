@@ -100,7 +100,8 @@ target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 # The scenery structures: the dump and the house talk spot, the waterfalls, the seasonal field
 # structures.
 set(scenery_sources
-    ac_dump.cpp ac_house_talk_spot.cpp)
+    ac_dump.cpp ac_house_talk_spot.cpp
+    ac_waterfall.cpp)
 list(TRANSFORM scenery_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${scenery_sources})
 # The station, the train, the houses and the directors keep their helpers to themselves.

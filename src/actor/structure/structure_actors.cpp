@@ -15,6 +15,7 @@
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_dump.h"
 #include "actor/structure/ac_house_talk_spot.h"
+#include "actor/structure/ac_waterfall.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -48,6 +49,8 @@ void install_structure_actors(void) {
                                         &room_sale_profile,
                                         &signboard_profile,
                                         &dump_profile,
-                                        &house_talk_spot_profile})
+                                        &house_talk_spot_profile,
+                                        &waterfall_profile,
+                                        &waterfall_diagonal_profile})
         m_actor_register_profile(profile->id, profile);
 }
