@@ -101,7 +101,8 @@ target_sources(orv_game PRIVATE ${structure_sources} ${control_sources})
 # structures.
 set(scenery_sources
     ac_dump.cpp ac_house_talk_spot.cpp
-    ac_waterfall.cpp)
+    ac_waterfall.cpp
+    seasonal_structures.cpp ac_kago.cpp ac_goza.cpp ac_ghog.cpp ac_mikuji.cpp ac_koinobori.cpp)
 list(TRANSFORM scenery_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${scenery_sources})
 # The station, the train, the houses and the directors keep their helpers to themselves.

@@ -107,7 +107,7 @@ void dump_draw(Actor* actor, PlayState* play) {
     // The model's origin at the centre of the yard (-60 and -100 world units at scale 0.01).
     mtxstk_translate(-6000.0f, 0.0f, -10000.0f, kMtxCompose);
     const StructureModels* models = structure_models[kDumpProfile];
-    if (Q64Mtx* matrix = mtxstk_alloc_fixed(graph)) {
+    if (Q64Mtx* matrix = structure_light_matrix(play)) {
         TwoEndArena* opaque = graph_list(graph, kListOpaque);
         if (palette != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);

@@ -47,7 +47,7 @@ void waterfall_draw_shine(Actor* actor, PlayState* play, float level) {
     if (actor->profile_id == kWaterfallDiagonalProfile) mtxstk_rotate_y(kWaterfallDiagonalTurn, kMtxCompose);
     mtxstk_scale(actor->scale.x, actor->scale.y, actor->scale.z, kMtxCompose);
     GraphContext* graph = play->state.graph;
-    Q64Mtx* matrix = mtxstk_alloc_fixed(graph);
+    Q64Mtx* matrix = structure_light_matrix(play);
     if (matrix == nullptr) return;
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
@@ -131,7 +131,7 @@ void waterfall_draw(Actor* actor, PlayState* play) {
     GraphContext* graph = play->state.graph;
     gfx_setup_translucent(graph);
     if (waterfall_is_mirrored(actor)) mtxstk_multiply(&waterfall_mirror_matrix, kMtxCompose);
-    Q64Mtx* matrix = mtxstk_alloc_fixed(graph);
+    Q64Mtx* matrix = structure_light_matrix(play);
     if (matrix == nullptr) return;
     texanim_set_segments(play, waterfall_texanim);
     TwoEndArena* list = graph_list(graph, kListTranslucent);

@@ -16,6 +16,7 @@
 #include "actor/structure/ac_dump.h"
 #include "actor/structure/ac_house_talk_spot.h"
 #include "actor/structure/ac_waterfall.h"
+#include "actor/structure/ac_seasonal.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -51,6 +52,11 @@ void install_structure_actors(void) {
                                         &dump_profile,
                                         &house_talk_spot_profile,
                                         &waterfall_profile,
-                                        &waterfall_diagonal_profile})
+                                        &waterfall_diagonal_profile,
+                                        &basket_profile,
+                                        &picnic_mat_profile,
+                                        &ghog_profile,
+                                        &fortune_stand_profile,
+                                        &carp_streamer_profile})
         m_actor_register_profile(profile->id, profile);
 }

@@ -225,6 +225,19 @@ TEST_F(DumpTest, ADumpMadeInWinterKeepsItsWinterModelWithTheOriginAtTheYardsCent
     const Matrix4f* m = mtxstk_current();
     EXPECT_NEAR(m->m[3][0], dump->actor.home.pos.x - 100.0f, 1e-3f);
     EXPECT_NEAR(m->m[3][2], dump->actor.home.pos.z - 100.0f, 1e-3f);
+    // With no room for its matrix the palette, matrix and model are left out; the shadow is not.
+    TwoEndArena* o = graph_list(play->state.graph, kListOpaque);
+    o->tail = o->head + sizeof(Q64Mtx) - 16;
+    uint8_t* const head = o->head;
+    fakes.log.clear();
+    dump->actor.draw(&dump->actor, play);
+    for (auto* c = reinterpret_cast<const GfxCommand*>(head); c < reinterpret_cast<const GfxCommand*>(o->head); ++c) {
+        EXPECT_NE(c->w0, kGfxLoadModelMatrix);
+        EXPECT_FALSE(c->w0 == kGfxCallList && (c->ptr == reinterpret_cast<uintptr_t>(world.model_lists[0]) ||
+                                               c->ptr == reinterpret_cast<uintptr_t>(world.model_lists[1])));
+        EXPECT_NE(c->w0, kGfxMoveWordSegment0 | 32);
+    }
+    EXPECT_EQ(fakes.log.count("draw_shadow(0)"), 1);
     structure_models[kDumpProfile] = nullptr;
 }
 
