@@ -37,7 +37,8 @@ constexpr ActorProfile kFlowerActor = item_profile(5, kPartObjects);   // 0x8000
 constexpr ActorProfile kMailboxActor = item_profile(39, kPartObjects); // 0xA000
 constexpr ActorProfile kSnowmanActor = item_profile(88, kPartObjects); // 0xA008
 constexpr ActorProfile kRecordActor = item_profile(2, kPartVillagers); // 0x9000
-constexpr ActorProfile kLaterActor = item_profile(63, kPartStructures); // a construction site
+// A construction site's: its kind is not built.
+constexpr ActorProfile kLaterActor = item_profile(63, kPartStructures);
 
 // The villager service's make call: its calls "name,spawn byte,index,argument,column,row,ux,uz"
 // and scripted answers (1 once empty).
