@@ -117,6 +117,14 @@ set(landmark_sources ac_toudai.cpp ac_tent.cpp ac_countdown.cpp ac_statue.cpp)
 list(TRANSFORM landmark_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
 target_sources(orv_game PRIVATE ${landmark_sources})
 set_source_files_properties(${landmark_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The scenery structures: the dump and the house talk spot, the waterfalls, the seasonal field
+# structures.
+set(scenery_sources
+    ac_dump.cpp ac_house_talk_spot.cpp
+    ac_waterfall.cpp
+    seasonal_structures.cpp ac_kago.cpp ac_goza.cpp ac_ghog.cpp ac_mikuji.cpp ac_koinobori.cpp)
+list(TRANSFORM scenery_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)
+target_sources(orv_game PRIVATE ${scenery_sources})
 # The station, the train, the houses and the directors keep their helpers to themselves.
 set(station_sources ac_station.cpp ac_train.cpp ac_my_house.cpp ac_house.cpp)
 list(TRANSFORM station_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/structure/)

@@ -10,6 +10,8 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 #include "game/native_fields.h"
+#include "game/m_field_info.h"
+#include "game/m_island.h"
 
 const uint8_t npc_kind_table[kVillagerNumbers] = {
     2, 5, 0, 0, 1, 4, 1, 5, 3, 5, 5, 4, 1, 0, 0, 1, 4, 5, 3, 4, 2, 2, 4, 1, 5, 4, 1, 3, 1, 2, 1, 4, 2, 5,
@@ -342,6 +344,27 @@ void npc_copy_name_by_id(uint8_t* out, uint16_t name_id) {
             return;
         }
     std::memcpy(out, npc_default_name, 8);
+}
+
+void npc_name_of_home_at(uint8_t* name, const Vec3f* position) {
+    int32_t column = 0, row = 0, ux = 0, uz = 0;
+    if (name == nullptr || position == nullptr || !field_pos_to_block_and_unit(&column, &row, &ux, &uz, position))
+        return;
+    if ((field_block_kind_flags(column, row) & 0x200000) != 0) {
+        const uint8_t* resident = common_data.save.island + kIslVillager;
+        if (is_villager_id(u16_at(resident + kVidId))) npc_name_of(name, resident + kVrId);
+        return;
+    }
+    // The home unit, one row toward -z (across the block edge).
+    const int32_t home_x = column * 16 + ux, home_z = row * 16 + uz - 1;
+    for (int32_t i = 0; i < kTownVillagers; i++) {
+        const uint8_t* r = npc_town_record(i);
+        if (!is_villager_id(u16_at(r + kVidId)) || r[kVrHomeBlockX] == kHomeNone) continue;
+        if (r[kVrHomeBlockX] * 16 + r[kVrHomeUnitX] == home_x && r[kVrHomeBlockZ] * 16 + r[kVrHomeUnitZ] == home_z) {
+            npc_name_of(name, r + kVrId);
+            return;
+        }
+    }
 }
 
 void npc_record_services(MessageServices& s) {

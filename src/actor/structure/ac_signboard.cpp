@@ -3,6 +3,9 @@
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
+#include "game/gfx_list.h"
+#include "game/gfx_setup.h"
+#include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
@@ -12,20 +15,26 @@
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
 #include "game/m_sound.h"
 #include "game/menu_runtime.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "static/gamemath/matrix.h"
+#include "actor/structure/structure_actor.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 
 const ActorProfile signboard_profile = {
-    kSignboardProfile, kPartStructures, 0x30,    0,       411, kSignboardInstanceBytes, &signboard_ct,
-    &signboard_dt,     &signboard_move, nullptr, nullptr,
+    kSignboardProfile, kPartStructures, 0x30,    0, 411, kSignboardInstanceBytes, &signboard_ct, &signboard_dt,
+    &signboard_move,   &signboard_draw, nullptr,
 };
+
+SignboardModels signboard_models;
 
 namespace {
 
@@ -211,6 +220,63 @@ bool sb_on_screen(PlayState* play, const Vec3f& point) {
     return out.z > -g && (std::fabs(out.x) - g) / d < 1.0f && (std::fabs(out.y) - g) / d < 1.0f;
 }
 
+// ---- Draw --------------------------------------------------------------------------------------
+
+void sb_segment(TwoEndArena* list, uint32_t n, const void* data) {
+    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (n * 4), gfx_addr32(data), data);
+}
+
+void sb_call(TwoEndArena* list, const GfxCommand* target) {
+    if (target != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(target), target);
+}
+
+// The shadow under a sign's matrix: the flagged vertices moved by the scene's shadow offset.
+void sb_draw_shadow(PlayState* play) {
+    const SignboardModels& m = signboard_models;
+    if (m.shadow_vertices == nullptr || m.shadow_list == nullptr) return;
+    GraphContext* graph = play->state.graph;
+    Q64Mtx* matrix = structure_light_matrix(play);
+    auto* vertices =
+        static_cast<GfxVertex*>(two_end_arena_take_tail(graph_list(graph, kListOpaque), 4 * sizeof(GfxVertex)));
+    if (matrix == nullptr || vertices == nullptr) return;
+    const auto shift = static_cast<int16_t>(static_cast<int32_t>(play->env.shadow_direction * kSignboardShadowScale));
+    for (int32_t i = 0; i < 4; i++) {
+        vertices[i] = m.shadow_vertices[i];
+        if (kSignboardShadowFlags[i] != 0) vertices[i].x = static_cast<int16_t>(vertices[i].x + shift);
+    }
+    TwoEndArena* list = graph_list(graph, kListShadow);
+    const uint8_t* c = play->env.current.shadow_colour;
+    const uint8_t alpha = play->env.shadow_strength;
+    gfx_list_append(list, kGfxPipeSync, 0, nullptr);
+    gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
+    sb_segment(list, 10, vertices);
+    gfx_list_append(list, kGfxPrimColour | alpha, structure_rgba(c[0], c[1], c[2], alpha), nullptr);
+    sb_call(list, m.shadow_list);
+}
+
+// One sign under the current matrix: its design, the board and the season's frame.
+void sb_draw_sign(const SignboardActor* s, PlayState* play, uint16_t code) {
+    const void *texture = nullptr, *palette = nullptr;
+    if (!signboard_design_of(code, &texture, &palette)) return;
+    Q64Mtx* matrix = structure_light_matrix(play);
+    if (matrix == nullptr) return;
+    TwoEndArena* opaque = graph_list(play->state.graph, kListOpaque);
+    sb_segment(opaque, 8, palette);
+    sb_segment(opaque, 9, texture);
+    gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
+    sb_call(opaque, signboard_models.board);
+    sb_call(opaque, signboard_models.frame[s->winter != 0 ? 1 : 0]);
+}
+
+// The manager's model matrix moved in world space to a point.
+void sb_load_at(const Matrix4f& base, float x, float y, float z) {
+    Matrix4f m = base;
+    m.m[3][0] += x;
+    m.m[3][1] += y;
+    m.m[3][2] += z;
+    mtxstk_load(&m);
+}
+
 } // namespace
 
 SignboardActor* signboard_service(void) { return service_table_pointers().signboard_service; }
@@ -239,6 +305,58 @@ void signboard_move(Actor* actor, PlayState* play) {
     }
     signboard_visibility_scan(s, play);
     sb_debug_commands();
+}
+
+bool signboard_design_of(uint16_t code, const void** texture, const void** palette) {
+    if ((code & 0x20) != 0) {
+        *texture = signboard_models.default_texture;
+        *palette = signboard_models.default_palette;
+    } else {
+        const uint8_t* record = player_record((code >> 3) & 3);
+        if (record == nullptr) return false;
+        const auto* design = reinterpret_cast<const original_design*>(record + kPrDesigns + kDesignBytes * (code & 7));
+        *texture = design->image;
+        *palette = design_palette(design->palette);
+    }
+    return *texture != nullptr && *palette != nullptr;
+}
+
+void signboard_draw(Actor* actor, PlayState* play) {
+    const SignboardActor* s = sb_sign_of(actor);
+    const Matrix4f base = *mtxstk_current();
+    for (const SignboardSlot& slot : s->slots) {
+        if (slot.state == kSignSlotFree) continue;
+        Vec3f at;
+        field_unit_center_pos(&at, slot.block_column, slot.block_row, slot.unit_column, slot.unit_row);
+        at.y = m_collision_bg_ground_height(nullptr, &at, 0.0f);
+        mtxstk_translate(at.x, at.y, at.z - 1.0f, 0);
+        mtxstk_scale(slot.scale.x, slot.scale.y, slot.scale.z, kMtxCompose);
+        sb_draw_sign(s, play, slot.item);
+        sb_draw_shadow(play);
+    }
+    GraphContext* graph = play->state.graph;
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    gfx_setup_opaque_prim(graph);
+    gfx_list_append(opaque, 0xD5020001u, 0, nullptr);
+    for (const SignboardVisible& v : s->visible) {
+        for (int32_t ur = 0; ur < 16; ur++) {
+            if (v.rows[ur] == 0) continue;
+            for (int32_t uc = 0; uc < 16; uc++) {
+                if (((v.rows[ur] >> uc) & 1) == 0) continue;
+                uint16_t code = 0;
+                if (!field_item_at(&code, v.block_column, v.block_row, uc, ur) || !signboard_is_code(code)) continue;
+                Vec3f at;
+                field_unit_center_pos(&at, v.block_column, v.block_row, uc, ur);
+                at.y = m_collision_bg_ground_height(nullptr, &at, 0.0f);
+                sb_load_at(base, at.x, at.y, at.z);
+                sb_draw_sign(s, play, code);
+                sb_load_at(base, at.x, at.y, at.z - 1.0f);
+                sb_draw_shadow(play);
+            }
+        }
+    }
+    gfx_list_append(opaque, 0xD5020000u, 0, nullptr);
+    mtxstk_load(&base);
 }
 
 int32_t signboard_touch(PlayState* play, const Vec3f* position) {

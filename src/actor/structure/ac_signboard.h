@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/m_actor.h"
+#include "static/libbrakon/gfxemu/gfx_command.h"
 #include "static/gamemath/geometry.h"
 
 struct PlayState;
@@ -64,12 +65,33 @@ static_assert(sizeof(SignboardActor) <= kSignboardInstanceBytes, "the signboard 
 
 extern const ActorProfile signboard_profile;
 
+// The signboard model (game data, null until the asset set fills them): the board, the frame of
+// the normal [0] and winter [1] model, the default design's texture and palette, and the four
+// shadow vertices with their list.
+struct SignboardModels {
+    const GfxCommand* board;
+    const GfxCommand* frame[2];
+    const void* default_texture;
+    const void* default_palette;
+    const GfxVertex* shadow_vertices;
+    const GfxCommand* shadow_list;
+};
+extern SignboardModels signboard_models;
+// The shadow vertices moved by the scene's shadow offset, and the offset's scale.
+inline constexpr uint8_t kSignboardShadowFlags[4] = {1, 0, 0, 1};
+inline constexpr float kSignboardShadowScale = 50.0f;
+
+// A signboard code's design: its texture and palette (the default design for codes with bit 0x20,
+// else the design (code & 7) of player (code >> 3) & 3); false when a part is missing.
+bool signboard_design_of(uint16_t code, const void** texture, const void** palette);
+
 // The published signboard actor (null while none exists).
 SignboardActor* signboard_service(void);
 
 void signboard_ct(Actor* actor, PlayState* play);
 void signboard_dt(Actor* actor, PlayState* play);
 void signboard_move(Actor* actor, PlayState* play);
+// The busy slots' signs, then every sign the records mark, each with its design and shadow.
 void signboard_draw(Actor* actor, PlayState* play);
 
 // Codes below 0x1000 whose bits 8-11 are 9 are signboards.

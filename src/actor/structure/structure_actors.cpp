@@ -19,6 +19,10 @@
 #include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_snow_hut_outside.h"
 #include "actor/structure/ac_town_flag.h"
+#include "actor/structure/ac_dump.h"
+#include "actor/structure/ac_house_talk_spot.h"
+#include "actor/structure/ac_waterfall.h"
+#include "actor/structure/ac_seasonal.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_signboard.h"
@@ -74,6 +78,15 @@ void install_structure_actors(void) {
                                         &event_tent_profile,
                                         &countdown_digit_profile,
                                         &celebration_profile,
-                                        &statue_profile})
+                                        &statue_profile,
+                                        &dump_profile,
+                                        &house_talk_spot_profile,
+                                        &waterfall_profile,
+                                        &waterfall_diagonal_profile,
+                                        &toss_basket_profile,
+                                        &picnic_mat_profile,
+                                        &ghog_profile,
+                                        &fortune_stand_profile,
+                                        &carp_streamer_profile})
         m_actor_register_profile(profile->id, profile);
 }

@@ -26,7 +26,7 @@ namespace {
 
 using namespace orv::game_test;
 
-constexpr uint16_t kShopItem = 0x5804, kLaterItem = 0x580D;
+constexpr uint16_t kShopItem = 0x5804, kLaterItem = 0x5810;
 
 void item_ct(Actor*, PlayState*) {}
 void item_move(Actor*, PlayState*) {}
@@ -37,7 +37,8 @@ constexpr ActorProfile kFlowerActor = item_profile(5, kPartObjects);   // 0x8000
 constexpr ActorProfile kMailboxActor = item_profile(39, kPartObjects); // 0xA000
 constexpr ActorProfile kSnowmanActor = item_profile(88, kPartObjects); // 0xA008
 constexpr ActorProfile kRecordActor = item_profile(2, kPartVillagers); // 0x9000
-constexpr ActorProfile kLaterActor = item_profile(83, kPartStructures);
+// A construction site's: its kind is not built.
+constexpr ActorProfile kLaterActor = item_profile(63, kPartStructures);
 
 // The villager service's make call: its calls "name,spawn byte,index,argument,column,row,ux,uz"
 // and scripted answers (1 once empty).

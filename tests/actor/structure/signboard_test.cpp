@@ -12,6 +12,8 @@
 #include "game/m_field_info.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
 
 #include <cmath>
 
@@ -288,6 +290,148 @@ TEST_F(Signboard, DebugCommandsFillAndClearSigns) {
     EXPECT_EQ(item(8, 8), 0);
     EXPECT_EQ(item(9, 8), 0x0921);
     EXPECT_EQ(item(6, 6), 0x2100);
+}
+
+// The draw: the busy slots first (matrix at the unit, z - 1, scaled by the slot), then every sign
+// the records mark with its design (player design or the default), the board and the season's
+// frame under the manager's matrix moved to the sign, and its shadow at z - 1 with the flagged
+// vertices moved by the scene's shadow offset x 50.
+class SignboardDraw : public Signboard {
+protected:
+    GfxCommand board[1]{}, frames[2][1]{}, shadow_list[1]{};
+    GfxVertex shadow_vertices[4]{};
+    uint8_t default_texture[32]{}, default_palette[32]{};
+
+    void SetUp() override {
+        Signboard::SetUp();
+        board[0] = frames[0][0] = frames[1][0] = shadow_list[0] = {kGfxEndList, 0, 0};
+        for (GfxVertex& v : shadow_vertices) v.x = 10;
+        signboard_models = {board,           {frames[0], frames[1]}, default_texture,
+                            default_palette, shadow_vertices,        shadow_list};
+    }
+    void TearDown() override {
+        signboard_models = {};
+        Signboard::TearDown();
+    }
+    static original_design* design(int player, int n) {
+        return reinterpret_cast<original_design*>(player_record_ptr(player) + kPrDesigns + kDesignBytes * n);
+    }
+    static uint8_t* player_record_ptr(int player) { return common_data.save.players[player]; }
+    std::vector<GfxCommand> list(GraphList which) {
+        return written_commands(graph_list(world.play()->state.graph, which));
+    }
+    static Matrix4f matrix_of(const GfxCommand& c) {
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(c.ptr), &m);
+        return m;
+    }
+};
+
+TEST_F(SignboardDraw, EachMarkedSignIsDrawnWithItsDesignBoardFrameAndShadow) {
+    focus_at(20, 20);
+    put(0x091A, 21, 22); // player 3, design 2
+    put(0x0905, 22, 22); // player 0, design 5
+    put(kSignboardDefault, 23, 22);
+    design(3, 2)->palette = 9;
+    design(0, 5)->palette = 4;
+    screen_centred_on(at_unit(22, 22).x);
+    signboard_visibility_scan(sign, world.play());
+    PlayState* play = world.play();
+    play->env.shadow_direction = 0.5f;
+    play->env.current.shadow_colour[0] = 10;
+    play->env.current.shadow_colour[1] = 20;
+    play->env.current.shadow_colour[2] = 30;
+    play->env.shadow_strength = 90;
+    world.draw_scaled(&sign->actor);
+
+    // The opaque list: per sign its palette (8), texture (9), matrix, board and frame, in the
+    // records' order (row 6 of block (1, 1), columns 5, 6, 7); the mode command around them.
+    const std::vector<GfxCommand> opaque = list(kListOpaque);
+    struct Drawn {
+        const void *palette, *texture;
+        Matrix4f matrix;
+        int lists;
+    };
+    std::vector<Drawn> drawn;
+    int mode_on = -1, mode_off = -1;
+    for (size_t i = 0; i < opaque.size(); i++) {
+        const GfxCommand& c = opaque[i];
+        if (c.w0 == 0xD5020001u) mode_on = static_cast<int>(i);
+        if (c.w0 == 0xD5020000u) mode_off = static_cast<int>(i);
+        if (c.w0 == (kGfxMoveWordSegment0 | 32))
+            drawn.push_back({reinterpret_cast<const void*>(c.ptr), nullptr, {}, 0});
+        if (drawn.empty()) continue;
+        if (c.w0 == (kGfxMoveWordSegment0 | 36)) drawn.back().texture = reinterpret_cast<const void*>(c.ptr);
+        if (c.w0 == kGfxLoadModelMatrix) drawn.back().matrix = matrix_of(c);
+        if (c.w0 == kGfxCallList &&
+            (c.ptr == reinterpret_cast<uintptr_t>(board) || c.ptr == reinterpret_cast<uintptr_t>(frames[0])))
+            drawn.back().lists++;
+    }
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].palette, design_palette(9));
+    EXPECT_EQ(drawn[0].texture, design(3, 2)->image);
+    EXPECT_EQ(drawn[1].palette, design_palette(4));
+    EXPECT_EQ(drawn[1].texture, design(0, 5)->image);
+    EXPECT_EQ(drawn[2].palette, default_palette);
+    EXPECT_EQ(drawn[2].texture, default_texture);
+    for (int i = 0; i < 3; i++) {
+        const Vec3f at = at_unit(21 + i, 22);
+        EXPECT_NEAR(drawn[i].matrix.m[3][0], at.x, 0.01f) << i;
+        EXPECT_NEAR(drawn[i].matrix.m[3][2], at.z, 0.01f) << i;
+        EXPECT_NEAR(drawn[i].matrix.m[0][0], 0.01f, 1e-4f) << i; // the manager's own scale
+        EXPECT_EQ(drawn[i].lists, 2) << i;
+    }
+    EXPECT_GE(mode_on, 0);
+    EXPECT_GT(mode_off, mode_on);
+
+    // The shadow list: per sign a pipe sync, the matrix at z - 1, the moved vertices (segment 10),
+    // the shadow colour and the shadow list.
+    const std::vector<GfxCommand> shadow = list(kListShadow);
+    int shadows = 0;
+    for (size_t i = 0; i + 4 < shadow.size(); i++) {
+        if (shadow[i].w0 != kGfxPipeSync) continue;
+        shadows++;
+        const Matrix4f m = matrix_of(shadow[i + 1]);
+        EXPECT_NEAR(m.m[3][2], at_unit(21, 22).z - 1.0f, 0.01f);
+        ASSERT_EQ(shadow[i + 2].w0, kGfxMoveWordSegment0 | 40);
+        const auto* v = reinterpret_cast<const GfxVertex*>(shadow[i + 2].ptr);
+        EXPECT_EQ(v[0].x, 35);
+        EXPECT_EQ(v[1].x, 10);
+        EXPECT_EQ(v[2].x, 10);
+        EXPECT_EQ(v[3].x, 35);
+        EXPECT_EQ(shadow[i + 3].w0, kGfxPrimColour | 90u);
+        EXPECT_EQ(shadow[i + 3].w1, 0x0A141E5Au);
+        EXPECT_EQ(shadow[i + 4].ptr, reinterpret_cast<uintptr_t>(shadow_list));
+    }
+    EXPECT_EQ(shadows, 3);
+}
+
+TEST_F(SignboardDraw, ABusySlotIsDrawnFirstAtItsUnitScaledByItsOwnScaleWithTheWinterFrame) {
+    focus_at(20, 20);
+    sign->winter = 1;
+    ASSERT_EQ(signboard_touch(world.play(), &(const Vec3f&)at_unit(24, 25)), 1);
+    world.frame(); // the put-up starts: item 0x0920, scale 0.01 -/+ the wobble
+    const SignboardSlot& slot = sign->slots[0];
+    ASSERT_EQ(slot.state, kSignSlotUp);
+    world.draw_scaled(&sign->actor);
+    const std::vector<GfxCommand> opaque = list(kListOpaque);
+    size_t first_matrix = opaque.size(), mode_on = opaque.size();
+    for (size_t i = 0; i < opaque.size(); i++) {
+        if (opaque[i].w0 == kGfxLoadModelMatrix && first_matrix == opaque.size()) first_matrix = i;
+        if (opaque[i].w0 == 0xD5020001u) mode_on = i;
+    }
+    ASSERT_LT(first_matrix, mode_on);
+    const Matrix4f m = matrix_of(opaque[first_matrix]);
+    const Vec3f at = at_unit(24, 25);
+    EXPECT_NEAR(m.m[3][0], at.x, 0.01f);
+    EXPECT_NEAR(m.m[3][2], at.z - 1.0f, 0.01f);
+    EXPECT_NEAR(m.m[0][0], slot.scale.x, 2e-4f);
+    EXPECT_NEAR(m.m[1][1], slot.scale.y, 2e-4f);
+    // The default design and the winter frame.
+    EXPECT_EQ(opaque[first_matrix - 2].ptr, reinterpret_cast<uintptr_t>(default_palette));
+    EXPECT_EQ(opaque[first_matrix - 1].ptr, reinterpret_cast<uintptr_t>(default_texture));
+    EXPECT_EQ(opaque[first_matrix + 2].ptr, reinterpret_cast<uintptr_t>(frames[1]));
+    EXPECT_EQ(list(kListShadow).size(), 5u);
 }
 
 } // namespace

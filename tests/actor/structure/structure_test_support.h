@@ -15,6 +15,11 @@
 
 namespace orv::game_test {
 
+// The commands written into a frame's list so far, in order (sub-lists are not followed).
+inline std::vector<GfxCommand> written_commands(const TwoEndArena* list) {
+    return {reinterpret_cast<const GfxCommand*>(list->base), reinterpret_cast<const GfxCommand*>(list->head)};
+}
+
 class BuildingTest : public ::testing::Test {
 protected:
     FakeNeighbours fakes;

@@ -153,6 +153,13 @@ void StructureWorld::draw(Actor* actor) {
     actor->draw(actor, play());
 }
 
+void StructureWorld::draw_scaled(Actor* actor) {
+    shell_.new_frame();
+    mtxstk_set_translate_rotate_yxz(&actor->shape_angle, actor->world.pos.x, actor->world.pos.y, actor->world.pos.z);
+    mtxstk_scale(actor->scale.x, actor->scale.y, actor->scale.z, kMtxCompose);
+    actor->draw(actor, play());
+}
+
 Actor* StructureWorld::find(uint16_t name_id, int part) {
     return m_actor_find_name(&shell_.play()->actors, name_id, part);
 }

@@ -41,6 +41,8 @@ public:
     }
     // Fresh display lists, then the actor's draw under its model matrix.
     void draw(Actor* actor);
+    // The same with the actor's scale composed after its place and facing, as the actor manager draws.
+    void draw_scaled(Actor* actor);
     Actor* find(uint16_t name_id, int part = kPartStructures);
     int count(int part);
     // The game clock at a time of a date (the seconds of the day with it).

@@ -1,0 +1,22 @@
+#include "actor/structure/ac_seasonal.h"
+
+#include "actor/structure/svc_bg_item.h"
+#include "game/m_field_info.h"
+
+SeasonalModels seasonal_models;
+
+void seasonal_first_move(Actor* actor, PlayState* play, uint16_t marker, ActorProc regular_move) {
+    field_set_item_at_pos(marker, &actor->home.pos, 0);
+    regular_move(actor, play);
+    // The move may have asked for the deletion, which clears the procedure.
+    if (actor->move != nullptr) actor->move = regular_move;
+}
+
+bool seasonal_keep_alive(Actor* actor, PlayState* play) {
+    // The test reads and deletes only through the actor head.
+    return structure_keep_alive(reinterpret_cast<StructureActor*>(actor), play);
+}
+
+void seasonal_draw_shadow(PlayState* play, const structure_shadow_record* shadow, int32_t flag) {
+    if (shadow != nullptr) bg_item_services().draw_shadow(play, shadow, flag);
+}
