@@ -41,7 +41,9 @@ void toss_basket_ct(Actor* actor, PlayState*) {
     m_collision_bg_raise_unit(&actor->home.pos, 10, 100);
 }
 
-void toss_basket_first_move(Actor* actor, PlayState* play) { seasonal_first_move(actor, play, kTossBasketMarker, &toss_basket_move); }
+void toss_basket_first_move(Actor* actor, PlayState* play) {
+    seasonal_first_move(actor, play, kTossBasketMarker, &toss_basket_move);
+}
 
 void toss_basket_move(Actor* actor, PlayState* play) {
     if (!seasonal_keep_alive(actor, play)) return;

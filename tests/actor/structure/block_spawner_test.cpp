@@ -5,6 +5,7 @@
 #include "support/game/structure_world.h"
 
 #include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/event_structures.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
@@ -37,7 +38,7 @@ constexpr ActorProfile kFlowerActor = item_profile(5, kPartObjects);   // 0x8000
 constexpr ActorProfile kMailboxActor = item_profile(39, kPartObjects); // 0xA000
 constexpr ActorProfile kSnowmanActor = item_profile(88, kPartObjects); // 0xA008
 constexpr ActorProfile kRecordActor = item_profile(2, kPartVillagers); // 0x9000
-// A construction site's: its kind is not built.
+// A construction site's, registered once the test has taken the real one away.
 constexpr ActorProfile kLaterActor = item_profile(63, kPartStructures);
 
 // The villager service's make call: its calls "name,spawn byte,index,argument,column,row,ux,uz"
@@ -260,7 +261,8 @@ TEST_F(BlockSpawnerTest, PendingRecordsOfThePlayersBlockAreNotTakenFromANeighbou
 
 // A failed spawn in the player's block is tried again though the neighbours' spawns succeeded.
 TEST_F(BlockSpawnerTest, AFailureInThePlayersBlockIsRetriedAfterTheNeighbours) {
-    put(2, 2, 6, 6, kLaterItem); // its profile is not there yet
+    put(2, 2, 6, 6, kLaterItem);
+    m_actor_register_profile(kLaterActor.id, nullptr); // its profile is not there yet
     put(1, 2, 6, 6, kShopItem);
     pc_wide_view = 1;
     world.start_controls();
@@ -272,6 +274,7 @@ TEST_F(BlockSpawnerTest, AFailureInThePlayersBlockIsRetriedAfterTheNeighbours) {
     world.frame();
     EXPECT_NE(world.find(kLaterItem), nullptr);
     EXPECT_EQ(spawner()->unit_retry, 0);
+    m_actor_register_profile(site_profile.id, &site_profile);
 }
 
 // The house owner that the villagers' module puts into the block's records when a house scene's

@@ -140,8 +140,7 @@ TEST_F(FestivalTable, ThePlayerFindsTheItemStraightAheadOrASixteenthEitherWay) {
         {0x7000, 1, -1, 10.0f, -10.0f, kGift},   // entry 5
         {0x7000, -1, -1, 0.0f, 0.0f, 0},         // 3,200 from the centre: out of reach
         {0x7000, 1, 0, 0.0f, 0.0f, 0},           // not one of the three looks
-        {0x0000, 0, 1, 0.0f, 0.0f, kGift},
-        {0x0000, 0, -1, 0.0f, 0.0f, 0},
+        {0x0000, 0, 1, 0.0f, 0.0f, kGift},       {0x0000, 0, -1, 0.0f, 0.0f, 0},
     };
     FestivalTableActor* t = table(2, 4, 4);
     ASSERT_NE(t, nullptr);
