@@ -33,6 +33,7 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
@@ -72,6 +73,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
