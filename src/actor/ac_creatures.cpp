@@ -8,6 +8,7 @@
 #include "actor/ac_field_background.h"
 #include "actor/ac_ball.h"
 #include "actor/ac_snowman.h"
+#include "actor/ac_standing_snowman.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_lighthouse_lamp.h"
@@ -34,6 +35,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kBallProfile, &ball_profile);
     m_actor_register_profile(kSnowballProfile, &snowball_profile);
     snowball_install();
+    m_actor_register_profile(kStandingSnowmanProfile, &standing_snowman_profile);
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);

@@ -34,6 +34,7 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
@@ -74,6 +75,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp

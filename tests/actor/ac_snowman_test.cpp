@@ -1,10 +1,11 @@
 // The snowballs: growth by ground, the push start and its give-up rows, breaking (a hard wall
 // impact, a rise, a fall, a raised unit, the removal burst), the join rules with the faster one on
 // top, ratings, the later talk's message, the prize letter and the snowman record at the head's
-// end.
+// end; the standing snowman built from a record.
 #include "support/game/effect_harness.h"
 
 #include "actor/ac_snowman.h"
+#include "actor/ac_standing_snowman.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
@@ -515,6 +516,79 @@ TEST_F(SnowballJoinTest, ABestSnowmanSendsAPrizeToATownPlayer) {
     snowman_send_prize();
     EXPECT_EQ(post_office_count(), 0);
     common_data.rt.player_no = 0;
+}
+
+TEST(StandingSnowman, StandsFromItsRecordAndTalksAsTheFinishedOne) {
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{};
+    PlayerFieldRig rig;
+    rig.start(fakes, anims, {100.0f, 0.0f, 100.0f});
+    snowman_records_clear();
+    snowman_talk_variant = 1;
+    struct Case {
+        uint8_t record[4];
+        uint16_t item;
+        float body_radius, head_height;
+        int32_t message;
+    };
+    const Case cases[] = {
+        // Sizes 0: radius 10 for both, the head 12 above; rating 0, record 0: 2209 + (1 + 0) mod 3.
+        {{1, 0, 0, 0}, 0xA008, 10.0f, 12.0f, 2210},
+        // Record 2 (stage 1), rating 2, head 0.5 on body 1: radius 20 on 30, (20 + 30) x 0.6.
+        {{1, 127, 255, 2}, 0xA00F, 30.0f, (10.0f + 20.0f * 127.0f / 255.0f + 30.0f) * 0.6f, 2209 + 6 + 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int32_t index = (c.item - 0xA008) / 3;
+        std::memcpy(snowman_record(index), c.record, 4);
+        const Vec3f at = {300.0f, 0.0f, 300.0f};
+        LoneActor snowman(rig.play, standing_snowman_profile, at, 0, c.item);
+        auto* s = snowman.as<StandingSnowman>();
+        EXPECT_EQ(s->record_index, index);
+        EXPECT_FLOAT_EQ(snowman.get()->world.pos.y, c.body_radius);
+        EXPECT_NEAR(s->head_height, c.head_height, 1e-4f);
+        EXPECT_NEAR(snowman.get()->eye.pos.y, c.body_radius + c.head_height, 1e-4f);
+        EXPECT_EQ(s->message, c.message);
+        EXPECT_NE(m_collision_bg_has_raised_ground(&at), 0) << "its unit is raised";
+    }
+    const Vec3f at = {300.0f, 0.0f, 300.0f};
+    EXPECT_EQ(m_collision_bg_has_raised_ground(&at), 0) << "flat again at its end";
+}
+
+TEST(StandingSnowman, WalkingIntoItKnocksItOverAndClearsItsRecord) {
+    FakeNeighbours fakes;
+    PlayerAnimationSet anims{};
+    PlayerFieldRig rig;
+    rig.start(fakes, anims, {300.0f, 0.0f, 270.0f});
+    EffectShell fx;
+    game_current_state = &rig.play->state;
+    EffectRequests requests;
+    snowman_records_clear();
+    const uint8_t record[4] = {1, 51, 102, 1}; // head 0.2 (radius 14), body 0.4 (radius 18)
+    const Vec3f at = {300.0f, 0.0f, 300.0f};
+    snowman_register(&at, record);
+    const uint16_t* item = field_item_ptr_at_pos(&at);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(*item, 0xA008);
+    LoneActor snowman(rig.play, standing_snowman_profile, at, 0, 0xA008);
+    const float height = (14.0f + 18.0f) * 0.6f;
+    // Standing by: the push test leaves it on its unit at its height.
+    rig.p->actor.velocity = {0.0f, 0.0f, 0.0f};
+    snowman.move(3);
+    ASSERT_NE(snowman.get()->move, nullptr);
+    EXPECT_FLOAT_EQ(snowman.get()->world.pos.y, 18.0f);
+    // 30 away, walking into it at 14 a frame: 210 passes 200.
+    rig.p->actor.velocity = {0.0f, 0.0f, 14.0f};
+    snowman.move();
+    EXPECT_EQ(snowman.get()->move, nullptr) << "deleted";
+    EXPECT_EQ(snowman_record(0)[0], 0) << "its record cleared";
+    EXPECT_EQ(*item, 0) << "its unit emptied";
+    const auto bursts = requests.of(99);
+    ASSERT_EQ(bursts.size(), 2u);
+    EXPECT_EQ(bursts[0].param_a, 40) << "the body's size x 100";
+    EXPECT_FLOAT_EQ(bursts[0].position.y, 18.0f - 18.0f);
+    EXPECT_EQ(bursts[1].param_a, 20) << "the head's";
+    EXPECT_NEAR(bursts[1].position.y, 18.0f + height - 14.0f, 1e-4f);
 }
 
 } // namespace
