@@ -3,7 +3,11 @@
 // top, ratings, the later talk's message, the prize letter and the snowman record at the head's
 // end; the standing snowman built from a record.
 #include "support/game/effect_harness.h"
+#include "support/game/town_play.h"
 
+#include "actor/ac_creatures.h"
+#include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/structure_actors.h"
 #include "actor/ac_snowman.h"
 #include "actor/ac_standing_snowman.h"
 #include "game/common_block.h"
@@ -12,6 +16,7 @@
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/svc_messages.h"
 #include "game/m_post_office.h"
 #include "game/m_roll.h"
@@ -22,6 +27,7 @@
 #include "static/gamemath/gamemath.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -589,6 +595,102 @@ TEST(StandingSnowman, WalkingIntoItKnocksItOverAndClearsItsRecord) {
     EXPECT_FLOAT_EQ(bursts[0].position.y, 18.0f - 18.0f);
     EXPECT_EQ(bursts[1].param_a, 20) << "the head's";
     EXPECT_NEAR(bursts[1].position.y, 18.0f + height - 14.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The landed player pushes one snowball into the other in the harness town; the stack is kept as
+// a snowman record and item once the player has left its block, and coming back the field puts
+// up the standing snowman, which talks as the finished one did.
+TEST(SnowmanInTown, TwoSnowballsPushedTogetherLeaveASnowmanOnceThePlayerLeaves) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_creature_actors();
+    install_structure_actors();
+    town.start({});
+    snowman_records_clear();
+    PlayState* play = town.play();
+    ASSERT_NE(m_actor_spawn(&play->actors, play, kBlockSpawnerProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1),
+              nullptr);
+    Actor* player = player_lib_get_actor(play);
+    ASSERT_NE(player, nullptr);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            clock.advance_ns(16'666'667);
+            town.frame();
+        }
+    };
+    frames(2);
+    // The event's two snowballs ahead of the player (toward -z), half grown.
+    const auto spawn = [&](uint16_t name, float z) {
+        Actor* a =
+            m_actor_spawn(&play->actors, play, kSnowballProfile, 1620.0f, 0.0f, z, 0, 0, 0, 2, 2, -1, name, 0, 255, -1);
+        Snowball* s = reinterpret_cast<Snowball*>(a);
+        if (s != nullptr) {
+            s->growth = 3200.0f;
+            snowball_grow(s);
+        }
+        return s;
+    };
+    Snowball* first = spawn(kSnowballName0, 1560.0f);
+    Snowball* second = spawn(kSnowballName1, 1440.0f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Walking up to the first, the player takes to pushing it and drives it into the second.
+    town.stick(0, 100);
+    bool pushed = false;
+    for (int i = 0; i < 400 && ((first->state_bits | second->state_bits) & kSnowballJoined) == 0; i++) {
+        frames(1);
+        pushed = pushed || reinterpret_cast<PlayerActor*>(player)->action == 102;
+    }
+    town.stick(0, 0);
+    EXPECT_TRUE(pushed);
+    ASSERT_NE(first->state_bits & kSnowballHead, 0) << "the pushed one, the faster, goes on top";
+    EXPECT_EQ(second->state_bits & kSnowballHead, 0);
+    frames(90); // the lift and the finish
+    ASSERT_EQ(first->process, &snowball_process_finished);
+    EXPECT_NE(second->state_bits & kSnowballJoined, 0);
+    const Vec3f spot = first->spot;
+    const uint8_t head = static_cast<uint8_t>(first->size * 255.0f);
+    const uint8_t body = static_cast<uint8_t>(first->body_size * 255.0f);
+    const int32_t rating =
+        snowman_rating(0.01f + 0.02f * first->size, 0.01f + 0.02f * first->body_size); // the scales at the join
+    const int32_t verdict = first->verdict_message;
+    EXPECT_EQ(snowman_record(0)[0], 0) << "nothing kept while the player stays";
+    // The first talk's end hands the player back (the fakes run no talk).
+    player_lib_request_after_talk(play, 0, 0);
+    frames(10);
+    EXPECT_EQ(snowman_record(0)[0], 0);
+
+    // The player leaves for the block to the south.
+    player->world.pos = {1620.0f, 0.0f, 2220.0f};
+    field_set_actor_block(play, &player->world.pos, 1);
+    for (int i = 0; i < 60 && m_actor_find_profile(&play->actors, kSnowballProfile, kPartObjects) != nullptr; i++)
+        frames(1);
+    EXPECT_EQ(m_actor_find_profile(&play->actors, kSnowballProfile, kPartObjects), nullptr) << "head and body gone";
+    const uint8_t* record = snowman_record(0);
+    EXPECT_EQ(record[0], 1);
+    EXPECT_EQ(record[1], head);
+    EXPECT_EQ(record[2], body);
+    EXPECT_EQ(record[3], rating);
+    const uint16_t* item = field_item_ptr_at_pos(&spot);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(*item, 0xA008);
+
+    // Back in its block the field puts up the standing snowman.
+    player->world.pos = {1620.0f, 0.0f, 1620.0f};
+    field_set_actor_block(play, &player->world.pos, 1);
+    frames(5);
+    auto* standing =
+        reinterpret_cast<StandingSnowman*>(m_actor_find_profile(&play->actors, kStandingSnowmanProfile, kPartObjects));
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->actor.name_id, 0xA008);
+    EXPECT_EQ(standing->message, verdict) << "it talks as the finished snowman did";
 }
 
 } // namespace
