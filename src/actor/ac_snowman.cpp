@@ -56,8 +56,6 @@ constexpr uint16_t kPrizes[12] = {0x1F54, 0x1F58, 0x1F5C, 0x1F60, 0x1F64, 0x1F68
                                   0x1F6C, 0x1F70, 0x1F74, 0x1F78, 0x2619, 0x2719};
 constexpr float kSpotOffsets[9][2] = {{0, 0},   {40, 0},   {-40, 0},  {0, 40},   {0, -40},
                                       {40, 40}, {-40, 40}, {40, -40}, {-40, -40}};
-// The snowman-built date and hour within the town dates of the save.
-constexpr uint32_t kBuiltDate = 109;
 
 Snowball* of(Actor* actor) { return reinterpret_cast<Snowball*>(actor); }
 float factor(PlayState* play) { return static_cast<float>(play->state.graph->frame_factor); }
@@ -257,7 +255,7 @@ void become_body(Snowball* s) {
 
 void store_built_date(void) {
     const RtcDateTime& now = game_clock().now;
-    uint8_t* date = common_data.save.town_dates + kBuiltDate;
+    uint8_t* date = snowman_built_date();
     date[0] = static_cast<uint8_t>(now.year % 100);
     date[1] = now.month;
     date[2] = now.day;
