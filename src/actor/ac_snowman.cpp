@@ -628,7 +628,7 @@ Actor* snowball_near(PlayState* play, const Vec3f* point) {
     if (play == nullptr) return nullptr;
     for (Actor* a = play->actors.lists[kPartObjects].head; a != nullptr; a = a->next) {
         if (a->profile_id != kSnowballProfile || !(std::fabs(a->world.pos.y - point->y) < 35.0f)) continue;
-        const float reach = std::fmin(radius(of(a)), 19.0f) + 19.0f;
+        const float reach = std::fmin(radius_of(roll_object_size(a)), 19.0f) + 19.0f;
         if (std::hypot(a->world.pos.x - point->x, a->world.pos.z - point->z) < reach) return a;
     }
     return nullptr;
