@@ -64,8 +64,12 @@ void standing_snowman_move(Actor* actor, PlayState* play) {
     const bool stands = roll_kick_check(actor, play, &s->push_acc, &item_talk);
     actor->world.pos.y = y;
     if (stands) return;
-    if (uint16_t* item = field_item_ptr_at_pos(&actor->home.pos); item != nullptr && *item == actor->name_id)
-        snowman_record_clear_for_item(item);
+    // The field takes the item up while its snowman stands: the record goes by the name id, and
+    // the item is not written back at the end.
+    uint16_t code = actor->name_id;
+    uint16_t* item = field_item_ptr_at_pos(&actor->home.pos);
+    snowman_record_clear_for_item(item != nullptr && *item == actor->name_id ? item : &code);
+    actor->write_back = 0;
     const Vec3f& p = actor->world.pos;
     const Vec3f low = {p.x, p.y - radius_of(s->body_size), p.z};
     const Vec3f high = {p.x, p.y + s->head_height - radius_of(s->head_size), p.z};

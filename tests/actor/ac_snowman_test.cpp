@@ -691,6 +691,17 @@ TEST(SnowmanInTown, TwoSnowballsPushedTogetherLeaveASnowmanOnceThePlayerLeaves) 
     ASSERT_NE(standing, nullptr);
     EXPECT_EQ(standing->actor.name_id, 0xA008);
     EXPECT_EQ(standing->message, verdict) << "it talks as the finished snowman did";
+
+    // Walking on into it knocks it over for good: its record goes and its item does not come back.
+    town.stick(0, 100);
+    for (int i = 0; i < 300 && m_actor_find_profile(&play->actors, kStandingSnowmanProfile, kPartObjects) != nullptr;
+         i++)
+        frames(1);
+    town.stick(0, 0);
+    EXPECT_EQ(m_actor_find_profile(&play->actors, kStandingSnowmanProfile, kPartObjects), nullptr);
+    frames(5);
+    EXPECT_EQ(snowman_record(0)[0], 0);
+    EXPECT_NE(*field_item_ptr_at_pos(&spot), 0xA008);
 }
 
 } // namespace
