@@ -279,6 +279,59 @@ TEST_F(SnowballTest, RisingOrFallingTooFarBreaksIt) {
     }
 }
 
+TEST_F(SnowballTest, ForcedAgainstAWallForMoreThan120StepsItBreaks) {
+    rig.field->flat_rect(9, 0, 9, 15, 0, 31); // a cliff face at x 360 facing -x
+    // The player pushes from -x toward the cliff, the stick fully toward it.
+    rig.p->actor.world.pos = {300.0f, 0.0f, 300.0f};
+    Snowball* s = make({340.0f, 20.0f, 300.0f}, kSnowballName0, 3200.0f);
+    move(s, 2);
+    player_pushes(s);
+    s->process = &snowball_process_pushed;
+    stick(0, 1.0f);
+    int frames = 0;
+    for (; frames < 200 && (s->state_bits & kSnowballBroken) == 0; frames++) {
+        move(s);
+        ASSERT_EQ(s->process, &snowball_process_pushed) << frames;
+    }
+    // The steps count from the first frame against the wall; the 121st breaks it.
+    EXPECT_NE(s->state_bits & kSnowballBroken, 0);
+    EXPECT_GE(frames, 121);
+    EXPECT_LE(frames, 124);
+    EXPECT_EQ(s->steps, 121);
+}
+
+TEST_F(SnowballTest, FallingIntoWaterItSinksAndMelts) {
+    EffectShell fx;
+    game_current_state = &rig.play->state;
+    EffectRequests requests;
+    Snowball* s = make({300.0f, 0.0f, 300.0f}, kSnowballName0, 3200.0f);
+    move(s, 2);
+    s->process = &snowball_process_falling;
+    s->actor.bg.flags |= kBgInWater;
+    snowball_process_falling(s, rig.play);
+    EXPECT_EQ(s->process, &snowball_process_sinking);
+    EXPECT_NE(s->state_bits & kSnowballRemoved, 0) << "it leaves no trace with the event";
+    EXPECT_EQ(s->actor.shadow_on, 0);
+    const auto splashes = requests.of(58);
+    ASSERT_EQ(splashes.size(), 1u);
+    EXPECT_EQ(splashes[0].param_a, 2);
+    EXPECT_EQ(splashes[0].param_b, 50) << "size x 100";
+    // Each frame of sinking shrinks it to 0.999 of its scale, the size following.
+    for (int i = 0; i < 10; i++) {
+        s->actor.bg.flags |= kBgInWater;
+        snowball_process_sinking(s, rig.play);
+    }
+    const float scale = 0.02f * std::pow(0.999f, 10.0f);
+    EXPECT_NEAR(s->actor.scale.x, scale, 1e-6f);
+    EXPECT_NEAR(s->size, (scale - 0.01f) / 0.02f, 1e-4f);
+    EXPECT_FLOAT_EQ(s->target_speed, 1.0f);
+    EXPECT_FLOAT_EQ(s->actor.gravity, 0.1f);
+    // Below a scale of 0.001 it is gone.
+    s->actor.scale = {0.001f, 0.001f, 0.001f};
+    snowball_process_sinking(s, rig.play);
+    EXPECT_EQ(s->actor.move, nullptr);
+}
+
 TEST_F(SnowballTest, AToolStrikeBreaksItAndTheNextMoveBurstsIt) {
     EffectShell fx;
     game_current_state = &rig.play->state;
