@@ -12,6 +12,8 @@
 #include "actor/ac_balloon_present.h"
 #include "actor/ac_house_figure.h"
 #include "actor/ac_talking_figure.h"
+#include "actor/ac_snowman.h"
+#include "actor/ac_standing_snowman.h"
 #include "actor/ac_building_clock.h"
 #include "actor/ac_glider.h"
 #include "actor/ac_lighthouse_lamp.h"
@@ -36,6 +38,9 @@ void install_creature_actors(void) {
     m_actor_register_profile(kFieldBackgroundProfile, &field_background_profile);
     m_actor_register_profile(kGliderProfile, &glider_profile);
     m_actor_register_profile(kBallProfile, &ball_profile);
+    m_actor_register_profile(kSnowballProfile, &snowball_profile);
+    snowball_install();
+    m_actor_register_profile(kStandingSnowmanProfile, &standing_snowman_profile);
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);

@@ -38,6 +38,8 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
@@ -82,6 +84,8 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp

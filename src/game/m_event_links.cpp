@@ -5,6 +5,7 @@
 #include "game/m_event.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
+#include "game/m_snowman.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_player.h"
@@ -130,7 +131,8 @@ int32_t event_guest_present(void) {
     return event_link_hooks.event_guest_present ? event_link_hooks.event_guest_present() : 0;
 }
 int32_t event_snow_season(void) {
-    return event_link_hooks.event_snow_season ? event_link_hooks.event_snow_season() : 0;
+    if (event_link_hooks.event_snow_season) return event_link_hooks.event_snow_season();
+    return event_snowball_date_ok() ? 1 : 0;
 }
 
 void event_calendar_refresh(void) {

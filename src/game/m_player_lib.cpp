@@ -659,13 +659,6 @@ Actor* player_lib_find_actor_88_near(PlayState* play, const Vec3f* point, float 
         return a->profile_id == 88 && distance_sq_xz(a, point) + dy * dy < limit_sq;
     });
 }
-Actor* player_lib_find_actor_27_near(PlayState* play, const Vec3f* point) {
-    return find_near(play, kPartObjects, [&](Actor* a) {
-        if (a->profile_id != kRollObjectProfile || std::fabs(a->world.pos.y - point->y) >= 35.0f) return false;
-        const float reach = std::fmin(roll_object_size(a) * 20.0f + 10.0f, 19.0f) + 19.0f;
-        return distance_sq_xz(a, point) < reach * reach;
-    });
-}
 Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point) {
     return find_near(play, kPartObjects, [&](Actor* a) {
         return a->profile_id == 9 && std::fabs(a->world.pos.y - point->y) < 20.0f && distance_sq_xz(a, point) < 1521.0f;

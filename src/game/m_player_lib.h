@@ -218,9 +218,6 @@ int32_t player_lib_pocket_find_bell_bag(uint16_t* code);
 // squared distance; an object of profile 9 within 20 units in height and squared distance 1,521.
 Actor* player_lib_find_structure_near(PlayState* play, const Vec3f* point, float limit_sq);
 Actor* player_lib_find_actor_88_near(PlayState* play, const Vec3f* point, float limit_sq);
-// A rolling object of profile 27 within 35 units in height and horizontally within
-// min(20 x its size + 10, 19) + 19 units.
-Actor* player_lib_find_actor_27_near(PlayState* play, const Vec3f* point);
 Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point);
 
 // ---- Tables ----------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "actor/ac_ball.h"
+#include "actor/ac_snowman.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
@@ -26,8 +26,8 @@ PlayerToolNeighbours player_tool_neighbours_program_table(void) {
         Vec3f end = *to;
         return m_collision_bg_line_check(nullptr, from, &end, nullptr, 1) != 0 ? 1 : 0;
     };
-    n.actor_27_near = &player_lib_find_actor_27_near;
-    n.actor_hit_mark = &ball_hit_mark;
+    n.actor_27_near = &snowball_near;
+    n.actor_hit_mark = &snowball_hit_mark;
     n.bgm_start_kind2 = [](int16_t value) { bgm_start_kind2(value); };
     n.bgm_stop_kind2 = [] { bgm_stop_kind2(); };
     n.bgm_start_kind4 = [](int32_t song, int16_t value) { bgm_start_kind4(song, value); };

@@ -7,6 +7,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
+#include "game/m_time.h"
 #include "static/gamemath/gamemath.h"
 
 #include <cstring>
@@ -45,6 +46,28 @@ void snowman_register(const Vec3f* position, const uint8_t* record) {
         field_unit_flag_clear_at_pos(position);
     }
     field_set_item_at_pos(static_cast<uint16_t>(kSnowmanFirst + 3 * i), position, 1);
+}
+
+uint8_t* snowman_built_date(void) { return reinterpret_cast<uint8_t*>(&common_data.save) + kBuildDate; }
+
+bool event_snowball_date_ok(void) {
+    const uint8_t* built = snowman_built_date();
+    int32_t year = built[0], month = built[1], day = built[2];
+    const auto packed = [](int32_t y, int32_t m, int32_t d, int32_t h) { return ((y * 100 + m) * 100 + d) * 100 + h; };
+    const int32_t from = packed(year, month, day, built[3]);
+    if (built[3] > 5) {
+        if (++day > rtc_days_in_month(2000 + year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                year = (year + 1) % 100;
+            }
+        }
+    }
+    const int32_t until = packed(year, month, day, 5);
+    const RtcDateTime& now = game_clock().now;
+    const int32_t at = packed(now.year % 100, now.month, now.day, now.hour);
+    return !(at >= from && at <= until);
 }
 
 void snowman_clear(uint16_t* code, int32_t i) {

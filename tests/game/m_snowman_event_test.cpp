@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,33 @@ protected:
     FakeNeighbours fakes;
     ScriptedRandom rnd;
 };
+
+TEST_F(TownRecords, NewSnowballsWaitUntilSixAfterASnowmanWasBuilt) {
+    struct Case {
+        uint8_t built[4]; // year modulo 100, month, day, hour
+        int year, month, day, hour;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, 2004, 1, 3, 12, true},    // none built yet
+        {{4, 1, 3, 10}, 2004, 1, 3, 9, true},    // before it was built
+        {{4, 1, 3, 10}, 2004, 1, 3, 10, false},  // the hour it was built
+        {{4, 1, 3, 10}, 2004, 1, 4, 5, false},   // up to 5 the next morning
+        {{4, 1, 3, 10}, 2004, 1, 4, 6, true},    // from 6
+        {{4, 1, 3, 5}, 2004, 1, 3, 5, false},    // built by 5: only that morning
+        {{4, 1, 3, 4}, 2004, 1, 3, 6, true},     // ... and 6 the same day
+        {{4, 1, 31, 20}, 2004, 2, 1, 5, false},  // the next day across a month
+        {{4, 2, 29, 20}, 2004, 3, 1, 4, false},  // a leap February
+        {{4, 12, 31, 23}, 2005, 1, 1, 5, false}, // and across a year
+        {{4, 12, 31, 23}, 2005, 1, 1, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.day) + " " + std::to_string(c.hour));
+        std::memcpy(snowman_built_date(), c.built, 4);
+        game_clock().now = rtc_at(c.year, c.month, c.day, c.hour);
+        EXPECT_EQ(event_snowball_date_ok(), c.ok);
+    }
+}
 
 TEST_F(TownRecords, SnowmenMeltAStageADayInWinterAndGoOtherwise) {
     struct Case {

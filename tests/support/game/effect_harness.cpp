@@ -178,13 +178,15 @@ LakeTown::~LakeTown() {
     std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
 }
 
-LoneActor::LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument)
+LoneActor::LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument,
+                     uint16_t name_id)
     : play_(play), actor_(static_cast<Actor*>(::operator new (profile.instance_size, std::align_val_t{16}))) {
     std::memset(static_cast<void*>(actor_), 0, profile.instance_size);
     actor_->profile_id = profile.id;
     actor_->part = profile.part;
     actor_->flags = profile.flags;
     actor_->argument = argument;
+    actor_->name_id = name_id;
     actor_->home.pos = position;
     actor_->world.pos = position;
     actor_->scale = {0.01f, 0.01f, 0.01f};

@@ -125,7 +125,9 @@ private:
 // placed, the profile's procedures copied in and its construct run; destructed with it.
 class LoneActor {
 public:
-    LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument = 0);
+    // A name id of 0 leaves the head's name id 0.
+    LoneActor(PlayState* play, const ActorProfile& profile, const Vec3f& position, int16_t argument = 0,
+              uint16_t name_id = 0);
     ~LoneActor();
     LoneActor(const LoneActor&) = delete;
     LoneActor& operator=(const LoneActor&) = delete;
