@@ -93,3 +93,6 @@ uint8_t sound_object_report(const FurnitureSlot* slot);
 void sound_object_update(const FurnitureSlot* slot, int32_t sound, const Vec3f* position);
 float sound_object_progress(const FurnitureSlot* slot);
 void sound_object_stop(const FurnitureSlot* slot);
+
+// The procedure set of a furniture number (null for numbers without one).
+const FurnitureProcs* furniture_procs_of(uint16_t number);
