@@ -25,6 +25,7 @@ extern const FurnitureProcs furniture_kind_tumbler;
 extern const FurnitureProcs furniture_kind_console;
 extern const FurnitureProcs furniture_kind_mannequin;
 extern const FurnitureProcs furniture_kind_cuckoo_clock;
+extern const FurnitureProcs furniture_kind_sound_figure;
 
 // The values of a set (by furniture number) that its kind reads.
 struct FurnitureSetValues {

@@ -39,6 +39,7 @@ constexpr SetRow kSets[] = {
     // Families.
     {874, 892, &furniture_kind_console, {}},
     {491, 745, &furniture_kind_mannequin, {0, 0, 1, 0, 0}},
+    {364, 490, &furniture_kind_sound_figure, {}},
 };
 // clang-format on
 

@@ -129,8 +129,8 @@ public:
 
     void use(uint16_t number, const Model& model) { models[number] = &model.data; }
 
-    // A slot of the number made and set up by its set's ct.
-    FurnitureSlot* make(uint16_t number, uint8_t switch_on = 0, uint16_t state = 0) {
+    // A slot of the number made and set up by its set's ct (with its creation argument).
+    FurnitureSlot* make(uint16_t number, uint8_t switch_on = 0, uint16_t state = 0, int16_t argument = 0) {
         slots.push_back(std::make_unique<FurnitureSlot>());
         FurnitureSlot* s = slots.back().get();
         s->furniture = number;
@@ -138,6 +138,7 @@ public:
         s->state = state;
         s->switch_on = switch_on;
         s->switch_value = 255;
+        s->proc_delay = argument;
         s->position = {100.0f, 0.0f, 60.0f};
         s->scale_xyz[0] = s->scale_xyz[1] = s->scale_xyz[2] = 1.0f;
         if (const FurnitureProcs* p = furniture_procs_of(number); p != nullptr && p->ct != nullptr) p->ct(s, bank);
