@@ -24,7 +24,7 @@ const FurnitureProcModel kNoModel{};
 const FurnitureProcShared kNoShared{};
 const FurnitureProcModel* const* g_models = nullptr;
 const FurnitureProcShared* g_shared = nullptr;
-FurnitureCarrierLookup g_carrier_lookup = nullptr;
+const FurnitureProcHooks* g_hooks = nullptr;
 
 constexpr uint32_t kSegment9 = 0xDB060024u;
 constexpr uint32_t kEnvColour = 0xFB000000u;
@@ -302,12 +302,22 @@ const FurnitureProcShared* furniture_proc_shared(void) { return g_shared != null
 int16_t clock_minute_angle(void) { return static_cast<int16_t>(game_clock().minute_hand); }
 int16_t clock_hour_angle(void) { return static_cast<int16_t>(game_clock().hour_hand); }
 
-void furniture_procs_set_carrier_lookup(FurnitureCarrierLookup lookup) { g_carrier_lookup = lookup; }
+void furniture_procs_set_hooks(const FurnitureProcHooks* hooks) { g_hooks = hooks; }
 FurnitureSlot* furniture_proc_carrier(const FurnitureSlot* slot) {
     furniture_service_table* service = furniture_service();
-    if (g_carrier_lookup == nullptr || service == nullptr || service->owner == nullptr) return nullptr;
+    if (g_hooks == nullptr || g_hooks->carrier == nullptr || service == nullptr || service->owner == nullptr)
+        return nullptr;
     if (service->owner->carry_slot == -1) return nullptr;
-    return g_carrier_lookup(slot, service->owner);
+    return g_hooks->carrier(slot, service->owner);
+}
+int32_t furniture_proc_contact_side(void) {
+    furniture_service_table* service = furniture_service();
+    if (g_hooks == nullptr || g_hooks->contact_side == nullptr || service == nullptr || service->owner == nullptr)
+        return -1;
+    return g_hooks->contact_side(service->owner);
+}
+bool furniture_proc_env_value_reached(void) {
+    return g_hooks != nullptr && g_hooks->env_value_reached != nullptr && g_hooks->env_value_reached();
 }
 uint16_t furniture_proc_carried_turn(const FurnitureSlot* slot) {
     const FurnitureSlot* carrier = furniture_proc_carrier(slot);

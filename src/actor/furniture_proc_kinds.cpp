@@ -239,25 +239,9 @@ void wheel_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
 }
 
 // The sprinkler: its water fades in and out by 4 a frame between 0 and 100.
-void sprinkler_ct(FurnitureSlot* s, uint8_t*) {
-    s->proc_mode = s->switch_on == 1 ? 1 : 0;
-    s->proc_value = s->proc_mode == 1 ? 100.0f : 0.0f;
-}
+void sprinkler_ct(FurnitureSlot* s, uint8_t*) { furniture_fade_ct(s, 100.0f); }
 void sprinkler_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
-    furniture_timer_add(&s->proc_phase_timer, furniture_frame_factor(play), 1024.0f);
-    const float target = s->proc_mode == 1 ? 100.0f : 0.0f;
-    if (s->proc_mode == 1 && !furniture_slot_silenced(s)) sound_source_level_start(s, 91, &s->position);
-    if (s->proc_value < target) {
-        s->proc_value += 4.0f;
-        if (s->proc_value > target) s->proc_value = target;
-    } else if (s->proc_value > target) {
-        s->proc_value -= 4.0f;
-        if (s->proc_value < target) s->proc_value = target;
-    }
-    if (s->proc_value == target && s->listening) {
-        sound_source_se_start(static_cast<uint16_t>(22 | s->proc_mode), &s->position);
-        s->proc_mode = static_cast<int16_t>(1 - s->proc_mode);
-    }
+    furniture_fade_move(s, play, 100.0f, 4.0f, 91, true);
 }
 void sprinkler_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     GfxCommand* scroll = furniture_tile_scroll_16x16(0, 0, 0, -10 * static_cast<int32_t>(s->proc_phase_timer), play);
@@ -401,6 +385,29 @@ const FurnitureProcs furniture_kind_cuckoo_clock = {&cuckoo_ct, &cuckoo_move, &s
                                                     nullptr};
 
 bool furniture_slot_silenced(const FurnitureSlot* s) { return s->state >= 12 && s->state <= 15; }
+
+void furniture_fade_ct(FurnitureSlot* s, float level) {
+    s->proc_mode = s->switch_on == 1 ? 1 : 0;
+    s->proc_value = s->proc_mode == 1 ? level : 0.0f;
+}
+
+void furniture_fade_move(FurnitureSlot* s, PlayState* play, float level, float step, uint16_t sound,
+                         bool toggle_sound) {
+    furniture_timer_add(&s->proc_phase_timer, furniture_frame_factor(play), 1024.0f);
+    const float target = s->proc_mode == 1 ? level : 0.0f;
+    if (s->proc_mode == 1 && !furniture_slot_silenced(s)) sound_source_level_start(s, sound, &s->position);
+    if (s->proc_value < target) {
+        s->proc_value += step;
+        if (s->proc_value > target) s->proc_value = target;
+    } else if (s->proc_value > target) {
+        s->proc_value -= step;
+        if (s->proc_value < target) s->proc_value = target;
+    }
+    if (s->proc_value == target && s->listening) {
+        if (toggle_sound) sound_source_se_start(static_cast<uint16_t>(22 | s->proc_mode), &s->position);
+        s->proc_mode = static_cast<int16_t>(1 - s->proc_mode);
+    }
+}
 
 float furniture_frame_factor(PlayState* play) {
     return play != nullptr && play->state.graph != nullptr ? static_cast<float>(play->state.graph->frame_factor) : 1.0f;

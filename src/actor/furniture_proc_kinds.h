@@ -27,6 +27,29 @@ extern const FurnitureProcs furniture_kind_mannequin;
 extern const FurnitureProcs furniture_kind_cuckoo_clock;
 extern const FurnitureProcs furniture_kind_sound_figure;
 
+// The sets with logic of their own.
+extern const FurnitureProcs furniture_set_drinking_bird;
+extern const FurnitureProcs furniture_set_noise_maker;
+extern const FurnitureProcs furniture_set_punching_bag;
+extern const FurnitureProcs furniture_set_toy_figure;
+extern const FurnitureProcs furniture_set_gong;
+extern const FurnitureProcs furniture_set_slot_machine;
+extern const FurnitureProcs furniture_set_lawnmower;
+extern const FurnitureProcs furniture_set_figure_fountain;
+extern const FurnitureProcs furniture_set_lion_fountain;
+extern const FurnitureProcs furniture_set_fireplace;
+extern const FurnitureProcs furniture_set_shrine;
+extern const FurnitureProcs furniture_set_campfire;
+extern const FurnitureProcs furniture_set_television;
+extern const FurnitureProcs furniture_set_cake;
+extern const FurnitureProcs furniture_set_lidded_box;
+extern const FurnitureProcs furniture_set_opening_toy;
+extern const FurnitureProcs furniture_set_compass;
+extern const FurnitureProcs furniture_set_stone_mask;
+extern const FurnitureProcs furniture_set_ice_shaver;
+extern const FurnitureProcs furniture_set_metronome;
+extern const FurnitureProcs furniture_set_piggy_bank;
+
 // The values of a set (by furniture number) that its kind reads.
 struct FurnitureSetValues {
     int16_t value;        // end frame (use-animated), instrument, chirp index
@@ -44,6 +67,12 @@ int32_t furniture_strike_count(int32_t hour);
 
 // Shared steps.
 bool furniture_slot_silenced(const FurnitureSlot* slot); // states 12 to 15
+// Fading water: mode and level from switch_on; each frame the level steps toward `level` (mode 1)
+// or 0 and clamps there, the continuous sound plays in mode 1, and only at the target a use flips
+// the mode (with switch sound 22 | old mode when `toggle_sound`).
+void furniture_fade_ct(FurnitureSlot* slot, float level);
+void furniture_fade_move(FurnitureSlot* slot, PlayState* play, float level, float step, uint16_t sound,
+                         bool toggle_sound);
 float furniture_frame_factor(PlayState* play);
 // value += factor; while value >= period: value -= period.
 void furniture_timer_add(float* value, float factor, float period);

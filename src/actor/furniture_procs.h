@@ -39,10 +39,18 @@ const FurnitureProcShared* furniture_proc_shared(void);          // never null
 int16_t clock_minute_angle(void);
 int16_t clock_hour_angle(void);
 
-// The carrier of a slot during a carry (the table whose top carries it), asked through the
-// carrying code's lookup; without one nothing counts as carried.
-using FurnitureCarrierLookup = FurnitureSlot* (*)(const FurnitureSlot* slot, FurnitureManager* manager);
-void furniture_procs_set_carrier_lookup(FurnitureCarrierLookup lookup);
+// What the sets ask of the contacts and carrying code and of the environment: the carrier of a
+// slot during a carry (the table whose top carries it), the side of the manager's first contact
+// (0 back, 2 front; -1 none) and whether the environment's blend value has reached its reference.
+// Unset answers count as none.
+struct FurnitureProcHooks {
+    FurnitureSlot* (*carrier)(const FurnitureSlot* slot, FurnitureManager* manager);
+    int32_t (*contact_side)(FurnitureManager* manager);
+    bool (*env_value_reached)(void);
+};
+void furniture_procs_set_hooks(const FurnitureProcHooks* hooks);
+int32_t furniture_proc_contact_side(void);
+bool furniture_proc_env_value_reached(void);
 FurnitureSlot* furniture_proc_carrier(const FurnitureSlot* slot);
 // The carrier's turn since the carry started (its angle - carry_angle), 0 when not carried.
 uint16_t furniture_proc_carried_turn(const FurnitureSlot* slot);

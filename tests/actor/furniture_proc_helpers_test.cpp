@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         furniture_proc_models_install(nullptr, nullptr);
-        furniture_procs_set_carrier_lookup(nullptr);
+        furniture_procs_set_hooks(nullptr);
         common_data.save.header.scene = saved_scene;
         common_data.rt.player_no = saved_player;
     }
@@ -310,7 +310,9 @@ TEST_F(FurnitureHelpersTest, SpinAndCounterTurn) {
     service_table_pointers().furniture_service = &manager->service;
     static FurnitureSlot* g_carrier;
     g_carrier = carrier.get();
-    furniture_procs_set_carrier_lookup([](const FurnitureSlot*, FurnitureManager*) { return g_carrier; });
+    static const FurnitureProcHooks hooks = {[](const FurnitureSlot*, FurnitureManager*) { return g_carrier; }, nullptr,
+                                             nullptr};
+    furniture_procs_set_hooks(&hooks);
     RotAngles carried{0, 0, 0};
     run_joint(3, &carried);
     EXPECT_EQ(carried.y, static_cast<int16_t>(-(16384 + 0x1000 + 0x800)));
