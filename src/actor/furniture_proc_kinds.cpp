@@ -87,6 +87,51 @@ void looped_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     furniture_draw_skeleton(s, play, true);
 }
 
+// Disc players that animate: 917 while it plays, 911 always, with a screen while on.
+void disc_anim_move(FurnitureSlot* s, FurnitureManager* m, PlayState* play, uint8_t* bank) {
+    const bool screen = s->furniture == 911;
+    if (screen) furniture_timer_add(&s->proc_value, furniture_frame_factor(play), 4.0f);
+    disc_player_move(s, m, play, bank);
+    if (screen || s->switch_on == 1) {
+        furniture_play(s);
+        s->keyframe.frame.speed = 0.5f;
+    }
+}
+void disc_anim_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
+    furniture_put_matrix(play, kListOpaque);
+    if (s->furniture == 911) {
+        const void* screen =
+            s->switch_on == 1 ? furniture_proc_shared()->small_textures[4 + (static_cast<int32_t>(s->proc_value) & 3)]
+                              : furniture_model_texture(s, 0);
+        furniture_put_segment(play, kListOpaque, 8, screen);
+    }
+    furniture_draw_skeleton(s, play, false);
+}
+
+// The alarm clock draws the record's own model with its hands turned and drawn again.
+void record_model_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
+    furniture_draw_skeleton(s, play, true);
+}
+
+// Models without logic: fixed display lists, some after fixed textures or a palette.
+void static_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
+    const FurnitureSetValues v = furniture_set_values(s->furniture);
+    if (v.setup_opaque) gfx_setup_opaque(play->state.graph);
+    furniture_put_matrix(play, kListOpaque);
+    if (v.segments == 1) furniture_put_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
+    if (v.segments == 2) {
+        furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
+        furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
+    }
+    for (int32_t i = 0; i < v.value && i < 4; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
+}
+// The umbrellas: one opaque and one translucent list, drawn at the manager's matrix.
+void umbrella_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
+    furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
+    furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
+}
+void no_bank(uint16_t, uint8_t*, uint8_t*, int32_t) {}
+
 // Ticking clocks restart their swing at the cycle's start and tick at its quarter and three
 // quarters, so every clock of a room swings and ticks in step.
 void ticking_move(FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) {
@@ -366,6 +411,10 @@ const FurnitureProcs furniture_kind_use_animated = {&use_animated_ct, &use_anima
                                                     nullptr, nullptr};
 const FurnitureProcs furniture_kind_disc_player = {nullptr, &disc_player_move, nullptr, nullptr, nullptr};
 const FurnitureProcs furniture_kind_instrument = {nullptr, &instrument_move, nullptr, nullptr, nullptr};
+const FurnitureProcs furniture_kind_disc_animated = {&looped_ct, &disc_anim_move, &disc_anim_draw, nullptr, nullptr};
+const FurnitureProcs furniture_kind_record_model = {nullptr, nullptr, &record_model_draw, nullptr, nullptr};
+const FurnitureProcs furniture_kind_static = {nullptr, nullptr, &static_draw, nullptr, nullptr};
+const FurnitureProcs furniture_kind_umbrella = {nullptr, nullptr, &umbrella_draw, nullptr, &no_bank};
 const FurnitureProcs furniture_kind_looped = {&looped_ct, &looped_move, &looped_draw, nullptr, nullptr};
 const FurnitureProcs furniture_kind_ticking_clock = {&looped_ct, &ticking_move, &looped_draw, nullptr, nullptr};
 const FurnitureProcs furniture_kind_station_clock = {&looped_ct, &looped_move, &station_draw, nullptr, nullptr};

@@ -11,6 +11,10 @@
 extern const FurnitureProcs furniture_kind_use_animated;
 extern const FurnitureProcs furniture_kind_disc_player;
 extern const FurnitureProcs furniture_kind_instrument;
+extern const FurnitureProcs furniture_kind_disc_animated;
+extern const FurnitureProcs furniture_kind_record_model;
+extern const FurnitureProcs furniture_kind_static;
+extern const FurnitureProcs furniture_kind_umbrella;
 extern const FurnitureProcs furniture_kind_looped;
 extern const FurnitureProcs furniture_kind_ticking_clock;
 extern const FurnitureProcs furniture_kind_station_clock;
@@ -52,11 +56,13 @@ extern const FurnitureProcs furniture_set_piggy_bank;
 
 // The values of a set (by furniture number) that its kind reads.
 struct FurnitureSetValues {
-    int16_t value;        // end frame (use-animated), instrument, chirp index
+    int16_t value;        // end frame (use-animated), instrument, chirp index, list count (static)
     uint8_t late_stop;    // the use-animated model rests half a frame into its animation
     uint8_t no_matrix;    // the draw does not load the matrix itself
     uint8_t loop_speed;   // the looped model sets speed 0.5 after every play
     uint8_t screen_timer; // the robot clock's face timer (period 4)
+    uint8_t setup_opaque; // the static draw sets up the opaque mode first
+    uint8_t segments;     // static: 1 segment 8 = the palette, 2 segments 8 and 9 = textures 0 and 1
 };
 FurnitureSetValues furniture_set_values(uint16_t number);
 // The console family's kind and value bytes (index 0 outside 874..893).

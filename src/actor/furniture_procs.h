@@ -22,6 +22,7 @@ struct FurnitureProcModel {
     const void* const* textures;     // the textures the set picks for its segments
     int32_t texture_count;
     const uint16_t* palettes[2]; // 16-colour RGB5A3 palettes in host order: off and on
+    int32_t facing;              // the side the model faces in the catalogue (0-3)
 };
 
 // Per-number model data (kFurnitureNumbers pointers, null entries without data) and the data
@@ -104,3 +105,10 @@ void sound_object_stop(const FurnitureSlot* slot);
 
 // The procedure set of a furniture number (null for numbers without one).
 const FurnitureProcs* furniture_procs_of(uint16_t number);
+
+// The catalogue's furniture profile of a number (null past the numbers): no set-up procedure, the
+// model's facing, the length of the record's texture animation.
+struct catalogue_furniture_profile;
+const catalogue_furniture_profile* furniture_catalogue_profile(int32_t number);
+// Installs the module's tables into the program (the catalogue's profile lookup).
+void furniture_procs_install(void);
