@@ -84,6 +84,7 @@ struct FurnitureSlot {
     int16_t spare_half;
     uint16_t stored_items[3];
     uint8_t proc_area[64];
+    uint16_t* palette; // a palette lamp's 32-byte palette (null none)
 };
 
 struct FurniturePlacementEntry {

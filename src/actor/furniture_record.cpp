@@ -1,8 +1,9 @@
 #include "actor/furniture_record.h"
 
+#include "actor/furniture_procs.h"
+
 namespace {
 
-const FurnitureRecord* const* g_records = nullptr;
 const uint8_t* g_top_kinds = nullptr;
 
 // One unit, no procedures; the asset catalogue's placeholder model goes into its second list.
@@ -18,15 +19,25 @@ constexpr FurnitureEdgeSpan kEdgeSpans[6] = {
 
 } // namespace
 
+// The installed records with their procedure sets attached by number (a record that names its
+// own procedures keeps them).
+static FurnitureRecord g_attached[kFurnitureNumbers];
+static bool g_has_record[kFurnitureNumbers];
+
 void furniture_install_records(const FurnitureRecord* const* records, const uint8_t* top_kinds) {
-    g_records = records;
     g_top_kinds = top_kinds;
+    for (int32_t n = 0; n < kFurnitureNumbers; n++) {
+        g_has_record[n] = records != nullptr && records[n] != nullptr;
+        if (!g_has_record[n]) continue;
+        g_attached[n] = *records[n];
+        if (g_attached[n].procs == nullptr) g_attached[n].procs = furniture_procs_of(static_cast<uint16_t>(n));
+    }
 }
 
 const FurnitureRecord* furniture_default_record(void) { return &kDefaultRecord; }
 
 const FurnitureRecord* furniture_record(uint16_t number) {
-    if (number < kFurnitureNumbers && g_records != nullptr && g_records[number] != nullptr) return g_records[number];
+    if (number < kFurnitureNumbers && g_has_record[number]) return &g_attached[number];
     return &kDefaultRecord;
 }
 

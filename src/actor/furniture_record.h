@@ -69,9 +69,10 @@ struct FurnitureRecord {
     const FurnitureProcs* procs;
 };
 
-// The record table (kFurnitureNumbers pointers, null entries use the default record) and the
-// top kinds (kFurnitureNumbers bytes: 1 a table, 2 small furniture, 0 neither); null tables
-// give the default record and top kind 0 for every number.
+// The record table (kFurnitureNumbers pointers, null entries use the default record; a record
+// without procedures gets the procedure set of its number) and the top kinds (kFurnitureNumbers
+// bytes: 1 a table, 2 small furniture, 0 neither); null tables give the default record and top
+// kind 0 for every number.
 void furniture_install_records(const FurnitureRecord* const* records, const uint8_t* top_kinds);
 const FurnitureRecord* furniture_record(uint16_t number);
 const FurnitureRecord* furniture_default_record(void);

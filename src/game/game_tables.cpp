@@ -44,6 +44,7 @@
 #include "actor/ac_train_companion.h"
 #include "actor/control/control_actors.h"
 #include "actor/furniture_manager.h"
+#include "actor/furniture_procs.h"
 #include "actor/museum/museum_actors.h"
 #include "actor/room/room_surfaces.h"
 #include "actor/structure/structure_actors.h"
@@ -89,6 +90,7 @@ void game_tables_install(void) {
     field_item_layers_install();
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
+    furniture_procs_install();
     m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());

@@ -230,6 +230,22 @@ AudioServices fake_audio() {
         return 0.0f;
     };
     s.Vx_TrainSoundMode = [](int32_t event) { rec("Vx_TrainSoundMode(" + num(event) + ")"); };
+    s.Vx_SourceTrackedStart = [](const void* o, uint16_t n, uint16_t, float) -> int32_t {
+        rec("Vx_SourceTrackedStart(" + num(n) + ")");
+        return g_fakes->new_chirps.count(o) ? 1 : 0;
+    };
+    s.Vx_ObjectSoundStart = [](const void*, uint8_t v, uint8_t p) {
+        rec("Vx_ObjectSoundStart(" + num(v) + "," + num(p) + ")");
+    };
+    s.Vx_ObjectSoundStop = [](const void*) { rec("Vx_ObjectSoundStop"); };
+    s.Vx_ObjectSoundLevel = [](const void* o) {
+        const auto it = g_fakes->object_sound_levels.find(o);
+        return it != g_fakes->object_sound_levels.end() ? it->second : -1.0f;
+    };
+    s.Vx_ObjectSoundState = [](const void* o) {
+        const auto it = g_fakes->object_sound_states.find(o);
+        return it != g_fakes->object_sound_states.end() ? it->second : uint8_t{255};
+    };
     return s;
 }
 

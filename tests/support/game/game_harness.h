@@ -217,6 +217,11 @@ public:
     int32_t mail_send_ok = 1, mail_house_ok = 1, mail_post_office_ok = 1;
     int32_t mail_sent = 0;
     int32_t event_flag_a_c_d = 0;
+    // Object sounds by owner: Vx_ObjectSoundLevel's answers (-1 for others), Vx_ObjectSoundState's
+    // (255 for others); Vx_SourceTrackedStart answers 1 (a new chirp) for the owners listed.
+    std::map<const void*, float> object_sound_levels;
+    std::map<const void*, uint8_t> object_sound_states;
+    std::set<const void*> new_chirps;
 
     static FakeNeighbours* active();
 };
