@@ -183,7 +183,7 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     ASSERT_NE(member, nullptr);
     NpcGroupSlot* slot = npc_group_slot();
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->state, 0); // newly opened
+    EXPECT_EQ(slot->setup, 0); // newly opened
     world.frames(3);
     // Start: the leader takes row 0 (a call-out), the others row 1 (a type-7 talk).
     auto rows = FakeHouseControl::rows;
@@ -194,11 +194,11 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     EXPECT_NE(npc_of(leader)->talk_request, &npc_event_nothing);
     EXPECT_EQ(npc_base(&npc_event_of(member)->npc)->shape_angle.y, static_cast<int16_t>(0x8000));
     // The show is over: every member but the leader leaves once and marks its bit.
-    slot->state = 2;
+    slot->setup = 2;
     world.frames(2);
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD059, kPartVillagers), nullptr);
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD058, kPartVillagers), leader);
-    EXPECT_EQ(slot->bits, 1u << ((0xD059 + 8) & 31));
+    EXPECT_EQ(slot->bits_a, 1u << ((0xD059 + 8) & 31));
 }
 
 } // namespace
@@ -478,7 +478,9 @@ TEST(NpcGroup, RowsComeFromTheShrineEventControlsRecords) {
 }
 
 // The shrine event table as a table of rows: each asked row is logged and gives its member the
-// row's script state, value, next row and point; rows without an entry give state 0.
+// row's script state, value, next row and point; rows without an entry give state 0. As the
+// control's records do, a turn row (state 4) orders the turn and a run row (state 9) the run to
+// the point.
 struct RowSpec {
     uint8_t state, value, next;
     int16_t dx, dz; // the point from the member's spawn point
@@ -501,7 +503,14 @@ struct FakeRowTable {
             npc_group_member_set(actor, r.state, r.value, r.next);
             if (spawn.count(actor->name_id) == 0) spawn[actor->name_id] = actor->home.pos;
             const Vec3f& at = spawn[actor->name_id];
-            npc_group_member_point(actor, static_cast<int16_t>(at.x + r.dx), static_cast<int16_t>(at.z + r.dz));
+            const auto x = static_cast<int16_t>(at.x + r.dx), z = static_cast<int16_t>(at.z + r.dz);
+            npc_group_member_point(actor, x, z);
+            if (r.state == 4 || r.state == 9) {
+                npc_request_argument arg{};
+                arg.x = x;
+                arg.z = z;
+                npc_request_action(&npc_event_of(actor)->npc, 4, r.state == 4 ? kNpcActTurn : kNpcActRun, 3, &arg);
+            }
             return 0;
         };
         table.place_villager = [](Actor*) -> int32_t { return 0; };
@@ -540,11 +549,11 @@ TEST(NpcGroup, TheLeaderWaitsForTheStartThenTurnsToItsRowsPoint) {
     g.set_row(g.leader, 50);
     g.world.frames(5);
     EXPECT_FALSE(FakeRowTable::was_asked(0xD058, 4)); // no start, no landmark in this town
-    g.slot()->state = 1;
-    g.slot()->member = 9;
+    g.slot()->setup = 1;
+    g.slot()->facing = 9;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD058, 4));
-    EXPECT_EQ(g.slot()->member, 0);
+    EXPECT_EQ(g.slot()->facing, 0);
     EXPECT_EQ(npc_event_of(g.leader)->script_state, 4);
     g.world.frames(60);
     EXPECT_EQ(g.leader->shape_angle.y, 0x4000);
@@ -557,7 +566,7 @@ TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
     const struct {
         bool leader; // 0xD058 even, 0xD059 odd
         int32_t row;
-        uint32_t bit;
+        uint16_t bit;
         bool sign_4000;
         int32_t next;
     } cases[] = {{true, 3, 0x1, false, 60},   {false, 3, 0x2, false, 60},  {true, 13, 0x8, false, 60},
@@ -567,18 +576,18 @@ TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
         Actor* a = c.leader ? g.leader : g.member;
         FakeRowTable::rows[c.row] = {5, 0, 60, 0, 0};
         FakeRowTable::asked.clear();
-        g.slot()->rows = 0;
-        g.slot()->bits = c.sign_4000 ? 0x4000u : 0u;
+        g.slot()->bits_b = 0;
+        g.slot()->bits_a = c.sign_4000 ? 0x4000u : 0u;
         g.set_row(a, c.row);
         // The other member's bit does not release it.
-        g.slot()->rows = 0x3F & ~c.bit;
+        g.slot()->bits_b = static_cast<uint16_t>(0x3F & ~c.bit);
         g.world.frames(2);
         EXPECT_EQ(FakeRowTable::asked.size(), 1u) << c.row << " " << c.leader;
-        g.slot()->rows |= c.bit;
+        g.slot()->bits_b |= c.bit;
         g.world.frame();
         EXPECT_TRUE(FakeRowTable::was_asked(a->name_id, c.next)) << c.row << " " << c.leader;
-        EXPECT_EQ(g.slot()->rows & c.bit, 0u);
-        EXPECT_EQ(g.slot()->bits & 0x4000u, 0u);
+        EXPECT_EQ(g.slot()->bits_b & c.bit, 0u);
+        EXPECT_EQ(g.slot()->bits_a & 0x4000u, 0u);
     }
 }
 
@@ -606,20 +615,20 @@ TEST(NpcGroup, ThePlayersAction74AndTheSlotsSignWordMoveTheScript) {
     g.fakes.player_status = 0x80;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 71));
-    EXPECT_EQ(g.slot()->bits & 0x8000u, 0x8000u);
+    EXPECT_EQ(g.slot()->bits_a & 0x8000u, 0x8000u);
     // 17: waits while the bit word is negative, then signs it and clears its own bit: row 10.
     FakeRowTable::rows[72] = {17, 0, 73, 0, 0};
-    const uint32_t own = 1u << ((0xD059 + 8) & 31);
-    g.slot()->bits = 0x80000000u;
-    g.slot()->rows = own | 0x1;
+    const uint16_t own = 1u << ((0xD059 + 8) & 31);
+    g.slot()->bits_a = 0x8000u;
+    g.slot()->bits_b = own | 0x1;
     g.set_row(g.member, 72);
     g.world.frames(2);
     EXPECT_FALSE(FakeRowTable::was_asked(0xD059, 10));
-    g.slot()->bits = 0;
+    g.slot()->bits_a = 0;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 10));
-    EXPECT_EQ(g.slot()->bits, 0x4000u);
-    EXPECT_EQ(g.slot()->rows, 0x1u);
+    EXPECT_EQ(g.slot()->bits_a, 0x4000u);
+    EXPECT_EQ(g.slot()->bits_b, 0x1u);
 }
 
 TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
