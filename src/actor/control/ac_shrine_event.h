@@ -23,6 +23,7 @@ struct ShrineEventSlot {
     int16_t x, z, y;
     uint8_t facing;
 };
+static_assert(sizeof(ShrineEventSlot) <= 44, "the slot must fit an event slot's data area");
 inline constexpr uint16_t kShrineServeBit = 0x8000;
 ShrineEventSlot* shrine_event_slot(void);
 
