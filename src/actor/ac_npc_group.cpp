@@ -50,30 +50,21 @@ void call_out(Actor* actor, PlayState*) {
 
 void next_row(NpcEventActor* e, PlayState* play) { npc_group_set_row(e, play, e->next_row); }
 
-// The action a script state waits on: 4 turns to the row's point, 9 runs to it, 10 walks back to
-// it; others stand.
-uint8_t state_action(uint8_t state) {
-    switch (state) {
-    case 4: return kNpcActTurn;
-    case 9: return kNpcActRun;
-    case 10: return kNpcActWalk;
-    default: return kNpcActStand;
-    }
-}
+// The script states that wait on an action: 4 on the table's turn, 9 on its run, 10 on the walk
+// back to the row's point, the only one the group orders itself.
+bool waits_on_action(uint8_t state) { return state == 4 || state == 9 || state == 10; }
 
-void start_state_action(NpcEventActor* e) {
-    const uint8_t kind = state_action(e->script_state);
-    if (kind == kNpcActStand) return;
+void walk_back(NpcEventActor* e) {
     npc_request_argument arg{};
     arg.x = e->point_x;
     arg.z = e->point_z;
-    npc_request_action(&e->npc, 4, kind, 3, &arg);
+    npc_request_action(&e->npc, 4, kNpcActWalk, 3, &arg);
 }
 
 bool on_point(const NpcEventActor* e) { return npc_distance_sq(&e->npc, e->point_x, e->point_z) <= kNpcGroupSettledSq; }
 
-// The row bit that state 5 waits for in the slot's third word (0 for rows without one).
-uint32_t row_bit(uint8_t row, bool odd) {
+// The row bit that state 5 waits for in the slot's state bits B (0 for rows without one).
+uint16_t row_bit(uint8_t row, bool odd) {
     switch (row) {
     case 3: return odd ? 0x2u : 0x1u;
     case 13: return odd ? 0x4u : 0x8u;
@@ -82,7 +73,7 @@ uint32_t row_bit(uint8_t row, bool odd) {
     }
 }
 
-uint32_t member_bit(const Actor* a) { return 1u << ((a->name_id + 8) & 31); }
+uint16_t member_bit(const Actor* a) { return static_cast<uint16_t>(1u << ((a->name_id + 8) & 31)); }
 
 // One frame of the script; `ended` when the member's action has ended.
 void script(NpcEventActor* e, PlayState* play, bool ended) {
@@ -97,20 +88,21 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         npc_group_set_row(e, play, leader(a) ? 0 : 1);
         break;
     case 2: {
+        // The landmark's front is the event's spot (x, z, y).
         int16_t front[3] = {};
         const bool found = field_find_landmark_front(front);
-        if (found) npc_group_member_point(a, front[0], front[1]);
-        if (!found && (slot == nullptr || slot->state != 1)) break;
+        if (!found && (slot == nullptr || slot->setup != 1)) break;
         if (slot != nullptr) {
-            slot->state = 1;
-            slot->member = 0;
+            if (found) slot->x = front[0], slot->z = front[1], slot->y = front[2];
+            slot->setup = 1;
+            slot->facing = 0;
         }
         e->value = 5;
         npc_group_set_row(e, play, 4);
         break;
     }
     case 3:
-        if (slot == nullptr || slot->state != 1) break;
+        if (slot == nullptr || slot->setup != 1) break;
         a->flags |= 0x10;
         switch (a->name_id) {
         case 0xD058: e->value = 5, npc_group_set_row(e, play, 4); break;
@@ -121,18 +113,14 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         }
         break;
     case 4:
-        if (!ended) break;
-        if (e->npc.action_kind == kNpcActTurn)
-            next_row(e, play);
-        else
-            start_state_action(e); // the turn was not taken yet
+        if (ended && e->npc.action_kind == kNpcActTurn) next_row(e, play);
         break;
     case 5: {
-        const uint32_t bit = row_bit(e->script_row, (a->name_id & 1) != 0);
-        if (slot == nullptr || bit == 0 || (slot->rows & bit) == 0) break;
-        slot->rows &= ~bit;
-        if (e->script_row == 28 && (slot->bits & 0x4000u)) {
-            slot->bits &= ~0x4000u;
+        const uint16_t bit = row_bit(e->script_row, (a->name_id & 1) != 0);
+        if (slot == nullptr || bit == 0 || (slot->bits_b & bit) == 0) break;
+        slot->bits_b = static_cast<uint16_t>(slot->bits_b & ~bit);
+        if (e->script_row == 28 && (slot->bits_a & 0x4000u)) {
+            slot->bits_a = static_cast<uint16_t>(slot->bits_a & ~0x4000u);
             npc_group_set_row(e, play, 43);
         } else {
             next_row(e, play);
@@ -151,10 +139,8 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         if (e->value == 0) next_row(e, play);
         break;
     case 9:
-        if (!ended) break;
-        if (e->npc.action_kind != kNpcActRun) {
-            start_state_action(e);
-        } else if (on_point(e)) {
+        if (!ended || e->npc.action_kind != kNpcActRun) break;
+        if (on_point(e)) {
             a->collision.weight = 255;
             next_row(e, play);
         } else {
@@ -168,14 +154,14 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         if (e->npc.action_kind == kNpcActWalk && on_point(e))
             npc_group_set_row(e, play, e->return_row);
         else
-            start_state_action(e);
+            walk_back(e);
         break;
     case 11:
     case 12:
-        if (slot != nullptr && (slot->bits & (e->script_state == 11 ? 0x2000u : 0x1000u))) next_row(e, play);
+        if (slot != nullptr && (slot->bits_a & (e->script_state == 11 ? 0x2000u : 0x1000u))) next_row(e, play);
         break;
     case 13:
-        if (slot != nullptr) slot->member = static_cast<uint8_t>((a->name_id & 0xFF) - 88);
+        if (slot != nullptr) slot->facing = static_cast<uint8_t>((a->name_id & 0xFF) - 88);
         npc_group_set_row(e, play, 2);
         break;
     case 14:
@@ -193,14 +179,15 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
         if (player_lib_flag_clear(play)) {
             player_lib_request_74(play, 1, nullptr);
         } else {
-            if (slot != nullptr) slot->bits |= 0x8000u;
+            if (slot != nullptr) slot->bits_a |= kShrineServeBit;
             next_row(e, play);
         }
         break;
     case 17:
-        if (slot == nullptr || static_cast<int32_t>(slot->bits) < 0) break;
-        slot->bits |= 0x4000u;
-        slot->rows &= ~member_bit(a);
+        // The bit word is negative while the player is served.
+        if (slot == nullptr || static_cast<int16_t>(slot->bits_a) < 0) break;
+        slot->bits_a |= 0x4000u;
+        slot->bits_b = static_cast<uint16_t>(slot->bits_b & ~member_bit(a));
         npc_group_set_row(e, play, 10);
         break;
     default: break;
@@ -216,7 +203,7 @@ void own_think(Actor* actor, PlayState* play, int32_t mode) {
     }
     if (demo_is_running(7, actor)) return;
     const bool ended = e->npc.action_state == kNpcNone;
-    const bool moves = state_action(e->script_state) != kNpcActStand;
+    const bool moves = waits_on_action(e->script_state);
     if (ended) {
         e->npc.flags = 23;
         if (!moves) npc_set_request(actor, 4, kNpcActStand, 0, nullptr);
@@ -239,9 +226,9 @@ void group_move(Actor* actor, PlayState* play) {
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
     actor->shadow_size_x = actor->shadow_size_z = 20.0f;
     NpcGroupSlot* slot = npc_group_slot();
-    if (slot == nullptr || slot->state != 2 || leader(actor) || e->deleted) return;
+    if (slot == nullptr || slot->setup != 2 || leader(actor) || e->deleted) return;
     e->deleted = 1;
-    slot->bits |= 1u << ((actor->name_id + 8) & 31);
+    slot->bits_a |= member_bit(actor);
     m_actor_delete_request(actor);
 }
 
@@ -250,14 +237,25 @@ void group_save(Actor* actor, PlayState*) { npc_actor_store_position(actor, null
 void group_destroy(Actor* actor, PlayState* play) {
     if (leader(actor))
         if (NpcGroupSlot* slot = npc_group_slot()) {
-            slot->state = 2;
-            slot->bits = 1;
+            slot->setup = 2;
+            slot->bits_a = 1;
         }
     npc_event_destroy(actor, play);
 }
 
+// Each frame of a talk: the talk procedure the table's talk start gave the member (the answer to
+// its question, then the wait for the talk's end) holds the talk while its cut-scene runs.
+int32_t group_talk_end(Actor* actor) {
+    NpcEventActor* e = npc_event_of(actor);
+    if (service() != nullptr) {
+        shrine_event_villager_talk(e);
+        if (e->shrine.talk_proc != 0 && (demo_is_running(7, actor) || demo_is_running(8, actor))) return 0;
+    }
+    return npc_event_talk_end(actor);
+}
+
 const npc_ct_record kRecord = {&group_move,        &npc_event_draw,       5,
-                               &npc_event_nothing, &npc_event_talk_start, &npc_event_talk_end};
+                               &npc_event_nothing, &npc_event_talk_start, &group_talk_end};
 
 void construct(Actor* actor, PlayState* play) {
     if (!npc_event_construct(actor, play, &kRecord, &own_talk)) return;
@@ -275,13 +273,11 @@ void construct(Actor* actor, PlayState* play) {
     if (data == nullptr) data = event_slot_open(1, 7);
     if (data == nullptr) return;
     auto* slot = reinterpret_cast<NpcGroupSlot*>(data);
-    slot->state = existing ? 1 : 0;
-    slot->bits = slot->rows = 0;
+    slot->setup = existing ? 1 : 0;
+    slot->bits_a = slot->bits_b = 0;
 }
 
 } // namespace
-
-NpcGroupSlot* npc_group_slot(void) { return reinterpret_cast<NpcGroupSlot*>(event_slot_data(1, 7)); }
 
 void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uint8_t next_row) {
     NpcShrineRoutine& r = npc_event_of(actor)->shrine;
@@ -319,7 +315,8 @@ void npc_group_set_row(NpcEventActor* e, PlayState*, uint8_t row) {
     default: e->npc.talk_request = &npc_event_nothing; break;
     }
     e->talk_skip = 1;
-    start_state_action(e);
+    // The table's record has ordered the member's turn or run; only the walk back is the group's.
+    if (e->script_state == 10) walk_back(e);
 }
 
 const ActorProfile npc_group_profile = npc_event_profile(152, &construct, &group_destroy, &group_save,

@@ -17,6 +17,9 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
+#include "game/m_field_info.h"
+#include "game/m_message.h"
+#include "game/m_demo.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +186,7 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     ASSERT_NE(member, nullptr);
     NpcGroupSlot* slot = npc_group_slot();
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(slot->state, 0); // newly opened
+    EXPECT_EQ(slot->setup, 0); // newly opened
     world.frames(3);
     // Start: the leader takes row 0 (a call-out), the others row 1 (a type-7 talk).
     auto rows = FakeHouseControl::rows;
@@ -194,11 +197,11 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     EXPECT_NE(npc_of(leader)->talk_request, &npc_event_nothing);
     EXPECT_EQ(npc_base(&npc_event_of(member)->npc)->shape_angle.y, static_cast<int16_t>(0x8000));
     // The show is over: every member but the leader leaves once and marks its bit.
-    slot->state = 2;
+    slot->setup = 2;
     world.frames(2);
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD059, kPartVillagers), nullptr);
     EXPECT_EQ(m_actor_find_name(&world.play()->actors, 0xD058, kPartVillagers), leader);
-    EXPECT_EQ(slot->bits, 1u << ((0xD059 + 8) & 31));
+    EXPECT_EQ(slot->bits_a, 1u << ((0xD059 + 8) & 31));
 }
 
 } // namespace
@@ -478,7 +481,9 @@ TEST(NpcGroup, RowsComeFromTheShrineEventControlsRecords) {
 }
 
 // The shrine event table as a table of rows: each asked row is logged and gives its member the
-// row's script state, value, next row and point; rows without an entry give state 0.
+// row's script state, value, next row and point; rows without an entry give state 0. As the
+// control's records do, a turn row (state 4) orders the turn and a run row (state 9) the run to
+// the point.
 struct RowSpec {
     uint8_t state, value, next;
     int16_t dx, dz; // the point from the member's spawn point
@@ -501,7 +506,14 @@ struct FakeRowTable {
             npc_group_member_set(actor, r.state, r.value, r.next);
             if (spawn.count(actor->name_id) == 0) spawn[actor->name_id] = actor->home.pos;
             const Vec3f& at = spawn[actor->name_id];
-            npc_group_member_point(actor, static_cast<int16_t>(at.x + r.dx), static_cast<int16_t>(at.z + r.dz));
+            const auto x = static_cast<int16_t>(at.x + r.dx), z = static_cast<int16_t>(at.z + r.dz);
+            npc_group_member_point(actor, x, z);
+            if (r.state == 4 || r.state == 9) {
+                npc_request_argument arg{};
+                arg.x = x;
+                arg.z = z;
+                npc_request_action(&npc_event_of(actor)->npc, 4, r.state == 4 ? kNpcActTurn : kNpcActRun, 3, &arg);
+            }
             return 0;
         };
         table.place_villager = [](Actor*) -> int32_t { return 0; };
@@ -540,11 +552,11 @@ TEST(NpcGroup, TheLeaderWaitsForTheStartThenTurnsToItsRowsPoint) {
     g.set_row(g.leader, 50);
     g.world.frames(5);
     EXPECT_FALSE(FakeRowTable::was_asked(0xD058, 4)); // no start, no landmark in this town
-    g.slot()->state = 1;
-    g.slot()->member = 9;
+    g.slot()->setup = 1;
+    g.slot()->facing = 9;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD058, 4));
-    EXPECT_EQ(g.slot()->member, 0);
+    EXPECT_EQ(g.slot()->facing, 0);
     EXPECT_EQ(npc_event_of(g.leader)->script_state, 4);
     g.world.frames(60);
     EXPECT_EQ(g.leader->shape_angle.y, 0x4000);
@@ -557,7 +569,7 @@ TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
     const struct {
         bool leader; // 0xD058 even, 0xD059 odd
         int32_t row;
-        uint32_t bit;
+        uint16_t bit;
         bool sign_4000;
         int32_t next;
     } cases[] = {{true, 3, 0x1, false, 60},   {false, 3, 0x2, false, 60},  {true, 13, 0x8, false, 60},
@@ -567,18 +579,18 @@ TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
         Actor* a = c.leader ? g.leader : g.member;
         FakeRowTable::rows[c.row] = {5, 0, 60, 0, 0};
         FakeRowTable::asked.clear();
-        g.slot()->rows = 0;
-        g.slot()->bits = c.sign_4000 ? 0x4000u : 0u;
+        g.slot()->bits_b = 0;
+        g.slot()->bits_a = c.sign_4000 ? 0x4000u : 0u;
         g.set_row(a, c.row);
         // The other member's bit does not release it.
-        g.slot()->rows = 0x3F & ~c.bit;
+        g.slot()->bits_b = static_cast<uint16_t>(0x3F & ~c.bit);
         g.world.frames(2);
         EXPECT_EQ(FakeRowTable::asked.size(), 1u) << c.row << " " << c.leader;
-        g.slot()->rows |= c.bit;
+        g.slot()->bits_b |= c.bit;
         g.world.frame();
         EXPECT_TRUE(FakeRowTable::was_asked(a->name_id, c.next)) << c.row << " " << c.leader;
-        EXPECT_EQ(g.slot()->rows & c.bit, 0u);
-        EXPECT_EQ(g.slot()->bits & 0x4000u, 0u);
+        EXPECT_EQ(g.slot()->bits_b & c.bit, 0u);
+        EXPECT_EQ(g.slot()->bits_a & 0x4000u, 0u);
     }
 }
 
@@ -606,20 +618,20 @@ TEST(NpcGroup, ThePlayersAction74AndTheSlotsSignWordMoveTheScript) {
     g.fakes.player_status = 0x80;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 71));
-    EXPECT_EQ(g.slot()->bits & 0x8000u, 0x8000u);
+    EXPECT_EQ(g.slot()->bits_a & 0x8000u, 0x8000u);
     // 17: waits while the bit word is negative, then signs it and clears its own bit: row 10.
     FakeRowTable::rows[72] = {17, 0, 73, 0, 0};
-    const uint32_t own = 1u << ((0xD059 + 8) & 31);
-    g.slot()->bits = 0x80000000u;
-    g.slot()->rows = own | 0x1;
+    const uint16_t own = 1u << ((0xD059 + 8) & 31);
+    g.slot()->bits_a = 0x8000u;
+    g.slot()->bits_b = own | 0x1;
     g.set_row(g.member, 72);
     g.world.frames(2);
     EXPECT_FALSE(FakeRowTable::was_asked(0xD059, 10));
-    g.slot()->bits = 0;
+    g.slot()->bits_a = 0;
     g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 10));
-    EXPECT_EQ(g.slot()->bits, 0x4000u);
-    EXPECT_EQ(g.slot()->rows, 0x1u);
+    EXPECT_EQ(g.slot()->bits_a, 0x4000u);
+    EXPECT_EQ(g.slot()->bits_b, 0x1u);
 }
 
 TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
@@ -650,6 +662,225 @@ TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
     for (int i = 0; i < 300 && !FakeRowTable::was_asked(0xD059, 30); i++) g.world.frame();
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 30));
     EXPECT_LE(npc_distance_sq(&e->npc, e->point_x, e->point_z), kNpcGroupSettledSq); // row 30's point
+}
+
+} // namespace
+
+namespace {
+
+// The performing group with the real shrine event control: the leader (0xD058) and a member
+// (0xD059) made at units (5, 5) and (8, 5) of block (1, 1); the control's steps run when asked.
+// With `landmark`, the landmark's marker stands in block (1, 1) at unit (3, 5): its front is
+// (780, 860) on the ground.
+struct ShrineGroupStage {
+    FakeNeighbours fakes;
+    VillagerWorld world{fakes};
+    ScriptedMessages messages{fakes};
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    ShrineEventControl control{};
+    Actor* leader = nullptr;
+    Actor* member = nullptr;
+    explicit ShrineGroupStage(bool landmark = false) {
+        use_fresh_player(0);
+        messages.install();
+        mMsg_reset(mMsg_get_window());
+        if (landmark) {
+            field_town_kind_flags[1 + 7 * 1] |= 4;
+            world.field.item(16 + 3, 16 + 5, 0x5825);
+        }
+        shrine_event_ct(&control.actor, world.play());
+        world.start();
+        leader = world.make(0xD058, 255, 1, 1, 5, 5);
+        member = world.make(0xD059, 255, 1, 1, 8, 5);
+        world.frames(4);
+    }
+    ~ShrineGroupStage() {
+        demo_record.running = {};
+        if (service_table_pointers().shrine_event != nullptr) shrine_event_dt(&control.actor, world.play());
+        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    }
+    ShrineEventSlot* slot() { return shrine_event_slot(); }
+    void control_frame() { shrine_event_move(&control.actor, world.play()); }
+    void set_row(Actor* a, int32_t row) { npc_group_set_row(npc_event_of(a), world.play(), static_cast<uint8_t>(row)); }
+};
+
+// The leader's start at the landmark prepares the slot the control reads: the spot is the
+// landmark's front, the set-up word 1, the facing index 0; the control then stands 20 to the east
+// and 40 to the south of the spot, and the other member leaves its wait for row 27.
+TEST(NpcShrineGroup, TheLeaderWritesTheSpotWhereTheShrineControlStands) {
+    for (bool landmark : {false, true}) {
+        SCOPED_TRACE(landmark);
+        ShrineGroupStage g(landmark);
+        ASSERT_NE(g.leader, nullptr);
+        ASSERT_NE(g.member, nullptr);
+        ASSERT_NE(g.slot(), nullptr);
+        g.world.frames(2);
+        g.control_frame();
+        if (!landmark) {
+            EXPECT_EQ(g.slot()->setup, 0);
+            EXPECT_EQ(npc_event_of(g.leader)->script_row, 0);
+            EXPECT_EQ(npc_event_of(g.member)->script_row, 1);
+            EXPECT_EQ(g.control.step, 0);
+            continue;
+        }
+        EXPECT_EQ(g.slot()->setup, 1);
+        EXPECT_EQ(g.slot()->x, 780);
+        EXPECT_EQ(g.slot()->z, 860);
+        EXPECT_EQ(g.slot()->y, 0);
+        EXPECT_EQ(g.slot()->facing, 0);
+        EXPECT_EQ(npc_event_of(g.leader)->script_row, 4);
+        EXPECT_EQ(npc_event_of(g.member)->script_row, 27);
+        EXPECT_EQ(g.control.step, 1);
+        EXPECT_FLOAT_EQ(g.control.actor.world.pos.x, 800.0f);
+        EXPECT_FLOAT_EQ(g.control.actor.world.pos.y, 0.0f);
+        EXPECT_FLOAT_EQ(g.control.actor.world.pos.z, 900.0f);
+    }
+}
+
+// The serve bit is one word for both: the member's row 41 sets it once the player is in action
+// 74 and the control starts its offering; the member's row 42 waits while it is set and goes on
+// (bit 0x4000, its own bit B cleared, row 10) once the control's offering has cleared it. The
+// member byte of row 32 is the facing index the control's talks read.
+TEST(NpcShrineGroup, TheServeBitAndTheFacingIndexAreTheControlsWords) {
+    ShrineGroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    ASSERT_NE(g.slot(), nullptr);
+    g.slot()->setup = 1;
+    g.control_frame();
+    ASSERT_EQ(g.control.step, 1);
+    g.fakes.player_action = 74;
+    g.fakes.player_status = 0x80;
+    g.set_row(g.member, 41);
+    g.world.frame();
+    EXPECT_EQ(g.slot()->bits_a & kShrineServeBit, kShrineServeBit);
+    g.control_frame();
+    EXPECT_EQ(g.control.step, 2);
+
+    const uint16_t own = 1u << ((0xD059 + 8) & 31);
+    g.slot()->bits_b = own | 0x1;
+    g.set_row(g.member, 42);
+    // The offering: no money, so 4398 and the walk to the offering spot.
+    demo_record.running.actor = &g.control.actor;
+    demo_record.running.type = 8;
+    g.control_frame();
+    EXPECT_EQ(g.control.step, 4);
+    demo_record.running = {};
+    g.control_frame();
+    EXPECT_EQ(g.control.step, 5);
+    g.fakes.player_action = 88;
+    g.control_frame();
+    EXPECT_EQ(g.control.step, 6);
+    g.world.frames(2);
+    EXPECT_EQ(npc_event_of(g.member)->script_row, 42);
+    EXPECT_EQ(g.slot()->bits_a & 0x4000u, 0u);
+    g.fakes.player_action = 74;
+    g.control_frame();
+    EXPECT_EQ(g.control.step, 1);
+    g.world.frame();
+    EXPECT_EQ(npc_event_of(g.member)->script_row, 10);
+    EXPECT_EQ(g.slot()->bits_a, 0x4000u);
+    // Its own bit B cleared; row 10's record (procedure 6 at index 10) sets 16 << 1.
+    EXPECT_EQ(g.slot()->bits_b, 0x1u | 0x20u);
+
+    // Row 32 writes the member byte (0x59 - 88 = 1); a mode-2 talk of the leader then counts
+    // (0xD058 - 1) mod 4 = 3: base + 9 + r.
+    g.set_row(g.member, 32);
+    g.world.frame();
+    EXPECT_EQ(g.slot()->facing, 1);
+    static int32_t said;
+    said = -1;
+    demo_talk_observer = [](const char* name, int32_t value) {
+        if (std::string(name) == "demo_set_talk_message") said = value;
+    };
+    npc_event_of(g.leader)->shrine.talk_kind = 2;
+    g.control.table.talk_start(g.leader, 1);
+    demo_talk_observer = nullptr;
+    EXPECT_GE(said, 7679 + 9);
+    EXPECT_LE(said, 7679 + 11);
+}
+
+// A turn row's turn is the control's order: towards (x, z - 10) for procedure 3, (x + 10, z) or
+// (x - 10, z) by the name id's parity for procedure 9, the walk target for procedure 7; a walk
+// target to the north does not pull the member round. A run row runs to the walk target and goes
+// on there with collision weight 255.
+TEST(NpcShrineGroup, TurnsAndRunsAreTheControlsOrders) {
+    const struct {
+        uint16_t id;
+        int32_t row;
+        int16_t dx, dz; // the walk target from the member
+        int16_t facing;
+    } cases[] = {
+        {0xD058, 2, 0, 100, static_cast<int16_t>(0x8000)},
+        {0xD059, 27, 0, 100, static_cast<int16_t>(0x8000)},
+        {0xD059, 17, 0, 100, 0x4000},
+        {0xD058, 17, 0, 100, -0x4000},
+        {0xD059, 8, -100, 0, -0x4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ShrineGroupStage g;
+        Actor* a = c.id == 0xD058 ? g.leader : g.member;
+        ASSERT_NE(a, nullptr);
+        NpcEventActor* e = npc_event_of(a);
+        a->shape_angle.y = a->world.angle.y = e->npc.target_facing = 0x2000;
+        e->shrine.walk_x = static_cast<int16_t>(a->world.pos.x + c.dx);
+        e->shrine.walk_z = static_cast<int16_t>(a->world.pos.z + c.dz);
+        g.set_row(a, c.row);
+        g.world.frames(90);
+        EXPECT_EQ(a->shape_angle.y, c.facing) << c.id;
+    }
+
+    ShrineGroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    NpcEventActor* e = npc_event_of(g.member);
+    const auto x = static_cast<int16_t>(g.member->world.pos.x + 120), z = static_cast<int16_t>(g.member->world.pos.z);
+    e->shrine.walk_x = x;
+    e->shrine.walk_z = z;
+    g.set_row(g.member, 9);
+    for (int i = 0; i < 200 && e->script_row == 9; i++) g.world.frame();
+    EXPECT_EQ(e->script_row, 8);
+    EXPECT_LE(npc_distance_sq(&e->npc, x, z), kNpcGroupSettledSq);
+    EXPECT_EQ(g.member->collision.weight, 255);
+}
+
+// The call-out of row 45 asks its question through the control's talk start; the group's talk
+// step runs the answer: the first answer says base + 1, asks for wait value 34 and holds the talk
+// until its cut-scene ends; another answer says base + 2 and lets the talk end.
+TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
+    const struct {
+        int32_t answer, next_message;
+        bool held;
+    } cases[] = {{0, 7679 + 1, true}, {1, 7679 + 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ShrineGroupStage g;
+        ASSERT_NE(g.member, nullptr);
+        NpcEventActor* e = npc_event_of(g.member);
+        npc_actor* npc = npc_of(g.member);
+        g.set_row(g.member, 45);
+        ASSERT_EQ(e->message, 7679);
+        // The call-out's start (a type-8 talk) is the control's talk start with flag 1.
+        g.control.table.talk_start(g.member, 1);
+        ASSERT_EQ(e->shrine.talk_proc, 2);
+        demo_record.running.actor = g.member;
+        demo_record.running.type = 8;
+        // Until the window waits at the question the talk goes on.
+        EXPECT_EQ(npc->talk_end(g.member), 0);
+        g.messages.waits_at(7679, c.answer);
+        EXPECT_EQ(npc->talk_end(g.member), c.held ? 0 : 1);
+        EXPECT_EQ(mMsg_get_window()->next_message, c.next_message);
+        if (!c.held) {
+            EXPECT_EQ(e->shrine.talk_proc, 0);
+            continue;
+        }
+        EXPECT_EQ(e->shrine.wait_value, 34);
+        EXPECT_EQ(e->shrine.end_value, 0);
+        EXPECT_EQ(npc->talk_end(g.member), 0);
+        demo_record.running = {};
+        EXPECT_EQ(npc->talk_end(g.member), 1);
+        EXPECT_EQ(e->shrine.talk_proc, 0);
+    }
 }
 
 } // namespace

@@ -15,7 +15,7 @@ inline constexpr int32_t kShrineEventOffering = 50;
 inline constexpr int32_t kShrineThinkRecords = 46;
 
 // The event's save slot (type 1, kind 7), filled by the villagers: the set-up word (1 once
-// prepared), state bits A and B, the spot and the facing index 0-3.
+// prepared, 2 once the show is over), state bits A and B, the spot and the facing index 0-3.
 struct ShrineEventSlot {
     uint16_t setup;
     uint16_t bits_a;
@@ -23,6 +23,7 @@ struct ShrineEventSlot {
     int16_t x, z, y;
     uint8_t facing;
 };
+static_assert(sizeof(ShrineEventSlot) <= 44, "the slot must fit an event slot's data area");
 inline constexpr uint16_t kShrineServeBit = 0x8000;
 ShrineEventSlot* shrine_event_slot(void);
 
