@@ -207,6 +207,15 @@ TEST(GameCoreServices, MatrixStackTakesItsMemoryFromTheStateHeapAndTheOpaqueList
     // 64 bytes below the tail aligned down to 16 (the opaque list starts 8 bytes into the block).
     const uintptr_t aligned = reinterpret_cast<uintptr_t>(tail) & ~uintptr_t{15};
     EXPECT_EQ(reinterpret_cast<uintptr_t>(fixed), aligned - 64);
+    // With less than a matrix left between head and tail there is none, and nothing moves.
+    opaque->tail = opaque->head + 63;
+    uint8_t* const kept = opaque->tail;
+    EXPECT_EQ(mtxstk_alloc_fixed(graph), nullptr);
+    EXPECT_EQ(opaque->tail, kept);
+    opaque->tail = opaque->head + 96;
+    const Q64Mtx* last = mtxstk_alloc_fixed(graph);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GE(reinterpret_cast<const uint8_t*>(last), opaque->head);
     game_alloc_free_all(&state.alloc);
 }
 

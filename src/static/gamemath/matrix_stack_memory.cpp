@@ -7,7 +7,8 @@ void mtxstk_init(GameState* state) {
     mtxstk_init_at(static_cast<Matrix4f*>(slots));
 }
 
+// Null once the buffer's tail would run into its head: the frame's lists are never written over.
 Q64Mtx* mtxstk_alloc_fixed(GraphContext* graph) {
-    auto* out = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_context_matrix_list(graph), sizeof(Q64Mtx)));
-    return mtxstk_to_fixed(out);
+    auto* out = static_cast<Q64Mtx*>(two_end_arena_take_tail(graph_context_matrix_list(graph), sizeof(Q64Mtx)));
+    return out != nullptr ? mtxstk_to_fixed(out) : nullptr;
 }

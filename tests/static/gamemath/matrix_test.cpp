@@ -17,6 +17,7 @@
 struct TwoEndArena {
     uint8_t* tail;
     std::vector<uint32_t> requests;
+    uint8_t* head = nullptr;
 };
 struct GameState {
     TwoEndArena heap;
@@ -31,6 +32,12 @@ void* two_end_arena_alloc_tail(TwoEndArena* arena, uint32_t n) {
     arena->tail =
         reinterpret_cast<uint8_t*>(((reinterpret_cast<uintptr_t>(arena->tail) & ~uintptr_t{15}) - n) & ~uintptr_t{15});
     return arena->tail;
+}
+void* two_end_arena_take_tail(TwoEndArena* arena, uint32_t n) {
+    const uintptr_t tail = reinterpret_cast<uintptr_t>(arena->tail) & ~uintptr_t{15};
+    if (arena->head != nullptr && ((tail - n) & ~uintptr_t{15}) < reinterpret_cast<uintptr_t>(arena->head))
+        return nullptr;
+    return two_end_arena_alloc_tail(arena, n);
 }
 
 namespace {
