@@ -122,13 +122,13 @@ void mikanbox_draw(Actor* actor, PlayState* play) {
         const StructureModels* models = structure_models_of(reinterpret_cast<StructureActor*>(actor));
         TwoEndArena* opaque = graph_list(graph, kListOpaque);
         gfx_setup_opaque_prim(graph);
-        gfx_list_append(opaque, 0xD5000000u, 1, nullptr);
+        gfx_list_append(opaque, 0xD5020001u, 0, nullptr);
         gfx_list_append(opaque, 0xCE000000u, 127, nullptr);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
         structure_set_palette(play, kMikanboxPalette);
         const GfxCommand* model = models != nullptr ? models->model_list[0] : nullptr;
         if (model != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(model), model);
-        gfx_list_append(opaque, 0xD5000000u, 0, nullptr);
+        gfx_list_append(opaque, 0xD5020000u, 0, nullptr);
         gfx_list_append(opaque, 0xCE000000u, 144, nullptr);
     }
     crate_draw_notice(play);

@@ -189,7 +189,7 @@ GfxCommand* shrine_tile_scroll(GraphContext* graph, int32_t x, int32_t y, int32_
 
 void shrine_mode_commands(GraphContext* graph, uint32_t d5, uint32_t ce) {
     for (GraphList list : {kListOpaque, kListTranslucent}) {
-        gfx_list_append(graph_list(graph, list), 0xD5000000u, d5, nullptr);
+        gfx_list_append(graph_list(graph, list), 0xD5020000u | d5, 0, nullptr);
         gfx_list_append(graph_list(graph, list), 0xCE000000u, ce, nullptr);
     }
 }

@@ -129,7 +129,9 @@ TEST_F(Mikanbox, TheCrateDrawsItsModelWithPalette88InEverySeasonAndNoShadow) {
         for (const auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
              c < reinterpret_cast<const GfxCommand*>(opaque->head); ++c) {
             if (c->w0 == (kGfxMoveWordSegment0 | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
-            if ((c->w0 >> 24) == 0xD5 || (c->w0 >> 24) == 0xCE) modes.push_back(c->w1);
+            // The texel-centre mode in the command word (kind 2), the edge alpha in the value.
+            if ((c->w0 >> 16) == 0xD502) modes.push_back(c->w0 & 0xFF);
+            if ((c->w0 >> 24) == 0xCE) modes.push_back(c->w1);
             model =
                 model || (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr) == world.model_lists[0]);
         }
