@@ -575,10 +575,11 @@ void furniture_slot_edges(FurnitureSlot* s) {
         FurnitureEdge& edge = s->edges[i];
         edge.start = world[i];
         edge.end = world[(i + 1) & 3];
-        const float dx = edge.end.x - edge.start.x, dz = edge.end.z - edge.start.z;
-        const float len = std::sqrt(dx * dx + dz * dz);
-        edge.nx = len > 0.0f ? dz / len : 0.0f;
-        edge.nz = len > 0.0f ? -dx / len : 0.0f;
+        // The outward normal in the own frame, (0, -1), (-1, 0), (0, 1), (1, 0), turned.
+        static constexpr float kNormal[4][2] = {{0.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
+        edge.nx = kNormal[i][1] * sn + kNormal[i][0] * cs;
+        edge.nz = kNormal[i][1] * cs - kNormal[i][0] * sn;
+        edge.end_fraction = (i & 1) ? e.end_x : e.end_z;
     }
 }
 
@@ -765,16 +766,20 @@ void manager_move(Actor* actor, PlayState* play) {
     if (m->music_delay == 0 && m->music_change && mMsg_state_is_closed(message_window_record()) && !m->outdoor)
         furniture_music_apply(m);
     furniture_cycle_advance(&m->cycle, factor);
+    furniture_contact_reset(&m->contact_a);
     PlayerActor* player = m_player_of(play);
     const Vec3f at = player != nullptr ? player->actor.world.pos : Vec3f{};
     for (int32_t i = 0; i < furniture_slot_count; i++)
         if (furniture_slot_live[i]) slot_edges_and_distance(&furniture_slots[i], at);
+    furniture_player_interaction(m, play);
     for (int32_t i = 0; i < furniture_slot_count; i++) {
         if (!furniture_slot_live[i]) continue;
         FurnitureSlot* s = &furniture_slots[i];
         const int32_t steps = graph_frame_steps(&play->state, &s->step_accumulator);
         slot_update(m, s, play, factor, steps);
     }
+    furniture_grip_walk_end(m, play);
+    furniture_stick_release_update(m, play);
     for (int32_t i = 0; i < furniture_slot_count; i++) furniture_slots[i].listening = 0;
 }
 

@@ -30,6 +30,20 @@ struct FurnitureCycle {
 struct FurnitureEdge {
     Vec3f start, end;
     float nx, nz;
+    float end_fraction; // the share of the edge at each end that does not count as its middle
+};
+
+// A furniture edge the player stands at (found in the frame's contact search).
+struct FurnitureContact {
+    int32_t found;
+    int32_t slot;
+    int32_t dir;  // 0 -z, 1 -x, 2 +z, 3 +x: the side the player stands on
+    int32_t part; // 1 near the start, 0 near the end, 2 the middle
+    float along;  // 0 at the start, 1 at the end
+    int32_t word;
+    const float* normal; // the edge's (nx, nz)
+    float start[2], end[2];
+    int32_t side; // relative to the facing: 2 front, 0 back, 1 and 3 the sides
 };
 
 struct FurnitureSlot {
@@ -138,6 +152,7 @@ struct furniture_service_table {
 struct FurnitureManager {
     Actor actor;
     uint16_t interaction;
+    FurnitureContact contact_a, contact_b;
     uint8_t stick_released;
     int16_t motion_angle;
     Vec3f grip_position;
@@ -160,6 +175,7 @@ struct FurnitureManager {
     int16_t use_slot;
     float cooldown_step;
     int16_t pull_hold, push_hold;
+    float pull_hold_step, push_hold_step;
     int16_t use_frames;
     int16_t touched_angle, touched_slot;
     int16_t pull_done, push_done, push_repeat, pull_repeat;
@@ -267,3 +283,21 @@ bool furniture_song_is_27(void);
 void furniture_service_install(FurnitureManager* m);
 void furniture_placement_queue_run(FurnitureManager* m, PlayState* play);
 void furniture_request_startle(FurnitureManager* m, int16_t value);
+
+// The player's hands-on work: the contact search, holding, using, arming a push or a pull,
+// leaning and stepping onto furniture (run in the manager's move).
+void furniture_contact_reset(FurnitureContact* c);
+void furniture_find_contacts(FurnitureManager* m, PlayState* play);
+void furniture_player_interaction(FurnitureManager* m, PlayState* play);
+void furniture_grip_walk_end(FurnitureManager* m, PlayState* play);
+void furniture_stick_release_update(FurnitureManager* m, PlayState* play);
+// Switches or plays a furniture as a short press does; false when it does nothing.
+bool furniture_use(FurnitureManager* m, FurnitureSlot* slot);
+// The refusal: effect 46 at the player, the hold counters cleared, the done flag (may be null) set.
+void furniture_refuse(FurnitureManager* m, PlayState* play, int16_t* done);
+// The normal index of an edge normal: 1 x > 0.707, 3 x < -0.707, 0 z > 0.707, 2 z < -0.707.
+int32_t furniture_normal_index(float nx, float nz);
+// The grip point of a contact: mode 0 stepping on, 1 holding, 2 leaning.
+Vec3f furniture_grip_point(const FurnitureContact& c, const Vec3f& player, int32_t mode);
+// The manager's contact record, null without a manager.
+FurnitureContact* furniture_contact(void);
