@@ -602,6 +602,7 @@ void furniture_player_interaction(FurnitureManager* m, PlayState* play) {
     button_a(m, play, p);
     if (!m->use_armed) arm_pull_and_push(m, play);
     if (use_step(m, play)) return;
+    if (m->may_rearrange && !m->interaction_off) furniture_try_moves(m, play);
     lean_and_touch(m, play, p, player->actor.shape_angle.y);
 }
 

@@ -302,6 +302,10 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
             s->turn_wait--;
         }
         break;
+    case 4:
+    case 7: furniture_motion_follow(m, s); break;
+    case 9:
+    case 11: furniture_turn_step(m, s, factor); break;
     case 12: state_appearing(m, s, factor); break;
     case 13: state_settling(s, play, factor, age_before); break;
     case 14: state_vanishing(m, s, play); return;
@@ -310,7 +314,7 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
         return;
     default: break;
     }
-    s->angle = static_cast<int16_t>(static_cast<int32_t>(s->angle_deg * (3.14159265f / 180.0f) * 10430.378f));
+    s->angle = furniture_angle_of_degrees(s->angle_deg);
     const FurnitureRecord* r = record_of(s);
     if (r->skeleton != nullptr && s->keyframe.skeleton != nullptr) {
         keyframe_play(&s->keyframe);
@@ -322,6 +326,7 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
     }
     if (r->procs != nullptr && r->procs->move != nullptr) r->procs->move(s, m, play, bank_of_number(s->furniture));
     s->last_position = s->position;
+    furniture_carry_follow(m, s);
 }
 
 void manager_ct(Actor* actor, PlayState* play);
@@ -427,7 +432,7 @@ void furniture_slot_make(FurnitureManager* m, PlayState* play, int32_t index, in
     s->in_use = 1;
     const int32_t facing = code & 3;
     s->angle_deg = s->target_angle_deg = 90.0f * facing;
-    s->angle = static_cast<int16_t>(static_cast<int32_t>(s->angle_deg * (3.14159265f / 180.0f) * 10430.378f));
+    s->angle = furniture_angle_of_degrees(s->angle_deg);
     s->furniture = static_cast<uint16_t>(furniture_number_of_code(code));
     s->state = static_cast<uint16_t>(state);
     const FurnitureRecord* r = record_of(s);
@@ -696,6 +701,7 @@ void manager_ct(Actor* actor, PlayState* play) {
         }
     }
     m->carry_slot = -1;
+    furniture_motion_ct(m);
     room_grid_pending = 1;
     take_contents();
     furniture_music_construct(m, m->scene);

@@ -100,6 +100,17 @@ struct FurnitureSlot {
     uint8_t proc_area[64];
 };
 
+// An item or a small furniture carried on a table while it moves or turns.
+struct FurnitureCarried {
+    int32_t active;
+    Vec3f offset;  // from the table's anchor and model offset
+    int32_t slot;  // -1 for an item
+    uint16_t item; // 0 for a furniture
+    int16_t angle;
+    Vec3f world;
+};
+inline constexpr int32_t kFurnitureCarried = 4;
+
 struct FurniturePlacementEntry {
     uint8_t active;
     int16_t furniture;
@@ -154,6 +165,10 @@ struct FurnitureManager {
     uint16_t interaction;
     FurnitureContact contact_a, contact_b;
     uint8_t stick_released;
+    SkeletonAnime motion;
+    RotAngles motion_joints[kFurnitureJoints];
+    RotAngles motion_morph[kFurnitureJoints];
+    Vec3f motion_start;
     int16_t motion_angle;
     Vec3f grip_position;
     furniture_service_table service;
@@ -203,6 +218,7 @@ struct FurnitureManager {
     int32_t switch_default_index;
     int32_t carry_slot;
     int16_t carry_angle;
+    FurnitureCarried carried[kFurnitureCarried];
     uint32_t owned_songs[2];
     int32_t scene;
     uint32_t interaction_off;
@@ -239,6 +255,11 @@ FurnitureRoomRecords furniture_room_of_scene(int32_t scene);
 bool furniture_may_rearrange(int32_t scene);
 // A built field whose id is 0x3001 or 0x3006-0x3009.
 bool field_is_outdoor(void);
+
+// The 16-bit angle of a facing in degrees, to the nearest unit (a quarter turn is 0x4000).
+inline int16_t furniture_angle_of_degrees(float degrees) {
+    return static_cast<int16_t>(static_cast<int32_t>(std::lround(degrees * (65536.0f / 360.0f))));
+}
 
 // The room unit (0-15 inside the room) of a world coordinate.
 inline int32_t furniture_unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
@@ -301,3 +322,19 @@ int32_t furniture_normal_index(float nx, float nz);
 Vec3f furniture_grip_point(const FurnitureContact& c, const Vec3f& player, int32_t mode);
 // The manager's contact record, null without a manager.
 FurnitureContact* furniture_contact(void);
+
+// Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
+// pulled piece, with its base, push and pull animations (the game's animation data); without it
+// a move ends at its target in its first moving frame.
+void furniture_motion_install(const Skeleton* skeleton, const KeyAnimation* base, const KeyAnimation* push,
+                              const KeyAnimation* pull);
+void furniture_motion_ct(FurnitureManager* m);
+void furniture_try_moves(FurnitureManager* m, PlayState* play);
+void furniture_motion_follow(FurnitureManager* m, FurnitureSlot* slot);
+void furniture_turn_step(FurnitureManager* m, FurnitureSlot* slot, float factor);
+void furniture_carry_follow(FurnitureManager* m, FurnitureSlot* slot);
+// Whether the motion has passed the middle of its animation.
+bool furniture_motion_past_middle(const FurnitureManager* m);
+// The table that carries a slot during a move or turn (null when none) and the turn since then.
+FurnitureSlot* furniture_carrier(FurnitureSlot* slot, FurnitureManager* m);
+uint16_t furniture_carried_turn(FurnitureSlot* slot, FurnitureManager* m);

@@ -348,13 +348,12 @@ int32_t use_pose(Vec3f* a, Vec3f* b, int32_t index) {
             return 1;
         }
     }
-    // The motion skeleton that carries a pushed or pulled piece is not run here: the motion
-    // never counts as past its middle.
     const uint16_t state = valid ? furniture_slots[index].state : 0;
     switch (m->interaction) {
     case 0: return 0;
-    case 2: return 2;
+    case 2: return state == 4 && furniture_motion_past_middle(m) ? 1 : 2;
     case 3:
+        if (state == 7 && furniture_motion_past_middle(m)) return 1;
         *a = m->walk_target_a;
         *b = m->walk_target_b;
         return 3;

@@ -19,6 +19,7 @@ struct npc_request_argument;
 struct effect_service_table;
 struct station_service_table;
 struct furniture_service_table;
+struct room_item_service_table;
 struct field_item_service_table;
 
 // The static character record of a villager model.
@@ -382,5 +383,7 @@ struct ServiceTablePointers {
     room_sale_service_table* room_sale_service;
     // The signboard manager while it exists.
     SignboardActor* signboard_service;
+    // The room item models actor's table.
+    room_item_service_table* room_item_service;
 };
 ServiceTablePointers& service_table_pointers(void);
