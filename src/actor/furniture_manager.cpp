@@ -332,7 +332,7 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
 void manager_ct(Actor* actor, PlayState* play);
 void manager_dt(Actor* actor, PlayState* play);
 void manager_move(Actor* actor, PlayState* play);
-void manager_draw(Actor*, PlayState*) {}
+void manager_draw(Actor* actor, PlayState* play) { furniture_draw(reinterpret_cast<FurnitureManager*>(actor), play); }
 
 void first_frame_empty(FurnitureManager*, PlayState*) {}
 
