@@ -715,6 +715,8 @@ void manager_ct(Actor* actor, PlayState* play) {
         if (layer != nullptr) set_switch_bits(layer, 0);
     m->console_active = 0;
     m->console_ready = 0;
+    m->console_link = 255;
+    m->game_names = nullptr;
     // No piece is touched until the contact search names one (slot 0 is a real slot).
     m->touched_slot = -1;
 }
@@ -752,6 +754,7 @@ void manager_dt(Actor* actor, PlayState*) {
     furniture_slot_count = 0;
     m->bank_block = nullptr;
     service_table_pointers().furniture_service = nullptr;
+    furniture_talk_release(m);
     if (g_manager == m) g_manager = nullptr;
 }
 
@@ -786,6 +789,7 @@ void manager_move(Actor* actor, PlayState* play) {
     }
     furniture_grip_walk_end(m, play);
     furniture_stick_release_update(m, play);
+    furniture_talk_step(m, play);
     for (int32_t i = 0; i < furniture_slot_count; i++) furniture_slots[i].listening = 0;
 }
 

@@ -205,7 +205,16 @@ struct FurnitureManager {
     int32_t outdoor;
     int32_t may_rearrange;
     int32_t console_active;
+    int32_t console_game;
+    int32_t console_link;
     int32_t console_ready;
+    int32_t console_list_pos;
+    int32_t game_count, game_index;
+    uint8_t* game_names; // game_count entries of 16 characters
+    int16_t save_wait;
+    uint8_t save_kind;
+    float save_step;
+    int32_t link_polls;
     FurnitureCycle cycle;
     void (*first_frame_proc)(FurnitureManager* manager, PlayState* play);
     int32_t slots_used;
@@ -322,6 +331,28 @@ int32_t furniture_normal_index(float nx, float nz);
 Vec3f furniture_grip_point(const FurnitureContact& c, const Vec3f& player, int32_t mode);
 // The manager's contact record, null without a manager.
 FurnitureContact* furniture_contact(void);
+
+// Conversations. console_flags: 0x01 an error came back from the game side, 0x04 a start is
+// being prepared, 0x08 a built-in game and 0x10 a cartridge game was started.
+extern int32_t console_flags;
+// The 8-bit console's side of the console talks (null entries: no cartridges, results 0, card
+// not ready, no start).
+struct FurnitureConsoleSide {
+    int32_t (*cartridge_count)();
+    bool (*cartridge_names)(uint8_t* names, int32_t count); // 16 characters each
+    int32_t (*import_saves)();
+    int32_t (*save_check)();
+    int32_t (*flush_cartridge_save)();
+    int32_t (*write_builtin_save)();
+    bool (*card_ready)();
+    bool (*go_to_console)(PlayState* play, int32_t game);
+};
+void furniture_console_side_install(const FurnitureConsoleSide& side);
+void furniture_talk_step(FurnitureManager* m, PlayState* play);
+// The console (kind 0) or hand-held link (kind, value) conversation of a console furniture.
+void furniture_console_start(FurnitureSlot* slot, FurnitureManager* m, int32_t kind, int32_t value);
+// At destruction: the game-name list goes, console_flags keeps only a started game's bit.
+void furniture_talk_release(FurnitureManager* m);
 
 // Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
 // pulled piece, with its base, push and pull animations (the game's animation data); without it

@@ -578,9 +578,9 @@ void clear_busy() {
     if (FurnitureManager* m = live_manager()) m->busy = 0;
 }
 
-void procedure_event(FurnitureSlot* slot, FurnitureManager*, int32_t, int32_t, int32_t) {
-    // The console and link conversations start here once the conversation machine runs.
+void procedure_event(FurnitureSlot* slot, FurnitureManager* m, int32_t, int32_t kind, int32_t value) {
     if (slot == nullptr || !slot->listening) return;
+    furniture_console_start(slot, m, kind, value);
 }
 
 uint8_t* bank_of_slot(uint16_t number) {
