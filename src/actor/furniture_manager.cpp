@@ -283,7 +283,10 @@ void state_vanishing(FurnitureManager* m, FurnitureSlot* s, PlayState* play) {
         m->target_position = furniture_slot_centre(s);
         furniture_effect(1, &m->target_position, 4, 0, 0, play);
     }
-    if (x == 0.0f) end_slot(m, s, play, true);
+    if (x == 0.0f) {
+        if (s->layer == 0) furniture_roach_release(m, play, s->position);
+        end_slot(m, s, play, true);
+    }
 }
 
 void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float factor, int32_t steps) {
@@ -333,8 +336,6 @@ void manager_ct(Actor* actor, PlayState* play);
 void manager_dt(Actor* actor, PlayState* play);
 void manager_move(Actor* actor, PlayState* play);
 void manager_draw(Actor* actor, PlayState* play) { furniture_draw(reinterpret_cast<FurnitureManager*>(actor), play); }
-
-void first_frame_empty(FurnitureManager*, PlayState*) {}
 
 } // namespace
 
@@ -646,7 +647,8 @@ void manager_ct(Actor* actor, PlayState* play) {
     service_table_pointers().furniture_service = &m->service;
     unit_maps_reset();
     room_sound_record_init();
-    m->first_frame_proc = &first_frame_empty;
+    m->first_frame_proc = &furniture_roach_setup;
+    pest_counter_reset();
     m->outdoor = field_is_outdoor() || (field_current != nullptr && field_current_id() == 12290) ? 1 : 0;
     m->may_rearrange = furniture_may_rearrange(m->scene) ? 1 : 0;
     m->song = -1;
@@ -753,6 +755,7 @@ void manager_dt(Actor* actor, PlayState*) {
     furniture_slot_live = nullptr;
     furniture_slot_count = 0;
     m->bank_block = nullptr;
+    furniture_roach_return(m);
     service_table_pointers().furniture_service = nullptr;
     furniture_talk_release(m);
     if (g_manager == m) g_manager = nullptr;

@@ -354,6 +354,16 @@ void furniture_console_start(FurnitureSlot* slot, FurnitureManager* m, int32_t k
 // At destruction: the game-name list goes, console_flags keeps only a started game's bit.
 void furniture_talk_release(FurnitureManager* m);
 
+// House roaches: the set-up the first move runs, a release at a point (argument 1), the release
+// point of a moved piece (its old place: the front half for a push, the back half else), and the
+// return of the roaches still out at destruction.
+void furniture_roach_setup(FurnitureManager* m, PlayState* play);
+void furniture_roach_release(FurnitureManager* m, PlayState* play, const Vec3f& at);
+Vec3f furniture_roach_point(const FurnitureSlot* slot, const Vec3f& player, bool push);
+void furniture_roach_return(FurnitureManager* m);
+// Forgets today's startle (tests).
+void furniture_roach_day_reset(void);
+
 // Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
 // pulled piece, with its base, push and pull animations (the game's animation data); without it
 // a move ends at its target in its first moving frame.

@@ -229,6 +229,8 @@ bool try_move(FurnitureManager* m, PlayState* play, FurnitureSlot* s, bool push)
     motion_start(m, s, push);
     move_sound(m, s);
     house_mark_visit();
+    if (PlayerActor* p = player_of(play))
+        furniture_roach_release(m, play, furniture_roach_point(s, p->actor.world.pos, push));
     if (push) {
         m->push_hold = 0;
         m->push_hold_step = 0.0f;
@@ -238,7 +240,6 @@ bool try_move(FurnitureManager* m, PlayState* play, FurnitureSlot* s, bool push)
         m->pull_hold_step = 0.0f;
         m->pull_repeat = 1;
     }
-    (void)play;
     return true;
 }
 
@@ -344,7 +345,7 @@ bool sweep_free(PlayState* play, const FurnitureSlot* s, bool plus) {
     return true;
 }
 
-void start_turn(FurnitureManager* m, FurnitureSlot* s, bool plus) {
+void start_turn(FurnitureManager* m, PlayState* play, FurnitureSlot* s, bool plus) {
     s->state = plus ? 8 : 10;
     m->interaction = 4;
     s->target_angle_deg = s->angle_deg + (plus ? 90.0f : -90.0f);
@@ -352,6 +353,9 @@ void start_turn(FurnitureManager* m, FurnitureSlot* s, bool plus) {
     mark(s);
     if (field_current != nullptr && (field_current_id() >> 12) == 6) sound_source_se_start(1050, &s->position);
     house_mark_visit();
+    PlayerActor* p = player_of(play);
+    if (s->size_kind == 3 && p != nullptr)
+        furniture_roach_release(m, play, furniture_roach_point(s, p->actor.world.pos, false));
 }
 
 void try_turn(FurnitureManager* m, PlayState* play) {
@@ -369,7 +373,7 @@ void try_turn(FurnitureManager* m, PlayState* play) {
     if (s->footprint > 3) {
         lift(s);
         if (carry_set_up(m, s)) {
-            start_turn(m, s, plus);
+            start_turn(m, play, s, plus);
         } else {
             mark(s);
             furniture_refuse(m, play, nullptr);
@@ -387,7 +391,7 @@ void try_turn(FurnitureManager* m, PlayState* play) {
         s->model_offset.x = s->model_offset.x == 0.0f ? -40.0f : 0.0f;
     }
     if (sweep_free(play, s, plus) && carry_set_up(m, s)) {
-        start_turn(m, s, plus);
+        start_turn(m, play, s, plus);
         return;
     }
     s->position = position;

@@ -1,0 +1,129 @@
+// House roaches: the set-up when a room is entered, the startle once a day, the roaches from
+// under furniture that is picked up, pushed or pulled, and their return when the room is left.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actor/ac_small_creatures.h"
+#include "game/common_block.h"
+#include "game/m_house.h"
+#include "game/play.h"
+#include "support/game/furniture_room.h"
+
+using namespace orv::game_test;
+using namespace orv::game_test::furniture_fixture;
+
+namespace {
+
+struct RoachRoom {
+    FakeNeighbours fakes;
+    FurnishedRoom room;
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {6, 17}, {7, 17}};
+    explicit RoachRoom(int32_t scene = 22) : room(fakes, scene) {
+        room.shell().ready_for_actions(anims); // the startle request reaches the player
+        install_small_creatures();
+        furniture_roach_day_reset();
+        pest_counter_reset();
+        pest_level_reduce(10, scene);
+    }
+    void hide(int n) { pest_level_raise(n, room.manager() != nullptr ? room.manager()->scene : 22); }
+    std::vector<Actor*> roaches() {
+        std::vector<Actor*> out;
+        for (Actor* a = room.play()->actors.lists[kPartObjects].head; a != nullptr; a = a->next)
+            if (a->profile_id == kHouseRoachProfile) out.push_back(a);
+        return out;
+    }
+};
+
+TEST(FurnitureRoach, AtMostThreeComeOutWhenTheRoomIsEntered) {
+    struct Case {
+        int32_t scene;
+        int hidden;
+        int out;
+    };
+    // 41 has no near-player try; 47 is in neither list.
+    const Case cases[] = {{22, 5, 3}, {20, 1, 1}, {41, 2, 1}, {47, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        RoachRoom r(c.scene);
+        r.hide(c.hidden);
+        ASSERT_EQ(pest_level_get(), c.hidden);
+        r.room.construct();
+        r.room.move();
+        EXPECT_EQ(static_cast<int>(r.roaches().size()), c.out);
+        EXPECT_EQ(pest_counter_get(), c.out);
+        EXPECT_EQ(pest_level_get(), c.hidden - c.out);
+        for (Actor* a : r.roaches()) EXPECT_EQ(a->argument, 0);
+    }
+}
+
+TEST(FurnitureRoach, TheFirstRoachOfTheDayStartlesThePlayerOnce) {
+    RoachRoom r;
+    r.hide(4);
+    r.room.construct();
+    r.room.move();
+    EXPECT_EQ(r.room.manager()->player_request, 1u);
+    EXPECT_EQ(r.room.manager()->player_request_value, static_cast<int16_t>(0x8000));
+    r.room.destruct();
+    r.room.construct();
+    r.room.move();
+    EXPECT_GT(pest_counter_get(), 0);
+    EXPECT_EQ(r.room.manager()->player_request, 0u);
+}
+
+TEST(FurnitureRoach, RoachesStillOutGoBackIntoHidingWhenTheRoomIsLeft) {
+    RoachRoom r;
+    r.hide(5);
+    r.room.construct();
+    r.room.move();
+    ASSERT_EQ(pest_level_get(), 2);
+    pest_counter_add(-1); // one died
+    r.room.destruct();
+    EXPECT_EQ(pest_level_get(), 4);
+}
+
+TEST(FurnitureRoach, APickedUpLampLetsARoachOutWhereItStood) {
+    RoachRoom r(20);
+    r.room.put(0, 5, 6, code(kLamp));
+    r.room.construct();
+    r.room.move(); // the set-up finds none hiding
+    r.hide(1);
+    FurnitureSlot* lamp = r.room.slot_at(5, 6);
+    lamp->state = 14;
+    r.room.move(12);
+    ASSERT_EQ(r.roaches().size(), 1u);
+    EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.x, 220.0f);
+    EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.z, 260.0f);
+    EXPECT_EQ(r.roaches()[0]->argument, 1);
+    EXPECT_EQ(pest_level_get(), 0);
+}
+
+TEST(FurnitureRoach, APushLetsItOutInTheFrontHalfAndAPullInTheBackHalf) {
+    // A storage on (5, 6)-(6, 6), held at its front (player at (225, 295)): corners (280, 240),
+    // (200, 240), (200, 280), (280, 280). N = (200, 280), S = (280, 280), M = (200, 240),
+    // O = (280, 240): a push gives ((200, 260) + S) / 2 = (240, 270), a pull ((200, 260) + O) / 2 =
+    // (240, 250).
+    for (bool push : {true, false}) {
+        SCOPED_TRACE(push ? "push" : "pull");
+        RoachRoom r(20);
+        r.room.put(0, 5, 6, code(kStorage));
+        r.room.construct();
+        r.room.move();
+        r.hide(1);
+        FurnitureManager* m = r.room.manager();
+        r.room.player()->actor.world.pos = {225.0f, 0.0f, 295.0f};
+        r.room.player()->actor.shape_angle.y = static_cast<int16_t>(0x8000);
+        m->interaction = push ? 7 : 8;
+        (push ? m->push_hold : m->pull_hold) = 17;
+        r.room.play()->state.pads[0].now.buttons = 0x8000;
+        r.room.play()->stick.y = push ? 1.0f : -1.0f;
+        r.room.play()->stick.strength = 1.0f;
+        r.room.move();
+        ASSERT_EQ(m->interaction, push ? 2 : 3);
+        ASSERT_EQ(r.roaches().size(), 1u);
+        EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.x, 240.0f);
+        EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.z, push ? 270.0f : 250.0f);
+    }
+}
+
+} // namespace
