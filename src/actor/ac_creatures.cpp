@@ -13,6 +13,7 @@
 #include "actor/ac_snow_hut.h"
 #include "actor/ac_test_block.h"
 #include "actor/ac_released_balloon.h"
+#include "actor/ac_room_item.h"
 #include "actor/ac_small_creatures.h"
 #include "actor/ac_tree_effect.h"
 #include "actor/ac_uki.h"
@@ -33,6 +34,7 @@ void install_creature_actors(void) {
     m_actor_register_profile(kGliderProfile, &glider_profile);
     m_actor_register_profile(kBallProfile, &ball_profile);
     install_small_creatures();
+    install_room_items();
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);

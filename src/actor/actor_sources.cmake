@@ -24,6 +24,7 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
@@ -72,6 +73,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp

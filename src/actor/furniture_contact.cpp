@@ -502,6 +502,13 @@ void furniture_contact_reset(FurnitureContact* c) {
     c->slot = 100;
 }
 
+void furniture_handling_off(void) {
+    if (FurnitureManager* m = furniture_manager()) m->interaction_off = 1;
+}
+void furniture_handling_on(void) {
+    if (FurnitureManager* m = furniture_manager()) m->interaction_off = 0;
+}
+
 FurnitureContact* furniture_contact(void) {
     FurnitureManager* m = furniture_manager();
     return m != nullptr ? &m->contact_a : nullptr;

@@ -329,6 +329,10 @@ void furniture_refuse(FurnitureManager* m, PlayState* play, int16_t* done);
 int32_t furniture_normal_index(float nx, float nz);
 // The grip point of a contact: mode 0 stepping on, 1 holding, 2 leaning.
 Vec3f furniture_grip_point(const FurnitureContact& c, const Vec3f& player, int32_t mode);
+// Pushing, pulling and turning are off while an item thrown by the room item models flies.
+void furniture_handling_off(void);
+void furniture_handling_on(void);
+
 // The manager's contact record, null without a manager.
 FurnitureContact* furniture_contact(void);
 

@@ -13,7 +13,6 @@ uint16_t festival_table_item(PlayState*, Vec3f*) {
     return 0;
 }
 void festival_set_state(int32_t) { LATER_REACHED(); }
-void room_item_draw(PlayState*, uint16_t, const Vec3f*, float) { LATER_REACHED(); }
 const SceneExit* scene_exit_record(PlayState*) {
     LATER_REACHED();
     return nullptr;
@@ -33,7 +32,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 void later_player_neighbour_slots(PlayerNeighbours& n) {
     LATER_SLOT(n, 21, festival_table_item);
     LATER_SLOT(n, 21, festival_set_state);
-    LATER_SLOT(n, 21, room_item_draw);
     LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);
