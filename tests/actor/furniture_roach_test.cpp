@@ -7,6 +7,7 @@
 #include "actor/ac_small_creatures.h"
 #include "game/common_block.h"
 #include "game/m_house.h"
+#include "game/m_player.h"
 #include "game/play.h"
 #include "support/game/furniture_room.h"
 
@@ -124,6 +125,50 @@ TEST(FurnitureRoach, APushLetsItOutInTheFrontHalfAndAPullInTheBackHalf) {
         EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.x, 240.0f);
         EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.z, push ? 270.0f : 250.0f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FurnitureIntegration, ThePlayerPushesALadenTableAndARoachLeavesTheVacatedUnits) {
+    RoachRoom r(20);
+    r.room.put(0, 5, 5, code(kTable)); // units (5, 5) to (6, 6)
+    r.room.put(1, 5, 5, code(kLamp));
+    r.room.put(1, 6, 6, 0x2100);
+    r.room.construct();
+    r.room.move(); // nobody hiding yet
+    r.hide(1);
+    PlayerActor* p = r.room.player();
+    PlayState* play = r.room.play();
+    p->actor.world.pos = {245.0f, 0.0f, 295.0f}; // at the table's front edge
+    p->actor.shape_angle.y = static_cast<int16_t>(0x8000);
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    m_player_move(&p->actor, play);
+    ASSERT_EQ(p->action, 7);
+    // A: the grip point is where the player stands, so the hold starts at once.
+    play->state.pads[0].now.buttons = play->state.pads[0].on.buttons = 0x8000;
+    r.room.move();
+    EXPECT_EQ(p->requested_action, 19);
+    ASSERT_EQ(r.room.manager()->interaction, 6);
+    // The stick away from the player for 17 frames arms and starts the push.
+    play->state.pads[0].on.buttons = 0;
+    play->stick.y = 1.0f;
+    play->stick.strength = 1.0f;
+    r.room.move(18);
+    FurnitureSlot* table = r.room.slot_at(5, 4);
+    ASSERT_NE(table, nullptr);
+    r.room.move(4);
+    EXPECT_EQ(table->state, 0);
+    EXPECT_FLOAT_EQ(table->position.z, 200.0f);
+    EXPECT_EQ(r.room.at(0, 5, 6), 0);
+    EXPECT_EQ(r.room.at(1, 5, 4), code(kLamp));
+    EXPECT_EQ(r.room.at(1, 6, 5), 0x2100);
+    EXPECT_EQ(r.room.at(1, 6, 6), 0);
+    // The roach comes out at (240, 260), in unit (6, 6) that the table left.
+    ASSERT_EQ(r.roaches().size(), 1u);
+    EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.x, 240.0f);
+    EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.z, 260.0f);
 }
 
 } // namespace
