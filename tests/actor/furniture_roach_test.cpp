@@ -172,3 +172,37 @@ TEST(FurnitureIntegration, ThePlayerPushesALadenTableAndARoachLeavesTheVacatedUn
 }
 
 } // namespace
+
+namespace {
+
+TEST(FurnitureRoach, TheNearSpotFollowsTheFrameCounterAndRandomUnitsGoInRowOrder) {
+    // Near the player at (300, 300): x + 10, -10, 15, -15 by the frame counter modulo 4, z - 10.
+    const float offsets[4] = {10.0f, -10.0f, 15.0f, -15.0f};
+    for (uint32_t counter : {4u, 5u, 6u, 7u}) {
+        RoachRoom r(20);
+        r.hide(1);
+        r.room.construct();
+        r.room.play()->state.frame_counter = counter;
+        r.room.move();
+        ASSERT_EQ(r.roaches().size(), 1u) << counter;
+        EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.x, 300.0f + offsets[counter % 4]);
+        EXPECT_FLOAT_EQ(r.roaches()[0]->world.pos.z, 290.0f);
+    }
+    // The second try takes open unit int(0.4 x j) + 1 of the 4 x 4 square in row order: with all
+    // 16 open the 7th is (3, 2); with a lamp on (1, 1) the 7th of 15 is (4, 2).
+    for (bool lamp : {false, true}) {
+        RoachRoom r(20);
+        ScriptedRandom random;
+        if (lamp) r.room.put(0, 1, 1, code(kLamp));
+        r.hide(2);
+        r.room.construct();
+        random.queue_repeat(0.4f, 40);
+        r.room.move();
+        ASSERT_EQ(r.roaches().size(), 2u);
+        const Actor* second = r.roaches()[0]->world.pos.z < 200.0f ? r.roaches()[0] : r.roaches()[1];
+        EXPECT_FLOAT_EQ(second->world.pos.x, lamp ? 180.0f : 140.0f);
+        EXPECT_FLOAT_EQ(second->world.pos.z, 100.0f);
+    }
+}
+
+} // namespace
