@@ -8,6 +8,7 @@
 
 #include "actor/ac_room_item.h"
 #include "game/common_block.h"
+#include "game/m_field_make.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/furniture_room.h"
@@ -280,6 +281,47 @@ TEST(FurnitureMoving, ATableCarriesASmallPieceAndAnItemThroughAQuarterTurn) {
     EXPECT_EQ(r.room.at(1, 6, 5), kTableItem);
     EXPECT_EQ(g_upper[6 + 16 * 5], 0x5000);
     EXPECT_EQ(g_upper[6 + 16 * 6], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FurnitureMoving, MoveSoundsByFurnitureFloorAndSide) {
+    struct Case {
+        uint16_t number;
+        int16_t floor;
+        bool from_side; // held at the +x edge (side 3) instead of the -z edge (side 0)
+        int sound;      // 0: no sound of its own (the floor's scrape)
+    };
+    const Case cases[] = {
+        {1030, 10, false, 126}, {1030, 10, true, 125}, {1256, 26, false, 375},
+        {1256, 48, true, 0},    {1256, 10, false, 0},  {kPlain, 26, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " " << c.floor << " " << c.from_side);
+        MovingRoom r;
+        r.room.put(0, 5, 6, code(c.number));
+        r.room.construct();
+        field_floor_of_scene = c.floor;
+        if (c.from_side) {
+            r.at(255.0f, 260.0f, -0x4000);
+            r.hold(-1.0f, 0.0f);
+        } else {
+            r.at(225.0f, 225.0f, 0);
+            r.hold(0.0f, -1.0f);
+        }
+        r.m()->interaction = 7;
+        r.m()->push_hold = 17;
+        r.fakes.log.clear();
+        r.room.move();
+        ASSERT_EQ(r.m()->interaction, 2);
+        for (int s : {125, 126, 375})
+            EXPECT_EQ(r.fakes.log.starting("Vx_SourceSeStart(" + std::to_string(s) + ",").size(),
+                      s == c.sound ? 1u : 0u)
+                << s;
+    }
+    field_floor_of_scene = 0;
 }
 
 } // namespace
