@@ -326,7 +326,8 @@ void put_in(FurnitureManager* m, int16_t next) {
     }
 }
 
-bool submenu_done(PlayState* play) { return play->submenu.process_state == 0; }
+// The window asked for has opened and closed again (a request stays until its menu finishes).
+bool submenu_done(PlayState* play) { return play->submenu.requested_kind == 0 && play->submenu.process_state == 0; }
 uint16_t submenu_choice(PlayState* play) {
     return play->submenu.handover_count > 0 ? play->submenu.handover_list[0].item : uint16_t{0};
 }

@@ -8,6 +8,7 @@
 
 #include "game/common_block.h"
 #include "game/m_demo.h"
+#include "game/m_house.h"
 #include "game/m_message.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
@@ -314,6 +315,61 @@ TEST(FurnitureTalk, DestructionKeepsOnlyTheStartedGamesBit) {
         r.room.destruct();
         EXPECT_EQ(console_flags, c.after);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FurnitureTalk, TheOwnerChangesTheDiscThroughThePocketsOrTheSongList) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kDisc));
+    r.room.construct();
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    s->stored_items[0] = 0x2A05;
+    player_pocket_set(player_current(), 4, 0x2A09, 0);
+    r.use(s, 23);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 26); // the owner, switched off
+    r.talk_runs();
+    // Answer 0: a disc from the pockets.
+    r.choose(0);
+    r.room.move();
+    EXPECT_EQ(r.m()->next_talk_state, 30);
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 31);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 10); // the discs filter
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 31);          // the window is still asked for
+    r.room.play()->submenu.requested_kind = 0; // the menu has finished
+    r.room.play()->submenu.handover_count = 1;
+    r.room.play()->submenu.handover_list[0].item = 0x2A09;
+    r.room.move();
+    EXPECT_EQ(s->stored_items[0], 0x2A09);
+    EXPECT_EQ(s->switch_on, 1);
+    EXPECT_EQ(r.m()->playing_song, 0x2A09 - 0x2980);
+    EXPECT_EQ(r.m()->next_talk_state, 34);
+}
+
+TEST(FurnitureTalk, TheSongListOpensAtTheCurrentDisc) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kDisc));
+    r.room.construct();
+    reinterpret_cast<uint32_t*>(house_record(0) + 0x2684)[0] = 1u << 5;
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    s->stored_items[0] = 0x2A05;
+    s->switch_on = 1;
+    r.use(s, 23);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 25);
+    r.talk_runs();
+    r.choose(1);
+    r.room.move(3);
+    EXPECT_EQ(r.m()->talk_state, 33);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 21);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 5);
+    EXPECT_EQ(r.m()->owned_songs[0], 1u << 5);
 }
 
 } // namespace
