@@ -206,3 +206,26 @@ TEST(FurnitureRoach, TheNearSpotFollowsTheFrameCounterAndRandomUnitsGoInRowOrder
 }
 
 } // namespace
+
+namespace {
+
+TEST(FurnitureRoach, ARoachUnderFurnitureIsSquashed) {
+    for (bool under : {true, false}) {
+        RoachRoom r(20);
+        r.room.put(0, 5, 6, code(kLamp));
+        r.room.construct();
+        r.room.move();
+        pest_counter_add(1);
+        const Vec3f at = under ? Vec3f{220.0f, 0.0f, 260.0f} : Vec3f{100.0f, 0.0f, 100.0f};
+        Actor* a = m_actor_spawn(&r.room.play()->actors, r.room.play(), kHouseRoachProfile, at.x, at.y, at.z, 0, 0, 0,
+                                 255, 255, -1, 0, 0, 255, -1);
+        ASSERT_NE(a, nullptr);
+        auto* roach = reinterpret_cast<SmallCreature*>(a);
+        roach->actor.speed = 0.0f;
+        a->move(a, r.room.play());
+        EXPECT_EQ(roach->action == 4, under);
+        EXPECT_EQ(pest_counter_get(), under ? 0 : 1);
+    }
+}
+
+} // namespace
