@@ -325,3 +325,21 @@ TEST(FurnitureMoving, MoveSoundsByFurnitureFloorAndSide) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FurnitureMoving, APushNeedsTheStickHeldForMoreThanSixteenSteps) {
+    for (int16_t before : {int16_t{15}, int16_t{16}}) {
+        MovingRoom r;
+        r.room.put(0, 5, 6, code(kLamp));
+        r.room.construct();
+        r.at(225.0f, 225.0f, 0);
+        r.m()->interaction = 7;
+        r.m()->push_hold = before; // the frame's arming adds one step
+        r.hold(0.0f, -1.0f);
+        r.room.move();
+        EXPECT_EQ(r.m()->interaction, before + 1 > 16 ? 2 : 7) << before;
+    }
+}
+
+} // namespace
