@@ -368,11 +368,18 @@ void bee_draw(Actor* a, PlayState* play) {
     SmallCreature* c = creature(a);
     if (any_negative(*a) || c->anime.skeleton == nullptr) return;
     GraphContext* graph = play->state.graph;
+    const auto scroll = [](float v) { return static_cast<int32_t>(v * 180.0f); };
+    GfxCommand* wings =
+        gfx_two_tile_scroll(graph, 0, scroll(angle_sin_f32(c->scroll[0])), scroll(angle_cos_f32(c->scroll[0])), 32, 32,
+                            1, scroll(angle_cos_f32(c->scroll[1])), scroll(angle_sin_f32(c->scroll[1])), 32, 32);
+    if (wings == nullptr) return;
     mtxstk_push();
     gfx_setup_translucent(graph);
     m_actor_lights_translucent(&a->world.pos, play);
-    gfx_list_append(graph_list(graph, kListTranslucent), kGfxPrimColour,
-                    0xFF | (static_cast<uint32_t>(static_cast<int32_t>(c->alpha) & 0xFF)), nullptr);
+    TwoEndArena* list = graph_list(graph, kListTranslucent);
+    gfx_list_append(list, kGfxPrimColour, 0xFF | (static_cast<uint32_t>(static_cast<int32_t>(c->alpha) & 0xFF)),
+                    nullptr);
+    gfx_list_append(list, kGfxMoveWordSegment0 | (4u * 8u), gfx_addr32(wings), wings);
     keyframe_draw_skeleton(play, &c->anime, c->matrices[play->frame_counter & 1], nullptr, nullptr, c);
     mtxstk_pop();
 }
