@@ -373,3 +373,33 @@ TEST(FurnitureTalk, TheSongListOpensAtTheCurrentDisc) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FurnitureTalk, PuttingAnItemIntoAnEmptyStorageFillsTheFirstContent) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kStorage));
+    r.room.construct();
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    player_pocket_set(player_current(), 2, 0x2100, 0);
+    r.use(s, 1);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 2);
+    r.talk_runs();
+    r.choose(0);
+    r.room.move();
+    ASSERT_EQ(r.m()->next_talk_state, 14);
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 15);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 9); // the storage filter
+    r.room.play()->submenu.requested_kind = 0;
+    r.room.play()->submenu.handover_count = 1;
+    r.room.play()->submenu.handover_list[0].item = 0x2100;
+    r.room.move();
+    EXPECT_EQ(s->stored_items[0], 0x2100);
+    EXPECT_EQ(s->use_state, 5); // closing
+    EXPECT_EQ(r.m()->next_talk_state, 16);
+}
+
+} // namespace
