@@ -20,6 +20,8 @@
 #include "actor/ac_snow_hut.h"
 #include "actor/ac_test_block.h"
 #include "actor/ac_released_balloon.h"
+#include "actor/ac_room_item.h"
+#include "actor/ac_small_creatures.h"
 #include "actor/ac_tree_effect.h"
 #include "actor/ac_uki.h"
 #include "game/m_player_act.h"
@@ -41,6 +43,8 @@ void install_creature_actors(void) {
     m_actor_register_profile(kSnowballProfile, &snowball_profile);
     snowball_install();
     m_actor_register_profile(kStandingSnowmanProfile, &standing_snowman_profile);
+    install_small_creatures();
+    install_room_items();
     install_test_block_actors();
     m_actor_register_profile(kBuildingClockProfile, &building_clock_profile);
     m_actor_register_profile(kSnowHutProfile, &snow_hut_profile);

@@ -19,6 +19,13 @@ target_sources(orv_game PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_contact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_moving.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp
@@ -68,6 +75,13 @@ target_sources(orv_game PRIVATE
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_contact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_moving.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp

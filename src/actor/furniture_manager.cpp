@@ -283,7 +283,10 @@ void state_vanishing(FurnitureManager* m, FurnitureSlot* s, PlayState* play) {
         m->target_position = furniture_slot_centre(s);
         furniture_effect(1, &m->target_position, 4, 0, 0, play);
     }
-    if (x == 0.0f) end_slot(m, s, play, true);
+    if (x == 0.0f) {
+        if (s->layer == 0) furniture_roach_release(m, play, s->position);
+        end_slot(m, s, play, true);
+    }
 }
 
 void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float factor, int32_t steps) {
@@ -302,6 +305,10 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
             s->turn_wait--;
         }
         break;
+    case 4:
+    case 7: furniture_motion_follow(m, s); break;
+    case 9:
+    case 11: furniture_turn_step(m, s, factor); break;
     case 12: state_appearing(m, s, factor); break;
     case 13: state_settling(s, play, factor, age_before); break;
     case 14: state_vanishing(m, s, play); return;
@@ -310,7 +317,7 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
         return;
     default: break;
     }
-    s->angle = static_cast<int16_t>(static_cast<int32_t>(s->angle_deg * (3.14159265f / 180.0f) * 10430.378f));
+    s->angle = furniture_angle_of_degrees(s->angle_deg);
     const FurnitureRecord* r = record_of(s);
     if (r->skeleton != nullptr && s->keyframe.skeleton != nullptr) {
         keyframe_play(&s->keyframe);
@@ -322,14 +329,13 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
     }
     if (r->procs != nullptr && r->procs->move != nullptr) r->procs->move(s, m, play, bank_of_number(s->furniture));
     s->last_position = s->position;
+    furniture_carry_follow(m, s);
 }
 
 void manager_ct(Actor* actor, PlayState* play);
 void manager_dt(Actor* actor, PlayState* play);
 void manager_move(Actor* actor, PlayState* play);
-void manager_draw(Actor*, PlayState*) {}
-
-void first_frame_empty(FurnitureManager*, PlayState*) {}
+void manager_draw(Actor* actor, PlayState* play) { furniture_draw(reinterpret_cast<FurnitureManager*>(actor), play); }
 
 } // namespace
 
@@ -427,7 +433,7 @@ void furniture_slot_make(FurnitureManager* m, PlayState* play, int32_t index, in
     s->in_use = 1;
     const int32_t facing = code & 3;
     s->angle_deg = s->target_angle_deg = 90.0f * facing;
-    s->angle = static_cast<int16_t>(static_cast<int32_t>(s->angle_deg * (3.14159265f / 180.0f) * 10430.378f));
+    s->angle = furniture_angle_of_degrees(s->angle_deg);
     s->furniture = static_cast<uint16_t>(furniture_number_of_code(code));
     s->state = static_cast<uint16_t>(state);
     const FurnitureRecord* r = record_of(s);
@@ -575,10 +581,11 @@ void furniture_slot_edges(FurnitureSlot* s) {
         FurnitureEdge& edge = s->edges[i];
         edge.start = world[i];
         edge.end = world[(i + 1) & 3];
-        const float dx = edge.end.x - edge.start.x, dz = edge.end.z - edge.start.z;
-        const float len = std::sqrt(dx * dx + dz * dz);
-        edge.nx = len > 0.0f ? dz / len : 0.0f;
-        edge.nz = len > 0.0f ? -dx / len : 0.0f;
+        // The outward normal in the own frame, (0, -1), (-1, 0), (0, 1), (1, 0), turned.
+        static constexpr float kNormal[4][2] = {{0.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
+        edge.nx = kNormal[i][1] * sn + kNormal[i][0] * cs;
+        edge.nz = kNormal[i][1] * cs - kNormal[i][0] * sn;
+        edge.end_fraction = (i & 1) ? e.end_x : e.end_z;
     }
 }
 
@@ -640,7 +647,8 @@ void manager_ct(Actor* actor, PlayState* play) {
     service_table_pointers().furniture_service = &m->service;
     unit_maps_reset();
     room_sound_record_init();
-    m->first_frame_proc = &first_frame_empty;
+    m->first_frame_proc = &furniture_roach_setup;
+    pest_counter_reset();
     m->outdoor = field_is_outdoor() || (field_current != nullptr && field_current_id() == 12290) ? 1 : 0;
     m->may_rearrange = furniture_may_rearrange(m->scene) ? 1 : 0;
     m->song = -1;
@@ -695,6 +703,7 @@ void manager_ct(Actor* actor, PlayState* play) {
         }
     }
     m->carry_slot = -1;
+    furniture_motion_ct(m);
     room_grid_pending = 1;
     take_contents();
     furniture_music_construct(m, m->scene);
@@ -708,6 +717,8 @@ void manager_ct(Actor* actor, PlayState* play) {
         if (layer != nullptr) set_switch_bits(layer, 0);
     m->console_active = 0;
     m->console_ready = 0;
+    m->console_link = 255;
+    m->game_names = nullptr;
     // No piece is touched until the contact search names one (slot 0 is a real slot).
     m->touched_slot = -1;
 }
@@ -744,7 +755,9 @@ void manager_dt(Actor* actor, PlayState*) {
     furniture_slot_live = nullptr;
     furniture_slot_count = 0;
     m->bank_block = nullptr;
+    furniture_roach_return(m);
     service_table_pointers().furniture_service = nullptr;
+    furniture_talk_release(m);
     if (g_manager == m) g_manager = nullptr;
 }
 
@@ -765,16 +778,21 @@ void manager_move(Actor* actor, PlayState* play) {
     if (m->music_delay == 0 && m->music_change && mMsg_state_is_closed(message_window_record()) && !m->outdoor)
         furniture_music_apply(m);
     furniture_cycle_advance(&m->cycle, factor);
+    furniture_contact_reset(&m->contact_a);
     PlayerActor* player = m_player_of(play);
     const Vec3f at = player != nullptr ? player->actor.world.pos : Vec3f{};
     for (int32_t i = 0; i < furniture_slot_count; i++)
         if (furniture_slot_live[i]) slot_edges_and_distance(&furniture_slots[i], at);
+    furniture_player_interaction(m, play);
     for (int32_t i = 0; i < furniture_slot_count; i++) {
         if (!furniture_slot_live[i]) continue;
         FurnitureSlot* s = &furniture_slots[i];
         const int32_t steps = graph_frame_steps(&play->state, &s->step_accumulator);
         slot_update(m, s, play, factor, steps);
     }
+    furniture_grip_walk_end(m, play);
+    furniture_stick_release_update(m, play);
+    furniture_talk_step(m, play);
     for (int32_t i = 0; i < furniture_slot_count; i++) furniture_slots[i].listening = 0;
 }
 

@@ -30,6 +30,20 @@ struct FurnitureCycle {
 struct FurnitureEdge {
     Vec3f start, end;
     float nx, nz;
+    float end_fraction; // the share of the edge at each end that does not count as its middle
+};
+
+// A furniture edge the player stands at (found in the frame's contact search).
+struct FurnitureContact {
+    int32_t found;
+    int32_t slot;
+    int32_t dir;  // 0 -z, 1 -x, 2 +z, 3 +x: the side the player stands on
+    int32_t part; // 1 near the start, 0 near the end, 2 the middle
+    float along;  // 0 at the start, 1 at the end
+    int32_t word;
+    const float* normal; // the edge's (nx, nz)
+    float start[2], end[2];
+    int32_t side; // relative to the facing: 2 front, 0 back, 1 and 3 the sides
 };
 
 struct FurnitureSlot {
@@ -87,6 +101,17 @@ struct FurnitureSlot {
     uint16_t* palette; // a palette lamp's 32-byte palette (null none)
 };
 
+// An item or a small furniture carried on a table while it moves or turns.
+struct FurnitureCarried {
+    int32_t active;
+    Vec3f offset;  // from the table's anchor and model offset
+    int32_t slot;  // -1 for an item
+    uint16_t item; // 0 for a furniture
+    int16_t angle;
+    Vec3f world;
+};
+inline constexpr int32_t kFurnitureCarried = 4;
+
 struct FurniturePlacementEntry {
     uint8_t active;
     int16_t furniture;
@@ -139,7 +164,12 @@ struct furniture_service_table {
 struct FurnitureManager {
     Actor actor;
     uint16_t interaction;
+    FurnitureContact contact_a, contact_b;
     uint8_t stick_released;
+    SkeletonAnime motion;
+    RotAngles motion_joints[kFurnitureJoints];
+    RotAngles motion_morph[kFurnitureJoints];
+    Vec3f motion_start;
     int16_t motion_angle;
     Vec3f grip_position;
     furniture_service_table service;
@@ -161,6 +191,7 @@ struct FurnitureManager {
     int16_t use_slot;
     float cooldown_step;
     int16_t pull_hold, push_hold;
+    float pull_hold_step, push_hold_step;
     int16_t use_frames;
     int16_t touched_angle, touched_slot;
     int16_t pull_done, push_done, push_repeat, pull_repeat;
@@ -175,7 +206,16 @@ struct FurnitureManager {
     int32_t outdoor;
     int32_t may_rearrange;
     int32_t console_active;
+    int32_t console_game;
+    int32_t console_link;
     int32_t console_ready;
+    int32_t console_list_pos;
+    int32_t game_count, game_index;
+    uint8_t* game_names; // game_count entries of 16 characters
+    int16_t save_wait;
+    uint8_t save_kind;
+    float save_step;
+    int32_t link_polls;
     FurnitureCycle cycle;
     void (*first_frame_proc)(FurnitureManager* manager, PlayState* play);
     int32_t slots_used;
@@ -188,6 +228,7 @@ struct FurnitureManager {
     int32_t switch_default_index;
     int32_t carry_slot;
     int16_t carry_angle;
+    FurnitureCarried carried[kFurnitureCarried];
     uint32_t owned_songs[2];
     int32_t scene;
     uint32_t interaction_off;
@@ -224,6 +265,11 @@ FurnitureRoomRecords furniture_room_of_scene(int32_t scene);
 bool furniture_may_rearrange(int32_t scene);
 // A built field whose id is 0x3001 or 0x3006-0x3009.
 bool field_is_outdoor(void);
+
+// The 16-bit angle of a facing in degrees, to the nearest unit (a quarter turn is 0x4000).
+inline int16_t furniture_angle_of_degrees(float degrees) {
+    return static_cast<int16_t>(static_cast<int32_t>(std::lround(degrees * (65536.0f / 360.0f))));
+}
 
 // The room unit (0-15 inside the room) of a world coordinate.
 inline int32_t furniture_unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.0f)); }
@@ -268,3 +314,77 @@ bool furniture_song_is_27(void);
 void furniture_service_install(FurnitureManager* m);
 void furniture_placement_queue_run(FurnitureManager* m, PlayState* play);
 void furniture_request_startle(FurnitureManager* m, int16_t value);
+
+// The player's hands-on work: the contact search, holding, using, arming a push or a pull,
+// leaning and stepping onto furniture (run in the manager's move).
+void furniture_contact_reset(FurnitureContact* c);
+void furniture_find_contacts(FurnitureManager* m, PlayState* play);
+void furniture_player_interaction(FurnitureManager* m, PlayState* play);
+void furniture_grip_walk_end(FurnitureManager* m, PlayState* play);
+void furniture_stick_release_update(FurnitureManager* m, PlayState* play);
+// Switches or plays a furniture as a short press does; false when it does nothing.
+bool furniture_use(FurnitureManager* m, FurnitureSlot* slot);
+// The refusal: effect 46 at the player, the hold counters cleared, the done flag (may be null) set.
+void furniture_refuse(FurnitureManager* m, PlayState* play, int16_t* done);
+// The normal index of an edge normal: 1 x > 0.707, 3 x < -0.707, 0 z > 0.707, 2 z < -0.707.
+int32_t furniture_normal_index(float nx, float nz);
+// The grip point of a contact: mode 0 stepping on, 1 holding, 2 leaning.
+Vec3f furniture_grip_point(const FurnitureContact& c, const Vec3f& player, int32_t mode);
+// Pushing, pulling and turning are off while an item thrown by the room item models flies.
+void furniture_handling_off(void);
+void furniture_handling_on(void);
+
+// The manager's contact record, null without a manager.
+FurnitureContact* furniture_contact(void);
+
+// Conversations. console_flags: 0x01 an error came back from the game side, 0x04 a start is
+// being prepared, 0x08 a built-in game and 0x10 a cartridge game was started.
+extern int32_t console_flags;
+// The 8-bit console's side of the console talks (null entries: no cartridges, results 0, card
+// not ready, no start).
+struct FurnitureConsoleSide {
+    int32_t (*cartridge_count)();
+    bool (*cartridge_names)(uint8_t* names, int32_t count); // 16 characters each
+    int32_t (*import_saves)();
+    int32_t (*save_check)();
+    int32_t (*flush_cartridge_save)();
+    int32_t (*write_builtin_save)();
+    bool (*card_ready)();
+    bool (*go_to_console)(PlayState* play, int32_t game);
+};
+void furniture_console_side_install(const FurnitureConsoleSide& side);
+void furniture_talk_step(FurnitureManager* m, PlayState* play);
+// The console (kind 0) or hand-held link (kind, value) conversation of a console furniture.
+void furniture_console_start(FurnitureSlot* slot, FurnitureManager* m, int32_t kind, int32_t value);
+// At destruction: the game-name list goes, console_flags keeps only a started game's bit.
+void furniture_talk_release(FurnitureManager* m);
+
+// House roaches: the set-up the first move runs, a release at a point (argument 1), the release
+// point of a moved piece (its old place: the front half for a push, the back half else), and the
+// return of the roaches still out at destruction.
+void furniture_roach_setup(FurnitureManager* m, PlayState* play);
+void furniture_roach_release(FurnitureManager* m, PlayState* play, const Vec3f& at);
+Vec3f furniture_roach_point(const FurnitureSlot* slot, const Vec3f& player, bool push);
+void furniture_roach_return(FurnitureManager* m);
+// Forgets today's startle (tests).
+void furniture_roach_day_reset(void);
+
+// Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
+// pulled piece, with its base, push and pull animations (the game's animation data); without it
+// a move ends at its target in its first moving frame.
+void furniture_motion_install(const Skeleton* skeleton, const KeyAnimation* base, const KeyAnimation* push,
+                              const KeyAnimation* pull);
+void furniture_motion_ct(FurnitureManager* m);
+void furniture_try_moves(FurnitureManager* m, PlayState* play);
+void furniture_motion_follow(FurnitureManager* m, FurnitureSlot* slot);
+void furniture_turn_step(FurnitureManager* m, FurnitureSlot* slot, float factor);
+void furniture_carry_follow(FurnitureManager* m, FurnitureSlot* slot);
+// Whether the motion has passed the middle of its animation.
+bool furniture_motion_past_middle(const FurnitureManager* m);
+// The table that carries a slot during a move or turn (null when none) and the turn since then.
+FurnitureSlot* furniture_carrier(FurnitureSlot* slot, FurnitureManager* m);
+uint16_t furniture_carried_turn(FurnitureSlot* slot, FurnitureManager* m);
+
+// Drawing: every live slot by rows from z 15 down (furniture 1052 last), then the held-item model
+// of the target's variant (furniture_variant_dl_a and _b, with the furniture flight's models).
+void furniture_draw(FurnitureManager* m, PlayState* play);

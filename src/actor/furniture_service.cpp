@@ -348,13 +348,12 @@ int32_t use_pose(Vec3f* a, Vec3f* b, int32_t index) {
             return 1;
         }
     }
-    // The motion skeleton that carries a pushed or pulled piece is not run here: the motion
-    // never counts as past its middle.
     const uint16_t state = valid ? furniture_slots[index].state : 0;
     switch (m->interaction) {
     case 0: return 0;
-    case 2: return 2;
+    case 2: return state == 4 && furniture_motion_past_middle(m) ? 1 : 2;
     case 3:
+        if (state == 7 && furniture_motion_past_middle(m)) return 1;
         *a = m->walk_target_a;
         *b = m->walk_target_b;
         return 3;
@@ -579,9 +578,9 @@ void clear_busy() {
     if (FurnitureManager* m = live_manager()) m->busy = 0;
 }
 
-void procedure_event(FurnitureSlot* slot, FurnitureManager*, int32_t, int32_t, int32_t) {
-    // The console and link conversations start here once the conversation machine runs.
+void procedure_event(FurnitureSlot* slot, FurnitureManager* m, int32_t, int32_t kind, int32_t value) {
     if (slot == nullptr || !slot->listening) return;
+    furniture_console_start(slot, m, kind, value);
 }
 
 uint8_t* bank_of_slot(uint16_t number) {

@@ -8,7 +8,6 @@
 namespace later {
 
 // ---- Structures (21) -----------------------------------------------------------------------------
-void room_item_draw(PlayState*, uint16_t, const Vec3f*, float) { LATER_REACHED(); }
 const SceneExit* scene_exit_record(PlayState*) {
     LATER_REACHED();
     return nullptr;
@@ -26,7 +25,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 21, room_item_draw);
     LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);

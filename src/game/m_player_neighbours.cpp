@@ -13,6 +13,7 @@
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
+#include "actor/ac_room_item.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
@@ -81,6 +82,10 @@ PlayerNeighbours player_neighbours_program_table(void) {
         if (furniture_service_table* t = furniture_service()) t->show_item_model(point, scale);
     };
     n.furniture_before_scene_change = &furniture_before_scene_change;
+    n.room_item_draw = [](PlayState* play, uint16_t item, const Vec3f* point, float scale) {
+        room_item_service_table* t = service_table_pointers().room_item_service;
+        if (t != nullptr && t->draw_model != nullptr) t->draw_model(play, item, point, scale, 0, 0);
+    };
     n.wind_strength = &wind_strength;
     n.wind_direction = []() { return static_cast<int16_t>(weather_target_value()); };
     n.npc_actor_memories = &npc_actor_memories;

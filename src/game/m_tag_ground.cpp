@@ -1,5 +1,6 @@
 #include "game/m_tag_ground.h"
 
+#include "actor/ac_room_item.h"
 #include "actor/room/room_surfaces.h"
 #include "bg_item/bg_item_service.h"
 #include "game/later_parts.h"
@@ -88,6 +89,13 @@ TagGroundNeighbours tag_ground_program_table(void) {
     s.unit_free_of_actors = real_free_of_actors;
     s.line_free = real_line_free;
     s.field_place = real_field_place;
+    // Goods thrown onto the floor, the n-th of a batch n frames later; a throw that finds no free
+    // record is refused like a taken unit, so the goods stay in the pockets.
+    s.room_floor_place = [](PlayState* play, uint16_t item, int32_t ux, int32_t uz, int32_t stack, int32_t) -> int32_t {
+        room_item_service_table* t = service_table_pointers().room_item_service;
+        if (t == nullptr || t->throw_item == nullptr) return -1;
+        return t->throw_item(play, item, ux, uz, 0, stack) == 1 ? 1 : -1;
+    };
     s.signboard_touch = real_signboard_touch;
     // The player house's surface service. A refused wallpaper or carpet comes back as itself,
     // and one taken off a pattern design gives nothing back.

@@ -19,6 +19,7 @@ struct npc_request_argument;
 struct effect_service_table;
 struct station_service_table;
 struct furniture_service_table;
+struct room_item_service_table;
 struct field_item_service_table;
 
 // The static character record of a villager model.
@@ -380,5 +381,7 @@ struct ServiceTablePointers {
     SignboardActor* signboard_service;
     // The kind-2 festival table's item record while it stands.
     festival_table_item_record* festival_table_service;
+    // The room item models actor's table.
+    room_item_service_table* room_item_service;
 };
 ServiceTablePointers& service_table_pointers(void);

@@ -254,6 +254,7 @@ TEST(InsectManager, AFailedAntSpawnIsTriedAgain) {
     insect_service_table* t = service_table_pointers().insect;
     const InsectSpawnRecord spawn = {38, {120, 0, 80}, 0, rig.play()};
     EXPECT_EQ(t->request_ant(&spawn, 1, 0), t);
+    m_actor_register_profile(kAntProfile, nullptr);
     rig.insect_frame(); // no ant profile: the spawn fails
     EXPECT_EQ(t->ant_pending, 1);
     m_actor_register_profile(kAntProfile, &kAnt);

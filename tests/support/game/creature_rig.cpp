@@ -108,6 +108,22 @@ PlayerActor* CreatureRig::insect_player(const Vec3f& at, int16_t facing, int32_t
             active_rig->answers.offers.push_back(radius);
             return 1;
         };
+        t.net_claim_catch = [](PlayerActor*, PlayState*, Actor* creature, int32_t) -> int32_t {
+            active_rig->answers.claimed = creature;
+            return 1;
+        };
+        t.set_net_target = [](PlayerActor*, Actor* actor, int32_t) -> int32_t {
+            if (!active_rig->answers.accept_put) return 0;
+            active_rig->answers.puts++;
+            active_rig->answers.put = actor;
+            return 1;
+        };
+        t.ask_swing_timer = [](PlayerActor*, PlayState*) { return active_rig->answers.swing_timer; };
+        t.request_stung = [](PlayState*, int32_t) -> int32_t {
+            active_rig->answers.sting_requests++;
+            return 1;
+        };
+        t.ask_not_stung = [](PlayerActor*) -> int32_t { return active_rig->answers.sting_over ? 1 : 0; };
     }
     Actor& a = player_->actor;
     a.profile_id = 0;

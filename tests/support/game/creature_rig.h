@@ -44,6 +44,15 @@ struct InsectPlayer {
     const void* bitten_by = nullptr;
     int32_t bite_requests = 0;
     std::vector<float> offers;
+    // The net: what was claimed as the swing's catch, records put into it (accepted unless told).
+    Actor* claimed = nullptr;
+    bool accept_put = true;
+    int32_t puts = 0;
+    Actor* put = nullptr;
+    float swing_timer = 0.0f; // above 0 while the net sweeps
+    // The sting: requests, and whether the sting action is over.
+    int32_t sting_requests = 0;
+    bool sting_over = false;
 };
 
 class CreatureRig {

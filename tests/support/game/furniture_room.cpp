@@ -39,13 +39,14 @@ const FurnitureProcs kRecordingProcs = {
     },
 };
 
-FurnitureRecord make_record(uint8_t size_kind, uint16_t flags, float top = 15.7f) {
+FurnitureRecord make_record(uint8_t size_kind, uint16_t flags, float top = 15.7f, uint8_t contact_kind = 0) {
     FurnitureRecord r{};
     r.top_height = top;
     r.model_scale = 0.01f;
     r.size_kind = size_kind;
     r.collision_kind = size_kind == 3 ? 1 : (size_kind == 5 ? 5 : 0);
     r.flags = flags;
+    r.contact_kind = contact_kind;
     r.procs = &kRecordingProcs;
     return r;
 }
@@ -57,6 +58,9 @@ const FurnitureRecord kSmallRecord = make_record(4, 0);
 const FurnitureRecord kDiscRecord = make_record(4, 0x0008);
 const FurnitureRecord kLightRecord = make_record(4, 0x0010);
 const FurnitureRecord kMakerRecord = make_record(4, 0x4000);
+const FurnitureRecord kChairRecord = make_record(4, 0, 15.7f, 0x01);
+const FurnitureRecord kBedRecord = make_record(3, 0, 15.7f, 0x08);
+const FurnitureRecord kClosetRecord = make_record(4, 0x0002);
 
 struct Tables {
     const FurnitureRecord* records[kFurnitureNumbers] = {};
@@ -69,6 +73,9 @@ struct Tables {
         records[kDisc] = &kDiscRecord;
         records[kLight] = &kLightRecord;
         records[kMaker] = &kMakerRecord;
+        records[kChair] = &kChairRecord;
+        records[kBed] = &kBedRecord;
+        records[kCloset] = &kClosetRecord;
         top_kinds[kTable] = 1;
         top_kinds[kSmall] = 2;
     }

@@ -26,6 +26,9 @@ enum : uint16_t {
     kLight = 50,   // flag 0x0010 (not solid), one unit
     kMaker = 1100, // flag 0x4000, one unit (second code range)
     kPlain = 600,  // no record of its own
+    kChair = 300,  // one unit, contact kind 0x01 (leaning)
+    kBed = 310,    // two units, contact kind 0x08 (stepping on)
+    kCloset = 320, // flag 0x0002, one unit
 };
 
 inline uint16_t code(uint16_t number, int facing = 0) { return furniture_code_of_number(number, facing); }

@@ -1,0 +1,405 @@
+// Furniture conversations: the talk chosen when a use starts, entry only once the talk is
+// accepted, taking contents out, the console's game lists, the save after a game, the hand-held
+// search and the flags kept at destruction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/common_block.h"
+#include "game/m_demo.h"
+#include "game/m_house.h"
+#include "game/m_message.h"
+#include "game/m_player_lib.h"
+#include "game/play.h"
+#include "game/player_records.h"
+#include "support/game/furniture_room.h"
+
+using namespace orv::game_test;
+using namespace orv::game_test::furniture_fixture;
+
+namespace {
+
+std::vector<int32_t>& said() {
+    static std::vector<int32_t> list;
+    return list;
+}
+
+// What the fake console side was asked and answers.
+struct FakeConsole {
+    int32_t games = 0;
+    int32_t started_with = 999;
+    int32_t save_result = 0;
+    int32_t saves = 0;
+} g_side;
+
+FurnitureConsoleSide fake_side() {
+    FurnitureConsoleSide s{};
+    s.cartridge_count = []() { return g_side.games; };
+    s.cartridge_names = [](uint8_t* names, int32_t count) {
+        for (int32_t i = 0; i < count; i++) {
+            std::memset(names + 16 * i, ' ', 16);
+            names[16 * i] = static_cast<uint8_t>('A' + i);
+        }
+        return true;
+    };
+    s.flush_cartridge_save = []() {
+        g_side.saves++;
+        return g_side.save_result;
+    };
+    s.write_builtin_save = s.flush_cartridge_save;
+    s.go_to_console = [](PlayState*, int32_t game) {
+        g_side.started_with = game;
+        return true;
+    };
+    return s;
+}
+
+struct TalkRoom {
+    FakeNeighbours fakes;
+    ScriptedMessages messages{fakes};
+    FurnishedRoom room;
+    explicit TalkRoom(int32_t scene = 20) : room(fakes, scene) {
+        messages.install();
+        mMsg_play_init();
+        g_side = FakeConsole{};
+        furniture_console_side_install(fake_side());
+        demo_reset();
+        console_flags = 0;
+        fakes.demo_running_types = {-1};
+    }
+    ~TalkRoom() {
+        furniture_console_side_install(FurnitureConsoleSide{});
+        console_flags = 0;
+        demo_reset();
+    }
+    FurnitureManager* m() { return room.manager(); }
+    // The demo manager starts the queued talk, so that the state's frame runs.
+    // The demo manager starts the requested talk: its type runs, so the state's frame runs.
+    void talk_runs(int32_t type = 9) {
+        fakes.demo_running_types = {type};
+        if (fakes.demo_start != nullptr) fakes.demo_start(fakes.demo_actor, room.play());
+    }
+    void talk_ends() { fakes.demo_running_types = {-1}; }
+    void choose(int32_t answer) { mMsg_get_window()->choice.chosen_answer = answer; }
+    void use(FurnitureSlot* s, int16_t talk) {
+        m()->using_furniture = 1;
+        m()->use_slot = static_cast<int16_t>(s->index);
+        m()->next_talk_state = talk;
+        s->use_state = 1;
+    }
+};
+
+TEST(FurnitureTalk, AStorageUseOpensATalkByContentsAndOwner) {
+    struct Case {
+        int32_t scene;
+        uint8_t owner; // the player in their own house
+        int contents;
+        int16_t talk;
+    };
+    const Case cases[] = {
+        {20, 1, 0, 2},  {20, 1, 1, 3},  {20, 1, 2, 4}, {20, 1, 3, 5}, {20, 0, 0, 9},
+        {20, 0, 1, 10}, {20, 0, 3, 12}, {6, 1, 2, 9},  {6, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scene << " " << int{c.owner} << " " << c.contents);
+        TalkRoom r(c.scene);
+        common_data.rt.place_kind = c.owner;
+        r.room.put(0, 5, 6, code(kStorage));
+        r.room.construct();
+        FurnitureSlot* s = r.room.slot_at(5, 6);
+        for (int i = 0; i < c.contents; i++) s->stored_items[i] = static_cast<uint16_t>(0x2100 + i);
+        r.use(s, 1);
+        r.room.move();
+        EXPECT_EQ(r.m()->talk_state, 1);
+        r.room.move();
+        EXPECT_EQ(r.m()->next_talk_state, c.talk);
+        EXPECT_EQ(r.m()->talk_state, c.talk); // a type-9 talk is accepted at once
+    }
+}
+
+TEST(FurnitureTalk, AStateWithAMessageIsEnteredOnlyOnceItsTalkIsAccepted) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kDisc));
+    r.room.construct();
+    r.use(r.room.slot_at(5, 6), 24);
+    r.fakes.demo_request_answer = 0; // the demo manager refuses
+    r.room.move(3);
+    EXPECT_EQ(r.m()->talk_state, 0);
+    r.fakes.demo_request_answer = 1;
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 24);
+    // While a talk of type 9 runs for the manager, the next type-9 state waits.
+    r.talk_runs();
+    r.m()->next_talk_state = 2;
+    r.room.move(3);
+    EXPECT_EQ(r.m()->talk_state, 24);
+    r.talk_ends();
+    r.room.move();
+    EXPECT_EQ(r.m()->talk_state, 2);
+    // A state without a message is entered at once.
+    r.m()->next_talk_state = 17;
+    r.room.move();
+    EXPECT_EQ(r.m()->talk_state, 17);
+}
+
+TEST(FurnitureTalk, TakingTheSecondOfThreeContentsPacksTheOthersToTheFront) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kStorage));
+    r.room.construct();
+    for (int i = 0; i < 15; i++) player_pocket_set(player_current(), i, 0x2200, 0);
+    player_pocket_set(player_current(), 7, 0, 0);
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    s->stored_items[0] = 0x2101;
+    s->stored_items[1] = 0x2102;
+    s->stored_items[2] = 0x2103;
+    r.use(s, 1);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 5);
+    EXPECT_EQ(mMsg_get_window()->choice.answer_count, 4); // three names and the cancel text
+    r.talk_runs();
+    r.choose(1);
+    r.room.move();
+    EXPECT_EQ(player_pocket_item(player_current(), 7), 0x2102);
+    EXPECT_EQ(s->stored_items[0], 0x2101);
+    EXPECT_EQ(s->stored_items[1], 0x2103);
+    EXPECT_EQ(s->stored_items[2], 0);
+    EXPECT_EQ(r.m()->next_talk_state, 17);
+}
+
+TEST(FurnitureTalk, ADiscPlayerUseOpensATalkByDiscOwnerAndSwitch) {
+    struct Case {
+        uint8_t owner;
+        uint16_t disc;
+        uint8_t on;
+        int16_t talk;
+    };
+    const Case cases[] = {{1, 0, 0, 24}, {1, 0x2A05, 1, 25}, {1, 0x2A05, 0, 26}, {0, 0, 0, 27}, {0, 0x2A05, 1, 28}};
+    for (const Case& c : cases) {
+        TalkRoom r;
+        common_data.rt.place_kind = c.owner;
+        r.room.put(0, 5, 6, code(kDisc));
+        r.room.construct();
+        FurnitureSlot* s = r.room.slot_at(5, 6);
+        s->stored_items[0] = c.disc;
+        s->switch_on = c.on;
+        r.use(s, 23);
+        r.room.move(2);
+        EXPECT_EQ(r.m()->talk_state, c.talk) << int{c.owner} << " " << c.disc << " " << int{c.on};
+    }
+}
+
+TEST(FurnitureTalk, TwoCartridgesOfferBothAndTheSecondStartsAsMinusTwo) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kLamp));
+    r.room.construct();
+    g_side.games = 2;
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    furniture_console_start(s, r.m(), 0, -1);
+    EXPECT_EQ(r.m()->next_talk_state, 44);
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 44);
+    const choice_window& c = mMsg_get_window()->choice;
+    ASSERT_EQ(c.answer_count, 3);
+    EXPECT_EQ(c.answers[0][0], 'A');
+    EXPECT_EQ(c.answers[1][0], 'B');
+    r.talk_runs();
+    r.choose(1);
+    r.room.move();
+    EXPECT_EQ(r.m()->console_game, -1);
+    EXPECT_EQ(console_flags & 0x04, 0x04);
+    r.talk_ends();
+    r.room.move(3);
+    EXPECT_EQ(g_side.started_with, -2);
+    EXPECT_EQ(console_flags & 0x10, 0x10);
+    EXPECT_EQ(r.m()->console_active, 0);
+}
+
+TEST(FurnitureTalk, FiveCartridgesPageByTwoThenShowTheLastAlone) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kLamp));
+    r.room.construct();
+    g_side.games = 5;
+    furniture_console_start(r.room.slot_at(5, 6), r.m(), 0, -1);
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 45);
+    EXPECT_EQ(mMsg_get_window()->choice.answer_count, 4); // two games, further games, cancel
+    r.talk_runs();
+    std::vector<int32_t> pages = {r.m()->game_index};
+    r.choose(2);
+    r.room.move(2);
+    pages.push_back(r.m()->game_index);
+    EXPECT_EQ(r.m()->talk_state, 48);
+    r.choose(2);
+    r.room.move(2);
+    pages.push_back(r.m()->game_index);
+    EXPECT_EQ(pages, (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(r.m()->talk_state, 46); // one game left: the single-game page
+}
+
+TEST(FurnitureTalk, TheSaveAfterAGameWaitsTwoHundredFortyStepsThenSays) {
+    struct Case {
+        int32_t result;
+        int32_t message; // -1: the talk just ends
+    };
+    const Case cases[] = {{0, -1}, {1, 11116}, {3, 11118}, {5, 11120}, {6, 11121}, {7, 15190}, {8, 12402}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        TalkRoom r;
+        r.room.construct();
+        g_side.save_result = c.result;
+        console_flags = 0x10;
+        r.room.move(); // the returning game's flag asks for the save talk
+        EXPECT_EQ(r.m()->next_talk_state, 57);
+        r.room.move();
+        ASSERT_EQ(r.m()->talk_state, 57);
+        EXPECT_EQ(r.m()->save_kind, 1);
+        EXPECT_EQ(r.m()->talk_busy, 1);
+        EXPECT_EQ(console_flags & 0x18, 0);
+        r.talk_runs(8);
+        // The window waits at a continue code from the start.
+        message_window* w = mMsg_get_window();
+        ASSERT_NE(w->text, nullptr);
+        w->state = kMsgWaiting;
+        w->text_position = 0;
+        w->text->text[0] = 0x7F;
+        w->text->text[1] = 1;
+        said().clear();
+        message_load_watch = [](int32_t n) { said().push_back(n); };
+        r.room.move(239);
+        EXPECT_EQ(g_side.saves, 0);
+        EXPECT_EQ(r.m()->save_wait, 1);
+        r.room.move();
+        message_load_watch = nullptr;
+        EXPECT_EQ(g_side.saves, 1);
+        EXPECT_EQ(r.m()->talk_busy, 0);
+        EXPECT_EQ(r.m()->next_talk_state, 0);
+        if (c.message < 0)
+            EXPECT_TRUE(said().empty());
+        else
+            EXPECT_EQ(said(), std::vector<int32_t>{c.message});
+    }
+}
+
+TEST(FurnitureTalk, TheHandHeldSearchGivesUpAfterSixtyTries) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kLamp));
+    r.room.construct();
+    furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 0); // a built-in game with link image 0
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 40);
+    r.talk_runs();
+    r.choose(1);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 59);
+    r.messages.waits_at(15822);
+    ASSERT_EQ(mMsg_current_message_no(mMsg_get_window()), 15822);
+    said().clear();
+    message_load_watch = [](int32_t n) { said().push_back(n); };
+    r.room.move(59); // the entry frame made the first try
+    EXPECT_EQ(r.m()->next_talk_state, 59);
+    r.room.move();
+    message_load_watch = nullptr;
+    EXPECT_EQ(r.m()->next_talk_state, 60);
+    EXPECT_EQ(said(), std::vector<int32_t>{15823});
+}
+
+TEST(FurnitureTalk, DestructionKeepsOnlyTheStartedGamesBit) {
+    struct Case {
+        int32_t before, after;
+    };
+    for (const Case& c : {Case{0x1C, 0x08}, Case{0x14, 0x10}, Case{0x05, 0}}) {
+        TalkRoom r;
+        r.room.construct();
+        console_flags = c.before;
+        r.room.destruct();
+        EXPECT_EQ(console_flags, c.after);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FurnitureTalk, TheOwnerChangesTheDiscThroughThePocketsOrTheSongList) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kDisc));
+    r.room.construct();
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    s->stored_items[0] = 0x2A05;
+    player_pocket_set(player_current(), 4, 0x2A09, 0);
+    r.use(s, 23);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 26); // the owner, switched off
+    r.talk_runs();
+    // Answer 0: a disc from the pockets.
+    r.choose(0);
+    r.room.move();
+    EXPECT_EQ(r.m()->next_talk_state, 30);
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 31);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 10); // the discs filter
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 31);          // the window is still asked for
+    r.room.play()->submenu.requested_kind = 0; // the menu has finished
+    r.room.play()->submenu.handover_count = 1;
+    r.room.play()->submenu.handover_list[0].item = 0x2A09;
+    r.room.move();
+    EXPECT_EQ(s->stored_items[0], 0x2A09);
+    EXPECT_EQ(s->switch_on, 1);
+    EXPECT_EQ(r.m()->playing_song, 0x2A09 - 0x2980);
+    EXPECT_EQ(r.m()->next_talk_state, 34);
+}
+
+TEST(FurnitureTalk, TheSongListOpensAtTheCurrentDisc) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kDisc));
+    r.room.construct();
+    reinterpret_cast<uint32_t*>(house_record(0) + 0x2684)[0] = 1u << 5;
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    s->stored_items[0] = 0x2A05;
+    s->switch_on = 1;
+    r.use(s, 23);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 25);
+    r.talk_runs();
+    r.choose(1);
+    r.room.move(3);
+    EXPECT_EQ(r.m()->talk_state, 33);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 21);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 5);
+    EXPECT_EQ(r.m()->owned_songs[0], 1u << 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FurnitureTalk, PuttingAnItemIntoAnEmptyStorageFillsTheFirstContent) {
+    TalkRoom r;
+    r.room.put(0, 5, 6, code(kStorage));
+    r.room.construct();
+    FurnitureSlot* s = r.room.slot_at(5, 6);
+    player_pocket_set(player_current(), 2, 0x2100, 0);
+    r.use(s, 1);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 2);
+    r.talk_runs();
+    r.choose(0);
+    r.room.move();
+    ASSERT_EQ(r.m()->next_talk_state, 14);
+    r.room.move(2);
+    EXPECT_EQ(r.m()->talk_state, 15);
+    EXPECT_EQ(r.room.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(r.room.play()->submenu.arg_a, 9); // the storage filter
+    r.room.play()->submenu.requested_kind = 0;
+    r.room.play()->submenu.handover_count = 1;
+    r.room.play()->submenu.handover_list[0].item = 0x2100;
+    r.room.move();
+    EXPECT_EQ(s->stored_items[0], 0x2100);
+    EXPECT_EQ(s->use_state, 5); // closing
+    EXPECT_EQ(r.m()->next_talk_state, 16);
+}
+
+} // namespace
