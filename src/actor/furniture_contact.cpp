@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "actor/furniture_manager.h"
+#include "actor/furniture_procs.h"
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_collision_bg.h"
@@ -623,3 +624,19 @@ void furniture_grip_walk_end(FurnitureManager* m, PlayState* play) {
 void furniture_stick_release_update(FurnitureManager* m, PlayState* play) {
     if (std::fabs(play->stick.x) <= 0.086f && std::fabs(play->stick.y) <= 0.086f) m->stick_released = 1;
 }
+
+namespace {
+
+FurnitureSlot* hooked_carrier(const FurnitureSlot* slot, FurnitureManager* manager) {
+    return manager != nullptr ? furniture_carrier(const_cast<FurnitureSlot*>(slot), manager) : nullptr;
+}
+
+int32_t hooked_contact_side(FurnitureManager* manager) {
+    return manager != nullptr && manager->contact_a.found ? manager->contact_a.side : -1;
+}
+
+constexpr FurnitureProcHooks kContactHooks = {&hooked_carrier, &hooked_contact_side, nullptr};
+
+} // namespace
+
+void furniture_contact_hooks_install(void) { furniture_procs_set_hooks(&kContactHooks); }

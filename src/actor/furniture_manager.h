@@ -384,6 +384,8 @@ bool furniture_motion_past_middle(const FurnitureManager* m);
 // The table that carries a slot during a move or turn (null when none) and the turn since then.
 FurnitureSlot* furniture_carrier(FurnitureSlot* slot, FurnitureManager* m);
 uint16_t furniture_carried_turn(FurnitureSlot* slot, FurnitureManager* m);
+// Gives the procedure sets the carrier and the first contact's side.
+void furniture_contact_hooks_install(void);
 
 // Drawing: every live slot by rows from z 15 down (furniture 1052 last), then the held-item model
 // of the target's variant (furniture_variant_dl_a and _b, with the furniture flight's models).

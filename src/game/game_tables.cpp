@@ -91,6 +91,7 @@ void game_tables_install(void) {
     install_menu_services(menu_program_table());
     install_furniture_services(furniture_program_table());
     furniture_procs_install();
+    furniture_contact_hooks_install();
     m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());

@@ -11,6 +11,8 @@
 #include "game/play.h"
 #include "support/game/furniture_room.h"
 
+#include "actor/furniture_procs.h"
+
 using namespace orv::game_test;
 using namespace orv::game_test::furniture_fixture;
 
@@ -52,6 +54,18 @@ struct ContactRoom {
                            [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     }
 };
+
+// The procedure sets read the first contact's side through the program's hooks (-1 without one).
+TEST(FurnitureContact, TheSetsSeeTheFirstContactsSide) {
+    ContactRoom r;
+    furniture_contact_hooks_install();
+    r.m()->contact_a.found = 1;
+    r.m()->contact_a.side = 2;
+    EXPECT_EQ(furniture_proc_contact_side(), 2);
+    r.m()->contact_a.found = 0;
+    EXPECT_EQ(furniture_proc_contact_side(), -1);
+    furniture_procs_set_hooks(nullptr);
+}
 
 // A lamp on unit (5, 6): its square runs over x 200-240 and z 240-280.
 TEST(FurnitureContact, TheEdgeSearchTakesThePlayerAtAnEdgeItFaces) {

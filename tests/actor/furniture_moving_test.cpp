@@ -13,6 +13,8 @@
 #include "game/service_tables.h"
 #include "support/game/furniture_room.h"
 
+#include "actor/furniture_procs.h"
+
 using namespace orv::game_test;
 using namespace orv::game_test::furniture_fixture;
 
@@ -264,6 +266,10 @@ TEST(FurnitureMoving, ATableCarriesASmallPieceAndAnItemThroughAQuarterTurn) {
     EXPECT_EQ(r.room.at(1, 5, 5), 0);
     EXPECT_EQ(r.room.at(1, 6, 6), 0);
     EXPECT_EQ(furniture_carrier(small, r.m()), table);
+    // The procedure sets see the same carrier through the program's hooks.
+    furniture_contact_hooks_install();
+    EXPECT_EQ(furniture_proc_carrier(small), table);
+    furniture_procs_set_hooks(nullptr);
     r.room.move(10);
     // Mid-turn the small piece rides on the table's corner.
     const float a = table->angle_deg * 3.14159265f / 180.0f;
