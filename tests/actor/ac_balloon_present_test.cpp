@@ -25,8 +25,8 @@ namespace {
 
 using namespace orv::game_test;
 
-float g_random = 0.5f;
-float scripted() { return g_random; }
+float g_balloon_random = 0.5f;
+float balloon_random() { return g_balloon_random; }
 
 struct Drop {
     uint16_t item;
@@ -52,8 +52,8 @@ protected:
         // Every point projects to the middle of the screen.
         std::memset(&shell.play()->view_projection[0], 0, sizeof(Matrix4f));
         shell.play()->view_projection[0].m[3][3] = 1.0f;
-        g_random = 0.5f;
-        random_set_source(&scripted);
+        g_balloon_random = 0.5f;
+        random_set_source(&balloon_random);
         wind_state.direction = 0.0f;
         wind_state.strength = 0.0f;
         g_drops.clear();
