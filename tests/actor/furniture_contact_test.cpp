@@ -58,6 +58,7 @@ struct ContactRoom {
 // The procedure sets read the first contact's side through the program's hooks (-1 without one).
 TEST(FurnitureContact, TheSetsSeeTheFirstContactsSide) {
     ContactRoom r;
+    r.room.construct();
     furniture_contact_hooks_install();
     r.m()->contact_a.found = 1;
     r.m()->contact_a.side = 2;
