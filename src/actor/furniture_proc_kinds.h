@@ -53,6 +53,28 @@ extern const FurnitureProcs furniture_set_stone_mask;
 extern const FurnitureProcs furniture_set_ice_shaver;
 extern const FurnitureProcs furniture_set_metronome;
 extern const FurnitureProcs furniture_set_piggy_bank;
+extern const FurnitureProcs furniture_set_roller;
+extern const FurnitureProcs furniture_set_eased_switch;
+extern const FurnitureProcs furniture_set_pinwheel;
+extern const FurnitureProcs furniture_set_note_toy;
+extern const FurnitureProcs furniture_set_pendulum_sound;
+extern const FurnitureProcs furniture_set_frame_sound;
+extern const FurnitureProcs furniture_set_chirp_sound;
+extern const FurnitureProcs furniture_set_beacon;
+extern const FurnitureProcs furniture_set_music_maker;
+extern const FurnitureProcs furniture_set_exclusive_lamp;
+extern const FurnitureProcs furniture_set_use_effect;
+extern const FurnitureProcs furniture_set_effect_emitter;
+extern const FurnitureProcs furniture_set_screen;
+extern const FurnitureProcs furniture_set_timed_texture;
+extern const FurnitureProcs furniture_set_sound_on_use;
+extern const FurnitureProcs furniture_set_design;
+extern const FurnitureProcs furniture_set_variant;
+extern const FurnitureProcs furniture_set_age_scroll;
+extern const FurnitureProcs furniture_set_water_colours;
+extern const FurnitureProcs furniture_set_billboard;
+extern const FurnitureProcs furniture_set_lit_model;
+extern const FurnitureProcs furniture_set_empty;
 
 // The values of a set (by furniture number) that its kind reads.
 struct FurnitureSetValues {
