@@ -1,4 +1,5 @@
-// The furniture sets with logic of their own, second part: the roller, eased lamps, fans and the
+// The furniture sets with logic of their own, second part: a use-triggered toy, the console
+// models that send their event every frame, the roller, eased lamps, fans and the
 // spinner, pinwheels, the note toy, sounds at animation frames, the beacon, the music maker, the
 // lamp of which only one is lit, screens and signs, the designs of the house owner, the variant
 // families, scrolled and coloured water, the billboard and the model lit from above.
@@ -476,8 +477,53 @@ void lit_model_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 
+// 305: one run per use, with its sound.
+void triggered_ct(FurnitureSlot* s, uint8_t*) {
+    const FurnitureProcModel* m = model_of(s);
+    if (!furniture_build_model(s, m->skeleton, m->animation)) return;
+    furniture_set_once(s, s->keyframe.animation);
+    furniture_play(s);
+    s->keyframe.frame.speed = 0.0f;
+}
+void triggered_move(FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) {
+    if (!furniture_has_model(s)) return;
+    if (s->proc_mode == 0) {
+        if (!s->listening) return;
+        sound_unless_silenced(s, 324);
+        s->proc_mode = 1;
+        s->keyframe.frame.current = 1.0f;
+        furniture_play(s);
+        s->keyframe.frame.speed = 0.5f;
+        return;
+    }
+    if (furniture_play(s) == 1)
+        s->proc_mode = 0;
+    else
+        s->keyframe.frame.speed = 0.5f;
+}
+
+// 893 and 1007: the 8-bit console model and the link console send their event every frame.
+void console_event_move(FurnitureSlot* s, FurnitureManager* m, PlayState*, uint8_t*) {
+    furniture_service_table* service = furniture_service();
+    if (service == nullptr || service->procedure_event == nullptr) return;
+    const bool link = s->furniture == 1007;
+    service->procedure_event(s, m, 0, link ? 20 : 0, link ? 20 : -1);
+}
+void console_event_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
+    furniture_put_matrix(play, kListOpaque);
+    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
+    furniture_put_segment(play, kListOpaque, 9, model_of(s)->palettes[0]);
+    for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
+}
+void empty_bank(uint16_t, uint8_t*, uint8_t*, int32_t) {}
+
 } // namespace
 
+const FurnitureProcs furniture_set_use_triggered = {&triggered_ct, &triggered_move, &draw_skeleton, nullptr, nullptr};
+const FurnitureProcs furniture_set_console_event = {nullptr, &console_event_move, &console_event_draw, nullptr,
+                                                    nullptr};
+const FurnitureProcs furniture_set_link_console = {nullptr, &console_event_move, &console_event_draw, nullptr,
+                                                   &empty_bank};
 const FurnitureProcs furniture_set_roller = {&roller_ct, &roller_move, &draw_skeleton, nullptr, nullptr};
 const FurnitureProcs furniture_set_eased_switch = {&eased_ct, &eased_move, &eased_draw, nullptr, nullptr};
 const FurnitureProcs furniture_set_pinwheel = {&pinwheel_ct, &pinwheel_move, &draw_skeleton_with_callbacks, nullptr,

@@ -36,6 +36,12 @@ constexpr SetRow kSets[] = {
     {30, 30, &furniture_kind_use_animated, {16, 1}},
     {1216, 1216, &furniture_kind_use_animated, {12}},
     {1218, 1218, &furniture_kind_use_animated, {10}},
+    {0, 0, &furniture_kind_use_animated, {16}},
+    {3, 3, &furniture_kind_use_animated, {16, 0, 1}},
+    {7, 10, &furniture_kind_use_animated, {12}},
+    {18, 22, &furniture_kind_use_animated, {10}},
+    {988, 988, &furniture_kind_use_animated, {10}},
+    {989, 989, &furniture_kind_use_animated, {16, 1}},
     // Disc players.
     {85, 85, &furniture_kind_disc_player, {}},
     {121, 121, &furniture_kind_disc_player, {}},
@@ -50,6 +56,7 @@ constexpr SetRow kSets[] = {
     {918, 918, &furniture_kind_disc_player, {}},
     {919, 919, &furniture_kind_disc_player, {}},
     {948, 948, &furniture_kind_disc_player, {}},
+    {896, 896, &furniture_kind_disc_player, {}},
     {911, 911, &furniture_kind_disc_animated, {}},
     {917, 917, &furniture_kind_disc_animated, {}},
     // Instruments.
@@ -65,6 +72,11 @@ constexpr SetRow kSets[] = {
     {291, 291, &furniture_kind_instrument, {8}},
     {909, 909, &furniture_kind_instrument, {8}},
     {1139, 1139, &furniture_kind_instrument, {15}},
+    {54, 54, &furniture_kind_instrument, {0}},
+    {55, 55, &furniture_kind_instrument, {1}},
+    {56, 56, &furniture_kind_instrument, {2}},
+    {192, 192, &furniture_kind_instrument, {3}},
+    {90, 90, &furniture_kind_instrument, {4}},
     // Caged insects by chirp index.
     {124, 124, &furniture_kind_chirp, {62}},
     {758, 758, &furniture_kind_chirp, {64}},
@@ -74,6 +86,9 @@ constexpr SetRow kSets[] = {
     {768, 768, &furniture_kind_chirp, {59}},
     {771, 771, &furniture_kind_chirp, {57}},
     {772, 772, &furniture_kind_chirp, {54}},
+    {760, 760, &furniture_kind_chirp, {61}},
+    {769, 769, &furniture_kind_chirp, {56}},
+    {770, 770, &furniture_kind_chirp, {55}},
     // Lamps: model buildings and a tent, and the two house models.
     {1032, 1032, &furniture_kind_palette_lamp, {}},
     {1036, 1036, &furniture_kind_palette_lamp, {}},
@@ -81,6 +96,9 @@ constexpr SetRow kSets[] = {
     {1043, 1043, &furniture_kind_palette_lamp, {}},
     {1048, 1048, &furniture_kind_palette_lamp, {}},
     {1243, 1243, &furniture_kind_palette_lamp, {}},
+    {1035, 1035, &furniture_kind_palette_lamp, {}},
+    {1057, 1057, &furniture_kind_palette_lamp, {}},
+    {1129, 1129, &furniture_kind_palette_lamp, {}},
     {1033, 1034, &furniture_kind_house_palette_lamp, {}},
     // Clocks and looped models {value, late stop, no matrix, speed after play, face timer}.
     {95, 95, &furniture_kind_ticking_clock, {0, 0, 1}},
@@ -93,6 +111,13 @@ constexpr SetRow kSets[] = {
     {1066, 1080, &furniture_kind_station_clock, {}},
     {1212, 1212, &furniture_kind_looped, {0, 0, 1}},
     {941, 942, &furniture_kind_looped, {0, 0, 0, 1}},
+    {916, 916, &furniture_kind_ticking_clock, {0, 0, 1}},
+    {321, 321, &furniture_kind_looped, {0, 0, 1}},
+    {913, 913, &furniture_kind_looped, {0, 0, 1}},
+    {915, 915, &furniture_kind_looped, {0, 0, 1}},
+    {920, 922, &furniture_kind_looped, {0, 0, 1}},
+    {923, 924, &furniture_kind_looped, {0, 0, 1, 0, 0, 1}},
+    {990, 990, &furniture_kind_looped, {0, 0, 1}},
     // Models without logic {lists, 0, 0, 0, 0, opaque set-up, segments}.
     {84, 84, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
     {333, 333, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
@@ -104,6 +129,15 @@ constexpr SetRow kSets[] = {
     {1184, 1184, &furniture_kind_static, {3, 0, 0, 0, 0, 0, 2}},
     {1245, 1245, &furniture_kind_static, {2, 0, 0, 0, 0, 0, 1}},
     {1246, 1254, &furniture_kind_static, {2, 0, 0, 0, 0, 0, 1}},
+    {57, 57, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
+    {123, 123, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
+    {225, 225, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
+    {322, 322, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
+    {343, 343, &furniture_kind_static, {1, 0, 0, 0, 0, 1}},
+    {272, 272, &furniture_kind_static, {4}},
+    {927, 927, &furniture_kind_static, {5}},
+    {1156, 1156, &furniture_kind_static, {2, 0, 0, 0, 0, 0, 1}},
+    {113, 113, &furniture_set_empty, {}},
     {834, 865, &furniture_kind_umbrella, {}},
     // Sets of one member each.
     {1127, 1127, &furniture_kind_toggle_pot, {}},
@@ -172,6 +206,9 @@ constexpr SetRow kSets[] = {
     {1174, 1174, &furniture_set_water_colours, {}},
     {1177, 1177, &furniture_set_billboard, {}},
     {112, 112, &furniture_set_lit_model, {}},
+    {305, 305, &furniture_set_use_triggered, {}},
+    {893, 893, &furniture_set_console_event, {}},
+    {1007, 1007, &furniture_set_link_console, {}},
 };
 // clang-format on
 
