@@ -225,6 +225,16 @@ TEST_F(FurnitureSetsTest, SecondHalfMembersDrawAndStepAsTheirKinds) {
     rig.draw(plain);
     EXPECT_TRUE(ProcRig::commands(kListOpaque).empty());
     EXPECT_TRUE(calls.size() == 2u);
+    // 923 sets up both draw modes before its skeleton; 920 draws the skeleton alone. Neither
+    // loads a matrix of its own.
+    for (uint16_t n : {920, 923}) rig.use(n, m);
+    rig.draw(rig.make(920));
+    const size_t plain_opaque = ProcRig::commands(kListOpaque).size();
+    const size_t plain_translucent = ProcRig::commands(kListTranslucent).size();
+    rig.draw(rig.make(923));
+    EXPECT_GT(ProcRig::commands(kListOpaque).size(), plain_opaque);
+    EXPECT_GT(ProcRig::commands(kListTranslucent).size(), plain_translucent);
+    EXPECT_NE(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix);
     // Instruments and the disc player hand their numbers to the manager.
     calls.clear();
     for (uint16_t n : {54, 90, 896}) rig.move(rig.make(n));
