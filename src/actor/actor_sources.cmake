@@ -239,7 +239,8 @@ set_source_files_properties(${guest_sources} TARGET_DIRECTORY orv_game PROPERTIE
 # The furniture procedure module (the procedure sets, their kinds and shared helpers); each file
 # keeps its helpers to itself.
 set(furniture_proc_sources furniture_proc_helpers.cpp furniture_proc_kinds.cpp furniture_proc_sets.cpp
-    furniture_sound_figures.cpp furniture_proc_special.cpp)
+    furniture_sound_figures.cpp furniture_proc_special.cpp
+    furniture_proc_own.cpp)
 list(TRANSFORM furniture_proc_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${furniture_proc_sources})
 set_source_files_properties(${furniture_proc_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -84,6 +84,10 @@ void looped_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     if (v.screen_timer)
         furniture_put_segment(play, kListOpaque, 8,
                               furniture_proc_shared()->small_textures[static_cast<int32_t>(s->proc_value) & 3]);
+    if (v.setup_opaque) {
+        gfx_setup_opaque(play->state.graph);
+        gfx_setup_translucent(play->state.graph);
+    }
     furniture_draw_skeleton(s, play, true);
 }
 
@@ -123,7 +127,7 @@ void static_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
         furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
         furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
     }
-    for (int32_t i = 0; i < v.value && i < 4; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
+    for (int32_t i = 0; i < v.value && i < 5; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
 // The umbrellas: one opaque and one translucent list, drawn at the manager's matrix.
 void umbrella_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {

@@ -53,6 +53,31 @@ extern const FurnitureProcs furniture_set_stone_mask;
 extern const FurnitureProcs furniture_set_ice_shaver;
 extern const FurnitureProcs furniture_set_metronome;
 extern const FurnitureProcs furniture_set_piggy_bank;
+extern const FurnitureProcs furniture_set_roller;
+extern const FurnitureProcs furniture_set_eased_switch;
+extern const FurnitureProcs furniture_set_pinwheel;
+extern const FurnitureProcs furniture_set_note_toy;
+extern const FurnitureProcs furniture_set_pendulum_sound;
+extern const FurnitureProcs furniture_set_frame_sound;
+extern const FurnitureProcs furniture_set_chirp_sound;
+extern const FurnitureProcs furniture_set_beacon;
+extern const FurnitureProcs furniture_set_music_maker;
+extern const FurnitureProcs furniture_set_exclusive_lamp;
+extern const FurnitureProcs furniture_set_use_effect;
+extern const FurnitureProcs furniture_set_effect_emitter;
+extern const FurnitureProcs furniture_set_screen;
+extern const FurnitureProcs furniture_set_timed_texture;
+extern const FurnitureProcs furniture_set_sound_on_use;
+extern const FurnitureProcs furniture_set_design;
+extern const FurnitureProcs furniture_set_variant;
+extern const FurnitureProcs furniture_set_age_scroll;
+extern const FurnitureProcs furniture_set_water_colours;
+extern const FurnitureProcs furniture_set_billboard;
+extern const FurnitureProcs furniture_set_lit_model;
+extern const FurnitureProcs furniture_set_empty;
+extern const FurnitureProcs furniture_set_use_triggered;
+extern const FurnitureProcs furniture_set_console_event;
+extern const FurnitureProcs furniture_set_link_console;
 
 // The values of a set (by furniture number) that its kind reads.
 struct FurnitureSetValues {
@@ -61,7 +86,7 @@ struct FurnitureSetValues {
     uint8_t no_matrix;    // the draw does not load the matrix itself
     uint8_t loop_speed;   // the looped model sets speed 0.5 after every play
     uint8_t screen_timer; // the robot clock's face timer (period 4)
-    uint8_t setup_opaque; // the static draw sets up the opaque mode first
+    uint8_t setup_opaque; // static: the opaque mode first; looped: both modes before the skeleton
     uint8_t segments;     // static: 1 segment 8 = the palette, 2 segments 8 and 9 = textures 0 and 1
 };
 FurnitureSetValues furniture_set_values(uint16_t number);

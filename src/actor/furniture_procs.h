@@ -17,7 +17,7 @@ struct FurnitureProcModel {
     const Skeleton* skeleton;
     const KeyAnimation* animation;
     const KeyAnimation* animation_b; // a second animation (the lidded box's closing one)
-    const GfxCommand* lists[4];      // the display lists the set's draw calls, in order
+    const GfxCommand* lists[5];      // the display lists the set's draw calls, in order
     const GfxCommand* parts[4];      // the joint parts (hands, glass, flame, blur disc, glow)
     const void* const* textures;     // the textures the set picks for its segments
     int32_t texture_count;

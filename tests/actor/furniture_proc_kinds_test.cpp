@@ -4,6 +4,8 @@
 // double-rate tumbler, the console family's bytes, the mannequins' designs and the cuckoo clock.
 #include "actor/furniture_proc_rig.h"
 
+#include "actor/furniture_proc_kinds.h"
+
 #include "game/m_field_info.h"
 #include "game/m_house.h"
 
@@ -288,8 +290,8 @@ TEST_F(FurnitureKindsTest, ConsoleFamilyPassesItsBytes) {
     EXPECT_EQ(ProcRig::segment(kListOpaque, 8), console.textures[0]);
     EXPECT_EQ(ProcRig::segment(kListOpaque, 9), console.textures[1]);
     for (int i = 0; i < 3; i++) EXPECT_EQ(ProcRig::calls_of(kListOpaque, console.lists[i]), 1);
-    EXPECT_EQ(furniture_procs_of(873), nullptr);
-    EXPECT_EQ(furniture_procs_of(893), nullptr);
+    EXPECT_NE(furniture_procs_of(873), &furniture_kind_console);
+    EXPECT_NE(furniture_procs_of(893), &furniture_kind_console);
 }
 
 TEST_F(FurnitureKindsTest, MannequinBankHoldsThePatternOfItsNumber) {

@@ -114,6 +114,182 @@ TEST_F(FurnitureSetsTest, EveryNumberOfTheFirstHalfHasItsKindAndValues) {
         EXPECT_EQ(furniture_procs_of(n), nullptr) << n;
 }
 
+TEST_F(FurnitureSetsTest, EveryNumberOfTheSecondHalfHasItsKindAndValues) {
+    auto range = [](uint16_t a, uint16_t b) {
+        std::vector<uint16_t> v;
+        for (uint16_t n = a; n <= b; n++) v.push_back(n);
+        return v;
+    };
+    const Wiring wiring[] = {
+        {{0, 3, 989}, &furniture_kind_use_animated, 16},
+        {{7, 8, 9, 10}, &furniture_kind_use_animated, 12},
+        {{18, 19, 20, 21, 22, 988}, &furniture_kind_use_animated, 10},
+        {{54}, &furniture_kind_instrument, 0},
+        {{55}, &furniture_kind_instrument, 1},
+        {{56}, &furniture_kind_instrument, 2},
+        {{192}, &furniture_kind_instrument, 3},
+        {{90}, &furniture_kind_instrument, 4},
+        {{57, 123, 225, 322, 343}, &furniture_kind_static, 1},
+        {{1156}, &furniture_kind_static, 2},
+        {{272}, &furniture_kind_static, 4},
+        {{927}, &furniture_kind_static, 5},
+        {{113}, &furniture_set_empty, 0},
+        {{321, 913, 915, 920, 921, 922, 923, 924, 990}, &furniture_kind_looped, 0},
+        {{916}, &furniture_kind_ticking_clock, 0},
+        {{760}, &furniture_kind_chirp, 61},
+        {{769}, &furniture_kind_chirp, 56},
+        {{770}, &furniture_kind_chirp, 55},
+        {{896}, &furniture_kind_disc_player, 0},
+        {{1035, 1057, 1129}, &furniture_kind_palette_lamp, 0},
+        {{305}, &furniture_set_use_triggered, 0},
+        {{893}, &furniture_set_console_event, 0},
+        {{1007}, &furniture_set_link_console, 0},
+        {{34, 194, 1052, 1063}, &furniture_set_eased_switch, 0},
+        {{112}, &furniture_set_lit_model, 0},
+        {{190, 987, 1209}, &furniture_set_screen, 0},
+        {{248}, &furniture_set_pendulum_sound, 0},
+        {{260}, &furniture_set_frame_sound, 0},
+        {{287}, &furniture_set_note_toy, 0},
+        {range(746, 753), &furniture_set_design, 0},
+        {range(866, 873), &furniture_set_design, 0},
+        {{781}, &furniture_set_beacon, 0},
+        {{787, 793, 827}, &furniture_set_chirp_sound, 0},
+        {{1011}, &furniture_set_music_maker, 0},
+        {range(1020, 1027), &furniture_set_pinwheel, 0},
+        {{1030}, &furniture_set_roller, 0},
+        {range(1103, 1126), &furniture_set_variant, 0},
+        {{1134}, &furniture_set_age_scroll, 0},
+        {{1169}, &furniture_set_effect_emitter, 0},
+        {{1174}, &furniture_set_water_colours, 0},
+        {{1177}, &furniture_set_billboard, 0},
+        {{1190, 1221, 1222, 1227}, &furniture_set_timed_texture, 0},
+        {{1214, 1217, 1219, 1224}, &furniture_set_sound_on_use, 0},
+        {{1223}, &furniture_set_exclusive_lamp, 0},
+        {{1225}, &furniture_set_use_effect, 0},
+    };
+    size_t numbers = 0;
+    for (const Wiring& w : wiring)
+        for (uint16_t n : w.numbers) {
+            numbers++;
+            EXPECT_EQ(furniture_procs_of(n), w.procs) << n;
+            EXPECT_EQ(furniture_set_values(n).value, w.value) << n;
+        }
+    EXPECT_EQ(numbers, 126u);
+    // Draws without a matrix load of their own, the late rest, the modes set before the skeleton.
+    for (uint16_t n : {3, 321, 913, 915, 916, 920, 921, 922, 923, 924, 990})
+        EXPECT_EQ(furniture_set_values(n).no_matrix, 1) << n;
+    for (uint16_t n : {0, 7, 18, 988}) EXPECT_EQ(furniture_set_values(n).no_matrix, 0) << n;
+    EXPECT_EQ(furniture_set_values(989).late_stop, 1);
+    EXPECT_EQ(furniture_set_values(988).late_stop, 0);
+    for (uint16_t n : {923, 924, 57, 343}) EXPECT_EQ(furniture_set_values(n).setup_opaque, 1) << n;
+    for (uint16_t n : {920, 922, 272, 927}) EXPECT_EQ(furniture_set_values(n).setup_opaque, 0) << n;
+    EXPECT_EQ(furniture_set_values(1156).segments, 1);
+    for (uint16_t n : {33,   35,   53,   58,   89,   91,   111,  122,  189,  191,  226,  249,  259,  261,  271,
+                       273,  286,  304,  306,  320,  342,  754,  780,  782,  786,  788,  826,  828,  925,  926,
+                       928,  986,  991,  1008, 1010, 1012, 1019, 1029, 1031, 1102, 1133, 1135, 1155, 1157, 1168,
+                       1170, 1173, 1175, 1176, 1178, 1189, 1191, 1208, 1210, 1213, 1215, 1220, 1226, 1228})
+        EXPECT_EQ(furniture_procs_of(n), nullptr) << n;
+}
+
+TEST_F(FurnitureSetsTest, SecondHalfMembersDrawAndStepAsTheirKinds) {
+    Model m(16);
+    // 3 draws at the manager's matrix; 0 loads its own; 989 rests half a frame further than 988.
+    for (uint16_t n : {0, 3, 988, 989}) rig.use(n, m);
+    rig.draw(rig.make(0));
+    EXPECT_EQ(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix);
+    rig.draw(rig.make(3));
+    EXPECT_NE(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix);
+    EXPECT_EQ(rig.make(988)->keyframe.frame.current, 1.0f);
+    EXPECT_EQ(rig.make(989)->keyframe.frame.current, 1.5f);
+    calls.clear();
+    rig.move(rig.slots[2].get());
+    rig.move(rig.slots[3].get());
+    EXPECT_EQ(calls, (std::vector<std::string>{"step 988 1 10", "step 989 1 16"}));
+    // Five lists for 927, four for 272; 57 sets the opaque mode first.
+    Model five;
+    five.data.lists[4] = five.extra[0];
+    for (uint16_t n : {927, 272, 57}) rig.use(n, five);
+    rig.draw(rig.make(927));
+    for (int i = 0; i < 4; i++) EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.lists[i]), 1) << i;
+    EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.extra[0]), 1);
+    rig.draw(rig.make(272));
+    EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.extra[0]), 0);
+    EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.lists[3]), 1);
+    rig.draw(rig.make(57));
+    EXPECT_NE(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix); // the mode commands come first
+    EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.lists[0]), 1);
+    EXPECT_EQ(ProcRig::calls_of(kListOpaque, five.lists[1]), 0);
+    // 113 does nothing in any of its four entries.
+    FurnitureSlot* plain = rig.make(113);
+    rig.move(plain);
+    rig.draw(plain);
+    EXPECT_TRUE(ProcRig::commands(kListOpaque).empty());
+    EXPECT_TRUE(calls.size() == 2u);
+    // 923 sets up both draw modes before its skeleton; 920 draws the skeleton alone. Neither
+    // loads a matrix of its own.
+    for (uint16_t n : {920, 923}) rig.use(n, m);
+    rig.draw(rig.make(920));
+    const size_t plain_opaque = ProcRig::commands(kListOpaque).size();
+    const size_t plain_translucent = ProcRig::commands(kListTranslucent).size();
+    rig.draw(rig.make(923));
+    EXPECT_GT(ProcRig::commands(kListOpaque).size(), plain_opaque);
+    EXPECT_GT(ProcRig::commands(kListTranslucent).size(), plain_translucent);
+    EXPECT_NE(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix);
+    // Instruments and the disc player hand their numbers to the manager.
+    calls.clear();
+    for (uint16_t n : {54, 90, 896}) rig.move(rig.make(n));
+    EXPECT_EQ(calls, (std::vector<std::string>{"play_sound 54 0", "play_sound 90 4", "step_b 896 0 0"}));
+}
+
+TEST_F(FurnitureSetsTest, ConsoleModelsSendTheirEventsAndDrawTheSameModel) {
+    Model console;
+    rig.use(893, console);
+    rig.use(1007, console);
+    calls.clear();
+    FurnitureSlot* eight_bit = rig.make(893);
+    FurnitureSlot* link = rig.make(1007);
+    rig.move(eight_bit);
+    rig.move(link);
+    EXPECT_EQ(calls, (std::vector<std::string>{"event 893 0 -1", "event 1007 20 20"}));
+    for (FurnitureSlot* s : {eight_bit, link}) {
+        rig.draw(s);
+        EXPECT_EQ(ProcRig::commands(kListOpaque).front().w0, kGfxLoadModelMatrix);
+        EXPECT_EQ(ProcRig::segment(kListOpaque, 8), console.textures[0]);
+        EXPECT_EQ(ProcRig::segment(kListOpaque, 9), console.palettes[0]);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(ProcRig::calls_of(kListOpaque, console.lists[i]), 1);
+    }
+    EXPECT_EQ(furniture_procs_of(893)->bank_ct, nullptr);
+    ASSERT_NE(furniture_procs_of(1007)->bank_ct, nullptr);
+    uint8_t bank[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    furniture_procs_of(1007)->bank_ct(0x1000 + 4 * 1007, bank, nullptr, 0);
+    EXPECT_EQ(bank[7], 8); // present and empty
+}
+
+TEST_F(FurnitureSetsTest, UseTriggeredToyRunsOncePerUseWithItsSound) {
+    Model toy(10);
+    rig.use(305, toy);
+    FurnitureSlot* s = rig.make(305);
+    EXPECT_EQ(s->keyframe.frame.speed, 0.0f);
+    rig.move(s);
+    EXPECT_EQ(s->proc_mode, 0);
+    rig.use_slot(s);
+    EXPECT_EQ(rig.sounds(324), 1);
+    EXPECT_EQ(s->proc_mode, 1);
+    EXPECT_EQ(s->keyframe.frame.speed, 0.5f);
+    int frames = 0;
+    for (; frames < 100 && s->proc_mode == 1; frames++) {
+        s->listening = 1; // uses during the run are not heard
+        rig.move(s);
+    }
+    EXPECT_EQ(s->proc_mode, 0);
+    EXPECT_EQ(rig.sounds(324), 1);
+    EXPECT_EQ(s->keyframe.frame.speed, 0.5f); // the end leaves the speed
+    FurnitureSlot* appearing = rig.make(305, 0, 12);
+    rig.use_slot(appearing);
+    EXPECT_EQ(appearing->proc_mode, 1);
+    EXPECT_EQ(rig.sounds(324), 1);
+}
+
 TEST_F(FurnitureSetsTest, StorageRestsOnFrameOneAndOpensOverItsFrames) {
     Model chest(16);
     struct Case {
