@@ -298,8 +298,8 @@ void member_step(Actor* actor, PlayState* play) {
     m_actor_delete_request(actor);
 }
 
-const npc_ct_record kRecord = {&member_step,     &special_main_draw,         5,
-                               &special_no_talk, &contest_member_talk_ready, &contest_member_talk_end};
+const npc_ct_record kRecord = {&member_step,     &special_main_draw,        5,
+                               &special_no_talk, &special_talk_ready_quiet, &contest_member_talk_end};
 
 void member_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
@@ -362,12 +362,6 @@ void contest_member_after_checks(Actor* actor, PlayState* play, int32_t checks) 
 
 void contest_member_talk_start(Actor* actor, PlayState*) {
     if (contest_service_table* t = contest_table()) t->talk_start(actor);
-}
-
-int32_t contest_member_talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
 }
 
 int32_t contest_member_talk_end(Actor* actor) {

@@ -27,7 +27,6 @@ void contest_member_think(Actor* actor, PlayState* play);
 // The own mode's step after the framework's common checks answered `checks`.
 void contest_member_after_checks(Actor* actor, PlayState* play, int32_t checks);
 void contest_member_talk_start(Actor* actor, PlayState* play);
-int32_t contest_member_talk_ready(Actor* actor, PlayState* play);
 int32_t contest_member_talk_end(Actor* actor);
 
 void install_contest_member(void);

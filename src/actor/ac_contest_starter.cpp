@@ -176,8 +176,8 @@ void starter_step(Actor* actor, PlayState* play) {
     special_main_move(actor, play);
 }
 
-const npc_ct_record kRecord = {&starter_step,    &special_main_draw,          5,
-                               &special_no_talk, &contest_starter_talk_ready, &contest_starter_talk_end};
+const npc_ct_record kRecord = {&starter_step,    &special_main_draw,        5,
+                               &special_no_talk, &special_talk_ready_quiet, &contest_starter_talk_end};
 
 void starter_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
@@ -237,12 +237,6 @@ void contest_starter_greeting_start(Actor* actor, PlayState*) {
     demo_set_talk_turn_param(1);
     demo_set_talk_camera(3);
     s->talk_proc = nullptr;
-}
-
-int32_t contest_starter_talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
 }
 
 int32_t contest_starter_talk_end(Actor* actor) {

@@ -38,7 +38,6 @@ void contest_starter_set_row(contest_starter* s, PlayState* play, int32_t n);
 // One think step as the framework runs it (phase 1 of the own think).
 void contest_starter_think(Actor* actor, PlayState* play);
 void contest_starter_greeting_start(Actor* actor, PlayState* play);
-int32_t contest_starter_talk_ready(Actor* actor, PlayState* play);
 int32_t contest_starter_talk_end(Actor* actor);
 
 void install_contest_starter(void);

@@ -142,12 +142,6 @@ void guest_move(Actor* actor, PlayState* play) {
     if (g->umbrella != 0) umbrella_step(g, play);
 }
 
-int32_t talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
-}
-
 int32_t talk_step(Actor* actor) {
     HouseGuest* g = guest(actor);
     PlayState* play = current_play();
@@ -157,7 +151,8 @@ int32_t talk_step(Actor* actor) {
     return 1;
 }
 
-const npc_ct_record kRecord = {&guest_move, &special_main_draw, 5, &special_no_talk, &talk_ready, &talk_step};
+const npc_ct_record kRecord = {&guest_move,      &special_main_draw,        5,
+                               &special_no_talk, &special_talk_ready_quiet, &talk_step};
 
 void house_guest_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;

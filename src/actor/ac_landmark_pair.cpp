@@ -242,7 +242,7 @@ void pair_move(Actor* actor, PlayState* play) {
 }
 
 const npc_ct_record kRecord = {&pair_move,       &special_main_draw,        5,
-                               &special_no_talk, &landmark_pair_talk_ready, &landmark_pair_talk_end};
+                               &special_no_talk, &special_talk_ready_quiet, &landmark_pair_talk_end};
 
 void pair_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
@@ -314,12 +314,6 @@ void landmark_pair_greeting_start(Actor* actor, PlayState*) {
     demo_set_talk_turn_param(1);
     demo_set_talk_camera(3);
     v->talk_proc = nullptr;
-}
-
-int32_t landmark_pair_talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
 }
 
 int32_t landmark_pair_talk_end(Actor* actor) {

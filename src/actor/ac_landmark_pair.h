@@ -52,7 +52,6 @@ void landmark_pair_think(landmark_pair* v, PlayState* play);
 // The tools made when missing, else their states from the flag and the count.
 void landmark_pair_tools(landmark_pair* v, PlayState* play);
 void landmark_pair_greeting_start(Actor* actor, PlayState* play);
-int32_t landmark_pair_talk_ready(Actor* actor, PlayState* play);
 int32_t landmark_pair_talk_end(Actor* actor);
 
 void install_landmark_pair(void);

@@ -129,8 +129,8 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
     if (t->think(actor, play, -1, 1) == 0) t->think(actor, play, -1, 2);
 }
 
-const npc_ct_record kRecord = {&special_main_move, &special_main_draw,           5,
-                               &special_no_talk,   &landmark_visitor_talk_ready, &landmark_visitor_talk_end};
+const npc_ct_record kRecord = {&special_main_move, &special_main_draw,        5,
+                               &special_no_talk,   &special_talk_ready_quiet, &landmark_visitor_talk_end};
 
 void visitor_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
@@ -172,12 +172,6 @@ void landmark_visitor_greeting_start(Actor* actor, PlayState*) {
     demo_set_talk_turn_param(1);
     demo_set_talk_camera(3);
     v->talk_proc = nullptr;
-}
-
-int32_t landmark_visitor_talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
 }
 
 int32_t landmark_visitor_talk_end(Actor* actor) {

@@ -38,7 +38,6 @@ void landmark_visitor_set_row(landmark_visitor* v, PlayState* play, int32_t n);
 // The point a turning row faces: rows 1, 3, 5, 7 give A, B, C, D around the landmark.
 void landmark_visitor_point(const landmark_visitor* v, int32_t row, int16_t* x, int16_t* z);
 void landmark_visitor_greeting_start(Actor* actor, PlayState* play);
-int32_t landmark_visitor_talk_ready(Actor* actor, PlayState* play);
 int32_t landmark_visitor_talk_end(Actor* actor);
 
 void install_landmark_visitor(void);

@@ -481,12 +481,6 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
     special_own_mode(actor, play, phase, kLotteryClerkProfile, reinterpret_cast<void*>(&own_think));
 }
 
-int32_t talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
-}
-
 int32_t talk_step(Actor* actor) {
     lottery_clerk_actor* c = clerk(actor);
     PlayState* play = current_play();
@@ -497,7 +491,8 @@ int32_t talk_step(Actor* actor) {
     return 1;
 }
 
-const npc_ct_record kRecord = {&special_main_move, &special_main_draw, 5, &special_no_talk, &talk_ready, &talk_step};
+const npc_ct_record kRecord = {&special_main_move, &special_main_draw,        5,
+                               &special_no_talk,   &special_talk_ready_quiet, &talk_step};
 
 void clerk_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;

@@ -116,12 +116,6 @@ void leader_mode(Actor* actor, PlayState* play, int32_t mode) {
     if (t->think(actor, play, -1, 1) == 0) t->think(actor, play, -1, 2);
 }
 
-int32_t talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
-}
-
 int32_t leader_talk_end(Actor* actor) {
     if (demo_is_running(10, actor)) return 0;
     gathering_leader_set_stage(gathering_of(actor), 2);
@@ -133,8 +127,8 @@ void leader_move(Actor* actor, PlayState* play) {
     actor->shadow_pos_mode = 0;
 }
 
-const npc_ct_record kLeaderRecord = {&leader_move,     &special_main_draw, 5,
-                                     &special_no_talk, &talk_ready,        &leader_talk_end};
+const npc_ct_record kLeaderRecord = {&leader_move,     &special_main_draw,        5,
+                                     &special_no_talk, &special_talk_ready_quiet, &leader_talk_end};
 
 void leader_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kLeaderRecord, reinterpret_cast<void*>(&leader_mode))) return;
@@ -218,8 +212,8 @@ void partner_move(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->main_move(actor, play);
 }
 
-const npc_ct_record kPartnerRecord = {&partner_move,    &special_main_draw, 5,
-                                      &special_no_talk, &talk_ready,        &no_talk_step};
+const npc_ct_record kPartnerRecord = {&partner_move,    &special_main_draw,        5,
+                                      &special_no_talk, &special_talk_ready_quiet, &no_talk_step};
 
 void partner_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kPartnerRecord, reinterpret_cast<void*>(&partner_mode))) return;

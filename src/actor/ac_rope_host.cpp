@@ -109,8 +109,8 @@ void host_step(Actor* actor, PlayState* play) {
                 h->npc.held_tool_actor = tool;
 }
 
-const npc_ct_record kRecord = {&host_step,       &special_main_draw,    5,
-                               &special_no_talk, &rope_host_talk_ready, &rope_host_talk_end};
+const npc_ct_record kRecord = {&host_step,       &special_main_draw,        5,
+                               &special_no_talk, &special_talk_ready_quiet, &rope_host_talk_end};
 
 void host_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
@@ -166,12 +166,6 @@ void rope_host_greeting_start(Actor* actor, PlayState*) {
     demo_set_talk_turn_param(1);
     demo_set_talk_camera(3);
     h->talk_proc = nullptr;
-}
-
-int32_t rope_host_talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
 }
 
 int32_t rope_host_talk_end(Actor* actor) {

@@ -38,7 +38,6 @@ void rope_host_set_row(rope_host* h, PlayState* play, int32_t n);
 // One think step as the framework runs it (phase 1 of the own think).
 void rope_host_think(Actor* actor, PlayState* play);
 void rope_host_greeting_start(Actor* actor, PlayState* play);
-int32_t rope_host_talk_ready(Actor* actor, PlayState* play);
 int32_t rope_host_talk_end(Actor* actor);
 
 void install_rope_host(void);

@@ -601,12 +601,6 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
     special_own_mode(actor, play, phase, kWorkSupervisorProfile, reinterpret_cast<void*>(&own_think));
 }
 
-int32_t talk_ready(Actor* actor, PlayState*) {
-    npc_of(actor)->talk_request = &special_no_talk;
-    demo_set_talker_ready();
-    return 1;
-}
-
 int32_t talk_step(Actor* actor) {
     WorkSupervisor* s = sup(actor);
     PlayState* play = current_play();
@@ -637,7 +631,8 @@ void main_move(Actor* actor, PlayState* play) {
         demo_queue_request(2, actor, &leave_demo_start);
 }
 
-const npc_ct_record kRecord = {&main_move, &special_main_draw, 5, &special_no_talk, &talk_ready, &talk_step};
+const npc_ct_record kRecord = {&main_move,       &special_main_draw,        5,
+                               &special_no_talk, &special_talk_ready_quiet, &talk_step};
 
 void work_supervisor_ct(Actor* actor, PlayState* play) {
     WorkSupervisor* s = sup(actor);

@@ -77,6 +77,12 @@ void special_own_mode(Actor* actor, PlayState* play, int32_t phase, int16_t prof
 
 void special_no_talk(Actor*, PlayState*) {}
 
+int32_t special_talk_ready_quiet(Actor* actor, PlayState*) {
+    npc_of(actor)->talk_request = &special_no_talk;
+    demo_set_talker_ready();
+    return 1;
+}
+
 void special_offer_talk(Actor* actor, PlayState* play) {
     const NpcActorProc offer = npc_of(actor)->talk_request;
     if (offer == &special_no_talk) return;

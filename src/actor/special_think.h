@@ -89,3 +89,6 @@ void special_own_mode(Actor* actor, PlayState* play, int32_t phase, int16_t prof
 // with no start callback, special_no_talk offers nothing, any other hook runs.
 void special_no_talk(Actor* actor, PlayState* play);
 void special_offer_talk(Actor* actor, PlayState* play);
+// The talk-ready step of a file whose talk needs nothing more: no further talk is offered and
+// the talker is ready (1).
+int32_t special_talk_ready_quiet(Actor* actor, PlayState* play);

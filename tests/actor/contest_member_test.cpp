@@ -393,7 +393,7 @@ TEST(ContestMember, TalksReturnToTheirRowAndTheSpurtPosesPlayOn) {
         EXPECT_EQ(t.rig.fakes.demo_start, nullptr) << row;
         m->npc.talk_request(a, t.play());
         EXPECT_EQ(t.rig.fakes.demo_start, &contest_member_talk_start) << row;
-        EXPECT_EQ(contest_member_talk_ready(a, t.play()), 1);
+        EXPECT_EQ(special_talk_ready_quiet(a, t.play()), 1);
         EXPECT_EQ(m->npc.talk_request, &special_no_talk);
         t.rig.fakes.demo_running_types = {7};
         EXPECT_EQ(contest_member_talk_end(a), 0);

@@ -235,7 +235,7 @@ TEST(ContestStarter, ThinksOnlyWhenFreeAndTurnsToTheFrontAfterATalk) {
     EXPECT_EQ(t.rig.fakes.demo_start, nullptr);
     s->npc.talk_request(t.a, t.play());
     EXPECT_EQ(t.rig.fakes.demo_start, &contest_starter_greeting_start);
-    EXPECT_EQ(contest_starter_talk_ready(t.a, t.play()), 1);
+    EXPECT_EQ(special_talk_ready_quiet(t.a, t.play()), 1);
     EXPECT_EQ(s->npc.talk_request, &special_no_talk);
     t.rig.fakes.demo_running_types = {8};
     EXPECT_EQ(contest_starter_talk_end(t.a), 0);

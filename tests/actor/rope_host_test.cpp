@@ -125,7 +125,7 @@ TEST(RopeHost, TalksWithALineByKindAndStandsAgain) {
         EXPECT_EQ(t.rig.talk_message, message) << r;
     }
     EXPECT_EQ(t.rig.talk_camera, 3);
-    EXPECT_EQ(rope_host_talk_ready(t.a, t.play()), 1);
+    EXPECT_EQ(special_talk_ready_quiet(t.a, t.play()), 1);
     EXPECT_EQ(t.h->npc.talk_request, &special_no_talk);
     t.rig.fakes.demo_running_types = {8};
     EXPECT_EQ(rope_host_talk_end(t.a), 0);
