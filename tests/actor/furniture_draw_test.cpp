@@ -1,8 +1,11 @@
 // Furniture drawing: the row order, furniture 1052 last, the mode words, the model matrix of a
-// settling and of a carried piece, and the held-item models by variant.
+// settling and of a carried piece, the held-item models by variant, and the frame's lists as
+// the walker follows them into every piece's model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "effect/ef_flying_assets.h"
@@ -163,6 +166,109 @@ TEST(FurnitureDraw, ACarriedPieceIsDrawnAtTheTablesTurnAndOnItsOwnAfterwards) {
     EXPECT_NEAR(after.origin.x, small->position.x, 1e-3f);
     EXPECT_NEAR(after.origin.z, small->position.z, 1e-3f);
     EXPECT_NEAR(after.x_axis.z, -1.0f, 1e-3f); // its own quarter turn
+}
+
+// Every piece has a model list of its own whose first command names it; the walker follows the
+// frame's lists into them.
+struct MarkedModels {
+    static constexpr uint32_t kMarker = 0xF00D0000u;
+    static constexpr uint32_t kXluMarker = 0xF00E0000u;
+    std::vector<uint16_t> numbers;
+    std::vector<std::array<GfxCommand, 2>> opaque, xlu;
+    std::vector<FurnitureRecord> records;
+    const FurnitureRecord* table[kFurnitureNumbers] = {};
+    explicit MarkedModels(std::vector<uint16_t> list) : numbers(std::move(list)) {
+        opaque.resize(numbers.size());
+        xlu.resize(numbers.size());
+        records.resize(numbers.size());
+        for (size_t i = 0; i < numbers.size(); i++) {
+            opaque[i] = {GfxCommand{kGfxPrimColour, kMarker | numbers[i], 0}, GfxCommand{kGfxEndList, 0, 0}};
+            xlu[i] = {GfxCommand{kGfxPrimColour, kXluMarker | numbers[i], 0}, GfxCommand{kGfxEndList, 0, 0}};
+            records[i] = drawing_record(4);
+            records[i].procs = &kNoProcs;
+            records[i].dl_opaque_a = opaque[i].data();
+            table[numbers[i]] = &records[i];
+        }
+    }
+    void with_translucent(uint16_t number) {
+        for (size_t i = 0; i < numbers.size(); i++)
+            if (numbers[i] == number) records[i].dl_xlu_a = xlu[i].data();
+    }
+    static constexpr FurnitureProcs kNoProcs = {nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+// The mode words and the pieces' markers as the walker meets them in one of the frame's lists;
+// for each marker also the translation of the matrix loaded just before its call.
+struct WalkedDraw {
+    std::vector<uint32_t> events;
+    std::vector<Vec3f> places;
+};
+WalkedDraw walk_list(GraphList which, uint32_t marker) {
+    TwoEndArena* list = graph_list(graph_context(), which);
+    gfx_list_append(list, kGfxEndList, 0, nullptr);
+    const std::vector<GfxCommand> walked = walk_gfx(reinterpret_cast<const GfxCommand*>(list->base));
+    WalkedDraw out;
+    for (size_t i = 0; i < walked.size(); i++) {
+        const GfxCommand& c = walked[i];
+        if (opcode(c) == 0xCE || opcode(c) == 0xD5) out.events.push_back(c.w0);
+        if (c.w0 != kGfxPrimColour || (c.w1 & 0xFFFF0000u) != marker) continue;
+        out.events.push_back(c.w1);
+        Vec3f place{-1.0f, -1.0f, -1.0f};
+        if (i >= 2 && walked[i - 1].w0 == kGfxCallList && walked[i - 2].w0 == kGfxLoadModelMatrix) {
+            Matrix4f m;
+            mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(walked[i - 2].ptr), &m);
+            place = {m.m[3][0], m.m[3][1], m.m[3][2]};
+        }
+        out.places.push_back(place);
+    }
+    return out;
+}
+
+TEST(FurnitureDraw, TheWalkerMeetsEveryPieceRowByRowAtItsPlace) {
+    MarkedModels models({400, 1052, 1020, 1030, 65, 915}); // outlives the room
+    DrawRoom r;
+    models.with_translucent(65);
+    furniture_install_records(models.table, nullptr);
+    // Slots are made in unit order, so the front rows hold the low indices.
+    r.room.put(0, 4, 3, code(400));   // slot 0, row 3
+    r.room.put(0, 2, 7, code(1052));  // slot 1, row 7
+    r.room.put(0, 6, 7, code(1020));  // slot 2, row 7, mode value 96
+    r.room.put(0, 9, 7, code(1030));  // slot 3, row 7, between the second mode's words
+    r.room.put(0, 5, 14, code(65));   // slot 4, row 14, mode value 11, also a translucent list
+    r.room.put(0, 11, 14, code(915)); // slot 5, row 14, mode value 250
+    r.room.construct();
+    graph_setup_lists(graph_context());
+    furniture_manager_profile.draw(&r.room.manager()->actor, r.room.play());
+
+    constexpr uint32_t M = MarkedModels::kMarker, X = MarkedModels::kXluMarker;
+    const WalkedDraw opaque = walk_list(kListOpaque, M);
+    const std::vector<uint32_t> expect_opaque = {
+        0xCE00007F,                                                           // the walk without 1052
+        0xCE00000B, M | 65,     0xCE0000FA, M | 915,                          // row 14
+        0xCE000060, M | 1020,   0xCE00007F, 0xD5020001, M | 1030, 0xD5020000, // row 7
+        0xCE00007F, M | 400,                                                  // row 3
+        0xCE000090,                                                           // its end
+        0xCE00007F, 0xCE00007F, M | 1052,   0xCE000090,                       // the walk of 1052 alone
+    };
+    EXPECT_EQ(opaque.events, expect_opaque);
+    // Each model call follows its own matrix: the centre of the piece's unit.
+    const std::vector<std::pair<int, int>> units = {{5, 14}, {11, 14}, {6, 7}, {9, 7}, {4, 3}, {2, 7}};
+    ASSERT_EQ(opaque.places.size(), units.size());
+    for (size_t i = 0; i < units.size(); i++) {
+        EXPECT_NEAR(opaque.places[i].x, units[i].first * 40.0f + 20.0f, 1e-2f) << i;
+        EXPECT_NEAR(opaque.places[i].z, units[i].second * 40.0f + 20.0f, 1e-2f) << i;
+    }
+
+    // The translucent list carries the same mode words; only furniture 65 has a model in it.
+    const WalkedDraw xlu = walk_list(kListTranslucent, X);
+    const std::vector<uint32_t> expect_xlu = {
+        0xCE00007F, 0xCE00000B, X | 65,     0xCE0000FA, 0xCE000060, 0xCE00007F, 0xD5020001,
+        0xD5020000, 0xCE00007F, 0xCE000090, 0xCE00007F, 0xCE00007F, 0xCE000090,
+    };
+    EXPECT_EQ(xlu.events, expect_xlu);
+    ASSERT_EQ(xlu.places.size(), 1u);
+    EXPECT_NEAR(xlu.places[0].x, 220.0f, 1e-2f);
+    EXPECT_NEAR(xlu.places[0].z, 580.0f, 1e-2f);
 }
 
 TEST(FurnitureDraw, HeldItemModelsByVariant) {
