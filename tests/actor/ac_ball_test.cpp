@@ -2,8 +2,14 @@
 // contact, wall reflection, the z limit, water (one splash, ripples that stop), the player's tool
 // marks and the stored position kept or cleared.
 #include "support/game/effect_harness.h"
+#include "support/game/town_play.h"
 
 #include "actor/ac_ball.h"
+#include "actor/ac_creatures.h"
+#include "game/m_clock.h"
+#include "game/m_field_info.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_tools.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_roll.h"
@@ -378,6 +384,161 @@ TEST(BallWithPlayer, ThePlayersBodyKicksTheBallAlong) {
     EXPECT_FLOAT_EQ(ball.get()->speed, 0.0f) << "rolled out";
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, ball.get()->world.pos.z);
     common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The real player runs into the ball lying on the town's flat ground; the kick lifts the ball at
+// rest, it rolls on into a dug hole ahead and is caught there; a shovel strike from in front lifts
+// it out again.
+TEST(BallInTown, ThePlayerKicksTheBallIntoADugHoleAndTheShovelLiftsItOut) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_creature_actors();
+    town.start({});
+    PlayState* play = town.play();
+    Actor* player = player_lib_get_actor(play);
+    ASSERT_NE(player, nullptr);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            clock.advance_ns(16'666'667);
+            town.frame();
+        }
+    };
+    frames(2);
+    // The ball at rest on the unit centre 80 ahead of the player (toward -z), the hole dug in the
+    // next unit beyond it.
+    const Vec3f lie = TownPlay::unit_centre(40, 38);
+    const Vec3f hole = TownPlay::unit_centre(40, 37);
+    common_data.rt.ball_position = {lie.x, 0.0f, lie.z};
+    common_data.rt.ball_kind = 2;
+    Actor* actor =
+        m_actor_spawn(&play->actors, play, kBallProfile, lie.x, 0.0f, lie.z, 0, 0, 0, 2, 2, -1, 0, 0, 255, -1);
+    ASSERT_NE(actor, nullptr);
+    Ball* b = reinterpret_cast<Ball*>(actor);
+    EXPECT_EQ(b->kind, 2) << "the stored kind";
+    frames(3);
+    ASSERT_FLOAT_EQ(actor->speed, 0.0f);
+    uint16_t* dug = field_item_ptr_at_pos(&hole);
+    ASSERT_NE(dug, nullptr);
+    *dug = 17;
+
+    // Running at it: the first frame in which the player is the last hitter holds the kick.
+    town.stick(0, 60);
+    int kick = -1;
+    for (int i = 0; i < 120 && kick < 0; i++) {
+        frames(1);
+        if (b->last_hitter == player) kick = i;
+    }
+    ASSERT_GE(kick, 0) << "the player's body kicks the ball";
+    EXPECT_EQ(b->hitter_timer, 30);
+    // The player runs straight toward -z at its speed s; the ball lay at rest, so the kick's
+    // strength is u = |(0.13333334 x 0.9 x s + 0.1) s cos a| along the direction a from the
+    // player to the ball, capped at 11.
+    const float s = -player->velocity.z;
+    ASSERT_GT(s, 1.0f);
+    EXPECT_NEAR(player->velocity.x, 0.0f, 1e-3f);
+    const float dx = actor->world.pos.x - player->world.pos.x, dz = actor->world.pos.z - player->world.pos.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    const float e = std::min(11.0f, std::fabs((0.12f * s + 0.1f) * s * dz / d));
+    // Lifted: speed 0.9 E cos(elev), velocity y E sin(elev), elev = (E / 11)(90 + 35 r) degrees.
+    const float flat = actor->speed / 0.9f;
+    EXPECT_NEAR(std::sqrt(flat * flat + actor->velocity.y * actor->velocity.y), e, 0.01f);
+    EXPECT_GT(actor->velocity.y, 0.0f) << "a ball at rest is lifted";
+    const float elevation = std::atan2(actor->velocity.y, flat) * 180.0f / 3.14159265f;
+    EXPECT_GE(elevation, e / 11.0f * 72.5f - 0.1f);
+    EXPECT_LE(elevation, e / 11.0f * 107.5f + 0.1f);
+    const auto away = static_cast<int16_t>(std::lround(std::atan2(dx, dz) * 32768.0f / 3.14159265f));
+    EXPECT_LE(std::abs(static_cast<int16_t>(actor->world.angle.y - away)), 0x40) << "sent on away from the player";
+
+    // Driven on, it drops into the hole and stays at its centre.
+    for (int i = 0; i < 300 && (b->state_bits & kBallInHole) == 0; i++) frames(1);
+    town.stick(0, 0);
+    ASSERT_NE(b->state_bits & kBallInHole, 0) << "caught in the hole";
+    EXPECT_LT(std::hypot(actor->world.pos.x - hole.x, actor->world.pos.z - hole.z), 1.0f);
+    EXPECT_FLOAT_EQ(actor->speed, 0.0f);
+    EXPECT_EQ(b->collider.cylinder.radius, 18);
+    EXPECT_EQ(b->collider.cylinder.height, 20);
+    EXPECT_EQ(actor->collision.weight, 254);
+    EXPECT_LT(b->sink_offset, 0.0f) << "sunk into the hole";
+    const Vec3f rest = actor->world.pos;
+    frames(30);
+    EXPECT_FLOAT_EQ(actor->world.pos.x, rest.x) << "it stays put";
+    EXPECT_FLOAT_EQ(actor->world.pos.z, rest.z);
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, rest.z) << "the store follows it while in view";
+
+    // The shovel strikes it from 40 in front, facing it (toward -z): out at speed 2 along the
+    // facing, velocity y 4.5, the collider and weight back to their own.
+    player->world.pos = {rest.x, player->world.pos.y, rest.z + 40.0f};
+    player->shape_angle.y = static_cast<int16_t>(0x8000);
+    player->world.angle.y = static_cast<int16_t>(0x8000);
+    player_tool_neighbours.actor_hit_mark(actor, kBallLiftRequest);
+    frames(1);
+    EXPECT_EQ(b->state_bits & (kBallInHole | kBallLiftRequest), 0);
+    EXPECT_EQ(actor->world.angle.y, static_cast<int16_t>(0x8000));
+    EXPECT_FLOAT_EQ(actor->speed, 2.0f);
+    EXPECT_FLOAT_EQ(actor->velocity.y, 4.5f);
+    EXPECT_EQ(b->collider.cylinder.radius, 13);
+    EXPECT_EQ(b->collider.cylinder.height, 30);
+    EXPECT_EQ(actor->collision.weight, 100);
+    // Still over the hole in the next frame, its pull turns the rising ball; it flies clear of the
+    // hole's unit and is not caught again.
+    frames(60);
+    EXPECT_GT(std::max(std::fabs(actor->world.pos.x - hole.x), std::fabs(actor->world.pos.z - hole.z)), 20.0f);
+    EXPECT_EQ(b->state_bits & kBallInHole, 0);
+    common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
+}
+
+// A ball caught in a hole is removed once the player has left it out of view, and the store is
+// cleared so that the next ball is placed afresh.
+TEST(BallInTown, ABallLeftInAHoleIsRemovedOutOfView) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_creature_actors();
+    town.start({});
+    PlayState* play = town.play();
+    Actor* player = player_lib_get_actor(play);
+    ASSERT_NE(player, nullptr);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            clock.advance_ns(16'666'667);
+            town.frame();
+        }
+    };
+    frames(2);
+    const Vec3f hole = TownPlay::unit_centre(40, 37);
+    uint16_t* dug = field_item_ptr_at_pos(&hole);
+    ASSERT_NE(dug, nullptr);
+    *dug = 17;
+    // Lying a little off the hole's centre: it runs down into it.
+    common_data.rt.ball_position = {hole.x + 6.0f, 0.0f, hole.z};
+    common_data.rt.ball_kind = 0;
+    Actor* actor =
+        m_actor_spawn(&play->actors, play, kBallProfile, hole.x + 6.0f, 0.0f, hole.z, 0, 0, 0, 2, 2, -1, 0, 0, 255, -1);
+    ASSERT_NE(actor, nullptr);
+    Ball* b = reinterpret_cast<Ball*>(actor);
+    for (int i = 0; i < 200 && (b->state_bits & kBallInHole) == 0; i++) frames(1);
+    ASSERT_NE(b->state_bits & kBallInHole, 0);
+    EXPECT_NE(actor->flags & kActorInView, 0u);
+    frames(10);
+    EXPECT_NE(m_actor_find_profile(&play->actors, kBallProfile, kPartObjects), nullptr) << "kept while in view";
+    EXPECT_NE(common_data.rt.ball_position.x, 0.0f);
+
+    // The player leaves for the block to the south; out of view the ball goes.
+    player->world.pos = {1620.0f, player->world.pos.y, 2220.0f};
+    field_set_actor_block(play, &player->world.pos, 1);
+    for (int i = 0; i < 120 && m_actor_find_profile(&play->actors, kBallProfile, kPartObjects) != nullptr; i++)
+        frames(1);
+    EXPECT_EQ(m_actor_find_profile(&play->actors, kBallProfile, kPartObjects), nullptr);
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.y, 0.0f);
+    EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, 0.0f);
 }
 
 } // namespace
