@@ -201,9 +201,11 @@ int16_t m_player_stick_angle_previous(PlayState* play) { return stick_of(play).l
 int16_t m_player_stick_world_angle(PlayState* play) {
     return static_cast<int16_t>(m_player_stick_angle(play) + play->camera.angles.y - 0x4000);
 }
+// Facing - stick angle - 0x4000: 0 while the player runs the way the stick points under the town's
+// camera (yaw 0x8000), whose stick up (0x4000) is the facing 0x8000.
 int32_t m_player_stick_turn(PlayerActor* p, PlayState* play) {
-    return std::abs(static_cast<int32_t>(
-        static_cast<int16_t>(p->actor.world.angle.y - static_cast<int16_t>(m_player_stick_angle(play) - 0x4000))));
+    return std::abs(
+        static_cast<int32_t>(static_cast<int16_t>(p->actor.world.angle.y - m_player_stick_angle(play) - 0x4000)));
 }
 bool m_player_dash_held(PlayState* play) {
     (void)play;

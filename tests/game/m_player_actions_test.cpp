@@ -173,12 +173,25 @@ TEST_F(PlayerActions, ReversalEasesTheFacingByAtMost2500AFrame) {
 }
 
 TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
+    // The town's camera (yaw 0x8000): the stick up (0x4000) runs toward -z (facing 0x8000).
+    play->camera.angles.y = static_cast<int16_t>(0x8000);
     start_standing();
-    stick(1.0f, 0);
+    stick(1.0f, 0x4000);
     for (int i = 0; i < 11; ++i) frame();
     ASSERT_EQ(p->action, 10);
-    // The stick straight back: |0 - (0x8000 - 0x4000)| = 16384 is no skid; 0x8001 turns past 18203
-    // only by the raw angle: stick 0xC000 gives |0 - (0xC000 - 0x4000)| = 32768.
+    ASSERT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0x8000));
+    // Dashing on the way the stick points: |0x8000 - 0x4000 - 0x4000| = 0, no skid.
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(p->action, 10);
+    // A quarter turn (stick right, 0): 16384 is below 18203, no skid.
+    stick(1.0f, 0);
+    frame();
+    EXPECT_NE(p->requested_action, 13);
+    // The stick straight back (0xC000): |0x8000 - 0xC000 - 0x4000| = 32768 skids.
+    start_standing();
+    stick(1.0f, 0x4000);
+    for (int i = 0; i < 11; ++i) frame();
+    ASSERT_EQ(p->action, 10);
     stick(1.0f, static_cast<int16_t>(0xC000));
     frame();
     EXPECT_EQ(p->requested_action, 13);
@@ -197,7 +210,8 @@ TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
     EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 0), -12.0f);
     frame();
     EXPECT_EQ(p->action, 7);
-    EXPECT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0xC000 + 0x4000 - 0x4000));
+    // Turned to the stick's world direction: 0xC000 + 0x8000 - 0x4000.
+    EXPECT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0x4000));
 }
 
 // ---- Trip ------------------------------------------------------------------------------------
