@@ -175,6 +175,7 @@ TEST_F(PlayerActions, ReversalEasesTheFacingByAtMost2500AFrame) {
 TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
     // The town's camera (yaw 0x8000): the stick up (0x4000) runs toward -z (facing 0x8000).
     play->camera.angles.y = static_cast<int16_t>(0x8000);
+    p->actor.world.angle.y = p->actor.shape_angle.y = static_cast<int16_t>(0x8000);
     start_standing();
     stick(1.0f, 0x4000);
     for (int i = 0; i < 11; ++i) frame();
@@ -188,10 +189,11 @@ TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
     frame();
     EXPECT_NE(p->requested_action, 13);
     // The stick straight back (0xC000): |0x8000 - 0xC000 - 0x4000| = 32768 skids.
-    start_standing();
     stick(1.0f, 0x4000);
-    for (int i = 0; i < 11; ++i) frame();
+    for (int i = 0; i < 40 && !(p->action == 10 && p->actor.world.angle.y == static_cast<int16_t>(0x8000)); ++i)
+        frame();
     ASSERT_EQ(p->action, 10);
+    ASSERT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0x8000));
     stick(1.0f, static_cast<int16_t>(0xC000));
     frame();
     EXPECT_EQ(p->requested_action, 13);
