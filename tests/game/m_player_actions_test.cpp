@@ -212,8 +212,8 @@ TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
     EXPECT_FLOAT_EQ(act_get<float>(p->request_data.bytes, 0), -12.0f);
     frame();
     EXPECT_EQ(p->action, 7);
-    // Turned to the stick's world direction: 0xC000 + 0x8000 - 0x4000.
-    EXPECT_EQ(p->actor.world.angle.y, static_cast<int16_t>(0x4000));
+    // Turned to the stick's world direction: 0xC000 + 0x8000 - 0x4000 = 0 (toward +z).
+    EXPECT_EQ(p->actor.world.angle.y, 0);
 }
 
 // ---- Trip ------------------------------------------------------------------------------------
