@@ -134,10 +134,11 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
     ASSERT_NE(lamp, nullptr);
     FurnitureManager* m = room.manager();
 
-    // The player stands 15 in front of the table's +z edge, in its middle part, facing -z.
+    // The player stands 15 in front of the table's +z edge (x 200 to 280), at along 0.8125: in the
+    // middle part (end fraction 0.05), beyond its middle half. Facing -z.
     p->actor.scale = {0.01f, 0.01f, 0.01f};
     room.stand(6, 7, static_cast<int16_t>(0x8000));
-    p->actor.world.pos.x = 245.0f;
+    p->actor.world.pos.x = 265.0f;
     p->actor.world.pos.z = 295.0f;
     m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
     m_player_move(&p->actor, play);
@@ -147,19 +148,25 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
         room.move();
     };
 
-    // A at the middle part: the grip point is where the player stands (the edge runs along x and
-    // the player is within its middle half), so the walk there ends in the same frame.
+    // A: the grip point is clamped to 0.75 of the edge, x 260; the player walks there and the hold
+    // begins once it stands on the point exactly.
     play->state.pads[0].now.buttons = play->state.pads[0].on.buttons = 0x8000;
     frame();
     EXPECT_EQ(m->contact_a.dir, 2);
     EXPECT_EQ(m->contact_a.side, 2);
     EXPECT_EQ(m->contact_a.part, 2);
-    EXPECT_FLOAT_EQ(m->grip_position.x, 245.0f);
+    EXPECT_FLOAT_EQ(m->grip_position.x, 260.0f);
     EXPECT_FLOAT_EQ(m->grip_position.z, 295.0f);
-    EXPECT_EQ(m->interaction, 6);
+    EXPECT_EQ(m->interaction, 1);
+    EXPECT_EQ(p->requested_action, 19);
     play->state.pads[0].on.buttons = 0; // A stays held
-    frame();
-    EXPECT_EQ(p->action, 19);
+    for (int i = 0; i < 40 && m->interaction == 1; i++) {
+        frame();
+        ASSERT_EQ(p->action, 19);
+    }
+    ASSERT_EQ(m->interaction, 6);
+    EXPECT_EQ(p->actor.world.pos.x, 260.0f);
+    EXPECT_EQ(p->actor.world.pos.z, 295.0f);
 
     // The stick up, away from the player (direction (2 + 2) mod 4 = 0): the first frame arms the
     // push and the hold counts one step a frame; the 17th frame passes 16 and starts the push.
@@ -178,7 +185,7 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
     EXPECT_FLOAT_EQ(table->move_target.z, 200.0f);
     EXPECT_EQ(m->carry_slot, table->index);
     // Corners of the footprint: edge starts (280, 200), (200, 200), (200, 280), (280, 280). Nearest
-    // the player (245, 295) is N = (280, 280), then S = (200, 280); M = (280, 200). The push lets
+    // the player (260, 295) is N = (280, 280), then S = (200, 280); M = (280, 200). The push lets
     // the roach out at the average of (280, 240) and S: (240, 260), in unit (6, 6) that the table
     // leaves.
     std::vector<Actor*> out = roaches(play);
