@@ -404,12 +404,7 @@ TEST(BallInTown, ThePlayerKicksTheBallIntoADugHoleAndTheShovelLiftsItOut) {
     PlayState* play = town.play();
     Actor* player = player_lib_get_actor(play);
     ASSERT_NE(player, nullptr);
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; i++) {
-            clock.advance_ns(16'666'667);
-            town.frame();
-        }
-    };
+    const auto frames = [&](int n) { town.frames(clock, n); };
     frames(2);
     // The ball at rest on the unit centre 80 ahead of the player (toward -z), the hole dug in the
     // next unit beyond it.
@@ -505,12 +500,7 @@ TEST(BallInTown, ABallLeftInAHoleIsRemovedOutOfView) {
     PlayState* play = town.play();
     Actor* player = player_lib_get_actor(play);
     ASSERT_NE(player, nullptr);
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; i++) {
-            clock.advance_ns(16'666'667);
-            town.frame();
-        }
-    };
+    const auto frames = [&](int n) { town.frames(clock, n); };
     frames(2);
     const Vec3f hole = TownPlay::unit_centre(40, 37);
     uint16_t* dug = field_item_ptr_at_pos(&hole);

@@ -672,12 +672,7 @@ TEST(SnowmanInTown, TwoSnowballsPushedTogetherLeaveASnowmanOnceThePlayerLeaves) 
               nullptr);
     Actor* player = player_lib_get_actor(play);
     ASSERT_NE(player, nullptr);
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; i++) {
-            clock.advance_ns(16'666'667);
-            town.frame();
-        }
-    };
+    const auto frames = [&](int n) { town.frames(clock, n); };
     frames(2);
     // The event's two snowballs ahead of the player (toward -z), half grown.
     const auto spawn = [&](uint16_t name, float z) {

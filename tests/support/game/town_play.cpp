@@ -115,6 +115,13 @@ void TownPlay::start(std::span<const TownPlacer> placers) {
     for (TownPlacer place : placers) place(*this);
 }
 
+void TownPlay::frames(FixedClock& clock, int n) {
+    for (int i = 0; i < n; i++) {
+        clock.advance_ns(16'666'667);
+        frame();
+    }
+}
+
 void TownPlay::frame() {
     vi_wait_for_retrace();
     graph_task(graph_context(), &play_->state);

@@ -33,6 +33,8 @@ public:
     // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
     // the graph task over the play state.
     void frame();
+    // n frames, the clock moved by a 60th of a second before each.
+    void frames(FixedClock& clock, int n);
     PlayState* play() { return play_.get(); }
     GameState* state() { return &play_->state; }
     // The stick of pad 0 for the next pad reads (x, y from -128 to 127).
