@@ -392,20 +392,30 @@ namespace {
 
 using namespace orv::game_test;
 
+// The harness town with the real player, two frames in.
+class BallInTown : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town{fakes};
+    PlayState* play = nullptr;
+    Actor* player = nullptr;
+
+    void SetUp() override {
+        install_creature_actors();
+        town.start({});
+        play = town.play();
+        player = player_lib_get_actor(play);
+        ASSERT_NE(player, nullptr);
+        frames(2);
+    }
+    void frames(int n) { town.frames(clock, n); }
+};
+
 // The real player runs into the ball lying on the town's flat ground; the kick lifts the ball at
 // rest, it rolls on into a dug hole ahead and is caught there; a shovel strike from in front lifts
 // it out again.
-TEST(BallInTown, ThePlayerKicksTheBallIntoADugHoleAndTheShovelLiftsItOut) {
-    FakeNeighbours fakes;
-    FixedClock clock;
-    TownPlay town(fakes);
-    install_creature_actors();
-    town.start({});
-    PlayState* play = town.play();
-    Actor* player = player_lib_get_actor(play);
-    ASSERT_NE(player, nullptr);
-    const auto frames = [&](int n) { town.frames(clock, n); };
-    frames(2);
+TEST_F(BallInTown, ThePlayerKicksTheBallIntoADugHoleAndTheShovelLiftsItOut) {
     // The ball at rest on the unit centre 80 ahead of the player (toward -z), the hole dug in the
     // next unit beyond it.
     const Vec3f lie = TownPlay::unit_centre(40, 38);
@@ -491,17 +501,7 @@ TEST(BallInTown, ThePlayerKicksTheBallIntoADugHoleAndTheShovelLiftsItOut) {
 
 // A ball caught in a hole is removed once the player has left it out of view, and the store is
 // cleared so that the next ball is placed afresh.
-TEST(BallInTown, ABallLeftInAHoleIsRemovedOutOfView) {
-    FakeNeighbours fakes;
-    FixedClock clock;
-    TownPlay town(fakes);
-    install_creature_actors();
-    town.start({});
-    PlayState* play = town.play();
-    Actor* player = player_lib_get_actor(play);
-    ASSERT_NE(player, nullptr);
-    const auto frames = [&](int n) { town.frames(clock, n); };
-    frames(2);
+TEST_F(BallInTown, ABallLeftInAHoleIsRemovedOutOfView) {
     const Vec3f hole = TownPlay::unit_centre(40, 37);
     uint16_t* dug = field_item_ptr_at_pos(&hole);
     ASSERT_NE(dug, nullptr);

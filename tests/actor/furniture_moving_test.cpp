@@ -131,19 +131,16 @@ TEST(FurnitureMoving, APullNeedsTheUnitBehindThePlayerFree) {
     }
 }
 
-// A synthetic motion: one joint whose root z runs from 0 to 4,000 over frames 1-9.
-struct RootTrack {
-    SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
-    Skeleton skeleton{1, 0, joints};
-    uint8_t flags[1] = {0x08};
-    AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
-    int16_t counts[1] = {2};
-    int16_t constants[5] = {0, 0, 0, 0, 0};
-    KeyAnimation animation{flags, keys, counts, constants, 0, 9};
+Skeleton skeleton{1, 0, joints};
+uint8_t flags[1] = {0x08};
+AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
+int16_t counts[1] = {2};
+int16_t constants[5] = {0, 0, 0, 0, 0};
+KeyAnimation animation{flags, keys, counts, constants, 0, 9};
 };
 
 TEST(FurnitureMoving, ThePushedPieceFollowsTheRootMotionAndLandsOnItsTarget) {
-    RootTrack track;
+    FurnitureRootTrack track;
     MovingRoom r;
     furniture_motion_install(&track.skeleton, &track.animation, &track.animation, &track.animation);
     r.room.put(0, 5, 6, code(kLamp));

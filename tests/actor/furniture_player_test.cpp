@@ -74,15 +74,12 @@ room_item_service_table make_upper_angles() {
 }
 room_item_service_table g_upper_angles = make_upper_angles();
 
-// A one-joint root track running z from 0 to 4,000 over frames 1-9: the furniture's move.
-struct FurnitureTrack {
-    SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
-    Skeleton skeleton{1, 0, joints};
-    uint8_t flags[1] = {0x08};
-    AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
-    int16_t counts[1] = {2};
-    int16_t constants[5] = {};
-    KeyAnimation animation{flags, keys, counts, constants, 0, 9};
+Skeleton skeleton{1, 0, joints};
+uint8_t flags[1] = {0x08};
+AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
+int16_t counts[1] = {2};
+int16_t constants[5] = {};
+KeyAnimation animation{flags, keys, counts, constants, 0, 9};
 };
 
 // The player's push over the two-joint body: the root walks 4,000 forward over 20 frames.
@@ -107,7 +104,7 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
     PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}};
     PushStride stride;
     anims.records[4] = stride.animation;
-    FurnitureTrack track;
+    FurnitureRootTrack track; // the furniture's move
     furniture_motion_install(&track.skeleton, &track.animation, &track.animation, &track.animation);
     std::memset(g_upper_angle, 0, sizeof g_upper_angle);
     service_table_pointers().room_item_service = &g_upper_angles;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actor/furniture_manager.h"
+#include "game/keyframe.h"
 #include "support/game/game_harness.h"
 
 namespace orv::game_test::furniture_fixture {
@@ -80,6 +81,17 @@ private:
     std::array<std::array<uint16_t, 256>, 3> upper_{};
     field_room_layers layers_{};
     bool built_ = false;
+};
+
+// A synthetic furniture motion: one joint whose root z runs from 0 to 4,000 over frames 1-9.
+struct FurnitureRootTrack {
+    SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
+    Skeleton skeleton{1, 0, joints};
+    uint8_t flags[1] = {0x08};
+    AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
+    int16_t counts[1] = {2};
+    int16_t constants[5] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 9};
 };
 
 } // namespace orv::game_test::furniture_fixture
