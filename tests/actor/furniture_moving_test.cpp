@@ -131,14 +131,6 @@ TEST(FurnitureMoving, APullNeedsTheUnitBehindThePlayerFree) {
     }
 }
 
-Skeleton skeleton{1, 0, joints};
-uint8_t flags[1] = {0x08};
-AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
-int16_t counts[1] = {2};
-int16_t constants[5] = {0, 0, 0, 0, 0};
-KeyAnimation animation{flags, keys, counts, constants, 0, 9};
-};
-
 TEST(FurnitureMoving, ThePushedPieceFollowsTheRootMotionAndLandsOnItsTarget) {
     FurnitureRootTrack track;
     MovingRoom r;

@@ -74,14 +74,6 @@ room_item_service_table make_upper_angles() {
 }
 room_item_service_table g_upper_angles = make_upper_angles();
 
-Skeleton skeleton{1, 0, joints};
-uint8_t flags[1] = {0x08};
-AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
-int16_t counts[1] = {2};
-int16_t constants[5] = {};
-KeyAnimation animation{flags, keys, counts, constants, 0, 9};
-};
-
 // The player's push over the two-joint body: the root walks 4,000 forward over 20 frames.
 struct PushStride {
     uint8_t flags[2] = {0x08, 0};
