@@ -190,7 +190,8 @@ set(special_sources
     special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp
-    control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp control/ac_island_transfer.cpp
+    control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp control/ac_npc_request_chat_topics.cpp
+    control/ac_island_transfer.cpp
     control/ac_npc_request_trade_a.cpp control/ac_npc_request_chat_a.cpp
     lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
     startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp

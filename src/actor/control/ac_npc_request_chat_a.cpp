@@ -34,7 +34,6 @@ constexpr int32_t kNeighbour[6] = {14647, 14708, 14266, 14218, 14769, 14314};
 constexpr int32_t kMemory[6] = {14464, 14525, 14122, 14170, 14586, 14074};
 constexpr int32_t kLetter[6] = {13759, 13770, 14438, 14451, 13781, 14425};
 constexpr int32_t kFallback[6] = {13873, 13908, 14012, 14043, 13946, 13981};
-constexpr int32_t kWordLists[5][2] = {{1697, 40}, {1657, 40}, {820, 32}, {788, 32}, {1044, 32}};
 constexpr int32_t kPaperList = 1;
 constexpr uint8_t kNote[4] = {'N', 'O', 'T', 'E'};
 
@@ -264,95 +263,12 @@ void opening_insert_words() {
 
 // ---- Topic columns ----------------------------------------------------------------------------------
 
-void item_string(int32_t slot, int32_t n) {
-    uint8_t text[16];
-    std::memset(text, ' ', sizeof text);
-    string_get(text, 16, n);
-    if (message_window* w = window()) mMsg_set_insert_item(w, slot, text, 16);
-}
-void item_number(int32_t slot, int32_t value) {
-    char text[16];
-    const int32_t n = std::snprintf(text, sizeof text, "%d", value);
-    if (message_window* w = window()) mMsg_set_insert_item(w, slot, reinterpret_cast<const uint8_t*>(text), n);
-}
-
-void hide(npc_request_control* c, uint8_t next) {
-    if (message_window* w = window()) {
-        mMsg_lock_advance(w);
-        mMsg_hide_then_wait(w);
-    }
-    c->wait_kind = 1;
-    c->step = next;
-}
-
-void house_look(int32_t v) {
-    if (mLd_player_is_visitor() || common_data.rt.player_no > 3) return;
-    uint8_t* house = house_record(house_of_player(common_data.rt.player_no));
-    if (house == nullptr) return;
-    const uint8_t look = static_cast<uint8_t>((v >= 1 && v <= 16 ? v : 1) - 1);
-    house[kHouseLookCurrent] = look;
-    if (!npc_neighbours.player_house_look_kept()) house[kHouseLookKept] = look;
-}
-
-void hum() {
-    const uint8_t* m = state().memory;
-    if (m == nullptr) return;
-    uint8_t notes[16];
-    score_unpack_melody_real(notes, m + kPmMelody);
-    score_play_notes_npc(notes, requester());
-}
-
-int32_t fresh_pick(uint8_t* previous, int32_t n) {
-    int32_t r;
-    if (*previous < n) {
-        r = random_below(n - 1);
-        if (r >= *previous) r++;
-    } else {
-        r = random_below(n);
-    }
-    *previous = static_cast<uint8_t>(r);
-    return r;
-}
-
-void word_topic(npc_request_control* c, int32_t topic) {
-    switch (topic) {
-    case 2:
-        item_number(0, 1 + random_below(10));
-        item_number(1, 10 + random_below(90));
-        item_number(2, random_below(10));
-        item_string(3, 1108 + shop_level());
-        item_string(4, 1076 + random_below(32));
-        break;
-    case 3:
-        item_string(0, 1124 + random_below(32));
-        item_string(1, 756 + random_below(32));
-        item_string(2, 1184 + random_below(32));
-        break;
-    case 4: {
-        const uint8_t* p = player();
-        const int32_t month = p != nullptr ? p[kPrBirthMonth] : 1, day = p != nullptr ? p[kPrBirthDay] : 1;
-        const int32_t r = fresh_pick(&c->chat_memory[5], 12);
-        item_string(0, 1112 + r);
-        item_string(1, 1172 + r);
-        const int32_t sign = request_sign_index(month, day);
-        item_string(2, sign < 3 ? 1181 + sign : 1169 + sign);
-        item_string(3, month >= 1 && month <= 12 ? 1645 + month - 1 : 1645);
-        item_string(4, day >= 1 && day <= 31 ? 1614 + day - 1 : 1614);
-        break;
-    }
-    default:
-        for (int32_t i = 0; i < 5; i++)
-            item_string(i, kWordLists[i][0] + fresh_pick(&c->chat_memory[i], kWordLists[i][1]));
-        break;
-    }
-}
-
 void run_topic(npc_request_control* c, int32_t column, int32_t value) {
     switch (column) {
-    case 0: house_look(value); break;
+    case 0: request_chat_house_look(value); break;
     case 1:
         if (value == 1) {
-            hide(c, 7);
+            request_chat_hide(c, 7);
             return;
         }
         {
@@ -367,16 +283,16 @@ void run_topic(npc_request_control* c, int32_t column, int32_t value) {
     case 3:
         if (request_chat_a_trade(c, value)) return;
         break;
-    case 4: hide(c, 2); return;
+    case 4: request_chat_hide(c, 2); return;
     case 5:
         if (state().memory != nullptr) npc_friendship_add(state().memory, value <= 100 ? value : -(value - 100));
         break;
-    case 6: hum(); break;
+    case 6: request_chat_hum(state().memory); break;
     case 7:
         if (value == 1) request_lunar_words();
         break;
-    case 8: hide(c, value == 2 ? 8 : 6); return;
-    case 9: word_topic(c, value >= 1 && value <= 4 ? value : 1); break;
+    case 8: request_chat_hide(c, value == 2 ? 8 : 6); return;
+    case 9: request_chat_word_topic(c, value >= 1 && value <= 4 ? value : 1); break;
     default: break;
     }
     c->wait_kind = 7;

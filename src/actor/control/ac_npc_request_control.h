@@ -256,6 +256,16 @@ int32_t request_weighted_pick(const uint8_t* weights, int32_t n);
 int32_t request_chat_b_repeat(int32_t number);
 int32_t request_chat_b_opening(npc_request_control* control);
 int32_t request_sign_index(int32_t month, int32_t day);
+// What both chats share of the topic columns: the item insert words (a string's text, a number),
+// hiding the window before step `next`, the house's look, the tune of a chat memory, a pick below
+// n that differs from the previous one kept in a chat memory byte, and the word topics.
+void request_chat_item_string(int32_t slot, int32_t n);
+void request_chat_item_number(int32_t slot, int32_t value);
+void request_chat_hide(npc_request_control* control, uint8_t next);
+void request_chat_house_look(int32_t value);
+void request_chat_hum(const uint8_t* memory);
+int32_t request_chat_fresh_pick(uint8_t* previous, int32_t n);
+void request_chat_word_topic(npc_request_control* control, int32_t topic);
 void request_lunar_words(void);
 
 // Greetings.
