@@ -119,14 +119,7 @@ void own_think(Actor* actor, PlayState* play, int32_t phase) {
 }
 
 void own_mode(Actor* actor, PlayState* play, int32_t phase) {
-    npc_service_table* t = npc_table();
-    if (t == nullptr) return;
-    if (phase == 0) {
-        npc_of(actor)->own_think = reinterpret_cast<void*>(&own_think);
-        t->think(actor, play, 9, 0);
-        return;
-    }
-    if (t->think(actor, play, -1, 1) == 0) t->think(actor, play, -1, 2);
+    special_own_think_mode(actor, play, phase, reinterpret_cast<void*>(&own_think), 9);
 }
 
 const npc_ct_record kRecord = {&special_main_move, &special_main_draw,        5,

@@ -44,16 +44,21 @@ SpecialOwnNumbers special_own_numbers(bool indoor_controller) {
     return indoor_controller ? SpecialOwnNumbers{6, 16} : SpecialOwnNumbers{9, 22};
 }
 
-void special_own_talk(Actor* actor, PlayState* play, int32_t mode, void* own_think, int32_t own_think_no) {
+void special_own_think_mode(Actor* actor, PlayState* play, int32_t mode, void* own_think, int32_t own_think_no) {
     npc_service_table* t = npc_table();
     if (t == nullptr) return;
     if (mode == 0) {
-        npc_of(actor)->requested_hidden = 0;
         npc_of(actor)->own_think = own_think;
         t->think(actor, play, own_think_no, 0);
         return;
     }
     if (t->think(actor, play, -1, 1) == 0) t->think(actor, play, -1, 2);
+}
+
+void special_own_talk(Actor* actor, PlayState* play, int32_t mode, void* own_think, int32_t own_think_no) {
+    if (npc_table() == nullptr) return;
+    if (mode == 0) npc_of(actor)->requested_hidden = 0;
+    special_own_think_mode(actor, play, mode, own_think, own_think_no);
 }
 
 void special_own_action(Actor* actor, PlayState* play, int32_t mode, const special_state* step, SpecialProc start) {

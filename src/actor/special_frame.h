@@ -54,6 +54,8 @@ SpecialOwnNumbers special_own_numbers(bool indoor_controller);
 // own think dispatcher and starts the controller's own think process; mode 1 runs the common
 // checks and, when they leave the frame to the file, the current think process's main.
 void special_own_talk(Actor* actor, PlayState* play, int32_t mode, void* own_think, int32_t own_think_no);
+// The same without showing the character again at mode 0.
+void special_own_think_mode(Actor* actor, PlayState* play, int32_t mode, void* own_think, int32_t own_think_no);
 // The own action: mode 0 starts a think step through the file's chooser, mode 1 makes the player
 // the action's target, mode 2 runs the current step's main.
 void special_own_action(Actor* actor, PlayState* play, int32_t mode, const special_state* step, SpecialProc start);
