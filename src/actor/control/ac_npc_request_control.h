@@ -259,6 +259,8 @@ int32_t request_sign_index(int32_t month, int32_t day);
 // What both chats share of the topic columns: the item insert words (a string's text, a number),
 // hiding the window before step `next`, the house's look, the tune of a chat memory, a pick below
 // n that differs from the previous one kept in a chat memory byte, and the word topics.
+// A money amount with its thousands separated by commas as insert word `slot` (0 below 0).
+void request_insert_grouped(int32_t slot, int32_t value);
 void request_chat_item_string(int32_t slot, int32_t n);
 void request_chat_item_number(int32_t slot, int32_t value);
 void request_chat_hide(npc_request_control* control, uint8_t next);

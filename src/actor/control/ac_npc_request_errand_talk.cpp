@@ -112,18 +112,6 @@ void insert_name_of(int32_t slot, const uint8_t* id) {
     insert_word(slot, name, 8);
 }
 
-void insert_grouped(int32_t slot, int32_t value) {
-    char digits[16];
-    const int32_t n = std::snprintf(digits, sizeof digits, "%d", value < 0 ? 0 : value);
-    char text[24];
-    int32_t out = 0;
-    for (int32_t i = 0; i < n; i++) {
-        if (i > 0 && (n - i) % 3 == 0) text[out++] = ',';
-        text[out++] = digits[i];
-    }
-    insert_word(slot, reinterpret_cast<const uint8_t*>(text), out);
-}
-
 void request_errand_insert_words(npc_request_control* c) {
     insert_name_of(0, c->copy.requester_id);
     insert_name_of(1, c->copy.target_id);
@@ -501,7 +489,7 @@ int32_t request_reward_give(npc_request_control* c) {
     }
     wallet = sum;
     set_u32(p + kPrWallet, static_cast<uint32_t>(wallet));
-    insert_grouped(9, c->copy.money);
+    request_insert_grouped(9, c->copy.money);
     return 1;
 }
 
@@ -1168,4 +1156,16 @@ void request_talk_errand(npc_request_control* c) {
     c->chosen = answer;
     run_step(c, answer);
     c->setup_proc(c, kSetupSetAnswers);
+}
+
+void request_insert_grouped(int32_t slot, int32_t value) {
+    char digits[16];
+    const int32_t n = std::snprintf(digits, sizeof digits, "%d", value < 0 ? 0 : value);
+    char text[24];
+    int32_t out = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (i > 0 && (n - i) % 3 == 0) text[out++] = ',';
+        text[out++] = digits[i];
+    }
+    mMsg_set_insert_word(slot, reinterpret_cast<const uint8_t*>(text), out);
 }

@@ -69,18 +69,6 @@ int32_t pick_slot(Test test) {
     return n == 0 ? -1 : slots[random_below(n)];
 }
 
-void insert_grouped(int32_t slot, int32_t value) {
-    char digits[16];
-    const int32_t n = std::snprintf(digits, sizeof digits, "%d", value < 0 ? 0 : value);
-    char text[24];
-    int32_t out = 0;
-    for (int32_t i = 0; i < n; i++) {
-        if (i > 0 && (n - i) % 3 == 0) text[out++] = ',';
-        text[out++] = digits[i];
-    }
-    mMsg_set_insert_word(slot, reinterpret_cast<const uint8_t*>(text), out);
-}
-
 int32_t wallet() { return player() != nullptr ? static_cast<int32_t>(u32_at(player() + kPrWallet)) : 0; }
 void set_wallet(int32_t v) {
     if (player() != nullptr) set_u32(player() + kPrWallet, static_cast<uint32_t>(v));
@@ -186,7 +174,7 @@ void offer_setup(npc_request_control* c, request_chat_state* s, const OfferRow& 
     int32_t part = static_cast<int32_t>(random_float01() * static_cast<float>(span));
     if (row.tens) part -= part % 10;
     s->price = from + part;
-    insert_grouped(19, s->price);
+    request_insert_grouped(19, s->price);
 }
 
 // The island villager hands a piece over: a take of today is undone, the pending return is
