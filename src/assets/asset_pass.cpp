@@ -3,6 +3,7 @@
 #include "assets/actable.h"
 #include "assets/asset_read.h"
 #include "assets/asset_rows.h"
+#include "assets/data_file.h"
 #include "assets/destinations.h"
 #include "assets/program_images.h"
 #include "framework/log/log.h"
@@ -28,6 +29,7 @@ constexpr const char* kLog = "hmts::assets";
 AssetStepProc g_step_procs[kAssetPassStepCount] = {};
 std::string g_rows_path;
 bool g_rows_path_set = false;
+std::string g_data_path;
 const AssetRows* g_running_rows = nullptr; // the file's rows while the pass runs
 
 uint32_t step_index(const char* name) {
@@ -43,6 +45,25 @@ void run_loaders(uint32_t step) {
     for (const AssetLoader& loader : rows.loaders) {
         if (loader.step != step) continue;
         for (uint32_t i = 0; i < loader.row_count; ++i) asset_row_run(rows, rows.rows[loader.first_row + i]);
+    }
+}
+
+// The game data file, read while the images are held so that its records can take their bytes
+// from them.
+void load_game_data() {
+    if (g_data_path.empty()) return;
+    DataFileError error;
+    DataFileSummary summary;
+    if (data_file_load(g_data_path.c_str(), &error, &summary)) {
+        nimbrel::log::log(kLog, nimbrel::log::Level::info, "Game data {}: {} records, {} tables filled", g_data_path,
+                          summary.records, summary.tables);
+    } else if (error.line != 0) {
+        nimbrel::log::log(kLog, nimbrel::log::Level::error,
+                          "Game data {} refused at line {}: {}; the game's tables stay empty", g_data_path, error.line,
+                          error.reason);
+    } else {
+        nimbrel::log::log(kLog, nimbrel::log::Level::error, "Game data {} refused: {}; the game's tables stay empty",
+                          g_data_path, error.reason);
     }
 }
 
@@ -64,6 +85,8 @@ void assets_run_step_loaders(const char* name) {
     const uint32_t i = step_index(name);
     if (i != kAssetPassStepCount) run_loaders(i);
 }
+
+void assets_set_data_path(const char* path) { g_data_path = path ? path : ""; }
 
 void assets_set_rows_path(const char* path) {
     g_rows_path_set = path != nullptr;
@@ -98,6 +121,7 @@ int assets_load_all(void) {
             run_loaders(step);
     }
     g_running_rows = nullptr;
+    load_game_data();
     release_images();
 
     if (pc_verbose) {
@@ -114,6 +138,8 @@ void assets_reset_for_testing(void) {
     release_images();
     for (auto& proc : g_step_procs) proc = nullptr;
     assets_set_rows_path(nullptr);
+    assets_set_data_path(nullptr);
+    data_file_unload();
     asset_reset_missing_count();
     asset_clear_destinations();
     actable_reset_for_testing();

@@ -22,10 +22,13 @@ void assets_run_step_loaders(const char* name);
 
 // The data file of asset rows read by the pass; null: no rows.
 void assets_set_rows_path(const char* path);
+// The game data file (data_file.h) the pass reads after its steps, while the program images are
+// still held; null: none. A file that is missing or refused is logged and leaves the tables empty.
+void assets_set_data_path(const char* path);
 
 // 1 when the program images were obtained and every step ran (missing assets included);
 // 0 when there are no images (nothing read) or the rows file is refused.
 int assets_load_all(void);
 
-// Back to the start-up state: no images, no steps, no rows path, no registrations (tests).
+// Back to the start-up state: no images, no steps, no rows or data path, no registrations (tests).
 void assets_reset_for_testing(void);

@@ -1,5 +1,12 @@
 #include "game/gfx_list.h"
 
+#include "assets/data_tables.h"
+
+void gfx_data_tables(void) {
+    data_type<GfxCommand>("GfxCommand", "u32 u32 ref");
+    data_type<GfxVertex>("GfxVertex", "i16 i16 i16 u16 i16 i16 u8[4]");
+}
+
 void* gfx_alloc_in_list(GfxCommand** cursor, uint32_t n) {
     GfxCommand* branch = *cursor;
     auto* data = reinterpret_cast<uint8_t*>(branch + 1);

@@ -8,6 +8,9 @@
 #include "game/two_end_arena.h"
 #include "static/libbrakon/gfxemu/gfx_command.h"
 
+// Declares the display-list command and vertex as record types of the game data.
+void gfx_data_tables(void);
+
 // A command whose address is a host pointer.
 inline GfxCommand gfx_command(uint32_t w0, uint32_t w1, const void* ptr) {
     return {w0, w1, reinterpret_cast<uintptr_t>(ptr)};

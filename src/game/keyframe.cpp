@@ -1,5 +1,7 @@
 #include "game/keyframe.h"
 
+#include "assets/data_tables.h"
+
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "static/gamemath/matrix.h"
@@ -448,4 +450,11 @@ void keyframe_root_world_position(Vec3f* out, const Vec3f* base, float ref_x, fl
         out->z = (-s * tx + c * tz) * scale->z + base->z;
     }
     if (flags & kRootMoveY) out->y = ty * scale->y + base->y;
+}
+
+void keyframe_data_tables(void) {
+    data_type<SkeletonJoint>("SkeletonJoint", "ref:GfxCommand u8 u8 i16 i16 i16");
+    data_type<Skeleton>("Skeleton", "u8 u8 ref:SkeletonJoint");
+    data_type<AnimKey>("AnimKey", "i16 i16 i16");
+    data_type<KeyAnimation>("KeyAnimation", "ref:u8 ref:AnimKey ref:i16 ref:i16 i16 i16");
 }

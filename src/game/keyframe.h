@@ -95,6 +95,9 @@ int32_t keyframe_key_value(int32_t first, int32_t count, const AnimKey* keys, fl
 int16_t keyframe_tenths_to_angle(int32_t tenths);
 
 // Setting up.
+// Declares the skeleton and animation records as record types of the game data.
+void keyframe_data_tables(void);
+
 void keyframe_skeleton_clear(SkeletonAnime* anime);
 void keyframe_skeleton_ct(SkeletonAnime* anime, const Skeleton* skeleton, const KeyAnimation* animation,
                           RotAngles* joints, RotAngles* morph_table);

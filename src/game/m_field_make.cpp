@@ -3,6 +3,8 @@
 #include "game/m_shop.h"
 #include "game/m_field_make.h"
 
+#include "assets/data_tables.h"
+
 #include "actor/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
@@ -97,6 +99,34 @@ const uint16_t field_ground_texture_sizes[kFieldGroundTextures] = {2048, 2048, 2
 uint8_t field_ground_palette_buffers[5][32];
 
 void field_install_game_data(const FieldGameData* data) { g_data = data; }
+
+namespace {
+
+FieldGameData g_file_data{};
+
+void field_file_data_loaded() {
+    const FieldGameData empty{};
+    if (std::memcmp(&g_file_data, &empty, sizeof empty) != 0)
+        field_install_game_data(&g_file_data);
+    else if (g_data == &g_file_data)
+        field_install_game_data(nullptr);
+}
+
+} // namespace
+
+void field_data_tables(void) {
+    data_type<FieldTypeRow>("FieldTypeRow", "u16 u16 u8 u8");
+    data_type<FieldModelSoundPoint>("FieldModelSoundPoint", "u16 u8 u8");
+    data_type<FieldModelRecord>("FieldModelRecord", "u16 ref[3] u8 u32 u32 u32[256] FieldModelSoundPoint[6]");
+    data_type<FieldActorListEntry>("FieldActorListEntry", "u16 i32 i32 u8 u8 u8 i16 u32");
+    data_type<FieldSceneRecord>("FieldSceneRecord", "u16 u8 u8 u16[70] ref:FieldActorListEntry u32");
+    // The ground textures by set, snow and texture; the edge profiles (4 bytes per kind) and the
+    // templates (70 bytes each) are given as u8 records.
+    data_type<FieldGameData>("FieldGameData",
+                             "ref:FieldSceneRecord ref:FieldTypeRow i32 ref:FieldModelRecord i32 ref:u16 ref:u8[162] "
+                             "ref:u8[5] ref:u8 ref:u8 ref:u8 ref:u8[4] ref:u8 ref:u8 ref:u8");
+    data_table("field_game_data", "FieldGameData", g_file_data, field_file_data_loaded);
+}
 const FieldGameData* field_game_data(void) { return g_data; }
 
 uint32_t field_kind_flags_of(int32_t kind) { return kind >= 0 && kind < 108 ? kKindFlags[kind] : 0; }

@@ -82,6 +82,9 @@ struct FieldGameData {
 };
 
 void field_install_game_data(const FieldGameData* data);
+// Declares the field's records and its game data as the table "field_game_data"; filled, it is
+// installed as the field's data.
+void field_data_tables(void);
 const FieldGameData* field_game_data(void);
 
 // The scene shapes as the scene table gives them: field id, columns and rows of a scene.

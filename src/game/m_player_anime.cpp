@@ -1,6 +1,8 @@
 // The player's animation pair, its steps and frame tests, and the shadow ratios.
 #include "game/m_player_anime.h"
 
+#include "assets/data_tables.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -14,6 +16,8 @@
 #include "game/play.h"
 
 const KeyAnimation* m_player_anime_table[157];
+
+void player_anime_data_tables(void) { data_table("m_player_anime_table", "ref:KeyAnimation", m_player_anime_table); }
 const Skeleton* m_player_skeletons[2];
 
 namespace {

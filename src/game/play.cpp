@@ -3,6 +3,8 @@
 // window, post office, train, balloons, board, link image, houses) join its steps as they land.
 #include "game/play.h"
 
+#include "assets/data_tables.h"
+
 #include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
@@ -49,6 +51,16 @@
 const SceneTableRow* play_scene_table[kSceneCount];
 Arena* tovarin_arena = nullptr;
 uint8_t play_scene_status[kSceneCount][4];
+
+void play_data_tables(void) {
+    data_type<SceneActorEntry>("SceneActorEntry", "i16 i16 i16 i16 i16 i16 i16 i16");
+    // Kind 1 points at i16 profile ids, kind 2 at SceneActorEntry, kind 4 at SceneExit; others
+    // hold a word.
+    data_type<SceneCommand>("SceneCommand", "u8 u8 u8 u8[5] ref");
+    data_type<SceneExit>("SceneExit", "i32 u8 u8 i16 i16 i16 i16 u16 u8 u8[3]");
+    data_type<SceneTableRow>("SceneTableRow", "ref:SceneActorEntry ref:SceneActorEntry u8 ref:SceneCommand");
+    data_table("play_scene_table", "ref:SceneTableRow", play_scene_table);
+}
 
 namespace {
 

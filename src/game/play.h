@@ -146,6 +146,9 @@ static_assert(sizeof(PlayState) <= kPlayStateSize);
 inline constexpr int kSceneCount = 64;
 extern const SceneTableRow* play_scene_table[kSceneCount];
 extern uint8_t play_scene_status[kSceneCount][4];
+// Declares the scene table and the records its rows point at (actor entries, data commands, the
+// door tables' exits) as game data.
+void play_data_tables(void);
 
 void play_main(GameState* state);
 void play_init(GameState* state);

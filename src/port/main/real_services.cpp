@@ -47,6 +47,7 @@
 #include "game/boot.h"
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
+#include "game/game_data_tables.h"
 #include "game/game_tables.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_station.h"
@@ -316,6 +317,19 @@ Services program_services() {
             assets_set_rows_path(test_rows);
             nimbrel::log::log("hmts::assets", nimbrel::log::Level::info, "Asset rows from ORVELAN_ASSET_ROWS: {}",
                               test_rows);
+        }
+#endif
+        // The game's static tables of game data, filled from the game data file beside the rows.
+        game_data_declare_all();
+        char game_data[4096];
+        const char* data_name = "res/assets/game_data.txt";
+        assets_set_data_path(data::resolve_executable_path(data_name, game_data, sizeof game_data) ? game_data
+                                                                                                   : data_name);
+#ifdef ORV_TEST_HOOKS
+        if (const char* test_data = std::getenv("ORVELAN_GAME_DATA"); test_data != nullptr && *test_data != '\0') {
+            assets_set_data_path(test_data);
+            nimbrel::log::log("hmts::assets", nimbrel::log::Level::info, "Game data from ORVELAN_GAME_DATA: {}",
+                              test_data);
         }
 #endif
         assets_set_step("boot_window1_load_assets", bootscreen_load_window1);

@@ -1,0 +1,672 @@
+#include "assets/data_file.h"
+
+#include "assets/asset_read.h"
+#include "assets/data_tables.h"
+#include "framework/bytes/byte_order.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace bytes = nimbrel::bytes;
+
+constexpr std::string_view kDataMagic = "orvelan-game-data";
+constexpr std::string_view kDataVersion = "1";
+
+struct Token {
+    std::string_view text;
+    uint32_t line = 0;
+};
+
+struct FreeBytes {
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{16}); }
+};
+using Buffer = std::unique_ptr<uint8_t[], FreeBytes>;
+
+Buffer make_buffer(size_t size) {
+    auto* p = static_cast<uint8_t*>(::operator new[](size ? size : 1, std::align_val_t{16}));
+    std::memset(p, 0, size ? size : 1);
+    return Buffer(p);
+}
+
+struct Record {
+    std::string_view name;
+    uint32_t type;
+    uint32_t count;
+    Buffer data;
+};
+
+struct TableWrite {
+    const DataTable* table;
+    uint32_t first, count;
+    Buffer data;
+};
+
+struct Reference {
+    uint8_t* where;
+    std::string_view target;
+    uint32_t index; // kNoIndex: the first record
+    uint32_t type;  // kDataNoType: any
+    uint32_t line;
+};
+constexpr uint32_t kNoIndex = 0xFFFFFFFF;
+
+// Bytes a file wrote into a table, kept apart from the registry so that clearing it later needs
+// only the storage.
+struct Range {
+    uint8_t* at;
+    size_t bytes;
+    void (*loaded)(void);
+};
+
+// Clears what the ranges wrote and runs each distinct hook once, in order.
+void clear_ranges(std::vector<Range>& ranges, std::vector<void (*)(void)>& hooks) {
+    for (const Range& r : ranges) {
+        std::memset(r.at, 0, r.bytes);
+        hooks.push_back(r.loaded);
+    }
+    ranges.clear();
+}
+
+void run_hooks(const std::vector<void (*)(void)>& hooks) {
+    for (size_t i = 0; i < hooks.size(); ++i) {
+        if (hooks[i] == nullptr) continue;
+        bool seen = false;
+        for (size_t j = 0; j < i; ++j) seen = seen || hooks[j] == hooks[i];
+        if (!seen) hooks[i]();
+    }
+}
+
+// What the last applied file left in the program: its records and the ranges it wrote.
+struct Applied {
+    std::vector<Buffer> records;
+    std::vector<Range> written;
+};
+Applied& applied() {
+    static Applied a;
+    return a;
+}
+
+class Tokens {
+public:
+    Tokens(const char* data, size_t size) : p_(data), end_(data + size) {}
+
+    // False at the end of the file or on a bad character or line (then `bad` is set).
+    bool next(Token& t, const char*& bad) {
+        bad = nullptr;
+        for (;;) {
+            if (p_ == end_) return false;
+            const char c = *p_;
+            if (c == '\n') {
+                ++line_;
+                line_start_ = ++p_;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++p_;
+                continue;
+            }
+            if (!line_checked(bad)) return false;
+            if (c == '#') {
+                while (p_ != end_ && *p_ != '\n') ++p_;
+                continue;
+            }
+            const char* start = p_;
+            while (p_ != end_ && *p_ != ' ' && *p_ != '\t' && *p_ != '\r' && *p_ != '\n') {
+                const auto u = static_cast<unsigned char>(*p_);
+                if (u < 0x20 || u >= 0x7F) return (bad = "unexpected character"), false;
+                ++p_;
+            }
+            t = {std::string_view(start, static_cast<size_t>(p_ - start)), line_};
+            last_ = line_;
+            return true;
+        }
+    }
+    uint32_t line() const { return line_; }
+    // The line of the last token read (0 before the first).
+    uint32_t last_line() const { return last_; }
+
+private:
+    bool line_checked(const char*& bad) {
+        if (checked_ == line_start_) return true;
+        checked_ = line_start_;
+        const void* eol = std::memchr(line_start_, '\n', static_cast<size_t>(end_ - line_start_));
+        const char* stop = eol ? static_cast<const char*>(eol) : end_;
+        if (static_cast<size_t>(stop - line_start_) > kDataLineMax) return (bad = "line too long"), false;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    const char* line_start_ = p_;
+    const char* checked_ = nullptr;
+    uint32_t line_ = 1;
+    uint32_t last_ = 0;
+};
+
+bool is_record_name(std::string_view s) {
+    if (s.empty() || s.size() > kDataNameMax) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool parse_count(std::string_view s, uint32_t& out) {
+    uint64_t v = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (s.size() > 10) return false;
+        for (char c : s.substr(2)) {
+            const int d = hex_digit(c);
+            if (d < 0) return false;
+            v = v * 16 + static_cast<uint64_t>(d);
+        }
+    } else {
+        if (s.empty() || s.size() > 10) return false;
+        for (char c : s) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + static_cast<uint64_t>(c - '0');
+        }
+    }
+    if (v > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// An integer in decimal (with an optional '-') or 0x hexadecimal, as 64 bits: `negative` with
+// the magnitude in `value`.
+bool parse_integer(std::string_view s, bool& negative, uint64_t& value, bool* hex = nullptr) {
+    negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    value = 0;
+    if (hex) *hex = false;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (hex) *hex = true;
+        s.remove_prefix(2);
+        if (s.size() > 16) return false;
+        for (char c : s) {
+            const int d = hex_digit(c);
+            if (d < 0) return false;
+            value = value * 16 + static_cast<uint64_t>(d);
+        }
+        return true;
+    }
+    if (s.empty() || s.size() > 20) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t next = value * 10 + static_cast<uint64_t>(c - '0');
+        if (next / 10 != value) return false;
+        value = next;
+    }
+    return true;
+}
+
+uint32_t leaf_size(DataLeafKind k) {
+    switch (k) {
+    case DATA_U8:
+    case DATA_I8: return 1;
+    case DATA_U16:
+    case DATA_I16: return 2;
+    case DATA_U32:
+    case DATA_I32:
+    case DATA_F32: return 4;
+    default: return 8;
+    }
+}
+
+bool is_signed(DataLeafKind k) { return k == DATA_I8 || k == DATA_I16 || k == DATA_I32 || k == DATA_I64; }
+
+// Stores a number of the leaf's width in host order.
+void store(uint8_t* at, uint32_t size, uint64_t bits) {
+    switch (size) {
+    case 1: *at = static_cast<uint8_t>(bits); break;
+    case 2: {
+        const auto v = static_cast<uint16_t>(bits);
+        std::memcpy(at, &v, 2);
+        break;
+    }
+    case 4: {
+        const auto v = static_cast<uint32_t>(bits);
+        std::memcpy(at, &v, 4);
+        break;
+    }
+    default: std::memcpy(at, &bits, 8); break;
+    }
+}
+
+uint64_t load_be(const uint8_t* at, uint32_t size) {
+    switch (size) {
+    case 1: return *at;
+    case 2: return bytes::load_be16(at);
+    case 4: return bytes::load_be32(at);
+    default: return bytes::load_be64(at);
+    }
+}
+
+class Reader {
+public:
+    Reader(const char* data, size_t size, DataFileError& error)
+        : tokens_(data, size), error_(error), data_(data), size_(size) {}
+
+    bool run() {
+        Token t, v;
+        if (!take(t, "the file is empty")) return false;
+        if (t.text != kDataMagic) return fail_at(t.line, "not a game data file of version 1");
+        if (!take(v, "not a game data file of version 1")) return false;
+        if (v.text != kDataVersion || v.line != t.line) return fail_at(t.line, "not a game data file of version 1");
+        for (;;) {
+            const char* bad = nullptr;
+            if (!tokens_.next(t, bad)) {
+                if (bad) return fail_at(tokens_.line(), bad);
+                break;
+            }
+            if (t.text == "record") {
+                if (!record(t)) return false;
+            } else if (t.text == "table") {
+                if (!table(t)) return false;
+            } else {
+                return fail_at(t.line, "expected \"record\" or \"table\"");
+            }
+        }
+        return resolve();
+    }
+
+    void commit(DataFileSummary* summary) {
+        Applied& a = applied();
+        std::vector<void (*)(void)> hooks;
+        clear_ranges(a.written, hooks);
+        a.records.clear();
+        std::vector<const DataTable*> filled;
+        for (TableWrite& w : writes_) {
+            const size_t size = data_type_at(w.table->type)->size;
+            auto* at = static_cast<uint8_t*>(w.table->storage) + w.first * size;
+            std::memcpy(at, w.data.get(), w.count * size);
+            a.written.push_back({at, w.count * size, w.table->loaded});
+            hooks.push_back(w.table->loaded);
+            bool seen = false;
+            for (const DataTable* t : filled) seen = seen || t == w.table;
+            if (!seen) filled.push_back(w.table);
+        }
+        for (Record& r : records_) a.records.push_back(std::move(r.data));
+        run_hooks(hooks);
+        if (summary) *summary = {static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(filled.size())};
+    }
+
+private:
+    bool fail_at(uint32_t line, std::string reason) {
+        error_.line = line;
+        error_.reason = std::move(reason);
+        return false;
+    }
+    bool take(Token& t, const char* at_end) {
+        const char* bad = nullptr;
+        if (tokens_.next(t, bad)) return true;
+        return fail_at(bad ? tokens_.line() : tokens_.last_line(), bad ? bad : at_end);
+    }
+    // The next token on the directive's own line.
+    bool argument(const Token& directive, Token& t, const char* missing) {
+        const Tokens saved = tokens_;
+        const char* bad = nullptr;
+        if (tokens_.next(t, bad) && t.line == directive.line) return true;
+        tokens_ = saved;
+        return fail_at(directive.line, bad ? bad : missing);
+    }
+    bool at_line_end(const Token& directive) {
+        const Tokens saved = tokens_;
+        Token t;
+        const char* bad = nullptr;
+        const bool more = tokens_.next(t, bad) && t.line == directive.line;
+        tokens_ = saved;
+        if (more) return fail_at(directive.line, "unexpected \"" + std::string(t.text) + "\" after the directive");
+        return true;
+    }
+
+    bool record(const Token& directive) {
+        Token name, type, count;
+        if (!argument(directive, name, "expected \"record <name> <type> <count>\"") ||
+            !argument(directive, type, "expected \"record <name> <type> <count>\"") ||
+            !argument(directive, count, "expected \"record <name> <type> <count>\""))
+            return false;
+        if (!is_record_name(name.text))
+            return fail_at(directive.line, "bad record name \"" + std::string(name.text) + "\"");
+        if (record_names_.count(name.text))
+            return fail_at(directive.line, "record \"" + std::string(name.text) + "\" given twice");
+        if (data_table_find(name.text.data(), static_cast<uint32_t>(name.text.size())))
+            return fail_at(directive.line, "record \"" + std::string(name.text) + "\" has the name of a table");
+        const uint32_t t = data_type_find(type.text.data(), static_cast<uint32_t>(type.text.size()));
+        if (t == kDataNoType) return fail_at(directive.line, "unknown type \"" + std::string(type.text) + "\"");
+        uint32_t n = 0;
+        if (!parse_count(count.text, n) || n == 0) return fail_at(directive.line, "bad record count");
+        if (records_.size() >= kDataRecordsMax) return fail_at(directive.line, "too many records");
+        const DataType& dt = *data_type_at(t);
+        const uint64_t size = uint64_t{n} * dt.size;
+        if (size + record_bytes_ > kDataRecordBytesMax) return fail_at(directive.line, "records too large");
+        record_bytes_ += size;
+        Record r{name.text, t, n, make_buffer(size)};
+        Token form;
+        const Tokens saved = tokens_;
+        const char* bad = nullptr;
+        if (tokens_.next(form, bad) && form.line == directive.line) {
+            if (dt.has_refs) return fail_at(directive.line, "a record with references cannot be given as bytes");
+            if (form.text == "hex") {
+                if (!at_line_end(directive) || !hex_body(r.data.get(), size, directive.line)) return false;
+            } else if (form.text == "image") {
+                if (!image(directive, r.data.get(), static_cast<uint32_t>(size))) return false;
+            } else {
+                return fail_at(directive.line, "expected \"hex\" or \"image\" after the count");
+            }
+            convert_from_big_endian(dt, r.data.get(), n);
+        } else {
+            tokens_ = saved;
+            if (!values(dt, r.data.get(), n, "record \"" + std::string(name.text) + "\"")) return false;
+        }
+        record_names_.emplace(name.text, static_cast<uint32_t>(records_.size()));
+        records_.push_back(std::move(r));
+        return true;
+    }
+
+    bool table(const Token& directive) {
+        Token name;
+        if (!argument(directive, name, "expected \"table <name> [<first> [<count>]]\"")) return false;
+        const DataTable* table = data_table_find(name.text.data(), static_cast<uint32_t>(name.text.size()));
+        if (table == nullptr) return fail_at(directive.line, "unknown table \"" + std::string(name.text) + "\"");
+        uint32_t first = 0, count = table->count;
+        Token t;
+        const Tokens saved = tokens_;
+        const char* bad = nullptr;
+        if (tokens_.next(t, bad) && t.line == directive.line) {
+            if (!parse_count(t.text, first)) return fail_at(directive.line, "bad first record");
+            count = first < table->count ? table->count - first : 0;
+            const Tokens after_first = tokens_;
+            if (tokens_.next(t, bad) && t.line == directive.line) {
+                if (!parse_count(t.text, count) || count == 0) return fail_at(directive.line, "bad record count");
+                if (!at_line_end(directive)) return false;
+            } else {
+                tokens_ = after_first;
+            }
+        } else {
+            tokens_ = saved;
+        }
+        if (first >= table->count || count > table->count - first)
+            return fail_at(directive.line, "table \"" + std::string(name.text) + "\" has " +
+                                               std::to_string(table->count) + " records; " + std::to_string(first) +
+                                               " to " + std::to_string(uint64_t{first} + count - 1) +
+                                               " are past its end");
+        for (const TableWrite& w : writes_)
+            if (w.table == table && first < w.first + w.count && w.first < first + count)
+                return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        const DataType& dt = *data_type_at(table->type);
+        TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size)};
+        if (!values(dt, w.data.get(), count, "table \"" + std::string(name.text) + "\"")) return false;
+        writes_.push_back(std::move(w));
+        return true;
+    }
+
+    // `count` records of `type` from the value tokens, then "end".
+    bool values(const DataType& type, uint8_t* out, uint32_t count, const std::string& what) {
+        const DataLeaf* leaves = data_type_leaves(type);
+        Token t;
+        for (uint32_t n = 0; n < count; ++n) {
+            uint8_t* base = out + size_t{n} * type.size;
+            for (uint32_t k = 0; k < type.leaf_count;) {
+                if (!take(t, ("the file ends inside " + what).c_str())) return false;
+                if (t.text == "end" || t.text == "record" || t.text == "table")
+                    return fail_at(t.line, what + " has " + std::to_string(count) + " records of " +
+                                               std::to_string(type.leaf_count) + " values; \"" + std::string(t.text) +
+                                               "\" came at value " +
+                                               std::to_string(size_t{n} * type.leaf_count + k + 1));
+                const DataLeaf& leaf = leaves[k];
+                if (t.text[0] == 'x' && leaf.kind != DATA_REF) {
+                    if (leaf.run == 0) return fail_at(t.line, "an \"x\" value must start an array of numbers");
+                    if (!hex_run(t, base, leaves + k, leaf.run)) return false;
+                    k += leaf.run;
+                    continue;
+                }
+                if (!value(t, leaf, base + leaf.offset)) return false;
+                ++k;
+            }
+        }
+        if (!take(t, ("the file ends before \"end\" of " + what).c_str())) return false;
+        if (t.text != "end")
+            return fail_at(t.line, what + " has more values than its " + std::to_string(count) + " records");
+        return true;
+    }
+
+    bool value(const Token& t, const DataLeaf& leaf, uint8_t* at) {
+        const std::string_view s = t.text;
+        if (leaf.kind == DATA_REF) {
+            if (s == "-") {
+                store(at, 8, 0);
+                return true;
+            }
+            if (s[0] == '@') return reference(t, leaf, at);
+            if (leaf.target != kDataNoType)
+                return fail_at(t.line, "\"" + std::string(s) + "\": a reference to " + data_type_at(leaf.target)->name +
+                                           " is \"-\" or \"@name\"");
+            bool negative = false;
+            uint64_t v = 0;
+            if (!parse_integer(s, negative, v) || negative)
+                return fail_at(t.line, "\"" + std::string(s) + "\" is not a reference or a number");
+            store(at, 8, v);
+            return true;
+        }
+        if (leaf.kind == DATA_F32 || leaf.kind == DATA_F64) {
+            double d = 0;
+            const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+            if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d))
+                return fail_at(t.line, "\"" + std::string(s) + "\" is not a number");
+            if (leaf.kind == DATA_F32) {
+                if (std::fabs(d) > 3.4028234663852886e38)
+                    return fail_at(t.line, "\"" + std::string(s) + "\" is out of range for f32");
+                const auto f = static_cast<float>(d);
+                std::memcpy(at, &f, 4);
+            } else {
+                std::memcpy(at, &d, 8);
+            }
+            return true;
+        }
+        bool negative = false, hex = false;
+        uint64_t v = 0;
+        if (!parse_integer(s, negative, v, &hex)) return fail_at(t.line, "\"" + std::string(s) + "\" is not a number");
+        const uint32_t size = leaf_size(leaf.kind);
+        const uint64_t negative_max = uint64_t{1} << (size * 8 - 1);
+        // Signed fields take the hexadecimal spelling of their bits ("0xFFFF" for -1 in i16).
+        const uint64_t unsigned_max = size == 8 ? UINT64_MAX : (uint64_t{1} << (size * 8)) - 1;
+        const uint64_t positive_max = is_signed(leaf.kind) && !hex ? negative_max - 1 : unsigned_max;
+        static const char* const kNames[] = {"u8", "i8", "u16", "i16", "u32", "i32", "u64", "i64", "f32", "f64", "ref"};
+        if ((negative && (!is_signed(leaf.kind) || v > negative_max)) || (!negative && v > positive_max))
+            return fail_at(t.line, "\"" + std::string(s) + "\" is out of range for " + kNames[leaf.kind]);
+        store(at, size, negative ? ~v + 1 : v);
+        return true;
+    }
+
+    bool reference(const Token& t, const DataLeaf& leaf, uint8_t* at) {
+        std::string_view s = t.text.substr(1);
+        uint32_t index = kNoIndex;
+        const size_t open = s.find('[');
+        if (open != std::string_view::npos) {
+            if (s.back() != ']' || !parse_count(s.substr(open + 1, s.size() - open - 2), index))
+                return fail_at(t.line, "bad reference \"" + std::string(t.text) + "\"");
+            s = s.substr(0, open);
+        }
+        if (!is_record_name(s)) return fail_at(t.line, "bad reference \"" + std::string(t.text) + "\"");
+        references_.push_back({at, s, index, leaf.target, t.line});
+        return true;
+    }
+
+    bool hex_run(const Token& t, uint8_t* base, const DataLeaf* leaves, uint32_t run) {
+        const std::string_view digits = t.text.substr(1);
+        const uint32_t size = leaf_size(leaves[0].kind);
+        if (digits.size() != size_t{run} * size * 2)
+            return fail_at(t.line, "\"x\" value of " + std::to_string(digits.size() / 2) + " bytes for an array of " +
+                                       std::to_string(size_t{run} * size));
+        uint8_t raw[8];
+        for (uint32_t k = 0; k < run; ++k) {
+            for (uint32_t b = 0; b < size; ++b) {
+                const int hi = hex_digit(digits[(k * size + b) * 2]), lo = hex_digit(digits[(k * size + b) * 2 + 1]);
+                if (hi < 0 || lo < 0) return fail_at(t.line, "bad hex digit");
+                raw[b] = static_cast<uint8_t>(hi << 4 | lo);
+            }
+            store(base + leaves[k].offset, size, load_be(raw, size));
+        }
+        return true;
+    }
+
+    bool hex_body(uint8_t* out, uint64_t size, uint32_t line) {
+        uint64_t filled = 0;
+        Token t;
+        for (;;) {
+            if (!take(t, "the file ends inside hex bytes")) return false;
+            if (t.text == "end") break;
+            if (t.text.size() % 2) return fail_at(t.line, "odd number of hex digits");
+            for (size_t i = 0; i < t.text.size(); i += 2) {
+                const int hi = hex_digit(t.text[i]), lo = hex_digit(t.text[i + 1]);
+                if (hi < 0 || lo < 0) return fail_at(t.line, "bad hex digit");
+                if (filled == size)
+                    return fail_at(t.line, "more bytes than the records hold (" + std::to_string(size) + ")");
+                out[filled++] = static_cast<uint8_t>(hi << 4 | lo);
+            }
+        }
+        if (filled != size)
+            return fail_at(line, std::to_string(filled) + " bytes given for records of " + std::to_string(size));
+        return true;
+    }
+
+    bool image(const Token& directive, uint8_t* out, uint32_t size) {
+        Token source, offset;
+        if (!argument(directive, source, "expected \"image <dol|rel> <offset>\"") ||
+            !argument(directive, offset, "expected \"image <dol|rel> <offset>\"") || !at_line_end(directive))
+            return false;
+        uint32_t from = 0;
+        if (source.text != "dol" && source.text != "rel")
+            return fail_at(directive.line, "the image is \"dol\" or \"rel\"");
+        if (!parse_count(offset.text, from)) return fail_at(directive.line, "bad image offset");
+        const uint32_t missing = asset_missing_count();
+        asset_read(nullptr, out, size, from, source.text == "dol" ? ASSET_SOURCE_DOL : ASSET_SOURCE_REL,
+                   ASSET_SWAP_NONE);
+        if (asset_missing_count() != missing)
+            return fail_at(directive.line, "the program image does not hold those bytes");
+        return true;
+    }
+
+    static void convert_from_big_endian(const DataType& type, uint8_t* data, uint32_t count) {
+        const DataLeaf* leaves = data_type_leaves(type);
+        for (uint32_t n = 0; n < count; ++n)
+            for (uint32_t k = 0; k < type.leaf_count; ++k) {
+                uint8_t* at = data + size_t{n} * type.size + leaves[k].offset;
+                const uint32_t size = leaf_size(leaves[k].kind);
+                store(at, size, load_be(at, size));
+            }
+    }
+
+    bool resolve() {
+        for (const Reference& r : references_) {
+            uint8_t* base = nullptr;
+            uint32_t type = kDataNoType, count = 0;
+            const auto it = record_names_.find(r.target);
+            if (it != record_names_.end()) {
+                Record& rec = records_[it->second];
+                base = rec.data.get();
+                type = rec.type;
+                count = rec.count;
+            } else if (const DataTable* t = data_table_find(r.target.data(), static_cast<uint32_t>(r.target.size()))) {
+                base = static_cast<uint8_t*>(t->storage);
+                type = t->type;
+                count = t->count;
+            } else {
+                return fail_at(r.line, "\"@" + std::string(r.target) + "\" names no record or table");
+            }
+            if (r.type != kDataNoType && r.type != type)
+                return fail_at(r.line, "\"@" + std::string(r.target) + "\" holds " + data_type_at(type)->name +
+                                           " records; the field wants " + data_type_at(r.type)->name);
+            const uint32_t index = r.index == kNoIndex ? 0 : r.index;
+            if (index >= count)
+                return fail_at(r.line, "\"@" + std::string(r.target) + "\" has " + std::to_string(count) +
+                                           " records; [" + std::to_string(index) + "] is past its end");
+            const auto address = reinterpret_cast<uintptr_t>(base + size_t{index} * data_type_at(type)->size);
+            store(r.where, 8, address);
+        }
+        return true;
+    }
+
+    Tokens tokens_;
+    DataFileError& error_;
+    const char* data_;
+    size_t size_;
+    std::vector<Record> records_;
+    std::map<std::string_view, uint32_t> record_names_;
+    std::vector<TableWrite> writes_;
+    std::vector<Reference> references_;
+    uint64_t record_bytes_ = 0;
+};
+
+} // namespace
+
+bool data_file_apply(const char* data, size_t size, DataFileError* error, DataFileSummary* summary) {
+    DataFileError local;
+    DataFileError& e = error ? *error : local;
+    e = {};
+    if (data == nullptr && size != 0) {
+        e.reason = "no data";
+        return false;
+    }
+    if (size > kDataFileMax) {
+        e.reason = "the file is larger than " + std::to_string(kDataFileMax >> 20) + " MiB";
+        return false;
+    }
+    Reader reader(data ? data : "", size, e);
+    if (!reader.run()) return false;
+    reader.commit(summary);
+    return true;
+}
+
+bool data_file_load(const char* path, DataFileError* error, DataFileSummary* summary) {
+    DataFileError local;
+    DataFileError& e = error ? *error : local;
+    e = {};
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (f == nullptr) {
+        e.reason = "cannot be opened";
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (text.size() + n > kDataFileMax) {
+            std::fclose(f);
+            e.reason = "the file is larger than " + std::to_string(kDataFileMax >> 20) + " MiB";
+            return false;
+        }
+        text.append(chunk, n);
+    }
+    const bool read_error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (read_error) {
+        e.reason = "cannot be read";
+        return false;
+    }
+    return data_file_apply(text.data(), text.size(), &e, summary);
+}
+
+void data_file_unload(void) {
+    Applied& a = applied();
+    std::vector<void (*)(void)> hooks;
+    clear_ranges(a.written, hooks);
+    a.records.clear();
+    run_hooks(hooks);
+}

@@ -1,0 +1,48 @@
+// The game data file: records of the declared types (data_tables.h) and the values of the
+// declared tables, with references between them by name. The file is untrusted input: it is
+// read whole, every value is checked and every reference resolved and bounds-checked before
+// anything is written; a file that breaks any rule is refused whole, with its line and the
+// reason, and the tables keep what they held.
+//
+//   orvelan-game-data 1
+//   record <name> <type> <count>            <count> records given by their values, then "end"
+//   record <name> <type> <count> hex        their bytes in the console's big-endian order, "end"
+//   record <name> <type> <count> image <dol|rel> <offset>     their bytes read from a program
+//                                            image (one line; only while the images are held)
+//   table <name> [<first> [<count>]]        values of a declared table's records, then "end"
+//
+// Values are separated by blanks and may run over any number of lines; '#' starts a comment.
+// A record's values are its fields in layout order, record after record: numbers in decimal
+// ("-12", "1.5") or hexadecimal ("0x1F"); for an array of numbers a single "x" token may give
+// all of it as big-endian hex ("x0001FFFE" for two u16); a reference is "-" (null), "@name" (the
+// first record of a file record or declared table) or "@name[i]" (its record i); a reference
+// without a type also takes a number. The hex and image forms hold records without references;
+// their bytes are converted field by field. A record name may not repeat or be a table's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr uint32_t kDataFileMax = 64u << 20;
+inline constexpr uint32_t kDataRecordsMax = 65536;
+inline constexpr uint64_t kDataRecordBytesMax = 256u << 20; // all records of a file together
+inline constexpr uint32_t kDataLineMax = 16384;
+
+struct DataFileError {
+    uint32_t line = 0; // 0: the file as a whole
+    std::string reason;
+};
+
+struct DataFileSummary {
+    uint32_t records = 0;
+    uint32_t tables = 0; // declared tables written
+};
+
+// Reads a whole file held in memory and, when every rule holds, writes the tables: the tables
+// that the previous file filled are cleared first and its records released. `summary` may be null.
+bool data_file_apply(const char* data, size_t size, DataFileError* error, DataFileSummary* summary);
+// Reads and applies the file at `path`.
+bool data_file_load(const char* path, DataFileError* error, DataFileSummary* summary);
+// Clears the tables the last file filled and releases its records (tests, shut-down).
+void data_file_unload(void);

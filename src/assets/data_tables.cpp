@@ -1,0 +1,271 @@
+#include "assets/data_tables.h"
+
+#include "framework/log/log.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kDataLog = "hmts::assets";
+
+struct Registry {
+    std::vector<DataType> types;
+    std::vector<std::string> layouts;
+    std::vector<DataLeaf> leaves;
+    std::vector<DataTable> tables;
+    std::map<std::string, uint32_t, std::less<>> type_names, table_names;
+    uint32_t refused = 0;
+    bool ready = false;
+};
+
+constexpr const char* kBuiltIn[] = {"u8", "i8", "u16", "i16", "u32", "i32", "u64", "i64", "f32", "f64", "ref"};
+constexpr uint32_t kBuiltInSizes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 8};
+
+// The registry, with the numbers and the untyped reference declared as types of their own.
+Registry& registry() {
+    static Registry r;
+    if (!r.ready) {
+        r.ready = true;
+        for (size_t i = 0; i < std::size(kBuiltIn); ++i) data_type_declare(kBuiltIn[i], kBuiltInSizes[i], kBuiltIn[i]);
+    }
+    return r;
+}
+
+struct Primitive {
+    std::string_view name;
+    DataLeafKind kind;
+    uint32_t size;
+};
+constexpr Primitive kPrimitives[] = {
+    {"u8", DATA_U8, 1},   {"i8", DATA_I8, 1},   {"u16", DATA_U16, 2}, {"i16", DATA_I16, 2},
+    {"u32", DATA_U32, 4}, {"i32", DATA_I32, 4}, {"u64", DATA_U64, 8}, {"i64", DATA_I64, 8},
+    {"f32", DATA_F32, 4}, {"f64", DATA_F64, 8}, {"ref", DATA_REF, 8},
+};
+
+bool is_type_name(std::string_view s) {
+    if (s.empty() || s.size() > kDataNameMax) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return !(s[0] >= '0' && s[0] <= '9');
+}
+
+uint32_t align_up(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
+
+// "ref:TYPE" names the type of one reference to TYPE; it is declared when first asked for.
+bool is_reference_name(std::string_view s) {
+    return s.size() > 4 && s.substr(0, 4) == "ref:" && is_type_name(s.substr(4));
+}
+
+int refuse(const char* what, const char* name, const char* reason) {
+    ++registry().refused;
+    nimbrel::log::log(kDataLog, nimbrel::log::Level::error, "Game data {} {} refused: {}", what, name ? name : "(null)",
+                      reason);
+    return 0;
+}
+
+// Parses a layout into leaves appended to `out`; false with the reason otherwise.
+bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t& size, uint32_t& align, bool& refs,
+                  const char*& reason) {
+    Registry& r = registry();
+    uint32_t cursor = 0;
+    align = 1;
+    refs = false;
+    size_t i = 0;
+    bool any = false;
+    while (i < layout.size()) {
+        if (layout[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t j = layout.find(' ', i);
+        if (j == std::string_view::npos) j = layout.size();
+        std::string_view field = layout.substr(i, j - i);
+        i = j;
+        any = true;
+        const size_t bracket = field.find('[');
+        std::string_view base = field.substr(0, bracket);
+        uint64_t count = 1;
+        if (bracket != std::string_view::npos) {
+            std::string_view dims = field.substr(bracket);
+            while (!dims.empty()) {
+                const size_t close = dims.find(']');
+                if (dims[0] != '[' || close == std::string_view::npos || close < 2)
+                    return (reason = "bad array count"), false;
+                uint64_t n = 0;
+                for (char c : dims.substr(1, close - 1)) {
+                    if (c < '0' || c > '9' || n > kDataLeavesMax) return (reason = "bad array count"), false;
+                    n = n * 10 + static_cast<uint64_t>(c - '0');
+                }
+                if (n == 0) return (reason = "bad array count"), false;
+                count *= n;
+                if (count > kDataLeavesMax) return (reason = "array too large"), false;
+                dims = dims.substr(close + 1);
+            }
+        }
+        DataLeafKind kind = DATA_U8;
+        uint32_t elem_size = 0, elem_align = 0, target = kDataNoType;
+        const DataType* nested = nullptr;
+        for (const Primitive& p : kPrimitives)
+            if (p.name == base) {
+                kind = p.kind;
+                elem_size = elem_align = p.size;
+            }
+        if (elem_size == 0 && base.substr(0, 4) == "ref:") {
+            const std::string_view t = base.substr(4);
+            if (!is_type_name(t)) return (reason = "bad type name after ref:"), false;
+            kind = DATA_REF;
+            elem_size = elem_align = 8;
+            const auto it = r.type_names.find(t);
+            // A reference may name a type declared later: it is checked when a file is read.
+            if (it == r.type_names.end()) {
+                r.type_names.emplace(std::string(t), static_cast<uint32_t>(r.types.size()));
+                DataType placeholder;
+                placeholder.name = std::string(t);
+                r.types.push_back(placeholder);
+                r.layouts.emplace_back();
+                target = static_cast<uint32_t>(r.types.size() - 1);
+            } else {
+                target = it->second;
+            }
+        }
+        if (elem_size == 0) {
+            const auto it = r.type_names.find(base);
+            if (it == r.type_names.end() || r.types[it->second].size == 0)
+                return (reason = "names a type that is not declared"), false;
+            nested = &r.types[it->second];
+            elem_size = nested->size;
+            elem_align = nested->align;
+        }
+        const uint32_t offset = align_up(cursor, elem_align);
+        if (uint64_t{offset} + count * elem_size > 0x7FFFFFFF) return (reason = "record too large"), false;
+        if (out.size() + count * (nested ? nested->leaf_count : 1) > kDataLeavesMax)
+            return (reason = "too many fields"), false;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t at = offset + k * elem_size;
+            if (nested) {
+                for (uint32_t n = 0; n < nested->leaf_count; ++n) {
+                    DataLeaf leaf = r.leaves[nested->first_leaf + n];
+                    leaf.offset += at;
+                    out.push_back(leaf);
+                }
+            } else {
+                const bool number = kind != DATA_REF;
+                out.push_back({at, kind, target, number && k == 0 ? static_cast<uint32_t>(count) : 0u});
+            }
+        }
+        refs = refs || kind == DATA_REF || (nested && nested->has_refs);
+        align = std::max(align, elem_align);
+        cursor = offset + static_cast<uint32_t>(count) * elem_size;
+    }
+    if (!any) return (reason = "no fields"), false;
+    size = align_up(cursor, align);
+    return true;
+}
+
+} // namespace
+
+int data_type_declare(const char* name, uint32_t size, const char* layout) {
+    Registry& r = registry();
+    if (name == nullptr || !(is_type_name(name) || is_reference_name(name))) return refuse("type", name, "bad name");
+    if (layout == nullptr) return refuse("type", name, "no layout");
+    const auto it = r.type_names.find(std::string_view(name));
+    if (it != r.type_names.end() && r.types[it->second].size != 0) {
+        if (r.types[it->second].size == size && r.layouts[it->second] == layout) return 1;
+        return refuse("type", name, "declared before with another layout");
+    }
+    if (it == r.type_names.end() && r.types.size() >= kDataTypesMax) return refuse("type", name, "too many types");
+    std::vector<DataLeaf> leaves;
+    uint32_t computed = 0, align = 1;
+    bool refs = false;
+    const char* reason = nullptr;
+    const std::string kept(layout);
+    if (!parse_layout(kept, leaves, computed, align, refs, reason)) return refuse("type", name, reason);
+    if (computed != size) return refuse("type", name, "its layout does not give its size");
+    uint32_t index;
+    const auto again = r.type_names.find(std::string_view(name)); // a placeholder may have appeared
+    if (again != r.type_names.end()) {
+        index = again->second;
+    } else {
+        index = static_cast<uint32_t>(r.types.size());
+        r.type_names.emplace(name, index);
+        r.types.emplace_back();
+        r.layouts.emplace_back();
+    }
+    DataType& t = r.types[index];
+    t.name = name;
+    t.size = size;
+    t.align = align;
+    t.first_leaf = static_cast<uint32_t>(r.leaves.size());
+    t.leaf_count = static_cast<uint32_t>(leaves.size());
+    t.has_refs = refs;
+    r.layouts[index] = kept;
+    r.leaves.insert(r.leaves.end(), leaves.begin(), leaves.end());
+    return 1;
+}
+
+int data_table_declare(const char* name, const char* type, void* storage, uint32_t count, void (*loaded)(void)) {
+    Registry& r = registry();
+    if (name == nullptr || !is_type_name(name)) return refuse("table", name, "bad name");
+    if (storage == nullptr || count == 0) return refuse("table", name, "no storage");
+    const uint32_t t = type ? data_type_find(type, static_cast<uint32_t>(std::string_view(type).size())) : kDataNoType;
+    if (t == kDataNoType) return refuse("table", name, "its type is not declared");
+    const auto it = r.table_names.find(std::string_view(name));
+    if (it != r.table_names.end()) {
+        const DataTable& d = r.tables[it->second];
+        if (d.type == t && d.storage == storage && d.count == count && d.loaded == loaded) return 1;
+        return refuse("table", name, "declared before as another table");
+    }
+    if (r.tables.size() >= kDataTablesMax) return refuse("table", name, "too many tables");
+    r.table_names.emplace(name, static_cast<uint32_t>(r.tables.size()));
+    r.tables.push_back({name, t, storage, count, loaded});
+    return 1;
+}
+
+uint32_t data_type_find(const char* name, uint32_t length) {
+    Registry& r = registry();
+    const std::string_view wanted(name, length);
+    auto it = r.type_names.find(wanted);
+    if ((it == r.type_names.end() || r.types[it->second].size == 0) && is_reference_name(wanted)) {
+        const std::string text(wanted);
+        if (data_type_declare(text.c_str(), 8, text.c_str())) it = r.type_names.find(wanted);
+    }
+    if (it == r.type_names.end() || r.types[it->second].size == 0) return kDataNoType;
+    return it->second;
+}
+
+const DataType* data_type_at(uint32_t index) {
+    const Registry& r = registry();
+    return index < r.types.size() ? &r.types[index] : nullptr;
+}
+
+uint32_t data_type_count(void) { return static_cast<uint32_t>(registry().types.size()); }
+
+const DataLeaf* data_type_leaves(const DataType& type) { return registry().leaves.data() + type.first_leaf; }
+
+const char* data_type_layout(uint32_t index) {
+    const Registry& r = registry();
+    return index < r.layouts.size() ? r.layouts[index].c_str() : nullptr;
+}
+
+const DataTable* data_table_find(const char* name, uint32_t length) {
+    const Registry& r = registry();
+    const auto it = r.table_names.find(std::string_view(name, length));
+    return it == r.table_names.end() ? nullptr : &r.tables[it->second];
+}
+
+const DataTable* data_table_at(uint32_t index) {
+    const Registry& r = registry();
+    return index < r.tables.size() ? &r.tables[index] : nullptr;
+}
+
+uint32_t data_table_count(void) { return static_cast<uint32_t>(registry().tables.size()); }
+
+uint32_t data_declarations_refused(void) { return registry().refused; }
+
+void data_tables_clear(void) {
+    registry() = Registry{};
+    (void)registry();
+}

@@ -1,0 +1,100 @@
+// The game's static tables whose contents are game data (scene lists, block types, models,
+// skeletons, animation records...): each module declares the record types it keeps there, with
+// their fields in order, and its tables by name; the game data file (data_file.h) fills them.
+//
+// A layout lists a record's fields in declaration order, separated by spaces; each field is laid
+// out at its natural alignment, as the compiler lays out the struct, and the declared size must
+// match what the layout gives. A field is one of
+//   u8 i8 u16 i16 u32 i32 u64 i64 f32 f64   a number
+//   ref                                     an address of any record, or a plain number (8 bytes)
+//   ref:TYPE                                an address of a record of TYPE (or null)
+//   TYPE                                    a record of a type declared before, in place
+// followed by any number of array counts "[N]" (u16[2][32] is 64 u16).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+inline constexpr uint32_t kDataTypesMax = 1024;
+inline constexpr uint32_t kDataTablesMax = 4096;
+inline constexpr uint32_t kDataNameMax = 63;
+inline constexpr uint32_t kDataLeavesMax = 1u << 20; // fields of all types, arrays unrolled
+inline constexpr uint32_t kDataNoType = 0xFFFFFFFF;
+
+enum DataLeafKind : uint8_t {
+    DATA_U8,
+    DATA_I8,
+    DATA_U16,
+    DATA_I16,
+    DATA_U32,
+    DATA_I32,
+    DATA_U64,
+    DATA_I64,
+    DATA_F32,
+    DATA_F64,
+    DATA_REF,
+};
+
+// One number or address of a record, arrays unrolled.
+struct DataLeaf {
+    uint32_t offset;
+    DataLeafKind kind;
+    // A reference's type: the declared type's name index (kDataNoType: any record or a number).
+    uint32_t target;
+    // At the first element of an array of numbers: its length; else 0.
+    uint32_t run;
+};
+
+struct DataType {
+    std::string name;
+    uint32_t size = 0, align = 1;
+    uint32_t first_leaf = 0, leaf_count = 0;
+    bool has_refs = false;
+};
+
+struct DataTable {
+    std::string name;
+    uint32_t type = 0;
+    void* storage = nullptr;
+    uint32_t count = 0;
+    void (*loaded)(void) = nullptr;
+};
+
+// Declares a record type. 1 when declared, or already declared with the same size and layout;
+// 0 (and an error logged) for a bad name, a layout that does not parse, names an unknown type in
+// place or gives another size, or a full registry.
+int data_type_declare(const char* name, uint32_t size, const char* layout);
+// Declares a table: `count` records of a declared type at `storage`. `loaded` (may be null) runs
+// after a data file has written any of its records. 1 when declared (or already declared the
+// same); 0 and an error logged otherwise.
+int data_table_declare(const char* name, const char* type, void* storage, uint32_t count, void (*loaded)(void));
+
+// Typed helpers: the size comes from the C++ type.
+template <typename T>
+int data_type(const char* name, const char* layout) {
+    return data_type_declare(name, sizeof(T), layout);
+}
+template <typename T, uint32_t N>
+int data_table(const char* name, const char* type, T (&storage)[N], void (*loaded)(void) = nullptr) {
+    return data_table_declare(name, type, storage, N, loaded);
+}
+template <typename T>
+int data_table(const char* name, const char* type, T& storage, void (*loaded)(void) = nullptr) {
+    return data_table_declare(name, type, &storage, 1, loaded);
+}
+
+// Lookups by name (kDataNoType / null when not declared).
+uint32_t data_type_find(const char* name, uint32_t length);
+const DataType* data_type_at(uint32_t index);
+uint32_t data_type_count(void);
+const DataLeaf* data_type_leaves(const DataType& type);
+const DataTable* data_table_find(const char* name, uint32_t length);
+const DataTable* data_table_at(uint32_t index);
+uint32_t data_table_count(void);
+// The field list of a declared type as it was declared.
+const char* data_type_layout(uint32_t index);
+// Declarations refused since start-up (or the last clear).
+uint32_t data_declarations_refused(void);
+
+// Forgets every declaration (tests).
+void data_tables_clear(void);

@@ -1,0 +1,302 @@
+// The game data path: types declared with their layouts, tables declared by name, and the data
+// file that fills them with records pointing at each other; bad files are refused whole with the
+// line that breaks the rule.
+#include "assets/asset_pass.h"
+#include "assets/data_file.h"
+#include "assets/data_tables.h"
+
+#include "assets_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Entry {
+    int16_t profile, x, y, z;
+};
+struct Command {
+    uint8_t kind, count, extra, pad[5];
+    union {
+        uint32_t word;
+        const void* ptr;
+    };
+};
+struct Row {
+    const Entry* player;
+    const Command* commands;
+    uint8_t flag;
+};
+struct Mixed {
+    uint16_t a;
+    float f;
+    uint8_t b[3];
+    int32_t c;
+};
+struct Nested {
+    uint8_t tag;
+    Mixed inner[2];
+    const Mixed* next;
+};
+
+const Row* g_rows[8];
+Mixed g_mixed[4];
+int g_loaded_calls = 0;
+
+class DataFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_tables_clear();
+        ASSERT_TRUE(data_type<Entry>("Entry", "i16 i16 i16 i16"));
+        ASSERT_TRUE(data_type<Command>("Command", "u8 u8 u8 u8[5] ref"));
+        ASSERT_TRUE(data_type<Row>("Row", "ref:Entry ref:Command u8"));
+        ASSERT_TRUE(data_type<Mixed>("Mixed", "u16 f32 u8[3] i32"));
+        ASSERT_TRUE(data_type<Nested>("Nested", "u8 Mixed[2] ref:Mixed"));
+        ASSERT_TRUE(data_table("rows", "ref:Row", g_rows, [] { ++g_loaded_calls; }));
+        ASSERT_TRUE(data_table("mixed", "Mixed", g_mixed, [] { ++g_loaded_calls; }));
+        g_loaded_calls = 0;
+    }
+    void TearDown() override {
+        data_file_unload();
+        data_tables_clear();
+    }
+    static bool apply(const std::string& text, DataFileError* error = nullptr, DataFileSummary* summary = nullptr) {
+        return data_file_apply(text.data(), text.size(), error, summary);
+    }
+};
+
+TEST_F(DataFile, LayoutsFollowTheCompilersPlacementAndMustGiveTheDeclaredSize) {
+    // Mixed: u16 at 0, f32 at 4, u8[3] at 8, i32 at 12: 16 bytes; Nested: u8, two Mixed at 4 and
+    // 20, the reference at 40: 48 bytes.
+    EXPECT_EQ(sizeof(Nested), 48u);
+    const DataType* nested = data_type_at(data_type_find("Nested", 6));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->leaf_count, 1u + 2 * 6 + 1);
+    EXPECT_TRUE(nested->has_refs);
+    const DataLeaf* leaves = data_type_leaves(*nested);
+    EXPECT_EQ(leaves[1].offset, 4u);   // inner[0].a
+    EXPECT_EQ(leaves[4].offset, 13u);  // inner[0].b[1]
+    EXPECT_EQ(leaves[7].offset, 20u);  // inner[1].a
+    EXPECT_EQ(leaves[13].offset, 40u); // next
+    EXPECT_EQ(leaves[3].run, 3u);      // an "x" value may fill b whole
+
+    const uint32_t refused = data_declarations_refused();
+    EXPECT_FALSE(data_type_declare("Short", 12, "u16 f32 u8[3] i32")); // the layout gives 16
+    EXPECT_FALSE(data_type_declare("Later", 8, "Unknown"));            // in place: must be declared
+    EXPECT_FALSE(data_type_declare("Entry", 8, "u32 u32"));            // another layout, same name
+    EXPECT_FALSE(data_type_declare("bad name", 1, "u8"));
+    EXPECT_FALSE(data_table_declare("nothing", "NoSuchType", g_mixed, 4, nullptr));
+    EXPECT_EQ(data_declarations_refused(), refused + 5);
+    // A reference may name a type declared later; the same declaration twice is accepted.
+    EXPECT_TRUE(data_type_declare("Forward", 8, "ref:DeclaredLater"));
+    EXPECT_TRUE(data_type<Entry>("Entry", "i16 i16 i16 i16"));
+}
+
+TEST_F(DataFile, RecordsPointAtEachOtherAndTablesTakeTheirAddresses) {
+    const std::string text = R"(orvelan-game-data 1
+# a scene: a player entry, two actors, a control list and the end
+record town_player Entry 1
+  0 1000 0 -760
+end
+record town_actors Entry 2
+  12 100 0 200
+  0x1F -1 0xFFFF 7
+end
+record town_controls i16 3
+  33 34 x0023
+end
+record town_commands Command 4
+  0 0 0 0 0 0 0 0 @town_player
+  2 2 0 0 0 0 0 0 @town_actors[1]
+  1 3 0 0 0 0 0 0 @town_controls
+  5 0 1 0 0 0 0 0 0x12340000
+end
+record town_row Row 1
+  @town_player @town_commands 1
+end
+table rows 7 1
+  @town_row
+end
+)";
+    DataFileError error;
+    DataFileSummary summary;
+    ASSERT_TRUE(apply(text, &error, &summary)) << error.line << ": " << error.reason;
+    EXPECT_EQ(summary.records, 5u);
+    EXPECT_EQ(summary.tables, 1u);
+    EXPECT_EQ(g_loaded_calls, 1);
+    for (int i = 0; i < 8; i++)
+        if (i != 7) {
+            EXPECT_EQ(g_rows[i], nullptr) << i;
+        }
+    const Row* row = g_rows[7];
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->flag, 1);
+    EXPECT_EQ(row->player->x, 1000);
+    EXPECT_EQ(row->player->z, -760);
+    const Command* c = row->commands;
+    EXPECT_EQ(c[0].ptr, row->player);
+    const auto* actor = static_cast<const Entry*>(c[1].ptr);
+    // The second actor: 0x1F, -1, and 0xFFFF spelled for -1 in a signed field.
+    EXPECT_EQ(actor->profile, 31);
+    EXPECT_EQ(actor->x, -1);
+    EXPECT_EQ(actor->y, -1);
+    EXPECT_EQ(actor->z, 7);
+    const auto* controls = static_cast<const int16_t*>(c[2].ptr);
+    EXPECT_EQ(controls[0], 33);
+    EXPECT_EQ(controls[1], 34);
+    EXPECT_EQ(controls[2], 0x23);
+    EXPECT_EQ(c[3].kind, 5);
+    EXPECT_EQ(c[3].extra, 1);
+    EXPECT_EQ(c[3].word, 0x12340000u);
+}
+
+TEST_F(DataFile, BytesAreReadInTheConsolesOrderFieldByField) {
+    // Mixed in big-endian bytes: a = 0x0102, f = 1.5 (0x3FC00000), b = 7 8 9, pad, c = -2.
+    const std::string text = "orvelan-game-data 1\n"
+                             "record m Mixed 1 hex\n"
+                             "  0102 0000 3FC00000 07080900\n"
+                             "  FFFFFFFE\n"
+                             "end\n"
+                             "table mixed 2\n"
+                             "  0x0304 -0.25 x0A0B0C 5\n"
+                             "  1 2 3 4 5 6\n"
+                             "end\n"
+                             "record link Nested 1\n"
+                             "  1  1 1.0 1 2 3 4  5 2.0 6 7 8 9  @mixed[3]\n"
+                             "end\n";
+    DataFileError error;
+    ASSERT_TRUE(apply(text, &error)) << error.line << ": " << error.reason;
+    EXPECT_EQ(g_mixed[0].a, 0); // records before the first given are left alone
+    EXPECT_EQ(g_mixed[2].a, 0x0304);
+    EXPECT_EQ(g_mixed[2].f, -0.25f);
+    EXPECT_EQ(g_mixed[2].b[0], 0x0A);
+    EXPECT_EQ(g_mixed[2].b[2], 0x0C);
+    EXPECT_EQ(g_mixed[2].c, 5);
+    EXPECT_EQ(g_mixed[3].c, 6);
+}
+
+TEST_F(DataFile, AHexRecordConvertsEachFieldFromBigEndian) {
+    static const Mixed* holder[1];
+    ASSERT_TRUE(data_table("holder", "ref:Mixed", holder));
+    const std::string text = "orvelan-game-data 1\n"
+                             "record m Mixed 2 hex\n"
+                             "  0102 0000 3FC00000 07080900 FFFFFFFE\n"
+                             "  FFFF 0000 C0000000 00000000 00000010\n"
+                             "end\n"
+                             "table holder\n  @m\nend\n";
+    DataFileError error;
+    ASSERT_TRUE(apply(text, &error)) << error.line << ": " << error.reason;
+    const Mixed* seen = holder[0];
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen[0].a, 0x0102);
+    EXPECT_EQ(seen[0].f, 1.5f);
+    EXPECT_EQ(seen[0].b[1], 8);
+    EXPECT_EQ(seen[0].c, -2);
+    EXPECT_EQ(seen[1].a, 0xFFFF);
+    EXPECT_EQ(seen[1].f, -2.0f);
+    EXPECT_EQ(seen[1].c, 16);
+    data_file_unload();
+    EXPECT_EQ(holder[0], nullptr);
+}
+
+TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
+    ASSERT_TRUE(apply("orvelan-game-data 1\ntable mixed 0 1\n 9 1 1 1 1 1\nend\n"));
+    g_loaded_calls = 0;
+    struct Case {
+        const char* text;
+        uint32_t line;
+        const char* reason_has;
+    };
+    const Case cases[] = {
+        {"", 0, "empty"},
+        {"orvelan-asset-rows 1\n", 1, "not a game data file"},
+        {"orvelan-game-data 2\n", 1, "not a game data file"},
+        {"orvelan-game-data 1\nrecord a NoSuch 1\nend\n", 2, "unknown type \"NoSuch\""},
+        {"orvelan-game-data 1\ntable nosuch\nend\n", 2, "unknown table \"nosuch\""},
+        {"orvelan-game-data 1\nblock a\n", 2, "expected \"record\" or \"table\""},
+        // Wrong sizes: too few values, too many, a table range past the end, a short "x" value.
+        {"orvelan-game-data 1\nrecord a Entry 2\n1 2 3 4\n5 6 7\nend\n", 5, "came at value 8"},
+        {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3 4 5\nend\n", 3, "more values"},
+        {"orvelan-game-data 1\ntable mixed 3 2\n", 2, "past its end"},
+        {"orvelan-game-data 1\nrecord a Mixed 1\n1 2 x0102 4\nend\n", 3, "an array of 3"},
+        {"orvelan-game-data 1\nrecord a Mixed 1 hex\n0102\nend\n", 2, "2 bytes given for records of 16"},
+        // Values out of their field's range.
+        {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3 40000\nend\n", 3, "out of range for i16"},
+        {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3 0x10000\nend\n", 3, "out of range for i16"},
+        {"orvelan-game-data 1\nrecord a u8 1\n-1\nend\n", 3, "out of range for u8"},
+        {"orvelan-game-data 1\nrecord a f32 1\n1e40\nend\n", 3, "out of range for f32"},
+        // Dangling and mistyped references, and an index past the end.
+        {"orvelan-game-data 1\n\nrecord r Row 1\n@nowhere - 0\nend\n", 4, "\"@nowhere\" names no record or table"},
+        {"orvelan-game-data 1\nrecord e Entry 1\n1 2 3 4\nend\nrecord r Row 1\n- @e 0\nend\n", 6,
+         "holds Entry records; the field wants Command"},
+        {"orvelan-game-data 1\nrecord e Entry 2\n1 2 3 4 5 6 7 8\nend\nrecord r Row 1\n@e[2] - 0\nend\n", 6,
+         "[2] is past its end"},
+        {"orvelan-game-data 1\nrecord r Row 1\n12 - 0\nend\n", 3, "a reference to Entry"},
+        // Truncated files.
+        {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3", 3, "the file ends inside record \"a\""},
+        {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3 4\n", 3, "before \"end\""},
+        {"orvelan-game-data 1\nrecord a Entry\n", 2, "expected \"record <name> <type> <count>\""},
+        // Names given twice or shadowing a table; the same records of a table twice.
+        {"orvelan-game-data 1\nrecord a u8 1\n1\nend\nrecord a u8 1\n2\nend\n", 5, "given twice"},
+        {"orvelan-game-data 1\nrecord mixed u8 1\n1\nend\n", 2, "has the name of a table"},
+        {"orvelan-game-data 1\ntable mixed 1 1\n1 2 3 4 5 6\nend\ntable mixed 0 2\n", 5, "given twice"},
+        {"orvelan-game-data 1\nrecord a u8 1\n1\nend\n\x01\n", 5, "unexpected character"},
+    };
+    for (const Case& c : cases) {
+        DataFileError error;
+        EXPECT_FALSE(apply(c.text, &error)) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.reason;
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.text << "\n" << error.reason;
+    }
+    // Nothing was written and no hook ran: the first file's values stay.
+    EXPECT_EQ(g_mixed[0].a, 9);
+    EXPECT_EQ(g_loaded_calls, 0);
+}
+
+TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {
+    ASSERT_TRUE(apply("orvelan-game-data 1\n"
+                      "record e Entry 1\n1 2 3 4\nend\nrecord r Row 1\n@e - 0\nend\n"
+                      "table rows 2 1\n@r\nend\ntable mixed 1 1\n1 2 3 4 5 6\nend\n"));
+    EXPECT_NE(g_rows[2], nullptr);
+    EXPECT_EQ(g_loaded_calls, 2); // two tables, two hooks (each distinct hook once)
+    g_loaded_calls = 0;
+    ASSERT_TRUE(apply("orvelan-game-data 1\ntable mixed 3 1\n7 7 7 7 7 7\nend\n"));
+    EXPECT_EQ(g_rows[2], nullptr);
+    EXPECT_EQ(g_mixed[1].a, 0);
+    EXPECT_EQ(g_mixed[3].a, 7);
+    EXPECT_EQ(g_loaded_calls, 2); // rows cleared, mixed cleared and refilled
+    // The shipped file: a header and nothing else fills nothing.
+    ASSERT_TRUE(apply("orvelan-game-data 1\n# nothing here\n"));
+    EXPECT_EQ(g_mixed[3].a, 0);
+}
+
+class GameDataPass : public orv::test::assets::AssetsTest {};
+
+TEST_F(GameDataPass, RecordsTakeTheirBytesFromTheProgramImagesAndABadFileLeavesTheTablesEmpty) {
+    using namespace orv::test::assets;
+    static const uint16_t* words[1];
+    ASSERT_TRUE(data_table("words", "ref:u16", words));
+    write_host_module(rel_image(4096));
+    write_host_dol(dol_image(0x400));
+    // The DOL image's text section starts at 0x100: four big-endian u16 from image offset 0x110.
+    write_text(dir / "data.txt", "orvelan-game-data 1\nrecord w u16 4 image dol 0x110\ntable words\n@w\nend\n");
+    assets_set_rows_path(rows_file("orvelan-asset-rows 1\ntable 0\nend\n").c_str());
+    assets_set_data_path((dir / "data.txt").c_str());
+    ASSERT_EQ(assets_load_all(), 1);
+    ASSERT_NE(words[0], nullptr);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t o = 0x110 + 2 * i;
+        EXPECT_EQ(words[0][i], dol_byte(o) << 8 | dol_byte(o + 1)) << i;
+    }
+    // A refused file (past the image's end) is logged; the pass still succeeds and the table is
+    // empty.
+    write_text(dir / "data.txt", "orvelan-game-data 1\nrecord w u16 4 image dol 0x7FFFFF00\ntable words\n@w\nend\n");
+    data_file_unload();
+    ASSERT_EQ(assets_load_all(), 1);
+    EXPECT_EQ(words[0], nullptr);
+    data_file_unload();
+}
+
+} // namespace
