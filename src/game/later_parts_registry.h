@@ -18,8 +18,8 @@ enum LaterPartForm : uint8_t {
 
 struct LaterPart {
     const char* name;    // the slot's or the function's name
-    const void* address; // the stand-in itself
-    int16_t subsystem;   // the subsystem that replaces it
+    const void* address; // the stand-in or least form itself
+    int16_t subsystem;   // the subsystem that replaces a stand-in or owns a least form
     LaterPartKind kind;
     uint32_t reached; // calls so far
     LaterPartForm form;
