@@ -11,6 +11,7 @@
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,45 @@ TEST(NpcCommonChecks, APartnerComesFirstThenTheConversationThenTheFlower) {
     EXPECT_EQ(pending(a), (Pending{2, kNpcActHit, 0}));
     EXPECT_EQ(a->net_hit_flag, 0);
     npc_neighbours = saved;
+}
+
+// The player approach through the program's greeting: a villager of kind 2 (group 0) that knows
+// the player, standing in the player's block 100 units from the player with a friendship of 0,
+// walks up to the player and wants to talk once the player's fortune state is 1 (liking 256, and
+// the player is in no kind's group), runs away with state 2 (liking -256, within 120) and is left
+// alone with no fortune.
+TEST(NpcCommonChecks, TheFortuneStateMakesAVillagerComeToThePlayerOrFlee) {
+    struct Case {
+        uint8_t fortune;
+        int32_t checked;
+        Pending request;
+        uint8_t talk_pending;
+    };
+    for (const Case c :
+         {Case{0, 0, {0, 0, 0}, 0}, Case{1, 1, {1, kNpcActWalk, 2}, 1}, Case{2, 1, {1, kNpcActRun, 1}, 0}}) {
+        SCOPED_TRACE(int(c.fortune));
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        npc_neighbours = npc_neighbours_program_table();
+        PlayState* p = world.play();
+        world.town.remember(0, 0);
+        npc_actor* npc = world.idle(700, 700, 0, 2);
+        ASSERT_EQ(npc->town_record[kVidKind], 2);
+        npc->memory_index = 0;
+        npc->think_timer = 0.0f;
+        npc->talk_pending = 0;
+        world.player()->world.pos = {700.0f, 0.0f, 600.0f};
+        p->player_block_x = 1;
+        p->player_block_z = 1;
+        common_data.rt.player_record[kPrFortune] = c.fortune;
+        world.frame(); // the standard step takes the greeting's friendship offset
+        npc->request_priority = npc->request_kind = npc->request_sub_kind = 0;
+        npc->action_kind = kNpcNone;
+        npc->talk_pending = 0;
+        EXPECT_EQ(npc_common_checks(npc, p), c.checked);
+        EXPECT_EQ(pending(npc), c.request);
+        EXPECT_EQ(npc->talk_pending, c.talk_pending);
+    }
 }
 
 TEST(NpcCommonChecks, AStructureInFrontWalksOrTurnsToTheUnitSouth) {
