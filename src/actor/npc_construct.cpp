@@ -144,7 +144,7 @@ void first_talk(npc_actor* npc, PlayState* play, int32_t selector) {
         NpcScheduleSlot* slot = npc_schedule_slot_of(npc->town_record);
         if (slot != nullptr && (common_data.rt.snow_cover != 0 || (play != nullptr && play->scene == kTownScene))) {
             npc->walk_slot = slot;
-            npc->talk_process = 1;
+            npc->talk_process = slot->state;
             return;
         }
         npc->talk_process = npc->walk_talk = 4;
