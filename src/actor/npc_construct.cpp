@@ -212,6 +212,7 @@ void npc_actor_store_position(Actor* actor, NpcHomePosition* home) {
     home->current[0] = actor->world.pos.x;
     home->current[1] = actor->world.pos.y;
     home->current[2] = actor->world.pos.z;
+    home->present = 1;
 }
 
 int32_t npc_ct_begin(Actor* actor, PlayState* play) {
