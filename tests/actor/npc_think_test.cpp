@@ -4,12 +4,14 @@
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "support/game/game_harness.h"
@@ -301,6 +303,53 @@ TEST(NpcSchedules, AWanderThatIsDoneSettlesAndTheDaySettlesAfterItsWalk) {
     npc_talk_process_main(npc_base(npc), world.play());
     EXPECT_EQ(npc->schedule_step, 3);
     EXPECT_EQ(npc->think_process, 7);
+}
+
+// A town villager in the town lives by its schedule slot. Villager 6 is of kind 0, whose day
+// reads: rest until 5:00, home until 6:00, out until 12:00, home until 13:00. Made at 7:00 (not
+// at home) it takes the day process (talk process 0): its status place first (step 2, think 6),
+// then walking about (step 1); at 12:30 its slot
+// says home and the villager, in its home block, takes the home process (1) and walks home
+// (step 0, think 3); at 3:00 the slot says rest and the villager takes talk process 2, whose
+// dispatcher for a record that holds a villager is the home one: still walking home.
+TEST(NpcSchedules, ATownVillagerFollowsItsScheduleSlot) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    npc_runtime_clear();
+    world.start();
+    uint8_t* record = world.town.put(0, 6, 1, 1, 4, 5);
+    record[kVrActorFlag] = 0;
+    set_game_now(rtc_at(2026, 5, 20, 7, 0, 0));
+    game_clock().day_seconds = 7 * 3600;
+    npc_schedule_attach_all();
+    Actor* v = world.make(0xE006, 0, 1, 1, 8, 8);
+    ASSERT_NE(v, nullptr);
+    npc_actor* npc = npc_of(v);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            npc_schedule_update(1);
+            world.frame();
+        }
+    };
+    for (int i = 0; i < 900 && npc->schedule_step != 1; i++) {
+        frames(1);
+        ASSERT_EQ(npc->talk_process, 0);
+    }
+    ASSERT_EQ(npc->schedule_step, 1);
+    EXPECT_EQ(npc->think_process, 1);
+
+    game_clock().day_seconds = 12 * 3600 + 1800;
+    frames(2);
+    EXPECT_EQ(npc->talk_process, 1);
+    EXPECT_EQ(npc->schedule_step, 0);
+    EXPECT_EQ(npc->think_process, 3);
+
+    game_clock().day_seconds = 3 * 3600;
+    frames(2);
+    EXPECT_EQ(npc->talk_process, 2);
+    EXPECT_EQ(npc->schedule_step, 0);
+    EXPECT_EQ(npc->think_process, 3);
 }
 
 TEST(NpcCallOut, ThreeHitsCallOutFirstAndOneHitAfterwards) {
