@@ -210,6 +210,8 @@ struct CommonRuntime {
     uint16_t growth_hold;
     // The play-wide byte flag cleared at play start.
     uint8_t play_flag;
+    // Bit 2 refuses the event manager's scene changes.
+    uint8_t scene_option;
     // 1 while the game runs its own time; the time kept for it, which the title demo's clock
     // restore hands back to the real-time clock.
     uint8_t own_time;
