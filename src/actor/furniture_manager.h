@@ -370,8 +370,6 @@ void furniture_roach_setup(FurnitureManager* m, PlayState* play);
 void furniture_roach_release(FurnitureManager* m, PlayState* play, const Vec3f& at);
 Vec3f furniture_roach_point(const FurnitureSlot* slot, const Vec3f& player, bool push);
 void furniture_roach_return(FurnitureManager* m);
-// Forgets today's startle (tests).
-void furniture_roach_day_reset(void);
 
 // Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
 // pulled piece, with its base, push and pull animations (the game's animation data); without it
