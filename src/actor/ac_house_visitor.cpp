@@ -450,7 +450,7 @@ int32_t staying_trigger(house_visitor*, PlayState* play) {
             (item == 7 || item == 11 || item == 12 || item == 13))
             return 3;
     }
-    return 0;
+    return player_lib_talk_pending_word() != 0 ? 2 : 0;
 }
 
 void blackout_step(house_visitor* v, PlayState* play) {
