@@ -167,6 +167,8 @@ struct PlayerRuntimeBytes {
     uint8_t unsaved_quit_reaction;
     uint8_t follow_target_flag;
     int8_t axe_wear; // shared by all players, not saved
+    // 1 once the move-in scene has closed: the player's songs and messages follow it.
+    uint8_t player_intro_stage;
 };
 
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.
