@@ -5,8 +5,6 @@
 // gives.
 #include "structure_test_support.h"
 
-#include "support/game/game_data_text.h"
-
 #include "actor/structure/door_building.h"
 #include "actor/structure/shop_building.h"
 #include "game/m_clock.h"
