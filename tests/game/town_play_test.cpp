@@ -5,9 +5,15 @@
 // exit to the spot the shop remembered.
 #include "support/game/town_play.h"
 
+#include "actor/ac_creatures.h"
+#include "actor/ac_npc.h"
+#include "actor/ac_shop_owner.h"
+#include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
+#include "bg_item/bg_item_common.h"
+#include "effect/ef_control.h"
 #include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
@@ -19,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -128,6 +135,91 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
     EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
     scene_return_record = {};
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// What a built field holds, block by block: the type word, the kind, the layout number, the 256
+// unit attribute words and the 256 items.
+struct BuiltBlock {
+    uint16_t type, layout;
+    uint8_t kind;
+    std::vector<uint32_t> attrs;
+    std::vector<uint16_t> items;
+    bool operator==(const BuiltBlock&) const = default;
+};
+
+std::vector<BuiltBlock> built_field() {
+    std::vector<BuiltBlock> blocks;
+    if (field_current == nullptr) return blocks;
+    for (int i = 0; i < field_current->columns * field_current->rows; i++) {
+        const field_block& b = field_current->blocks[i];
+        BuiltBlock out{b.type, b.layout, b.kind, std::vector<uint32_t>(b.attrs, b.attrs + 256), {}};
+        if (b.items != nullptr) out.items.assign(b.items, b.items + 256);
+        blocks.push_back(std::move(out));
+    }
+    return blocks;
+}
+
+bool has_actor(PlayState* play, int16_t profile) {
+    for (const ActorList& list : play->actors.lists)
+        for (const Actor* a = list.head; a != nullptr; a = a->next)
+            if (a->profile_id == profile) return true;
+    return false;
+}
+
+// The town played from the synthetic disc's game data file (the scene table, the field's data and
+// the player's animations installed by the file, the layouts from the disc's layout resources)
+// builds the field that the harness builds through its fixture: the same blocks, unit attributes
+// and items. The hill block (row 2) at cell (5, 1) rises towards its far corner: its unit (15, 15)
+// has all five heights 15 / 6 + 15 / 6 = 4, word 4 << 21 | 4 << 16 | 4 << 11 | 4 << 6 | 4 << 1.
+TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsControlActors) {
+    std::vector<BuiltBlock> harness;
+    {
+        FakeNeighbours fakes;
+        TownPlay town(fakes);
+        town.start({});
+        harness = built_field();
+    }
+    ASSERT_EQ(harness.size(), size_t{TownPlay::kColumns * TownPlay::kRows});
+    const BuiltBlock& hill = harness[5 + TownPlay::kColumns * 1];
+    EXPECT_EQ(hill.type, 2);
+    EXPECT_EQ(hill.attrs[255], 0x842108u);
+
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    effect_control_install();
+    install_creature_actors();
+    install_control_actors();
+    install_structure_actors();
+    install_villager_actors();
+    install_shop_actors();
+    field_item_layers_install();
+    town.start_from_game_data({});
+    ASSERT_NE(play_scene_table[kFieldTownScene], nullptr);
+    ASSERT_NE(field_game_data(), nullptr);
+    EXPECT_NE(field_game_data(), &town.field.data) << "the field's data is the file's";
+    const std::vector<BuiltBlock> played = built_field();
+    ASSERT_EQ(played.size(), harness.size());
+    for (size_t i = 0; i < played.size(); i++) EXPECT_TRUE(played[i] == harness[i]) << "block " << i;
+
+    // The player enters at the unit centre (8, 8) of block (2, 2): 2 x 640 + 8 x 40 + 20 = 1620.
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1620.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1620.0f);
+    town.frames(clock, 2);
+    // Villager controller, effect controller, event manager, weather, field background, structure
+    // control, block spawner and shop renovation.
+    for (int16_t profile : {32, 33, 52, 55, 4, 69, 49, 41}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    // The field set-up's extra actor: the field item layer of the season (one of 1, 79, 80, 81).
+    EXPECT_TRUE(has_actor(town.play(), 1) || has_actor(town.play(), 79) || has_actor(town.play(), 80) ||
+                has_actor(town.play(), 81));
 }
 
 } // namespace
