@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -165,6 +166,19 @@ std::vector<BuiltBlock> built_field() {
     return blocks;
 }
 
+// The town's stored layout as a new town makes it: each town block's items are its type row's
+// layout.
+void store_town_layouts() {
+    const orv::fixtures::TownWorld w = orv::fixtures::town_world();
+    for (int row = 1; row <= 6; row++)
+        for (int column = 1; column <= 5; column++) {
+            const uint16_t block = w.town_blocks[static_cast<size_t>(column + TownPlay::kColumns * row)];
+            const orv::fixtures::WorldLayout* layout = w.layout(w.type_rows[block & 0x3FFF].layout);
+            ASSERT_NE(layout, nullptr);
+            std::copy(layout->items.begin(), layout->items.end(), town_block(column, row));
+        }
+}
+
 bool has_actor(PlayState* play, int16_t profile) {
     for (const ActorList& list : play->actors.lists)
         for (const Actor* a = list.head; a != nullptr; a = a->next)
@@ -175,18 +189,22 @@ bool has_actor(PlayState* play, int16_t profile) {
 // The town played from the synthetic disc's game data file (the scene table, the field's data and
 // the player's animations installed by the file, the layouts from the disc's layout resources)
 // builds the field that the harness builds through its fixture: the same blocks, unit attributes
-// and items. The hill block (row 2) at cell (5, 1) rises towards its far corner: its unit (15, 15)
-// has all five heights 15 / 6 + 15 / 6 = 4, word 4 << 21 | 4 << 16 | 4 << 11 | 4 << 6 | 4 << 1.
+// and items. The hill block (row 2) at cell (3, 1) (3 + 2 x 1 is a multiple of 5) rises towards
+// its far corner: its unit (15, 15) has all five heights 15 / 6 + 15 / 6 = 4, word
+// 4 << 21 | 4 << 16 | 4 << 11 | 4 << 6 | 4 << 1. The town's stored layout is its blocks' layouts,
+// as a new town's is; the shop in the layout of block (2, 2) stands on unit (8, 4), whose centre
+// (2 x 640 + 8 x 40 + 20, 2 x 640 + 4 x 40 + 20) the shop shifts by (-20, +20) to (1600, 1480).
 TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsControlActors) {
     std::vector<BuiltBlock> harness;
     {
         FakeNeighbours fakes;
         TownPlay town(fakes);
+        store_town_layouts();
         town.start({});
         harness = built_field();
     }
     ASSERT_EQ(harness.size(), size_t{TownPlay::kColumns * TownPlay::kRows});
-    const BuiltBlock& hill = harness[5 + TownPlay::kColumns * 1];
+    const BuiltBlock& hill = harness[3 + TownPlay::kColumns * 1];
     EXPECT_EQ(hill.type, 2);
     EXPECT_EQ(hill.attrs[255], 0x842108u);
 
@@ -200,6 +218,7 @@ TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsC
     install_villager_actors();
     install_shop_actors();
     field_item_layers_install();
+    store_town_layouts();
     town.start_from_game_data({});
     ASSERT_NE(play_scene_table[kFieldTownScene], nullptr);
     ASSERT_NE(field_game_data(), nullptr);
@@ -220,6 +239,11 @@ TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsC
     // The field set-up's extra actor: the field item layer of the season (one of 1, 79, 80, 81).
     EXPECT_TRUE(has_actor(town.play(), 1) || has_actor(town.play(), 79) || has_actor(town.play(), 80) ||
                 has_actor(town.play(), 81));
+    const Actor* shop = m_actor_find_name(&town.play()->actors, kShop, kPartStructures);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->profile_id, 42);
+    EXPECT_FLOAT_EQ(shop->world.pos.x, 1600.0f);
+    EXPECT_FLOAT_EQ(shop->world.pos.z, 1480.0f);
 }
 
 } // namespace
