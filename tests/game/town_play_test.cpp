@@ -12,6 +12,7 @@
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
+#include "actor/furniture_manager.h"
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
 #include "game/graph.h"
@@ -179,11 +180,24 @@ void store_town_layouts() {
         }
 }
 
+// An actor of the profile has been constructed and steps.
 bool has_actor(PlayState* play, int16_t profile) {
     for (const ActorList& list : play->actors.lists)
         for (const Actor* a = list.head; a != nullptr; a = a->next)
-            if (a->profile_id == profile) return true;
+            if (a->profile_id == profile && a->construct == nullptr) return true;
     return false;
+}
+
+// The profiles of the world's scenes.
+void install_world_profiles() {
+    effect_control_install();
+    install_creature_actors();
+    install_control_actors();
+    install_structure_actors();
+    install_villager_actors();
+    install_shop_actors();
+    field_item_layers_install();
+    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
 }
 
 // The town played from the synthetic disc's game data file (the scene table, the field's data and
@@ -211,13 +225,7 @@ TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsC
     FakeNeighbours fakes;
     FixedClock clock;
     TownPlay town(fakes);
-    effect_control_install();
-    install_creature_actors();
-    install_control_actors();
-    install_structure_actors();
-    install_villager_actors();
-    install_shop_actors();
-    field_item_layers_install();
+    install_world_profiles();
     store_town_layouts();
     town.start_from_game_data({});
     ASSERT_NE(play_scene_table[kFieldTownScene], nullptr);
@@ -244,6 +252,60 @@ TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsC
     EXPECT_EQ(shop->profile_id, 42);
     EXPECT_FLOAT_EQ(shop->world.pos.x, 1600.0f);
     EXPECT_FLOAT_EQ(shop->world.pos.z, 1480.0f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The shop from the game data file: the block spawner makes the shop of the stored layout; the
+// player, come into the town at the shop's door area (1562, 1522) facing 0x6000 (direction 3), walks
+// in by its door into the file's scene 9, where the indoor villager controller (profile 32 from
+// slot 34), the effect controller, the shop goods, the shop room, the room items and the furniture
+// manager run; the interior's exit unit (4, 8) of its layout leads back out to the shop's door
+// spot (1531.71, 1548.29) in whole units.
+TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    scene_return_record = {};
+    install_world_profiles();
+    store_town_layouts();
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    scene_pending = {};
+    scene_pending.scene_plus_1 = kFieldTownScene + 1;
+    scene_pending.record.x = 1562;
+    scene_pending.record.z = 1522;
+    scene_pending.record.direction = 3;
+    town.start_from_game_data({});
+    scene_pending = {};
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    town.frames(clock, 2);
+    town.stick(60, 60);
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != kShopScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kShopScene) << "in the shop after " << frames << " frames";
+    player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 160.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 300.0f);
+    town.stick(0, 0);
+    town.frames(clock, 30);
+    for (int16_t profile : {32, 33, 37, 51, 53, 11}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    town.stick(0, -100);
+    for (frames = 0; frames < 600 && town.play()->scene != kFieldTownScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kFieldTownScene) << "back in the town after " << frames << " frames";
+    player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
+    scene_return_record = {};
 }
 
 } // namespace
