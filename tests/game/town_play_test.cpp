@@ -309,3 +309,56 @@ TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// Waits for the running wipe, then changes to the scene (player at x, z) and runs until it plays.
+void change_scene(TownPlay& town, FixedClock& clock, int32_t scene, int16_t x, int16_t z) {
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int f = 0; f < 600 && wiping(); f++) town.frames(clock, 1);
+    SceneExit exit{};
+    exit.scene = scene;
+    exit.x = x;
+    exit.z = z;
+    ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+    for (int f = 0; f < 600 && town.play()->scene != scene; f++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, scene);
+    town.frames(clock, 2);
+}
+
+// The title demo's town of the game data file (scene 33, 7 x 8 blocks): its blocks take their
+// items from the demonstration town's layouts, so block (2, 2) has layout 4 with the shop at unit
+// (8, 4), which the block spawner makes; the title logo (171) runs beside the town's control
+// actors. The start-up host's room (scene 27) is one block of field id 0x5002 run by the indoor
+// villager controller (profile 32 from slot 34) and the effect controller.
+TEST(TownPlay, TheTitleDemosTownAndTheHostsRoomOfTheGameDataFileBuildAndRunTheirControlActors) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+
+    change_scene(town, clock, 33, 1620, 1620);
+    ASSERT_NE(field_current, nullptr);
+    EXPECT_EQ(field_current->columns, 7);
+    EXPECT_EQ(field_current->rows, 8);
+    EXPECT_EQ(field_current->blocks[2 + 7 * 2].layout, 4);
+    for (int16_t profile : {171, 32, 33, 52, 55, 4, 69, 49, 41, 0})
+        EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    EXPECT_NE(m_actor_find_name(&town.play()->actors, kShop, kPartStructures), nullptr);
+
+    change_scene(town, clock, 27, 100, 140);
+    ASSERT_NE(field_current, nullptr);
+    EXPECT_EQ(field_current->id, 0x5002);
+    for (int16_t profile : {32, 33, 0}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 140.0f);
+}
+
+} // namespace
