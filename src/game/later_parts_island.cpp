@@ -4,10 +4,6 @@
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 
-// The built field's blocks with the town-side data: the island blocks stay as built.
-void field_rebuild_for_town(void) { LATER_REACHED(); }
-LATER_CALL(14, field_rebuild_for_town);
-
 // The item grid of the two island blocks: left as the field holds it.
 void island_set_block_items(void) { LATER_REACHED(); }
 LATER_CALL(14, island_set_block_items);

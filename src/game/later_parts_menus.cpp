@@ -53,11 +53,6 @@ namespace later {
 void sound_position_from_listener(uint8_t* record) { LATER_REACHED(); }
 void menu_saved_slots_reset(uint8_t* record) { LATER_REACHED(); }
 
-// Goods onto furniture (subsystem 23) are not built: goods stay in the pockets.
-int32_t furniture_take_goods(PlayState*, uint16_t, int32_t, int32_t, const Vec3f*) {
-    LATER_REACHED();
-    return 0;
-}
 // The indoor forms of pocket items are town data not built yet: an item keeps its code.
 uint16_t item_room_form(uint16_t item) {
     LATER_REACHED();
@@ -66,10 +61,7 @@ uint16_t item_room_form(uint16_t item) {
 
 } // namespace later
 
-void later_tag_ground_slots(TagGroundNeighbours& s) {
-    LATER_SLOT(s, 23, furniture_take_goods);
-    LATER_SLOT(s, 14, item_room_form);
-}
+void later_tag_ground_slots(TagGroundNeighbours& s) { LATER_SLOT(s, 14, item_room_form); }
 
 void later_tag_stall_slots(TagStallNeighbours&) {}
 

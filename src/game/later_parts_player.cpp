@@ -1,17 +1,11 @@
 // Stand-ins of the player's neighbours for the parts that are not built yet, each in its least
-// form: the structures (21), and the footstep sounds of the ground kinds, the held tools' sounds
-// and the music's door step (27).
+// form: the footstep sounds of the ground kinds, the held tools' sounds and the music's door step
+// (27).
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
 #include "game/m_player_neighbours.h"
 
 namespace later {
-
-// ---- Structures (21) -----------------------------------------------------------------------------
-const SceneExit* scene_exit_record(PlayState*) {
-    LATER_REACHED();
-    return nullptr;
-}
 
 // ---- Sounds and music states of the game audio (27) ----------------------------------------------
 uint16_t sound_ground_kind_to_se(int32_t) {
@@ -25,7 +19,6 @@ void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace later
 
 void later_player_neighbour_slots(PlayerNeighbours& n) {
-    LATER_SLOT(n, 21, scene_exit_record);
     LATER_SLOT(n, 27, sound_ground_kind_to_se);
     LATER_SLOT(n, 27, axe_stage_sound);
     LATER_SLOT(n, 27, pinwheel_sound);

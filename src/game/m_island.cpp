@@ -215,6 +215,21 @@ bool owned_by_this_town(const uint8_t* record) {
 
 void island_columns(int32_t* columns) { field_island_columns(columns); }
 
+// The island columns of row 8 whose town block numbers are saved: false when the grid has no such
+// pair inside the town's columns 1-5.
+bool saved_block_columns(int32_t* columns) {
+    island_columns(columns);
+    return columns[0] > 0 && columns[1] < 6;
+}
+
+// The saved town block numbers go back into row 8, the height bits kept.
+void put_back_saved_blocks(const int32_t* columns) {
+    for (int32_t i = 0; i < 2; i++) {
+        uint16_t& cell = common_data.save.town_blocks[columns[i] + 7 * 8];
+        cell = static_cast<uint16_t>((cell & 0xC000) | (g_saved_blocks[i] & 0x3FFF));
+    }
+}
+
 // The current player's memory in the live island villager, or null.
 uint8_t* current_memory(void) {
     const uint8_t* player = player_current();
@@ -273,20 +288,21 @@ void island_sync(void) {
     }
     std::memcpy(record, g_backup, kIslandRecordBytes);
     int32_t columns[2];
-    island_columns(columns);
-    if (columns[0] > 0 && columns[1] < 6)
-        for (int32_t i = 0; i < 2; i++) {
-            uint16_t& cell = common_data.save.town_blocks[columns[i] + 7 * 8];
-            cell = static_cast<uint16_t>((cell & 0xC000) | (g_saved_blocks[i] & 0x3FFF));
-        }
+    if (saved_block_columns(columns)) put_back_saved_blocks(columns);
 }
 
 void island_blocks_refresh(void) {
     int32_t columns[2];
-    island_columns(columns);
-    if (columns[0] <= 0 || columns[1] > 5) return;
+    if (!saved_block_columns(columns)) return;
     for (int32_t i = 0; i < 2; i++) g_saved_blocks[i] = common_data.save.town_blocks[columns[i] + 7 * 8] & 0x3FFF;
     fieldgen_set_island_blocks();
+    field_rebuild_island_blocks(columns[0], 2);
+}
+
+void island_blocks_restore(void) {
+    int32_t columns[2];
+    if (!saved_block_columns(columns)) return;
+    put_back_saved_blocks(columns);
     field_rebuild_island_blocks(columns[0], 2);
 }
 

@@ -46,6 +46,9 @@ void island_backup_clear(void);
 void island_backup_store(const uint8_t* record);
 void island_sync(void);
 void island_blocks_refresh(void);
+// The town's row-8 block numbers that island_blocks_refresh saved go back into the grid and the
+// built field's island blocks are rebuilt from them.
+void island_blocks_restore(void);
 void island_pack(uint8_t* block, const uint8_t* record);
 void island_unpack(uint8_t* record, const uint8_t* block);
 // The runtime backup and the two saved row-8 block numbers.

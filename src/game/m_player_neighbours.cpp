@@ -82,6 +82,8 @@ PlayerNeighbours player_neighbours_program_table(void) {
         if (furniture_service_table* t = furniture_service()) t->show_item_model(point, scale);
     };
     n.furniture_before_scene_change = &furniture_before_scene_change;
+    // The exit leads back to where the building the player went in by left its return record.
+    n.scene_exit_record = [](PlayState*) -> const SceneExit* { return &scene_return_record; };
     n.room_item_draw = [](PlayState* play, uint16_t item, const Vec3f* point, float scale) {
         room_item_service_table* t = service_table_pointers().room_item_service;
         if (t != nullptr && t->draw_model != nullptr) t->draw_model(play, item, point, scale, 0, 0);

@@ -146,8 +146,6 @@ bool unit_ahead(PlayState* play, int32_t* ux, int32_t* uz, Vec3f* centre) {
     return true;
 }
 
-bool room_unit_free(int32_t item) { return item == 0 || item == 0xFFFF; }
-
 void drop_indoors(submenu_manager* m, submenu_window_state* w) {
     PlayState* play = submenu_play(m);
     const TagGroundNeighbours& n = tag_ground_neighbours();
@@ -188,7 +186,7 @@ void drop_indoors(submenu_manager* m, submenu_window_state* w) {
     } else {
         int32_t ux, uz;
         Vec3f ahead, at;
-        const bool on_furniture = unit_ahead(play, &ux, &uz, &ahead) && room_unit_free(n.unit_item(ux, uz)) &&
+        const bool on_furniture = unit_ahead(play, &ux, &uz, &ahead) && n.room_layer_item(ux, uz) == 0 &&
                                   n.furniture_take_goods(play, item, ux, uz, &ahead) != 0;
         if (!on_furniture &&
             !(search_for(play, item, kDropGroundItems, TakenUnits{}, &at) && tag_place_room_item(play, item, &at, 0))) {

@@ -1,6 +1,7 @@
 #include "game/m_tag_ground.h"
 
 #include "actor/ac_room_item.h"
+#include "actor/furniture_manager.h"
 #include "actor/room/room_surfaces.h"
 #include "bg_item/bg_item_service.h"
 #include "game/later_parts.h"
@@ -26,6 +27,21 @@ int32_t ground_unit_of(float v) { return static_cast<int32_t>(std::floor(v / 40.
 int32_t real_unit_item(int32_t ux, int32_t uz) {
     const uint16_t* at = field_item_ptr_at_unit(ux, uz);
     return at != nullptr ? *at : -1;
+}
+
+int32_t real_room_layer_item(int32_t ux, int32_t uz) {
+    const uint16_t* at = field_room_layer1_ptr_at_unit(ux, uz);
+    return at != nullptr ? *at : -1;
+}
+
+// Goods go onto a piece with a top whose upper unit is empty: thrown onto the upper layer at once.
+int32_t real_furniture_take_goods(PlayState* play, uint16_t item, int32_t ux, int32_t uz, const Vec3f*) {
+    furniture_service_table* furniture = furniture_service();
+    room_item_service_table* items = service_table_pointers().room_item_service;
+    if (furniture == nullptr || items == nullptr || items->throw_item == nullptr ||
+        !furniture->can_place_on_top(ux, uz))
+        return 0;
+    return items->throw_item(play, item, ux, uz, 1, 0) == 1 ? 1 : 0;
 }
 
 int32_t real_unit_ground(int32_t ux, int32_t uz) {
@@ -96,6 +112,8 @@ TagGroundNeighbours tag_ground_program_table(void) {
         if (t == nullptr || t->throw_item == nullptr) return -1;
         return t->throw_item(play, item, ux, uz, 0, stack) == 1 ? 1 : -1;
     };
+    s.furniture_take_goods = real_furniture_take_goods;
+    s.room_layer_item = real_room_layer_item;
     s.signboard_touch = real_signboard_touch;
     // The player house's surface service. A refused wallpaper or carpet comes back as itself,
     // and one taken off a pattern design gives nothing back.

@@ -33,6 +33,9 @@ struct TagGroundNeighbours {
     // furniture in front (0 when refused).
     int32_t (*room_floor_place)(PlayState* play, uint16_t item, int32_t ux, int32_t uz, int32_t stack, int32_t flag);
     int32_t (*furniture_take_goods)(PlayState* play, uint16_t item, int32_t ux, int32_t uz, const Vec3f* position);
+    // The code on a unit of the room's upper layer, where goods on furniture lie (-1 where the field
+    // has none).
+    int32_t (*room_layer_item)(int32_t ux, int32_t uz);
     // The code an item takes when dropped indoors.
     uint16_t (*item_room_form)(uint16_t item);
     // The room surface service: present; a wallpaper or carpet put up, the old one given back (0

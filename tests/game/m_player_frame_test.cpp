@@ -153,10 +153,37 @@ TEST_F(FrameServices, AnAcceptedExitMarksTheStart) {
 }
 
 TEST_F(FrameServices, ARefusedExitKeepsThePlayerAndMarksTheStart) {
-    // No exit record in this scene: the change is refused.
+    // A transition still runs: the change is refused.
     p->scene_change_started = 0;
+    play->transition_state = 1;
+    play->next_scene = -1;
     m_player_exit_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, -1);
     EXPECT_EQ(p->scene_change_started, 1);
+    play->transition_state = 0;
+}
+
+TEST_F(FrameServices, TheExitLeadsBackToTheRecordTheBuildingRemembered) {
+    player_neighbours.scene_exit_record = player_neighbours_program_table().scene_exit_record;
+    scene_return_record = {};
+    scene_return_record.scene = 7;
+    scene_return_record.direction = 7;
+    scene_return_record.argument = 3;
+    scene_return_record.x = 1230;
+    scene_return_record.y = 40;
+    scene_return_record.z = 2210;
+    play->transition_state = 0;
+    play->next_scene = -1;
+    m_player_exit_demo_start(&p->actor, play);
+    EXPECT_EQ(play->next_scene, 7);
+    EXPECT_EQ(scene_pending.scene_plus_1, 8);
+    EXPECT_EQ(scene_pending.record.direction, 7);
+    EXPECT_EQ(scene_pending.record.argument, 3);
+    EXPECT_EQ(scene_pending.record.x, 1230);
+    EXPECT_EQ(scene_pending.record.y, 40);
+    EXPECT_EQ(scene_pending.record.z, 2210);
+    scene_pending = {};
+    scene_return_record = {};
 }
 
 // ---- Pitfall probe -----------------------------------------------------------------------------

@@ -57,6 +57,8 @@ void room_lights_by_time(void) {
         room_light_on(8);
 }
 
+void field_rebuild_for_town(void) { island_blocks_restore(); }
+
 void field_rebuild_for_island(void) {
     island_blocks_refresh();
     npc_island_rebuild();

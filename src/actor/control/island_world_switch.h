@@ -33,7 +33,9 @@ void island_world_switch(int32_t to_island, PlayState* play);
 
 // Room light 8 follows the time: off from 5:00 to 17:59:59, on otherwise.
 void room_lights_by_time(void);
-// The island side's blocks and the island villager rebuilt into the built field.
+// The town side's island-row blocks rebuilt into the built field from the block numbers saved
+// on the way out; the island side's blocks and the island villager rebuilt into it.
+void field_rebuild_for_town(void);
 void field_rebuild_for_island(void);
 // The active field item layer deleted and a new one armed to spawn.
 void field_item_layer_restart(PlayState* play);

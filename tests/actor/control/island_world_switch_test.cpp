@@ -1,18 +1,23 @@
 // The boat trip's world switch: its calls in order towards the island and towards the town
-// (through the island transfer director's program calls), room light 8 by the time of day, and
-// the field item layer deleted with a new one armed.
+// (through the island transfer director's program calls), the town's island row rebuilt on the way
+// there and back, room light 8 by the time of day, and the field item layer deleted with a new one
+// armed.
 #include "actor/control/ac_island_transfer.h"
 #include "actor/control/island_world_switch.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
+#include "game/m_field_info.h"
+#include "game/m_field_make.h"
 #include "game/m_room.h"
 #include "game/play.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,90 @@ TEST(IslandWorldSwitch, TheCallsInOrderForEachDirection) {
     }
     game_current_state = nullptr;
     island_world_set_calls(nullptr);
+}
+
+// The field side of the switch as the program has it; the weather, items, villagers and the field
+// item layer stay out of it.
+IslandWorldCalls field_side_calls() {
+    IslandWorldCalls c = island_world_default_calls();
+    c.weather_restore_saved = [] {};
+    c.weather_set_island = [] {};
+    c.island_place_items = [] {};
+    c.room_lights_by_time = [] {};
+    c.island_set_block_items = [] {};
+    c.island_clear_player_counter = [] {};
+    c.npc_island_state_clear = [] {};
+    c.npc_island_state_roll = [] {};
+    c.npc_island_memory_flags = [] {};
+    c.npc_state_byte_a = [](int32_t) {};
+    c.npc_state_byte_b = [](int32_t) {};
+    c.field_item_layer_restart = [](PlayState*) {};
+    return c;
+}
+
+// What a built block shows of its model: the type word (model and height level) and the units.
+struct BlockLook {
+    uint16_t type;
+    std::array<uint32_t, 256> attrs;
+    std::array<uint8_t, 256> flat;
+};
+BlockLook look_of(int column, int row) {
+    const field_block& b = field_current->blocks[column + row * field_current->columns];
+    BlockLook look{b.type, {}, {}};
+    std::memcpy(look.attrs.data(), b.attrs, sizeof b.attrs);
+    std::memcpy(look.flat.data(), b.flat, sizeof b.flat);
+    return look;
+}
+
+// The town keeps its island in row 8, columns 4 and 5 (block kinds 98 and 99, the left one a
+// height level up). Towards the island the two cells take the island's own shapes (shape bytes 1
+// and 2: models 0x75 and 0x72); back towards the town the grid and the built blocks are the town's
+// again.
+TEST(IslandWorldSwitch, ATripThereAndBackLeavesTheTownsFieldAsItWas) {
+    FakeNeighbours fakes;
+    common_block_clear();
+    FieldFixture fix(fakes);
+    fix.model(1, 0);
+    fix.model(5, CollisionField::word(0, 1, 1, 1, 1, 1));
+    fix.model(6, CollisionField::word(0, 2, 2, 2, 2, 2));
+    fix.model(0x75, CollisionField::word(0, 5, 5, 5, 5, 5));
+    fix.model(0x72, CollisionField::word(0, 6, 6, 6, 6, 6));
+    fix.layout(1, {});
+    const uint16_t plain = fix.row(1, 1, 39);
+    const uint16_t town_left = fix.row(5, 1, 98), town_right = fix.row(6, 1, 99);
+    const uint16_t island_left = fix.row(0x75, 1, 98), island_right = fix.row(0x72, 1, 99);
+    fix.town(plain, {{4 + 7 * 8, static_cast<uint16_t>(0x4000 | town_left)}, {5 + 7 * 8, town_right}});
+    common_data.save.island[0x18C8] = 1;
+    common_data.save.island[0x18C9] = 2;
+    ASSERT_NE(fix.make(kFieldTownScene), nullptr);
+    std::array<uint16_t, 70> grid{};
+    std::memcpy(grid.data(), common_data.save.town_blocks, sizeof common_data.save.town_blocks);
+    const BlockLook left = look_of(4, 8), right = look_of(5, 8);
+    EXPECT_EQ(left.type, 0x4000 | 5);
+    EXPECT_EQ(left.flat[0], 1);
+    EXPECT_EQ(right.flat[0], 2);
+
+    const IslandWorldCalls calls = field_side_calls();
+    island_world_set_calls(&calls);
+    island_world_switch(1, nullptr);
+    EXPECT_EQ(common_data.save.town_blocks[4 + 7 * 8], 0x4000 | island_left);
+    EXPECT_EQ(common_data.save.town_blocks[5 + 7 * 8], island_right);
+    EXPECT_EQ(look_of(4, 8).type, 0x4000 | 0x75);
+    EXPECT_EQ(look_of(4, 8).flat[0], 5);
+    EXPECT_EQ(look_of(5, 8).flat[0], 6);
+
+    island_world_switch(0, nullptr);
+    island_world_set_calls(nullptr);
+    std::array<uint16_t, 70> back{};
+    std::memcpy(back.data(), common_data.save.town_blocks, sizeof common_data.save.town_blocks);
+    EXPECT_EQ(back, grid);
+    for (const auto& [column, before] : {std::pair{4, left}, std::pair{5, right}}) {
+        SCOPED_TRACE(column);
+        const BlockLook now = look_of(column, 8);
+        EXPECT_EQ(now.type, before.type);
+        EXPECT_EQ(now.attrs, before.attrs);
+        EXPECT_EQ(now.flat, before.flat);
+    }
 }
 
 TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {

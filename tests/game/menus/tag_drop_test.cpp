@@ -271,21 +271,26 @@ TEST_F(TagDropTest, DropIndoorsTriesTheFurnitureAheadThenTheFloor) {
     struct Case {
         const char* name;
         int32_t on_furniture;
-        std::map<Unit, int32_t> items;
+        std::map<Unit, int32_t> items, upper;
         int32_t floor_full;
         std::string placed;
         int32_t warning;
     };
-    // Facing 0 the unit ahead is (5,6); the floor's first free unit is the own one.
+    // Facing 0 the unit ahead is (5,6); the floor's first free unit is the own one. The furniture's
+    // own code in the block's items ahead does not keep goods off it; only the upper layer, where
+    // goods on furniture lie, must be free there.
     const Case cases[] = {
-        {"onto the furniture ahead", 1, {}, 0, "on_furniture(10496,5,6)", 0},
-        {"a free room unit ahead", 1, {{{5, 6}, 0xFFFF}}, 0, "on_furniture(10496,5,6)", 0},
-        {"the furniture refuses", 0, {}, 0, "floor(10496,5,5,0)", 0},
-        {"something stands ahead", 1, {{{5, 6}, 0x1000}}, 0, "floor(10496,5,5,0)", 0},
-        {"no room anywhere", 0, {}, 1, "", 11},
+        {"onto the furniture ahead", 1, {}, {}, 0, "on_furniture(10496,5,6)", 0},
+        {"a furniture code in the items ahead", 1, {{{5, 6}, 0x1000}}, {}, 0, "on_furniture(10496,5,6)", 0},
+        {"a reserved unit in the items ahead", 1, {{{5, 6}, 0xFFFF}}, {}, 0, "on_furniture(10496,5,6)", 0},
+        {"the furniture refuses", 0, {}, {}, 0, "floor(10496,5,5,0)", 0},
+        {"goods lie on the furniture ahead", 1, {}, {{{5, 6}, 0x2100}}, 0, "floor(10496,5,5,0)", 0},
+        {"goods fly onto the furniture ahead", 1, {}, {{{5, 6}, 0xFFFF}}, 0, "floor(10496,5,5,0)", 0},
+        {"no room anywhere", 0, {}, {}, 1, "", 11},
     };
     for (const Case& c : cases) {
         ground.items = c.items;
+        ground.upper = c.upper;
         ground.goods_on_furniture = c.on_furniture;
         ground.room_floor_full = c.floor_full;
         ground.log.clear();
@@ -297,6 +302,7 @@ TEST_F(TagDropTest, DropIndoorsTriesTheFurnitureAheadThenTheFloor) {
             EXPECT_EQ(menu_pocket(0), 0x2900) << c.name;
         } else {
             EXPECT_TRUE(ground.logged(c.placed)) << c.name;
+            EXPECT_EQ(ground.log.size(), 1u) << c.name;
             EXPECT_EQ(menu_pocket(0), 0) << c.name;
             EXPECT_TRUE(menu.log.has("slide_start(1,0)")) << c.name;
         }

@@ -60,12 +60,12 @@ protected:
     std::unique_ptr<item_tag_work> tags_;
 };
 
-// A field of units for the ground services: items, ground attributes (default 1, one items may lie
-// on), flat heights (default 0), walls that block every line ending in or starting from their unit,
-// units where an actor stands; what was placed where.
+// A field of units for the ground services: items, the room's upper layer, ground attributes
+// (default 1, one items may lie on), flat heights (default 0), walls that block every line ending in
+// or starting from their unit, units where an actor stands; what was placed where.
 struct FakeGround {
     using Unit = std::pair<int32_t, int32_t>;
-    std::map<Unit, int32_t> items, grounds, heights;
+    std::map<Unit, int32_t> items, upper, grounds, heights;
     std::set<Unit> walls, actors;
     std::set<int32_t> unplaceable{9, 63};
     std::vector<std::string> log;
@@ -119,6 +119,7 @@ struct FakeGround {
                                     std::to_string(z) + ")");
             return 1;
         };
+        n.room_layer_item = [](int32_t x, int32_t z) { return at(active()->upper, {x, z}, 0); };
         n.item_room_form = [](uint16_t item) { return item; };
         n.room_surface_present = []() -> int32_t { return 1; };
         n.room_wall_swap = [](uint16_t item) {

@@ -5,7 +5,9 @@
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/m_field_make.h"
+#include "game/m_player.h"
 #include "game/m_player_services.h"
+#include "game/svc_player.h"
 
 #include <cstring>
 #include <new>
@@ -80,9 +82,22 @@ TownPlay::TownPlay(FakeNeighbours& fakes)
     player_entry = {0, static_cast<int16_t>(start.x), 0, static_cast<int16_t>(start.z), 0, 0, 0, 0};
 }
 
+namespace {
+
+SceneCommand scene_command(uint8_t kind, size_t count, void* ptr) {
+    SceneCommand c{};
+    c.kind = kind;
+    c.count = static_cast<uint8_t>(count);
+    c.ptr = ptr;
+    return c;
+}
+
+} // namespace
+
 TownPlay::~TownPlay() {
     if (started_) game_dt(&play_->state);
     play_scene_table[kFieldTownScene] = nullptr;
+    for (const auto& scene : scenes_) play_scene_table[scene->number] = nullptr;
     m_actor_profiles_clear();
 }
 
@@ -92,25 +107,31 @@ void TownPlay::landmark(int column, int row) {
     common_data.save.town_blocks[column + kColumns * row] = field.row(kTownFlatModel, 1, kTownLandmarkKind);
 }
 
+void TownPlay::add_scene(int32_t number, uint16_t block_row, int16_t x, int16_t z) {
+    auto scene = std::make_unique<Scene>();
+    scene->number = number;
+    scene->player_entry = {0, x, 0, z, 0, 0, 0, 0};
+    scene->commands[0] = scene_command(0, 0, &scene->player_entry);
+    scene->commands[1] = scene_command(10, 0, nullptr);
+    scene->row = {&scene->player_entry, nullptr, 0, scene->commands};
+    field.scene(number, block_row);
+    play_scene_table[number] = &scene->row;
+    scenes_.push_back(std::move(scene));
+}
+
 void TownPlay::start(std::span<const TownPlacer> placers) {
     field.install();
     row_ = {&player_entry, entries.data(), static_cast<uint8_t>(entries.size()), nullptr};
-    if (!controls.empty()) {
-        const auto command = [](uint8_t kind, size_t count, void* ptr) {
-            SceneCommand c{};
-            c.kind = kind;
-            c.count = static_cast<uint8_t>(count);
-            c.ptr = ptr;
-            return c;
-        };
-        commands_ = {command(0, 0, &player_entry), command(1, controls.size(), controls.data()),
-                     command(2, entries.size(), entries.data()), command(10, 0, nullptr)};
+    if (!controls.empty() || !scenes_.empty()) {
+        commands_ = {scene_command(0, 0, &player_entry), scene_command(1, controls.size(), controls.data()),
+                     scene_command(2, entries.size(), entries.data()), scene_command(10, 0, nullptr)};
         row_.commands = commands_.data();
     }
     play_scene_table[kFieldTownScene] = &row_;
     common_data.save.header.scene = kFieldTownScene;
     common_data.rt.next_transition = 0xFF;
     game_ct(&play_->state, play_init, graph_context());
+    body_skeleton();
     started_ = true;
     for (TownPlacer place : placers) place(*this);
 }
@@ -124,7 +145,22 @@ void TownPlay::frames(FixedClock& clock, int n) {
 
 void TownPlay::frame() {
     vi_wait_for_retrace();
-    graph_task(graph_context(), &play_->state);
+    GameState* state = &play_->state;
+    graph_task(graph_context(), state);
+    if (state->running || state->next_init != play_init) return;
+    game_dt(state);
+    std::memset(static_cast<void*>(play_.get()), 0, sizeof(PlayState));
+    game_ct(state, play_init, graph_context());
+    body_skeleton();
+}
+
+// The player's body skeleton over the synthetic animations, with its joint and morph tables: the
+// walks that the skeleton's root leads (a door's way in) read its joints.
+void TownPlay::body_skeleton() {
+    auto* p = reinterpret_cast<PlayerActor*>(player_lib_get_actor(play_.get()));
+    if (p == nullptr) return;
+    keyframe_skeleton_ct(&p->anime_main, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
+    keyframe_skeleton_ct(&p->anime_part, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
 }
 
 } // namespace orv::game_test

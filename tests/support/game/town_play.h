@@ -31,7 +31,8 @@ public:
     // Starts the play state in the town scene (game_ct with play_init), then runs the placers.
     void start(std::span<const TownPlacer> placers);
     // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
-    // the graph task over the play state.
+    // the graph task over the play state. A play state that ended for the next scene is ended and
+    // started again in it, as the frame loop does.
     void frame();
     // n frames, the clock moved by a 60th of a second before each.
     void frames(FixedClock& clock, int n);
@@ -44,6 +45,12 @@ public:
     // Block (column, row) of the town becomes its landmark block (flat, block kind 66 with the
     // landmark flag 4); before start().
     void landmark(int column, int row);
+    // Another scene the town leads to, before start(): a one-block interior built from the field's
+    // type row `block_row`, described by its data commands with the player entry at (x, z) (a scene
+    // change puts the player at its exit record's place instead). A town that leads to other scenes
+    // is described by its data commands too, so that coming back puts the player where the exit
+    // record says.
+    void add_scene(int32_t number, uint16_t block_row, int16_t x, int16_t z);
 
     FieldFixture field;
     SceneActorEntry player_entry{};
@@ -56,6 +63,14 @@ private:
     struct Free {
         void operator()(PlayState* p) const;
     };
+    struct Scene {
+        int32_t number;
+        SceneActorEntry player_entry;
+        SceneCommand commands[2];
+        SceneTableRow row;
+    };
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    void body_skeleton();
     FakeNeighbours& fakes_;
     PlayerAnimationSet animations_{};
     SceneTableRow row_{};
