@@ -24,6 +24,37 @@
 
 EventState event_state;
 
+// What the events ask of the town, the travelling visitor and the play state that no record of
+// theirs holds: each forwards to its hook in later_event_hooks when a test sets one, else counts
+// its call and gives its least answer.
+EventNeighbourHooks later_event_hooks{};
+
+// The town is never in one of its two exception states.
+int32_t town_in_exception_state(void) {
+    if (later_event_hooks.town_in_exception_state) return later_event_hooks.town_in_exception_state();
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(14, town_in_exception_state);
+
+// The travelling visitor keeps no data record: nothing to clear.
+void visitor_data_clear(void) {
+    if (later_event_hooks.visitor_data_clear) {
+        later_event_hooks.visitor_data_clear();
+        return;
+    }
+    LATER_REACHED();
+}
+LEAST_FORM_CALL(19, visitor_data_clear);
+
+// The play state's scene-entry flag is always set.
+int32_t play_scene_entry_flag(void) {
+    if (later_event_hooks.play_scene_entry_flag) return later_event_hooks.play_scene_entry_flag();
+    LATER_REACHED();
+    return 1;
+}
+LEAST_FORM_CALL(13, play_scene_entry_flag);
+
 EventSaveArea& event_save_area(void) { return *reinterpret_cast<EventSaveArea*>(common_data.save.event_manager); }
 int16_t& event_visit_year(void) {
     return *reinterpret_cast<int16_t*>(common_data.save.town_dates + (0x21398 - 0x21322));

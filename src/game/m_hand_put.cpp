@@ -14,6 +14,7 @@
 #include "game/menu_player.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 
 #include <cstring>
 

@@ -32,6 +32,14 @@ uint8_t scene_draw_mode = 0;
 int32_t scene_guest_slot = -1;
 uint8_t scene_guest_clothing_byte = 0;
 
+// The guest bit of the other town's record that the common block points to when it belongs to the
+// named town: the game keeps no such record, so it counts its call and gives none (null).
+uint8_t* scene49_guest_bit(void) {
+    LATER_REACHED();
+    return nullptr;
+}
+LEAST_FORM_CALL(14, scene49_guest_bit);
+
 namespace {
 
 constexpr int16_t kDirectionAngles[8] = {0, 0x2000, 0x4000, 0x6000, -0x8000, -0x6000, -0x4000, -0x2000};

@@ -212,7 +212,7 @@ TEST(SubmenuIcons, PointInQuadUsesTheBoxOfTheFourVerticesWidenedByTheMargin) {
 TEST_F(SubmenuTest, TheConstructionStackHoldsEveryKindAndEmptiesInReverse) {
     ASSERT_TRUE(rig->open(kSubmenuPocket));
     submenu_overlay* o = manager().overlay;
-    // The pocket with its tag and hand, then every kind whose window is not built (19 more).
+    // The pocket with its tag and hand, then seventeen more kinds.
     EXPECT_EQ(o->stack_count, 3);
     int32_t pushed = 3;
     for (const int32_t kind : {2, 3, 4, 5, 6, 7, 8, 11, 14, 15, 16, 21, 23, 26, 29, 30, 33}) {

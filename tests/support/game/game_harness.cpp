@@ -625,7 +625,6 @@ FakeNeighbours::FakeNeighbours() {
     menus.town_designs_reset = [] { rec("town_designs_reset"); };
     menus.player_designs_reset_all = [] { rec("player_designs_reset_all"); };
     menus.player_designs_reset = [](int32_t n) { rec("player_designs_reset(" + num(n) + ")"); };
-    menus.menu_saved_slots_reset = [](uint8_t*) { rec("menu_saved_slots_reset"); };
     install_menu_services(menus);
     TovarinServices tovarin = quiet_tovarin();
     tovarin.tovarin_mount_archive = [] { rec("tovarin_mount_archive"); };
