@@ -19,6 +19,8 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_scene.h"
 #include "game/m_shop.h"
 #include "game/svc_player.h"
@@ -61,6 +63,16 @@ TEST(TownPlay, ThePlayerWalksWhileTheStickIsHeldAndStandsAfter) {
         }
         return std::hypot(player->world.pos.x - from.x, player->world.pos.z - from.z);
     };
+    // The first frame's start action builds the body skeleton of the player's sex over both
+    // animations, with the player's own joint and morph tables.
+    frames(1);
+    auto* body = reinterpret_cast<PlayerActor*>(player);
+    ASSERT_NE(player_lib_skeleton(), nullptr);
+    for (const SkeletonAnime* anime : {&body->anime_main, &body->anime_part}) {
+        EXPECT_EQ(anime->skeleton, player_lib_skeleton());
+        EXPECT_EQ(anime->joints, body->joint_table);
+        EXPECT_EQ(anime->morph_table, body->morph_table);
+    }
     town.stick(0, 100);
     EXPECT_GT(frames(60), 60.0f);
     town.stick(0, 0);

@@ -1607,11 +1607,13 @@ PlayerAnimationSet::PlayerAnimationSet(std::initializer_list<std::pair<int, int1
         records[i] = {flags, keys, counts, constants, 0, 20};
         m_player_anime_table[i] = &records[i];
     }
+    m_player_skeletons[0] = m_player_skeletons[1] = &skeleton;
     for (auto [i, n] : frame_counts) records[i].frame_count = n;
 }
 
 PlayerAnimationSet::~PlayerAnimationSet() {
     for (auto& a : m_player_anime_table) a = nullptr;
+    m_player_skeletons[0] = m_player_skeletons[1] = nullptr;
 }
 
 bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block) {

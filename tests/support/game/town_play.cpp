@@ -138,7 +138,6 @@ void TownPlay::begin(std::span<const TownPlacer> placers) {
     common_data.save.header.scene = kFieldTownScene;
     common_data.rt.next_transition = 0xFF;
     game_ct(&play_->state, play_init, graph_context());
-    body_skeleton();
     started_ = true;
     for (TownPlacer place : placers) place(*this);
 }
@@ -158,16 +157,6 @@ void TownPlay::frame() {
     game_dt(state);
     std::memset(static_cast<void*>(play_.get()), 0, sizeof(PlayState));
     game_ct(state, play_init, graph_context());
-    body_skeleton();
-}
-
-// The player's body skeleton over the synthetic animations, with its joint and morph tables: the
-// walks that the skeleton's root leads (a door's way in) read its joints.
-void TownPlay::body_skeleton() {
-    auto* p = reinterpret_cast<PlayerActor*>(player_lib_get_actor(play_.get()));
-    if (p == nullptr) return;
-    keyframe_skeleton_ct(&p->anime_main, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
-    keyframe_skeleton_ct(&p->anime_part, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
 }
 
 } // namespace orv::game_test

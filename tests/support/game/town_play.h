@@ -78,7 +78,6 @@ private:
         SceneTableRow row;
     };
     std::vector<std::unique_ptr<Scene>> scenes_;
-    void body_skeleton();
     FakeNeighbours& fakes_;
     PlayerAnimationSet animations_{};
     SceneTableRow row_{};
