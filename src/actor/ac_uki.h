@@ -80,3 +80,6 @@ void float_player_set(Actor* actor, int32_t kind, const float* values);
 int32_t float_player_fish_kind(Actor* actor);
 uint16_t float_player_fish_item(Actor* actor);
 Actor* float_player_fish_actor(Actor* actor);
+
+// Declares the float's two models and the line's as game data tables.
+void fishing_float_data_tables(void);
