@@ -41,6 +41,20 @@ std::string data_animation(const std::string& name, int joints, int frames) {
     return text;
 }
 
+std::vector<uint32_t> called_markers(const GfxCommand* from, const GfxCommand* to) {
+    std::vector<uint32_t> markers;
+    for (const GfxCommand* c = from; c < to; ++c) {
+        const auto* target = reinterpret_cast<const GfxCommand*>(c->ptr);
+        if (c->w0 == kGfxCallList && target != nullptr && target->w0 == kGfxEndList && target->w1 != 0)
+            markers.push_back(target->w1);
+    }
+    return markers;
+}
+
+std::vector<uint32_t> called_markers(const std::vector<GfxCommand>& commands) {
+    return called_markers(commands.data(), commands.data() + commands.size());
+}
+
 std::string data_repeat(const std::string& value, int count) {
     std::string text;
     for (int i = 0; i < count; i++) text += (i ? " " : "") + value;

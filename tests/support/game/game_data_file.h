@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "game/gfx_list.h"
 
 namespace orv::game_test {
 
@@ -30,6 +33,9 @@ std::string data_list(const std::string& name, uint32_t marker);
 std::string data_skeleton(const std::string& name, int joints);
 // An animation record `name` of `frames` frames over `joints` joints that holds every joint still.
 std::string data_animation(const std::string& name, int joints, int frames);
+// The markers of the data_list lists that the commands call, in order.
+std::vector<uint32_t> called_markers(const std::vector<GfxCommand>& commands);
+std::vector<uint32_t> called_markers(const GfxCommand* from, const GfxCommand* to);
 // `count` copies of a value, blank-separated ("-" for null references).
 std::string data_repeat(const std::string& value, int count);
 
