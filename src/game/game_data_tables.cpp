@@ -49,6 +49,11 @@
 #include "actor/structure/structure_service.h"
 #include "actor/tailor_displays.h"
 #include "actor/tool/held_tool.h"
+#include "bg_item/bg_item_common.h"
+#include "bg_item/bg_police_item.h"
+#include "effect/ef_flying_assets.h"
+#include "effect/ef_room_lights.h"
+#include "effect/ef_scene_assets.h"
 #include "game/gfx_list.h"
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
@@ -113,4 +118,10 @@ void game_data_declare_all(void) {
     museum_fish_data_tables();
     insect_exhibit_data_tables();
     design_mural_data_tables();
+    // Effects and field item layers.
+    window_light_data_tables();
+    effect_flying_data_tables();
+    effect_scene_data_tables();
+    field_item_data_tables();
+    police_item_data_tables();
 }

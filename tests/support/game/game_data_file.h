@@ -3,6 +3,8 @@
 // the records a test needs (display lists, skeletons, animations) as data file text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +15,16 @@ namespace orv::game_test {
 
 class GameDataFile {
 public:
-    // `body`: the records and tables after the file's first line.
-    explicit GameDataFile(const std::string& body);
+    // The whole file, or only its records and tables (the first line is then added).
+    explicit GameDataFile(const std::string& text);
     ~GameDataFile();
     GameDataFile(const GameDataFile&) = delete;
     GameDataFile& operator=(const GameDataFile&) = delete;
-    bool applied() const { return applied_; }
+    // Whether the file was taken, with the refusal's line and reason otherwise.
+    ::testing::AssertionResult applied() const {
+        if (applied_) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the data file was refused at line " << error_;
+    }
     // "line: reason" when the file was refused.
     const std::string& error() const { return error_; }
 
