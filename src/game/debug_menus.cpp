@@ -1,5 +1,6 @@
 // The player select and two-option debug menu states.
 #include "game/debug_menus.h"
+#include "assets/data_tables.h"
 
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -18,6 +19,15 @@
 PlayerSelectTexts player_select_texts;
 const TwoOptionText* two_option_texts;
 const TwoOptionColour* two_option_cycle;
+
+void debug_menus_data_tables(void) {
+    data_type<PlayerSelectTexts>("PlayerSelectTexts", "ref:u8 ref:u8 ref:u8 ref:u8");
+    data_type<TwoOptionColour>("TwoOptionColour", "u8 u8 u8");
+    data_type<TwoOptionText>("TwoOptionText", "ref:u8 i16 i16 TwoOptionColour");
+    data_table("player_select_texts", "PlayerSelectTexts", player_select_texts);
+    data_table("two_option_texts", "ref:TwoOptionText", two_option_texts);
+    data_table("two_option_cycle", "ref:TwoOptionColour", two_option_cycle);
+}
 
 namespace {
 

@@ -1,0 +1,21 @@
+// Game data files written in a test: every module's tables declared, the text applied as the
+// program applies the shipped file, and the tables emptied again at the end of the scope.
+#pragma once
+
+#include <string>
+
+namespace orv::game_test {
+
+// Declares every module's game data (game_data_declare_all) and applies `text`; "" when the
+// file was applied, else its line and the reason it was refused.
+std::string apply_game_data(const std::string& text);
+
+// Unloads the applied file when the scope ends (the tables empty, the loaded hooks run).
+struct GameDataScope {
+    GameDataScope() = default;
+    GameDataScope(const GameDataScope&) = delete;
+    GameDataScope& operator=(const GameDataScope&) = delete;
+    ~GameDataScope();
+};
+
+} // namespace orv::game_test
