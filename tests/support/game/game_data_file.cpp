@@ -12,6 +12,12 @@ std::string apply_game_data(const std::string& text) {
     return std::to_string(error.line) + ": " + error.reason;
 }
 
+std::string game_data_text(const std::string& name, const std::string& text) {
+    std::string out = "record " + name + " u8 " + std::to_string(text.size() + 1) + "\n ";
+    for (unsigned char c : text) out += " " + std::to_string(c);
+    return out + " 0\nend\n";
+}
+
 GameDataScope::~GameDataScope() { data_file_unload(); }
 
 } // namespace orv::game_test

@@ -10,6 +10,9 @@ namespace orv::game_test {
 // file was applied, else its line and the reason it was refused.
 std::string apply_game_data(const std::string& text);
 
+// A record of u8 named `name` holding `text` and its ending 0 (a text of the game data file).
+std::string game_data_text(const std::string& name, const std::string& text);
+
 // Unloads the applied file when the scope ends (the tables empty, the loaded hooks run).
 struct GameDataScope {
     GameDataScope() = default;
