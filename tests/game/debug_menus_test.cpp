@@ -89,8 +89,8 @@ TEST_F(DebugMenuTest, TheDataFileGivesTheMenusTheirTextsAndColours) {
     std::string text = "orvelan-game-data 1\n" + game_data_text("fifth", "NEW GAME  ") +
                        game_data_text("choice", "YES") +
                        "table player_select_texts\n  - - - @fifth\nend\n"
-                       "table two_option_texts\n  @choice 3 4 1 2 3\nend\n"
-                       "table two_option_cycle\n  9 8 7  6 5 4\nend\n";
+                       "table two_option_texts 0 1\n  @choice 3 4 1 2 3\nend\n"
+                       "table two_option_cycle 0 2\n  9 8 7  6 5 4\nend\n";
     GameDataScope scope;
     ASSERT_EQ(apply_game_data(text), "");
     start(player_select_init);

@@ -425,4 +425,30 @@ TEST_F(HudTest, BalloonFlipsLeftAndBelowInTheUpperRight) {
     EXPECT_EQ(hud_state().balloon.step, 0);
 }
 
+TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
+    std::string text = "orvelan-game-data 1\n"
+                       "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
+                       "table hud_graphics\n  @money";
+    for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataScope scope;
+    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    common_data.save.header.scene = 9;
+    wallet(5000);
+    hud_init(shell.play());
+    frames(3);
+    ASSERT_TRUE(hud_state().money.draw); // shown in the shop
+    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    auto* before = reinterpret_cast<GfxCommand*>(list->head);
+    hud_draw(shell.play());
+    int money_calls = 0;
+    for (auto* c = before; c < reinterpret_cast<GfxCommand*>(list->head); c++)
+        money_calls += c->w0 == kGfxCallList && static_cast<const GfxCommand*>(ptr_of(*c))->w1 == 0x30E1;
+    EXPECT_EQ(money_calls, 1);
+    data_file_unload();
+    before = reinterpret_cast<GfxCommand*>(list->head);
+    hud_draw(shell.play());
+    EXPECT_EQ(reinterpret_cast<GfxCommand*>(list->head), before); // no lists: nothing drawn
+}
+
 } // namespace

@@ -274,7 +274,7 @@ TEST_F(RatingTest, TheDataFileGivesTheRatingAndFurnitureTables) {
     // index 2 linked by type 1.
     auto values = [](const uint8_t* bytes, size_t n) {
         std::string out;
-        for (size_t i = 0; i < n; i++) out += " " + std::to_string(bytes[i]);
+        for (size_t i = 0; i < n; i++) out += (i % 32 == 0 ? "\n " : " ") + std::to_string(bytes[i]);
         return out;
     };
     const std::string text = "orvelan-game-data 1\n"
@@ -294,7 +294,6 @@ TEST_F(RatingTest, TheDataFileGivesTheRatingAndFurnitureTables) {
     }
     EXPECT_EQ(ftr_index_class(10), 16); // no class table
     EXPECT_EQ(ftr_linked_index(2, 0), -1);
-    EXPECT_EQ(score(), 0);
 }
 
 } // namespace

@@ -266,7 +266,9 @@ TEST(MailText, TrimmedLengthAndFindChar) {
 TEST_F(MailDelivery, TheDataFileGivesTheBanksNameForTheSavingsLetters) {
     {
         GameDataScope scope;
-        ASSERT_EQ(apply_game_data("orvelan-game-data 1\ntable mail_bank_name\n  x4F524245202020FF\nend\n"), "");
+        ASSERT_EQ(
+            apply_game_data("orvelan-game-data 1\ntable mail_bank_name\n  0x4F 0x52 0x42 0x45 32 32 32 0xFF\nend\n"),
+            "");
         EXPECT_EQ(std::memcmp(mail_bank_name, "ORBE   \xFF", 8), 0);
         uint8_t* alice = ::player_record(0);
         const int32_t balance = 1'000'001;
