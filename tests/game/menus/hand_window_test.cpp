@@ -1,6 +1,7 @@
 // The hand: stack merges, puts into pockets, wallet and player, the present handed in through
 // the pocket's mode 13, the clothes change at the picture's frame 36, the cursor's hot spot and
 // click timer, the hand as the mouse cursor and the one hand drawn against the tags.
+#include "static/libbrakon/gfxemu/copy_slots.h"
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
 #include "game/gfx_list.h"
@@ -383,11 +384,13 @@ TEST_F(HandWindow, TheDataFileGivesTheHandModel) {
     orv::game_test::GameDataScope scope;
     ASSERT_EQ(orv::game_test::apply_game_data(text), "");
     fakes.pointer = {};
+    hand_pointer_step(); // without a pointer the timer starts again: frame 0
     fakes.pointer.inside = fakes.pointer.recent = 1;
     fakes.pointer.x = 40.0f, fakes.pointer.y = 50.0f;
     play()->submenu.process_state = kSubmenuIdle;
     play()->submenu.current_kind = 0;
     graph_setup_lists(graph_context());
+    copy_slots_invalidate(); // the frame's slot is rendered again
     hand_pointer_step();
     hand_pointer_draw(&play()->state);
     std::vector<uint32_t> tags;
