@@ -190,14 +190,16 @@ void leaving_setup(BalloonPresent* b, PlayState* play) {
     if (player != nullptr && horizontal_distance(a.world.pos, player->world.pos) < kSeenReach) b->seen = 1;
 }
 
-void leaving_main(BalloonPresent* b, PlayState* play) {
+void leaving_main(BalloonPresent* b, PlayState*) {
     Actor& a = b->actor;
     if (b->present_done == 0) {
         field_snap_to_unit_center(&a.world.pos);
         const field_item_service_table* items = service_table_pointers().field_item_service;
         int32_t ux = 0, uz = 0;
-        if (items != nullptr && items->drop_item_at_unit != nullptr && field_pos_to_unit(&ux, &uz, &a.world.pos))
-            items->drop_item_at_unit(play, kBalloonPresentItem, ux, uz, 0);
+        // The present falls from the tree's crown onto the unit in front of it.
+        if (items != nullptr && items->shake_tree != nullptr && items->drop_items_from_tree != nullptr &&
+            field_pos_to_unit(&ux, &uz, &a.world.pos))
+            items->drop_items_from_tree(kBalloonPresentItem, ux, uz, 1, 1);
         b->present_done = 1;
     }
     if (a.world.pos.y - base_height(a.world.pos) > kGoneHeight) m_actor_delete_request(&a);

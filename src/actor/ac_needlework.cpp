@@ -241,8 +241,9 @@ void mannequin_talk(Actor* actor, PlayState* play) {
     needlework_set_row(actor, play, second ? 12 : 11);
 }
 
-// The sewing mark follows the frame; a pending restart waits until the frame passes the mark (or
-// wraps past it), then the cloth feed starts again and the mark moves on by 0.5.
+// The sewing mark follows the frame; a pending restart (sewing at double speed) waits until the
+// frame passes the mark (or wraps past it), then the cloth feed starts again and the animation
+// goes back to its own speed.
 void sewing_row(Actor* actor, PlayState*) {
     NeedleworkClerk* n = needlework_of(actor);
     if (n->npc.animation != kSewAnimation) return;
@@ -257,7 +258,8 @@ void sewing_row(Actor* actor, PlayState*) {
     if (!passed) return;
     n->sewing_restart = 0;
     feed_on();
-    n->sewing_mark += 0.5f;
+    n->npc.fixed_play_speed = 0.5f;
+    n->npc.has_fixed_play_speed = 0;
 }
 
 void partner_wait(Actor* actor, PlayState* play) {

@@ -48,7 +48,11 @@ void call_out(Actor* actor, PlayState*) {
     demo_queue_request(8, actor, &start_call_out);
 }
 
-void next_row(NpcEventActor* e, PlayState* play) { npc_group_set_row(e, play, e->next_row); }
+// The rows run on one after another; the record's next value is only the row a displaced run
+// goes back to.
+void next_row(NpcEventActor* e, PlayState* play) {
+    npc_group_set_row(e, play, static_cast<uint8_t>(e->script_row + 1));
+}
 
 // The script states that wait on an action: 4 on the table's turn, 9 on its run, 10 on the walk
 // back to the row's point, the only one the group orders itself.
@@ -131,7 +135,7 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
     case 7:
         if (e->script_state == 7 && e->npc.frame_changed && e->npc.frame == 33)
             if (effect_service_table* effects = service_table_pointers().effect_service)
-                effects->make(118, &a->world.pos, 0, a->shape_angle.y, play, a->name_id, 0, 0);
+                effects->make(118, &a->world.pos, 1, a->shape_angle.y, play, a->name_id, 0, 0);
         if (npc_loop_ended(&e->npc)) next_row(e, play);
         break;
     case 8:
@@ -144,8 +148,9 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
             a->collision.weight = 255;
             next_row(e, play);
         } else {
-            // Pushed off its point: walk back (row 33), then take this row again.
-            e->return_row = e->script_row;
+            // Pushed off its point: walk back (row 33), then take the row the record names (the
+            // turn before the run).
+            e->return_row = e->next_row;
             npc_group_set_row(e, play, 33);
         }
         break;
@@ -217,7 +222,9 @@ void own_talk(Actor* actor, PlayState* play, int32_t mode) {
     e->npc.own_think = reinterpret_cast<void*>(&own_think);
     e->npc.requested_hidden = 0;
     e->npc.talk_request = &npc_event_nothing;
-    e->script_state = 1;
+    // The script state is the routine's wait value from here on; a talk's answer that changes the
+    // wait value names the row to go on with.
+    e->script_state = e->shrine.wait_value = 1;
     npc_think(actor, play, 9, 0);
 }
 
@@ -244,14 +251,19 @@ void group_destroy(Actor* actor, PlayState* play) {
 }
 
 // Each frame of a talk: the talk procedure the table's talk start gave the member (the answer to
-// its question, then the wait for the talk's end) holds the talk while its cut-scene runs.
+// its question, then the wait for the talk's end) holds the talk while its cut-scene runs. An
+// answer that gave the routine a row of its own (the walk to the offering) is taken once the talk
+// is over.
 int32_t group_talk_end(Actor* actor) {
     NpcEventActor* e = npc_event_of(actor);
     if (service() != nullptr) {
         shrine_event_villager_talk(e);
         if (e->shrine.talk_proc != 0 && (demo_is_running(7, actor) || demo_is_running(8, actor))) return 0;
     }
-    return npc_event_talk_end(actor);
+    const int32_t ended = npc_event_talk_end(actor);
+    if (ended && service() != nullptr && e->shrine.wait_value != e->script_state)
+        npc_group_set_row(e, nullptr, e->shrine.wait_value);
+    return ended;
 }
 
 const npc_ct_record kRecord = {&group_move,        &npc_event_draw,       5,
@@ -299,7 +311,7 @@ void npc_group_set_row(NpcEventActor* e, PlayState*, uint8_t row) {
         e->npc.talk_request = &npc_event_nothing;
         return;
     }
-    // The row's record is loaded into the routine fields; the script takes its state, value, next
+    // The row's record is loaded into the routine fields; the script takes its state, value, return
     // row and point from them.
     NpcShrineRoutine& r = e->shrine;
     r.think_index = row;

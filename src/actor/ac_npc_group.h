@@ -15,7 +15,8 @@ struct NpcEventActor;
 // landmark writes the spot.
 using NpcGroupSlot = ShrineEventSlot;
 inline NpcGroupSlot* npc_group_slot(void) { return shrine_event_slot(); }
-// What a row's record loads into a member's routine fields: script state, value and next row.
+// What a row's record loads into a member's routine fields: script state, value and next value
+// (the row a run pushed off its point walks back to; the script itself goes on with row + 1).
 void npc_group_member_set(Actor* actor, uint8_t script_state, uint8_t value, uint8_t next_row);
 // The point of a member's row: where the table's run of state 9 ends and the walk back of state 10
 // goes.

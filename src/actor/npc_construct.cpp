@@ -144,7 +144,7 @@ void first_talk(npc_actor* npc, PlayState* play, int32_t selector) {
         NpcScheduleSlot* slot = npc_schedule_slot_of(npc->town_record);
         if (slot != nullptr && (common_data.rt.snow_cover != 0 || (play != nullptr && play->scene == kTownScene))) {
             npc->walk_slot = slot;
-            npc->talk_process = 1;
+            npc->talk_process = slot->state;
             return;
         }
         npc->talk_process = npc->walk_talk = 4;
@@ -212,6 +212,7 @@ void npc_actor_store_position(Actor* actor, NpcHomePosition* home) {
     home->current[0] = actor->world.pos.x;
     home->current[1] = actor->world.pos.y;
     home->current[2] = actor->world.pos.z;
+    home->present = 1;
 }
 
 int32_t npc_ct_begin(Actor* actor, PlayState* play) {

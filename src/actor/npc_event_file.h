@@ -40,9 +40,9 @@ struct NpcEventActor {
     int16_t home_facing;
     int32_t loops;
     int32_t message; // the talk's first message
-    // The performing group: script row, the row to return to, script state, the once-skipped
-    // talk, the service's value, the row after this one and the point its rows turn, run or
-    // walk to.
+    // The performing group: script row, the row to return to after a walk back, script state,
+    // the once-skipped talk, the service's value, the row's next value (where a run pushed off
+    // its point returns) and the point its rows turn, run or walk to.
     uint8_t script_row, return_row, script_state, talk_skip, value, next_row;
     int16_t point_x, point_z; // the row's point
     uint8_t deleted;

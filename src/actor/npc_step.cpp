@@ -160,9 +160,7 @@ void npc_first_move(Actor* actor, PlayState* play) {
     npc_set_request(actor, 1, 0, 0, &kNone);
     actor->move = npc->record_move;
     actor->draw = npc->record_draw;
-    if (npc->talk_process != kNpcNone)
-        npc_neighbours.npc_start_talk_process(actor, play,
-                                              npc->walk_slot != nullptr ? npc->talk_process : npc->walk_talk);
+    if (npc->talk_process != kNpcNone) npc_neighbours.npc_start_talk_process(actor, play, npc_walking_talk(npc));
     npc_action_step(npc, play);
     for (SkeletonAnime& anime : npc->anime) anime.morph = 0.0f;
     npc_anime_update(npc, play);

@@ -11,6 +11,7 @@
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/play.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
@@ -412,7 +413,10 @@ uint8_t npc_villager_kind(const npc_actor* npc) {
     return npc->town_record != nullptr ? npc->town_record[kVidKind] : kNpcNone;
 }
 
-uint8_t npc_walking_talk(const npc_actor* npc) { return npc->walk_talk; }
+// The walking slot's schedule state (0 day, 1 home, 2 rest), else the own walking record's byte.
+uint8_t npc_walking_talk(const npc_actor* npc) {
+    return npc->walk_slot != nullptr ? npc->walk_slot->state : npc->walk_talk;
+}
 
 void npc_free_roam(npc_actor* npc, PlayState*, int32_t process) {
     Actor* a = npc_base(npc);

@@ -4,14 +4,26 @@
 #include "actor/npc_behaviour.h"
 #include "actor/structure/ac_house.h"
 #include "bg_item/bg_item_service.h"
+#include "game/later_parts_registry.h"
 #include "game/m_field_info.h"
 #include "game/m_melody.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
 
+// The animated figure's held flag: the figure that sets it and the player's code that clears it
+// keep no such flag, so the least form counts its call and answers never held (0).
+namespace least {
+int32_t figure_held_flag() {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(22, figure_held_flag);
+
 NpcNeighbours npc_neighbours_program_table(void) {
     NpcNeighbours s{};
-    later_npc_slots(s);
+    s.player_greeting = &::player_greeting;
+    s.figure_held_flag = &least::figure_held_flag;
     s.npc_think = &npc_think;
     s.npc_apply_demo_orders = &npc_apply_demo_orders;
     s.npc_start_talk_process = &npc_start_talk_process;

@@ -1,7 +1,7 @@
-// What the villager framework calls of the parts not built yet: the think and talk processes and
-// the actions of the villager framework itself, the house structure's door, and the greeting
-// values of the player's record. Built by npc_neighbours_program_table() (stand-ins first, then
-// the real calls) and installed by the program; tests replace single slots.
+// What the villager framework calls of its neighbours: the think and talk processes and the
+// actions of the villager framework itself, the house structure's door, and the greeting values
+// of the player's record. Built by npc_neighbours_program_table() (the real calls and the least
+// forms) and installed by the program; tests replace single slots.
 #pragma once
 
 #include <cstdint>
@@ -46,4 +46,3 @@ struct NpcNeighbours {
 
 extern NpcNeighbours npc_neighbours;
 NpcNeighbours npc_neighbours_program_table(void);
-void later_npc_slots(NpcNeighbours& s);

@@ -59,8 +59,15 @@ void effect_ground_models_build(void) {
     effect_model_one_cycle(&m.turn_footprint, {&ef_footprint01_1, 0, nullptr}, ef_turn_footprint_v.v);
     effect_model_one_cycle(&m.body_print, {&ef_bodyprint01_0, 0, nullptr}, ef_bodyprint01_00_v.v);
     effect_model_two_cycle(&m.smoke, ef_kisha_kemuri01_00_v.v);
-    effect_model_one_cycle(&m.wind_streak[0], {&ef_kaze01_0, 0, nullptr}, ef_kaze01_v.v);
-    effect_model_one_cycle(&m.wind_streak[1], {&ef_kaze01_1, 0, nullptr}, ef_kaze01_v2.v);
+    // Both streaks blend their two textures; the draw scrolls the streak through segment 8.
+    const EffectQuad* streak_quads[2] = {&ef_kaze01_v, &ef_kaze01_v2};
+    for (int i = 0; i < 2; i++) {
+        EffectModelSpec streak{};
+        streak.tile0 = {&ef_kaze01_0, 0, nullptr};
+        streak.tile1 = {&ef_kaze01_1, 0, nullptr};
+        streak.call_segment = 8;
+        effect_model_build(&m.wind_streak[i], streak, streak_quads[i]->v);
+    }
     effect_model_one_cycle(&m.wind_leaf, {&ef_kaze01_2, 0, nullptr}, ef_kaze01_happa_v.v);
     effect_model_one_cycle(&m.snow_clump, kSegment8, ef_koke_yuki01_00_v.v);
     lead_with(&m.snow_clump, {prim(effect_rgba(100, 160, 240, 255))});

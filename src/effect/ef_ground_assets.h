@@ -98,7 +98,7 @@ struct EffectGroundModels {
     EffectModel turn_footprint;
     EffectModel body_print;
     EffectModel smoke;          // two cycles, segments 8 and 9
-    EffectModel wind_streak[2]; // blowing away from the camera (ef_kaze01_v2), else (ef_kaze01_v)
+    EffectModel wind_streak[2]; // blowing away from the camera (ef_kaze01_v2), else (ef_kaze01_v); segment 8
     EffectModel wind_leaf;
     EffectModel snow_clump; // primitive (100, 160, 240, 255), texture from segment 8
     EffectModel snow_spray; // texture from segment 8

@@ -1,5 +1,5 @@
-// WIND_GUST: streaks of a gust that fade in and out and, after 36 frames, send a WIND_LEAF across
-// the view.
+// WIND_GUST: streaks of a gust, their texture scrolling, that fade in and out and, after 36 frames,
+// send a WIND_LEAF across the view.
 #include "effect/ef_ground_assets.h"
 #include "effect/ef_ground_marks.h"
 #include "effect/ef_ground_types.h"
@@ -8,7 +8,14 @@
 #include "game/gfx_setup.h"
 #include "game/m_sound.h"
 #include "game/play.h"
+#include "game/texanim.h"
 #include "static/gamemath/matrix.h"
+
+namespace {
+// The streak texture scrolls along the streak, two texels a frame.
+const TexAnimScroll kStreakScroll = {8, 0, 32, 32};
+const TexAnimEntry kStreakAnimation[] = {{-1, 0, &kStreakScroll}};
+} // namespace
 
 int32_t ef_wind_gust_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
                           int16_t param_a, int16_t param_b) {
@@ -41,6 +48,7 @@ void ef_wind_gust_draw(effect_instance* e, PlayState* play) {
     if (t >= 80.0f) alpha = lerp_by_time(t, 80.0f, 98.0f, 150.0f, 0.0f);
     const float k = effect_size_factor();
     gfx_setup_translucent(play->state.graph);
+    texanim_set_segments(play, kStreakAnimation);
     mtxstk_translate(e->pos.x, e->pos.y, e->pos.z, 0);
     mtxstk_multiply(&play->billboard, kMtxCompose);
     mtxstk_translate(e->offset.x, e->offset.y, e->offset.z, kMtxCompose);

@@ -21,8 +21,6 @@ struct ItemTagParts;
 struct MessageServices;
 struct TagGroundNeighbours;
 struct TagStallNeighbours;
-void later_asset_slots(AssetServices& s);
-void later_menu_slots(MenuServices& s);
 void later_menu_runtime_slots(MenuRuntime& s);
 void later_player_neighbour_slots(PlayerNeighbours& n);
 void later_item_tag_slots(ItemTagParts& s);
@@ -83,10 +81,6 @@ int32_t bgm_shop_song_flag(void);
 // The town tune's villager voices: a character plays its melody when it is ready to talk.
 struct Actor;
 // The music manager's request byte 2, set by the shop assistant's goodbye.
-
-// The window-table entry of a window kind whose window is not built yet.
-struct submenu_window_entry;
-submenu_window_entry submenu_window_not_built(int32_t kind);
 
 // What the town events use of the town and the characters: the town's exception states, the
 // travelling visitor's data record and the play state's scene-entry flag.

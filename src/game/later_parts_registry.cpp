@@ -10,13 +10,14 @@ int32_t part_count;
 
 } // namespace
 
-void later_part_register(const char* name, const void* address, int32_t subsystem, LaterPartKind kind) {
+void later_part_register(const char* name, const void* address, int32_t subsystem, LaterPartKind kind,
+                         LaterPartForm form) {
     if (later_part_of_address(address) != nullptr) return;
     if (part_count >= kLaterPartsMax) {
         std::fprintf(stderr, "[PC] later parts: no room for %s\n", name);
         return;
     }
-    parts[part_count++] = LaterPart{name, address, static_cast<int16_t>(subsystem), kind, 0};
+    parts[part_count++] = LaterPart{name, address, static_cast<int16_t>(subsystem), kind, 0, form};
 }
 
 int32_t later_parts_count(void) { return part_count; }
@@ -38,7 +39,7 @@ LaterPart* later_part_named(const char* name) {
 int32_t later_parts_reached_report(void (*line)(const char* text)) {
     int32_t lines = 0;
     for (int32_t i = 0; i < part_count; i++) {
-        if (parts[i].reached == 0) continue;
+        if (parts[i].reached == 0 || parts[i].form != kLaterStandIn) continue;
         char text[160];
         std::snprintf(text, sizeof text, "%s (subsystem %d) x%u", parts[i].name, parts[i].subsystem, parts[i].reached);
         line(text);

@@ -1,6 +1,7 @@
 // Every stand-in of a call whose subsystem is not built yet is registered here with the number of
-// the subsystem that replaces it: the program reports the stand-ins it reached, and the installed
-// tables can be searched for those still in a slot.
+// the subsystem that replaces it, and so is every least form that stays because nothing defines
+// more of its call (with the subsystem that owns it): the program reports the stand-ins it
+// reached, and the installed tables can be searched for both.
 #pragma once
 
 #include <cstdint>
@@ -10,28 +11,37 @@ enum LaterPartKind : uint8_t {
     kLaterCall, // called by its own name
 };
 
+enum LaterPartForm : uint8_t {
+    kLaterStandIn,   // waits for its call to be built
+    kLaterLeastForm, // the call's least form, kept: nothing gives more of it
+};
+
 struct LaterPart {
     const char* name;    // the slot's or the function's name
-    const void* address; // the stand-in itself
-    int16_t subsystem;   // the subsystem that replaces it
+    const void* address; // the stand-in or least form itself
+    int16_t subsystem;   // the subsystem that replaces a stand-in or owns a least form
     LaterPartKind kind;
     uint32_t reached; // calls so far
+    LaterPartForm form;
 };
 
 inline constexpr int32_t kLaterPartsMax = 1024;
 
-// Registers a stand-in once (a second registration of the same address is ignored).
-void later_part_register(const char* name, const void* address, int32_t subsystem, LaterPartKind kind);
+// Registers a stand-in or least form once (a second registration of the same address is ignored).
+void later_part_register(const char* name, const void* address, int32_t subsystem, LaterPartKind kind,
+                         LaterPartForm form = kLaterStandIn);
 int32_t later_parts_count(void);
 LaterPart* later_part_at(int32_t index);
 LaterPart* later_part_of_address(const void* address);
 LaterPart* later_part_named(const char* name);
-// One line per stand-in reached so far: "name (subsystem N) xCOUNT"; the number of lines.
+// One line per stand-in reached so far (least forms are not reported): "name (subsystem N) xCOUNT";
+// the number of lines.
 int32_t later_parts_reached_report(void (*line)(const char* text));
 
 struct LaterRegistration {
-    LaterRegistration(const char* name, const void* address, int32_t subsystem, LaterPartKind kind) {
-        later_part_register(name, address, subsystem, kind);
+    LaterRegistration(const char* name, const void* address, int32_t subsystem, LaterPartKind kind,
+                      LaterPartForm form = kLaterStandIn) {
+        later_part_register(name, address, subsystem, kind, form);
     }
 };
 
@@ -53,7 +63,18 @@ const void* later_address(F* function) {
         (table).slot = &later::slot;                                                                                   \
         later_part_register(#slot, later_address(&later::slot), subsystem, kLaterSlot);                                \
     } while (0)
-// The first statement of every stand-in: counts the call.
+// After a least form called by its name: registers it with the subsystem that owns it.
+#define LEAST_FORM_CALL(subsystem, function)                                                                           \
+    static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
+#function, later_address(&function), subsystem, kLaterCall, kLaterLeastForm                                    \
+    }
+// After the least form least::slot that a table builder puts into its slot: registers it with the
+// subsystem that owns the table.
+#define LEAST_FORM_SLOT(subsystem, slot)                                                                               \
+    static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
+#slot, later_address(&least::slot), subsystem, kLaterSlot, kLaterLeastForm                                     \
+    }
+// The first statement of every stand-in and least form: counts the call.
 #define LATER_REACHED()                                                                                                \
     do {                                                                                                               \
         static LaterPart* const later_self_ = later_part_named(__func__);                                              \

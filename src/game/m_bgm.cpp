@@ -21,6 +21,14 @@
 
 void (*field_item_layer_swap)(void) = nullptr;
 
+// The common runtime flag that gives the post office its other song is set by nothing the game
+// holds: it counts its call and stays clear (the usual song).
+int32_t bgm_shop_song_flag(void) {
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(13, bgm_shop_song_flag);
+
 namespace {
 
 constexpr uint32_t kMaskDate = 0x3FFFFFF, kMaskDay = 0x1FFFF, kMaskHour = 0xFFF;

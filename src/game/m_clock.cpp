@@ -82,10 +82,13 @@ void clock_update(void) {
     clock_check_new_day();
 }
 
+// A day that began since the last clock step (between scenes) brings the turnip week up to it.
 void clock_init(void) {
     GameClock& clock = game_clock();
+    const uint8_t day = clock.now.day;
     advance_now(clock);
     derive(clock);
+    if (clock.now.day != day) turnip_week_update();
     set_hands(clock);
 }
 

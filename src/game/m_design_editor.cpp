@@ -479,6 +479,11 @@ void design_editor_frame_step(design_editor_work* w, const DesignEditorInput* in
     cursor_sound(w, in);
 }
 
+void design_event_blank(uint8_t* record) {
+    record[kEventDesignPalette] = 15;
+    std::memset(record + 32, 0xFF, kPictureBytes);
+}
+
 void design_editor_init(design_editor_work* w, submenu_manager* manager, submenu_window_state* window) {
     if (window != nullptr) {
         window->state = kEditorSlide;
@@ -496,9 +501,8 @@ void design_editor_init(design_editor_work* w, submenu_manager* manager, submenu
         w->palette_number = design != nullptr ? static_cast<uint8_t>(design[16] & 15) : 0;
         if (design != nullptr) std::memcpy(w->display, design + 32, kPictureBytes);
     } else {
-        w->palette_number = 15;
-        event_design[kEventDesignPalette] = 15;
-        std::memset(event_design + 32, 0xFF, kPictureBytes);
+        design_event_blank(event_design);
+        w->palette_number = event_design[kEventDesignPalette];
         std::memcpy(w->display, event_design + 32, kPictureBytes);
     }
     design_editor_set_palette(w, w->palette_number);

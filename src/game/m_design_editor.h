@@ -85,6 +85,9 @@ enum DesignEditorState : int32_t { kEditorSlide = 0, kEditorMain = 1, kEditorSav
 // The event design: a 576-byte timed record with the picture at 32 and the palette number at 544.
 inline constexpr uint32_t kEventDesignOffset = 0x23F20;
 inline constexpr uint32_t kEventDesignPalette = 544;
+// The event design left blank: palette number 15 and every picture byte 0xFF (each pixel colour
+// 15); the record's other fields are kept. A new town starts with it so.
+void design_event_blank(uint8_t* record);
 // The player's designs and the clothing field in a player record.
 inline constexpr uint32_t kPlayerDesignsOffset = kPrDesigns;
 inline constexpr uint32_t kPlayerClothingOffset = 0x1088;

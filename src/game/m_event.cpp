@@ -24,6 +24,37 @@
 
 EventState event_state;
 
+// What the events ask of the town, the travelling visitor and the play state that no record of
+// theirs holds: each forwards to its hook in later_event_hooks when a test sets one, else counts
+// its call and gives its least answer.
+EventNeighbourHooks later_event_hooks{};
+
+// The town is never in one of its two exception states.
+int32_t town_in_exception_state(void) {
+    if (later_event_hooks.town_in_exception_state) return later_event_hooks.town_in_exception_state();
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(14, town_in_exception_state);
+
+// The travelling visitor keeps no data record: nothing to clear.
+void visitor_data_clear(void) {
+    if (later_event_hooks.visitor_data_clear) {
+        later_event_hooks.visitor_data_clear();
+        return;
+    }
+    LATER_REACHED();
+}
+LEAST_FORM_CALL(19, visitor_data_clear);
+
+// The play state's scene-entry flag is always set.
+int32_t play_scene_entry_flag(void) {
+    if (later_event_hooks.play_scene_entry_flag) return later_event_hooks.play_scene_entry_flag();
+    LATER_REACHED();
+    return 1;
+}
+LEAST_FORM_CALL(13, play_scene_entry_flag);
+
 EventSaveArea& event_save_area(void) { return *reinterpret_cast<EventSaveArea*>(common_data.save.event_manager); }
 int16_t& event_visit_year(void) {
     return *reinterpret_cast<int16_t*>(common_data.save.town_dates + (0x21398 - 0x21322));
@@ -255,6 +286,19 @@ bool last_day_of_month(uint16_t date) { return (date & 0xFF) == event_days_in_mo
 int32_t event_visitor(void) { return in_visit_period() ? event_save_area().visitor : 0; }
 int32_t event_visit_date(void) { return in_visit_period() ? event_save_area().dates[4] : 0; }
 int32_t event_visit_date_if_78(void) { return event_save_area().visitor == 78 ? event_save_area().dates[4] : 0; }
+
+// The announced event is the travelling visitor of the current visit period.
+int32_t event_notice_kind(void) { return event_visitor(); }
+uint16_t event_notice_date(void) { return static_cast<uint16_t>(event_visit_date()); }
+int32_t event_notice_state(void) {
+    const int32_t kind = event_notice_kind();
+    if (kind == 0) return 0;
+    if (event_is_flagged_real(kind, 1)) return 3;
+    const EventSaveArea& save = event_save_area();
+    const uint16_t today = event_today();
+    if (today != save.dates[4] && event_date_within(today, save.dates[3], save.dates[4])) return 1;
+    return 2;
+}
 
 // Chooses the next visit; 1 when a period was chosen.
 static int32_t next_visit(int32_t forced) {

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 const EventTalkRow event_talk_table[28] = {
     {80, 0, 0x2B00},   {94, 14, 0x3080},  {88, 8, 0x3084},  {83, 3, 0x3280},  {91, 11, 0},       {87, 7, 0x3044},

@@ -470,3 +470,12 @@ void npc_island_services(MessageServices& s) {
         npc_island_layouts_build(static_cast<const FieldLayoutIndex*>(index));
     };
 }
+
+// The villagers' own island state that the boat trip's world switch clears, rolls and marks holds
+// nothing beyond the records above: each step counts its call and leaves everything as it is.
+void npc_island_state_clear(void) { LATER_REACHED(); }
+LEAST_FORM_CALL(15, npc_island_state_clear);
+void npc_island_state_roll(void) { LATER_REACHED(); }
+LEAST_FORM_CALL(15, npc_island_state_roll);
+void npc_island_memory_flags(void) { LATER_REACHED(); }
+LEAST_FORM_CALL(15, npc_island_memory_flags);

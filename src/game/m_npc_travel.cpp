@@ -132,3 +132,12 @@ void npc_arrive_from_record(void) {
     if (takes_free_record) npc_count_inc();
     npc_travel_record_clear();
 }
+
+// What a town change asks of the villagers beside the travelling one: their per-visit state and
+// per-visit list. The villagers keep no per-visit state or list apart from their records, so
+// both count their call and do nothing.
+void npc_visit_state_reset(void) { LATER_REACHED(); }
+LEAST_FORM_CALL(15, npc_visit_state_reset);
+
+void npc_visit_list_reset(void) { LATER_REACHED(); }
+LEAST_FORM_CALL(15, npc_visit_list_reset);

@@ -233,10 +233,11 @@ void leave_withdraw(PlayerActor* p, PlayState*) {
 }
 
 // ---- Reaction (101) and the moves before a talk (78, 86) ---------------------------------------
-// 101 request: partner, value at 8, return action at 12, u16 values at 16 and 18, flag at 20.
+// 101 request: partner, value at 8, return action at 12, u16 values at 16 and 18 (the clothing
+// and the pattern that the cue puts on), flag at 20; the work keeps all but the flag.
 void setup_reaction(PlayerActor* p, PlayState* play) {
     const uint8_t* d = p->request_data.bytes;
-    std::memcpy(p->action_work, d, 16);
+    std::memcpy(p->action_work, d, 20);
     const int32_t flag = act_get<int32_t>(d, 20);
     if (flag != 0) {
         m_player_anime_set_pair(p, play, 73, 73, 1.0f, 1.0f, 1.0f, -5.0f, 0, 0);

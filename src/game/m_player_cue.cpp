@@ -1,10 +1,11 @@
 // The player's action cues: the sounds, effects, rumbles and small world reactions of the frames
 // that an action's main animation passes, the body collider step, the tree effects, the lift of a
-// picked item and the gesture input history.
+// picked item, the clothes a reaction puts on and the gesture input history.
 #include "game/m_player_check.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -23,12 +24,15 @@
 #include "game/m_player_tools.h"
 #include "game/m_string.h"
 #include "game/play.h"
+#include "game/player_records.h"
 
 // The villager schedules' note that the player is present (declared here: its header's villager
 // record clashes with the one the field headers bring in).
 void npc_mark_present(void);
 
 namespace {
+
+constexpr uint16_t kDesignClothing = 0xFE20;
 
 struct Cue {
     PlayerActor* p;
@@ -385,6 +389,16 @@ void lift_furniture(const Cue& c, float first, float second, float last, float f
 }
 
 // ---- Talk reaction --------------------------------------------------------------------------
+// The clothes put on in a reaction (101) go into the current record: the item and its cloth index,
+// which for a design is the design's pattern (256 + slot) the player now wears.
+void store_clothing(uint16_t item, uint16_t pattern) {
+    uint8_t* record = common_data.rt.player_record;
+    if (record == nullptr) return;
+    player_lib_set_player_cloth(record, item);
+    if (item == kDesignClothing) std::memcpy(record + kPrClothing, &pattern, sizeof pattern);
+    player_catalog_mark(item);
+}
+
 void head_effect_at_5(const Cue& c, int32_t value) {
     if (c.at(5.0f)) c.p->head_effect = value;
 }
@@ -525,6 +539,19 @@ void cue_parts(const Cue& c) {
             c.effect(1, &p->hand_position, 0);
         }
         break;
+    case 101: {
+        const bool spin = c.anime() == 73;
+        if (spin && c.at(16.0f)) {
+            c.sound(284);
+            c.effect(85, &p->hand_position, 0);
+        }
+        if (c.at(spin ? 36.0f : 18.0f)) {
+            const auto pattern = act_get<uint16_t>(p->action_work, 18);
+            if (!spin) store_clothing(act_get<uint16_t>(p->action_work, 16), pattern);
+            player_lib_change_cloth(c.play, pattern);
+        }
+        break;
+    }
     case 87:
         if (c.at(9.0f)) c.sound(1125);
         if (c.at(33.0f)) c.effect(118, &p->actor.world.pos, 0);

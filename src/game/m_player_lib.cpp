@@ -13,6 +13,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/later_parts_registry.h"
 #include "game/m_field_info.h"
 #include "game/m_player_anime.h"
 #include "game/m_player.h"
@@ -739,3 +740,9 @@ bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point) {
     const PlayerActor* p = m_player_of(play);
     return player_lib_tree_shake_under_way(play, point) && m_player_anime_frame_passed(&p->anime_main.frame, 10.0f);
 }
+
+int32_t player_lib_talk_pending_word(void) {
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(16, player_lib_talk_pending_word);

@@ -32,6 +32,14 @@ uint8_t scene_draw_mode = 0;
 int32_t scene_guest_slot = -1;
 uint8_t scene_guest_clothing_byte = 0;
 
+// The guest bit of the other town's record that the common block points to when it belongs to the
+// named town: the game keeps no such record, so it counts its call and gives none (null).
+uint8_t* scene49_guest_bit(void) {
+    LATER_REACHED();
+    return nullptr;
+}
+LEAST_FORM_CALL(14, scene49_guest_bit);
+
 namespace {
 
 constexpr int16_t kDirectionAngles[8] = {0, 0x2000, 0x4000, 0x6000, -0x8000, -0x6000, -0x4000, -0x2000};
@@ -188,6 +196,7 @@ int32_t scene_request_change(PlayState* play, const SceneExit* exit, int32_t wit
     scene_pending.scene_plus_1 = exit->scene + 1;
     scene_pending.record = *exit;
     play->next_scene = exit->scene;
+    common_data.rt.door_arrival = 0;
     if (with_player) player_lib_request_service_2(play);
     m_actor_restore_field_items(play);
     play->state.pad_read_mode = 0;
@@ -196,7 +205,9 @@ int32_t scene_request_change(PlayState* play, const SceneExit* exit, int32_t wit
 
 int32_t scene_request_door(PlayState* play, int32_t door, int32_t with_player) {
     if (play->doors == nullptr || door < 0 || door >= play->door_count) return 0;
-    return scene_request_change(play, &play->doors[door], with_player);
+    const int32_t result = scene_request_change(play, &play->doors[door], with_player);
+    if (result == 1) common_data.rt.door_arrival = 1;
+    return result;
 }
 
 int32_t scene_remember_return(PlayState* play, int32_t value) {

@@ -37,9 +37,8 @@ submenu_window_entry entry_of(int32_t kind) {
     case kSubmenuHand: return {hand_window_ct, hand_window_dt, hand_window_set, 0};
     default: break;
     }
-    const submenu_window_entry landed = menu_window_procedures(kind);
-    if (landed.construct != nullptr) return landed;
-    return submenu_window_not_built(kind);
+    // A kind outside the table gets no procedures: the manager skips each call it lacks.
+    return menu_window_procedures(kind);
 }
 
 float& axis_position(submenu_window_state* w, int32_t axis) { return axis == 0 ? w->position_x : w->position_y; }

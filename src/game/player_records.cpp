@@ -474,6 +474,14 @@ int32_t player_house_look_kept(void) {
     return (flags & 0x200u) != 0 ? 1 : 0;
 }
 
+// The player's own call, not a stand-in: the record holds no group of its own, so the group is -1
+// and a villager of any kind treats the player as outside its group.
+void player_greeting(int32_t* state, int32_t* group) {
+    const uint8_t* r = player_current();
+    *state = r != nullptr ? r[kPrFortune] : 0;
+    *group = -1;
+}
+
 int16_t player_bonus_a(void) {
     int32_t v = town_luck_a;
     if (const uint8_t* r = player_current()) {

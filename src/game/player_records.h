@@ -148,6 +148,10 @@ int32_t player_day_counter(const uint8_t* record);
 // Bit 9 of the current player's flags word: the house keeps its look byte (the house's daily
 // update clears it); 0 without a current player.
 int32_t player_house_look_kept(void);
+// How the villagers greet the current player: the state is the record's fortune state (1 and 2
+// change their liking, 0 without a current player); the group is -1, which no villager kind's
+// group equals.
+void player_greeting(int32_t* state, int32_t* group);
 
 // Luck-adjusted values from the town's two luck values.
 extern int16_t town_luck_a;

@@ -4,9 +4,20 @@
 #include "game/later_parts.h"
 #include "game/svc_table.h"
 
+// The menu windows' three tables and the map menu's house list that the boot widens and swaps are
+// no assets of the catalogue: the least form counts its call and gives none, so nothing is
+// touched.
+namespace least {
+BootFixupTables boot_fixup_tables() {
+    LATER_REACHED();
+    return BootFixupTables{};
+}
+} // namespace least
+LEAST_FORM_SLOT(13, boot_fixup_tables);
+
 AssetServices asset_program_table() {
     AssetServices s{};
-    later_asset_slots(s);
+    s.boot_fixup_tables = &least::boot_fixup_tables;
     s.asset_swap_record_tables = [] { actable_swap_all(); };
     return s;
 }

@@ -1,14 +1,23 @@
 #include "game/svc_menus.h"
 #include "game/later_parts.h"
+#include "game/m_design_editor.h"
 #include "game/m_hand_window.h"
 #include "game/m_melody.h"
 #include "game/m_submenu.h"
 #include "game/original_design.h"
 #include "game/svc_table.h"
 
+// The chime's sound position from the current listener: the game's audio gives no listener record
+// to copy, so the least form counts its call and leaves the record as the caller cleared it.
+namespace least {
+void sound_position_from_listener(uint8_t*) { LATER_REACHED(); }
+} // namespace least
+LEAST_FORM_SLOT(27, sound_position_from_listener);
+
 MenuServices menu_program_table() {
     MenuServices s{};
-    later_menu_slots(s);
+    s.sound_position_from_listener = &least::sound_position_from_listener;
+    s.menu_saved_slots_reset = design_event_blank;
     s.hold_gauge_update = hand_pointer_step;
     s.hold_gauge_draw = hand_pointer_draw;
     s.player_list_a_complete = player_list_a_complete_real;

@@ -436,18 +436,73 @@ TEST(Needlework, TheClothFeedRestartsWhenTheSewingPassesTheMark) {
         shop.rig.fakes.log.clear();
         s->sewing_restart = 1;
         s->sewing_mark = r.mark;
+        s->npc.fixed_play_speed = 2.0f;
+        s->npc.has_fixed_play_speed = 1;
         f.previous = r.previous;
         f.current = r.current;
         s->row_step(shop.seamstress, p);
         EXPECT_EQ(s->sewing_restart, r.restarts ? 0 : 1) << r.previous << "->" << r.current;
         EXPECT_EQ(shop.rig.fakes.log.has("feed_on"), r.restarts) << r.previous << "->" << r.current;
-        EXPECT_EQ(s->sewing_mark, r.restarts ? r.mark + 0.5f : r.mark);
+        EXPECT_EQ(s->sewing_mark, r.mark);
+        // Past the mark the speed factor is 0.5 again; before it she still sews at double speed.
+        EXPECT_EQ(s->npc.has_fixed_play_speed, r.restarts ? 0 : 1) << r.previous << "->" << r.current;
+        EXPECT_EQ(s->npc.fixed_play_speed, r.restarts ? 0.5f : 2.0f) << r.previous << "->" << r.current;
     }
     // Sitting down again with the restart pending sews at double speed.
     s->sewing_restart = 1;
     needlework_set_row(shop.seamstress, p, 3);
     EXPECT_EQ(s->npc.fixed_play_speed, 2.0f);
     EXPECT_EQ(s->npc.has_fixed_play_speed, 1);
+}
+
+// The seamstress's whole round through her own frames: sewing at the speed factor 0.5, stopped by
+// a talk (the frame at that moment becomes the mark), back from the step behind her machine to sit
+// and sew at 2.0 until the frame passes the mark, then the cloth feed restarts and she sews at 0.5
+// again for good.
+TEST(Needlework, AfterATalkTheSeamstressSewsFastOnlyUntilTheFramePassesTheMark) {
+    Shop shop(true);
+    ASSERT_NE(shop.seamstress, nullptr);
+    NeedleworkClerk* s = needlework_of(shop.seamstress);
+    npc_actor* npc = &s->npc;
+    const FrameControl& f = npc->anime[0].frame;
+    const auto advance = [&f] {
+        return f.current >= f.previous ? f.current - f.previous : f.current - f.previous + (f.end - f.start);
+    };
+    shop.rig.world.frames(12);
+    ASSERT_EQ(s->think_row, 3);
+    ASSERT_EQ(npc->animation, 122);
+    EXPECT_FLOAT_EQ(advance(), 0.5f);
+    // A talk: the machine and the feed stop and the frame of this moment is kept as the mark.
+    const float mark = f.current;
+    ASSERT_EQ(npc->talk_start(shop.seamstress, shop.play()), 1);
+    EXPECT_EQ(s->sewing_restart, 1);
+    EXPECT_EQ(s->sewing_mark, mark);
+    // The talk over: a step back from the machine, then she sits down to sew at double speed.
+    ASSERT_EQ(npc->talk_end(shop.seamstress), 1);
+    EXPECT_EQ(s->think_row, 2);
+    for (int i = 0; i < 300 && s->think_row != 3; i++) shop.rig.world.frame();
+    ASSERT_EQ(s->think_row, 3);
+    EXPECT_EQ(npc->has_fixed_play_speed, 1);
+    EXPECT_EQ(npc->fixed_play_speed, 2.0f);
+    shop.rig.fakes.log.clear();
+    int frames = 0;
+    while (s->sewing_restart && frames < 200) {
+        shop.rig.world.frame();
+        frames++;
+        if (s->sewing_restart) EXPECT_FALSE(shop.rig.fakes.log.has("feed_on")) << "frame " << frames;
+        if (frames > 1 && s->sewing_restart) EXPECT_FLOAT_EQ(advance(), 2.0f) << "frame " << frames;
+    }
+    ASSERT_EQ(s->sewing_restart, 0);
+    EXPECT_EQ(shop.rig.fakes.log.count("feed_on"), 1);
+    // The frame that restarted the feed passed the mark.
+    EXPECT_TRUE(f.previous < mark && mark <= f.current) << f.previous << " " << mark << " " << f.current;
+    // From then on she sews at 0.5 a frame.
+    EXPECT_EQ(npc->has_fixed_play_speed, 0);
+    for (int i = 0; i < 120; i++) {
+        shop.rig.world.frame();
+        EXPECT_FLOAT_EQ(advance(), 0.5f) << "frame " << i;
+    }
+    EXPECT_EQ(shop.rig.fakes.log.count("feed_on"), 1);
 }
 
 TEST(Needlework, AVisitorIsNeverLedToTheDesignStorage) {

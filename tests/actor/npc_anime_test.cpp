@@ -4,6 +4,7 @@
 #include "actor/npc_procs.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,36 @@ TEST(NpcAnimation, FootstepsMakePrintsAndDustOnTheGroundOutsideThreeScenes) {
     npc->anime[0].frame.current = 29.75f;
     npc_anime_update(npc, world.play());
     EXPECT_TRUE(fakes.log.starting("Vx_SourceSeStart").empty());
+}
+
+// A step on sand through the real effect controller: both effects are made at priority 1 for the
+// villager; the dust keeps its slot (160 frames), steps and draws, the step set ends at its first
+// step.
+TEST(NpcAnimation, FootstepEffectsTakeTheirSlotsStepAndDraw) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.field.flat_rect(0, 0, 47, 47, kGroundSand, 0);
+    npc_actor* npc = villager(world);
+    Actor* v = npc_base(npc);
+    EffectController fx(world.play());
+    world.play()->scene = 7;
+    npc->flags = 0;
+    npc_set_animation(v, 1, 0);
+    npc->anime[0].frame.current = 9.75f;
+    v->bg.flags = kBgOnGround;
+    npc_anime_update(npc, world.play());
+    effect_instance* dust = fx.first(44);
+    effect_instance* set = fx.first(68);
+    ASSERT_NE(dust, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(EffectController::slot_priority(dust), 1);
+    EXPECT_EQ(EffectController::slot_priority(set), 1);
+    EXPECT_EQ(dust->argument, v->name_id);
+    fx.move(1);
+    EXPECT_EQ(fx.first(44), dust);
+    EXPECT_FLOAT_EQ(dust->time_left, 159.0f);
+    EXPECT_EQ(fx.first(68), nullptr);
+    EXPECT_FALSE(fx.draw().empty());
 }
 
 std::vector<int> eye_textures(npc_actor* npc, VillagerWorld& world, int frames) {

@@ -218,6 +218,39 @@ TEST(NpcSave, ClothingDesignAndPlaceGoBackToTheRecords) {
     fakes.demo_play_no = 0;
 }
 
+// The set manager makes a villager actor only while its position record's outside byte is 1 and
+// clears it when it does; the actor's save at the scene's end gives the record the villager's
+// place and sets the byte again, so the next scene sets the villager anew. Outside the town
+// field nothing is stored.
+TEST(NpcSave, TheSaveInTheTownMarksTheVillagerOutsideAgain) {
+    for (const uint8_t place_kind : {0, 1}) {
+        SCOPED_TRACE(int(place_kind));
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        world.start();
+        world.town.put(0, 9, 1, 1, 4, 5);
+        npc_fill_home_positions();
+        NpcHomePosition& home = npc_runtime().homes[0];
+        const float home_x = home.current[0];
+        Actor* v = world.make(0xE009, 0, 1, 1, 6, 6);
+        ASSERT_NE(v, nullptr);
+        home.present = 0; // taken into the field
+        world.frame();
+        v->world.pos = {900.0f, 0.0f, 910.0f};
+        common_data.rt.place_kind = place_kind;
+        world.end();
+        common_data.rt.place_kind = 0;
+        if (place_kind != 0) {
+            EXPECT_EQ(home.present, 0);
+            EXPECT_EQ(home.current[0], home_x);
+            continue;
+        }
+        EXPECT_EQ(home.present, 1);
+        EXPECT_EQ(home.current[0], 900.0f);
+        EXPECT_EQ(home.current[2], 910.0f);
+    }
+}
+
 TEST(NpcTalker, TheMessageWindowAndThePlayerReadTheBoundRecord) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);

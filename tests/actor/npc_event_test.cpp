@@ -20,6 +20,7 @@
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_demo.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -439,8 +440,47 @@ TEST(NpcReveller, AnEvenMemberWandersWithinSixtyOfItsSpotThenFacesTheFrontInTheL
     EXPECT_EQ(v->shape_angle.y, 0);
 }
 
-// The shrine event control's own records: a row's wait value, walk state and next value become
-// the member's script state, value and next row, and its end value the talk it offers.
+// At midnight the reveller cheers: the cracker burst of its first cheer, made through the real
+// effect controller at priority 1 for the reveller, holds a slot and throws its pieces in its 4th
+// frame, which draw.
+TEST(NpcReveller, TheMidnightCrackerBurstTakesItsSlotAndThrowsItsPieces) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random(7);
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 30));
+    world.start();
+    Actor* v = world.make(0xD045, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    NpcEventActor* e = npc_event_of(v);
+    world.frames(400);
+    ASSERT_EQ(e->step, 4);
+    EffectController fx(world.play());
+    // The player watches from beside the reveller (nearer than the burst's cull distance).
+    world.player()->world.pos = {v->world.pos.x + 40.0f, v->world.pos.y, v->world.pos.z};
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 55));
+    world.frames(2);
+    set_game_now(rtc_at(2027, 1, 1, 0, 0, 0));
+    effect_instance* burst = nullptr;
+    for (int i = 0; i < 60 && burst == nullptr; i++) {
+        world.frame();
+        burst = fx.first(88);
+    }
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(e->step, 6);
+    EXPECT_EQ(EffectController::slot_priority(burst), 1);
+    EXPECT_EQ(burst->argument, 0xD045);
+    // The pieces fly in its 4th frame: three tapes and twenty confetti.
+    fx.move(3);
+    EXPECT_TRUE(fx.live(87).empty());
+    fx.move(1);
+    EXPECT_EQ(fx.live(87).size(), 3u);
+    EXPECT_EQ(fx.live(89).size(), 20u);
+    EXPECT_FALSE(fx.draw().empty());
+}
+
+// The shrine event control's own records: a row's wait value and walk state become the member's
+// script state and value, its next value the row a run pushed off its point returns to, and its
+// end value the talk it offers.
 TEST(NpcGroup, RowsComeFromTheShrineEventControlsRecords) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
@@ -463,20 +503,21 @@ TEST(NpcGroup, RowsComeFromTheShrineEventControlsRecords) {
     EXPECT_EQ(e->npc.animation, 5);
     const NpcActorProc talk = npc_of(member)->talk_request;
     EXPECT_NE(talk, &npc_event_nothing);
-    // Record 45 {wait 0, end 2, next 29}: a call-out; record 2 {wait 4, end 0, next 2}: no talk.
+    // Record 45 {wait 0, end 2, next 29}: a call-out; record 9 {wait 9, run, end 0, next 8}: no
+    // talk, and a run pushed off its point goes back to the turn of row 8.
     npc_group_set_row(e, world.play(), 45);
     EXPECT_EQ(e->script_state, 0);
     EXPECT_EQ(e->next_row, 29);
     EXPECT_NE(npc_of(member)->talk_request, &npc_event_nothing);
     EXPECT_NE(npc_of(member)->talk_request, talk);
-    npc_group_set_row(e, world.play(), 2);
-    EXPECT_EQ(e->script_state, 4);
-    EXPECT_EQ(e->next_row, 2);
+    npc_group_set_row(e, world.play(), 9);
+    EXPECT_EQ(e->script_state, 9);
+    EXPECT_EQ(e->next_row, 8);
     EXPECT_EQ(npc_of(member)->talk_request, &npc_event_nothing);
-    // Without the control's table the member stands with no talk.
+    // Without the control's table the member stands with no talk (its state stays as it was).
     shrine_event_dt(&control.actor, world.play());
     npc_group_set_row(e, world.play(), 6);
-    EXPECT_EQ(e->script_state, 4);
+    EXPECT_EQ(e->script_state, 9);
     EXPECT_EQ(npc_of(member)->talk_request, &npc_event_nothing);
 }
 
@@ -563,6 +604,8 @@ TEST(NpcGroup, TheLeaderWaitsForTheStartThenTurnsToItsRowsPoint) {
     EXPECT_TRUE(FakeRowTable::was_asked(0xD058, 5)); // the turn done, the next row
 }
 
+// Once released a member goes on with the row after its own; the record's next value (60 here)
+// is no row to go on with.
 TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
     GroupStage g;
     ASSERT_NE(g.member, nullptr);
@@ -572,8 +615,8 @@ TEST(NpcGroup, RowBitsLetTheMembersGoOnAndRow28WithTheSignJumpsTo43) {
         uint16_t bit;
         bool sign_4000;
         int32_t next;
-    } cases[] = {{true, 3, 0x1, false, 60},   {false, 3, 0x2, false, 60},  {true, 13, 0x8, false, 60},
-                 {false, 13, 0x4, false, 60}, {true, 28, 0x20, false, 60}, {false, 28, 0x10, false, 60},
+    } cases[] = {{true, 3, 0x1, false, 4},    {false, 3, 0x2, false, 4},   {true, 13, 0x8, false, 14},
+                 {false, 13, 0x4, false, 14}, {true, 28, 0x20, false, 29}, {false, 28, 0x10, false, 29},
                  {true, 28, 0x20, true, 43}};
     for (const auto& c : cases) {
         Actor* a = c.leader ? g.leader : g.member;
@@ -634,13 +677,39 @@ TEST(NpcGroup, ThePlayersAction74AndTheSlotsSignWordMoveTheScript) {
     EXPECT_EQ(g.slot()->bits_b, 0x1u);
 }
 
+// A row of script state 7 throws a coin when frame 33 of the member's animation passes: made
+// through the real effect controller at priority 1 for the member, it holds a slot, flies and
+// draws.
+TEST(NpcGroup, TheCoinOfState7TakesItsSlotFliesAndDraws) {
+    GroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    EffectController fx(g.world.play());
+    FakeRowTable::rows[80] = {7, 0, 81, 0, 0};
+    g.set_row(g.member, 80);
+    effect_instance* coin = nullptr;
+    for (int f = 0; f < 120 && coin == nullptr; f++) {
+        g.world.frame();
+        coin = fx.first(118);
+    }
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(npc_event_of(g.member)->npc.frame, 33);
+    EXPECT_EQ(EffectController::slot_priority(coin), 1);
+    EXPECT_EQ(coin->argument, 0xD059);
+    const Vec3f thrown = coin->pos;
+    fx.move(1);
+    EXPECT_EQ(fx.first(118), coin);
+    EXPECT_NE(coin->pos.y, thrown.y);
+    EXPECT_FALSE(fx.draw().empty());
+}
+
 TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
     GroupStage g;
     ASSERT_NE(g.member, nullptr);
     NpcEventActor* e = npc_event_of(g.member);
     FakeRowTable::rows[20] = {9, 0, 21, 80, 0};
-    FakeRowTable::rows[30] = {9, 0, 31, 0, 40};
-    FakeRowTable::rows[33] = {10, 0, 34, 0, 40};
+    FakeRowTable::rows[29] = {4, 0, 29, 0, 40};
+    FakeRowTable::rows[30] = {9, 0, 29, 0, 40}; // pushed off, back to the turn before the run
+    FakeRowTable::rows[33] = {10, 0, 33, 0, 40};
     // Running to the row's point: there, the next row and collision weight 255.
     g.set_row(g.member, 20);
     const int16_t x = e->point_x, z = e->point_z; // the next row sets its own point
@@ -648,7 +717,7 @@ TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
     ASSERT_TRUE(FakeRowTable::was_asked(0xD059, 21));
     EXPECT_LE(npc_distance_sq(&e->npc, x, z), kNpcGroupSettledSq);
     EXPECT_EQ(g.member->collision.weight, 255);
-    // A run that ended off its point: row 33 walks back, then row 30 is taken again.
+    // A run that ended off its point: row 33 walks back, then the row its record names (29).
     g.set_row(g.member, 30);
     e->npc.request_priority = 0;
     e->npc.action_kind = kNpcActRun;
@@ -656,12 +725,13 @@ TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
     FakeRowTable::asked.clear();
     g.world.frame();
     ASSERT_TRUE(FakeRowTable::was_asked(0xD059, 33));
-    EXPECT_EQ(e->return_row, 30);
+    EXPECT_EQ(e->return_row, 29);
     EXPECT_EQ(e->script_state, 10);
     FakeRowTable::asked.clear();
-    for (int i = 0; i < 300 && !FakeRowTable::was_asked(0xD059, 30); i++) g.world.frame();
-    EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 30));
-    EXPECT_LE(npc_distance_sq(&e->npc, e->point_x, e->point_z), kNpcGroupSettledSq); // row 30's point
+    for (int i = 0; i < 300 && !FakeRowTable::was_asked(0xD059, 29); i++) g.world.frame();
+    EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 29));
+    EXPECT_EQ(e->script_row, 29);
+    EXPECT_LE(npc_distance_sq(&e->npc, e->point_x, e->point_z), kNpcGroupSettledSq); // row 29's point
 }
 
 } // namespace
@@ -707,7 +777,7 @@ struct ShrineGroupStage {
 
 // The leader's start at the landmark prepares the slot the control reads: the spot is the
 // landmark's front, the set-up word 1, the facing index 0; the control then stands 20 to the east
-// and 40 to the south of the spot, and the other member leaves its wait for row 27.
+// and 40 to the south of the spot, and the other member leaves its wait for row 27 (turned, it waits at 28).
 TEST(NpcShrineGroup, TheLeaderWritesTheSpotWhereTheShrineControlStands) {
     for (bool landmark : {false, true}) {
         SCOPED_TRACE(landmark);
@@ -730,7 +800,8 @@ TEST(NpcShrineGroup, TheLeaderWritesTheSpotWhereTheShrineControlStands) {
         EXPECT_EQ(g.slot()->y, 0);
         EXPECT_EQ(g.slot()->facing, 0);
         EXPECT_EQ(npc_event_of(g.leader)->script_row, 4);
-        EXPECT_EQ(npc_event_of(g.member)->script_row, 27);
+        // Row 27 turned it to the north (it already faced so): it waits at row 28 for the leader.
+        EXPECT_EQ(npc_event_of(g.member)->script_row, 28);
         EXPECT_EQ(g.control.step, 1);
         EXPECT_FLOAT_EQ(g.control.actor.world.pos.x, 800.0f);
         EXPECT_FLOAT_EQ(g.control.actor.world.pos.y, 0.0f);
@@ -802,8 +873,8 @@ TEST(NpcShrineGroup, TheServeBitAndTheFacingIndexAreTheControlsWords) {
 
 // A turn row's turn is the control's order: towards (x, z - 10) for procedure 3, (x + 10, z) or
 // (x - 10, z) by the name id's parity for procedure 9, the walk target for procedure 7; a walk
-// target to the north does not pull the member round. A run row runs to the walk target and goes
-// on there with collision weight 255.
+// target to the north does not pull the member round; the turn's end takes the next row. A run
+// row runs to the walk target and goes on there with the next row and collision weight 255.
 TEST(NpcShrineGroup, TurnsAndRunsAreTheControlsOrders) {
     const struct {
         uint16_t id;
@@ -827,7 +898,8 @@ TEST(NpcShrineGroup, TurnsAndRunsAreTheControlsOrders) {
         e->shrine.walk_x = static_cast<int16_t>(a->world.pos.x + c.dx);
         e->shrine.walk_z = static_cast<int16_t>(a->world.pos.z + c.dz);
         g.set_row(a, c.row);
-        g.world.frames(90);
+        for (int i = 0; i < 90 && e->script_row == c.row; i++) g.world.frame();
+        EXPECT_EQ(e->script_row, c.row + 1);
         EXPECT_EQ(a->shape_angle.y, c.facing) << c.id;
     }
 
@@ -839,14 +911,49 @@ TEST(NpcShrineGroup, TurnsAndRunsAreTheControlsOrders) {
     e->shrine.walk_z = z;
     g.set_row(g.member, 9);
     for (int i = 0; i < 200 && e->script_row == 9; i++) g.world.frame();
-    EXPECT_EQ(e->script_row, 8);
+    EXPECT_EQ(e->script_row, 10);
     EXPECT_LE(npc_distance_sq(&e->npc, x, z), kNpcGroupSettledSq);
     EXPECT_EQ(g.member->collision.weight, 255);
 }
 
+// The routine's order worked from the control's think table, one row after another: the odd
+// member starts at row 27 (state 3's row for 0xD059) once the leader has prepared the slot, turns (27), waits for the even member's row
+// bit 0x10 (28), takes its next spot (29), turns and runs there (30, 31), writes the member byte
+// and goes to row 2 (32); from there rows 2 to 32 follow in turn (turns, runs, poses, timers and
+// the waits on the other members' bits) and row 32 leads back to row 2. The test stands in for
+// the other members: it sets the bit each wait of the odd member asks for.
+TEST(NpcShrineGroup, TheRoutineRunsItsRowsInTurnFrom2To32AndBackTo2) {
+    ShrineGroupStage g(true);
+    ASSERT_NE(g.member, nullptr);
+    ASSERT_NE(g.slot(), nullptr);
+    NpcEventActor* e = npc_event_of(g.member);
+    std::vector<int> rows = {e->script_row};
+    int twos = 0;
+    for (int i = 0; i < 20000 && twos < 2; i++) {
+        switch (e->script_row) {
+        case 3: g.slot()->bits_b |= 0x2; break;
+        case 13: g.slot()->bits_b |= 0x4; break;
+        case 18: g.slot()->bits_a |= 0x2000; break;
+        case 21: g.slot()->bits_a |= 0x1000; break;
+        case 28: g.slot()->bits_b |= 0x10; break;
+        default: break;
+        }
+        g.world.frame();
+        if (e->script_row == rows.back()) continue;
+        rows.push_back(e->script_row);
+        if (e->script_row == 2) twos++;
+    }
+    if (rows.front() == 1) rows.erase(rows.begin()); // still waiting for the start
+    std::vector<int> expected = {27, 28, 29, 30, 31, 32};
+    for (int row = 2; row <= 32; row++) expected.push_back(row);
+    expected.push_back(2);
+    EXPECT_EQ(rows, expected);
+}
+
 // The call-out of row 45 asks its question through the control's talk start; the group's talk
 // step runs the answer: the first answer says base + 1, asks for wait value 34 and holds the talk
-// until its cut-scene ends; another answer says base + 2 and lets the talk end.
+// until its cut-scene ends, and the member then goes on with row 34 (record {14, ...}: walking the
+// player to the offering); another answer says base + 2, lets the talk end and leaves it in row 45.
 TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
     const struct {
         int32_t answer, next_message;
@@ -872,14 +979,19 @@ TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
         EXPECT_EQ(mMsg_get_window()->next_message, c.next_message);
         if (!c.held) {
             EXPECT_EQ(e->shrine.talk_proc, 0);
+            EXPECT_EQ(e->script_row, 45);
+            EXPECT_EQ(e->script_state, 0);
             continue;
         }
         EXPECT_EQ(e->shrine.wait_value, 34);
         EXPECT_EQ(e->shrine.end_value, 0);
         EXPECT_EQ(npc->talk_end(g.member), 0);
+        EXPECT_EQ(e->script_row, 45);
         demo_record.running = {};
         EXPECT_EQ(npc->talk_end(g.member), 1);
         EXPECT_EQ(e->shrine.talk_proc, 0);
+        EXPECT_EQ(e->script_row, 34);
+        EXPECT_EQ(e->script_state, 14);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +419,30 @@ TEST(NpcStep, RestlessnessFollowsTheRowAndStopsNearThePlayerWhenTheFriendshipIsO
     world.frame();
     EXPECT_EQ(npc->restlessness, 11);
     npc_neighbours = saved;
+}
+
+// The program's greeting is the current player's fortune state: state 1 raises every villager's
+// liking by 256 (the player is in no villager kind's group), state 2 lowers it by 256, the others
+// (none, or the luck fortunes 3-5) leave it; villager 2 is of kind 2 (group 0), villager 5 of kind
+// 5 (group 1).
+TEST(NpcStep, TheFriendshipOffsetFollowsTheCurrentPlayersFortuneState) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    npc_neighbours = npc_neighbours_program_table();
+    npc_actor* kind2 = villager_at(world, 700, 700, 2);
+    npc_actor* kind5 = world.shown(1, 5);
+    ASSERT_EQ(kind2->town_record[kVidKind], 2);
+    ASSERT_EQ(kind5->town_record[kVidKind], 5);
+    struct Case {
+        uint8_t fortune;
+        int32_t offset;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 256}, Case{2, -256}, Case{3, 0}, Case{4, 0}, Case{5, 0}}) {
+        common_data.rt.player_record[kPrFortune] = c.fortune;
+        world.frame();
+        EXPECT_EQ(kind2->friendship_offset, c.offset) << "fortune state " << int(c.fortune);
+        EXPECT_EQ(kind5->friendship_offset, c.offset) << "fortune state " << int(c.fortune);
+    }
 }
 
 TEST(NpcStep, TheStatusTimerEndsTheStatusUnlessIgnored) {

@@ -4,13 +4,16 @@
 #include "actor/npc_procs.h"
 #include "actor/svc_npc.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +131,45 @@ TEST(NpcCommonChecks, APartnerComesFirstThenTheConversationThenTheFlower) {
     EXPECT_EQ(pending(a), (Pending{2, kNpcActHit, 0}));
     EXPECT_EQ(a->net_hit_flag, 0);
     npc_neighbours = saved;
+}
+
+// The player approach through the program's greeting: a villager of kind 2 (group 0) that knows
+// the player, standing in the player's block 100 units from the player with a friendship of 0,
+// walks up to the player and wants to talk once the player's fortune state is 1 (liking 256, and
+// the player is in no kind's group), runs away with state 2 (liking -256, within 120) and is left
+// alone with no fortune.
+TEST(NpcCommonChecks, TheFortuneStateMakesAVillagerComeToThePlayerOrFlee) {
+    struct Case {
+        uint8_t fortune;
+        int32_t checked;
+        Pending request;
+        uint8_t talk_pending;
+    };
+    for (const Case c :
+         {Case{0, 0, {0, 0, 0}, 0}, Case{1, 1, {1, kNpcActWalk, 2}, 1}, Case{2, 1, {1, kNpcActRun, 1}, 0}}) {
+        SCOPED_TRACE(int(c.fortune));
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        npc_neighbours = npc_neighbours_program_table();
+        PlayState* p = world.play();
+        world.town.remember(0, 0);
+        npc_actor* npc = world.idle(700, 700, 0, 2);
+        ASSERT_EQ(npc->town_record[kVidKind], 2);
+        npc->memory_index = 0;
+        npc->think_timer = 0.0f;
+        npc->talk_pending = 0;
+        world.player()->world.pos = {700.0f, 0.0f, 600.0f};
+        p->player_block_x = 1;
+        p->player_block_z = 1;
+        common_data.rt.player_record[kPrFortune] = c.fortune;
+        world.frame(); // the standard step takes the greeting's friendship offset
+        npc->request_priority = npc->request_kind = npc->request_sub_kind = 0;
+        npc->action_kind = kNpcNone;
+        npc->talk_pending = 0;
+        EXPECT_EQ(npc_common_checks(npc, p), c.checked);
+        EXPECT_EQ(pending(npc), c.request);
+        EXPECT_EQ(npc->talk_pending, c.talk_pending);
+    }
 }
 
 TEST(NpcCommonChecks, AStructureInFrontWalksOrTurnsToTheUnitSouth) {
@@ -261,6 +303,53 @@ TEST(NpcSchedules, AWanderThatIsDoneSettlesAndTheDaySettlesAfterItsWalk) {
     npc_talk_process_main(npc_base(npc), world.play());
     EXPECT_EQ(npc->schedule_step, 3);
     EXPECT_EQ(npc->think_process, 7);
+}
+
+// A town villager in the town lives by its schedule slot. Villager 6 is of kind 0, whose day
+// reads: rest until 5:00, home until 6:00, out until 12:00, home until 13:00. Made at 7:00 (not
+// at home) it takes the day process (talk process 0): its status place first (step 2, think 6),
+// then walking about (step 1); at 12:30 its slot
+// says home and the villager, in its home block, takes the home process (1) and walks home
+// (step 0, think 3); at 3:00 the slot says rest and the villager takes talk process 2, whose
+// dispatcher for a record that holds a villager is the home one: still walking home.
+TEST(NpcSchedules, ATownVillagerFollowsItsScheduleSlot) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    npc_runtime_clear();
+    world.start();
+    uint8_t* record = world.town.put(0, 6, 1, 1, 4, 5);
+    record[kVrActorFlag] = 0;
+    set_game_now(rtc_at(2026, 5, 20, 7, 0, 0));
+    game_clock().day_seconds = 7 * 3600;
+    npc_schedule_attach_all();
+    Actor* v = world.make(0xE006, 0, 1, 1, 8, 8);
+    ASSERT_NE(v, nullptr);
+    npc_actor* npc = npc_of(v);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            npc_schedule_update(1);
+            world.frame();
+        }
+    };
+    for (int i = 0; i < 900 && npc->schedule_step != 1; i++) {
+        frames(1);
+        ASSERT_EQ(npc->talk_process, 0);
+    }
+    ASSERT_EQ(npc->schedule_step, 1);
+    EXPECT_EQ(npc->think_process, 1);
+
+    game_clock().day_seconds = 12 * 3600 + 1800;
+    frames(2);
+    EXPECT_EQ(npc->talk_process, 1);
+    EXPECT_EQ(npc->schedule_step, 0);
+    EXPECT_EQ(npc->think_process, 3);
+
+    game_clock().day_seconds = 3 * 3600;
+    frames(2);
+    EXPECT_EQ(npc->talk_process, 2);
+    EXPECT_EQ(npc->schedule_step, 0);
+    EXPECT_EQ(npc->think_process, 3);
 }
 
 TEST(NpcCallOut, ThreeHitsCallOutFirstAndOneHitAfterwards) {

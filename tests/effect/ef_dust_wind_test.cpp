@@ -5,6 +5,7 @@
 #include "effect/ef_ground_assets.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
+#include "game/texanim.h"
 #include "static/gamemath/gamemath.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,54 @@ TEST_F(EffectWind, GustFadesInAndOut) {
     EXPECT_EQ(calls_of(fx.commands(), effect_ground_models.wind_streak[1].list), 1);
     fx.move(11);
     EXPECT_TRUE(fx.live(WIND_GUST).empty()) << "100 frames";
+}
+
+// The streak texture scrolls with the texture-animation clock: each draw puts a list positioning
+// tile 0 (32 x 32 texels) into segment 8, two texels (8 quarter-texel units) further along s for
+// every frame of the clock; both streak models blend ef_kaze01_0 into ef_kaze01_1 and call segment
+// 8 before their quad, so the streak drawn is the scrolled one.
+TEST_F(EffectWind, GustScrollsItsStreakTexture) {
+    struct Case {
+        int16_t camera_y; // 0: blowing away from the camera (work 1), 0x8000 towards it (work 0)
+        int ticks;
+        uint32_t s; // tile 0's upper-left s in quarter texels
+    } cases[] = {{0, 0, 0}, {0, 1, 8}, {0, 12, 96}, {-0x8000, 5, 40}, {-0x8000, 100, 800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "camera " << c.camera_y << " ticks " << c.ticks);
+        fx.shell().camera().angles.y = c.camera_y;
+        fx.make(WIND_GUST, {0.0f, 0.0f, 0.0f}, 2, 0, 5, 0, 0);
+        effect_instance* gust = fx.first(WIND_GUST);
+        ASSERT_NE(gust, nullptr);
+        texanim_counter_reset();
+        for (int i = 0; i < c.ticks; i++) texanim_counter_step(fx.play());
+        const EffectDrawWords d = fx.drawn();
+        ASSERT_NE(d.segment8, nullptr);
+        const auto* tile = static_cast<const GfxCommand*>(d.segment8);
+        EXPECT_EQ(tile[0].w0 & 0xFF000000u, kGfxTileSize);
+        EXPECT_EQ((tile[0].w0 >> 11) & 0x1FFFu, c.s);
+        EXPECT_EQ(tile[0].w0 & 0x3FFu, 31u);
+        EXPECT_EQ((tile[0].w1 >> 24) & 7u, 0u) << "tile 0";
+        EXPECT_EQ((tile[0].w1 >> 11) & 0x1FFFu, 0u) << "no scroll along t";
+        EXPECT_EQ(tile[0].w1 & 0x3FFu, 31u);
+        EXPECT_EQ(tile[1].w0, kGfxEndList);
+        const EffectModel& streak = effect_ground_models.wind_streak[gust->work[0] == 1 ? 1 : 0];
+        EXPECT_EQ(d.last_list(), streak.list);
+        gust->timer = 1;
+        fx.move();
+        ASSERT_TRUE(fx.live(WIND_GUST).empty());
+    }
+    for (const EffectModel& streak : effect_ground_models.wind_streak) {
+        bool first = false, second = false, segment = false;
+        for (const GfxCommand& c : streak.list) {
+            first |= reinterpret_cast<const void*>(c.ptr) == &ef_kaze01_0;
+            second |= reinterpret_cast<const void*>(c.ptr) == &ef_kaze01_1;
+            segment |= c.w0 == kGfxCallList && c.w1 == 0x08000000u;
+            if (c.w0 == kGfxEndList) break;
+        }
+        EXPECT_TRUE(first && second) << "both textures";
+        EXPECT_TRUE(segment) << "the scroll's segment is called";
+    }
+    texanim_counter_reset();
 }
 
 TEST_F(EffectWind, GustLaunchesItsLeafOnceAtFrame36) {

@@ -1,7 +1,7 @@
 // The debug menu states: cursor movement and wrapping, the chosen row's start and the end with
 // map select; the two-option menu's choices and leaving for the title.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
@@ -86,13 +86,13 @@ TEST_F(DebugMenuTest, TwoOptionChoices) {
 }
 
 TEST_F(DebugMenuTest, TheDataFileGivesTheMenusTheirTextsAndColours) {
-    std::string text = "orvelan-game-data 1\n" + game_data_text("fifth", "NEW GAME  ") +
-                       game_data_text("choice", "YES") +
+    std::string text = "orvelan-game-data 1\n" + game_data_record("fifth", "NEW GAME  ") +
+                       game_data_record("choice", "YES") +
                        "table player_select_texts\n  - - - @fifth\nend\n"
                        "table two_option_texts 0 1\n  @choice 3 4 1 2 3\nend\n"
                        "table two_option_cycle 0 2\n  9 8 7  6 5 4\nend\n";
-    GameDataScope scope;
-    ASSERT_EQ(apply_game_data(text), "");
+    GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     start(player_select_init);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage_.select.rows[4]), 10), "NEW GAME  ");
     // The cursor row takes the cycle's colour of its frame: frame 0, the first colour.

@@ -1,7 +1,7 @@
 // Debug shapes: queued from the opaque list's tail, newest first, and drawn into the translucent
 // list as coloured, camera-facing textured models.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/debug_registers.h"
@@ -176,8 +176,8 @@ TEST_F(DebugShapes, TheDataFileGivesTheShapesTheirModelsAndTexture) {
     text += "\nend\n";
     text += "table debug_shape_models\n  @shape_models[0] @shape_models[2]\nend\n"
             "table debug_shape_textures\n  @shape_texels 16 16  - 0 0\nend\n";
-    GameDataScope scope;
-    ASSERT_EQ(apply_game_data(text), "");
+    GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     PlayShell shell;
     GraphContext* g = graph_context();
     debug_display_add(0, 0, 0, 1, 1, 1, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0, g);

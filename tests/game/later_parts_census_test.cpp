@@ -1,6 +1,8 @@
 // The program's tables as its start-up installs them: every slot holds a call, and the stand-ins
-// left among them (with the stand-ins called by name) are exactly those of the checked-in list of
-// waiting slots, each with the subsystem that replaces it.
+// and least forms left among them (with those called by name) are exactly those of the two
+// checked-in lists: the waiting list (stand-ins whose call is still to be built, each with the
+// subsystem that replaces it and where its call is given) and the list of calls that nothing gives
+// more of (each with where that is left open and the least form it keeps).
 #include "game/game_tables.h"
 #include "effect/ef_control.h"
 #include "game/later_parts_registry.h"
@@ -17,6 +19,13 @@
 
 namespace {
 
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// "name subsystem where-given" per line: the names with their subsystems.
 std::map<std::string, int> read_waiting_list(std::vector<std::string>& faults) {
     std::map<std::string, int> list;
     std::ifstream in(ORV_WAITING_SLOTS);
@@ -25,18 +34,42 @@ std::map<std::string, int> read_waiting_list(std::vector<std::string>& faults) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
-        std::string name;
+        std::string name, given;
         int subsystem = 0;
         if (!(fields >> name >> subsystem)) {
             faults.push_back("unreadable line in the waiting list: " + line);
             continue;
         }
+        std::getline(fields, given);
+        if (trimmed(given).empty())
+            faults.push_back(name + " on the waiting list does not say where its call is given");
         if (!list.emplace(name, subsystem).second) faults.push_back(name + " is listed twice");
     }
     return list;
 }
 
-TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheWaitingStandIns) {
+// "name | where it is left open | least form" per line: the names.
+std::set<std::string> read_not_given_list(std::vector<std::string>& faults) {
+    std::set<std::string> list;
+    std::ifstream in(ORV_NOT_GIVEN_SLOTS);
+    if (!in) faults.push_back("cannot read " ORV_NOT_GIVEN_SLOTS);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '|');) fields.push_back(trimmed(field));
+        if (fields.size() != 3 || fields[0].empty() || fields[0].find(' ') != std::string::npos || fields[1].empty() ||
+            fields[2].empty()) {
+            faults.push_back("unreadable line in the not-given list: " + line);
+            continue;
+        }
+        if (!list.insert(fields[0]).second) faults.push_back(fields[0] + " is listed twice");
+    }
+    return list;
+}
+
+TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheListedStandInsAndLeastForms) {
     game_tables_install();
     std::vector<std::string> faults;
 
@@ -56,19 +89,29 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheWaitingStandIns) {
     }
 
     std::map<std::string, int> waiting;
+    std::set<std::string> least_forms;
+    std::set<std::string> names;
     for (int32_t i = 0; i < later_parts_count(); i++) {
         const LaterPart* part = later_part_at(i);
         if (part->subsystem < 13 || part->subsystem > 28)
             faults.push_back(std::string(part->name) + " names subsystem " + std::to_string(part->subsystem) +
                              ", which is not a game subsystem");
-        if (part->kind == kLaterSlot && installed.count(part->address) == 0) {
-            faults.push_back(
-                std::string(part->name) +
-                ": a real call fills its slot, yet its stand-in is still put in first: delete the stand-in");
+        if (!names.insert(part->name).second) {
+            faults.push_back(std::string(part->name) + " names two stand-ins or least forms");
             continue;
         }
-        if (!waiting.emplace(part->name, part->subsystem).second)
-            faults.push_back(std::string(part->name) + " names two stand-ins");
+        if (part->kind == kLaterSlot && installed.count(part->address) == 0) {
+            faults.push_back(std::string(part->name) +
+                             (part->form == kLaterStandIn
+                                  ? ": a real call fills its slot, yet its stand-in is still put in first: delete the "
+                                    "stand-in"
+                                  : ": a real call fills its slot, yet its least form is still registered: delete it"));
+            continue;
+        }
+        if (part->form == kLaterStandIn)
+            waiting.emplace(part->name, part->subsystem);
+        else
+            least_forms.insert(part->name);
     }
 
     const std::map<std::string, int> list = read_waiting_list(faults);
@@ -85,6 +128,15 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheWaitingStandIns) {
         if (waiting.count(name) == 0)
             faults.push_back(name + " (subsystem " + std::to_string(subsystem) +
                              ") is on the waiting list but the program has no stand-in for it: remove its line");
+
+    const std::set<std::string> not_given = read_not_given_list(faults);
+    for (const std::string& name : least_forms)
+        if (not_given.count(name) == 0)
+            faults.push_back(name + " is a least form of the program but not on the not-given list");
+    for (const std::string& name : not_given)
+        if (least_forms.count(name) == 0)
+            faults.push_back(name +
+                             " is on the not-given list but the program has no least form for it: remove its line");
 
     std::string report;
     for (const std::string& fault : faults) report += "  " + fault + "\n";

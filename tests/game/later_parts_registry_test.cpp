@@ -33,3 +33,27 @@ TEST(LaterPartsRegistry, ReachedStandInsAreCountedAndReported) {
     for (const std::string& line : lines) found |= line == "census_probe (subsystem 18) x2";
     EXPECT_TRUE(found);
 }
+
+// A least form counts its calls like a stand-in but is not reported among the stand-ins reached:
+// it stays for good.
+namespace least {
+int32_t census_least_probe(int32_t value) {
+    LATER_REACHED();
+    return value + 1;
+}
+} // namespace least
+LEAST_FORM_SLOT(19, census_least_probe);
+
+TEST(LaterPartsRegistry, LeastFormsAreCountedButNotReportedAsStandIns) {
+    EXPECT_EQ(least::census_least_probe(1), 2);
+    const LaterPart* part = later_part_named("census_least_probe");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->subsystem, 19);
+    EXPECT_EQ(part->kind, kLaterSlot);
+    EXPECT_EQ(part->form, kLaterLeastForm);
+    EXPECT_EQ(part->reached, 1u);
+    static std::vector<std::string> lines;
+    lines.clear();
+    later_parts_reached_report([](const char* text) { lines.emplace_back(text); });
+    for (const std::string& line : lines) EXPECT_EQ(line.find("census_least_probe"), std::string::npos) << line;
+}

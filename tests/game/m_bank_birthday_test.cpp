@@ -2,7 +2,7 @@
 // pointer digits) and the birthday window (date rules, cursor, confirming).
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 
 #include "game/m_bank_window.h"
 #include "game/m_birthday_window.h"
@@ -498,8 +498,8 @@ TEST(BankWindowDraw, TheDataFileGivesTheWindowsTheirListsAndTakingItBackDrawsNon
                        "table mBD_graphics\n  @bank_lists[4] @bank_lists[2]  @month_names[0] - @month_names[4]";
     for (int m = 3; m < 12; m++) text += " -";
     text += "\nend\n";
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    orv::game_test::GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
 
     mBK_window bank{99'999, 500, 500, 1'000, 0, 0};
     std::vector<GfxCommand> cmds(kBankCommands);

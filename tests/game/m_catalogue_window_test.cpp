@@ -2,7 +2,7 @@
 // category lists, scrolling, page turns, display kinds and prices, the blink and the choice, and
 // a window that cannot get its memory.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -581,8 +581,8 @@ TEST_F(Catalogue, TheDataFileGivesTheCategoryZeroListAndThePage) {
     text += "\nend\n";
     float scale = 0, offset = 0;
     {
-        orv::game_test::GameDataScope scope;
-        ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+        orv::game_test::GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         catalogue_display_class(700, &scale, &offset);
         EXPECT_FLOAT_EQ(scale, 0.82f);
         EXPECT_FLOAT_EQ(offset, -9.0f);

@@ -2,7 +2,7 @@
 // pushes, colour steps and wrap, undo and redo, tools through pad input, the pointer's mode
 // rectangles, the step timer and saving through the confirmation.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -14,6 +14,7 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/player_records.h"
+#include "game/svc_menus.h"
 #include "port/input/game_pointer.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,19 @@ TEST_F(DesignEditor, StartWithAnotherWindowOnTopDoesNothing) {
     EXPECT_FALSE(menu.log.has("set_request(15,4,0,0)"));
 }
 
+// The menus' reset of the event design that a new town runs: palette number 15 and the 512
+// picture bytes 0xFF; the record's name part (0-31) and the events' fields after the palette
+// (545-575) are left as they were.
+TEST(EventDesignReset, TheProgramsMenuTableBlanksOnlyThePictureAndPalette) {
+    uint8_t record[576];
+    std::memset(record, 0x12, sizeof record);
+    menu_program_table().menu_saved_slots_reset(record);
+    for (uint32_t i = 0; i < sizeof record; i++) {
+        const uint8_t expected = i < 32 ? 0x12 : i < 544 ? 0xFF : i == 544 ? 15 : 0x12;
+        ASSERT_EQ(record[i], expected) << "byte " << i;
+    }
+}
+
 TEST_F(DesignEditor, EventModeStartsBlankWithTheDiscAndKeepsColourFifteen) {
     design_editor_destruct(&menu.manager);
     common_data.save.header.scene = 49;
@@ -693,8 +707,8 @@ TEST_F(DesignEditor, TheDataFileGivesTheEditorsLists) {
         return out;
     };
     {
-        orv::game_test::GameDataScope scope;
-        ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+        orv::game_test::GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         const auto cmds = draw();
         std::vector<uint32_t> tags;
         uint32_t panel_prim = 0;

@@ -1,6 +1,6 @@
 // Goods lists, prices and the wallet over synthetic goods and price tables made here.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -304,8 +304,8 @@ TEST_F(Goods, TheDataFileGivesTheListsAndPrices) {
     for (int i = 0; i < 64; i++) text += " 40";
     text += "\nend\ntable goods_category_price_counts 0 1\n  64\nend\n";
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data(text), "");
+        GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         EXPECT_TRUE(shop_sells_item(0x11FC, 0, 5));
         EXPECT_TRUE(shop_sells_item(0x1200, 0, 5));
         EXPECT_FALSE(shop_sells_item(0x1204, 0, 5));

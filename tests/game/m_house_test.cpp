@@ -1,7 +1,7 @@
 // Player houses: the house map, set-up, ordered size changes with synthetic layout templates,
 // the furniture rating with a synthetic rating table, and pests.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -252,8 +252,8 @@ TEST_F(Houses, TheDataFileGivesTheTemplatesAndRoomLayouts) {
     const std::string text = "orvelan-game-data 1\ntable house_data\n" + grids(4, "ABCD") + " " + grids(1, "1234") +
                              grids(1, "5678").substr(1) + " x" + std::string(4 * 1266, '0') + "\nend\n";
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data(text), "");
+        GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         house_init(1);
         EXPECT_EQ(layer(1, 0, 0)[0], 0xABCD);
         EXPECT_EQ(layer(1, 1, 0)[0], 0x1234);

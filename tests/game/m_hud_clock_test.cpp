@@ -10,7 +10,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/player_records.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -217,8 +217,8 @@ TEST_F(ClockWindowTest, TheDataFileGivesThePanelItsListsAndTextures) {
         "  @clock_lists[0] @clock_lists[2] @clock_am - @clock_lists[0] @clock_lists[0] @clock_lists[0]\n";
     for (int i = 0; i < 31 + 11; i++) text += " -";
     text += "\nend\n";
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    orv::game_test::GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     at(rtc_at(2026, 6, 3, 0, 30, 0, 3));
     clock_window_init(shell.play());
     frames(40);
@@ -431,8 +431,8 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
                        "table hud_graphics\n  @money";
     for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
     text += "\nend\n";
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    orv::game_test::GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     common_data.save.header.scene = 9;
     wallet(5000);
     hud_init(shell.play());

@@ -1,7 +1,7 @@
 // Point lights: the node pool, the lights that reach a position and their fall-off, the
 // record's commands.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_light.h"
@@ -141,15 +141,14 @@ TEST_F(LightTest, TheDataFileGivesTheHaloLists) {
         return out;
     };
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data("orvelan-game-data 1\n"
-                                  "record halo_lists GfxCommand 4\n"
-                                  "  0xE0000000 0x4A1 -  0xDF000000 0 -\n"
-                                  "  0xE0000000 0x4A2 -  0xDF000000 0 -\n"
-                                  "end\n"
-                                  "table light_halo_setup_list\n  @halo_lists[0]\nend\n"
-                                  "table light_halo_list\n  @halo_lists[2]\nend\n"),
-                  "");
+        GameDataText game_data("orvelan-game-data 1\n"
+                               "record halo_lists GfxCommand 4\n"
+                               "  0xE0000000 0x4A1 -  0xDF000000 0 -\n"
+                               "  0xE0000000 0x4A2 -  0xDF000000 0 -\n"
+                               "end\n"
+                               "table light_halo_setup_list\n  @halo_lists[0]\nend\n"
+                               "table light_halo_list\n  @halo_lists[2]\nend\n");
+        ASSERT_TRUE(game_data.applied());
         // The set-up once, then per glowing light its colour at alpha 50 and the sprite.
         EXPECT_EQ(drawn(), (std::vector<uint32_t>{0x4A1, 0xC8643232u, 0x4A2}));
     }

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_font.h"
@@ -553,8 +553,8 @@ TEST(ItemNameTest, TheDataFileGivesTheArticles) {
                              "table item_name_tables_furniture_articles 2 1\n  2\nend\n"
                              "table item_name_tables_fixed_article\n  5\nend\n";
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data(text), "");
+        GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         EXPECT_EQ(item_name_article(0x1008), 2);
         EXPECT_EQ(item_name_article(0x0905), 5);
     }

@@ -82,7 +82,7 @@ protected:
         ASSERT_EQ(p->action, 7);
     }
     FakeNeighbours fakes;
-    PlayerAnimationSet anims{{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}};
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {3, 17}, {19, 17}, {33, 30}, {57, 40}, {73, 40}};
     std::unique_ptr<CollisionField> field;
     std::unique_ptr<PlayerShell> shell;
     PlayerActor* p = nullptr;
@@ -963,6 +963,83 @@ TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     EXPECT_EQ(p->action, 65);
     EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
+}
+
+// A reaction (101) that dresses the player, frame by frame: with the flag the spin (animation 73)
+// plays sound 284 and effect 85 at frame 16 and puts the pattern on at frame 36, leaving the
+// record alone; without it (animation 125) the clothes go into the current record at frame 18
+// (cloth index = item - 0x2400, marked in the catalogue) and the pattern is put on. A design
+// (0xFE20) keeps the design's pattern as its cloth index, so the next scene shows it too.
+TEST_F(PlayerExchange, AReactionPutsTheNewClothesOnAtItsFrame) {
+    // Patterns of the resources hold their number in every byte; design 0's image is 0xD7.
+    std::vector<uint8_t> textures(256 * 512), palettes(256 * 32), banks(40960 + 32);
+    for (size_t i = 0; i < textures.size(); ++i) textures[i] = static_cast<uint8_t>(i / 512);
+    fakes.data_resources[22] = textures;
+    fakes.data_resources[9] = palettes;
+    uint8_t* record = common_data.rt.player_record;
+    std::memset(record + 0x1240, 0xD7, 512);
+    struct Case {
+        uint16_t item, pattern;
+        int32_t flag;
+        int32_t animation;
+        float frame;
+        uint8_t shown;             // the first byte of the clothing put on
+        uint16_t index, kept_item; // the record's clothing pair afterwards
+        bool marked, spin_cues;
+    } cases[] = {
+        {0x2411, 17, 0, 125, 18.0f, 17, 17, 0x2411, true, false},
+        {0xFE20, 0x100, 0, 125, 18.0f, 0xD7, 0x100, 0xFE20, false, false},
+        {0x2405, 5, 1, 73, 36.0f, 5, 3, 0x2403, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const uint16_t before[2] = {3, 0x2403};
+        std::memcpy(record + kPrClothing, before, sizeof before);
+        SceneBankList& list = play->bank_list;
+        list.current = banks.data();
+        list.end = banks.data() + 40960;
+        list.count = 0;
+        player_lib_banks_reset();
+        player_lib_register_banks(play);
+        ASSERT_EQ(player_lib_cloth_data(play)[0], 3);
+        p->request_priority = 0;
+        start_standing();
+        fakes.log.clear();
+        ASSERT_EQ(m_player_request_npc_reaction(play, nullptr, 0, 74, c.item, c.pattern, c.flag, 45), 1);
+        frame();
+        ASSERT_EQ(p->action, 101);
+        ASSERT_EQ(p->anime_main_index, c.animation);
+        int changes = 0, spin_cues = 0;
+        int32_t select = player_cloth_select;
+        for (int i = 0; i < 200 && p->action == 101; ++i) {
+            const int made = fakes.log.count("effect_make(85)");
+            frame();
+            const FrameControl& f = p->anime_main.frame;
+            if (fakes.log.count("effect_make(85)") != made) {
+                spin_cues++;
+                EXPECT_TRUE(f.previous < 16.0f && f.current >= 16.0f) << f.previous << "->" << f.current;
+            }
+            if (player_cloth_select != select) {
+                changes++;
+                select = player_cloth_select;
+                EXPECT_TRUE(f.previous < c.frame && f.current >= c.frame) << f.previous << "->" << f.current;
+                EXPECT_EQ(player_lib_cloth_data(play)[0], c.shown);
+            } else if (changes == 0) {
+                EXPECT_EQ(std::memcmp(record + kPrClothing, before, sizeof before), 0) << "not yet";
+            }
+        }
+        EXPECT_NE(p->action, 101);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(spin_cues, c.spin_cues ? 1 : 0);
+        EXPECT_EQ(fakes.log.starting("Vx_SourceSeStart(284,").size(), c.spin_cues ? 1u : 0u);
+        uint16_t after[2];
+        std::memcpy(after, record + kPrClothing, sizeof after);
+        EXPECT_EQ(after[0], c.index);
+        EXPECT_EQ(after[1], c.kept_item);
+        EXPECT_EQ(player_catalog_has(record, c.item), c.marked ? 1 : 0);
+    }
+    play->bank_list.count = 0;
+    player_lib_banks_reset();
 }
 
 // ---- Mishaps ---------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // scenes without tools, the tool change filter, the held-item states (balloon entry), the pose
 // chooser, the axe's target search, wear and stage change, and the tool uses.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "player_tools_fixture.h"
 #include "actor/tool/held_tool.h"
 
@@ -1090,11 +1090,10 @@ TEST_F(HeldItems, TheDataFileGivesTheCarriedProp) {
     in_action(84); // carried
     p->item_state = 0;
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data("orvelan-game-data 1\n"
-                                  "record prop GfxCommand 2\n  0xE0000000 0x960 -  0xDF000000 0 -\nend\n"
-                                  "table m_player_carried_prop\n  @prop\nend\n"),
-                  "");
+        GameDataText game_data("orvelan-game-data 1\n"
+                               "record prop GfxCommand 2\n  0xE0000000 0x960 -  0xDF000000 0 -\nend\n"
+                               "table m_player_carried_prop\n  @prop\nend\n");
+        ASSERT_TRUE(game_data.applied());
         EXPECT_EQ(props(), std::vector<uint32_t>{0x960});
     }
     EXPECT_TRUE(props().empty());

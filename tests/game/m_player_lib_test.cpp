@@ -3,7 +3,7 @@
 // actors ask.
 #include "assets/data_file.h"
 #include "game/m_player_anime.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_demo.h"
@@ -490,8 +490,8 @@ TEST_F(PlayerLib, TheDataFileGivesTheFaceTracksAndTheBodySkeleton) {
                        "table player_lib_eye_tracks 11 1\n  @eye_track\nend\n"
                        "table m_player_skeletons 0 1\n  @body\nend\n";
     {
-        orv::game_test::GameDataScope scope;
-        ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+        orv::game_test::GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         p->anime_main_index = 11;
         p->anime_main.frame.count = 4.0f;
         p->mouth_texture = 4;

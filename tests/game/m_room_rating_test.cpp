@@ -2,7 +2,7 @@
 // collections, lucky pieces, pieces facing a wall, clutter, the size-3 second floor, the prize
 // letters, the hints and the daily step.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_room.h"
@@ -285,8 +285,8 @@ TEST_F(RatingTest, TheDataFileGivesTheRatingAndFurnitureTables) {
                              "\nend\ntable rating_series_names\n" + values(&synthetic.names[0][0], 60 * 16) +
                              "\nend\ntable ftr_classes 10 1\n 4\nend\ntable ftr_links 2 1\n 1\nend\n";
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data(text), "");
+        GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         colour_set();
         EXPECT_EQ(score(), 10000 + 16000 + 48000);
         EXPECT_EQ(ftr_index_class(10), 4);

@@ -1,7 +1,7 @@
 // Actor shadows: the height fade, the light angle by time of day, indoor shadows, the clamped
 // scales and a switched-off shadow, read from the shadow list.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -123,15 +123,14 @@ TEST_F(ShadowTest, SwitchedOffShadowDrawsNothing) {
 
 TEST_F(ShadowTest, TheDataFileGivesTheShadowModels) {
     // The plain model (indoors) and the textured one (outdoors), each a tagged no-op.
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data("orvelan-game-data 1\n"
-                                              "record shadow_lists GfxCommand 4\n"
-                                              "  0xE0000000 0x5A01 -  0xDF000000 0 -\n"
-                                              "  0xE0000000 0x5A02 -  0xDF000000 0 -\n"
-                                              "end\n"
-                                              "table shadow_plain_model\n  @shadow_lists[0]\nend\n"
-                                              "table shadow_textured_model\n  @shadow_lists[2]\nend\n"),
-              "");
+    orv::game_test::GameDataText game_data("orvelan-game-data 1\n"
+                                           "record shadow_lists GfxCommand 4\n"
+                                           "  0xE0000000 0x5A01 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x5A02 -  0xDF000000 0 -\n"
+                                           "end\n"
+                                           "table shadow_plain_model\n  @shadow_lists[0]\nend\n"
+                                           "table shadow_textured_model\n  @shadow_lists[2]\nend\n");
+    ASSERT_TRUE(game_data.applied());
     auto called = [] {
         std::vector<uint32_t> tags;
         TwoEndArena* list = graph_list(graph_context(), kListShadow);

@@ -69,6 +69,18 @@ TEST_F(StartDataTest, IndexOutsideTheTableStartsANewTownAndCatchesUp) {
     EXPECT_EQ(common_data.save.last_growth.year, 0xFFFF);
 }
 
+// A new town's event design is blank: palette number 15 at +0x220 and all 512 picture bytes
+// from +0x20 set to 0xFF (every pixel colour 15), not the zeroes of the cleared event record.
+TEST_F(StartDataTest, ANewTownStartsWithABlankEventDesign) {
+    ASSERT_EQ(start_data_start(nullptr, 0, 7), 1);
+    ASSERT_EQ(common_data.rt.start_kind, kStartKindNewTown);
+    const uint8_t* record = CommonBlockBuilder().at(0x23F20);
+    EXPECT_EQ(record[0x220], 15);
+    int not_ff = 0;
+    for (uint32_t i = 0x20; i < 0x220; i++) not_ff += record[i] != 0xFF;
+    EXPECT_EQ(not_ff, 0) << "picture bytes other than 0xFF";
+}
+
 TEST_F(StartDataTest, HandlersByIndex) {
     valid_town();
     struct Case {

@@ -1,7 +1,7 @@
 // Letters: the cleared record, paper numbers, building, delivery to the house or the post office,
 // the savings letters and the letter text checks.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -265,10 +265,8 @@ TEST(MailText, TrimmedLengthAndFindChar) {
 
 TEST_F(MailDelivery, TheDataFileGivesTheBanksNameForTheSavingsLetters) {
     {
-        GameDataScope scope;
-        ASSERT_EQ(
-            apply_game_data("orvelan-game-data 1\ntable mail_bank_name\n  0x4F 0x52 0x42 0x45 32 32 32 0xFF\nend\n"),
-            "");
+        GameDataText game_data("orvelan-game-data 1\ntable mail_bank_name\n  0x4F 0x52 0x42 0x45 32 32 32 0xFF\nend\n");
+        ASSERT_TRUE(game_data.applied());
         EXPECT_EQ(std::memcmp(mail_bank_name, "ORBE   \xFF", 8), 0);
         uint8_t* alice = ::player_record(0);
         const int32_t balance = 1'000'001;

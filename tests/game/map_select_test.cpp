@@ -1,7 +1,7 @@
 // The map-select state: its start, the scene list's wrap and scrolling with key repeat, the menu,
 // the date and clothes editors, and choosing a scene.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -264,17 +264,17 @@ TEST(MapSelectState, RunsFramesThroughThePadsUntilASceneIsChosen) {
 }
 
 TEST_F(MapSelect, TheDataFileGivesTheLabelsAndTheMenuHeader) {
-    using orv::game_test::game_data_text;
-    std::string text = "orvelan-game-data 1\n" + game_data_text("label_a", "0:A") + game_data_text("label_b", "1:B") +
-                       game_data_text("header", "SETTINGS") + game_data_text("sunny", "SUN") +
-                       "table map_select_texts\n  @label_a @label_b";
+    using orv::game_test::game_data_record;
+    std::string text = "orvelan-game-data 1\n" + game_data_record("label_a", "0:A") +
+                       game_data_record("label_b", "1:B") + game_data_record("header", "SETTINGS") +
+                       game_data_record("sunny", "SUN") + "table map_select_texts\n  @label_a @label_b";
     for (int i = 2; i < kMapSelectScenes; i++) text += " -";
     // No step line or weather label; four of the five weather names: a list with a gap is not taken.
     text += "  - -  @sunny @sunny @sunny @sunny -  -";
     for (int i = 0; i < 12; i++) text += " -";
     text += "  @header\nend\n";
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    orv::game_test::GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     EXPECT_EQ(map_select_texts.weather_names, nullptr);
     EXPECT_EQ(map_select_texts.waiting, nullptr);
     RecordingPrinter printer;

@@ -1,7 +1,7 @@
 // Villager records: clearing, emptiness and freedom, id search and equality, counts by kind,
 // names from the name resource, and a record's trip through the save layer's byte order.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
@@ -308,12 +308,11 @@ TEST_F(NpcRecords, SaveRoundTripKeepsReservedBitsAndBytes) {
 
 TEST_F(NpcRecords, TheDataFileGivesTheVillagerTableAndTheKnownFirstRowsReturnAfter) {
     {
-        GameDataScope scope;
         // Rows 0 and 5 of the villager table: clothing, catchphrase string, accessory, zero.
-        ASSERT_EQ(apply_game_data("orvelan-game-data 1\n"
-                                  "table npc_villager_table 0 1\n  0x2401 7 1 0\nend\n"
-                                  "table npc_villager_table 5 1\n  0x2411 9 3 0\nend\n"),
-                  "");
+        GameDataText game_data("orvelan-game-data 1\n"
+                               "table npc_villager_table 0 1\n  0x2401 7 1 0\nend\n"
+                               "table npc_villager_table 5 1\n  0x2411 9 3 0\nend\n");
+        ASSERT_TRUE(game_data.applied());
         std::vector<uint8_t> record(kVillagerRecordLayoutBytes);
         npc_record_fill(record.data(), static_cast<uint16_t>(0xE000 + 5));
         EXPECT_EQ(npc_record_clothing(record.data()), 0x2411);

@@ -1,7 +1,7 @@
 // Secret codes: making and reading back every kind, typing errors, the code in a letter, the
 // checks and item rules, and the villagers' answers to code letters.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -383,11 +383,10 @@ TEST_F(CodeLetters, FailedSumGetsThePlainAnswerAndEntriesClearPerPlayer) {
 }
 
 TEST(Password, TheDataFileGivesTheGiftList) {
-    GameDataScope scope;
-    ASSERT_EQ(apply_game_data("orvelan-game-data 1\n"
-                              "record gifts u16 2\n  0x2100 0x1234\nend\n"
-                              "table password_gift_list\n  @gifts 2\nend\n"),
-              "");
+    GameDataText game_data("orvelan-game-data 1\n"
+                           "record gifts u16 2\n  0x2100 0x1234\nend\n"
+                           "table password_gift_list\n  @gifts 2\nend\n");
+    ASSERT_TRUE(game_data.applied());
     PasswordFields f{};
     f.kind = 0;
     for (const auto& [item, allowed] : {std::pair<uint16_t, int>{0x1234, 1}, {0x2100, 1}, {0x2101, 0}}) {

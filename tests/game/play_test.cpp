@@ -4,6 +4,9 @@
 
 #include "game/game_arena.h"
 #include "game/graph.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
+#include "game/m_turnip.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
 #include "game/svc_port.h"
@@ -224,6 +227,67 @@ TEST_F(PlayStateTest, FortuneLastsForTheDayItWasTold) {
         EXPECT_EQ(std::memcmp(record + 0x109A, &told, sizeof told), 0) << c.what;
     }
     common_data.rt.player_record = nullptr;
+}
+
+// A new day brings the turnip week up to it once, however the day begins: midnight while one scene
+// changes to the next or the clock set forward a day between them (seen when the next scene
+// starts), or midnight during a scene (seen by that frame, and not again by the next scene).
+// From the week of Sunday 3 June 2001 the day reached, Sunday 10 June, opens a new week: a base
+// price of 100 (draw 0.5), the falling pattern after the spike week (draw 0.9: 0.9 - 0.5 is not
+// below 0.3) and six falls by 0.8 (draws 0): 80, 64, 51, 40, 32, 26. A second update that Sunday
+// would draw the price pattern again and take the spike (draw 0.1).
+TEST_F(PlayStateTest, ADayThatBeginsAroundAChangeOfSceneUpdatesTheTurnipWeekOnce) {
+    struct Case {
+        const char* what;
+        RtcDateTime first_scene;
+        bool set_forward; // else the time runs on by five seconds
+        bool during_scene;
+    } cases[] = {
+        {"midnight during the change of scene", rtc_at(2001, 6, 9, 23, 59, 57, 6), false, false},
+        {"clock set forward a day between scenes", rtc_at(2001, 6, 9, 10, 0, 0, 6), true, false},
+        {"midnight during the first scene", rtc_at(2001, 6, 9, 23, 59, 57, 6), false, true},
+    };
+    const RtcDateTime set_to = rtc_at(2001, 6, 10, 10, 0, 0, 0);
+    for (const Case& c : cases) {
+        game_dt(&play_.state);
+        GameClock& clock = game_clock();
+        clock.source = 1;
+        clock.stepping = 0;
+        rtc_set_now(&c.first_scene);
+        TurnipRecord& turnips = turnip_record();
+        turnips = {};
+        turnips.price[0] = 90;
+        turnips.week = rtc_at(2001, 6, 3, 0, 0, 0, 0);
+        ScriptedRandom random;
+        // The first scene runs three frames on Saturday.
+        game_ct(&play_.state, play_init, graph_context());
+        for (int i = 0; i < 3; i++) frame();
+        ASSERT_EQ(turnips.week.day, 3) << c.what;
+        random.queue({0.5f, 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f});
+        random.queue_repeat(0.0f, 40);
+        if (c.during_scene) {
+            clock_.advance_ns(5'000'000'000);
+            frame();
+            EXPECT_EQ(turnips.week.day, 10) << c.what;
+        }
+        game_dt(&play_.state);
+        if (c.set_forward)
+            rtc_set_now(&set_to);
+        else if (!c.during_scene)
+            clock_.advance_ns(5'000'000'000);
+        // The next scene starts on Sunday and runs on.
+        game_ct(&play_.state, play_init, graph_context());
+        for (int i = 0; i < 3; i++) frame();
+        EXPECT_EQ(clock.now.day, 10) << c.what;
+        EXPECT_EQ(turnips.week.year, 2001) << c.what;
+        EXPECT_EQ(turnips.week.month, 6) << c.what;
+        EXPECT_EQ(turnips.week.day, 10) << c.what;
+        EXPECT_EQ(turnips.week.hour, 0) << c.what;
+        EXPECT_EQ(turnips.price[0], 100) << c.what;
+        EXPECT_EQ(turnips.pattern, 2) << c.what;
+        const uint16_t falling[6] = {80, 64, 51, 40, 32, 26};
+        for (int d = 0; d < 6; d++) EXPECT_EQ(turnips.price[1 + d], falling[d]) << c.what << " day " << d + 1;
+    }
 }
 
 TEST_F(PlayStateTest, AnOpenMenuStillRunsItsManagers) {

@@ -1,5 +1,5 @@
 // The game's services to the save layer as the boot installs them: every service of the save
-// layer's game interface answers as the game's own call does (or reaches its registered stand-in),
+// layer's game interface answers as the game's own call does (or reaches its registered least form),
 // and the save layer's paths reach the game: the kept blocks' blank forms, the town change, the
 // start of a save request and the day's save.
 #include "support/game/game_harness.h"
@@ -126,14 +126,14 @@ public:
 
 // One service: the fixture it runs on, what it leaves or answers through a set of services, and
 // the game's own answer on the same fixture. A row whose default answers otherwise is one that a
-// missing installation would leave wrong; a waiting row names the subsystem of its stand-in.
+// missing installation would leave wrong; a least-form row names the subsystem that owns its least form.
 struct ServiceCase {
     const char* method;
     bool default_differs;
     std::function<void(SaveBridge&)> fixture;
     std::function<Bytes(GameServices&)> through;
     std::function<Bytes()> game;
-    int waiting = 0;
+    int least_form = 0;
 };
 
 class SaveBridgeServices : public SaveBridge {
@@ -150,7 +150,7 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
     static uint8_t record[kPlayerRecordBytes];
     static uint8_t letter[kMailLetterBytes], design[kDesignBytes], page[kDiaryPageBytes];
     static const uint8_t kWords[6] = {0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
-    auto waiting = [](const char* method, int subsystem, std::function<void(GameServices&)> call) {
+    auto least_form = [](const char* method, int subsystem, std::function<void(GameServices&)> call) {
         return ServiceCase{method,
                            false,
                            [](SaveBridge& t) { t.town(); },
@@ -613,8 +613,8 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
              npc_travel_settle_home();
              return villagers_and_travel();
          }},
-        waiting("npc_visit_state_reset", 15, [](GameServices& g) { g.npc_visit_state_reset(); }),
-        waiting("npc_visit_list_reset", 15, [](GameServices& g) { g.npc_visit_list_reset(); }),
+        least_form("npc_visit_state_reset", 15, [](GameServices& g) { g.npc_visit_state_reset(); }),
+        least_form("npc_visit_list_reset", 15, [](GameServices& g) { g.npc_visit_list_reset(); }),
         // Word 1 comes back from its saved copy; the others are cleared.
         {"event_flags_reset", true,
          [](SaveBridge& t) {
@@ -681,14 +681,15 @@ TEST_F(SaveBridgeServices, EveryServiceAnswersAsTheGameOrReachesItsStandIn) {
 
     for (const ServiceCase& c : table) {
         SCOPED_TRACE(c.method);
-        if (c.waiting != 0) {
+        if (c.least_form != 0) {
             LaterPart* part = later_part_named(c.method);
-            ASSERT_NE(part, nullptr) << "a service the game has not built is a registered stand-in";
-            EXPECT_EQ(part->subsystem, c.waiting);
+            ASSERT_NE(part, nullptr) << "a service that nothing gives more of is a registered least form";
+            EXPECT_EQ(part->subsystem, c.least_form);
+            EXPECT_EQ(part->form, kLaterLeastForm);
             const uint32_t before = part->reached;
             c.fixture(*this);
             c.through(hmts::save::game());
-            EXPECT_EQ(part->reached, before + 1) << "the installed services reach the stand-in";
+            EXPECT_EQ(part->reached, before + 1) << "the installed services reach the least form";
             continue;
         }
         c.fixture(*this);
@@ -732,8 +733,8 @@ TEST_F(SaveBridge, ZeroedKeptBlocksHoldTheGamesBlankDesignsAndDiaryPages) {
 
 // The town change of a train trip: the visited town becomes live with its own event flag word,
 // and nothing of the town left behind stays in the per-visit records: no flags, no active events,
-// no held errand, no island backup; the save's random word is mirrored and the waiting resets
-// are reached.
+// no held errand, no island backup; the save's random word is mirrored and the villagers' per-visit
+// resets are reached.
 TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     SaveFolder folder("town_change");
     install_save_bridge();

@@ -1,7 +1,7 @@
 // Screen transitions: colour fade, model wipe and fan wipe progress per frame at frame factors
 // 1 and 2, the kind table, and the control that waits for the sound and chooses the successor.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
@@ -293,15 +293,14 @@ TEST_F(TransitionControlTest, SceneExitRequestWithAndWithoutProcedure) {
 }
 
 TEST_F(TransitionTest, TheDataFileGivesTheWipeModelsByVariant) {
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data("orvelan-game-data 1\n"
-                                              "record wipes GfxCommand 6\n"
-                                              "  0xE0000000 0x71 -  0xDF000000 0 -\n"
-                                              "  0xE0000000 0x72 -  0xDF000000 0 -\n"
-                                              "  0xE0000000 0x73 -  0xDF000000 0 -\n"
-                                              "end\n"
-                                              "table transition_wipe_models\n  @wipes[0] @wipes[2] @wipes[4]\nend\n"),
-              "");
+    orv::game_test::GameDataText game_data("orvelan-game-data 1\n"
+                                           "record wipes GfxCommand 6\n"
+                                           "  0xE0000000 0x71 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x72 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x73 -  0xDF000000 0 -\n"
+                                           "end\n"
+                                           "table transition_wipe_models\n  @wipes[0] @wipes[2] @wipes[4]\nend\n");
+    ASSERT_TRUE(game_data.applied());
     // Types 2, 0x82 and 0x41 are variants 0, 1 and 2.
     const struct {
         int type;

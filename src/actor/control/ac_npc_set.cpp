@@ -17,6 +17,7 @@
 #include "port/core/globals.h"
 #include "static/gamemath/gamemath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,9 @@ namespace {
 constexpr float kBlock = 640.0f, kUnit = 40.0f;
 constexpr int32_t kHomeSide[5][2] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
 constexpr uint8_t kHomeSideState[5] = {3, 1, 1, 1, 1};
+// The items a villager is preferably set beside, and the 3 x 3 round a unit.
+constexpr uint16_t kStallItems[4] = {0x5826, 0xF104, 0x5828, 0xF106};
+constexpr int32_t kAround[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}, {0, -1}, {1, -1}, {-1, -1}};
 enum : int32_t { kLandmarkColumn = 15, kLandmarkRow, kHomeColumn, kHomeRow };
 
 NpcSetActor* of(Actor* a) { return reinterpret_cast<NpcSetActor*>(a); }
@@ -164,6 +168,41 @@ void step_villager(NpcSetActor* s, int32_t i, NpcWalker* w) {
     if (nc == w->column && nr == w->row) w->active = 3;
 }
 
+// A stall item within one unit of (ux, uz) moves the unit beside it, on the side facing the
+// villager, four units further in z.
+void beside_stall(int32_t column, int32_t row, int32_t* ux, int32_t* uz) {
+    const uint16_t* items = field_block_items(column, row);
+    if (items == nullptr) return;
+    for (const auto& d : kAround) {
+        const int32_t x = *ux + d[0], z = *uz + d[1];
+        if (x < 0 || x > 15 || z < 0 || z > 15) continue;
+        if (std::find(std::begin(kStallItems), std::end(kStallItems), items[z * 16 + x]) == std::end(kStallItems))
+            continue;
+        *ux = *ux < x ? x - 1 : x + 1;
+        *uz = z + 4;
+        return;
+    }
+}
+
+// The presence word: the villager's schedule state (0 out for the day, 1 home, 2 resting).
+uint8_t presence_word(const NpcSetActor* s, int32_t i) {
+    return s->presence[i] != nullptr && s->presence[i]->record != nullptr ? s->presence[i]->state : 0;
+}
+
+// A held participant stands at its event position, out in the town.
+void take_event_place(NpcSetActor* s, int32_t i) {
+    if (s->participants == nullptr) return;
+    for (int32_t k = 0; k < s->event_count && k < 5; k++) {
+        if (s->participants[k] != i) continue;
+        float* c = position_of(i).current;
+        c[0] = s->event_positions[k].x;
+        c[1] = s->event_positions[k].y;
+        c[2] = s->event_positions[k].z;
+        position_of(i).present = 1;
+        return;
+    }
+}
+
 } // namespace
 
 void npc_walk_retarget(NpcWalker* w, int32_t villager) {
@@ -230,6 +269,7 @@ bool npc_set_pick_unit(NpcSetActor*, int32_t villager, int32_t column, int32_t r
     }
     int32_t ux, uz;
     unit_of(current(villager), &ux, &uz);
+    beside_stall(column, row, &ux, &uz);
     if (npc_nearest_standable_unit(&ux, &uz, column, row)) {
         *unit_x = ux;
         *unit_z = uz;
@@ -240,7 +280,9 @@ bool npc_set_pick_unit(NpcSetActor*, int32_t villager, int32_t column, int32_t r
 
 void npc_set_first_pass(NpcSetActor* s, PlayState*) {
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
-        if (!exists(s, i) || is_set(s, i) || !outside(i)) continue;
+        if (!exists(s, i) || is_set(s, i)) continue;
+        if (is_held(s, i) && s->event_type != kNpcSetKeepsPlaceEvent) take_event_place(s, i);
+        if (!outside(i)) continue;
         const Vec3f p = current(i);
         if (!npc_set_in_window(s->inner, p)) continue;
         int32_t column, row, ux, uz;
@@ -292,7 +334,8 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
     }
     s->walk_timer += static_cast<float>(graph_context()->frame_factor);
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
-        if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i) || npc_home_flag[i]) continue;
+        if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
+        if (presence_word(s, i) != 0 || npc_home_flag[i]) continue;
         NpcWalker* w = walk_entry_of(i);
         if (w == nullptr) continue;
         int32_t column, row;
@@ -343,14 +386,14 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
 void npc_set_return_home(NpcSetActor* s) {
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
         if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
-        if (!npc_home_flag[i] || s->delays[i] != 0) continue;
+        if ((presence_word(s, i) == 0 && !npc_home_flag[i]) || s->delays[i] != 0) continue;
         const uint8_t* record = npc_town_record(i);
         if (!npc_has_home(record)) continue;
         int32_t column, row;
         block_of(current(i), &column, &row);
         if (column != record[kVrHomeBlockX] || row != record[kVrHomeBlockZ]) {
             npc_set_send_near_home(s, i, s->field_column, s->field_row, s->field_column, s->field_row);
-        } else if (column != s->field_column || row != s->field_row) {
+        } else if ((column != s->field_column || row != s->field_row) && npc_home_flag[i]) {
             // Home: the walk list takes the villager again, once.
             if (NpcWalker* w = walk_entry_of(i)) npc_walker_restart(w);
             npc_home_flag[i] = 0;
@@ -451,6 +494,7 @@ void npc_set_ct(Actor* actor, PlayState* play) {
     s->existing = s->set = s->held = 0;
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
         s->walks[i] = walk_entry_of(i);
+        s->presence[i] = npc_schedule_slot_of(npc_town_record(i));
         if (!npc_record_is_empty(npc_town_record(i))) s->existing = static_cast<uint16_t>(s->existing | (1u << i));
         s->delays[i] = 0;
     }

@@ -16,6 +16,8 @@ inline constexpr float kNpcSetStepFrames = 420.0f;
 inline constexpr uint32_t kNpcSetArrivalDelay = 10800;
 inline constexpr uint32_t kNpcSetHomeWait = 108000;
 inline constexpr int32_t kNpcSetNoEvent = 119;
+// The placement event whose participant keeps its own place and outside byte.
+inline constexpr int32_t kNpcSetKeepsPlaceEvent = 3;
 // Arrival sides recorded in a walk entry: from the block above or below (same column), from the
 // left or the right (same row).
 inline constexpr uint16_t kArriveFromAbove = 257, kArriveFromBelow = 1, kArriveFromLeft = 769, kArriveFromRight = 513;
@@ -36,6 +38,9 @@ struct NpcSetActor {
     float inner[4];                  // x min, x max, z min, z max
     float outer[4];
     NpcWalker* walks[kNpcSetVillagers];
+    // The villagers' presence records: their schedule slots, whose state word sends a villager
+    // home (1 or 2) or lets it walk (0).
+    NpcScheduleSlot* presence[kNpcSetVillagers];
     uint8_t block_counts[56];
     uint8_t steps[kNpcSetVillagers][2];
     uint16_t existing, set, held;

@@ -6,6 +6,7 @@
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_player.h"
 #include "static/gamemath/matrix.h"
 
@@ -44,6 +45,18 @@ void release_perch(const ExhibitInsect* r) {
 
 PlayerActor* player_of(PlayState* play) { return reinterpret_cast<PlayerActor*>(player_lib_get_actor(play)); }
 
+// Where on the held tool the player's perch lies, by the body of the current player (the sex byte:
+// the two bodies hold the tool differently): forward along the facing and up from the tip.
+struct ToolPerch {
+    float forward, up;
+};
+constexpr ToolPerch kToolPerches[2] = {{1.0f, 22.0f}, {-12.0f, 27.0f}};
+
+const ToolPerch& tool_perch() {
+    const uint8_t* record = player_current();
+    return kToolPerches[record != nullptr && record[kPrSex] != 0 ? 1 : 0];
+}
+
 // A perch's point; the player's perch is a point on the held tool (false without a player).
 bool perch_point(PlayState* play, int32_t p, Vec3f* out) {
     if (p < kTwigs) {
@@ -52,9 +65,9 @@ bool perch_point(PlayState* play, int32_t p, Vec3f* out) {
     }
     const PlayerActor* player = player_of(play);
     if (player == nullptr) return false;
-    // The offsets of the first of the two tool poses (which the player's record would pick).
-    const float forward = 1.0f;
-    const float up = insect_reg(2897) != 0 ? insect_reg(2897) * 0.01f : 22.0f;
+    const ToolPerch& pose = tool_perch();
+    const float forward = pose.forward;
+    const float up = insect_reg(2897) != 0 ? insect_reg(2897) * 0.01f : pose.up;
     const int16_t facing = player->actor.shape_angle.y;
     *out = {player->net_head_point.x + angle_sin_f32(facing) * forward, player->net_head_point.y + up,
             player->net_head_point.z + angle_cos_f32(facing) * forward};

@@ -11,6 +11,7 @@
 #include "game/m_npc_event.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/play.h"
 #include "port/core/globals.h"
 
@@ -261,6 +262,114 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
     EXPECT_EQ(u.first / 16, 5);
     EXPECT_EQ(u.second / 16, 6);
     event_npc_layout_data[index] = saved;
+}
+
+// The participants of an event scene are set at their event units even when their position
+// records say they are not outside (they were in the field before, or at home): a held
+// participant takes its place and its outside byte from the event's placement.
+TEST_F(NpcSetTest, HeldParticipantsTakeTheirPlaceAndOutsideByteFromTheEvent) {
+    // Event type 1 at the landmark block (3,3), the player's block; the roles 0xD058-0xD05B.
+    static const uint16_t ids[8] = {0xD058, 0xD059, 0xD05A, 0xD05B, 0xD05C, 0xD03D, 0xD074, 0x5831};
+    static const uint8_t positions[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {positions}};
+    const int index = event_npc_table_find(1);
+    ASSERT_GE(index, 0);
+    const EventNpcLayoutData* saved = event_npc_layout_data[index];
+    event_npc_layout_data[index] = &layout;
+    town.landmark(3, 3, 4);
+    town.activate(1);
+    uint8_t* list = event_slot_open(1, 15);
+    ASSERT_NE(list, nullptr);
+    const uint8_t chosen[5] = {2, 0, 5, 1, 255};
+    std::memcpy(list, chosen, 5);
+    for (int i = 0; i <= 5; i++) {
+        villager(i, 1, 6, 8, 8);
+        npc_runtime().homes[i].present = 0;
+    }
+    town.play()->transition_type = 6;
+    make_set();
+    town.play()->transition_type = 0;
+    frame();
+    const int order[4] = {2, 0, 5, 1};
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(order[k]);
+        const std::string made_at = "make(" + std::to_string(ids[k]) + ",3,3," + std::to_string(positions[2 * k]) +
+                                    "," + std::to_string(positions[2 * k + 1]) + ")";
+        EXPECT_NE(std::find(town.log.begin(), town.log.end(), made_at), town.log.end()) << made_at;
+        EXPECT_TRUE(set->set >> order[k] & 1);
+        EXPECT_EQ(npc_runtime().homes[order[k]].present, 0); // made: in the field now
+    }
+    EXPECT_FALSE(set->set >> 3 & 1);
+    event_npc_layout_data[index] = saved;
+}
+
+// Without an arrival side a villager is set beside a stall item within one unit of its unit: on
+// the stall's side facing it, four units further in z; otherwise on its own unit.
+TEST_F(NpcSetTest, AVillagerIsSetBesideAStallNearItsUnit) {
+    const struct {
+        int ux, uz;         // the villager's unit in the player's block (3,3)
+        uint16_t item;      // 0: none
+        int item_x, item_z; // the item's unit
+        int set_x, set_z;
+    } cases[] = {
+        {5, 5, 0x5826, 6, 5, 5, 9}, {7, 5, 0xF104, 6, 6, 7, 10}, {6, 4, 0x5828, 6, 5, 7, 9},
+        {4, 6, 0xF106, 3, 5, 4, 9}, {5, 5, 0, 0, 0, 5, 5},       {5, 5, 0x5826, 7, 5, 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (set != nullptr) m_actor_delete(&town.play()->actors, &set->actor, town.play());
+        set = nullptr;
+        town.log.clear();
+        for (int uz = 0; uz < 16; uz++)
+            for (int ux = 0; ux < 16; ux++) town.field.item(3 * 16 + ux, 3 * 16 + uz, 0);
+        if (c.item != 0) town.field.item(3 * 16 + c.item_x, 3 * 16 + c.item_z, c.item);
+        villager(0, 3, 3, c.ux, c.uz);
+        make_set();
+        frame();
+        EXPECT_EQ(made(0), 1);
+        EXPECT_NE(std::find_if(town.log.begin(), town.log.end(),
+                               [&](const std::string& s) {
+                                   return s == make_of(0, 3, 3) + "," + std::to_string(c.set_x) + "," +
+                                                   std::to_string(c.set_z) + ")";
+                               }),
+                  town.log.end())
+            << c.ux << "," << c.uz;
+    }
+}
+
+// The presence word is the villager's schedule state: out for the day (0) it walks off screen,
+// at home time or resting (1, 2) it is sent next to its home instead and waits there.
+TEST_F(NpcSetTest, AVillagerWhoseScheduleSaysHomeIsSentHomeInsteadOfWalking) {
+    for (const uint8_t state : {0, 1, 2}) {
+        SCOPED_TRACE(int(state));
+        if (set != nullptr) m_actor_delete(&town.play()->actors, &set->actor, town.play());
+        set = nullptr;
+        npc_walk_wait[0] = 0;
+        villager(0, 1, 2, 8, 8); // home (5,6)
+        NpcWalker& w = walker(0, 0, 1, 1, 3);
+        NpcScheduleSlot& slot = npc_runtime().schedule[0];
+        slot.record = npc_town_record(0);
+        slot.table = npc_daily_schedule(npc_town_record(0)[kVidKind]);
+        slot.state = slot.table_state = state;
+        make_set();
+        set->state = 0;
+        frame();
+        if (state == 0) {
+            EXPECT_EQ(unit(0), std::make_pair(1 * 16 + 8, 2 * 16 + 9)); // one unit toward (1,3)
+            EXPECT_EQ(w.active, 1);
+            continue;
+        }
+        EXPECT_EQ(unit(0).first / 16, 5);
+        EXPECT_EQ(unit(0).second / 16, 6);
+        EXPECT_EQ(w.active, 3);
+        EXPECT_EQ(npc_walk_wait[0], kNpcSetHomeWait + 1);
+        // In its home block it stays: the walk list keeps its entry.
+        const std::pair<int, int> at = unit(0);
+        frame();
+        EXPECT_EQ(unit(0), at);
+        EXPECT_EQ(w.slot, 0);
+        EXPECT_EQ(w.active, 3);
+    }
 }
 
 } // namespace

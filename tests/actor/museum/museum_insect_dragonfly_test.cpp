@@ -5,7 +5,9 @@
 
 #include "actor/museum/museum_insect.h"
 #include "actor/museum/museum_insect_kinds.h"
+#include "game/common_block.h"
 #include "game/m_lib.h"
+#include "game/player_records.h"
 #include "support/game/museum_room.h"
 
 #include <cmath>
@@ -141,6 +143,54 @@ TEST(ExhibitDragonfly, OnThePlayersToolItLeavesWhenThePlayerWalks) {
     EXPECT_EQ(r.work[5], 1);
     EXPECT_EQ(ex->perch_taken, 0);
     EXPECT_GE(r.accel.y, 100.0f);
+}
+
+// The perch on the player's tool by the current player's body (the record's sex byte): 0 sits 1
+// forward of the tool's tip along the facing and 22 above it, 1 sits 12 behind and 27 above. The
+// dragonfly lands there from just behind and stays on the point.
+TEST(ExhibitDragonfly, ThePerchOnTheToolFollowsTheCurrentPlayersBody) {
+    struct Case {
+        uint8_t sex;
+        int16_t facing;
+        Vec3f point; // tip (310, 30, 300)
+    } cases[] = {
+        {0, 0, {310.0f, 52.0f, 301.0f}},
+        {1, 0, {310.0f, 57.0f, 288.0f}},
+        {0, 0x4000, {311.0f, 52.0f, 300.0f}},
+        {1, 0x4000, {298.0f, 57.0f, 300.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sex " << int{c.sex} << " facing " << c.facing);
+        FakeNeighbours fakes;
+        MuseumRoom room;
+        MuseumRoom::donate_insect(9, 1);
+        InsectExhibit* ex = room.build_insects(12 * kHour);
+        common_data.rt.player_record = common_data.save.players[0];
+        common_data.save.players[0][kPrSex] = c.sex;
+        room.place_player(300, 300, c.facing);
+        room.player()->net_head_point = {310, 30, 300};
+        ExhibitInsect& r = ex->current[9];
+        r.work[2] = 6;
+        ex->perch_taken = 0x40;
+        r.pos = {c.point.x, c.point.y + 3.0f, c.point.z - 3.0f};
+        r.rot.y = 0;
+        r.speed = 2.0f;
+        r.work[7] = r.work[8] = 0;
+        r.proc = &dragonfly_landing;
+        int steps = 0;
+        while (r.proc == &dragonfly_landing && steps < 300) {
+            dragonfly_move(&r, room.play());
+            steps++;
+        }
+        ASSERT_EQ(r.proc, &dragonfly_perched);
+        for (int s = 0; s < 3; s++) dragonfly_move(&r, room.play());
+        EXPECT_EQ(r.proc, &dragonfly_perched);
+        EXPECT_NEAR(r.pos.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(r.pos.y, c.point.y, 1e-3f);
+        EXPECT_NEAR(r.pos.z, c.point.z, 1e-3f);
+        common_data.save.players[0][kPrSex] = 0;
+        common_data.rt.player_record = nullptr;
+    }
 }
 
 TEST(ExhibitDragonfly, ASleepingDragonflyWaitsForAFarGreaterDisturbance) {

@@ -1,7 +1,7 @@
 // The calendar window: pages built from the player's masks and the event tables, scrolling, the
 // day panel and the way to the diary.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "game/m_calendar_window.h"
 #include "game/m_diary_question.h"
 #include "game/m_lunar.h"
@@ -361,8 +361,8 @@ TEST_F(CalendarTest, TheDataFileGivesThePointerAreas) {
     std::string text = "orvelan-game-data 1\ntable mCL_areas\n  0 0 10 10";
     for (int i = 0; i < 8; i++) text += "  0 0 0 0";
     text += "  40 60\nend\n";
-    GameDataScope scope;
-    ASSERT_EQ(apply_game_data(text), "");
+    GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     open();
     fakes.pointer.recent = 1;
     fakes.pointer.inside = 1;

@@ -1,6 +1,6 @@
 // The diary window: its page in the kept block, line layout, scrolling, rewriting and saving.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "menu_window_fixture.h"
@@ -412,8 +412,8 @@ TEST_F(DiaryTest, WithoutABlockTheWindowClosesAtOnce) {
 } // namespace
 TEST_F(DiaryTest, TheDataFileGivesThePointerAreas) {
     keep_page(0, 0, page_of_lines(20));
-    GameDataScope scope;
-    ASSERT_EQ(apply_game_data("orvelan-game-data 1\ntable diary_close_areas 0 1\n  0 0 50 50\nend\n"), "");
+    GameDataText game_data("orvelan-game-data 1\ntable diary_close_areas 0 1\n  0 0 50 50\nend\n");
+    ASSERT_TRUE(game_data.applied());
     fakes.pointer.recent = 1;
     fakes.pointer.inside = 1;
     open(0, 0, 0);

@@ -5,7 +5,7 @@
 #include "game/two_end_arena.h"
 #include "game/gfx_list.h"
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "game/game_arena.h"
 #include "game/m_diary.h"
 #include "game/m_pocket_window.h"
@@ -219,7 +219,7 @@ TEST(SubmenuIcons, PointInQuadUsesTheBoxOfTheFourVerticesWidenedByTheMargin) {
 TEST_F(SubmenuTest, TheConstructionStackHoldsEveryKindAndEmptiesInReverse) {
     ASSERT_TRUE(rig->open(kSubmenuPocket));
     submenu_overlay* o = manager().overlay;
-    // The pocket with its tag and hand, then every kind whose window is not built (19 more).
+    // The pocket with its tag and hand, then seventeen more kinds.
     EXPECT_EQ(o->stack_count, 3);
     int32_t pushed = 3;
     for (const int32_t kind : {2, 3, 4, 5, 6, 7, 8, 11, 14, 15, 16, 21, 23, 26, 29, 30, 33}) {
@@ -276,8 +276,8 @@ TEST(MenuAssets, TheDataFileRegistersTheNamedLists) {
                              "table menu_assets 3 1\n  " +
                              name_hex("assets/lat_tegami_fusen_tex.bin") + " @frame\nend\n";
     {
-        GameDataScope scope;
-        ASSERT_EQ(apply_game_data(text), "");
+        GameDataText game_data(text);
+        ASSERT_TRUE(game_data.applied());
         const GfxCommand* list = menu_asset("assets/lat_tegami_fusen_tex.bin");
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->w1, 0xA55E7u);

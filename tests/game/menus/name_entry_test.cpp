@@ -1,6 +1,6 @@
 // The name entry window: its seven uses, the blanked target, the song request and the word copy.
 #include "assets/data_file.h"
-#include "support/game/game_data_file.h"
+#include "support/game/game_data_text.h"
 #include "game/m_land.h"
 #include "game/m_name_entry.h"
 #include "game/player_records.h"
@@ -105,8 +105,8 @@ TEST_F(NameEntryTest, TheDataFileGivesTheSongNames) {
     std::string text = "orvelan-game-data 1\ntable name_entry_song_names 112 16\n";
     for (unsigned char c : std::string("Forest Waltz    ")) text += " " + std::to_string(c);
     text += "\nend\n";
-    orv::game_test::GameDataScope scope;
-    ASSERT_EQ(orv::game_test::apply_game_data(text), "");
+    orv::game_test::GameDataText game_data(text);
+    ASSERT_TRUE(game_data.applied());
     uint8_t caller[16];
     open(4, caller);
     end_keyboard("Forest Waltz    ");
