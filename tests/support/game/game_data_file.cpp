@@ -26,6 +26,12 @@ GameDataFile::~GameDataFile() {
     data_tables_clear();
 }
 
+std::string game_data_record(const std::string& name, const std::string& text) {
+    std::string out = "record " + name + " u8 " + std::to_string(text.size() + 1) + "\n ";
+    for (unsigned char c : text) out += " " + std::to_string(c);
+    return out + " 0\nend\n";
+}
+
 std::string data_list(const std::string& name, uint32_t marker) {
     return "record " + name + " GfxCommand 1\n  0xDF000000 " + std::to_string(marker) + " -\nend\n";
 }

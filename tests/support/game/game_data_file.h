@@ -42,6 +42,8 @@ std::string data_animation(const std::string& name, int joints, int frames);
 // The markers of the data_list lists that the commands call, in order.
 std::vector<uint32_t> called_markers(const std::vector<GfxCommand>& commands);
 std::vector<uint32_t> called_markers(const GfxCommand* from, const GfxCommand* to);
+// A record of u8 named `name` holding `text` and its ending 0 (a text of the game data file).
+std::string game_data_record(const std::string& name, const std::string& text);
 // `count` copies of a value, blank-separated ("-" for null references).
 std::string data_repeat(const std::string& value, int count);
 
