@@ -116,6 +116,8 @@ TargetId create_present_target(TargetDesc& desc) {
     }
     auto state = std::make_shared<TargetState>();
     state->label = desc.label ? desc.label : "Present target";
+    state->encoder_label = state->label + " encoder";
+    state->buffer_label = state->label + " command buffer";
     for (size_t i = 0; i < caps.formatCount; ++i) state->formats.push_back(caps.formats[i]);
     for (size_t i = 0; i < caps.presentModeCount; ++i) state->present_modes.push_back(caps.presentModes[i]);
     for (uint32_t candidate : {desc.format, surface_format(), uint32_t(WGPUTextureFormat_RGBA8Unorm),
@@ -173,6 +175,7 @@ void destroy_target(TargetId id) {
         }
     }
     state->config_device.reset();
+    state->copy_group.reset();
     wait_for_submitted(*state);
     std::lock_guard lock(r.mutex);
     auto it = r.targets.find(id);
@@ -424,9 +427,8 @@ void present_target(const PresentRequest& request) {
         return;
     }
     gpu::Handle<WGPUTextureView> view(wgpuTextureCreateView(texture.get(), nullptr));
-    std::string encoder_label = state.label + " encoder";
     WGPUCommandEncoderDescriptor enc_desc{};
-    enc_desc.label = gpu::string_view(encoder_label.c_str());
+    enc_desc.label = gpu::string_view(state.encoder_label.c_str());
     gpu::Handle<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(gpu::device.get(), &enc_desc));
 
     WGPURenderPassColorAttachment color{};
@@ -449,12 +451,17 @@ void present_target(const PresentRequest& request) {
     auto format = static_cast<WGPUTextureFormat>(snap.format);
     gpu::Handle<WGPURenderPipeline> opaque = gpu::get_copy_pipeline(format, false);
     wgpuRenderPassEncoderSetPipeline(pass, opaque.get());
-    gpu::Handle<WGPUBindGroup> image_group;
     if (request.ui_bind_group && !request.ui_flag) {
         wgpuRenderPassEncoderSetBindGroup(pass, 0, request.ui_bind_group.get(), 0, nullptr);
     } else {
-        image_group = gpu::create_copy_bind_group(request.image);
-        wgpuRenderPassEncoderSetBindGroup(pass, 0, image_group.get(), 0, nullptr);
+        // The held group keeps its view and sampler alive, so equal handles mean the same image.
+        if (!state.copy_group || state.copy_group_view != request.image.view.get() ||
+            state.copy_group_sampler != request.image.sampler.get()) {
+            state.copy_group = gpu::create_copy_bind_group(request.image);
+            state.copy_group_view = request.image.view.get();
+            state.copy_group_sampler = request.image.sampler.get();
+        }
+        wgpuRenderPassEncoderSetBindGroup(pass, 0, state.copy_group.get(), 0, nullptr);
     }
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
     if (request.ui_bind_group && request.ui_flag) {
@@ -480,9 +487,8 @@ void present_target(const PresentRequest& request) {
         wgpuRenderPassEncoderEnd(imgui_pass);
         wgpuRenderPassEncoderRelease(imgui_pass);
     }
-    std::string buffer_label = state.label + " command buffer";
     WGPUCommandBufferDescriptor cb_desc{};
-    cb_desc.label = gpu::string_view(buffer_label.c_str());
+    cb_desc.label = gpu::string_view(state.buffer_label.c_str());
     gpu::Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder.get(), &cb_desc));
     WGPUCommandBuffer list[] = {commands.get()};
     wgpuQueueSubmit(gpu::queue.get(), 1, list);

@@ -25,6 +25,13 @@ struct TargetState {
     gpu::Handle<WGPUSurface> surface;
     uintptr_t surface_key = 0;
     std::string label;
+    // The labels of its present's encoder and command buffer, made once.
+    std::string encoder_label, buffer_label;
+    // The bind group of the last image presented from, reused while the image stays the same
+    // (present worker only, under the present mutex).
+    gpu::Handle<WGPUBindGroup> copy_group;
+    WGPUTextureView copy_group_view = nullptr;
+    WGPUSampler copy_group_sampler = nullptr;
     std::vector<uint32_t> formats;
     std::vector<uint32_t> present_modes;
     VantorWindowSize requested{};
