@@ -95,6 +95,24 @@ uint32_t clamp_to_extent(double value, uint32_t limit) {
     return static_cast<uint32_t>(value);
 }
 
+WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& image) {
+    TargetState::CopyGroup* slot = &state.copy_groups[0];
+    for (TargetState::CopyGroup& kept : state.copy_groups) {
+        if (kept.group && kept.view == image.view.get() && kept.sampler == image.sampler.get()) {
+            slot = &kept;
+            break;
+        }
+        if (kept.last_use < slot->last_use) slot = &kept;
+    }
+    if (!slot->group || slot->view != image.view.get() || slot->sampler != image.sampler.get()) {
+        slot->group = gpu::create_copy_bind_group(image);
+        slot->view = image.view.get();
+        slot->sampler = image.sampler.get();
+    }
+    slot->last_use = ++state.copy_group_uses;
+    return slot->group.get();
+}
+
 std::shared_ptr<TargetState> find_target(TargetId id) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -175,7 +193,7 @@ void destroy_target(TargetId id) {
         }
     }
     state->config_device.reset();
-    state->copy_group.reset();
+    for (TargetState::CopyGroup& kept : state->copy_groups) kept = TargetState::CopyGroup{};
     wait_for_submitted(*state);
     std::lock_guard lock(r.mutex);
     auto it = r.targets.find(id);
@@ -454,14 +472,7 @@ void present_target(const PresentRequest& request) {
     if (request.ui_bind_group && !request.ui_flag) {
         wgpuRenderPassEncoderSetBindGroup(pass, 0, request.ui_bind_group.get(), 0, nullptr);
     } else {
-        // The held group keeps its view and sampler alive, so equal handles mean the same image.
-        if (!state.copy_group || state.copy_group_view != request.image.view.get() ||
-            state.copy_group_sampler != request.image.sampler.get()) {
-            state.copy_group = gpu::create_copy_bind_group(request.image);
-            state.copy_group_view = request.image.view.get();
-            state.copy_group_sampler = request.image.sampler.get();
-        }
-        wgpuRenderPassEncoderSetBindGroup(pass, 0, state.copy_group.get(), 0, nullptr);
+        wgpuRenderPassEncoderSetBindGroup(pass, 0, copy_group_for(state, request.image), 0, nullptr);
     }
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
     if (request.ui_bind_group && request.ui_flag) {

@@ -10,6 +10,7 @@
 
 #include <webgpu/webgpu.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -27,11 +28,16 @@ struct TargetState {
     std::string label;
     // The labels of its present's encoder and command buffer, made once.
     std::string encoder_label, buffer_label;
-    // The bind group of the last image presented from, reused while the image stays the same
-    // (present worker only, under the present mutex).
-    gpu::Handle<WGPUBindGroup> copy_group;
-    WGPUTextureView copy_group_view = nullptr;
-    WGPUSampler copy_group_sampler = nullptr;
+    // Bind groups of the images last presented from (the resampled picture alternates between the
+    // two packet slots' images), reused while those images stay; under the present mutex.
+    struct CopyGroup {
+        gpu::Handle<WGPUBindGroup> group;
+        WGPUTextureView view = nullptr; // held by the group: equal handles mean the same image
+        WGPUSampler sampler = nullptr;
+        uint64_t last_use = 0;
+    };
+    std::array<CopyGroup, 4> copy_groups;
+    uint64_t copy_group_uses = 0;
     std::vector<uint32_t> formats;
     std::vector<uint32_t> present_modes;
     VantorWindowSize requested{};
@@ -67,6 +73,9 @@ struct TargetDesc {
 };
 
 TargetId create_present_target(TargetDesc& desc);
+// The bind group that copies `image` to the target: one of the target's kept groups, or a new one
+// in place of the least recently used (the caller holds the target's present mutex).
+WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& image);
 void destroy_target(TargetId id);
 void destroy_all_targets();
 void destroy_window_targets();

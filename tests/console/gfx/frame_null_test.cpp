@@ -3,10 +3,12 @@
 #include "gpu_fixture.h"
 
 #include "console/gfx/caches.h"
+#include "console/gfx/present.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/render_worker.h"
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
+#include "console/gpu/render_targets.h"
 #include "console/log/log.h"
 
 #include <vector>
@@ -246,6 +248,33 @@ TEST_F(NullFrameTest, BindGroupCacheIsBoundedAndEvictsTheLeastRecentlyAskedFor) 
     end_frame(&submit);
     wait_idle();
     EXPECT_EQ(bind_group_cache_size(), 3u);
+}
+
+TEST_F(NullFrameTest, PresentKeepsACopyGroupPerImageAndReplacesTheLeastRecentlyUsed) {
+    present::TargetState state;
+    std::vector<gpu::TextureWithView> images;
+    for (int i = 0; i < 5; ++i) images.push_back(gpu::create_render_texture(8, 8, false));
+    auto holds = [&](const gpu::TextureWithView& image) {
+        for (const auto& kept : state.copy_groups)
+            if (kept.group && kept.view == image.view.get()) return true;
+        return false;
+    };
+    // The resampled picture alternates between two images: each keeps its bind group.
+    const WGPUBindGroup first = present::copy_group_for(state, images[0]);
+    const WGPUBindGroup second = present::copy_group_for(state, images[1]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(present::copy_group_for(state, images[0]), first);
+        EXPECT_EQ(present::copy_group_for(state, images[1]), second);
+    }
+    // Four are kept: a fifth image takes the place of the one used longest ago (the first).
+    present::copy_group_for(state, images[2]);
+    present::copy_group_for(state, images[3]);
+    present::copy_group_for(state, images[4]);
+    EXPECT_FALSE(holds(images[0]));
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(holds(images[i])) << i;
+    EXPECT_EQ(present::copy_group_for(state, images[1]), second);
 }
 
 TEST_F(NullFrameTest, ShutdownResetsCountersAndASecondStartWorks) {

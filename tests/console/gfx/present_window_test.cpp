@@ -82,11 +82,6 @@ TEST_F(PresentWindowTest, ConfiguresOnceAndReconfiguresOnResizeAndVsyncChange) {
     EXPECT_EQ(state->configure_count.load(), 1u);
     EXPECT_EQ(state->config.width, 320u);
     EXPECT_GT(frame_rate(), 0.0f);
-    // The picture's bind group is made once and reused while the picture stays the same.
-    const WGPUBindGroup copy_group = state->copy_group.get();
-    EXPECT_NE(copy_group, nullptr);
-    present_frame();
-    EXPECT_EQ(state->copy_group.get(), copy_group);
 
     present::set_target_size(id, 200, 150, 1.0f);
     present_frame();
@@ -109,7 +104,7 @@ TEST_F(PresentWindowTest, ConfiguresOnceAndReconfiguresOnResizeAndVsyncChange) {
     EXPECT_EQ(present::primary_target(), 0u);
     EXPECT_EQ(present::target_status(id), present::PresentStatus::Failed);
     EXPECT_EQ(state->epoch.load(), 2u);
-    EXPECT_FALSE(state->copy_group); // released with the target
+    for (const auto& kept : state->copy_groups) EXPECT_FALSE(kept.group); // released with the target
 }
 
 TEST_F(PresentWindowTest, ZeroSizedTargetsAreSkippedAndNoSurfaceLeavesNoTarget) {
