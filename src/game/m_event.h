@@ -122,6 +122,10 @@ void event_player_a_set(void);
 void event_player_a_to_c(void);
 void event_player_b_set(void);
 void event_player_b_clear(void);
+// The move-in: the player has moved into a house (group B cleared), and has finished the shop's
+// work (group A moved to C).
+void event_player_moved_in(void);
+void event_player_move_in_done(void);
 void event_player_e_set(void);
 void event_player_e_clear(void);
 void event_player_groups_clear(int32_t p);
