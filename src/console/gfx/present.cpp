@@ -109,7 +109,12 @@ WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& ima
         slot->view = image.view.get();
         slot->sampler = image.sampler.get();
     }
-    slot->last_use = ++state.copy_group_uses;
+    const uint64_t now = ++state.copy_group_uses;
+    slot->last_use = now;
+    // A group left unused for a while names an image that is no longer presented: release it, and
+    // the image it holds with it.
+    for (TargetState::CopyGroup& kept : state.copy_groups)
+        if (kept.group && now - kept.last_use > TargetState::kCopyGroupIdleUses) kept = TargetState::CopyGroup{};
     return slot->group.get();
 }
 

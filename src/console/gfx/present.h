@@ -38,6 +38,8 @@ struct TargetState {
     };
     std::array<CopyGroup, 4> copy_groups;
     uint64_t copy_group_uses = 0;
+    // A kept group not used in this many presents is released with its image.
+    static constexpr uint64_t kCopyGroupIdleUses = 8;
     std::vector<uint32_t> formats;
     std::vector<uint32_t> present_modes;
     VantorWindowSize requested{};
@@ -74,7 +76,8 @@ struct TargetDesc {
 
 TargetId create_present_target(TargetDesc& desc);
 // The bind group that copies `image` to the target: one of the target's kept groups, or a new one
-// in place of the least recently used (the caller holds the target's present mutex).
+// in place of the least recently used; kept groups left idle are released (the caller holds the
+// target's present mutex).
 WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& image);
 void destroy_target(TargetId id);
 void destroy_all_targets();

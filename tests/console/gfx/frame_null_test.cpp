@@ -277,6 +277,31 @@ TEST_F(NullFrameTest, PresentKeepsACopyGroupPerImageAndReplacesTheLeastRecentlyU
     EXPECT_EQ(present::copy_group_for(state, images[1]), second);
 }
 
+TEST_F(NullFrameTest, PresentReleasesTheCopyGroupOfAnImageNoLongerPresented) {
+    present::TargetState state;
+    std::vector<gpu::TextureWithView> images;
+    for (int i = 0; i < 3; ++i) images.push_back(gpu::create_render_texture(8, 8, false));
+    auto holds = [&](const gpu::TextureWithView& image) {
+        for (const auto& kept : state.copy_groups)
+            if (kept.group && kept.view == image.view.get()) return true;
+        return false;
+    };
+    // Presents 1 and 2 copy from A and B; then B and C alternate (the picture moved to new images).
+    present::copy_group_for(state, images[0]);
+    present::copy_group_for(state, images[1]);
+    for (int i = 0; i < 3; ++i) {
+        present::copy_group_for(state, images[2]);
+        present::copy_group_for(state, images[1]);
+    }
+    // Present 9: A was last used 8 presents ago and is kept; present 10 is the ninth without it.
+    present::copy_group_for(state, images[2]);
+    EXPECT_TRUE(holds(images[0]));
+    present::copy_group_for(state, images[1]);
+    EXPECT_FALSE(holds(images[0]));
+    EXPECT_TRUE(holds(images[1]));
+    EXPECT_TRUE(holds(images[2]));
+}
+
 TEST_F(NullFrameTest, ShutdownResetsCountersAndASecondStartWorks) {
     frame([] {});
     uint64_t serial = next_packet_serial();
