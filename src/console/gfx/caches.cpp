@@ -7,6 +7,7 @@
 #include "console/log/log.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <xxh_x86dispatch.h> // XXH3 through the widest vector unit of the machine
 
 #include <algorithm>
@@ -36,8 +37,9 @@ struct BindGroupEntry {
 struct BindGroupCache {
     std::mutex mutex;
     absl::flat_hash_map<uint64_t, BindGroupEntry> map;
-    // The keys of the entries that name each texture view.
-    absl::flat_hash_map<WGPUTextureView, std::vector<uint64_t>> by_view;
+    // The keys of the entries that name each texture view (a shared placeholder view is named by
+    // nearly every entry: a set keeps erasing one key cheap).
+    absl::flat_hash_map<WGPUTextureView, absl::flat_hash_set<uint64_t>> by_view;
     size_t limit = kBindGroupCacheLimit;
     std::vector<std::pair<uint32_t, uint64_t>> candidates; // eviction scratch, kept for reuse
 };
@@ -71,9 +73,8 @@ void erase_entry(BindGroupCache& c, absl::flat_hash_map<uint64_t, BindGroupEntry
     for (WGPUTextureView view : it->second.views) {
         auto found = c.by_view.find(view);
         if (found == c.by_view.end()) continue;
-        std::vector<uint64_t>& keys = found->second;
-        keys.erase(std::remove(keys.begin(), keys.end(), it->first), keys.end());
-        if (keys.empty()) c.by_view.erase(found);
+        found->second.erase(it->first);
+        if (found->second.empty()) c.by_view.erase(found);
     }
     c.map.erase(it);
 }
@@ -115,7 +116,7 @@ uint64_t bind_group_cache_get(const WGPUBindGroupDescriptor& desc) {
         WGPUTextureView view = desc.entries[i].textureView;
         if (!view || std::find(entry.views.begin(), entry.views.end(), view) != entry.views.end()) continue;
         entry.views.push_back(view);
-        c.by_view[view].push_back(key);
+        c.by_view[view].insert(key);
     }
     c.map.emplace(key, std::move(entry));
     return key;
