@@ -11,6 +11,12 @@
 // The layer decodes the FIFO at its flush here (the program decodes on a thread of its own) so
 // that every stage is timed on one core. ORV_TOWN_ALLOC_TRACE=N prints the call stacks of the
 // first N heap allocations made in measured frames.
+//
+// Beside the frame stands the floor: a minimal WebGPU program on its own Null device that
+// creates one command encoder per frame, encodes one empty render pass, submits it and
+// processes the instance's events: what any frame costs WebGPU. The town frame's allocations
+// are split after the timed frames (a separate run of frames, each allocation's call stack
+// looked at) into those made inside WebGPU and those of the program's own code.
 #include <benchmark/benchmark.h>
 
 #include "gx_frame.h"
@@ -36,8 +42,11 @@
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/gamemath/gamemath.h"
 
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <unistd.h>
+#include <webgpu/webgpu.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +67,47 @@ std::atomic<long> g_mallocs{0};
 std::atomic<bool> g_tracing{false};
 std::atomic<int> g_trace_left{0};
 thread_local bool t_in_trace = false;
+
+// The address range of the WebGPU library, and the count of allocations made inside it while
+// classifying.
+uintptr_t g_webgpu_lo = 0, g_webgpu_hi = 0;
+std::atomic<bool> g_classifying{false};
+std::atomic<long> g_webgpu_mallocs{0};
+
+void find_webgpu_library() {
+    Dl_info info{};
+    void* symbol = dlsym(RTLD_DEFAULT, "wgpuCreateInstance");
+    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return;
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* name) -> int {
+            if (!object->dlpi_name || std::strcmp(object->dlpi_name, static_cast<const char*>(name)) != 0) return 0;
+            for (int i = 0; i < object->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) continue;
+                const uintptr_t lo = object->dlpi_addr + segment.p_vaddr, hi = lo + segment.p_memsz;
+                g_webgpu_lo = g_webgpu_lo == 0 ? lo : std::min(g_webgpu_lo, lo);
+                g_webgpu_hi = std::max(g_webgpu_hi, hi);
+            }
+            return 1;
+        },
+        const_cast<char*>(info.dli_fname));
+}
+
+// Counts the allocation as WebGPU's when a frame of its call stack lies in the library.
+void classify_allocation() {
+    if (t_in_trace) return;
+    t_in_trace = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    for (int i = 0; i < n; ++i) {
+        const auto at = reinterpret_cast<uintptr_t>(frames[i]);
+        if (at >= g_webgpu_lo && at < g_webgpu_hi) {
+            g_webgpu_mallocs.fetch_add(1, std::memory_order_relaxed);
+            break;
+        }
+    }
+    t_in_trace = false;
+}
 
 // Prints the call stack of an allocation while tracing (without allocating itself).
 void trace_allocation(size_t size) {
@@ -74,6 +125,7 @@ void trace_allocation(size_t size) {
 void count_allocation(size_t size) {
     g_mallocs.fetch_add(1, std::memory_order_relaxed);
     if (g_tracing.load(std::memory_order_relaxed)) trace_allocation(size);
+    if (g_classifying.load(std::memory_order_relaxed)) classify_allocation();
 }
 
 } // namespace
@@ -259,6 +311,96 @@ struct Series {
     }
 };
 
+// The floor: one encoder, one empty pass on a 640 by 480 target and one submit per frame on a
+// Null device of its own, with the instance's events processed.
+struct Floor {
+    bool ok = false;
+    double allocations_per_frame = 0;
+    double ms = 0;
+};
+
+Floor measure_floor() {
+    Floor out;
+    WGPUInstanceDescriptor instance_desc{};
+    instance_desc.capabilities.timedWaitAnyEnable = 1;
+    WGPUInstance instance = wgpuCreateInstance(&instance_desc);
+    if (!instance) return out;
+    WGPURequestAdapterOptions options{};
+    options.backendType = WGPUBackendType_Null;
+    WGPUAdapter adapter = nullptr;
+    WGPURequestAdapterCallbackInfo adapter_cb{};
+    adapter_cb.mode = WGPUCallbackMode_WaitAnyOnly;
+    adapter_cb.callback = [](WGPURequestAdapterStatus, WGPUAdapter a, WGPUStringView, void* result, void*) {
+        *static_cast<WGPUAdapter*>(result) = a;
+    };
+    adapter_cb.userdata1 = &adapter;
+    WGPUFutureWaitInfo wait{wgpuInstanceRequestAdapter(instance, &options, adapter_cb), 0};
+    wgpuInstanceWaitAny(instance, 1, &wait, UINT64_MAX);
+    WGPUDevice device = nullptr;
+    if (adapter) {
+        WGPURequestDeviceCallbackInfo device_cb{};
+        device_cb.mode = WGPUCallbackMode_WaitAnyOnly;
+        device_cb.callback = [](WGPURequestDeviceStatus, WGPUDevice d, WGPUStringView, void* result, void*) {
+            *static_cast<WGPUDevice*>(result) = d;
+        };
+        device_cb.userdata1 = &device;
+        wait = {wgpuAdapterRequestDevice(adapter, nullptr, device_cb), 0};
+        wgpuInstanceWaitAny(instance, 1, &wait, UINT64_MAX);
+    }
+    if (device) {
+        WGPUQueue queue = wgpuDeviceGetQueue(device);
+        WGPUTextureDescriptor texture_desc{};
+        texture_desc.usage = WGPUTextureUsage_RenderAttachment;
+        texture_desc.dimension = WGPUTextureDimension_2D;
+        texture_desc.size = {640, 480, 1};
+        texture_desc.format = WGPUTextureFormat_RGBA8Unorm;
+        texture_desc.mipLevelCount = 1;
+        texture_desc.sampleCount = 1;
+        WGPUTexture texture = wgpuDeviceCreateTexture(device, &texture_desc);
+        WGPUTextureView view = wgpuTextureCreateView(texture, nullptr);
+        const auto frame = [&] {
+            WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
+            WGPURenderPassColorAttachment color{};
+            color.view = view;
+            color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+            color.loadOp = WGPULoadOp_Clear;
+            color.storeOp = WGPUStoreOp_Store;
+            WGPURenderPassDescriptor pass_desc{};
+            pass_desc.colorAttachmentCount = 1;
+            pass_desc.colorAttachments = &color;
+            WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+            wgpuRenderPassEncoderEnd(pass);
+            wgpuRenderPassEncoderRelease(pass);
+            WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+            wgpuQueueSubmit(queue, 1, &commands);
+            wgpuCommandBufferRelease(commands);
+            wgpuCommandEncoderRelease(encoder);
+            wgpuInstanceProcessEvents(instance);
+        };
+        for (int i = 0; i < kWarmFrames; ++i) frame();
+        constexpr int kFrames = 600;
+        std::vector<double> ms;
+        ms.reserve(kFrames);
+        const long before = g_mallocs.load();
+        for (int i = 0; i < kFrames; ++i) {
+            const auto t0 = clock_type::now();
+            frame();
+            ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
+        }
+        out.allocations_per_frame = static_cast<double>(g_mallocs.load() - before) / kFrames;
+        std::nth_element(ms.begin(), ms.begin() + kFrames / 2, ms.end());
+        out.ms = ms[kFrames / 2];
+        out.ok = true;
+        wgpuTextureViewRelease(view);
+        wgpuTextureRelease(texture);
+        wgpuQueueRelease(queue);
+        wgpuDeviceRelease(device);
+    }
+    if (adapter) wgpuAdapterRelease(adapter);
+    wgpuInstanceRelease(instance);
+    return out;
+}
+
 // The layer on the Null backend without a window, its FIFO decoded at the flush.
 struct Layer {
     orv::test::TempDir folder{"town-frame"};
@@ -283,6 +425,8 @@ struct Layer {
 };
 
 void BM_TownFrame(benchmark::State& state) {
+    const Floor floor = measure_floor();
+    find_webgpu_library();
     Layer layer;
     if (!layer.started) {
         state.SkipWithError("no Null WebGPU device");
@@ -348,6 +492,17 @@ void BM_TownFrame(benchmark::State& state) {
     g_tracing = false;
     if (move.values.empty()) return;
 
+    // The split of the allocations, over frames of their own (looking at call stacks is slow).
+    constexpr int kSplitFrames = 120;
+    void* warm_up[4];
+    backtrace(warm_up, 4); // loads the unwinder before counting
+    const long split_start = g_mallocs.load(), webgpu_start = g_webgpu_mallocs.load();
+    g_classifying = true;
+    for (int i = 0; i < kSplitFrames; ++i) run_frame();
+    g_classifying = false;
+    const double split_all = static_cast<double>(g_mallocs.load() - split_start) / kSplitFrames;
+    const double split_webgpu = static_cast<double>(g_webgpu_mallocs.load() - webgpu_start) / kSplitFrames;
+
     std::printf("\nTown frame, %zu frames after %d warm-up frames (median, p95; share of the %.1f ms budget):\n",
                 move.values.size(), kWarmFrames, kBudgetMs);
     for (Series* s : {&move, &draw, &interp, &encode, &total, &replay}) {
@@ -360,6 +515,17 @@ void BM_TownFrame(benchmark::State& state) {
     std::printf("  %-20s %8.1f per frame (median %.0f), replay %.1f per frame\n", allocs.name,
                 static_cast<double>(steady_allocs) / static_cast<double>(allocs.values.size()), allocs.median(),
                 static_cast<double>(replay_allocs) / static_cast<double>(allocs.values.size()));
+    if (g_webgpu_hi != 0)
+        std::printf("  %-20s %8.1f per frame inside WebGPU, %.1f in the program's own code (over %d more frames)\n",
+                    "  of which", split_webgpu, split_all - split_webgpu, kSplitFrames);
+    if (floor.ok) {
+        std::printf("  %-20s %8.1f heap allocations per frame, %.3f ms (median): one encoder, one empty pass, "
+                    "one submit\n",
+                    "floor", floor.allocations_per_frame, floor.ms);
+        state.counters["floor allocs/frame"] = floor.allocations_per_frame;
+        state.counters["floor ms"] = floor.ms;
+    }
+    state.counters["own allocs/frame"] = split_all - split_webgpu;
     std::printf("  GX command bytes of the last frame: %u; frames flushed mid-frame (replay partial): %ld; frames the "
                 "layer refused: %ld; actors: %d\n",
                 g_frame.command_bytes, incomplete, refused, play->actors.total);

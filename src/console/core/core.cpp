@@ -137,12 +137,19 @@ namespace core {
 
 Platform default_platform() {
     return Platform{
-        &window::initialize,      &window::add_event_watch,
-        &window::create_window,   &window::destroy_window,
-        &window::create_renderer, &window::show,
-        &gpu::initialize,         [] { return gpu::backend_type; },
-        &gpu::shutdown,           &window::shutdown,
-        &system_info::log_all,    [] { return gpu::cpu_adapter_refused; },
+        &window::initialize,
+        &window::add_event_watch,
+        &window::create_window,
+        &window::destroy_window,
+        &window::create_renderer,
+        &window::show,
+        &gpu::initialize,
+        [] { return gpu::backend_type; },
+        &gpu::shutdown,
+        &window::shutdown,
+        &system_info::log_all,
+        [] { system_info::log_adapter(gpu::adapter_info.device); },
+        [] { return gpu::cpu_adapter_refused; },
     };
 }
 
@@ -212,6 +219,8 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
     const VantorBackend chosen = choose_backend(cfg.graphicsBackend, sdl_managed);
     if (chosen == VANTOR_BACKEND_AUTO)
         log_fatal(kLog, "Error initializing graphics for surface type {}", cfg.surface.surfaceKind);
+    // The report's adapter comes from the device just made: no second adapter query.
+    if (c.platform.adapter_report) c.platform.adapter_report();
 
     if (sdl_managed && c.platform.gpu_backend_type() == WGPUBackendType_Null && !c.platform.create_renderer())
         log_fatal(kLog, "Failed to initialize SDL renderer: {}", SDL_GetError());

@@ -55,6 +55,8 @@ struct Platform {
     void (*gpu_shutdown)();
     void (*window_shutdown)();
     void (*system_report)();
+    // The system report's adapter line, once the device is made (none when null).
+    void (*adapter_report)() = nullptr;
     // Whether the last gpu_initialize refused a CPU adapter (and would take it if allowed).
     bool (*gpu_cpu_adapter_refused)() = nullptr;
     // The backends this platform has, in the order they are tried; no other is tried.

@@ -17,6 +17,15 @@ uint64_t bind_group_cache_get(const WGPUBindGroupDescriptor& desc);
 // A new reference to the cached bind group, or null.
 WGPUBindGroup bind_group_cache_find(uint64_t key);
 void prune_bind_groups();
+// The bind-group cache's bound: past it the least recently asked-for entries are evicted.
+inline constexpr size_t kBindGroupCacheLimit = 4096;
+// Marks the cached bind groups that name `view` (its texture was released) for removal.
+void retire_bind_groups_of(WGPUTextureView view);
+// Called once frame `encoded_frame` is encoded and submitted: drops the retired bind groups that
+// no draw still waiting to be encoded can name, and evicts down to the bound when it is exceeded.
+void trim_bind_groups(uint32_t encoded_frame);
+// Sets the bound (tests); returns the previous one.
+size_t set_bind_group_cache_limit(size_t limit);
 // A new reference to the cached sampler.
 WGPUSampler sampler_cache_get(const WGPUSamplerDescriptor& desc);
 void clear_bind_group_cache();

@@ -250,10 +250,13 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
         }
         depth.stencilClearValue = pass.stencil_clear;
     }
-    std::string label =
-        pass.name.empty() ? fmt::format("Render pass {}", index) : fmt::format("{} {}", pass.name, index);
+    // Formatted into a fixed buffer (a long name is cut): labelling allocates nothing.
+    char label[96];
+    const auto written = pass.name.empty() ? fmt::format_to_n(label, sizeof label - 1, "Render pass {}", index)
+                                           : fmt::format_to_n(label, sizeof label - 1, "{} {}", pass.name, index);
+    *written.out = '\0';
     WGPURenderPassDescriptor desc{};
-    desc.label = gpu::string_view(label.c_str());
+    desc.label = gpu::string_view(label);
     desc.colorAttachmentCount = count;
     desc.colorAttachments = colors;
     desc.depthStencilAttachment = pass.depth_view ? &depth : nullptr;

@@ -22,6 +22,16 @@ bool RenderPass::has_results() const {
     return efb_copy.destination || color_snapshot || depth_snapshot || normal_snapshot || consumed;
 }
 
+void recycle(RenderPass& pass) {
+    std::vector<Command> commands = std::move(pass.commands);
+    std::vector<PaletteConversion> conversions = std::move(pass.palette_conversions);
+    commands.clear();
+    conversions.clear();
+    pass = RenderPass();
+    pass.commands = std::move(commands);
+    pass.palette_conversions = std::move(conversions);
+}
+
 } // namespace detail
 
 using namespace detail;

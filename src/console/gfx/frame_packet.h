@@ -15,6 +15,7 @@
 
 #include <webgpu/webgpu.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -65,6 +66,56 @@ struct PresentRequest {
 using CompletionCallbacks = std::vector<std::function<void()>>;
 
 namespace detail {
+
+// Resets an item for its next frame; an overload may keep storage the item owns.
+template <typename T>
+void recycle(T& item) {
+    item = T();
+}
+
+// A list whose items keep their addresses and their storage from frame to frame: clearing it
+// resets the items in place and a later append reuses them, so a steady frame allocates nothing.
+template <typename T>
+class RecycledList {
+public:
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T& operator[](size_t i) const { return items_[i]; }
+    T& front() { return items_.front(); }
+    T& back() { return items_[count_ - 1]; }
+    const T& back() const { return items_[count_ - 1]; }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.begin() + static_cast<std::ptrdiff_t>(count_); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.begin() + static_cast<std::ptrdiff_t>(count_); }
+
+    T& emplace_back() {
+        if (count_ == items_.size())
+            items_.emplace_back();
+        else
+            recycle(items_[count_]);
+        return items_[count_++];
+    }
+    T& emplace_back(T&& value) {
+        if (count_ == items_.size())
+            items_.emplace_back(std::move(value));
+        else
+            items_[count_] = std::move(value);
+        return items_[count_++];
+    }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
+    // The item is reset and stays in storage.
+    void pop_back() { recycle(items_[--count_]); }
+    void clear() {
+        for (size_t i = 0; i < count_; ++i) recycle(items_[i]);
+        count_ = 0;
+    }
+
+private:
+    std::deque<T> items_;
+    size_t count_ = 0;
+};
 
 enum class CommandType : uint32_t { SetViewport = 0, SetScissor = 1, Draw = 2, CustomDraw = 3, DebugMarker = 4 };
 // "SetViewport" ... "DebugMarker"; empty for any other value.
@@ -166,6 +217,8 @@ struct RenderPass {
     // Something reads its result: an EFB copy, a snapshot or a capture/present.
     bool has_results() const;
 };
+// A fresh pass that keeps the storage of its command and conversion lists.
+void recycle(RenderPass& pass);
 
 struct TextureCopy {
     TexelCopyTexture source;
@@ -221,14 +274,14 @@ struct CopyProgress {
 
 struct FramePacket {
     OutputLayout layout;
-    std::deque<RenderPass> passes;
-    std::deque<TextureCopy> texture_copies;
-    std::deque<EncoderTask> encoder_tasks;
-    std::deque<std::shared_ptr<readback::Job>> readback_jobs;
-    std::deque<PresentResample> present_resamples;
+    RecycledList<RenderPass> passes;
+    RecycledList<TextureCopy> texture_copies;
+    RecycledList<EncoderTask> encoder_tasks;
+    RecycledList<std::shared_ptr<readback::Job>> readback_jobs;
+    RecycledList<PresentResample> present_resamples;
     std::vector<present::PresentRequest> presents;
-    std::deque<Operation> operations;
-    std::deque<TextureUpload> texture_uploads;
+    RecycledList<Operation> operations;
+    RecycledList<TextureUpload> texture_uploads;
     TextureUpload* first_upload = nullptr;
     ByteBuffer vertices, uniforms, indices, storage, texture_data;
 
@@ -245,8 +298,7 @@ struct FramePacket {
 
 } // namespace detail
 
-// A fresh packet's state that keeps its queues' storage for the next frame (a new packet
-// allocates each of its queues anew).
+// A fresh packet's state that keeps its queues' storage for the next frame.
 void reset_packet(detail::FramePacket& packet);
 // Record helpers.
 detail::RenderPass& new_pass(detail::FramePacket& packet);

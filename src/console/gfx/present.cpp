@@ -95,6 +95,29 @@ uint32_t clamp_to_extent(double value, uint32_t limit) {
     return static_cast<uint32_t>(value);
 }
 
+WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& image) {
+    TargetState::CopyGroup* slot = &state.copy_groups[0];
+    for (TargetState::CopyGroup& kept : state.copy_groups) {
+        if (kept.group && kept.view == image.view.get() && kept.sampler == image.sampler.get()) {
+            slot = &kept;
+            break;
+        }
+        if (kept.last_use < slot->last_use) slot = &kept;
+    }
+    if (!slot->group || slot->view != image.view.get() || slot->sampler != image.sampler.get()) {
+        slot->group = gpu::create_copy_bind_group(image);
+        slot->view = image.view.get();
+        slot->sampler = image.sampler.get();
+    }
+    const uint64_t now = ++state.copy_group_uses;
+    slot->last_use = now;
+    // A group left unused for a while names an image that is no longer presented: release it, and
+    // the image it holds with it.
+    for (TargetState::CopyGroup& kept : state.copy_groups)
+        if (kept.group && now - kept.last_use > TargetState::kCopyGroupIdleUses) kept = TargetState::CopyGroup{};
+    return slot->group.get();
+}
+
 std::shared_ptr<TargetState> find_target(TargetId id) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -116,6 +139,8 @@ TargetId create_present_target(TargetDesc& desc) {
     }
     auto state = std::make_shared<TargetState>();
     state->label = desc.label ? desc.label : "Present target";
+    state->encoder_label = state->label + " encoder";
+    state->buffer_label = state->label + " command buffer";
     for (size_t i = 0; i < caps.formatCount; ++i) state->formats.push_back(caps.formats[i]);
     for (size_t i = 0; i < caps.presentModeCount; ++i) state->present_modes.push_back(caps.presentModes[i]);
     for (uint32_t candidate : {desc.format, surface_format(), uint32_t(WGPUTextureFormat_RGBA8Unorm),
@@ -173,6 +198,7 @@ void destroy_target(TargetId id) {
         }
     }
     state->config_device.reset();
+    for (TargetState::CopyGroup& kept : state->copy_groups) kept = TargetState::CopyGroup{};
     wait_for_submitted(*state);
     std::lock_guard lock(r.mutex);
     auto it = r.targets.find(id);
@@ -424,9 +450,8 @@ void present_target(const PresentRequest& request) {
         return;
     }
     gpu::Handle<WGPUTextureView> view(wgpuTextureCreateView(texture.get(), nullptr));
-    std::string encoder_label = state.label + " encoder";
     WGPUCommandEncoderDescriptor enc_desc{};
-    enc_desc.label = gpu::string_view(encoder_label.c_str());
+    enc_desc.label = gpu::string_view(state.encoder_label.c_str());
     gpu::Handle<WGPUCommandEncoder> encoder(wgpuDeviceCreateCommandEncoder(gpu::device.get(), &enc_desc));
 
     WGPURenderPassColorAttachment color{};
@@ -449,12 +474,10 @@ void present_target(const PresentRequest& request) {
     auto format = static_cast<WGPUTextureFormat>(snap.format);
     gpu::Handle<WGPURenderPipeline> opaque = gpu::get_copy_pipeline(format, false);
     wgpuRenderPassEncoderSetPipeline(pass, opaque.get());
-    gpu::Handle<WGPUBindGroup> image_group;
     if (request.ui_bind_group && !request.ui_flag) {
         wgpuRenderPassEncoderSetBindGroup(pass, 0, request.ui_bind_group.get(), 0, nullptr);
     } else {
-        image_group = gpu::create_copy_bind_group(request.image);
-        wgpuRenderPassEncoderSetBindGroup(pass, 0, image_group.get(), 0, nullptr);
+        wgpuRenderPassEncoderSetBindGroup(pass, 0, copy_group_for(state, request.image), 0, nullptr);
     }
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
     if (request.ui_bind_group && request.ui_flag) {
@@ -480,9 +503,8 @@ void present_target(const PresentRequest& request) {
         wgpuRenderPassEncoderEnd(imgui_pass);
         wgpuRenderPassEncoderRelease(imgui_pass);
     }
-    std::string buffer_label = state.label + " command buffer";
     WGPUCommandBufferDescriptor cb_desc{};
-    cb_desc.label = gpu::string_view(buffer_label.c_str());
+    cb_desc.label = gpu::string_view(state.buffer_label.c_str());
     gpu::Handle<WGPUCommandBuffer> commands(wgpuCommandEncoderFinish(encoder.get(), &cb_desc));
     WGPUCommandBuffer list[] = {commands.get()};
     wgpuQueueSubmit(gpu::queue.get(), 1, list);

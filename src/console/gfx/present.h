@@ -10,6 +10,7 @@
 
 #include <webgpu/webgpu.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,20 @@ struct TargetState {
     gpu::Handle<WGPUSurface> surface;
     uintptr_t surface_key = 0;
     std::string label;
+    // The labels of its present's encoder and command buffer, made once.
+    std::string encoder_label, buffer_label;
+    // Bind groups of the images last presented from (the resampled picture alternates between the
+    // two packet slots' images), reused while those images stay; under the present mutex.
+    struct CopyGroup {
+        gpu::Handle<WGPUBindGroup> group;
+        WGPUTextureView view = nullptr; // held by the group: equal handles mean the same image
+        WGPUSampler sampler = nullptr;
+        uint64_t last_use = 0;
+    };
+    std::array<CopyGroup, 4> copy_groups;
+    uint64_t copy_group_uses = 0;
+    // A kept group not used in this many presents is released with its image.
+    static constexpr uint64_t kCopyGroupIdleUses = 8;
     std::vector<uint32_t> formats;
     std::vector<uint32_t> present_modes;
     VantorWindowSize requested{};
@@ -60,6 +75,10 @@ struct TargetDesc {
 };
 
 TargetId create_present_target(TargetDesc& desc);
+// The bind group that copies `image` to the target: one of the target's kept groups, or a new one
+// in place of the least recently used; kept groups left idle are released (the caller holds the
+// target's present mutex).
+WGPUBindGroup copy_group_for(TargetState& state, const gpu::TextureWithView& image);
 void destroy_target(TargetId id);
 void destroy_all_targets();
 void destroy_window_targets();

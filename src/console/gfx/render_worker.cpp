@@ -60,12 +60,12 @@ void signal(const std::shared_ptr<SyncState>& state) {
 
 bool JobQueue::push(Job&& job, Job* refused) {
     std::unique_lock lock(mutex_);
-    not_full_.wait(lock, [&] { return closed_ || jobs_.size() < capacity_; });
+    not_full_.wait(lock, [&] { return closed_ || count_ < capacity_; });
     if (closed_) {
         if (refused) *refused = std::move(job);
         return false;
     }
-    jobs_.push_back(std::move(job));
+    jobs_[(head_ + count_++) % capacity_] = std::move(job);
     lock.unlock();
     not_empty_.notify_one();
     return true;
@@ -73,11 +73,13 @@ bool JobQueue::push(Job&& job, Job* refused) {
 
 std::optional<Job> JobQueue::pop_for(std::chrono::milliseconds timeout, bool& closed_and_empty) {
     std::unique_lock lock(mutex_);
-    not_empty_.wait_for(lock, timeout, [&] { return closed_ || !jobs_.empty(); });
-    closed_and_empty = closed_ && jobs_.empty();
-    if (jobs_.empty()) return std::nullopt;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    not_empty_.wait_for(lock, timeout, [&] { return closed_ || count_ != 0; });
+    closed_and_empty = closed_ && count_ == 0;
+    if (count_ == 0) return std::nullopt;
+    Job job = std::move(jobs_[head_]);
+    jobs_[head_] = Job{};
+    head_ = (head_ + 1) % capacity_;
+    --count_;
     lock.unlock();
     not_full_.notify_one();
     return job;
@@ -93,10 +95,12 @@ void JobQueue::close() {
 }
 
 void JobQueue::reset() {
-    std::deque<Job> dropped;
+    std::vector<Job> dropped;
     {
         std::lock_guard lock(mutex_);
-        dropped.swap(jobs_);
+        for (; count_ != 0; --count_, head_ = (head_ + 1) % capacity_) dropped.push_back(std::move(jobs_[head_]));
+        for (Job& slot : jobs_) slot = Job{};
+        head_ = 0;
         closed_ = false;
     }
     not_full_.notify_all();
@@ -106,7 +110,7 @@ void JobQueue::reset() {
 
 size_t JobQueue::size() {
     std::lock_guard lock(mutex_);
-    return jobs_.size();
+    return count_;
 }
 
 void post(Job job) {
@@ -161,7 +165,12 @@ bool running() { return worker().running.load(); }
 
 void sync() {
     if (is_worker_thread()) return;
-    auto state = std::make_shared<SyncState>();
+    // One fence per thread, reused: a thread waits on one sync at a time, and its job signals once.
+    thread_local const std::shared_ptr<SyncState> state = std::make_shared<SyncState>();
+    {
+        std::lock_guard lock(state->mutex);
+        state->done = false;
+    }
     post(Job{JobKind::Task, 0, 0, {}, state});
     std::unique_lock lock(state->mutex);
     auto threshold = watchdog_threshold();

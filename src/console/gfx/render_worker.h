@@ -5,11 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vantor::gfx::render_worker {
 
@@ -30,9 +30,10 @@ struct Job {
     std::shared_ptr<SyncState> fence;
 };
 
+// A ring of `capacity` job slots made once, so that posting allocates nothing.
 class JobQueue {
 public:
-    explicit JobQueue(size_t capacity) : capacity_(capacity) {}
+    explicit JobQueue(size_t capacity) : capacity_(capacity), jobs_(capacity) {}
     // Waits while full. A closed queue refuses the job and hands it back through `refused`.
     bool push(Job&& job, Job* refused = nullptr);
     std::optional<Job> pop_for(std::chrono::milliseconds timeout, bool& closed_and_empty);
@@ -46,7 +47,9 @@ private:
     const size_t capacity_;
     std::mutex mutex_;
     std::condition_variable not_empty_, not_full_;
-    std::deque<Job> jobs_;
+    std::vector<Job> jobs_;
+    size_t head_ = 0;  // the oldest queued job
+    size_t count_ = 0; // jobs queued
     bool closed_ = false;
 };
 

@@ -31,6 +31,12 @@ using namespace detail;
 namespace {
 constexpr uint32_t kStagingCount = 5;
 
+// What a staging map's callback is told: the buffer and whether it goes back to the pool.
+struct MapRecord {
+    uint32_t index;
+    bool release;
+};
+
 struct Runtime {
     std::array<FramePacket, 2> packets;
     SlotPool packet_pool{2};
@@ -42,6 +48,14 @@ struct Runtime {
     std::mutex history_mutex;
     std::deque<int64_t> present_history;
     std::atomic<bool> events_pending{false};
+    // The ended packet of each slot and its submit callback, kept for its end-frame job.
+    std::array<FramePacket*, 2> ended{};
+    std::array<SubmitCallback, 2> submits;
+    std::array<std::array<MapRecord, 2>, kStagingCount> map_records = [] {
+        std::array<std::array<MapRecord, 2>, kStagingCount> records{};
+        for (uint32_t i = 0; i < kStagingCount; ++i) records[i] = {MapRecord{i, false}, MapRecord{i, true}};
+        return records;
+    }();
 };
 
 Runtime& rt() {
@@ -68,16 +82,10 @@ void process_events() {
     if (gpu::instance) wgpuInstanceProcessEvents(gpu::instance.get());
 }
 
-struct MapRecord {
-    uint32_t index;
-    bool release;
-};
-
 void on_staging_mapped(WGPUMapAsyncStatus status, WGPUStringView message, void* user, void*) {
-    auto* record = static_cast<MapRecord*>(user);
+    const auto* record = static_cast<const MapRecord*>(user);
     std::string text = gpu::to_string(message);
     on_staging_mapped_status(record->index, record->release, status, text.c_str());
-    delete record;
 }
 
 void map_staging_buffer(uint32_t index, bool release) {
@@ -92,7 +100,7 @@ void map_staging_buffer(uint32_t index, bool release) {
     WGPUBufferMapCallbackInfo info{};
     info.mode = WGPUCallbackMode_AllowSpontaneous;
     info.callback = &on_staging_mapped;
-    info.userdata1 = new MapRecord{index, release};
+    info.userdata1 = &r.map_records[index][release ? 1 : 0];
     wgpuBufferMapAsync(r.staging_buffers[index].get(), WGPUMapMode_Write, 0, kStagingSize, info);
 }
 
@@ -306,6 +314,7 @@ void initialize() {
     for (auto& state : r.staging_state) state = uint32_t(StagingState::Unmapped);
     for (uint32_t i = 0; i < kStagingCount; ++i) map_staging_buffer(i, false);
     if (gpu::device) create_bind_groups();
+    texture_release_hook.store(&retire_bind_groups_of, std::memory_order_release);
     gx::runtime_hooks().initialize();
     if (gpu::device) create_immediate_group();
     rmlui::runtime_hooks().initialize_pipeline();
@@ -368,9 +377,15 @@ void end_frame(SubmitCallback submit) {
     if (!packet) return;
     services().pipeline_cache_end_frame();
     r.frame_counter.fetch_add(1);
-    uint32_t staging = packet->staging_index;
-    render_worker::submit_end_frame(packet->serial, [packet, slot, staging, submit = std::move(submit)]() mutable {
+    // Only the slot is captured: a capture this small is held without a heap allocation.
+    const uint32_t slot_index = static_cast<uint32_t>(slot);
+    r.ended[slot_index] = packet;
+    r.submits[slot_index] = std::move(submit);
+    render_worker::submit_end_frame(packet->serial, [slot_index] {
         Runtime& r = rt();
+        detail::FramePacket* packet = r.ended[slot_index];
+        const uint32_t staging = packet->staging_index;
+        SubmitCallback submit = std::move(r.submits[slot_index]);
         if (r.staging_buffers[staging]) wgpuBufferUnmap(r.staging_buffers[staging].get());
         r.staging_state[staging] = uint32_t(StagingState::Unmapped);
         gpu::Handle<WGPUCommandEncoder> encoder = std::move(packet->encoder);
@@ -386,8 +401,10 @@ void end_frame(SubmitCallback submit) {
         stats.texture_bytes = ps.texture_bytes;
         if (submit && encoder) submit(encoder.get(), std::move(callbacks));
         for (const present::PresentRequest& request : packet->presents) present::present_target(request);
+        const uint32_t encoded_frame = packet->frame_index;
         reset_packet(*packet);
-        r.packet_pool.release(uint32_t(slot));
+        r.packet_pool.release(slot_index);
+        trim_bind_groups(encoded_frame);
         prune_bind_groups();
         map_staging_buffer(staging, true);
         process_events();
@@ -449,6 +466,7 @@ void shutdown() {
     resources().immediate_group.reset();
     gx::runtime_hooks().release_layouts();
     rmlui::runtime_hooks().release_pipeline();
+    texture_release_hook.store(nullptr, std::memory_order_release);
     clear_caches();
     clear_type_registries();
     SharedResources& s = resources();

@@ -3,10 +3,16 @@
 
 #include "console/gpu/handle.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 namespace vantor::gfx {
+
+// Told of each view of a texture reference as the reference is destroyed (the graphics runtime
+// drops the cached bind groups that name it); null while no runtime runs.
+using TextureReleaseHook = void (*)(WGPUTextureView view);
+inline std::atomic<TextureReleaseHook> texture_release_hook{nullptr};
 
 struct TextureRef {
     gpu::Handle<WGPUTexture> texture;
@@ -21,6 +27,13 @@ struct TextureRef {
     int32_t gx_format = -1;          // console texture code, -1 for none
     bool has_arbitrary_mips = false; // the mip levels are not plain down-samples
     bool is_replacement = false;     // a texture-pack texture
+
+    ~TextureRef() {
+        if (TextureReleaseHook hook = texture_release_hook.load(std::memory_order_acquire)) {
+            if (view) hook(view.get());
+            if (render_view) hook(render_view.get());
+        }
+    }
 };
 
 // Shared ownership: the last holder releases the texture and its views.

@@ -2,8 +2,6 @@
 
 #include "console/log/log.h"
 
-#include <webgpu/webgpu.h>
-
 #include <fstream>
 
 #include <sys/sysinfo.h>
@@ -56,48 +54,7 @@ std::string os_version() {
     return fmt::format("{} {} {}", name.sysname, name.release, name.version);
 }
 
-std::vector<std::string> adapter_names() {
-    std::vector<std::string> names;
-    WGPUInstanceDescriptor desc{};
-    desc.capabilities.timedWaitAnyEnable = 1;
-    WGPUInstance instance = wgpuCreateInstance(&desc);
-    if (!instance) {
-        log_at(kLog, VANTOR_LOG_ERROR, "Unable to create a WebGPU instance");
-        return names;
-    }
-    WGPURequestAdapterOptions options{};
-    options.backendType = WGPUBackendType_Vulkan;
-    options.featureLevel = WGPUFeatureLevel_Compatibility;
-    WGPUAdapter adapter = nullptr;
-    WGPURequestAdapterCallbackInfo cb{};
-    cb.mode = WGPUCallbackMode_WaitAnyOnly;
-    cb.callback = [](WGPURequestAdapterStatus status, WGPUAdapter a, WGPUStringView, void* u1, void*) {
-        if (status == WGPURequestAdapterStatus_Success)
-            *static_cast<WGPUAdapter*>(u1) = a;
-        else if (a)
-            wgpuAdapterRelease(a);
-    };
-    cb.userdata1 = &adapter;
-    WGPUFutureWaitInfo wait{wgpuInstanceRequestAdapter(instance, &options, cb), 0};
-    wgpuInstanceWaitAny(instance, 1, &wait, 5'000'000'000ull);
-    if (adapter) {
-        WGPUAdapterInfo info{};
-        if (wgpuAdapterGetInfo(adapter, &info) == WGPUStatus_Success) {
-            if (info.device.data)
-                names.emplace_back(info.device.length == WGPU_STRLEN
-                                       ? std::string(info.device.data)
-                                       : std::string(info.device.data, info.device.length));
-            wgpuAdapterInfoFreeMembers(info);
-        }
-        wgpuAdapterRelease(adapter);
-    }
-    wgpuInstanceRelease(instance);
-    return names;
-}
-
-void gpus() {
-    for (const std::string& name : adapter_names()) log_at(kLog, VANTOR_LOG_INFO, "Detected GPU: {}", name);
-}
+void log_adapter(std::string_view device) { log_at(kLog, VANTOR_LOG_INFO, "Detected GPU: {}", device); }
 
 void log_all() {
     // The queries run whatever the level; only the lines are filtered.
@@ -108,7 +65,6 @@ void log_all() {
     log_at(kLog, VANTOR_LOG_INFO, "Architecture: x86_64");
     std::string os = os_version();
     log_at(kLog, VANTOR_LOG_INFO, "OS: {}", os);
-    gpus();
 }
 
 } // namespace vantor::system_info

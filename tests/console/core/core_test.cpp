@@ -58,6 +58,7 @@ vantor::core::Platform fake_platform() {
     p.gpu_shutdown = [] { record("gpu::shutdown"); };
     p.window_shutdown = [] { record("window::shutdown"); };
     p.system_report = [] { record("system_info::log_all"); };
+    p.adapter_report = [] { record("system_info::log_adapter"); };
     return p;
 }
 
@@ -96,10 +97,11 @@ protected:
 TEST_F(CoreTest, StartUpRunsInOrderAndSettlesTheRecord) {
     VantorInfo info = vantor_start_up(0, nullptr, &config);
     const VantorBackend first = vantor::core::platform_backends()[0];
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "system_info::log_all", "gfx::reset_output_layout", "window::initialize",
-                           "window::add_event_watch", "gpu::initialize " + std::to_string(first), "window::show",
-                           "gx::connect_runtime", "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"system_info::log_all", "gfx::reset_output_layout", "window::initialize",
+                                        "window::add_event_watch", "gpu::initialize " + std::to_string(first),
+                                        "system_info::log_adapter", "window::show", "gx::connect_runtime",
+                                        "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
     EXPECT_EQ(info.backend, first);
     EXPECT_EQ(vantor_get_backend(), first);
     EXPECT_EQ(info.window, nullptr);

@@ -3,10 +3,12 @@
 #include "gpu_fixture.h"
 
 #include "console/gfx/caches.h"
+#include "console/gfx/present.h"
 #include "console/gfx/recorder.h"
 #include "console/gfx/render_worker.h"
 #include "console/gfx/runtime.h"
 #include "console/gpu/context.h"
+#include "console/gpu/render_targets.h"
 #include "console/log/log.h"
 
 #include <vector>
@@ -38,6 +40,38 @@ protected:
         d.dst_alpha = config.dst_alpha;
         push_gx_draw(d);
     }
+    // A layout of one sampled texture, and bind groups of it naming one texture each.
+    void make_texture_layout() {
+        WGPUBindGroupLayoutEntry entry{};
+        entry.binding = 0;
+        entry.visibility = WGPUShaderStage_Fragment;
+        entry.texture.sampleType = WGPUTextureSampleType_Float;
+        entry.texture.viewDimension = WGPUTextureViewDimension_2D;
+        WGPUBindGroupLayoutDescriptor desc{};
+        desc.entryCount = 1;
+        desc.entries = &entry;
+        texture_layout_.reset(wgpuDeviceCreateBindGroupLayout(gpu::device.get(), &desc));
+    }
+    uint64_t texture_group(const TextureRef& texture) {
+        WGPUBindGroupEntry entry{};
+        entry.binding = 0;
+        entry.textureView = texture.view.get();
+        WGPUBindGroupDescriptor desc{};
+        desc.layout = texture_layout_.get();
+        desc.entryCount = 1;
+        desc.entries = &entry;
+        return bind_group_cache_get(desc);
+    }
+    bool cached(uint64_t key) {
+        gpu::Handle<WGPUBindGroup> group(bind_group_cache_find(key));
+        return bool(group);
+    }
+    void TearDown() override {
+        texture_layout_.reset();
+        set_bind_group_cache_limit(kBindGroupCacheLimit);
+        GpuRuntimeTest::TearDown();
+    }
+    gpu::Handle<WGPUBindGroupLayout> texture_layout_;
 };
 
 } // namespace
@@ -138,6 +172,134 @@ TEST_F(NullFrameTest, BindGroupsAreCachedAndFailedOnesAreNot) {
     wgpuSamplerRelease(b);
     clear_caches();
     EXPECT_EQ(bind_group_cache_size(), 0u);
+}
+
+TEST_F(NullFrameTest, TextureBindGroupIsReusedAcrossFramesAndGoesWithItsTexture) {
+    make_texture_layout();
+    auto texture = make_texture(4, 4, WGPUTextureFormat_RGBA8Unorm);
+    const size_t before = bind_group_cache_size();
+    uint64_t key = 0;
+    frame([&] { key = texture_group(*texture); });
+    ASSERT_NE(key, 0u);
+    // Later frames binding the same texture get the same bind group; nothing new is made.
+    for (int f = 0; f < 3; ++f) frame([&] { EXPECT_EQ(texture_group(*texture), key); });
+    EXPECT_EQ(bind_group_cache_size(), before + 1);
+
+    // Released while a draw of the frame being recorded names it: the frame can still bind it.
+    ASSERT_TRUE(begin_frame());
+    EXPECT_EQ(texture_group(*texture), key);
+    texture.reset();
+    EXPECT_TRUE(cached(key));
+    finish();
+    end_frame(&submit);
+    wait_idle();
+    // Once that frame is encoded the bind group is gone with its texture: no stale group is
+    // found under its key, and the cache holds no more than before.
+    EXPECT_FALSE(cached(key));
+    EXPECT_EQ(bind_group_cache_size(), before);
+
+    // A texture released between frames: gone after the next frame.
+    auto second = make_texture(4, 4, WGPUTextureFormat_RGBA8Unorm);
+    uint64_t second_key = 0;
+    frame([&] { second_key = texture_group(*second); });
+    second.reset();
+    EXPECT_TRUE(cached(second_key));
+    frame([] {});
+    EXPECT_FALSE(cached(second_key));
+    EXPECT_EQ(bind_group_cache_size(), before);
+}
+
+TEST_F(NullFrameTest, BindGroupCacheIsBoundedAndEvictsTheLeastRecentlyAskedFor) {
+    make_texture_layout();
+    set_bind_group_cache_limit(4);
+    clear_bind_group_cache();
+    std::vector<std::shared_ptr<TextureRef>> textures;
+    for (int i = 0; i < 7; ++i) textures.push_back(make_texture(4, 4, WGPUTextureFormat_RGBA8Unorm));
+    uint64_t k[7] = {};
+    // Frame 0 asks for A and B, frame 1 for C, D and E: five entries over a bound of four. Once
+    // frame 1 is encoded the oldest go, down to three quarters of the bound: A and B.
+    frame([&] {
+        k[0] = texture_group(*textures[0]);
+        k[1] = texture_group(*textures[1]);
+    });
+    EXPECT_EQ(bind_group_cache_size(), 2u);
+    frame([&] {
+        for (int i = 2; i < 5; ++i) k[i] = texture_group(*textures[i]);
+    });
+    EXPECT_EQ(bind_group_cache_size(), 3u);
+    EXPECT_FALSE(cached(k[0]));
+    EXPECT_FALSE(cached(k[1]));
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(cached(k[i])) << i;
+
+    // Frame 2 asks for F and G while frame 1's end is handled: entries asked for in frame 2 are
+    // kept (its draws are not encoded yet), two of frame 1's go.
+    ASSERT_TRUE(begin_frame());
+    EXPECT_EQ(current_frame(), 2u);
+    k[5] = texture_group(*textures[5]);
+    k[6] = texture_group(*textures[6]);
+    trim_bind_groups(1);
+    EXPECT_EQ(bind_group_cache_size(), 3u);
+    EXPECT_TRUE(cached(k[5]));
+    EXPECT_TRUE(cached(k[6]));
+    int from_frame_1 = 0;
+    for (int i = 2; i < 5; ++i) from_frame_1 += cached(k[i]) ? 1 : 0;
+    EXPECT_EQ(from_frame_1, 1);
+    finish();
+    end_frame(&submit);
+    wait_idle();
+    EXPECT_EQ(bind_group_cache_size(), 3u);
+}
+
+TEST_F(NullFrameTest, PresentKeepsACopyGroupPerImageAndReplacesTheLeastRecentlyUsed) {
+    present::TargetState state;
+    std::vector<gpu::TextureWithView> images;
+    for (int i = 0; i < 5; ++i) images.push_back(gpu::create_render_texture(8, 8, false));
+    auto holds = [&](const gpu::TextureWithView& image) {
+        for (const auto& kept : state.copy_groups)
+            if (kept.group && kept.view == image.view.get()) return true;
+        return false;
+    };
+    // The resampled picture alternates between two images: each keeps its bind group.
+    const WGPUBindGroup first = present::copy_group_for(state, images[0]);
+    const WGPUBindGroup second = present::copy_group_for(state, images[1]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(present::copy_group_for(state, images[0]), first);
+        EXPECT_EQ(present::copy_group_for(state, images[1]), second);
+    }
+    // Four are kept: a fifth image takes the place of the one used longest ago (the first).
+    present::copy_group_for(state, images[2]);
+    present::copy_group_for(state, images[3]);
+    present::copy_group_for(state, images[4]);
+    EXPECT_FALSE(holds(images[0]));
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(holds(images[i])) << i;
+    EXPECT_EQ(present::copy_group_for(state, images[1]), second);
+}
+
+TEST_F(NullFrameTest, PresentReleasesTheCopyGroupOfAnImageNoLongerPresented) {
+    present::TargetState state;
+    std::vector<gpu::TextureWithView> images;
+    for (int i = 0; i < 3; ++i) images.push_back(gpu::create_render_texture(8, 8, false));
+    auto holds = [&](const gpu::TextureWithView& image) {
+        for (const auto& kept : state.copy_groups)
+            if (kept.group && kept.view == image.view.get()) return true;
+        return false;
+    };
+    // Presents 1 and 2 copy from A and B; then B and C alternate (the picture moved to new images).
+    present::copy_group_for(state, images[0]);
+    present::copy_group_for(state, images[1]);
+    for (int i = 0; i < 3; ++i) {
+        present::copy_group_for(state, images[2]);
+        present::copy_group_for(state, images[1]);
+    }
+    // Present 9: A was last used 8 presents ago and is kept; present 10 is the ninth without it.
+    present::copy_group_for(state, images[2]);
+    EXPECT_TRUE(holds(images[0]));
+    present::copy_group_for(state, images[1]);
+    EXPECT_FALSE(holds(images[0]));
+    EXPECT_TRUE(holds(images[1]));
+    EXPECT_TRUE(holds(images[2]));
 }
 
 TEST_F(NullFrameTest, ShutdownResetsCountersAndASecondStartWorks) {

@@ -104,6 +104,7 @@ TEST_F(PresentWindowTest, ConfiguresOnceAndReconfiguresOnResizeAndVsyncChange) {
     EXPECT_EQ(present::primary_target(), 0u);
     EXPECT_EQ(present::target_status(id), present::PresentStatus::Failed);
     EXPECT_EQ(state->epoch.load(), 2u);
+    for (const auto& kept : state->copy_groups) EXPECT_FALSE(kept.group); // released with the target
 }
 
 TEST_F(PresentWindowTest, ZeroSizedTargetsAreSkippedAndNoSurfaceLeavesNoTarget) {
@@ -124,4 +125,45 @@ TEST_F(PresentWindowTest, ZeroSizedTargetsAreSkippedAndNoSurfaceLeavesNoTarget) 
     present::set_target_size(id, 0, 0, 1.0f);
     present_frame();
     EXPECT_EQ(present::target_status(id), present::PresentStatus::Skipped);
+}
+
+// The picture is resampled into an image of its frame's packet slot (the test waits for each
+// frame, so every frame takes the same slot and image): each present binds that image through a
+// bind group kept on the target. A resize gives the slot a new image; the old image's group is
+// released once idle, and with it the image.
+TEST_F(PresentWindowTest, PresentKeepsTheBindGroupOfThePictureImageAndReleasesThatOfAnOldImage) {
+    WGPUSurface surface = make_surface();
+    ASSERT_NE(surface, nullptr);
+    VantorSurfaceConfig config{VANTOR_SURFACE_NATIVE_WINDOW, 320, 240, 1.0f, {nullptr, nullptr}};
+    ASSERT_TRUE(present::replace_primary_target(surface, config));
+    present::TargetId id = present::primary_target();
+    auto state = present::find_target(id);
+    ASSERT_TRUE(state);
+    auto groups = [&] {
+        std::vector<WGPUBindGroup> kept;
+        for (const auto& slot : state->copy_groups)
+            if (slot.group) kept.push_back(slot.group.get());
+        return kept;
+    };
+
+    present_frame();
+    ASSERT_EQ(present::target_status(id), present::PresentStatus::Presented);
+    const std::vector<WGPUBindGroup> made = groups();
+    ASSERT_EQ(made.size(), 1u);
+    for (int f = 0; f < 5; ++f) present_frame();
+    EXPECT_EQ(groups(), made); // found again: presents 2 to 6 made no group
+
+    // Presents 7 and 8 at a new size copy from the slot's new image; the old image's group stays
+    // beside its group until present 15, the ninth without it.
+    present::set_target_size(id, 200, 150, 1.0f);
+    present_frame();
+    present_frame();
+    EXPECT_EQ(present::target_status(id), present::PresentStatus::Presented);
+    EXPECT_EQ(groups().size(), 2u);
+    for (int f = 0; f < 6; ++f) present_frame();
+    EXPECT_EQ(groups().size(), 2u); // present 14
+    present_frame();
+    const std::vector<WGPUBindGroup> now = groups();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], made[0]);
 }

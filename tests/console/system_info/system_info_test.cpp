@@ -53,9 +53,19 @@ TEST(SystemInfo, ReportLinesDescribeThisHost) {
     EXPECT_TRUE(has_prefix("Memory: "));
     EXPECT_TRUE(has_prefix("Architecture: x86_64"));
     EXPECT_TRUE(has_prefix("OS: Linux "));
-    // lavapipe is the Vulkan adapter on every machine the tests run on.
-    EXPECT_TRUE(has_prefix("Detected GPU: llvmpipe")) << (g_lines.empty() ? "" : g_lines.back());
+    // The host's lines only: the adapter line comes from the program's own device.
+    EXPECT_FALSE(has_prefix("Detected GPU: ")) << (g_lines.empty() ? "" : g_lines.back());
+    EXPECT_EQ(g_lines.size(), 4u);
     EXPECT_GT(vantor::system_info::total_memory(), 0u);
+}
+
+TEST(SystemInfo, AdapterLineNamesTheGivenDevice) {
+    g_lines.clear();
+    vantor::set_log_sink(&capture);
+    vantor::set_minimum_log_level(VANTOR_LOG_DEBUG);
+    vantor::system_info::log_adapter("Example Adapter 7");
+    vantor::set_log_sink(nullptr);
+    EXPECT_EQ(g_lines, std::vector<std::string>{"vantor::system_info: Detected GPU: Example Adapter 7"});
 }
 
 } // namespace

@@ -193,6 +193,10 @@ bool LoadFace(SharedPtr<Vector<byte>> data, const String& family_override, Style
         Log::Message(Log::LT_ERROR, "Font face could not be loaded (not a font file).");
         return false;
     }
+    // A compressed font (WOFF, WOFF2) is unpacked by FreeType each time a face is opened on it:
+    // keep the unpacked bytes instead, so that opening it for each size does not unpack again.
+    if (ft->stream && ft->stream->base && ft->stream->size > 0 && ft->stream->base != data->data())
+        data = MakeShared<Vector<byte>>(ft->stream->base, ft->stream->base + ft->stream->size);
     Face f;
     f.data = std::move(data);
     f.family = StringUtilities::ToLower(family_override.empty() ? String(ft->family_name ? ft->family_name : "")
