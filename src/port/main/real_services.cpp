@@ -50,6 +50,7 @@
 #include "game/game_data_tables.h"
 #include "game/m_actor.h"
 #include "game/play.h"
+#include "game/svc_player.h"
 #include "port/main/pad_script.h"
 #include "console/pad/pad.h"
 #include "game/game_tables.h"
@@ -119,7 +120,21 @@ std::function<void()> pad_script_hook(const char* path) {
     };
     game.report = [](const std::string& text) { OSReport("[PC] pad script: %s\n", text.c_str()); };
     game.quit = [] { pc_running = 0; };
-    return [script, game] {
+    // Each scene's start is reported with where the player stands once placed.
+    auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);
+    return [script, game, reported] {
+        if (game_current_row == 2 && play_running != nullptr) {
+            if (reported->first != play_running || reported->second != play_running->scene) {
+                if (const Actor* player = player_lib_get_actor(play_running)) {
+                    *reported = {play_running, play_running->scene};
+                    OSReport("[PC] scene %d starts: player at (%.0f, %.0f, %.0f)\n", play_running->scene,
+                             static_cast<double>(player->world.pos.x), static_cast<double>(player->world.pos.y),
+                             static_cast<double>(player->world.pos.z));
+                }
+            }
+        } else {
+            *reported = {nullptr, -1};
+        }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
         if (!script->done())
