@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/data_tables.h"
 #include "bg_item/bg_item_service.h"
 #include "game/camera.h"
 #include "game/gfx_list.h"
@@ -335,4 +336,9 @@ Vec3f balloon_catch_point(const Vec3f* centre, uint16_t tree) {
 bool balloon_outside_area(const Vec3f* p) {
     return p->x <= 660.0f || p->x >= 3820.0f || p->z <= 660.0f || p->z >= 4460.0f ||
            (p->x >= 2040.0f && p->x <= 2440.0f && p->z >= 800.0f && p->z <= 960.0f);
+}
+
+void balloon_present_data_tables(void) {
+    data_type<BalloonPresentModels>("BalloonPresentModels", "ref:Skeleton ref:KeyAnimation ref:GfxCommand[2]");
+    data_table("balloon_present_models", "BalloonPresentModels", balloon_present_models);
 }

@@ -392,3 +392,7 @@ void furniture_contact_hooks_install(void);
 // Drawing: every live slot by rows from z 15 down (furniture 1052 last), then the held-item model
 // of the target's variant (furniture_variant_dl_a and _b, with the furniture flight's models).
 void furniture_draw(FurnitureManager* m, PlayState* play);
+
+// Declares the moving skeleton with its base, push and pull animations as a game data table;
+// the hook installs it.
+void furniture_motion_data_tables(void);

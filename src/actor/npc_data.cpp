@@ -1,5 +1,7 @@
 #include "actor/npc_data.h"
 
+#include "assets/data_tables.h"
+
 NpcModelData npc_model_data{};
 
 namespace {
@@ -33,4 +35,13 @@ const uint8_t npc_run_rows[9] = {9, 10, 11, 12, 9, 9, 11, 12, 11};
 const NpcAnimation* npc_animation_record(int32_t number) {
     if (number < 0 || number >= kNpcAnimations) return nullptr;
     return npc_model_data.animations[number];
+}
+
+void npc_model_data_tables(void) {
+    data_type<NpcFaceTrack>("NpcFaceTrack", "ref:u8 i32 u8 u8");
+    data_type<NpcEffectList>("NpcEffectList", "i16 i16 ref:i16 i16");
+    data_type<NpcAnimation>("NpcAnimation", "ref:KeyAnimation f32 i32 i32 f32 NpcFaceTrack NpcFaceTrack i16 i16 "
+                                            "ref:NpcEffectList ref:i16[2] ref:i16");
+    data_type<NpcModelData>("NpcModelData", "ref:NpcCharacterData i32 ref:NpcAnimation[246] u16[2][32] ref:GfxCommand");
+    data_table("npc_model_data", "NpcModelData", npc_model_data);
 }

@@ -1,6 +1,36 @@
 #include "game/game_data_tables.h"
 
+#include "actor/ac_ball.h"
+#include "actor/ac_balloon_present.h"
+#include "actor/ac_building_clock.h"
+#include "actor/ac_event_rope.h"
+#include "actor/ac_glider.h"
+#include "actor/ac_gyo_control.h"
+#include "actor/ac_house_figure.h"
+#include "actor/ac_insect.h"
+#include "actor/ac_lighthouse_lamp.h"
+#include "actor/ac_room_item.h"
+#include "actor/ac_small_creatures.h"
+#include "actor/ac_snow_hut.h"
+#include "actor/ac_snowman.h"
+#include "actor/ac_talking_figure.h"
+#include "actor/ac_tree_effect.h"
+#include "actor/ac_turi.h"
+#include "actor/ac_uki.h"
 #include "actor/control/ac_title_logo.h"
+#include "actor/furniture_manager.h"
+#include "actor/furniture_procs.h"
+#include "actor/furniture_record.h"
+#include "actor/lottery_drum.h"
+#include "actor/museum/design_mural.h"
+#include "actor/museum/museum_building.h"
+#include "actor/museum/museum_exhibits.h"
+#include "actor/museum/museum_fish.h"
+#include "actor/museum/museum_insect.h"
+#include "actor/npc_data.h"
+#include "actor/npc_event_file.h"
+#include "actor/room/room_surfaces.h"
+#include "actor/shop_room_displays.h"
 #include "actor/structure/ac_countdown.h"
 #include "actor/structure/ac_festival_table.h"
 #include "actor/structure/ac_lotus.h"
@@ -17,6 +47,8 @@
 #include "actor/structure/event_structures.h"
 #include "actor/structure/structure_actor.h"
 #include "actor/structure/structure_service.h"
+#include "actor/tailor_displays.h"
+#include "actor/tool/held_tool.h"
 #include "game/gfx_list.h"
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
@@ -48,4 +80,37 @@ void game_data_declare_all(void) {
     train_data_tables();
     waterfall_data_tables();
     title_logo_data_tables();
+    // The actors' models and tables.
+    npc_model_data_tables();
+    npc_event_data_tables();
+    furniture_record_data_tables();
+    furniture_proc_data_tables();
+    furniture_motion_data_tables();
+    room_items_data_tables();
+    room_surface_data_tables();
+    shop_room_data_tables();
+    tailor_data_tables();
+    lottery_drum_data_tables();
+    held_tool_data_tables();
+    insect_data_tables();
+    fish_control_data_tables();
+    fishing_float_data_tables();
+    small_creatures_data_tables();
+    tree_effect_data_tables();
+    event_rope_data_tables();
+    glider_data_tables();
+    ball_data_tables();
+    snowball_data_tables();
+    building_clock_data_tables();
+    snow_hut_data_tables();
+    lighthouse_lamp_data_tables();
+    turi_stand_data_tables();
+    balloon_present_data_tables();
+    house_figure_data_tables();
+    talking_figure_data_tables();
+    museum_building_data_tables();
+    museum_exhibits_data_tables();
+    museum_fish_data_tables();
+    insect_exhibit_data_tables();
+    design_mural_data_tables();
 }

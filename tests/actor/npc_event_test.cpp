@@ -21,6 +21,7 @@
 #include "game/m_message.h"
 #include "game/m_demo.h"
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -993,6 +995,30 @@ TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
         EXPECT_EQ(e->script_row, 34);
         EXPECT_EQ(e->script_state, 14);
     }
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(NpcEvent, TheSoundKindsOfOtherActorsComeFromTheDataFile) {
+    auto npc = std::make_unique<npc_actor>();
+    npc_base(npc.get())->name_id = 0xD030;
+    EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2) << "no rows: 2";
+    {
+        GameDataFile data("record sound_rows NpcSoundKindRow 2\n  0xD010 3\n  0xD030 4\nend\n"
+                          "table npc_sound_kinds\n  @sound_rows 2\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 4);
+        npc_base(npc.get())->name_id = 0xD010;
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 3);
+        npc_base(npc.get())->name_id = 0xD011;
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2);
+    }
+    npc_base(npc.get())->name_id = 0xD010;
+    EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2) << "the rows go with the file";
+    EXPECT_EQ(npc_sound_kind_rows, nullptr);
 }
 
 } // namespace
