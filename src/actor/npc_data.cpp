@@ -38,6 +38,7 @@ const NpcAnimation* npc_animation_record(int32_t number) {
 }
 
 void npc_model_data_tables(void) {
+    data_type<NpcCharacterData>("NpcCharacterData", "u16 i16 ref:Skeleton ref[18] f32 u8 u8 u8 u8 i16 i16 i16 i16 i16");
     data_type<NpcFaceTrack>("NpcFaceTrack", "ref:u8 i32 u8 u8");
     data_type<NpcEffectList>("NpcEffectList", "i16 i16 ref:i16 i16");
     data_type<NpcAnimation>("NpcAnimation", "ref:KeyAnimation f32 i32 i32 f32 NpcFaceTrack NpcFaceTrack i16 i16 "

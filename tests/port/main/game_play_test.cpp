@@ -54,7 +54,7 @@ constexpr const char* kPadScript = R"(# title
 wait scene 33 within 3000
 repeat press START every 30 until scene 27 within 4000
 log host room
-repeat press A every 20 until scene 7 within 6000
+repeat press A every 20 until scene 7 within 600
 log town
 wait frames 120
 quit
@@ -110,6 +110,7 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
         waitpid(pid, &status, 0);
     }
     const std::string out = read_file(out_file);
+    if (std::getenv("ORV_KEEP_PLAY")) stdfs::copy(home.path(), "/tmp/played/keep", stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing);
     std::printf("the run took %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
