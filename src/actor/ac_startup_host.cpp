@@ -622,7 +622,8 @@ void host_ct(Actor* actor, PlayState* play) {
     startup_hold_player(play);
     startup_fixed_camera(play);
     startup_restore_sound_options();
-    h->npc.hidden = 0;
+    // Shown at once: the framework takes the requested flag over each frame.
+    h->npc.hidden = h->npc.requested_hidden = 0;
     h->npc.flags = 0x1000;
     const int32_t kind = npc_actor_kind(&h->npc);
     h->message_base = kMessageBases[(kind >= 0 && kind <= 5) ? kind : 0];

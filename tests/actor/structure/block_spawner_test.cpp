@@ -183,6 +183,27 @@ TEST_F(BlockSpawnerTest, ACharacterRecordWaitsForTheMakeCallOfTheRoomsController
     EXPECT_EQ(g_made.size(), 1u);
 }
 
+// While the scene opens (its opening transition runs) a character whose make call answers 0 (its
+// clothing still loading) is asked again each frame until it is made.
+TEST_F(BlockSpawnerTest, ACharacterRefusedWhileTheSceneOpensIsAskedAgainEachFrame) {
+    record(1, 1, 1, 0xE002, 5, 6, 255, -1);
+    world.start_controls();
+    world.play()->transition_state = 3;
+    g_make_answers = {0, 0};
+    enter(1, 1);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 1u);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 2u);
+    EXPECT_EQ(field_block_flags16(1, 1), 1u << 1);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 3u);
+    EXPECT_EQ(field_block_flags16(1, 1), 0);
+    world.play()->transition_state = 0;
+    world.frames(2);
+    EXPECT_EQ(g_made.size(), 3u);
+}
+
 TEST_F(BlockSpawnerTest, WalkingOnKeepsTheRowAndColumnJustLeftAndCullsTheRest) {
     world.start_controls();
     enter(2, 3);
