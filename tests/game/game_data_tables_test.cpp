@@ -123,9 +123,11 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFourTables) {
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
-    for (const KeyAnimation* a : m_player_anime_table) {
+    for (int i = 0; i < 157; i++) {
+        const KeyAnimation* a = m_player_anime_table[i];
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->frame_count, 20);
+        // The door exits (57, 58) start at frame 25 of 51; the others take 20 frames.
+        EXPECT_EQ(a->frame_count, i == 57 || i == 58 ? 51 : 20) << i;
         EXPECT_EQ(a->keys[0].frame, 1);
     }
 }

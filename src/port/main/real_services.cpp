@@ -118,7 +118,18 @@ std::function<void()> pad_script_hook(const char* path) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
         return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
     };
-    game.report = [](const std::string& text) { OSReport("[PC] pad script: %s\n", text.c_str()); };
+    // A report names where the player stands in play.
+    game.report = [](const std::string& text) {
+        const Actor* player =
+            game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
+        if (player == nullptr) {
+            OSReport("[PC] pad script: %s\n", text.c_str());
+            return;
+        }
+        OSReport("[PC] pad script: %s (scene %d, player at (%.0f, %.0f, %.0f))\n", text.c_str(), play_running->scene,
+                 static_cast<double>(player->world.pos.x), static_cast<double>(player->world.pos.y),
+                 static_cast<double>(player->world.pos.z));
+    };
     game.quit = [] { pc_running = 0; };
     // Each scene's start is reported with where the player stands once placed.
     auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);

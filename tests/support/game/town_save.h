@@ -14,7 +14,7 @@ struct TownSaveVillager {
     uint16_t number;                     // villager id 0xE000 + number
     uint8_t column, row, unit_x, unit_z; // the house's block (1-5, 1-6) and unit
 };
-inline constexpr TownSaveVillager kTownSaveVillagers[] = {{0, 1, 1, 5, 5}, {1, 4, 1, 9, 6}, {2, 1, 4, 6, 9}};
+inline constexpr TownSaveVillager kTownSaveVillagers[] = {{0, 3, 2, 8, 11}, {1, 2, 2, 3, 11}, {2, 1, 4, 6, 9}};
 inline constexpr char kTownSavePlayer[] = "MARLO   ";
 inline constexpr char kTownSaveTown[] = "FENWICK ";
 inline constexpr uint16_t kTownSaveTownId = 0x3017;
