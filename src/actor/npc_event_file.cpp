@@ -143,6 +143,6 @@ void npc_sound_kinds_loaded() {
 
 void npc_event_data_tables(void) {
     data_type<NpcSoundKindRow>("NpcSoundKindRow", "u16 u8");
-    data_type<NpcSoundKinds>("NpcSoundKinds", "ref:NpcSoundKindRow i32");
+    data_type<NpcSoundKinds>("NpcSoundKinds", "ref:NpcSoundKindRow i32#0");
     data_table("npc_sound_kinds", "NpcSoundKinds", npc_sound_kinds.file, &npc_sound_kinds_loaded);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "console/mtx/mtx.h"
 #include "port/save/save_records.h"
@@ -105,7 +106,7 @@ struct SaveArea {
     uint8_t event_diary[0x240];                  // 0x23F20
     uint8_t pending[0x48];                       // 0x24160
     uint8_t event_manager_words[0x80];           // 0x241A8
-    TownFlagDesign town_flag_design;             // 0x24228
+    TownFlagDesign town_flag_design;             // 0x24228 (runs past the Save_t, which ends at 0x242A0)
     uint8_t reserved[kSaveAreaBytes - 0x2442A];  // 0x2442A
 };
 
@@ -314,7 +315,13 @@ struct CommonBlock {
     CommonRuntime rt;
 };
 
-#define COMMON_AT(field, offset) static_assert(offsetof(SaveArea, field) == (offset), #field)
+// Every saved field sits at its stored offset and ends inside the save area, which the save layer
+// stores and loads whole.
+static_assert(kSaveAreaBytes == hmts::save::kSlotSize);
+#define COMMON_AT(field, offset)                                                                                       \
+    static_assert(offsetof(SaveArea, field) == (offset), #field);                                                      \
+    static_assert(offsetof(SaveArea, field) + sizeof(std::declval<SaveArea&>().field) <= kSaveAreaBytes,               \
+                  #field " ends past the save area")
 COMMON_AT(header, 0x00000);
 COMMON_AT(header.game_code, 0x04);
 COMMON_AT(header.town_id, 0x08);

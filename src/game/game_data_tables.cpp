@@ -49,11 +49,49 @@
 #include "actor/structure/structure_service.h"
 #include "actor/tailor_displays.h"
 #include "actor/tool/held_tool.h"
+#include "bg_item/bg_item_common.h"
+#include "bg_item/bg_police_item.h"
+#include "effect/ef_flying_assets.h"
+#include "effect/ef_room_lights.h"
+#include "effect/ef_scene_assets.h"
+#include "game/debug_menus.h"
+#include "game/debug_registers.h"
 #include "game/gfx_list.h"
 #include "game/keyframe.h"
+#include "game/m_bank_window.h"
+#include "game/m_birthday_window.h"
+#include "game/m_calendar_window.h"
+#include "game/m_catalogue_window.h"
+#include "game/m_clock_window.h"
+#include "game/m_design_editor.h"
+#include "game/m_design_storage.h"
+#include "game/m_diary.h"
 #include "game/m_field_make.h"
+#include "game/m_goods.h"
+#include "game/m_hand_window.h"
+#include "game/m_house.h"
+#include "game/m_hud.h"
+#include "game/m_keyboard.h"
+#include "game/m_light.h"
+#include "game/m_mail.h"
+#include "game/m_name_entry.h"
+#include "game/m_notice_window.h"
+#include "game/m_npc_event.h"
+#include "game/m_npc_record.h"
+#include "game/m_password.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_item.h"
+#include "game/m_player_lib.h"
+#include "game/m_pocket_window.h"
+#include "game/m_room.h"
+#include "game/m_room_rating.h"
+#include "game/m_shadow.h"
+#include "game/m_string.h"
+#include "game/map_select.h"
+#include "game/menu_draw.h"
 #include "game/play.h"
+#include "game/title.h"
+#include "game/transition.h"
 
 void game_data_declare_all(void) {
     // Shared record types first: the tables below point at them.
@@ -62,6 +100,40 @@ void game_data_declare_all(void) {
     play_data_tables();
     field_data_tables();
     player_anime_data_tables();
+    // The game core: the town and its records, the player's tables, menus, windows and states.
+    npc_record_data_tables();
+    event_npc_data_tables();
+    item_name_data_tables();
+    goods_data_tables();
+    house_data_tables();
+    ftr_data_tables();
+    rating_data_tables();
+    mail_data_tables();
+    password_data_tables();
+    player_lib_data_tables();
+    player_item_data_tables();
+    light_data_tables();
+    shadow_data_tables();
+    transition_data_tables();
+    title_demo_data_tables();
+    map_select_data_tables();
+    debug_menus_data_tables();
+    debug_shapes_data_tables();
+    hud_data_tables();
+    clock_window_data_tables();
+    calendar_window_data_tables();
+    diary_data_tables();
+    menu_draw_data_tables();
+    hand_window_data_tables();
+    pocket_window_data_tables();
+    bank_window_data_tables();
+    birthday_window_data_tables();
+    catalogue_window_data_tables();
+    design_editor_data_tables();
+    design_storage_data_tables();
+    keyboard_data_tables();
+    notice_board_data_tables();
+    name_entry_data_tables();
     // The structures and the control actors.
     structure_data_tables();
     structure_service_data_tables();
@@ -113,4 +185,10 @@ void game_data_declare_all(void) {
     museum_fish_data_tables();
     insect_exhibit_data_tables();
     design_mural_data_tables();
+    // Effects and field item layers.
+    window_light_data_tables();
+    effect_flying_data_tables();
+    effect_scene_data_tables();
+    field_item_data_tables();
+    police_item_data_tables();
 }

@@ -2,6 +2,8 @@
 // wrappers at fixed priorities, setters, the deferred request, the request board, the title
 // demo's pad record, the border mode and the pocket searches.
 #include "game/m_demo.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 
@@ -675,6 +677,29 @@ const uint8_t* const* mouth_tracks = nullptr;
 void player_lib_set_face_tracks(const uint8_t* const* eye, const uint8_t* const* mouth) {
     eye_tracks = eye;
     mouth_tracks = mouth;
+}
+
+namespace {
+
+const uint8_t* g_player_lib_file_eye_tracks[kPlayerAnimations];
+const uint8_t* g_player_lib_file_mouth_tracks[kPlayerAnimations];
+
+void player_lib_file_face_tracks_loaded() {
+    const bool eye = !game_data_empty(g_player_lib_file_eye_tracks),
+               mouth = !game_data_empty(g_player_lib_file_mouth_tracks);
+    if (eye || mouth)
+        player_lib_set_face_tracks(eye ? g_player_lib_file_eye_tracks : nullptr,
+                                   mouth ? g_player_lib_file_mouth_tracks : nullptr);
+    else if (eye_tracks == g_player_lib_file_eye_tracks || mouth_tracks == g_player_lib_file_mouth_tracks)
+        player_lib_set_face_tracks(eye_tracks == g_player_lib_file_eye_tracks ? nullptr : eye_tracks,
+                                   mouth_tracks == g_player_lib_file_mouth_tracks ? nullptr : mouth_tracks);
+}
+
+} // namespace
+
+void player_lib_data_tables(void) {
+    data_table("player_lib_eye_tracks", "ref:u8", g_player_lib_file_eye_tracks, player_lib_file_face_tracks_loaded);
+    data_table("player_lib_mouth_tracks", "ref:u8", g_player_lib_file_mouth_tracks, player_lib_file_face_tracks_loaded);
 }
 const uint8_t* player_lib_eye_track(int32_t animation) {
     return eye_tracks != nullptr && animation >= 0 && animation < kPlayerAnimations ? eye_tracks[animation] : nullptr;

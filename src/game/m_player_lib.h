@@ -223,6 +223,8 @@ Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point);
 // ---- Tables ----------------------------------------------------------------------------------
 // Eye and mouth tracks come with the animation data; a data set registers them.
 void player_lib_set_face_tracks(const uint8_t* const* eye, const uint8_t* const* mouth);
+// Declares the eye and mouth tracks by animation as game data.
+void player_lib_data_tables(void);
 const uint8_t* player_lib_eye_track(int32_t animation);
 const uint8_t* player_lib_mouth_track(int32_t animation);
 int32_t player_lib_balloon_index(int32_t tool_kind);

@@ -3,7 +3,7 @@
 // request, the scene the game goes on in, the guest of the destructor, the debug prints and the
 // title's end always published; the models a game data file gives.
 #include "support/game/game_harness.h"
-#include "support/game/game_data_text.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/control_actors.h"
@@ -323,7 +323,7 @@ end
 )";
     title_logo_models = nullptr;
     {
-        GameDataText file(text);
+        GameDataFile file(text);
         ASSERT_TRUE(file.applied());
         ASSERT_NE(title_logo_models, nullptr);
         ASSERT_NE(title_logo_models, &models);
@@ -340,7 +340,7 @@ end
     EXPECT_EQ(title_logo_models, nullptr);
     // Models installed by another hand while the file holds its own stay installed after it.
     {
-        GameDataText file(text);
+        GameDataFile file(text);
         ASSERT_TRUE(file.applied());
         ASSERT_NE(title_logo_models, nullptr);
         title_logo_models = &models;

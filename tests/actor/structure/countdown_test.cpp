@@ -249,7 +249,7 @@ TEST_F(Countdown, BothBoardsGoOnceThePlayerLeavesTheirBlock) {
 TEST_F(Countdown, TheDigitTexturesAGameDataFileGivesAreTheOnesDrawn) {
     for (const void*& t : countdown_digit_textures) t = nullptr;
     // Each digit's texture is one byte holding the digit.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record digits u8 10
   0 1 2 3 4 5 6 7 8 9
 end

@@ -472,7 +472,7 @@ TEST_F(EventStructures, TheWindmillMarksItsUnitOnceDrawsNothingAndLaysItsUnitsFl
 TEST_F(EventStructures, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
     for (EventStructureData& d : event_structure_data) d = {};
     // The construction site's group-0 models: marked 5 (normal) and 6 (winter); no shadow.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 2
   0xDF000000 5 -   0xDF000000 6 -
 end

@@ -175,7 +175,7 @@ TEST_F(FestivalTable, TheDrawGivesTheKindsListsAndItsShadow) {
 
 TEST_F(FestivalTable, TheListsAGameDataFileGivesAreTheOnesDrawn) {
     // Kind 1's opaque list marked 1 and translucent list marked 2; no shadow.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 2
   0xDF000000 1 -   0xDF000000 2 -
 end

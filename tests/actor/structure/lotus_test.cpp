@@ -186,7 +186,7 @@ TEST(LotusAssets, TheStepReadsNinePalettesFromTheModuleImage) {
 }
 
 TEST_F(Lotus, TheColliderShapesAGameDataFileGivesAreTheOnesSetUp) {
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 table lotus_collider_data
   0x39 0x20 1 1   24 36 -4 0 0 0
 end

@@ -271,7 +271,7 @@ end
 )";
     mailbox_data = nullptr;
     {
-        GameDataText file(text);
+        GameDataFile file(text);
         ASSERT_TRUE(file.applied());
         ASSERT_NE(mailbox_data, nullptr);
         ASSERT_NE(mailbox_data, &data);
@@ -287,7 +287,7 @@ end
     EXPECT_EQ(mailbox_data, nullptr);
     // Data installed by another hand while the file holds its own stays installed after it.
     {
-        GameDataText file(text);
+        GameDataFile file(text);
         ASSERT_TRUE(file.applied());
         ASSERT_NE(mailbox_data, nullptr);
         mailbox_data = &data;

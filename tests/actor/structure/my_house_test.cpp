@@ -227,7 +227,7 @@ TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
 }
 
 TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign) {
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record texture u8 4
   0x11 0x22 0x33 0x44
 end

@@ -273,7 +273,7 @@ TEST_F(Seasonal, TheCarpStreamerLoopsItsAnimationAndDrawsWithItsThreePalettes) {
 TEST_F(Seasonal, TheModelsAGameDataFileGivesAreTheOnesBuiltAndDrawn) {
     seasonal_models = {};
     // The baskets' lists marked 1 and 2, the streamer's five-joint skeleton and palettes.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 3
   0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -
 end

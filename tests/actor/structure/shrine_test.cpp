@@ -359,7 +359,7 @@ TEST_F(Shrine, TheSpiritComesOnceWhenTheWindowCloses) {
 TEST_F(Shrine, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
     // The normal model's six opaque lists marked 1-6 and three translucent ones marked 7-9, the
     // four water palettes and the field texture as one byte each.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 9
   0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -   0xDF000000 4 -   0xDF000000 5 -
   0xDF000000 6 -   0xDF000000 7 -   0xDF000000 8 -   0xDF000000 9 -

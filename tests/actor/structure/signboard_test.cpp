@@ -438,7 +438,7 @@ TEST_F(SignboardDraw, TheModelAGameDataFileGivesIsTheOneDrawn) {
     signboard_models = {};
     // The board marked 1, the frames 2 and 3, the default design's texture and palette as one
     // byte each, four shadow vertices at x 7 and the shadow list marked 4.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 4
   0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -   0xDF000000 4 -
 end

@@ -448,7 +448,7 @@ TEST_F(StationTrain, TheTrainDoorOpensOnRequestWithItsSounds) {
 TEST_F(StationTrain, TheStationModelAndWindowPalettesAGameDataFileGivesAreTheOnesUsed) {
     // Station model 1 (town bytes 5-9) with a seven-joint skeleton; the window palette of the
     // term that ends on 22 July.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record part GfxCommand 1
   0xDF000000 7 -
 end

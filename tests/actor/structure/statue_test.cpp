@@ -348,7 +348,7 @@ TEST_F(Statue, TheTexturesAGameDataFileGivesAreTheOnesDrawn) {
         for (const void*& t : table) t = nullptr;
     // Models 13 and 2 (the two statues standing) of table A, then of table B (entries 32 on):
     // each texture one byte, A's the model, B's the model + 0x80.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record a u8 2
   13 2
 end

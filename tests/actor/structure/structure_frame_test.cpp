@@ -85,7 +85,7 @@ TEST_F(StructureFrame, TheModelsAndPalettesAGameDataFileGivesAreTheOnesBuiltAndD
     // The shop's models (profile 42) and its palette 37 of both tables from the file: a
     // seven-joint skeleton (the light on joint 6), a still 60-frame animation, light lists marked
     // 8 and 9, the height sets raising every unit by 5 (set 0) and 6 (set 1).
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record part GfxCommand 1
   0xDF000000 7 -
 end

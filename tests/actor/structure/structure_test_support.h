@@ -7,7 +7,7 @@
 
 #include "game/gfx_list.h"
 #include "game/service_tables.h"
-#include "support/game/game_data_text.h"
+#include "support/game/game_data_file.h"
 
 #include <gtest/gtest.h>
 

@@ -202,7 +202,7 @@ TEST_F(TownFlag, ACancelledWindowStillHoistsTheOldPicture) {
 }
 
 TEST_F(TownFlag, TheBlankPictureAGameDataFileGivesIsDrawnUntilADesignIsPutUp) {
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record texture u8 2
   0x5B 0x5C
 end

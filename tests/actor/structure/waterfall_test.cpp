@@ -207,7 +207,7 @@ TEST_F(Waterfall, TheDiagonalShineIsFirstTurnedAnEighthAndTheThirdItemIsMirrored
 TEST_F(Waterfall, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
     for (WaterfallModels& m : waterfall_models) m = {};
     // The diagonal kind's fall marked 3 and shine marked 4.
-    GameDataText file(R"(orvelan-game-data 1
+    GameDataFile file(R"(orvelan-game-data 1
 record lists GfxCommand 2
   0xDF000000 3 -   0xDF000000 4 -
 end

@@ -2,6 +2,9 @@
 // back into the letter a present came from), the present handed in through
 // the pocket's mode 13, the clothes change at the picture's frame 36, the cursor's hot spot and
 // click timer, the hand as the mouse cursor and the one hand drawn against the tags.
+#include "static/libbrakon/gfxemu/copy_slots.h"
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/mail_letter.h"
@@ -400,6 +403,42 @@ TEST_F(HandWindow, OneHandIsDrawnBeforeTheTagsOrAfterThemWithThePointer) {
         EXPECT_EQ(item_tag_record(&manager())->pointer_active, pointer ? 1 : 0);
     }
     hand_set_model_data(nullptr);
+    fakes.pointer = {};
+}
+
+TEST_F(HandWindow, TheDataFileGivesTheHandModel) {
+    // Frame 0's back and front halves, each a tagged list.
+    std::string text = "orvelan-game-data 1\n"
+                       "record hand_lists GfxCommand 4\n"
+                       "  0xE0000000 0xBAC0 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xF207 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "table hand_model\n  @hand_lists[0]";
+    for (int i = 1; i < kHandModelFrames; i++) text += " -";
+    text += "  @hand_lists[2]";
+    for (int i = 1; i < kHandModelFrames; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    fakes.pointer = {};
+    hand_pointer_step(); // without a pointer the timer starts again: frame 0
+    fakes.pointer.inside = fakes.pointer.recent = 1;
+    fakes.pointer.x = 40.0f, fakes.pointer.y = 50.0f;
+    play()->submenu.process_state = kSubmenuIdle;
+    play()->submenu.current_kind = 0;
+    graph_setup_lists(graph_context());
+    copy_slots_invalidate(); // the frame's slot is rendered again
+    hand_pointer_step();
+    hand_pointer_draw(&play()->state);
+    std::vector<uint32_t> tags;
+    for (const GraphList l : {kListFont, kListOverlay}) {
+        const TwoEndArena* list = graph_list(graph_context(), l);
+        for (auto* c = reinterpret_cast<const GfxCommand*>(list->base);
+             c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
+            if (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr)->w0 == 0xE0000000u)
+                tags.push_back(reinterpret_cast<const GfxCommand*>(c->ptr)->w1);
+    }
+    EXPECT_EQ(tags, (std::vector<uint32_t>{0xBAC0, 0xF207})); // the back half, then the front
     fakes.pointer = {};
 }
 

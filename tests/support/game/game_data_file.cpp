@@ -6,10 +6,16 @@
 
 namespace orv::game_test {
 
-GameDataFile::GameDataFile(const std::string& body) {
+GameDataFile::GameDataFile(const std::string& given) {
+    data_file_unload();
     data_tables_clear();
     game_data_declare_all();
-    const std::string text = "orvelan-game-data 1\n" + body;
+    if (data_declarations_refused() != 0) {
+        error_ = "0: the program's declarations were refused";
+        return;
+    }
+    const std::string magic = "orvelan-game-data ";
+    const std::string text = given.compare(0, magic.size(), magic) == 0 ? given : "orvelan-game-data 1\n" + given;
     DataFileError error;
     applied_ = data_file_apply(text.data(), text.size(), &error, nullptr);
     if (!applied_) error_ = std::to_string(error.line) + ": " + error.reason;
@@ -18,6 +24,12 @@ GameDataFile::GameDataFile(const std::string& body) {
 GameDataFile::~GameDataFile() {
     data_file_unload();
     data_tables_clear();
+}
+
+std::string game_data_record(const std::string& name, const std::string& text) {
+    std::string out = "record " + name + " u8 " + std::to_string(text.size() + 1) + "\n ";
+    for (unsigned char c : text) out += " " + std::to_string(c);
+    return out + " 0\nend\n";
 }
 
 std::string data_list(const std::string& name, uint32_t marker) {

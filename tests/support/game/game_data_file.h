@@ -3,6 +3,8 @@
 // the records a test needs (display lists, skeletons, animations) as data file text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +15,16 @@ namespace orv::game_test {
 
 class GameDataFile {
 public:
-    // `body`: the records and tables after the file's first line.
-    explicit GameDataFile(const std::string& body);
+    // The whole file, or only its records and tables (the first line is then added).
+    explicit GameDataFile(const std::string& text);
     ~GameDataFile();
     GameDataFile(const GameDataFile&) = delete;
     GameDataFile& operator=(const GameDataFile&) = delete;
-    bool applied() const { return applied_; }
+    // Whether the file was taken, with the refusal's line and reason otherwise.
+    ::testing::AssertionResult applied() const {
+        if (applied_) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the data file was refused at line " << error_;
+    }
     // "line: reason" when the file was refused.
     const std::string& error() const { return error_; }
 
@@ -36,6 +42,8 @@ std::string data_animation(const std::string& name, int joints, int frames);
 // The markers of the data_list lists that the commands call, in order.
 std::vector<uint32_t> called_markers(const std::vector<GfxCommand>& commands);
 std::vector<uint32_t> called_markers(const GfxCommand* from, const GfxCommand* to);
+// A record of u8 named `name` holding `text` and its ending 0 (a text of the game data file).
+std::string game_data_record(const std::string& name, const std::string& text);
 // `count` copies of a value, blank-separated ("-" for null references).
 std::string data_repeat(const std::string& value, int count);
 
