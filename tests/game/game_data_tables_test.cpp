@@ -117,9 +117,15 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
     return std::vector<int16_t>(ids, ids + c->count);
 }
 
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFourTables) {
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFiveTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 4u);
+    EXPECT_EQ(summary.tables, 5u);
+    // The player's body for both object banks: the root and one child.
+    for (const Skeleton* body : m_player_skeletons) {
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->joint_count, 2);
+        EXPECT_EQ(body->joints[0].child_count, 1);
+    }
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
@@ -199,12 +205,14 @@ TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors)
     EXPECT_EQ(player->profile, 0);
     EXPECT_EQ(player->x, 1620);
     EXPECT_EQ(player->z, 1620);
-    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41}));
+    // The villager set manager (115) sets the town's residents into the field around the player.
+    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41, 115}));
     const SceneCommand* field = command_of(town, 5);
     EXPECT_EQ(field->count, 0) << "the season's field item layer";
     EXPECT_EQ(field->extra, 4) << "four near-block slots";
     EXPECT_EQ(field->word >> 16, 0x1000u);
-    // The title demo's town: the title logo first, then the town's control actors.
+    // The title demo's town: the title logo first, then the town's control actors but the
+    // villager set manager.
     const SceneTableRow* demo = play_scene_table[33];
     ASSERT_NE(demo, nullptr);
     EXPECT_EQ(controls_of(demo), (std::vector<int16_t>{171, 32, 33, 52, 55, 4, 69, 49, 41}));

@@ -5,6 +5,7 @@
 #include "actor/ac_startup_host.h"
 #include "fixtures/town_world.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_house.h"
 #include "game/m_npc_record.h"
 #include "game/player_records.h"
@@ -84,6 +85,25 @@ bool write_town_save(const std::string& data_folder) {
     build_town_save();
     hmts::save::home_state().save_allowed = true;
     const bool saved = pc_save_home_town();
+    hmts::save::reset_save_layer();
+    hmts::save::set_save_host(nullptr);
+    hmts::save::set_game_services(nullptr);
+    return saved;
+}
+
+bool resave_town(const std::string& data_folder, const std::string& from, const std::string& to) {
+    FolderHost host(data_folder);
+    hmts::save::reset_save_layer();
+    hmts::save::set_save_host(&host);
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    bool saved = false;
+    if (pc_load_town_into_game(from.c_str()) == 0) {
+        // Saved again at the moment it was saved: the header takes the clock's time.
+        game_clock().now = common_data.save.header.save_time;
+        hmts::save::home_state().save_allowed = true;
+        saved = pc_save_town_to(to.c_str());
+    }
     hmts::save::reset_save_layer();
     hmts::save::set_save_host(nullptr);
     hmts::save::set_game_services(nullptr);

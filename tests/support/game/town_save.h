@@ -24,5 +24,8 @@ void build_town_save(void);
 // Builds the town and writes it under `data_folder` as the program's save layer does; false when
 // the save layer refuses. The save layer is returned to its start afterwards.
 bool write_town_save(const std::string& data_folder);
+// Loads the town save at `from` through the save layer into the game and writes it again to
+// `to`, as a save of play does at the time the save holds; false when either is refused.
+bool resave_town(const std::string& data_folder, const std::string& from, const std::string& to);
 
 } // namespace orv::game_test
