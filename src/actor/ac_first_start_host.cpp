@@ -130,7 +130,7 @@ void host_move(Actor* actor, PlayState* play) {
         sound_three_channel_switch(beat[0] != 4 ? 1 : 0);
     }
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
-    player_lib_request_74(play, 0, nullptr);
+    player_hold_in_action_74(play);
 }
 
 const npc_ct_record kRecord = {&host_move,  &special_main_draw,   5, &special_draw_nothing,

@@ -200,7 +200,8 @@ void attendant_ct(Actor* actor, PlayState* play) {
     startup_fixed_camera(play);
     sound_set_output_mode(save_attendant_sound_value(common_data.rt.sound_settings[0]));
     sound_store_mode_b(save_attendant_sound_value(common_data.rt.sound_settings[1]));
-    a->npc.hidden = 0;
+    // Shown at once: the framework takes the requested flag over each frame.
+    a->npc.hidden = a->npc.requested_hidden = 0;
     a->npc.flags = 0x1000;
     a->kept[0] = common_data.rt.save_kept[0];
     a->kept[1] = common_data.rt.save_kept[1];

@@ -209,7 +209,8 @@ void host_ct(Actor* actor, PlayState* play) {
     sound_set_output_mode(save_attendant_sound_value(common_data.rt.sound_settings[0]));
     sound_store_mode_b(save_attendant_sound_value(common_data.rt.sound_settings[1]));
     h->waiting = 0.0f;
-    h->npc.hidden = 0;
+    // Shown at once: the framework takes the requested flag over each frame.
+    h->npc.hidden = h->npc.requested_hidden = 0;
     h->npc.loop_counter = 9;
     h->talk_process = kStartNoProcess;
 }

@@ -17,6 +17,7 @@
 #include "game/m_event.h"
 #include "game/m_house.h"
 #include "game/m_message.h"
+#include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_scene.h"
 #include "game/m_sound.h"
@@ -606,7 +607,7 @@ void host_move(Actor* actor, PlayState* play) {
     startup_host* h = startup_host_of(actor);
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
     if (h->leave == 1 && startup_host_leave(h, play)) h->leave = 0;
-    player_lib_request_74(play, 0, nullptr);
+    player_hold_in_action_74(play);
 }
 
 const npc_ct_record kRecord = {&host_move,  &special_main_draw,    5, &special_draw_nothing,
@@ -622,7 +623,8 @@ void host_ct(Actor* actor, PlayState* play) {
     startup_hold_player(play);
     startup_fixed_camera(play);
     startup_restore_sound_options();
-    h->npc.hidden = 0;
+    // Shown at once: the framework takes the requested flag over each frame.
+    h->npc.hidden = h->npc.requested_hidden = 0;
     h->npc.flags = 0x1000;
     const int32_t kind = npc_actor_kind(&h->npc);
     h->message_base = kMessageBases[(kind >= 0 && kind <= 5) ? kind : 0];
@@ -747,6 +749,11 @@ bool startup_visit_gift_due(int32_t player) {
 void startup_hold_player(PlayState* play) {
     player_lib_request_74(play, 0, nullptr);
     if (Actor* player = play->actors.lists[kPartPlayer].head) player->flags |= 0x80;
+}
+
+void player_hold_in_action_74(PlayState* play) {
+    const PlayerActor* p = m_player_of(play);
+    if (p == nullptr || p->action != 74) player_lib_request_74(play, 0, nullptr);
 }
 
 void startup_fixed_camera(PlayState* play) {

@@ -102,6 +102,18 @@ TEST(SaveAttendant, ConstructionHoldsThePlayerSetsTheSoundAndKeepsTheTwoBytes) {
     for (uint8_t s = 0; s < 5; s++) EXPECT_EQ(save_attendant_sound_value(s), kValues[s]) << int(s);
 }
 
+// The attendant shows from its construction on (the villager framework starts every character
+// hidden and takes its requested flag over each frame).
+TEST(SaveAttendant, TheAttendantIsShownAndItsAnimationPlays) {
+    AttendantRig r;
+    ASSERT_NE(r.at, nullptr);
+    const float first = r.at->npc.anime[0].frame.current;
+    for (int i = 0; i < 10; i++) r.rig.world.frame();
+    EXPECT_EQ(r.at->npc.hidden, 0);
+    EXPECT_EQ(r.at->npc.requested_hidden, 0);
+    EXPECT_NE(r.at->npc.anime[0].frame.current, first);
+}
+
 TEST(SaveAttendant, LinesByVillagerKind) {
     constexpr int32_t kA[6] = {12493, 12513, 12533, 12553, 12573, 12593};
     constexpr int32_t kB[6] = {11017, 11023, 11029, 11035, 11041, 11047};

@@ -69,6 +69,18 @@ public:
     start_play_host* h = nullptr;
 };
 
+// The host shows from its construction on (the villager framework starts every character hidden
+// and takes its requested flag over each frame).
+TEST(StartPlayHost, TheHostIsShownAndItsAnimationPlays) {
+    StartRig r;
+    ASSERT_NE(r.h, nullptr);
+    const float first = r.h->npc.anime[0].frame.current;
+    for (int i = 0; i < 10; i++) r.rig.world.frame();
+    EXPECT_EQ(r.h->npc.hidden, 0);
+    EXPECT_EQ(r.h->npc.requested_hidden, 0);
+    EXPECT_NE(r.h->npc.anime[0].frame.current, first);
+}
+
 TEST(StartPlayHost, GreetingAndFirstProcessByStartCondition) {
     constexpr int32_t kGreeting[10] = {2508, 2530, 2513, 2531, 2532, 2533, 2522, 2520, 2534, 2516};
     constexpr int32_t kFirst[10] = {2, 1, 0, 1, 1, 8, 1, 1, 1, 1};

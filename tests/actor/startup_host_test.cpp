@@ -116,6 +116,34 @@ TEST(StartupHost, ConstructionCountsPlayersAndTakesItsMessageBases) {
     EXPECT_EQ(startup_message_no(r.host, -7), kNegative[kind] + 6);
 }
 
+// The host shows from its construction on (the villager framework starts every character hidden
+// and takes its requested flag over each frame): after some frames it is still shown and its
+// animation plays.
+TEST(StartupHost, TheHostIsShownAndItsAnimationPlays) {
+    HostRig r(1);
+    ASSERT_NE(r.host, nullptr);
+    const float first = r.host->npc.anime[0].frame.current;
+    for (int i = 0; i < 10; i++) r.rig.world.frame();
+    EXPECT_EQ(r.host->npc.hidden, 0);
+    EXPECT_EQ(r.host->npc.requested_hidden, 0);
+    EXPECT_NE(r.host->npc.anime[0].frame.current, first);
+}
+
+// Each frame the host keeps the player in action 74: it asks for it only while the player is in
+// another action, so that its own talk (a request of higher rank) can take the player.
+TEST(StartupHost, ThePlayerIsAskedForActionSeventyFourOnlyWhenNotInIt) {
+    HostRig r(1);
+    ASSERT_NE(r.host, nullptr);
+    PlayerActor* p = r.rig.player();
+    p->action = 74;
+    const int asked = HostRig::holds;
+    for (int i = 0; i < 5; i++) r.rig.world.frame();
+    EXPECT_EQ(HostRig::holds, asked);
+    p->action = 7;
+    r.rig.world.frame();
+    EXPECT_EQ(HostRig::holds, asked + 1);
+}
+
 TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
     struct Case {
         int answer;

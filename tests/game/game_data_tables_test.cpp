@@ -9,6 +9,8 @@
 #include "game/m_field_make.h"
 #include "game/m_player_anime.h"
 #include "game/play.h"
+#include "actor/npc_data.h"
+#include "actor/npc_procs.h"
 
 #include <gtest/gtest.h>
 
@@ -115,16 +117,55 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
     return std::vector<int16_t>(ids, ids + c->count);
 }
 
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsTheThreeTables) {
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFiveTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 3u);
+    EXPECT_EQ(summary.tables, 5u);
+    // The player's body for both object banks: the root and one child.
+    for (const Skeleton* body : m_player_skeletons) {
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->joint_count, 2);
+        EXPECT_EQ(body->joints[0].child_count, 1);
+    }
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
-    for (const KeyAnimation* a : m_player_anime_table) {
+    for (int i = 0; i < 157; i++) {
+        const KeyAnimation* a = m_player_anime_table[i];
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->frame_count, 20);
+        // The door exits (57, 58) start at frame 25 of 51; the others take 20 frames.
+        EXPECT_EQ(a->frame_count, i == 57 || i == 58 ? 51 : 20) << i;
         EXPECT_EQ(a->keys[0].frame, 1);
+    }
+}
+
+// The characters' model data: a record for each villager (0xE000 + n, record n) and special
+// character (0xD000 + n, record 238 + n) up to 0xD08E, each with the 26-joint body; every one of
+// the 246 animations plays the 40-frame animation, and the walk and run animations 0-4 step at
+// frames 10 and 30.
+TEST_F(WorldGameData, EveryCharacterHasABodyAndEveryAnimationPlays) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    EXPECT_EQ(npc_model_data.character_count, 238 + 0x8F);
+    for (const uint16_t id : {0xE000, 0xE002, 0xD00A, 0xD01F, 0xD06A}) {
+        const NpcCharacterData* c = npc_character_record(id);
+        ASSERT_NE(c, nullptr) << std::hex << id;
+        ASSERT_NE(c->skeleton, nullptr);
+        EXPECT_EQ(c->skeleton->joint_count, 26);
+        EXPECT_EQ(c->skeleton->joints[0].child_count, 25);
+        EXPECT_NE(c->textures[0], nullptr);
+    }
+    for (int a = 0; a < 246; a++) {
+        const NpcAnimation* r = npc_animation_record(a);
+        ASSERT_NE(r, nullptr) << a;
+        ASSERT_NE(r->animation, nullptr);
+        EXPECT_EQ(r->animation->frame_count, 40);
+        EXPECT_EQ(r->end, 40);
+        if (a <= 4) {
+            ASSERT_NE(r->foot_frames[0], nullptr);
+            EXPECT_EQ(r->foot_frames[0][0], 10);
+            EXPECT_EQ(r->foot_frames[1][0], 30);
+        } else {
+            EXPECT_EQ(r->foot_frames[0], nullptr);
+        }
     }
 }
 
@@ -164,35 +205,45 @@ TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors)
     EXPECT_EQ(player->profile, 0);
     EXPECT_EQ(player->x, 1620);
     EXPECT_EQ(player->z, 1620);
-    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41}));
+    // The villager set manager (115) sets the town's residents into the field around the player.
+    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41, 115}));
     const SceneCommand* field = command_of(town, 5);
     EXPECT_EQ(field->count, 0) << "the season's field item layer";
     EXPECT_EQ(field->extra, 4) << "four near-block slots";
     EXPECT_EQ(field->word >> 16, 0x1000u);
-    // The title demo's town: the title logo first, then the town's control actors.
+    // The title demo's town: the title logo first, then the town's control actors but the
+    // villager set manager.
     const SceneTableRow* demo = play_scene_table[33];
     ASSERT_NE(demo, nullptr);
     EXPECT_EQ(controls_of(demo), (std::vector<int16_t>{171, 32, 33, 52, 55, 4, 69, 49, 41}));
     EXPECT_NE(command_of(demo, 0), nullptr);
 }
 
-// The shop's interior: the furniture manager and the shop keeper among its actors, the player
-// entering at (160, 300), and one door back to the town at the shop's door spot: the shop of
-// unit (8, 4) of block (2, 2) stands at (1600, 1480), its door spot (x - 68.29, z + 68.29) is
-// (1531.71, 1548.29), kept in whole units, facing 7 with start argument 3.
+// The shop's interior: the furniture manager its actor and the shop keeper (0xD00A) in its field
+// actor list on unit (8, 4), the player entering at (160, 300), and one door back to the town at
+// the shop's door spot: the shop of unit (8, 4) of block (2, 2) stands at (1600, 1480), its door
+// spot (x - 68.29, z + 68.29) is (1531.71, 1548.29), kept in whole units, facing 7 with start
+// argument 3. The characters of an interior are made by the block spawner from its records.
 TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const SceneTableRow* shop = play_scene_table[9];
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(command_kinds(shop), (std::vector<int>{0, 1, 2, 4, 5, 10}));
+    EXPECT_EQ(controls_of(shop), (std::vector<int16_t>{34, 33, 37, 51, 53, 49}));
     const auto* player = static_cast<const SceneActorEntry*>(command_of(shop, 0)->ptr);
     EXPECT_EQ(player->x, 160);
     EXPECT_EQ(player->z, 300);
     const SceneCommand* actors = command_of(shop, 2);
-    ASSERT_EQ(actors->count, 2);
-    const auto* entries = static_cast<const SceneActorEntry*>(actors->ptr);
-    EXPECT_EQ(entries[0].profile, 11);
-    EXPECT_EQ(entries[1].profile, 66);
+    ASSERT_EQ(actors->count, 1);
+    EXPECT_EQ(static_cast<const SceneActorEntry*>(actors->ptr)[0].profile, 11);
+    const FieldActorListEntry* keeper = field_game_data()->scenes[9].actors;
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper[0].code, 0xD00A);
+    EXPECT_EQ(keeper[0].column, 0);
+    EXPECT_EQ(keeper[0].row, 0);
+    EXPECT_EQ(keeper[0].ux, 8);
+    EXPECT_EQ(keeper[0].uz, 4);
+    EXPECT_EQ(keeper[1].code, 0xFFFF);
     const SceneCommand* doors = command_of(shop, 4);
     ASSERT_EQ(doors->count, 1);
     const auto* exit = static_cast<const SceneExit*>(doors->ptr);
@@ -202,13 +253,17 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     EXPECT_EQ(exit->direction, 7);
     EXPECT_EQ(exit->argument, 3);
     EXPECT_EQ(exit->door_name, 0x5804);
-    // The start-up host's room: the host (profile 102) is the scene's actor.
+    // The start-up host's room: the host (0xD01F) on unit (2, 1), in front of the fixed camera.
     const SceneTableRow* host = play_scene_table[27];
     ASSERT_NE(host, nullptr);
-    const SceneCommand* guests = command_of(host, 2);
-    ASSERT_NE(guests, nullptr);
-    ASSERT_EQ(guests->count, 1);
-    EXPECT_EQ(static_cast<const SceneActorEntry*>(guests->ptr)[0].profile, 102);
+    EXPECT_EQ(command_of(host, 2), nullptr);
+    EXPECT_EQ(controls_of(host), (std::vector<int16_t>{34, 33, 49}));
+    const FieldActorListEntry* guest = field_game_data()->scenes[27].actors;
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest[0].code, 0xD01F);
+    EXPECT_EQ(guest[0].ux, 2);
+    EXPECT_EQ(guest[0].uz, 1);
+    EXPECT_EQ(guest[1].code, 0xFFFF);
     EXPECT_NE(command_of(host, 0), nullptr);
 }
 

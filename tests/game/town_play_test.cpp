@@ -281,6 +281,9 @@ using namespace orv::game_test;
 TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
     FakeNeighbours fakes;
     RealDemoAndEvents demos;
+    // The keeper greets the player in the shop: a message window for the talk.
+    ScriptedMessages messages(fakes);
+    messages.install();
     FixedClock clock;
     TownPlay town(fakes);
     scene_return_record = {};

@@ -67,6 +67,20 @@ const FieldActorRecord* fetch_records(int32_t n, int32_t column, int32_t row) {
     return field_block_spawn_records(buffer, column, row) ? buffer : nullptr;
 }
 
+// A character record of the pending bits waits while the scene opens (its clothing may still be
+// loading) and while no villager table can make characters yet: the indoor controller installs its
+// make call on its first frame, after the spawner has met the player's block.
+bool characters_wait(const BlockSpawner* s, const PlayState* play) {
+    const npc_service_table* npc = service_table_pointers().npc;
+    const bool opening = play->transition_state != 0 || play->transition_request != 0;
+    if (s->records == nullptr || (!opening && npc != nullptr && npc->make_npc != nullptr)) return false;
+    for (int32_t i = 0; i < 16; i++) {
+        const uint16_t kind = s->records[i].code >> 12;
+        if ((s->pending_bits >> i & 1) != 0 && (kind == 0xD || kind == 0xE)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int16_t block_spawner_actor_profile(uint16_t item) {
@@ -118,7 +132,8 @@ void block_spawner_move(Actor* actor, PlayState* play) {
         }
         if (pc_wide_view && block_spawner_quadrant_changed(s, play)) block_spawner_spawn_neighbours(s, play);
     }
-    if (field_place_state_is(0) && play->scene_change_request[0] == 0) s->records_pending = 0;
+    if (field_place_state_is(0) && play->scene_change_request[0] == 0 && !characters_wait(s, play))
+        s->records_pending = 0;
 }
 
 void block_spawner_cull_list(PlayState* play, int32_t part) {

@@ -131,6 +131,16 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
                 return bad("expected \"repeat press BUTTONS every N until scene|state M [within F]\"");
             s.period = static_cast<uint32_t>(n);
             if (!until(i + 3)) return bad("expected \"until scene|state M [within F]\"");
+        } else if (w[0] == "walk" && w.size() >= 4 && w[1] == "to") {
+            s.kind = Step::Kind::walk_to;
+            int64_t x = 0, z = 0;
+            s.frames = kDefaultLimit;
+            if (!number(w[2], -100000, 100000, x) || !number(w[3], -100000, 100000, z) ||
+                (w.size() != 4 && (w.size() != 6 || w[4] != "within" || !number(w[5], 1, 10000000, n))))
+                return bad("expected \"walk to X Z [within F]\"");
+            if (w.size() == 6) s.frames = static_cast<uint32_t>(n);
+            s.x = static_cast<float>(x);
+            s.z = static_cast<float>(z);
         } else if (w[0] == "log" && w.size() >= 2) {
             s.kind = Step::Kind::log;
             s.text = std::string(line.substr(line.find("log") + 4));
@@ -152,9 +162,13 @@ PADStatusRecord PadScript::frame(const Game& game) {
             elapsed_ = 0;
         };
         const auto timed_out = [&] {
-            game.report("line " + std::to_string(s.line) +
-                        " timed out: " + (s.condition == Condition::scene ? "scene " : "state ") +
-                        std::to_string(s.value) + " did not come in " + std::to_string(s.frames) + " frames");
+            const std::string what = s.kind == Step::Kind::walk_to
+                                         ? "the player did not reach (" + std::to_string(static_cast<int>(s.x)) + ", " +
+                                               std::to_string(static_cast<int>(s.z)) + ")"
+                                         : (s.condition == Condition::scene ? "scene " : "state ") +
+                                               std::to_string(s.value) + " did not come";
+            game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
+                        " frames");
             at_ = steps_.size();
             game.quit();
         };
@@ -181,6 +195,20 @@ PADStatusRecord PadScript::frame(const Game& game) {
             }
             ++elapsed_;
             return status(s.buttons, s.stick_x, s.stick_y);
+        case Step::Kind::walk_to: {
+            int8_t x = 0, y = 0;
+            const int32_t scene = game.scene ? game.scene() : -1;
+            if (elapsed_ == 0) walk_scene_ = scene;
+            if (scene != walk_scene_ || !game.steer || !game.steer(s.x, s.z, &x, &y)) {
+                next();
+                continue;
+            }
+            if (elapsed_++ >= s.frames) {
+                timed_out();
+                return {};
+            }
+            return status(0, x, y);
+        }
         case Step::Kind::wait_until:
         case Step::Kind::repeat_press: {
             if (game.holds(s.condition, s.value)) {

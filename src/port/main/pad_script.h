@@ -9,6 +9,9 @@
 //   stick X Y N [BUTTONS...]       the stick at (X, Y) (-127 to 127) for N frames, with buttons held
 //   press BUTTONS...               held for 2 frames, released for 2
 //   repeat press BUTTONS... every N until scene|state M [within F]
+//   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
+//                                  the player stands there or the scene changes (at most F
+//                                  frames, default 36000)
 //   log TEXT                       reports "[PC] pad script: TEXT"
 //   quit                           asks the program to end
 //
@@ -29,7 +32,7 @@ class PadScript {
 public:
     enum class Condition : uint8_t { scene, state };
     struct Step {
-        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, log, quit } kind;
+        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, walk_to, log, quit } kind;
         uint32_t line = 0;
         uint16_t buttons = 0;
         int8_t stick_x = 0, stick_y = 0;
@@ -37,6 +40,7 @@ public:
         uint32_t period = 0; // repeat: frames from one press to the next
         Condition condition = Condition::scene;
         int32_t value = 0;
+        float x = 0.0f, z = 0.0f; // walk_to: the place
         std::string text;
     };
     // What the script asks of the game each frame.
@@ -44,6 +48,11 @@ public:
         std::function<bool(Condition, int32_t)> holds;
         std::function<void(const std::string&)> report;
         std::function<void()> quit;
+        // The stick that takes the player toward (x, z); false once the player stands there (or
+        // when there is no player to steer).
+        std::function<bool(float x, float z, int8_t* stick_x, int8_t* stick_y)> steer;
+        // The scene that play runs, -1 outside play.
+        std::function<int32_t()> scene;
     };
 
     // Parses a script; false with `error` ("line N: reason") for a bad one.
@@ -59,7 +68,8 @@ private:
 
     std::vector<Step> steps_;
     size_t at_ = 0;
-    uint32_t elapsed_ = 0; // frames spent in the current step
+    uint32_t elapsed_ = 0;    // frames spent in the current step
+    int32_t walk_scene_ = -1; // the scene a walk started in
 };
 
 } // namespace hmts

@@ -50,6 +50,11 @@
 #include "game/game_data_tables.h"
 #include "game/m_actor.h"
 #include "game/play.h"
+#include "game/m_player.h"
+#include "game/svc_player.h"
+#include "effect/ef_control.h"
+#include "effect/ef_effect.h"
+#include "static/gamemath/gamemath.h"
 #include "port/main/pad_script.h"
 #include "console/pad/pad.h"
 #include "game/game_tables.h"
@@ -80,10 +85,13 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
@@ -117,9 +125,64 @@ std::function<void()> pad_script_hook(const char* path) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
         return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
     };
-    game.report = [](const std::string& text) { OSReport("[PC] pad script: %s\n", text.c_str()); };
+    // The effect types seen live in each scene so far.
+    auto effect_types = std::make_shared<std::map<int32_t, std::set<int32_t>>>();
+    // A report names where the player stands in play, the villagers set into the field and the
+    // effect types seen live in the scene.
+    game.report = [effect_types](const std::string& text) {
+        const Actor* player =
+            game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
+        if (player == nullptr) {
+            OSReport("[PC] pad script: %s\n", text.c_str());
+            return;
+        }
+        const PlayerActor* p = m_player_of(play_running);
+        OSReport("[PC] pad script: %s (scene %d, player at (%.0f, %.0f, %.0f), action %d, menu %d)\n", text.c_str(),
+                 play_running->scene, static_cast<double>(player->world.pos.x),
+                 static_cast<double>(player->world.pos.y), static_cast<double>(player->world.pos.z),
+                 p != nullptr ? p->action : -1, play_running->submenu.process_state);
+        std::string villagers;
+        for (const Actor* a = play_running->actors.lists[kPartVillagers].head; a != nullptr; a = a->next)
+            villagers += fmt::format(" {:04X} ({:.0f}, {:.0f})", a->name_id, a->world.pos.x, a->world.pos.z);
+        std::string effects;
+        for (const int32_t type : (*effect_types)[play_running->scene]) effects += fmt::format(" {}", type);
+        OSReport("[PC] pad script: villagers:%s; effect types seen:%s\n", villagers.c_str(), effects.c_str());
+    };
     game.quit = [] { pc_running = 0; };
-    return [script, game] {
+    game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
+    // The stick toward a place under the play camera: a stick angle a faces the player
+    // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).
+    game.steer = [](float x, float z, int8_t* stick_x, int8_t* stick_y) {
+        const Actor* player =
+            game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
+        if (player == nullptr) return false;
+        const float dx = x - player->world.pos.x, dz = z - player->world.pos.z;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        if (distance < 4.0f) return false;
+        const int16_t facing = static_cast<int16_t>(angle_atan2_s16(dz, dx));
+        const int16_t stick = static_cast<int16_t>(facing - play_running->camera.angles.y + 0x4000);
+        const float strength = std::clamp(40.0f + distance, 56.0f, 80.0f);
+        *stick_x = static_cast<int8_t>(std::lround(angle_cos_f32(stick) * strength));
+        *stick_y = static_cast<int8_t>(std::lround(angle_sin_f32(stick) * strength));
+        return true;
+    };
+    // Each scene's start is reported with where the player stands once placed.
+    auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);
+    return [script, game, reported, effect_types] {
+        if (game_current_row == 2 && play_running != nullptr) {
+            for (int32_t i = 0; i < kEffectPoolSize; i++)
+                if (effect_active[i] != 0) (*effect_types)[play_running->scene].insert(effect_pool[i].type);
+            if (reported->first != play_running || reported->second != play_running->scene) {
+                if (const Actor* player = player_lib_get_actor(play_running)) {
+                    *reported = {play_running, play_running->scene};
+                    OSReport("[PC] scene %d starts: player at (%.0f, %.0f, %.0f)\n", play_running->scene,
+                             static_cast<double>(player->world.pos.x), static_cast<double>(player->world.pos.y),
+                             static_cast<double>(player->world.pos.z));
+                }
+            }
+        } else {
+            *reported = {nullptr, -1};
+        }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
         if (!script->done())

@@ -158,6 +158,52 @@ TEST_F(BlockSpawnerTest, AVillagerRecordIsMadeOnceItsMakeCallSaysSo) {
     EXPECT_EQ(g_made.size(), 2u);
 }
 
+// A room's character record met before the indoor controller can make characters (it installs its
+// make call on its first frame, after the spawner has met the player's block) stays pending and is
+// made as soon as the call exists, without the player entering the block again; an item record is
+// made at once all the same.
+TEST_F(BlockSpawnerTest, ACharacterRecordWaitsForTheMakeCallOfTheRoomsController) {
+    record(1, 1, 0, 0xD01F, 2, 1, 255, -1);
+    record(1, 1, 3, 0x9000, 9, 10, 6, 8);
+    world.start_controls();
+    const auto make = g_npc.make_npc;
+    g_npc.make_npc = nullptr;
+    enter(1, 1);
+    world.frame();
+    EXPECT_TRUE(g_made.empty());
+    EXPECT_EQ(field_block_flags16(1, 1), 1u << 0);
+    ASSERT_NE(world.find(0x9000, kPartVillagers), nullptr);
+    world.frame();
+    EXPECT_TRUE(g_made.empty());
+    g_npc.make_npc = make;
+    world.frame();
+    EXPECT_EQ(g_made, (std::vector<std::string>{"53279,255,0,-1,1,1,2,1"}));
+    EXPECT_EQ(field_block_flags16(1, 1), 0);
+    world.frames(2);
+    EXPECT_EQ(g_made.size(), 1u);
+}
+
+// While the scene opens (its opening transition runs) a character whose make call answers 0 (its
+// clothing still loading) is asked again each frame until it is made.
+TEST_F(BlockSpawnerTest, ACharacterRefusedWhileTheSceneOpensIsAskedAgainEachFrame) {
+    record(1, 1, 1, 0xE002, 5, 6, 255, -1);
+    world.start_controls();
+    world.play()->transition_state = 3;
+    g_make_answers = {0, 0};
+    enter(1, 1);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 1u);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 2u);
+    EXPECT_EQ(field_block_flags16(1, 1), 1u << 1);
+    world.frame();
+    EXPECT_EQ(g_made.size(), 3u);
+    EXPECT_EQ(field_block_flags16(1, 1), 0);
+    world.play()->transition_state = 0;
+    world.frames(2);
+    EXPECT_EQ(g_made.size(), 3u);
+}
+
 TEST_F(BlockSpawnerTest, WalkingOnKeepsTheRowAndColumnJustLeftAndCullsTheRest) {
     world.start_controls();
     enter(2, 3);

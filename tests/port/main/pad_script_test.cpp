@@ -15,6 +15,7 @@ struct FakeGame {
     int32_t scene = -1, state = -1;
     std::vector<std::string> reports;
     bool quit = false;
+    float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
     PadScript::Game game() {
         PadScript::Game g;
         g.holds = [this](PadScript::Condition c, int32_t v) {
@@ -22,6 +23,14 @@ struct FakeGame {
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
         g.quit = [this] { quit = true; };
+        g.scene = [this] { return scene; };
+        g.steer = [this](float to_x, float, int8_t* sx, int8_t* sy) {
+            if (x >= to_x) return false;
+            *sx = 50;
+            *sy = 0;
+            x += 1.0f;
+            return true;
+        };
         return g;
     }
 };
@@ -76,6 +85,40 @@ TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
     EXPECT_TRUE(s.done());
 }
 
+TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
+    struct Case {
+        const char* script;
+        int change_scene_at; // the frame the scene changes on, -1 never
+        std::vector<int> sticks;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        // Three frames of steering reach x = 3; the log and the quit follow in the next frame.
+        {"walk to 3 0\nlog there\nquit\n", -1, {50, 50, 50, 0}, {"there"}},
+        // The scene changes on frame 2: the walk ends there.
+        {"walk to 10 0\nlog in\nquit\n", 2, {50, 50, 0}, {"in"}},
+        // Two frames allowed: the third runs out.
+        {"walk to 10 0 within 2\nlog never\n",
+         -1,
+         {50, 50, 0},
+         {"line 1 timed out: the player did not reach (10, 0) in 2 frames"}},
+    };
+    for (const Case& c : cases) {
+        PadScript s = parsed(c.script);
+        FakeGame g;
+        g.scene = 7;
+        const PadScript::Game game = g.game();
+        std::vector<int> sticks;
+        for (int frame = 0; !s.done() && frame < 20; frame++) {
+            if (frame == c.change_scene_at) g.scene = 9;
+            sticks.push_back(s.frame(game).stick_x);
+        }
+        EXPECT_EQ(sticks, c.sticks) << c.script;
+        EXPECT_EQ(g.reports, c.reports) << c.script;
+        EXPECT_TRUE(g.quit) << c.script;
+    }
+}
+
 TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
     struct Case {
         const char* text;
@@ -89,6 +132,8 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"repeat press A every 2 until scene 7\n",
          "line 1: expected \"repeat press BUTTONS every N until scene|state M [within F]\""},
         {"jump\n", "line 1: unknown step \"jump\""},
+        {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
+        {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
     };
     for (const Case& c : cases) {
         PadScript s;

@@ -1133,26 +1133,6 @@ void* RecordingPrinter::record(CompatWriter* writer, const char* text, uint32_t 
     return writer;
 }
 
-std::pair<orv::fixtures::Bytes, orv::fixtures::Bytes> text_archive(const std::map<int, std::string>& entries,
-                                                                   int count) {
-    orv::fixtures::Bytes table, data;
-    for (int n = 0; n < count; n++) {
-        const auto it = entries.find(n);
-        if (it != entries.end()) data.insert(data.end(), it->second.begin(), it->second.end());
-        const uint32_t end = static_cast<uint32_t>(data.size());
-        for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<uint8_t>(end >> shift));
-    }
-    data.resize((data.size() + 31) & ~size_t{31});
-    table.resize((table.size() + 63) & ~size_t{31});
-    return {table, data};
-}
-
-std::string msg_code(int code, std::initializer_list<int> args) {
-    std::string out{static_cast<char>(0x7F), static_cast<char>(code)};
-    for (int a : args) out.push_back(static_cast<char>(a));
-    return out;
-}
-
 ScriptedMessages::ScriptedMessages(FakeNeighbours& fakes) : fakes_(fakes) {
     saved_ = message_services();
     MessageServices s = saved_;
@@ -1189,16 +1169,8 @@ void ScriptedMessages::strict(bool on) {
 }
 
 void ScriptedMessages::install() {
-    const auto put = [&](const std::map<int, std::string>& entries, int count, int table, int data) {
-        auto [t, d] = text_archive(entries, count);
-        fakes_.data_resources[table] = t;
-        fakes_.data_resources[data] = d;
-    };
-    const int last_message = messages.empty() ? 0 : messages.rbegin()->first;
-    const int last_string = strings.empty() ? 0 : strings.rbegin()->first;
-    put(messages, last_message + 1, 26, 25);
-    put(answers, (answers.empty() ? 0 : answers.rbegin()->first) + 1, 15, 14);
-    put(strings, last_string + 1, 17, 16);
+    for (auto& [resource, bytes] : orv::fixtures::text_archive_resources({messages, answers, strings}))
+        fakes_.data_resources[resource] = std::move(bytes);
     mMsg_aram_init2();
     text_archives_init();
 }

@@ -24,6 +24,7 @@
 #include "actor/npc_data.h"
 #include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
+#include "fixtures/message_archives.h"
 
 #include <array>
 #include <cstdint>
@@ -512,13 +513,10 @@ private:
     std::vector<uint8_t> arena_;
 };
 
-// A text archive as the game reads it: the big-endian table of end offsets of entries 0 to
-// count - 1 and the text data, entries not given empty.
-std::pair<orv::fixtures::Bytes, orv::fixtures::Bytes> text_archive(const std::map<int, std::string>& entries,
-                                                                   int count);
-// Message text pieces: a control code with its argument bytes, a line end.
-std::string msg_code(int code, std::initializer_list<int> args = {});
-inline std::string msg_newline() { return std::string(1, static_cast<char>(0xCD)); }
+// Text archives and message text pieces (the fixtures' builders).
+using orv::fixtures::msg_code;
+using orv::fixtures::msg_newline;
+using orv::fixtures::text_archive;
 // The end code of a message.
 inline const std::string kMsgEnd = msg_code(0);
 

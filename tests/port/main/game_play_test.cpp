@@ -1,0 +1,258 @@
+// The whole program plays the synthetic town: on the synthetic disc with its asset rows, the
+// synthetic world's game data and a save of that town written into its data folder, a scripted
+// pad takes it from the title into play (START at the title, A through the start-up host's
+// conversation), walks the player in the town, opens and closes the pockets, goes into the shop
+// by its door and out by its exit, saves and quits. Headless as the title walk is: SDL's
+// offscreen driver, the null graphics backend, a fixed date and time, a fixed frame step.
+#include "fixtures/disc_builder.h"
+#include "fixtures/game_disc.h"
+#include "fixtures/town_world.h"
+#include "support/game/town_save.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace fx = orv::fixtures;
+
+std::string read_file(const stdfs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+// The rest of the line after the first `marker`, or empty.
+std::string line_after(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return {};
+    const size_t from = at + marker.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// The pad script: START through the title, A through the start-up host's conversation into the
+// town; out of house 0, a few steps, the pockets opened and closed; around the shop to its door,
+// walking in; in the shop to its exit unit and out again.
+constexpr const char* kPadScript = R"(# title
+wait scene 33 within 3000
+repeat press START every 30 until scene 27 within 4000
+log host room
+repeat press A every 20 until scene 7 within 3000
+log town
+wait frames 120
+log out of the house
+stick -100 0 30
+press START
+wait frames 60
+log pockets open
+press B
+wait frames 60
+log pockets closed
+walk to 1700 1600 within 900
+log below the shop
+walk to 1500 1600 within 600
+walk to 1520 1580 within 300
+walk to 1560 1532 within 300
+wait scene 9 within 600
+log shop
+wait frames 120
+log in the shop
+walk to 180 340 within 600
+wait scene 7 within 600
+log back in town
+wait frames 60
+log after the shop
+quit
+)";
+
+// The profiles the walk constructs: the player, the town's controls (field background, villager
+// controller, effect controller, shop renovation, block spawner, event manager, weather, structure
+// control, villager set manager), the town's villagers, villager houses, player houses and shop,
+// the shop interior's furniture manager, indoor villager controller, goods, room, room items and
+// keeper, the start-up host and the title logo.
+constexpr int kExpectedProfiles[] = {0,  4,  11, 32, 33, 34, 37, 40,  41,  42,  43,
+                                     49, 51, 52, 53, 55, 66, 69, 102, 113, 115, 171};
+// The town's controls, which must step.
+constexpr int kTownControls[] = {4, 32, 33, 41, 49, 52, 55, 69, 115};
+
+// Each "[PC] pad script: TEXT (place)" report by TEXT: the place, and the villagers' line that
+// follows it.
+struct Report {
+    std::string place, villagers;
+};
+std::map<std::string, Report> reports(const std::string& out) {
+    std::map<std::string, Report> r;
+    const std::string marker = "[PC] pad script: ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const size_t from = at + marker.size(), eol = out.find('\n', from);
+        const std::string line = out.substr(from, eol - from);
+        if (line.rfind("villagers:", 0) == 0) continue;
+        const size_t open = line.find(" (scene ");
+        if (open == std::string::npos) continue;
+        Report& report = r[line.substr(0, open)];
+        report.place = line.substr(open + 2);
+        const std::string villagers = marker + "villagers:";
+        const size_t next = out.find(marker, eol);
+        if (next != std::string::npos && out.compare(next, villagers.size(), villagers) == 0)
+            report.villagers = out.substr(next + marker.size(), out.find('\n', next) - next - marker.size());
+    }
+    return r;
+}
+
+// profile -> (constructed, moved) from the census line.
+std::map<int, std::pair<int, int>> census_of(const std::string& census) {
+    std::map<int, std::pair<int, int>> m;
+    std::istringstream in(census.substr(census.find(')') + 1));
+    std::string item;
+    while (in >> item) {
+        int profile = 0, made = 0, moved = 0;
+        if (std::sscanf(item.c_str(), "%d:%d/%d", &profile, &made, &moved) == 3) m[profile] = {made, moved};
+    }
+    return m;
+}
+
+// villager name -> position text, from "villagers: E000 (x, z) ...; effect types seen: ...".
+std::map<std::string, std::string> villagers_of(const std::string& line) {
+    std::map<std::string, std::string> v;
+    const std::string list = line.substr(0, line.find(';'));
+    for (size_t at = list.find(" E"); at != std::string::npos; at = list.find(" E", at + 1))
+        v[list.substr(at + 1, 4)] = list.substr(at + 6, list.find(')', at) - at - 5);
+    return v;
+}
+
+TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
+    orv::test::TempDir home{"play"};
+    const auto started = std::chrono::steady_clock::now();
+    const fx::Bytes image = fx::build_disc_image(fx::game_disc());
+    const stdfs::path disc = home / "disc.iso";
+    std::ofstream(disc, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    std::ofstream(home / "rows.txt") << fx::game_asset_rows();
+    std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+    std::ofstream(home / "pad.txt") << kPadScript;
+    stdfs::create_directories(home / "data");
+    std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    ASSERT_TRUE(orv::game_test::write_town_save((home / "data").string()));
+    const XXH128_hash_t digest = XXH3_128bits(image.data(), image.size());
+    char accepted[64];
+    std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
+                  static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
+
+    // The program runs until the script quits (or ten minutes pass on a slow, loaded machine,
+    // when it is killed).
+    const std::string out_file = (home / "out.txt").string();
+    const std::string program =
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
+        "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
+        "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" + disc.string() + "' >'" + out_file + "' 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+         std::chrono::steady_clock::now() < until;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    const std::string out = read_file(out_file);
+    std::printf("the run took %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_FALSE(has(out, "timed out")) << out;
+    const auto r = reports(out);
+    for (const char* step : {"host room", "town", "out of the house", "pockets open", "pockets closed",
+                             "below the shop", "shop", "in the shop", "back in town", "after the shop"})
+        EXPECT_EQ(r.count(step), 1u) << step << "\n" << out;
+    if (HasFailure()) return;
+
+    // Out of house 0 in front of its door (2128, 1488); the pockets open over play (the menu's
+    // process state not 0) and closed again.
+    EXPECT_TRUE(has(out, "[PC] scene 7 starts: player at (2128, 0, 1488)")) << out;
+    EXPECT_EQ(r.at("pockets open").place.find("menu 0)"), std::string::npos) << r.at("pockets open").place;
+    EXPECT_NE(r.at("pockets closed").place.find("menu 0)"), std::string::npos) << r.at("pockets closed").place;
+    // Into the shop at its entry (160, 300); out again at the place remembered at the door: the
+    // shop stands at (1600, 1480), its door spot (-68.29, +68.29) from there, kept in whole units.
+    EXPECT_TRUE(has(out, "[PC] scene 9 starts: player at (160, 0, 300)")) << out;
+    EXPECT_TRUE(has(out, "[PC] scene 7 starts: player at (1531, 0, 1548)")) << out;
+    EXPECT_EQ(r.at("back in town").place.rfind("scene 7, player at (1531, 0, 1548)", 0), 0u)
+        << r.at("back in town").place;
+
+    // Villagers move: one of the town's villagers stands at two places in the town's reports.
+    std::map<std::string, std::set<std::string>> places;
+    for (const char* step : {"out of the house", "pockets closed", "below the shop", "back in town", "after the shop"})
+        for (const auto& [name, at] : villagers_of(r.at(step).villagers)) places[name].insert(at);
+    bool moved = false;
+    for (const auto& [name, at] : places) moved = moved || at.size() > 1;
+    EXPECT_TRUE(moved) << out;
+    // Effects live in the town (the footsteps among them).
+    const std::string town_effects = line_after(r.at("after the shop").villagers, "effect types seen:");
+    EXPECT_FALSE(town_effects.empty()) << r.at("after the shop").villagers;
+
+    // The profiles the run constructed, against those registered; the town's controls and the
+    // shop's furniture manager step.
+    const std::string census = line_after(out, "[PC] actor profiles constructed: ");
+    std::printf("actor profiles constructed: %s\n", census.c_str());
+    const auto constructed = census_of(census);
+    for (const int profile : kExpectedProfiles) EXPECT_EQ(constructed.count(profile), 1u) << "profile " << profile;
+    for (const int profile : kTownControls)
+        EXPECT_GT(constructed.count(profile) ? constructed.at(profile).second : 0, 0) << "profile " << profile;
+    EXPECT_GT(constructed.count(11) ? constructed.at(11).second : 0, 0) << "the furniture manager";
+
+    // The save the run wrote (at the start-up host) reloads byte-identical.
+    const stdfs::path saved = home / "data" / "save" / "card_a" / "Hollowmeresave_RIZA.tsi";
+    ASSERT_TRUE(has(out, "TSI save: written successfully")) << out;
+    const std::string first = read_file(saved);
+    ASSERT_FALSE(first.empty());
+    const stdfs::path again = home / "again.tsi";
+    ASSERT_TRUE(orv::game_test::resave_town((home / "data").string(), saved.string(), again.string()));
+    // Byte for byte but the image's write time (seconds since 2000, the word at 0x28), which is
+    // the host's clock at the write.
+    std::string second = read_file(again);
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_GT(first.size(), 0x2Cu);
+    second.replace(0x28, 4, first, 0x28, 4);
+    EXPECT_TRUE(first == second) << "the reloaded save differs";
+
+    // No stand-in of the waiting list is reached; no error.
+    EXPECT_FALSE(has(out, "[PC] stand-in reached")) << out;
+    EXPECT_TRUE(has(out, "[PC] stand-ins reached: 0")) << out;
+    EXPECT_FALSE(has(out, "[ERROR")) << out;
+    EXPECT_FALSE(has(out, "[FATAL")) << out;
+}
+
+} // namespace
