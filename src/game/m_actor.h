@@ -126,7 +126,12 @@ struct Actor {
     Vec3f projected;
     float projected_w;
     float cull_width, cull_down, cull_forward, cull_up;
-    float cull_extra;
+    // The head's last culling value is the distance within which a talker may be spoken to
+    // (55 from construction on); culling itself never reads it.
+    union {
+        float cull_extra;
+        float talk_range;
+    };
     uint8_t hide_a, hide_b;
     Actor* parent;
     Actor* child;
@@ -137,8 +142,6 @@ struct Actor {
     // The unit a class-8 write-back chose; later write-backs reuse it.
     uint8_t unit_written;
     Vec3f written_unit;
-    // The distance within which a talker may be spoken to.
-    float talk_range;
 };
 
 // A villager's record begins with the head and the object-bank slot of its model.

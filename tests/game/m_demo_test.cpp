@@ -96,6 +96,25 @@ TEST_F(DemoTest, QueueLimitTypeOrderAndTheBoard) {
     EXPECT_EQ(sum, 0);
 }
 
+TEST_F(DemoTest, AConstructedActorIsSpokenToWithin55) {
+    // The talk range is the head's last culling value, 55 from construction on; a structure that
+    // sets that value (the house figure's 43) narrows it.
+    Actor fresh{};
+    fresh.profile_id = 10;
+    fresh.bank_slot = -1;
+    m_actor_ct(&fresh, shell.play());
+    struct Case {
+        float extra, distance;
+        bool spoken;
+    } cases[] = {{-1.0f, 54.5f, true}, {-1.0f, 55.5f, false}, {43.0f, 42.5f, true}, {43.0f, 43.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "extra " << c.extra << " at " << c.distance);
+        if (c.extra > 0.0f) fresh.cull_extra = c.extra;
+        face(fresh, 0, c.distance);
+        EXPECT_EQ(demo_talk_score(&fresh) > 0.0f, c.spoken);
+    }
+}
+
 TEST_F(DemoTest, TalkScores) {
     struct Case {
         const char* name;
