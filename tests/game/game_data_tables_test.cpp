@@ -4,6 +4,7 @@
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "fixtures/town_world.h"
+#include "game/common_block.h"
 #include "game/game_data_tables.h"
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -258,6 +262,116 @@ TEST(WorldLayouts, TheLayoutResourcesHoldEveryLayoutInTheFieldsFormat) {
     EXPECT_EQ(first[shop + 2 + 2 * 72], 0x58);
     EXPECT_EQ(first[shop + 2 + 2 * 72 + 1], 0x04);
     EXPECT_EQ(resources.at(24)[0] << 8 | resources.at(24)[1], 416);
+}
+
+} // namespace
+
+namespace {
+
+struct RuleCase {
+    const char* records; // the records before the table that refers to the first
+    bool taken;
+    const char* reason_has;    // when refused
+    bool at_reference = false; // refused at the table's reference, else at the first record's line
+};
+
+// Applies `records` with the table `table` referring to record `first`; a refusal names the
+// line of that record, or of the table's reference to it.
+void expect_rule(const RuleCase& c, const char* table, const char* first) {
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text =
+        std::string("orvelan-game-data 1\n") + c.records + "table " + table + "\n@" + first + "\nend\n";
+    DataFileError error;
+    const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
+    EXPECT_EQ(ok, c.taken) << c.records << "\n" << error.line << ": " << error.reason;
+    if (!ok && !c.taken) {
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.records << "\n" << error.reason;
+        const auto line_of = [&](const std::string& start) {
+            const size_t at = text.find(start);
+            return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+        };
+        EXPECT_EQ(error.line, c.at_reference ? line_of("\n@" + std::string(first)) + 1
+                                             : line_of("record " + std::string(first) + " "))
+            << c.records;
+    }
+    data_file_unload();
+    data_tables_clear();
+}
+
+// An 8 x 8 texture of 16-bit texels (128 bytes) and four vertices (64 bytes).
+std::string texture_and_square() {
+    std::string text = "record tex u8 128\n";
+    for (int i = 0; i < 128; i++) text += "0 ";
+    text += "\nend\nrecord square GfxVertex 4\n";
+    for (int i = 0; i < 4; i++) text += "0 0 0 0 0 0 255 255 255 255\n";
+    return text + "end\n";
+}
+
+// A display list: the commands after the texture and the vertices; the table refers to it.
+RuleCase list_case(const char* commands, bool taken, const char* reason_has = "", bool at_reference = false) {
+    static std::deque<std::string> kept; // the cases point into it
+    kept.push_back(texture_and_square() + "record dl GfxCommand " +
+                   std::to_string(std::count(commands, commands + std::strlen(commands), '\n')) + "\n" + commands +
+                   "end\n");
+    return {kept.back().c_str(), taken, reason_has, at_reference};
+}
+
+// A display list is walked as the interpreter walks it, and every address a command reads
+// through leads to records of the file holding what it reads.
+TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesHold) {
+    const RuleCase cases[] = {
+        // Texture image (16-bit), a block load of 64 texels (128 bytes), four vertices, two
+        // triangles, the end.
+        list_case("0xFD100000 0 @tex\n0xF3000000 0x0703F400 -\n0x01004008 0 @square\n0x06000204 0x406 -\n"
+                  "0xDF000000 0 -\n",
+                  true),
+        list_case("0xE7000000 0 -\n", false, "\"@dl\" leads to GfxCommand records that do not end", true),
+        // A run of four triangles takes the record after it: the end command there is data.
+        list_case("0x09060000 0 -\n0xDF000000 0 -\n", false, "do not end", true),
+        list_case("0x09060000 0 -\n0 0 -\n0xDF000000 0 -\n", true),
+        // The texture rectangle takes three records.
+        list_case("0xE4000000 0 -\n0xDF000000 0 -\n", false, "do not end", true),
+        // A branch ends the list; a call comes back.
+        list_case("0xDE010000 0 @dl\n", true),
+        list_case("0xDE000000 0 @dl\n", false, "do not end", true),
+        // Five vertices from four: 80 bytes where 64 are.
+        list_case("0x0100500A 0 @square\n0xDF000000 0 -\n", false, "reads 80 bytes where its address leads to 64"),
+        // A block load of 128 texels of 16 bits from a texture of 128 bytes.
+        list_case("0xFD100000 0 @tex\n0xF3000000 0x0707F400 -\n0xDF000000 0 -\n", false,
+                  "a block load reads 256 bytes of a texture image of 128"),
+        // Numbers taken as addresses, a segment set from the file, a call into vertices.
+        list_case("0x01004008 0x80001000 -\n0xDF000000 0 -\n", false, "takes the number 2147487744 as an address"),
+        list_case("0x01004008 0x06000000 -\n0xDF000000 0 -\n", true),
+        list_case("0xDB060018 0 @tex\n0xDF000000 0 -\n", false, "sets a segment"),
+        list_case("0xDE000000 0 @square\n0xDF000000 0 -\n", false, "calls records that are not display list commands"),
+    };
+    for (const RuleCase& c : cases) expect_rule(c, "shadow_plain_model", "dl");
+}
+
+// A skeleton's joint count counts its joints, and the draw's walk through the joints' children
+// stays inside that count.
+TEST(GameDataRules, ASkeletonsJointsHoldItsCountAndItsChildren) {
+    const char* const joints = "record joints SkeletonJoint 2\n- 1 0 0 0 0\n- 0 0 0 0 0\nend\n";
+    static std::deque<std::string> kept; // the cases point into it
+    const auto skeleton = [&](const char* joint_rows, const char* fields) {
+        kept.push_back(std::string(joint_rows) + "record sk Skeleton 1\n" + fields + "\nend\n");
+        return kept.back().c_str();
+    };
+    const RuleCase cases[] = {
+        {skeleton(joints, "2 0 @joints"), true, ""},
+        // One joint whose child would be a second.
+        {skeleton(joints, "1 0 @joints"), false, "children pass its 1 joints"},
+        {skeleton(joints, "3 0 @joints"), false, "a count of 3 for a reference that leads to 2 records"},
+        {skeleton(joints, "0 0 -"), false, "a skeleton of 0 joints"},
+        // Joint 0 has two children, joint 1 none: the walk wants a third joint.
+        {skeleton("record joints SkeletonJoint 2\n- 2 0 0 0 0\n- 0 0 0 0 0\nend\n", "2 0 @joints"), false,
+         "children pass its 2 joints"},
+        // Joint 0's child has a child of its own past the count.
+        {skeleton("record joints SkeletonJoint 2\n- 1 0 0 0 0\n- 1 0 0 0 0\nend\n", "2 0 @joints"), false,
+         "children pass its 2 joints"},
+    };
+    for (const RuleCase& c : cases) expect_rule(c, "m_player_skeletons", "sk");
 }
 
 } // namespace
