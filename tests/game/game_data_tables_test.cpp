@@ -375,3 +375,86 @@ TEST(GameDataRules, ASkeletonsJointsHoldItsCountAndItsChildren) {
 }
 
 } // namespace
+
+namespace {
+
+struct FileCase {
+    std::string text; // after the header line
+    bool taken;
+    uint32_t line; // when refused
+    std::string reason_has;
+};
+
+void expect_file(const FileCase& c) {
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text = "orvelan-game-data 1\n" + c.text;
+    DataFileError error;
+    const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
+    EXPECT_EQ(ok, c.taken) << c.text << "\n" << error.line << ": " << error.reason;
+    if (!ok && !c.taken) {
+        EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.reason;
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.text << "\n" << error.reason;
+    }
+    data_file_unload();
+    data_tables_clear();
+}
+
+std::string bytes(const char* name, size_t n, int last = 0) {
+    std::string text = "record " + std::string(name) + " u8 " + std::to_string(n) + "\n";
+    for (size_t i = 0; i + 1 < n; i++) text += "65 ";
+    return text + std::to_string(last) + "\nend\n";
+}
+
+std::string words(const char* name, size_t n) {
+    std::string text = "record " + std::string(name) + " u16 " + std::to_string(n) + "\n";
+    for (size_t i = 0; i < n; i++) text += "1 ";
+    return text + "\nend\n";
+}
+
+std::string nulls(int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += " -";
+    return text;
+}
+
+// Texts the program prints up to their end must end inside their record; texts and words it
+// copies a fixed number of must hold that many; a length or a count read beside a reference may
+// not pass what it leads to.
+TEST(GameDataRules, TextsEndAndFixedReadsFindTheirRecords) {
+    const size_t town = offsetof(CommonHeader, scene);
+    const std::string demo = words("header", 8) + words("pads", 3) + bytes("town", town);
+    const FileCase cases[] = {
+        // A two-option text is printed as a string; lines: the record at 2, the table at 5.
+        {bytes("t", 3) + "table two_option_texts 0 1\n@t 0 0 0 0 0\nend\n", true, 0, ""},
+        {bytes("t", 3, 66) + "table two_option_texts 0 1\n@t 0 0 0 0 0\nend\n", false, 5,
+         "table \"two_option_texts\" record 0: a text that does not end"},
+        // The map select's texts likewise, the waiting texts among them (text 60).
+        {bytes("t", 2) + "table map_select_texts\n" + nulls(60) + " @t" + nulls(12) + "\nend\n", true, 0, ""},
+        {bytes("t", 2, 66) + "table map_select_texts\n" + nulls(60) + " @t" + nulls(12) + "\nend\n", false, 5,
+         "text 60 does not end"},
+        // The player select rows copy 18, 9, 10 and 10 characters.
+        {bytes("a", 18) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @c\nend\n", true, 0,
+         ""},
+        {bytes("a", 17) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @c\nend\n", false, 12,
+         "\"@a\" leads to 17 records; the field needs 18"},
+        {bytes("a", 18) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @b\nend\n", false, 12,
+         "\"@b\" leads to 9 records; the field needs 10"},
+        // A title demo: eight header words, its pads with their count, the town record.
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town -\nend\ntable title_demo_data\n@d\nend\n", true, 0,
+         ""},
+        {demo + "record d TitleDemoData 1\n@header[1] @pads 3 @town -\nend\ntable title_demo_data\n@d\nend\n", false,
+         12, "\"@header\" leads to 7 records; the field needs 8"},
+        {demo + "record d TitleDemoData 1\n@header @pads 4 @town -\nend\ntable title_demo_data\n@d\nend\n", false, 11,
+         "a count of 4 for a reference that leads to 3 records"},
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town[1] -\nend\ntable title_demo_data\n@d\nend\n", false,
+         11, "a demo town record of " + std::to_string(town - 1) + " bytes"},
+        // The screen texts' lengths count their characters.
+        {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 - 0 0\nend\n", true, 0, ""},
+        {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 @t[1] 4 0\nend\n", false, 5,
+         "a count of 4 for a reference that leads to 3 records"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
