@@ -458,3 +458,37 @@ TEST(GameDataRules, TextsEndAndFixedReadsFindTheirRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// A field item model: two display lists, one part, two shadow vertices with their flags; the
+// model's record is at line 17.
+std::string item_model(const char* part, const char* part_ref, const char* flags, const char* model) {
+    return std::string("record segs field_item_segment 2\n- -\nend\n") + "record part field_item_model_part 1\n" +
+           part + "\nend\nrecord parts field_item_part_ref 1\n" + part_ref +
+           "\nend\nrecord verts GfxVertex 2\n0 0 0 0 0 0 0 0 0 0  1 1 1 0 0 0 0 0 0 0\nend\n" + flags +
+           "record m field_item_model 1\n" + model + "\nend\ntable field_item_draw_kinds_plain 0 1\n@m 0\nend\n";
+}
+
+// A field item model's counts count its parts and shadow vertices, its parts are there and name
+// display lists it has, and its shadow flags cover its vertices.
+TEST(GameDataRules, AFieldItemModelsPartsAndShadowStayInsideItsRecords) {
+    const char* const two_flags = "record flags u8 2\n0 1\nend\n";
+    const char* const one_flag = "record flags u8 1\n1\nend\n";
+    const char* const model = "@segs 1 @parts 2 @verts 0 @flags @part";
+    const FileCase cases[] = {
+        {item_model("0 0 1", "@part", two_flags, model), true, 0, ""},
+        {item_model("0 0 1", "@part", two_flags, "@segs 2 @parts 2 @verts 0 @flags @part"), false, 17,
+         "a count of 2 for a reference that leads to 1 records"},
+        {item_model("0 0 1", "@part", two_flags, "@segs 1 @parts 3 @verts 0 @flags @part"), false, 17,
+         "a count of 3 for a reference that leads to 2 records"},
+        {item_model("0 0 2", "@part", two_flags, model), false, 17, "part 0 names a display list past its 2"},
+        {item_model("0 2 0", "@part", two_flags, "@segs 0 @parts 2 @verts 0 @flags @part"), false, 17,
+         "the shadow part names a display list past its 2"},
+        {item_model("0 0 1", "-", two_flags, model), false, 17, "part 0 is missing"},
+        {item_model("0 0 1", "@part", one_flag, model), false, 17, "fewer shadow flags than shadow vertices"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
