@@ -492,3 +492,26 @@ TEST(GameDataRules, AFieldItemModelsPartsAndShadowStayInsideItsRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// The default pictures stand in for a design: 32 x 32 texels of 4 bits (512 bytes) and a
+// palette of 16 colours (32 bytes). Lines: the record at 2, the table at 5.
+TEST(GameDataRules, DefaultPicturesHoldADesignsImageAndPalette) {
+    const FileCase cases[] = {
+        {bytes("t", 512) + "table house_default_design_texture\n@t\nend\n", true, 0, ""},
+        {bytes("t", 511) + "table house_default_design_texture\n@t\nend\n", false, 5,
+         "table \"house_default_design_texture\" record 0: leads to 511 bytes where 512 are read"},
+        {words("p", 16) + "table house_default_design_palette\n@p\nend\n", true, 0, ""},
+        {words("p", 15) + "table house_default_design_palette\n@p\nend\n", false, 5,
+         "leads to 30 bytes where 32 are read"},
+        {bytes("t", 512) + "table town_flag_blank_texture\n@t\nend\n", true, 0, ""},
+        {bytes("t", 256) + "table town_flag_blank_texture\n@t\nend\n", false, 5,
+         "table \"town_flag_blank_texture\" record 0: leads to 256 bytes where 512 are read"},
+        {words("p", 16) + "table town_flag_blank_palette\n@p\nend\n", true, 0, ""},
+        {words("p", 8) + "table town_flag_blank_palette\n@p[4]\nend\n", false, 5, "leads to 8 bytes where 32 are read"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
