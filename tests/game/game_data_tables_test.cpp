@@ -515,3 +515,89 @@ TEST(GameDataRules, DefaultPicturesHoldADesignsImageAndPalette) {
 }
 
 } // namespace
+
+namespace {
+
+// The player's two bodies (two joints each) and one animation; the animation table is at 26.
+std::string player_animation(const char* flags, const char* counts, const char* constants) {
+    const auto numbers = [](const char* name, const char* type, const char* values) {
+        std::istringstream in(values);
+        int n = 0;
+        for (std::string v; in >> v;) n++;
+        return "record " + std::string(name) + ' ' + type + ' ' + std::to_string(n) + "\n" + values + "\nend\n";
+    };
+    return std::string("record joints SkeletonJoint 2\n- 1 0 0 0 0  - 0 0 0 0 0\nend\n") +
+           "record sk Skeleton 1\n2 0 @joints\nend\n" + numbers("fl", "u8", flags) +
+           "record keys AnimKey 1\n1 0 0\nend\n" + numbers("counts", "i16", counts) +
+           numbers("consts", "i16", constants) + "record an KeyAnimation 1\n@fl @keys @counts @consts 0 20\nend\n" +
+           "table m_player_skeletons\n@sk @sk\nend\ntable m_player_anime_table\n@an\nend\n";
+}
+
+// Posing a body of two joints reads the root's translation and each joint's rotation: nine
+// values, each a constant or a keyed track as its flag bit says (the root and joint 1 share the
+// first flag byte, joint 2 the second); a track's key count runs over the keys.
+TEST(GameDataRules, EachPlayerAnimationHoldsWhatPosingEitherBodyReads) {
+    const FileCase cases[] = {
+        {player_animation("0 0", "1", "0 0 0 0 0 0 0 0 0"), true, 0, ""},
+        {player_animation("0 0", "1", "0 0 0 0 0 0 0 0"), false, 26,
+         "table \"m_player_anime_table\" record 0: an animation for a skeleton of 2 joints has 8 constants"},
+        {player_animation("0", "1", "0 0 0 0 0 0 0 0 0"), false, 26, "has 1 joint flags"},
+        // Joint 1's z keyed: one key count, eight constants.
+        {player_animation("1 0", "1", "0 0 0 0 0 0 0 0"), true, 0, ""},
+        {player_animation("1 0", "2", "0 0 0 0 0 0 0 0"), false, 26, "counts keys past its 1 keys"},
+        {player_animation("1 0", "-1", "0 0 0 0 0 0 0 0"), false, 26, "counts keys past its 1 keys"},
+        {player_animation("1 1", "1", "0 0 0 0 0 0 0"), false, 26, "has 1 key counts"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// The line of the first line of `text` (after the header line) that starts with `start`.
+uint32_t line_at(const std::string& text, const std::string& start) {
+    const size_t at = ("\n" + text).find("\n" + start);
+    return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 2);
+}
+
+// A skeleton of `n` joints in a chain, and an animation that poses it with constants alone.
+std::string chain(int n) {
+    std::string text = "record joints SkeletonJoint " + std::to_string(n) + "\n";
+    for (int j = 0; j < n; j++) text += j + 1 < n ? "- 1 0 0 0 0\n" : "- 0 0 0 0 0\n";
+    return text + "end\nrecord sk Skeleton 1\n" + std::to_string(n) + " 0 @joints\nend\n";
+}
+std::string still(int joints, int constants) {
+    std::string text = "record fl u8 " + std::to_string(joints) + "\n";
+    for (int j = 0; j < joints; j++) text += "0 ";
+    text += "\nend\nrecord consts i16 " + std::to_string(constants) + "\n";
+    for (int c = 0; c < constants; c++) text += "0 ";
+    return text + "\nend\nrecord an KeyAnimation 1\n@fl - - @consts 0 20\nend\n";
+}
+
+// A skeleton posed into an actor's fixed joints leaves room for the root: a structure keeps 15
+// entries (14 joints), a clay figure 16 (15 joints); a skeleton and the animation played on it
+// in the same record go together.
+TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
+    const auto structure = [](int n) {
+        return chain(n) + "record sm StructureModels 1\n@sk -  - - - -  - -  - -  -  - -\nend\n" +
+               "table structure_models\n@sm\nend\n";
+    };
+    const auto figure = [](int n, int constants) {
+        return chain(n) + still(n, constants) + "table clay_figure_models\n@sk @an - - -\nend\n";
+    };
+    const std::string structure_15 = structure(15), figure_16 = figure(16, 51), figure_short = figure(15, 47);
+    const FileCase cases[] = {
+        {structure(14), true, 0, ""},
+        {structure_15, false, line_at(structure_15, "record sm"),
+         "record \"sm\" record 0: a skeleton of 15 joints where 14 are posed"},
+        {figure(15, 48), true, 0, ""},
+        {figure_16, false, line_at(figure_16, "table clay_figure_models"),
+         "a skeleton of 16 joints where 15 are posed"},
+        {figure_short, false, line_at(figure_short, "table clay_figure_models"),
+         "an animation for a skeleton of 15 joints has 47 constants"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
