@@ -276,12 +276,12 @@ struct RuleCase {
 };
 
 // Applies `records` with the table `table` referring to record `first`; a refusal names the
-// line of that record, or of the table's reference to it.
+// line of that record, or of the first reference to it.
 void expect_rule(const RuleCase& c, const char* table, const char* first) {
     data_tables_clear();
     game_data_declare_all();
     const std::string text =
-        std::string("orvelan-game-data 1\n") + c.records + "table " + table + "\n@" + first + "\nend\n";
+        std::string("orvelan-game-data 1\n") + c.records + "table " + table + " 0 1\n@" + first + "\nend\n";
     DataFileError error;
     const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
     EXPECT_EQ(ok, c.taken) << c.records << "\n" << error.line << ": " << error.reason;
@@ -291,8 +291,8 @@ void expect_rule(const RuleCase& c, const char* table, const char* first) {
             const size_t at = text.find(start);
             return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
         };
-        EXPECT_EQ(error.line, c.at_reference ? line_of("\n@" + std::string(first)) + 1
-                                             : line_of("record " + std::string(first) + " "))
+        EXPECT_EQ(error.line,
+                  c.at_reference ? line_of("@" + std::string(first)) : line_of("record " + std::string(first) + " "))
             << c.records;
     }
     data_file_unload();
@@ -441,14 +441,14 @@ TEST(GameDataRules, TextsEndAndFixedReadsFindTheirRecords) {
         {bytes("a", 18) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @b\nend\n", false, 12,
          "\"@b\" leads to 9 records; the field needs 10"},
         // A title demo: eight header words, its pads with their count, the town record.
-        {demo + "record d TitleDemoData 1\n@header @pads 3 @town -\nend\ntable title_demo_data\n@d\nend\n", true, 0,
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n", true, 0,
          ""},
-        {demo + "record d TitleDemoData 1\n@header[1] @pads 3 @town -\nend\ntable title_demo_data\n@d\nend\n", false,
-         12, "\"@header\" leads to 7 records; the field needs 8"},
-        {demo + "record d TitleDemoData 1\n@header @pads 4 @town -\nend\ntable title_demo_data\n@d\nend\n", false, 11,
-         "a count of 4 for a reference that leads to 3 records"},
-        {demo + "record d TitleDemoData 1\n@header @pads 3 @town[1] -\nend\ntable title_demo_data\n@d\nend\n", false,
-         11, "a demo town record of " + std::to_string(town - 1) + " bytes"},
+        {demo + "record d TitleDemoData 1\n@header[1] @pads 3 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n",
+         false, 12, "\"@header\" leads to 7 records; the field needs 8"},
+        {demo + "record d TitleDemoData 1\n@header @pads 4 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n", false,
+         11, "a count of 4 for a reference that leads to 3 records"},
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town[1] -\nend\ntable title_demo_data 0 1\n@d\nend\n",
+         false, 11, "a demo town record of " + std::to_string(town - 1) + " bytes"},
         // The screen texts' lengths count their characters.
         {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 - 0 0\nend\n", true, 0, ""},
         {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 @t[1] 4 0\nend\n", false, 5,
@@ -530,7 +530,7 @@ std::string player_animation(const char* flags, const char* counts, const char* 
            "record sk Skeleton 1\n2 0 @joints\nend\n" + numbers("fl", "u8", flags) +
            "record keys AnimKey 1\n1 0 0\nend\n" + numbers("counts", "i16", counts) +
            numbers("consts", "i16", constants) + "record an KeyAnimation 1\n@fl @keys @counts @consts 0 20\nend\n" +
-           "table m_player_skeletons\n@sk @sk\nend\ntable m_player_anime_table\n@an\nend\n";
+           "table m_player_skeletons\n@sk @sk\nend\ntable m_player_anime_table 0 1\n@an\nend\n";
 }
 
 // Posing a body of two joints reads the root's translation and each joint's rotation: nine
@@ -581,7 +581,7 @@ std::string still(int joints, int constants) {
 TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
     const auto structure = [](int n) {
         return chain(n) + "record sm StructureModels 1\n@sk -  - - - -  - -  - -  -  - -\nend\n" +
-               "table structure_models\n@sm\nend\n";
+               "table structure_models 0 1\n@sm\nend\n";
     };
     const auto figure = [](int n, int constants) {
         return chain(n) + still(n, constants) + "table clay_figure_models\n@sk @an - - -\nend\n";
