@@ -601,3 +601,25 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
 }
 
 } // namespace
+
+namespace {
+
+// A furniture set's texture count counts its textures, and both its animations pose its
+// skeleton (two joints: nine values).
+TEST(GameDataRules, AFurnitureSetsTexturesAreCountedAndItsAnimationsPoseItsSkeleton) {
+    const auto set = [](const std::string& animation, const char* fields) {
+        return chain(2) + animation + "record tex u8 2\n0 0\nend\nrecord texs ref 2\n@tex[0] @tex[1]\nend\n" +
+               "record fm FurnitureProcModel 1\n" + fields + "\nend\ntable furniture_proc_models 9 1\n@fm\nend\n";
+    };
+    const std::string two = set(still(2, 9), "@sk @an -  - - - - -  - - - -  @texs 2  - -  0");
+    const std::string three = set(still(2, 9), "@sk @an -  - - - - -  - - - -  @texs 3  - -  0");
+    const std::string short_b = set(still(2, 8), "@sk - @an  - - - - -  - - - -  @texs 2  - -  0");
+    const FileCase cases[] = {
+        {two, true, 0, ""},
+        {three, false, line_at(three, "record fm"), "a count of 3 for a reference that leads to 2 records"},
+        {short_b, false, line_at(short_b, "record fm"), "an animation for a skeleton of 2 joints has 8 constants"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
