@@ -576,8 +576,8 @@ std::string still(int joints, int constants) {
 }
 
 // A skeleton posed into an actor's fixed joints leaves room for the root: a structure keeps 15
-// entries (14 joints), a clay figure 16 (15 joints); a skeleton and the animation played on it
-// in the same record go together.
+// entries (14 joints), a clay figure 16 (15 joints), the title logo's second word 15; a skeleton
+// and the animation played on it in the same record go together.
 TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
     const auto structure = [](int n) {
         return chain(n) + "record sm StructureModels 1\n@sk -  - - - -  - -  - -  -  - -\nend\n" +
@@ -586,7 +586,11 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
     const auto figure = [](int n, int constants) {
         return chain(n) + still(n, constants) + "table clay_figure_models\n@sk @an - - -\nend\n";
     };
-    const std::string structure_15 = structure(15), figure_16 = figure(16, 51), figure_short = figure(15, 47);
+    const auto logo = [](int n, const char* words) {
+        return chain(n) + "table title_logo_models\n" + words + "  - - -  - -  - - - -  - -  - - -  - -\nend\n";
+    };
+    const std::string structure_15 = structure(15), figure_16 = figure(16, 51), figure_short = figure(15, 47),
+                      second_word_15 = logo(15, "- @sk -");
     const FileCase cases[] = {
         {structure(14), true, 0, ""},
         {structure_15, false, line_at(structure_15, "record sm"),
@@ -596,6 +600,10 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
          "a skeleton of 16 joints where 15 are posed"},
         {figure_short, false, line_at(figure_short, "table clay_figure_models"),
          "an animation for a skeleton of 15 joints has 47 constants"},
+        // The title logo's first word keeps 22 entries, the others 15.
+        {logo(15, "@sk - -"), true, 0, ""},
+        {second_word_15, false, line_at(second_word_15, "table title_logo_models"),
+         "a skeleton of 15 joints where 14 are posed"},
     };
     for (const FileCase& c : cases) expect_file(c);
 }
