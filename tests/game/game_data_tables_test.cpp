@@ -590,7 +590,10 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
         return chain(n) + "table title_logo_models\n" + words + "  - - -  - -  - - - -  - -  - - -  - -\nend\n";
     };
     const std::string structure_15 = structure(15), figure_16 = figure(16, 51), figure_short = figure(15, 47),
-                      second_word_15 = logo(15, "- @sk -");
+                      second_word_15 = logo(15, "- @sk -"),
+                      clock_short = chain(7) + still(7, 23) + "table building_clock_models 0 1\n@sk @an - -\nend\n",
+                      clock_8 = chain(8) + "table building_clock_models 0 1\n@sk - - -\nend\n",
+                      lever_short = chain(3) + still(3, 11) + "table lighthouse_models\n- - -  @sk - @an\nend\n";
     const FileCase cases[] = {
         {structure(14), true, 0, ""},
         {structure_15, false, line_at(structure_15, "record sm"),
@@ -600,6 +603,15 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
          "a skeleton of 16 joints where 15 are posed"},
         {figure_short, false, line_at(figure_short, "table clay_figure_models"),
          "an animation for a skeleton of 15 joints has 47 constants"},
+        // A building clock keeps 8 entries; its animation poses its skeleton.
+        {chain(7) + still(7, 24) + "table building_clock_models 0 1\n@sk @an - -\nend\n", true, 0, ""},
+        {clock_short, false, line_at(clock_short, "table building_clock_models"),
+         "an animation for a skeleton of 7 joints has 23 constants"},
+        {clock_8, false, line_at(clock_8, "table building_clock_models"), "a skeleton of 8 joints where 7 are posed"},
+        // The lighthouse's lever keeps 8 entries and is posed by either of its animations.
+        {chain(3) + still(3, 12) + "table lighthouse_models\n- - -  @sk @an @an\nend\n", true, 0, ""},
+        {lever_short, false, line_at(lever_short, "table lighthouse_models"),
+         "an animation for a skeleton of 3 joints has 11 constants"},
         // The title logo's first word keeps 22 entries, the others 15.
         {logo(15, "@sk - -"), true, 0, ""},
         {second_word_15, false, line_at(second_word_15, "table title_logo_models"),
