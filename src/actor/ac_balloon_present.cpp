@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "bg_item/bg_item_service.h"
 #include "game/camera.h"
 #include "game/gfx_list.h"
@@ -20,6 +21,7 @@
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
+#include <string>
 
 BalloonPresentModels balloon_present_models;
 
@@ -221,7 +223,7 @@ void present_ct(Actor* actor, PlayState* play) {
     BalloonPresent* b = balloon_of(actor);
     b->timer = kBalloonGrace;
     const BalloonPresentModels& m = balloon_present_models;
-    if (m.skeleton != nullptr && m.skeleton->joint_count <= kBalloonPresentJoints) {
+    if (m.skeleton != nullptr && m.skeleton->joint_count < kBalloonPresentJoints) {
         keyframe_skeleton_ct(&b->skeleton, m.skeleton, m.animation, b->joint_table, b->morph_table);
         if (m.animation != nullptr) keyframe_set_animation_loop(&b->skeleton, m.animation, nullptr);
     }
@@ -340,5 +342,9 @@ bool balloon_outside_area(const Vec3f* p) {
 
 void balloon_present_data_tables(void) {
     data_type<BalloonPresentModels>("BalloonPresentModels", "ref:Skeleton ref:KeyAnimation ref:GfxCommand[2]");
+    data_type_check("BalloonPresentModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const BalloonPresentModels*>(record);
+        return keyframe_data_pair(m.skeleton, m.animation, kBalloonPresentJoints, reason);
+    });
     data_table("balloon_present_models", "BalloonPresentModels", balloon_present_models);
 }

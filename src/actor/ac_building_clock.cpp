@@ -5,12 +5,15 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_shop.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
+
+#include <string>
 
 const BuildingClockPlace building_clock_places[kBuildingClockKinds] = {
     {9, 200.0f, 40.0f, 40.0f},  {23, 240.0f, 0.0f, 40.0f},  {24, 160.0f, 0.0f, 40.0f},
@@ -154,5 +157,9 @@ bool building_clock_crossed(float from, float to, float p) {
 
 void building_clock_data_tables(void) {
     data_type<BuildingClockModel>("BuildingClockModel", "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref:GfxCommand");
+    data_type_check("BuildingClockModel", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const BuildingClockModel*>(record);
+        return keyframe_data_pair(m.skeleton, m.animation, kBuildingClockJoints, reason);
+    });
     data_table("building_clock_models", "BuildingClockModel", building_clock_models);
 }

@@ -7,6 +7,7 @@
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/structure_actor.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -31,6 +32,7 @@
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
+#include <string>
 
 ClayFigureModels clay_figure_models;
 
@@ -413,7 +415,7 @@ void dance_update(HouseFigure* f, PlayState* play) {
 void figure_ct(Actor* actor, PlayState* play) {
     HouseFigure* f = figure_of(actor);
     const ClayFigureModels& m = clay_figure_models;
-    if (m.skeleton != nullptr && m.skeleton->joint_count <= kFigureJoints)
+    if (m.skeleton != nullptr && m.skeleton->joint_count < kFigureJoints)
         keyframe_skeleton_ct(&f->skeleton, m.skeleton, m.dance, f->joint_table, f->morph_table);
     collider_pipe_ct(play, &f->collider);
     collider_pipe_set(play, &f->collider, actor, &kColliderTemplate);
@@ -567,5 +569,10 @@ void clay_figure_draw(PlayState* play, SkeletonAnime* skeleton, const GfxCommand
 
 void house_figure_data_tables(void) {
     data_type<ClayFigureModels>("ClayFigureModels", "ref:Skeleton ref:KeyAnimation ref ref:GfxCommand ref:GfxCommand");
+    // Both figures pose the skeleton by the dance.
+    data_type_check("ClayFigureModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const ClayFigureModels*>(record);
+        return keyframe_data_pair(m.skeleton, m.dance, kFigureJoints, reason);
+    });
     data_table("clay_figure_models", "ClayFigureModels", clay_figure_models);
 }

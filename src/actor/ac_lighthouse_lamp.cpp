@@ -1,11 +1,13 @@
 #include "actor/ac_lighthouse_lamp.h"
 
 #include <cmath>
+#include <string>
 
 #include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_lib.h"
@@ -267,5 +269,12 @@ void lighthouse_lamp_data_tables(void) {
     data_type<LighthouseModels>(
         "LighthouseModels",
         "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref:Skeleton ref:KeyAnimation ref:KeyAnimation");
+    // The pole turns by its animation in the lamp's joints, the lever by either of its own.
+    data_type_check("LighthouseModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const LighthouseModels*>(record);
+        return keyframe_data_pair(m.pole, m.turning, kLampJoints, reason) &&
+               keyframe_data_pair(m.lever, m.lever_on, kSwitchJoints, reason) &&
+               keyframe_data_pair(m.lever, m.lever_off, kSwitchJoints, reason);
+    });
     data_table("lighthouse_models", "LighthouseModels", lighthouse_models);
 }

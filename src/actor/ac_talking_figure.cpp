@@ -33,7 +33,7 @@ void play_and_collide(TalkingFigure* t, PlayState* play) {
 void talker_ct(Actor* actor, PlayState* play) {
     TalkingFigure* t = talker_of(actor);
     const ClayFigureModels& m = clay_figure_models;
-    if (m.skeleton != nullptr && m.skeleton->joint_count <= kFigureJoints) {
+    if (m.skeleton != nullptr && m.skeleton->joint_count < kFigureJoints) {
         keyframe_skeleton_ct(&t->skeleton, m.skeleton, m.dance, t->joint_table, t->morph_table);
         if (m.dance != nullptr) keyframe_set_animation_once(&t->skeleton, m.dance, nullptr);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_util.h"
 #include "game/gfx_list.h"
@@ -17,6 +18,7 @@
 #include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
+#include <string>
 
 TreeEffectModels tree_effect_models;
 
@@ -435,6 +437,13 @@ void tree_effect_player_request(PlayState* play, int32_t action, int32_t code, c
 
 void tree_effect_data_tables(void) {
     data_type<TreeModelTable>("TreeModelTable", "ref:Skeleton[15] ref:KeyAnimation[15]");
+    // Each entry's animation is played on the entry's skeleton.
+    data_type_check("TreeModelTable", [](const void* record, std::string& reason) {
+        const auto& t = *static_cast<const TreeModelTable*>(record);
+        for (int i = 0; i < 15; i++)
+            if (!keyframe_data_pair(t.skeletons[i], t.animations[i], kTreeJoints, reason)) return false;
+        return true;
+    });
     data_type<TreeEffectModels>("TreeEffectModels", "TreeModelTable[3] TreeModelTable[2] TreeModelTable[2]");
     data_table("tree_effect_models", "TreeEffectModels", tree_effect_models);
 }

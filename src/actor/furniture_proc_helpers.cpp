@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "actor/furniture_manager.h"
 #include "actor/furniture_procs.h"
 #include "assets/data_tables.h"
 #include "console/os/system_calls.h"
@@ -12,6 +14,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
@@ -501,7 +504,13 @@ void furniture_proc_data_loaded() {
 void furniture_proc_data_tables(void) {
     data_type<FurnitureProcModel>("FurnitureProcModel",
                                   "ref:Skeleton ref:KeyAnimation ref:KeyAnimation ref:GfxCommand[5] "
-                                  "ref:GfxCommand[4] ref:ref i32 ref:u16[2] i32");
+                                  "ref:GfxCommand[4] ref:ref i32#5 ref:u16[2] i32");
+    // The texture count counts the textures; both animations pose the set's skeleton.
+    data_type_check("FurnitureProcModel", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const FurnitureProcModel*>(record);
+        return keyframe_data_pair(m.skeleton, m.animation, kFurnitureJoints, reason) &&
+               keyframe_data_pair(m.skeleton, m.animation_b, kFurnitureJoints, reason);
+    });
     data_type<FurnitureProcShared>("FurnitureProcShared", "ref[10] ref:u16[2][12] ref:KeyAnimation");
     data_table("furniture_proc_models", "ref:FurnitureProcModel", furniture_proc_models, &furniture_proc_data_loaded);
     data_table("furniture_proc_shared_data", "FurnitureProcShared", furniture_proc_shared_data,

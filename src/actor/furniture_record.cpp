@@ -2,6 +2,9 @@
 
 #include "actor/furniture_procs.h"
 #include "assets/data_tables.h"
+#include "actor/furniture_manager.h"
+#include "game/keyframe.h"
+#include <string>
 
 namespace {
 
@@ -176,7 +179,12 @@ void furniture_records_loaded() {
 
 void furniture_record_data_tables(void) {
     data_type<FurnitureSkeleton>("FurnitureSkeleton", "ref:Skeleton ref:KeyAnimation");
-    data_type<FurnitureTextureAnim>("FurnitureTextureAnim", "ref:ref i32");
+    data_type_check("FurnitureSkeleton", [](const void* record, std::string& reason) {
+        const auto& s = *static_cast<const FurnitureSkeleton*>(record);
+        return keyframe_data_pair(s.skeleton, s.animation, kFurnitureJoints, reason);
+    });
+    // The frame count counts the frames.
+    data_type<FurnitureTextureAnim>("FurnitureTextureAnim", "ref:ref i32#0");
     // The procedure set is the program's: a file can give none (null: the number's own set).
     data_type<FurnitureRecord>("FurnitureRecord",
                                "ref:GfxCommand[4] ref ref ref:FurnitureSkeleton ref:FurnitureTextureAnim "

@@ -5,6 +5,7 @@
 #include "actor/file_models.h"
 #include "actor/shop_goods_control.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -13,6 +14,7 @@
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
+#include <string>
 
 namespace {
 
@@ -244,6 +246,10 @@ void lottery_drum_models_loaded() { file_models_loaded(lottery_drum_file_models,
 
 void lottery_drum_data_tables(void) {
     data_type<LotteryDrumModels>("LotteryDrumModels", "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref[4]");
+    data_type_check("LotteryDrumModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const LotteryDrumModels*>(record);
+        return keyframe_data_pair(m.drum, m.turning, kDrumJoints + 1, reason);
+    });
     data_table("lottery_drum_file_models", "LotteryDrumModels", lottery_drum_file_models.file,
                &lottery_drum_models_loaded);
 }

@@ -4,6 +4,7 @@
 
 #include "actor/file_models.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -18,6 +19,7 @@
 #include "game/player_records.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
+#include <string>
 
 namespace {
 
@@ -384,5 +386,9 @@ void tailor_models_loaded() { file_models_loaded(tailor_file_models, g_models, &
 
 void tailor_data_tables(void) {
     data_type<TailorModels>("TailorModels", "ref:GfxCommand[4] ref:Skeleton ref:KeyAnimation");
+    data_type_check("TailorModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const TailorModels*>(record);
+        return keyframe_data_pair(m.machine, m.machine_animation, kMachineJoints + 1, reason);
+    });
     data_table("tailor_file_models", "TailorModels", tailor_file_models.file, &tailor_models_loaded);
 }

@@ -464,6 +464,7 @@ private:
             if (leaf.target != kDataNoType)
                 return fail_at(t.line, "\"" + std::string(s) + "\": a reference to " + data_type_at(leaf.target)->name +
                                            " is \"-\" or \"@name\"");
+            if (!leaf.number) return fail_at(t.line, "\"" + std::string(s) + "\": a reference is \"-\" or \"@name\"");
             bool negative = false;
             uint64_t v = 0;
             if (!parse_integer(s, negative, v) || negative)
@@ -609,19 +610,66 @@ private:
                 return fail_at(r.line, "\"@" + std::string(r.target) + "\" leads to " + std::to_string(available) +
                                            " records; the field needs " + std::to_string(r.min_records));
             const DataType& target = *data_type_at(type);
-            if (target.terminator != nullptr) {
-                bool ends = false;
-                for (uint32_t k = index; k < count && !ends; ++k)
-                    ends = target.terminator(base + size_t{k} * target.size);
-                if (!ends)
-                    return fail_at(r.line, "\"@" + std::string(r.target) + "\" leads to " + target.name +
-                                               " records that do not end");
-            }
+            if (target.terminator != nullptr) lists_.push_back({base, count, type, index, r.line, r.target});
             const auto address = reinterpret_cast<uintptr_t>(base + size_t{index} * target.size);
             store(r.where, 8, address);
             available_[r.where] = available;
         }
-        return check_counts();
+        // The rules below read what references lead to, the tables as this file leaves them.
+        stage_tables();
+        const bool ok = check_lists() && check_counts();
+        unstage_tables();
+        return ok;
+    }
+
+    // Writes the tables as a commit would, keeping what they held.
+    void stage_tables() {
+        for (const Range& r : applied().written) {
+            saved_.push_back({r.at, std::vector<uint8_t>(r.at, r.at + r.bytes)});
+            std::memset(r.at, 0, r.bytes);
+        }
+        for (TableWrite& w : writes_) {
+            const size_t size = data_type_at(w.table->type)->size;
+            auto* at = static_cast<uint8_t*>(w.table->storage) + w.first * size;
+            saved_.push_back({at, std::vector<uint8_t>(at, at + w.count * size)});
+            std::memcpy(at, w.data.get(), w.count * size);
+        }
+    }
+    void unstage_tables() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            std::memcpy(it->first, it->second.data(), it->second.size());
+        saved_.clear();
+    }
+
+    // Every reference to a list reaches the list's end inside its record, stepping as the program
+    // does. What is known of each start is kept, so a long list is walked once.
+    bool check_lists() {
+        for (const ListReference& l : lists_) {
+            const DataType& t = *data_type_at(l.type);
+            std::vector<uint8_t>& known = list_ends_[l.base];
+            if (known.empty()) known.assign(l.count, 0); // 0 not walked, 1 ends, 2 does not
+            std::vector<uint32_t> path;
+            uint64_t k = l.index;
+            uint8_t result = 2;
+            while (k < l.count) {
+                if (known[k] != 0) {
+                    result = known[k];
+                    break;
+                }
+                path.push_back(static_cast<uint32_t>(k));
+                const uint32_t step = t.terminator(l.base + k * t.size, static_cast<uint32_t>(l.count - k));
+                if (step == 0) {
+                    result = 1;
+                    break;
+                }
+                k += step;
+            }
+            for (uint32_t p : path) known[p] = result;
+            if (result != 1)
+                return fail_at(l.line,
+                               "\"@" + std::string(l.target) + "\" leads to " + t.name + " records that do not end");
+        }
+        return true;
     }
 
     // Every count field against the records its reference leads to.
@@ -661,45 +709,59 @@ private:
         return check_types();
     }
 
-    // Each type's own rule over each record the file gives of it.
+    // Each type's own rule over each record the file gives of it, records held in place
+    // included, and each table's own rule over what the file writes into it.
+    static bool check_record(const DataType& type, const uint8_t* record, std::string& reason) {
+        if (type.check != nullptr && !type.check(record, reason)) return false;
+        for (const DataNested& n : type.in_place)
+            if (!check_record(*data_type_at(n.type), record + n.offset, reason)) return false;
+        return true;
+    }
     bool check_types() {
         g_checking = this;
-        const auto run = [&](const DataType& type, const uint8_t* data, uint32_t n, uint32_t line,
-                             const std::string& what) {
-            if (type.check == nullptr) return true;
+        const auto run = [&](const DataType& type, bool (*own)(const void*, std::string&), const uint8_t* data,
+                             uint32_t n, uint32_t line, const std::string& what) {
             for (uint32_t e = 0; e < n; ++e) {
                 std::string reason;
-                if (!type.check(data + size_t{e} * type.size, reason))
+                const uint8_t* record = data + size_t{e} * type.size;
+                if (!check_record(type, record, reason) || (own != nullptr && !own(record, reason)))
                     return fail_at(line, what + " record " + std::to_string(e) + ": " + reason);
             }
             return true;
         };
         bool ok = true;
         for (Record& r : records_)
-            ok = ok &&
-                 run(*data_type_at(r.type), r.data.get(), r.count, r.line, "record \"" + std::string(r.name) + "\"");
+            ok = ok && run(*data_type_at(r.type), nullptr, r.data.get(), r.count, r.line,
+                           "record \"" + std::string(r.name) + "\"");
         for (TableWrite& w : writes_)
-            ok = ok &&
-                 run(*data_type_at(w.table->type), w.data.get(), w.count, w.line, "table \"" + w.table->name + "\"");
+            ok = ok && run(*data_type_at(w.table->type), w.table->check, w.data.get(), w.count, w.line,
+                           "table \"" + w.table->name + "\"");
         g_checking = nullptr;
         return ok;
     }
 
 public:
     // The bytes from an address to the end of the record or declared table holding it.
-    uint64_t bytes_at(const void* address) const {
+    uint64_t bytes_at(const void* address, uint32_t* type = nullptr) const {
         const auto* p = static_cast<const uint8_t*>(address);
+        if (type) *type = kDataNoType;
         if (p == nullptr) return 0;
         for (const Record& r : records_) {
             const uint8_t* base = r.data.get();
             const size_t size = size_t{r.count} * data_type_at(r.type)->size;
-            if (p >= base && p < base + size) return static_cast<uint64_t>(base + size - p);
+            if (p >= base && p < base + size) {
+                if (type) *type = r.type;
+                return static_cast<uint64_t>(base + size - p);
+            }
         }
         for (uint32_t i = 0; i < data_table_count(); ++i) {
             const DataTable* t = data_table_at(i);
             const auto* base = static_cast<const uint8_t*>(t->storage);
             const size_t size = size_t{t->count} * data_type_at(t->type)->size;
-            if (p >= base && p < base + size) return static_cast<uint64_t>(base + size - p);
+            if (p >= base && p < base + size) {
+                if (type) *type = t->type;
+                return static_cast<uint64_t>(base + size - p);
+            }
         }
         return 0;
     }
@@ -714,6 +776,14 @@ private:
     std::vector<TableWrite> writes_;
     std::vector<Reference> references_;
     std::map<const uint8_t*, uint32_t> available_; // resolved references: the records they lead to
+    struct ListReference {
+        const uint8_t* base;
+        uint32_t count, type, index, line;
+        std::string_view target;
+    };
+    std::vector<ListReference> lists_;
+    std::map<const uint8_t*, std::vector<uint8_t>> list_ends_;
+    std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> saved_;
     uint64_t record_bytes_ = 0;
 };
 
@@ -767,6 +837,26 @@ bool data_file_load(const char* path, DataFileError* error, DataFileSummary* sum
 }
 
 uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checking->bytes_at(address) : 0; }
+
+uint32_t data_file_type_at(const void* address) {
+    uint32_t type = kDataNoType;
+    if (g_checking) g_checking->bytes_at(address, &type);
+    return type;
+}
+
+bool data_file_text_ends(const void* address) {
+    if (address == nullptr) return true;
+    const uint64_t bytes = data_file_bytes_at(address);
+    return bytes != 0 && std::memchr(address, 0, static_cast<size_t>(bytes)) != nullptr;
+}
+
+bool data_file_holds(const void* address, uint64_t bytes, std::string& reason) {
+    if (address == nullptr) return true;
+    const uint64_t held = data_file_bytes_at(address);
+    if (held >= bytes) return true;
+    reason = "leads to " + std::to_string(held) + " bytes where " + std::to_string(bytes) + " are read";
+    return false;
+}
 
 void data_file_unload(void) {
     Applied& a = applied();

@@ -50,3 +50,12 @@ void data_file_unload(void);
 // While a type's check runs: the bytes from `address` to the end of the file's record (or the
 // declared table) it lies in; 0 for an address in neither (null included).
 uint64_t data_file_bytes_at(const void* address);
+// While a type's check runs: the type of the record (or the declared table) that `address` lies
+// in; kDataNoType for an address in neither.
+uint32_t data_file_type_at(const void* address);
+// While a type's check runs: a text at `address` ends (a 0 byte) inside its record; true for
+// null.
+bool data_file_text_ends(const void* address);
+// While a check runs: true when `address` is null or leads to at least `bytes` bytes; else false
+// with the reason written.
+bool data_file_holds(const void* address, uint64_t bytes, std::string& reason);

@@ -42,7 +42,7 @@ struct Primitive {
 constexpr Primitive kPrimitives[] = {
     {"u8", DATA_U8, 1},   {"i8", DATA_I8, 1},   {"u16", DATA_U16, 2}, {"i16", DATA_I16, 2},
     {"u32", DATA_U32, 4}, {"i32", DATA_I32, 4}, {"u64", DATA_U64, 8}, {"i64", DATA_I64, 8},
-    {"f32", DATA_F32, 4}, {"f64", DATA_F64, 8}, {"ref", DATA_REF, 8},
+    {"f32", DATA_F32, 4}, {"f64", DATA_F64, 8}, {"ref", DATA_REF, 8}, {"word", DATA_REF, 8},
 };
 
 bool is_type_name(std::string_view s) {
@@ -103,8 +103,8 @@ bool take_marks(std::string& field, FieldMarks& marks, const char*& reason) {
 }
 
 // Parses a layout into leaves appended to `out`; false with the reason otherwise.
-bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t& size, uint32_t& align, bool& refs,
-                  bool& counts, const char*& reason) {
+bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, std::vector<DataNested>& in_place,
+                  uint32_t& size, uint32_t& align, bool& refs, bool& counts, const char*& reason) {
     Registry& r = registry();
     uint32_t cursor = 0;
     align = 1;
@@ -143,6 +143,7 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
         DataLeafKind kind = DATA_U8;
         uint32_t elem_size = 0, elem_align = 0, target = kDataNoType;
         const DataType* nested = nullptr;
+        uint32_t nested_type = kDataNoType;
         for (const Primitive& p : kPrimitives)
             if (p.name == base) {
                 kind = p.kind;
@@ -171,6 +172,7 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
             if (it == r.type_names.end() || r.types[it->second].size == 0)
                 return (reason = "names a type that is not declared"), false;
             nested = &r.types[it->second];
+            nested_type = it->second;
             elem_size = nested->size;
             elem_align = nested->align;
         }
@@ -187,6 +189,7 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t at = offset + k * elem_size;
             if (nested) {
+                in_place.push_back({at, nested_type});
                 for (uint32_t n = 0; n < nested->leaf_count; ++n) {
                     DataLeaf leaf = r.leaves[nested->first_leaf + n];
                     leaf.offset += at;
@@ -196,6 +199,7 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
                 const bool number = kind != DATA_REF;
                 DataLeaf leaf{at, kind, target, number && k == 0 ? static_cast<uint32_t>(count) : 0u};
                 leaf.min_records = marks.min_records;
+                leaf.number = base == "word";
                 out.push_back(leaf);
             }
         }
@@ -228,11 +232,13 @@ int data_type_declare(const char* name, uint32_t size, const char* layout) {
     }
     if (it == r.type_names.end() && r.types.size() >= kDataTypesMax) return refuse("type", name, "too many types");
     std::vector<DataLeaf> leaves;
+    std::vector<DataNested> in_place;
     uint32_t computed = 0, align = 1;
     bool refs = false, counts = false;
     const char* reason = nullptr;
     const std::string kept(layout);
-    if (!parse_layout(kept, leaves, computed, align, refs, counts, reason)) return refuse("type", name, reason);
+    if (!parse_layout(kept, leaves, in_place, computed, align, refs, counts, reason))
+        return refuse("type", name, reason);
     if (computed != size) return refuse("type", name, "its layout does not give its size");
     uint32_t index;
     const auto again = r.type_names.find(std::string_view(name)); // a placeholder may have appeared
@@ -252,15 +258,16 @@ int data_type_declare(const char* name, uint32_t size, const char* layout) {
     t.leaf_count = static_cast<uint32_t>(leaves.size());
     t.has_refs = refs;
     t.has_counts = counts;
+    t.in_place = std::move(in_place);
     r.layouts[index] = kept;
     r.leaves.insert(r.leaves.end(), leaves.begin(), leaves.end());
     return 1;
 }
 
-int data_type_terminator(const char* name, bool (*ends)(const void* record)) {
+int data_type_terminator(const char* name, uint32_t (*next)(const void* record, uint32_t left)) {
     const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
-    if (t == kDataNoType || ends == nullptr) return refuse("type", name, "no such type for a terminator");
-    registry().types[t].terminator = ends;
+    if (t == kDataNoType || next == nullptr) return refuse("type", name, "no such type for a terminator");
+    registry().types[t].terminator = next;
     return 1;
 }
 
@@ -285,7 +292,15 @@ int data_table_declare(const char* name, const char* type, void* storage, uint32
     }
     if (r.tables.size() >= kDataTablesMax) return refuse("table", name, "too many tables");
     r.table_names.emplace(name, static_cast<uint32_t>(r.tables.size()));
-    r.tables.push_back({name, t, storage, count, loaded});
+    r.tables.push_back({name, t, storage, count, loaded, nullptr});
+    return 1;
+}
+
+int data_table_check(const char* name, bool (*check)(const void* record, std::string& reason)) {
+    Registry& r = registry();
+    const auto it = name ? r.table_names.find(std::string_view(name)) : r.table_names.end();
+    if (it == r.table_names.end() || check == nullptr) return refuse("table", name, "no such table for a check");
+    r.tables[it->second].check = check;
     return 1;
 }
 

@@ -6,7 +6,8 @@
 // out at its natural alignment, as the compiler lays out the struct, and the declared size must
 // match what the layout gives. A field is one of
 //   u8 i8 u16 i16 u32 i32 u64 i64 f32 f64   a number
-//   ref                                     an address of any record, or a plain number (8 bytes)
+//   ref                                     an address of any record (8 bytes)
+//   word                                    an address of any record, or a plain number (8 bytes)
 //   ref:TYPE                                an address of a record of TYPE (or null)
 //   TYPE                                    a record of a type declared before, in place
 // followed by any number of array counts "[N]" (u16[2][32] is 64 u16). Two marks tie a field to
@@ -15,12 +16,15 @@
 //   u16#K           a number (any integer kind) that counts records behind the reference of field
 //                   K (0 the first field of the layout): at most as many as the reference leads to,
 //                   and 0 when it is null
-// A type may also name the records that end a list of it (data_type_terminator): every reference
-// to such records must find one at or after the record it names.
+// A type may also say how a list of it is walked (data_type_terminator): every reference to such
+// records must reach a record that ends the list, stepping as the program steps, inside the
+// record it names. A type (data_type_check) or a table (data_table_check) may add a rule of its
+// own over each of its records, and records held in place are checked by their own type's rule.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr uint32_t kDataTypesMax = 1024;
 inline constexpr uint32_t kDataTablesMax = 4096;
@@ -46,7 +50,7 @@ enum DataLeafKind : uint8_t {
 struct DataLeaf {
     uint32_t offset;
     DataLeafKind kind;
-    // A reference's type: the declared type's name index (kDataNoType: any record or a number).
+    // A reference's type: the declared type's name index (kDataNoType: any record).
     uint32_t target;
     // At the first element of an array of numbers: its length; else 0.
     uint32_t run;
@@ -54,6 +58,14 @@ struct DataLeaf {
     uint32_t min_records = 0;
     // A count: the distance in leaves to the reference it counts (0: not a count).
     int32_t counts = 0;
+    // A reference of any record that may hold a plain number instead (a word).
+    bool number = false;
+};
+
+// A record of a declared type held in place in another: its offset and type.
+struct DataNested {
+    uint32_t offset;
+    uint32_t type;
 };
 
 struct DataType {
@@ -62,11 +74,14 @@ struct DataType {
     uint32_t first_leaf = 0, leaf_count = 0;
     bool has_refs = false;
     bool has_counts = false;
-    // The records that end a list of this type (null: none asked for).
-    bool (*terminator)(const void* record) = nullptr;
+    // How a list of this type is walked: the records from one to the next, 0 at one that ends the
+    // list (null: not a list).
+    uint32_t (*terminator)(const void* record, uint32_t left) = nullptr;
     // The type's own rule over each of its records once the file's references are resolved (null:
     // none): false refuses the file with the reason written.
     bool (*check)(const void* record, std::string& reason) = nullptr;
+    // The records of declared types it holds in place, arrays unrolled.
+    std::vector<DataNested> in_place;
 };
 
 struct DataTable {
@@ -75,15 +90,19 @@ struct DataTable {
     void* storage = nullptr;
     uint32_t count = 0;
     void (*loaded)(void) = nullptr;
+    // The table's own rule over each record a file writes into it (null: none).
+    bool (*check)(const void* record, std::string& reason) = nullptr;
 };
 
 // Declares a record type. 1 when declared, or already declared with the same size and layout;
 // 0 (and an error logged) for a bad name, a layout that does not parse, names an unknown type in
 // place or gives another size, or a full registry.
 int data_type_declare(const char* name, uint32_t size, const char* layout);
-// Names the records that end a list of a declared type: every reference to records of that type
-// must find such a record at or after the one it names. 1 when set; 0 for an undeclared type.
-int data_type_terminator(const char* name, bool (*ends)(const void* record));
+// Makes a declared type a list: `next` gives the records from one to the next as the program
+// steps through them (`left`: the records from this one to the end of its record, the most it
+// may read), 0 at one that ends the list. Every reference to records of that type must
+// reach an end inside the record it names. 1 when set; 0 for an undeclared type.
+int data_type_terminator(const char* name, uint32_t (*next)(const void* record, uint32_t left));
 // Gives a declared type a rule of its own over each record of it that a file gives (in a record
 // or a table), run once every reference is resolved; it may ask data_file_bytes_at how far a
 // reference leads. 1 when set; 0 for an undeclared type.
@@ -92,6 +111,10 @@ int data_type_check(const char* name, bool (*check)(const void* record, std::str
 // after a data file has written any of its records. 1 when declared (or already declared the
 // same); 0 and an error logged otherwise.
 int data_table_declare(const char* name, const char* type, void* storage, uint32_t count, void (*loaded)(void));
+// Gives a declared table a rule of its own over each record a file writes into it, run with the
+// type checks (while it runs, every table holds what the file gives it). 1 when set; 0 for an
+// undeclared table.
+int data_table_check(const char* name, bool (*check)(const void* record, std::string& reason));
 
 // Typed helpers: the size comes from the C++ type.
 template <typename T>

@@ -2,9 +2,12 @@
 // item codes into draw kinds and the four variants.
 #include "bg_item/bg_item_common.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/m_collision_bg.h"
 #include "game/svc_messages.h"
+
+#include <string>
 
 const float field_item_unit_centres[16] = {20,  60,  100, 140, 180, 220, 260, 300,
                                            340, 380, 420, 460, 500, 540, 580, 620};
@@ -148,8 +151,37 @@ void field_item_data_tables(void) {
     // A model's display lists by index and its parts are arrays of references, one record each.
     data_type<const GfxCommand*>("field_item_segment", "ref:GfxCommand");
     data_type<const field_item_model_part*>("field_item_part_ref", "ref:field_item_model_part");
-    data_type<field_item_model>("field_item_model", "ref:field_item_segment i32 ref:field_item_part_ref i32 "
+    // The part count counts the parts, the shadow's vertex count its vertices and its flags; a
+    // part's material and geometry index the display lists.
+    data_type<field_item_model>("field_item_model", "ref:field_item_segment i32#2 ref:field_item_part_ref i32#4 "
                                                     "ref:GfxVertex f32 ref:u8 ref:field_item_model_part");
+    data_type_check("field_item_model", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const field_item_model*>(record);
+        const uint64_t segments = data_file_bytes_at(m.segments) / sizeof(const GfxCommand*);
+        const auto indexes_inside = [&](const field_item_model_part* part) {
+            return part == nullptr || (part->material < segments && part->geometry < segments);
+        };
+        for (int32_t p = 0; p < m.part_count; p++) {
+            if (m.parts[p] == nullptr) {
+                reason = "part " + std::to_string(p) + " is missing";
+                return false;
+            }
+            if (!indexes_inside(m.parts[p])) {
+                reason = "part " + std::to_string(p) + " names a display list past its " + std::to_string(segments);
+                return false;
+            }
+        }
+        if (!indexes_inside(m.shadow_part)) {
+            reason = "the shadow part names a display list past its " + std::to_string(segments);
+            return false;
+        }
+        if (m.shadow_flags != nullptr &&
+            data_file_bytes_at(m.shadow_flags) < static_cast<uint64_t>(m.shadow_vertex_count)) {
+            reason = "fewer shadow flags than shadow vertices";
+            return false;
+        }
+        return true;
+    });
     data_type<field_item_draw_kind>("field_item_draw_kind", "ref:field_item_model u8");
     data_table("field_item_draw_kinds_plain", "field_item_draw_kind", field_item_draw_kinds_plain, mark_jittered_kinds);
     data_table("field_item_draw_kinds_cherry", "field_item_draw_kind", field_item_draw_kinds_cherry,

@@ -22,7 +22,8 @@ void effect_scene_asset_destinations(void (*add)(const char* name, void* data, u
 }
 
 void effect_scene_data_tables(void) {
-    data_type<EffectScreenText>("EffectScreenText", "ref:u8 i32 u32");
+    // The length counts the characters drawn from the text.
+    data_type<EffectScreenText>("EffectScreenText", "ref:u8 i32#0 u32");
     data_type<EffectSceneData>("EffectSceneData", "ref:GfxCommand EffectScreenText[2]");
     data_table("effect_scene_data", "EffectSceneData", effect_scene_data);
 }

@@ -1,5 +1,6 @@
 // The player select and two-option debug menu states.
 #include "game/debug_menus.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 PlayerSelectTexts player_select_texts;
 const TwoOptionText* two_option_texts;
@@ -41,9 +43,15 @@ void debug_file_two_option_loaded() {
 } // namespace
 
 void debug_menus_data_tables(void) {
-    data_type<PlayerSelectTexts>("PlayerSelectTexts", "ref:u8 ref:u8 ref:u8 ref:u8");
+    // The rows copy 18, 9, 10 and 10 characters of them.
+    data_type<PlayerSelectTexts>("PlayerSelectTexts", "ref:u8{18} ref:u8{9} ref:u8{10} ref:u8{10}");
     data_type<TwoOptionColour>("TwoOptionColour", "u8 u8 u8");
     data_type<TwoOptionText>("TwoOptionText", "ref:u8 i16 i16 TwoOptionColour");
+    data_type_check("TwoOptionText", [](const void* record, std::string& reason) {
+        if (data_file_text_ends(static_cast<const TwoOptionText*>(record)->text)) return true;
+        reason = "a text that does not end";
+        return false;
+    });
     data_table("player_select_texts", "PlayerSelectTexts", player_select_texts);
     data_table("two_option_texts", "TwoOptionText", g_debug_file_texts, debug_file_two_option_loaded);
     data_table("two_option_cycle", "TwoOptionColour", g_debug_file_cycle, debug_file_two_option_loaded);

@@ -1,15 +1,158 @@
 #include "game/gfx_list.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Segment-relative addresses: the program resolves them through its own segment table.
+bool segmented(uint32_t value) { return value >= 0x03000000u && value <= 0x0FFFFFFFu; }
+
+uint8_t opcode_of(const GfxCommand& c) { return static_cast<uint8_t>(c.w0 >> 24); }
+
+// The records one command of a display list takes as the interpreter steps: 0 for the end of a
+// list, a branch or a command it stops at; runs of triangles and the commands that carry further
+// words take more. `left` is the most it may look at.
+uint32_t list_step(const void* record, uint32_t left) {
+    const auto* c = static_cast<const GfxCommand*>(record);
+    const uint8_t op = opcode_of(c[0]);
+    const uint32_t kind = (c[0].w0 >> 16) & 0xFF;
+    if (static_cast<uint8_t>(op + 0x32) >= 64) return 0; // an unknown command stops the walk
+    switch (op) {
+    case 0xDF: return 0;
+    case 0xDE: return kind == 1 ? 0 : 1;
+    case 0xE4: return 3;
+    case 0xDB: return kind == 4 ? 4 : kind == 10 ? 2 : 1;
+    case 0xDC: return (c[0].w0 & 0xFF) == 14 ? 2 : 1;
+    case 0x06: {
+        // Consecutive one- and two-triangle commands, up to the interpreter's limit.
+        uint32_t used = 0;
+        while (used < 4096) {
+            if (used == left) return left + 1;
+            const uint8_t o = opcode_of(c[used]);
+            if (o != 0x05 && o != 0x06) break;
+            ++used;
+        }
+        return used;
+    }
+    case 0x09:
+    case 0x0A:
+    case 0x0D: {
+        // A run of triangles or quads: indices per command by its width and place in the run.
+        const bool quads = op == 0x0D;
+        const uint32_t wanted = (quads ? 4 : 3) * (((c[0].w0 >> 17) & 0x7F) + 1);
+        uint32_t n = 0, used = 0;
+        while (n < wanted) {
+            if (used == left) return left + 1;
+            const bool wide = c[used].w1 & 1;
+            n += quads ? (wide ? (used == 0 ? 4 : 8) : (used == 0 ? 8 : 12))
+                       : (wide ? (used == 0 ? 6 : 9) : (used == 0 ? 9 : 12));
+            ++used;
+        }
+        return used;
+    }
+    default: return 1;
+    }
+}
+
+// The bytes a texture of this image word takes in the console's block layout.
+uint64_t native_texture_bytes(uint32_t image_w0) {
+    const uint32_t size = (image_w0 >> 19) & 3;
+    const uint64_t width = (image_w0 & 0x3FF) + 1, height = 4 * ((image_w0 >> 10) & 0xFF) + 4;
+    const uint64_t bw = size <= 1 ? 8 : 4, bh = size == 0 ? 8 : 4;
+    return (width + bw - 1) / bw * bw * ((height + bh - 1) / bh * bh) * (4u << size) / 8;
+}
+
+// What the loads after a texture image read from it, up to the next image, call or end.
+bool texture_loads_fit(const GfxCommand* image, uint64_t bytes, std::string& reason) {
+    const uint32_t w0 = image->w0, size = (w0 >> 19) & 3, width = (w0 & 0x3FF) + 1;
+    uint64_t left = data_file_bytes_at(image) / sizeof(GfxCommand);
+    const GfxCommand* c = image;
+    for (;;) {
+        const uint32_t step = list_step(c, static_cast<uint32_t>(left));
+        if (step == 0 || step >= left) return true;
+        c += step;
+        left -= step;
+        const uint8_t op = opcode_of(*c);
+        if (op == 0xFD || op == 0xDE) return true;
+        uint64_t needs = 0;
+        const char* what = nullptr;
+        if (op == 0xF3) {
+            needs = uint64_t{((c->w1 >> 12) & 0xFFF) + 1} * (size == 3 ? 4 : 2);
+            what = "a block load";
+        } else if (op == 0xF4) {
+            needs = (uint64_t{((c->w1 >> 2) & 0x3FF) + 1} * width << size) / 2;
+            what = "a tile load";
+        } else if (op == 0xF0 && ((c->w0 >> 22) & 3) != 2) {
+            needs = uint64_t{((c->w1 >> 14) & 0x3FF) + 1} * 2;
+            what = "a palette load";
+        } else if (op == 0xD2) {
+            needs = native_texture_bytes(w0);
+            what = "a native tile";
+        }
+        if (needs > bytes) {
+            reason = std::string(what) + " reads " + std::to_string(needs) + " bytes of a texture image of " +
+                     std::to_string(bytes);
+            return false;
+        }
+    }
+}
+
+// What each command reads through its address: a record of the file with the bytes it reads, a
+// segment the program sets, or nothing; never a number taken as an address.
+bool command_reads_inside(const void* record, std::string& reason) {
+    const auto& c = *static_cast<const GfxCommand*>(record);
+    const uint8_t op = opcode_of(c);
+    const uint32_t kind = (c.w0 >> 16) & 0xFF;
+    const auto* target = reinterpret_cast<const void*>(static_cast<uintptr_t>(c.ptr));
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02X", op);
+    const auto refuse = [&](const std::string& why) {
+        reason = std::string("a display list command ") + name + " " + why;
+        return false;
+    };
+    if (op == 0x04) return refuse("branches by depth to an address of another command");
+    if (op == 0xDB && kind == 6) return refuse("sets a segment");
+    uint64_t needs = 0;
+    switch (op) {
+    case 0x01: needs = uint64_t{(c.w0 >> 12) & 0xFF} * sizeof(GfxVertex); break;
+    case 0xDA: needs = 64; break;
+    case 0xDC: needs = (c.w0 & 0xFF) == 8 || (c.w0 & 0xFF) == 10 ? 16 : 0; break;
+    case 0xDE: needs = kind == 0 || kind == 1 ? sizeof(GfxCommand) : std::max<uint32_t>(c.w0 & 0xFFFF, 4); break;
+    case 0xF0: needs = ((c.w0 >> 22) & 3) == 2 ? uint64_t{std::min<uint32_t>(c.w0 & 0x3FFF, 1024)} * 2 : 0; break;
+    case 0xFD: needs = 1; break;
+    default: return true;
+    }
+    if (needs == 0) return true;
+    if (c.ptr == 0) {
+        if (c.w1 == 0 || segmented(c.w1)) return true;
+        return refuse("takes the number " + std::to_string(c.w1) + " as an address");
+    }
+    const uint64_t bytes = data_file_bytes_at(target);
+    if (bytes == 0) return refuse("takes a number as an address");
+    if (bytes < needs)
+        return refuse("reads " + std::to_string(needs) + " bytes where its address leads to " + std::to_string(bytes));
+    if (op == 0xDE && (kind == 0 || kind == 1)) {
+        const uint32_t type = data_file_type_at(target);
+        if (type == kDataNoType || data_type_at(type)->name != "GfxCommand")
+            return refuse("calls records that are not display list commands");
+    }
+    if (op == 0xFD && !texture_loads_fit(&c, bytes, reason)) return false;
+    return true;
+}
+
+} // namespace
 
 void gfx_data_tables(void) {
     data_type<GfxCommand>("GfxCommand", "u32 u32 ref");
     data_type<GfxVertex>("GfxVertex", "i16 i16 i16 u16 i16 i16 u8[4]");
     // A display list runs until its end command or a branch that does not come back.
-    data_type_terminator("GfxCommand", [](const void* c) {
-        const uint32_t w0 = static_cast<const GfxCommand*>(c)->w0;
-        return (w0 >> 24) == (kGfxEndList >> 24) || (w0 & 0xFFFF0000u) == kGfxBranchList;
-    });
+    data_type_terminator("GfxCommand", list_step);
+    data_type_check("GfxCommand", command_reads_inside);
 }
 
 void* gfx_alloc_in_list(GfxCommand** cursor, uint32_t n) {

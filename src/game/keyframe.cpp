@@ -1,5 +1,6 @@
 #include "game/keyframe.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 
 #include "game/graph.h"
@@ -11,6 +12,8 @@
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -452,9 +455,85 @@ void keyframe_root_world_position(Vec3f* out, const Vec3f* base, float ref_x, fl
     if (flags & kRootMoveY) out->y = ty * scale->y + base->y;
 }
 
+namespace {
+
+// A skeleton's joints as the draw walks them: joint 0, then each joint's children in turn; the
+// walk may not pass the joint count, which sizes the pose and the matrices.
+bool skeleton_walk_fits(const void* record, std::string& reason) {
+    const auto& s = *static_cast<const Skeleton*>(record);
+    if (s.joint_count == 0 || s.joint_count > kSkeletonMaxJoints) {
+        reason = "a skeleton of " + std::to_string(s.joint_count) + " joints (1 to " +
+                 std::to_string(kSkeletonMaxJoints) + ")";
+        return false;
+    }
+    // Children still to visit at each open level of the walk.
+    std::vector<uint32_t> open{1};
+    int32_t visited = 0;
+    while (!open.empty()) {
+        if (open.back() == 0) {
+            open.pop_back();
+            continue;
+        }
+        --open.back();
+        if (visited == s.joint_count) {
+            reason = "a skeleton whose joints' children pass its " + std::to_string(s.joint_count) + " joints";
+            return false;
+        }
+        open.push_back(s.joints[visited++].child_count);
+    }
+    return true;
+}
+
+} // namespace
+
+bool keyframe_data_drives(const Skeleton* skeleton, const KeyAnimation* animation, std::string& reason) {
+    if (skeleton == nullptr || animation == nullptr || animation->flags == nullptr || animation->constants == nullptr)
+        return true;
+    const uint64_t flags = data_file_bytes_at(animation->flags);
+    const uint64_t counts = data_file_bytes_at(animation->key_counts) / sizeof(int16_t);
+    const uint64_t constants = data_file_bytes_at(animation->constants) / sizeof(int16_t);
+    const uint64_t keys = data_file_bytes_at(animation->keys) / sizeof(AnimKey);
+    uint64_t count_index = 0, constant_index = 0, first_key = 0;
+    const auto refuse = [&](const std::string& why) {
+        reason = "an animation for a skeleton of " + std::to_string(skeleton->joint_count) + " joints " + why;
+        return false;
+    };
+    // As the pose reads it: the root's translation, then each joint's rotation.
+    for (int32_t entry = 0; entry <= skeleton->joint_count; ++entry) {
+        const uint64_t flag_byte = entry == 0 ? 0 : static_cast<uint64_t>(entry - 1);
+        if (flag_byte >= flags) return refuse("has " + std::to_string(flags) + " joint flags");
+        for (int i = 0; i < 3; ++i) {
+            const uint8_t bit = entry == 0 ? kRootBits[i] : kJointBits[i];
+            if ((animation->flags[flag_byte] & bit) == 0) {
+                if (constant_index++ >= constants) return refuse("has " + std::to_string(constants) + " constants");
+                continue;
+            }
+            if (count_index >= counts) return refuse("has " + std::to_string(counts) + " key counts");
+            const int16_t n = animation->key_counts[count_index++];
+            if (n < 0 || first_key + static_cast<uint64_t>(n) > keys)
+                return refuse("counts keys past its " + std::to_string(keys) + " keys");
+            first_key += static_cast<uint64_t>(n);
+        }
+    }
+    return true;
+}
+
+bool keyframe_data_fits(const Skeleton* skeleton, int32_t slots, std::string& reason) {
+    if (skeleton == nullptr || skeleton->joint_count < slots) return true;
+    reason = "a skeleton of " + std::to_string(skeleton->joint_count) + " joints where " + std::to_string(slots - 1) +
+             " are posed";
+    return false;
+}
+
+bool keyframe_data_pair(const Skeleton* skeleton, const KeyAnimation* animation, int32_t slots, std::string& reason) {
+    return keyframe_data_fits(skeleton, slots, reason) && keyframe_data_drives(skeleton, animation, reason);
+}
+
 void keyframe_data_tables(void) {
     data_type<SkeletonJoint>("SkeletonJoint", "ref:GfxCommand u8 u8 i16 i16 i16");
-    data_type<Skeleton>("Skeleton", "u8 u8 ref:SkeletonJoint");
+    // The joint count counts the joints behind the reference.
+    data_type<Skeleton>("Skeleton", "u8#2 u8 ref:SkeletonJoint");
+    data_type_check("Skeleton", skeleton_walk_fits);
     data_type<AnimKey>("AnimKey", "i16 i16 i16");
     data_type<KeyAnimation>("KeyAnimation", "ref:u8 ref:AnimKey ref:i16 ref:i16 i16 i16");
 }

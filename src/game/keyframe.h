@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/mtx/mtx.h"
 #include "game/gfx_list.h"
@@ -97,6 +98,14 @@ int16_t keyframe_tenths_to_angle(int32_t tenths);
 // Setting up.
 // Declares the skeleton and animation records as record types of the game data.
 void keyframe_data_tables(void);
+// For a check of game data that pairs them: the animation's flags, key counts, constants and
+// keys hold what posing the skeleton reads (true when either is null).
+bool keyframe_data_drives(const Skeleton* skeleton, const KeyAnimation* animation, std::string& reason);
+// For a check of game data: a skeleton (or null) fits an actor's pose of `slots` entries (the root
+// translation, then one rotation per joint).
+bool keyframe_data_fits(const Skeleton* skeleton, int32_t slots, std::string& reason);
+// Both: a skeleton and the animation the program plays on it, posed into `slots` entries.
+bool keyframe_data_pair(const Skeleton* skeleton, const KeyAnimation* animation, int32_t slots, std::string& reason);
 
 void keyframe_skeleton_clear(SkeletonAnime* anime);
 void keyframe_skeleton_ct(SkeletonAnime* anime, const Skeleton* skeleton, const KeyAnimation* animation,

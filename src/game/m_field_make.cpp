@@ -160,8 +160,9 @@ void field_data_tables(void) {
     data_type<FieldModelRecord>("FieldModelRecord", "u16 ref[3] u8 u32 u32 u32[256] FieldModelSoundPoint[6]");
     data_type<FieldActorListEntry>("FieldActorListEntry", "u16 i32 i32 u8 u8 u8 i16 u32");
     // A scene's actor list ends with code 0xFFFF.
-    data_type_terminator("FieldActorListEntry",
-                         [](const void* e) { return static_cast<const FieldActorListEntry*>(e)->code == 0xFFFF; });
+    data_type_terminator("FieldActorListEntry", [](const void* e, uint32_t) {
+        return static_cast<const FieldActorListEntry*>(e)->code == 0xFFFF ? 0u : 1u;
+    });
     data_type<FieldSceneRecord>("FieldSceneRecord", "u16 u8 u8 u16[70] ref:FieldActorListEntry u32");
     // The 52 scenes; the type rows and models with their counts; the demonstration town's 70
     // layouts; the ground textures by set, snow and texture; the palette tables; the edge profiles

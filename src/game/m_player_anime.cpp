@@ -8,6 +8,7 @@
 #include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/graph.h"
 #include "game/m_lib.h"
@@ -401,6 +402,27 @@ const void* m_player_item_model_table[50];
 void player_anime_data_tables(void) {
     data_table("m_player_anime_table", "ref:KeyAnimation", m_player_anime_table);
     data_table("m_player_skeletons", "ref:Skeleton", m_player_skeletons);
+    // Either body is posed into the player's joints, every animation is played on either body,
+    // and the body's draw takes one of its matrices for each joint with a display list.
+    data_table_check("m_player_skeletons", [](const void* record, std::string& reason) {
+        constexpr auto kSlots = static_cast<int32_t>(sizeof(PlayerActor::joint_table) / sizeof(RotAngles));
+        constexpr int32_t kMatrices = sizeof(PlayerActor::joint_matrices[0]) / sizeof(Q64Mtx);
+        const Skeleton* skeleton = *static_cast<const Skeleton* const*>(record);
+        if (!keyframe_data_fits(skeleton, kSlots, reason)) return false;
+        int32_t drawn = 0;
+        for (int32_t j = 0; skeleton != nullptr && j < skeleton->joint_count; j++)
+            drawn += skeleton->joints[j].list != nullptr ? 1 : 0;
+        if (drawn <= kMatrices) return true;
+        reason = "a body with " + std::to_string(drawn) + " joints drawn where the draw keeps " +
+                 std::to_string(kMatrices) + " matrices";
+        return false;
+    });
+    data_table_check("m_player_anime_table", [](const void* record, std::string& reason) {
+        const KeyAnimation* animation = *static_cast<const KeyAnimation* const*>(record);
+        for (const Skeleton* skeleton : m_player_skeletons)
+            if (!keyframe_data_drives(skeleton, animation, reason)) return false;
+        return true;
+    });
     // Display lists, skeletons or animations by the entry's type.
     data_table("m_player_item_model_table", "ref", m_player_item_model_table);
 }

@@ -1,5 +1,6 @@
 // The map-select debug state.
 #include "game/map_select.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 MapSelectTexts map_select_texts;
 MapSelectExtras map_select_extras;
@@ -81,6 +83,16 @@ void map_select_file_texts_loaded() {
 
 void map_select_data_tables(void) {
     data_type<MapSelectFileTexts>("MapSelectTexts", "ref:u8[52] ref:u8 ref:u8 ref:u8[5] ref:u8 ref:u8[12] ref:u8");
+    // Every text is printed up to its end.
+    data_type_check("MapSelectTexts", [](const void* record, std::string& reason) {
+        const auto* texts = static_cast<const char* const*>(record);
+        for (size_t i = 0; i < sizeof(MapSelectFileTexts) / sizeof(const char*); i++)
+            if (!data_file_text_ends(texts[i])) {
+                reason = "text " + std::to_string(i) + " does not end";
+                return false;
+            }
+        return true;
+    });
     data_table("map_select_texts", "MapSelectTexts", g_map_select_file_texts, map_select_file_texts_loaded);
 }
 

@@ -58,8 +58,10 @@ void play_data_tables(void) {
     data_type<SceneActorEntry>("SceneActorEntry", "i16 i16 i16 i16 i16 i16 i16 i16");
     // Kind 1 points at i16 profile ids, kind 2 at SceneActorEntry, kind 4 at SceneExit; others
     // hold a word.
-    data_type<SceneCommand>("SceneCommand", "u8 u8 u8 u8[5] ref");
-    data_type_terminator("SceneCommand", [](const void* c) { return static_cast<const SceneCommand*>(c)->kind == 10; });
+    data_type<SceneCommand>("SceneCommand", "u8 u8 u8 u8[5] word");
+    data_type_terminator("SceneCommand", [](const void* c, uint32_t) {
+        return static_cast<const SceneCommand*>(c)->kind == 10 ? 0u : 1u;
+    });
     // The lists a command counts: control profiles (kind 1), actors (2) and doors (4).
     data_type_check("SceneCommand", [](const void* record, std::string& reason) {
         const auto& c = *static_cast<const SceneCommand*>(record);

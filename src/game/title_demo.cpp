@@ -1,6 +1,7 @@
 // The recorded title demo played inside the play state: the demo order, its date and clock, the
 // player's recorded pad and the end after a minute of frame time.
 #include "game/title.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 
 #include "game/common_block.h"
@@ -14,12 +15,23 @@
 #include "game/transition.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 
 const TitleDemoData* title_demo_data[kTitleDemoCount];
 
 void title_demo_data_tables(void) {
-    // The header's eight words, the pad words, the town record and the villager list.
-    data_type<TitleDemoData>("TitleDemoData", "ref:u16 ref:u16 i32 ref:u8 ref:u8");
+    // The header's eight words, the pad words with their count, the town record and the villager
+    // list; the town record is copied up to the header's scene.
+    data_type<TitleDemoData>("TitleDemoData", "ref:u16{8} ref:u16 i32#1 ref:u8 ref:u8");
+    data_type_check("TitleDemoData", [](const void* record, std::string& reason) {
+        const auto& d = *static_cast<const TitleDemoData*>(record);
+        const uint64_t town = data_file_bytes_at(d.town);
+        if (d.town == nullptr || town >= offsetof(CommonHeader, scene)) return true;
+        reason = "a demo town record of " + std::to_string(town) + " bytes (it takes " +
+                 std::to_string(offsetof(CommonHeader, scene)) + ")";
+        return false;
+    });
     data_table("title_demo_data", "ref:TitleDemoData", title_demo_data);
 }
 const TitleDemoTime title_demo_times[kTitleDemoCount] = {

@@ -289,3 +289,28 @@ TEST_F(BalloonPresentTest, ATimeoutLeavesWithThePresentSeenOnlyWithin640) {
 }
 
 } // namespace
+
+namespace {
+
+// The present poses into eight entries: the root's translation and seven joints' rotations; a
+// skeleton of eight joints is not posed at all.
+TEST_F(BalloonPresentTest, ItPosesASkeletonOnlyWhenItsJointsFitItsTable) {
+    static SkeletonJoint joints[8]{};
+    for (int j = 0; j < 8; j++) joints[j].child_count = j + 1 < 8 ? 1 : 0;
+    const BalloonPresentModels saved = balloon_present_models;
+    struct Case {
+        uint8_t joints;
+        bool posed;
+    } cases[] = {{7, true}, {8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.joints) + " joints");
+        const Skeleton skeleton{c.joints, 0, joints};
+        balloon_present_models = {};
+        balloon_present_models.skeleton = &skeleton;
+        LoneActor lone(play(), balloon_present_profile, Vec3f{});
+        EXPECT_EQ(lone.as<BalloonPresent>()->skeleton.skeleton != nullptr, c.posed);
+    }
+    balloon_present_models = saved;
+}
+
+} // namespace

@@ -371,3 +371,30 @@ TEST_F(ClayFigureTest, TheTalkingFigureDancesTheDataFilesModelAndTakesItsWords) 
 }
 
 } // namespace
+
+namespace {
+
+// Each figure poses into 16 entries: the root's translation and 15 joints' rotations; a skeleton
+// of 16 joints is not posed at all.
+TEST_F(ClayFigureTest, BothFiguresPoseASkeletonOnlyWhenItsJointsFitTheirTables) {
+    static SkeletonJoint joints[16]{};
+    for (int j = 0; j < 16; j++) joints[j].child_count = j + 1 < 16 ? 1 : 0;
+    const ClayFigureModels saved = clay_figure_models;
+    struct Case {
+        uint8_t joints;
+        bool posed;
+    } cases[] = {{15, true}, {16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.joints) + " joints");
+        const Skeleton skeleton{c.joints, 0, joints};
+        clay_figure_models = {};
+        clay_figure_models.skeleton = &skeleton;
+        LoneActor talker(play(), talking_figure_profile, Vec3f{0, 0, 0});
+        EXPECT_EQ(talker.as<TalkingFigure>()->skeleton.skeleton != nullptr, c.posed);
+        const auto house_figure = figure();
+        EXPECT_EQ(house_figure->as<HouseFigure>()->skeleton.skeleton != nullptr, c.posed);
+    }
+    clay_figure_models = saved;
+}
+
+} // namespace

@@ -529,7 +529,8 @@ TEST(FurnitureProcData, TheDataFilesModelsAndSharedDataAreInstalledAndGoWithTheF
     // Number 9: a skeleton, its lists 0 and 2, a texture set of two and the on palette, facing 3;
     // shared: the third small texture and the idle animation.
     const std::string body = data_skeleton("clock", 2) + data_list("face", 0x820) + data_list("hands", 0x821) +
-                             data_animation("idle", 2, 9) + "record set_textures ref 2\n  1 2\nend\n" +
+                             data_animation("idle", 2, 9) + "record set_texels u8 2\n  1 2\nend\n" +
+                             "record set_textures ref 2\n  @set_texels[0] @set_texels[1]\nend\n" +
                              "record on_palette u16 16\n  " + data_repeat("0x7FFF", 16) + "\nend\n" +
                              "record clock_model FurnitureProcModel 1\n"
                              "  @clock - - @face - @hands - - - - - - @set_textures 2 - @on_palette 3\nend\n"

@@ -59,15 +59,15 @@ protected:
     void SetUp() override {
         data_tables_clear();
         ASSERT_TRUE(data_type<Entry>("Entry", "i16 i16 i16 i16"));
-        ASSERT_TRUE(data_type<Command>("Command", "u8 u8 u8 u8[5] ref"));
+        ASSERT_TRUE(data_type<Command>("Command", "u8 u8 u8 u8[5] word"));
         ASSERT_TRUE(data_type<Row>("Row", "ref:Entry ref:Command u8"));
         ASSERT_TRUE(data_type<Mixed>("Mixed", "u16 f32 u8[3] i32"));
         ASSERT_TRUE(data_type<Nested>("Nested", "u8 Mixed[2] ref:Mixed"));
         ASSERT_TRUE(data_table("rows", "ref:Row", g_rows, [] { ++g_loaded_calls; }));
         ASSERT_TRUE(data_table("mixed", "Mixed", g_mixed, [] { ++g_loaded_calls; }));
         ASSERT_TRUE(data_type<Listed>("Listed", "ref:Entry i16#0 ref:Command ref:Entry{2}"));
-        ASSERT_TRUE(
-            data_type_terminator("Command", [](const void* c) { return static_cast<const Command*>(c)->kind == 10; }));
+        ASSERT_TRUE(data_type_terminator(
+            "Command", [](const void* c, uint32_t) { return static_cast<const Command*>(c)->kind == 10 ? 0u : 1u; }));
         ASSERT_TRUE(data_table("listed", "Listed", g_listed));
         g_loaded_calls = 0;
     }
@@ -248,6 +248,8 @@ TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
         {"orvelan-game-data 1\nrecord e Entry 2\n1 2 3 4 5 6 7 8\nend\nrecord r Row 1\n@e[2] - 0\nend\n", 6,
          "[2] is past its end"},
         {"orvelan-game-data 1\nrecord r Row 1\n12 - 0\nend\n", 3, "a reference to Entry"},
+        // A reference without a type leads to a record; only a word may hold a number.
+        {"orvelan-game-data 1\nrecord r ref 1\n12\nend\n", 3, "\"12\": a reference is \"-\" or \"@name\""},
         // Truncated files.
         {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3", 3, "the file ends inside record \"a\""},
         {"orvelan-game-data 1\nrecord a Entry 1\n1 2 3 4\n", 3, "before \"end\""},
@@ -323,6 +325,83 @@ TEST_F(DataFile, ATypesOwnCheckSeesHowFarItsReferencesLead) {
     EXPECT_EQ(error.reason, "record \"r\" record 0: a row of flag 2 needs two entries, it has 8 bytes");
     // Outside a check nothing is being read.
     EXPECT_EQ(data_file_bytes_at(g_mixed), 0u);
+}
+
+TEST_F(DataFile, AListIsWalkedAsTheProgramStepsThroughIt) {
+    // A command of kind 3 carries the record after it as data: a 10 there does not end the list.
+    ASSERT_TRUE(data_type_terminator("Command", [](const void* c, uint32_t) {
+        const uint8_t kind = static_cast<const Command*>(c)->kind;
+        return kind == 10 ? 0u : kind == 3 ? 2u : 1u;
+    }));
+    const auto file = [](const char* commands) {
+        return std::string("orvelan-game-data 1\nrecord c Command 3\n") + commands +
+               "\nend\nrecord r Row 1\n- @c 0\nend\n";
+    };
+    struct Case {
+        const char* commands;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"1 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0 0", true},
+        {"3 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0", true},
+        {"3 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0 0", false},
+        {"1 0 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0 0  3 0 0 0 0 0 0 0 0", false}, // its data lies past the record
+    };
+    for (const Case& c : cases) {
+        DataFileError error;
+        EXPECT_EQ(apply(file(c.commands), &error), c.taken) << c.commands;
+        if (c.taken) continue;
+        EXPECT_EQ(error.line, 6u) << c.commands;
+        EXPECT_EQ(error.reason, "\"@c\" leads to Command records that do not end") << c.commands;
+    }
+}
+
+Entry g_entries[2];
+
+TEST_F(DataFile, TableAndInPlaceRulesSeeTheTablesAsTheFileLeavesThem) {
+    ASSERT_TRUE(data_table("entries", "Entry", g_entries));
+    // The table's own rule; the type's rule also holds for the Mixed records held in a Nested.
+    ASSERT_TRUE(data_table_check("mixed", [](const void* record, std::string& reason) {
+        if (static_cast<const Mixed*>(record)->c >= 0) return true;
+        reason = "a negative c";
+        return false;
+    }));
+    ASSERT_TRUE(data_type_check("Mixed", [](const void* record, std::string& reason) {
+        if (static_cast<const Mixed*>(record)->a < 100) return true;
+        reason = "an a of 100 or more";
+        return false;
+    }));
+    // A row reads its player entry, here in a table the same file fills.
+    ASSERT_TRUE(data_type_check("Row", [](const void* record, std::string& reason) {
+        const Entry* player = static_cast<const Row*>(record)->player;
+        if (player == nullptr || player->profile >= 0) return true;
+        reason = "a player of profile " + std::to_string(player->profile);
+        return false;
+    }));
+    EXPECT_FALSE(data_table_check("nosuch", [](const void*, std::string&) { return true; }));
+    struct Case {
+        const char* text;
+        uint32_t line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"table mixed 1 1\n1 2 3 4 5 -6\nend\n", 2, "table \"mixed\" record 0: a negative c"},
+        {"record n Nested 1\n0  1 2 3 4 5 6  100 2 3 4 5 6  -\nend\n", 2, "record \"n\" record 0: an a of 100 or more"},
+        {"table entries 1 1\n-1 0 0 0\nend\nrecord r Row 1\n@entries[1] - 0\nend\n", 5,
+         "record \"r\" record 0: a player of profile -1"},
+    };
+    for (const Case& c : cases) {
+        DataFileError error;
+        EXPECT_FALSE(apply(std::string("orvelan-game-data 1\n") + c.text, &error)) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.reason, c.reason) << c.text;
+    }
+    // The same files with each rule kept are taken; the tables keep nothing of the refused ones.
+    EXPECT_EQ(g_entries[1].profile, 0);
+    EXPECT_TRUE(apply("orvelan-game-data 1\ntable mixed 1 1\n99 2 3 4 5 0\nend\n"
+                      "record n Nested 1\n0  1 2 3 4 5 6  99 2 3 4 5 6  -\nend\n"
+                      "table entries 1 1\n7 0 0 0\nend\nrecord r Row 1\n@entries[1] - 0\nend\n"));
+    EXPECT_EQ(g_entries[1].profile, 7);
 }
 
 TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {

@@ -226,11 +226,12 @@ TEST(FieldItemLayer, ModelsAndHolePalettesComeFromTheGameDataFile) {
     // skewed; kind 34 (the flower) a part whose procedure number is past the table; kinds 6-15
     // nothing; the first hole palette.
     const char* text = R"(orvelan-game-data 1
-record stone_lists GfxCommand 5
-  0xE0000000 0xD1 -  0xE0000000 0xD2 -  0xE0000000 0xD3 -  0xE0000000 0xD4 -  0xDF000000 0 -
+record stone_lists GfxCommand 8
+  0xE0000000 0xD1 -  0xDF000000 0 -  0xE0000000 0xD2 -  0xDF000000 0 -
+  0xE0000000 0xD3 -  0xDF000000 0 -  0xE0000000 0xD4 -  0xDF000000 0 -
 end
 record stone_segments field_item_segment 4
-  @stone_lists[0] @stone_lists[1] @stone_lists[2] @stone_lists[3]
+  @stone_lists[0] @stone_lists[2] @stone_lists[4] @stone_lists[6]
 end
 record stone_parts field_item_model_part 2
   0 0 1
@@ -251,11 +252,11 @@ end
 record stone field_item_model 1
   @stone_segments 1 @stone_part_list 4 @stone_shadow 30.0 @stone_flags @stone_parts[1]
 end
-record odd_lists GfxCommand 3
-  0xE0000000 0xD5 -  0xE0000000 0xD6 -  0xDF000000 0 -
+record odd_lists GfxCommand 4
+  0xE0000000 0xD5 -  0xDF000000 0 -  0xE0000000 0xD6 -  0xDF000000 0 -
 end
 record odd_segments field_item_segment 2
-  @odd_lists[0] @odd_lists[1]
+  @odd_lists[0] @odd_lists[2]
 end
 record odd_parts field_item_model_part 1
   9 0 1

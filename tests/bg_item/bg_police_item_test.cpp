@@ -124,15 +124,15 @@ TEST(PoliceItemDisplay, TheDisplayModelsComeFromTheGameDataFile) {
     for (police_display_model& m : police_display_models) m = {};
     // Icon kind 4 (entry 4 of the table; entry 0 is unused) and the letter.
     GameDataFile file("orvelan-game-data 1\n"
-                      "record lists GfxCommand 5\n"
-                      "  0xE0000000 0x104 -  0xE0000000 0x204 -  0xE0000000 0x1FF -  0xE0000000 0x2FF -\n"
-                      "  0xDF000000 0 -\n"
+                      "record lists GfxCommand 8\n"
+                      "  0xE0000000 0x104 -  0xDF000000 0 -  0xE0000000 0x204 -  0xDF000000 0 -\n"
+                      "  0xE0000000 0x1FF -  0xDF000000 0 -  0xE0000000 0x2FF -  0xDF000000 0 -\n"
                       "end\n"
                       "table police_display_models 4 1\n"
-                      "  @lists[0] @lists[1]\n"
+                      "  @lists[0] @lists[2]\n"
                       "end\n"
                       "table letter_display_model\n"
-                      "  @lists[2] @lists[3]\n"
+                      "  @lists[4] @lists[6]\n"
                       "end\n");
     ASSERT_TRUE(file.applied()) << file.error();
     EXPECT_EQ(police_display_models[3].material, nullptr);

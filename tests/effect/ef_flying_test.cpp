@@ -293,11 +293,12 @@ TEST(EffectFlying, FurnitureDrawsTheClampedModelsListsInTheOpaqueList) {
 TEST(EffectFlying, FurnitureModelsComeFromTheGameDataFile) {
     // Model 3's two lists and model 5's first; the table holds the models' pairs in order.
     GameDataFile file("orvelan-game-data 1\n"
-                      "record lists GfxCommand 4\n"
-                      "  0xE0000000 0xB1 -  0xE0000000 0xB2 -  0xE0000000 0xB3 -  0xDF000000 0 -\n"
+                      "record lists GfxCommand 6\n"
+                      "  0xE0000000 0xB1 -  0xDF000000 0 -  0xE0000000 0xB2 -  0xDF000000 0 -\n"
+                      "  0xE0000000 0xB3 -  0xDF000000 0 -\n"
                       "end\n"
                       "table furniture_flight_models\n"
-                      "  - -  - -  - -  @lists[0] @lists[1]  - -  @lists[2] -\n"
+                      "  - -  - -  - -  @lists[0] @lists[2]  - -  @lists[4] -\n"
                       "end\n");
     ASSERT_TRUE(file.applied()) << file.error();
     EXPECT_EQ(furniture_variant_dl_a(2), nullptr);

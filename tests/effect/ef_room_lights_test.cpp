@@ -229,13 +229,14 @@ TEST_F(RoomLightsTest, TheModelsComeFromTheGameDataFile) {
     // The house's texture and left patch, and the post office's three lists (the last row of the
     // other profiles); every other model is left out.
     GameDataFile file("orvelan-game-data 1\n"
-                      "record lists GfxCommand 6\n"
-                      "  0xE0000000 0xA1 -  0xE0000000 0xA2 -  0xE0000000 0xA3 -  0xE0000000 0xA4 -\n"
+                      "record lists GfxCommand 10\n"
+                      "  0xE0000000 0xA1 -  0xDF000000 0 -  0xE0000000 0xA2 -  0xDF000000 0 -\n"
+                      "  0xE0000000 0xA3 -  0xDF000000 0 -  0xE0000000 0xA4 -  0xDF000000 0 -\n"
                       "  0xE0000000 0xA5 -  0xDF000000 0 -\n"
                       "end\n"
                       "table window_light_models\n"
-                      "  @lists[0] - @lists[1]\n"
-                      "  - - -  - - -  - - -  @lists[2] @lists[3] @lists[4]\n"
+                      "  @lists[0] - @lists[2]\n"
+                      "  - - -  - - -  - - -  @lists[4] @lists[6] @lists[8]\n"
                       "  - -\n"
                       "end\n");
     ASSERT_TRUE(file.applied()) << file.error();

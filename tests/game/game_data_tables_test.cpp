@@ -4,6 +4,7 @@
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "fixtures/town_world.h"
+#include "game/common_block.h"
 #include "game/game_data_tables.h"
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -313,6 +317,384 @@ TEST(WorldLayouts, TheLayoutResourcesHoldEveryLayoutInTheFieldsFormat) {
     EXPECT_EQ(first[shop + 2 + 2 * 72], 0x58);
     EXPECT_EQ(first[shop + 2 + 2 * 72 + 1], 0x04);
     EXPECT_EQ(resources.at(24)[0] << 8 | resources.at(24)[1], 416);
+}
+
+} // namespace
+
+namespace {
+
+struct RuleCase {
+    const char* records; // the records before the table that refers to the first
+    bool taken;
+    const char* reason_has;    // when refused
+    bool at_reference = false; // refused at the table's reference, else at the first record's line
+};
+
+// Applies `records` with the table `table` referring to record `first`; a refusal names the
+// line of that record, or of the first reference to it.
+void expect_rule(const RuleCase& c, const char* table, const char* first) {
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text =
+        std::string("orvelan-game-data 1\n") + c.records + "table " + table + " 0 1\n@" + first + "\nend\n";
+    DataFileError error;
+    const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
+    EXPECT_EQ(ok, c.taken) << c.records << "\n" << error.line << ": " << error.reason;
+    if (!ok && !c.taken) {
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.records << "\n" << error.reason;
+        const auto line_of = [&](const std::string& start) {
+            const size_t at = text.find(start);
+            return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+        };
+        EXPECT_EQ(error.line,
+                  c.at_reference ? line_of("@" + std::string(first)) : line_of("record " + std::string(first) + " "))
+            << c.records;
+    }
+    data_file_unload();
+    data_tables_clear();
+}
+
+// An 8 x 8 texture of 16-bit texels (128 bytes) and four vertices (64 bytes).
+std::string texture_and_square() {
+    std::string text = "record tex u8 128\n";
+    for (int i = 0; i < 128; i++) text += "0 ";
+    text += "\nend\nrecord square GfxVertex 4\n";
+    for (int i = 0; i < 4; i++) text += "0 0 0 0 0 0 255 255 255 255\n";
+    return text + "end\n";
+}
+
+// A display list: the commands after the texture and the vertices; the table refers to it.
+RuleCase list_case(const char* commands, bool taken, const char* reason_has = "", bool at_reference = false) {
+    static std::deque<std::string> kept; // the cases point into it
+    kept.push_back(texture_and_square() + "record dl GfxCommand " +
+                   std::to_string(std::count(commands, commands + std::strlen(commands), '\n')) + "\n" + commands +
+                   "end\n");
+    return {kept.back().c_str(), taken, reason_has, at_reference};
+}
+
+// A display list is walked as the interpreter walks it, and every address a command reads
+// through leads to records of the file holding what it reads.
+TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesHold) {
+    const RuleCase cases[] = {
+        // Texture image (16-bit), a block load of 64 texels (128 bytes), four vertices, two
+        // triangles, the end.
+        list_case("0xFD100000 0 @tex\n0xF3000000 0x0703F400 -\n0x01004008 0 @square\n0x06000204 0x406 -\n"
+                  "0xDF000000 0 -\n",
+                  true),
+        list_case("0xE7000000 0 -\n", false, "\"@dl\" leads to GfxCommand records that do not end", true),
+        // A run of four triangles takes the record after it: the end command there is data.
+        list_case("0x09060000 0 -\n0xDF000000 0 -\n", false, "do not end", true),
+        list_case("0x09060000 0 -\n0 0 -\n0xDF000000 0 -\n", true),
+        // The texture rectangle takes three records.
+        list_case("0xE4000000 0 -\n0xDF000000 0 -\n", false, "do not end", true),
+        // A branch ends the list; a call comes back.
+        list_case("0xDE010000 0 @dl\n", true),
+        list_case("0xDE000000 0 @dl\n", false, "do not end", true),
+        // Five vertices from four: 80 bytes where 64 are.
+        list_case("0x0100500A 0 @square\n0xDF000000 0 -\n", false, "reads 80 bytes where its address leads to 64"),
+        // A block load of 128 texels of 16 bits from a texture of 128 bytes.
+        list_case("0xFD100000 0 @tex\n0xF3000000 0x0707F400 -\n0xDF000000 0 -\n", false,
+                  "a block load reads 256 bytes of a texture image of 128"),
+        // Numbers taken as addresses, a segment set from the file, a call into vertices.
+        list_case("0x01004008 0x80001000 -\n0xDF000000 0 -\n", false, "takes the number 2147487744 as an address"),
+        list_case("0x01004008 0x06000000 -\n0xDF000000 0 -\n", true),
+        list_case("0xDB060018 0 @tex\n0xDF000000 0 -\n", false, "sets a segment"),
+        list_case("0xDE000000 0 @square\n0xDF000000 0 -\n", false, "calls records that are not display list commands"),
+    };
+    for (const RuleCase& c : cases) expect_rule(c, "shadow_plain_model", "dl");
+}
+
+// A skeleton's joint count counts its joints, and the draw's walk through the joints' children
+// stays inside that count.
+TEST(GameDataRules, ASkeletonsJointsHoldItsCountAndItsChildren) {
+    const char* const joints = "record joints SkeletonJoint 2\n- 1 0 0 0 0\n- 0 0 0 0 0\nend\n";
+    static std::deque<std::string> kept; // the cases point into it
+    const auto skeleton = [&](const char* joint_rows, const char* fields) {
+        kept.push_back(std::string(joint_rows) + "record sk Skeleton 1\n" + fields + "\nend\n");
+        return kept.back().c_str();
+    };
+    const RuleCase cases[] = {
+        {skeleton(joints, "2 0 @joints"), true, ""},
+        // One joint whose child would be a second.
+        {skeleton(joints, "1 0 @joints"), false, "children pass its 1 joints"},
+        {skeleton(joints, "3 0 @joints"), false, "a count of 3 for a reference that leads to 2 records"},
+        {skeleton(joints, "0 0 -"), false, "a skeleton of 0 joints"},
+        // Joint 0 has two children, joint 1 none: the walk wants a third joint.
+        {skeleton("record joints SkeletonJoint 2\n- 2 0 0 0 0\n- 0 0 0 0 0\nend\n", "2 0 @joints"), false,
+         "children pass its 2 joints"},
+        // Joint 0's child has a child of its own past the count.
+        {skeleton("record joints SkeletonJoint 2\n- 1 0 0 0 0\n- 1 0 0 0 0\nend\n", "2 0 @joints"), false,
+         "children pass its 2 joints"},
+    };
+    for (const RuleCase& c : cases) expect_rule(c, "m_player_skeletons", "sk");
+}
+
+} // namespace
+
+namespace {
+
+struct FileCase {
+    std::string text; // after the header line
+    bool taken;
+    uint32_t line; // when refused
+    std::string reason_has;
+};
+
+void expect_file(const FileCase& c) {
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text = "orvelan-game-data 1\n" + c.text;
+    DataFileError error;
+    const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
+    EXPECT_EQ(ok, c.taken) << c.text << "\n" << error.line << ": " << error.reason;
+    if (!ok && !c.taken) {
+        EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.reason;
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.text << "\n" << error.reason;
+    }
+    data_file_unload();
+    data_tables_clear();
+}
+
+std::string bytes(const char* name, size_t n, int last = 0) {
+    std::string text = "record " + std::string(name) + " u8 " + std::to_string(n) + "\n";
+    for (size_t i = 0; i + 1 < n; i++) text += "65 ";
+    return text + std::to_string(last) + "\nend\n";
+}
+
+std::string words(const char* name, size_t n) {
+    std::string text = "record " + std::string(name) + " u16 " + std::to_string(n) + "\n";
+    for (size_t i = 0; i < n; i++) text += "1 ";
+    return text + "\nend\n";
+}
+
+std::string nulls(int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += " -";
+    return text;
+}
+
+// Texts the program prints up to their end must end inside their record; texts and words it
+// copies a fixed number of must hold that many; a length or a count read beside a reference may
+// not pass what it leads to.
+TEST(GameDataRules, TextsEndAndFixedReadsFindTheirRecords) {
+    const size_t town = offsetof(CommonHeader, scene);
+    const std::string demo = words("header", 8) + words("pads", 3) + bytes("town", town);
+    const FileCase cases[] = {
+        // A two-option text is printed as a string; lines: the record at 2, the table at 5.
+        {bytes("t", 3) + "table two_option_texts 0 1\n@t 0 0 0 0 0\nend\n", true, 0, ""},
+        {bytes("t", 3, 66) + "table two_option_texts 0 1\n@t 0 0 0 0 0\nend\n", false, 5,
+         "table \"two_option_texts\" record 0: a text that does not end"},
+        // The map select's texts likewise, the waiting texts among them (text 60).
+        {bytes("t", 2) + "table map_select_texts\n" + nulls(60) + " @t" + nulls(12) + "\nend\n", true, 0, ""},
+        {bytes("t", 2, 66) + "table map_select_texts\n" + nulls(60) + " @t" + nulls(12) + "\nend\n", false, 5,
+         "text 60 does not end"},
+        // The player select rows copy 18, 9, 10 and 10 characters.
+        {bytes("a", 18) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @c\nend\n", true, 0,
+         ""},
+        {bytes("a", 17) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @c\nend\n", false, 12,
+         "\"@a\" leads to 17 records; the field needs 18"},
+        {bytes("a", 18) + bytes("b", 9) + bytes("c", 10) + "table player_select_texts\n@a @b @c @b\nend\n", false, 12,
+         "\"@b\" leads to 9 records; the field needs 10"},
+        // A title demo: eight header words, its pads with their count, the town record.
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n", true, 0,
+         ""},
+        {demo + "record d TitleDemoData 1\n@header[1] @pads 3 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n",
+         false, 12, "\"@header\" leads to 7 records; the field needs 8"},
+        {demo + "record d TitleDemoData 1\n@header @pads 4 @town -\nend\ntable title_demo_data 0 1\n@d\nend\n", false,
+         11, "a count of 4 for a reference that leads to 3 records"},
+        {demo + "record d TitleDemoData 1\n@header @pads 3 @town[1] -\nend\ntable title_demo_data 0 1\n@d\nend\n",
+         false, 11, "a demo town record of " + std::to_string(town - 1) + " bytes"},
+        // The screen texts' lengths count their characters.
+        {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 - 0 0\nend\n", true, 0, ""},
+        {bytes("t", 4) + "table effect_scene_data\n- @t 4 0 @t[1] 4 0\nend\n", false, 5,
+         "a count of 4 for a reference that leads to 3 records"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// A field item model: two display lists, one part, two shadow vertices with their flags; the
+// model's record is at line 17.
+std::string item_model(const char* part, const char* part_ref, const char* flags, const char* model) {
+    return std::string("record segs field_item_segment 2\n- -\nend\n") + "record part field_item_model_part 1\n" +
+           part + "\nend\nrecord parts field_item_part_ref 1\n" + part_ref +
+           "\nend\nrecord verts GfxVertex 2\n0 0 0 0 0 0 0 0 0 0  1 1 1 0 0 0 0 0 0 0\nend\n" + flags +
+           "record m field_item_model 1\n" + model + "\nend\ntable field_item_draw_kinds_plain 0 1\n@m 0\nend\n";
+}
+
+// A field item model's counts count its parts and shadow vertices, its parts are there and name
+// display lists it has, and its shadow flags cover its vertices.
+TEST(GameDataRules, AFieldItemModelsPartsAndShadowStayInsideItsRecords) {
+    const char* const two_flags = "record flags u8 2\n0 1\nend\n";
+    const char* const one_flag = "record flags u8 1\n1\nend\n";
+    const char* const model = "@segs 1 @parts 2 @verts 0 @flags @part";
+    const FileCase cases[] = {
+        {item_model("0 0 1", "@part", two_flags, model), true, 0, ""},
+        {item_model("0 0 1", "@part", two_flags, "@segs 2 @parts 2 @verts 0 @flags @part"), false, 17,
+         "a count of 2 for a reference that leads to 1 records"},
+        {item_model("0 0 1", "@part", two_flags, "@segs 1 @parts 3 @verts 0 @flags @part"), false, 17,
+         "a count of 3 for a reference that leads to 2 records"},
+        {item_model("0 0 2", "@part", two_flags, model), false, 17, "part 0 names a display list past its 2"},
+        {item_model("0 2 0", "@part", two_flags, "@segs 0 @parts 2 @verts 0 @flags @part"), false, 17,
+         "the shadow part names a display list past its 2"},
+        {item_model("0 0 1", "-", two_flags, model), false, 17, "part 0 is missing"},
+        {item_model("0 0 1", "@part", one_flag, model), false, 17, "fewer shadow flags than shadow vertices"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// The default pictures stand in for a design: 32 x 32 texels of 4 bits (512 bytes) and a
+// palette of 16 colours (32 bytes). Lines: the record at 2, the table at 5.
+TEST(GameDataRules, DefaultPicturesHoldADesignsImageAndPalette) {
+    const FileCase cases[] = {
+        {bytes("t", 512) + "table house_default_design_texture\n@t\nend\n", true, 0, ""},
+        {bytes("t", 511) + "table house_default_design_texture\n@t\nend\n", false, 5,
+         "table \"house_default_design_texture\" record 0: leads to 511 bytes where 512 are read"},
+        {words("p", 16) + "table house_default_design_palette\n@p\nend\n", true, 0, ""},
+        {words("p", 15) + "table house_default_design_palette\n@p\nend\n", false, 5,
+         "leads to 30 bytes where 32 are read"},
+        {bytes("t", 512) + "table town_flag_blank_texture\n@t\nend\n", true, 0, ""},
+        {bytes("t", 256) + "table town_flag_blank_texture\n@t\nend\n", false, 5,
+         "table \"town_flag_blank_texture\" record 0: leads to 256 bytes where 512 are read"},
+        {words("p", 16) + "table town_flag_blank_palette\n@p\nend\n", true, 0, ""},
+        {words("p", 8) + "table town_flag_blank_palette\n@p[4]\nend\n", false, 5, "leads to 8 bytes where 32 are read"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// The player's two bodies (two joints each) and one animation; the animation table is at 26.
+std::string player_animation(const char* flags, const char* counts, const char* constants) {
+    const auto numbers = [](const char* name, const char* type, const char* values) {
+        std::istringstream in(values);
+        int n = 0;
+        for (std::string v; in >> v;) n++;
+        return "record " + std::string(name) + ' ' + type + ' ' + std::to_string(n) + "\n" + values + "\nend\n";
+    };
+    return std::string("record joints SkeletonJoint 2\n- 1 0 0 0 0  - 0 0 0 0 0\nend\n") +
+           "record sk Skeleton 1\n2 0 @joints\nend\n" + numbers("fl", "u8", flags) +
+           "record keys AnimKey 1\n1 0 0\nend\n" + numbers("counts", "i16", counts) +
+           numbers("consts", "i16", constants) + "record an KeyAnimation 1\n@fl @keys @counts @consts 0 20\nend\n" +
+           "table m_player_skeletons\n@sk @sk\nend\ntable m_player_anime_table 0 1\n@an\nend\n";
+}
+
+// Posing a body of two joints reads the root's translation and each joint's rotation: nine
+// values, each a constant or a keyed track as its flag bit says (the root and joint 1 share the
+// first flag byte, joint 2 the second); a track's key count runs over the keys.
+TEST(GameDataRules, EachPlayerAnimationHoldsWhatPosingEitherBodyReads) {
+    const FileCase cases[] = {
+        {player_animation("0 0", "1", "0 0 0 0 0 0 0 0 0"), true, 0, ""},
+        {player_animation("0 0", "1", "0 0 0 0 0 0 0 0"), false, 26,
+         "table \"m_player_anime_table\" record 0: an animation for a skeleton of 2 joints has 8 constants"},
+        {player_animation("0", "1", "0 0 0 0 0 0 0 0 0"), false, 26, "has 1 joint flags"},
+        // Joint 1's z keyed: one key count, eight constants.
+        {player_animation("1 0", "1", "0 0 0 0 0 0 0 0"), true, 0, ""},
+        {player_animation("1 0", "2", "0 0 0 0 0 0 0 0"), false, 26, "counts keys past its 1 keys"},
+        {player_animation("1 0", "-1", "0 0 0 0 0 0 0 0"), false, 26, "counts keys past its 1 keys"},
+        {player_animation("1 1", "1", "0 0 0 0 0 0 0"), false, 26, "has 1 key counts"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// The line of the first line of `text` (after the header line) that starts with `start`.
+uint32_t line_at(const std::string& text, const std::string& start) {
+    const size_t at = ("\n" + text).find("\n" + start);
+    return static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 2);
+}
+
+// A skeleton of `n` joints in a chain, and an animation that poses it with constants alone.
+std::string chain(int n) {
+    std::string text = "record joints SkeletonJoint " + std::to_string(n) + "\n";
+    for (int j = 0; j < n; j++) text += j + 1 < n ? "- 1 0 0 0 0\n" : "- 0 0 0 0 0\n";
+    return text + "end\nrecord sk Skeleton 1\n" + std::to_string(n) + " 0 @joints\nend\n";
+}
+std::string still(int joints, int constants) {
+    std::string text = "record fl u8 " + std::to_string(joints) + "\n";
+    for (int j = 0; j < joints; j++) text += "0 ";
+    text += "\nend\nrecord consts i16 " + std::to_string(constants) + "\n";
+    for (int c = 0; c < constants; c++) text += "0 ";
+    return text + "\nend\nrecord an KeyAnimation 1\n@fl - - @consts 0 20\nend\n";
+}
+
+// A skeleton posed into an actor's fixed joints leaves room for the root: a structure keeps 15
+// entries (14 joints), a clay figure 16 (15 joints), the title logo's second word 15; a skeleton
+// and the animation played on it in the same record go together.
+TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
+    const auto structure = [](int n) {
+        return chain(n) + "record sm StructureModels 1\n@sk -  - - - -  - -  - -  -  - -\nend\n" +
+               "table structure_models 0 1\n@sm\nend\n";
+    };
+    const auto figure = [](int n, int constants) {
+        return chain(n) + still(n, constants) + "table clay_figure_models\n@sk @an - - -\nend\n";
+    };
+    const auto logo = [](int n, const char* words) {
+        return chain(n) + "table title_logo_models\n" + words + "  - - -  - -  - - - -  - -  - - -  - -\nend\n";
+    };
+    const std::string structure_15 = structure(15), figure_16 = figure(16, 51), figure_short = figure(15, 47),
+                      second_word_15 = logo(15, "- @sk -"),
+                      clock_short = chain(7) + still(7, 23) + "table building_clock_models 0 1\n@sk @an - -\nend\n",
+                      clock_8 = chain(8) + "table building_clock_models 0 1\n@sk - - -\nend\n",
+                      lever_short = chain(3) + still(3, 11) + "table lighthouse_models\n- - -  @sk - @an\nend\n";
+    const FileCase cases[] = {
+        {structure(14), true, 0, ""},
+        {structure_15, false, line_at(structure_15, "record sm"),
+         "record \"sm\" record 0: a skeleton of 15 joints where 14 are posed"},
+        {figure(15, 48), true, 0, ""},
+        {figure_16, false, line_at(figure_16, "table clay_figure_models"),
+         "a skeleton of 16 joints where 15 are posed"},
+        {figure_short, false, line_at(figure_short, "table clay_figure_models"),
+         "an animation for a skeleton of 15 joints has 47 constants"},
+        // A building clock keeps 8 entries; its animation poses its skeleton.
+        {chain(7) + still(7, 24) + "table building_clock_models 0 1\n@sk @an - -\nend\n", true, 0, ""},
+        {clock_short, false, line_at(clock_short, "table building_clock_models"),
+         "an animation for a skeleton of 7 joints has 23 constants"},
+        {clock_8, false, line_at(clock_8, "table building_clock_models"), "a skeleton of 8 joints where 7 are posed"},
+        // The lighthouse's lever keeps 8 entries and is posed by either of its animations.
+        {chain(3) + still(3, 12) + "table lighthouse_models\n- - -  @sk @an @an\nend\n", true, 0, ""},
+        {lever_short, false, line_at(lever_short, "table lighthouse_models"),
+         "an animation for a skeleton of 3 joints has 11 constants"},
+        // The title logo's first word keeps 22 entries, the others 15.
+        {logo(15, "@sk - -"), true, 0, ""},
+        {second_word_15, false, line_at(second_word_15, "table title_logo_models"),
+         "a skeleton of 15 joints where 14 are posed"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// A furniture set's texture count counts its textures, and both its animations pose its
+// skeleton (two joints: nine values).
+TEST(GameDataRules, AFurnitureSetsTexturesAreCountedAndItsAnimationsPoseItsSkeleton) {
+    const auto set = [](const std::string& animation, const char* fields) {
+        return chain(2) + animation + "record tex u8 2\n0 0\nend\nrecord texs ref 2\n@tex[0] @tex[1]\nend\n" +
+               "record fm FurnitureProcModel 1\n" + fields + "\nend\ntable furniture_proc_models 9 1\n@fm\nend\n";
+    };
+    const std::string two = set(still(2, 9), "@sk @an -  - - - - -  - - - -  @texs 2  - -  0");
+    const std::string three = set(still(2, 9), "@sk @an -  - - - - -  - - - -  @texs 3  - -  0");
+    const std::string short_b = set(still(2, 8), "@sk - @an  - - - - -  - - - -  @texs 2  - -  0");
+    const FileCase cases[] = {
+        {two, true, 0, ""},
+        {three, false, line_at(three, "record fm"), "a count of 3 for a reference that leads to 2 records"},
+        {short_b, false, line_at(short_b, "record fm"), "an animation for a skeleton of 2 joints has 8 constants"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
 }
 
 } // namespace

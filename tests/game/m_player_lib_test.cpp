@@ -486,7 +486,9 @@ TEST_F(PlayerLib, ActionClassesSlowWalkAndTouchedUnits) {
 TEST_F(PlayerLib, TheDataFileGivesTheFaceTracksAndTheBodySkeleton) {
     std::string text = "orvelan-game-data 1\n"
                        "record eye_track u8 4\n  1 2 6 7\nend\n"
-                       "record body Skeleton 1\n  21 9 -\nend\n"
+                       "record body_joints SkeletonJoint 21\n" +
+                       orv::game_test::data_repeat("  - 1 0 0 0 0\n", 20) + "  - 0 0 0 0 0\nend\n" +
+                       "record body Skeleton 1\n  21 9 @body_joints\nend\n"
                        "table player_lib_eye_tracks 11 1\n  @eye_track\nend\n"
                        "table m_player_skeletons 0 1\n  @body\nend\n";
     {

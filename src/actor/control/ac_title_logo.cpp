@@ -5,6 +5,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_font.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const TitleLogoModels* title_logo_models = nullptr;
 
@@ -55,6 +57,15 @@ void title_logo_data_tables(void) {
     data_type<TitleLogoModels>("TitleLogoModels",
                                "ref:Skeleton[3] ref:KeyAnimation[3] ref:GfxCommand ref:GfxCommand "
                                "ref:GfxCommand[4] ref:GfxCommand ref:GfxCommand ref:u8[3] ref:u8[2]");
+    // Each word is posed by its own animation into its joints: the first word's 22, the others' 15.
+    data_type_check("TitleLogoModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const TitleLogoModels*>(record);
+        for (int32_t n = 0; n < 3; n++)
+            if (!keyframe_data_pair(m.words[n], m.word_animations[n],
+                                    n == 0 ? kTitleLogoWord1Entries : kTitleLogoWordEntries, reason))
+                return false;
+        return true;
+    });
     data_table("title_logo_models", "TitleLogoModels", g_file_models, title_logo_file_models_loaded);
 }
 

@@ -17,6 +17,8 @@
 #include "actor/museum/museum_fish_unagi.h"
 #include "actor/museum/museum_fish_zari.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
+#include <string>
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
 // weight, pivot_offset, tail_offset, timer_base, timer_range, turn_range}
@@ -216,5 +218,16 @@ void museum_fish_data_tables(void) {
                             "ref:KeyAnimation ref:GfxCommand ref:GfxCommand ref:GfxCommand ref:GfxCommand "
                             "ref:GfxCommand ref:TexAnimEntry ref:TexAnimEntry ref:KeyAnimation ref:GfxCommand "
                             "ref:GfxCommand");
+    // Each fish and weed is posed by its own animation, the lotus by its.
+    data_type_check("MuseumFishModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const MuseumFishModels*>(record);
+        for (int i = 0; i < kMuseumFish; i++)
+            if (!keyframe_data_pair(m.fish_skeleton[i], m.fish_animation[i], kMuseumSkeletonJoints, reason))
+                return false;
+        for (int i = 0; i < 3; i++)
+            if (!keyframe_data_pair(m.weed_skeleton[i], m.weed_animation[i], kMuseumSkeletonJoints, reason))
+                return false;
+        return keyframe_data_pair(m.lotus_skeleton, m.lotus_animation, kMuseumSkeletonJoints, reason);
+    });
     data_table("museum_fish_models", "MuseumFishModels", museum_fish_models);
 }

@@ -1,6 +1,8 @@
 #include "actor/museum/museum_insect.h"
 #include "actor/museum/museum_insect_kinds.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
+#include <string>
 
 InsectExhibitModels insect_exhibit_models = {};
 
@@ -101,5 +103,12 @@ void insect_exhibit_data_tables(void) {
     data_type<InsectExhibitModels>("InsectExhibitModels",
                                    "ref:InsectExhibitFrame[40] ref:GfxCommand ref:TexAnimEntry ref:GfxCommand "
                                    "ref:GfxCommand ref:GfxCommand ref:Skeleton[4] ref:KeyAnimation[4]");
+    // Each place's stag beetle is posed by its animation.
+    data_type_check("InsectExhibitModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const InsectExhibitModels*>(record);
+        for (int i = 0; i < kInsectStagPlaces; i++)
+            if (!keyframe_data_pair(m.stag_skeleton[i], m.stag_animation[i], kInsectStagJoints, reason)) return false;
+        return true;
+    });
     data_table("insect_exhibit_models", "InsectExhibitModels", insect_exhibit_models);
 }

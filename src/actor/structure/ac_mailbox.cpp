@@ -1,7 +1,9 @@
 #include "actor/structure/ac_mailbox.h"
 
 #include "actor/structure/structure_actor.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 const MailboxData* mailbox_data = nullptr;
 MailboxProgress mailbox_progress;
@@ -43,6 +46,19 @@ void mailbox_data_tables(void) {
     data_type<MailboxData>("MailboxData",
                            "ref:Skeleton[2] MailboxAnimation[5] MailboxAnimation[4] ref:u8 i16[4] ref[2] "
                            "ref:GfxCommand[2] ref:GfxCommand[2] ref:GfxCommand[2]");
+    // Both skeletons are posed into the mailbox's joints, each entry by the selection's byte.
+    data_type_check("MailboxData", [](const void* record, std::string& reason) {
+        const auto& d = *static_cast<const MailboxData*>(record);
+        for (const Skeleton* s : d.skeleton) {
+            if (!keyframe_data_fits(s, kMailboxJoints, reason)) return false;
+            if (s != nullptr && d.joint_selection != nullptr &&
+                !data_file_holds(d.joint_selection, uint64_t{s->joint_count} + 1, reason)) {
+                reason = "the joint selection " + reason;
+                return false;
+            }
+        }
+        return true;
+    });
     data_table("mailbox_data", "MailboxData", g_file_data, mailbox_file_data_loaded);
 }
 

@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/door_building.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -172,6 +173,13 @@ const uint16_t* house_default_design_palette;
 void my_house_data_tables(void) {
     data_table("house_default_design_texture", "ref:u8", house_default_design_texture);
     data_table("house_default_design_palette", "ref:u16", house_default_design_palette);
+    // They stand in for a design's image and its palette.
+    data_table_check("house_default_design_texture", [](const void* record, std::string& reason) {
+        return data_file_holds(*static_cast<const uint8_t* const*>(record), sizeof(original_design::image), reason);
+    });
+    data_table_check("house_default_design_palette", [](const void* record, std::string& reason) {
+        return data_file_holds(*static_cast<const uint16_t* const*>(record), sizeof design_palette_table[0], reason);
+    });
 }
 
 const ActorProfile my_house_profile = {

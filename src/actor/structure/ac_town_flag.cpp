@@ -1,6 +1,7 @@
 #include "actor/structure/ac_town_flag.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
@@ -30,6 +31,13 @@ const uint16_t* town_flag_blank_palette = nullptr;
 void town_flag_data_tables(void) {
     data_table("town_flag_blank_texture", "ref:u8", town_flag_blank_texture);
     data_table("town_flag_blank_palette", "ref:u16", town_flag_blank_palette);
+    // They stand in for the flag's design and its palette.
+    data_table_check("town_flag_blank_texture", [](const void* record, std::string& reason) {
+        return data_file_holds(*static_cast<const uint8_t* const*>(record), sizeof(TownFlagDesign::texture), reason);
+    });
+    data_table_check("town_flag_blank_palette", [](const void* record, std::string& reason) {
+        return data_file_holds(*static_cast<const uint16_t* const*>(record), sizeof design_palette_table[0], reason);
+    });
 }
 
 namespace {

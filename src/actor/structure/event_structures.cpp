@@ -2,18 +2,27 @@
 
 #include "actor/structure/svc_bg_item.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/gfx_list.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 
 #include <cstdlib>
+#include <string>
 
 EventStructureData event_structure_data[6];
 
 void event_structure_data_tables(void) {
     data_type<EventStructureData>("EventStructureData", "ref:GfxCommand[2][2] ref:structure_shadow_record[2] "
                                                         "ref:Skeleton[2] ref:KeyAnimation[2]");
+    // Each kind's skeleton is posed into a structure's joints by the kind's animation.
+    data_type_check("EventStructureData", [](const void* record, std::string& reason) {
+        const auto& d = *static_cast<const EventStructureData*>(record);
+        for (int k = 0; k < 2; k++)
+            if (!keyframe_data_pair(d.skeleton[k], d.animation[k], kStructureJoints, reason)) return false;
+        return true;
+    });
     data_table("event_structure_data", "EventStructureData", event_structure_data);
 }
 

@@ -2,7 +2,9 @@
 
 #include "actor/structure/svc_bg_item.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/m_field_info.h"
+#include <string>
 
 SeasonalModels seasonal_models;
 
@@ -12,6 +14,11 @@ void seasonal_data_tables(void) {
                               "ref:structure_shadow_record[2] ref:GfxCommand[2] ref:structure_shadow_record "
                               "ref:GfxCommand ref:structure_shadow_record ref:Skeleton ref:KeyAnimation "
                               "ref:structure_shadow_record ref[2]");
+    // The streamer's skeleton is posed into a structure's joints by its animation.
+    data_type_check("SeasonalModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const SeasonalModels*>(record);
+        return keyframe_data_pair(m.carp_skeleton, m.carp_animation, kStructureJoints, reason);
+    });
     data_table("seasonal_models", "SeasonalModels", seasonal_models);
 }
 

@@ -2,6 +2,7 @@
 
 #include "actor/structure/svc_bg_item.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -21,6 +22,7 @@
 #include "static/gamemath/matrix.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -35,6 +37,12 @@ void structure_data_tables(void) {
     data_type<StructureModels>("StructureModels", "ref:Skeleton[2] ref:KeyAnimation[2][2] ref:GfxCommand[2] "
                                                   "ref:GfxCommand[2] ref:structure_shadow_record "
                                                   "ref:StructureUnitHeights[2]");
+    // Either season's skeleton is posed into a structure's joints.
+    data_type_check("StructureModels", [](const void* record, std::string& reason) {
+        for (const Skeleton* s : static_cast<const StructureModels*>(record)->skeleton)
+            if (!keyframe_data_fits(s, kStructureJoints, reason)) return false;
+        return true;
+    });
     data_table("structure_models", "ref:StructureModels", structure_models);
 }
 

@@ -4,12 +4,14 @@
 
 #include "actor/file_models.h"
 #include "assets/data_tables.h"
+#include "game/keyframe.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
+#include <string>
 
 namespace {
 
@@ -296,5 +298,12 @@ void held_tool_data_tables(void) {
     data_type<HeldToolModels>("HeldToolModels",
                               "ref:GfxCommand[68] ref:GfxCommand[40] ref:GfxCommand ref:GfxCommand "
                               "ref:GfxVertex ref:TexAnimEntry ref:Skeleton ref:KeyAnimation[2] ref[4][3]");
+    // The phone's skeleton is posed by either of its animations.
+    data_type_check("HeldToolModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const HeldToolModels*>(record);
+        for (const KeyAnimation* a : m.phone_animation)
+            if (!keyframe_data_pair(m.phone_skeleton, a, kPhoneJoints + 1, reason)) return false;
+        return true;
+    });
     data_table("held_tool_file_models", "HeldToolModels", held_tool_file_models.file, &held_tool_models_loaded);
 }

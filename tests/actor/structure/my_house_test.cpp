@@ -227,20 +227,11 @@ TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
 }
 
 TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign) {
-    GameDataFile file(R"(orvelan-game-data 1
-record texture u8 4
-  0x11 0x22 0x33 0x44
-end
-record palette u16 2
-  0x7FFF 0x1234
-end
-table house_default_design_texture
-  @texture
-end
-table house_default_design_palette
-  @palette
-end
-)");
+    // A picture of a design's size: 32 x 32 texels of 4 bits and 16 colours.
+    GameDataFile file("orvelan-game-data 1\nrecord texture u8 512\n  0x11 0x22 0x33 0x44 " + data_repeat("0", 508) +
+                      "\nend\nrecord palette u16 16\n  0x7FFF 0x1234 " + data_repeat("0", 14) +
+                      "\nend\ntable house_default_design_texture\n  @texture\nend\n"
+                      "table house_default_design_palette\n  @palette\nend\n");
     ASSERT_TRUE(file.applied());
     house_record(1)[kHouseFigure] = 255;
     StructureActor* h = house(1);

@@ -202,20 +202,11 @@ TEST_F(TownFlag, ACancelledWindowStillHoistsTheOldPicture) {
 }
 
 TEST_F(TownFlag, TheBlankPictureAGameDataFileGivesIsDrawnUntilADesignIsPutUp) {
-    GameDataFile file(R"(orvelan-game-data 1
-record texture u8 2
-  0x5B 0x5C
-end
-record palette u16 1
-  0x03E0
-end
-table town_flag_blank_texture
-  @texture
-end
-table town_flag_blank_palette
-  @palette
-end
-)");
+    // A picture of a design's size: 32 x 32 texels of 4 bits and 16 colours.
+    GameDataFile file("orvelan-game-data 1\nrecord texture u8 512\n  0x5B " + data_repeat("0x5C", 511) +
+                      "\nend\nrecord palette u16 16\n  0x03E0 " + data_repeat("0", 15) +
+                      "\nend\ntable town_flag_blank_texture\n  @texture\nend\n"
+                      "table town_flag_blank_palette\n  @palette\nend\n");
     ASSERT_TRUE(file.applied());
     ASSERT_EQ(common_data.save.town_flag_design.design_set, 0);
     TownFlagActor* f = flag();
