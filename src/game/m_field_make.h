@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+#include "game/field_scene_shape.h"
 #include "game/m_field_info.h"
 
 struct PlayState;
 
-inline constexpr int kFieldScenes = 52;
 inline constexpr int kFieldModels = 293;
 inline constexpr int kFieldLayoutRecordBytes = 518;
 inline constexpr int kFieldGroundTextures = 27;
@@ -87,8 +87,6 @@ void field_install_game_data(const FieldGameData* data);
 void field_data_tables(void);
 const FieldGameData* field_game_data(void);
 
-// The scene shapes as the scene table gives them: field id, columns and rows of a scene.
-bool field_scene_shape(int32_t scene, uint16_t* id, uint8_t* columns, uint8_t* rows);
 // The 108 kind flag words (0 above 107).
 uint32_t field_kind_flags_of(int32_t kind);
 
