@@ -70,6 +70,9 @@ struct Services {
     std::function<void(int milliseconds)> wait_for_event;
     // After each frame: on the Null backend, which draws nothing, the window says so.
     std::function<void()> draw_no_graphics_notice;
+    // Before the interface sees an event: on the Null backend that the settings asked for, the
+    // notice's own key (Enter) sets the renderer back to automatic. True when the event was used.
+    std::function<bool(const SDL_Event&)> no_graphics_event;
 
     // GX interface and the display-list interpreter.
     std::function<void(int)> gx_request_frame_mode;

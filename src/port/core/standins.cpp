@@ -33,6 +33,7 @@ Services standin_services() {
     s.set_background_input = [](bool) {};
     s.wait_for_event = [](int) {};
     s.draw_no_graphics_notice = [] {};
+    s.no_graphics_event = [](const SDL_Event&) { return false; };
     s.ui_show_notice = [](const std::string&, const std::string&, const std::string&) {};
     s.prelaunch_refused_disc = [](const std::string&, std::uint8_t, const disc::DiscIdentity&) {};
     s.prelaunch_disc_dropped = [](const std::string&) {};

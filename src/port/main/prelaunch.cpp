@@ -26,6 +26,7 @@ bool run_prelaunch() {
             switch (e->kind) {
             case VANTOR_EVENT_EXIT: state.quit = true; break;
             case VANTOR_EVENT_SDL:
+                if (svc.no_graphics_event(e->sdl)) break;
                 if (e->sdl.type == SDL_EVENT_DROP_FILE && e->sdl.drop.data)
                     svc.prelaunch_disc_dropped(e->sdl.drop.data);
                 svc.ui_handle_event(e->sdl);

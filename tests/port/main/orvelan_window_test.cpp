@@ -29,6 +29,8 @@
 // Last: its macros (None, Status, ...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -139,6 +141,7 @@ protected:
                     (event.type == DestroyNotify && event.xdestroywindow.window == window))
                     window = 0;
             }
+            window_ = window;
             if (window != 0 && std::chrono::steady_clock::now() - last_read >= kReadEvery) {
                 XGrabServer(display_);
                 orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
@@ -174,6 +177,16 @@ protected:
 
     std::vector<std::string> user_dir() const { return {"--user-dir", (home_ / "data").string()}; }
 
+    // A key pressed and released on the program's window, as a user types it.
+    void press_key(KeySym key) {
+        if (window_ == 0) return;
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+    }
+
     // The run ended by itself, without a crash or an error record, and showed its window.
     static void expect_clean_run(const Outcome& o) {
         const std::string all = o.out + o.err;
@@ -186,6 +199,7 @@ protected:
     }
 
     Display* display_ = nullptr;
+    Window window_ = 0; // the program's window while a run shows it
     stdfs::path output_;
     // Sees every picture a run reads, while it runs.
     std::function<void(const orv::test::WindowPixels&)> on_shot_;
@@ -479,6 +493,50 @@ TEST_F(ProgramWindow, WithNoAdapterLeftTheWindowSaysSo) {
     EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
     EXPECT_GT(text, 500) << "the notice's letters";
     EXPECT_GT(background, int(o.shot.width * o.shot.height / 2)) << "the notice's background";
+}
+
+// The renderer setting asks for the Null backend, which draws nothing: the window says so (not that
+// no adapter could be used) and offers the way back; Enter sets the renderer to automatic, saved
+// at once, and the notice then says that.
+TEST_F(ProgramWindow, ANullRendererSettingIsToldWithTheWayBack) {
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    constexpr std::uint32_t kNoticeText = 0xf4efe4, kNoticeBackground = 0x1b2230;
+    const auto is_notice = [&](const orv::test::WindowPixels& shot) {
+        return pixels_near(shot, kNoticeBackground, 4) > int(shot.width * shot.height / 2) &&
+               pixels_near(shot, kNoticeText, 16) > 500;
+    };
+    orv::test::WindowPixels offered, reset;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        if (!is_notice(shot)) return;
+        if (offered.width == 0) {
+            offered = shot;
+            press_key(XK_Return);
+        } else if (reset.width == 0 && shot.rgb != offered.rgb) {
+            reset = shot;
+        }
+    };
+    stop_when_ = [&] { return reset.width != 0; };
+    limit_ = std::chrono::seconds(60);
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", ""}}, "null-renderer-setting");
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (offered.width != 0) save_ppm(offered, output_ / "null-renderer-offered.ppm");
+    if (reset.width != 0) save_ppm(reset, output_ / "null-renderer-reset.ppm");
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    ASSERT_GT(offered.width, 0u) << "the notice was never drawn\n" << all;
+    ASSERT_GT(reset.width, 0u) << "Enter did not change the notice\n" << all;
+    // The second notice is the shorter one ("set back to Automatic"), on the same background.
+    EXPECT_LT(pixels_near(reset, kNoticeText, 16), pixels_near(offered, kNoticeText, 16) * 3 / 4);
+    EXPECT_GT(pixels_near(reset, kNoticeText, 16), 200);
+    EXPECT_TRUE(has(all, "The renderer setting asks for the Null backend")) << all;
+    EXPECT_TRUE(has(all, "Renderer setting reset to automatic")) << all;
+    // Enter belonged to the notice: the unseen pre-launch screen did not open the file picker.
+    EXPECT_FALSE(has(all, "File selection")) << all;
+    const std::string config = read_file(home_ / "data" / "config.json");
+    EXPECT_FALSE(has(config, "\"null\"")) << config;
 }
 
 // A disc refused on the command line is explained over the pre-launch screen in a dialog that
