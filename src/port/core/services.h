@@ -130,6 +130,8 @@ struct Services {
     std::function<void(const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc)>
         prelaunch_refused_disc;
     std::function<void(const std::string& path)> prelaunch_disc_dropped;
+    // The chosen image did not open to start the game: the screen, shown again, tells why.
+    std::function<void(const std::string& path, const std::string& why)> prelaunch_unopened_disc;
     // Cancels and joins a disc verification still running (the window was closed during it).
     std::function<void()> prelaunch_stop;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
@@ -138,6 +140,8 @@ struct Services {
 
     // Disc, assets and the game.
     std::function<bool(const std::string&)> dvd_open_disc;
+    // Why the last dvd_open_disc failed.
+    std::function<std::string()> dvd_open_error;
     std::function<void()> dvd_close_disc;
     std::function<int()> assets_load_all;
     // The game's start; no stand-in: the program installs the game, and start-up skips the

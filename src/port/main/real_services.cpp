@@ -295,12 +295,16 @@ Services program_services() {
         qkr_set_disc_port(nullptr);
         vantor_dvd_close_disc();
     };
+    s.dvd_open_error = [] { return std::string(vantor_dvd_open_error()); };
 
     s.prelaunch_state = []() -> ui::PrelaunchState& { return ui::prelaunch_state(); };
     s.prelaunch_refused_disc = [](const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc) {
         ui::report_refused_disc(path, result, disc);
     };
     s.prelaunch_disc_dropped = [](const std::string& path) { ui::open_dropped_disc(path); };
+    s.prelaunch_unopened_disc = [](const std::string& path, const std::string& why) {
+        ui::report_unopened_disc(path, why);
+    };
     s.prelaunch_show = [] {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;

@@ -123,6 +123,11 @@ std::string choose_disc(const hmts::LaunchOptions& launch) {
     return state.chosen_path;
 }
 
+bool open_disc(const std::string& chosen) {
+    stdfs::path path = nimbrel::fs::location_path(chosen);
+    return hmts::services().dvd_open_disc(path.empty() ? chosen : utf8(path));
+}
+
 int run_game(int argc, char** argv) {
     hmts::Services& svc = hmts::services();
     svc.editor_init([] { hmts::services().pointer_keyboard_used(); });
@@ -254,14 +259,22 @@ int vantor_main(int argc, char** argv) {
     // The pre-launch screen is over: a verification it left running is cancelled and joined
     // before anything it reads shuts down.
     if (svc.prelaunch_stop) svc.prelaunch_stop();
-    if (!chosen.empty()) {
-        stdfs::path path = nimbrel::fs::location_path(chosen);
-        std::string open_path = path.empty() ? chosen : utf8(path);
-        if (!svc.dvd_open_disc(open_path)) {
-            nimbrel::log::log("hmts::dvd", Level::error, "Could not open disc image: {}",
-                              nimbrel::fs::display_location(chosen));
+    bool opened = false;
+    while (!chosen.empty() && !(opened = open_disc(chosen))) {
+        const std::string why = svc.dvd_open_error();
+        nimbrel::log::log("hmts::dvd", Level::error, "Could not open disc image: {}: {}",
+                          nimbrel::fs::display_location(chosen), why);
+        if (!svc.prelaunch_state || !svc.prelaunch_show) {
             code = hmts::kExitFailure;
-        } else if (svc.assets_load_all() == 0) {
+            break;
+        }
+        // Back to the pre-launch screen, which says why; quitting there ends the run normally.
+        svc.prelaunch_unopened_disc(chosen, why);
+        chosen = hmts::run_prelaunch() ? svc.prelaunch_state().chosen_path : std::string();
+        if (svc.prelaunch_stop) svc.prelaunch_stop();
+    }
+    if (opened) {
+        if (svc.assets_load_all() == 0) {
             nimbrel::log::log("hmts::assets", Level::error, "Could not load game assets from: {}",
                               nimbrel::fs::display_location(chosen));
             svc.dvd_close_disc();

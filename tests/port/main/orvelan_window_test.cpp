@@ -592,6 +592,81 @@ TEST_F(ProgramWindow, ARefusedDiscIsExplainedInAReadableDialog) {
     }
 }
 
+// A picked disc is accepted at risk, then cut to half (a copy overwritten meanwhile) before Play:
+// opening it for the game fails, the pre-launch screen comes back with a dialog that names the
+// cause, and quitting there ends the run normally. Started again with the screen to be skipped,
+// the remembered image, which no longer opens, is not started: the screen shows.
+TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const std::string whole = read_file(disc);
+    const stdfs::path config_file = home_ / "data" / "config.json";
+    // Once the image is accepted (the settings remember it), it is cut; the script plays later.
+    std::chrono::steady_clock::time_point accepted{};
+    bool cut = false;
+    int panel = 0;
+    orv::test::WindowPixels dialog;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        if (!cut) {
+            if (accepted == std::chrono::steady_clock::time_point{}) {
+                if (has(read_file(config_file), "hash_mismatch")) accepted = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(300)) {
+                stdfs::resize_file(disc, whole.size() / 2);
+                cut = true;
+            }
+            return;
+        }
+        const int p = pixels_near(shot, kDayPanel, 3);
+        if (p > panel) {
+            panel = p;
+            dialog = shot;
+        }
+    };
+    std::vector<std::string> args = user_dir();
+    for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
+    Outcome o = run(args,
+                    {{"ORVELAN_PRELAUNCH_SCRIPT", "select=" + disc.string() + ";continue;wait=400;play;wait=200;quit"},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "unopened-disc");
+    on_shot_ = nullptr;
+    if (dialog.width != 0) save_ppm(dialog, output_ / "unopened-disc-dialog.ppm");
+    std::string all = o.out + o.err;
+    ASSERT_TRUE(cut) << "the image was never accepted\n" << all;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: play")) << all;
+    EXPECT_TRUE(has(all, "Could not open disc image: " + disc.filename().string() +
+                             ": Damaged ISO image: it is cut short, " + std::to_string(whole.size() / 2) + " bytes"))
+        << all;
+    // The screen came back: the script went on there, to its end (the log file keeps the order).
+    std::string log;
+    for (const auto& entry : stdfs::directory_iterator(home_ / "data" / "logs")) log += read_file(entry.path());
+    const std::size_t failed = log.find("Could not open disc image");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: wait=200", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: quit", failed), std::string::npos) << log;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+    // The cause is told in a dialog of its own, with one button.
+    EXPECT_GT(panel, 40000) << "the dialog's panel";
+    if (dialog.width != 0) {
+        const auto [x0, y0, x1, y1] = box_of(dialog, kDayPanel, 3);
+        EXPECT_GT(box_pixels_near(dialog, kDayText, x0, y0, x1, y1, 40), 400) << "its text";
+        EXPECT_EQ(buttons_on_a_row(dialog, kDayButton, kDayPanel, 40), 1) << "its button";
+    }
+
+    // Skipping the screen: the remembered image is damaged now, so the screen shows instead.
+    std::string skipping = read_file(config_file);
+    ASSERT_TRUE(has(skipping, disc.string())) << skipping;
+    skipping.insert(skipping.find('{') + 1, "\"backend.skipPrelaunch\": true,");
+    std::ofstream(config_file) << skipping;
+    o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "unopened-disc-skipped");
+    all = o.out + o.err;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
+    EXPECT_FALSE(has(all, "Could not open disc image")) << all;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+}
+
 // The settings and controls windows opened over the pre-launch screen: nothing of the screen's
 // logo shows above the tab bar, and the background pattern reaches the window's right side.
 TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
