@@ -59,6 +59,7 @@
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "port/prelaunch/loading_screen.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
 #include "port/prelaunch/verification.h"
@@ -310,6 +311,10 @@ Services program_services() {
         return true;
     };
     s.prelaunch_stop = [] { ui::stop_verification(); };
+    s.loading_show = [](const std::string& key, const std::string& argument) {
+        ui::show_loading_screen(ui::translate_format(key, argument));
+    };
+    s.loading_hide = [] { ui::hide_loading_screen(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.

@@ -667,6 +667,83 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
 }
 
+// A disc given on the command line: from the window's first drawn picture until the game draws,
+// the window shows the pre-launch screen's look with a line saying which step runs (verifying,
+// opening, loading, starting); before it the window is still blank, and no black picture comes
+// between.
+TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const stdfs::path rows = home_ / "rows.txt";
+    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json")
+        << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
+    // The look: the screen's background (prelaunch.rcss) over most of the window, and the
+    // step's line in its own colour.
+    constexpr std::uint32_t kScreenBackground = 0x1b2230, kLoadingLine = 0x2f77b5;
+    enum Kind { blank, black, loading, other };
+    struct Seen {
+        double at; // seconds since the window's first picture
+        Kind kind;
+    };
+    std::vector<Seen> seen;
+    std::chrono::steady_clock::time_point first{};
+    orv::test::WindowPixels look;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        const auto now = std::chrono::steady_clock::now();
+        if (seen.empty()) first = now;
+        const int all = int(shot.width * shot.height);
+        const std::uint32_t corner = std::uint32_t(shot.rgb[0]) << 16 | std::uint32_t(shot.rgb[1]) << 8 | shot.rgb[2];
+        Kind kind = other;
+        if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
+            kind = black;
+        else if (pixels_near(shot, kScreenBackground, 6) > all / 3 && pixels_near(shot, kLoadingLine, 6) > 500)
+            kind = loading;
+        else if (pixels_near(shot, corner, 12) > all * 9 / 10)
+            kind = blank; // not drawn yet: one colour (the last line of the window may differ)
+        if (kind == loading && look.width == 0) look = shot;
+        seen.push_back({std::chrono::duration<double>(now - first).count(), kind});
+    };
+    // Done once the game has drawn for a while after the look.
+    stop_when_ = [&] {
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            if (seen[i - 1].kind == loading && seen[i].kind != loading) return seen.back().at > seen[i].at + 2.0;
+        return false;
+    };
+    limit_ = std::chrono::seconds(180);
+    std::vector<std::string> args = user_dir();
+    args.push_back(disc.string());
+    Outcome o = run(args,
+                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
+                     {"ORVELAN_ASSET_ROWS", rows.string()},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "loading-look", std::chrono::seconds(150));
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (look.width != 0) save_ppm(look, output_ / "loading-look.ppm");
+    expect_clean_run(o);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
+    std::string kinds; // the sequence, for the failure messages
+    for (const Seen& s : seen) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%.1f%c ", s.at, "-BLO"[s.kind]);
+        kinds += entry;
+    }
+    const auto first_look = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == loading; });
+    ASSERT_NE(first_look, seen.end()) << "the loading look never showed: " << kinds;
+    const auto last_look =
+        std::find_if(seen.rbegin(), seen.rend(), [](const Seen& s) { return s.kind == loading; }).base() - 1;
+    // Before the look the program has drawn nothing: the first picture it draws is the look.
+    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, blank) << it->at << " s: " << kinds;
+    // From then on until the game draws, the look stays: no black picture, no other one.
+    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << it->at << " s: " << kinds;
+    // The game draws after the look.
+    EXPECT_NE(last_look + 1, seen.end()) << kinds;
+    EXPECT_TRUE(has(all, "Asset pass done")) << all;
+}
+
 // The settings and controls windows opened over the pre-launch screen: nothing of the screen's
 // logo shows above the tab bar, and the background pattern reaches the window's right side.
 TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
