@@ -137,6 +137,7 @@ std::string choose_disc(const hmts::LaunchOptions& launch) {
         std::uint8_t code = verify_while_drawing(launch.disc_path, details);
         if (pc_running == 0) return {}; // the window was closed meanwhile
         if (code == hmts::disc::kVerified) return launch.disc_path;
+        hmts::services().loading_hide(); // the pre-launch screen tells why
         nimbrel::log::log("hmts::dvd", Level::warning, "Command-line disc is not a supported Hollowmere image: {}: {}",
                           launch.disc_path, hmts::disc::refusal_text(code, details));
         refused = code;
